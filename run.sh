@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up (packages, build, sample data) and starts the game.
+#   ./run.sh                 plays on the bundled sample data (build/sample)
+#   ./run.sh GAMEDIR [ARGS]  plays on a real game folder; ARGS go to the program
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/setup.sh" default
+gamedir="${1:-$root/build/sample}"
+[ $# -gt 0 ] && shift
+cd "$gamedir"
+exec "$root/build/src/orvandel2" "$@"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Shared set-up: installs the Debian packages the build needs (only when one is missing),
+# then configures and builds the given CMake preset (default: "default").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+
+packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2-dev
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+          imagemagick twolame mpg123 libmpg123-dev ffmpeg)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"

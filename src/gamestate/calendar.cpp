@@ -1,0 +1,3 @@
+#include "gamestate/calendar.h"
+
+int32_t GameTime = 0;

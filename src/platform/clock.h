@@ -1,0 +1,27 @@
+// Millisecond clock of the program (the GetTickCount of the original).
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// 32-bit millisecond tick count from the monotonic clock; wraps like the original.
+// With OT2_CLOCK_STEP_MS=N set, a virtual clock that only moves when a frame is presented.
+uint32_t tick_count();
+
+// True when OT2_CLOCK_STEP_MS is in force.
+bool virtual_clock_active();
+
+// Called once per presented frame; advances the virtual clock by its step.
+void advance_virtual_clock_on_present();
+
+// Waits about `ms` milliseconds of real time; under the virtual clock advances it instead,
+// so waiting loops end without a window.
+void sleep_ms(uint32_t ms);
+
+// Seconds since the epoch (seeds only; never reaches the game state in lockstep).
+int64_t wall_time_seconds();
+
+// Test hook: re-read the environment and restart the clock.
+void reset_clock_for_tests();
+
+} // namespace platform

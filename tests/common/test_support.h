@@ -1,0 +1,64 @@
+// Small helpers shared by the test binaries.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ot2test {
+
+// A fresh temporary folder that the test works in; the previous working folder comes
+// back and the folder is removed when the object goes.
+class TempDir {
+public:
+    explicit TempDir(bool enter = true);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+    std::string old_cwd_;
+    bool entered_;
+};
+
+// Sets (or with nullptr removes) an environment variable for the object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    bool had_old_;
+    std::string old_;
+};
+
+// While alive, fatal_error throws FatalErrorException instead of ending the process.
+class CatchFatalErrors {
+public:
+    CatchFatalErrors();
+    ~CatchFatalErrors();
+
+private:
+    void* old_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
+std::vector<std::string> read_lines(const std::string& path);
+
+struct ProcessResult {
+    int exit_code = -1; // -1: killed by a signal or failed to start
+    std::string output; // stdout and stderr together
+};
+// Runs a program in `cwd` with extra environment settings and waits for it (at most
+// `timeout_s` seconds, then it is killed).
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                          const std::map<std::string, std::string>& env = {}, int timeout_s = 120);
+
+// Copies a folder tree (the sample game folder into a test's own copy).
+void copy_tree(const std::string& from, const std::string& to);
+
+} // namespace ot2test

@@ -1,0 +1,141 @@
+#include "gamestate/calendar.h"
+#include "gamestate/lockstep.h"
+#include "shell/routines.h"
+#include "story/story.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using ot2test::read_lines;
+using ot2test::TempDir;
+
+namespace {
+
+struct LogSettings {
+    int nolog_, singlelog_, loglevel_;
+    uint8_t multiplayer_;
+    LogSettings(int n, int s, int l, uint8_t mp) : nolog_(nolog), singlelog_(singlelog), loglevel_(loglevel),
+                                                     multiplayer_(multiplayer_game)
+    {
+        nolog = n;
+        singlelog = s;
+        loglevel = l;
+        multiplayer_game = mp;
+    }
+    ~LogSettings()
+    {
+        close_log_files();
+        nolog = nolog_;
+        singlelog = singlelog_;
+        loglevel = loglevel_;
+        multiplayer_game = multiplayer_;
+        GameTime = 0;
+        current_story_number = 0;
+    }
+};
+
+} // namespace
+
+TEST(Logging, DefaultsWriteNothing)
+{
+    TempDir dir;
+    LogSettings s(1, 0, 3, 0);
+    open_log_files();
+    sys_log("hello");
+    game_log("hello");
+    close_log_files();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Logging, SingleplayerNeedsSinglelog)
+{
+    struct Case {
+        int singlelog;
+        uint8_t multiplayer;
+        bool written;
+    } cases[] = {{0, 0, false}, {0, 1, true}, {1, 0, true}, {1, 1, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        LogSettings s(0, c.singlelog, 3, c.multiplayer);
+        sys_log("line");
+        close_log_files();
+        EXPECT_EQ(std::filesystem::exists("syslog.!"), c.written) << c.singlelog << " " << int(c.multiplayer);
+    }
+}
+
+TEST(Logging, LevelsPrefixesAndChannels)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 0);
+    multi_log_level(4, "too detailed");
+    multi_log_level(3, "kept");
+    GameTime = 1550;
+    game_log("START");
+    current_story_number = 120;
+    story_error("bad %d", 7);
+    log_print(9, "unknown channel");
+    close_log_files();
+    EXPECT_EQ(read_lines("multilog.!"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(read_lines("prglog.!"), std::vector<std::string>{"1550 START"});
+    EXPECT_EQ(read_lines("storyerr.!"), std::vector<std::string>{"120: bad 7"});
+    EXPECT_EQ(read_lines("story.!"), std::vector<std::string>{"120: bad 7"});
+    EXPECT_EQ(read_lines("syslog.!"), std::vector<std::string>{"unknown channel"});
+}
+
+TEST(Logging, OpenEmptiesOnlyTheRunLogs)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 0);
+    ot2test::write_file("permsys.!", "old\n");
+    ot2test::write_file("prglog.!", "old\n");
+    open_log_files();
+    EXPECT_EQ(read_lines("permsys.!"), std::vector<std::string>{"old"});
+    EXPECT_TRUE(read_lines("prglog.!").empty());
+    EXPECT_TRUE(std::filesystem::exists("hexdump.!"));
+}
+
+TEST(Logging, LongMessagesAreCutNotOverflowed)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 0);
+    std::string big(5000, 'x');
+    sys_log("%s", big.c_str());
+    close_log_files();
+    auto lines = read_lines("syslog.!");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), static_cast<size_t>(LOG_BUFFER_SIZE - 1));
+}
+
+TEST(FatalError, ReachesTheHandlerAndThePermanentLog)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 0);
+    ot2test::CatchFatalErrors catcher;
+    try {
+        fatal_error("File not found: %s", "x.bmp");
+        FAIL() << "fatal_error returned";
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(e.message, "File not found: x.bmp");
+    }
+    close_log_files();
+    EXPECT_EQ(read_lines("permsys.!"), std::vector<std::string>{"Aborting: File not found: x.bmp"});
+
+    try {
+        OT2_ASSERT(1 + 1 == 3);
+        FAIL();
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(e.message.rfind("Assertion failed in file log_test.cpp at line ", 0), 0u) << e.message;
+        EXPECT_NE(e.message.find("(1 + 1 == 3)."), std::string::npos);
+    }
+}
+
+TEST(FatalError, NoLogStillReachesTheHandler)
+{
+    TempDir dir;
+    LogSettings s(1, 0, 3, 0);
+    ot2test::CatchFatalErrors catcher;
+    EXPECT_THROW(fatal_error("boom"), FatalErrorException);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}

@@ -1,0 +1,36 @@
+// The sample game folder: every module that adds a reader of a data file registers a writer
+// here, so the folder always holds what the program loads.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mkdata {
+
+struct Output {
+    std::string root; // the game folder being written
+    // Writes a file below the root (folders made as needed); "/" separates folders.
+    void write_file(std::string_view relative, const void* data, size_t size) const;
+    void write_text(std::string_view relative, std::string_view text) const;
+    void make_folder(std::string_view relative) const;
+    std::string path(std::string_view relative) const;
+};
+
+using WriterFunction = void (*)(const Output& out);
+
+// Writers run in ascending order, then by name; a later writer may read what an earlier wrote.
+struct Registrar {
+    Registrar(const char* name, int order, WriterFunction fn);
+};
+
+} // namespace mkdata
+
+#define MKDATA_CONCAT2(a, b) a##b
+#define MKDATA_CONCAT(a, b) MKDATA_CONCAT2(a, b)
+// MKDATA_WRITER("name", order) { ...body using `out`... }
+#define MKDATA_WRITER(name, order)                                                               \
+    static void MKDATA_CONCAT(mkdata_writer_, __LINE__)(const ::mkdata::Output& out);            \
+    static ::mkdata::Registrar MKDATA_CONCAT(mkdata_registrar_, __LINE__)(                       \
+        name, order, MKDATA_CONCAT(mkdata_writer_, __LINE__));                                   \
+    static void MKDATA_CONCAT(mkdata_writer_, __LINE__)(const ::mkdata::Output& out)
