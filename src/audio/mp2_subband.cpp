@@ -1,0 +1,384 @@
+// MPEG audio subband decoding (Layers I and II) and the polyphase synthesis filter.
+#include "audio/mp2.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// First half of the synthesis window D in units of 2^-16; the rest mirrors it and every
+// block of 64 alternates in sign.
+const int window_base[257] = {
+    0,      -1,     -1,     -1,     -1,     -1,     -1,     -2,     -2,     -2,     -2,     -3,
+    -3,     -4,     -4,     -5,     -5,     -6,     -7,     -7,     -8,     -9,     -10,    -11,
+    -13,    -14,    -16,    -17,    -19,    -21,    -24,    -26,    -29,    -31,    -35,    -38,
+    -41,    -45,    -49,    -53,    -58,    -63,    -68,    -73,    -79,    -85,    -91,    -97,
+    -104,   -111,   -117,   -125,   -132,   -139,   -147,   -154,   -161,   -169,   -176,   -183,
+    -190,   -196,   -202,   -208,   -213,   -218,   -222,   -225,   -227,   -228,   -228,   -227,
+    -224,   -221,   -215,   -208,   -200,   -189,   -177,   -163,   -146,   -127,   -106,   -83,
+    -57,    -29,    2,      36,     72,     111,    153,    197,    244,    294,    347,    401,
+    459,    519,    581,    645,    711,    779,    848,    919,    991,    1064,   1137,   1210,
+    1283,   1356,   1428,   1498,   1567,   1634,   1698,   1759,   1817,   1870,   1919,   1962,
+    2001,   2032,   2057,   2075,   2085,   2087,   2080,   2063,   2037,   2000,   1952,   1893,
+    1822,   1739,   1644,   1535,   1414,   1280,   1131,   970,    794,    605,    402,    185,
+    -45,    -288,   -545,   -814,   -1095,  -1388,  -1692,  -2006,  -2330,  -2663,  -3004,  -3351,
+    -3705,  -4063,  -4425,  -4788,  -5153,  -5517,  -5879,  -6237,  -6589,  -6935,  -7271,  -7597,
+    -7910,  -8209,  -8491,  -8755,  -8998,  -9219,  -9416,  -9585,  -9727,  -9838,  -9916,  -9959,
+    -9966,  -9935,  -9863,  -9750,  -9592,  -9389,  -9139,  -8840,  -8492,  -8092,  -7640,  -7134,
+    -6574,  -5959,  -5288,  -4561,  -3776,  -2935,  -2037,  -1082,  -70,    998,    2122,   3300,
+    4533,   5818,   7154,   8540,   9975,   11455,  12980,  14548,  16155,  17799,  19478,  21189,
+    22929,  24694,  26482,  28289,  30112,  31947,  33791,  35640,  37489,  39336,  41176,  43006,
+    44821,  46617,  48390,  50137,  51853,  53534,  55178,  56778,  58333,  59838,  61289,  62684,
+    64019,  65290,  66494,  67629,  68692,  69679,  70590,  71420,  72169,  72835,  73415,  73908,
+    74313,  74630,  74856,  74992,  75038};
+
+struct Constants {
+    float dct[32];          // 1/(2 cos(k pi/64)), k = 1..31
+    float scalefactor[64];  // 2^(1 - i/3); index 63 silences
+    float window[512];      // D
+    Constants()
+    {
+        for (int k = 1; k < 32; ++k) dct[k] = float(1.0 / (2.0 * std::cos(k * M_PI / 64.0)));
+        dct[0] = 0;
+        for (int i = 0; i < 63; ++i) scalefactor[i] = float(std::exp2(1.0 - i / 3.0));
+        scalefactor[63] = 0;
+        for (int i = 0; i < 512; ++i) {
+            int base = window_base[i <= 256 ? i : 512 - i];
+            double d = base / 65536.0;
+            window[i] = float((i / 64) % 2 ? -d : d);
+        }
+    }
+};
+const Constants& constants()
+{
+    static const Constants c;
+    return c;
+}
+
+// Lee's fast DCT-II: out[m] = sum_k in[k] cos(m (2k + 1) pi / (2N)).
+template <int N>
+inline void fast_dct(const float* in, float* out, const float* c)
+{
+    float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+        a[k] = in[k] + in[N - 1 - k];
+        b[k] = (in[k] - in[N - 1 - k]) * c[(2 * k + 1) * (32 / N)];
+    }
+    fast_dct<N / 2>(a, A, c);
+    fast_dct<N / 2>(b, B, c);
+    for (int m = 0; m < N / 2; ++m) out[2 * m] = A[m];
+    for (int m = 0; m < N / 2 - 1; ++m) out[2 * m + 1] = B[m] + B[m + 1];
+    out[N - 1] = B[N / 2 - 1];
+}
+template <>
+inline void fast_dct<1>(const float* in, float* out, const float*)
+{
+    out[0] = in[0];
+}
+
+// ---- quantisation classes ----
+
+struct QuantClass {
+    int steps;    // 0: no samples
+    int bits;     // bits of one code (of a group for the grouped classes)
+    bool grouped; // 3, 5 and 9 steps: one code carries three values
+};
+
+QuantClass quant_class(int steps)
+{
+    switch (steps) {
+    case 0: return {0, 0, false};
+    case 3: return {3, 5, true};
+    case 5: return {5, 7, true};
+    case 9: return {9, 10, true};
+    default: {
+        int bits = 0;
+        while ((1 << bits) - 1 < steps) ++bits;
+        return {steps, bits, false};
+    }
+    }
+}
+
+// Requantised value of one code (or one degrouped value) of a class: (2c - steps + 1) / steps.
+inline float requantise(int steps, int code)
+{
+    return float((2.0 * code - steps + 1) / steps);
+}
+
+struct Degroup {
+    float values[1024][3];
+};
+struct DegroupTables {
+    Degroup t3, t5, t9;
+    DegroupTables()
+    {
+        fill(t3, 3, 32);
+        fill(t5, 5, 128);
+        fill(t9, 9, 1024);
+    }
+    static void fill(Degroup& d, int steps, int codes)
+    {
+        for (int c = 0; c < codes; ++c) {
+            int v = c;
+            for (int s = 0; s < 3; ++s) {
+                d.values[c][s] = requantise(steps, v % steps);
+                v /= steps;
+            }
+        }
+    }
+    const Degroup& of(int steps) const { return steps == 3 ? t3 : steps == 5 ? t5 : t9; }
+};
+const DegroupTables& degroup_tables()
+{
+    static const DegroupTables t;
+    return t;
+}
+
+// Layer II allocation tables: per subband the field width and the class of each value.
+struct AllocationRow {
+    int nbal;
+    int steps[16];
+};
+const AllocationRow row_a0 = {4, {0, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535}};
+const AllocationRow row_a1 = {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 65535}};
+const AllocationRow row_a2 = {3, {0, 3, 5, 7, 9, 15, 31, 65535}};
+const AllocationRow row_a3 = {2, {0, 3, 5, 65535}};
+const AllocationRow row_c0 = {4, {0, 3, 5, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767}};
+const AllocationRow row_c1 = {3, {0, 3, 5, 9, 15, 31, 63, 127}};
+const AllocationRow row_l0 = {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383}};
+const AllocationRow row_l1 = {3, {0, 3, 5, 9, 15, 31, 63, 127}};
+const AllocationRow row_l2 = {2, {0, 3, 5, 9}};
+
+const AllocationRow& allocation_row(const Mp2FrameHeader& h, int sb)
+{
+    if (h.version == 0) return sb < 4 ? row_l0 : sb < 11 ? row_l1 : row_l2;
+    if (h.subbands <= 12) return sb < 2 ? row_c0 : row_c1;
+    return sb < 3 ? row_a0 : sb < 11 ? row_a1 : sb < 23 ? row_a2 : row_a3;
+}
+
+struct Layer2Side {
+    QuantClass q[2][32];
+    int scfsi[2][32];
+    float sf[2][3][32];
+    float values[2][3][32];
+};
+
+inline unsigned read_fed(Mp2BitReader& r, int bits, Mp2Crc* crc)
+{
+    unsigned v = get_bits(r, bits);
+    if (crc) crc16_update(*crc, v, bits);
+    return v;
+}
+
+// The checksum of a protected frame; false (and the register reset) on a mismatch.
+bool checksum_matches(Mp2StreamDecoder& d)
+{
+    if (!d.crc_to_check) return true;
+    bool ok = d.crc_to_check->reg == d.header->checksum;
+    d.crc_to_check->reg = 0xFFFF;
+    return ok;
+}
+
+void run_filters(Mp2StreamDecoder& d)
+{
+    polyphase_run_granule(*d.filter0, *d.output);
+    if (d.which_channels == 0 && d.filter1) polyphase_run_granule(*d.filter1, *d.output);
+}
+
+} // namespace
+
+// ---- synthesis ----
+
+Mp2PolyphaseFilter::Mp2PolyphaseFilter(int channel_, float scale_) : channel(channel_), scale(scale_)
+{
+    std::memset(history, 0, sizeof history);
+    const Constants& c = constants();
+    for (int i = 0; i < 512; ++i) window[i] = c.window[i] * scale;
+}
+
+void polyphase_run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+{
+    float x[32];
+    fast_dct<32>(f.samples, x, constants().dct);
+    int slot = (f.newest - 1) & 15;
+    f.newest = slot;
+    float* v = f.history[slot];
+    for (int i = 0; i < 16; ++i) v[i] = x[i + 16];
+    v[16] = 0;
+    for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
+    for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
+
+    float acc[32] = {};
+    for (int i = 0; i < 8; ++i) {
+        const float* va = f.history[(slot + 2 * i) & 15];
+        const float* vb = f.history[(slot + 2 * i + 1) & 15] + 32;
+        const float* da = f.window + 64 * i;
+        const float* db = da + 32;
+        for (int j = 0; j < 32; ++j) {
+            acc[j] = acc[j] + da[j] * va[j];
+            acc[j] = acc[j] + db[j] * vb[j];
+        }
+    }
+    int16_t* dst = out.write[f.channel];
+    int stride = out.channels;
+    for (int j = 0; j < 32; ++j) {
+        float s = acc[j];
+        int16_t pcm = s > 32767.0f ? int16_t(32767) : s < -32768.0f ? int16_t(-32768) : int16_t(s);
+        dst[j * stride] = pcm;
+    }
+    out.write[f.channel] = dst + 32 * stride;
+    std::memset(f.samples, 0, sizeof f.samples);
+}
+
+// ---- Layer I ----
+
+bool decode_layer1_frame(Mp2StreamDecoder& d)
+{
+    Mp2BitReader& r = *d.reader;
+    const Mp2FrameHeader& h = *d.header;
+    const int channels = h.mode == 3 ? 1 : 2;
+    const int bound = h.mode == 1 ? h.intensity_bound : 32;
+    int alloc[2][32] = {};
+    bool bad = false;
+    for (int sb = 0; sb < 32; ++sb) {
+        if (sb < bound) {
+            for (int ch = 0; ch < channels; ++ch) alloc[ch][sb] = int(read_fed(r, 4, d.crc_to_check));
+        } else {
+            alloc[0][sb] = alloc[1][sb] = int(read_fed(r, 4, d.crc_to_check));
+        }
+        if (alloc[0][sb] == 15 || alloc[1][sb] == 15) bad = true;
+    }
+    if (!checksum_matches(d) || bad) return false;
+
+    const Constants& c = constants();
+    float mul[2][32], add[2][32];
+    for (int sb = 0; sb < 32; ++sb) {
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!alloc[ch][sb]) continue;
+            float sf = c.scalefactor[get_bits(r, 6)];
+            int steps = (1 << (alloc[ch][sb] + 1)) - 1;
+            mul[ch][sb] = float(2.0 / steps) * sf;
+            add[ch][sb] = float(double(1 - steps) / steps) * sf;
+        }
+    }
+    Mp2PolyphaseFilter* filters[2] = {d.filter0.get(), d.filter1.get()};
+    const int decoded = d.which_channels == 0 ? channels : 1;
+    for (int s = 0; s < 12; ++s) {
+        for (int sb = 0; sb < 32; ++sb) {
+            if (sb < bound) {
+                for (int ch = 0; ch < channels; ++ch) {
+                    if (!alloc[ch][sb]) continue;
+                    unsigned code = get_bits(r, alloc[ch][sb] + 1);
+                    if (ch < decoded) filters[ch]->samples[sb] = float(int(code)) * mul[ch][sb] + add[ch][sb];
+                }
+            } else if (alloc[0][sb]) {
+                unsigned code = get_bits(r, alloc[0][sb] + 1);
+                for (int ch = 0; ch < decoded; ++ch)
+                    filters[ch]->samples[sb] = float(int(code)) * mul[ch][sb] + add[ch][sb];
+            }
+        }
+        run_filters(d);
+    }
+    return true;
+}
+
+// ---- Layer II ----
+
+namespace {
+
+inline void read_triple(Mp2BitReader& r, const QuantClass& q, float out[3])
+{
+    if (q.grouped) {
+        const float* v = degroup_tables().of(q.steps).values[get_bits(r, q.bits)];
+        out[0] = v[0];
+        out[1] = v[1];
+        out[2] = v[2];
+    } else {
+        for (int s = 0; s < 3; ++s) out[s] = requantise(q.steps, int(get_bits(r, q.bits)));
+    }
+}
+
+} // namespace
+
+bool decode_layer2_frame(Mp2StreamDecoder& d)
+{
+    Mp2BitReader& r = *d.reader;
+    const Mp2FrameHeader& h = *d.header;
+    const int channels = h.mode == 3 ? 1 : 2;
+    const int limit = h.subbands;
+    const int bound = h.mode == 1 ? h.intensity_bound : limit;
+    Layer2Side side;
+    for (int sb = 0; sb < limit; ++sb) {
+        const AllocationRow& row = allocation_row(h, sb);
+        if (sb < bound) {
+            for (int ch = 0; ch < channels; ++ch)
+                side.q[ch][sb] = quant_class(row.steps[read_fed(r, row.nbal, d.crc_to_check)]);
+        } else {
+            side.q[0][sb] = side.q[1][sb] = quant_class(row.steps[read_fed(r, row.nbal, d.crc_to_check)]);
+        }
+    }
+    for (int sb = 0; sb < limit; ++sb)
+        for (int ch = 0; ch < channels; ++ch)
+            if (side.q[ch][sb].steps) side.scfsi[ch][sb] = int(read_fed(r, 2, d.crc_to_check));
+    if (!checksum_matches(d)) return false;
+
+    const Constants& c = constants();
+    for (int sb = 0; sb < limit; ++sb) {
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!side.q[ch][sb].steps) continue;
+            float third[3];
+            switch (side.scfsi[ch][sb]) {
+            case 0:
+                third[0] = c.scalefactor[get_bits(r, 6)];
+                third[1] = c.scalefactor[get_bits(r, 6)];
+                third[2] = c.scalefactor[get_bits(r, 6)];
+                break;
+            case 1:
+                third[0] = third[1] = c.scalefactor[get_bits(r, 6)];
+                third[2] = c.scalefactor[get_bits(r, 6)];
+                break;
+            case 2:
+                third[0] = third[1] = third[2] = c.scalefactor[get_bits(r, 6)];
+                break;
+            default:
+                third[0] = c.scalefactor[get_bits(r, 6)];
+                third[1] = third[2] = c.scalefactor[get_bits(r, 6)];
+                break;
+            }
+            for (int t = 0; t < 3; ++t) side.sf[ch][t][sb] = third[t];
+        }
+    }
+
+    Mp2PolyphaseFilter* filters[2] = {d.filter0.get(), d.filter1.get()};
+    const int decoded = d.which_channels == 0 ? channels : 1;
+    for (int gr = 0; gr < 12; ++gr) {
+        const int t = gr / 4;
+        for (int sb = 0; sb < limit; ++sb) {
+            float v[3];
+            if (sb < bound) {
+                for (int ch = 0; ch < channels; ++ch) {
+                    if (!side.q[ch][sb].steps) continue;
+                    read_triple(r, side.q[ch][sb], v);
+                    if (ch >= decoded) continue;
+                    float sf = side.sf[ch][t][sb];
+                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * sf;
+                }
+            } else if (side.q[0][sb].steps) {
+                read_triple(r, side.q[0][sb], v);
+                for (int ch = 0; ch < decoded; ++ch) {
+                    float sf = side.sf[ch][t][sb];
+                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * sf;
+                }
+            }
+        }
+        for (int s = 0; s < 3; ++s) {
+            for (int ch = 0; ch < decoded; ++ch) {
+                float* dst = filters[ch]->samples;
+                for (int sb = 0; sb < limit; ++sb)
+                    if (side.q[ch][sb].steps) dst[sb] = side.values[ch][s][sb];
+            }
+            run_filters(d);
+        }
+    }
+    return true;
+}
