@@ -1,0 +1,5 @@
+// Research screen.
+#pragma once
+
+// Copies the research category captions (text group 4, section 3) into the screen's slots.
+void load_research_category_names();

@@ -1,0 +1,5 @@
+// Diplomacy.
+#pragma once
+
+// Copies the diplomacy texts (text group 6, sections 2 to 6) into the module's text slots.
+void load_diplomacy_texts();

@@ -1,0 +1,7 @@
+// Main menu.
+#pragma once
+
+// Copies the menu texts (text group 15, sections 4 to 6) into the main menu's slots.
+void load_menu_texts();
+// Copies the three name tables (text group 14, sections 2 to 4) into their slots.
+void load_name_tables();

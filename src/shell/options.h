@@ -1,0 +1,5 @@
+// Registry settings, the option table and the options screen.
+#pragma once
+
+// Copies the game texts (13, 2, row) into the rows of the option table.
+void load_option_texts();
