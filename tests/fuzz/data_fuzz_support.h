@@ -1,0 +1,53 @@
+// Shared by the fuzz targets of the data readers: a private working folder, fatal errors
+// turned into exceptions, no archive left open between inputs.
+#pragma once
+#include "shell/file.h"
+#include "shell/routines.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fuzz_support {
+
+inline void enter_work_folder()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char tmpl[] = "/tmp/ot2fuzz.XXXXXX";
+    if (!::mkdtemp(tmpl)) std::abort();
+    static std::string folder = tmpl;
+    std::filesystem::current_path(folder);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(folder, ec);
+    });
+    set_fatal_error_handler(throw_fatal_error);
+}
+
+inline void write_bytes(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+// Runs f; a fatal error is an accepted outcome for damaged input.
+template <typename F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const FatalErrorException&) {
+    }
+}
+
+} // namespace fuzz_support
