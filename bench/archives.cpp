@@ -66,12 +66,18 @@ BENCHMARK(BM_OpenThousandEntriesOfTenThousand)->Unit(benchmark::kMillisecond);
 
 // The lookup alone: the hashed index against a linear scan of the names without regard to
 // case, as a directory walk would do it.
+std::vector<std::string> lookup_keys()
+{
+    std::vector<std::string> keys;
+    for (int k = 0; k < OPENED; ++k) keys.push_back("entry_" + std::to_string((k * 7919) % ARCHIVE_ENTRIES) + ".bin");
+    return keys;
+}
+
 void BM_LookupByHash(benchmark::State& state)
 {
     BigArchive archive;
     DatArchive& a = *dat_archives;
-    std::vector<std::string> keys;
-    for (int k = 0; k < OPENED; ++k) keys.push_back("entry_" + std::to_string((k * 7919) % ARCHIVE_ENTRIES) + ".bin");
+    std::vector<std::string> keys = lookup_keys();
     for (auto _ : state)
         for (const std::string& k : keys) benchmark::DoNotOptimize(a.name_index.find(k));
     state.SetItemsProcessed(state.iterations() * OPENED);
@@ -82,8 +88,7 @@ void BM_LookupByLinearScan(benchmark::State& state)
 {
     BigArchive archive;
     DatArchive& a = *dat_archives;
-    std::vector<std::string> keys;
-    for (int k = 0; k < OPENED; ++k) keys.push_back("entry_" + std::to_string((k * 7919) % ARCHIVE_ENTRIES) + ".bin");
+    std::vector<std::string> keys = lookup_keys();
     for (auto _ : state)
         for (const std::string& k : keys) {
             int found = -1;
@@ -117,11 +122,7 @@ void BM_StartUpTextLoad(benchmark::State& state)
         clear_info_strings();
         open_data_archives();
         load_game_texts();
-        load_string_table(5, "s_story.txt", 1);
-        load_string_table(6, "s_anims.txt", 0);
-        load_string_table(10, "s_races.txt", 0);
-        load_string_table(29, "s_stname.txt", 0);
-        load_string_table(59, "s_design.txt", 0);
+        load_start_up_string_tables();
         load_info_strings();
     }
     close_data_archives();

@@ -76,6 +76,15 @@ void load_string_table(int group, std::string_view file_name, int first)
     free_text_file(tf);
 }
 
+void load_start_up_string_tables()
+{
+    load_string_table(5, "s_story.txt", 1);
+    load_string_table(6, "s_anims.txt", 0);
+    load_string_table(10, "s_races.txt", 0);
+    load_string_table(29, "s_stname.txt", 0);
+    load_string_table(59, "s_design.txt", 0);
+}
+
 std::string get_string_by_id(int group, int entry)
 {
     int id = group * 65536 + entry;

@@ -21,6 +21,9 @@ extern int StrTabMut;
 // Appends one string-table file (a bare name is looked for under "text\"); first = 1
 // empties the table.
 void load_string_table(int group, std::string_view file_name, int first);
+// Start-up's five files in their order: "s_story.txt" (group 5, first), "s_anims.txt" (6),
+// "s_races.txt" (10), "s_stname.txt" (29), "s_design.txt" (59).
+void load_start_up_string_tables();
 std::string get_string_by_id(int group, int entry);
 // Forgets every string (tests).
 void clear_string_table();

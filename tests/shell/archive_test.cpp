@@ -1,3 +1,4 @@
+#include "fatal_message.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
@@ -46,18 +47,6 @@ protected:
         if (!ok) return "<missing>";
         EXPECT_EQ(fd.data[static_cast<size_t>(fd.size)], 0) << "spare byte";
         return std::string(reinterpret_cast<const char*>(fd.data.get()), static_cast<size_t>(fd.size));
-    }
-
-    // The fatal message of a call that must end the program.
-    template <typename F>
-    std::string fatal_message(F&& f)
-    {
-        try {
-            f();
-        } catch (const FatalErrorException& e) {
-            return e.message;
-        }
-        return "<no fatal error>";
     }
 };
 

@@ -20,11 +20,7 @@ TEST(SampleTexts, StartUpLoadsEveryTextFile)
 
     open_data_archives();
     load_game_texts();
-    load_string_table(5, "s_story.txt", 1);
-    load_string_table(6, "s_anims.txt", 0);
-    load_string_table(10, "s_races.txt", 0);
-    load_string_table(29, "s_stname.txt", 0);
-    load_string_table(59, "s_design.txt", 0);
+    load_start_up_string_tables();
     load_info_strings();
 
     // The sample writes the built-in English texts without their "-" mark.

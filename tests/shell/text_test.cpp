@@ -1,3 +1,4 @@
+#include "fatal_message.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
@@ -11,17 +12,6 @@ using ot2test::TempDir;
 using ot2test::write_file;
 
 namespace {
-
-template <typename F>
-std::string fatal_message(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalErrorException& e) {
-        return e.message;
-    }
-    return "<no fatal error>";
-}
 
 bool ends_with(const std::string& s, const std::string& tail)
 {
