@@ -59,6 +59,13 @@ void patch_int(const std::string& path, long from_end, int32_t value)
     write_file(path, s);
 }
 
+int32_t int_at(const std::string& s, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, &s[at], 4);
+    return v;
+}
+
 long last_checksum_from_end(std::string_view folder) { return 4 + 4 + static_cast<long>(folder.size()) + 1 + 4; }
 
 } // namespace
@@ -205,7 +212,7 @@ TEST_F(ArchiveTest, DamagedArchives)
     write_archive(good_path, "text", {{"a.txt", bytes("abcdefgh"), false}, {"b.txt", bytes(big), true}});
     const std::string good = read_file(good_path);
     auto le = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    const int32_t l = *reinterpret_cast<const int32_t*>(&good[good.size() - 4]);
+    const int32_t l = int_at(good, good.size() - 4);
     const size_t dir_start = good.size() - static_cast<size_t>(l);
     // Offsets of the numbers of entry "a.txt" (first in the directory) and "b.txt".
     const size_t a_numbers = dir_start + 6;
@@ -219,8 +226,7 @@ TEST_F(ArchiveTest, DamagedArchives)
     std::vector<DatWriterEntry> bomb = {{"z.txt", std::vector<uint8_t>(10000000, 0), true}};
     write_archive("bomb.dat", "text", bomb);
     const std::string bomb_file = read_file("bomb.dat");
-    const size_t z_numbers = bomb_file.size() - static_cast<size_t>(*reinterpret_cast<const int32_t*>(
-                                                    &bomb_file[bomb_file.size() - 4])) + 6;
+    const size_t z_numbers = bomb_file.size() - static_cast<size_t>(int_at(bomb_file, bomb_file.size() - 4)) + 6;
     auto bomb_with_length = [&](int32_t v) {
         std::string s = bomb_file;
         std::memcpy(&s[z_numbers + 12], &v, 4);
