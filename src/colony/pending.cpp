@@ -1,5 +1,18 @@
 // Colony, designer and research screen operations whose screens are not built yet.
+#include "colony/colony.h"
+#include "colony/design.h"
 #include "colony/research_screen.h"
+#include "gamestate/lockstep.h"
 
 // The research screen and its caption slots do not exist yet: nothing to copy into.
 void load_research_category_names() {}
+
+// The colony and design commands are taken and dropped with a log line, so that no
+// machine acts on them.
+void handle_colony_commands()
+{
+    discard_commands(31, 39, "handle_colony_commands");
+    discard_commands(300, 399, "handle_colony_commands");
+}
+
+void handle_design_commands() { discard_commands(51, 59, "handle_design_commands"); }

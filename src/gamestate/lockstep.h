@@ -1,11 +1,208 @@
-// Lockstep engine state.
+// Lockstep engine: commands, the tick ring, the tick exchange between host and clients,
+// the lockstep step and the game starts.
+//
+// Every change of the shared game state is a command queued with Multi_Send and executed
+// at a numbered tick by the command handlers on every machine. Handlers take their
+// commands like this:
+//
+//     int16_t type;
+//     while ((type = peek_command_type(41, 49)) > 0) {
+//         int empire = 0;
+//         int32_t invention = 0;
+//         if (!Multi_Get(type, &empire, {get_field(invention)})) continue; // malformed: dropped
+//         ... check that `empire` may act on `invention`, then act ...
+//     }
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+#include <vector>
 
-extern int32_t Multi_ido;          // the tick whose commands run next
-extern int32_t MG_ido;             // the tick whose handlers run
+static_assert(std::endian::native == std::endian::little, "commands are little-endian on the wire");
+
+// ---- shared lockstep and session state -------------------------------------------------
+
+constexpr int MAX_EMPIRES = 18;       // empires 1..18
+constexpr int MAX_PLAYER_EMPIRES = 8; // player empires 1..8
+constexpr int TICK_RING_SIZE = 100;
+constexpr int FIRST_GAME_TICK = 10;
+constexpr int NETWORK_SEND_AHEAD = 4; // a network game stamps its commands Multi_ido + 4
+
+extern int32_t Multi_ido;     // the tick whose commands run next
+extern int32_t MG_ido;        // the tick whose handlers run
+extern int32_t last_sent_ido; // the tick for which this machine last sent its buffer
 extern uint8_t game_running;
 extern uint8_t multiplayer_game;
 extern uint8_t lockstep_active;
 extern uint8_t lockstep_wait;
 extern uint8_t slow_player_wait;
+extern int32_t tick_data_arrived;
+
+extern int32_t EN;              // the local empire
+extern uint8_t SuperVisor;      // this machine hosts (a single-player machine hosts itself)
+extern int32_t ProgramPlayers;  // the player empires are 1..ProgramPlayers
+extern int32_t ProgramMachines; // machines with a human player
+extern int32_t ServerBirodalom; // the hosting player's empire
+extern int32_t MultiSpeed;      // game ticks per lockstep step in a network game
+extern uint8_t PlayerKi[MAX_EMPIRES + 1];                   // 1 human, 2 computer
+extern int16_t PlayerHanyasKliens[MAX_PLAYER_EMPIRES + 1]; // client id per player empire; 0 host, -2 none
+
+extern uint32_t wait_start_time; // clock of the current wait's start; 0 none
+extern std::string wait_string;  // who is awaited; "-" nobody
+extern uint8_t wait_vector[MAX_PLAYER_EMPIRES + 1];
+extern int32_t wait_vector_valid;
+
+// Join of a player into a running game.
+extern int32_t MultiPlayer_JoinLock;
+extern int32_t MultiPlayer_ClientJoinNo;
+extern int32_t MultiPlayer_JoinLockUnlocked;
+extern int32_t MultiPlayerJoinKi;
+extern int32_t MultiPlayerJoinIdo;
+
+// ---- commands ---------------------------------------------------------------------------
+
+// Wire layout of one command: int16 type, int16 empire, then fields {int16 length 1..32767,
+// bytes}, then an int16 0.
+constexpr int COMMAND_HEADER_SIZE = 4;
+constexpr int COMMAND_END_SIZE = 2;
+// One machine's commands for one tick, and one tick's data, travel in one chunk whose
+// length is an int16 that also counts the 4-byte tick.
+constexpr int MAX_TICK_DATA = 32767 - 4;
+
+// One field handed to Multi_Send.
+struct CommandField {
+    const void* data;
+    int length;
+};
+template <class T>
+CommandField cmd_field(const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "command fields are raw bytes");
+    return {&value, static_cast<int>(sizeof(T))};
+}
+inline CommandField cmd_bytes(const void* data, int length) { return {data, length}; }
+
+// One field that Multi_Get fills. A field longer than the buffer, or of another size than
+// an exact field asks for, makes the command malformed.
+struct CommandFieldOut {
+    void* buffer;
+    int capacity;
+    int* length; // may be null
+    bool exact;
+};
+template <class T>
+CommandFieldOut get_field(T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "command fields are raw bytes");
+    return {&value, static_cast<int>(sizeof(T)), nullptr, true};
+}
+inline CommandFieldOut get_bytes(void* buffer, int capacity, int* length)
+{
+    return {buffer, capacity, length, false};
+}
+
+struct GameDataPacket {
+    int16_t osszhossz = 0; // byte count, may be 0
+    int16_t birodalom = 0; // sending empire; 0 the host's part on a client
+    const uint8_t* bytes = nullptr;
+};
+
+struct CommandBuffer {
+    int32_t tick = 0; // not used
+    int16_t osszhossz = 0;
+    int16_t birodalom = -1;
+    std::vector<uint8_t> data; // capacity is the block's size
+    // The last sent copy (snapshot_send_buffer).
+    int32_t sent_tick = 0;
+    int16_t sent_osszhossz = 0;
+    int16_t sent_birodalom = -1;
+    std::vector<uint8_t> sent_data;
+};
+extern CommandBuffer new_data;
+
+struct CommandListEntry {
+    int16_t type; // -1 once taken
+    int16_t empire;
+    int32_t offset; // first byte of the command in the record's data
+};
+struct PlaceListEntry {
+    int16_t birodalom;
+    int32_t start, end; // bytes [start, end) of the data came from this empire's packet
+};
+constexpr int PLACE_LIST_SIZE = 9;
+
+struct TickRecord {
+    int32_t ido = 0;
+    int32_t ready = 0;
+    int32_t full = 0;     // arrived complete from another machine
+    int32_t unpacked = 0; // decompose_tick_data has run
+    std::vector<CommandListEntry> commands;
+    bool has_place_list = false;
+    std::vector<PlaceListEntry> place_list;
+    std::vector<uint8_t> data; // every added packet's bytes, in the order added
+    int32_t data_mut() const { return static_cast<int32_t>(data.size()); }
+};
+
+void Multi_Send(int type, int empire, std::initializer_list<CommandField> fields);
+// The same with (int length, const void* pointer) pairs ended by a length of 0.
+void Multi_Send(int type, int empire, ...);
+void append_to_send_buffer(int length, const void* bytes);
+void snapshot_send_buffer();
+void decompose_tick_data(TickRecord* record);
+// Type of the first command of the executing tick not yet taken whose type lies in
+// [lo, hi]; -1 when there is none.
+int16_t peek_command_type(int lo, int hi);
+// Takes the first command of the type not yet taken. False when there is none, and when
+// the command's fields do not fit what was asked for (the command is then taken, logged
+// and dropped).
+bool Multi_Get(int type, int* empire, std::initializer_list<CommandFieldOut> fields = {});
+// Takes and drops, with a log line, every command of the executing tick in [lo, hi]; for
+// handlers whose subsystem does not act on a range.
+void discard_commands(int lo, int hi, const char* handler);
+void MultiGetFinished();
+void free_tick_record(TickRecord* record);
+
+// Checks a packet's bytes: whole commands, field lengths inside the data, empires 0..18,
+// and when `only_empire` is above 0, every command given for that empire. Logs why not.
+bool validate_command_data(const uint8_t* bytes, int length, int only_empire, int tick);
+
+// ---- tick ring and exchange -------------------------------------------------------------
+
+extern TickRecord* datarecv_list[TICK_RING_SIZE];
+extern int32_t datarecv_lasts[MAX_PLAYER_EMPIRES + 1];
+extern int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1];
+extern int32_t ProgramMachinesAtStart; // human machines at game start (the "Too many addgamedata" line)
+
+TickRecord* GetFullDataByIdo(int tick);
+void addgamedata(TickRecord* record, const GameDataPacket& packet);
+void receive_game_data(const GameDataPacket& packet, int tick);
+void send_tick_data(int tick);
+void HandleSendFullData();
+void SendFullDataTo(TickRecord* record, int tick, int empire);
+void receive_full_tick_data(const GameDataPacket& packet, int tick);
+void MultiSendAllFullData();
+void send_to_other_humans(int type, int length, const void* bytes, int except_empire);
+int count_ready_ticks(int from_tick);
+bool check_tick_arrived(int tick);
+void set_join_target(int player_empire, int tick);
+void cancel_join_in_progress();
+void empty_tick_ring();
+// Whether a tick number that a peer names can be held by the ring now.
+bool tick_in_window(int tick);
+
+// ---- lockstep step and game start -------------------------------------------------------
+
+void run_lockstep_step();
+void MultiStartGame(bool joined);
+void SingleStartGame();
+
+// How far a client moves its game-tick clock at a run tick (ms, positive = later), from
+// the number of ticks by which the host's data is ahead.
+int client_clock_pace_ms(int lead);
+
+// The handlers in their fixed order; tests may replace entries.
+using CommandHandler = void (*)();
+constexpr int COMMAND_HANDLER_COUNT = 10;
+extern CommandHandler lockstep_command_handlers[COMMAND_HANDLER_COUNT];

@@ -1,6 +1,24 @@
-// Main menu operations whose screens are not built yet.
+// Main menu and network operations that are not built yet.
+#include "net/irccon.h"
 #include "net/mainmenu.h"
+#include "net/multipl.h"
+#include "shell/routines.h"
 
 // The main menu and its text slots do not exist yet: nothing to copy into.
 void load_menu_texts() {}
 void load_name_tables() {}
+
+uint8_t via_irc_lobby = 0;
+
+void irc_disconnect(int shutdown) { multi_log("irc_disconnect(%d): no IRC client in this build", shutdown); }
+
+// Packing the game state is not built: the joining player is not sent one and its
+// machine keeps waiting; the host goes on.
+void send_game_state_to_joining_client()
+{
+    multi_log("send_game_state_to_joining_client: no game state packing in this build, join of %d not served",
+              MultiPlayer_ClientJoinNo);
+    MultiPlayer_ClientJoinNo = 0;
+}
+
+void receive_pong(int from, int id) { multi_log("Ping: PONG from %d id:%d not measured in this build", from, id); }

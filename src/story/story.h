@@ -4,3 +4,8 @@
 
 // Number of the story whose block is running (prefix of the story log lines); 0 when none.
 extern int32_t current_story_number;
+
+// Lockstep handler of the story commands 101 to 109; eighth in the order.
+void handle_story_net_messages();
+
+extern int32_t Nehezseg; // difficulty 1..4, used by the stories and the computer players

@@ -1,0 +1,24 @@
+// Command handlers of this subsystem that are not built yet: their commands are taken and
+// dropped with a log line, so that no machine acts on them.
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/research.h"
+
+void handle_research_commands() { discard_commands(41, 49, "handle_research_commands"); }
+
+void run_star_map_commands()
+{
+    discard_commands(1, 9, "run_star_map_commands");
+    discard_commands(20, 29, "run_star_map_commands");
+    discard_commands(1020, 1029, "run_star_map_commands");
+    discard_commands(2000, 2000, "run_star_map_commands");
+}
+
+#include "gamestate/save.h"
+#include "shell/routines.h"
+
+bool save_or_load_game(int slot, const char* name, int mode)
+{
+    sys_log("save_or_load_game(%d, %s, %d): saved games are not built yet", slot, name, mode);
+    return false;
+}

@@ -1,0 +1,30 @@
+// An in-memory socket pair: what one end sends, the other end receives at its next
+// delivery. Serves the tests and headless tools that run several machines in one process.
+#pragma once
+#include "net/sock1.h"
+
+#include <memory>
+#include <vector>
+
+class MemorySocket : public GameSocket {
+public:
+    int SendData(int count, const void* bytes) override;
+    bool is_connected() const override { return connected_; }
+    void Close() override;
+
+    // Hands everything received since the last call to the listener, as one block, or
+    // reports the peer's closing once. The owner calls it from its socket poll.
+    void deliver();
+    // Bytes sent to this end and not delivered yet.
+    size_t pending() const { return inbox_.size(); }
+
+    friend void connect_memory_sockets(MemorySocket& a, MemorySocket& b);
+
+private:
+    MemorySocket* peer_ = nullptr;
+    bool connected_ = false;
+    bool closed_by_peer_ = false;
+    std::vector<uint8_t> inbox_;
+};
+
+void connect_memory_sockets(MemorySocket& a, MemorySocket& b);

@@ -1,0 +1,122 @@
+// Multiplayer connections and the game chunk framing: 6-byte headers {type, length,
+// sender} followed by the tick data and the control chunks of the lockstep exchange.
+#pragma once
+#include "gamestate/lockstep.h"
+#include "net/sock1.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Game chunk types.
+enum NetChunkType : int16_t {
+    CHUNK_TICK_DATA = 10,
+    CHUNK_FULL_TICK_DATA = 21,
+    CHUNK_WAIT_STRING = 30,
+    CHUNK_WAIT_VECTOR = 31,
+    CHUNK_JOIN_MODIFY = 32,
+    CHUNK_PING = 40,
+    CHUNK_PONG = 41,
+    CHUNK_DISCONNECT = 99,
+};
+constexpr int GAME_CHUNK_HEADER_SIZE = 6;
+constexpr int16_t HOST_NOTICE_SENDER = 13330; // sender field of the host's notices 30 to 32
+constexpr int MAX_CONNECTIONS = 16;
+constexpr int WAIT_STRING_MAX = 1000;
+
+// Receive states of the game framing (the lobby framing's states come before them).
+constexpr int RECEIVE_DEAD = -1;
+constexpr int RECEIVE_GAME_HEADER = 10;
+constexpr int RECEIVE_TICK_DATA = 11;
+constexpr int RECEIVE_FULL_TICK_DATA = 13;
+
+struct JoinModifyRecord {
+    int32_t player;    // 0: the join was dropped
+    char name[11];
+    uint8_t padding1;
+    int16_t client_id;
+    int16_t picture;
+    char address[50];
+    uint8_t padding2[2];
+};
+static_assert(sizeof(JoinModifyRecord) == 72);
+static_assert(offsetof(JoinModifyRecord, name) == 4);
+static_assert(offsetof(JoinModifyRecord, client_id) == 16);
+static_assert(offsetof(JoinModifyRecord, picture) == 18);
+static_assert(offsetof(JoinModifyRecord, address) == 20);
+
+// One connection to another machine; owns its socket.
+class MultiPlayer : public SocketListener {
+public:
+    explicit MultiPlayer(std::unique_ptr<GameSocket> socket);
+    ~MultiPlayer() override;
+    MultiPlayer(const MultiPlayer&) = delete;
+    MultiPlayer& operator=(const MultiPlayer&) = delete;
+
+    void on_data_received(int length, const uint8_t* bytes) override { receive_stream(length, bytes); }
+    void on_connection_closed() override;
+    void on_clear() override { socket = nullptr; }
+
+    // Cuts the byte stream into chunks; a chunk cut by a block boundary waits in the
+    // partial buffer.
+    void receive_stream(int length, const uint8_t* bytes);
+    void flush_receive_at_game_start();
+    bool has_socket() const { return socket && socket->is_connected(); }
+    // Sends one game chunk; false when the socket is gone or the send failed.
+    bool send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length);
+
+    GameSocket* socket = nullptr;
+    std::vector<uint8_t> partial; // bytes of the next chunk held so far
+    int receive_state = RECEIVE_GAME_HEADER;
+    int can_send_newgame = 1;
+    int next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    int marked_for_deletion = 0;
+    int16_t my_id = 0;
+    int eat_my_id = 0;
+    int16_t list_index = -1;
+    int16_t chunk_from = 0;
+    int16_t chunk_length = 0;
+    int16_t chunk_type = 0;
+    bool closed = false; // the socket closed; the game treats the connection as gone
+
+private:
+    void handle_chunk(const uint8_t* chunk, int length);
+    void handle_game_header(const uint8_t* chunk);
+    void handle_game_body(const uint8_t* chunk, int length);
+    // Drops this connection's peer after a chunk that no honest machine sends.
+    void reject_peer(const char* why);
+    std::unique_ptr<GameSocket> owned_socket_;
+};
+
+extern MultiPlayer* MultiList[MAX_CONNECTIONS]; // host: one per client
+extern int MultiListNum;                        // one past the highest used entry
+extern MultiPlayer* MultiServer;                // client: its connection to the host
+extern uint8_t disconnect_received;
+extern int32_t disconnect_reason;
+extern int32_t KellMultiplayerBezaras; // close after the received block: host the client id, client 1
+extern uint8_t Reconnecting;
+extern uint8_t SuperVisorLesz; // this client becomes the new host
+extern uint8_t session_active;
+
+// Lobby tables per player empire.
+extern char PlayerNames[MAX_EMPIRES + 1][11];
+extern char player_addresses[MAX_PLAYER_EMPIRES + 1][50];
+extern int16_t lobby_portrait_owner[MAX_PLAYER_EMPIRES + 1];
+
+// Adds a connection to MultiList (host); returns its index or -1 when the list is full.
+int add_host_connection(MultiPlayer* connection);
+// The connection (host side) whose client plays the empire; null when none is live.
+MultiPlayer* find_client_connection(int empire);
+// The player empire of a client id (host side); 0 when no human player has it.
+int empire_of_client(int client_id);
+// Builds a game chunk: header then body.
+std::vector<uint8_t> build_game_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body,
+                                      int body_length);
+void MultiKickClient(int client_id, int reason);
+void close_host_connections(int client_id, int cleanup);
+void dump_multiplayer_info();
+
+// Not built yet (pending.cpp).
+void send_game_state_to_joining_client();
+void receive_pong(int from, int id);

@@ -1,0 +1,92 @@
+// Shared pieces of the lockstep tests: command encoding, a handler that records what it
+// takes, and logging into a fresh folder.
+#pragma once
+#include "gamestate/lockstep.h"
+#include "shell/routines.h"
+#include "test_support.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lstest {
+
+// One command as it lies in a tick's data.
+inline std::vector<uint8_t> encode(int type, int empire, const std::vector<std::vector<uint8_t>>& fields)
+{
+    std::vector<uint8_t> out;
+    auto put16 = [&out](int v) {
+        int16_t s = static_cast<int16_t>(v);
+        out.push_back(static_cast<uint8_t>(s & 0xff));
+        out.push_back(static_cast<uint8_t>((s >> 8) & 0xff));
+    };
+    put16(type);
+    put16(empire);
+    for (const auto& f : fields) {
+        put16(static_cast<int>(f.size()));
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    put16(0);
+    return out;
+}
+
+inline std::vector<uint8_t> int_field(int32_t v)
+{
+    std::vector<uint8_t> f(4);
+    std::memcpy(f.data(), &v, 4);
+    return f;
+}
+
+struct Taken {
+    int tick, type, empire, value;
+    bool operator==(const Taken&) const = default;
+};
+
+// Commands that the recording handler took, in the order taken.
+inline std::vector<Taken>& taken()
+{
+    static std::vector<Taken> list;
+    return list;
+}
+
+// Takes every command of the tick; each carries one int32.
+inline void record_all_commands()
+{
+    int16_t type;
+    while ((type = peek_command_type(1, 32767)) > 0) {
+        int empire = 0;
+        int32_t value = 0;
+        if (Multi_Get(type, &empire, {get_field(value)})) taken().push_back({MG_ido, type, empire, value});
+    }
+}
+
+// Logging on, into a fresh folder; restores the settings afterwards.
+class LogToTempDir {
+public:
+    LogToTempDir() : old_nolog_(nolog), old_single_(singlelog), old_level_(loglevel)
+    {
+        nolog = 0;
+        singlelog = 1;
+        loglevel = 10;
+        open_log_files();
+    }
+    ~LogToTempDir()
+    {
+        close_log_files();
+        nolog = old_nolog_;
+        singlelog = old_single_;
+        loglevel = old_level_;
+    }
+    std::string file(const char* name)
+    {
+        close_log_files();
+        return ot2test::read_file(dir_.file(name));
+    }
+    bool contains(const char* name, const std::string& text) { return file(name).find(text) != std::string::npos; }
+
+private:
+    ot2test::TempDir dir_;
+    int old_nolog_, old_single_, old_level_;
+};
+
+} // namespace lstest
