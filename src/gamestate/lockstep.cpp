@@ -195,6 +195,22 @@ void start_wait()
     lockstep_wait = 1;
 }
 
+// A new game starts with nobody awaited and no join pending.
+void reset_wait_and_join()
+{
+    lockstep_wait = 0;
+    slow_player_wait = 0;
+    tick_data_arrived = 0;
+    wait_start_time = 0;
+    wait_string.assign(1, '-');
+    wait_vector_valid = 0;
+    MultiPlayer_JoinLock = 0;
+    MultiPlayer_JoinLockUnlocked = 0;
+    MultiPlayer_ClientJoinNo = 0;
+    MultiPlayerJoinKi = 0;
+    MultiPlayerJoinIdo = -1;
+}
+
 void run_tick()
 {
     if (MultiPlayerJoinIdo == Multi_ido) {
@@ -873,7 +889,7 @@ void run_lockstep_step()
         start_wait();
         return;
     }
-    wait_string = "-";
+    wait_string.assign(1, '-');
     wait_vector_valid = 0;
     lockstep_wait = 0;
     if (ready)
@@ -914,17 +930,7 @@ void MultiStartGame(bool joined)
     game_running = 1;
     lockstep_active = 1;
     session_active = 1;
-    lockstep_wait = 0;
-    slow_player_wait = 0;
-    tick_data_arrived = 0;
-    wait_start_time = 0;
-    wait_string = "-";
-    wait_vector_valid = 0;
-    MultiPlayer_JoinLock = 0;
-    MultiPlayer_JoinLockUnlocked = 0;
-    MultiPlayer_ClientJoinNo = 0;
-    MultiPlayerJoinKi = 0;
-    MultiPlayerJoinIdo = -1;
+    reset_wait_and_join();
     if (via_irc_lobby) {
         irc_disconnect(0);
         via_irc_lobby = 0;
@@ -953,19 +959,10 @@ void SingleStartGame()
     MG_ido = 0;
     last_sent_ido = 0;
     multiplayer_game = 0;
-    lockstep_wait = 0;
-    slow_player_wait = 0;
-    tick_data_arrived = 0;
-    wait_start_time = 0;
-    wait_string = "-";
-    MultiPlayer_JoinLock = 0;
-    MultiPlayer_JoinLockUnlocked = 0;
-    MultiPlayer_ClientJoinNo = 0;
-    MultiPlayerJoinKi = 0;
+    reset_wait_and_join();
     MultiSpeed = 1;
     ServerBirodalom = 1;
     SuperVisor = 1;
     game_running = 1;
     lockstep_active = 1;
-    MultiPlayerJoinIdo = -1;
 }
