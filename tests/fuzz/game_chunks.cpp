@@ -1,0 +1,53 @@
+// Feeds bytes to a connection in game framing, as the host and as a client would receive
+// them; nothing a peer sends may crash the reader.
+#include "gamestate/lockstep.h"
+#include "net/memory_socket.h"
+#include "net/multipl.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+void run_as(bool host, const uint8_t* data, size_t size)
+{
+    EN = host ? 1 : 2;
+    SuperVisor = host ? 1 : 0;
+    ProgramPlayers = 3;
+    PlayerKi[1] = PlayerKi[2] = PlayerKi[3] = 1;
+    PlayerHanyasKliens[1] = 0;
+    PlayerHanyasKliens[2] = 1;
+    PlayerHanyasKliens[3] = 2;
+    auto here = std::make_unique<MemorySocket>();
+    auto there = std::make_unique<MemorySocket>();
+    connect_memory_sockets(*here, *there);
+    MultiPlayer connection(std::move(here));
+    connection.my_id = host ? 2 : 1;
+    if (host) {
+        MultiList[0] = &connection;
+        MultiListNum = 1;
+    } else {
+        MultiServer = &connection;
+    }
+    MultiStartGame(false);
+    // Half the bytes, then the rest, so that chunks cut by a block boundary are covered.
+    size_t half = size / 2;
+    if (half) connection.receive_stream(static_cast<int>(half), data);
+    if (size > half) connection.receive_stream(static_cast<int>(size - half), data + half);
+    for (int i = 0; i < 20; ++i) run_lockstep_step();
+    empty_tick_ring();
+    MultiList[0] = nullptr;
+    MultiListNum = 0;
+    MultiServer = nullptr;
+    game_running = lockstep_active = multiplayer_game = 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    run_as(true, data, size);
+    run_as(false, data, size);
+    return 0;
+}
