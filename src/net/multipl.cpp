@@ -221,7 +221,9 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         }
         const uint8_t* data = chunk + 4;
         int data_length = length - 4;
-        if (!validate_command_data(data, data_length, from_client ? empire : 0, tick))
+        // A full tick holds every empire's commands; a client's own packet only its own.
+        int only_empire = from_client && state == RECEIVE_TICK_DATA ? empire : 0;
+        if (!validate_command_data(data, data_length, only_empire, tick))
             return reject_peer("malformed command data");
         if (!tick_in_window(tick)) {
             multi_log("Tick data for unknown tick %d (running %d) from %d dropped", tick, Multi_ido, chunk_from);
