@@ -387,3 +387,16 @@ TEST(ClientClock, PacesByTheHostsLead)
     } cases[] = {{0, 20}, {-3, 20}, {1, 0}, {2, -20}, {7, -20}};
     for (const Case& c : cases) EXPECT_EQ(client_clock_pace_ms(c.lead), c.shift) << c.lead;
 }
+
+TEST_F(Exchange, ClientDropsTickDataForAnUnknownTick)
+{
+    for (int i = 0; i < 16; ++i) round();
+    auto chunk = tick_chunk(CHUNK_TICK_DATA, 1, -7, encode(21, 1, {int_field(666)}));
+    memory_socket(host.list[0])->SendData(static_cast<int>(chunk.size()), chunk.data());
+    for (int i = 0; i < 20; ++i) round();
+    EXPECT_TRUE(log_.contains("multilog.!", "Tick data for unknown tick -7"));
+    EXPECT_FALSE(a.disc_received);
+    for (const Taken& t : a.seen) EXPECT_NE(t.value, 666);
+    expect_in_step({&a, &b});
+    EXPECT_GT(a.multi_ido, 40);
+}
