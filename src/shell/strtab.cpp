@@ -139,6 +139,7 @@ void load_info_strings()
         }
         long number = std::strtol(std::string(line.substr(0, run)).c_str(), nullptr, 10);
         info_strings[info_string_count].number = static_cast<int16_t>(number);
+        info_strings[info_string_count].kind = kind == "II" ? 1 : 0;
         info_strings[info_string_count].text = std::string(line.substr(run + 3));
         ++info_string_count;
     }

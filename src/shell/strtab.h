@@ -30,6 +30,7 @@ void clear_string_table();
 
 struct InfoString {
     int16_t number = 0;
+    uint8_t kind = 0; // 1 "II", 0 "NN"
     std::string text;
 };
 extern InfoString info_strings[MAX_INFO_STRINGS];

@@ -400,3 +400,29 @@ TEST_F(Exchange, ClientDropsTickDataForAnUnknownTick)
     expect_in_step({&a, &b});
     EXPECT_GT(a.multi_ido, 40);
 }
+
+TEST_F(Exchange, DroppedJoinHoldsTheLockThenTellsEveryClient)
+{
+    for (int i = 0; i < 16; ++i) round();
+    int lock;
+    {
+        Inside in(host);
+        lock = Multi_ido + 10;
+        MultiPlayer_JoinLock = lock;
+        MultiPlayer_ClientJoinNo = 0; // the joining player has gone already
+        MultiPlayer_JoinLockUnlocked = 0;
+    }
+    a.join_ki = 5;
+    b.join_ki = 5;
+    for (int i = 0; i < 30; ++i) round();
+    EXPECT_EQ(host.multi_ido, lock + 1) << "the host holds the tick after the lock";
+    EXPECT_LE(a.multi_ido, lock + 1);
+    EXPECT_TRUE(log_.contains("multilog.!", "MultiPlayer_JoinLockUnlocked not set, returning"));
+    host.join_unlocked = 1;
+    for (int i = 0; i < 30; ++i) round();
+    EXPECT_EQ(a.join_ki, 0) << "chunk 32 with player 0 clears the joining player";
+    EXPECT_EQ(b.join_ki, 0);
+    EXPECT_EQ(host.join_lock, 0);
+    EXPECT_GT(a.multi_ido, lock + 10);
+    expect_in_step({&a, &b});
+}
