@@ -167,6 +167,10 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     case CHUNK_TICK_DATA:
     case CHUNK_FULL_TICK_DATA:
         if (value < 4) return reject_peer("tick chunk shorter than its tick");
+        // Clients resend complete ticks only to a new host while the session reconnects;
+        // at any other time a complete tick from a client would carry other empires' commands.
+        if (type == CHUNK_FULL_TICK_DATA && SuperVisor && !Reconnecting)
+            return reject_peer("complete tick sent to the host");
         chunk_length = value;
         chunk_from = from;
         chunk_type = type;

@@ -289,6 +289,7 @@ TEST_F(Exchange, LostClientIsDroppedAfterASecond)
 
 struct ForgedCase {
     const char* why;
+    int16_t type;
     int16_t sender;
     std::vector<uint8_t> data;
     const char* logged;
@@ -305,7 +306,7 @@ TEST_P(ForgedChunk, IsDroppedOnTheHostAndTheHonestStayInStep)
         Inside in(b);
         tick = Multi_ido + 6;
     }
-    auto chunk = tick_chunk(CHUNK_TICK_DATA, c.sender, tick, c.data);
+    auto chunk = tick_chunk(c.type, c.sender, tick, c.data);
     {
         Inside in(b);
         MultiServer->socket->SendData(static_cast<int>(chunk.size()), chunk.data());
@@ -325,9 +326,14 @@ TEST_P(ForgedChunk, IsDroppedOnTheHostAndTheHonestStayInStep)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForgedChunk,
     ::testing::Values(
-        ForgedCase{"sender of another empire", 2, encode(20, 2, {int_field(666)}), "in the name of another empire"},
-        ForgedCase{"field length past the data", 3, {20, 0, 3, 0, 90, 0, 1, 0, 0}, "has a field past the data"},
-        ForgedCase{"command for another empire", 3, encode(20, 1, {int_field(666)}), "Forged command"}));
+        ForgedCase{"sender of another empire", CHUNK_TICK_DATA, 2, encode(20, 2, {int_field(666)}),
+                   "in the name of another empire"},
+        ForgedCase{"field length past the data", CHUNK_TICK_DATA, 3, {20, 0, 3, 0, 90, 0, 1, 0, 0},
+                   "has a field past the data"},
+        ForgedCase{"command for another empire", CHUNK_TICK_DATA, 3, encode(20, 1, {int_field(666)}),
+                   "Forged command"},
+        ForgedCase{"complete tick from a client", CHUNK_FULL_TICK_DATA, 3, encode(20, 1, {int_field(666)}),
+                   "complete tick sent to the host"}));
 
 TEST_F(Exchange, UnknownTickIsDroppedWithoutHarm)
 {
