@@ -3,3 +3,15 @@
 
 // Lockstep handler of the colony commands 31 to 39 and 300 to 399; first in the order.
 void handle_colony_commands();
+
+
+void load_autobuild_lists();
+void animate_research_screen();
+void animate_designer_screen();
+void designer_frame_noop();
+void colony_tick_alerts();
+void colony_ambience();
+void update_colony_scroll();
+void simulate_colony(int a, int b);
+void simulate_all_colonies();
+void tick_colony_caches();

@@ -16,3 +16,15 @@ void handle_colony_commands()
 }
 
 void handle_design_commands() { discard_commands(51, 59, "handle_design_commands"); }
+
+// No colonies exist yet: the loop's colony hooks have nothing to do.
+void load_autobuild_lists() {}
+void animate_research_screen() {}
+void animate_designer_screen() {}
+void designer_frame_noop() {}
+void colony_tick_alerts() {}
+void colony_ambience() {}
+void update_colony_scroll() {}
+void simulate_colony(int, int) {}
+void simulate_all_colonies() {}
+void tick_colony_caches() {}

@@ -11,3 +11,15 @@ void load_diplomacy_texts() {}
 void handle_diplomacy_commands() { discard_commands(61, 65, "handle_diplomacy_commands"); }
 void handle_spy_command() { discard_commands(71, 79, "handle_spy_command"); }
 void run_trade_commands() { discard_commands(81, 81, "run_trade_commands"); }
+
+// No empires meet yet: no contacts, nothing to run.
+int get_contact_count() { return 0; }
+void animate_diplomacy_screen() {}
+void animate_spy_screen() {}
+void animate_exchange_screen() {}
+void update_empire_strengths() {}
+void run_ai_players() {}
+void process_spies() {}
+void computer_diplomacy_tick() {}
+void update_trade_market() {}
+void cancel_invalid_offers() {}

@@ -22,3 +22,16 @@ bool save_or_load_game(int slot, const char* name, int mode)
     sys_log("save_or_load_game(%d, %s, %d): saved games are not built yet", slot, name, mode);
     return false;
 }
+
+// The galaxy step, the synchronisation check, research progress and the end of the game
+// are not built yet: a tick changes nothing of them.
+uint8_t desync_detected = 0;
+uint8_t diplomacy_allowed = 1;
+uint8_t trade_allowed = 1;
+uint8_t espionage_allowed = 1;
+
+void step_galaxy_tick() {}
+void send_synch_request() {}
+void check_victory() {}
+void update_research() {}
+int empire_race(int) { return 0; }

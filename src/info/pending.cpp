@@ -10,3 +10,39 @@ void receive_money_slider_command() { discard_commands(91, 99, "receive_money_sl
 // No tutorial runs in this build.
 uint8_t tutorial_script_running = 0;
 uint8_t tutorial_guided_running = 0;
+
+// No tutorial, messages or help yet: the loop's hooks have nothing to do.
+int tutorial_waited_event = 0;
+
+void end_tutorial(int) {}
+void step_tutorial() {}
+void signal_tutorial_event(int) {}
+void toggle_tutorial_debug_overlay() {}
+void load_message_animation_index() {}
+void animate_help_screen() {}
+void update_message_screen() {}
+void animate_info_scene() {}
+void update_info_per_tick() {}
+void update_messages_per_tick() {}
+bool message_screen_may_leave() { return true; }
+void save_mouse_recording() {}
+
+int parse_nth_number(const char* text, int n)
+{
+    // Runs of digits, an optional minus sign directly before one.
+    int index = 0;
+    for (const char* p = text; p && *p;) {
+        if (*p >= '0' && *p <= '9') {
+            bool negative = p > text && p[-1] == '-';
+            long v = 0;
+            while (*p >= '0' && *p <= '9') {
+                if (v < 100000000) v = v * 10 + (*p - '0');
+                ++p;
+            }
+            if (index++ == n) return static_cast<int>(negative ? -v : v);
+        } else {
+            ++p;
+        }
+    }
+    return 0;
+}

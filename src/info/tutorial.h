@@ -5,3 +5,22 @@
 // The tutorial's running flags: its script runs, or the guided tutorial waits.
 extern uint8_t tutorial_script_running;
 extern uint8_t tutorial_guided_running;
+
+extern int tutorial_waited_event;
+
+void end_tutorial(int flag);
+void step_tutorial();
+void signal_tutorial_event(int event);
+void toggle_tutorial_debug_overlay();
+void load_message_animation_index();
+void animate_help_screen();
+void update_message_screen();
+void animate_info_scene();
+void update_info_per_tick();
+void update_messages_per_tick();
+// The message screen may be left (no message video, close flag set).
+bool message_screen_may_leave();
+// The tutorial's recordings.
+void save_mouse_recording();
+// The n-th number (from 0) of a text line; 0 when it has fewer.
+int parse_nth_number(const char* text, int n);

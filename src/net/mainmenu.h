@@ -5,3 +5,5 @@
 void load_menu_texts();
 // Copies the three name tables (text group 14, sections 2 to 4) into their slots.
 void load_name_tables();
+// Registers the main menu's screen handlers with the main loop.
+void register_main_menu_screen();

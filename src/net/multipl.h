@@ -120,3 +120,22 @@ void dump_multiplayer_info();
 // Not built yet (pending.cpp).
 void send_game_state_to_joining_client();
 void receive_pong(int from, int id);
+
+// The loop's network hooks; not built yet (pending.cpp).
+// Select with zero time-out over the sockets, then receive and send.
+void poll_sockets();
+// True while the socket layer runs (an update then returns at once).
+bool socket_layer_busy();
+void close_all_connections();
+void shutdown_sockets();
+void wait_for_all_acks();
+void count_down_ack_wait();
+void send_ping();
+void wait_for_slow_players();
+bool not_waiting_for_players();
+void update_wait_screen();
+void draw_wait_screen_texts();
+void clear_menu_scene_buffer();
+void update_irc_screen();
+void latch_main_menu_dialog_request();
+void update_main_menu_tick();

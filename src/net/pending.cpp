@@ -22,3 +22,31 @@ void send_game_state_to_joining_client()
 }
 
 void receive_pong(int from, int id) { multi_log("Ping: PONG from %d id:%d not measured in this build", from, id); }
+
+// No sockets exist yet: there is nothing to poll, wait for or close.
+void poll_sockets() {}
+bool socket_layer_busy() { return false; }
+void close_all_connections() {}
+void shutdown_sockets() {}
+void wait_for_all_acks() {}
+void count_down_ack_wait() {}
+void send_ping() {}
+void wait_for_slow_players() {}
+bool not_waiting_for_players() { return true; }
+void update_wait_screen() {}
+void draw_wait_screen_texts() {}
+void clear_menu_scene_buffer() {}
+void update_irc_screen() {}
+void latch_main_menu_dialog_request() {}
+void update_main_menu_tick() {}
+
+#include "shell/main.h"
+
+// Until the main menu is built its screen draws nothing and takes no keys, so the loop
+// runs and the window can be closed.
+void register_main_menu_screen()
+{
+    ScreenHandlers h;
+    h.escape = [] { return true; };
+    register_screen(SCREEN_MAINMENU, h);
+}

@@ -8,6 +8,9 @@
 namespace platform {
 namespace {
 
+// Both clocks start away from zero so code that treats 0 as "never" behaves as on a real machine.
+constexpr uint32_t kClockOrigin = 100000;
+
 struct ClockState {
     bool initialised = false;
     bool is_virtual = false;
@@ -29,8 +32,7 @@ ClockState& state()
             if (end != v && n > 0 && n < 100000) {
                 s.is_virtual = true;
                 s.step = static_cast<uint32_t>(n);
-                // Start away from zero so code that treats 0 as "never" behaves as on a real machine.
-                s.virtual_now = 100000;
+                s.virtual_now = kClockOrigin;
             }
         }
     }
@@ -45,9 +47,10 @@ uint32_t tick_count()
     if (s.is_virtual) return s.virtual_now;
     auto elapsed = std::chrono::steady_clock::now() - s.origin;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    // A fixed offset keeps the first values away from zero, as a machine's uptime would.
-    return static_cast<uint32_t>(ms + 100000);
+    return static_cast<uint32_t>(ms + kClockOrigin);
 }
+
+uint32_t program_clock_ms() { return tick_count() - kClockOrigin; }
 
 bool virtual_clock_active() { return state().is_virtual; }
 

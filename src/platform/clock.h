@@ -8,6 +8,9 @@ namespace platform {
 // With OT2_CLOCK_STEP_MS=N set, a virtual clock that only moves when a frame is presented.
 uint32_t tick_count();
 
+// Milliseconds since the clock started (the event script's time base).
+uint32_t program_clock_ms();
+
 // True when OT2_CLOCK_STEP_MS is in force.
 bool virtual_clock_active();
 

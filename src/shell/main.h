@@ -1,9 +1,137 @@
-// Entry, start-up, main loop and shut-down.
+// Entry, start-up, crash handling, main loop with the screen state machine, frame
+// drawing, the per-frame update with its two clocks, and shut-down.
 #pragma once
+#include <cstdint>
+
+#include "gamestate/calendar.h" // game_speed_setting, game_speed_locked
+
+struct CursorRect {
+    int left, top, right, bottom;
+};
+
+// ---- main.cpp: entry, start-up, crash handling and shut-down
 
 // Runs `game_main` inside the crash frame; returns 0 in every case.
 int WinMain(int argc, char** argv);
 int game_main(int argc, char** argv);
 
-// The time (ms) up to which 50 ms game ticks have been run; a network client paces it.
+extern uint8_t quit_requested;
+extern int quit_code;
+extern uint8_t window_active;
+extern CursorRect saved_cursor_clip;
+extern const CursorRect game_cursor_clip; // (0, 0, 637, 475)
+extern int start_screen;
+extern int LanguageId; // 0 none, 1 ENG, 2 FRA, 3 GER, 4 HUN, 5 ITA, 6 SPA
+extern int free_memory;
+extern uint8_t low_memory;
+extern uint8_t very_low_memory;
+extern int debug_mode;
+extern uint8_t cheat_mode;
+extern uint8_t demo_mode;
+// Set while a saved game is being read or a new game is being set up: the game state is
+// then not whole, and the crash handling saves nothing.
+extern uint8_t game_state_loading;
+
+// The close and destroy messages of the window (settings saved, cursor clip restored).
+void handle_close_message();
+void handle_destroy_message();
+
+// Measures memory into free_memory, low_memory and very_low_memory.
+void check_free_memory();
+// The measurement, and the "LOW MEMORY!" box at 100,000,000 bytes or less.
+void warn_low_memory();
+// The cursor clip: the game's own while active, the system's otherwise.
+void clip_cursor(const CursorRect* rect);
+
+// Chooses LanguageId from the "lang" value; "none" (or an unknown code) probes the
+// language archives and falls back to ENG.
+void choose_language(const char* lang);
+
+// The restart after a crash: the old arguments less those beginning with "load" (any
+// case), plus "load23" after a crash save.
+#include <string>
+#include <vector>
+std::vector<std::string> restart_arguments(const std::vector<std::string>& old_args, bool saved);
+// Restarts in a row are counted in OT2_CRASH_RESTARTS; past the limit none is made.
+constexpr int MAX_CRASH_RESTARTS = 1;
+
+// ---- mainloop.cpp: main loop, screen state machine and frame drawing
+
+enum ScreenId : int {
+    SCREEN_HELP = 1, SCREEN_STARMAP = 2, SCREEN_COLONY = 3, SCREEN_RESEARCH = 4, SCREEN_DESIGN = 5,
+    SCREEN_DIPLOMACY = 6, SCREEN_SPY = 7, SCREEN_TRADE = 8, SCREEN_INFO = 9, SCREEN_MESSAGES = 10,
+    SCREEN_BATTLE = 11, SCREEN_OPTIONS = 13, SCREEN_SETUP = 14, SCREEN_MAINMENU = 15, SCREEN_IRC = 16,
+};
+constexpr int SCREEN_COUNT = 17; // ids 1 to 16 (12 unused)
+
+// What every screen supplies. Enter steps 1 to 3 (the third is also the per-frame update),
+// the run step, the leave step and the render step; a missing one does nothing.
+// Additions of this program: `key` (code, character, down) receives the keys that the
+// keyboard handling passes on, and `escape` acts on Escape and returns true when the
+// screen took it (otherwise Escape toggles the options screen).
+struct ScreenHandlers {
+    void (*enter_load)() = nullptr;
+    void (*enter_zones)() = nullptr;
+    void (*enter_update)() = nullptr;
+    void (*run)() = nullptr;
+    void (*leave)() = nullptr;
+    void (*render)() = nullptr;
+    void (*key)(int code, int character, bool down) = nullptr;
+    bool (*escape)() = nullptr;
+    // Enter or Escape (virtual-key code) while the text editor is open on this screen for a
+    // field of its own; true when handled, otherwise the editor closes.
+    bool (*editor_key)(int code) = nullptr;
+};
+// A screen's subsystem registers its handlers before the main loop runs.
+void register_screen(int screen, const ScreenHandlers& handlers);
+const ScreenHandlers* screen_handlers(int screen);
+
+extern int current_screen;
+extern int previous_screen;
+extern int requested_screen;
+extern int requested_planet;
+extern int current_planet;
+extern uint8_t screen_change_pending;
+extern uint8_t screen_entering;
+extern uint8_t screen_transition_active;
+extern int force_draw;
+extern int clicked_zone;
+extern int clicked_local_zone;
+extern int hovered_zone;
+extern int last_pass_zone;
+extern int injected_zone;
+extern uint8_t keep_zone;
+extern uint8_t zone_hold;
+extern uint8_t zone_hold_previous;
+extern uint8_t game_paused;
+
+extern uint8_t blink_100, blink_200, blink_300;
+extern int pulse_100, pulse_200, pulse_300;
+extern int tooltip_x, tooltip_y, tooltip_zone;
+extern int last_mouse_move_time;
+extern int cursor_frame;
+
+void draw_frame();
+// Takes every waiting message; on the quit message takes the quit path and returns false.
+bool pump_messages();
+// The main loop; returns quit_code.
+int run_main_loop();
+
+// ---- update.cpp: per-frame update and the two clocks
+
+extern int clock_now;
 extern int game_tick_clock;
+extern int input_step_clock;
+extern int update_running;
+extern int sound_poll_counter;
+extern int input_step_counter;
+extern int cursor_anim_counter;
+extern int transition_tick_counter;
+extern int paused_colony_counter;
+extern uint8_t game_just_loaded;
+
+void update_game();
+void update_game_guarded();
+void resync_game_clock();
+// Both clocks at the tick count rounded down to a multiple of 50 ms.
+void start_game_clocks();

@@ -1,14 +1,30 @@
-// Shell state and operations of start-up, the main loop and the options screen that are
-// not built yet.
-#include "shell/main.h"
-#include "shell/options.h"
-#include "shell/vocab.h"
+// Shell services of the top bar and the options screen that are not built yet. They change
+// nothing, so the loop runs with no top bar.
+#include "gamestate/calendar.h"
+#include "shell/topbar.h"
 
-// Chosen at start-up from the settings key "lang"; 0 until then.
-int LanguageId = 0;
+uint8_t top_bar_unavailable[17] = {};
+uint8_t screen_list_open = 0;
+uint8_t research_list_open = 0;
+uint8_t message_log_open = 0;
 
-int game_tick_clock = 0;
-uint8_t autosave_enabled = 1;
+void define_top_bar_zones() {}
+void track_top_bar_list() {}
+void load_top_bar_pictures(int) {}
+void free_top_bar_pictures(int) {}
+void update_top_bar_buttons() {}
+void reset_top_bar_state() {}
+void advance_game_date()
+{
+    GameTime += IdoSpeed;
+    refresh_game_date();
+}
+void update_scroll_message() {}
+void options_screen_tick() {}
 
-// The option table does not exist yet: nothing to copy into.
-void load_option_texts() {}
+#include "shell/console.h"
+#include "shell/routines.h"
+
+void run_console_command(const char* line) { sys_log("console: %s (the console is not built yet)", line); }
+void clear_debug_histogram() {}
+void draw_debug_histogram() {}

@@ -67,3 +67,48 @@ struct FatalErrorException {
 std::string source_file_name(const char* path);
 // The same without the extension, as the random and money log lines carry it.
 std::string source_base_name(const char* path);
+
+// ---- config.cpp: set-up file "zr2.ini", settings file "init/config", developer option
+// file "init\init" and the command line.
+#include <vector>
+
+constexpr int MAXCONFIGSTR = 30;
+constexpr int SETUP_TEXT_SIZE = 100; // set-up file texts: at most 99 characters
+
+struct SetupConfig {
+    char device_name[SETUP_TEXT_SIZE] = {};
+    int width = 0;
+    int height = 0;
+    int bits_per_pixel = 0;
+    char sound_device[SETUP_TEXT_SIZE] = {};
+    int sample_rate = 0;
+    char video_word[SETUP_TEXT_SIZE] = {};
+};
+extern SetupConfig setup_config;
+extern uint8_t video_flag; // the set-up file's fifth value begins with "H"
+
+// Names keep their case; lookups ignore it; the first of two equal names wins.
+struct ConfigStringList {
+    std::string names[MAXCONFIGSTR];
+    std::string values[MAXCONFIGSTR];
+    int count = 0;
+};
+extern ConfigStringList config_strings;
+
+// Developer options of "init\init".
+extern int init_story, init_rnd, init_money, init_speed, init_savescenario, init_measure, init_scenedit;
+extern uint8_t ai_disabled;
+
+void read_setup_config();
+// The set-up file from its bytes (the reader's core).
+void parse_setup_config(const char* data, size_t size, SetupConfig& out);
+int read_config_file(ConfigStringList& list, const char* file_name);
+std::string get_config_string(const ConfigStringList& list, const char* name, const char* default_text);
+void read_init_options();
+
+// The program's arguments (index 0 the program path), kept for the switches and the restart.
+void set_command_line(int argc, char** argv);
+const std::vector<std::string>& command_line();
+bool has_command_line_switch(const char* name);
+// The slot of the last argument beginning with "load" (any case); -1 when none.
+int command_line_load_slot();

@@ -4,3 +4,10 @@
 #include "spacebattle/spacewar.h"
 
 void handle_battle_commands() { discard_commands(110, 119, "handle_battle_commands"); }
+
+// No battle slot is ever active yet.
+void run_active_battle_hook() {}
+void battle_mouse_scroll() {}
+void step_space_battles() {}
+void register_space_battle_speech() {}
+bool any_space_battle_active() { return false; }

@@ -6,3 +6,5 @@
 void handle_story_net_messages() { discard_commands(101, 109, "handle_story_net_messages"); }
 
 int32_t Nehezseg = 2;
+
+void tick_story_counters() {}

@@ -9,3 +9,6 @@ extern int32_t current_story_number;
 void handle_story_net_messages();
 
 extern int32_t Nehezseg; // difficulty 1..4, used by the stories and the computer players
+
+// Per game tick: the story counters.
+void tick_story_counters();

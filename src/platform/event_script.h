@@ -1,0 +1,29 @@
+// The timed event script of OT2_EVENTS (test harnesses): one event a line, fed into the
+// window's queue when the program clock reaches its time.
+#pragma once
+#include "platform/events.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ScriptedEvent {
+    uint32_t at_ms = 0; // on the program clock, relative to the first poll
+    Event event;
+};
+
+// Parses a script; lines that cannot be read are reported in `errors` and skipped.
+std::vector<ScriptedEvent> parse_event_script(std::string_view text, std::vector<std::string>& errors);
+
+// Queues every scripted event that is due (called by poll_event).
+void feed_event_script();
+
+// Text as cp1252 bytes: UTF-8 sequences that cp1252 cannot hold are dropped.
+std::string utf8_to_cp1252(std::string_view utf8);
+
+// Test hook: forget the script so OT2_EVENTS is read again.
+void reset_event_script_for_tests();
+
+} // namespace platform

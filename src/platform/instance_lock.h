@@ -1,0 +1,16 @@
+// One running copy per user: the stand-in of the original's test for its own window.
+// The lock file lives in OT2_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// True when this process now holds the lock; false when another process holds it.
+// A lock file that cannot be made at all does not stop the program (true, with a note).
+bool acquire_instance_lock();
+// Lets go of the lock (before a restart starts the next copy).
+void release_instance_lock();
+
+std::string instance_lock_path();
+
+} // namespace platform

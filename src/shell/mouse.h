@@ -1,0 +1,90 @@
+// Mouse input: raw and latched state, hot zones with tooltips and mask maps, and the
+// input recorder of the tutorial.
+#pragma once
+#include <cstdint>
+
+constexpr int MOUSESZOVEGHOSSZ = 100;
+constexpr int MOUSE_ZONE_TABLE = 155; // zones 0 to 154; a screen's zones 1 to 124 are 31 to 154
+constexpr int MOUSE_SCREEN_ZONES = 124;
+
+struct MouseZone {
+    int32_t x, y, width, height; // virtual 640x480 units
+    char tooltip[MOUSESZOVEGHOSSZ];
+    uint8_t kind;   // 0: run step on every pass while held and on the release; else once on the press
+    int32_t flags;  // 64 and above: disabled; 0 to 9 also the cursor picture
+    int32_t colour_key; // 0: hit by the rectangle; else by the mask map's value
+};
+static_assert(sizeof(MouseZone) == 128, "MouseZone is 128 bytes");
+
+extern MouseZone mouse_zones[MOUSE_ZONE_TABLE];
+extern int mouse_zone_count;
+extern uint8_t mouse_mask_enabled;
+
+// The mask picture of the current screen: the first byte of a pixel is a zone's colour key.
+struct MouseMaskMap {
+    const uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int bytes_per_pixel = 0;
+};
+extern MouseMaskMap mouse_mask_map; // pixels null: none
+
+// Raw state (window procedure).
+extern int cursor_x, cursor_y;
+extern uint8_t raw_button_down, raw_left_down, raw_right_down;
+extern int button_event_count;
+extern int left_press_x, left_press_y, right_press_x, right_press_y;
+
+// Latched state (once per main-loop pass).
+extern int mouse_x, mouse_y;
+extern uint8_t mouse_button_down, mouse_left_down, mouse_right_down;
+extern uint8_t mouse_buttons_changed, mouse_pressed, mouse_released;
+extern uint8_t mouse_left_pressed, mouse_left_released, mouse_right_pressed, mouse_right_released;
+extern uint8_t mouse_all_released;
+
+void define_mouse_zone(int n, int colour_key, int x, int y, int width, int height, const char* tooltip, int kind,
+                       int flags);
+void set_mouse_zone_text(int n, const char* text);
+void move_mouse_zone(int n, int x, int y, int width, int height);
+void clear_mouse_zones(int a, int b);
+void disable_mouse_zone(int n);
+void enable_mouse_zone(int n);
+void disable_mouse_zones(int a, int b);
+void enable_mouse_zones(int a, int b);
+void set_mouse_zone_enabled(int n, bool flag);
+bool is_mouse_zone_enabled(int n);
+// The zone record of a zone number as the main loop sees it (0 to 154); zone 0 when outside.
+const MouseZone& mouse_zone_record(int zone);
+int hit_test_mouse_zones();
+void latch_mouse_state();
+void set_mouse_position(int x, int y, bool move);
+void clear_mouse_mask_map();
+
+// Window messages of the mouse (Part of the window procedure).
+void mouse_moved(int x, int y);
+void mouse_button(bool left, bool down);
+
+// Input recording and playback, one record per 10 ms input step.
+struct InputRecord {
+    int32_t cursor_x;
+    int32_t cursor_y;
+    uint8_t any_down;
+    uint8_t left_down;
+    uint8_t right_down;
+    uint8_t modifiers; // 1 Alt, 2 Shift, 4 Ctrl
+    uint8_t key_kinds[4];
+    int32_t key_codes[4]; // 0 = free
+    uint8_t has_keys;
+};
+constexpr int INPUT_RECORDING_CAPACITY = 50000;
+
+extern uint8_t mouse_recording_active;
+extern uint8_t mouse_playback_active;
+extern InputRecord* input_recording;  // the tutorial's buffer
+extern int input_recording_length;    // records of a loaded recording
+extern int recording_index;           // the current record; -1 none
+extern int recording_last_step;
+
+void step_input_recording();
+// The current record while recording or playing back (null otherwise).
+InputRecord* current_input_record();
+

@@ -1,0 +1,21 @@
+// Top bar: global zones 1 to 30, screen list, availability of the screens.
+#pragma once
+#include <cstdint>
+
+extern uint8_t top_bar_unavailable[17]; // per ScreenId: not available from the top bar
+extern uint8_t screen_list_open;
+extern uint8_t research_list_open;
+extern uint8_t message_log_open;
+
+void define_top_bar_zones();
+void track_top_bar_list();
+void load_top_bar_pictures(int screen);
+void free_top_bar_pictures(int screen);
+void update_top_bar_buttons();
+void reset_top_bar_state();
+// Adds IdoSpeed to GameTime and recomputes the date.
+void advance_game_date();
+// Per input step: the top bar's scrolling message.
+void update_scroll_message();
+// Per input step: the options screen's sliders.
+void options_screen_tick();

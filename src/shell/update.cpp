@@ -1,0 +1,206 @@
+#include "audio/sound.h"
+#include "colony/colony.h"
+#include "display/grafika.h"
+#include "empire/diplomac.h"
+#include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/research.h"
+#include "gamestate/lockstep.h"
+#include "groundbattle/grwar.h"
+#include "info/tutorial.h"
+#include "net/multipl.h"
+#include "platform/clock.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+#include "shell/routines.h"
+#include "shell/topbar.h"
+#include "spacebattle/spacewar.h"
+#include "starmap/starmap.h"
+#include "story/story.h"
+
+int clock_now = 0;
+int game_tick_clock = 0;
+int input_step_clock = 0;
+int update_running = 0;
+int sound_poll_counter = 0;
+int input_step_counter = 0;
+int cursor_anim_counter = 0;
+int transition_tick_counter = 0;
+int paused_colony_counter = 0;
+uint8_t game_just_loaded = 0;
+
+namespace {
+
+bool changing_screens() { return screen_entering || screen_change_pending; }
+
+// The program clock as the original's signed tick arithmetic sees it.
+int read_clock() { return static_cast<int>(platform::tick_count()); }
+
+void input_step()
+{
+    if (++sound_poll_counter % 10 == 0) poll_sound(1);
+    input_step_clock += 10;
+    process_key_events();
+    step_input_recording();
+    if (current_screen <= 13) {
+        animate_research_screen();
+        animate_designer_screen();
+        animate_help_screen();
+        update_message_screen();
+        animate_diplomacy_screen();
+        animate_spy_screen();
+        animate_exchange_screen();
+        animate_info_scene();
+        update_star_map_frame();
+        run_active_battle_hook();
+        colony_tick_alerts();
+        colony_ambience();
+        update_scroll_message();
+    }
+    count_down_ack_wait();
+    step_tutorial();
+    if (!tutorial_script_running && !tutorial_guided_running) input_step_counter++;
+    update_main_menu_tick();
+    update_music();
+    update_fades();
+    options_screen_tick();
+    step_star_map_camera_controls();
+    if (!changing_screens()) scroll_star_map_at_edges();
+    if (!changing_screens()) battle_mouse_scroll();
+    if (!changing_screens()) update_colony_scroll();
+    cursor_anim_counter++;
+}
+
+void full_tick()
+{
+    advance_game_date();
+    if (autosave_on_new_day()) {
+        if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
+        update_empire_strengths();
+        if (!ai_disabled) run_ai_players();
+        process_spies();
+        computer_diplomacy_tick();
+    }
+    update_trade_market();
+    update_info_per_tick();
+    update_research();
+    tick_story_counters();
+    update_messages_per_tick();
+    cancel_invalid_offers();
+    designer_frame_noop();
+    simulate_all_colonies();
+    step_galaxy_tick();
+    check_victory();
+}
+
+// One 50 ms game tick; false when the lockstep now waits for data.
+bool game_tick()
+{
+    if (GameTime != 0 || Multi_ido != 0) {
+        multi_log("Frissites at: %d (multi %d)", GameTime, Multi_ido);
+        if (GameTime % 10 == 0)
+            game_log("PlayerKi = %d %d %d %d - %d %d %d %d", PlayerKi[1], PlayerKi[2], PlayerKi[3], PlayerKi[4],
+                     PlayerKi[5], PlayerKi[6], PlayerKi[7], PlayerKi[8]);
+    }
+    game_tick_clock += 50;
+    if (!screen_transition_active && !screen_change_pending) transition_tick_counter++;
+    if (!game_running) return true;
+
+    bool advances = (!game_paused && !screen_transition_active && !screen_change_pending) || multiplayer_game;
+    if (advances) {
+        bool battle_view = current_screen == SCREEN_BATTLE ||
+                           (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
+        if (battle_view && !multiplayer_game) {
+            // The world stands still except the battle.
+            if (current_screen == SCREEN_COLONY) simulate_all_colonies();
+            update_colony_battle_flags();
+        } else {
+            full_tick();
+        }
+        if (!(current_screen == SCREEN_BATTLE && !multiplayer_game)) {
+            tick_ground_battles();
+            tick_colony_caches();
+        }
+        step_space_battles();
+        game_just_loaded = 0;
+    } else if (current_screen == SCREEN_COLONY) {
+        paused_colony_counter = (paused_colony_counter + 1) % 60;
+        if (paused_colony_counter == 0) simulate_colony(0, 0);
+    }
+
+    int speed = IdoSpeed != 0 ? IdoSpeed : 1;
+    if (SuperVisor && multiplayer_game && (GameTime / speed) % 111 == 0) {
+        send_ping();
+        if (cheat_mode) push_status_line("Ping sent", 7);
+    }
+    if (!multiplayer_game || MultiSpeed == 0 || (GameTime / speed) % MultiSpeed == 0) {
+        multi_log("Multiplayer advance at %d (IdoSpeed %d, MultiSpeed %d)", GameTime, IdoSpeed, MultiSpeed);
+        send_synch_request();
+        poll_sockets();
+        run_lockstep_step();
+        if (lockstep_wait) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void update_game()
+{
+    poll_sockets();
+    if (socket_layer_busy()) return;
+    close_all_connections();
+    if (!changing_screens()) wait_for_all_acks();
+    if (!changing_screens()) update_irc_screen();
+    if (!changing_screens()) latch_main_menu_dialog_request();
+    update_wait_screen();
+    apply_pending_screen_switch();
+
+    clock_now = read_clock();
+    if (game_tick_clock < clock_now - 500) game_tick_clock = clock_now - 500;
+    if (input_step_clock < clock_now - 500) input_step_clock = clock_now - 500;
+
+    if (!top_bar_unavailable[SCREEN_STARMAP]) top_bar_unavailable[SCREEN_DIPLOMACY] = get_contact_count() == 0;
+    if (empire_race(EN) == 5) top_bar_unavailable[6] = top_bar_unavailable[7] = top_bar_unavailable[8] = 1;
+    if (!diplomacy_allowed) top_bar_unavailable[SCREEN_DIPLOMACY] = 1;
+    if (!espionage_allowed) top_bar_unavailable[SCREEN_SPY] = 1;
+    if (!trade_allowed) top_bar_unavailable[SCREEN_TRADE] = 1;
+
+    while (clock_now - input_step_clock > 10) input_step();
+
+    if (lockstep_wait) {
+        poll_sockets();
+        if (socket_layer_busy()) return;
+        close_all_connections();
+        run_lockstep_step();
+        return;
+    }
+    while (clock_now - game_tick_clock > 50)
+        if (!game_tick()) return;
+}
+
+void update_game_guarded()
+{
+    if (update_running != 0) return;
+    update_running = 1;
+    update_game();
+    update_running = 0;
+}
+
+void resync_game_clock()
+{
+    if (!game_running || multiplayer_game || !(screen_transition_active || screen_change_pending)) return;
+    clock_now = read_clock();
+    if (game_tick_clock < clock_now - 500) game_tick_clock = clock_now - 500;
+    while (clock_now - game_tick_clock > 50) game_tick_clock += 50;
+    while (clock_now - input_step_clock > 10) input_step_clock += 10;
+}
+
+void start_game_clocks()
+{
+    int now = read_clock();
+    now -= now % 50;
+    game_tick_clock = now;
+    input_step_clock = now;
+}

@@ -1,0 +1,212 @@
+// The real program, headless, on a copy of the sample game folder.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ot2test::read_file;
+using ot2test::read_lines;
+using ot2test::run_process;
+using ot2test::TempDir;
+using ot2test::write_file;
+
+namespace {
+
+struct GameFolder {
+    TempDir dir{false};
+    std::string game = dir.path() + "/game";
+    GameFolder(const std::string& config, const std::string& events)
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
+        write_file(game + "/init/config", config);
+        write_file(dir.path() + "/events.txt", events);
+        std::filesystem::create_directories(dir.path() + "/run");
+    }
+    std::map<std::string, std::string> env(int step_ms = 10) const
+    {
+        return {{"OT2_CLOCK_STEP_MS", std::to_string(step_ms)},
+                {"OT2_EVENTS", dir.path() + "/events.txt"},
+                {"OT2_REGISTRY", dir.path() + "/registry.txt"},
+                {"OT2_RUNTIME_DIR", dir.path() + "/run"},
+                {"SDL_VIDEODRIVER", "dummy"},
+                {"SDL_AUDIODRIVER", "dummy"}};
+    }
+    std::string file(const std::string& name) const { return game + "/" + name; }
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const auto& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int count_lines_with(const std::vector<std::string>& lines, const std::string& text)
+{
+    int n = 0;
+    for (const auto& l : lines) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+// The children of this process, from /proc.
+std::vector<pid_t> child_pids()
+{
+    std::vector<pid_t> pids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::istringstream in(read_file(task.path().string() + "/children"));
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+    }
+    return pids;
+}
+
+} // namespace
+
+TEST(EndToEnd, StartsRunsAndClosesCleanly)
+{
+    GameFolder g("nolog=0\nsinglelog=1\n", "# the window's close button after two seconds\n2000 close\n");
+    auto r = run_process({OT2_BINARY}, g.game, g.env());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    auto prglog = read_lines(g.file("prglog.!"));
+    EXPECT_TRUE(contains(prglog, "START   0")) << read_file(g.file("prglog.!"));
+    EXPECT_TRUE(contains(prglog, "Version Demo 1.00f   0"));
+    auto syslog = read_lines(g.file("syslog.!"));
+    EXPECT_TRUE(contains(syslog, "Mouse cursor restored."));
+    EXPECT_TRUE(contains(syslog, "QUIT: KilepesKell 1"));
+    auto registry = read_file(g.dir.path() + "/registry.txt");
+    for (const char* value : {"Sound Volume=100", "Music Volume=100", "Gamma Correction=50", "Save slot=1",
+                              "OptionsKellAutoSave=1", "OptionsKellRadarRange=1", "IRC Address="})
+        EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;
+}
+
+TEST(EndToEnd, DefaultSettingsWriteNoLogs)
+{
+    GameFolder g("", "100 close\n");
+    auto r = run_process({OT2_BINARY}, g.game, g.env());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));
+    EXPECT_FALSE(std::filesystem::exists(g.file("syslog.!")));
+}
+
+TEST(EndToEnd, StoredSettingsAreReadBackAtTheNextStart)
+{
+    GameFolder g("", "100 close\n");
+    write_file(g.dir.path() + "/registry.txt", "Sound Volume=40\nOptionsKellAutoSave=0\n");
+    auto r = run_process({OT2_BINARY}, g.game, g.env());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    auto registry = read_file(g.dir.path() + "/registry.txt");
+    EXPECT_NE(registry.find("Sound Volume=40"), std::string::npos) << registry;
+    EXPECT_NE(registry.find("OptionsKellAutoSave=0"), std::string::npos) << registry;
+}
+
+TEST(EndToEnd, SecondInstanceEndsAtOnce)
+{
+    GameFolder g("nolog=0\nsinglelog=1\n", "100 close\n");
+    std::string lock = g.dir.path() + "/run/orvandel2.lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0); // the first copy runs
+    auto r = run_process({OT2_BINARY}, g.game, g.env(), 30);
+    ::close(fd);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));
+    EXPECT_FALSE(std::filesystem::exists(g.dir.path() + "/registry.txt"));
+}
+
+TEST(EndToEnd, MissingSetupFileCancelEndsBeforeAnyWindow)
+{
+    GameFolder g("nolog=0\nsinglelog=1\n", "100 close\n");
+    std::filesystem::remove(g.file("zr2.ini"));
+    auto env = g.env();
+    env["OT2_BOX_ANSWERS"] = "cancel";
+    auto r = run_process({OT2_BINARY}, g.game, env);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("ZR2.INI is missing!"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));
+}
+
+TEST(EndToEnd, MissingSetupFileOkRunsTheSetupProgramOrGoesOn)
+{
+    GameFolder g("", "100 close\n");
+    std::filesystem::remove(g.file("zr2.ini"));
+    auto env = g.env();
+    env["OT2_BOX_ANSWERS"] = "ok";
+    auto r = run_process({OT2_BINARY}, g.game, env);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("no set-up program"), std::string::npos) << r.output;
+
+    // With a set-up program in the folder, it runs and the start goes on with its file.
+    write_file(g.file("setup.sh"), "#!/bin/sh\nprintf 'Display device : d\\r\\nVideo mode : 640 480 16\\r\\n"
+                                   "Sound device : s\\r\\nSample rate   : 11025\\r\\nVideo quality     : L\\r\\n'"
+                                   " > zr2.ini\n");
+    std::filesystem::permissions(g.file("setup.sh"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    r = run_process({OT2_BINARY}, g.game, env);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(g.file("zr2.ini")));
+}
+
+TEST(EndToEnd, CorruptSetupFileIsAFatalErrorWithANonZeroExit)
+{
+    GameFolder g("nolog=0\nsinglelog=1\n", "100 close\n");
+    std::string ini = read_file(g.file("zr2.ini"));
+    auto at = ini.find("22050");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 5, "48000");
+    write_file(g.file("zr2.ini"), ini);
+    auto env = g.env();
+    env["OT2_BOX_ANSWERS"] = "no";
+    auto r = run_process({OT2_BINARY}, g.game, env);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.output.find("Corrupted config file! Please re-run SETUP!"), std::string::npos) << r.output;
+}
+
+// A forced crash (Ctrl+F12 in debug mode) logs the crash lines and restarts the program once;
+// the restarted copy crashes the same way and is not restarted again.
+TEST(EndToEnd, ForcedCrashLogsAndRestartsAtMostOnce)
+{
+    // Restarted copies are orphaned by their parent; as subreaper this test collects them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    GameFolder g("nolog=0\nsinglelog=1\ndebugmode=1\n",
+                 "100 keydown Left Ctrl\n150 key F12\n2000 close\n");
+    auto r = run_process({OT2_BINARY, "demomode", "load5"}, g.game, g.env());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+
+    // Reap every restarted copy; kill any that does not end in time.
+    int reaped = 0;
+    for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
+        int status = 0;
+        pid_t pid = ::waitpid(-1, &status, WNOHANG);
+        if (pid > 0) {
+            ++reaped;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            continue;
+        }
+        if (pid < 0) break; // no children left
+        ::usleep(10000);
+    }
+    // Anything still running after that is killed by its own pid, never by a broad signal.
+    std::vector<pid_t> left = child_pids();
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    for (pid_t pid : left) ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(left.empty()) << "a restarted copy was still running";
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(reaped, 1) << "one restart, no more";
+
+    auto permsys = read_lines(g.file("permsys.!"));
+    EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2) << read_file(g.file("permsys.!"));
+    EXPECT_EQ(count_lines_with(permsys, "Version Demo 1.00f"), 2);
+    EXPECT_TRUE(contains(permsys, "No restart"));
+    EXPECT_TRUE(contains(read_lines(g.file("multilog.!")), "Unhandled exception at 0x"));
+}
