@@ -179,9 +179,7 @@ void handle_crash(const platform::CrashInfo& info)
     }
     close_log_files();
 
-    // Only a whole single-player game is worth saving; a state half loaded or half set up
-    // would make a broken save and, through "load23", another crash.
-    bool saved = game_running && !multiplayer_game && !game_state_loading;
+    bool saved = crash_autosave_wanted();
     if (saved) {
         game_state_loading = 1; // a crash inside the save must not save again
         saved = save_or_load_game(23, "Exception autosave", 2);
@@ -221,6 +219,13 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& old_a
     }
     if (saved) out.push_back("load23");
     return out;
+}
+
+bool crash_autosave_wanted()
+{
+    // A state half loaded or half set up would make a broken save and, through "load23",
+    // another crash at the next start.
+    return game_running && !multiplayer_game && !game_state_loading;
 }
 
 void clip_cursor(const CursorRect* rect)

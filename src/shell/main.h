@@ -52,6 +52,8 @@ void choose_language(const char* lang);
 #include <string>
 #include <vector>
 std::vector<std::string> restart_arguments(const std::vector<std::string>& old_args, bool saved);
+// Whether the crash handling saves the game: only a whole single-player game that runs.
+bool crash_autosave_wanted();
 // Restarts in a row are counted in OT2_CRASH_RESTARTS; past the limit none is made.
 constexpr int MAX_CRASH_RESTARTS = 1;
 

@@ -172,18 +172,15 @@ TEST(EndToEnd, CorruptSetupFileIsAFatalErrorWithANonZeroExit)
     EXPECT_NE(r.output.find("Corrupted config file! Please re-run SETUP!"), std::string::npos) << r.output;
 }
 
-// A forced crash (Ctrl+F12 in debug mode) logs the crash lines and restarts the program once;
-// the restarted copy crashes the same way and is not restarted again.
-TEST(EndToEnd, ForcedCrashLogsAndRestartsAtMostOnce)
+// Runs the program, which is expected to crash and restart itself; reaps every restarted
+// copy (killing, by its pid, any that does not end) and returns how many there were.
+int run_crashing_program(const GameFolder& g, const std::map<std::string, std::string>& env,
+                         const std::vector<std::string>& args)
 {
     // Restarted copies are orphaned by their parent; as subreaper this test collects them.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    GameFolder g("nolog=0\nsinglelog=1\ndebugmode=1\n",
-                 "100 keydown Left Ctrl\n150 key F12\n2000 close\n");
-    auto r = run_process({OT2_BINARY, "demomode", "load5"}, g.game, g.env());
+    EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    auto r = run_process(args, g.game, env);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-
-    // Reap every restarted copy; kill any that does not end in time.
     int reaped = 0;
     for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
         int status = 0;
@@ -196,17 +193,43 @@ TEST(EndToEnd, ForcedCrashLogsAndRestartsAtMostOnce)
         if (pid < 0) break; // no children left
         ::usleep(10000);
     }
-    // Anything still running after that is killed by its own pid, never by a broad signal.
     std::vector<pid_t> left = child_pids();
     for (pid_t pid : left) ::kill(pid, SIGKILL);
     for (pid_t pid : left) ::waitpid(pid, nullptr, 0);
     EXPECT_TRUE(left.empty()) << "a restarted copy was still running";
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_EQ(reaped, 1) << "one restart, no more";
+    return reaped;
+}
 
-    auto permsys = read_lines(g.file("permsys.!"));
-    EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2) << read_file(g.file("permsys.!"));
-    EXPECT_EQ(count_lines_with(permsys, "Version Demo 1.00f"), 2);
-    EXPECT_TRUE(contains(permsys, "No restart"));
-    EXPECT_TRUE(contains(read_lines(g.file("multilog.!")), "Unhandled exception at 0x"));
+// A crash logs the crash lines and restarts the program once; the restarted copy crashes
+// the same way and is not restarted again. Both ways in: Ctrl+F12 in debug mode, and "Yes"
+// in the box of a fatal error.
+TEST(EndToEnd, CrashLogsAndRestartsAtMostOnce)
+{
+    struct Case {
+        const char* config;
+        const char* events;
+        const char* answers;
+        bool corrupt_setup;
+    } cases[] = {
+        {"nolog=0\nsinglelog=1\ndebugmode=1\n", "100 keydown Left Ctrl\n150 key F12\n2000 close\n", "", false},
+        {"", "2000 close\n", "yes,ok,yes,ok", true},
+    };
+    for (const auto& c : cases) {
+        GameFolder g(c.config, c.events);
+        if (c.corrupt_setup) {
+            std::string ini = read_file(g.file("zr2.ini"));
+            ini.replace(ini.find("22050"), 5, "48000");
+            write_file(g.file("zr2.ini"), ini);
+        }
+        auto env = g.env();
+        if (*c.answers) env["OT2_BOX_ANSWERS"] = c.answers;
+        EXPECT_EQ(run_crashing_program(g, env, {OT2_BINARY, "demomode", "load5"}), 1) << "one restart, no more";
+
+        auto permsys = read_lines(g.file("permsys.!"));
+        EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2) << read_file(g.file("permsys.!"));
+        EXPECT_EQ(count_lines_with(permsys, "Version Demo 1.00f"), 2);
+        EXPECT_TRUE(contains(permsys, "No restart"));
+        EXPECT_TRUE(contains(read_lines(g.file("multilog.!")), "Unhandled exception at 0x"));
+    }
 }

@@ -282,3 +282,25 @@ TEST_F(InputFixture, RecordingThenPlaybackReplaysMouseAndKeys)
     input_recording = nullptr;
     cursor_frame = -1;
 }
+
+TEST_F(InputFixture, TooltipShowsAfterTheMouseRestsAndStaysOnScreen)
+{
+    mouse_zone_count = 1;
+    define_mouse_zone(1, 0, 590, 10, 40, 40, "ten chars!", 0, 0);
+    hovered_zone = 31;
+    mouse_x = 600;
+    mouse_y = 20;
+    clock_now = 10000;
+    last_mouse_move_time = 9700; // 300 ms: not yet
+    draw_frame();
+    EXPECT_EQ(tooltip_zone, 0);
+    hovered_zone = 31;
+    last_mouse_move_time = 9500; // 500 ms
+    draw_frame();
+    EXPECT_EQ(tooltip_zone, 31);
+    EXPECT_EQ(tooltip_x, 640 - 84);
+    raw_button_down = 1; // a press hides it and restarts the wait
+    draw_frame();
+    EXPECT_EQ(tooltip_zone, 0);
+    EXPECT_EQ(last_mouse_move_time, clock_now);
+}

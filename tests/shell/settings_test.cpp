@@ -158,6 +158,21 @@ TEST(CrashRestart, ArgumentsLoseTheirLoadsAndGainLoad23AfterASave)
               (std::vector<std::string>{"/game/orvandel2", "demomode", "lo", "load23"}));
 }
 
+TEST(CrashRestart, OnlyAWholeRunningSinglePlayerGameIsSaved)
+{
+    struct Case {
+        uint8_t running, multiplayer, loading;
+        bool saved;
+    } cases[] = {{1, 0, 0, true}, {0, 0, 0, false}, {1, 1, 0, false}, {1, 0, 1, false}};
+    for (const auto& c : cases) {
+        game_running = c.running;
+        multiplayer_game = c.multiplayer;
+        game_state_loading = c.loading;
+        EXPECT_EQ(crash_autosave_wanted(), c.saved) << int(c.running) << int(c.multiplayer) << int(c.loading);
+    }
+    game_running = multiplayer_game = game_state_loading = 0;
+}
+
 TEST(Language, CodesAnyCaseAndTheProbe)
 {
     TempDir dir;
