@@ -150,6 +150,13 @@ void window_present(const uint32_t* pixels, int width, int height, int pitch)
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
         SDL_RenderPresent(w.renderer);
+    } else if (!virtual_clock_active()) {
+        // Headless on the real clock there is no vertical sync to wait for: keep about 60
+        // frames a second instead of spinning a processor.
+        static uint32_t last = 0;
+        uint32_t now = tick_count();
+        if (now - last < 16) sleep_ms(16 - (now - last));
+        last = tick_count();
     }
     advance_virtual_clock_on_present();
 }

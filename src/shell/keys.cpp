@@ -363,6 +363,7 @@ void window_procedure(const Event& e)
         }
         break;
     case EventKind::Close:
+        if (!window_exists()) break; // a second close request while the window goes
         handle_close_message();
         window_destroy(); // the default processing destroys the window
         break;
