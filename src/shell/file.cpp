@@ -279,6 +279,7 @@ int load_archive_entry(DatArchive& archive, int index, DataFile& fd)
 
     FilePtr f(std::fopen(archive.disk_path.c_str(), "rb"));
     if (!f) return 0;
+    std::setvbuf(f.get(), nullptr, _IONBF, 0); // one read straight into the buffer
     if (std::fseek(f.get(), e.offset, SEEK_SET) != 0 || std::ftell(f.get()) != e.offset)
         assertion_failed(__FILE__, __LINE__, "lseek(handle, fd->seek_pos_in_dat, SEEK_SET)==fd->seek_pos_in_dat");
     const size_t stored = static_cast<size_t>(e.stored_length);

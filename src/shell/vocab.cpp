@@ -2,6 +2,8 @@
 
 #include "shell/file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 std::string race_names[15];
@@ -251,4 +253,75 @@ std::string localized_text_copy(std::string_view text)
 {
     if (LanguageId == 4) return resolve_article_placeholders(text);
     return std::string(text);
+}
+
+std::string format_game_text(std::string_view pattern, const std::vector<TextArg>& values)
+{
+    std::string out;
+    auto next = values.begin();
+    size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        // %[flags][width][.precision][length]conversion; only these pieces reach snprintf.
+        size_t start = i++;
+        std::string spec = "%";
+        while (i < pattern.size() && std::strchr("-+ 0#", pattern[i]) && pattern[i]) spec += pattern[i++];
+        int width = 0, precision = -1;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') width = std::min(width * 10 + (pattern[i++] - '0'), 1000);
+        if (i < pattern.size() && pattern[i] == '.') {
+            precision = 0;
+            ++i;
+            while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+                precision = std::min(precision * 10 + (pattern[i++] - '0'), 1000);
+        }
+        while (i < pattern.size() && std::strchr("hlLqjzt", pattern[i]) && pattern[i]) ++i;
+        if (i >= pattern.size()) {
+            out.append(pattern.substr(start));
+            break;
+        }
+        char conversion = pattern[i++];
+        if (conversion == '%') {
+            out += '%';
+            continue;
+        }
+        // Bounded so that a hostile text cannot ask for megabytes of padding.
+        width = std::min(width, 256);
+        precision = std::min(precision, 64);
+        if (width) spec += std::to_string(width);
+        if (precision >= 0) spec += "." + std::to_string(precision);
+        bool has_value = next != values.end();
+        char buffer[512];
+        int n = -1;
+        if (has_value && std::strchr("dixXuoc", conversion) && next->kind == TextArg::Int) {
+            if (conversion == 'c')
+                n = std::snprintf(buffer, sizeof buffer, (spec + "c").c_str(), static_cast<int>(next->i));
+            else
+                n = std::snprintf(buffer, sizeof buffer, (spec + "ll" + conversion).c_str(),
+                                  static_cast<long long>(next->i));
+        } else if (has_value && std::strchr("feEgG", conversion) &&
+                   (next->kind == TextArg::Real || next->kind == TextArg::Int)) {
+            double v = next->kind == TextArg::Real ? next->r : static_cast<double>(next->i);
+            n = std::snprintf(buffer, sizeof buffer, (spec + conversion).c_str(), v);
+        } else if (has_value && conversion == 's' && next->kind == TextArg::Text) {
+            std::string text(next->s);
+            n = std::snprintf(buffer, sizeof buffer, (spec + "s").c_str(), text.c_str());
+            if (n >= static_cast<int>(sizeof buffer)) { // a long text: no padding to add, keep it whole
+                out += precision >= 0 ? text.substr(0, static_cast<size_t>(precision)) : text;
+                ++next;
+                continue;
+            }
+        }
+        if (n < 0) {
+            out.append(pattern.substr(start, i - start));
+            continue;
+        }
+        out.append(buffer, static_cast<size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
+        ++next;
+    }
+    return out;
 }

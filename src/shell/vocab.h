@@ -1,7 +1,9 @@
 // Vocabulary lists shared by the screens, and the localised text copy.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // 0 none, 1 ENG, 2 FRA, 3 GER, 4 HUN, 5 ITA, 6 SPA; chosen at start-up.
 extern int LanguageId;
@@ -54,3 +56,24 @@ void load_static_text_lists();
 std::string localized_text_copy(std::string_view text);
 // Placeholder 149 becomes "z", 176 "Z", before a word that does not start with a consonant.
 std::string resolve_article_placeholders(std::string_view text);
+
+// A value for a placeholder of a text that comes from the data (such as `sell_format`).
+struct TextArg {
+    enum Kind { Int, Real, Text } kind;
+    int64_t i = 0;
+    double r = 0;
+    std::string_view s;
+    TextArg(int v) : kind(Int), i(v) {}
+    TextArg(long v) : kind(Int), i(v) {}
+    TextArg(long long v) : kind(Int), i(v) {}
+    TextArg(unsigned v) : kind(Int), i(v) {}
+    TextArg(double v) : kind(Real), r(v) {}
+    TextArg(const char* v) : kind(Text), s(v ? v : "") {}
+    TextArg(const std::string& v) : kind(Text), s(v) {}
+    TextArg(std::string_view v) : kind(Text), s(v) {}
+};
+
+// Fills the printf-style placeholders of a data text ("%s", "%d", "%5.2f", "%%", ...) with
+// the values in order, by our own code: a data text is never handed to printf as a format.
+// A placeholder without a value of a fitting kind stays as it is written.
+std::string format_game_text(std::string_view pattern, const std::vector<TextArg>& values);

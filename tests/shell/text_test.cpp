@@ -305,3 +305,29 @@ TEST(Vocabulary, HungarianArticles)
     EXPECT_EQ(localized_text_copy("a" + z + " egy"), "a" + z + " egy");
     LanguageId = old;
 }
+
+TEST(Vocabulary, DataTextsAreNotFormats)
+{
+    const std::string long_name(600, 'n');
+    struct Case {
+        std::string pattern;
+        std::vector<TextArg> values;
+        std::string expected;
+        const char* why;
+    } cases[] = {
+        {"Sell %s. Credits: $%d", {"Fighter", 1500}, "Sell Fighter. Credits: $1500", "the sell format"},
+        {"%s fleet", {"Fighter"}, "Fighter fleet", "the fleet format"},
+        {"100%% sure", {}, "100% sure", "a literal percent"},
+        {"%5d|%-4s|%.2f|%x", {42, "ab", 2.5, 255}, "   42|ab  |2.50|ff", "flags, width and precision"},
+        {"%d %d %d", {1500}, "1500 %d %d", "placeholders without values stay"},
+        {"%n%s", {"Fighter"}, "%nFighter", "no writing through %n"},
+        {"%d", {"Fighter"}, "%d", "a text where a number is wanted is not read as one"},
+        {"%s", {7}, "%s", "a number where a text is wanted is not read as one"},
+        {"%99999999s", {"Fighter"}, std::string(256 - 7, ' ') + "Fighter", "padding is bounded"},
+        {"%.1000s", {"Fighter"}, "Fighter", "precision is bounded"},
+        {"end %", {1}, "end %", "a lone percent at the end"},
+        {"%lld", {1500}, "1500", "length modifiers are ours to choose"},
+        {"[%s]", {long_name}, "[" + long_name + "]", "a long text is kept whole"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_game_text(c.pattern, c.values), c.expected) << c.why;
+}
