@@ -14,15 +14,6 @@ void run_star_map_commands()
     discard_commands(2000, 2000, "run_star_map_commands");
 }
 
-#include "gamestate/save.h"
-#include "shell/routines.h"
-
-bool save_or_load_game(int slot, const char* name, int mode)
-{
-    sys_log("save_or_load_game(%d, %s, %d): saved games are not built yet", slot, name, mode);
-    return false;
-}
-
 // The galaxy step, the synchronisation check, research progress and the end of the game
 // are not built yet: a tick changes nothing of them.
 uint8_t desync_detected = 0;

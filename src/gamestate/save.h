@@ -1,5 +1,101 @@
-// Saved games.
+// Saved games, the game-state stream and the network snapshot.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Saves (mode 2) or loads (mode 1) one slot; false when it failed (reported by the callee).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
+
+constexpr int SAVE_VERSION = 104;       // written
+constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
+constexpr int SAVE_SLOT_COUNT = 24;     // slots 1..24; 23 the crash save, 24 the autosave
+constexpr int SAVE_NAME_SIZE = 31;      // 30 characters and a terminator
+constexpr int LOAD_MODE = 1;
+constexpr int SAVE_MODE = 2;
+// No stream of ours comes near this; a larger stated size is a damaged or hostile file.
+constexpr int32_t MAX_STREAM_SIZE = 64 * 1024 * 1024;
+
+// --- serialiser state ---
+extern int32_t LoadSaveMode;            // 1 load, 2 save
+extern uint8_t MPSAVE;                  // serialising a network snapshot
+extern int32_t snapshot_receiver;       // the receiving player of the snapshot being packed
+extern int32_t save_stream_version;     // version of the stream being read (104 when saving)
+extern std::string save_error_text;     // why the last save or load failed
+extern std::string scenario_error_text; // why the last scenario read failed
+
+// Where serialise_block reads or writes. Memory form puts each block's length before it;
+// file form has the blocks bare. A load reads from a caller's buffer, a save appends.
+void begin_stream_save(bool memory_form);
+void begin_stream_load(const uint8_t* data, size_t size, bool memory_form);
+// The bytes written since begin_stream_save.
+const std::vector<uint8_t>& stream_saved_bytes();
+// Bytes of a load not read yet.
+size_t stream_bytes_left();
+void end_stream();
+// True once a block failed; every later block then fails too, so one check at the end
+// of a sequence is enough.
+bool stream_failed();
+// Marks the stream failed with a message (kept: the first failure is the cause).
+void fail_stream(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads or writes one block in the current form; false (and the stream failed) when the
+// block does not fit, its stored length differs or a write fails.
+bool serialise_block(void* p, int n, int mode);
+
+// The whole game state as one fixed sequence of blocks; false when a load failed (then
+// the tables may hold a partial state: callers restore it, see save_or_load_game).
+bool LoadSaveVariables(int mode);
+
+// --- the slot files "saves/save%d.sav" ---
+struct SaveSlotHeader {
+    int32_t format = 2;      // the number after "VERS"
+    char name[SAVE_NAME_SIZE] = {};
+    int32_t version = SAVE_VERSION;
+    int32_t year = 0, month = 0, day = 0;
+    int32_t game_time = 0;
+    int32_t last_day = 0;
+    int32_t empire = 1;      // before version 101: 1
+    int32_t campaign = 0;    // before version 101: 0
+};
+constexpr int SAVE_HEADER_SIZE = 9 + SAVE_NAME_SIZE + 6 * 4 + 2 * 4;
+
+std::string save_slot_path(int slot);
+// The header's bytes as written; parse_save_header reads them back (false: too short, bad
+// magic or a version outside 82..104, with save_error_text set). `used` is the header's size.
+std::vector<uint8_t> write_save_header(const SaveSlotHeader& h);
+bool parse_save_header(const uint8_t* data, size_t size, SaveSlotHeader& h, size_t& used);
+
+// Saves (mode 2) or loads (mode 1) one slot; false when it failed. A failed load leaves the
+// running game as it was; a failed save leaves the slot's previous file in place. Neither is
+// fatal: the failure is logged and a failed save reported in the message log.
 bool save_or_load_game(int slot, const char* name, int mode);
+// Loads a slot file's bytes (what save_or_load_game does after reading the file).
+bool load_game_from_bytes(const uint8_t* data, size_t size);
+// The slot file's bytes for the current game (what save_or_load_game writes).
+bool save_game_to_bytes(const char* name, std::vector<uint8_t>& out);
+
+// For the load and save screen: false (and an empty name) when the slot has no readable file.
+bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire,
+                           int& campaign);
+
+// --- what the files need of the rest of the game (save_stream.cpp) ---
+// Date, local empire and campaign of the running game into a header.
+void fill_save_header(SaveSlotHeader& h);
+int32_t current_local_empire();
+// Around a save or load: the game tick is held, and the clock resynchronised afterwards.
+void begin_game_state_transfer();
+void end_game_state_transfer();
+// After a complete save (the developer's scenario export).
+void after_game_saved(int slot, const char* name);
+// "Failed to save game!" in the message log.
+void report_failed_save();
+
+// --- network snapshot: [int32 compressed][int32 inflated][zlib data] ---
+std::vector<uint8_t> pack_game_state(int player);
+// 1 when the state was taken over; 0 when the block was refused (the game is unchanged).
+int unpack_game_state(const uint8_t* block, size_t size);
+
+// zlib one-shot helpers shared by the save body and the snapshot.
+bool compress_stream(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed);
+bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_size, std::vector<uint8_t>& raw);

@@ -1,0 +1,445 @@
+// Saved-game files, the block serialiser and the network snapshot.
+#include "gamestate/save.h"
+
+#include "gamestate/calendar.h"
+#include "platform/fs.h"
+#include "shell/routines.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int32_t LoadSaveMode = 0;
+uint8_t MPSAVE = 0;
+int32_t snapshot_receiver = 0;
+int32_t save_stream_version = SAVE_VERSION;
+std::string save_error_text;
+std::string scenario_error_text;
+
+namespace {
+
+// The serialiser's current source or destination.
+struct StreamState {
+    bool memory_form = true;
+    bool saving = false;
+    bool failed = false;
+    std::vector<uint8_t> out;     // save
+    const uint8_t* in = nullptr;  // load
+    size_t in_size = 0;
+    size_t pos = 0;               // read position of a load
+};
+StreamState stream;
+
+void put_int32(std::vector<uint8_t>& v, int32_t x)
+{
+    size_t at = v.size();
+    v.resize(at + 4);
+    std::memcpy(v.data() + at, &x, 4);
+}
+
+int32_t get_int32(const uint8_t* p)
+{
+    int32_t x;
+    std::memcpy(&x, p, 4);
+    return x;
+}
+
+} // namespace
+
+void begin_stream_save(bool memory_form)
+{
+    stream = StreamState{};
+    stream.memory_form = memory_form;
+    stream.saving = true;
+    stream.out.reserve(100000);
+}
+
+void begin_stream_load(const uint8_t* data, size_t size, bool memory_form)
+{
+    stream = StreamState{};
+    stream.memory_form = memory_form;
+    stream.in = data;
+    stream.in_size = data ? size : 0;
+}
+
+const std::vector<uint8_t>& stream_saved_bytes() { return stream.out; }
+size_t stream_bytes_left() { return stream.saving ? 0 : stream.in_size - stream.pos; }
+void end_stream() { stream = StreamState{}; }
+bool stream_failed() { return stream.failed; }
+
+void fail_stream(const char* format, ...)
+{
+    if (stream.failed) return;
+    stream.failed = true;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    save_error_text = text;
+    sys_log("Game state stream: %s", text);
+}
+
+bool serialise_block(void* p, int n, int mode)
+{
+    if (n <= 0) return true;
+    if (stream.failed) return false;
+    if ((mode == SAVE_MODE) != stream.saving) {
+        fail_stream("block of %d bytes in the wrong direction", n);
+        return false;
+    }
+    if (stream.saving) {
+        if (stream.memory_form) put_int32(stream.out, n);
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        stream.out.insert(stream.out.end(), b, b + n);
+        return true;
+    }
+    size_t need = static_cast<size_t>(n) + (stream.memory_form ? 4 : 0);
+    if (stream.in_size - stream.pos < need) {
+        fail_stream("block of %d bytes at offset %zu runs past the end (%zu bytes)", n, stream.pos, stream.in_size);
+        return false;
+    }
+    if (stream.memory_form) {
+        int32_t stored = get_int32(stream.in + stream.pos);
+        if (stored != n) {
+            fail_stream("block at offset %zu holds %d bytes where %d are expected", stream.pos, stored, n);
+            return false;
+        }
+        stream.pos += 4;
+    }
+    std::memcpy(p, stream.in + stream.pos, static_cast<size_t>(n));
+    stream.pos += static_cast<size_t>(n);
+    return true;
+}
+
+// --- zlib framing ---
+
+bool compress_stream(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    int rc = compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    if (rc != Z_OK) {
+        save_error_text = "compression failed (zlib " + std::to_string(rc) + ")";
+        packed.clear();
+        return false;
+    }
+    packed.resize(size);
+    return true;
+}
+
+bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_size, std::vector<uint8_t>& raw)
+{
+    if (inflated_size < 0 || inflated_size > MAX_STREAM_SIZE) {
+        save_error_text = "inflated size " + std::to_string(inflated_size) + " out of range";
+        return false;
+    }
+    raw.assign(static_cast<size_t>(inflated_size), 0);
+    uLongf size = static_cast<uLongf>(inflated_size);
+    // uncompress wants a non-null destination even for an empty stream
+    uint8_t dummy = 0;
+    int rc = uncompress(inflated_size ? raw.data() : &dummy, &size, packed, static_cast<uLong>(packed_size));
+    if (rc != Z_OK) {
+        save_error_text = "damaged compressed data (zlib " + std::to_string(rc) + ")";
+        return false;
+    }
+    if (size != static_cast<uLongf>(inflated_size)) {
+        save_error_text = "inflated " + std::to_string(size) + " bytes where " + std::to_string(inflated_size) +
+                          " were stated";
+        return false;
+    }
+    return true;
+}
+
+// --- slot header ---
+
+std::string save_slot_path(int slot)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "saves/save%d.sav", slot);
+    return path;
+}
+
+std::vector<uint8_t> write_save_header(const SaveSlotHeader& h)
+{
+    std::vector<uint8_t> v(SAVE_HEADER_SIZE, 0);
+    std::memcpy(v.data(), "VERS0002", 9);
+    std::memcpy(v.data() + 9, h.name, strnlen(h.name, SAVE_NAME_SIZE - 1));
+    size_t at = 9 + SAVE_NAME_SIZE;
+    for (int32_t x : {h.version, h.year, h.month, h.day, h.game_time, h.last_day, h.empire, h.campaign}) {
+        std::memcpy(v.data() + at, &x, 4);
+        at += 4;
+    }
+    return v;
+}
+
+bool parse_save_header(const uint8_t* data, size_t size, SaveSlotHeader& h, size_t& used)
+{
+    h = SaveSlotHeader{};
+    constexpr size_t base = 9 + SAVE_NAME_SIZE + 6 * 4;
+    if (size < base) {
+        save_error_text = "file too short for a save header";
+        return false;
+    }
+    if (std::memcmp(data, "VERS", 4) != 0) {
+        save_error_text = "not a saved game";
+        return false;
+    }
+    // The format number is the digits after "VERS"; anything else is the bare-block form.
+    int format = 0;
+    for (int i = 4; i < 8; ++i) {
+        if (data[i] < '0' || data[i] > '9') {
+            format = -1;
+            break;
+        }
+        format = format * 10 + (data[i] - '0');
+    }
+    h.format = format;
+    std::memcpy(h.name, data + 9, SAVE_NAME_SIZE);
+    h.name[SAVE_NAME_SIZE - 1] = 0;
+    const uint8_t* p = data + 9 + SAVE_NAME_SIZE;
+    h.version = get_int32(p);
+    if (h.version > SAVE_VERSION || h.version < SAVE_VERSION_OLDEST) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Save game version mismatch! %d instead of %d", h.version, SAVE_VERSION);
+        save_error_text = text;
+        return false;
+    }
+    h.year = get_int32(p + 4);
+    h.month = get_int32(p + 8);
+    h.day = get_int32(p + 12);
+    h.game_time = get_int32(p + 16);
+    h.last_day = get_int32(p + 20);
+    used = base;
+    if (h.version >= 101) {
+        if (size < base + 8) {
+            save_error_text = "file too short for a save header";
+            return false;
+        }
+        h.empire = get_int32(p + 24);
+        h.campaign = get_int32(p + 28);
+        used += 8;
+    }
+    return true;
+}
+
+// --- whole files ---
+
+namespace {
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::string resolved = platform::resolve_path(path);
+    std::FILE* f = std::fopen(resolved.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > static_cast<size_t>(MAX_STREAM_SIZE) * 2) break;
+    }
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The current state as a memory-form snapshot stream, to put back when a load fails.
+std::vector<uint8_t> backup_game_state()
+{
+    uint8_t old_mpsave = MPSAVE;
+    int32_t old_receiver = snapshot_receiver;
+    MPSAVE = 1;
+    snapshot_receiver = current_local_empire();
+    begin_stream_save(true);
+    LoadSaveVariables(SAVE_MODE);
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    MPSAVE = old_mpsave;
+    snapshot_receiver = old_receiver;
+    return bytes;
+}
+
+void restore_game_state(const std::vector<uint8_t>& backup)
+{
+    std::string cause = save_error_text;
+    uint8_t old_mpsave = MPSAVE;
+    MPSAVE = 1;
+    begin_stream_load(backup.data(), backup.size(), true);
+    bool ok = LoadSaveVariables(LOAD_MODE);
+    end_stream();
+    MPSAVE = old_mpsave;
+    // Our own stream of a moment ago: failing to read it back is a fault of the program.
+    OT2_ASSERT(ok);
+    save_error_text = cause;
+}
+
+// Loads a stream (memory or file form) over the running game; on failure the game is put
+// back as it was.
+bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
+{
+    std::vector<uint8_t> backup = backup_game_state();
+    begin_stream_load(data, size, memory_form);
+    bool ok = LoadSaveVariables(LOAD_MODE);
+    if (ok && memory_form && stream_bytes_left() != 0) {
+        fail_stream("%zu bytes after the last block", stream_bytes_left());
+        ok = false;
+    }
+    end_stream();
+    if (!ok) restore_game_state(backup);
+    return ok;
+}
+
+} // namespace
+
+bool load_game_from_bytes(const uint8_t* data, size_t size)
+{
+    save_error_text.clear();
+    SaveSlotHeader h;
+    size_t used = 0;
+    if (!parse_save_header(data, size, h, used)) return false;
+    MPSAVE = 0;
+    if (h.format != 2) return load_stream_over_game(data + used, size - used, false);
+
+    if (size - used < 8) {
+        save_error_text = "file ends before the body's lengths";
+        return false;
+    }
+    int32_t packed_size = get_int32(data + used);
+    int32_t raw_size = get_int32(data + used + 4);
+    used += 8;
+    if (packed_size < 0 || static_cast<size_t>(packed_size) > size - used) {
+        save_error_text = "compressed length " + std::to_string(packed_size) + " does not fit the file";
+        return false;
+    }
+    std::vector<uint8_t> raw;
+    if (!inflate_stream(data + used, static_cast<size_t>(packed_size), raw_size, raw)) return false;
+    return load_stream_over_game(raw.data(), raw.size(), true);
+}
+
+bool save_game_to_bytes(const char* name, std::vector<uint8_t>& out)
+{
+    save_error_text.clear();
+    MPSAVE = 0;
+    begin_stream_save(true);
+    bool ok = LoadSaveVariables(SAVE_MODE);
+    std::vector<uint8_t> raw = stream_saved_bytes();
+    end_stream();
+    if (!ok) return false;
+    std::vector<uint8_t> packed;
+    if (!compress_stream(raw, packed)) return false;
+
+    SaveSlotHeader h;
+    if (name) std::memcpy(h.name, name, strnlen(name, SAVE_NAME_SIZE - 1));
+    fill_save_header(h);
+    out = write_save_header(h);
+    put_int32(out, static_cast<int32_t>(packed.size()));
+    put_int32(out, static_cast<int32_t>(raw.size()));
+    out.insert(out.end(), packed.begin(), packed.end());
+    return true;
+}
+
+bool save_or_load_game(int slot, const char* name, int mode)
+{
+    bool ok = false;
+    std::string path = save_slot_path(slot);
+    save_error_text.clear();
+    begin_game_state_transfer();
+    if (slot < 1 || slot > SAVE_SLOT_COUNT) {
+        save_error_text = "no such slot";
+    } else if (mode == SAVE_MODE) {
+        std::vector<uint8_t> bytes;
+        if (save_game_to_bytes(name, bytes)) {
+            // A new save replaces the slot whole or not at all.
+            if (!platform::make_directories("saves"))
+                save_error_text = "cannot create the folder \"saves\"";
+            else if (!platform::write_file_atomic(path, bytes.data(), bytes.size()))
+                save_error_text = "cannot write " + path;
+            else
+                ok = true;
+        }
+        if (ok) after_game_saved(slot, name);
+    } else if (mode == LOAD_MODE) {
+        std::vector<uint8_t> bytes;
+        if (!read_whole_file(path, bytes))
+            save_error_text = "cannot read " + path;
+        else
+            ok = load_game_from_bytes(bytes.data(), bytes.size());
+    } else {
+        save_error_text = "bad mode";
+    }
+    end_game_state_transfer();
+    if (!ok) {
+        sys_log("%s of slot %d failed: %s", mode == SAVE_MODE ? "Save" : "Load", slot, save_error_text.c_str());
+        if (mode == SAVE_MODE) report_failed_save();
+    }
+    return ok;
+}
+
+bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire,
+                           int& campaign)
+{
+    name.clear();
+    std::string resolved = platform::resolve_path(save_slot_path(slot));
+    std::FILE* f = std::fopen(resolved.c_str(), "rb");
+    if (!f) return false;
+    uint8_t bytes[SAVE_HEADER_SIZE];
+    size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    SaveSlotHeader h;
+    size_t used = 0;
+    if (!parse_save_header(bytes, n, h, used)) return false;
+    name = std::string(h.name, strnlen(h.name, 30));
+    year = h.year;
+    month = h.month;
+    day = h.day;
+    empire = h.empire;
+    campaign = h.campaign;
+    return true;
+}
+
+// --- network snapshot ---
+
+std::vector<uint8_t> pack_game_state(int player)
+{
+    MPSAVE = 1;
+    snapshot_receiver = player;
+    begin_stream_save(true);
+    bool ok = LoadSaveVariables(SAVE_MODE);
+    std::vector<uint8_t> raw = stream_saved_bytes();
+    end_stream();
+    MPSAVE = 0;
+    std::vector<uint8_t> packed;
+    // Packing our own state cannot meet bad input; a failure is a fault of the program.
+    OT2_ASSERT(ok && compress_stream(raw, packed));
+    std::vector<uint8_t> block;
+    put_int32(block, static_cast<int32_t>(packed.size()));
+    put_int32(block, static_cast<int32_t>(raw.size()));
+    block.insert(block.end(), packed.begin(), packed.end());
+    return block;
+}
+
+int unpack_game_state(const uint8_t* block, size_t size)
+{
+    save_error_text.clear();
+    bool ok = false;
+    if (!block || size < 8) {
+        save_error_text = "snapshot shorter than its lengths";
+    } else {
+        int32_t packed_size = get_int32(block);
+        int32_t raw_size = get_int32(block + 4);
+        std::vector<uint8_t> raw;
+        if (packed_size < 0 || static_cast<size_t>(packed_size) > size - 8)
+            save_error_text = "snapshot compressed length " + std::to_string(packed_size) + " does not fit";
+        else if (inflate_stream(block + 8, static_cast<size_t>(packed_size), raw_size, raw)) {
+            MPSAVE = 1;
+            ok = load_stream_over_game(raw.data(), raw.size(), true);
+            MPSAVE = 0;
+        }
+    }
+    if (!ok) multi_log("Game state snapshot refused: %s", save_error_text.c_str());
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,467 @@
+// Saved-game files: the block serialiser, the slot header, slot files and the snapshot.
+#include "gamestate/calendar.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/save.h"
+#include "shell/routines.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace ot2test;
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::string& path)
+{
+    std::string s = read_file(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void put32(std::vector<uint8_t>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
+int32_t get32(const std::vector<uint8_t>& v, size_t at)
+{
+    int32_t x;
+    std::memcpy(&x, v.data() + at, 4);
+    return x;
+}
+
+// The raw stream of the current game, memory form.
+std::vector<uint8_t> current_stream()
+{
+    begin_stream_save(true);
+    EXPECT_TRUE(LoadSaveVariables(SAVE_MODE));
+    std::vector<uint8_t> s = stream_saved_bytes();
+    end_stream();
+    return s;
+}
+
+// A slot file holding the given raw stream.
+std::vector<uint8_t> slot_file_with_stream(const std::vector<uint8_t>& raw)
+{
+    std::vector<uint8_t> packed;
+    EXPECT_TRUE(compress_stream(raw, packed));
+    std::vector<uint8_t> f = write_save_header(SaveSlotHeader{});
+    size_t at = f.size();
+    f.resize(at + 8);
+    put32(f, at, static_cast<int32_t>(packed.size()));
+    put32(f, at + 4, static_cast<int32_t>(raw.size()));
+    f.insert(f.end(), packed.begin(), packed.end());
+    return f;
+}
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameTime = 0;
+        Multi_ido = 0;
+        MPSAVE = 0;
+    }
+    TempDir dir;
+    CatchFatalErrors fatal;
+};
+
+} // namespace
+
+TEST_F(SaveFileTest, MemoryFormBlocksCarryTheirLengthAndAreChecked)
+{
+    begin_stream_save(true);
+    int32_t a = 0x11223344;
+    uint8_t b[3] = {1, 2, 3};
+    ASSERT_TRUE(serialise_block(&a, 4, SAVE_MODE));
+    ASSERT_TRUE(serialise_block(b, 0, SAVE_MODE)); // empty blocks are not written
+    ASSERT_TRUE(serialise_block(b, 3, SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    ASSERT_EQ(bytes.size(), 4u + 4 + 4 + 3);
+    EXPECT_EQ(get32(bytes, 0), 4);
+    EXPECT_EQ(get32(bytes, 8), 3);
+
+    int32_t ra = 0;
+    uint8_t rb[3] = {};
+    begin_stream_load(bytes.data(), bytes.size(), true);
+    EXPECT_TRUE(serialise_block(&ra, 4, LOAD_MODE));
+    EXPECT_TRUE(serialise_block(rb, 3, LOAD_MODE));
+    EXPECT_EQ(ra, a);
+    EXPECT_EQ(rb[2], 3);
+    EXPECT_EQ(stream_bytes_left(), 0u);
+    EXPECT_FALSE(stream_failed());
+
+    // A reader expecting another length stops, and stays stopped.
+    begin_stream_load(bytes.data(), bytes.size(), true);
+    EXPECT_FALSE(serialise_block(rb, 2, LOAD_MODE));
+    EXPECT_TRUE(stream_failed());
+    EXPECT_FALSE(serialise_block(&ra, 4, LOAD_MODE));
+    EXPECT_NE(save_error_text.find("where 2 are expected"), std::string::npos) << save_error_text;
+
+    // A block past the end fails without reading.
+    begin_stream_load(bytes.data(), 6, true);
+    EXPECT_FALSE(serialise_block(&ra, 4, LOAD_MODE));
+    end_stream();
+}
+
+TEST_F(SaveFileTest, FileFormBlocksAreBare)
+{
+    begin_stream_save(false);
+    int16_t x = 7;
+    ASSERT_TRUE(serialise_block(&x, 2, SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    ASSERT_EQ(bytes.size(), 2u);
+    int16_t y = 0;
+    begin_stream_load(bytes.data(), bytes.size(), false);
+    EXPECT_TRUE(serialise_block(&y, 2, LOAD_MODE));
+    EXPECT_EQ(y, 7);
+    EXPECT_FALSE(serialise_block(&y, 1, LOAD_MODE));
+    end_stream();
+}
+
+TEST_F(SaveFileTest, HeaderKeepsThirtyCharactersZeroPadded)
+{
+    SaveSlotHeader h;
+    const char* long_name = "0123456789012345678901234567890123456789";
+    std::memcpy(h.name, long_name, 30);
+    h.year = 3012;
+    h.month = 4;
+    h.day = 17;
+    h.empire = 3;
+    h.campaign = 2;
+    std::vector<uint8_t> bytes = write_save_header(h);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(SAVE_HEADER_SIZE));
+    EXPECT_EQ(std::memcmp(bytes.data(), "VERS0002\0", 9), 0);
+    EXPECT_EQ(bytes[9 + 30], 0);
+    EXPECT_EQ(get32(bytes, 40), SAVE_VERSION);
+
+    SaveSlotHeader r;
+    size_t used = 0;
+    ASSERT_TRUE(parse_save_header(bytes.data(), bytes.size(), r, used));
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(std::string(r.name), std::string(long_name, 30));
+    EXPECT_EQ(r.format, 2);
+    EXPECT_EQ(r.year, 3012);
+    EXPECT_EQ(r.month, 4);
+    EXPECT_EQ(r.day, 17);
+    EXPECT_EQ(r.empire, 3);
+    EXPECT_EQ(r.campaign, 2);
+}
+
+TEST_F(SaveFileTest, HeaderVersionsAndForms)
+{
+    struct Case {
+        const char* magic;
+        int32_t version;
+        bool accepted;
+        int format;
+        int empire;
+        int campaign;
+        const char* why;
+    } cases[] = {
+        {"VERS0002", 104, true, 2, 5, 1, "current"},
+        {"VERS0002", 101, true, 2, 5, 1, "first version with empire and campaign"},
+        {"VERS0002", 100, true, 2, 1, 0, "older: empire 1, campaign 0"},
+        {"VERS0002", 82, true, 2, 1, 0, "oldest accepted"},
+        {"VERS0001", 90, true, 1, 1, 0, "another form number: bare blocks"},
+        {"VERS0002", 81, false, 0, 0, 0, "too old"},
+        {"VERS0002", 105, false, 0, 0, 0, "too new"},
+        {"SAVE0002", 104, false, 0, 0, 0, "no magic"},
+    };
+    for (const Case& c : cases) {
+        SaveSlotHeader h;
+        h.version = c.version;
+        h.empire = 5;
+        h.campaign = 1;
+        std::vector<uint8_t> bytes = write_save_header(h);
+        std::memcpy(bytes.data(), c.magic, 8);
+        if (c.version <= 100) bytes.resize(bytes.size() - 8);
+        SaveSlotHeader r;
+        size_t used = 0;
+        bool ok = parse_save_header(bytes.data(), bytes.size(), r, used);
+        EXPECT_EQ(ok, c.accepted) << c.why;
+        if (!ok) continue;
+        EXPECT_EQ(used, bytes.size()) << c.why;
+        EXPECT_EQ(r.format, c.format) << c.why;
+        EXPECT_EQ(r.empire, c.empire) << c.why;
+        EXPECT_EQ(r.campaign, c.campaign) << c.why;
+    }
+    SaveSlotHeader h;
+    h.version = 105;
+    std::vector<uint8_t> bytes = write_save_header(h);
+    SaveSlotHeader r;
+    size_t used;
+    EXPECT_FALSE(parse_save_header(bytes.data(), bytes.size(), r, used));
+    EXPECT_EQ(save_error_text, "Save game version mismatch! 105 instead of 104");
+    EXPECT_FALSE(parse_save_header(bytes.data(), 20, r, used));
+}
+
+TEST_F(SaveFileTest, SaveCreatesTheFolderAndTheSlotIsListed)
+{
+    GameTime = 12345;
+    ASSERT_TRUE(save_or_load_game(3, "First voyage", SAVE_MODE));
+    std::string name;
+    int year = -1, month = -1, day = -1, empire = -1, campaign = -1;
+    ASSERT_TRUE(read_save_slot_header(3, name, year, month, day, empire, campaign));
+    EXPECT_EQ(name, "First voyage");
+    EXPECT_FALSE(read_save_slot_header(4, name, year, month, day, empire, campaign));
+    EXPECT_EQ(name, "");
+
+    GameTime = 1;
+    ASSERT_TRUE(save_or_load_game(3, "", LOAD_MODE));
+    EXPECT_EQ(GameTime, 12345);
+}
+
+TEST_F(SaveFileTest, SaveLoadSaveGivesTheSameStream)
+{
+    GameTime = 987654;
+    ASSERT_TRUE(save_or_load_game(1, "a", SAVE_MODE));
+    std::vector<uint8_t> first = current_stream();
+    GameTime = 0;
+    ASSERT_TRUE(save_or_load_game(1, "", LOAD_MODE));
+    EXPECT_EQ(current_stream(), first);
+    ASSERT_TRUE(save_or_load_game(2, "a", SAVE_MODE));
+    // Same name, same state: the same file.
+    EXPECT_EQ(file_bytes("saves/save1.sav"), file_bytes("saves/save2.sav"));
+}
+
+TEST_F(SaveFileTest, BadSlotsAndMissingFilesFailWithoutEndingTheGame)
+{
+    GameTime = 77;
+    EXPECT_FALSE(save_or_load_game(0, "x", SAVE_MODE));
+    EXPECT_FALSE(save_or_load_game(25, "x", SAVE_MODE));
+    EXPECT_FALSE(save_or_load_game(5, "", LOAD_MODE));
+    EXPECT_NE(save_error_text.find("saves/save5.sav"), std::string::npos);
+    EXPECT_EQ(GameTime, 77);
+}
+
+TEST_F(SaveFileTest, FailedSaveKeepsThePreviousFile)
+{
+    GameTime = 500;
+    ASSERT_TRUE(save_or_load_game(7, "keep", SAVE_MODE));
+    std::vector<uint8_t> before = file_bytes("saves/save7.sav");
+    // A folder where the file's temporary would go cannot be replaced: make the slot's
+    // folder read-only.
+    ASSERT_EQ(::chmod("saves", 0555), 0);
+    GameTime = 600;
+    bool saved = save_or_load_game(7, "lost", SAVE_MODE);
+    ::chmod("saves", 0755);
+    if (::geteuid() != 0) { // root writes anyway
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(file_bytes("saves/save7.sav"), before);
+    }
+}
+
+TEST_F(SaveFileTest, SaveFailsWhenSavesIsAFile)
+{
+    write_file("saves", "not a folder");
+    EXPECT_FALSE(save_or_load_game(1, "x", SAVE_MODE));
+    EXPECT_EQ(read_file("saves"), "not a folder");
+}
+
+TEST_F(SaveFileTest, DamagedFilesFailTheLoadAndLeaveTheGame)
+{
+    GameTime = 4242;
+    std::vector<uint8_t> raw = current_stream();
+    std::vector<uint8_t> good = slot_file_with_stream(raw);
+    ASSERT_TRUE(load_game_from_bytes(good.data(), good.size()));
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
+    {
+        std::vector<uint8_t> f = good;
+        f.resize(f.size() / 2);
+        bad.push_back({"truncated body", f});
+    }
+    {
+        std::vector<uint8_t> f = good;
+        f.resize(30);
+        bad.push_back({"truncated header", f});
+    }
+    {
+        std::vector<uint8_t> f = good;
+        put32(f, SAVE_HEADER_SIZE, 0x7fffffff);
+        bad.push_back({"compressed length too large", f});
+    }
+    {
+        std::vector<uint8_t> f = good;
+        put32(f, SAVE_HEADER_SIZE + 4, get32(f, SAVE_HEADER_SIZE + 4) + 1);
+        bad.push_back({"inflated length off by one", f});
+    }
+    {
+        std::vector<uint8_t> f = good;
+        put32(f, SAVE_HEADER_SIZE + 4, -5);
+        bad.push_back({"negative inflated length", f});
+    }
+    {
+        std::vector<uint8_t> f = good;
+        f[SAVE_HEADER_SIZE + 8 + 20] ^= 0x40;
+        bad.push_back({"flipped compressed bit", f});
+    }
+    {
+        std::vector<uint8_t> r = raw;
+        r.resize(r.size() - 1);
+        bad.push_back({"stream one byte short", slot_file_with_stream(r)});
+    }
+    {
+        std::vector<uint8_t> r = raw;
+        r.push_back(0);
+        bad.push_back({"stream with trailing bytes", slot_file_with_stream(r)});
+    }
+    {
+        std::vector<uint8_t> r = raw;
+        put32(r, 4, 81); // the version block's value
+        bad.push_back({"stream version 81", slot_file_with_stream(r)});
+    }
+    {
+        std::vector<uint8_t> r = raw;
+        put32(r, 0, 5); // the version block's stored length
+        bad.push_back({"block length changed", slot_file_with_stream(r)});
+    }
+    // Every count of the stream inflated in turn: every 4-byte block holding a small
+    // count-like value is set huge and negative.
+    for (size_t at = 0; at + 8 <= raw.size();) {
+        int32_t len = get32(raw, at);
+        if (len == 4) {
+            for (int32_t x : {0x7fffffff, -1}) {
+                std::vector<uint8_t> r = raw;
+                put32(r, at + 4, x);
+                std::vector<uint8_t> f = slot_file_with_stream(r);
+                GameTime = 4242;
+                load_game_from_bytes(f.data(), f.size()); // may load: not every int is a count
+                GameTime = 4242;
+            }
+        }
+        at += 4 + static_cast<size_t>(len);
+    }
+
+    for (auto& [why, f] : bad) {
+        GameTime = 31337;
+        EXPECT_FALSE(load_game_from_bytes(f.data(), f.size())) << why;
+        EXPECT_FALSE(save_error_text.empty()) << why;
+        EXPECT_EQ(GameTime, 31337) << why << ": the running game must stay";
+    }
+}
+
+TEST_F(SaveFileTest, InflatedCountsAreRefusedWithTheirName)
+{
+    // The fleet count sits where the stream gives it; find it by saving with a marker.
+    std::vector<uint8_t> raw = current_stream();
+    // Walk the blocks; the first 4-byte block after the 128-byte fleet record is the
+    // per-empire table, so the fleet count is the 4-byte block before the first 128-byte block.
+    size_t prev4 = 0, count_at = 0;
+    for (size_t at = 0; at + 4 <= raw.size();) {
+        int32_t len = get32(raw, at);
+        if (len == 128) {
+            count_at = prev4;
+            break;
+        }
+        if (len == 4) prev4 = at;
+        at += 4 + static_cast<size_t>(len);
+    }
+    ASSERT_NE(count_at, 0u);
+    struct Case {
+        int32_t count;
+        const char* error;
+    } cases[] = {
+        {-1, "fleet count -1 outside"},
+        {2000000, "fleet count 2000000 outside"},
+        {300000, "fleet count 300000 larger than the rest"},
+        {5, "holds 128 bytes where 768 are expected"}, // in range, but the records are not there
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> r = raw;
+        put32(r, count_at + 4, c.count);
+        std::vector<uint8_t> f = slot_file_with_stream(r);
+        EXPECT_FALSE(load_game_from_bytes(f.data(), f.size())) << c.count;
+        EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
+    }
+}
+
+TEST_F(SaveFileTest, BareFormBodyIsRead)
+{
+    GameTime = 999;
+    begin_stream_save(false);
+    ASSERT_TRUE(LoadSaveVariables(SAVE_MODE));
+    std::vector<uint8_t> raw = stream_saved_bytes();
+    end_stream();
+    std::vector<uint8_t> f = write_save_header(SaveSlotHeader{});
+    std::memcpy(f.data(), "VERS0001", 8);
+    f.insert(f.end(), raw.begin(), raw.end());
+    GameTime = 0;
+    ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << save_error_text;
+    EXPECT_EQ(GameTime, 999);
+}
+
+TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
+{
+    GameTime = 600;
+    Multi_ido = 1234;
+    std::vector<uint8_t> block = pack_game_state(3);
+    EXPECT_EQ(MPSAVE, 0);
+    ASSERT_GE(block.size(), 8u);
+    EXPECT_EQ(static_cast<size_t>(get32(block, 0)) + 8, block.size());
+    std::vector<uint8_t> snapshot_stream;
+    ASSERT_TRUE(inflate_stream(block.data() + 8, block.size() - 8, get32(block, 4), snapshot_stream));
+    std::vector<uint8_t> slot_stream = current_stream();
+    // Multi_ido and MultiSpeed: two more blocks.
+    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 16);
+
+    GameTime = 0;
+    Multi_ido = 0;
+    ASSERT_EQ(unpack_game_state(block.data(), block.size()), 1) << save_error_text;
+    EXPECT_EQ(GameTime, 600);
+    EXPECT_EQ(Multi_ido, 1234);
+}
+
+TEST_F(SaveFileTest, DamagedSnapshotsAreRefused)
+{
+    GameTime = 600;
+    std::vector<uint8_t> block = pack_game_state(2);
+    std::vector<std::vector<uint8_t>> bad;
+    bad.push_back({});
+    bad.push_back(std::vector<uint8_t>(block.begin(), block.begin() + 7));
+    bad.push_back(std::vector<uint8_t>(block.begin(), block.end() - 10));
+    {
+        std::vector<uint8_t> b = block;
+        put32(b, 4, 0x7ffffff0);
+        bad.push_back(b);
+    }
+    {
+        std::vector<uint8_t> b = block;
+        b[b.size() / 2] ^= 1;
+        bad.push_back(b);
+    }
+    for (size_t i = 0; i < bad.size(); ++i) {
+        GameTime = 55;
+        EXPECT_EQ(unpack_game_state(bad[i].data(), bad[i].size()), 0) << i;
+        EXPECT_EQ(GameTime, 55) << i;
+    }
+}
+
+// A process killed while it saves over and over never leaves the slot unreadable.
+TEST_F(SaveFileTest, KilledSaveLeavesThePreviousSaveLoadable)
+{
+    GameTime = 1;
+    ASSERT_TRUE(save_or_load_game(9, "before", SAVE_MODE));
+    for (int round = 0; round < 8; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                GameTime = 1000 + i;
+                save_or_load_game(9, "during", SAVE_MODE);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(2000 + round * 1500));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        GameTime = 0;
+        ASSERT_TRUE(save_or_load_game(9, "", LOAD_MODE)) << "round " << round << ": " << save_error_text;
+        EXPECT_TRUE(GameTime == 1 || GameTime >= 1000) << GameTime;
+    }
+}
