@@ -6,6 +6,8 @@
 
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/random.h"
 #include "shell/routines.h"
 
 #include <cstring>
@@ -108,6 +110,27 @@ void carried_counted_lists(int owners, int count_slots, int element, int extra, 
     for (int o = 1; o <= owners; ++o) carried(static_cast<int64_t>(counts[static_cast<size_t>(o)] + extra) * element);
 }
 
+// The money table is kept per empire; the stream holds it per field over all empires.
+void money_blocks()
+{
+    double balance[19];
+    for (int e = 0; e < 19; ++e) balance[e] = empire_money[e].money_balance;
+    value(balance);
+    if (loading())
+        for (int e = 0; e < 19; ++e) empire_money[e].money_balance = balance[e];
+    using Row = double[MONEY_AREAS + 1];
+    Row EmpireMoney::*tables[] = {&EmpireMoney::money_accounts, &EmpireMoney::money_reserved,
+                                  &EmpireMoney::money_sliders, &EmpireMoney::money_shares};
+    for (Row EmpireMoney::*t : tables) {
+        double all[19][MONEY_AREAS + 1];
+        static_assert(sizeof all == 912);
+        for (int e = 0; e < 19; ++e) std::memcpy(all[e], empire_money[e].*t, sizeof all[e]);
+        value(all);
+        if (loading())
+            for (int e = 0; e < 19; ++e) std::memcpy(empire_money[e].*t, all[e], sizeof all[e]);
+    }
+}
+
 void stream_body()
 {
     int32_t version = SAVE_VERSION;
@@ -120,15 +143,18 @@ void stream_body()
     const int v = version;
 
     // 2. calendar and rules
-    carried(4 * 3); // game_year, game_month, game_day
+    value(game_year);
+    value(game_month);
+    value(game_day);
     value(GameTime);
-    carried(4 * 3); // last_day_seen, Nehezseg, date_advance_count
+    value(last_day_seen);
+    carried(4 * 2); // Nehezseg, date_advance_count
     if (v >= 92) carried(4 + 30); // ScoreStartTime, ScoreScenario
 
     // 3. snapshot only
     if (MPSAVE) {
         value(Multi_ido);
-        carried(4); // MultiSpeed
+        value(MultiSpeed);
     }
 
     // 4. diplomacy module (serialises itself; no state yet)
@@ -188,17 +214,32 @@ void stream_body()
         }
     }
 
-    // 15. local empire
-    carried(4);
+    // 15. local empire; a snapshot carries its receiver's
+    {
+        int32_t empire = MPSAVE && !loading() ? snapshot_receiver : EN;
+        value(empire);
+        if (loading()) EN = empire;
+    }
 
     // 16. money
-    carried(152 + 4 * 912);
+    money_blocks();
 
     // 17. game settings
-    carried(7 * 4 + 19 + 19 + 209);
+    carried(4 * 2); // ProgramMode, ProgramDifficulty
+    value(ProgramSebesseg);
+    value(ProgramPlayers);
+    carried(4); // ProgramPlayers2
+    value(ProgramMachines);
+    carried(4); // ProgramGalaxyShape
+    static_assert(sizeof PlayerKi == 19);
+    value(PlayerKi);
+    carried(19 + 209); // PlayerFaj, player names
 
     // 18. empire standings
-    carried(76 + 76 + 76 + 19 + 76 + 361 + 1444 + 76 + 4 + 4 + 84 + 6 * 76);
+    carried(76 + 76 + 76 + 19 + 76 + 361 + 1444 + 76 + 4 + 4);
+    static_assert(sizeof RandomStreams == 84);
+    value(RandomStreams);
+    carried(6 * 76);
 
     // 19. spies
     carried_list(48, 1, 100000, "spy");
@@ -295,12 +336,16 @@ bool LoadSaveVariables(int mode)
 
 void fill_save_header(SaveSlotHeader& h)
 {
+    h.year = game_year;
+    h.month = game_month;
+    h.day = game_day;
     h.game_time = GameTime;
-    h.empire = current_local_empire();
-    h.campaign = 0;
+    h.last_day = last_day_seen;
+    h.empire = EN;
+    h.campaign = 0; // the campaign number belongs to the story engine, not built yet
 }
 
-int32_t current_local_empire() { return 1; }
+int32_t current_local_empire() { return EN; }
 
 void begin_game_state_transfer() {}
 void end_game_state_transfer() {}

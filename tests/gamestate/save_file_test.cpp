@@ -1,6 +1,8 @@
 // Saved-game files: the block serialiser, the slot header, slot files and the snapshot.
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "test_support.h"
@@ -63,7 +65,10 @@ protected:
     {
         GameTime = 0;
         Multi_ido = 0;
+        MultiSpeed = 1;
         MPSAVE = 0;
+        EN = 1;
+        for (auto& m : empire_money) m = EmpireMoney{};
     }
     TempDir dir;
     CatchFatalErrors fatal;
@@ -218,10 +223,29 @@ TEST_F(SaveFileTest, SaveCreatesTheFolderAndTheSlotIsListed)
 TEST_F(SaveFileTest, SaveLoadSaveGivesTheSameStream)
 {
     GameTime = 987654;
+    game_year = 3013;
+    EN = 4;
+    RandomStreams[7] = 0x1234567;
+    empire_money[5].money_balance = 1234.5;
+    empire_money[18].money_shares[5] = -2.25;
+    PlayerKi[3] = 2;
     ASSERT_TRUE(save_or_load_game(1, "a", SAVE_MODE));
     std::vector<uint8_t> first = current_stream();
     GameTime = 0;
+    game_year = 0;
+    EN = 1;
+    RandomStreams[7] = 0;
+    empire_money[5] = EmpireMoney{};
+    empire_money[18] = EmpireMoney{};
+    PlayerKi[3] = 0;
     ASSERT_TRUE(save_or_load_game(1, "", LOAD_MODE));
+    EXPECT_EQ(GameTime, 987654);
+    EXPECT_EQ(game_year, 3013);
+    EXPECT_EQ(EN, 4);
+    EXPECT_EQ(RandomStreams[7], 0x1234567);
+    EXPECT_EQ(empire_money[5].money_balance, 1234.5);
+    EXPECT_EQ(empire_money[18].money_shares[5], -2.25);
+    EXPECT_EQ(PlayerKi[3], 2);
     EXPECT_EQ(current_stream(), first);
     ASSERT_TRUE(save_or_load_game(2, "a", SAVE_MODE));
     // Same name, same state: the same file.
@@ -399,7 +423,10 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
 {
     GameTime = 600;
     Multi_ido = 1234;
+    MultiSpeed = 3;
+    EN = 1;
     std::vector<uint8_t> block = pack_game_state(3);
+    EXPECT_EQ(EN, 1); // packing changes nothing here
     EXPECT_EQ(MPSAVE, 0);
     ASSERT_GE(block.size(), 8u);
     EXPECT_EQ(static_cast<size_t>(get32(block, 0)) + 8, block.size());
@@ -411,9 +438,13 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
 
     GameTime = 0;
     Multi_ido = 0;
+    MultiSpeed = 1;
+    EN = 2;
     ASSERT_EQ(unpack_game_state(block.data(), block.size()), 1) << save_error_text;
     EXPECT_EQ(GameTime, 600);
     EXPECT_EQ(Multi_ido, 1234);
+    EXPECT_EQ(MultiSpeed, 3);
+    EXPECT_EQ(EN, 3); // the receiver becomes the local empire
 }
 
 TEST_F(SaveFileTest, DamagedSnapshotsAreRefused)
