@@ -17,7 +17,6 @@ uint8_t MPSAVE = 0;
 int32_t snapshot_receiver = 0;
 int32_t save_stream_version = SAVE_VERSION;
 std::string save_error_text;
-std::string scenario_error_text;
 
 namespace {
 

@@ -22,7 +22,6 @@ extern uint8_t MPSAVE;                  // serialising a network snapshot
 extern int32_t snapshot_receiver;       // the receiving player of the snapshot being packed
 extern int32_t save_stream_version;     // version of the stream being read (104 when saving)
 extern std::string save_error_text;     // why the last save or load failed
-extern std::string scenario_error_text; // why the last scenario read failed
 
 // Where serialise_block reads or writes. Memory form puts each block's length before it;
 // file form has the blocks bare. A load reads from a caller's buffer, a save appends.
