@@ -5,10 +5,12 @@
 #include "gamestate/save.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
 #include "shell/routines.h"
+#include "story/story.h"
 
 #include <cstring>
 #include <vector>
@@ -110,6 +112,35 @@ void carried_counted_lists(int owners, int count_slots, int element, int extra, 
     for (int o = 1; o <= owners; ++o) carried(static_cast<int64_t>(counts[static_cast<size_t>(o)] + extra) * element);
 }
 
+// A text as its length and its bytes.
+void text_block(std::string& text, const char* what)
+{
+    int32_t n = static_cast<int32_t>(text.size());
+    checked_count(n, 65536, 1, 0, what);
+    if (loading()) text.assign(static_cast<size_t>(n), '\0');
+    block(text.data(), n);
+}
+
+void game_info_blocks()
+{
+    int32_t n = GameInfoMut;
+    checked_count(n, GameInfoAlloc < GAME_INFO_CAPACITY ? GameInfoAlloc : GAME_INFO_CAPACITY, 12, 0, "game info");
+    for (int i = 0; i < n; ++i) {
+        ActiveGameInfo& info = active_game_infos[i];
+        text_block(info.text, "game info text");
+        value(info.definition);
+        value(info.value);
+        if (loading() && (info.definition < 0 || info.definition >= GAME_INFO_CAPACITY)) {
+            fail_stream("game info definition %d outside 0..%d", info.definition, GAME_INFO_CAPACITY - 1);
+            throw StreamAbort{};
+        }
+    }
+    if (loading()) {
+        for (int i = n; i < GameInfoMut && i < GAME_INFO_CAPACITY; ++i) active_game_infos[i] = ActiveGameInfo{};
+        GameInfoMut = n;
+    }
+}
+
 // The money table is kept per empire; the stream holds it per field over all empires.
 void money_blocks()
 {
@@ -148,7 +179,8 @@ void stream_body()
     value(game_day);
     value(GameTime);
     value(last_day_seen);
-    carried(4 * 2); // Nehezseg, date_advance_count
+    value(Nehezseg);
+    carried(4); // date_advance_count
     if (v >= 92) carried(4 + 30); // ScoreStartTime, ScoreScenario
 
     // 3. snapshot only
@@ -205,14 +237,7 @@ void stream_body()
     carried(8);
 
     // 14. active game infos
-    {
-        int32_t n = 0;
-        checked_count(n, 100, 12, 0, "game info");
-        for (int i = 0; i < n; ++i) {
-            carried_text("game info");
-            carried(8);
-        }
-    }
+    game_info_blocks();
 
     // 15. local empire; a snapshot carries its receiver's
     {

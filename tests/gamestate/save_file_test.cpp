@@ -1,5 +1,6 @@
 // Saved-game files: the block serialiser, the slot header, slot files and the snapshot.
 #include "gamestate/calendar.h"
+#include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
@@ -402,6 +403,42 @@ TEST_F(SaveFileTest, InflatedCountsAreRefusedWithTheirName)
         EXPECT_FALSE(load_game_from_bytes(f.data(), f.size())) << c.count;
         EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
     }
+}
+
+TEST_F(SaveFileTest, GameInfosRoundTripAndTheirCountIsChecked)
+{
+    GameInfoMut = 2;
+    active_game_infos[0] = {3, "Virus on Tessa", 40};
+    active_game_infos[1] = {7, "", -2};
+    std::vector<uint8_t> raw = current_stream();
+    GameInfoMut = 1;
+    active_game_infos[0] = {};
+    std::vector<uint8_t> f = slot_file_with_stream(raw);
+    ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << save_error_text;
+    ASSERT_EQ(GameInfoMut, 2);
+    EXPECT_EQ(active_game_infos[0].text, "Virus on Tessa");
+    EXPECT_EQ(active_game_infos[0].definition, 3);
+    EXPECT_EQ(active_game_infos[1].value, -2);
+
+    // The count sits in the 4-byte block right before the first info's text length; find
+    // it by its value 2 followed by the length 14.
+    size_t at = 0;
+    for (size_t i = 0; i + 16 <= raw.size(); ++i)
+        if (get32(raw, i) == 4 && get32(raw, i + 4) == 2 && get32(raw, i + 8) == 4 && get32(raw, i + 12) == 14) {
+            at = i;
+            break;
+        }
+    ASSERT_NE(at, 0u);
+    std::vector<uint8_t> r = raw;
+    put32(r, at + 4, GameInfoAlloc + 1);
+    f = slot_file_with_stream(r);
+    GameInfoMut = 0;
+    EXPECT_FALSE(load_game_from_bytes(f.data(), f.size()));
+    EXPECT_NE(save_error_text.find("game info count"), std::string::npos) << save_error_text;
+    EXPECT_EQ(GameInfoMut, 0);
+    GameInfoMut = 0;
+    active_game_infos[0] = {};
+    active_game_infos[1] = {};
 }
 
 TEST_F(SaveFileTest, BareFormBodyIsRead)
