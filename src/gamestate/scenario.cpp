@@ -6,10 +6,12 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
+#include "platform/fs.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 #include "story/story.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,4 +330,74 @@ bool load_scenario_file(const char* path, bool map_only)
         return false;
     }
     return read_scenario_text(reinterpret_cast<const char*>(fd.data.get()), static_cast<size_t>(fd.size), map_only);
+}
+
+// --- export ---
+
+namespace {
+
+struct LineWriter {
+    std::string text;
+    void line(const std::string& s)
+    {
+        text += s;
+        text += "\r\n";
+    }
+};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+template <class T>
+std::string int_list(const T* table, int first, int n)
+{
+    std::string s;
+    for (int i = first; i < first + n; ++i) s += format(" %d", static_cast<int>(table[i]));
+    return s;
+}
+
+} // namespace
+
+std::string scenario_text(const char* title)
+{
+    LineWriter w;
+    w.line(std::string("TITLE ") + (title ? title : ""));
+    w.line("");
+    w.line(format("EN %d", EN));
+    std::string money = "Money";
+    for (int e = 1; e <= MAX_EMPIRES; ++e) money += format(" %.2f", static_cast<double>(static_cast<float>(empire_money[e].money_balance)));
+    w.line(money);
+    w.line(format("Ev %d", game_year));
+    w.line(format("Honap %d", game_month));
+    w.line(format("Nap %d", game_day));
+    w.line(format("Ido %d", GameTime));
+    w.line(format("ProgramSebesseg %d", ProgramSebesseg));
+    w.line(format("ProgramPlayers %d", ProgramPlayers));
+    w.line(format("ProgramMachines %d", ProgramMachines));
+    w.line("PlayerKi" + int_list(PlayerKi, 1, MAX_EMPIRES));
+    w.line("RandSeed" + int_list(RandomStreams, 1, 20));
+    w.line("");
+    return w.text;
+}
+
+bool write_scenario_file(const char* path, const char* title)
+{
+    std::string text = scenario_text(title);
+    std::string resolved = platform::resolve_path(path);
+    std::FILE* f = std::fopen(resolved.c_str(), "wb");
+    if (!f) {
+        sys_log("Cannot write the scenario export %s", path);
+        return false;
+    }
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return true;
 }

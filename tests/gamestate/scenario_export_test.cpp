@@ -1,0 +1,81 @@
+// Scenario text export: its line format and the round trip through the reader.
+#include "gamestate/calendar.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/random.h"
+#include "gamestate/scenario.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ScenarioExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear()
+    {
+        EN = 1;
+        GameTime = 0;
+        game_year = game_month = game_day = 0;
+        for (auto& m : empire_money) m = EmpireMoney{};
+        for (auto& s : RandomStreams) s = 0;
+        for (auto& p : PlayerKi) p = 0;
+    }
+};
+
+bool has_line(const std::string& text, const std::string& line)
+{
+    return text.find("\r\n" + line + "\r\n") != std::string::npos || text.rfind(line + "\r\n", 0) == 0;
+}
+
+} // namespace
+
+TEST_F(ScenarioExportTest, LinesAndNumberFormats)
+{
+    EN = 3;
+    empire_money[1].money_balance = 1234.567;
+    game_year = 3012;
+    RandomStreams[1] = -5;
+    std::string text = scenario_text("My game");
+    EXPECT_EQ(text.rfind("TITLE My game\r\n\r\n", 0), 0u);
+    EXPECT_TRUE(has_line(text, "EN 3"));
+    EXPECT_TRUE(has_line(text, "Ev 3012"));
+    EXPECT_NE(text.find("Money 1234.57 0.00 "), std::string::npos);
+    EXPECT_NE(text.find("RandSeed -5 0 "), std::string::npos);
+    // Every line ends with a carriage return and a line feed, none with a bare one.
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            EXPECT_EQ(text[i - 1], '\r') << i;
+        }
+}
+
+TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
+{
+    EN = 2;
+    game_year = 3014;
+    game_month = 7;
+    game_day = 21;
+    GameTime = 123456;
+    for (int e = 1; e <= 18; ++e) empire_money[e].money_balance = e * 100.25;
+    for (int s = 1; s <= 20; ++s) RandomStreams[s] = s * 1000003;
+    PlayerKi[1] = 1;
+    PlayerKi[2] = 2;
+    std::string first = scenario_text("Round trip");
+    clear();
+    ASSERT_TRUE(read_scenario_text(first.data(), first.size(), false)) << scenario_error_text;
+    EXPECT_EQ(EN, 2);
+    EXPECT_EQ(GameTime, 123456);
+    EXPECT_EQ(scenario_text("Round trip"), first);
+}
+
+TEST_F(ScenarioExportTest, WritesTheFileAndReportsAFolderThatCannotBeWritten)
+{
+    ot2test::TempDir dir;
+    EXPECT_TRUE(write_scenario_file("scen1.txt", "t"));
+    EXPECT_EQ(ot2test::read_file("scen1.txt"), scenario_text("t"));
+    EXPECT_FALSE(write_scenario_file("missing/folder/scen1.txt", "t"));
+}
