@@ -5,13 +5,18 @@
 #include "gamestate/save.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
+#include "gamestate/scenario.h"
+#include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/topbar.h"
 #include "story/story.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -191,7 +196,9 @@ void stream_body()
 
     // 4. diplomacy module (serialises itself; no state yet)
     // 5. rule flags
-    carried(3);
+    value(diplomacy_allowed);
+    value(trade_allowed);
+    value(espionage_allowed);
     // 6. information screen and star log (serialise themselves; no state yet)
     // 7. information screen values
     if (v >= 98) carried(72);
@@ -372,7 +379,25 @@ void fill_save_header(SaveSlotHeader& h)
 
 int32_t current_local_empire() { return EN; }
 
-void begin_game_state_transfer() {}
-void end_game_state_transfer() {}
-void after_game_saved(int, const char*) {}
-void report_failed_save() {}
+void begin_game_state_transfer()
+{
+    screen_transition_active = 1; // holds the game tick
+    MPSAVE = 0;
+}
+
+void end_game_state_transfer()
+{
+    // The time spent here must not become a burst of ticks.
+    resync_game_clock();
+    screen_transition_active = 0;
+}
+
+void after_game_saved(int slot, const char* name)
+{
+    if (!init_savescenario) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "saves/scen%d.txt", slot);
+    write_scenario_file(path, name ? name : "");
+}
+
+void report_failed_save() { add_log_message("Failed to save game!", 1, 1, 1); }

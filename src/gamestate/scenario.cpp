@@ -3,6 +3,7 @@
 #include "gamestate/scenario.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
@@ -237,9 +238,9 @@ const Keyword keywords[] = {
     {"szStart", Modes::both, [](Reader&, std::string_view& l) { read_and_drop(l, 2); }},
     {"story", Modes::both, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
     // rules
-    {"Diplomaciatiltas", Modes::full, ignore_line},
-    {"tradetiltas", Modes::full, ignore_line},
-    {"spytiltas", Modes::full, ignore_line},
+    {"Diplomaciatiltas", Modes::full, [](Reader&, std::string_view&) { diplomacy_allowed = 0; }},
+    {"tradetiltas", Modes::full, [](Reader&, std::string_view&) { trade_allowed = 0; }},
+    {"spytiltas", Modes::full, [](Reader&, std::string_view&) { espionage_allowed = 0; }},
     {"ViszonyNemValtozhat", Modes::full, ignore_line},
     {"tervredesign", Modes::full, [](Reader& r, std::string_view&) { r.redesign = true; }},
     {"Nehezseg", Modes::full, [](Reader& r, std::string_view& l) { Nehezseg = need_int(r, l); }},

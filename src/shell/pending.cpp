@@ -1,6 +1,7 @@
 // Shell services of the top bar and the options screen that are not built yet. They change
 // nothing, so the loop runs with no top bar.
 #include "gamestate/calendar.h"
+#include "shell/routines.h"
 #include "shell/topbar.h"
 
 uint8_t top_bar_unavailable[17] = {};
@@ -20,6 +21,11 @@ void advance_game_date()
     refresh_game_date();
 }
 void update_scroll_message() {}
+// No message line yet: the text goes to the game log so it is not lost.
+void add_log_message(const char* text, int number, int priority, int)
+{
+    game_log("Message %d (priority %d): %s", number, priority, text);
+}
 void options_screen_tick() {}
 
 #include "shell/console.h"

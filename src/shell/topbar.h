@@ -15,6 +15,8 @@ void update_top_bar_buttons();
 void reset_top_bar_state();
 // Adds IdoSpeed to GameTime and recomputes the date.
 void advance_game_date();
+// Adds a text to the message log and the message line's queue.
+void add_log_message(const char* text, int number, int priority, int cut_current);
 // Per input step: the top bar's scrolling message.
 void update_scroll_message();
 // Per input step: the options screen's sliders.

@@ -1,5 +1,6 @@
 // Saved-game files: the block serialiser, the slot header, slot files and the snapshot.
 #include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -251,6 +253,34 @@ TEST_F(SaveFileTest, SaveLoadSaveGivesTheSameStream)
     ASSERT_TRUE(save_or_load_game(2, "a", SAVE_MODE));
     // Same name, same state: the same file.
     EXPECT_EQ(file_bytes("saves/save1.sav"), file_bytes("saves/save2.sav"));
+}
+
+TEST_F(SaveFileTest, ScenarioExportFollowsASaveWhenTheDeveloperOptionIsOn)
+{
+    init_savescenario = 0;
+    ASSERT_TRUE(save_or_load_game(4, "Plain", SAVE_MODE));
+    EXPECT_FALSE(std::ifstream("saves/scen4.txt").good());
+    init_savescenario = 1;
+    EN = 5;
+    ASSERT_TRUE(save_or_load_game(4, "With export", SAVE_MODE));
+    init_savescenario = 0;
+    std::string text = read_file("saves/scen4.txt");
+    EXPECT_EQ(text.rfind("TITLE With export\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nEN 5\r\n"), std::string::npos);
+}
+
+TEST_F(SaveFileTest, RuleFlagsAreSaved)
+{
+    diplomacy_allowed = 0;
+    trade_allowed = 1;
+    espionage_allowed = 0;
+    std::vector<uint8_t> f = slot_file_with_stream(current_stream());
+    diplomacy_allowed = trade_allowed = espionage_allowed = 1;
+    ASSERT_TRUE(load_game_from_bytes(f.data(), f.size()));
+    EXPECT_EQ(diplomacy_allowed, 0);
+    EXPECT_EQ(trade_allowed, 1);
+    EXPECT_EQ(espionage_allowed, 0);
+    diplomacy_allowed = trade_allowed = espionage_allowed = 1;
 }
 
 TEST_F(SaveFileTest, BadSlotsAndMissingFilesFailWithoutEndingTheGame)
@@ -499,13 +529,22 @@ TEST_F(SaveFileTest, DamagedSnapshotsAreRefused)
     }
     {
         std::vector<uint8_t> b = block;
-        b[b.size() / 2] ^= 1;
+        b[b.size() - 1] ^= 1; // the zlib checksum
         bad.push_back(b);
     }
     for (size_t i = 0; i < bad.size(); ++i) {
         GameTime = 55;
         EXPECT_EQ(unpack_game_state(bad[i].data(), bad[i].size()), 0) << i;
         EXPECT_EQ(GameTime, 55) << i;
+    }
+    // Any single flipped bit: taken whole or refused with the game as it was.
+    for (size_t at = 8; at < block.size(); ++at) {
+        std::vector<uint8_t> b = block;
+        b[at] ^= static_cast<uint8_t>(1u << (at % 8));
+        GameTime = 55;
+        if (unpack_game_state(b.data(), b.size()) == 0) {
+            EXPECT_EQ(GameTime, 55) << at;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Scenario keyword reader: value readers, line clean-up, keyword matching, modes and errors.
 #include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
@@ -166,4 +167,26 @@ TEST_F(ScenarioReaderTest, MissingFileIsAnErrorNotAnEnd)
     ot2test::write_file("s.scn", "EN 6\r\n");
     EXPECT_TRUE(load_scenario_file("s.scn", false));
     EXPECT_EQ(EN, 6);
+}
+
+TEST_F(ScenarioReaderTest, RuleKeywordsClearOnlyTheirFlag)
+{
+    struct Case {
+        const char* text;
+        uint8_t diplomacy, trade, espionage;
+    } cases[] = {
+        {"tradetiltas\r\n", 1, 0, 1},
+        {"Diplomaciatiltas\r\n", 0, 1, 1},
+        {"SPYTILTAS\r\n", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        diplomacy_allowed = trade_allowed = espionage_allowed = 1;
+        ASSERT_TRUE(read(c.text));
+        EXPECT_EQ(diplomacy_allowed, c.diplomacy) << c.text;
+        EXPECT_EQ(trade_allowed, c.trade) << c.text;
+        EXPECT_EQ(espionage_allowed, c.espionage) << c.text;
+        diplomacy_allowed = trade_allowed = espionage_allowed = 1;
+        ASSERT_TRUE(read(c.text, true));
+        EXPECT_EQ(diplomacy_allowed + trade_allowed + espionage_allowed, 3) << "map-only mode: " << c.text;
+    }
 }

@@ -1,4 +1,5 @@
 #include "loop_support.h"
+#include "shell/options.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ TEST(FrameUpdate, PausedGameKeepsItsDateWhileTicksAdvanceARunningOne)
         uint8_t running, paused, multiplayer;
         int date_after_9_ticks;
     } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 9}, {1, 1, 0, 0}, {1, 1, 1, 9}};
+    // The autosave of the first day would resynchronise the clock and write a slot file.
+    autosave_enabled = 0;
     for (const auto& c : cases) {
         reset_shell_state();
         game_running = c.running;
@@ -72,6 +75,7 @@ TEST(FrameUpdate, PausedGameKeepsItsDateWhileTicksAdvanceARunningOne)
         run_update_after_lag(2000);
         EXPECT_EQ(GameTime, c.date_after_9_ticks) << int(c.running) << int(c.paused) << int(c.multiplayer);
     }
+    autosave_enabled = 1;
     reset_shell_state();
 }
 
