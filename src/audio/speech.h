@@ -1,0 +1,34 @@
+// Speech banks: spoken lines of soldiers and crews by speaker and situation, with a
+// cool-down per speaker and category.
+#pragma once
+#include <memory>
+#include <string>
+
+struct SpeechSample {
+    std::string file;
+    std::unique_ptr<SpeechSample> next;
+};
+
+struct SpeechCategory {
+    int speechnum = 0;
+    std::unique_ptr<SpeechSample> samples;
+    int cooldown = 0;
+    int category = 0;
+    std::unique_ptr<SpeechCategory> next;
+};
+
+struct SpeechSpeaker {
+    std::unique_ptr<SpeechCategory> categories;
+    int key = 0;
+    std::unique_ptr<SpeechSpeaker> next;
+};
+
+struct SpeechBank {
+    std::unique_ptr<SpeechSpeaker> first;
+};
+
+constexpr int SPEECH_COOLDOWN_STEPS = 10;
+
+void add_speech_sample(SpeechBank& bank, const std::string& file, int key, int category);
+int play_speech(SpeechBank& bank, int key, int category);
+void age_speech_cooldowns(SpeechBank& bank);
