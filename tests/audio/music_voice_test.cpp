@@ -1,0 +1,421 @@
+// Start-up switches, music with cross-fades, fallbacks and ducking, voice messages, the
+// tutorial voice and the speech banks.
+#include "audio/sound.h"
+#include "audio/speech.h"
+#include "audio_fixtures.h"
+#include "gamestate/lockstep.h"
+#include "mp2_fixtures.h"
+#include "platform/crt_random.h"
+#include "platform/fs.h"
+#include "platform/sound.h"
+#include "shell/main.h"
+#include "shell/options.h"
+#include "shell/routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+using namespace ot2test;
+
+namespace {
+
+void write_mpeg(const std::string& path, int frames)
+{
+    std::string bytes;
+    for (int i = 0; i < frames; ++i) {
+        auto f = layer2_frame(true);
+        bytes.append(f.begin(), f.end());
+    }
+    write_file(path, bytes);
+}
+
+int stream_volume(SoundHandle h) { return sound_engine_stream(h)->buffer->volume(); }
+
+class SoundSetup : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override
+    {
+        reset_sound_front_end_for_tests();
+        platform::sound_capture_enable(true);
+        config_strings = ConfigStringList{};
+        setup_config = SetupConfig{};
+    }
+    void TearDown() override
+    {
+        reset_sound_front_end_for_tests();
+        platform::sound_capture_enable(false);
+        config_strings = ConfigStringList{};
+        setup_config = SetupConfig{};
+    }
+    void set(const char* name, const char* value)
+    {
+        config_strings.names[config_strings.count] = name;
+        config_strings.values[config_strings.count++] = value;
+    }
+};
+
+TEST_F(SoundSetup, SwitchesFromSettingsAndDevice)
+{
+    struct Case {
+        const char* sound;
+        const char* music;
+        const char* device;
+        bool sound_on, music_on;
+        int video;
+    } cases[] = {
+        {"", "", "Orvandel Software Mixer", true, true, 32768},
+        {"0", "", "Orvandel Software Mixer", false, false, 32768},
+        {"1", "0", "Orvandel Software Mixer", true, false, 32768},
+        {"", "", "No sound", false, false, 0},
+        {"", "", "nO SOUND", false, false, 0},
+        {"", "", "", false, false, 32768}, // no device named: sound off without a message
+    };
+    for (const Case& c : cases) {
+        reset_sound_front_end_for_tests();
+        config_strings = ConfigStringList{};
+        if (*c.sound) set("sound", c.sound);
+        if (*c.music) set("music", c.music);
+        std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "%s", c.device);
+        init_sound();
+        EXPECT_EQ(sound_enabled, c.sound_on) << c.sound << "/" << c.music << "/" << c.device;
+        EXPECT_EQ(music_enabled, c.music_on) << c.sound << "/" << c.music << "/" << c.device;
+        EXPECT_EQ(video_volume, c.video) << c.device;
+        EXPECT_EQ(SoundEngine.directsound != nullptr, c.sound_on);
+        for (const SoundCue& cue : global_cues) EXPECT_EQ(cue.handle, -1); // none preloaded
+    }
+}
+
+TEST_F(SoundSetup, UnknownDeviceIsFatal)
+{
+    std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "Sound Blaster 16");
+    CatchFatalErrors fatal;
+    try {
+        init_sound();
+        FAIL();
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(e.message, "Could not initialize SoundCard. Please re-run SETUP!");
+    }
+}
+
+TEST_F(SoundSetup, SoundOffOpensNothing)
+{
+    set("sound", "0");
+    init_sound();
+    play_cue(0); // the file does not exist: with sound on this would be fatal
+    play_voice_message("0001_01.mp2", false);
+    EXPECT_EQ(global_cues[0].handle, -1);
+    EXPECT_EQ(SoundEngine.static_count, 0);
+}
+
+// ---- music ----
+
+class Music : public ::testing::Test {
+protected:
+    TempDir dir;
+    CapturedEngine engine;
+    void SetUp() override
+    {
+        platform::make_directories("data/mfx");
+        write_mpeg("data/mfx/brutal1.mfx", 60);
+        write_mpeg("data/mfx/gwar1.mfx", 60);
+        music_volume = 100;
+    }
+    void TearDown() override { music_volume = 100; }
+};
+
+TEST_F(Music, CrossFadeTakesHundredStepsEachWay)
+{
+    play_menu_music(true);
+    EXPECT_EQ(current_music_track, 12);
+    EXPECT_STREQ(music_cue.file, "data/mfx/brutal1.mfx");
+    SoundHandle first = music_cue.handle;
+    ASSERT_NE(first, -1);
+    EXPECT_EQ(stream_volume(first), -607);
+
+    play_space_battle_music(false);
+    EXPECT_EQ(current_music_track, 16);
+    EXPECT_EQ(music_fade_target, 0);
+    int down = 0;
+    while (std::strcmp(music_cue.file, "data/mfx/gwar1.mfx") != 0 && down < 1000) {
+        update_music();
+        ++down;
+        if (down == 50) {
+            EXPECT_EQ(stream_volume(first), volume_to_attenuation(0.9 * 50));
+        }
+    }
+    EXPECT_EQ(down, 100);
+    EXPECT_EQ(music_fade, 0);
+    EXPECT_EQ(stream_volume(music_cue.handle), -10000); // the new track starts silent
+    int up = 0;
+    while (music_fade < 100 && up < 1000) {
+        update_music();
+        ++up;
+    }
+    EXPECT_EQ(up, 100);
+    EXPECT_EQ(stream_volume(music_cue.handle), -607);
+}
+
+TEST_F(Music, RequestDuringFadeOutReplacesThePendingTrack)
+{
+    play_menu_music(true);
+    play_space_battle_music(false);
+    for (int i = 0; i < 30; ++i) update_music();
+    play_ground_battle_music(false);
+    EXPECT_EQ(music_fade, 70);
+    EXPECT_EQ(pending_music_file, "data/mfx/gwar1.mfx");
+    EXPECT_EQ(current_music_track, 13);
+}
+
+TEST_F(Music, MissingTrackFallsBackToARotatedInGameTrack)
+{
+    unlink("data/mfx/gwar1.mfx");
+    platform::crt_srand(7);
+    int rotation = platform::crt_rand() % 3 == 0 ? 0 : (platform::crt_rand() % 2 == 0 ? 1 : 2);
+    platform::crt_srand(7);
+    select_music_track(0, true, false);
+    EXPECT_EQ(current_music_track, 3 + rotation);
+    EXPECT_STREQ(music_cue.file, "data/mfx/brutal1.mfx");
+    // A missing in-game track takes the first available of its group.
+    select_music_track(7, true, false);
+    EXPECT_EQ(current_music_track, 7);
+}
+
+TEST_F(Music, NothingAvailableKeepsTheCurrentMusic)
+{
+    play_menu_music(true);
+    SoundHandle playing = music_cue.handle;
+    unlink("data/mfx/gwar1.mfx");
+    unlink("data/mfx/brutal1.mfx");
+    select_music_track(12, true, true);
+    EXPECT_EQ(music_cue.handle, playing);
+    EXPECT_EQ(current_music_track, 12);
+}
+
+TEST_F(Music, DuckingMovesHalfAPointPerStep)
+{
+    play_menu_music(true);
+    music_duck_target = 33;
+    int steps = 0;
+    while (music_duck != 33 && steps < 1000) {
+        update_music();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 66);
+    EXPECT_EQ(stream_volume(music_cue.handle), volume_to_attenuation(0.9 * 67));
+    music_duck_target = 0;
+    for (int i = 0; i < 66; ++i) update_music();
+    EXPECT_EQ(music_duck, 0);
+}
+
+TEST_F(Music, VolumeSliderAndVideoVolume)
+{
+    play_menu_music(true);
+    set_music_volume(0);
+    EXPECT_EQ(stream_volume(music_cue.handle), -10000);
+    EXPECT_EQ(video_volume, 0);
+    set_music_volume(50);
+    EXPECT_EQ(video_volume, 16384);
+}
+
+TEST_F(Music, VideoStopsMusicAndFrameBringsInGameMusicBack)
+{
+    play_menu_music(true);
+    stop_music_for_video();
+    EXPECT_EQ(music_stopped_for_video, 1);
+    int status = 0;
+    sound_engine_get_status(music_cue.handle, status);
+    EXPECT_EQ(status, 1);
+    update_frame_sound_handles();
+    EXPECT_GE(current_music_track, 3);
+    EXPECT_LE(current_music_track, 5);
+    sound_engine_get_status(music_cue.handle, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(music_stopped_for_video, 0);
+}
+
+// ---- voice messages ----
+
+class Voice : public ::testing::Test {
+protected:
+    TempDir dir;
+    CapturedEngine engine;
+    void SetUp() override
+    {
+        platform::make_directories("sounds/messages");
+        write_mpeg("sounds/messages/0001_01.mp2", 20);
+        LanguageId = 1;
+        music_volume = 100;
+        speech_enabled = 1;
+    }
+    void TearDown() override
+    {
+        LanguageId = 0;
+        music_volume = 100;
+        set_cdrom_drives_for_tests({});
+    }
+};
+
+TEST_F(Voice, PlaysOnlyInEnglish)
+{
+    LanguageId = 3;
+    play_voice_message("0001_01.mp2", false);
+    EXPECT_EQ(voice_cue.handle, -1);
+    EXPECT_EQ(music_duck_target, 0);
+    LanguageId = 1;
+    play_voice_message("0001_01.mp2", false);
+    ASSERT_NE(voice_cue.handle, -1);
+    EXPECT_TRUE(is_voice_playing());
+    EXPECT_EQ(voice_location, 0);
+    EXPECT_EQ(music_duck_target, 33);
+    LanguageId = 3;
+    stop_voice_message(); // not in English: nothing happens
+    EXPECT_NE(voice_cue.handle, -1);
+    LanguageId = 1;
+    stop_voice_message();
+    EXPECT_EQ(voice_cue.handle, -1);
+}
+
+TEST_F(Voice, DuckTargetIsAThirdOfTheMusicVolume)
+{
+    music_volume = 50;
+    play_voice_message("0001_01.mp2", true);
+    EXPECT_EQ(music_duck_target, 16);
+    EXPECT_EQ(voice_cue.flags, SOUND_STREAM | SOUND_LOOP);
+}
+
+TEST_F(Voice, LocationIsLearntFromTheFirstMessage)
+{
+    platform::make_directories("cd/sounds/messages");
+    write_mpeg("cd/sounds/messages/0002_01.mp2", 5);
+    set_cdrom_drives_for_tests({dir.path() + "/cd/"});
+    play_voice_message("0001_01.mp2", false);
+    EXPECT_EQ(voice_location, 0);
+    SoundHandle first = voice_cue.handle;
+    play_voice_message("0002_01.mp2", false); // only on the CD: not looked for there
+    EXPECT_EQ(voice_cue.handle, first);
+    play_voice_message("0009_01.mp2", false); // nowhere
+    EXPECT_EQ(voice_cue.handle, first);
+}
+
+TEST_F(Voice, TutorialVoiceKeepsThePlayersVolume)
+{
+    platform::make_directories("data/mfx/tutorial");
+    write_mpeg("data/mfx/tutorial/t1.mp2", 20);
+    sound_volume = 37;
+    play_voice_stream("data/mfx/tutorial/missing.mp2", 100); // silently nothing
+    EXPECT_FALSE(is_tutorial_voice_playing());
+    play_voice_stream("data/mfx/tutorial/t1.mp2", 100);
+    EXPECT_EQ(sound_volume, 37);
+    ASSERT_TRUE(is_tutorial_voice_playing());
+    EXPECT_EQ(stream_volume(STREAM_HANDLE_BASE), volume_to_attenuation(100));
+    stop_tutorial_voice();
+    engine.advance(2000);
+    EXPECT_TRUE(is_tutorial_voice_playing()); // stopped on request: kept
+    resume_tutorial_voice();
+    int status = 0;
+    sound_engine_get_status(STREAM_HANDLE_BASE, status);
+    EXPECT_EQ(status, 2);
+    remove_tutorial_voice();
+    EXPECT_FALSE(is_tutorial_voice_playing());
+    sound_volume = 100;
+}
+
+TEST_F(Voice, PlaySoundFileGivesTheHandleOrMinusOne)
+{
+    write_file("beep.wav", make_wave(1, 22050, 16, std::vector<int16_t>(2205, 100)));
+    EXPECT_EQ(play_sound_file("nothing.wav", false), -1);
+    SoundHandle h = play_sound_file("beep.wav", false);
+    ASSERT_GE(h, 0);
+    int status = 0;
+    sound_engine_get_status(h, status);
+    EXPECT_EQ(status, 2);
+    speech_enabled = 0;
+    EXPECT_EQ(play_sound_file("beep.wav", true), -1);
+}
+
+// ---- speech banks ----
+
+class Speech : public ::testing::Test {
+protected:
+    TempDir dir;
+    CapturedEngine engine;
+    SpeechBank bank;
+    void SetUp() override
+    {
+        speech_enabled = 1;
+        LanguageId = 1;
+        EN = 1;
+        write_file("s8.wav", make_wave(1, 22050, 16, std::vector<int16_t>(100, 5)));
+        write_file("s2.wav", make_wave(1, 22050, 16, std::vector<int16_t>(100, 5)));
+        add_speech_sample(bank, "s2.wav", 2, 0);
+        add_speech_sample(bank, "s8.wav", 8, 0);
+        add_speech_sample(bank, "s2.wav", 2, 5);
+    }
+    void TearDown() override
+    {
+        EN = 0;
+        LanguageId = 0;
+    }
+    int sounds_in_use()
+    {
+        int n = 0;
+        for (uint8_t u : SoundEngine.static_used) n += u;
+        return n;
+    }
+};
+
+TEST_F(Speech, CooldownPerSpeakerAndCategory)
+{
+    EXPECT_EQ(play_speech(bank, 2, 0), 0);
+    EXPECT_EQ(sounds_in_use(), 1);
+    EXPECT_EQ(play_speech(bank, 2, 0), 10);
+    EXPECT_EQ(play_speech(bank, 2, 5), 0); // another category speaks
+    age_speech_cooldowns(bank);
+    EXPECT_EQ(play_speech(bank, 2, 0), 9);
+    for (int i = 0; i < 20; ++i) age_speech_cooldowns(bank); // never below 0
+    EXPECT_EQ(play_speech(bank, 2, 0), 0);
+}
+
+TEST_F(Speech, EmpireSelectsTheVoiceSet)
+{
+    unlink("s2.wav");
+    EN = 7;
+    EXPECT_EQ(play_speech(bank, 2, 0), 0); // key 8
+    EXPECT_EQ(sounds_in_use(), 1);
+    EN = 1;
+    EXPECT_EQ(play_speech(bank, 2, 0), 5); // key 2: its file is gone
+}
+
+TEST_F(Speech, GermanIsSilentAndKeepsCooldowns)
+{
+    LanguageId = 3;
+    EXPECT_EQ(play_speech(bank, 2, 0), 0);
+    LanguageId = 1;
+    EXPECT_EQ(play_speech(bank, 2, 0), 0); // no cooldown had started
+    EXPECT_EQ(sounds_in_use(), 1);
+}
+
+TEST_F(Speech, SpeechOffStillCoolsDown)
+{
+    speech_enabled = 0;
+    EXPECT_EQ(play_speech(bank, 2, 0), 0);
+    EXPECT_EQ(sounds_in_use(), 0);
+    EXPECT_EQ(play_speech(bank, 2, 0), 10);
+}
+
+TEST_F(Speech, UnknownSpeakerIsFatal)
+{
+    CatchFatalErrors fatal;
+    try {
+        play_speech(bank, 3, 0);
+        FAIL();
+    } catch (const FatalErrorException& e) {
+        EXPECT_EQ(e.message, "Assertion failed in file speech at line 52 (s!=NULL).");
+    }
+    EXPECT_THROW(play_speech(bank, 2, 9), FatalErrorException);
+}
+
+} // namespace
