@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/sound.h"
 #include "shell/main.h"
+#include "shell/vocab.h"
 #include "shell/options.h"
 #include "shell/routines.h"
 
