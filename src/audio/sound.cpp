@@ -193,40 +193,31 @@ int play_sound_cue(SoundCue& cue, bool use_name_as_is)
         if (r != SE_OK) cue.handle = -1;
     }
     if (cue.handle == -1) return r;
-    int status = 0;
-    get_sound_status_checked(cue.handle, status);
-    if (status == 1) {
-        set_volume_checked(cue.handle, cue_attenuation(cue));
-        return play_checked(cue.handle, cue.flags);
-    }
+    auto start = [&](SoundHandle h) {
+        set_volume_checked(h, cue_attenuation(cue));
+        return play_checked(h, cue.flags);
+    };
+    auto idle = [](SoundHandle h) {
+        int status = 0;
+        get_sound_status_checked(h, status);
+        return status == 1;
+    };
+    if (idle(cue.handle)) return start(cue.handle);
     // The cue sounds already: a second and third voice share its samples.
     if (cue.duplicate1 == -1) {
-        r = sound_engine_duplicate(cue.handle, cue.duplicate1);
-        report_sound_error(r, "DURING SE.DUPLICATE");
-        set_volume_checked(cue.duplicate1, cue_attenuation(cue));
-        return play_checked(cue.duplicate1, cue.flags);
+        report_sound_error(sound_engine_duplicate(cue.handle, cue.duplicate1), "DURING SE.DUPLICATE");
+        return start(cue.duplicate1);
     }
-    get_sound_status_checked(cue.duplicate1, status);
-    if (status == 1) {
-        set_volume_checked(cue.duplicate1, cue_attenuation(cue));
-        return play_checked(cue.duplicate1, cue.flags);
-    }
+    if (idle(cue.duplicate1)) return start(cue.duplicate1);
     if (cue.duplicate2 == -1) {
-        r = sound_engine_duplicate(cue.handle, cue.duplicate2);
-        report_sound_error(r, "DURING SE.DUPLICATE");
-        set_volume_checked(cue.duplicate2, cue_attenuation(cue));
-        play_checked(cue.duplicate2, cue.flags);
+        report_sound_error(sound_engine_duplicate(cue.handle, cue.duplicate2), "DURING SE.DUPLICATE");
+        start(cue.duplicate2);
     }
-    get_sound_status_checked(cue.duplicate2, status);
-    if (status == 1) {
-        set_volume_checked(cue.duplicate2, cue_attenuation(cue));
-        return play_checked(cue.duplicate2, cue.flags);
-    }
+    if (idle(cue.duplicate2)) return start(cue.duplicate2);
     // All three sound: the first starts again.
     stop_sound_checked(cue.handle);
     report_sound_error(sound_engine_set_position(cue.handle, 0), "DURING SE.SETPOS");
-    set_volume_checked(cue.handle, cue_attenuation(cue));
-    return play_checked(cue.handle, cue.flags);
+    return start(cue.handle);
 }
 
 void play_cue(int n)

@@ -254,6 +254,58 @@ int load_wave_file(const std::string& path, bool quiet, std::vector<uint8_t>& by
 
 } // namespace
 
+namespace {
+
+// A whole-file or positional sound: a slot, the file, a buffer holding its samples.
+template <typename Record>
+int load_whole_file(std::vector<std::unique_ptr<Record>>& records, std::vector<uint8_t>& used, int& count,
+                    const std::string& path, bool quiet, int buffer_flags, int handle_base, SoundHandle& out)
+{
+    int index = 0;
+    int r = take_slot(records, used, count, index);
+    if (r != SE_OK) return r;
+    Record& rec = *records[size_t(index)];
+    std::vector<uint8_t> bytes;
+    WaveHeader h;
+    r = load_wave_file(path, quiet, bytes, h);
+    if (r == SE_OK) r = make_filled_buffer(buffer_flags, h, bytes.data() + WAVE_HEADER_BYTES, rec.buffer);
+    if (r != SE_OK) {
+        free_slot(records, used, index);
+        return r;
+    }
+    rec.size = int(h.data_length);
+    rec.block_align = h.block_align;
+    rec.frequency = h.samples_per_second;
+    out = index + handle_base;
+    return SE_OK;
+}
+
+// A new record of the same table sharing the source's samples; the device's result.
+template <typename Record>
+int duplicate_into(std::vector<std::unique_ptr<Record>>& records, std::vector<uint8_t>& used, int& count, int source,
+                   SoundHandle& out_index)
+{
+    int index = 0;
+    if (take_slot(records, used, count, index) != SE_OK) return platform::SOUNDERR_OUTOFMEMORY;
+    const Record& src = *records[size_t(source)];
+    Record& d = *records[size_t(index)];
+    d.frequency = src.frequency;
+    d.block_align = src.block_align;
+    d.size = src.block_align ? src.size / src.block_align * src.block_align : src.size;
+    int r = SoundEngine.directsound->duplicate_buffer(*src.buffer, d.buffer);
+    if (r != platform::SOUND_OK) {
+        free_slot(records, used, index);
+        return r;
+    }
+    d.buffer->set_volume(0);
+    d.buffer->set_frequency(d.frequency);
+    d.buffer->set_pan(0);
+    out_index = index;
+    return platform::SOUND_OK;
+}
+
+} // namespace
+
 int sound_engine_load(const std::string& path, int flags, SoundHandle& out)
 {
     SoundEngineState& e = SoundEngine;
@@ -280,93 +332,37 @@ int sound_engine_load(const std::string& path, int flags, SoundHandle& out)
         out = index + STREAM_HANDLE_BASE;
         return SE_OK;
     }
-    std::vector<uint8_t> bytes;
-    WaveHeader h;
-    if (flags & SOUND_POSITIONAL) {
-        int r = take_slot(e.positionals, e.positional_used, e.positional_count, index);
-        if (r != SE_OK) return r;
-        PositionalSound& p = *e.positionals[size_t(index)];
-        r = load_wave_file(path, false, bytes, h);
-        if (r == SE_OK) r = make_filled_buffer(platform::SOUND_BUFFER_CTRL_3D, h, bytes.data() + WAVE_HEADER_BYTES, p.buffer);
-        if (r != SE_OK) {
-            free_slot(e.positionals, e.positional_used, index);
-            return r;
-        }
-        p.size = int(h.data_length);
-        p.block_align = h.block_align;
-        p.frequency = h.samples_per_second;
-        out = index + POSITIONAL_HANDLE_BASE;
-        return SE_OK;
-    }
-    int r = take_slot(e.statics, e.static_used, e.static_count, index);
-    if (r != SE_OK) return r;
-    StaticSound& s = *e.statics[size_t(index)];
-    r = load_wave_file(path, true, bytes, h);
-    if (r == SE_OK)
-        r = make_filled_buffer(platform::SOUND_BUFFER_CTRL_FREQUENCY | platform::SOUND_BUFFER_CTRL_PAN |
-                                   platform::SOUND_BUFFER_CTRL_VOLUME,
-                               h, bytes.data() + WAVE_HEADER_BYTES, s.buffer);
-    if (r != SE_OK) {
-        free_slot(e.statics, e.static_used, index);
-        return r;
-    }
-    s.size = int(h.data_length);
-    s.block_align = h.block_align;
-    s.frequency = h.samples_per_second;
-    out = index;
-    return SE_OK;
+    if (flags & SOUND_POSITIONAL)
+        return load_whole_file(e.positionals, e.positional_used, e.positional_count, path, false,
+                               platform::SOUND_BUFFER_CTRL_3D, POSITIONAL_HANDLE_BASE, out);
+    return load_whole_file(e.statics, e.static_used, e.static_count, path, true,
+                           platform::SOUND_BUFFER_CTRL_FREQUENCY | platform::SOUND_BUFFER_CTRL_PAN |
+                               platform::SOUND_BUFFER_CTRL_VOLUME,
+                           0, out);
 }
 
 int sound_engine_duplicate(SoundHandle source, SoundHandle& out)
 {
     SoundEngineState& e = SoundEngine;
-    if (source < POSITIONAL_HANDLE_BASE) {
-        StaticSound* src = static_sound(source);
-        if (!src || !src->buffer) return SE_DUPLICATE;
-        int index = 0;
-        int r = take_slot(e.statics, e.static_used, e.static_count, index);
-        if (r != SE_OK) return r;
-        src = static_sound(source); // the table may have moved
-        StaticSound& d = *e.statics[size_t(index)];
-        d.frequency = src->frequency;
-        d.block_align = src->block_align;
-        d.size = src->block_align ? src->size / src->block_align * src->block_align : src->size;
-        r = e.directsound->duplicate_buffer(*src->buffer, d.buffer);
-        if (r != platform::SOUND_OK) {
-            free_slot(e.statics, e.static_used, index);
-            switch (r) {
-            case platform::SOUNDERR_INVALIDPARAM: fatal_error("Duplicate: DSERR_INVALIDPARAM");
-            case platform::SOUNDERR_OUTOFMEMORY: fatal_error("Duplicate: DSERR_OUTOFMEMORY");
-            case platform::SOUNDERR_ALLOCATED: fatal_error("Duplicate: DSERR_ALLOCATED");
-            case platform::SOUNDERR_INVALIDCALL: fatal_error("Duplicate: DSERR_INVALIDCALL");
-            case platform::SOUNDERR_UNINITIALIZED: fatal_error("Duplicate: DSERR_UNINITIALIZED");
-            default: return SE_DUPLICATE;
-            }
-        }
-        d.buffer->set_volume(0);
-        d.buffer->set_frequency(d.frequency);
-        d.buffer->set_pan(0);
-        out = index;
+    if (source >= POSITIONAL_HANDLE_BASE) {
+        if (!positional_sound(source)) return SE_DUPLICATE;
+        int r = duplicate_into(e.positionals, e.positional_used, e.positional_count, source - POSITIONAL_HANDLE_BASE,
+                               out);
+        if (r != SE_OK) return SE_DUPLICATE;
+        out += POSITIONAL_HANDLE_BASE;
         return SE_OK;
     }
-    PositionalSound* src = positional_sound(source);
-    if (!src || !src->buffer) return SE_DUPLICATE;
-    int index = 0;
-    if (take_slot(e.positionals, e.positional_used, e.positional_count, index) != SE_OK) return SE_DUPLICATE;
-    src = positional_sound(source);
-    PositionalSound& d = *e.positionals[size_t(index)];
-    d.frequency = src->frequency;
-    d.block_align = src->block_align;
-    d.size = src->block_align ? src->size / src->block_align * src->block_align : src->size;
-    if (e.directsound->duplicate_buffer(*src->buffer, d.buffer) != platform::SOUND_OK) {
-        free_slot(e.positionals, e.positional_used, index);
-        return SE_DUPLICATE;
+    if (!static_sound(source)) return SE_DUPLICATE;
+    int r = duplicate_into(e.statics, e.static_used, e.static_count, source, out);
+    switch (r) {
+    case platform::SOUNDERR_INVALIDPARAM: fatal_error("Duplicate: DSERR_INVALIDPARAM");
+    case platform::SOUNDERR_OUTOFMEMORY: fatal_error("Duplicate: DSERR_OUTOFMEMORY");
+    case platform::SOUNDERR_ALLOCATED: fatal_error("Duplicate: DSERR_ALLOCATED");
+    case platform::SOUNDERR_INVALIDCALL: fatal_error("Duplicate: DSERR_INVALIDCALL");
+    case platform::SOUNDERR_UNINITIALIZED: fatal_error("Duplicate: DSERR_UNINITIALIZED");
+    case platform::SOUND_OK: return SE_OK;
+    default: return SE_DUPLICATE;
     }
-    d.buffer->set_volume(0);
-    d.buffer->set_frequency(d.frequency);
-    d.buffer->set_pan(0);
-    out = index + POSITIONAL_HANDLE_BASE;
-    return SE_OK;
 }
 
 int sound_engine_release(SoundHandle handle)
