@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -57,7 +58,7 @@ const Constants& constants()
 
 // Lee's fast DCT-II: out[m] = sum_k in[k] cos(m (2k + 1) pi / (2N)).
 template <int N>
-inline void fast_dct(const float* in, float* out, const float* c)
+__attribute__((always_inline)) inline void fast_dct(const float* in, float* out, const float* c)
 {
     float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
     for (int k = 0; k < N / 2; ++k) {
@@ -71,7 +72,7 @@ inline void fast_dct(const float* in, float* out, const float* c)
     out[N - 1] = B[N / 2 - 1];
 }
 template <>
-inline void fast_dct<1>(const float* in, float* out, const float*)
+__attribute__((always_inline)) inline void fast_dct<1>(const float* in, float* out, const float*)
 {
     out[0] = in[0];
 }
@@ -137,17 +138,23 @@ const DegroupTables& degroup_tables()
 // Layer II allocation tables: per subband the field width and the class of each value.
 struct AllocationRow {
     int nbal;
-    int steps[16];
+    QuantClass classes[16];
+    AllocationRow(int n, std::initializer_list<int> steps) : nbal(n)
+    {
+        int i = 0;
+        for (int st : steps) classes[i++] = quant_class(st);
+        for (; i < 16; ++i) classes[i] = quant_class(0);
+    }
 };
-const AllocationRow row_a0 = {4, {0, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535}};
-const AllocationRow row_a1 = {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 65535}};
-const AllocationRow row_a2 = {3, {0, 3, 5, 7, 9, 15, 31, 65535}};
-const AllocationRow row_a3 = {2, {0, 3, 5, 65535}};
-const AllocationRow row_c0 = {4, {0, 3, 5, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767}};
-const AllocationRow row_c1 = {3, {0, 3, 5, 9, 15, 31, 63, 127}};
-const AllocationRow row_l0 = {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383}};
-const AllocationRow row_l1 = {3, {0, 3, 5, 9, 15, 31, 63, 127}};
-const AllocationRow row_l2 = {2, {0, 3, 5, 9}};
+const AllocationRow row_a0(4, {0, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535});
+const AllocationRow row_a1(4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 65535});
+const AllocationRow row_a2(3, {0, 3, 5, 7, 9, 15, 31, 65535});
+const AllocationRow row_a3(2, {0, 3, 5, 65535});
+const AllocationRow row_c0(4, {0, 3, 5, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767});
+const AllocationRow row_c1(3, {0, 3, 5, 9, 15, 31, 63, 127});
+const AllocationRow row_l0(4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383});
+const AllocationRow row_l1(3, {0, 3, 5, 9, 15, 31, 63, 127});
+const AllocationRow row_l2(2, {0, 3, 5, 9});
 
 const AllocationRow& allocation_row(const Mp2FrameHeader& h, int sb)
 {
@@ -159,7 +166,10 @@ const AllocationRow& allocation_row(const Mp2FrameHeader& h, int sb)
 struct Layer2Side {
     QuantClass q[2][32];
     int scfsi[2][32];
-    float sf[2][3][32];
+    // A sample is raw x mul + add: raw is the code, or the degrouped value of the grouped
+    // classes; mul and add fold the requantisation and the scale factor of the third.
+    float mul[2][3][32];
+    float add[2][3][32];
     float values[2][3][32];
 };
 
@@ -196,7 +206,10 @@ Mp2PolyphaseFilter::Mp2PolyphaseFilter(int channel_, float scale_) : channel(cha
     for (int i = 0; i < 512; ++i) window[i] = c.window[i] * scale;
 }
 
-void polyphase_run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+// The window sums run in eight lanes where the processor has them; each lane adds its
+// products in the same order either way, so every machine gets the same samples.
+__attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2PolyphaseFilter& f,
+                                                                               Mp2SampleOutput& out)
 {
     float x[32];
     fast_dct<32>(f.samples, x, constants().dct);
@@ -208,24 +221,46 @@ void polyphase_run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
     for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
 
-    float acc[32] = {};
+    // Sixteen products per output sample, summed in the standard's order.
+    typedef float lanes __attribute__((vector_size(32)));
+    const float* va[8];
+    const float* vb[8];
     for (int i = 0; i < 8; ++i) {
-        const float* va = f.history[(slot + 2 * i) & 15];
-        const float* vb = f.history[(slot + 2 * i + 1) & 15] + 32;
-        const float* da = f.window + 64 * i;
-        const float* db = da + 32;
-        for (int j = 0; j < 32; ++j) {
-            acc[j] = acc[j] + da[j] * va[j];
-            acc[j] = acc[j] + db[j] * vb[j];
+        va[i] = f.history[(slot + 2 * i) & 15];
+        vb[i] = f.history[(slot + 2 * i + 1) & 15] + 32;
+    }
+    lanes sum[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        lanes acc = {};
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            const float* da = f.window + 64 * i + 8 * k;
+            lanes d0, v0, d1, v1;
+            std::memcpy(&d0, da, sizeof d0);
+            std::memcpy(&v0, va[i] + 8 * k, sizeof v0);
+            std::memcpy(&d1, da + 32, sizeof d1);
+            std::memcpy(&v1, vb[i] + 8 * k, sizeof v1);
+            acc = acc + d0 * v0;
+            acc = acc + d1 * v1;
         }
+        sum[k] = acc;
+    }
+    // Clip, then truncate toward zero.
+    typedef int ilanes __attribute__((vector_size(32)));
+    const lanes top = lanes{} + 32767.0f;
+    const lanes bottom = lanes{} - 32768.0f;
+    int pcm[32];
+    for (int k = 0; k < 4; ++k) {
+        lanes v = sum[k];
+        v = v > top ? top : v;
+        v = v < bottom ? bottom : v;
+        ilanes n = __builtin_convertvector(v, ilanes);
+        std::memcpy(pcm + 8 * k, &n, sizeof n);
     }
     int16_t* dst = out.write[f.channel];
     int stride = out.channels;
-    for (int j = 0; j < 32; ++j) {
-        float s = acc[j];
-        int16_t pcm = s > 32767.0f ? int16_t(32767) : s < -32768.0f ? int16_t(-32768) : int16_t(s);
-        dst[j * stride] = pcm;
-    }
+    for (int j = 0; j < 32; ++j) dst[j * stride] = int16_t(pcm[j]);
     out.write[f.channel] = dst + 32 * stride;
     std::memset(f.samples, 0, sizeof f.samples);
 }
@@ -286,6 +321,7 @@ bool decode_layer1_frame(Mp2StreamDecoder& d)
 
 namespace {
 
+// Three raw values of one read: degrouped values, or three codes.
 inline void read_triple(Mp2BitReader& r, const QuantClass& q, float out[3])
 {
     if (q.grouped) {
@@ -294,7 +330,7 @@ inline void read_triple(Mp2BitReader& r, const QuantClass& q, float out[3])
         out[1] = v[1];
         out[2] = v[2];
     } else {
-        for (int s = 0; s < 3; ++s) out[s] = requantise(q.steps, int(get_bits(r, q.bits)));
+        for (int s = 0; s < 3; ++s) out[s] = float(int(get_bits(r, q.bits)));
     }
 }
 
@@ -312,9 +348,9 @@ bool decode_layer2_frame(Mp2StreamDecoder& d)
         const AllocationRow& row = allocation_row(h, sb);
         if (sb < bound) {
             for (int ch = 0; ch < channels; ++ch)
-                side.q[ch][sb] = quant_class(row.steps[read_fed(r, row.nbal, d.crc_to_check)]);
+                side.q[ch][sb] = (row.classes[read_fed(r, row.nbal, d.crc_to_check)]);
         } else {
-            side.q[0][sb] = side.q[1][sb] = quant_class(row.steps[read_fed(r, row.nbal, d.crc_to_check)]);
+            side.q[0][sb] = side.q[1][sb] = (row.classes[read_fed(r, row.nbal, d.crc_to_check)]);
         }
     }
     for (int sb = 0; sb < limit; ++sb)
@@ -345,7 +381,16 @@ bool decode_layer2_frame(Mp2StreamDecoder& d)
                 third[1] = third[2] = c.scalefactor[get_bits(r, 6)];
                 break;
             }
-            for (int t = 0; t < 3; ++t) side.sf[ch][t][sb] = third[t];
+            const QuantClass& q = side.q[ch][sb];
+            for (int t = 0; t < 3; ++t) {
+                if (q.grouped) {
+                    side.mul[ch][t][sb] = third[t];
+                    side.add[ch][t][sb] = 0.0f;
+                } else {
+                    side.mul[ch][t][sb] = float(2.0 * third[t] / q.steps);
+                    side.add[ch][t][sb] = float(third[t] * (1.0 - q.steps) / q.steps);
+                }
+            }
         }
     }
 
@@ -360,14 +405,14 @@ bool decode_layer2_frame(Mp2StreamDecoder& d)
                     if (!side.q[ch][sb].steps) continue;
                     read_triple(r, side.q[ch][sb], v);
                     if (ch >= decoded) continue;
-                    float sf = side.sf[ch][t][sb];
-                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * sf;
+                    const float m = side.mul[ch][t][sb], a = side.add[ch][t][sb];
+                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * m + a;
                 }
             } else if (side.q[0][sb].steps) {
                 read_triple(r, side.q[0][sb], v);
                 for (int ch = 0; ch < decoded; ++ch) {
-                    float sf = side.sf[ch][t][sb];
-                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * sf;
+                    const float m = side.mul[ch][t][sb], a = side.add[ch][t][sb];
+                    for (int s = 0; s < 3; ++s) side.values[ch][s][sb] = v[s] * m + a;
                 }
             }
         }
