@@ -22,8 +22,7 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool left_down = false;
-    bool right_down = false;
+    bool vsync = false; // presenting waits for the display
 };
 
 WindowState w;
@@ -52,6 +51,8 @@ bool open_sdl_window(const std::string& title, int width, int height)
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer) {
+        SDL_RendererInfo info{};
+        w.vsync = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         SDL_RenderSetLogicalSize(w.renderer, width, height); // scales, and maps the mouse back
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
@@ -150,9 +151,10 @@ void window_present(const uint32_t* pixels, int width, int height, int pitch)
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
         SDL_RenderPresent(w.renderer);
-    } else if (!virtual_clock_active()) {
-        // Headless on the real clock there is no vertical sync to wait for: keep about 60
-        // frames a second instead of spinning a processor.
+    }
+    if (!(w.window && w.vsync) && !virtual_clock_active()) {
+        // No vertical sync to wait for (headless, or a renderer without it): keep about 60
+        // frames a second on the real clock instead of spinning a processor.
         static uint32_t last = 0;
         uint32_t now = tick_count();
         if (now - last < 16) sleep_ms(16 - (now - last));
