@@ -1,11 +1,45 @@
-// Video playback.
+// Video playback: one video at a time, drawn boxed on the back surface while its screen
+// runs, or full-width on the primary surface in a waiting loop.
 #pragma once
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+struct Video;
+}
+
+// Where frames go: the display's back and primary surfaces. Until the display's surfaces
+// are wired in, these are plain pixel buffers of the display mode.
+struct VideoSurface {
+    int width = 0, height = 0, bits_per_pixel = 0, pitch = 0;
+    std::vector<uint8_t> pixels;
+    void allocate(int w, int h, int bpp);
+};
+extern VideoSurface video_back_surface;
+extern VideoSurface video_primary_surface;
+
+extern platform::Video* video_handle;
+extern uint8_t video_playing_flag; // the state byte: set from a successful open to the end
+extern int video_next_frame;
+extern uint8_t video_boxed;
+extern uint8_t video_option_b;
+extern uint8_t video_direct_copy;
+extern int video_x, video_y;
+extern int video_screen_height;
+extern int video_display_width, video_display_height, video_display_bpp;
+extern int video_copy_flags;
+extern VideoSurface* video_surface; // off-screen surface of the video's size, or nullptr
+
+bool start_video(const char* name, int mode, int x, int y, bool option_a, bool option_b);
+void play_video(bool pump, bool keep_open, bool hold_last);
+void close_video();
 
 // Whether a video plays (the window procedure's Escape and close handling).
 bool video_playing();
-// Stops a playing video and releases it.
-void close_video();
 // Escape during a video: whether the key ring is to be emptied (the flag is cleared).
 bool video_wants_key_ring_cleared();
 // Escape during a video: the video stops after the current frame.
 void request_video_stop();
+
+// Tests: close any video and read the set-up file's direct-copy flag again at the next start.
+void reset_video_for_tests();

@@ -1,0 +1,167 @@
+// Video playback of the sample clip into the surfaces, boxed and full-width.
+#include "audio/mpeg.h"
+#include "audio/sound.h"
+#include "audio_fixtures.h"
+#include "platform/fs.h"
+#include "shell/routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ot2test;
+
+namespace {
+
+class Video : public ::testing::Test {
+protected:
+    TempDir dir;
+    CapturedEngine engine;
+    void SetUp() override
+    {
+        copy_tree(std::string(OT2_SAMPLE_DIR) + "/anim", dir.file("anim"));
+        setup_config = SetupConfig{};
+        setup_config.width = 640;
+        setup_config.height = 480;
+        setup_config.bits_per_pixel = 32;
+        reset_video_for_tests();
+    }
+    void TearDown() override
+    {
+        reset_video_for_tests();
+        setup_config = SetupConfig{};
+    }
+    // The clip's first picture as the ffmpeg program decodes it, 0x00RRGGBB.
+    std::vector<uint32_t> reference_first_frame()
+    {
+        ProcessResult r = run_process({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", "anim/misc/copyright.bik",
+                                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr0", "ref.raw"},
+                                      dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        std::string raw = read_file(dir.file("ref.raw"));
+        std::vector<uint32_t> px(raw.size() / 4);
+        std::memcpy(px.data(), raw.data(), px.size() * 4);
+        return px;
+    }
+    static uint32_t pixel(const VideoSurface& s, int x, int y)
+    {
+        uint32_t v;
+        std::memcpy(&v, s.pixels.data() + size_t(y) * size_t(s.pitch) + size_t(x) * 4, 4);
+        return v;
+    }
+    // Share of the 320x240 picture at (x, y) within 3 levels per channel of the reference.
+    double match(const VideoSurface& s, int x, int y, const std::vector<uint32_t>& ref)
+    {
+        int good = 0;
+        for (int yy = 0; yy < 240; ++yy)
+            for (int xx = 0; xx < 320; ++xx) {
+                uint32_t a = pixel(s, x + xx, y + yy), b = ref[size_t(yy * 320 + xx)];
+                bool ok = true;
+                for (int c = 0; c < 24; c += 8) ok &= std::abs(int((a >> c) & 255) - int((b >> c) & 255)) <= 3;
+                good += ok;
+            }
+        return good / double(320 * 240);
+    }
+    static uint64_t hash(const VideoSurface& s)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : s.pixels) h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+};
+
+TEST_F(Video, BoxedFrameLandsInTheBackSurface)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 0, 201, 204, false, false));
+    ASSERT_TRUE(video_playing());
+    EXPECT_EQ(video_x, 201);
+    EXPECT_EQ(video_y, 204);
+    play_video(false, true, false);
+    EXPECT_EQ(video_next_frame, 2);
+    EXPECT_GE(match(video_back_surface, 201, 204, reference_first_frame()), 0.99);
+    EXPECT_EQ(pixel(video_back_surface, 200, 204), 0u); // nothing outside the box
+    EXPECT_EQ(pixel(video_back_surface, 521, 204), 0u);
+}
+
+TEST_F(Video, HoldLastKeepsTheLastFrameAndLoopingStartsAgain)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 0, 0, 0, false, false));
+    for (int i = 0; i < 40; ++i) play_video(false, true, true);
+    EXPECT_EQ(video_next_frame, 31); // 30 frames, then held
+    uint64_t held = hash(video_back_surface);
+    play_video(false, true, true);
+    EXPECT_EQ(hash(video_back_surface), held);
+    EXPECT_TRUE(video_playing());
+    close_video();
+
+    ASSERT_TRUE(start_video("misc/copyright.bik", 0, 0, 0, false, false));
+    for (int i = 0; i < 30; ++i) play_video(false, true, false);
+    EXPECT_EQ(video_next_frame, 1); // starts again from the first frame
+    EXPECT_TRUE(video_playing());
+}
+
+TEST_F(Video, FullWidthPlaysToTheEndStretched)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 1, 100, 100, false, false));
+    EXPECT_EQ(video_y, 40);
+    EXPECT_EQ(video_screen_height, 480); // the picture's height doubled without direct copy
+    play_video(true, false, false);
+    EXPECT_FALSE(video_playing());
+    bool top_clear = true, picture = false;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 640; ++x) top_clear &= pixel(video_primary_surface, x, y) == 0;
+    for (int x = 0; x < 640; ++x) picture |= pixel(video_primary_surface, x, 300) != 0;
+    EXPECT_TRUE(top_clear);
+    EXPECT_TRUE(picture);
+    close_video();
+    // The clip's tone went through the mixer.
+    std::vector<int16_t> out = engine.take();
+    int loud = 0;
+    for (int16_t v : out) loud += std::abs(v) > 1000;
+    EXPECT_GT(loud, 10000);
+}
+
+TEST_F(Video, DirectCopyOnlyUntilAnotherVideoOpens)
+{
+    std::strcpy(setup_config.video_word, "HIGH");
+    ASSERT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
+    EXPECT_EQ(video_direct_copy, 1);
+    EXPECT_EQ(video_surface, nullptr);
+    play_video(false, true, false);
+    EXPECT_GE(match(video_primary_surface, 0, 40, reference_first_frame()), 0.99);
+    close_video();
+    platform::make_directories("anim/msg");
+    copy_tree("anim/misc", "anim/msg");
+    ASSERT_TRUE(start_video("msg/copyright.bik", 0, 0, 0, false, false)); // the name still says copyright
+    EXPECT_EQ(video_direct_copy, 1);
+    close_video();
+    std::rename("anim/msg/copyright.bik", "anim/msg/talk.bik");
+    ASSERT_TRUE(start_video("msg/talk.bik", 0, 0, 0, false, false));
+    EXPECT_EQ(video_direct_copy, 0);
+    close_video();
+    ASSERT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
+    EXPECT_EQ(video_direct_copy, 0); // for the rest of the run
+    EXPECT_NE(video_surface, nullptr);
+}
+
+TEST_F(Video, MissingOrBrokenFilesAreSkipped)
+{
+    EXPECT_FALSE(start_video("nothing.bik", 1, 0, 0, false, false));
+    platform::make_directories("anim/folder.bik");
+    EXPECT_FALSE(start_video("folder.bik", 1, 0, 0, false, false)); // not a regular file
+    write_file("anim/broken.bik", "BIKi this is not a video at all");
+    EXPECT_TRUE(start_video("broken.bik", 1, 0, 0, false, false));
+    EXPECT_FALSE(video_playing());
+    play_video(true, false, false); // returns at once
+    close_video();
+}
+
+TEST_F(Video, EscapeStopsThePumpingLoop)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 0, 0, 0, false, false));
+    request_video_stop();
+    EXPECT_FALSE(video_playing());
+    EXPECT_FALSE(video_wants_key_ring_cleared());
+}
+
+} // namespace
