@@ -43,3 +43,6 @@ void request_video_stop();
 
 // Tests: close any video and read the set-up file's direct-copy flag again at the next start.
 void reset_video_for_tests();
+
+// Plays a video and returns when it has ended.
+void play_story_video(const char* name);

@@ -15,3 +15,20 @@ void update_colony_scroll();
 void simulate_colony(int a, int b);
 void simulate_all_colonies();
 void tick_colony_caches();
+
+#include <cstdint>
+
+constexpr int BUILDING_KINDS = 100;
+
+// The first fields of a building kind's row: the ones the game state reads.
+struct BuildingTypeRow {
+    uint8_t technology; // invention number
+    int32_t build_time;
+    int32_t hit_points;
+    int32_t energy;
+    int32_t workers;
+};
+extern BuildingTypeRow BuildingType[BUILDING_KINDS + 1];
+
+// Building selected on the colony view; 0 none.
+extern int colony_selected_building;

@@ -28,3 +28,10 @@ void update_colony_scroll() {}
 void simulate_colony(int, int) {}
 void simulate_all_colonies() {}
 void tick_colony_caches() {}
+
+// No building kinds are defined until the colony economy lands; tests fill rows.
+BuildingTypeRow BuildingType[BUILDING_KINDS + 1] = {};
+int colony_selected_building = 0;
+bool research_screen_refresh = false;
+
+void collect_local_designs() {}

@@ -3,3 +3,6 @@
 
 // Copies the research category captions (text group 4, section 3) into the screen's slots.
 void load_research_category_names();
+
+// The research screen redraws its panels when set.
+extern bool research_screen_refresh;

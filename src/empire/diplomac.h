@@ -17,3 +17,28 @@ void process_spies();
 void computer_diplomacy_tick();
 void update_trade_market();
 void cancel_invalid_offers();
+
+#include <cstdint>
+
+struct RelationRecord {
+    int16_t vLebukottKemek;
+    int16_t vRegiHaboruk;
+    int16_t vStoryViszony;
+    int16_t vDiplomViszony;
+    int16_t vDiplomTulSokszorZavartal;
+    int16_t vMegbizhatatlan;
+    int16_t measures[8];
+    int16_t vEroviszony;
+    int16_t vSzovetsegiRendszer;
+    int16_t vTavolsag;
+    int16_t vViszony;
+    uint8_t vTradeAgreement;
+    uint8_t vSzovetsegiAllapot; // 1 war .. 3 neutral .. 5 alliance
+};
+static_assert(sizeof(RelationRecord) * 19 * 19 == 13718);
+
+extern RelationRecord Viszony[19][19];
+extern uint8_t BirodalomIsmeri[19][19]; // [k][e]: empire k has met empire e
+
+int get_or_add_contact(int empire, int flag);
+int find_contact_index(int empire);

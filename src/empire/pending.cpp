@@ -23,3 +23,17 @@ void process_spies() {}
 void computer_diplomacy_tick() {}
 void update_trade_market() {}
 void cancel_invalid_offers() {}
+
+#include "empire/mi.h"
+
+RelationRecord Viszony[19][19] = {};
+uint8_t BirodalomIsmeri[19][19] = {};
+
+// No contact records exist yet.
+int get_or_add_contact(int, int) { return 0; }
+int find_contact_index(int) { return 0; }
+// The computer players are not built: they choose no research and keep no design lists.
+void choose_ai_research(int) {}
+void maintain_ai_designs(int, int) {}
+// The market holds no designs yet.
+TervTipus* market_design_record(int) { return nullptr; }

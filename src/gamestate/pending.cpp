@@ -2,9 +2,6 @@
 // dropped with a log line, so that no machine acts on them.
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
-#include "gamestate/research.h"
-
-void handle_research_commands() { discard_commands(41, 49, "handle_research_commands"); }
 
 void run_star_map_commands()
 {
@@ -23,6 +20,30 @@ uint8_t espionage_allowed = 1;
 
 void step_galaxy_tick() {}
 void send_synch_request() {}
-void check_victory() {}
-void update_research() {}
-int empire_race(int) { return 0; }
+
+#include "gamestate/pending.h"
+#include "gamestate/planets.h"
+
+bool planet_has_info(int planet, int info)
+{
+    if (planet < 1 || planet >= PLANET_TABLE_SIZE) return false;
+    for (int k = 1; k <= 5; ++k)
+        if (Bolygok[planet].pSpecials[k] == info) return true;
+    return false;
+}
+
+void BolygoInfoRemove(int planet, int info, bool quiet)
+{
+    if (planet >= 1 && planet < PLANET_TABLE_SIZE) {
+        for (int k = 1; k <= 5; ++k) {
+            if (Bolygok[planet].pSpecials[k] == info) {
+                Bolygok[planet].pSpecials[k] = 0;
+                return;
+            }
+        }
+    }
+    if (!quiet) game_log("BolygoInfoRemove failed on %d num %d", planet, info);
+}
+
+// The outbreak bookkeeping belongs to the story state, which is not built yet.
+void start_virus(int) {}

@@ -5,3 +5,18 @@ void init_effect_random_tables() {}
 int is_ground_battle_running(int) { return 0; }
 void update_colony_battle_flags() {}
 void tick_ground_battles() {}
+// Stand-ins for the ground battle until it lands: it holds no groups, so there is nothing to
+// register, and there is no surface grid to offer a free place on.
+#include "groundbattle/grwar.h"
+
+void add_group_on_planet(int, int) {}
+void RearrangeTankGroups(int, int) {}
+void remove_tank_on_planet(int, int, int) {}
+void add_turret_for_building(int, int, int, int, int) {}
+void reactivate_turret_of_building(int, int) {}
+void remove_turret_of_building(int, int) {}
+void forget_group_references(int, int) {}
+void forget_kind43_building(int) {}
+void hand_over_building_turrets(int, int) {}
+void add_turret_for_new_building(int, int, int, int) {}
+bool find_free_position(int, int, float*, float*) { return false; }

@@ -7,3 +7,8 @@ void load_menu_texts();
 void load_name_tables();
 // Registers the main menu's screen handlers with the main loop.
 void register_main_menu_screen();
+
+// Leaves the running game or lobby (clears game_running).
+void ExitToMainScreen();
+// Whether the score enters the scenario's top-10 table.
+bool is_high_score(const char* scenario, int score);

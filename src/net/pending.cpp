@@ -1,4 +1,5 @@
 // Main menu and network operations that are not built yet.
+#include "gamestate/lockstep.h"
 #include "net/irccon.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
@@ -50,3 +51,8 @@ void register_main_menu_screen()
     h.escape = [] { return true; };
     register_screen(SCREEN_MAINMENU, h);
 }
+
+// Leaving the game clears game_running; the sockets and lobby are not built yet.
+void ExitToMainScreen() { game_running = 0; }
+// There is no high-score table to enter yet.
+bool is_high_score(const char*, int) { return false; }

@@ -34,3 +34,11 @@ void options_screen_tick() {}
 void run_console_command(const char* line) { sys_log("console: %s (the console is not built yet)", line); }
 void clear_debug_histogram() {}
 void draw_debug_histogram() {}
+
+#include "shell/messageline.h"
+
+// The message line is not built: the message goes to the game log.
+void post_numbered_message(int number, const char* parameter, int, int)
+{
+    game_log("Message %d: %s", number, parameter ? parameter : "");
+}

@@ -11,3 +11,6 @@ void battle_mouse_scroll() {}
 void step_space_battles() {}
 void register_space_battle_speech() {}
 bool any_space_battle_active() { return false; }
+
+BattleParticipant NextBattleParticipants[MAX_BATTLE_PARTICIPANTS] = {};
+int NextBattleParticipantCount = 0;

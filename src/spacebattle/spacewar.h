@@ -11,3 +11,17 @@ void step_space_battles();
 void register_space_battle_speech();
 // True when at least one of the ten battle slots is active.
 bool any_space_battle_active();
+
+#include <cstdint>
+
+// An entry of the next space battle's participant list.
+struct BattleParticipant {
+    int16_t fleet; // -1 when the fleet is already in a running battle
+    uint8_t side;  // 1 the first fleet's side, 2 the second's
+    uint8_t rest[3];
+};
+static_assert(sizeof(BattleParticipant) == 6);
+
+constexpr int MAX_BATTLE_PARTICIPANTS = 64;
+extern BattleParticipant NextBattleParticipants[MAX_BATTLE_PARTICIPANTS];
+extern int NextBattleParticipantCount;

@@ -1,5 +1,6 @@
 // Star map hooks of the loop.
 #pragma once
+#include <cstdint>
 
 void apply_pending_screen_switch();
 void update_star_map_frame();
@@ -11,3 +12,31 @@ void push_status_line(const char* text, int colour);
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
 const char* star_map_fleet_tooltip();
+
+// Star map state that the game-state routines keep up to date.
+extern int AktFleet; // fleet selected on the star map
+
+// Panels that show fleets; deleting or merging a fleet closes or refreshes them.
+struct StarMapPanels {
+    bool fleet_panel_open;
+    bool fleet_panel_refresh;
+    bool transfer_panel_open;
+    int transfer_fleets[2];
+    bool transfer_rebuild;
+    bool transfer_dirty;
+    bool fleet_name_entry_active;
+    bool planet_panel_open;
+};
+extern StarMapPanels star_map_panels;
+
+void restore_star_map_view();
+
+// Swirl effect objects of the wormholes, head of the list owned by the star map.
+struct WormholeSwirlEffect {
+    float x, y;
+    uint8_t red, green, blue;
+    int wormhole;
+    int end;
+    WormholeSwirlEffect* next;
+};
+extern WormholeSwirlEffect* wormhole_effects;

@@ -3,3 +3,9 @@
 
 void register_soldier_speech();
 void load_terrain_catalogue();
+// Planet surface view services used by the game state.
+
+void add_screen_particle(float size, float x, float y, float z, float dx, float dy, int red, int green, int blue,
+                         int alpha, float scale, int kind, void* effect);
+void add_building_to_view(int index, const void* entry);
+void remove_building_from_view(int index, int kind, int x, int y);

@@ -3,3 +3,9 @@
 
 void register_soldier_speech() {}
 void load_terrain_catalogue() {}
+// Stand-ins for the surface view until it lands: nothing is shown.
+#include "surface/colony3d.h"
+
+void add_screen_particle(float, float, float, float, float, float, int, int, int, int, float, int, void*) {}
+void add_building_to_view(int, const void*) {}
+void remove_building_from_view(int, int, int, int) {}

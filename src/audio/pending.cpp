@@ -1,0 +1,6 @@
+// The story's video call is not built on the video player yet: the request is logged so
+// that the caller's ending stays visible.
+#include "audio/mpeg.h"
+#include "shell/routines.h"
+
+void play_story_video(const char* name) { game_log("Video requested: %s", name); }

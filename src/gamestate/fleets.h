@@ -1,0 +1,171 @@
+// The fleet table, routes of waypoints, wormholes and the fleet searches.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint8_t FLEET_FREE = 255; // owner byte of a free slot
+constexpr int FLEET_GROWTH = 100;
+
+// Byte 24.
+constexpr uint8_t FLEET_HIDDEN = 0x01;
+constexpr uint8_t FLEET_ELTUNES = 0x02;
+// Special flags, byte 82.
+constexpr uint8_t FSPEC_MARKED = 0x01; // set by the galaxy step
+constexpr uint8_t FSPEC_LOOP_ROUTE = 0x02;
+constexpr uint8_t FSPEC_VIRUS = 0x04;
+constexpr uint8_t FSPEC_KOLONIZALO = 0x08;
+constexpr uint8_t FSPEC_TERRAFORMALO = 0x10;
+constexpr uint8_t FSPEC_ATIRANYITOTT = 0x20;
+constexpr uint8_t FSPEC_KELL_SZOLNI = 0x40;
+constexpr uint8_t FSPEC_VILLOGAS = 0x80;
+// Display flags, byte 83.
+constexpr uint8_t FDISP_MINDIG_LATHATO = 0x01;
+constexpr uint8_t FDISP_BARAT = 0x02;
+constexpr uint8_t FDISP_WORMHOLE = 0x04;
+constexpr uint8_t FDISP_NEVE_LATSZIK = 0x08;
+constexpr uint8_t FDISP_CLOAKING = 0x10;
+constexpr uint8_t FDISP_WORMHOLE_DEPLOY = 0x20;
+constexpr uint8_t FDISP_METEOR = 0x40;
+
+// Move types stored in fMozgasTipus, and the two route requests of order_fleet_move.
+constexpr int MOVE_STAND = 0;
+constexpr int MOVE_GO = 1;
+constexpr int MOVE_ATTACK = 2;
+constexpr int MOVE_ADD_WAYPOINT = 13;
+constexpr int MOVE_ADD_WAYPOINT_LOOP = 14;
+// Target kinds.
+constexpr int TARGET_POINT = 0;
+constexpr int TARGET_PLANET = 1;
+constexpr int TARGET_FLEET = 2;
+
+struct FleetRecord {
+    char fNev[21];
+    uint8_t fTulaj;
+    int16_t fAzonosito;
+    uint8_t flags;
+    uint8_t fLathato[19];
+    int16_t fHovaVonulVissza;
+    uint8_t unused_46[2];
+    float fX;
+    float fY;
+    float fSebesseg;
+    float fAbszolutSebesseg;
+    int16_t fMozgasTipus;
+    int16_t fCelTipus;
+    float fCelX;
+    float fCelY;
+    int16_t fColonyShips;
+    int16_t fTerraformers;
+    int16_t fWaypointHead;
+    uint8_t special_flags;
+    uint8_t display_flags;
+    int32_t fShips;
+    int32_t fFighters;
+    int32_t fGroundUnits;
+    int32_t fAttack;
+    int32_t fFighterAttack;
+    int32_t fGroundStrength;
+    int32_t fHitPoints;
+    int32_t fFighterHitPoints;
+    int32_t unused_116;
+    int32_t fGroundCapacity;
+    float fRadar;
+};
+static_assert(sizeof(FleetRecord) == 128);
+static_assert(offsetof(FleetRecord, fTulaj) == 21);
+static_assert(offsetof(FleetRecord, fAzonosito) == 22);
+static_assert(offsetof(FleetRecord, flags) == 24);
+static_assert(offsetof(FleetRecord, fLathato) == 25);
+static_assert(offsetof(FleetRecord, fHovaVonulVissza) == 44);
+static_assert(offsetof(FleetRecord, fX) == 48);
+static_assert(offsetof(FleetRecord, fSebesseg) == 56);
+static_assert(offsetof(FleetRecord, fAbszolutSebesseg) == 60);
+static_assert(offsetof(FleetRecord, fMozgasTipus) == 64);
+static_assert(offsetof(FleetRecord, fCelTipus) == 66);
+static_assert(offsetof(FleetRecord, fCelX) == 68);
+static_assert(offsetof(FleetRecord, fCelY) == 72);
+static_assert(offsetof(FleetRecord, fColonyShips) == 76);
+static_assert(offsetof(FleetRecord, fTerraformers) == 78);
+static_assert(offsetof(FleetRecord, fWaypointHead) == 80);
+static_assert(offsetof(FleetRecord, special_flags) == 82);
+static_assert(offsetof(FleetRecord, display_flags) == 83);
+static_assert(offsetof(FleetRecord, fShips) == 84);
+static_assert(offsetof(FleetRecord, fGroundUnits) == 92);
+static_assert(offsetof(FleetRecord, fGroundStrength) == 104);
+static_assert(offsetof(FleetRecord, fHitPoints) == 108);
+static_assert(offsetof(FleetRecord, fGroundCapacity) == 120);
+static_assert(offsetof(FleetRecord, fRadar) == 124);
+
+struct WaypointRecord {
+    float x;
+    float y;
+    int16_t next; // -1 free, 0 end of the route, else the following element
+    uint8_t unused[2];
+};
+static_assert(sizeof(WaypointRecord) == 12);
+
+struct WormholeEnd {
+    float x;
+    float y;
+    uint8_t zero;
+    uint8_t pad;
+    int16_t fleet;
+};
+struct WormholeRecord {
+    WormholeEnd ends[2];
+    uint8_t red, green, blue;
+    uint8_t pad;
+};
+static_assert(sizeof(WormholeEnd) == 12);
+static_assert(sizeof(WormholeRecord) == 28);
+constexpr int MAX_WORMHOLES = 5;
+static_assert(sizeof(WormholeRecord) * (MAX_WORMHOLES + 1) == 168, "saved wormhole table");
+
+// Fleets 1..FleetCount; element 0 unused; the table never shrinks.
+extern FleetRecord* Flottak;
+extern int FleetCount;
+extern int FleetCapacity;
+
+extern WaypointRecord* Waypoints; // pool indexed from 1
+extern int WaypointUsed;
+extern int WaypointCapacity;
+
+extern WormholeRecord Wormholes[MAX_WORMHOLES + 1]; // 1..5 used
+extern int WormholeCount;
+
+extern int32_t FleetsPerEmpire[19];
+extern int32_t FreeColonyShips[19];
+extern int32_t FreeTerraformers[19];
+
+// Empties the fleet table, the waypoint pool and the wormholes (room for 100 fleets).
+void reset_fleet_tables();
+// A fleet number 1..FleetCount whose slot is in use.
+bool fleet_in_use(int fleet);
+
+int create_fleet(const char* name, int owner, int story_id, float x, float y, float speed);
+void remove_fleet_units(int fleet);
+// True while remove_fleet_units is emptying this fleet.
+bool fleet_removal_under_way(int fleet);
+void merge_fleets(int into, int from);
+void order_fleet_move(int fleet, int move_type, int target_kind, float target_x, float target_y);
+void order_fleet_move_if_idle(int fleet, int move_type, int target_kind, float target_x, float target_y);
+
+void FlottaAddWaypoint(int fleet, float x, float y);
+void advance_fleet_waypoint(int fleet);
+// Takes the first element off the route (a looping route puts it back at the end).
+void clear_fleet_waypoints(int fleet);
+int alloc_waypoint();
+void free_waypoint_chain(int element);
+
+int colonise_planet(int fleet, int planet);
+int terraform_planet(int fleet, int planet);
+// True when a fleet of owner is already on its way to colonise or terraform the planet.
+bool fleet_at_position(int owner, int planet);
+
+int nearest_planet_to_fleet(int fleet, float max_distance, bool same_owner, bool skip_battle);
+int fleet_at_planet(int planet, float max_distance, bool same_owner_as_planet, bool only_idle, bool needs_room,
+                    bool skip_marked, int preferred_fleet);
+int nearest_fleet(int x, int y, int owner);
+int nearest_fleet_alt(int x, int y, int owner);
+
+int create_wormhole(int x1, int y1, int x2, int y2);

@@ -1,0 +1,38 @@
+#include "gamestate/planets.h"
+
+BolygoTipus Bolygok[PLANET_TABLE_SIZE] = {};
+int HanyBolygo = 50;
+int HanyBolygo2 = 50;
+
+const int32_t RaceClassSuitability[15][9] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 150, 150, 100, 100, 150, 50, 100, 100},
+    {0, 100, 100, 150, 100, 100, 150, 50, 50},
+    {0, 100, 150, 50, 50, 100, 150, 150, 100},
+    {0, 100, 100, 150, 100, 150, 50, 150, 50},
+    {0, 50, 100, 150, 150, 50, 100, 100, 150},
+    {0, 150, 150, 150, 150, 150, 150, 150, 150},
+    {0, 50, 50, 100, 150, 100, 150, 100, 100},
+    {0, 180, 130, 80, 130, 180, 130, 80, 180},
+    {0, 100, 100, 100, 100, 100, 100, 100, 100},
+    {0, 100, 100, 100, 100, 100, 100, 100, 100},
+    {0, 75, 75, 75, 75, 75, 75, 75, 75},
+    {0, 100, 100, 100, 100, 100, 100, 100, 100},
+    {0, 100, 100, 100, 100, 100, 100, 100, 100},
+    {0, 100, 100, 100, 100, 100, 100, 100, 100},
+};
+
+BolygoGyartasTipus default_production_block()
+{
+    BolygoGyartasTipus block{};
+    for (int line = 0; line < 2; ++line) {
+        for (int slot = 0; slot < 4; ++slot) block.azonosito[line][slot] = static_cast<uint8_t>(slot + 1);
+        block.reserved_170[line] = 1;
+    }
+    return block;
+}
+
+bool planet_in_table(int planet)
+{
+    return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE;
+}

@@ -1,0 +1,251 @@
+#include "gamestate/research.h"
+
+InventionRecord Talalmanyok[INVENTIONS + 1] = {};
+int32_t ResearchAktFejlesztett[19] = {};
+uint8_t KutatasSurgos[19] = {};
+int32_t LaborSzint[19][4] = {};
+uint8_t availability_cheat = 0;
+uint8_t scenario_edit_mode = 0;
+
+
+#include "colony/colony.h"
+#include "colony/design.h"
+#include "colony/research_screen.h"
+#include "story/story.h"
+#include "empire/mi.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/calendar.h"
+#include "gamestate/money.h"
+#include "info/tutorial.h"
+#include "shell/routines.h"
+#include "shell/main.h"
+#include "shell/messageline.h"
+#include "shell/topbar.h"
+#include "story/st_services.h"
+
+float research_race_factor(int race)
+{
+    if (race == 1) return 0.7f;
+    if (race == 5) return 1.2f;
+    return 1.0f;
+}
+
+float research_difficulty_factor(int difficulty)
+{
+    static const float factors[5] = {1.0f, 1.0f, 1.6f, 2.5f, 2.5f};
+    return difficulty >= 1 && difficulty <= 4 ? factors[difficulty] : 1.0f;
+}
+
+namespace {
+
+bool valid_invention(int n) { return n >= 1 && n <= INVENTIONS; }
+
+float race_factor_of(int empire) { return research_race_factor(PlayerFaj[empire]); }
+
+// What research will still need this month is kept back from the other areas.
+void book_commitment(int empire, double amount) { empire_money[empire].money_reserved[3] = amount; }
+
+void refresh_research_screen_for(int empire)
+{
+    if (empire == EN) research_screen_refresh = true;
+}
+
+void finish_research(int e, int a)
+{
+    if (e == EN) {
+        post_numbered_message(2, Talalmanyok[a].name, 0, 0);
+        set_game_speed(1);
+        if (current_screen == SCREEN_RESEARCH) research_screen_refresh = true;
+        if (a == 18) signal_tutorial_event(9);
+        if (a == 6) signal_tutorial_event(10);
+    }
+    invention_developed(e, a);
+    ResearchAktFejlesztett[e] = 0;
+    raise_story_special_event(13, e, a);
+    if (PlayerKi[e] != 1) {
+        choose_ai_research(e);
+        maintain_ai_designs(e, 0);
+    }
+}
+
+} // namespace
+
+void update_research()
+{
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        int a = ResearchAktFejlesztett[e];
+        if (a <= 0 || !valid_invention(a)) {
+            book_commitment(e, 0);
+            continue;
+        }
+        InventionRecord& inv = Talalmanyok[a];
+        int surplus[4] = {};
+        for (int k = 1; k <= 3; ++k)
+            if (inv.lab_levels[k] > 0 && LaborSzint[e][k] > inv.lab_levels[k]) surplus[k] = LaborSzint[e][k] - inv.lab_levels[k];
+        bool human = PlayerKi[e] == 1;
+        bool urgent = KutatasSurgos[e] != 0;
+        float ai_factor = research_difficulty_factor(Nehezseg);
+        float rate = static_cast<float>(surplus[3] + surplus[2] + surplus[1] + 5) / 5.0f * static_cast<float>(IdoSpeed);
+        if (urgent) rate *= 2;
+        if (!human) rate *= ai_factor;
+        if (e == EN && !multiplayer_game) rate = rate * static_cast<float>(story_research_bonus + 100) / 100.0f;
+        float race = race_factor_of(e);
+        float needed = static_cast<float>(inv.research_time) * race;
+        float remaining = needed - static_cast<float>(inv.rKutatasAktIdo[e]);
+        if (rate > remaining) rate = remaining;
+        if (rate < 1) rate = 1;
+        bool labs_ok = true;
+        for (int k = 1; k <= 3; ++k)
+            if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) labs_ok = false;
+        if (e == EN && scenario_edit_mode) labs_ok = true;
+        // An invention needing no time is simply finished below; its cost has no share to take.
+        if (labs_ok && needed > 0) {
+            float money = static_cast<float>(inv.money_cost) * race;
+            float cost = money * rate / needed;
+            if (urgent) cost *= 2;
+            if (!human) cost /= ai_factor;
+            if (cost <= available_money(e, 3)) {
+                change_money_logged(e, 3, -cost, "research", 1862);
+                inv.rKutatasAktIdo[e] = static_cast<int32_t>(static_cast<float>(inv.rKutatasAktIdo[e]) + rate);
+            }
+            float days_left = static_cast<float>(31 - game_day);
+            float b = rate * days_left * 50.0f / static_cast<float>(IdoSpeed > 0 ? IdoSpeed : 1);
+            float c = needed - static_cast<float>(inv.rKutatasAktIdo[e]);
+            if (urgent) c *= 2;
+            book_commitment(e, money * (b < c ? b : c) / needed);
+        } else {
+            book_commitment(e, 0);
+        }
+        if (scenario_edit_mode) inv.rKutatasAktIdo[e] = static_cast<int32_t>(needed + 10);
+        if (needed <= static_cast<float>(inv.rKutatasAktIdo[e]) || inv.rProjectAllapot[e] == STATE_DEVELOPED)
+            finish_research(e, a);
+    }
+}
+
+void invention_developed(int e, int n)
+{
+    if (!empire_in_range(e) || !valid_invention(n)) return;
+    InventionRecord& inv = Talalmanyok[n];
+    if (inv.rProjectAllapot[e] == STATE_DEVELOPED) return;
+    inv.rKutatasAktIdo[e] = static_cast<int32_t>(static_cast<float>(inv.research_time) * race_factor_of(e));
+    inv.rProjectAllapot[e] = STATE_DEVELOPED;
+    game_log("*** RES: Talalmany kifejlesztve  ki: %d talalmany: %d", e, n);
+    if ((inv.design_flag || inv.design_flags) && PlayerKi[e] == 1) {
+        unlock_invention_designs(e, n);
+        if (e == EN && current_screen == SCREEN_DESIGN) collect_local_designs();
+    }
+    update_invention_availability();
+    if (ResearchAktFejlesztett[e] == n) {
+        ResearchAktFejlesztett[e] = 0;
+        refresh_research_screen_for(e);
+    }
+    if (n == 149) invention_developed(e, 170);
+}
+
+void update_invention_availability()
+{
+    int last = ProgramPlayers2 < MAX_EMPIRES ? ProgramPlayers2 : MAX_EMPIRES;
+    for (int e = 1; e <= last; ++e) {
+        for (int n = 1; n <= INVENTIONS; ++n) {
+            InventionRecord& inv = Talalmanyok[n];
+            uint8_t& state = inv.rProjectAllapot[e];
+            const uint8_t* pre = inv.prerequisites;
+            bool waived = inv.rNeededNullazva[e] != 0;
+            if (state == STATE_UNAVAILABLE) {
+                bool some_developed = false;
+                for (int k = 1; k <= 3; ++k)
+                    if (pre[k] && valid_invention(pre[k]) && Talalmanyok[pre[k]].rProjectAllapot[e] == STATE_DEVELOPED)
+                        some_developed = true;
+                if (some_developed || (!pre[1] && !pre[2] && !pre[3]) || waived) state = STATE_PREREQUISITE_SEEN;
+            }
+            if (state == STATE_PREREQUISITE_SEEN) {
+                bool all = true;
+                for (int k = 1; k <= 3; ++k)
+                    if (!(pre[k] == 0 || waived ||
+                          (valid_invention(pre[k]) && Talalmanyok[pre[k]].rProjectAllapot[e] == STATE_DEVELOPED)))
+                        all = false;
+                if (all) state = STATE_AVAILABLE;
+            }
+            if (availability_cheat && (state == STATE_UNAVAILABLE || state == STATE_PREREQUISITE_SEEN))
+                state = STATE_AVAILABLE;
+        }
+    }
+}
+
+namespace {
+
+constexpr int CMD_RESEARCH_STOP = 41;
+constexpr int CMD_RESEARCH_START = 42;
+constexpr int CMD_RESEARCH_URGENT = 43;
+
+bool labs_meet_requirements(int e, const InventionRecord& inv)
+{
+    for (int k = 1; k <= 3; ++k)
+        if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) return false;
+    return true;
+}
+
+void research_stop(int e, int32_t invention)
+{
+    if (!valid_invention(invention) || ResearchAktFejlesztett[e] != invention ||
+        Talalmanyok[invention].rProjectAllapot[e] != STATE_IN_PROGRESS) {
+        game_log("Research stop dropped: empire %d invention %d is not in progress", e, invention);
+        return;
+    }
+    game_log("Command arrived: Fejlesztes stop   %d", e);
+    ResearchAktFejlesztett[e] = 0;
+    Talalmanyok[invention].rProjectAllapot[e] = STATE_AVAILABLE;
+    refresh_research_screen_for(e);
+}
+
+void research_start(int e, int32_t invention)
+{
+    if (!valid_invention(invention) || Talalmanyok[invention].rProjectAllapot[e] != STATE_AVAILABLE ||
+        !labs_meet_requirements(e, Talalmanyok[invention])) {
+        game_log("Research start dropped: empire %d cannot research invention %d", e, invention);
+        return;
+    }
+    game_log("Command arrived: Fejlesztes start   %d", e);
+    // The research it replaces goes back to available, so it can be started again later.
+    int previous = ResearchAktFejlesztett[e];
+    if (valid_invention(previous) && Talalmanyok[previous].rProjectAllapot[e] == STATE_IN_PROGRESS)
+        Talalmanyok[previous].rProjectAllapot[e] = STATE_AVAILABLE;
+    ResearchAktFejlesztett[e] = invention;
+    Talalmanyok[invention].rProjectAllapot[e] = STATE_IN_PROGRESS;
+    refresh_research_screen_for(e);
+}
+
+} // namespace
+
+void handle_research_commands()
+{
+    int16_t type;
+    while ((type = peek_command_type(41, 49)) > 0) {
+        int e = 0;
+        int32_t invention = 0;
+        bool has_field = type == CMD_RESEARCH_STOP || type == CMD_RESEARCH_START;
+        bool ok = has_field ? Multi_Get(type, &e, {get_field(invention)}) : Multi_Get(type, &e);
+        if (!ok) continue;
+        if (!empire_in_range(e)) {
+            game_log("Research command %d dropped: empire %d", type, e);
+            continue;
+        }
+        switch (type) {
+        case CMD_RESEARCH_STOP:
+            research_stop(e, invention);
+            break;
+        case CMD_RESEARCH_START:
+            research_start(e, invention);
+            break;
+        case CMD_RESEARCH_URGENT:
+            game_log("Command arrived: Fejlesztes double money off/on   %d", e);
+            KutatasSurgos[e] = KutatasSurgos[e] ? 0 : 1;
+            break;
+        default:
+            game_log("Research command %d dropped: unknown type", type);
+            break;
+        }
+    }
+}

@@ -1,0 +1,206 @@
+#include "tables_fixture.h"
+
+#include "story/st_services.h"
+
+#include <cstring>
+
+using namespace tables_test;
+
+namespace {
+
+using DesignsTest = TablesTest;
+
+TEST_F(DesignsTest, FreedSlotIsReused)
+{
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(make_design(2, {.tipus = 1}), i);
+    delete_design(2, 3, 0, true);
+    EXPECT_EQ(Tervek[2][3].tTipus, DESIGN_FREE_SLOT);
+    EXPECT_EQ(new_design(2, 0), 3);
+    EXPECT_EQ(Tervek[2][3].tEredetiTulaj, PlayerFaj[2]);
+    Tervek[2][3].tTipus = 1; // the caller sets the hull
+    EXPECT_EQ(new_design(2, 7), 5);
+    EXPECT_EQ(Tervek[2][5].tEredetiTulaj, 7);
+}
+
+TEST_F(DesignsTest, CapacityStaysWithinTenOfTheCount)
+{
+    for (int i = 1; i <= 35; ++i) {
+        make_design(4, {.tipus = 1, .ar = i});
+        ASSERT_GE(DesignCapacity[4], DesignCount[4]);
+        ASSERT_LE(DesignCapacity[4], DesignCount[4] + 10);
+    }
+    for (int i = 1; i <= 35; ++i) ASSERT_EQ(Tervek[4][i].tAr, i) << "kept across growth";
+}
+
+TEST_F(DesignsTest, DeletingADesignTakesItsUpgradesAndEmptyFleets)
+{
+    int base = make_design(2, {.tipus = 1, .hp = 1});
+    int old = make_design(2, {.tipus = 1, .hp = 1});
+    int other = make_design(2, {.tipus = 1, .hp = 1});
+    Tervek[2][old].tUpgradeMire = base;
+    int a = create_fleet("A", 2, 0, 0, 0, 0);
+    int b = create_fleet("B", 2, 0, 0, 0, 0);
+    add_ship_entry(a, base);
+    add_ship_entry(a, old);
+    add_ship_entry(b, other);
+    add_ship_entry(b, base);
+    EXPECT_EQ(count_design_units(2, 0, base), 3);
+    delete_design(2, base, 0, false);
+    EXPECT_FALSE(fleet_in_use(a));
+    EXPECT_TRUE(fleet_in_use(b));
+    EXPECT_EQ(Flottak[b].fShips, 1);
+    EXPECT_NE(Tervek[2][base].tTipus, DESIGN_FREE_SLOT) << "slot kept without free_slot";
+}
+
+TEST_F(DesignsTest, DeletingInOneFleetLeavesQueuesAndOtherFleets)
+{
+    int d = make_design(2, {.tipus = 1, .hp = 1});
+    int keep = make_design(2, {.tipus = 1, .hp = 1});
+    int a = create_fleet("A", 2, 0, 0, 0, 0);
+    int b = create_fleet("B", 2, 0, 0, 0, 0);
+    add_ship_entry(a, d);
+    add_ship_entry(a, keep);
+    add_ship_entry(b, d);
+    Bolygok[1].pTulaj = 2;
+    Bolygok[1].gyartas = default_production_block();
+    Bolygok[1].gyartas.terv[0][0] = static_cast<int16_t>(d);
+    delete_design(2, d, a, true);
+    EXPECT_EQ(Flottak[a].fShips, 1);
+    EXPECT_EQ(Flottak[b].fShips, 1);
+    EXPECT_EQ(Bolygok[1].gyartas.terv[0][0], d);
+    EXPECT_NE(Tervek[2][d].tTipus, DESIGN_FREE_SLOT);
+}
+
+TEST_F(DesignsTest, QueuedDesignLeavesEveryPlaceOfTheLine)
+{
+    int x = make_design(2, {.tipus = 1});
+    int y = make_design(2, {.tipus = 1});
+    Tervek[2][y].tGyartasIdo = 777;
+    Bolygok[1].pTulaj = 2;
+    struct Case {
+        int16_t line[4];
+        int16_t expected[4];
+        uint8_t expected_qty[4];
+        uint8_t expected_ids[4];
+        int32_t expected_time;
+    } cases[] = {
+        {{int16_t(y), int16_t(x), int16_t(y), int16_t(x)}, {int16_t(y), int16_t(y), 0, 0}, {10, 12, 0, 0}, {1, 3, 2, 4}, 55},
+        {{int16_t(x), int16_t(x), int16_t(y), 0}, {int16_t(y), 0, 0, 0}, {12, 13, 0, 0}, {3, 4, 1, 2}, 777},
+        {{int16_t(x), 0, 0, 0}, {0, 0, 0, 0}, {11, 12, 13, 0}, {2, 3, 4, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        BolygoGyartasTipus& g = Bolygok[1].gyartas;
+        g = default_production_block();
+        std::memcpy(g.terv[1], c.line, sizeof c.line);
+        for (int k = 0; k < 4; ++k) g.mennyiseg[1][k] = static_cast<uint8_t>(10 + k);
+        g.ido[1] = 55;
+        g.kesz[1] = 3;
+        delete_design(2, x, 0, false);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(g.terv[1][k], c.expected[k]) << "place " << k;
+            EXPECT_EQ(g.mennyiseg[1][k], c.expected_qty[k]) << "place " << k;
+            EXPECT_EQ(g.azonosito[1][k], c.expected_ids[k]) << "identity travels with its item, place " << k;
+        }
+        EXPECT_EQ(g.ido[1], c.expected_time);
+        EXPECT_EQ(g.kesz[1], c.expected_time == 55 ? 3 : 0);
+    }
+}
+
+TEST_F(DesignsTest, BuildTimeByDivisor)
+{
+    struct Case {
+        uint8_t fighter;
+        int32_t story_id;
+        int expected;
+    } cases[] = {{1, 0, 30}, {0, 0, 150}, {0, 2000, 0}, {0, 1701, 0}, {0, 2300, 150},
+                 {0, 2345, 150}, {0, 2310, 150}, {0, 3000, 150}, {1, 2999, 0}};
+    for (const auto& c : cases) {
+        int d = make_design(2, {.tipus = 1, .fighter = c.fighter, .ar = 300});
+        Tervek[2][d].tStoryId = c.story_id;
+        EXPECT_EQ(design_build_time(2, d), c.expected) << "story id " << c.story_id;
+    }
+}
+
+TEST_F(DesignsTest, OpeningStoryHalvesTheDivisorOfTheLocalHullFive)
+{
+    int d = make_design(1, {.tipus = 1, .ar = 300});
+    Tervek[1][d].tAlap = 5;
+    Tervek[1][d].tEredetiTulaj = static_cast<int16_t>(EN);
+    opening_story_flag = 1;
+    EXPECT_EQ(design_build_time(1, d), 600);
+    opening_story_flag = 0;
+    EXPECT_EQ(design_build_time(1, d), 150);
+}
+
+TEST_F(DesignsTest, CompareLooksAtHullAndUsedSlotsOnly)
+{
+    int a = make_design(2, {.tipus = 1});
+    Tervek[2][a].tAlap = 7;
+    Tervek[2][a].tHanyPod = 2;
+    Tervek[2][a].tPodTalalmany[1] = 57;
+    Tervek[2][a].tPodDarab[1] = 1;
+    copy_design(2, a, 0);
+    std::strcpy(ScratchDesign.tNev, "Other");
+    ScratchDesign.tPodTalalmany[5] = 99;
+    ScratchDesign.tEro = 1000;
+    EXPECT_TRUE(compare_design_slots(2, a, 0));
+    EXPECT_TRUE(compare_design_with_slot(2, a, ScratchDesign));
+    ScratchDesign.tPodDarab[2] = 1;
+    EXPECT_FALSE(compare_design_slots(2, 0, a));
+    EXPECT_FALSE(compare_design_slots(2, 0, -1)) << "both scratch";
+    copy_design(2, 0, a);
+    EXPECT_STREQ(Tervek[2][a].tNev, "Other");
+}
+
+TEST_F(DesignsTest, ClearKeepsNameTypeAndStatistics)
+{
+    int d = make_design(2, {.tipus = 2, .ero = 5, .ar = 10});
+    TervTipus& t = Tervek[2][d];
+    std::strcpy(t.tNev, "Tank");
+    t.tUpgradeMire = 3;
+    t.tPodTalalmany[4] = 50;
+    t.tPodDarab[4] = 0;
+    t.tPodTalalmany[2] = 51;
+    t.tPodDarab[2] = 2;
+    clear_unavailable_design_slots(2, d);
+    EXPECT_EQ(t.tPodTalalmany[4], 0);
+    EXPECT_EQ(t.tPodTalalmany[2], 51);
+    clear_design(2, d);
+    EXPECT_STREQ(t.tNev, "Tank");
+    EXPECT_EQ(t.tTipus, 2);
+    EXPECT_EQ(t.tEro, 5);
+    EXPECT_EQ(t.tUpgradeMire, 0);
+    EXPECT_EQ(t.tPodTalalmany[2], 0);
+}
+
+TEST_F(DesignsTest, CountsAndCostsIncludeUnitsAndSpaceBases)
+{
+    int base = make_design(2, {.tipus = 1, .ar = 100});
+    int tank = make_design(2, {.tipus = 2, .ero = 1, .hp = 1, .ar = 7});
+    int f = create_fleet("A", 2, 0, 0, 0, 0);
+    add_ship_entry(f, base);
+    Bolygok[2].pTulaj = 2;
+    Bolygok[2].pSpBaseHany = 2;
+    Bolygok[2].pSpBase[1] = static_cast<int16_t>(base);
+    Bolygok[2].pSpBase[2] = static_cast<int16_t>(base);
+    TankNew(-2, tank, 4);
+    EXPECT_EQ(count_design_units(2, 0, base), 3);
+    EXPECT_EQ(count_design_units(2, f, base), 1);
+    EXPECT_EQ(total_design_unit_cost(2, 0, base), 300);
+    EXPECT_EQ(count_design_units(2, 0, tank), 4);
+    EXPECT_EQ(total_design_unit_cost(2, 0, tank), 28);
+    EXPECT_EQ(count_design_units(3, 0, base), 0) << "another empire's table";
+}
+
+TEST_F(DesignsTest, InvalidNumbersAreIgnored)
+{
+    EXPECT_EQ(design_record(0, 1), nullptr);
+    EXPECT_EQ(design_record(19, 1), nullptr);
+    EXPECT_EQ(design_record(2, 1), nullptr);
+    EXPECT_EQ(design_record(2, 0), &ScratchDesign);
+    delete_design(2, 5, 0, true);
+    delete_design(2, -1, 0, true);
+    EXPECT_EQ(new_design(0, 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/planets.h"
+#include "gamestate/units.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+struct Layout {
+    const char* what;
+    size_t actual;
+    size_t expected;
+};
+
+TEST(TablesLayout, RecordSizesAndOffsetsAreTheSavedFormat)
+{
+    const Layout cases[] = {
+        {"BolygoTipus", sizeof(BolygoTipus), 392},
+        {"production block", sizeof(BolygoGyartasTipus), 64},
+        {"pTankCount", offsetof(BolygoTipus, pTankCount), 88},
+        {"gyartas", offsetof(BolygoTipus, gyartas), 120},
+        {"pFelderites", offsetof(BolygoTipus, pFelderites), 216},
+        {"pSpBase", offsetof(BolygoTipus, pSpBase), 254},
+        {"pSpecials", offsetof(BolygoTipus, pSpecials), 360},
+        {"pStoryMark", offsetof(BolygoTipus, pStoryMark), 390},
+        {"FleetRecord", sizeof(FleetRecord), 128},
+        {"fCelX", offsetof(FleetRecord, fCelX), 68},
+        {"fShips", offsetof(FleetRecord, fShips), 84},
+        {"fRadar", offsetof(FleetRecord, fRadar), 124},
+        {"UnitEntry", sizeof(UnitEntry), 8},
+        {"ShipEntry", sizeof(ShipEntry), 6},
+        {"TervTipus", sizeof(TervTipus), 132},
+        {"tPodDarab", offsetof(TervTipus, tPodDarab), 93},
+        {"tStoryId", offsetof(TervTipus, tStoryId), 128},
+        {"WaypointRecord", sizeof(WaypointRecord), 12},
+        {"wormhole table", sizeof(WormholeRecord) * (MAX_WORMHOLES + 1), 168},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+TEST(TablesLayout, SavedPlanetBlockOfNinetyPlanetsHoldsTheZeroTemplate)
+{
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = 90;
+    Bolygok[1].pTulaj = 3;
+    size_t block = static_cast<size_t>(HanyBolygo + 1) * sizeof(BolygoTipus);
+    EXPECT_EQ(block, 35672u);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&Bolygok[0]);
+    for (size_t i = 0; i < sizeof(BolygoTipus); ++i) ASSERT_EQ(bytes[i], 0) << "record 0 byte " << i;
+    EXPECT_EQ(bytes[sizeof(BolygoTipus) + 32], 3) << "record 1 owner at offset 32";
+}
+
+TEST(TablesLayout, NameOfTwentyThreeCharactersKeepsItsZeroAndLeavesPxAlone)
+{
+    BolygoTipus p{};
+    p.px = 12.5f;
+    std::strncpy(p.pNev, "ABCDEFGHIJKLMNOPQRSTUVW", sizeof p.pNev);
+    EXPECT_EQ(p.pNev[23], 0);
+    EXPECT_EQ(std::strlen(p.pNev), 23u);
+    EXPECT_EQ(p.px, 12.5f);
+}
+
+TEST(TablesLayout, DefaultProductionBlock)
+{
+    BolygoGyartasTipus g = default_production_block();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&g);
+    for (size_t i = 0; i < sizeof g; ++i) {
+        size_t offset = 120 + i;
+        int expected = 0;
+        if (offset >= 152 && offset < 160) expected = static_cast<int>((offset - 152) % 4 + 1);
+        if (offset == 170 || offset == 171) expected = 1;
+        EXPECT_EQ(bytes[i], expected) << "record offset " << offset;
+    }
+}
+
+TEST(TablesLayout, RaceSuitabilityRowsAndColumnZero)
+{
+    EXPECT_EQ(RaceClassSuitability[1][1], 150);
+    EXPECT_EQ(RaceClassSuitability[8][3], 80);
+    EXPECT_EQ(RaceClassSuitability[11][8], 75);
+    for (int r = 0; r <= 14; ++r) EXPECT_EQ(RaceClassSuitability[r][0], 0);
+    for (int c = 0; c <= 8; ++c) EXPECT_EQ(RaceClassSuitability[0][c], 0);
+}
+
+} // namespace
