@@ -87,6 +87,12 @@ int fleet_being_removed = 0;
 
 } // namespace
 
+void clear_fleet_totals(FleetRecord& f)
+{
+    f.fShips = f.fFighters = f.fGroundUnits = f.fAttack = f.fFighterAttack = 0;
+    f.fGroundStrength = f.fHitPoints = f.fFighterHitPoints = f.unused_116 = f.fGroundCapacity = 0;
+}
+
 bool fleet_in_use(int fleet)
 {
     return Flottak && fleet >= 1 && fleet <= FleetCount && Flottak[fleet].fTulaj != FLEET_FREE;
@@ -151,8 +157,7 @@ int create_fleet(const char* name, int owner, int story_id, float x, float y, fl
     }
     f.display_flags &= 0x80;
     set_fleet_name(f, name);
-    f.fShips = f.fFighters = f.fGroundUnits = f.fAttack = f.fFighterAttack = 0;
-    f.fGroundStrength = f.fHitPoints = f.fFighterHitPoints = f.unused_116 = f.fGroundCapacity = 0;
+    clear_fleet_totals(f);
     f.fRadar = 0;
     return slot;
 }

@@ -139,6 +139,8 @@ extern int32_t FreeTerraformers[19];
 
 // Empties the fleet table, the waypoint pool and the wormholes (room for 100 fleets).
 void reset_fleet_tables();
+// Zeroes the ship and unit totals (offsets 84 to 120).
+void clear_fleet_totals(FleetRecord& f);
 // A fleet number 1..FleetCount whose slot is in use.
 bool fleet_in_use(int fleet);
 

@@ -339,8 +339,7 @@ void recount_fleet_totals()
     for (int i = 1; i <= FleetCount; ++i) {
         FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE) continue;
-        f.fShips = f.fFighters = f.fGroundUnits = f.fAttack = f.fFighterAttack = 0;
-        f.fGroundStrength = f.fHitPoints = f.fFighterHitPoints = f.unused_116 = f.fGroundCapacity = 0;
+        clear_fleet_totals(f);
         f.fColonyShips = f.fTerraformers = 0;
     }
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
