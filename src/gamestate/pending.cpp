@@ -11,8 +11,8 @@ void run_star_map_commands()
     discard_commands(2000, 2000, "run_star_map_commands");
 }
 
-// The galaxy step, the synchronisation check, research progress and the end of the game
-// are not built yet: a tick changes nothing of them.
+// The galaxy step and the synchronisation check are not built yet: a tick changes nothing
+// of them.
 uint8_t desync_detected = 0;
 uint8_t diplomacy_allowed = 1;
 uint8_t trade_allowed = 1;
@@ -21,7 +21,9 @@ uint8_t espionage_allowed = 1;
 void step_galaxy_tick() {}
 void send_synch_request() {}
 
+// Planet special infos are not built yet: these read and clear the five slots directly.
 #include "gamestate/pending.h"
+#include "shell/routines.h"
 #include "gamestate/planets.h"
 
 bool planet_has_info(int planet, int info)
