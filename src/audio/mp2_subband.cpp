@@ -1,4 +1,6 @@
 // MPEG audio subband decoding (Layers I and II) and the polyphase synthesis filter.
+// The hot loops of the decoder gain from the fuller optimisation (no change to the arithmetic).
+#pragma GCC optimize("O3")
 #include "audio/mp2.h"
 
 #include <cmath>
@@ -50,11 +52,9 @@ struct Constants {
         }
     }
 };
-const Constants& constants()
-{
-    static const Constants c;
-    return c;
-}
+// Computed once at program start.
+const Constants g_constants;
+inline const Constants& constants() { return g_constants; }
 
 // Lee's fast DCT-II: out[m] = sum_k in[k] cos(m (2k + 1) pi / (2N)).
 template <int N>
@@ -129,11 +129,8 @@ struct DegroupTables {
     }
     const Degroup& of(int steps) const { return steps == 3 ? t3 : steps == 5 ? t5 : t9; }
 };
-const DegroupTables& degroup_tables()
-{
-    static const DegroupTables t;
-    return t;
-}
+const DegroupTables g_degroup;
+inline const DegroupTables& degroup_tables() { return g_degroup; }
 
 // Layer II allocation tables: per subband the field width and the class of each value.
 struct AllocationRow {
