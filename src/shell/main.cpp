@@ -6,10 +6,12 @@
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
 #include "gamestate/calendar.h"
+#include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/random.h"
 #include "gamestate/save.h"
+#include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
 #include "net/mainmenu.h"
@@ -370,6 +372,10 @@ int game_main(int argc, char** argv)
     load_image(91);
 
     clip_cursor(&game_cursor_clip);
+
+    // The ship list and the fleet table start with room for 100 entries each.
+    reset_unit_tables();
+    reset_fleet_tables();
 
     define_top_bar_zones();
     shift_down = ctrl_down = alt_down = 0;
