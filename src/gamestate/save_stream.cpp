@@ -4,7 +4,16 @@
 // takes its blocks over when it is built.
 #include "gamestate/save.h"
 
+#include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/endgame.h"
+#include "gamestate/fleets.h"
+#include "gamestate/growable.h"
+#include "gamestate/planets.h"
+#include "gamestate/research.h"
+#include "gamestate/units.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
@@ -17,10 +26,19 @@
 #include "story/story.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Limits of what a stream may announce: fleet, ship, design and route numbers are 16-bit
+// fields elsewhere in the state.
+constexpr int MAX_FLEETS_IN_STREAM = 32000;
+constexpr int MAX_SHIPS_IN_STREAM = 1000000;
+constexpr int MAX_WAYPOINTS_IN_STREAM = 32000;
+constexpr int MAX_DESIGNS_IN_STREAM = 32000;
+constexpr int MAX_BUILDINGS_IN_STREAM = 10000;
 
 struct StreamAbort {};
 
@@ -146,6 +164,168 @@ void game_info_blocks()
     }
 }
 
+[[noreturn]] void refuse(const char* what, int n, int lo, int hi)
+{
+    fail_stream("%s %d outside %d..%d", what, n, lo, hi);
+    throw StreamAbort{};
+}
+
+void fleet_blocks()
+{
+    int32_t n = FleetCount;
+    checked_count(n, MAX_FLEETS_IN_STREAM, sizeof(FleetRecord), 1, "fleet");
+    grow_table(Flottak, FleetCapacity, n + FLEET_GROWTH);
+    if (loading()) FleetCount = n;
+    block(Flottak, (n + 1) * static_cast<int>(sizeof(FleetRecord)));
+    value(FleetsPerEmpire);
+}
+
+void unit_blocks()
+{
+    int32_t n = ShipCount;
+    checked_count(n, MAX_SHIPS_IN_STREAM, sizeof(ShipEntry), 1, "ship");
+    grow_table(ShipList, ShipCapacity, n + SHIP_GROWTH);
+    if (loading()) ShipCount = n;
+    block(ShipList, (n + 1) * static_cast<int>(sizeof(ShipEntry)));
+
+    int32_t units = TankokCount;
+    checked_count(units, MAX_UNIT_ENTRIES, sizeof(UnitEntry), 1, "unit");
+    if (loading()) TankokCount = units;
+    block(Tankok, (units + 1) * static_cast<int>(sizeof(UnitEntry)));
+    value(FreeColonyShips);
+    value(FreeTerraformers);
+}
+
+void wormhole_blocks()
+{
+    int32_t n = WormholeCount;
+    checked_count(n, MAX_WORMHOLES, 0, 0, "wormhole");
+    if (loading()) WormholeCount = n;
+    static_assert(sizeof Wormholes == 168);
+    value(Wormholes);
+}
+
+void waypoint_blocks()
+{
+    int32_t n = WaypointUsed;
+    checked_count(n, MAX_WAYPOINTS_IN_STREAM, sizeof(WaypointRecord), 1, "waypoint");
+    if (loading()) WaypointUsed = n;
+    if (n == 0) return;
+    if (loading()) {
+        std::free(Waypoints);
+        Waypoints = nullptr;
+        WaypointCapacity = 0;
+        grow_table(Waypoints, WaypointCapacity, n + 100);
+    }
+    block(Waypoints, (n + 1) * static_cast<int>(sizeof(WaypointRecord)));
+}
+
+void planet_blocks(int v)
+{
+    int32_t n = HanyBolygo, n2 = HanyBolygo2;
+    checked_count(n, MAX_PLANETS, sizeof(BolygoTipus), 1, "planet");
+    value(n2);
+    if (loading()) {
+        HanyBolygo = n;
+        HanyBolygo2 = n2;
+    }
+    block(Bolygok, (n + 1) * static_cast<int>(sizeof(BolygoTipus)));
+    for (int t = 1; t <= 7; ++t) {
+        if (t == 5 && v < 89) continue;
+        if (t == 7 && v < 94) continue;
+        carried(804);
+    }
+}
+
+void design_blocks()
+{
+    int32_t counts[19];
+    for (int e = 0; e < 19; ++e) counts[e] = DesignCount[e];
+    value(counts);
+    if (loading()) {
+        int64_t total = 0;
+        for (int e = 1; e <= MAX_EMPIRES; ++e) {
+            if (counts[e] < 0 || counts[e] > MAX_DESIGNS_IN_STREAM) refuse("design count", counts[e], 0, MAX_DESIGNS_IN_STREAM);
+            total += static_cast<int64_t>(counts[e] + 1) * sizeof(TervTipus);
+        }
+        if (total > static_cast<int64_t>(stream_bytes_left())) {
+            fail_stream("designs larger than the rest of the stream");
+            throw StreamAbort{};
+        }
+        for (int e = 0; e < 19; ++e) DesignCount[e] = counts[e];
+    }
+    grow_design_arrays();
+    for (int e = 1; e <= MAX_EMPIRES; ++e) block(Tervek[e], (DesignCount[e] + 1) * static_cast<int>(sizeof(TervTipus)));
+}
+
+void building_blocks()
+{
+    constexpr int PLANET_SLOTS = 201;
+    int32_t used[PLANET_SLOTS], count[PLANET_SLOTS], capacity[PLANET_SLOTS];
+    for (int p = 0; p < PLANET_SLOTS; ++p) {
+        used[p] = BuildingUsed[p];
+        count[p] = BuildingCount[p];
+        capacity[p] = BuildingCapacity[p];
+    }
+    value(used);
+    value(count);
+    value(capacity);
+    if (loading()) {
+        int64_t total = 0;
+        for (int p = 1; p < PLANET_SLOTS; ++p) {
+            if (capacity[p] < 0 || capacity[p] > MAX_BUILDINGS_IN_STREAM)
+                refuse("building capacity", capacity[p], 0, MAX_BUILDINGS_IN_STREAM);
+            if (used[p] < 0 || used[p] > capacity[p]) refuse("highest building slot", used[p], 0, capacity[p]);
+            if (count[p] < 0 || count[p] > used[p]) refuse("building count", count[p], 0, used[p]);
+            total += static_cast<int64_t>(capacity[p] + 1) * sizeof(SurfaceBuilding);
+        }
+        if (total > static_cast<int64_t>(stream_bytes_left())) {
+            fail_stream("building lists larger than the rest of the stream");
+            throw StreamAbort{};
+        }
+    }
+    for (int p = 1; p < PLANET_SLOTS; ++p) {
+        if (loading()) {
+            int cap = BuildingCapacity[p];
+            grow_table(Buildings[p], cap, capacity[p]);
+            BuildingCapacity[p] = capacity[p];
+            BuildingUsed[p] = used[p];
+            BuildingCount[p] = count[p];
+        }
+        if (!Buildings[p]) {
+            // A planet whose list was never made: it holds nothing, the stream holds one empty slot.
+            int cap = 0;
+            grow_table(Buildings[p], cap, BuildingCapacity[p]);
+        }
+        block(Buildings[p], (capacity[p] + 1) * static_cast<int>(sizeof(SurfaceBuilding)));
+    }
+}
+
+// Cross-references between the loaded tables: everything later code indexes by.
+void check_loaded_references()
+{
+    for (int f = 1; f <= FleetCount; ++f) {
+        int head = Flottak[f].fWaypointHead;
+        if (head < 0 || head > WaypointUsed) refuse("fleet route start", head, 0, WaypointUsed);
+    }
+    for (int w = 1; w <= WaypointUsed; ++w) {
+        int next = Waypoints[w].next;
+        if (next < -1 || next > WaypointUsed) refuse("waypoint link", next, -1, WaypointUsed);
+    }
+    for (int s = 1; s <= ShipCount; ++s) {
+        int fleet = ShipList[s].fleet;
+        if (fleet < 0 || fleet > FleetCount) refuse("ship's fleet", fleet, 0, FleetCount);
+    }
+    for (int u = 1; u <= TankokCount; ++u) {
+        int place = Tankok[u].place;
+        if (place > FleetCount || place < -HanyBolygo) refuse("unit's place", place, -HanyBolygo, FleetCount);
+    }
+    for (int p = 1; p <= 200; ++p)
+        for (int b = 1; b <= BuildingUsed[p]; ++b)
+            if (Buildings[p][b].eTipus != 0 && Buildings[p][b].planet != p && Buildings[p][b].planet != 0)
+                refuse("building's planet", Buildings[p][b].planet, p, p);
+}
+
 // The money table is kept per empire; the stream holds it per field over all empires.
 void money_blocks()
 {
@@ -186,7 +366,10 @@ void stream_body()
     value(last_day_seen);
     value(Nehezseg);
     carried(4); // date_advance_count
-    if (v >= 92) carried(4 + 30); // ScoreStartTime, ScoreScenario
+    if (v >= 92) {
+        value(ScoreStartTime);
+        value(ScoreScenario);
+    }
 
     // 3. snapshot only
     if (MPSAVE) {
@@ -231,7 +414,7 @@ void stream_body()
     carried_list(12, 0, 100000, "story record");
     carried(4);
     carried(296);
-    carried(4); // CAMP
+    value(CampaignNumber);
     carried(4);
     for (int i = 0; i < 4; ++i) carried_list(8, 1, 100000, "story list");
     carried(4);
@@ -260,15 +443,21 @@ void stream_body()
     carried(4 * 2); // ProgramMode, ProgramDifficulty
     value(ProgramSebesseg);
     value(ProgramPlayers);
-    carried(4); // ProgramPlayers2
+    value(ProgramPlayers2);
     value(ProgramMachines);
     carried(4); // ProgramGalaxyShape
     static_assert(sizeof PlayerKi == 19);
     value(PlayerKi);
-    carried(19 + 209); // PlayerFaj, player names
+    value(PlayerFaj);
+    carried(209); // player names
 
     // 18. empire standings
-    carried(76 + 76 + 76 + 19 + 76 + 361 + 1444 + 76 + 4 + 4);
+    static_assert(sizeof BirodalomEro == 76 && sizeof BirodalomHanyBolygo == 76 && sizeof BirodalomEl == 19);
+    value(BirodalomEro);
+    carried(76);
+    value(BirodalomHanyBolygo);
+    value(BirodalomEl);
+    carried(76 + 361 + 1444 + 76 + 4 + 4);
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     carried(6 * 76);
@@ -279,51 +468,43 @@ void stream_body()
     carried(3 * 36 + 7236 + 36 + 36 + 864);
 
     // 20. fleets
-    carried_list(128, 1, 1000000, "fleet");
-    carried(76);
-
+    fleet_blocks();
     // 21. ships and units
-    carried_list(6, 1, 10000000, "ship");
-    carried_list(8, 1, 1000, "unit");
-    carried(76 + 76);
-
+    unit_blocks();
     // 22. wormholes
-    carried_list(0, 0, 6, "wormhole");
-    carried(168);
-
+    wormhole_blocks();
     // 23. waypoints
-    {
-        int32_t n = 0;
-        checked_count(n, 10000000, 12, 1, "waypoint");
-        if (n != 0) carried(static_cast<int64_t>(n + 1) * 12);
-    }
-
+    waypoint_blocks();
     // 24. planets
-    {
-        int32_t planets = 0, planets2 = 0;
-        checked_count(planets, 200, 392, 1, "planet");
-        value(planets2);
-        carried(static_cast<int64_t>(planets + 1) * 392);
-        for (int t = 1; t <= 7; ++t) {
-            if (t == 5 && v < 89) continue;
-            if (t == 7 && v < 94) continue;
-            carried(804);
-        }
-    }
+    planet_blocks(v);
 
     // 25. star map view
     carried(9 * 4);
 
     // 26. inventions
-    for (int i = 1; i <= 192; ++i) carried(19 + 76 + 19 + 4 * 4);
-    carried(81);
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        InventionRecord& r = Talalmanyok[i];
+        value(r.rProjectAllapot);
+        value(r.rKutatasAktIdo);
+        value(r.rNeededNullazva);
+        value(r.prerequisites);
+        value(r.lab_levels);
+        value(r.money_cost);
+        value(r.research_time);
+        value(r.rKemkedeshezIsmeri);
+    }
 
     // 27. research
-    carried(19 + 76 + 3 * 4 + 304 + 304);
+    value(KutatasSurgos);
+    value(ResearchAktFejlesztett);
+    carried(3 * 4); // ResearchTerulet, ResearchMezo, ResearchTalalmany
+    static_assert(sizeof LaborSzint == 304);
+    value(LaborSzint);
+    carried(304);
 
     // 28. designs
-    carried(4 + 4);
-    carried_counted_lists(18, 19, 132, 1, 100000, "design");
+    carried(4 + 4); // DesignTervSorszam, AktTervMutato
+    design_blocks();
 
     // 29. trade
     carried_list(132, 0, 100000, "market design");
@@ -332,8 +513,7 @@ void stream_body()
 
     // 30. planet buildings
     carried(4);
-    carried(804 + 804);
-    carried_counted_lists(200, 201, 32, 1, 100000, "building capacity");
+    building_blocks();
 
     // 31. ground battles (each object serialises itself; no state yet)
 
@@ -359,6 +539,8 @@ bool LoadSaveVariables(int mode)
     bool ok = true;
     try {
         stream_body();
+        HanyBolygo2 = HanyBolygo;
+        if (mode == LOAD_MODE) check_loaded_references();
     } catch (const StreamAbort&) {
         ok = false;
     }
@@ -390,6 +572,7 @@ void end_game_state_transfer()
     // The time spent here must not become a burst of ticks.
     resync_game_clock();
     screen_transition_active = 0;
+    recount_fleet_totals();
 }
 
 void after_game_saved(int slot, const char* name)

@@ -7,6 +7,7 @@
 #include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
+#include "save_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -422,8 +423,8 @@ TEST_F(SaveFileTest, InflatedCountsAreRefusedWithTheirName)
         const char* error;
     } cases[] = {
         {-1, "fleet count -1 outside"},
-        {2000000, "fleet count 2000000 outside"},
-        {300000, "fleet count 300000 larger than the rest"},
+        {40000, "fleet count 40000 outside"},
+        {30000, "fleet count 30000 larger than the rest"},
         {5, "holds 128 bytes where 768 are expected"}, // in range, but the records are not there
     };
     for (const Case& c : cases) {
@@ -572,3 +573,53 @@ TEST_F(SaveFileTest, KilledSaveLeavesThePreviousSaveLoadable)
         EXPECT_TRUE(GameTime == 1 || GameTime >= 1000) << GameTime;
     }
 }
+
+TEST_F(SaveFileTest, FullGameRoundTripsByteForByte)
+{
+    build_full_game(199, 2000);
+    std::vector<uint8_t> first = current_stream();
+    std::vector<uint8_t> f = slot_file_with_stream(first);
+    int fleets = FleetCount, ships = ShipCount, units = TankokCount;
+    int designs = DesignCount[4], buildings = BuildingCount[1];
+    FleetRecord fleet7 = Flottak[7];
+    build_full_game(3, 2);
+    ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << save_error_text;
+    EXPECT_EQ(HanyBolygo, 199);
+    EXPECT_STREQ(Bolygok[150].pNev, "Planet 150");
+    EXPECT_EQ(FleetCount, fleets);
+    EXPECT_EQ(ShipCount, ships);
+    EXPECT_EQ(TankokCount, units);
+    EXPECT_EQ(DesignCount[4], designs);
+    EXPECT_EQ(BuildingCount[1], buildings);
+    EXPECT_EQ(std::memcmp(&Flottak[7], &fleet7, sizeof fleet7), 0);
+    EXPECT_GE(FleetCapacity, FleetCount + 100);
+    EXPECT_EQ(current_stream(), first);
+    build_full_game(0, 0);
+}
+
+TEST_F(SaveFileTest, BrokenCrossReferencesAreRefused)
+{
+    build_full_game(5, 3);
+    std::vector<uint8_t> good = current_stream();
+    struct Case {
+        void (*spoil)();
+        const char* error;
+    } cases[] = {
+        {[] { ShipList[1].fleet = 9; }, "ship's fleet 9"},
+        {[] { Tankok[1].place = -7; }, "unit's place -7"},
+        {[] { Flottak[2].fWaypointHead = 4; }, "fleet route start 4"},
+        {[] { BuildingCount[1] = BuildingUsed[1] + 1; }, "building count"},
+        {[] { BuildingUsed[2] = BuildingCapacity[2] + 1; }, "highest building slot"},
+    };
+    for (const Case& c : cases) {
+        build_full_game(5, 3);
+        c.spoil();
+        std::vector<uint8_t> f = slot_file_with_stream(current_stream());
+        build_full_game(5, 3);
+        EXPECT_FALSE(load_game_from_bytes(f.data(), f.size())) << c.error;
+        EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
+        EXPECT_EQ(current_stream(), good) << c.error << ": the running game must stay";
+    }
+    build_full_game(0, 0);
+}
+
