@@ -4,6 +4,7 @@
 // takes its blocks over when it is built.
 #include "gamestate/save.h"
 
+#include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -457,7 +458,10 @@ void stream_body()
     carried(76);
     value(BirodalomHanyBolygo);
     value(BirodalomEl);
-    carried(76 + 361 + 1444 + 76 + 4 + 4);
+    carried(76); // BirodalomVisszaSzamlalas
+    static_assert(sizeof BirodalomIsmeri == 361);
+    value(BirodalomIsmeri);
+    carried(1444 + 76 + 4 + 4);
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     carried(6 * 76);
@@ -521,7 +525,8 @@ void stream_body()
     carried(5 * 4);
 
     // 33. computer players and relations
-    carried(13718);
+    static_assert(sizeof Viszony == 13718);
+    value(Viszony);
     if (v >= 88) carried(324);
     carried(950 + 950 + 1900 + 76 + 76 + 8379 + 1 + 19 + 3 * 76);
     if (v >= 103) carried(76);
