@@ -1,0 +1,152 @@
+// Scenario records: planets and buildings, inventions, designs, fleets and relations, and
+// the checks of the indices a file gives.
+#include "empire/diplomac.h"
+#include "gamestate/research.h"
+#include "gamestate/scenario.h"
+#include "save_fixture.h"
+#include "shell/vocab.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ScenarioRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        build_full_game(0, 0);
+        fleet_word = "-Fleet";
+    }
+    void TearDown() override { build_full_game(0, 0); }
+    static bool read(const std::string& text, bool map_only = false)
+    {
+        return read_scenario_text(text.data(), text.size(), map_only);
+    }
+};
+
+} // namespace
+
+TEST_F(ScenarioRecordsTest, PlanetsAndTheirFields)
+{
+    ASSERT_TRUE(read("planet\r\n pnev First\r\nPLANET\r\n pNev A name with blanks and more\r\n pTulaj 3\r\n"
+                     " pMuholdak 1 2 3\r\n px 10.5\r\n"))
+        << scenario_error_text;
+    ASSERT_EQ(HanyBolygo, 2);
+    EXPECT_EQ(HanyBolygo2, 2);
+    EXPECT_STREQ(Bolygok[1].pNev, "First");
+    EXPECT_EQ(Bolygok[1].pTulaj, 0);
+    EXPECT_STREQ(Bolygok[2].pNev, "A name with blanks a") << "the first 20 characters";
+    EXPECT_EQ(Bolygok[2].pTulaj, 3);
+    EXPECT_FLOAT_EQ(Bolygok[2].px, 10.5f);
+    EXPECT_EQ(Bolygok[2].pMuholdak[3], 3);
+    EXPECT_EQ(Bolygok[2].pMuholdak[4], 0);
+    EXPECT_EQ(Bolygok[2].gyartas.azonosito[1][3], 4) << "order lists of a new colony";
+}
+
+TEST_F(ScenarioRecordsTest, BuildingsGrowAndKeepTheirNumbers)
+{
+    std::string text = "planet\r\n";
+    for (int b = 1; b <= 25; ++b) text += "BUILDING\r\n   eTipus " + std::to_string(b) + "\r\n";
+    text += "   eRepair 1\r\n   eAktiv 3\r\n";
+    ASSERT_TRUE(read(text)) << scenario_error_text;
+    EXPECT_EQ(BuildingCount[1], 25);
+    EXPECT_GE(BuildingCapacity[1], 25);
+    EXPECT_EQ(Buildings[1][7].eTipus, 7);
+    EXPECT_EQ(Buildings[1][25].eTipus, 25);
+    EXPECT_EQ(Buildings[1][25].planet, 1);
+    EXPECT_EQ(Buildings[1][25].flags, BUILDING_AKTIV | BUILDING_REPAIR) << "eAktiv 3 sets bit 0 only";
+}
+
+TEST_F(ScenarioRecordsTest, FleetsShipsAndDummies)
+{
+    ASSERT_TRUE(read("DUMMYFLEET\r\nFleet 10.5, 20 3\r\n fShip 5 3\r\nFleet 1 1 9\r\n fNev Raiders\r\n fShip 43\r\n"
+                     "FLEET 2 2 4\r\n fWormhole 1\r\n"))
+        << scenario_error_text;
+    ASSERT_EQ(FleetCount, 4);
+    EXPECT_EQ(Flottak[1].fTulaj, FLEET_FREE);
+    EXPECT_EQ(Flottak[2].fTulaj, 3);
+    EXPECT_FLOAT_EQ(Flottak[2].fX, 10.5f);
+    EXPECT_STREQ(Flottak[2].fNev, "-Fleet");
+    EXPECT_STREQ(Flottak[3].fNev, "Raiders");
+    int design5 = 0, design8 = 0;
+    for (int s = 1; s <= ShipCount; ++s) {
+        if (ShipList[s].fleet == 2 && ShipList[s].design == 5) ++design5;
+        if (ShipList[s].fleet == 3 && ShipList[s].design == 8) ++design8;
+    }
+    EXPECT_EQ(design5, 3);
+    EXPECT_EQ(design8, 1) << "design 43 of empire 9 comes back as design 8";
+    EXPECT_EQ(Flottak[4].fTulaj, FLEET_FREE) << "a wormhole fleet becomes a free slot";
+}
+
+TEST_F(ScenarioRecordsTest, InventionsDesignsAndRelations)
+{
+    ASSERT_TRUE(read("TALALMANY ;   1 First\r\n rProjectAllapot 5 4\r\nTALALMANY ; 99 x\r\nTALALMANY\r\n"
+                     " rProjectAllapot 0 0 3\r\n rKemkedeshezIsmeri 2 1 0 1\r\n"
+                     "TERV 2\r\n tNev Lancer\r\n tTipus 1\r\nTERV 2\r\n tEro 77\r\n"
+                     "VISZONY 3 4\r\n vViszony 7000\r\n"))
+        << scenario_error_text;
+    EXPECT_EQ(Talalmanyok[1].rProjectAllapot[1], 5);
+    EXPECT_EQ(Talalmanyok[1].rProjectAllapot[2], 4);
+    EXPECT_EQ(Talalmanyok[3].rProjectAllapot[3], 3);
+    EXPECT_EQ(Talalmanyok[3].rKemkedeshezIsmeri[2 * 9 + 3], 1);
+    ASSERT_EQ(DesignCount[2], 42);
+    EXPECT_STREQ(Tervek[2][41].tNev, "Lancer");
+    EXPECT_EQ(Tervek[2][42].tEro, 77);
+    EXPECT_EQ(Viszony[3][4].vViszony, 7000);
+    EXPECT_EQ(Viszony[3][4].vRegiHaboruk, 5000);
+    EXPECT_EQ(Viszony[3][4].vSzovetsegiAllapot, 3);
+}
+
+TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"BUILDING\r\n", "Error in line 1: BUILDING before the first planet"},
+        {"Fleet 1 1 2\r\nFleet 2 2 2\r\n", "Error in line 2: Last fleet empty"},
+        {"Fleet 1 1\r\n", "Error in line 1: Insufficent parameter"},
+        {"planet\r\n pazon\r\n", "Error in line 2: Insufficent parameter"},
+        {"planet\r\n pTank\r\n", "Error in line 2: Insufficent parameter"},
+        {"Fleet 1 1 2\r\n fShip\r\n", "Error in line 2: Insufficent parameter"},
+        {"Fleet 1 1 2\r\n fAzon\r\n", "Error in line 2: Insufficent parameter"},
+        {"Fleet 1 1 19\r\n", "Error in line 1: fleet owner 19 outside 0..18"},
+        {"VISZONY 0 5\r\n", "Error in line 1: relation row 0 outside 1..18"},
+        {"VISZONY 5 19\r\n", "Error in line 1: relation column 19 outside 1..18"},
+        {"TERV 19\r\n", "Error in line 1: design empire 19 outside 1..18"},
+        {"LaborSzint 0 1 2 3\r\n", "Error in line 1: LaborSzint empire 0 outside 1..18"},
+        {"BirodalomIsmeri 19 1\r\n", "Error in line 1: BirodalomIsmeri row 19 outside 1..18"},
+        {"TALALMANY\r\n rKemkedeshezIsmeri 9 1\r\n", "Error in line 2: espionage row 9 outside 1..8"},
+        {"Fleet 1 1 2\r\n fShip 3 20000\r\n", "Error in line 2: ship count 20000 outside 0..10000"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_FALSE(read(c.text)) << c.text;
+        EXPECT_EQ(scenario_error_text, c.error) << c.text;
+    }
+    std::string many;
+    for (int i = 0; i < 193; ++i) many += "TALALMANY\r\n";
+    EXPECT_FALSE(read(many));
+    EXPECT_EQ(scenario_error_text, "Error in line 193: invention 193 outside 1..192");
+    std::string planets;
+    for (int i = 0; i < MAX_PLANETS + 1; ++i) planets += "planet\r\n";
+    EXPECT_FALSE(read(planets));
+    EXPECT_EQ(HanyBolygo, MAX_PLANETS);
+}
+
+TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)
+{
+    EXPECT_TRUE(read("Fleet 1 1 2\r\n fShip 1\r\nFleet 2 2 2\r\n"));
+    EXPECT_EQ(FleetCount, 2);
+    build_full_game(0, 0);
+    EXPECT_TRUE(read("Fleet 1 1 2\r\n fMeteor 1\r\nFleet 2 2 2\r\n")) << "a meteor needs no ships";
+    build_full_game(0, 0);
+    int designs = DesignCount[3];
+    EXPECT_TRUE(read("planet\r\n pTulaj 4\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n", true));
+    EXPECT_EQ(HanyBolygo, 1);
+    EXPECT_EQ(Bolygok[1].pTulaj, 4);
+    EXPECT_EQ(FleetCount, 0);
+    EXPECT_EQ(DesignCount[3], designs);
+}
