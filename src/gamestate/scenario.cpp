@@ -799,12 +799,14 @@ void write_relations(LineWriter& w)
     static const int16_t defaults[] = {0, 0, 5000, 5000, 5000, 0, 5000, 5000, 0, 2500, 0, 3};
     for (int a = 1; a <= MAX_EMPIRES; ++a)
         for (int b = 1; b <= MAX_EMPIRES; ++b) {
-            std::string line;
+            bool opened = false;
             for (int i = 0; i < relation_field_count; ++i) {
                 int v = field_int(&Viszony[a][b], relation_fields[i], 1);
-                if (v != defaults[i]) line += format(" %s %d", relation_fields[i].key, v);
+                if (v == defaults[i]) continue;
+                if (!opened) w.line(format("VISZONY %d %d", a, b));
+                opened = true;
+                w.line(format(" %s %d", relation_fields[i].key, v));
             }
-            if (!line.empty()) w.line(format("VISZONY %d %d", a, b) + line);
         }
 }
 

@@ -1,4 +1,5 @@
 // Scenario text export: its line format and the round trip through the reader.
+#include "empire/diplomac.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -78,6 +79,8 @@ TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
     PlayerKi[1] = 1;
     PlayerKi[2] = 2;
     build_full_game(6, 5);
+    Viszony[2][7].vViszony = 7000;
+    Viszony[2][7].vTradeAgreement = 1;
     std::string first = scenario_text("Round trip");
     clear();
     ASSERT_TRUE(read_scenario_text(first.data(), first.size(), false)) << scenario_error_text;
@@ -85,6 +88,8 @@ TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
     EXPECT_EQ(GameTime, 123456);
     EXPECT_EQ(HanyBolygo, 6);
     EXPECT_EQ(FleetCount, 5);
+    EXPECT_EQ(Viszony[2][7].vViszony, 7000);
+    EXPECT_EQ(Viszony[2][7].vTradeAgreement, 1);
     std::string second = scenario_text("Round trip");
     clear();
     ASSERT_TRUE(read_scenario_text(second.data(), second.size(), false)) << scenario_error_text;

@@ -5,6 +5,7 @@
 #include "gamestate/scenario.h"
 #include "save_fixture.h"
 #include "shell/vocab.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,17 @@ TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)
     EXPECT_EQ(Bolygok[1].pTulaj, 4);
     EXPECT_EQ(FleetCount, 0);
     EXPECT_EQ(DesignCount[3], designs);
+}
+
+TEST_F(ScenarioRecordsTest, SampleScenarioLoadsInFullMode)
+{
+    std::string text = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/scenario/1.scn");
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(read(text)) << scenario_error_text;
+    EXPECT_EQ(HanyBolygo, 3);
+    EXPECT_STREQ(Bolygok[3].pNev, "Vandel Reach");
+    EXPECT_EQ(FleetCount, 2);
+    EXPECT_EQ(DesignCount[1], 41);
+    EXPECT_EQ(Viszony[1][2].vViszony, 2000);
+    EXPECT_EQ(BuildingCount[1], 1);
 }
