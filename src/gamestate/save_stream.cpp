@@ -350,7 +350,7 @@ void money_blocks()
 
 void stream_body()
 {
-    int32_t version = SAVE_VERSION;
+    int32_t version = save_write_version;
     value(version);
     if (loading() && (version > SAVE_VERSION || version < SAVE_VERSION_OLDEST)) {
         fail_stream("Save game version mismatch! %d instead of %d", version, SAVE_VERSION);
@@ -534,6 +534,8 @@ void stream_body()
 }
 
 } // namespace
+
+int32_t save_write_version = SAVE_VERSION;
 
 bool LoadSaveVariables(int mode)
 {

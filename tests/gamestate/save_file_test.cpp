@@ -1,6 +1,7 @@
 // Saved-game files: the block serialiser, the slot header, slot files and the snapshot.
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/endgame.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -623,3 +624,32 @@ TEST_F(SaveFileTest, BrokenCrossReferencesAreRefused)
     build_full_game(0, 0);
 }
 
+
+TEST_F(SaveFileTest, OlderVersionsLeaveWhatTheyLackAsTheEmptyGameHasIt)
+{
+    struct Case {
+        int version;
+        bool has_score;
+        const char* why;
+    } cases[] = {
+        {104, true, "current"},
+        {92, true, "the score state arrives with version 92"},
+        {91, false, "before 92: no score state"},
+        {82, false, "oldest"},
+    };
+    for (const Case& c : cases) {
+        ScoreStartTime = 777;
+        GameTime = 5;
+        save_write_version = c.version;
+        std::vector<uint8_t> raw = current_stream();
+        save_write_version = SAVE_VERSION;
+        ScoreStartTime = 1;
+        GameTime = 0;
+        std::vector<uint8_t> f = slot_file_with_stream(raw);
+        ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << c.why << ": " << save_error_text;
+        EXPECT_EQ(save_stream_version, c.version) << c.why;
+        EXPECT_EQ(GameTime, 5) << c.why;
+        EXPECT_EQ(ScoreStartTime, c.has_score ? 777 : 1) << c.why;
+    }
+    ScoreStartTime = 0;
+}
