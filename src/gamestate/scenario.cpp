@@ -578,6 +578,21 @@ void finish_reading(Reader& r)
         }
         recount_fleet_totals();
     }
+    // Other languages name the file's designs after their base inventions. The name is
+    // always terminated, also when it has 19 characters or more.
+    if (LanguageId != 1) {
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) {
+            if (!BirodalomEl[e]) continue;
+            for (int d = 41; d <= DesignCount[e]; ++d) {
+                TervTipus& t = Tervek[e][d];
+                if (t.tTipus < 0 || t.tAlapTalalmany < 1 || t.tAlapTalalmany > INVENTIONS) continue;
+                const char* name = Talalmanyok[t.tAlapTalalmany].name;
+                size_t n = strnlen(name, 19);
+                std::memset(t.tNev, 0, sizeof t.tNev);
+                std::memcpy(t.tNev, name, n);
+            }
+        }
+    }
 }
 
 // The next line as the text-file reader gives it: up to a carriage return, which may be

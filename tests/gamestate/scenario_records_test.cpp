@@ -4,11 +4,13 @@
 #include "gamestate/research.h"
 #include "gamestate/scenario.h"
 #include "save_fixture.h"
+#include "shell/main.h"
 #include "shell/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -163,4 +165,22 @@ TEST_F(ScenarioRecordsTest, SampleScenarioLoadsInFullMode)
     EXPECT_EQ(DesignCount[1], 41);
     EXPECT_EQ(Viszony[1][2].vViszony, 2000);
     EXPECT_EQ(BuildingCount[1], 1);
+}
+
+TEST_F(ScenarioRecordsTest, OtherLanguagesNameDesignsAfterTheirInventionTerminated)
+{
+    int old_language = LanguageId;
+    std::memset(Talalmanyok[7].name, 'X', sizeof Talalmanyok[7].name); // 20 characters, no end
+    struct Case {
+        int language;
+        const char* name;
+    } cases[] = {{1, "Own name"}, {3, "XXXXXXXXXXXXXXXXXXX"}};
+    for (const Case& c : cases) {
+        SetUp();
+        LanguageId = c.language;
+        ASSERT_TRUE(read("BirodalomEl 1\r\nTERV 1\r\n tNev Own name\r\n tTipus 1\r\n tAlapTalalmany 7\r\n"));
+        EXPECT_STREQ(Tervek[1][41].tNev, c.name) << c.language;
+    }
+    LanguageId = old_language;
+    std::memset(Talalmanyok[7].name, 0, sizeof Talalmanyok[7].name);
 }
