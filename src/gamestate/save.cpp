@@ -268,7 +268,9 @@ void restore_game_state(const std::vector<uint8_t>& backup)
     uint8_t old_mpsave = MPSAVE;
     MPSAVE = 1;
     begin_stream_load(backup.data(), backup.size(), true);
+    save_restoring_backup = true;
     bool ok = LoadSaveVariables(LOAD_MODE);
+    save_restoring_backup = false;
     end_stream();
     MPSAVE = old_mpsave;
     // Our own stream of a moment ago: failing to read it back is a fault of the program.

@@ -21,6 +21,7 @@ extern int32_t LoadSaveMode;            // 1 load, 2 save
 extern uint8_t MPSAVE;                  // serialising a network snapshot
 extern int32_t snapshot_receiver;       // the receiving player of the snapshot being packed
 extern int32_t save_stream_version;     // version of the stream being read (104 when saving)
+extern bool save_restoring_backup;      // reading back our own state after a failed load
 extern int32_t save_write_version;      // 104; the tests write the layouts of older versions with it
 extern std::string save_error_text;     // why the last save or load failed
 

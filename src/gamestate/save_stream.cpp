@@ -314,10 +314,12 @@ void check_loaded_references()
         if (next < -1 || next > WaypointUsed) refuse("waypoint link", next, -1, WaypointUsed);
     }
     for (int s = 1; s <= ShipCount; ++s) {
+        if (ShipList[s].design == ENTRY_FREE) continue;
         int fleet = ShipList[s].fleet;
         if (fleet < 0 || fleet > FleetCount) refuse("ship's fleet", fleet, 0, FleetCount);
     }
     for (int u = 1; u <= TankokCount; ++u) {
+        if (Tankok[u].kTerv == ENTRY_FREE) continue;
         int place = Tankok[u].place;
         if (place > FleetCount || place < -HanyBolygo) refuse("unit's place", place, -HanyBolygo, FleetCount);
     }
@@ -536,6 +538,7 @@ void stream_body()
 } // namespace
 
 int32_t save_write_version = SAVE_VERSION;
+bool save_restoring_backup = false;
 
 bool LoadSaveVariables(int mode)
 {
@@ -547,7 +550,7 @@ bool LoadSaveVariables(int mode)
     try {
         stream_body();
         HanyBolygo2 = HanyBolygo;
-        if (mode == LOAD_MODE) check_loaded_references();
+        if (mode == LOAD_MODE && !save_restoring_backup) check_loaded_references();
     } catch (const StreamAbort&) {
         ok = false;
     }
