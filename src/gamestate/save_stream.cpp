@@ -287,6 +287,11 @@ void building_blocks()
     }
     for (int p = 1; p < PLANET_SLOTS; ++p) {
         if (loading()) {
+            // grow_array keeps (and frees) no block of a list whose capacity is 0
+            if (BuildingCapacity[p] == 0) {
+                std::free(Buildings[p]);
+                Buildings[p] = nullptr;
+            }
             int cap = BuildingCapacity[p];
             grow_table(Buildings[p], cap, capacity[p]);
             BuildingCapacity[p] = capacity[p];
@@ -294,9 +299,10 @@ void building_blocks()
             BuildingCount[p] = count[p];
         }
         if (!Buildings[p]) {
-            // A planet whose list was never made: it holds nothing, the stream holds one empty slot.
-            int cap = 0;
-            grow_table(Buildings[p], cap, BuildingCapacity[p]);
+            // A planet whose list was never made holds nothing: the stream holds its empty slot 0.
+            SurfaceBuilding empty[1] = {};
+            block(empty, static_cast<int>(sizeof empty));
+            continue;
         }
         block(Buildings[p], (capacity[p] + 1) * static_cast<int>(sizeof(SurfaceBuilding)));
     }
