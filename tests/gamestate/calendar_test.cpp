@@ -3,6 +3,9 @@
 #include "info/tutorial.h"
 #include "shell/options.h"
 
+#include "platform/fs.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 TEST(Calendar, DateParts)
@@ -63,6 +66,7 @@ TEST(Calendar, NetworkGameFollowsTheLobbySpeed)
 
 TEST(Calendar, NewDayTest)
 {
+    ot2test::TempDir dir; // the autosave writes its slot file here
     multiplayer_game = 0;
     autosave_enabled = 1;
     GameTime = game_date(3, 4, 1, 0);
@@ -79,5 +83,6 @@ TEST(Calendar, NewDayTest)
     GameTime = game_date(4, 1, 1, 0);
     refresh_game_date();
     EXPECT_TRUE(autosave_on_new_day());
+    EXPECT_TRUE(platform::file_exists("saves/save24.sav"));
     GameTime = 0;
 }
