@@ -8,7 +8,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/growable.h"
 #include "gamestate/lockstep.h"
-#include "gamestate/pending.h"
+#include "gamestate/infos.h"
 #include "gamestate/random.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"

@@ -3,7 +3,7 @@
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
-#include "gamestate/pending.h"
+#include "gamestate/infos.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "empire/diplomac.h"

@@ -1,8 +1,18 @@
 #include "gamestate/infos.h"
 
+#include "gamestate/buildings.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
 #include "shell/file.h"
+#include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/strtab.h"
 #include "shell/vocab.h"
+#include "starmap/starmap.h"
+#include "story/st_services.h"
+#include "story/story.h"
 
 #include <algorithm>
 #include <cctype>
@@ -122,6 +132,149 @@ int remove_game_info(int azon)
     }
     log_print(5, "GameInfo azon not found on remove: %d", azon);
     return GameInfoMut;
+}
+
+// ---- planet special infos and the virus ----------------------------------------------------
+
+namespace {
+
+bool valid_planet(int p) { return p >= 1 && p <= HanyBolygo && p < PLANET_TABLE_SIZE; }
+int16_t no_planet_count = 0;
+
+// Whether an info string of that number is of the kind counted on the planet.
+bool counted_info(int n)
+{
+    int index = info_string_index(n);
+    return index != 0 && info_strings[index].kind == 1;
+}
+
+int built_hospitals(int p)
+{
+    if (p < 1 || p > 200 || !Buildings[p]) return 0;
+    int h = 0;
+    for (int k = 1; k <= BuildingCount[p]; ++k)
+        if (Buildings[p][k].eTipus == HOSPITAL_BUILDING && Buildings[p][k].eEpIdo == 0) ++h;
+    return h;
+}
+
+} // namespace
+
+int16_t& planet_counted_specials(int p)
+{
+    if (!valid_planet(p)) {
+        no_planet_count = 0;
+        return no_planet_count;
+    }
+    return Bolygok[p].pSpecials[0];
+}
+
+void BolygoInfoAdd(int p, int n, bool allow_twice)
+{
+    if (!valid_planet(p)) {
+        game_log("BolygoInfoAdd: no planet %d", p);
+        return;
+    }
+    BolygoTipus& b = Bolygok[p];
+    if (!allow_twice && planet_has_info(p, n)) return;
+    for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
+        if (b.pSpecials[k] != 0) continue;
+        b.pSpecials[k] = static_cast<int16_t>(n);
+        if (counted_info(n)) planet_counted_specials(p) += 1;
+        return;
+    }
+    log_print(5, "BolygoInfoAdd overflow, bolygo %d, specials:, %d, %d, %d, %d, %d", p, b.pSpecials[1],
+              b.pSpecials[2], b.pSpecials[3], b.pSpecials[4], b.pSpecials[5]);
+}
+
+void BolygoInfoRemove(int p, int n, bool quiet)
+{
+    if (valid_planet(p)) {
+        BolygoTipus& b = Bolygok[p];
+        for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
+            if (b.pSpecials[k] != n) continue;
+            b.pSpecials[k] = 0;
+            if (counted_info(n) && planet_counted_specials(p) > 0) planet_counted_specials(p) -= 1;
+            return;
+        }
+    }
+    if (!quiet) game_log("BolygoInfoRemove failed on %d num %d", p, n);
+}
+
+bool planet_has_info(int p, int n)
+{
+    if (!valid_planet(p)) return false;
+    for (int k = 1; k <= PLANET_INFO_SLOTS; ++k)
+        if (Bolygok[p].pSpecials[k] == n) return true;
+    return false;
+}
+
+bool planet_has_free_info_slot(int p)
+{
+    if (!valid_planet(p)) return false;
+    for (int k = 1; k <= PLANET_INFO_SLOTS; ++k)
+        if (Bolygok[p].pSpecials[k] != 0) return true;
+    return false;
+}
+
+int16_t planet_info_in_range(int p, int lo, int hi)
+{
+    if (!valid_planet(p)) return 0;
+    for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
+        int16_t v = Bolygok[p].pSpecials[k];
+        if (v >= lo && v <= hi) return v;
+    }
+    return 0;
+}
+
+void clear_planet_info_slot(int p)
+{
+    if (!planet_has_info(p, VIRUS_INFO)) BolygoInfoAdd(p, VIRUS_INFO, true);
+    StoryAdat.VanVirus = 1;
+}
+
+bool immunity_roll(int p)
+{
+    if (!valid_planet(p) || Bolygok[p].pTulaj != EN) return false;
+    BolygoTipus& b = Bolygok[p];
+    int h = built_hospitals(p);
+    if (b.pLakossag < 2500 * (h + 1)) {
+        if (debug_mode) push_status_line("Immunis", 3);
+        return false;
+    }
+    int r = 2 * (250000 * (h + 1) / b.pLakossag) - 100;
+    if (debug_mode) push_status_line(("Esely: " + std::to_string(r)).c_str(), 3);
+    if (random_range_logged(VIRUS_STREAM, 0, 99, "routines", 3578) < r) return false;
+    int level_before = b.pVirusIdo;
+    int level = random_range_logged(VIRUS_STREAM, 200, 300, "routines", 3580);
+    if (b.pVirusIdo < level) b.pVirusIdo = static_cast<int16_t>(level);
+    if (!planet_has_info(p, VIRUS_INFO)) BolygoInfoAdd(p, VIRUS_INFO, false);
+    StoryAdat.VanVirus = 1;
+    if (level_before == 0) raise_story_special_event(14, p, 0);
+    return true;
+}
+
+void start_virus(int p)
+{
+    BolygoInfoRemove(p, VIRUS_INFO, false);
+    // A scenario can give a planet a virus level without an outbreak under way; the
+    // clean-up is sound all the same.
+    if (!StoryAdat.VanVirus) game_log("start_virus on %d without an outbreak", p);
+    if (valid_planet(p)) {
+        const BolygoTipus& b = Bolygok[p];
+        for (int f = 1; f <= FleetCount; ++f) {
+            FleetRecord& fl = Flottak[f];
+            if (fl.fTulaj == FLEET_FREE || fl.fTulaj != b.pTulaj || !(fl.special_flags & FSPEC_VIRUS)) continue;
+            int dx = static_cast<int>(fl.fX - b.px), dy = static_cast<int>(fl.fY - b.py);
+            if (dx * dx + dy * dy < 100) fl.special_flags &= static_cast<uint8_t>(~FSPEC_VIRUS);
+        }
+    }
+    for (int q = 1; q <= HanyBolygo; ++q)
+        if (Bolygok[q].pVirusIdo > 0) return;
+    for (int f = 1; f <= FleetCount; ++f)
+        if (Flottak[f].fTulaj != FLEET_FREE && (Flottak[f].special_flags & FSPEC_VIRUS)) return;
+    StoryAdat.VanVirus = 0;
+    for (int q = 1; q <= HanyBolygo; ++q)
+        if (planet_has_info(q, VIRUS_ALERT_INFO)) BolygoInfoRemove(q, VIRUS_ALERT_INFO, true);
 }
 
 void grow_array(void** array, int element_size, int* count, int new_count)

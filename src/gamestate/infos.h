@@ -3,6 +3,32 @@
 #include <cstdint>
 #include <string>
 
+// ---- planet special infos and the virus -------------------------------------------------
+
+constexpr int PLANET_INFO_SLOTS = 5; // pSpecials[1..5]; 0 is a free slot
+constexpr int VIRUS_INFO = 100;
+constexpr int VIRUS_ALERT_INFO = 101;
+constexpr int VIRUS_STREAM = 8;
+constexpr int HOSPITAL_BUILDING = 6;
+
+// The number of a planet's special infos whose info string is of the kind "II". The
+// record keeps it in the special-info array's unused element 0.
+int16_t& planet_counted_specials(int planet);
+
+void BolygoInfoAdd(int planet, int info, bool allow_twice);
+void BolygoInfoRemove(int planet, int info, bool quiet);
+bool planet_has_info(int planet, int info);
+// True when any of the five slots is in use (the planet carries any special info).
+bool planet_has_free_info_slot(int planet);
+// The first slot value within [lo, hi], else 0.
+int16_t planet_info_in_range(int planet, int lo, int hi);
+// Infects the planet: info 100 unless present, and an outbreak is under way.
+void clear_planet_info_slot(int planet);
+// The infection roll when the virus meets a colony of the local empire; true: infected.
+bool immunity_roll(int planet);
+// The virus has left the planet: its info goes, and the outbreak ends with the last one.
+void start_virus(int planet);
+
 // ---- game infos -------------------------------------------------------------------------
 
 constexpr int GAME_INFO_CAPACITY = 100;

@@ -20,32 +20,3 @@ uint8_t espionage_allowed = 1;
 
 void step_galaxy_tick() {}
 void send_synch_request() {}
-
-// Planet special infos are not built yet: these read and clear the five slots directly.
-#include "gamestate/pending.h"
-#include "shell/routines.h"
-#include "gamestate/planets.h"
-
-bool planet_has_info(int planet, int info)
-{
-    if (planet < 1 || planet >= PLANET_TABLE_SIZE) return false;
-    for (int k = 1; k <= 5; ++k)
-        if (Bolygok[planet].pSpecials[k] == info) return true;
-    return false;
-}
-
-void BolygoInfoRemove(int planet, int info, bool quiet)
-{
-    if (planet >= 1 && planet < PLANET_TABLE_SIZE) {
-        for (int k = 1; k <= 5; ++k) {
-            if (Bolygok[planet].pSpecials[k] == info) {
-                Bolygok[planet].pSpecials[k] = 0;
-                return;
-            }
-        }
-    }
-    if (!quiet) game_log("BolygoInfoRemove failed on %d num %d", planet, info);
-}
-
-// The outbreak bookkeeping belongs to the story state, which is not built yet.
-void start_virus(int) {}

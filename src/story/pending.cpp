@@ -1,4 +1,4 @@
-// The story command handler is not built yet: its commands are taken and dropped with a
+// Story engine services that are not built yet. Story commands are taken and dropped with a
 // log line, so that no machine acts on them.
 #include "gamestate/lockstep.h"
 #include "story/story.h"
@@ -22,3 +22,6 @@ int32_t get_story_design_color(int32_t) { return 0; }
 int32_t st_vGet(int32_t) { return 0; }
 void raise_story_special_event(int, int, int) {}
 void start_story(int, int) {}
+
+// No story runs yet: no outbreak is under way until the game state says so.
+StoryAdatRecord StoryAdat = {};
