@@ -1,0 +1,718 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr int CHUNK = 64;
+
+inline int clamp255(float f)
+{
+    if (!(f > 0.0f)) return 0;
+    if (f >= 255.0f) return 255;
+    return int(f);
+}
+
+// a * b / 255, rounded to nearest, for a and b in 0..255.
+inline int mul255(int a, int b)
+{
+    int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline int floor_int(float f)
+{
+    int i = int(f);
+    return (f < float(i)) ? i - 1 : i;
+}
+
+inline float limit_coord(float f, float range)
+{
+    if (!(f > -range)) return -range;
+    if (!(f < range)) return range;
+    return f;
+}
+
+int64_t floor_div(int64_t n, int64_t d) // d > 0
+{
+    int64_t q = n / d;
+    if ((n % d != 0) && (n < 0)) --q;
+    return q;
+}
+
+int64_t ceil_div(int64_t n, int64_t d) { return -floor_div(-n, d); } // d > 0
+
+inline bool compare(uint32_t func, int a, int b)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < b;
+    case D3DCMP_EQUAL: return a == b;
+    case D3DCMP_LESSEQUAL: return a <= b;
+    case D3DCMP_GREATER: return a > b;
+    case D3DCMP_NOTEQUAL: return a != b;
+    case D3DCMP_GREATEREQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t f) // f 0..256
+{
+    uint32_t rb = (((a & 0x00FF00FFu) * (256 - f) + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * (256 - f) + ((b >> 8) & 0x00FF00FFu) * f)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+struct StageTexture {
+    const uint32_t* texels = nullptr;
+    int w = 0, h = 0;
+    bool pow2 = false;
+    bool clamp = false;
+    bool linear = false;
+    int coord = 0;
+};
+
+inline int wrap_index(int i, int n, bool pow2, bool clamp)
+{
+    if (clamp) return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    if (pow2) return i & (n - 1);
+    int m = i % n;
+    return m < 0 ? m + n : m;
+}
+
+inline uint32_t sample(const StageTexture& t, float u, float v)
+{
+    if (!t.linear) {
+        int iu = floor_int(limit_coord(u * float(t.w), 1.0e8f));
+        int iv = floor_int(limit_coord(v * float(t.h), 1.0e8f));
+        iu = wrap_index(iu, t.w, t.pow2, t.clamp);
+        iv = wrap_index(iv, t.h, t.pow2, t.clamp);
+        return t.texels[size_t(iv) * size_t(t.w) + size_t(iu)];
+    }
+    float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
+    float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
+    int iu = floor_int(fu), iv = floor_int(fv);
+    uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
+    uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
+    if (wu > 256) wu = 256;
+    if (wv > 256) wv = 256;
+    int u0 = wrap_index(iu, t.w, t.pow2, t.clamp), u1 = wrap_index(iu + 1, t.w, t.pow2, t.clamp);
+    int v0 = wrap_index(iv, t.h, t.pow2, t.clamp), v1 = wrap_index(iv + 1, t.h, t.pow2, t.clamp);
+    const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
+    const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
+    return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
+}
+
+inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
+{
+    switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return src_c;
+    case D3DBLEND_INVSRCCOLOR: return 255 - src_c;
+    case D3DBLEND_SRCALPHA: return src_a;
+    case D3DBLEND_INVSRCALPHA: return 255 - src_a;
+    case D3DBLEND_DESTALPHA: return 255; // the back surface has no alpha: it reads as opaque
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return dst_c;
+    case D3DBLEND_INVDESTCOLOR: return 255 - dst_c;
+    default: return 255;
+    }
+}
+
+enum class TargetKind { R565, R555, X888 };
+
+} // namespace
+
+struct RasterDevice::Attr {
+    float z, q;
+    float uq[2], vq[2];
+    float d[4]; // diffuse r, g, b, a
+    float s[4]; // specular r, g, b, a
+};
+
+struct RasterDevice::Pipeline {
+    bool ztest = false, zwrite = false;
+    uint32_t zfunc = D3DCMP_LESSEQUAL;
+    int stages = 0;
+    uint32_t colour_op[RASTER_STAGES], colour_arg1[RASTER_STAGES], colour_arg2[RASTER_STAGES];
+    uint32_t alpha_op[RASTER_STAGES], alpha_arg1[RASTER_STAGES], alpha_arg2[RASTER_STAGES];
+    bool uses_texture[RASTER_STAGES] = {};
+    StageTexture tex[RASTER_STAGES];
+    bool colour_key = false;
+    bool alpha_test = false;
+    uint32_t alpha_func = D3DCMP_ALWAYS;
+    int alpha_ref = 0;
+    bool specular = false, fog = false;
+    int fog_r = 0, fog_g = 0, fog_b = 0;
+    bool blend = false;
+    uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
+    bool flat = false;
+    TargetKind target = TargetKind::R565;
+};
+
+int fvf_vertex_size(uint32_t fvf)
+{
+    if ((fvf & D3DFVF_XYZRHW) == 0) return 0;
+    if (fvf & ~uint32_t(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | 0xF00)) return 0;
+    int texcount = int((fvf >> 8) & 0xF);
+    if (texcount > 2) return 0;
+    return 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0) + 8 * texcount;
+}
+
+namespace {
+
+RasterDevice::Vertex read_vertex(const uint8_t* p, uint32_t fvf)
+{
+    RasterDevice::Vertex v{};
+    std::memcpy(&v.x, p, 16);
+    p += 16;
+    v.diffuse = 0xFFFFFFFFu;
+    if (fvf & D3DFVF_DIFFUSE) {
+        std::memcpy(&v.diffuse, p, 4);
+        p += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        std::memcpy(&v.specular, p, 4);
+        p += 4;
+    }
+    int texcount = int((fvf >> 8) & 0xF);
+    for (int t = 0; t < texcount; ++t) {
+        std::memcpy(v.uv[t], p, 8);
+        p += 8;
+    }
+    if (texcount == 1) {
+        v.uv[1][0] = v.uv[0][0];
+        v.uv[1][1] = v.uv[0][1];
+    }
+    return v;
+}
+
+} // namespace
+
+RasterDevice::RasterDevice(Surface* target, Surface* depth)
+{
+    set_render_target(target, depth);
+    rs_[D3DRENDERSTATE_ZENABLE] = 0;
+    rs_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    rs_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    rs_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    rs_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    rs_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs_[D3DRENDERSTATE_LASTPIXEL] = 1;
+    rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    for (uint32_t s = 0; s < RASTER_STAGES; ++s) {
+        tss_[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        tss_[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        tss_[s][D3DTSS_COLORARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+        tss_[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        tss_[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        tss_[s][D3DTSS_ALPHAARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+        tss_[s][D3DTSS_TEXCOORDINDEX] = s;
+        tss_[s][D3DTSS_ADDRESS] = tss_[s][D3DTSS_ADDRESSU] = tss_[s][D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+        tss_[s][D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        tss_[s][D3DTSS_MINFILTER] = D3DTFN_POINT;
+    }
+}
+
+void RasterDevice::set_render_target(Surface* target, Surface* depth)
+{
+    target_ = target;
+    depth_ = depth;
+    viewport_ = target ? Rect{0, 0, target->width, target->height} : Rect{0, 0, 0, 0};
+}
+
+int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
+{
+    if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+    rs_[state] = value;
+    // The older single-stage states map onto stage 0.
+    switch (state) {
+    case D3DRENDERSTATE_TEXTUREMAG:
+        tss_[0][D3DTSS_MAGFILTER] = value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR;
+        break;
+    case D3DRENDERSTATE_TEXTUREMIN:
+        tss_[0][D3DTSS_MINFILTER] = value == D3DFILTER_NEAREST ? D3DTFN_POINT : D3DTFN_LINEAR;
+        break;
+    case D3DRENDERSTATE_TEXTUREADDRESS:
+        tss_[0][D3DTSS_ADDRESS] = tss_[0][D3DTSS_ADDRESSU] = tss_[0][D3DTSS_ADDRESSV] = value;
+        break;
+    case D3DRENDERSTATE_TEXTUREMAPBLEND:
+        tss_[0][D3DTSS_COLOROP] = value == D3DTBLEND_DECAL ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE;
+        tss_[0][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        tss_[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+        tss_[0][D3DTSS_ALPHAOP] = value == D3DTBLEND_MODULATEALPHA ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+        tss_[0][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        tss_[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+        break;
+    default: break;
+    }
+    return DD_OK;
+}
+
+uint32_t RasterDevice::render_state(uint32_t state) const { return state < D3DRENDERSTATE_COUNT ? rs_[state] : 0; }
+
+int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+    tss_[stage][type] = value;
+    if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
+    return DD_OK;
+}
+
+uint32_t RasterDevice::texture_stage_state(uint32_t stage, uint32_t type) const
+{
+    return (stage < RASTER_STAGES && type < D3DTSS_COUNT) ? tss_[stage][type] : 0;
+}
+
+int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
+{
+    if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
+    textures_[stage] = texture;
+    return DD_OK;
+}
+
+Surface* RasterDevice::texture(uint32_t stage) const { return stage < RASTER_STAGES ? textures_[stage] : nullptr; }
+
+int32_t RasterDevice::set_viewport(int x, int y, int w, int h)
+{
+    if (!target_ || w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
+    viewport_.left = std::clamp(x, 0, target_->width);
+    viewport_.top = std::clamp(y, 0, target_->height);
+    viewport_.right = std::clamp(x + w, viewport_.left, target_->width);
+    viewport_.bottom = std::clamp(y + h, viewport_.top, target_->height);
+    return DD_OK;
+}
+
+int32_t RasterDevice::begin_scene()
+{
+    in_scene_ = true;
+    return DD_OK;
+}
+
+int32_t RasterDevice::end_scene()
+{
+    in_scene_ = false;
+    return DD_OK;
+}
+
+int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z)
+{
+    if (!target_) return DDERR_GENERIC;
+    Rect whole = viewport_;
+    if (!rects) {
+        rects = &whole;
+        rect_count = 1;
+    }
+    uint32_t zv = uint32_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+    for (int i = 0; i < rect_count; ++i) {
+        Rect r{std::max(rects[i].left, viewport_.left), std::max(rects[i].top, viewport_.top),
+               std::min(rects[i].right, viewport_.right), std::min(rects[i].bottom, viewport_.bottom)};
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (flags & D3DCLEAR_TARGET) surface_fill(target_, &r, pack_argb(target_->format, argb));
+        if ((flags & D3DCLEAR_ZBUFFER) && depth_) surface_fill(depth_, &r, zv);
+    }
+    return DD_OK;
+}
+
+void RasterDevice::prepare_pipeline(Pipeline& p) const
+{
+    const uint32_t* rs = rs_;
+    p.ztest = rs[D3DRENDERSTATE_ZENABLE] != 0 && depth_ != nullptr;
+    p.zwrite = p.ztest && rs[D3DRENDERSTATE_ZWRITEENABLE] != 0;
+    p.zfunc = rs[D3DRENDERSTATE_ZFUNC];
+    p.stages = 0;
+    for (int s = 0; s < RASTER_STAGES; ++s) {
+        if (tss_[s][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        p.colour_op[s] = tss_[s][D3DTSS_COLOROP];
+        p.colour_arg1[s] = tss_[s][D3DTSS_COLORARG1] & 0xF;
+        p.colour_arg2[s] = tss_[s][D3DTSS_COLORARG2] & 0xF;
+        p.alpha_op[s] = tss_[s][D3DTSS_ALPHAOP];
+        p.alpha_arg1[s] = tss_[s][D3DTSS_ALPHAARG1] & 0xF;
+        p.alpha_arg2[s] = tss_[s][D3DTSS_ALPHAARG2] & 0xF;
+        auto reads = [](uint32_t op, uint32_t a1, uint32_t a2) {
+            return (op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) ||
+                   (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE) ||
+                   (op != D3DTOP_DISABLE && op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 &&
+                    (a1 == D3DTA_TEXTURE || a2 == D3DTA_TEXTURE));
+        };
+        Surface* t = textures_[s];
+        bool reads_texture = reads(p.colour_op[s], p.colour_arg1[s], p.colour_arg2[s]) ||
+                             reads(p.alpha_op[s], p.alpha_arg1[s], p.alpha_arg2[s]);
+        if (reads_texture && !t) {
+            // A stage that reads a texture that is not there passes the colour on, so
+            // untextured drawing shows its vertex colour and alpha whatever the stage says.
+            p.colour_op[s] = p.alpha_op[s] = D3DTOP_SELECTARG1;
+            p.colour_arg1[s] = p.alpha_arg1[s] = D3DTA_CURRENT;
+        }
+        p.uses_texture[s] = t && reads_texture;
+        if (p.uses_texture[s]) {
+            StageTexture& st = p.tex[s];
+            st.texels = surface_argb_view(t);
+            st.w = t->width;
+            st.h = t->height;
+            st.pow2 = (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0;
+            st.clamp = tss_[s][D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP;
+            st.linear = tss_[s][D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+            st.coord = tss_[s][D3DTSS_TEXCOORDINDEX] & 1;
+        }
+        ++p.stages;
+    }
+    p.colour_key = rs[D3DRENDERSTATE_COLORKEYENABLE] != 0 && p.stages > 0 && p.uses_texture[0];
+    p.alpha_test = rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+    p.alpha_func = rs[D3DRENDERSTATE_ALPHAFUNC];
+    p.alpha_ref = int(rs[D3DRENDERSTATE_ALPHAREF] & 0xFF);
+    p.specular = rs[D3DRENDERSTATE_SPECULARENABLE] != 0;
+    p.fog = rs[D3DRENDERSTATE_FOGENABLE] != 0;
+    uint32_t fc = rs[D3DRENDERSTATE_FOGCOLOR];
+    p.fog_r = int((fc >> 16) & 0xFF);
+    p.fog_g = int((fc >> 8) & 0xFF);
+    p.fog_b = int(fc & 0xFF);
+    p.blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+    p.src_blend = rs[D3DRENDERSTATE_SRCBLEND];
+    p.dst_blend = rs[D3DRENDERSTATE_DESTBLEND];
+    p.flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    if (target_->format.bits == 32)
+        p.target = TargetKind::X888;
+    else
+        p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
+}
+
+void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint8_t live[CHUNK];
+    uint16_t zv[CHUNK];
+    uint32_t texel[RASTER_STAGES][CHUNK];
+    std::memset(live, 1, size_t(n));
+    uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
+
+    if (p.ztest) {
+        for (int i = 0; i < n; ++i) {
+            float z = a.z + d.z * float(i);
+            int zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
+            zv[i] = uint16_t(zi);
+        }
+        int alive = 0;
+        for (int i = 0; i < n; ++i) {
+            live[i] = compare(p.zfunc, zv[i], zrow[i]) ? 1 : 0;
+            alive += live[i];
+        }
+        if (!alive) return;
+    }
+
+    for (int s = 0; s < p.stages; ++s) {
+        if (!p.uses_texture[s]) continue;
+        const StageTexture& t = p.tex[s];
+        const int c = t.coord;
+        for (int i = 0; i < n; ++i) {
+            float fi = float(i);
+            float q = a.q + d.q * fi;
+            float w = q != 0.0f ? 1.0f / q : 0.0f;
+            float u = (a.uq[c] + d.uq[c] * fi) * w;
+            float v = (a.vq[c] + d.vq[c] * fi) * w;
+            texel[s][i] = sample(t, u, v);
+        }
+    }
+
+    const uint32_t fmt565 = p.target == TargetKind::R565;
+    uint8_t* row = surface_row(target_, y);
+    for (int i = 0; i < n; ++i) {
+        if (!live[i]) continue;
+        float fi = float(i);
+        const int dr = clamp255(a.d[0] + d.d[0] * fi), dg = clamp255(a.d[1] + d.d[1] * fi),
+                  db = clamp255(a.d[2] + d.d[2] * fi), da = clamp255(a.d[3] + d.d[3] * fi);
+        int cr = dr, cg = dg, cb = db, ca = da;
+        for (int s = 0; s < p.stages; ++s) {
+            uint32_t tx = p.uses_texture[s] ? texel[s][i] : 0xFFFFFFFFu;
+            int tr = int((tx >> 16) & 0xFF), tg = int((tx >> 8) & 0xFF), tb = int(tx & 0xFF), ta = int(tx >> 24);
+            auto pick = [&](uint32_t arg, int ch) {
+                switch (arg) {
+                case D3DTA_TEXTURE: return ch == 0 ? tr : ch == 1 ? tg : ch == 2 ? tb : ta;
+                case D3DTA_DIFFUSE: return ch == 0 ? dr : ch == 1 ? dg : ch == 2 ? db : da;
+                default: return ch == 0 ? cr : ch == 1 ? cg : ch == 2 ? cb : ca;
+                }
+            };
+            int nr, ng, nb, na;
+            switch (p.colour_op[s]) {
+            case D3DTOP_SELECTARG1:
+                nr = pick(p.colour_arg1[s], 0), ng = pick(p.colour_arg1[s], 1), nb = pick(p.colour_arg1[s], 2);
+                break;
+            case D3DTOP_SELECTARG2:
+                nr = pick(p.colour_arg2[s], 0), ng = pick(p.colour_arg2[s], 1), nb = pick(p.colour_arg2[s], 2);
+                break;
+            default:
+                nr = mul255(pick(p.colour_arg1[s], 0), pick(p.colour_arg2[s], 0));
+                ng = mul255(pick(p.colour_arg1[s], 1), pick(p.colour_arg2[s], 1));
+                nb = mul255(pick(p.colour_arg1[s], 2), pick(p.colour_arg2[s], 2));
+                break;
+            }
+            switch (p.alpha_op[s]) {
+            case D3DTOP_DISABLE: na = ca; break;
+            case D3DTOP_SELECTARG1: na = pick(p.alpha_arg1[s], 3); break;
+            case D3DTOP_SELECTARG2: na = pick(p.alpha_arg2[s], 3); break;
+            default: na = mul255(pick(p.alpha_arg1[s], 3), pick(p.alpha_arg2[s], 3)); break;
+            }
+            cr = nr, cg = ng, cb = nb, ca = na;
+        }
+        if (p.colour_key && (texel[0][i] & 0x00FFFFFFu) == 0) continue;
+        if (p.alpha_test && !compare(p.alpha_func, ca, p.alpha_ref)) continue;
+        if (p.specular) {
+            cr = std::min(255, cr + clamp255(a.s[0] + d.s[0] * fi));
+            cg = std::min(255, cg + clamp255(a.s[1] + d.s[1] * fi));
+            cb = std::min(255, cb + clamp255(a.s[2] + d.s[2] * fi));
+        }
+        if (p.fog) {
+            int f = clamp255(a.s[3] + d.s[3] * fi);
+            cr = mul255(cr, f) + mul255(p.fog_r, 255 - f);
+            cg = mul255(cg, f) + mul255(p.fog_g, 255 - f);
+            cb = mul255(cb, f) + mul255(p.fog_b, 255 - f);
+        }
+        const int x = x0 + i;
+        if (p.blend) {
+            int rr, rg, rb;
+            if (p.target == TargetKind::X888) {
+                uint32_t dv = reinterpret_cast<uint32_t*>(row)[x];
+                rr = int((dv >> 16) & 0xFF), rg = int((dv >> 8) & 0xFF), rb = int(dv & 0xFF);
+            } else {
+                uint32_t dv = reinterpret_cast<uint16_t*>(row)[x];
+                if (fmt565) {
+                    rr = int(dv >> 11), rg = int((dv >> 5) & 63), rb = int(dv & 31);
+                    rr = (rr << 3) | (rr >> 2), rg = (rg << 2) | (rg >> 4), rb = (rb << 3) | (rb >> 2);
+                } else {
+                    rr = int((dv >> 10) & 31), rg = int((dv >> 5) & 31), rb = int(dv & 31);
+                    rr = (rr << 3) | (rr >> 2), rg = (rg << 3) | (rg >> 2), rb = (rb << 3) | (rb >> 2);
+                }
+            }
+            cr = std::min(255, mul255(cr, blend_factor(p.src_blend, cr, ca, rr)) +
+                                   mul255(rr, blend_factor(p.dst_blend, cr, ca, rr)));
+            cg = std::min(255, mul255(cg, blend_factor(p.src_blend, cg, ca, rg)) +
+                                   mul255(rg, blend_factor(p.dst_blend, cg, ca, rg)));
+            cb = std::min(255, mul255(cb, blend_factor(p.src_blend, cb, ca, rb)) +
+                                   mul255(rb, blend_factor(p.dst_blend, cb, ca, rb)));
+        }
+        switch (p.target) {
+        case TargetKind::R565:
+            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(((cr >> 3) << 11) | ((cg >> 2) << 5) | (cb >> 3));
+            break;
+        case TargetKind::R555:
+            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(((cr >> 3) << 10) | ((cg >> 3) << 5) | (cb >> 3));
+            break;
+        case TargetKind::X888: reinterpret_cast<uint32_t*>(row)[x] = uint32_t(cr << 16 | cg << 8 | cb); break;
+        }
+        if (p.zwrite) zrow[i] = zv[i];
+    }
+}
+
+namespace {
+
+void colour_channels(uint32_t c, float out[4])
+{
+    out[0] = float((c >> 16) & 0xFF);
+    out[1] = float((c >> 8) & 0xFF);
+    out[2] = float(c & 0xFF);
+    out[3] = float(c >> 24);
+}
+
+// Per-vertex attribute values in the order of RasterDevice::Attr.
+constexpr int ATTRS = 14;
+void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
+{
+    out[0] = v.z;
+    out[1] = v.rhw;
+    out[2] = v.uv[0][0] * v.rhw;
+    out[3] = v.uv[1][0] * v.rhw;
+    out[4] = v.uv[0][1] * v.rhw;
+    out[5] = v.uv[1][1] * v.rhw;
+    colour_channels(v.diffuse, out + 6);
+    colour_channels(v.specular, out + 10);
+}
+
+constexpr float COORD_LIMIT = 1048576.0f; // one million pixels: far outside any surface
+
+int64_t to_fixed(float f) { return int64_t(std::floor(double(limit_coord(f, COORD_LIMIT)) * 16.0 + 0.5)); }
+
+} // namespace
+
+void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2)
+{
+    const Vertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = to_fixed(v[i]->x);
+        Y[i] = to_fixed(v[i]->y);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    // Positive area is clockwise on the screen (y grows downward).
+    uint32_t cull = rs_[D3DRENDERSTATE_CULLMODE];
+    if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0)) return;
+    int order[3] = {0, 1, 2};
+    if (area < 0) {
+        std::swap(order[1], order[2]);
+        area = -area;
+    }
+
+    Pipeline p;
+    prepare_pipeline(p);
+
+    // Attribute planes from the snapped positions, in pixels.
+    double px[3], py[3], f[3][ATTRS];
+    for (int k = 0; k < 3; ++k) {
+        int i = order[k];
+        px[k] = double(X[i]) / 16.0;
+        py[k] = double(Y[i]) / 16.0;
+        float tmp[ATTRS];
+        vertex_attrs(*v[i], tmp);
+        for (int j = 0; j < ATTRS; ++j) f[k][j] = tmp[j];
+    }
+    if (p.flat) {
+        float tmp[ATTRS];
+        vertex_attrs(v0, tmp);
+        for (int k = 0; k < 3; ++k)
+            for (int j = 6; j < ATTRS; ++j) f[k][j] = tmp[j];
+    }
+    const double area_px = double(area) / 256.0;
+    double ddx[ATTRS], ddy[ATTRS];
+    for (int j = 0; j < ATTRS; ++j) {
+        double d1 = f[1][j] - f[0][j], d2 = f[2][j] - f[0][j];
+        ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
+        ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
+    }
+    Attr step;
+    float* sp = &step.z;
+    for (int j = 0; j < ATTRS; ++j) sp[j] = float(ddx[j]);
+
+    // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
+    struct Edge {
+        int64_t ax, ay, bx, by, A, B;
+    } e[3];
+    for (int k = 0; k < 3; ++k) {
+        int a = order[k], b = order[(k + 1) % 3];
+        e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
+    }
+    int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+    int y0 = int(std::max<int64_t>(ceil_div(ymin, 16), viewport_.top));
+    int y1 = int(std::min<int64_t>(floor_div(ymax, 16), viewport_.bottom - 1));
+    for (int y = y0; y <= y1; ++y) {
+        int64_t xl = viewport_.left, xr = viewport_.right;
+        bool inside = true;
+        for (const Edge& ed : e) {
+            int64_t K = (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+            if (ed.A > 0)
+                xl = std::max(xl, ceil_div(-K, ed.A));
+            else if (ed.A < 0)
+                xr = std::min(xr, ceil_div(K, -ed.A));
+            else if (!(K > 0 || (K == 0 && ed.B > 0)))
+                inside = false;
+        }
+        if (!inside || xl >= xr) continue;
+        for (int x = int(xl); x < int(xr); x += CHUNK) {
+            int n = std::min(CHUNK, int(xr) - x);
+            Attr start;
+            float* s = &start.z;
+            for (int j = 0; j < ATTRS; ++j)
+                s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
+            shade_span(p, y, x, n, start, step);
+        }
+    }
+}
+
+void RasterDevice::draw_line(const Vertex& a, const Vertex& b)
+{
+    float dx = b.x - a.x, dy = b.y - a.y;
+    if (!(std::fabs(dx) < COORD_LIMIT) || !(std::fabs(dy) < COORD_LIMIT)) return;
+    bool major_x = std::fabs(dx) >= std::fabs(dy);
+    float from = major_x ? a.x : a.y, to = major_x ? b.x : b.y, len = major_x ? dx : dy;
+    if (len == 0.0f) return;
+    int i0 = floor_int(from + 0.5f), i1 = floor_int(to + 0.5f);
+    if (i0 == i1) return;
+    int dir = i1 > i0 ? 1 : -1;
+    Pipeline p;
+    prepare_pipeline(p);
+    float fa[ATTRS], fb[ATTRS];
+    vertex_attrs(a, fa);
+    vertex_attrs(b, fb);
+    if (p.flat)
+        for (int j = 6; j < ATTRS; ++j) fb[j] = fa[j];
+    Attr zero{};
+    for (int i = i0; i != i1; i += dir) {
+        float t = std::clamp((float(i) - from) / len, 0.0f, 1.0f);
+        float other = major_x ? a.y + t * dy : a.x + t * dx;
+        int o = floor_int(other + 0.5f);
+        int x = major_x ? i : o, y = major_x ? o : i;
+        if (x < viewport_.left || x >= viewport_.right || y < viewport_.top || y >= viewport_.bottom) continue;
+        Attr at;
+        float* s = &at.z;
+        for (int j = 0; j < ATTRS; ++j) s[j] = fa[j] + (fb[j] - fa[j]) * t;
+        shade_span(p, y, x, 1, at, zero);
+    }
+}
+
+void RasterDevice::draw_point(const Vertex& a)
+{
+    if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
+    int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
+    if (x < viewport_.left || x >= viewport_.right || y < viewport_.top || y >= viewport_.bottom) return;
+    Pipeline p;
+    prepare_pipeline(p);
+    Attr at, zero{};
+    vertex_attrs(a, &at.z);
+    shade_span(p, y, x, 1, at, zero);
+}
+
+int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t)
+{
+    int size = fvf_vertex_size(fvf);
+    if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
+    if (!target_) return DDERR_GENERIC;
+    if (count == 0) return DD_OK;
+    if (!vertices) return DDERR_INVALIDPARAMS;
+    const auto* base = static_cast<const uint8_t*>(vertices);
+    auto vert = [&](uint32_t i) { return read_vertex(base + size_t(i) * size_t(size), fvf); };
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        for (uint32_t i = 0; i + 2 < count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));
+        return DD_OK;
+    case D3DPT_LINELIST:
+        for (uint32_t i = 0; i + 1 < count; i += 2) draw_line(vert(i), vert(i + 1));
+        return DD_OK;
+    case D3DPT_POINTLIST:
+        for (uint32_t i = 0; i < count; ++i) draw_point(vert(i));
+        return DD_OK;
+    default: return D3DERR_INVALIDPRIMITIVETYPE;
+    }
+}
+
+int32_t RasterDevice::draw_indexed_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertex_count,
+                                             const uint16_t* indices, uint32_t index_count, uint32_t)
+{
+    int size = fvf_vertex_size(fvf);
+    if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
+    if (!target_) return DDERR_GENERIC;
+    if (index_count == 0) return DD_OK;
+    if (!vertices || !indices) return DDERR_INVALIDPARAMS;
+    for (uint32_t i = 0; i < index_count; ++i)
+        if (indices[i] >= vertex_count) return DDERR_INVALIDPARAMS;
+    const auto* base = static_cast<const uint8_t*>(vertices);
+    auto vert = [&](uint32_t i) { return read_vertex(base + size_t(indices[i]) * size_t(size), fvf); };
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        for (uint32_t i = 0; i + 2 < index_count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));
+        return DD_OK;
+    case D3DPT_LINELIST:
+        for (uint32_t i = 0; i + 1 < index_count; i += 2) draw_line(vert(i), vert(i + 1));
+        return DD_OK;
+    case D3DPT_POINTLIST:
+        for (uint32_t i = 0; i < index_count; ++i) draw_point(vert(i));
+        return DD_OK;
+    default: return D3DERR_INVALIDPRIMITIVETYPE;
+    }
+}
+
+} // namespace platform
