@@ -384,6 +384,59 @@ void RasterDevice::prepare_pipeline(Pipeline& p) const
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
 }
 
+namespace {
+
+// Channel arrays of one chunk of pixels.
+struct Channels {
+    int32_t r[CHUNK], g[CHUNK], b[CHUNK], a[CHUNK];
+};
+
+void interpolate_channels(Channels& out, const float* start, const float* step, int n)
+{
+    int32_t* ch[4] = {out.r, out.g, out.b, out.a};
+    for (int c = 0; c < 4; ++c) {
+        int32_t* o = ch[c];
+        if (step[c] == 0.0f) {
+            int v = clamp255(start[c]);
+            for (int i = 0; i < n; ++i) o[i] = v;
+        } else {
+            for (int i = 0; i < n; ++i) o[i] = clamp255(start[c] + step[c] * float(i));
+        }
+    }
+}
+
+const int32_t* channel(const Channels& c, int ch) { return ch == 0 ? c.r : ch == 1 ? c.g : ch == 2 ? c.b : c.a; }
+
+void apply_op(uint32_t op, const int32_t* a1, const int32_t* a2, int32_t* out, int n)
+{
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        if (out != a1) std::memcpy(out, a1, sizeof(int32_t) * size_t(n));
+        break;
+    case D3DTOP_SELECTARG2:
+        if (out != a2) std::memcpy(out, a2, sizeof(int32_t) * size_t(n));
+        break;
+    default:
+        for (int i = 0; i < n; ++i) out[i] = mul255(a1[i], a2[i]);
+        break;
+    }
+}
+
+inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* alpha, const int32_t* dst, int n)
+{
+    if (sf == D3DBLEND_ONE && df == D3DBLEND_ONE) {
+        for (int i = 0; i < n; ++i) c[i] = std::min(255, c[i] + dst[i]);
+    } else if (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA) {
+        for (int i = 0; i < n; ++i) c[i] = std::min(255, mul255(c[i], alpha[i]) + mul255(dst[i], 255 - alpha[i]));
+    } else {
+        for (int i = 0; i < n; ++i)
+            c[i] = std::min(255, mul255(c[i], blend_factor(sf, c[i], alpha[i], dst[i])) +
+                                     mul255(dst[i], blend_factor(df, c[i], alpha[i], dst[i])));
+    }
+}
+
+} // namespace
+
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     uint8_t live[CHUNK];
@@ -391,6 +444,7 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
     uint32_t texel[RASTER_STAGES][CHUNK];
     std::memset(live, 1, size_t(n));
     uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
+    bool any_dead = false;
 
     if (p.ztest) {
         for (int i = 0; i < n; ++i) {
@@ -404,6 +458,7 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
             alive += live[i];
         }
         if (!alive) return;
+        any_dead = alive != n;
     }
 
     for (int s = 0; s < p.stages; ++s) {
@@ -420,92 +475,123 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
         }
     }
 
-    const uint32_t fmt565 = p.target == TargetKind::R565;
+    Channels diffuse, cur, tex;
+    interpolate_channels(diffuse, a.d, d.d, n);
+    for (int ch = 0; ch < 4; ++ch)
+        std::memcpy(const_cast<int32_t*>(channel(cur, ch)), channel(diffuse, ch), sizeof(int32_t) * size_t(n));
+    for (int s = 0; s < p.stages; ++s) {
+        if (p.uses_texture[s]) {
+            const uint32_t* tx = texel[s];
+            for (int i = 0; i < n; ++i) {
+                tex.r[i] = int32_t((tx[i] >> 16) & 0xFF);
+                tex.g[i] = int32_t((tx[i] >> 8) & 0xFF);
+                tex.b[i] = int32_t(tx[i] & 0xFF);
+                tex.a[i] = int32_t(tx[i] >> 24);
+            }
+        }
+        auto src = [&](uint32_t arg) -> const Channels& {
+            if (arg == D3DTA_TEXTURE && p.uses_texture[s]) return tex;
+            if (arg == D3DTA_DIFFUSE) return diffuse;
+            return cur;
+        };
+        const Channels& c1 = src(p.colour_arg1[s]);
+        const Channels& c2 = src(p.colour_arg2[s]);
+        const Channels& a1 = src(p.alpha_arg1[s]);
+        const Channels& a2 = src(p.alpha_arg2[s]);
+        // The alpha reads the arguments before the colour overwrites the current channels.
+        int32_t alpha[CHUNK];
+        if (p.alpha_op[s] == D3DTOP_DISABLE)
+            std::memcpy(alpha, cur.a, sizeof(int32_t) * size_t(n));
+        else
+            apply_op(p.alpha_op[s], a1.a, a2.a, alpha, n);
+        for (int ch = 0; ch < 3; ++ch)
+            apply_op(p.colour_op[s], channel(c1, ch), channel(c2, ch), const_cast<int32_t*>(channel(cur, ch)), n);
+        std::memcpy(cur.a, alpha, sizeof(int32_t) * size_t(n));
+    }
+
+    if (p.colour_key)
+        for (int i = 0; i < n; ++i)
+            if ((texel[0][i] & 0x00FFFFFFu) == 0) live[i] = 0, any_dead = true;
+    if (p.alpha_test)
+        for (int i = 0; i < n; ++i)
+            if (!compare(p.alpha_func, cur.a[i], p.alpha_ref)) live[i] = 0, any_dead = true;
+
+    if (p.specular || p.fog) {
+        Channels spec;
+        interpolate_channels(spec, a.s, d.s, n);
+        if (p.specular)
+            for (int i = 0; i < n; ++i) {
+                cur.r[i] = std::min(255, cur.r[i] + spec.r[i]);
+                cur.g[i] = std::min(255, cur.g[i] + spec.g[i]);
+                cur.b[i] = std::min(255, cur.b[i] + spec.b[i]);
+            }
+        if (p.fog)
+            for (int i = 0; i < n; ++i) {
+                int f = spec.a[i];
+                cur.r[i] = mul255(cur.r[i], f) + mul255(p.fog_r, 255 - f);
+                cur.g[i] = mul255(cur.g[i], f) + mul255(p.fog_g, 255 - f);
+                cur.b[i] = mul255(cur.b[i], f) + mul255(p.fog_b, 255 - f);
+            }
+    }
+
     uint8_t* row = surface_row(target_, y);
-    for (int i = 0; i < n; ++i) {
-        if (!live[i]) continue;
-        float fi = float(i);
-        const int dr = clamp255(a.d[0] + d.d[0] * fi), dg = clamp255(a.d[1] + d.d[1] * fi),
-                  db = clamp255(a.d[2] + d.d[2] * fi), da = clamp255(a.d[3] + d.d[3] * fi);
-        int cr = dr, cg = dg, cb = db, ca = da;
-        for (int s = 0; s < p.stages; ++s) {
-            uint32_t tx = p.uses_texture[s] ? texel[s][i] : 0xFFFFFFFFu;
-            int tr = int((tx >> 16) & 0xFF), tg = int((tx >> 8) & 0xFF), tb = int(tx & 0xFF), ta = int(tx >> 24);
-            auto pick = [&](uint32_t arg, int ch) {
-                switch (arg) {
-                case D3DTA_TEXTURE: return ch == 0 ? tr : ch == 1 ? tg : ch == 2 ? tb : ta;
-                case D3DTA_DIFFUSE: return ch == 0 ? dr : ch == 1 ? dg : ch == 2 ? db : da;
-                default: return ch == 0 ? cr : ch == 1 ? cg : ch == 2 ? cb : ca;
-                }
-            };
-            int nr, ng, nb, na;
-            switch (p.colour_op[s]) {
-            case D3DTOP_SELECTARG1:
-                nr = pick(p.colour_arg1[s], 0), ng = pick(p.colour_arg1[s], 1), nb = pick(p.colour_arg1[s], 2);
-                break;
-            case D3DTOP_SELECTARG2:
-                nr = pick(p.colour_arg2[s], 0), ng = pick(p.colour_arg2[s], 1), nb = pick(p.colour_arg2[s], 2);
-                break;
-            default:
-                nr = mul255(pick(p.colour_arg1[s], 0), pick(p.colour_arg2[s], 0));
-                ng = mul255(pick(p.colour_arg1[s], 1), pick(p.colour_arg2[s], 1));
-                nb = mul255(pick(p.colour_arg1[s], 2), pick(p.colour_arg2[s], 2));
-                break;
-            }
-            switch (p.alpha_op[s]) {
-            case D3DTOP_DISABLE: na = ca; break;
-            case D3DTOP_SELECTARG1: na = pick(p.alpha_arg1[s], 3); break;
-            case D3DTOP_SELECTARG2: na = pick(p.alpha_arg2[s], 3); break;
-            default: na = mul255(pick(p.alpha_arg1[s], 3), pick(p.alpha_arg2[s], 3)); break;
-            }
-            cr = nr, cg = ng, cb = nb, ca = na;
-        }
-        if (p.colour_key && (texel[0][i] & 0x00FFFFFFu) == 0) continue;
-        if (p.alpha_test && !compare(p.alpha_func, ca, p.alpha_ref)) continue;
-        if (p.specular) {
-            cr = std::min(255, cr + clamp255(a.s[0] + d.s[0] * fi));
-            cg = std::min(255, cg + clamp255(a.s[1] + d.s[1] * fi));
-            cb = std::min(255, cb + clamp255(a.s[2] + d.s[2] * fi));
-        }
-        if (p.fog) {
-            int f = clamp255(a.s[3] + d.s[3] * fi);
-            cr = mul255(cr, f) + mul255(p.fog_r, 255 - f);
-            cg = mul255(cg, f) + mul255(p.fog_g, 255 - f);
-            cb = mul255(cb, f) + mul255(p.fog_b, 255 - f);
-        }
-        const int x = x0 + i;
-        if (p.blend) {
-            int rr, rg, rb;
-            if (p.target == TargetKind::X888) {
-                uint32_t dv = reinterpret_cast<uint32_t*>(row)[x];
-                rr = int((dv >> 16) & 0xFF), rg = int((dv >> 8) & 0xFF), rb = int(dv & 0xFF);
-            } else {
-                uint32_t dv = reinterpret_cast<uint16_t*>(row)[x];
-                if (fmt565) {
-                    rr = int(dv >> 11), rg = int((dv >> 5) & 63), rb = int(dv & 31);
-                    rr = (rr << 3) | (rr >> 2), rg = (rg << 2) | (rg >> 4), rb = (rb << 3) | (rb >> 2);
-                } else {
-                    rr = int((dv >> 10) & 31), rg = int((dv >> 5) & 31), rb = int(dv & 31);
-                    rr = (rr << 3) | (rr >> 2), rg = (rg << 3) | (rg >> 2), rb = (rb << 3) | (rb >> 2);
-                }
-            }
-            cr = std::min(255, mul255(cr, blend_factor(p.src_blend, cr, ca, rr)) +
-                                   mul255(rr, blend_factor(p.dst_blend, cr, ca, rr)));
-            cg = std::min(255, mul255(cg, blend_factor(p.src_blend, cg, ca, rg)) +
-                                   mul255(rg, blend_factor(p.dst_blend, cg, ca, rg)));
-            cb = std::min(255, mul255(cb, blend_factor(p.src_blend, cb, ca, rb)) +
-                                   mul255(rb, blend_factor(p.dst_blend, cb, ca, rb)));
-        }
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    if (p.blend) {
+        Channels dst;
         switch (p.target) {
         case TargetKind::R565:
-            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(((cr >> 3) << 11) | ((cg >> 2) << 5) | (cb >> 3));
+            for (int i = 0; i < n; ++i) {
+                int32_t v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+                dst.r[i] = (r << 3) | (r >> 2), dst.g[i] = (g << 2) | (g >> 4), dst.b[i] = (b << 3) | (b >> 2);
+            }
             break;
         case TargetKind::R555:
-            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(((cr >> 3) << 10) | ((cg >> 3) << 5) | (cb >> 3));
+            for (int i = 0; i < n; ++i) {
+                int32_t v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                dst.r[i] = (r << 3) | (r >> 2), dst.g[i] = (g << 3) | (g >> 2), dst.b[i] = (b << 3) | (b >> 2);
+            }
             break;
-        case TargetKind::X888: reinterpret_cast<uint32_t*>(row)[x] = uint32_t(cr << 16 | cg << 8 | cb); break;
+        default:
+            for (int i = 0; i < n; ++i) {
+                uint32_t v = row32[i];
+                dst.r[i] = int32_t((v >> 16) & 0xFF), dst.g[i] = int32_t((v >> 8) & 0xFF), dst.b[i] = int32_t(v & 0xFF);
+            }
+            break;
         }
-        if (p.zwrite) zrow[i] = zv[i];
+        blend_channel(p.src_blend, p.dst_blend, cur.r, cur.a, dst.r, n);
+        blend_channel(p.src_blend, p.dst_blend, cur.g, cur.a, dst.g, n);
+        blend_channel(p.src_blend, p.dst_blend, cur.b, cur.a, dst.b, n);
+    }
+
+    uint32_t packed[CHUNK];
+    switch (p.target) {
+    case TargetKind::R565:
+        for (int i = 0; i < n; ++i) packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
+        break;
+    case TargetKind::R555:
+        for (int i = 0; i < n; ++i) packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
+        break;
+    default:
+        for (int i = 0; i < n; ++i) packed[i] = uint32_t(cur.r[i] << 16 | cur.g[i] << 8 | cur.b[i]);
+        break;
+    }
+    if (p.target == TargetKind::X888) {
+        if (!any_dead)
+            std::memcpy(row32, packed, sizeof(uint32_t) * size_t(n));
+        else
+            for (int i = 0; i < n; ++i)
+                if (live[i]) row32[i] = packed[i];
+    } else {
+        if (!any_dead)
+            for (int i = 0; i < n; ++i) row16[i] = uint16_t(packed[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                if (live[i]) row16[i] = uint16_t(packed[i]);
+    }
+    if (p.zwrite) {
+        for (int i = 0; i < n; ++i)
+            if (live[i]) zrow[i] = zv[i];
     }
 }
 
