@@ -1,4 +1,138 @@
-// 3D engine start-up before subsystem 4 is built.
+// The parts of the 3D engine that the 2D drawing needs before the engine itself is built:
+// the frame's scene, the render-state cache and the two submitters of the 2D layers.
+#include "display/d3dtex.h"
+#include "display/ddutil.h"
 #include "engine3d/3dsystem.h"
+#include "engine3d/rotate.h"
+#include "platform/raster.h"
+
+using namespace platform;
+
+bool scene_open = false;
+int view_clip_left = 0, view_clip_top = 0, view_clip_right = 0, view_clip_bottom = 0;
+float screen_centre_x = 0, screen_centre_y = 0, screen_scale = 1.0f;
+RenderStateCache render_state_cache;
+Surface* plain_texture = nullptr;
+int drawn_primitive_count = 0;
+float point_size = 1.0f;
+uint8_t half_texel_offset = 0;
+uint8_t use_texture_stage = 0;
+int texture_bytes_in_use = 0;
+int max_texture_level = 7;
+uint8_t gamma_available = 0;
+TextureSet* current_2d_texture = nullptr;
 
 void create_root_scene() {}
+
+void begin_scene_once()
+{
+    if (scene_open || !d3d_device) return;
+    d3d_device->begin_scene();
+    scene_open = true;
+}
+
+void end_scene()
+{
+    if (scene_open && d3d_device) d3d_device->end_scene();
+    scene_open = false;
+}
+
+void reset_render_state_cache()
+{
+    // Values no state takes, so the first request of each reaches the device.
+    uint32_t* v = &render_state_cache.zwrite_enable;
+    for (int i = 0; i < 14; ++i) v[i] = 0xFFFFFFFFu;
+    render_state_cache.bound_texture = reinterpret_cast<Surface*>(~uintptr_t(0));
+}
+
+namespace {
+uint32_t* cache_slot(uint32_t state)
+{
+    RenderStateCache& c = render_state_cache;
+    switch (state) {
+    case D3DRENDERSTATE_ZWRITEENABLE: return &c.zwrite_enable;
+    case D3DRENDERSTATE_ZENABLE: return &c.z_enable;
+    case D3DRENDERSTATE_CULLMODE: return &c.cull_mode;
+    case D3DRENDERSTATE_FOGENABLE: return &c.fog_enable;
+    case D3DRENDERSTATE_SPECULARENABLE: return &c.specular_enable;
+    case D3DRENDERSTATE_SRCBLEND: return &c.src_blend;
+    case D3DRENDERSTATE_DESTBLEND: return &c.dest_blend;
+    case D3DRENDERSTATE_ALPHABLENDENABLE: return &c.alpha_blend_enable;
+    case D3DRENDERSTATE_COLORKEYENABLE: return &c.colour_key_enable;
+    case D3DRENDERSTATE_ALPHATESTENABLE: return &c.alpha_test_enable;
+    case D3DRENDERSTATE_ALPHAFUNC: return &c.alpha_func;
+    default: return nullptr;
+    }
+}
+} // namespace
+
+void set_render_state_cached(uint32_t state, uint32_t value)
+{
+    if (!d3d_device) return;
+    uint32_t* slot = cache_slot(state);
+    if (slot && *slot == value) return;
+    d3d_device->set_render_state(state, value);
+    if (slot) *slot = value;
+}
+
+void set_stage0_state_cached(uint32_t type, uint32_t value)
+{
+    if (!d3d_device) return;
+    RenderStateCache& c = render_state_cache;
+    uint32_t* slot = type == D3DTSS_ADDRESS     ? &c.stage0_address
+                     : type == D3DTSS_MINFILTER ? &c.stage0_min_filter
+                     : type == D3DTSS_MAGFILTER ? &c.stage0_mag_filter
+                                                : nullptr;
+    if (slot && *slot == value) return;
+    d3d_device->set_texture_stage_state(0, type, value);
+    if (slot) *slot = value;
+}
+
+void set_texture_surface_cached(Surface* texture)
+{
+    if (!d3d_device || render_state_cache.bound_texture == texture) return;
+    d3d_device->set_texture(0, texture);
+    render_state_cache.bound_texture = texture;
+}
+
+void set_texture_cached(TextureSet* set) { set_texture_surface_cached(set ? set->levels[8].texture : plain_texture); }
+
+void no_op_callback(const void*, const uint16_t*) {}
+
+void draw_sprite_quads(void* vertices, int triangle_count, int mode)
+{
+    if (!d3d_device) return;
+    begin_scene_once();
+    auto* v = static_cast<uint8_t*>(vertices);
+    if (mode == 0)
+        for (int i = 0; i < triangle_count * 3; ++i) v[i * 32 + 19] = uint8_t(255 - v[i * 32 + 19]);
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    set_texture_cached(current_2d_texture);
+    if (triangle_count <= 0) return;
+    check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
+                                               uint32_t(triangle_count * 3), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                    "rotate", 2493);
+}
+
+void draw_line_list(void* segments, int count, int z_enable, int additive)
+{
+    if (!d3d_device) return;
+    begin_scene_once();
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, uint32_t(z_enable == 1));
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_FOGENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_SPECULARENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, additive ? D3DBLEND_ONE : D3DBLEND_SRCALPHA);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    set_texture_surface_cached(nullptr);
+    if (count <= 0) return;
+    check_dd_result(d3d_device->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, segments, uint32_t(count * 2),
+                                               D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                    "rotate", 2095);
+}

@@ -589,7 +589,7 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
             for (int i = 0; i < n; ++i)
                 if (live[i]) row16[i] = uint16_t(packed[i]);
     }
-    if (p.zwrite) {
+    if (p.ztest && p.zwrite) {
         for (int i = 0; i < n; ++i)
             if (live[i]) zrow[i] = zv[i];
     }

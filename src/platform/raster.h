@@ -87,7 +87,7 @@ constexpr int RASTER_STAGES = 3;
 
 constexpr uint32_t D3DCLEAR_TARGET = 1, D3DCLEAR_ZBUFFER = 2;
 
-constexpr int32_t D3DERR_INVALIDPRIMITIVETYPE = int32_t(0x88760000u + 719);
+constexpr int32_t D3DERR_INVALIDPRIMITIVETYPE = int32_t(0x88760000u + 736);
 constexpr int32_t D3DERR_INVALIDVERTEXFORMAT = int32_t(0x88760800u);
 
 struct DeviceCaps {

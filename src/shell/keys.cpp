@@ -505,7 +505,7 @@ std::string encode_screenshot_bmp(uint32_t (*pixel)(int x, int y))
     u32(2834);
     u32(0);
     u32(0);
-    int w = display_width(), h = display_height();
+    int w = display_width, h = display_height;
     for (int y = 479; y >= 0; --y)
         for (int x = 0; x < 640; ++x) {
             // Virtual positions of the 640x480 space in the display mode's pixels.
