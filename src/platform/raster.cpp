@@ -440,7 +440,7 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     uint8_t live[CHUNK];
-    uint16_t zv[CHUNK];
+    uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];
     std::memset(live, 1, size_t(n));
     uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
