@@ -132,13 +132,13 @@ int texture_set_load(TextureSet* set, DisplayDriver*, RasterDevice*, const char*
     set->colour_keyed = 0;
     std::string path = name;
     std::vector<uint8_t> bytes;
-    if (!read_picture_file(path, true, bytes)) {
+    if (!read_picture_file(path, true, false, bytes)) {
         std::string keyed = path, opaque = path;
         if (!keyed.empty()) keyed.back() = 't', opaque.back() = 'f';
-        if (!path.empty() && read_picture_file(keyed, true, bytes)) {
+        if (!path.empty() && read_picture_file(keyed, true, false, bytes)) {
             set->colour_keyed = 1;
             path = keyed;
-        } else if (!path.empty() && read_picture_file(opaque, true, bytes)) {
+        } else if (!path.empty() && read_picture_file(opaque, true, false, bytes)) {
             path = opaque;
         } else {
             log_print(5, "Texture not found: %s", name);

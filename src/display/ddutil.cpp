@@ -123,12 +123,16 @@ std::string dd_error_name(int32_t result)
     return buf;
 }
 
+std::string dd_result_text(int result, const char* source, int line)
+{
+    return "Error: " + dd_error_name(result) + " in file " + source + " at line" + std::to_string(line);
+}
+
 int check_dd_result(int result, const char* source, int line)
 {
     last_dd_result = result;
     if (result == 0) return 0;
-    std::string text = "Error: " + dd_error_name(result) + " in file " + source + " at line" + std::to_string(line);
-    message_box("Orvandel2", text, BoxButtons::Ok, BoxIcon::Error);
+    message_box("Orvandel2", dd_result_text(result, source, line), BoxButtons::Ok, BoxIcon::Error);
     fatal_error("DirectDraw error !");
 }
 

@@ -71,6 +71,8 @@ void release_display();
 // Whether the display objects exist (the fatal and crash paths release them only then).
 bool display_exists();
 int check_dd_result(int result, const char* source, int line);
+// The text of the box that reports a failed result.
+std::string dd_result_text(int result, const char* source, int line);
 #define CHECK_DD(result) check_dd_result((result), "ddutil", __LINE__)
 
 // Texture formats the device offers (the stand-in's list; tests may replace it).
@@ -98,5 +100,6 @@ int blit_surface_region(platform::Surface* src, int sx, int sy, platform::Surfac
 int blit_surface_scaled(platform::Surface* src, int sx, int sy, int sw, int sh, platform::Surface* dst, int x, int y,
                         int w, int h);
 
-// Reads a picture file whole: through the data archives or from the disk.
-bool read_picture_file(const std::string& path, bool through_archives, std::vector<uint8_t>& out);
+// Reads a picture file whole, through the data archives (a missing file is fatal there
+// when `report_missing` is set) or from the disk. False when it is missing.
+bool read_picture_file(const std::string& path, bool through_archives, bool report_missing, std::vector<uint8_t>& out);

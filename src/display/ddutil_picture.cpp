@@ -12,6 +12,7 @@
 #include "engine3d/rotate.h"
 #include "platform/fs.h"
 #include "platform/raster.h"
+#include "shell/file.h"
 #include "shell/routines.h"
 
 using namespace platform;
@@ -139,9 +140,15 @@ void draw_image(int slot, int sx, int sy, int x, int y, int w, int h, int pixel_
     }
 }
 
-bool read_picture_file(const std::string& path, bool, std::vector<uint8_t>& out)
+bool read_picture_file(const std::string& path, bool through_archives, bool report_missing, std::vector<uint8_t>& out)
 {
-    // Until the data archives are read here, both ways read the file from the disk.
+    if (through_archives) {
+        DataFile fd;
+        if (!open_data_file(path, fd, report_missing ? 1 : 0)) return false;
+        out.assign(fd.data.get(), fd.data.get() + fd.size);
+        datafile_close(fd);
+        return true;
+    }
     std::string real = resolve_path(path);
     FILE* f = std::fopen(real.c_str(), "rb");
     if (!f) return false;
@@ -179,11 +186,11 @@ void load_bitmap_surface(Surface** out, const char* name, int, int through_archi
         path = std::string("screen\\") + name;
     std::vector<uint8_t> bytes;
     if (through_archives && !load_from_working_folder) {
-        if (!read_picture_file(path, true, bytes)) fatal_error("File not found: %s", path.c_str());
+        read_picture_file(path, true, true, bytes);
         *out = load_raw_dib_to_surface(bytes, path.c_str());
         return;
     }
-    if (!read_picture_file(path, false, bytes)) fatal_error("Unable to load bitmap: %s (error code:%d)", name, ENOENT);
+    if (!read_picture_file(path, false, false, bytes)) fatal_error("Unable to load bitmap: %s (error code:%d)", name, ENOENT);
     load_from_working_folder = 0;
     *out = load_raw_dib_to_surface(bytes, path.c_str());
 }

@@ -5,7 +5,7 @@
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
 #include "platform/raster.h"
-#include "shell/main.h"
+#include "shell/vocab.h"
 #include "shell/routines.h"
 
 using namespace platform;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/soundenginemain.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "platform/raster.h"
@@ -119,7 +120,7 @@ void load_image(int slot)
         load_from_working_folder = 0;
         log_print(1, "lkm %d, %s", slot, path.c_str());
         std::vector<uint8_t> bytes;
-        if (!read_picture_file(path, true, bytes)) fatal_error("File not found: %s", path.c_str());
+        read_picture_file(path, true, true, bytes);
         log_print(1, "closed");
         if (bytes.size() < size_t(RAW_HEADER + RAW_SIZE)) {
             log_print(5, "Bad raw screen %s: %zu bytes, %d needed", path.c_str(), bytes.size(), RAW_HEADER + RAW_SIZE);
@@ -135,6 +136,7 @@ void load_image(int slot)
     }
     s.loaded = 1;
     make_tile_grid(s, width, height);
+    poll_sound(1);
 }
 
 void unload_image(int slot)
@@ -164,6 +166,7 @@ void create_blank_image(int slot, int width, int height)
     set_colour_key(s.surface, 0);
     s.loaded = 1;
     make_tile_grid(s, width, height);
+    poll_sound(1);
 }
 
 Surface* get_image_surface(int slot) { return valid_slot(slot) ? image_slots[slot].surface : nullptr; }

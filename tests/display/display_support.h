@@ -1,0 +1,33 @@
+// A display mode brought up on surfaces alone, and pixel access for the display tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/rotate.h"
+#include "platform/display.h"
+
+struct TestDisplay {
+    TestDisplay(int w, int h, int bpp)
+    {
+        ok = set_display_mode(w, h, bpp);
+        if (ok && bpp <= 16) compute_channel_layout(back_buffer->format, channel_layout);
+        intensity_percent = 100;
+        quad_layer = 1;
+        flat_quad_count = 0;
+    }
+    ~TestDisplay()
+    {
+        end_scene();
+        release_display_objects(1);
+    }
+    // The pixel as 0x00RRGGBB.
+    static uint32_t px(int x, int y)
+    {
+        uint32_t v;
+        platform::surface_read_argb(back_buffer, x, y, 1, 1, &v, 1);
+        return v & 0x00FFFFFFu;
+    }
+    static void clear(uint32_t rgb) { platform::surface_fill(back_buffer, nullptr, platform::pack_argb(back_buffer->format, rgb)); }
+    bool ok = false;
+};
