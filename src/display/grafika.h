@@ -105,7 +105,7 @@ struct FontSize {
 extern const FontSize font_sizes[5]; // index 1 to 4
 constexpr int GLYPH_COUNT = 162;
 extern const uint8_t glyph_order_default[GLYPH_COUNT];
-extern const uint8_t glyph_order_hungarian[GLYPH_COUNT];
+extern const uint8_t* const glyph_order_hungarian;
 extern uint8_t glyph_map[256];
 extern bool glyph_map_built;
 void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, int colour);

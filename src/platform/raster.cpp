@@ -752,15 +752,9 @@ void RasterDevice::draw_point(const Vertex& a)
     shade_span(p, y, x, 1, at, zero);
 }
 
-int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t)
+template <typename VertexAt>
+int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& vert)
 {
-    int size = fvf_vertex_size(fvf);
-    if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
-    if (!target_) return DDERR_GENERIC;
-    if (count == 0) return DD_OK;
-    if (!vertices) return DDERR_INVALIDPARAMS;
-    const auto* base = static_cast<const uint8_t*>(vertices);
-    auto vert = [&](uint32_t i) { return read_vertex(base + size_t(i) * size_t(size), fvf); };
     switch (type) {
     case D3DPT_TRIANGLELIST:
         for (uint32_t i = 0; i + 2 < count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));
@@ -775,6 +769,17 @@ int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* ve
     }
 }
 
+int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t)
+{
+    int size = fvf_vertex_size(fvf);
+    if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
+    if (!target_) return DDERR_GENERIC;
+    if (count == 0) return DD_OK;
+    if (!vertices) return DDERR_INVALIDPARAMS;
+    const auto* base = static_cast<const uint8_t*>(vertices);
+    return draw_list(type, count, [&](uint32_t i) { return read_vertex(base + size_t(i) * size_t(size), fvf); });
+}
+
 int32_t RasterDevice::draw_indexed_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertex_count,
                                              const uint16_t* indices, uint32_t index_count, uint32_t)
 {
@@ -786,19 +791,8 @@ int32_t RasterDevice::draw_indexed_primitive(uint32_t type, uint32_t fvf, const 
     for (uint32_t i = 0; i < index_count; ++i)
         if (indices[i] >= vertex_count) return DDERR_INVALIDPARAMS;
     const auto* base = static_cast<const uint8_t*>(vertices);
-    auto vert = [&](uint32_t i) { return read_vertex(base + size_t(indices[i]) * size_t(size), fvf); };
-    switch (type) {
-    case D3DPT_TRIANGLELIST:
-        for (uint32_t i = 0; i + 2 < index_count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));
-        return DD_OK;
-    case D3DPT_LINELIST:
-        for (uint32_t i = 0; i + 1 < index_count; i += 2) draw_line(vert(i), vert(i + 1));
-        return DD_OK;
-    case D3DPT_POINTLIST:
-        for (uint32_t i = 0; i < index_count; ++i) draw_point(vert(i));
-        return DD_OK;
-    default: return D3DERR_INVALIDPRIMITIVETYPE;
-    }
+    return draw_list(type, index_count,
+                     [&](uint32_t i) { return read_vertex(base + size_t(indices[i]) * size_t(size), fvf); });
 }
 
 } // namespace platform

@@ -138,6 +138,8 @@ public:
 private:
     struct Attr;
     struct Pipeline;
+    template <typename VertexAt>
+    int32_t draw_list(uint32_t type, uint32_t count, const VertexAt& vertex_at);
     void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
     void draw_line(const Vertex& a, const Vertex& b);
     void draw_point(const Vertex& a);
