@@ -181,7 +181,7 @@ RasterDevice::Vertex read_vertex(const uint8_t* p, uint32_t fvf)
         p += 4;
     }
     int texcount = int((fvf >> 8) & 0xF);
-    for (int t = 0; t < texcount; ++t) {
+    for (int t = 0; t < texcount && t < 2; ++t) {
         std::memcpy(v.uv[t], p, 8);
         p += 8;
     }
@@ -321,7 +321,7 @@ int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, u
     return DD_OK;
 }
 
-void RasterDevice::prepare_pipeline(Pipeline& p) const
+void RasterDevice::prepare_pipeline(Pipeline& p)
 {
     const uint32_t* rs = rs_;
     p.ztest = rs[D3DRENDERSTATE_ZENABLE] != 0 && depth_ != nullptr;
@@ -644,8 +644,7 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
         area = -area;
     }
 
-    Pipeline p;
-    prepare_pipeline(p);
+    const Pipeline& p = *pipeline_;
 
     // Attribute planes from the snapped positions, in pixels.
     double px[3], py[3], f[3][ATTRS];
@@ -719,8 +718,7 @@ void RasterDevice::draw_line(const Vertex& a, const Vertex& b)
     int i0 = floor_int(from + 0.5f), i1 = floor_int(to + 0.5f);
     if (i0 == i1) return;
     int dir = i1 > i0 ? 1 : -1;
-    Pipeline p;
-    prepare_pipeline(p);
+    const Pipeline& p = *pipeline_;
     float fa[ATTRS], fb[ATTRS];
     vertex_attrs(a, fa);
     vertex_attrs(b, fb);
@@ -745,8 +743,7 @@ void RasterDevice::draw_point(const Vertex& a)
     if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
     int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
     if (x < viewport_.left || x >= viewport_.right || y < viewport_.top || y >= viewport_.bottom) return;
-    Pipeline p;
-    prepare_pipeline(p);
+    const Pipeline& p = *pipeline_;
     Attr at, zero{};
     vertex_attrs(a, &at.z);
     shade_span(p, y, x, 1, at, zero);
@@ -755,6 +752,13 @@ void RasterDevice::draw_point(const Vertex& a)
 template <typename VertexAt>
 int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& vert)
 {
+    Pipeline p;
+    prepare_pipeline(p);
+    pipeline_ = &p;
+    struct Clear {
+        const Pipeline*& ref;
+        ~Clear() { ref = nullptr; }
+    } clear{pipeline_};
     switch (type) {
     case D3DPT_TRIANGLELIST:
         for (uint32_t i = 0; i + 2 < count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));

@@ -143,7 +143,7 @@ private:
     void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
     void draw_line(const Vertex& a, const Vertex& b);
     void draw_point(const Vertex& a);
-    void prepare_pipeline(Pipeline& p) const;
+    void prepare_pipeline(Pipeline& p);
     void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
 
     Surface* target_ = nullptr;
@@ -153,6 +153,7 @@ private:
     uint32_t tss_[RASTER_STAGES][D3DTSS_COUNT] = {};
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;
+    const Pipeline* pipeline_ = nullptr; // the states of the draw call in progress
 };
 
 // Bytes of one vertex of a supported format, 0 for a format the rasterizer does not take.
