@@ -23,7 +23,8 @@ Surface* back_buffer = nullptr;
 Surface* z_buffer = nullptr;
 RasterDevice* d3d_device = nullptr;
 DisplayViewport* d3d_viewport = nullptr;
-int display_width = 0, display_height = 0, display_bpp = 0;
+// The virtual screen's size until a mode is set, so conversions never divide by zero.
+int display_width = 640, display_height = 480, display_bpp = 0;
 PixelFormat z_buffer_format;
 PixelFormat texture_pixel_format;
 uint8_t prefer_16bit_textures = 0;
@@ -286,7 +287,11 @@ bool create_main_window()
 int flip_screen()
 {
     end_scene();
-    if (!primary_surface || !back_buffer) return 0;
+    if (!primary_surface || !back_buffer) {
+        // No display: nothing to show, but the frame still counts for the program's clock.
+        window_present(nullptr, 0, 0, 0);
+        return 0;
+    }
     // The flip shows the back buffer; the primary keeps the shown frame for reading back.
     std::memcpy(primary_surface->pixels.data(), back_buffer->pixels.data(), back_buffer->pixels.size());
     display_present(back_buffer);

@@ -156,7 +156,6 @@ platform::Surface* get_image_surface(int slot);
 void* lock_image(int slot);
 int get_image_height(int slot);
 void select_image_target(int slot);
-extern const uint8_t* mouse_mask_map; // the mask map of the mouse hot zones (640 bytes a row)
 int restore_screen_surfaces();
 
 void draw_image_at(int slot, int src_x, int src_y, int x, int y, int width, int height, int pixel_flag);

@@ -8,6 +8,7 @@
 #include "display/grafika.h"
 #include "platform/raster.h"
 #include "shell/main.h"
+#include "shell/mouse.h"
 #include "shell/routines.h"
 
 using namespace platform;
@@ -15,7 +16,6 @@ using namespace platform;
 ImageSlot image_slots[IMAGE_SLOT_COUNT];
 uint8_t load_from_working_folder = 0;
 SpriteRecord* current_sprite_table = nullptr;
-const uint8_t* mouse_mask_map = nullptr;
 
 namespace {
 
@@ -148,7 +148,7 @@ void unload_image(int slot)
     delete[] s.tiles;
     s.tiles = nullptr;
     s.tile_columns = s.tile_rows = 0;
-    if (mouse_mask_map == s.raw_map && s.raw_map) mouse_mask_map = nullptr;
+    if (mouse_mask_map.pixels == s.raw_map && s.raw_map) mouse_mask_map = MouseMaskMap{};
     delete[] s.raw_map;
     s.raw_map = nullptr;
     surface_release(s.surface);
@@ -189,7 +189,7 @@ int get_image_height(int slot)
 
 void select_image_target(int slot)
 {
-    if (valid_slot(slot)) mouse_mask_map = image_slots[slot].raw_map;
+    if (valid_slot(slot)) mouse_mask_map = MouseMaskMap{image_slots[slot].raw_map, 640, 1};
 }
 
 int restore_screen_surfaces() { return 0; }

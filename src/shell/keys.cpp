@@ -1,6 +1,7 @@
 #include "shell/keys.h"
 
 #include "audio/sound.h"
+#include "display/ddutil.h"
 #include "display/grafika.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"

@@ -8,6 +8,7 @@
 #include "display/bmp.h"
 #include "display/d3dtex.h"
 #include "display_support.h"
+#include "shell/mouse.h"
 #include "shell/routines.h"
 #include "test_support.h"
 
@@ -222,11 +223,12 @@ TEST_F(Slots, RawScreenSkipsItsHeaderAndShortFilesAreRefused)
     load_image(31);
     ASSERT_EQ(image_slots[31].loaded, 1);
     select_image_target(31);
-    ASSERT_NE(mouse_mask_map, nullptr);
-    EXPECT_EQ(mouse_mask_map[0], 7);
-    EXPECT_EQ(mouse_mask_map[640 * 480 - 1], 5);
+    ASSERT_NE(mouse_mask_map.pixels, nullptr);
+    EXPECT_EQ(mouse_mask_map.pitch, 640);
+    EXPECT_EQ(mouse_mask_map.pixels[0], 7);
+    EXPECT_EQ(mouse_mask_map.pixels[640 * 480 - 1], 5);
     unload_image(31);
-    EXPECT_EQ(mouse_mask_map, nullptr);
+    EXPECT_EQ(mouse_mask_map.pixels, nullptr);
     ot2test::write_file(dir.file("screen/STAR_M.RAW"), raw.substr(0, 5000));
     load_image(31);
     EXPECT_EQ(image_slots[31].loaded, 0);
