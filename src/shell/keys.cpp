@@ -515,6 +515,8 @@ std::string encode_screenshot_bmp(uint32_t (*pixel)(int x, int y))
             out.push_back(static_cast<char>((p >> 8) & 255));
             out.push_back(static_cast<char>(p & 255));
         }
+    // Two bytes of padding make the file as long as its header's size field says.
+    out.append(2, '\0');
     return out;
 }
 

@@ -153,7 +153,7 @@ TEST_F(InputFixture, ScreenshotHeaderAndBottomUpRows)
     std::string bmp = encode_screenshot_bmp([](int x, int y) -> uint32_t {
         return static_cast<uint32_t>((x & 0xff) | ((y & 0xff) << 8) | (0x33 << 16));
     });
-    ASSERT_EQ(bmp.size(), 921654u);
+    ASSERT_EQ(bmp.size(), 921656u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<unsigned char>(bmp[at])) |
