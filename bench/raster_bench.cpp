@@ -11,11 +11,7 @@ using namespace platform;
 
 namespace {
 
-struct TL {
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
+using TL = D3DTLVERTEX;
 
 Surface* make_texture(int size)
 {

@@ -4,9 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
-struct Surface;
-}
+#include "platform/raster.h"
 
 // ---- virtual coordinates and the clip rectangle ----
 
@@ -65,12 +63,7 @@ extern int flat_quad_count;
 extern int quad_layer;
 
 // The pre-transformed vertex of the 2D triangle and line lists (32 bytes).
-struct TLVertex {
-    float sx, sy, sz, rhw;
-    uint32_t colour, specular;
-    float tu, tv;
-};
-static_assert(sizeof(TLVertex) == 32);
+using TLVertex = platform::D3DTLVERTEX;
 constexpr int TRIANGLE_VERTEX_MAX = 3000;
 extern TLVertex triangle_vertices[TRIANGLE_VERTEX_MAX];
 extern int triangle_vertex_count;

@@ -26,6 +26,14 @@ constexpr uint32_t D3DFVF_TEX1 = 0x100;
 constexpr uint32_t D3DFVF_TEX2 = 0x200;
 constexpr uint32_t D3DFVF_TLVERTEX = 0x1C4;
 
+// The pre-transformed vertex of format D3DFVF_TLVERTEX (32 bytes).
+struct D3DTLVERTEX {
+    float sx, sy, sz, rhw;
+    uint32_t color, specular;
+    float tu, tv;
+};
+static_assert(sizeof(D3DTLVERTEX) == 32);
+
 // Draw flags (accepted, no effect: nothing here keeps extents or lights vertices).
 constexpr uint32_t D3DDP_DONOTUPDATEEXTENTS = 0x8;
 constexpr uint32_t D3DDP_DONOTLIGHT = 0x10;

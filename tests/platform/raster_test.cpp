@@ -13,12 +13,7 @@ using namespace platform;
 
 namespace {
 
-struct TL {
-    float x, y, z, rhw;
-    uint32_t diffuse, specular;
-    float u, v;
-};
-static_assert(sizeof(TL) == 32);
+using TL = D3DTLVERTEX;
 
 struct TL2 {
     float x, y, z, rhw;
