@@ -153,6 +153,8 @@ struct RasterDevice::Pipeline {
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
     bool flat = false;
     TargetKind target = TargetKind::R565;
+    // At most one stage and no fog, specular or alpha test: short spans take the fused loop.
+    bool simple = false;
 };
 
 int fvf_vertex_size(uint32_t fvf)
@@ -378,6 +380,7 @@ void RasterDevice::prepare_pipeline(Pipeline& p)
     p.src_blend = rs[D3DRENDERSTATE_SRCBLEND];
     p.dst_blend = rs[D3DRENDERSTATE_DESTBLEND];
     p.flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    p.simple = p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test;
     if (target_->format.bits == 32)
         p.target = TargetKind::X888;
     else
@@ -437,8 +440,79 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
 
 } // namespace
 
+// The same arithmetic as the channel passes below, one pixel at a time: cheaper for the
+// short spans of small triangles and glyphs, and giving the same pixels.
+void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
+    uint8_t* row = surface_row(target_, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const bool textured = p.stages == 1 && p.uses_texture[0];
+    for (int i = 0; i < n; ++i) {
+        const float fi = float(i);
+        int zi = 0;
+        if (p.ztest) {
+            float z = a.z + d.z * fi;
+            zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
+            if (!compare(p.zfunc, zi, zrow[i])) continue;
+        }
+        const int dc[4] = {clamp255(a.d[0] + d.d[0] * fi), clamp255(a.d[1] + d.d[1] * fi),
+                           clamp255(a.d[2] + d.d[2] * fi), clamp255(a.d[3] + d.d[3] * fi)};
+        int c[4] = {dc[0], dc[1], dc[2], dc[3]};
+        uint32_t texel = 0;
+        if (p.stages == 1) {
+            int tc[4] = {0, 0, 0, 0};
+            if (textured) {
+                const StageTexture& t = p.tex[0];
+                const int k = t.coord;
+                float q = a.q + d.q * fi;
+                float w = q != 0.0f ? 1.0f / q : 0.0f;
+                texel = sample(t, (a.uq[k] + d.uq[k] * fi) * w, (a.vq[k] + d.vq[k] * fi) * w);
+                tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
+                tc[3] = int(texel >> 24);
+            }
+            auto arg = [&](uint32_t which, int ch) { return (which == D3DTA_TEXTURE && textured) ? tc[ch] : dc[ch]; };
+            auto op = [&](uint32_t o, uint32_t a1, uint32_t a2, int ch) {
+                switch (o) {
+                case D3DTOP_SELECTARG1: return arg(a1, ch);
+                case D3DTOP_SELECTARG2: return arg(a2, ch);
+                default: return mul255(arg(a1, ch), arg(a2, ch));
+                }
+            };
+            for (int ch = 0; ch < 3; ++ch) c[ch] = op(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0], ch);
+            if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
+        }
+        if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
+        if (p.blend) {
+            int dst[3];
+            if (p.target == TargetKind::X888) {
+                uint32_t v = row32[i];
+                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+            } else if (p.target == TargetKind::R565) {
+                int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+            } else {
+                int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+            }
+            for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+        }
+        switch (p.target) {
+        case TargetKind::R565: row16[i] = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)); break;
+        case TargetKind::R555: row16[i] = uint16_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3)); break;
+        default: row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]); break;
+        }
+        if (p.ztest && p.zwrite) zrow[i] = uint16_t(zi);
+    }
+}
+
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
+    if (p.simple && n <= 16) {
+        shade_span_fused(p, y, x0, n, a, d);
+        return;
+    }
     uint8_t live[CHUNK];
     uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];

@@ -153,6 +153,7 @@ private:
     void draw_point(const Vertex& a);
     void prepare_pipeline(Pipeline& p);
     void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
+    void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
 
     Surface* target_ = nullptr;
     Surface* depth_ = nullptr;
