@@ -32,3 +32,9 @@ extern BuildingTypeRow BuildingType[BUILDING_KINDS + 1];
 
 // Building selected on the colony view; 0 none.
 extern int colony_selected_building;
+
+// Space and ground defence strength of each planet, kept by the colony economy.
+extern int32_t PlanetSpaceDefence[201];
+extern int32_t PlanetGroundDefence[201];
+// Attack and hit points of a defence building kind in an at-once space battle.
+void building_combat_values(int kind, int* attack, int* hit_points);

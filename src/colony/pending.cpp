@@ -35,3 +35,14 @@ int colony_selected_building = 0;
 bool research_screen_refresh = false;
 
 void collect_local_designs() {}
+
+
+// The colony economy does not run yet: no planet has defence strength, and the defence
+// buildings bring only their hit points.
+int32_t PlanetSpaceDefence[201] = {};
+int32_t PlanetGroundDefence[201] = {};
+void building_combat_values(int kind, int* attack, int* hit_points)
+{
+    *attack = 0;
+    *hit_points = (kind >= 0 && kind <= BUILDING_KINDS) ? BuildingType[kind].hit_points : 0;
+}

@@ -42,3 +42,6 @@ extern uint8_t BirodalomIsmeri[19][19]; // [k][e]: empire k has met empire e
 
 int get_or_add_contact(int empire, int flag);
 int find_contact_index(int empire);
+
+// Sets the two empires at war (allies' relations, message 6, contacts).
+void declare_war(int a, int b);

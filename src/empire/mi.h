@@ -3,3 +3,8 @@
 
 void choose_ai_research(int empire);
 void maintain_ai_designs(int empire, int flag);
+
+#include <cstdint>
+// Per empire the centroid of its planets (x, y) that retreating fleets steer to.
+extern int32_t ai_reference_point[19][2];
+void reset_empire_ai(int empire);

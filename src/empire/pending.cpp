@@ -37,3 +37,15 @@ void choose_ai_research(int) {}
 void maintain_ai_designs(int, int) {}
 // The market holds no designs yet.
 TervTipus* market_design_record(int) { return nullptr; }
+
+#include "shell/routines.h"
+// Without the diplomacy module the relation simply becomes war.
+void declare_war(int a, int b)
+{
+    if (a < 1 || a > 18 || b < 1 || b > 18 || a == b) return;
+    Viszony[a][b].vSzovetsegiAllapot = 1;
+    Viszony[b][a].vSzovetsegiAllapot = 1;
+    game_log("declare_war(%d, %d)", a, b);
+}
+int32_t ai_reference_point[19][2] = {};
+void reset_empire_ai(int) {}

@@ -3,7 +3,6 @@
 
 void init_effect_random_tables() {}
 int is_ground_battle_running(int) { return 0; }
-void update_colony_battle_flags() {}
 void tick_ground_battles() {}
 // Stand-ins for the ground battle until it lands: it holds no groups, so there is nothing to
 // register, and there is no surface grid to offer a free place on.
@@ -20,3 +19,18 @@ void forget_kind43_building(int) {}
 void hand_over_building_turrets(int, int) {}
 void add_turret_for_new_building(int, int, int, int) {}
 bool find_free_position(int, int, float*, float*) { return false; }
+
+// No ground battle objects exist yet: no battle runs anywhere, so no planet is marked.
+#include "gamestate/planets.h"
+#include "shell/routines.h"
+
+void place_all_ground_groups() {}
+void update_colony_battle_flags()
+{
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj) Bolygok[p].pHarcbanAll = 0;
+}
+// The troops stay aboard: there is no surface to land on.
+void land_fleet_troops(int fleet, int planet, bool) { game_log("land_fleet_troops(%d, %d): no ground battle", fleet, planet); }
+void simulate_ground_battle(int) {}
+void start_ground_war(int planet) { game_log("!!! Ground war started on planet %d !!!", planet); }

@@ -42,3 +42,6 @@ void post_numbered_message(int number, const char* parameter, int, int)
 {
     game_log("Message %d: %s", number, parameter ? parameter : "");
 }
+
+// The top bar's scrolling message is not built yet: the text goes to the game log.
+void set_scroll_message(const char* text) { game_log("Scroll message: %s", text); }

@@ -14,3 +14,9 @@ bool any_space_battle_active() { return false; }
 
 BattleParticipant NextBattleParticipants[MAX_BATTLE_PARTICIPANTS] = {};
 int NextBattleParticipantCount = 0;
+
+int32_t NextBattlePlanet = 0;
+uint8_t NextBattlePlanetFights = 0;
+// No battle slot exists yet: none runs and none can be taken.
+int find_battle_slot_for_fleets() { return -1; }
+bool fleet_has_ship_in_running_battle(int) { return false; }

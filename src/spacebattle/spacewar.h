@@ -25,3 +25,12 @@ static_assert(sizeof(BattleParticipant) == 6);
 constexpr int MAX_BATTLE_PARTICIPANTS = 64;
 extern BattleParticipant NextBattleParticipants[MAX_BATTLE_PARTICIPANTS];
 extern int NextBattleParticipantCount;
+
+// Battle planet of the next battle (0 none) and whether it fights.
+extern int32_t NextBattlePlanet;
+extern uint8_t NextBattlePlanetFights;
+// Starts a real-time battle for the participant list: the slot of the ten that already
+// holds one of its fleets, else a free one; -1 when all are busy.
+int find_battle_slot_for_fleets();
+// True while a running battle slot holds a ship of the fleet.
+bool fleet_has_ship_in_running_battle(int fleet);

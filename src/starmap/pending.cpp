@@ -6,7 +6,6 @@ void update_star_map_frame() {}
 void step_star_map_camera_controls() {}
 void scroll_star_map_at_edges() {}
 void register_star_map_speech() {}
-void push_status_line(const char*, int) {}
 void set_star_map_pending_switch(int) {}
 const char* star_map_fleet_tooltip() { return nullptr; }
 
@@ -16,3 +15,26 @@ StarMapPanels star_map_panels = {};
 WormholeSwirlEffect* wormhole_effects = nullptr;
 
 void restore_star_map_view() {}
+
+#include <cstdio>
+#include <cstring>
+
+int StarmapMode = 1;
+char StatusLines[8][128] = {};
+int StatusLineColours[8] = {};
+
+void push_status_line(const char* text, int colour)
+{
+    if (StatusLines[7][0]) {
+        std::memmove(StatusLines[0], StatusLines[1], sizeof StatusLines[0] * 7);
+        std::memmove(StatusLineColours, StatusLineColours + 1, sizeof StatusLineColours[0] * 7);
+    }
+    std::snprintf(StatusLines[7], sizeof StatusLines[7], "%s", text);
+    StatusLineColours[7] = colour;
+}
+
+uint8_t production_panel_open = 0;
+uint8_t line_model_present_0 = 0, line_model_present_1 = 0;
+uint8_t line_model_release_0 = 0, line_model_release_1 = 0;
+uint8_t line_model_load_0 = 0, line_model_load_1 = 0;
+int32_t line_progress_0 = 0, line_progress_1 = 0;

@@ -40,3 +40,18 @@ struct WormholeSwirlEffect {
     WormholeSwirlEffect* next;
 };
 extern WormholeSwirlEffect* wormhole_effects;
+
+// ---- state the galaxy and its commands read and write ----------------------------------
+
+extern int StarmapMode; // 1 planet selected, 2 fleet selected
+// Eight scrolling status lines, line 7 the newest.
+void push_status_line(const char* text, int colour);
+extern char StatusLines[8][128];
+extern int StatusLineColours[8];
+
+// Production panel of the selected planet: its line models and progress bars.
+extern uint8_t production_panel_open;
+extern uint8_t line_model_present_0, line_model_present_1;
+extern uint8_t line_model_release_0, line_model_release_1;
+extern uint8_t line_model_load_0, line_model_load_1;
+extern int32_t line_progress_0, line_progress_1;

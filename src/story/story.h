@@ -23,3 +23,38 @@ struct StoryAdatRecord {
 static_assert(sizeof(StoryAdatRecord) == 296);
 static_assert(offsetof(StoryAdatRecord, VanVirus) == 0x30);
 extern StoryAdatRecord StoryAdat;
+
+// ---- what the galaxy calls of the story engine --------------------------------------------
+
+// Gives the planet a story identifier (taken from the planet that had it).
+void st_bAddNewAzonosito(int planet, int32_t identifier);
+void set_story_value(int32_t id, int32_t value);
+int32_t get_story_value(int32_t id);
+// The planet of a story identifier; 0 or -e: a random planet of empire e (mode 1 quiet,
+// mode 2 draws on stream 2, else stream 5). 0 when none.
+int st_bSearch(int32_t id, int mode);
+// The planet of the owner (-1 any) nearest to the point; 0 when none.
+int st_bGetNearest(int x, int y, int owner);
+void reset_story_planet_ids();
+
+void on_fleet_arrived(int fleet, int kind, int target);
+void dispatch_fleet_arrival();
+void dispatch_space_war_event();
+void dispatch_ground_battle_result();
+void on_space_war_starting(int fleet, int other);
+void check_story_ground_battle_planet(int fleet, int planet);
+void on_ground_battle_started(int fleet, int planet);
+void on_ground_battle_finished(int fleet, int planet, bool attacker_kept_units);
+void Story_ArrivedToRadarRangeFleet(int empire, int fleet);
+void Story_ArrivedToRadarRangeBolygo(int empire, int planet);
+// Special events with three data words (the stories take up to seven).
+void raise_story_special_event(int type, int d1, int d2, int d3);
+
+// Battle switches the stories set: suppress the next war declaration, cancel battle starts,
+// force a real-time battle; the story's current invasion planet.
+extern uint8_t story_suppress_war;
+extern uint8_t story_cancel_battle;
+extern uint8_t story_force_realtime_battle;
+extern int32_t story_invasion_planet;
+// When not 0 every fleet counts as visible.
+extern int32_t reveal_all_fleets;

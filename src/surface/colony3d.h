@@ -9,3 +9,8 @@ void add_screen_particle(float size, float x, float y, float z, float dx, float 
                          int alpha, float scale, int kind, void* effect);
 void add_building_to_view(int index, const void* entry);
 void remove_building_from_view(int index, int kind, int x, int y);
+
+// Gives every planet a terrain map.
+void assign_terrain_maps();
+// A terrain map variant (1..6) for the planet's surface class.
+int pick_terrain_map(int planet);

@@ -9,3 +9,13 @@ void load_terrain_catalogue() {}
 void add_screen_particle(float, float, float, float, float, float, int, int, int, int, float, int, void*) {}
 void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
+
+// The terrain catalogue is not built yet: planets keep the map variant they rolled.
+#include "gamestate/planets.h"
+
+void assign_terrain_maps() {}
+int pick_terrain_map(int planet)
+{
+    int map = (planet >= 1 && planet < PLANET_TABLE_SIZE) ? Bolygok[planet].pMap : 1;
+    return map >= 1 && map <= 6 ? map : 1;
+}

@@ -1,0 +1,196 @@
+#include "gamestate/simulation.h"
+
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/newgame.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/save.h"
+#include "gamestate/units.h"
+#include "shell/routines.h"
+#include "shell/options.h"
+#include "shell/topbar.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+int simulation_tick = 0;
+
+namespace {
+
+std::vector<uint8_t> field_from_token(const std::string& token, bool& ok)
+{
+    std::vector<uint8_t> out;
+    ok = true;
+    if (token.rfind("s:", 0) == 0) {
+        out.assign(token.begin() + 2, token.end());
+        out.push_back(0);
+        return out;
+    }
+    bool is_float = token.rfind("f:", 0) == 0 || token.find('.') != std::string::npos;
+    std::string number = token.rfind("f:", 0) == 0 ? token.substr(2) : token;
+    char* end = nullptr;
+    if (is_float) {
+        float v = std::strtof(number.c_str(), &end);
+        ok = !number.empty() && *end == 0 && std::isfinite(v);
+        out.resize(4);
+        std::memcpy(out.data(), &v, 4);
+    } else {
+        long v = std::strtol(number.c_str(), &end, 10);
+        ok = !number.empty() && *end == 0 && v >= INT32_MIN && v <= INT32_MAX;
+        int32_t i = static_cast<int32_t>(v);
+        out.resize(4);
+        std::memcpy(out.data(), &i, 4);
+    }
+    return out;
+}
+
+template <class T>
+void mix(uint64_t& h, const T* data, size_t count)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < sizeof(T) * count; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+}
+
+} // namespace
+
+bool parse_command_script(const std::string& text, CommandScript& script, std::string& error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string token;
+        std::vector<std::string> tokens;
+        while (words >> token) tokens.push_back(token);
+        if (tokens.empty()) continue;
+        ScriptedCommand c;
+        char* end = nullptr;
+        bool ok = tokens.size() >= 3;
+        long values[3] = {};
+        for (int i = 0; i < 3 && ok; ++i) {
+            values[i] = std::strtol(tokens[i].c_str(), &end, 10);
+            ok = *end == 0 && values[i] >= -32768 && values[i] <= 100000000;
+        }
+        c.tick = static_cast<int>(values[0]);
+        c.type = static_cast<int>(values[1]);
+        c.empire = static_cast<int>(values[2]);
+        ok = ok && c.tick >= 1 && c.type >= 1 && c.type <= 32767 && c.empire >= 0 && c.empire <= 18;
+        if (ok && !script.commands.empty() && c.tick < script.commands.back().tick) ok = false;
+        for (size_t i = 3; i < tokens.size() && ok; ++i) {
+            c.fields.push_back(field_from_token(tokens[i], ok));
+            if (c.fields.back().size() > 1000) ok = false;
+        }
+        if (!ok) {
+            error = "bad command on line " + std::to_string(number);
+            return false;
+        }
+        script.commands.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool load_command_script(const char* path, CommandScript& script, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_command_script(text.str(), script, error);
+}
+
+void start_simulation(const SimulationSetup& setup)
+{
+    multiplayer_game = 0;
+    EN = 1;
+    ProgramPlayers = MAX_PLAYER_EMPIRES;
+    ProgramPlayers2 = MAX_PLAYER_EMPIRES;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        PlayerKi[e] = e == EN ? 1 : 2;
+        PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
+    }
+    HanyGepiJatekos = setup.players - 1;
+    StartMode = 0;
+    StartTechLevel = 0;
+    PlanetCountSetting = setup.planets;
+    StartMoneySetting = 50000;
+    autosave_enabled = 0; // a headless run writes no save slots
+    prepare_new_game(setup.seed, GAME_CUSTOM, 0, 2);
+    SingleStartGame();
+    simulation_tick = 0;
+}
+
+void run_simulation_tick(CommandScript* script)
+{
+    ++simulation_tick;
+    if (script)
+        for (; script->next < script->commands.size() && script->commands[script->next].tick <= simulation_tick;
+             ++script->next) {
+            const ScriptedCommand& c = script->commands[script->next];
+            if (c.tick < simulation_tick) continue;
+            // Encoded as a command of this machine's buffer under the empire the script names.
+            std::vector<uint8_t> bytes;
+            auto put16 = [&bytes](int v) {
+                bytes.push_back(static_cast<uint8_t>(v & 0xff));
+                bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+            };
+            put16(c.type);
+            put16(c.empire);
+            for (const auto& f : c.fields) {
+                put16(static_cast<int>(f.size()));
+                bytes.insert(bytes.end(), f.begin(), f.end());
+            }
+            put16(0);
+            if (new_data.osszhossz + static_cast<int>(bytes.size()) <= MAX_TICK_DATA)
+                append_to_send_buffer(static_cast<int>(bytes.size()), bytes.data());
+        }
+    advance_game_date();
+    step_galaxy_tick();
+    send_synch_request();
+    run_lockstep_step();
+}
+
+void run_simulation_ticks(int ticks, CommandScript* script)
+{
+    for (int i = 0; i < ticks; ++i) run_simulation_tick(script);
+}
+
+uint64_t game_state_hash()
+{
+    uint64_t h = 1469598103934665603ull;
+    begin_stream_save(true);
+    bool saved = LoadSaveVariables(2);
+    std::vector<uint8_t> stream = stream_saved_bytes();
+    end_stream();
+    if (saved) mix(h, stream.data(), stream.size());
+    // The tables the stream does not carry yet.
+    mix(h, &HanyBolygo, 1);
+    mix(h, Bolygok, static_cast<size_t>(HanyBolygo) + 1);
+    mix(h, &FleetCount, 1);
+    if (FleetCount > 0) mix(h, Flottak + 1, static_cast<size_t>(FleetCount));
+    mix(h, &ShipCount, 1);
+    if (ShipCount > 0) mix(h, ShipList + 1, static_cast<size_t>(ShipCount));
+    mix(h, &TankokCount, 1);
+    mix(h, Tankok + 1, static_cast<size_t>(TankokCount));
+    for (int e = 1; e <= MAX_EMPIRES; ++e) mix(h, &empire_money[e].money_balance, 1);
+    mix(h, &GameTime, 1);
+    mix(h, RandomStreams, RANDOM_STREAM_COUNT);
+    return h;
+}

@@ -1,0 +1,42 @@
+// Headless running of a game on the program's own code path: set-up from a seed, game
+// ticks with the lockstep step, scripted commands and a hash of the game state. Serves the
+// simrun tool, the tests and the benchmarks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimulationSetup {
+    int seed = 1;
+    int players = 4;  // empires 1..players take part, empire 1 human
+    int planets = 90;
+};
+
+struct ScriptedCommand {
+    int tick = 0;
+    int type = 0;
+    int empire = 0;
+    std::vector<std::vector<uint8_t>> fields;
+};
+struct CommandScript {
+    std::vector<ScriptedCommand> commands; // in tick order
+    size_t next = 0;
+};
+
+// Parses "<tick> <type> <empire> <field>..." lines; false with a reason on a bad line.
+bool parse_command_script(const std::string& text, CommandScript& script, std::string& error);
+bool load_command_script(const char* path, CommandScript& script, std::string& error);
+
+// A single-player custom game on this machine, ready for its first tick.
+void start_simulation(const SimulationSetup& setup);
+// One game tick in the main loop's order as far as the game state goes: date, galaxy step,
+// synchronisation request, lockstep step with the command handlers. Scripted commands of
+// the tick are queued first.
+void run_simulation_tick(CommandScript* script);
+void run_simulation_ticks(int ticks, CommandScript* script);
+// Number of game ticks run since start_simulation.
+extern int simulation_tick;
+
+// FNV-1a hash of the saved game-state stream and of the planet, fleet, ship and unit
+// tables, money, calendar and random streams.
+uint64_t game_state_hash();

@@ -1,0 +1,260 @@
+// Star map and network-game commands: raw command records per type and sender either make
+// the expected change or are dropped.
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "lockstep_fixture.h"
+#include "net/multipl.h"
+#include "starmap/starmap.h"
+#include "tables_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using namespace tables_test;
+using lstest::encode;
+using lstest::int_field;
+
+namespace {
+
+std::vector<uint8_t> float_field(float v)
+{
+    std::vector<uint8_t> f(4);
+    std::memcpy(f.data(), &v, 4);
+    return f;
+}
+std::vector<uint8_t> text_field(const std::string& text, bool terminated = true)
+{
+    std::vector<uint8_t> f(text.begin(), text.end());
+    if (terminated) f.push_back(0);
+    return f;
+}
+template <class T>
+std::vector<uint8_t> raw_field(const T& value)
+{
+    std::vector<uint8_t> f(sizeof(T));
+    std::memcpy(f.data(), &value, sizeof(T));
+    return f;
+}
+
+class StarMapCommands : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        reset_galaxy(10);
+        for (int e = 1; e <= 18; ++e) BirodalomEl[e] = 1, PlayerKi[e] = e == 1 ? 1 : 2;
+        Bolygok[2].pTulaj = 1;
+        Bolygok[2].gyartas = default_production_block();
+        Bolygok[3].pTulaj = 2;
+        Bolygok[3].gyartas = default_production_block();
+        Bolygok[2].pAdo = 3;
+        Bolygok[3].pAdo = 3;
+        ship = make_design(1, {.tipus = 1, .ero = 10, .hp = 5, .ar = 1000});
+        tank = make_design(1, {.tipus = 2, .ero = 2, .hp = 2});
+        make_design(2, {.tipus = 1, .ero = 10, .hp = 5});
+        own = create_fleet("Own", 1, 0, 20, 0, 0);
+        add_ship_entry(own, ship);
+        add_ship_entry(own, ship);
+        other = create_fleet("Other", 2, 0, 30, 0, 0);
+        add_ship_entry(other, 1);
+        empty = create_fleet("Empty", 1, 0, 40, 0, 0);
+        Bolygok[2].pSpBaseHany = 1;
+        Bolygok[2].pSpBase[1] = static_cast<int16_t>(ship);
+        for (int e = 1; e <= 2; ++e) {
+            empire_money[e] = EmpireMoney{};
+            empire_money[e].money_balance = 10000;
+            reset_money_shares(true, e);
+        }
+        EN = 1;
+        ProgramPlayers = 8;
+        SingleStartGame();
+        next_tick = 20;
+    }
+    void TearDown() override
+    {
+        empty_tick_ring();
+        game_running = lockstep_active = 0;
+    }
+    void run(const std::vector<uint8_t>& data)
+    {
+        int tick = next_tick++;
+        TickRecord* r = GetFullDataByIdo(tick);
+        r->data = data;
+        r->ready = 1;
+        MG_ido = tick;
+        decompose_tick_data(r);
+        run_star_map_commands();
+    }
+    int ship = 0, tank = 0, own = 0, other = 0, empty = 0;
+    int next_tick = 20;
+};
+
+struct Case {
+    const char* why;
+    std::function<std::vector<uint8_t>(StarMapCommands&)> command;
+    std::function<bool(StarMapCommands&)> expected;
+};
+
+TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
+{
+    using S = StarMapCommands;
+    auto move = [](int sender, int fleet, int kind, float x) {
+        return encode(MoveFleet, sender, {int_field(fleet), int_field(MOVE_GO), int_field(kind), float_field(x), float_field(0)});
+    };
+    std::vector<Case> cases = {
+        {"move own fleet", [&](S& t) { return move(1, t.own, TARGET_POINT, 55); },
+         [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_GO && Flottak[t.own].fCelX == 55; }},
+        {"move another empire's fleet", [&](S& t) { return move(1, t.other, TARGET_POINT, 55); },
+         [](S& t) { return Flottak[t.other].fMozgasTipus == MOVE_STAND; }},
+        {"move to a planet beyond the table", [&](S& t) { return move(1, t.own, TARGET_PLANET, 99); },
+         [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
+        {"move to a target at infinity", [&](S& t) { return move(1, t.own, TARGET_POINT, HUGE_VALF); },
+         [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
+        {"remove own space base", [](S&) { return encode(RemoveSpaceBase, 1, {int_field(2), int_field(1)}); },
+         [](S&) { return Bolygok[2].pSpBaseHany == 0 && available_money(1, 0) == 10500; }},
+        {"remove another empire's space base", [](S&) { return encode(RemoveSpaceBase, 2, {int_field(2), int_field(1)}); },
+         [](S&) { return Bolygok[2].pSpBaseHany == 1 && available_money(2, 0) == 10000; }},
+        {"remove a base past the count", [](S&) { return encode(RemoveSpaceBase, 1, {int_field(2), int_field(5)}); },
+         [](S&) { return Bolygok[2].pSpBaseHany == 1; }},
+        {"raise own tax", [](S&) { return encode(PlanetSetting, 1, {int_field(2), int_field(2), int_field(0)}); },
+         [](S&) { return Bolygok[2].pAdo == 4; }},
+        {"raise another empire's tax", [](S&) { return encode(PlanetSetting, 1, {int_field(3), int_field(2), int_field(0)}); },
+         [](S&) { return Bolygok[3].pAdo == 3; }},
+        {"set a tax level past 7", [](S&) { return encode(PlanetSetting, 1, {int_field(2), int_field(8), int_field(9)}); },
+         [](S&) { return Bolygok[2].pAdo == 3; }},
+        {"delete own empty fleet", [](S& t) { return encode(DeleteEmptyFleet, 1, {int_field(t.empty)}); },
+         [](S& t) { return !fleet_in_use(t.empty); }},
+        {"delete another empire's empty fleet", [](S& t) { return encode(DeleteEmptyFleet, 2, {int_field(t.empty)}); },
+         [](S& t) { return fleet_in_use(t.empty); }},
+        {"move one ship to an own fleet",
+         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) { return Flottak[t.own].fShips == 1 && Flottak[t.empty].fShips == 1; }},
+        {"move a negative count",
+         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(-3)}); },
+         [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.empty].fShips == 0; }},
+        {"move ships into another empire's fleet",
+         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.other].fShips == 1; }},
+        {"move ships of a design past the table",
+         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(400), int_field(0), int_field(1)}); },
+         [](S& t) { return Flottak[t.own].fShips == 2; }},
+        {"split own fleet", [](S& t) { return encode(SplitFleet, 1, {int_field(t.own)}); },
+         [](S& t) { return FleetCount == t.empty + 1 && Flottak[FleetCount].fTulaj == 1 && AktFleet == FleetCount; }},
+        {"split another empire's fleet", [](S& t) { return encode(SplitFleet, 1, {int_field(t.other)}); },
+         [](S& t) { return FleetCount == t.empty; }},
+        {"raise a production quantity", [](S& t) {
+             Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship);
+             Bolygok[2].gyartas.mennyiseg[0][0] = 99;
+             return encode(ProductionChange, 1, {int_field(2), int_field(2), int_field(0), int_field(0), int_field(1), int_field(5)});
+         },
+         [](S&) { return Bolygok[2].gyartas.mennyiseg[0][0] == 100; }},
+        {"queue a design on another empire's planet",
+         [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(3), int_field(0), int_field(0), int_field(1), int_field(t.ship)}); },
+         [](S&) { return Bolygok[3].gyartas.terv[0][0] == 0; }},
+        {"queue a ground unit on the ship line",
+         [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(t.tank)}); },
+         [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
+        {"queue a ship", [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(3), int_field(t.ship)}); },
+         [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship && Bolygok[2].gyartas.ido[0] == 0; }},
+        {"redirect own production", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(2), int_field(7)}); },
+         [](S&) { return Bolygok[2].gyartas.redirect_planet == 7; }},
+        {"redirect another empire's production", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(3), int_field(7)}); },
+         [](S&) { return Bolygok[3].gyartas.redirect_planet == 0; }},
+        {"redirect to a planet past the table", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(2), int_field(250)}); },
+         [](S&) { return Bolygok[2].gyartas.redirect_planet == 0; }},
+        {"place a satellite", [](S&) { return encode(PlaceSatellite, 1, {int_field(3), int_field(2)}); },
+         [](S&) { return Bolygok[3].pMuholdak[1] == 2 && available_money(1, 0) == 7000; }},
+        {"place a satellite of no kind", [](S&) { return encode(PlaceSatellite, 1, {int_field(3), int_field(3)}); },
+         [](S&) { return Bolygok[3].pMuholdak[1] == 0 && available_money(1, 0) == 10000; }},
+        {"replace own production block", [](S& t) {
+             BolygoGyartasTipus g = default_production_block();
+             g.terv[0][0] = static_cast<int16_t>(t.ship);
+             g.mennyiseg[0][0] = 4;
+             return encode(ProductionBlock, 1, {int_field(2), raw_field(g)});
+         },
+         [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship; }},
+        {"production block with repeated identities", [](S& t) {
+             BolygoGyartasTipus g = default_production_block();
+             g.terv[0][0] = static_cast<int16_t>(t.ship);
+             g.azonosito[0][1] = 1;
+             return encode(ProductionBlock, 1, {int_field(2), raw_field(g)});
+         },
+         [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
+        {"chat text without its end", [](S&) { return encode(ChatLine, 1, {text_field("hello", false)}); },
+         [](S&) { return std::string(StatusLines[7]).find("hello") == std::string::npos; }},
+        {"chat text", [](S&) { return encode(ChatLine, 1, {text_field("hello")}); },
+         [](S&) { return std::string(StatusLines[7]).find(": hello") != std::string::npos; }},
+        {"a player leaves once", [](S&) {
+             PlayerKi[3] = 1;
+             ProgramMachines = 3;
+             auto one = encode(PlayerLeft, 1, {int_field(3)});
+             auto twice = one;
+             twice.insert(twice.end(), one.begin(), one.end());
+             return twice;
+         },
+         [](S&) { return PlayerKi[3] == 2 && ProgramMachines == 2; }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::memset(StatusLines, 0, sizeof StatusLines);
+        run(c.command(*this));
+        EXPECT_TRUE(c.expected(*this)) << c.why;
+        TearDown();
+    }
+}
+
+TEST_F(StarMapCommands, MapCommandsRunBeforeNetworkCommandsOfTheSameTick)
+{
+    auto chat = encode(ChatLine, 1, {text_field("late")});
+    auto tax = encode(PlanetSetting, 1, {int_field(2), int_field(2), int_field(0)});
+    std::vector<uint8_t> data = chat;
+    data.insert(data.end(), tax.begin(), tax.end());
+    run(data);
+    EXPECT_EQ(Bolygok[2].pAdo, 4);
+    EXPECT_NE(std::string(StatusLines[7]).find("late"), std::string::npos);
+}
+
+TEST_F(StarMapCommands, SplitForAnotherMachineLeavesThePendingCountAlone)
+{
+    pending_split_count = 1;
+    EN = 2;
+    run(encode(SplitFleet, 1, {int_field(own)}));
+    EXPECT_EQ(pending_split_count, 1);
+    EN = 1;
+    run(encode(SplitFleet, 1, {int_field(own)}));
+    EXPECT_EQ(pending_split_count, 0);
+}
+
+TEST_F(StarMapCommands, ProductionChangesKeepTheirLimits)
+{
+    BolygoGyartasTipus& g = Bolygok[2].gyartas;
+    auto change = [&](int mode, int id, int q) {
+        run(encode(ProductionChange, 1, {int_field(mode), int_field(2), int_field(0), int_field(0), int_field(id), int_field(q)}));
+    };
+    change(4, 1, ship);
+    change(4, 2, ship);
+    EXPECT_EQ(g.terv[0][1], ship);
+    change(1, 1, 50); // never below 1
+    EXPECT_EQ(g.mennyiseg[0][0], 1);
+    g.kesz[0] = 1;
+    change(1, 1, 1); // the finished count stays below the quantity
+    EXPECT_EQ(g.kesz[0], 0);
+    change(3, 1, 0);
+    EXPECT_EQ(g.ismetles[0][0], 1);
+    change(5, 1, 0);
+    EXPECT_EQ(g.orbitba[0][0], 1);
+    // Removing the head refunds the progress and restarts the line with the next item.
+    Tervek[1][ship].tGyartasIdo = 100;
+    g.ido[0] = 40;
+    double before = available_money(1, 0);
+    change(4, g.azonosito[0][0], 0);
+    EXPECT_NEAR(available_money(1, 0) - before, 0.6 * 1000, 0.01);
+    EXPECT_EQ(g.terv[0][0], ship);
+    EXPECT_EQ(g.terv[0][1], 0);
+    EXPECT_EQ(g.ido[0], 100);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// New-game set-up of a custom game: empires, galaxy, starting fleets and traders.
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/newgame.h"
+#include "gamestate/planets.h"
+#include "gamestate/simulation.h"
+#include "gamestate/units.h"
+#include "shell/main.h"
+#include "story/story.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class NewGame : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        empty_tick_ring();
+        game_running = lockstep_active = 0;
+    }
+    int ships_of(int fleet, int design)
+    {
+        int n = 0;
+        for (int s = 1; s <= ShipCount; ++s) n += ShipList[s].fleet == fleet && ShipList[s].design == design;
+        return n;
+    }
+};
+
+TEST_F(NewGame, CustomGameKeepsTheChosenNumberOfComputerPlayers)
+{
+    start_simulation({99, 4, 60}); // 3 computer players
+    int alive = 0;
+    for (int e = 1; e <= 8; ++e) alive += BirodalomEl[e];
+    EXPECT_EQ(alive, 4);
+    EXPECT_TRUE(BirodalomEl[1]);
+    EXPECT_TRUE(BirodalomEl[EMPIRE_TRADERS]);
+    EXPECT_TRUE(BirodalomEl[EMPIRE_REBELS]);
+    EXPECT_EQ(HanyBolygo, 60);
+    EXPECT_EQ(GameTime, game_date(2327, 3, 12, 0));
+    EXPECT_EQ(Nehezseg, 2);
+    EXPECT_DOUBLE_EQ(available_money(1, 0), 50000.0);
+    for (int e = 1; e <= 8; ++e) {
+        int owned = 0;
+        for (int p = 1; p <= HanyBolygo; ++p) owned += Bolygok[p].pTulaj == e;
+        EXPECT_EQ(owned, BirodalomEl[e] ? 1 : 0) << e;
+    }
+}
+
+TEST_F(NewGame, StartingFleetsAndTraders)
+{
+    start_simulation({5, 8, 80});
+    int traders = 0;
+    for (int f = 1; f <= FleetCount; ++f) {
+        const FleetRecord& F = Flottak[f];
+        if (F.fTulaj == EMPIRE_TRADERS) {
+            ++traders;
+            EXPECT_EQ(F.fAzonosito, 10000 + traders);
+            EXPECT_EQ(ships_of(f, 8), 1);
+            EXPECT_LE(std::abs(F.fX), 250.0f);
+            continue;
+        }
+        int home = 0;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pTulaj == F.fTulaj) home = p;
+        ASSERT_GT(home, 0);
+        EXPECT_FLOAT_EQ(F.fX, Bolygok[home].px);
+        EXPECT_FLOAT_EQ(F.fY, Bolygok[home].py - 15.0f);
+        if (F.fTulaj == EN) {
+            EXPECT_STREQ(F.fNev, "Conqueror");
+            EXPECT_EQ(ships_of(f, 43), 4); // three, and one more at difficulty 2
+            EXPECT_EQ(ships_of(f, 44), 1);
+            EXPECT_EQ(current_planet, home);
+        } else {
+            EXPECT_EQ(ships_of(f, 43), 3);
+        }
+        EXPECT_EQ(units_at_place(f, 42), 8);
+        EXPECT_EQ(units_at_place(f, 41), 2);
+    }
+    EXPECT_EQ(traders, 8);
+}
+
+TEST_F(NewGame, SameSeedSameGame)
+{
+    start_simulation({77, 6, 99});
+    uint64_t first = game_state_hash();
+    start_simulation({77, 6, 99});
+    EXPECT_EQ(game_state_hash(), first);
+    start_simulation({78, 6, 99});
+    EXPECT_NE(game_state_hash(), first);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Synchronisation check: equal machines give equal records; differences are reported.
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/simulation.h"
+#include "lockstep_fixture.h"
+#include "net/multipl.h"
+#include "starmap/starmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One machine's run: a record every 500 ticks.
+std::vector<SynchRecord> run_machine(int seed, const std::string& script_text)
+{
+    CommandScript script;
+    std::string error;
+    EXPECT_TRUE(parse_command_script(script_text, script, error)) << error;
+    start_simulation({seed, 5, 60});
+    std::vector<SynchRecord> records;
+    for (int t = 1; t <= 10000; ++t) {
+        run_simulation_tick(&script);
+        if (t % 500 == 0) {
+            SynchRecord r{};
+            fill_synch_record(r);
+            records.push_back(r);
+        }
+    }
+    return records;
+}
+
+class Synch : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        empty_tick_ring();
+        game_running = lockstep_active = 0;
+        multiplayer_game = 0;
+        desync_detected = 0;
+    }
+};
+
+TEST_F(Synch, TwoMachinesWithTheSameSeedAndCommandsStayEqualFor10000Ticks)
+{
+    const std::string script = "5 21 1 1 1 0 120.5 -40.0\n"
+                               "40 25 1 0 2 0\n"
+                               "300 21 1 1 1 0 -100.0 100.0\n";
+    std::vector<SynchRecord> a = run_machine(2024, script);
+    std::vector<SynchRecord> b = run_machine(2024, script);
+    ASSERT_EQ(a.size(), 20u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_TRUE(synch_records_match(a[i], b[i])) << i;
+        EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(SynchRecord)), 0) << i;
+    }
+    // The run did something: the scripted fleet moved.
+    EXPECT_NE(a.front().position_sums[1], a.back().position_sums[1]);
+    std::vector<SynchRecord> c = run_machine(2025, script);
+    EXPECT_FALSE(synch_records_match(a.back(), c.back()));
+}
+
+TEST_F(Synch, DifferencesAreReportedAsThePartSays)
+{
+    lstest::LogToTempDir log;
+    start_simulation({7, 3, 40});
+    std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Bob");
+    fill_synch_record(local_synch_record);
+    struct Case {
+        const char* why;
+        void (*change)(SynchRecord&);
+        bool match;
+    } cases[] = {
+        {"money 0.99 apart", [](SynchRecord& r) { r.money[1] += 0.99f; }, true},
+        {"money 1.0 apart", [](SynchRecord& r) { r.money[1] += 1.0f; }, false},
+        {"position 0.00005 higher", [](SynchRecord& r) { r.position_sums[1] += 0.00005f; }, true},
+        {"position 0.00005 lower", [](SynchRecord& r) { r.position_sums[1] -= 0.00005f; }, true},
+        {"position 0.01 lower", [](SynchRecord& r) { r.position_sums[1] -= 0.01f; }, false},
+        {"a random stream", [](SynchRecord& r) { r.random_states[6] ^= 1; }, false},
+        {"a dead empire's sums", [](SynchRecord& r) { r.planet_sums[8] += 5; }, true},
+    };
+    BirodalomEl[8] = 0;
+    for (const Case& c : cases) {
+        SynchRecord received = local_synch_record;
+        c.change(received);
+        EXPECT_EQ(synch_records_match(local_synch_record, received), c.match) << c.why;
+    }
+    SynchRecord received = local_synch_record;
+    received.money[1] += 1.0f;
+    compare_synch_record(2, received);
+    EXPECT_EQ(desync_detected, 2);
+    EXPECT_NE(std::string(StatusLines[7]).find("Bob sent invalid synch!"), std::string::npos);
+    compare_synch_record(2, local_synch_record); // the same machine matches again
+    EXPECT_EQ(desync_detected, 0);
+    EXPECT_EQ(synch_report, "Bob");
+    EXPECT_TRUE(log.contains("multilog.!", "Bob sent invalid synch!"));
+    EXPECT_TRUE(log.contains("multilog.!", "---Desynch: ver 2, ido "));
+    EXPECT_TRUE(log.contains("multilog.!", "   Arrived: bolygo:1:"));
+    received = local_synch_record;
+    received.game_time += 8;
+    compare_synch_record(2, received);
+    EXPECT_EQ(desync_detected, 2);
+    EXPECT_TRUE(log.contains("multilog.!", "---Time synch error: "));
+}
+
+TEST_F(Synch, TextForms)
+{
+    SynchRecord r{};
+    r.version = 2;
+    r.game_time = 4000;
+    for (int i = 0; i < 20; ++i) r.random_states[i] = i;
+    ProgramPlayers = 2;
+    r.money[1] = 12.05f;
+    r.money[2] = 7.5f;
+    r.planet_sums[1] = 10;
+    r.position_sums[2] = 1.5f;
+    EXPECT_EQ(format_synch_header(r).substr(0, 29), "ver 2, ido 4000, rand:1:0 2:1");
+    EXPECT_EQ(format_synch_header(r).back(), ' ');
+    EXPECT_EQ(format_synch_counts(r), "bolygo:1:10 2:0 flotta:1:0 2:0 terv:1:0 2:0 penz:1:12.5 2:7.50 ");
+    EXPECT_EQ(format_synch_fleet_positions(r), "flotta hely:0.000000 1.500000 ");
+}
+
+TEST_F(Synch, TheHostAsksEvery3000TimeUnits)
+{
+    SingleStartGame();
+    multiplayer_game = 1;
+    SuperVisor = 1;
+    last_synch_request_time = INT32_MAX;
+    GameTime = 10000;
+    send_synch_request();
+    EXPECT_EQ(new_data.osszhossz, 0);
+    GameTime = 13000;
+    send_synch_request();
+    EXPECT_EQ(new_data.osszhossz, 0); // exactly 3000 later is not enough
+    GameTime = 13001;
+    send_synch_request();
+    EXPECT_EQ(new_data.osszhossz, 6);
+    SuperVisor = 0;
+    GameTime = 20000;
+    send_synch_request();
+    EXPECT_EQ(new_data.osszhossz, 6); // a client never asks
+    SuperVisor = 1;
+}
+
+} // namespace

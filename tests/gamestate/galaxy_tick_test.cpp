@@ -1,0 +1,398 @@
+// Scenarios through the galaxy tick: arrival, pursuit, the cancelled orders, colonisation,
+// terraforming, battles, production and sensor meetings.
+#include "colony/colony.h"
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/research.h"
+#include "gamestate/random.h"
+#include "gamestate/empires.h"
+#include "lockstep_fixture.h"
+#include "story/story.h"
+#include "tables_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tables_test;
+
+namespace {
+
+class GalaxyTick : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_galaxy(10);
+        reset_building_tables();
+        for (int e = 1; e <= 18; ++e) {
+            BirodalomEl[e] = 1;
+            PlayerKi[e] = e == 1 ? 1 : 2;
+            for (int k = 1; k <= 18; ++k) Viszony[e][k] = RelationRecord{}, BirodalomIsmeri[e][k] = e == k;
+        }
+        for (auto& inv : Talalmanyok) std::memset(inv.rProjectAllapot, 0, sizeof inv.rProjectAllapot);
+        multiplayer_game = 0;
+        game_running = 0;
+        IdoSpeed = 1;
+        GameTickCount = 1; // the next tick is not a sensor tick
+        reveal_all_fleets = 0;
+        story_scout_fleet = 0;
+        ship = make_design(1, {.tipus = 1, .ero = 10, .hp = 5});
+        make_design(2, {.tipus = 1, .ero = 10, .hp = 5});
+        make_design(3, {.tipus = 1, .ero = 10, .hp = 5});
+    }
+
+    int fleet(int owner, float x, float y, float speed, int ships = 1)
+    {
+        int f = create_fleet("Test", owner, 0, x, y, 0);
+        for (int i = 0; i < ships; ++i) add_ship_entry(f, ship);
+        Flottak[f].fSebesseg = speed;
+        return f;
+    }
+    void tick_without_sensors()
+    {
+        GameTickCount = 1;
+        step_galaxy_tick();
+    }
+    int ship = 0;
+};
+
+TEST_F(GalaxyTick, FleetArrivesAboveThePlanetOneTickAfterTheLastStep)
+{
+    int f = fleet(1, 30, -5, 10); // a step of 3 a tick toward (30, 2)
+    order_fleet_move(f, MOVE_GO, TARGET_PLANET, 3, 0);
+    tick_without_sensors();
+    EXPECT_FLOAT_EQ(Flottak[f].fY, -2);
+    tick_without_sensors();
+    EXPECT_FLOAT_EQ(Flottak[f].fY, 1);
+    EXPECT_EQ(Flottak[f].fMozgasTipus, MOVE_GO);
+    tick_without_sensors();
+    EXPECT_FLOAT_EQ(Flottak[f].fX, 30);
+    EXPECT_FLOAT_EQ(Flottak[f].fY, 2);
+    EXPECT_EQ(Flottak[f].fMozgasTipus, MOVE_STAND);
+}
+
+TEST_F(GalaxyTick, PursuerOfEqualSpeedCatchesItsTarget)
+{
+    int hunter = fleet(1, 0, 0, 1);
+    int prey = fleet(2, 5, 0, 1);
+    Flottak[prey].fLathato[1] = 1;
+    order_fleet_move(prey, MOVE_GO, TARGET_POINT, 5000, 0);
+    order_fleet_move(hunter, MOVE_GO, TARGET_FLEET, static_cast<float>(prey), 0);
+    int ticks = 0;
+    while (Flottak[hunter].fMozgasTipus != MOVE_STAND && ticks < 3000) {
+        tick_without_sensors();
+        ++ticks;
+    }
+    EXPECT_LT(ticks, 3000);
+    EXPECT_GT(ticks, 100);
+    float gap = Flottak[prey].fX - Flottak[hunter].fX;
+    EXPECT_LE(gap, 1.0f + 0.31f); // arrived within 1, then the prey moved on one step
+}
+
+TEST_F(GalaxyTick, OrdersThatCannotBeCarriedOutAreCancelled)
+{
+    lstest::LogToTempDir log;
+    int ghost = fleet(2, 50, 0, 1);
+    int chaser = fleet(1, 0, 0, 1);
+    order_fleet_move(chaser, MOVE_GO, TARGET_FLEET, static_cast<float>(ghost), 0);
+    Flottak[ghost].fTulaj = FLEET_FREE; // a slot freed behind the follower's back
+    tick_without_sensors();
+    EXPECT_EQ(Flottak[chaser].fMozgasTipus, MOVE_STAND);
+    EXPECT_TRUE(log.contains("prglog.!", "EXTREM : Nem letezo flottara mozgas   " + std::to_string(chaser)));
+
+    int own_planet_attacker = fleet(2, 0, 0, 1);
+    Bolygok[5].pTulaj = 2;
+    order_fleet_move(own_planet_attacker, MOVE_ATTACK, TARGET_PLANET, 5, 0);
+    int late_colonist = fleet(3, 0, 0, 1);
+    order_fleet_move(late_colonist, MOVE_GO, TARGET_PLANET, 5, 0);
+    Flottak[late_colonist].special_flags |= FSPEC_KOLONIZALO;
+    tick_without_sensors();
+    EXPECT_EQ(Flottak[own_planet_attacker].fMozgasTipus, MOVE_STAND);
+    EXPECT_EQ(Flottak[late_colonist].fMozgasTipus, MOVE_STAND);
+    EXPECT_TRUE(log.contains("prglog.!", "EXTREM : Sajat bolygot tamad"));
+    EXPECT_TRUE(log.contains("prglog.!", "EXTREM : Kolonizalo bolygojat kolonizaltak"));
+
+    BirodalomEl[4] = 0;
+    int orphan = fleet(4, 0, 0, 1);
+    tick_without_sensors();
+    EXPECT_FALSE(fleet_in_use(orphan));
+    EXPECT_TRUE(log.contains("prglog.!", "EXTREM : Nem letezo birodalomnak van flottaja"));
+}
+
+TEST_F(GalaxyTick, LostTargetBecomesAMoveToItsLastPosition)
+{
+    lstest::LogToTempDir log;
+    int prey = fleet(2, 80, 40, 1);
+    int hunter = fleet(1, 0, 0, 1);
+    order_fleet_move(hunter, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+    tick_without_sensors(); // prey not visible to empire 1
+    EXPECT_EQ(Flottak[hunter].fMozgasTipus, MOVE_GO);
+    EXPECT_EQ(Flottak[hunter].fCelTipus, TARGET_POINT);
+    EXPECT_FLOAT_EQ(Flottak[hunter].fCelX, 80);
+    EXPECT_FLOAT_EQ(Flottak[hunter].fCelY, 40);
+    EXPECT_TRUE(log.contains("prglog.!", "LEALLITANI : Nem lathato flottara mozgas, single player"));
+}
+
+TEST_F(GalaxyTick, MultiplayerTurnsAHumanFleetsLostTargetIntoACommand)
+{
+    lstest::LogToTempDir log;
+    SingleStartGame();
+    multiplayer_game = 1;
+    int prey = fleet(2, 80, 40, 1);
+    int hunter = fleet(1, 0, 0, 1);
+    order_fleet_move(hunter, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+    tick_without_sensors();
+    EXPECT_EQ(Flottak[hunter].fMozgasTipus, MOVE_ATTACK); // unchanged until the command runs
+    ASSERT_GE(new_data.osszhossz, 4);
+    int16_t type;
+    std::memcpy(&type, new_data.data.data(), 2);
+    EXPECT_EQ(type, MoveFleet);
+    EXPECT_TRUE(log.contains("prglog.!", "LEALLITANI : Nem lathato flottara mozgas, multiplayer"));
+    multiplayer_game = 0;
+    empty_tick_ring();
+    game_running = lockstep_active = 0;
+}
+
+TEST_F(GalaxyTick, ColonistFoundsAColonyAndIsUsedUp)
+{
+    int colonist = fleet(2, 40, -1, 10);
+    order_fleet_move(colonist, MOVE_GO, TARGET_PLANET, 4, 0);
+    Flottak[colonist].special_flags |= FSPEC_KOLONIZALO;
+    tick_without_sensors();
+    EXPECT_EQ(Bolygok[4].pTulaj, 2);
+    EXPECT_EQ(Bolygok[4].pFaj, PlayerFaj[2]);
+    EXPECT_GE(Bolygok[4].pLakossag, 2900);
+    EXPECT_FALSE(fleet_in_use(colonist));
+}
+
+TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
+{
+    PlayerFaj[2] = 8; // best class 1; row 2 would give class 3
+    int terraformer = fleet(2, 40, -1, 10);
+    order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
+    Flottak[terraformer].special_flags |= FSPEC_TERRAFORMALO;
+    Bolygok[4].pFelszin = 6;
+    tick_without_sensors();
+    EXPECT_EQ(Bolygok[4].pFelszin, 1);
+    EXPECT_EQ(Bolygok[4].pTulaj, 0);
+    EXPECT_FALSE(fleet_in_use(terraformer));
+}
+
+TEST_F(GalaxyTick, FleetsAfterABattleWaitForTheNextTick)
+{
+    int defender = fleet(3, 100, 0, 1);
+    int attacker = fleet(2, 100.5f, 0, 1);
+    Flottak[defender].fLathato[2] = 1;
+    order_fleet_move(attacker, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(defender), 0);
+    int later = fleet(2, 0, 0, 10);
+    order_fleet_move(later, MOVE_GO, TARGET_POINT, 50, 0);
+    tick_without_sensors();
+    EXPECT_EQ(Viszony[2][3].vSzovetsegiAllapot, 1); // war declared
+    EXPECT_FLOAT_EQ(Flottak[later].fX, 0);
+    tick_without_sensors();
+    EXPECT_FLOAT_EQ(Flottak[later].fX, 3);
+}
+
+TEST_F(GalaxyTick, AtOnceBattleWithoutPossibleDamageEnds)
+{
+    // A fighter cannot hit a defence building, the ship has no attack, the building none.
+    BuildingType[28].hit_points = 10;
+    Bolygok[6].pTulaj = 3;
+    ASSERT_GT(build_on_planet(6, 28, true, 10, 10, 0), 0);
+    int unarmed = make_design(2, {.tipus = 1, .ero = 0, .hp = 5});
+    int fighter = make_design(2, {.tipus = 1, .ero = 5, .hp = 1, .fighter = 1});
+    int f = create_fleet("Raid", 2, 0, 60, 0, 0);
+    add_ship_entry(f, unarmed);
+    Tervek[2][fighter].tMaxTank = 0;
+    Flottak[f].fGroundCapacity = 10;
+    TankNew(f, fighter, 1);
+    EXPECT_EQ(auto_resolve_space_battle(f, 0, 6), 0);
+    EXPECT_TRUE(fleet_in_use(f));
+    EXPECT_EQ(count_planet_objects(6, 28, false), 1);
+}
+
+TEST_F(GalaxyTick, AtOnceBattleRemovesTheLosersShips)
+{
+    int strong = make_design(2, {.tipus = 1, .ero = 1000, .hp = 100});
+    int a = create_fleet("Strong", 2, 0, 0, 0, 0);
+    add_ship_entry(a, strong);
+    int b = fleet(3, 0, 0, 1, 2);
+    EXPECT_EQ(auto_resolve_space_battle(a, b, 0), 2);
+    EXPECT_FALSE(fleet_in_use(b));
+    EXPECT_EQ(Flottak[a].fShips, 1);
+    EXPECT_EQ(auto_resolve_space_battle(-1, a, 0), 0);
+}
+
+class Production : public GalaxyTick {
+protected:
+    void SetUp() override
+    {
+        GalaxyTick::SetUp();
+        Bolygok[2].pTulaj = 1;
+        Bolygok[2].gyartas = default_production_block();
+        Bolygok[2].pTermelesKapacitas0 = 20; // rate 20 x 0.03 = 0.6
+        empire_money[1] = EmpireMoney{};
+        empire_money[1].money_balance = 100000;
+        reset_money_shares(true, 1);
+        priced = make_design(1, {.tipus = 1, .ero = 1, .hp = 1, .ar = 1000});
+        Tervek[1][priced].tGyartasIdo = 100;
+        free_design = make_design(1, {.tipus = 1, .ero = 1, .hp = 1, .ar = 0});
+        Tervek[1][free_design].tGyartasIdo = 2;
+    }
+    void queue(int slot, int design, int quantity, bool repeat = false)
+    {
+        BolygoGyartasTipus& g = Bolygok[2].gyartas;
+        g.terv[0][slot] = static_cast<int16_t>(design);
+        g.mennyiseg[0][slot] = static_cast<uint8_t>(quantity);
+        g.ismetles[0][slot] = repeat;
+        if (slot == 0) g.ido[0] = Tervek[1][design].tGyartasIdo;
+    }
+    int priced = 0, free_design = 0;
+};
+
+TEST_F(Production, FractionalRateAdvancesByWholeUnitsAndPaysTheFraction)
+{
+    queue(0, priced, 1);
+    double before = available_money(1, 0);
+    step_production();
+    EXPECT_EQ(Bolygok[2].gyartas.ido[0], 99);
+    EXPECT_NEAR(before - available_money(1, 0), 1000 * 0.6 / 100, 1e-6);
+}
+
+TEST_F(Production, FreeDesignAdvancesWithoutMoneyAndRepeatsGoBehindTheQueue)
+{
+    empire_money[1] = EmpireMoney{};
+    reset_money_shares(true, 1);
+    queue(0, free_design, 1, true);
+    queue(1, priced, 3);
+    uint8_t id0 = Bolygok[2].gyartas.azonosito[0][0];
+    step_production(); // 2 - 0.6 -> 1
+    step_production(); // 1 - 0.6 -> 0: finished
+    const BolygoGyartasTipus& g = Bolygok[2].gyartas;
+    EXPECT_EQ(g.terv[0][0], priced);
+    EXPECT_EQ(g.terv[0][1], free_design);
+    EXPECT_EQ(g.ismetles[0][1], 1);
+    EXPECT_EQ(g.azonosito[0][1], id0);
+    EXPECT_EQ(g.ido[0], 100);
+    int ships = 0;
+    for (int s = 1; s <= ShipCount; ++s) ships += ShipList[s].design == free_design;
+    EXPECT_EQ(ships, 1);
+}
+
+TEST_F(Production, GroundBattleStopsBothLines)
+{
+    queue(0, priced, 1);
+    Bolygok[2].pHarcbanAll = 1;
+    step_production();
+    EXPECT_EQ(Bolygok[2].gyartas.ido[0], 100);
+}
+
+TEST_F(Production, SpaceBasesStopAtTenSlots)
+{
+    Bolygok[2].pSpBaseHany = 10;
+    register_produced_units(1, 2, 0, priced, 1, 0, true, 1, false, true, false, false);
+    EXPECT_EQ(Bolygok[2].pSpBaseHany, 10);
+    Bolygok[2].pSpBaseHany = 3;
+    register_produced_units(1, 2, 0, priced, 1, 0, true, 1, false, true, false, false);
+    EXPECT_EQ(Bolygok[2].pSpBaseHany, 4);
+    EXPECT_EQ(Bolygok[2].pSpBase[4], priced);
+}
+
+TEST_F(Production, FightersArriveFiveAtATimeUnlessDelivered)
+{
+    int fighter = make_design(1, {.tipus = 1, .ero = 1, .hp = 1, .fighter = 1});
+    int f = fleet(1, 20, 0, 1);
+    Flottak[f].fGroundCapacity = 100;
+    register_produced_units(1, 2, f, fighter, 1, 0, true, 1, true, false, false, false);
+    EXPECT_EQ(units_at_place(f, fighter), 5);
+    register_produced_units(1, 2, f, fighter, 3, 0, true, 1, true, false, false, true);
+    EXPECT_EQ(units_at_place(f, fighter), 8);
+}
+
+TEST_F(GalaxyTick, SensorPassMakesEmpiresMeet)
+{
+    Talalmanyok[33].rProjectAllapot[1] = STATE_DEVELOPED;
+    int radar_design = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    Tervek[1][radar_design].tRadar = 2;
+    Tervek[1][radar_design].tSebesseg = 1;
+    Bolygok[3].pTulaj = 1;
+    ASSERT_GT(build_on_planet(3, 1, true, 5, 5, 0), 0);
+    int scout = create_fleet("Scout", 1, 0, 30, 5, 0);
+    add_ship_entry(scout, radar_design);
+    int stranger = fleet(2, 35, 5, 1);
+    GameTickCount = 0;
+    step_galaxy_tick(); // a sensor tick
+    EXPECT_EQ(Bolygok[3].pRadarRange, 1);
+    EXPECT_FLOAT_EQ(Flottak[scout].fRadar, 20.0f); // level 2: 40 / 2, human factor 1
+    EXPECT_TRUE(Flottak[stranger].fLathato[1]);
+    EXPECT_TRUE(BirodalomIsmeri[1][2]);
+    EXPECT_FLOAT_EQ(Flottak[scout].fSebesseg, 1.0f);
+    EXPECT_EQ(Bolygok[4].pFelderites[1], 1); // planet 4 at (40, 0) lies within the scout's radar
+}
+
+TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)
+{
+    int trade_ship = make_design(EMPIRE_TRADERS, {.tipus = 1, .ero = 0, .hp = 1});
+    Bolygok[5].pTulaj = 2;
+    Bolygok[6].pTulaj = 3;
+    BuildingType[48].hit_points = 1;
+    ASSERT_GT(build_on_planet(6, 48, true, 3, 3, 0), 0);
+    for (int e : {2, 3}) {
+        empire_money[e] = EmpireMoney{};
+        empire_money[e].money_balance = 1000;
+        reset_money_shares(true, e);
+        TradeIncome[e] = 0;
+    }
+    struct Case {
+        int planet;
+        int income;
+    } cases[] = {{5, 0}, {6, 10000}}; // the owner of planet 6 is of race 3: double
+    reseed_random_streams(11); // a docked trader leaves again on a 1-in-101 draw
+    for (const Case& c : cases) {
+        int trader = create_fleet("Trader", EMPIRE_TRADERS, 10001, Bolygok[c.planet].px, Bolygok[c.planet].py - 1, 0);
+        add_ship_entry(trader, trade_ship);
+        Flottak[trader].fSebesseg = 10;
+        order_fleet_move(trader, MOVE_GO, TARGET_PLANET, static_cast<float>(c.planet), 0);
+        tick_without_sensors();
+        int owner = Bolygok[c.planet].pTulaj;
+        EXPECT_EQ(TradeIncome[owner], c.income) << c.planet;
+        EXPECT_TRUE(Flottak[trader].flags & FLEET_HIDDEN) << c.planet;
+        EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_STAND);
+        remove_fleet_units(trader);
+    }
+}
+
+TEST_F(GalaxyTick, TradersChooseNoPlanetBeyond900Units)
+{
+    int trade_ship = make_design(EMPIRE_TRADERS, {.tipus = 1, .ero = 0, .hp = 1});
+    Bolygok[5].pTulaj = 2;
+    Bolygok[6].pTulaj = 3;
+    Viszony[2][3].vSzovetsegiAllapot = Viszony[3][2].vSzovetsegiAllapot = 3;
+    Viszony[2][2].vSzovetsegiAllapot = Viszony[3][3].vSzovetsegiAllapot = 3;
+    struct Case {
+        float x;
+        bool leaves;
+    } cases[] = {{5000, false}, {0, true}};
+    for (const Case& c : cases) {
+        int trader = create_fleet("Trader", EMPIRE_TRADERS, 10002, c.x, 0, 0);
+        add_ship_entry(trader, trade_ship);
+        tick_without_sensors();
+        EXPECT_EQ(Flottak[trader].fMozgasTipus == MOVE_GO, c.leaves) << c.x;
+        remove_fleet_units(trader);
+    }
+}
+
+TEST_F(GalaxyTick, FleetOfShipsWithoutSpeedCrawls)
+{
+    int f = fleet(2, 0, 0, 0);
+    GameTickCount = 0;
+    step_galaxy_tick();
+    EXPECT_FLOAT_EQ(Flottak[f].fSebesseg, 0.06f);
+}
+
+} // namespace
