@@ -8,6 +8,8 @@
 #include "starmap/starmap.h"
 #include "tables_fixture.h"
 
+#include "galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,8 +77,7 @@ public:
     }
     void TearDown() override
     {
-        empty_tick_ring();
-        game_running = lockstep_active = 0;
+        leave_empty_game();
     }
     void run(const std::vector<uint8_t>& data)
     {

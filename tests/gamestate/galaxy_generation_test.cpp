@@ -7,6 +7,8 @@
 #include "shell/strtab.h"
 #include "story/story.h"
 
+#include "galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +33,11 @@ protected:
         reset_building_tables();
         reset_story_planet_ids();
     }
-    void TearDown() override { clear_string_table(); }
+    void TearDown() override
+    {
+        clear_string_table();
+        leave_empty_game();
+    }
 
     void generate(int seed, int planets, int players, std::vector<int> races = {})
     {

@@ -12,6 +12,8 @@
 #include "shell/main.h"
 #include "story/story.h"
 
+#include "galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,8 +24,7 @@ class NewGame : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        empty_tick_ring();
-        game_running = lockstep_active = 0;
+        leave_empty_game();
     }
     int ships_of(int fleet, int design)
     {

@@ -10,6 +10,8 @@
 #include "net/multipl.h"
 #include "starmap/starmap.h"
 
+#include "galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,8 +42,7 @@ class Synch : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        empty_tick_ring();
-        game_running = lockstep_active = 0;
+        leave_empty_game();
         multiplayer_game = 0;
         desync_detected = 0;
     }

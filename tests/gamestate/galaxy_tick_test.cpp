@@ -15,6 +15,8 @@
 #include "story/story.h"
 #include "tables_fixture.h"
 
+#include "galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -45,6 +47,8 @@ protected:
         make_design(2, {.tipus = 1, .ero = 10, .hp = 5});
         make_design(3, {.tipus = 1, .ero = 10, .hp = 5});
     }
+
+    void TearDown() override { leave_empty_game(); }
 
     int fleet(int owner, float x, float y, float speed, int ships = 1)
     {
