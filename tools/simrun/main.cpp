@@ -1,23 +1,33 @@
 // Headless game driver: sets up a custom game from a seed, runs game ticks on the program's
 // own code path, and prints a hash of the game state and the time per tick.
 //
-//   simrun --seed S --players P --planets N --ticks T [--commands FILE]
+//   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE]
+//   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE]
+//
+// --save-at saves the game as a slot file when tick T is reached and goes on; --load starts
+// from such a file instead of a new game.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
+#include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "platform/fs.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE]\n");
+    std::fprintf(stderr, "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
+                         "[--save-at T FILE]\n       simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE]\n");
     return 2;
 }
 
@@ -37,11 +47,21 @@ int main(int argc, char** argv)
     SimulationSetup setup;
     int ticks = -1;
     bool have_seed = false, have_players = false, have_planets = false;
-    std::string commands;
+    std::string commands, load_file, save_file;
+    int save_at = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
         const char* value = argv[++i];
+        if (arg == "--save-at") {
+            if (i + 1 >= argc || !parse_int(value, 0, 100000000, save_at)) return usage();
+            save_file = argv[++i];
+            continue;
+        }
+        if (arg == "--load") {
+            load_file = value;
+            continue;
+        }
         if (arg == "--seed") have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
         else if (arg == "--players") have_players = parse_int(value, 2, 8, setup.players);
         else if (arg == "--planets") have_planets = parse_int(value, 7, 199, setup.planets);
@@ -49,7 +69,8 @@ int main(int argc, char** argv)
         else if (arg == "--commands") commands = value;
         else return usage();
     }
-    if (!have_seed || !have_players || !have_planets || ticks < 0) return usage();
+    bool new_game = have_seed && have_players && have_planets;
+    if ((load_file.empty() && !new_game) || ticks < 0) return usage();
 
     CommandScript script;
     if (!commands.empty()) {
@@ -60,8 +81,28 @@ int main(int argc, char** argv)
         }
     }
     start_simulation(setup);
+    if (!load_file.empty()) {
+        std::ifstream in(load_file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) bytes.clear();
+        if (bytes.empty() || !load_game_from_bytes(bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "simrun: cannot load %s: %s\n", load_file.c_str(),
+                         bytes.empty() ? "no such file" : save_error_text.c_str());
+            return 1;
+        }
+    }
     auto begin = std::chrono::steady_clock::now();
-    run_simulation_ticks(ticks, &script);
+    for (int t = 0; t < ticks; ++t) {
+        if (t == save_at) {
+            std::vector<uint8_t> bytes;
+            if (!save_game_to_bytes("simrun", bytes) ||
+                !platform::write_file_atomic(save_file, bytes.data(), bytes.size())) {
+                std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
+                return 1;
+            }
+        }
+        run_simulation_tick(&script);
+    }
     auto end = std::chrono::steady_clock::now();
     double ms = std::chrono::duration<double, std::milli>(end - begin).count();
     std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));
