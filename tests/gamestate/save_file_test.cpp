@@ -404,7 +404,8 @@ TEST_F(SaveFileTest, DamagedFilesFailTheLoadAndLeaveTheGame)
 
 TEST_F(SaveFileTest, InflatedCountsAreRefusedWithTheirName)
 {
-    // The fleet count sits where the stream gives it; find it by saving with a marker.
+    // With no fleets the fleet table is its record 0 alone: 128 bytes after the count.
+    build_full_game(0, 0);
     std::vector<uint8_t> raw = current_stream();
     // Walk the blocks; the first 4-byte block after the 128-byte fleet record is the
     // per-empire table, so the fleet count is the 4-byte block before the first 128-byte block.
