@@ -2,6 +2,9 @@
 #include "audio/mpeg.h"
 
 #include "audio/sound.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/sound.h"
@@ -9,14 +12,10 @@
 #include "shell/main.h"
 #include "shell/routines.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-
-VideoSurface video_back_surface;
-VideoSurface video_primary_surface;
 
 platform::Video* video_handle = nullptr;
 uint8_t video_playing_flag = 0;
@@ -28,7 +27,7 @@ int video_x = 0, video_y = 0;
 int video_screen_height = 0;
 int video_display_width = 0, video_display_height = 0, video_display_bpp = 0;
 int video_copy_flags = 0;
-VideoSurface* video_surface = nullptr;
+platform::Surface* video_surface = nullptr;
 
 namespace {
 
@@ -36,7 +35,6 @@ constexpr int COPY_FORMAT_MASK = 0xFF;
 constexpr int COPY_BOXED_PLAIN = 0x4000000; // passed as the library expects; no effect here
 uint8_t video_clear_key_ring = 0;
 bool direct_copy_read = false;
-VideoSurface offscreen;
 
 bool is_regular_file(const std::string& path)
 {
@@ -44,41 +42,36 @@ bool is_regular_file(const std::string& path)
     return stat(platform::resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int bytes_per_pixel(int bpp) { return bpp == 16 ? 2 : bpp == 24 ? 3 : 4; }
-
-// Nearest-neighbour copy of a whole surface into a rectangle of another, clipped.
-void stretch_copy(const VideoSurface& from, VideoSurface& to, int left, int top, int right, int bottom)
+// The copy format from the display's channel masks, so 5-5-5 and 5-6-5 both come out right.
+int copy_format_for(const platform::PixelFormat& f)
 {
-    const int bpp = bytes_per_pixel(to.bits_per_pixel);
-    if (from.bits_per_pixel != to.bits_per_pixel || right <= left || bottom <= top) return;
-    for (int y = std::max(0, top); y < std::min(bottom, to.height); ++y) {
-        int sy = int(int64_t(y - top) * from.height / (bottom - top));
-        const uint8_t* src = from.pixels.data() + size_t(sy) * size_t(from.pitch);
-        uint8_t* dst = to.pixels.data() + size_t(y) * size_t(to.pitch);
-        for (int x = std::max(0, left); x < std::min(right, to.width); ++x) {
-            int sx = int(int64_t(x - left) * from.width / (right - left));
-            std::memcpy(dst + size_t(x) * size_t(bpp), src + size_t(sx) * size_t(bpp), size_t(bpp));
-        }
-    }
+    if (f.bits == 32) return platform::VIDEO_COPY_32;
+    if (f.bits == 16 && f.g_mask == platform::FORMAT_565.g_mask) return platform::VIDEO_COPY_565;
+    if (f.bits == 16 && f.g_mask == platform::FORMAT_555.g_mask) return platform::VIDEO_COPY_555;
+    return platform::VIDEO_COPY_NONE;
 }
 
-void copy_frame_into(VideoSurface& s, int x, int y)
+// The frame goes only through a locked surface; a failed lock drops this frame's copy.
+void copy_frame_into(platform::Surface* s, int x, int y)
 {
-    platform::video_copy_to_buffer(video_handle, s.pixels.data(), s.pitch, s.width, s.height, x, y,
+    platform::SurfaceLock lock;
+    const int32_t result = platform::surface_lock(s, &lock);
+    if (result != platform::DD_OK) {
+        sys_log("Video frame skipped: %s", dd_error_name(result).c_str());
+        return;
+    }
+    platform::video_copy_to_buffer(video_handle, lock.bits, lock.pitch, s->width, s->height, x, y,
                                    platform::VideoCopyFormat(video_copy_flags & COPY_FORMAT_MASK));
+    platform::surface_unlock(s);
+}
+
+void release_video_surface()
+{
+    platform::surface_release(video_surface);
+    video_surface = nullptr;
 }
 
 } // namespace
-
-void VideoSurface::allocate(int w, int h, int bpp)
-{
-    if (width == w && height == h && bits_per_pixel == bpp && !pixels.empty()) return;
-    width = w;
-    height = h;
-    bits_per_pixel = bpp;
-    pitch = w * bytes_per_pixel(bpp);
-    pixels.assign(size_t(pitch) * size_t(h), 0);
-}
 
 bool start_video(const char* name, int mode, int x, int y, bool option_a, bool option_b)
 {
@@ -101,6 +94,11 @@ bool start_video(const char* name, int mode, int x, int y, bool option_a, bool o
             }
         if (!found) return false;
     }
+    if (!primary_surface || !back_buffer) {
+        // Headless: there is nowhere to draw, so the video is not started.
+        sys_log("Video skipped, no display: %s", path.c_str());
+        return true;
+    }
     (void)option_a;
     std::string error;
     video_handle = platform::video_open(path, music_enabled ? SoundEngine.directsound.get() : nullptr, error);
@@ -109,9 +107,9 @@ bool start_video(const char* name, int mode, int x, int y, bool option_a, bool o
         sys_log("Video error: %s: %s", path.c_str(), error.c_str());
         return true;
     }
-    video_display_width = setup_config.width > 0 ? setup_config.width : 640;
-    video_display_height = setup_config.height > 0 ? setup_config.height : 480;
-    video_display_bpp = setup_config.bits_per_pixel > 0 ? setup_config.bits_per_pixel : 16;
+    video_display_width = display_width;
+    video_display_height = display_height;
+    video_display_bpp = display_bpp;
     if (!video_boxed) {
         x = 0;
         y = 40;
@@ -119,24 +117,28 @@ bool start_video(const char* name, int mode, int x, int y, bool option_a, bool o
     }
     const int vw = platform::video_width(video_handle), vh = platform::video_height(video_handle);
     if (video_display_width > 640 || !video_direct_copy || (option_b && !video_boxed)) {
-        offscreen.allocate(vw, vh, video_display_bpp);
-        video_surface = &offscreen;
+        video_surface = platform::surface_create(vw, vh, back_buffer->format);
+        if (!video_surface) {
+            // A picture size the display cannot hold comes from the file: skip the video.
+            sys_log("Video error: %s: no surface for %dx%d", path.c_str(), vw, vh);
+            return true;
+        }
     }
-    switch (video_display_bpp) {
-    case 16: video_copy_flags = platform::VIDEO_COPY_565; break;
-    case 24: video_copy_flags = platform::VIDEO_COPY_24; break;
-    case 32: video_copy_flags = platform::VIDEO_COPY_32; break;
-    default: video_copy_flags = platform::VIDEO_COPY_NONE; break;
-    }
+    video_copy_flags = copy_format_for(back_buffer->format);
     if (video_boxed && !option_b) video_copy_flags |= COPY_BOXED_PLAIN;
     const int W = video_display_width, H = video_display_height;
     int h = video_direct_copy ? vh : vh * 2;
     video_screen_height = (H - 1) * h / 479;
     video_x = (W - 1) * x / 639;
     video_y = (H - 1) * y / 479;
-    video_back_surface.allocate(W, H, video_display_bpp);
-    video_primary_surface.allocate(W, H, video_display_bpp);
-    if (!video_boxed) std::fill(video_primary_surface.pixels.begin(), video_primary_surface.pixels.end(), 0);
+    if (!video_boxed) {
+        const int32_t result = platform::surface_fill(primary_surface, nullptr, 0);
+        if (result != platform::DD_OK) {
+            sys_log("Video not started: %s", dd_error_name(result).c_str());
+            restore_screen_surfaces();
+            return true;
+        }
+    }
     video_playing_flag = 1;
     video_next_frame = 1;
     return true;
@@ -146,26 +148,31 @@ void play_video(bool pump, bool keep_open, bool hold_last)
 {
     if (!video_playing_flag || !video_handle) return;
     do {
+        platform::Surface* target = video_boxed ? back_buffer : primary_surface;
+        if (!target) {
+            sys_log("Video stopped: the display is gone");
+            video_playing_flag = 0;
+            return;
+        }
         const int frames = platform::video_frame_count(video_handle);
         if (frames >= video_next_frame) {
             platform::video_set_volume(video_handle, video_volume);
             platform::video_do_frame(video_handle);
         }
-        VideoSurface& target = video_boxed ? video_back_surface : video_primary_surface;
         const int W = video_display_width, H = video_display_height;
-        if (W == 640 && (video_direct_copy || video_boxed) && !video_surface) {
+        if (W == 640 && (video_direct_copy || video_boxed)) {
             copy_frame_into(target, video_x, video_y);
         } else if (video_surface) {
-            copy_frame_into(*video_surface, 0, 0);
+            copy_frame_into(video_surface, 0, 0);
             const int vw = video_surface->width, vh = video_surface->height;
-            if (video_boxed)
-                stretch_copy(*video_surface, target, video_x, video_y, video_x + (W - 1) * vw / 639,
-                             video_y + (H - 1) * vh / 479);
-            else
-                stretch_copy(*video_surface, target, 0, video_y, W, video_y + video_screen_height);
-        } else {
-            copy_frame_into(target, video_x, video_y);
+            const platform::Rect whole{0, 0, vw, vh};
+            const platform::Rect to =
+                video_boxed ? platform::Rect{video_x, video_y, video_x + (W - 1) * vw / 639, video_y + (H - 1) * vh / 479}
+                            : platform::Rect{0, video_y, W, video_y + video_screen_height};
+            platform::surface_blt_scaled(target, to, video_surface, whole, false);
         }
+        // The primary surface is what the screen shows; a boxed frame shows at the screen's flip.
+        if (!video_boxed) present_primary_surface();
         if (frames >= video_next_frame) {
             ++video_next_frame;
             if (frames >= video_next_frame) {
@@ -195,8 +202,7 @@ void close_video()
     video_playing_flag = 0;
     if (video_handle) platform::video_close(video_handle);
     video_handle = nullptr;
-    video_surface = nullptr;
-    offscreen = VideoSurface{};
+    release_video_surface();
 }
 
 bool video_playing() { return video_playing_flag != 0; }
@@ -214,6 +220,4 @@ void reset_video_for_tests()
 {
     close_video();
     direct_copy_read = false;
-    video_back_surface = VideoSurface{};
-    video_primary_surface = VideoSurface{};
 }

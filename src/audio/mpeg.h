@@ -2,21 +2,11 @@
 // runs, or full-width on the primary surface in a waiting loop.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 namespace platform {
 struct Video;
-}
-
-// Where frames go: the display's back and primary surfaces. Until the display's surfaces
-// are wired in, these are plain pixel buffers of the display mode.
-struct VideoSurface {
-    int width = 0, height = 0, bits_per_pixel = 0, pitch = 0;
-    std::vector<uint8_t> pixels;
-    void allocate(int w, int h, int bpp);
-};
-extern VideoSurface video_back_surface;
-extern VideoSurface video_primary_surface;
+struct Surface;
+} // namespace platform
 
 extern platform::Video* video_handle;
 extern uint8_t video_playing_flag; // the state byte: set from a successful open to the end
@@ -28,7 +18,7 @@ extern int video_x, video_y;
 extern int video_screen_height;
 extern int video_display_width, video_display_height, video_display_bpp;
 extern int video_copy_flags;
-extern VideoSurface* video_surface; // off-screen surface of the video's size, or nullptr
+extern platform::Surface* video_surface; // off-screen surface of the video's size, or nullptr
 
 bool start_video(const char* name, int mode, int x, int y, bool option_a, bool option_b);
 void play_video(bool pump, bool keep_open, bool hold_last);

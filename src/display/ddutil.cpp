@@ -298,6 +298,8 @@ int flip_screen()
     return 0;
 }
 
+void present_primary_surface() { display_present(primary_surface); }
+
 void release_display_objects(int all)
 {
     delete d3d_device;

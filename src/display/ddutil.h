@@ -66,6 +66,8 @@ bool create_3d_device();
 bool init_render_states();
 void choose_texture_format(platform::RasterDevice* device, int spare, platform::PixelFormat* out);
 int flip_screen();
+// Shows the primary surface as it is (full-width videos draw straight onto it).
+void present_primary_surface();
 void release_display_objects(int all);
 void release_display();
 // Whether the display objects exist (the fatal and crash paths release them only then).

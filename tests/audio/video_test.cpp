@@ -1,4 +1,6 @@
-// Video playback of the sample clip into the surfaces, boxed and full-width.
+// Video playback of the sample clip into the display's surfaces, boxed and full-width, in
+// the 16-bit (5-6-5 and 5-5-5) and 32-bit display modes.
+#include "../display/display_support.h"
 #include "audio/mpeg.h"
 #include "audio/sound.h"
 #include "audio_fixtures.h"
@@ -7,23 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ot2test;
 
 namespace {
 
-class Video : public ::testing::Test {
+class Video : public ::testing::TestWithParam<int> {
 protected:
     TempDir dir;
     CapturedEngine engine;
+    TestDisplay display{640, 480, GetParam()};
     void SetUp() override
     {
+        ASSERT_TRUE(display.ok);
         copy_tree(std::string(OT2_SAMPLE_DIR) + "/anim", dir.file("anim"));
         setup_config = SetupConfig{};
         setup_config.width = 640;
         setup_config.height = 480;
-        setup_config.bits_per_pixel = 32;
+        setup_config.bits_per_pixel = GetParam();
         reset_video_for_tests();
     }
     void TearDown() override
@@ -43,34 +48,43 @@ protected:
         std::memcpy(px.data(), raw.data(), px.size() * 4);
         return px;
     }
-    static uint32_t pixel(const VideoSurface& s, int x, int y)
+    static uint32_t pixel(const platform::Surface* s, int x, int y)
     {
         uint32_t v;
-        std::memcpy(&v, s.pixels.data() + size_t(y) * size_t(s.pitch) + size_t(x) * 4, 4);
-        return v;
+        platform::surface_read_argb(s, x, y, 1, 1, &v, 1);
+        return v & 0x00FFFFFFu;
     }
-    // Share of the 320x240 picture at (x, y) within 3 levels per channel of the reference.
-    double match(const VideoSurface& s, int x, int y, const std::vector<uint32_t>& ref)
+    // Share of the first `rows` rows of the 320x240 picture at (x, y), drawn `scale` times its
+    // size, within 3 levels per channel of the reference, plus one step of the channel's
+    // precision (and the converter's dither) in 16 bits.
+    double match(const platform::Surface* s, int x, int y, const std::vector<uint32_t>& ref, int scale = 1,
+                 int rows = 240)
     {
+        const int tolerance = s->format.bits == 16 ? 3 + 9 : 3;
         int good = 0;
-        for (int yy = 0; yy < 240; ++yy)
+        for (int yy = 0; yy < rows; ++yy)
             for (int xx = 0; xx < 320; ++xx) {
-                uint32_t a = pixel(s, x + xx, y + yy), b = ref[size_t(yy * 320 + xx)];
+                uint32_t a = pixel(s, x + xx * scale, y + yy * scale), b = ref[size_t(yy * 320 + xx)];
                 bool ok = true;
-                for (int c = 0; c < 24; c += 8) ok &= std::abs(int((a >> c) & 255) - int((b >> c) & 255)) <= 3;
+                for (int c = 0; c < 24; c += 8)
+                    ok &= std::abs(int((a >> c) & 255) - int((b >> c) & 255)) <= tolerance;
                 good += ok;
             }
-        return good / double(320 * 240);
+        return good / double(320 * rows);
     }
-    static uint64_t hash(const VideoSurface& s)
+    static bool blank(const platform::Surface* s)
+    {
+        return std::all_of(s->pixels.begin(), s->pixels.end(), [](uint8_t b) { return b == 0; });
+    }
+    static uint64_t hash(const platform::Surface* s)
     {
         uint64_t h = 1469598103934665603ull;
-        for (uint8_t b : s.pixels) h = (h ^ b) * 1099511628211ull;
+        for (uint8_t b : s->pixels) h = (h ^ b) * 1099511628211ull;
         return h;
     }
 };
 
-TEST_F(Video, BoxedFrameLandsInTheBackSurface)
+TEST_P(Video, BoxedFrameLandsInTheBackSurface)
 {
     ASSERT_TRUE(start_video("misc/copyright.bik", 0, 201, 204, false, false));
     ASSERT_TRUE(video_playing());
@@ -78,19 +92,19 @@ TEST_F(Video, BoxedFrameLandsInTheBackSurface)
     EXPECT_EQ(video_y, 204);
     play_video(false, true, false);
     EXPECT_EQ(video_next_frame, 2);
-    EXPECT_GE(match(video_back_surface, 201, 204, reference_first_frame()), 0.99);
-    EXPECT_EQ(pixel(video_back_surface, 200, 204), 0u); // nothing outside the box
-    EXPECT_EQ(pixel(video_back_surface, 521, 204), 0u);
+    EXPECT_GE(match(back_buffer, 201, 204, reference_first_frame()), 0.99);
+    EXPECT_EQ(pixel(back_buffer, 200, 204), 0u); // nothing outside the box
+    EXPECT_EQ(pixel(back_buffer, 521, 204), 0u);
 }
 
-TEST_F(Video, HoldLastKeepsTheLastFrameAndLoopingStartsAgain)
+TEST_P(Video, HoldLastKeepsTheLastFrameAndLoopingStartsAgain)
 {
     ASSERT_TRUE(start_video("misc/copyright.bik", 0, 0, 0, false, false));
     for (int i = 0; i < 40; ++i) play_video(false, true, true);
     EXPECT_EQ(video_next_frame, 31); // 30 frames, then held
-    uint64_t held = hash(video_back_surface);
+    uint64_t held = hash(back_buffer);
     play_video(false, true, true);
-    EXPECT_EQ(hash(video_back_surface), held);
+    EXPECT_EQ(hash(back_buffer), held);
     EXPECT_TRUE(video_playing());
     close_video();
 
@@ -100,7 +114,7 @@ TEST_F(Video, HoldLastKeepsTheLastFrameAndLoopingStartsAgain)
     EXPECT_TRUE(video_playing());
 }
 
-TEST_F(Video, FullWidthPlaysToTheEndStretched)
+TEST_P(Video, FullWidthPlaysToTheEndStretched)
 {
     ASSERT_TRUE(start_video("misc/copyright.bik", 1, 100, 100, false, false));
     EXPECT_EQ(video_y, 40);
@@ -109,8 +123,8 @@ TEST_F(Video, FullWidthPlaysToTheEndStretched)
     EXPECT_FALSE(video_playing());
     bool top_clear = true, picture = false;
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 640; ++x) top_clear &= pixel(video_primary_surface, x, y) == 0;
-    for (int x = 0; x < 640; ++x) picture |= pixel(video_primary_surface, x, 300) != 0;
+        for (int x = 0; x < 640; ++x) top_clear &= pixel(primary_surface, x, y) == 0;
+    for (int x = 0; x < 640; ++x) picture |= pixel(primary_surface, x, 300) != 0;
     EXPECT_TRUE(top_clear);
     EXPECT_TRUE(picture);
     close_video();
@@ -121,14 +135,14 @@ TEST_F(Video, FullWidthPlaysToTheEndStretched)
     EXPECT_GT(loud, 10000);
 }
 
-TEST_F(Video, DirectCopyOnlyUntilAnotherVideoOpens)
+TEST_P(Video, DirectCopyOnlyUntilAnotherVideoOpens)
 {
     std::strcpy(setup_config.video_word, "HIGH");
     ASSERT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
     EXPECT_EQ(video_direct_copy, 1);
     EXPECT_EQ(video_surface, nullptr);
     play_video(false, true, false);
-    EXPECT_GE(match(video_primary_surface, 0, 40, reference_first_frame()), 0.99);
+    EXPECT_GE(match(primary_surface, 0, 40, reference_first_frame()), 0.99);
     close_video();
     platform::make_directories("anim/msg");
     copy_tree("anim/misc", "anim/msg");
@@ -144,7 +158,7 @@ TEST_F(Video, DirectCopyOnlyUntilAnotherVideoOpens)
     EXPECT_NE(video_surface, nullptr);
 }
 
-TEST_F(Video, MissingOrBrokenFilesAreSkipped)
+TEST_P(Video, MissingOrBrokenFilesAreSkipped)
 {
     EXPECT_FALSE(start_video("nothing.bik", 1, 0, 0, false, false));
     platform::make_directories("anim/folder.bik");
@@ -156,12 +170,54 @@ TEST_F(Video, MissingOrBrokenFilesAreSkipped)
     close_video();
 }
 
-TEST_F(Video, EscapeStopsThePumpingLoop)
+TEST_P(Video, EscapeStopsThePumpingLoop)
 {
     ASSERT_TRUE(start_video("misc/copyright.bik", 0, 0, 0, false, false));
     request_video_stop();
     EXPECT_FALSE(video_playing());
     EXPECT_FALSE(video_wants_key_ring_cleared());
+}
+
+TEST_P(Video, BoxedFrameIsShownByTheFlipAndLeavesThePrimaryAlone)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 0, 201, 204, false, false));
+    EXPECT_EQ(video_copy_flags & 0xFF, GetParam() == 32 ? 2 : GetParam() == 16 ? 4 : 3);
+    play_video(false, true, false);
+    EXPECT_TRUE(blank(primary_surface)); // shown only by the flip
+    flip_screen();
+    EXPECT_GE(match(primary_surface, 201, 204, reference_first_frame()), 0.99);
+}
+
+TEST_P(Video, FullWidthStretchedFrameAgreesWithTheDecoder)
+{
+    ASSERT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
+    ASSERT_NE(video_surface, nullptr);
+    EXPECT_EQ(video_surface->format, back_buffer->format);
+    play_video(false, true, false);
+    // Doubled in height and stretched to 640 wide; the rows below the screen are cut off.
+    EXPECT_GE(match(primary_surface, 0, 40, reference_first_frame(), 2, (480 - 40) / 2), 0.99);
+    EXPECT_TRUE(blank(back_buffer)); // the back buffer is not touched
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Video, ::testing::Values(16, 15, 32),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return p.param == 32 ? std::string("Bits32")
+                                                  : p.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
+                         });
+
+TEST(VideoHeadless, WithoutADisplayTheVideoIsSkipped)
+{
+    TempDir dir;
+    copy_tree(std::string(OT2_SAMPLE_DIR) + "/anim", dir.file("anim"));
+    reset_video_for_tests();
+    ASSERT_EQ(back_buffer, nullptr);
+    EXPECT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
+    EXPECT_FALSE(video_playing());
+    play_video(true, false, false); // returns at once
+    EXPECT_TRUE(start_video("misc/copyright.bik", 0, 201, 204, false, false));
+    EXPECT_FALSE(video_playing());
+    play_video(false, true, false);
+    close_video();
 }
 
 } // namespace
