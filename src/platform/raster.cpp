@@ -126,7 +126,12 @@ inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
 
 enum class TargetKind { R565, R555, X888 };
 
+bool fast_paths = true;
+
 } // namespace
+
+void raster_set_fast_paths(bool on) { fast_paths = on; }
+bool raster_fast_paths() { return fast_paths; }
 
 struct RasterDevice::Attr {
     float z, q;
@@ -153,8 +158,9 @@ struct RasterDevice::Pipeline {
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
     bool flat = false;
     TargetKind target = TargetKind::R565;
-    // At most one stage and no fog, specular or alpha test: short spans take the fused loop.
-    bool simple = false;
+    // At most one stage and no fog, specular or alpha test: short spans take a fused loop.
+    SpanFn fused = nullptr;
+    bool fast = false; // fast paths on for this draw call
 };
 
 int fvf_vertex_size(uint32_t fvf)
@@ -380,11 +386,18 @@ void RasterDevice::prepare_pipeline(Pipeline& p)
     p.src_blend = rs[D3DRENDERSTATE_SRCBLEND];
     p.dst_blend = rs[D3DRENDERSTATE_DESTBLEND];
     p.flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
-    p.simple = p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test;
     if (target_->format.bits == 32)
         p.target = TargetKind::X888;
     else
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
+    p.fast = fast_paths;
+    if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
+        int blend = !p.blend ? 0
+                    : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
+                    : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
+                                                                                                 : 3;
+        p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
+    }
 }
 
 namespace {
@@ -440,19 +453,24 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
 
 } // namespace
 
-// The same arithmetic as the channel passes below, one pixel at a time: cheaper for the
-// short spans of small triangles and glyphs, and giving the same pixels.
+// The same arithmetic as the channel passes below, one pixel at a time and specialised
+// on the states of the draw call, so the loop carries no state branches: same pixels.
+template <bool Textured, bool ZTest, int Blend, int Target>
 void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
     uint8_t* row = surface_row(target_, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    const bool textured = p.stages == 1 && p.uses_texture[0];
+    const StageTexture& t = p.tex[0];
+    const int k = t.coord;
+    // Constant rhw along the span (all 2D drawing): q is the same every pixel, so is 1/q.
+    const bool const_q = d.q == 0.0f;
+    const float w0 = a.q != 0.0f ? 1.0f / a.q : 0.0f;
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         int zi = 0;
-        if (p.ztest) {
+        if constexpr (ZTest) {
             float z = a.z + d.z * fi;
             zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
             if (!compare(p.zfunc, zi, zrow[i])) continue;
@@ -463,16 +481,17 @@ void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, con
         uint32_t texel = 0;
         if (p.stages == 1) {
             int tc[4] = {0, 0, 0, 0};
-            if (textured) {
-                const StageTexture& t = p.tex[0];
-                const int k = t.coord;
-                float q = a.q + d.q * fi;
-                float w = q != 0.0f ? 1.0f / q : 0.0f;
+            if constexpr (Textured) {
+                float w = w0;
+                if (!const_q) {
+                    float q = a.q + d.q * fi;
+                    w = q != 0.0f ? 1.0f / q : 0.0f;
+                }
                 texel = sample(t, (a.uq[k] + d.uq[k] * fi) * w, (a.vq[k] + d.vq[k] * fi) * w);
                 tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
                 tc[3] = int(texel >> 24);
             }
-            auto arg = [&](uint32_t which, int ch) { return (which == D3DTA_TEXTURE && textured) ? tc[ch] : dc[ch]; };
+            auto arg = [&](uint32_t which, int ch) { return (Textured && which == D3DTA_TEXTURE) ? tc[ch] : dc[ch]; };
             auto op = [&](uint32_t o, uint32_t a1, uint32_t a2, int ch) {
                 switch (o) {
                 case D3DTOP_SELECTARG1: return arg(a1, ch);
@@ -483,34 +502,63 @@ void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, con
             for (int ch = 0; ch < 3; ++ch) c[ch] = op(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0], ch);
             if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
         }
-        if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
-        if (p.blend) {
+        if (Textured && p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
+        if constexpr (Blend != 0) {
             int dst[3];
-            if (p.target == TargetKind::X888) {
+            if constexpr (Target == int(TargetKind::X888)) {
                 uint32_t v = row32[i];
                 dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
-            } else if (p.target == TargetKind::R565) {
+            } else if constexpr (Target == int(TargetKind::R565)) {
                 int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
                 dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
             } else {
                 int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                 dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
             }
-            for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+            if constexpr (Blend == 1)
+                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
+            else if constexpr (Blend == 2)
+                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
+            else
+                for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
         }
-        switch (p.target) {
-        case TargetKind::R565: row16[i] = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)); break;
-        case TargetKind::R555: row16[i] = uint16_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3)); break;
-        default: row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]); break;
-        }
-        if (p.ztest && p.zwrite) zrow[i] = uint16_t(zi);
+        if constexpr (Target == int(TargetKind::R565))
+            row16[i] = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        else if constexpr (Target == int(TargetKind::R555))
+            row16[i] = uint16_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+        else
+            row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+        if (ZTest && p.zwrite) zrow[i] = uint16_t(zi);
     }
+}
+
+RasterDevice::SpanFn RasterDevice::fused_span(bool textured, bool ztest, int blend, int target)
+{
+    // One entry per state combination; the table is built at compile time.
+    auto by_target = [&]<bool T, bool Z, int B>() -> SpanFn {
+        switch (target) {
+        case int(TargetKind::R565): return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::R565)>;
+        case int(TargetKind::R555): return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::R555)>;
+        default: return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::X888)>;
+        }
+    };
+    auto by_blend = [&]<bool T, bool Z>() -> SpanFn {
+        switch (blend) {
+        case 0: return by_target.template operator()<T, Z, 0>();
+        case 1: return by_target.template operator()<T, Z, 1>();
+        case 2: return by_target.template operator()<T, Z, 2>();
+        default: return by_target.template operator()<T, Z, 3>();
+        }
+    };
+    if (textured)
+        return ztest ? by_blend.template operator()<true, true>() : by_blend.template operator()<true, false>();
+    return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
 }
 
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.simple && n <= 16) {
-        shade_span_fused(p, y, x0, n, a, d);
+    if (p.fused && n <= 16) {
+        (this->*p.fused)(p, y, x0, n, a, d);
         return;
     }
     uint8_t live[CHUNK];
@@ -539,6 +587,15 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
         if (!p.uses_texture[s]) continue;
         const StageTexture& t = p.tex[s];
         const int c = t.coord;
+        if (p.fast && d.q == 0.0f) {
+            // Constant rhw along the span (all 2D drawing): one divide for the span.
+            const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+            for (int i = 0; i < n; ++i) {
+                float fi = float(i);
+                texel[s][i] = sample(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+            }
+            continue;
+        }
         for (int i = 0; i < n; ++i) {
             float fi = float(i);
             float q = a.q + d.q * fi;

@@ -153,7 +153,10 @@ private:
     void draw_point(const Vertex& a);
     void prepare_pipeline(Pipeline& p);
     void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
+    template <bool Textured, bool ZTest, int Blend, int Target>
     void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
+    using SpanFn = void (RasterDevice::*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
+    static SpanFn fused_span(bool textured, bool ztest, int blend, int target);
 
     Surface* target_ = nullptr;
     Surface* depth_ = nullptr;
@@ -164,6 +167,11 @@ private:
     bool in_scene_ = false;
     const Pipeline* pipeline_ = nullptr; // the states of the draw call in progress
 };
+
+// Fast paths on (the default) or off: both give the same pixels; tests and benchmarks
+// turn them off to compare against the general path.
+void raster_set_fast_paths(bool on);
+bool raster_fast_paths();
 
 // Bytes of one vertex of a supported format, 0 for a format the rasterizer does not take.
 int fvf_vertex_size(uint32_t fvf);

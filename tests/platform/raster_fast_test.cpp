@@ -1,0 +1,196 @@
+// The fast paths of the rasterizer against its general path: a table of draw calls made
+// twice, with and without fast paths, must leave the same bytes in target and depth.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/raster.h"
+
+using namespace platform;
+
+namespace {
+
+using TL = D3DTLVERTEX;
+
+struct SurfaceDeleter {
+    void operator()(Surface* s) const { surface_release(s); }
+};
+using SurfacePtr = std::unique_ptr<Surface, SurfaceDeleter>;
+
+struct FastPathsOn {
+    ~FastPathsOn() { raster_set_fast_paths(true); }
+};
+
+SurfacePtr pattern_texture(int w, int h, PixelFormat f)
+{
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(x * 37 + y * 101) * 2654435761u;
+            // Every fifth texel black, for the colour key; alpha from the hash.
+            argb[size_t(y) * size_t(w) + size_t(x)] = (x + 2 * y) % 5 == 0 ? (v & 0xFF000000u) : v;
+        }
+    SurfacePtr t(surface_create(w, h, f));
+    surface_write_argb(t.get(), 0, 0, w, h, argb.data(), w);
+    return t;
+}
+
+void quad(RasterDevice& dev, float x, float y, float w, float h, uint32_t c0, uint32_t c1, float u0, float v0,
+          float u1, float v1, float z = 0.5f, float rhw = 0.5f)
+{
+    TL v[4] = {{x, y, z, rhw, c0, 0, u0, v0},
+               {x + w, y, z, rhw, c1, 0, u1, v0},
+               {x, y + h, z, rhw, c1, 0, u0, v1},
+               {x + w, y + h, z, rhw, c0, 0, u1, v1}};
+    uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
+    dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18);
+}
+
+// Quads of many sizes and positions, glyph-like runs, perspective triangles, lines, points.
+void scene(RasterDevice& dev)
+{
+    const float sizes[][2] = {{1, 1}, {2, 3}, {3, 7}, {8, 12}, {17, 5}, {63, 2}, {64, 9}, {65, 4}, {130, 20}};
+    float x = -7.0f, y = -5.0f;
+    for (const auto& s : sizes) {
+        quad(dev, x, y, s[0], s[1], 0xFFFFFFFFu, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+        quad(dev, x + 0.25f, y + 30.5f, s[0] + 0.5f, s[1], 0x80FF8040u, 0x20408020u, 0.1f, 0.2f, 2.3f, 1.7f, 0.3f);
+        x += s[0] * 0.6f + 11.0f;
+        y += 7.0f;
+    }
+    // A line of glyph cells with the half-texel offset text uses.
+    for (int g = 0; g < 30; ++g) {
+        float ul = float((g % 16) * 8) / 256.0f + 1.0f / 512, vt = float((g / 16) * 12) / 256.0f + 1.0f / 512;
+        quad(dev, 5.0f + 7.0f * float(g), 150.0f, 7.0f, 11.0f, 0xFFC0E0FFu, 0xFFC0E0FFu, ul, vt, ul + 7.0f / 256,
+             vt + 11.0f / 256, 0.2f);
+    }
+    // Clipped at every side of the viewport, and larger than it.
+    quad(dev, -40.0f, 100.0f, 80.0f, 30.0f, 0xFFFFFFFFu, 0xFF808080u, 0, 0, 1, 1, 0.4f);
+    quad(dev, 230.0f, 180.0f, 60.0f, 60.0f, 0xFF80FFFFu, 0xFFFFFF80u, 0, 0, 3, 3, 0.6f);
+    quad(dev, -10.0f, -10.0f, 300.0f, 220.0f, 0x60FFFFFFu, 0x60FFFFFFu, -0.5f, -0.5f, 1.5f, 1.5f, 0.7f);
+    // Varying rhw: the perspective path.
+    TL t[3] = {{10, 170, 0.1f, 1.0f, 0xFFFF0000u, 0, 0, 0},
+               {200, 175, 0.9f, 0.1f, 0xFF00FF00u, 0, 2.0f, 0},
+               {40, 235, 0.5f, 0.5f, 0xFF0000FFu, 0, 0, 1.5f}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
+    TL l[4] = {{3, 3, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 0}, {250, 190, 0.5f, 0.5f, 0xFF102030u, 0, 1, 1},
+               {20, 200, 0.2f, 0.5f, 0xFFFF00FFu, 0, 0.5f, 0.5f}, {120, 9, 0.2f, 0.5f, 0xFFFFFF00u, 0, 0.9f, 0.1f}};
+    dev.draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, l, 4, 0x18);
+    dev.draw_primitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, l, 4, 0x18);
+}
+
+struct Case {
+    std::string name;
+    std::function<void(RasterDevice&)> states;
+};
+
+std::vector<Case> cases()
+{
+    auto blend = [](uint32_t s, uint32_t d) {
+        return [s, d](RasterDevice& dev) {
+            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
+            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
+        };
+    };
+    std::vector<Case> c;
+    c.push_back({"replace", [](RasterDevice&) {}});
+    c.push_back({"additive", blend(D3DBLEND_ONE, D3DBLEND_ONE)});
+    c.push_back({"alpha", blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)});
+    c.push_back({"invalpha", blend(D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA)});
+    c.push_back({"darken", blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR)});
+    c.push_back({"multiply", blend(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR)});
+    c.push_back({"colourkey", [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1); }});
+    c.push_back({"text", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
+                     d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+                 }});
+    c.push_back({"alphatest", [](RasterDevice& d) {
+                     d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
+                     d.set_render_state(D3DRENDERSTATE_ALPHAREF, 100);
+                 }});
+    c.push_back({"bilinear", [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR); }});
+    c.push_back({"clamp", [](RasterDevice& d) {
+                     d.set_texture_stage_state(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+                     d.set_texture_stage_state(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+                 }});
+    c.push_back({"depth", [](RasterDevice& d) {
+                     d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+                 }});
+    c.push_back({"depth-additive-nowrite", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                     d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 0);
+                     d.set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATEREQUAL);
+                 }});
+    c.push_back({"flat", [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT); }});
+    c.push_back({"untextured", [](RasterDevice& d) { d.set_texture(0, nullptr); }});
+    c.push_back({"selectdiffuse", [](RasterDevice& d) {
+                     d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                     d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+                 }});
+    c.push_back({"selecttexture", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
+                     d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                     d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+                 }});
+    c.push_back({"nostages", [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_DISABLE); }});
+    return c;
+}
+
+struct Result {
+    std::vector<uint8_t> pixels, depth;
+};
+
+Result render(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast)
+{
+    raster_set_fast_paths(fast);
+    SurfacePtr back(surface_create(256, 192, target)), z(surface_create(256, 192, FORMAT_Z16));
+    std::vector<uint32_t> bg(256 * 192);
+    for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
+    surface_write_argb(back.get(), 0, 0, 256, 192, bg.data(), 256);
+    SurfacePtr tex = pattern_texture(tex_w, tex_h, FORMAT_8888);
+    RasterDevice dev(back.get(), z.get());
+    dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.55f);
+    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev.set_viewport(3, 2, 240, 180);
+    dev.set_texture(0, tex.get());
+    c.states(dev);
+    scene(dev);
+    return {back->pixels, z->pixels};
+}
+
+TEST(RasterFastPaths, SameBytesAsTheGeneralPath)
+{
+    FastPathsOn restore;
+    const PixelFormat targets[] = {FORMAT_565, FORMAT_555, FORMAT_X888};
+    const int tex_sizes[][2] = {{256, 256}, {64, 32}, {24, 40}};
+    for (const Case& c : cases())
+        for (PixelFormat f : targets)
+            for (const auto& ts : tex_sizes) {
+                SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + " texture " + std::to_string(ts[0]) + "x" +
+                             std::to_string(ts[1]));
+                Result fast = render(c, f, ts[0], ts[1], true);
+                Result general = render(c, f, ts[0], ts[1], false);
+                EXPECT_TRUE(fast.pixels == general.pixels);
+                EXPECT_TRUE(fast.depth == general.depth);
+            }
+}
+
+// The comparison means something only if the scene draws: guard against an empty table.
+TEST(RasterFastPaths, SceneChangesTheSurface)
+{
+    FastPathsOn restore;
+    Case replace{"replace", [](RasterDevice&) {}};
+    Result drawn = render(replace, FORMAT_565, 64, 32, true);
+    Result blank = render({"none", [](RasterDevice& d) { d.set_viewport(0, 0, 1, 1); }}, FORMAT_565, 64, 32, true);
+    EXPECT_FALSE(drawn.pixels == blank.pixels);
+}
+
+} // namespace
