@@ -26,6 +26,8 @@ void update_info_per_tick() {}
 void update_messages_per_tick() {}
 bool message_screen_may_leave() { return true; }
 void save_mouse_recording() {}
+// No in-game message is ever queued yet, so none is unread.
+bool has_unread_message() { return false; }
 
 int parse_nth_number(const char* text, int n)
 {

@@ -22,5 +22,7 @@ void update_messages_per_tick();
 bool message_screen_may_leave();
 // The tutorial's recordings.
 void save_mouse_recording();
+// True when any queued in-game message has not been read.
+bool has_unread_message();
 // The n-th number (from 0) of a text line; 0 when it has fewer.
 int parse_nth_number(const char* text, int n);

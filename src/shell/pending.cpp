@@ -20,12 +20,6 @@ void advance_game_date()
     GameTime += IdoSpeed;
     refresh_game_date();
 }
-void update_scroll_message() {}
-// No message line yet: the text goes to the game log so it is not lost.
-void add_log_message(const char* text, int number, int priority, int)
-{
-    game_log("Message %d (priority %d): %s", number, priority, text);
-}
 void options_screen_tick() {}
 
 #include "shell/console.h"

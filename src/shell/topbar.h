@@ -13,6 +13,8 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
+// Whether the player may leave the current screen from the top bar.
+bool top_bar_may_switch();
 // Adds IdoSpeed to GameTime and recomputes the date.
 void advance_game_date();
 // Adds a text to the message log and the message line's queue.

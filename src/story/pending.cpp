@@ -141,3 +141,5 @@ void raise_story_special_event(int type, int d1, int d2, int d3)
 {
     story_log("Story special: type %d data: 1.%d 2.%d 3.%d 4.0 5.0 6.0 7.0", type, d1, d2, d3);
 }
+// No story runs yet, so none has asked for the colony screen's text.
+bool story_shows_colony_text() { return false; }

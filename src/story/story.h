@@ -58,3 +58,5 @@ extern uint8_t story_force_realtime_battle;
 extern int32_t story_invasion_planet;
 // When not 0 every fleet counts as visible.
 extern int32_t reveal_all_fleets;
+// The story has asked the colony screen's top bar to show its own text.
+bool story_shows_colony_text();

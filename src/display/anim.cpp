@@ -1,0 +1,342 @@
+// "WexelAni" palette animations: header, palette chunks, run-coded frames, optional LZSS.
+// The file is untrusted: every chunk, run and window access is bounded, and a damaged file
+// stops playing instead of drawing garbage.
+#include "display/anim.h"
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "shell/routines.h"
+
+#include <cstring>
+
+AnimPlayer anim_player;
+
+namespace {
+
+constexpr int MAX_ANIM_PIXELS = 4096 * 4096;
+
+uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool tag_at(const AnimPlayer& a, int pos, const char* tag)
+{
+    return pos >= 0 && pos + 4 <= a.bytes_read && std::memcmp(a.buffer.data() + pos, tag, 4) == 0;
+}
+
+void write_pixel(uint8_t* pixels, int index, int pixel_bytes, uint32_t value)
+{
+    if (pixel_bytes == 2) {
+        uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(pixels + static_cast<size_t>(index) * 2, &v, 2);
+    } else {
+        std::memcpy(pixels + static_cast<size_t>(index) * 4, &value, 4);
+    }
+}
+
+void mark_broken(AnimPlayer& a, const char* why)
+{
+    if (!a.broken) log_print(5, "Animation %s: %s at offset %d; playback stops", a.name.c_str(), why, a.position);
+    a.broken = true;
+}
+
+// Reads file bytes [from, from + count) into the buffer, within the buffer's size.
+void read_file_range(AnimPlayer& a, int from, int count)
+{
+    if (!a.file || from < 0 || count <= 0 || from >= static_cast<int>(a.buffer.size())) return;
+    count = std::min(count, static_cast<int>(a.buffer.size()) - from);
+    if (std::fseek(a.file, from, SEEK_SET) != 0) return;
+    size_t got = std::fread(a.buffer.data() + from, 1, static_cast<size_t>(count), a.file);
+    a.bytes_read = std::max(a.bytes_read, from + static_cast<int>(got));
+}
+
+void close_file(AnimPlayer& a)
+{
+    if (a.file) std::fclose(a.file);
+    a.file = nullptr;
+    a.file_open = false;
+}
+
+void rewind_anim(AnimPlayer& a)
+{
+    a.current_frame = 0;
+    a.position = ANIM_FIRST_FRAME;
+    a.broken = false;
+    // Every later pass plays from the buffer: what the first pass read stays valid.
+    close_file(a);
+}
+
+bool frame_due(AnimPlayer& a, uint32_t& now)
+{
+    now = platform::program_clock_ms();
+    a.elapsed = static_cast<float>(now - a.last_frame_time) / 1000.0f;
+    return a.fps > 0 && a.elapsed >= 1.0f / a.fps;
+}
+
+// Takes over a buffer whose first bytes hold at least the header; false (player closed)
+// when it is not an animation this player can play.
+bool start_anim(AnimPlayer& a, const AnimPixelFormat& format)
+{
+    const char* why = check_anim_header(a.buffer.data(), static_cast<size_t>(a.bytes_read));
+    if (why) {
+        platform::message_box("Orvandel2", why, platform::BoxButtons::Ok);
+        log_print(5, "Animation %s not played: %s", a.name.c_str(), why);
+        close_anim();
+        return false;
+    }
+    AnimHeader h;
+    std::memcpy(&h, a.buffer.data(), sizeof h);
+    a.frame_count = h.frame_count;
+    a.width = h.width;
+    a.height = h.height;
+    a.run_set = (h.flags & ANIM_FLAG_256_CODES) ? 256 : 128;
+    a.lzss = (h.flags & ANIM_FLAG_LZSS) != 0;
+    a.current_frame = 0;
+    a.position = ANIM_HEADER_SIZE;
+    a.last_frame_time = 0;
+    a.broken = false;
+    a.format = format;
+    std::fill(std::begin(a.pixel_table), std::end(a.pixel_table), 0u);
+    if (tag_at(a, a.position, "Pal ") && a.position + ANIM_PALETTE_CHUNK <= a.bytes_read) {
+        convert_anim_palette(a.buffer.data() + a.position + 4, a.palette_flag);
+        a.position += ANIM_PALETTE_CHUNK;
+    }
+    a.frame_pixels.assign(static_cast<size_t>(a.width) * a.height * a.format.bytes, 0);
+    a.output.assign(ANIM_OUTPUT_BUFFER, 0);
+    a.open = true;
+    return true;
+}
+
+} // namespace
+
+const char* check_anim_header(const uint8_t* bytes, size_t size)
+{
+    if (size < ANIM_HEADER_SIZE || std::memcmp(bytes, "WexelAni", 8) != 0)
+        return "ERROR: Unknow anim format (file may be corrupted)!";
+    if (bytes[8] != '2') return "ERROR: Bad version of animation!";
+    uint16_t width = read_u16(bytes + 13), height = read_u16(bytes + 15);
+    if (width == 0 || height == 0 || static_cast<int>(width) * height > MAX_ANIM_PIXELS)
+        return "ERROR: Bad size of animation!";
+    return nullptr;
+}
+
+void convert_anim_palette(const uint8_t* palette, int /*flag*/)
+{
+    AnimPlayer& a = anim_player;
+    const AnimPixelFormat& f = a.format;
+    for (int i = 0; i < 256; ++i) {
+        uint32_t r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
+        if (f.bytes == 2)
+            a.pixel_table[i] = ((r >> f.red_shift) << f.red_position) + ((g >> f.green_shift) << f.green_position) +
+                               ((b >> f.blue_shift) << f.blue_position);
+        else
+            a.pixel_table[i] = (r << 16) + (g << 8) + b;
+    }
+}
+
+void decode_anim_runs(const uint8_t* s, size_t length, int run_set, const uint32_t* table, uint8_t* pixels,
+                      int pixel_bytes, int count)
+{
+    size_t i = 0;
+    int at = 0;
+    auto count16 = [&](int& n) {
+        if (i + 2 > length) return false;
+        n = read_u16(s + i);
+        i += 2;
+        return true;
+    };
+    while (at < count && i < length) {
+        uint8_t code = s[i++];
+        int n = 0;
+        if (code < 0x80) {
+            if (run_set == 128) {
+                write_pixel(pixels, at++, pixel_bytes, table[code]);
+                continue;
+            }
+            if (code == 0 && !count16(n)) return;
+            if (code != 0) n = code;
+            if (n > count - at || static_cast<size_t>(n) > length - i) return;
+            for (int k = 0; k < n; ++k) write_pixel(pixels, at++, pixel_bytes, table[s[i++]]);
+        } else if (code < 0xC0) {
+            if (code == 0x80 && !count16(n)) return;
+            if (code != 0x80) n = code & 0x3F;
+            if (n > count - at) return;
+            at += n;
+        } else {
+            if (code == 0xC0 && !count16(n)) return;
+            if (code != 0xC0) n = code & 0x3F;
+            if (i >= length || n > count - at) return;
+            uint32_t value = table[s[i++]];
+            for (int k = 0; k < n; ++k) write_pixel(pixels, at++, pixel_bytes, value);
+        }
+    }
+}
+
+size_t unpack_anim_lzss(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
+                        uint8_t (&window)[ANIM_LZSS_WINDOW])
+{
+    std::memset(window, 0, sizeof window);
+    int w = ANIM_LZSS_START;
+    size_t i = 0, o = 0;
+    auto put = [&](uint8_t byte) {
+        if (o < out_size) out[o++] = byte;
+        window[w] = byte;
+        w = (w + 1) & (ANIM_LZSS_WINDOW - 1);
+    };
+    while (i < in_size && o < out_size) {
+        uint8_t flags = in[i++];
+        for (int bit = 0; bit < 8 && i < in_size && o < out_size; ++bit) {
+            if (flags & (1 << bit)) {
+                put(in[i++]);
+                continue;
+            }
+            if (i + 2 > in_size) return o;
+            int b1 = in[i], b2 = in[i + 1];
+            i += 2;
+            int from = b1 + (b2 & 0xF0) * 16;
+            int len = (b2 & 0x0F) + 3;
+            for (int k = 0; k < len; ++k) put(window[(from + k) & (ANIM_LZSS_WINDOW - 1)]);
+        }
+    }
+    return o;
+}
+
+void read_next_anim_frame()
+{
+    AnimPlayer& a = anim_player;
+    if (a.whole_file || !a.file_open) return;
+    int pos = a.position;
+    read_file_range(a, pos, ANIM_DATA_HEAD);
+    if (tag_at(a, pos, "Pal ")) {
+        read_file_range(a, pos + ANIM_DATA_HEAD, ANIM_PALETTE_CHUNK - ANIM_DATA_HEAD);
+        pos += ANIM_PALETTE_CHUNK;
+        read_file_range(a, pos, ANIM_DATA_HEAD);
+    }
+    if (!tag_at(a, pos, "Data") || pos + ANIM_DATA_HEAD > a.bytes_read) return;
+    const uint8_t* head = a.buffer.data() + pos;
+    int length = read_u16(head + 4), packed = read_u16(head + 6);
+    int body = !a.lzss ? length : (packed == ANIM_STORED ? length + 2 : packed + 2);
+    read_file_range(a, pos + ANIM_DATA_HEAD, body);
+}
+
+bool decode_anim_frame()
+{
+    AnimPlayer& a = anim_player;
+    if (!a.open || a.broken) return false;
+    if (tag_at(a, a.position, "Pal ")) {
+        if (a.position + ANIM_PALETTE_CHUNK > a.bytes_read) {
+            mark_broken(a, "palette chunk cut short");
+            return false;
+        }
+        convert_anim_palette(a.buffer.data() + a.position + 4, a.palette_flag);
+        a.position += ANIM_PALETTE_CHUNK;
+    }
+    if (!tag_at(a, a.position, "Data")) return false;
+    if (a.position + ANIM_DATA_HEAD > a.bytes_read) {
+        mark_broken(a, "data chunk cut short");
+        return false;
+    }
+    const uint8_t* head = a.buffer.data() + a.position;
+    int length = read_u16(head + 4), packed = read_u16(head + 6);
+    int start, size, chunk;
+    if (!a.lzss) {
+        start = 10, size = length, chunk = length + 10;
+    } else if (packed == ANIM_STORED) {
+        start = 10, size = length, chunk = length + 12;
+    } else {
+        start = 12, size = packed, chunk = packed + 12;
+    }
+    if (a.position + chunk > a.bytes_read) {
+        mark_broken(a, "data chunk cut short");
+        return false;
+    }
+    const uint8_t* stream = head + start;
+    size_t stream_length = static_cast<size_t>(size);
+    if (a.lzss && packed != ANIM_STORED) {
+        if (packed > ANIM_INPUT_BUFFER) {
+            mark_broken(a, "packed frame too long");
+            return false;
+        }
+        stream_length = unpack_anim_lzss(stream, stream_length, a.output.data(), a.output.size(), a.window);
+        stream = a.output.data();
+    }
+    decode_anim_runs(stream, stream_length, a.run_set, a.pixel_table, a.frame_pixels.data(), a.format.bytes,
+                     a.width * a.height);
+    a.position += chunk;
+    return true;
+}
+
+void open_anim(const char* name, int loop, int whole_file, float fps, int palette_flag)
+{
+    close_anim();
+    AnimPlayer& a = anim_player;
+    std::FILE* f = std::fopen(platform::resolve_path(name ? name : "").c_str(), "rb");
+    if (!f) return;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || size > INT32_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        log_print(5, "Animation %s cannot be read", name);
+        return;
+    }
+    a.whole_file = whole_file != 0;
+    a.loop = loop != 0;
+    a.fps = fps;
+    a.palette_flag = palette_flag;
+    a.name = name;
+    a.buffer.assign(static_cast<size_t>(size), 0);
+    a.file = f;
+    a.file_open = true;
+    a.bytes_read = 0;
+    read_file_range(a, 0, a.whole_file ? static_cast<int>(size) : ANIM_FIRST_FRAME);
+    if (a.whole_file) close_file(a);
+    start_anim(a, AnimPixelFormat{});
+}
+
+bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps,
+                           const AnimPixelFormat& format)
+{
+    close_anim();
+    AnimPlayer& a = anim_player;
+    a.name = name;
+    a.whole_file = true;
+    a.loop = loop != 0;
+    a.fps = fps;
+    a.palette_flag = 0;
+    a.buffer = std::move(bytes);
+    a.bytes_read = static_cast<int>(a.buffer.size());
+    return start_anim(a, format);
+}
+
+bool advance_anim()
+{
+    AnimPlayer& a = anim_player;
+    if (!a.open) return false;
+    uint32_t now;
+    bool due = frame_due(a, now);
+    bool decoded = false;
+    if (a.current_frame < a.frame_count && due) {
+        read_next_anim_frame();
+        decoded = decode_anim_frame();
+        a.current_frame++;
+    }
+    if (due) {
+        a.last_frame_time = now;
+        if (a.current_frame >= a.frame_count && a.loop) rewind_anim(a);
+    }
+    return decoded;
+}
+
+void close_anim()
+{
+    AnimPlayer& a = anim_player;
+    close_file(a);
+    a.open = false;
+    a.name.clear();
+    a.buffer.clear();
+    a.buffer.shrink_to_fit();
+    a.bytes_read = 0;
+    a.frame_pixels.clear();
+    a.output.clear();
+}
+
+std::string anim_file_name() { return anim_player.open ? anim_player.name : std::string(); }

@@ -1,0 +1,74 @@
+// The top bar's numbered messages and the agents' head animations, written by our own
+// animation writer.
+#include "anim_writer.h"
+#include "archives.h"
+#include "mkdata.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A face-like blob that breathes and blinks: a palette ramp in one hue, a round head, two eyes
+// that close on the middle frame, and a mouth that opens and shuts.
+std::vector<uint8_t> head_animation(int hue, bool lzss)
+{
+    const int w = 64, h = 64, frames = 6;
+    animwriter::Palette palette{};
+    for (int i = 0; i < 256; ++i) {
+        double t = i / 255.0;
+        palette[3 * i] = static_cast<uint8_t>(t * (hue & 4 ? 255 : 120));
+        palette[3 * i + 1] = static_cast<uint8_t>(t * (hue & 2 ? 255 : 120));
+        palette[3 * i + 2] = static_cast<uint8_t>(t * (hue & 1 ? 255 : 120));
+    }
+    std::vector<animwriter::Frame> out;
+    for (int f = 0; f < frames; ++f) {
+        animwriter::Frame frame;
+        frame.pixels.resize(w * h);
+        double mouth = 2 + 3 * std::fabs(std::sin(f * 3.14159 / 3));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double dx = x - 32, dy = y - 34;
+                double d = std::sqrt(dx * dx + dy * dy);
+                int c = d < 26 ? static_cast<int>(230 - d * 4) : 10 + (y / 8);
+                bool eye = (std::fabs(dx - 10) < 4 || std::fabs(dx + 10) < 4) && std::fabs(dy + 8) < (f == 3 ? 1 : 3);
+                if (eye) c = 20;
+                if (std::fabs(dx) < 9 && std::fabs(dy - 12) < mouth) c = 40;
+                frame.pixels[y * w + x] = static_cast<uint8_t>(c);
+            }
+        out.push_back(frame);
+    }
+    animwriter::Options options;
+    options.lzss = lzss;
+    return animwriter::write_anim(w, h, palette, out, options);
+}
+
+} // namespace
+
+MKDATA_WRITER("furniture", 100)
+{
+    const char* heads[] = {"human.ani", "ufo.ani",   "politikus.ani", "radioaktiv.ani", "brutal.ani",
+                           "dyno.ani",  "lamer.ani", "tremor.ani",    "keresk.ani",     "kaloz.ani",
+                           "harrowan.ani", "b5.ani", "ures.ani"};
+    int hue = 1;
+    for (const char* name : heads) {
+        auto bytes = head_animation(hue % 7 + 1, hue % 2 == 0);
+        out.write_file(std::string("anim/fejek/") + name, bytes.data(), bytes.size());
+        ++hue;
+    }
+
+    // Numbered messages: the number field fills the first five characters of a line.
+    mkdata::add_archive_text(mkdata::TEXT_ARCHIVE, "text", "uzenet.txt",
+                             "    1Game loaded\r\n"
+                             "    2%1 has been colonised\r\n"
+                             "    3Construction finished on %1\r\n"
+                             "    4Research complete: %1\r\n"
+                             "    5%1 has met %2\r\n"
+                             "    6Our agent %1 was caught\r\n"
+                             "    7%1 has fallen to %2\r\n"
+                             "    8%1 declared war on %2\r\n"
+                             "    9Peace signed with %1\r\n"
+                             "   20Game saved\r\n"
+                             "   21Autosave\r\n"
+                             "   26%1\r\n");
+}
