@@ -22,6 +22,7 @@
 #include "gamestate/random.h"
 #include "gamestate/scenario.h"
 #include "shell/main.h"
+#include "shell/msgline.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "story/story.h"
@@ -405,13 +406,7 @@ void stream_body()
     for (int n : message_screen) carried(n);
 
     // 10. message line queue and log
-    {
-        int32_t queue = 0, log = 0;
-        checked_count(queue, 1000, 64, 1, "message queue");
-        checked_count(log, 1000, 64, 1, "message log");
-        carried(static_cast<int64_t>(queue + 1) * 64);
-        carried(static_cast<int64_t>(log + 1) * 64);
-    }
+    if (!serialise_message_line(stream_mode)) throw StreamAbort{};
 
     // 11. story key lists
     carried_pairs(100000, "active story");

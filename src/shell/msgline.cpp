@@ -3,6 +3,7 @@
 
 #include "audio/sound.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "shell/file.h"
 #include "shell/keys.h"
@@ -223,4 +224,31 @@ void clear_message_line()
     scroll_position = scroll_speed = scroll_target = 0;
     notice_text[0] = 0;
     notice_age = 0;
+}
+
+bool serialise_message_line(int mode)
+{
+    int32_t queue = message_queue_count, log = message_log_count;
+    if (!serialise_block(&queue, 4, mode) || !serialise_block(&log, 4, mode)) return false;
+    if (mode == LOAD_MODE && (queue < 0 || queue > MESSAGE_SLOTS || log < 0 || log > MESSAGE_SLOTS)) {
+        fail_stream("message line counts %d and %d outside 0..%d", queue, log, MESSAGE_SLOTS);
+        return false;
+    }
+    MessageQueueEntry queue_records[MESSAGE_SLOTS + 1] = {};
+    MessageLogLine log_records[MESSAGE_SLOTS + 1] = {};
+    if (mode != LOAD_MODE) {
+        std::memcpy(queue_records, message_queue, sizeof queue_records);
+        std::memcpy(log_records, message_log, sizeof log_records);
+    }
+    if (!serialise_block(queue_records, (queue + 1) * 64, mode) || !serialise_block(log_records, (log + 1) * 64, mode))
+        return false;
+    if (mode != LOAD_MODE) return true;
+    // Texts from a file end inside their records, whatever the file holds.
+    for (auto& e : queue_records) e.text[sizeof e.text - 1] = 0;
+    for (auto& l : log_records) l.text[sizeof l.text - 1] = 0;
+    std::memcpy(message_queue, queue_records, sizeof queue_records);
+    std::memcpy(message_log, log_records, sizeof log_records);
+    message_queue_count = queue;
+    message_log_count = log;
+    return true;
 }

@@ -48,6 +48,9 @@ void set_scroll_message(const char* text);
 void update_scroll_message(); // declared in topbar.h as well
 // Empties the log, the queue, the current line and the notice (new game, network game start).
 void clear_message_line();
+// The saved game's blocks: the two counts, then queue records 0..count and log records
+// 0..count. A load checks the counts against the tables; false when the stream failed.
+bool serialise_message_line(int mode);
 
 // The scrolling line waits while the top bar announces an unread message.
 bool scroll_line_waits();

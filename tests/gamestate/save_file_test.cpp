@@ -9,6 +9,7 @@
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "save_fixture.h"
+#include "shell/msgline.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ protected:
         MPSAVE = 0;
         EN = 1;
         for (auto& m : empire_money) m = EmpireMoney{};
+        clear_message_line(); // a failed save of an earlier test posts to it
     }
     TempDir dir;
     CatchFatalErrors fatal;

@@ -1,4 +1,5 @@
 #include "gamestate/lockstep.h"
+#include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "shell/file.h"
 #include "shell/keys.h"
@@ -239,6 +240,47 @@ TEST_F(MessageLine, NumberedMessagesFromTheTextFile)
                                                "No markers here"}));
     EXPECT_EQ(message_queue[1].number, 13);
     EXPECT_EQ(message_queue[1].priority, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageLine, SavedBlocksRoundTripAndBadCountsAreRefused)
+{
+    add_log_message("first", 2, 0, 0);
+    add_log_message("second", 3, 1, 0);
+    begin_stream_save(false);
+    ASSERT_TRUE(serialise_message_line(SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    EXPECT_EQ(bytes.size(), 8u + 3 * 64 + 3 * 64);
+
+    clear_message_line();
+    begin_stream_load(bytes.data(), bytes.size(), false);
+    ASSERT_TRUE(serialise_message_line(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(queue(), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(log(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(message_queue[1].number, 3);
+
+    // A count past the table is refused before anything is read into it.
+    std::vector<uint8_t> bad = bytes;
+    bad[0] = 11;
+    clear_message_line();
+    begin_stream_load(bad.data(), bad.size(), false);
+    EXPECT_FALSE(serialise_message_line(LOAD_MODE));
+    EXPECT_TRUE(stream_failed());
+    end_stream();
+    EXPECT_EQ(message_queue_count, 0);
+
+    // Texts without their terminator end inside the record.
+    bad = bytes;
+    std::memset(bad.data() + 8 + 64, 'x', 56);
+    begin_stream_load(bad.data(), bad.size(), false);
+    ASSERT_TRUE(serialise_message_line(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(std::string(message_queue[1].text), std::string(55, 'x'));
 }
 
 } // namespace
