@@ -6,6 +6,14 @@ extern uint8_t top_bar_unavailable[17]; // per ScreenId: not available from the 
 extern uint8_t screen_list_open;
 extern uint8_t research_list_open;
 extern uint8_t message_log_open;
+extern int date_advance_count;
+
+// The open drop-down list: top-left corner (virtual units), columns, rows, row height.
+struct TopBarList {
+    int x = 90, y = 28, columns = 1, rows = 28, row_height = 22;
+};
+extern TopBarList top_bar_list;
+extern int top_bar_highlight; // ScreenId or invention under the cursor; -1 none
 
 void define_top_bar_zones();
 void track_top_bar_list();
@@ -13,9 +21,11 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
+// Whether the strip is shown and active on the current screen.
+bool top_bar_active();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
-// Adds IdoSpeed to GameTime and recomputes the date.
+// Adds IdoSpeed to GameTime, counts the advance and recomputes the date.
 void advance_game_date();
 // Adds a text to the message log and the message line's queue.
 void add_log_message(const char* text, int number, int priority, int cut_current);

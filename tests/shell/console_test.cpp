@@ -1,0 +1,145 @@
+#include "gamestate/lockstep.h"
+#include "shell/console.h"
+#include "shell/main.h"
+#include "shell/options.h"
+#include "shell/routines.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using ot2test::read_lines;
+using ot2test::TempDir;
+
+namespace {
+
+// A single-player game with the game log written to prglog.! of a fresh folder.
+class Console : public ::testing::Test {
+protected:
+    TempDir dir;
+    int nolog_ = nolog, singlelog_ = singlelog, debug_ = debug_mode;
+    uint8_t cheat_ = cheat_mode, multi_ = multiplayer_game, running_ = game_running;
+    Console()
+    {
+        nolog = 0;
+        singlelog = 1;
+        debug_mode = 1;
+        cheat_mode = 0;
+        multiplayer_game = 0;
+        game_running = 1;
+        EN = 1;
+        debug_switches = DebugSwitches{};
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+    }
+    ~Console() override
+    {
+        close_log_files();
+        nolog = nolog_;
+        singlelog = singlelog_;
+        debug_mode = debug_;
+        cheat_mode = cheat_;
+        multiplayer_game = multi_;
+        game_running = running_;
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+    }
+    std::vector<std::string> log()
+    {
+        close_log_files();
+        return read_lines("prglog.!");
+    }
+};
+
+// The game log lines of one command, without the time prefix and the "Text written" line.
+std::vector<std::string> bare(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+        std::string s = l.substr(l.find(' ') + 1);
+        if (s.rfind("Text written: ", 0) != 0) out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(Console, LogLinesOfCommands)
+{
+    struct Case {
+        const char* line;
+        std::string first_log; // prefix of the first log line after "Text written"
+        const char* why;
+    } cases[] = {
+        {"m 500", "M 1,0,500.00 ", "money for the local empire"},
+        {"M 500", "M 1,0,500.00 ", "case is ignored"},
+        {"dirany", "irany:    1", "a debug switch with its new value"},
+        {"dbattle", "battle:    ", "the battle flag"},
+        {"dai", "ai:    ", "ai switch"},
+        {"debugx", "Send String: debugx", "debug and more is chat"},
+        {"hello there", "Send String: hello there", "anything else is chat"},
+        {"description", "Console command not available in this build", "\"des\" matches first-come"},
+    };
+    for (const Case& c : cases) {
+        close_log_files();
+        std::remove("prglog.!");
+        run_console_command(c.line);
+        auto after = bare(log());
+        ASSERT_FALSE(after.empty()) << c.why;
+        EXPECT_EQ(after[0].rfind(c.first_log, 0), 0u) << c.why << ": " << after[0];
+    }
+}
+
+TEST_F(Console, NothingWithoutDebugOrCheatMode)
+{
+    debug_mode = 0;
+    run_console_command("m 500");
+    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(new_data.data.empty());
+}
+
+TEST_F(Console, DebugTogglesCheatModeInAnyCase)
+{
+    run_console_command("DEBUG");
+    EXPECT_EQ(cheat_mode, 1);
+    ASSERT_GE(new_data.data.size(), 2u) << "command 1021 announces it";
+    EXPECT_EQ(new_data.data[0] | (new_data.data[1] << 8), 1021);
+    run_console_command("debug");
+    EXPECT_EQ(cheat_mode, 0);
+}
+
+TEST_F(Console, NetworkGameLinesAreChat)
+{
+    multiplayer_game = 1;
+    SuperVisor = 0;
+    run_console_command("m 500");
+    run_console_command("/kick 3");
+    auto lines = bare(log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Send String: m 500") << "developer commands never act in a network game";
+    EXPECT_EQ(lines[1], "Send String: /kick 3") << "a client's kick is chat";
+    ASSERT_GE(new_data.data.size(), 2u);
+    EXPECT_EQ(new_data.data[0] | (new_data.data[1] << 8), 1020);
+    SuperVisor = 1;
+}
+
+TEST_F(Console, TogglesAndValues)
+{
+    int before = space_battles_resolved;
+    run_console_command("dbattle");
+    EXPECT_NE(space_battles_resolved, before);
+    run_console_command("dbattle");
+    EXPECT_EQ(space_battles_resolved, before);
+    run_console_command("ddip2");
+    EXPECT_EQ(debug_switches.forced_diplomacy, 2);
+    run_console_command("dkem");
+    EXPECT_EQ(debug_switches.forced_spy, 0) << "a missing number is 0";
+    run_console_command("ms7");
+    EXPECT_EQ(debug_switches.message_part_override, 7);
+    run_console_command("zold");
+    run_console_command("zold");
+    EXPECT_EQ(debug_switches.green_palette, 0);
+}
+
+} // namespace
