@@ -22,7 +22,7 @@
 #include "gamestate/random.h"
 #include "gamestate/scenario.h"
 #include "shell/main.h"
-#include "shell/msgline.h"
+#include "shell/messageline.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "story/story.h"

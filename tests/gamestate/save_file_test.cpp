@@ -9,7 +9,7 @@
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "save_fixture.h"
-#include "shell/msgline.h"
+#include "shell/messageline.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,14 @@ inline void reset_galaxy(int planets = 10)
 
 class TablesTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_galaxy(); }
+    void SetUp() override
+    {
+        reset_galaxy();
+        clear_message_line();
+        // Posted messages read their texts from the message file.
+        ot2test::write_file("text/uzenet.txt", "    2Research complete: %1\r\n    3%1 was defeated\r\n");
+    }
+    ot2test::TempDir dir;
 };
 
 } // namespace tables_test

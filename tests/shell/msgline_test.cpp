@@ -4,7 +4,7 @@
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/msgline.h"
+#include "shell/messageline.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Message line of the top bar: queue, log, scrolling and notice.
-#include "shell/msgline.h"
+#include "shell/messageline.h"
 
 #include "audio/sound.h"
 #include "gamestate/lockstep.h"
