@@ -17,6 +17,9 @@
 
 #include "galaxy_cleanup.h"
 
+#include "shell/file.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,8 +30,12 @@ namespace {
 
 class GalaxyTick : public ::testing::Test {
 protected:
+    ot2test::TempDir dir;
     void SetUp() override
     {
+        // Posted messages read their texts from the message file.
+        close_data_archives();
+        ot2test::write_file("text/uzenet.txt", "    3%1 was defeated\r\n   19%1 was lost\r\n");
         reset_galaxy(10);
         reset_building_tables();
         for (int e = 1; e <= 18; ++e) {

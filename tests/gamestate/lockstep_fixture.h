@@ -69,6 +69,8 @@ public:
         singlelog = 1;
         loglevel = 10;
         open_log_files();
+        // Game events post numbered messages, which read their texts from the message file.
+        ot2test::write_file("text/uzenet.txt", "    2Research complete: %1\r\n    3%1 was defeated\r\n");
     }
     ~LogToTempDir()
     {
