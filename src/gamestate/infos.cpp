@@ -86,9 +86,9 @@ std::string format_game_info_text(const std::string& format, int a1, int a2, int
             out += '%';
             continue;
         }
-        std::string spec = format.substr(i, j - i + 1);
+        std::string conversion = format.substr(i, j - i + 1);
         char piece[64];
-        std::snprintf(piece, sizeof piece, spec.c_str(), args[used++]);
+        std::snprintf(piece, sizeof piece, conversion.c_str(), args[used++]);
         out += piece;
         i = j;
     }

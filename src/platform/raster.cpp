@@ -648,17 +648,17 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
             if (!compare(p.alpha_func, cur.a[i], p.alpha_ref)) live[i] = 0, any_dead = true;
 
     if (p.specular || p.fog) {
-        Channels spec;
-        interpolate_channels(spec, a.s, d.s, n);
+        Channels specular;
+        interpolate_channels(specular, a.s, d.s, n);
         if (p.specular)
             for (int i = 0; i < n; ++i) {
-                cur.r[i] = std::min(255, cur.r[i] + spec.r[i]);
-                cur.g[i] = std::min(255, cur.g[i] + spec.g[i]);
-                cur.b[i] = std::min(255, cur.b[i] + spec.b[i]);
+                cur.r[i] = std::min(255, cur.r[i] + specular.r[i]);
+                cur.g[i] = std::min(255, cur.g[i] + specular.g[i]);
+                cur.b[i] = std::min(255, cur.b[i] + specular.b[i]);
             }
         if (p.fog)
             for (int i = 0; i < n; ++i) {
-                int f = spec.a[i];
+                int f = specular.a[i];
                 cur.r[i] = mul255(cur.r[i], f) + mul255(p.fog_r, 255 - f);
                 cur.g[i] = mul255(cur.g[i], f) + mul255(p.fog_g, 255 - f);
                 cur.b[i] = mul255(cur.b[i], f) + mul255(p.fog_b, 255 - f);

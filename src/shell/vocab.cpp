@@ -269,8 +269,8 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
         }
         // %[flags][width][.precision][length]conversion; only these pieces reach snprintf.
         size_t start = i++;
-        std::string spec = "%";
-        while (i < pattern.size() && std::strchr("-+ 0#", pattern[i]) && pattern[i]) spec += pattern[i++];
+        std::string directive = "%";
+        while (i < pattern.size() && std::strchr("-+ 0#", pattern[i]) && pattern[i]) directive += pattern[i++];
         int width = 0, precision = -1;
         while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') width = std::min(width * 10 + (pattern[i++] - '0'), 1000);
         if (i < pattern.size() && pattern[i] == '.') {
@@ -292,24 +292,24 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
         // Bounded so that a hostile text cannot ask for megabytes of padding.
         width = std::min(width, 256);
         precision = std::min(precision, 64);
-        if (width) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        if (width) directive += std::to_string(width);
+        if (precision >= 0) directive += "." + std::to_string(precision);
         bool has_value = next != values.end();
         char buffer[512];
         int n = -1;
         if (has_value && std::strchr("dixXuoc", conversion) && next->kind == TextArg::Int) {
             if (conversion == 'c')
-                n = std::snprintf(buffer, sizeof buffer, (spec + "c").c_str(), static_cast<int>(next->i));
+                n = std::snprintf(buffer, sizeof buffer, (directive + "c").c_str(), static_cast<int>(next->i));
             else
-                n = std::snprintf(buffer, sizeof buffer, (spec + "ll" + conversion).c_str(),
+                n = std::snprintf(buffer, sizeof buffer, (directive + "ll" + conversion).c_str(),
                                   static_cast<long long>(next->i));
         } else if (has_value && std::strchr("feEgG", conversion) &&
                    (next->kind == TextArg::Real || next->kind == TextArg::Int)) {
             double v = next->kind == TextArg::Real ? next->r : static_cast<double>(next->i);
-            n = std::snprintf(buffer, sizeof buffer, (spec + conversion).c_str(), v);
+            n = std::snprintf(buffer, sizeof buffer, (directive + conversion).c_str(), v);
         } else if (has_value && conversion == 's' && next->kind == TextArg::Text) {
             std::string text(next->s);
-            n = std::snprintf(buffer, sizeof buffer, (spec + "s").c_str(), text.c_str());
+            n = std::snprintf(buffer, sizeof buffer, (directive + "s").c_str(), text.c_str());
             if (n >= static_cast<int>(sizeof buffer)) { // a long text: no padding to add, keep it whole
                 out += precision >= 0 ? text.substr(0, static_cast<size_t>(precision)) : text;
                 ++next;
