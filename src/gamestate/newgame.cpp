@@ -11,6 +11,7 @@
 #include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/invention_table.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
@@ -325,6 +326,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     last_synch_request_time = INT_MAX;
     desync_detected = 0;
 
+    copy_template_inventions();
     set_up_designs();
     grant_starting_inventions(type);
     if (type == GAME_CUSTOM) place_starting_planets();

@@ -3,6 +3,8 @@
 #include "archives.h"
 #include "mkdata.h"
 
+#include "gamestate/invention_table.h"
+#include "shell/file.h"
 #include "shell/vocab.h"
 
 MKDATA_WRITER("texts", 100)
@@ -13,6 +15,11 @@ MKDATA_WRITER("texts", 100)
             const char* text = list.builtin[i];
             mkdata::add_game_text(list.group, list.section, list.first_entry + i, text[0] == '-' ? text + 1 : text);
         }
+    }
+    // The table has no section for the last inventions; those keep their built-in names.
+    for (int n = 1; n <= INVENTIONS && invention_name_section(n) <= TEXT_SECTIONS; ++n) {
+        const char* name = template_invention_builtin_name(n);
+        mkdata::add_game_text(17, invention_name_section(n), invention_name_entry(n), name[0] == '-' && name[1] ? name + 1 : name);
     }
     mkdata::add_info_string(100, "II", "Virus");
     mkdata::add_info_string(101, "II", "Virus alert");
