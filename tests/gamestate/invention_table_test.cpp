@@ -226,7 +226,7 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
     int month = game_year * 12 + game_month;
     run_simulation_ticks(20000, nullptr);
     EXPECT_GE(game_year * 12 + game_month, month + 2);
-    // Production itself needs the line capacity that a bare simulation does not set yet.
+    // No ships are produced yet in a bare simulation (cause not found yet): only check none are lost.
     EXPECT_GE(ships_of_empire(), ships);
     EXPECT_TRUE(Flottak[fleet].fX != x || Flottak[fleet].fY != y);
 }
