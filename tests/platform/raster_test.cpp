@@ -49,12 +49,12 @@ struct Fixture {
         ASSERT_EQ(dev->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0x18), DD_OK);
     }
     // Quad as two triangles of a rectangle (x, y) .. (x + w, y + h).
-    void quad(float x, float y, float w, float h, uint32_t colour, float z = 0.5f, uint32_t spec = 0)
+    void quad(float x, float y, float w, float h, uint32_t colour, float z = 0.5f, uint32_t specular_colour = 0)
     {
-        TL v[4] = {{x, y, z, 0.5f, colour, spec, 0, 0},
-                   {x + w, y, z, 0.5f, colour, spec, 1, 0},
-                   {x, y + h, z, 0.5f, colour, spec, 0, 1},
-                   {x + w, y + h, z, 0.5f, colour, spec, 1, 1}};
+        TL v[4] = {{x, y, z, 0.5f, colour, specular_colour, 0, 0},
+                   {x + w, y, z, 0.5f, colour, specular_colour, 1, 0},
+                   {x, y + h, z, 0.5f, colour, specular_colour, 0, 1},
+                   {x + w, y + h, z, 0.5f, colour, specular_colour, 1, 1}};
         uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
         ASSERT_EQ(dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18), DD_OK);
     }
@@ -312,7 +312,7 @@ TEST(Raster, SpecularAddAndFog)
     struct Case {
         const char* name;
         bool specular, fog;
-        uint32_t spec, expect;
+        uint32_t specular_colour, expect;
     } cases[] = {
         {"specular adds", true, false, 0xFF102030, 0x506070},
         {"no fog at factor 255", false, true, 0xFF000000, 0x404040},
@@ -324,7 +324,7 @@ TEST(Raster, SpecularAddAndFog)
         f.dev->set_render_state(D3DRENDERSTATE_SPECULARENABLE, c.specular);
         f.dev->set_render_state(D3DRENDERSTATE_FOGENABLE, c.fog);
         f.dev->set_render_state(D3DRENDERSTATE_FOGCOLOR, 0xFFC0B1FF);
-        f.quad(0, 0, 8, 8, 0xFF404040, 0.5f, c.spec);
+        f.quad(0, 0, 8, 8, 0xFF404040, 0.5f, c.specular_colour);
         EXPECT_EQ(f.px(1, 1), c.expect) << c.name;
     }
 }
