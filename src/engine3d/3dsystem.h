@@ -1,4 +1,3 @@
 // 3D engine services called at start-up.
 #pragma once
-
-void create_root_scene();
+#include "engine3d/scene.h"

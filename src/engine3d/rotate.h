@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/raster.h"
+
 namespace platform {
 struct Surface;
 }
@@ -53,3 +55,14 @@ void no_op_callback(const void* vertices, const uint16_t* indices);
 void draw_sprite_quads(void* vertices, int triangle_count, int mode);
 // `count` two-vertex segments as one line list; additive 1 blends one/one.
 void draw_line_list(void* segments, int count, int z_enable, int additive);
+
+using TLVertex = platform::D3DTLVERTEX;
+// One triangle; each vertex's alpha byte is a transparency (inverted before blending).
+void draw_inverted_triangle(const TLVertex* vertices);
+// Triangle list with the current texture, z test on, z writes off. Mode 1: additive with the
+// colours scaled by their alpha; 0: source alpha / inverse; 2: zero / source colour.
+void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode);
+// Queues two-vertex segments (as add_line_segment writes them) as rectangles drawn
+// additively with the frame's polygons at the end of render_3d_scene.
+void draw_polygon_batch(const TLVertex* segments, const void* unused, int count, int, int);
+void flush_polygon_batch();

@@ -1,10 +1,11 @@
-// The parts of the 3D engine that the 2D drawing needs before the engine itself is built:
-// the frame's scene, the render-state cache and the two submitters of the 2D layers.
+// The parts of the 3D engine that the 2D drawing shares: the frame's scene, the render-state
+// cache and the submitters of the 2D layers.
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
-#include "engine3d/3dsystem.h"
 #include "engine3d/rotate.h"
 #include "platform/raster.h"
+
+#include <vector>
 
 using namespace platform;
 
@@ -21,8 +22,6 @@ int texture_bytes_in_use = 0;
 int max_texture_level = 7;
 uint8_t gamma_available = 0;
 TextureSet* current_2d_texture = nullptr;
-
-void create_root_scene() {}
 
 void begin_scene_once()
 {
@@ -135,4 +134,87 @@ void draw_line_list(void* segments, int count, int z_enable, int additive)
     check_dd_result(d3d_device->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, segments, uint32_t(count * 2),
                                                D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
                     "rotate", 2095);
+}
+
+void draw_inverted_triangle(const TLVertex* vertices)
+{
+    if (!d3d_device) return;
+    begin_scene_once();
+    TLVertex v[3] = {vertices[0], vertices[1], vertices[2]};
+    for (TLVertex& t : v) t.color ^= 0xFF000000u;
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    set_texture_surface_cached(plain_texture);
+    check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3,
+                                               D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                    "rotate", 2210);
+}
+
+void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode)
+{
+    if (!d3d_device || triangle_count <= 0) return;
+    begin_scene_once();
+    uint32_t src = D3DBLEND_SRCALPHA, dest = D3DBLEND_INVSRCALPHA;
+    if (mode == 1) {
+        for (int i = 0; i < triangle_count * 3; ++i) {
+            uint32_t c = vertices[i].color, a = c >> 24;
+            uint32_t r = ((c >> 16) & 255) * a / 256, g = ((c >> 8) & 255) * a / 256, b = (c & 255) * a / 256;
+            vertices[i].color = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+        src = D3DBLEND_ONE, dest = D3DBLEND_ONE;
+    } else if (mode == 2) {
+        src = D3DBLEND_ZERO, dest = D3DBLEND_SRCCOLOR;
+    }
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, src);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, dest);
+    check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
+                                               uint32_t(triangle_count * 3), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                    "rotate", 2290);
+}
+
+std::vector<TLVertex> polygon_batch;
+
+void draw_polygon_batch(const TLVertex* segments, const void*, int count, int, int)
+{
+    if (count <= 0) return;
+    // Each segment spans a rectangle between its two ends; the colour runs from the first end
+    // to the second across it. Two triangles per rectangle.
+    if (polygon_batch.capacity() < polygon_batch.size() + size_t(count) * 6)
+        polygon_batch.reserve(polygon_batch.size() + size_t(count) * 6 + 98304); // 3 MB blocks
+    for (int i = 0; i < count; ++i) {
+        const TLVertex& a = segments[2 * i];
+        const TLVertex& b = segments[2 * i + 1];
+        TLVertex tl = a, tr = b, br = b, bl = a;
+        tr.sy = a.sy;
+        bl.sy = b.sy;
+        for (const TLVertex* v : {&tl, &tr, &br, &tl, &br, &bl}) polygon_batch.push_back(*v);
+    }
+}
+
+void flush_polygon_batch()
+{
+    if (polygon_batch.empty()) return;
+    if (d3d_device) {
+        begin_scene_once();
+        set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
+        set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+        set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        set_texture_surface_cached(nullptr);
+        check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, polygon_batch.data(),
+                                                   uint32_t(polygon_batch.size()),
+                                                   D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                        "rotate", 2330);
+    }
+    polygon_batch.clear();
 }

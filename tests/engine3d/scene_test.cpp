@@ -1,0 +1,103 @@
+// The scene tree: box reuse, drawing order of the callbacks, and the texture cache's keys.
+#include "engine3d/scene.h"
+#include "shell/routines.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+std::string trace;
+void note(int argument) { trace += std::to_string(argument); }
+void add_layer_in_callback(int)
+{
+    BoxHandle h;
+    add_empty_box(scene_layer, h);
+    set_box_draw_callback(h, note, 9);
+}
+} // namespace
+
+TEST(Scene, CallbacksRunInTheOrderTheBoxesWereAdded)
+{
+    create_root_scene();
+    BoxHandle a, b, c;
+    add_empty_box(scene_layer, a);
+    add_empty_box(scene_layer, b);
+    add_empty_box(scene_layer, c);
+    set_box_draw_callback(a, note, 1);
+    set_box_draw_callback(b, note, 2);
+    set_box_draw_callback(c, note, 3);
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(trace, "123");
+
+    hide_box(b);
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(trace, "13");
+
+    // A removed box is free for the next add; a shown empty drawing box is not, a hidden one is.
+    remove_box(a);
+    EXPECT_FALSE(a.set());
+    BoxHandle d, e, f;
+    add_empty_box(scene_layer, d);
+    EXPECT_EQ(d.mb, 0);
+    add_empty_box(scene_layer, e);
+    EXPECT_EQ(e.mb, 1);
+    add_empty_box(scene_layer, f);
+    EXPECT_EQ(f.mb, 3);
+}
+
+TEST(Scene, BoxesAddedByACallbackDrawFromTheNextFrame)
+{
+    create_root_scene();
+    BoxHandle h;
+    add_empty_box(scene_layer, h);
+    set_box_draw_callback(h, add_layer_in_callback, 0);
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_FALSE(trace.empty());
+}
+
+TEST(Scene, StaleHandlesFromAPurgedSceneAreHarmless)
+{
+    create_root_scene();
+    BoxHandle old;
+    add_empty_box(scene_layer, old);
+    reset_root_scene();
+    purge_model_cache();
+    set_box_draw_callback(old, note, 5); // the old container is gone: nothing happens
+    remove_box(old);
+    EXPECT_FALSE(old.set());
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(trace, "");
+}
+
+TEST(Scene, RemovingAnEmptyHandleIsAnAssertion)
+{
+    ot2test::CatchFatalErrors fatal;
+    BoxHandle none;
+    EXPECT_THROW(remove_box(none), FatalErrorException);
+}
+
+TEST(TextureCache, KeysAreFolderAndNameWithoutCase)
+{
+    ot2test::TempDir dir;
+    free_all_textures();
+    std::string old = set_texture_folder("textures/starmap/");
+    TextureSet* a = load_texture("kerekit.bmp", 0, 0);
+    TextureSet* b = load_texture("KEREKIT.BMP", 0, 0);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(texture_cache.size(), 1u);
+    EXPECT_EQ(texture_cache[0].uses, 2);
+    set_texture_folder("textures/");
+    TextureSet* c = load_texture("kerekit.bmp", 0, 0);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(texture_cache.size(), 2u);
+    free_all_textures();
+    EXPECT_TRUE(texture_cache.empty());
+    set_texture_folder(old.c_str());
+}
