@@ -163,8 +163,3 @@ void draw_sprite_keyed_at(int n, int x, int y);
 void draw_sprite_frame_keyed(int n, int frame);
 void draw_sprite_frame_clipped(int n, int frame, int x, int y);
 void draw_sprite_frame_clipped_keyed(int n, int frame, int x, int y);
-
-// ---- shared screen layers ----
-
-// Per input step: cross-fades and sparks of the shared screen layers.
-void update_fades();

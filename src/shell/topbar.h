@@ -16,6 +16,16 @@ extern TopBarList top_bar_list;
 extern int top_bar_highlight; // ScreenId or invention under the cursor; -1 none
 
 void define_top_bar_zones();
+// A screen hangs the two drawing boxes of the strip on its scene, and takes them off again.
+void install_top_bar_buttons();
+void install_top_bar_display();
+void remove_top_bar();
+void remove_top_bar_keep_map();
+// The end of every in-game screen's render step: tooltip, list frames, dark boxes.
+void draw_status_line();
+// Snapshot flags: while a screen draws its snapshot the strip stays out of it.
+extern uint8_t top_bar_snapshot;
+extern uint8_t top_bar_snapshot_partial;
 void track_top_bar_list();
 void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);

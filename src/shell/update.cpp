@@ -1,6 +1,7 @@
 #include "audio/sound.h"
 #include "colony/colony.h"
 #include "display/grafika.h"
+#include "display/layers.h"
 #include "empire/diplomac.h"
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"

@@ -1,0 +1,56 @@
+// The shared 2D layers of the screens (empty scene boxes that draw the flat quads of quad
+// layers 1 to 3), the spark particles and the two highlight bars.
+#pragma once
+#include <cstdint>
+
+#include "engine3d/scene.h"
+
+struct SharedScreenLayers {
+    BoxHandle background, middle, front, overlay;
+};
+extern SharedScreenLayers shared_layers;
+extern TextureSet* layer_texture; // last "kerekit.bmp" a layer loaded
+extern TextureSet* glow_texture;  // "laservago.bmp", the panel glow's texture
+
+struct OverlayRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    uint32_t colour = 0;
+};
+extern OverlayRect overlay_rect;
+
+void create_background_layer();
+void create_middle_layer();
+void create_front_layer();
+void create_overlay_layer();
+void release_screen_layers();
+void release_screen_layers_alt();
+void flush_triangles_layer1(int);
+void flush_triangles_layer2(int);
+void flush_triangles_layer3(int);
+void draw_overlay_rect(int);
+
+struct Spark {
+    float x, y, vx, vy;
+    int r, g, b;
+    uint8_t alive;
+};
+constexpr int SPARK_COUNT = 1500;
+extern Spark sparks[SPARK_COUNT];
+void spawn_sparks(int x, int y, int r, int g, int b);
+void update_sparks();
+void draw_sparks();
+
+struct HighlightBarChannel {
+    int x, y, w, h;                         // current rectangle (pixels); (0, 0, 1, 1) no bar
+    int target_x, target_y, target_w, target_h;
+    float fade, fade_target;
+};
+extern HighlightBarChannel highlight_channels[2]; // A, B
+extern uint8_t highlight_snap;
+extern float highlight_phase;
+extern int fades_screen;
+void draw_highlight_bar(int x, int y, int w, int h, int colour);
+void draw_highlight_bar_alt(int x, int y, int w, int h, int colour);
+
+// Per input step: sparks, then the highlight channels.
+void update_fades();
