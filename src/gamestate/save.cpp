@@ -2,6 +2,7 @@
 #include "gamestate/save.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/newgame.h"
 #include "platform/fs.h"
 #include "shell/routines.h"
 
@@ -283,6 +284,9 @@ void restore_game_state(const std::vector<uint8_t>& backup)
 bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
 {
     std::vector<uint8_t> backup = backup_game_state();
+    // The stream fills an empty game of the loaded kind: what it does not hold starts fresh
+    // instead of staying from the game that ran before.
+    prepare_new_game(0, GAME_LOADED, 0, 0);
     begin_stream_load(data, size, memory_form);
     bool ok = LoadSaveVariables(LOAD_MODE);
     if (ok && memory_form && stream_bytes_left() != 0) {

@@ -652,7 +652,8 @@ TEST_F(SaveFileTest, OlderVersionsLeaveWhatTheyLackAsTheEmptyGameHasIt)
         ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << c.why << ": " << save_error_text;
         EXPECT_EQ(save_stream_version, c.version) << c.why;
         EXPECT_EQ(GameTime, 5) << c.why;
-        EXPECT_EQ(ScoreStartTime, c.has_score ? 777 : 1) << c.why;
+        // A load starts from an empty game: the running game's 1 does not survive.
+        EXPECT_EQ(ScoreStartTime, c.has_score ? 777 : 0) << c.why;
     }
     ScoreStartTime = 0;
 }
