@@ -96,6 +96,19 @@ void set_texture_surface_cached(Surface* texture)
 
 void set_texture_cached(TextureSet* set) { set_texture_surface_cached(set ? set->levels[8].texture : plain_texture); }
 
+namespace {
+// Flat 2D drawing: no depth, no culling, blending with the given pair.
+void set_flat_blend_states(uint32_t z_enable, uint32_t src, uint32_t dest)
+{
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, z_enable);
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, src);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, dest);
+}
+} // namespace
+
 void no_op_callback(const void*, const uint16_t*) {}
 
 void draw_sprite_quads(void* vertices, int triangle_count, int mode)
@@ -105,12 +118,7 @@ void draw_sprite_quads(void* vertices, int triangle_count, int mode)
     auto* v = static_cast<uint8_t*>(vertices);
     if (mode == 0)
         for (int i = 0; i < triangle_count * 3; ++i) v[i * 32 + 19] = uint8_t(255 - v[i * 32 + 19]);
-    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    set_flat_blend_states(0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     set_texture_cached(current_2d_texture);
     if (triangle_count <= 0) return;
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
@@ -142,12 +150,7 @@ void draw_inverted_triangle(const TLVertex* vertices)
     begin_scene_once();
     TLVertex v[3] = {vertices[0], vertices[1], vertices[2]};
     for (TLVertex& t : v) t.color ^= 0xFF000000u;
-    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    set_flat_blend_states(0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     set_texture_surface_cached(plain_texture);
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3,
                                                D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
@@ -169,12 +172,7 @@ void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode)
     } else if (mode == 2) {
         src = D3DBLEND_ZERO, dest = D3DBLEND_SRCCOLOR;
     }
-    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 1);
-    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, src);
-    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, dest);
+    set_flat_blend_states(1, src, dest);
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
                                                uint32_t(triangle_count * 3), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
                     "rotate", 2290);
@@ -204,12 +202,7 @@ void flush_polygon_batch()
     if (polygon_batch.empty()) return;
     if (d3d_device) {
         begin_scene_once();
-        set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
-        set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
-        set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-        set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        set_flat_blend_states(0, D3DBLEND_ONE, D3DBLEND_ONE);
         set_texture_surface_cached(nullptr);
         check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, polygon_batch.data(),
                                                    uint32_t(polygon_batch.size()),
