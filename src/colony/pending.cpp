@@ -46,3 +46,6 @@ void building_combat_values(int kind, int* attack, int* hit_points)
     *attack = 0;
     *hit_points = (kind >= 0 && kind <= BUILDING_KINDS) ? BuildingType[kind].hit_points : 0;
 }
+
+// The research screen keeps no selection yet: there is nothing to point at the invention.
+void research_screen_select(int) {}

@@ -6,3 +6,6 @@ void load_research_category_names();
 
 // The research screen redraws its panels when set.
 extern bool research_screen_refresh;
+
+// Selects the invention (1..192) on the research screen: its category and list position.
+void research_screen_select(int invention);

@@ -8,3 +8,6 @@ void maintain_ai_designs(int empire, int flag);
 // Per empire the centroid of its planets (x, y) that retreating fleets steer to.
 extern int32_t ai_reference_point[19][2];
 void reset_empire_ai(int empire);
+// Per empire a countdown kept by the daily empire standings; the top bar shows the local
+// empire's while it holds no planet.
+extern int32_t BirodalomVisszaSzamlalas[19];

@@ -49,3 +49,6 @@ void declare_war(int a, int b)
 }
 int32_t ai_reference_point[19][2] = {};
 void reset_empire_ai(int) {}
+
+// The daily empire standings are not built: no countdown runs.
+int32_t BirodalomVisszaSzamlalas[19] = {};

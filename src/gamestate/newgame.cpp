@@ -20,6 +20,7 @@
 #include "gamestate/units.h"
 #include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
@@ -238,6 +239,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
 {
     ScoreStartTime = 0;
     ScoreScenario[0] = 0;
+    reset_top_bar_for_new_game();
     diplomacy_allowed = trade_allowed = espionage_allowed = 1;
     if (type == GAME_CAMPAIGN && campaign == 0) campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());
     if (type == GAME_CAMPAIGN && campaign == 0) {

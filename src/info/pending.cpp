@@ -48,3 +48,7 @@ int parse_nth_number(const char* text, int n)
     }
     return 0;
 }
+
+// No tutorial text window is ever shown: no target, no panel.
+const char* tutorial_target_text() { return ""; }
+void draw_tutorial_text_frame() {}

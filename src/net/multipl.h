@@ -135,6 +135,8 @@ void wait_for_slow_players();
 bool not_waiting_for_players();
 void update_wait_screen();
 void draw_wait_screen_texts();
+// The slow-player wait panels, drawn first by the top bar's status line.
+void draw_wait_screen();
 void clear_menu_scene_buffer();
 void update_irc_screen();
 void latch_main_menu_dialog_request();

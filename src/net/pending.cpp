@@ -56,3 +56,6 @@ void register_main_menu_screen()
 void ExitToMainScreen() { game_running = 0; }
 // There is no high-score table to enter yet.
 bool is_high_score(const char*, int) { return false; }
+
+// The slow-player wait screen is not built: no panels to draw.
+void draw_wait_screen() {}

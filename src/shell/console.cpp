@@ -3,11 +3,15 @@
 // safe only because a network game never reaches them: there the line is always chat.
 #include "shell/console.h"
 
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/scene.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
 #include "shell/main.h"
+#include "shell/mouse.h"
 #include "shell/options.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
@@ -21,6 +25,7 @@
 
 DebugSwitches debug_switches;
 int debug_histogram[DEBUG_HISTOGRAM_BUCKETS] = {};
+uintptr_t memory_block_table[MEMORY_BLOCK_TABLE_SIZE] = {};
 
 namespace {
 
@@ -120,7 +125,7 @@ const PendingCommand pending_commands[] = {
     {"story", 5}, {"s ", 2}, {"win", 3}, {"csekk", 5}, {"keccs", 5}, {"kil", 3}, {"des", 3}, {"saveterv", 8},
     {"saveallterv", 0}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8}, {"spwsave ", 8},
     {"ismerkedes", 0}, {"megismer ", 9}, {"sm ", 2}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
-    {"xchg", 4}, {"jump", 4}, {"mc", 0}, {"mcm", 0}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
+    {"xchg", 4}, {"jump", 4}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
     {"depulete", 8}, {"dcounter", 8}, {"dcol", 0}, {"ddelp", 0}, {"ddelf", 0}, {"dres", 0}, {"dlakossag", 9},
     {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
     {"dregen", 6}, {"dgenciv", 7}, {"dgenmil", 7}, {"tervcolor", 9},
@@ -223,6 +228,18 @@ bool run_developer_command(const char* line)
         int n = number_after(line, 4);
         debug_switches.forced_spy = n;
         status("Kem eredmeny:" + std::to_string(n), 7);
+    } else if (exact(line, "mc")) {
+        game_log("Starting Memory Manager check");
+        print_memory_block();
+    } else if (exact(line, "mcm")) {
+        game_log("Starting Memory Manager check - Final");
+        purge_model_cache();
+        print_memory_block();
+        clip_cursor(&saved_cursor_clip);
+        clear_mouse_mask_map();
+        release_display_objects(1);
+        close_log_files();
+        std::exit(0);
     } else if (exact(line, "exception")) {
         // Deliberate: the crash handling is what this command tests.
         volatile int* nowhere = nullptr;
@@ -259,3 +276,39 @@ void reset_debug_histogram()
 }
 
 void clear_debug_histogram() { reset_debug_histogram(); }
+
+int debug_histogram_value(int k)
+{
+    if (k < 0 || k >= DEBUG_HISTOGRAM_BUCKETS || debug_histogram[0] == 0) return 0;
+    // Wide enough that a large bucket cannot overflow the per mille.
+    long long v = (static_cast<long long>(debug_histogram[k]) * 1000 / debug_histogram[0] + 5) / 10;
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
+void draw_debug_histogram()
+{
+    int* b = debug_histogram;
+    if (b[0] == 0) b[0] = 1;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 1; r <= 20; ++r) {
+            int k = 20 * c + r - 1;
+            draw_number(20 * c + r, c * 50, r * 20, 2, 2, 2, 3);
+            int v = debug_histogram_value(k);
+            if (v >= 1) draw_number(v, c * 50 + 20, r * 20, 4, 2, 2, 3);
+        }
+    if (b[0] > 4000)
+        for (int& bucket : debug_histogram) bucket /= 2;
+}
+
+void print_memory_block()
+{
+    for (uintptr_t block : memory_block_table) {
+        if (block == 0 || block == MEMORY_BLOCK_NONE) continue;
+        // The header's three words stand right before the block.
+        uint16_t header[3];
+        const uintptr_t at = block - sizeof header;
+        std::memcpy(header, reinterpret_cast<const void*>(at), sizeof header);
+        game_log("Memory block at %llX allocated by '%c' %d at line %d, magic:%X", static_cast<unsigned long long>(at),
+                 static_cast<char>(header[1] & 0xFF), header[1], header[2], header[0]);
+    }
+}

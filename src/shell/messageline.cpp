@@ -2,6 +2,7 @@
 #include "shell/messageline.h"
 
 #include "audio/sound.h"
+#include "display/grafika.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "info/tutorial.h"
@@ -251,4 +252,56 @@ bool serialise_message_line(int mode)
     message_queue_count = queue;
     message_log_count = log;
     return true;
+}
+
+ScrollWindow scroll_window()
+{
+    ScrollWindow w{};
+    // Position in whole pixels: the font is 6 units wide, so the text moves one unit at a time.
+    double pixels = (static_cast<double>(scroll_position) + MESSAGE_WINDOW) * 6;
+    int s = pixels > 0 ? (pixels < 1e6 ? static_cast<int>(pixels) : 1000000) : 0;
+    size_t length = strnlen(scroll_text, sizeof scroll_text);
+    if (length > 180) length = 180;
+    int first = s / 6 - 1;
+    for (int i = 0; i < 54; ++i) {
+        int index = first + i; // into 53 blanks followed by the text
+        char c = ' ';
+        if (index >= MESSAGE_WINDOW && static_cast<size_t>(index - MESSAGE_WINDOW) < length)
+            c = scroll_text[index - MESSAGE_WINDOW];
+        w.text[i] = c;
+    }
+    w.text[54] = 0;
+    w.x = 267 - s % 6;
+    return w;
+}
+
+void draw_scroll_message()
+{
+    if (line_editor_edits_console()) return;
+    const ClipRect saved = clip_rect;
+    clip_rect = ClipRect{virtual_to_pixel_x(270), virtual_to_pixel_x(593), virtual_to_pixel_y(5), virtual_to_pixel_y(16)};
+    apply_clip_viewport();
+    if (notice_text[0] && notice_age > 0) {
+        KiirStr(notice_text, 268, 7, 54, 2, 5, (notice_age / 20) % 2 ? 6 : 0);
+    } else if (!scroll_line_waits() && scroll_text[0]) {
+        ScrollWindow w = scroll_window();
+        if (scroll_priority) {
+            intensity_percent = pulse_300;
+            KiirStr(w.text, w.x, 7, 54, 2, 12, 6);
+            intensity_percent = 100;
+        } else {
+            KiirStr(w.text, w.x, 7, 54, 2, 12, 33);
+        }
+    }
+    clip_rect = saved;
+    apply_clip_viewport();
+}
+
+void draw_message_log()
+{
+    for (int i = 1; i <= message_log_count && i <= MESSAGE_SLOTS; ++i) {
+        const MessageLogLine& line = message_log[i];
+        std::string text(line.text, strnlen(line.text, sizeof line.text));
+        KiirStr(text.c_str(), 268, 26 + 10 * (i - 1), 54, 2, 5, 33);
+    }
 }

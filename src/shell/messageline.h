@@ -46,6 +46,17 @@ void post_numbered_message2(int number, const char* text1, const char* text2, in
 void add_log_message(const char* text, int number, int priority, int cut_current);
 void set_scroll_message(const char* text);
 void update_scroll_message(); // declared in topbar.h as well
+// Draws the notice or the scrolling line into the middle of the strip, clipped to it.
+void draw_scroll_message();
+// Draws the log lines below the strip (the top bar draws the panel behind them).
+void draw_message_log();
+// The 54 columns of the scrolling line drawn at `x` for the current position: the window's
+// text and its left edge (267 less the pixel phase of the position).
+struct ScrollWindow {
+    char text[55];
+    int x;
+};
+ScrollWindow scroll_window();
 // Empties the log, the queue, the current line and the notice (new game, network game start).
 void clear_message_line();
 // The saved game's blocks: the two counts, then queue records 0..count and log records

@@ -1,6 +1,9 @@
-// Top bar: global zones 1 to 30, screen list, availability of the screens.
+// Top bar: global zones 1 to 30, the speed buttons, money and date, the screen and research
+// lists, the status line, the availability of the screens, and the date advance.
 #pragma once
 #include <cstdint>
+
+#include "engine3d/scene.h"
 
 extern uint8_t top_bar_unavailable[17]; // per ScreenId: not available from the top bar
 extern uint8_t screen_list_open;
@@ -15,15 +18,31 @@ struct TopBarList {
 extern TopBarList top_bar_list;
 extern int top_bar_highlight; // ScreenId or invention under the cursor; -1 none
 
+// Labels drawn before the screen titles of the screen list, per ScreenId 1 to 13.
+extern const char* const screen_list_labels[14];
+// Per ScreenId the two picture slots loaded while that screen is shown (0 none).
+extern const int screen_pictures[17][2];
+// The research list column (0 to 2) of invention 1 to 192.
+int invention_list_column(int invention);
+
+// The drawing boxes of the strip in the current screen's scene.
+extern BoxHandle top_bar_button_box;
+extern BoxHandle top_bar_display_box;
+
 void define_top_bar_zones();
 // A screen hangs the two drawing boxes of the strip on its scene, and takes them off again.
 void install_top_bar_buttons();
 void install_top_bar_display();
 void remove_top_bar();
+// The same, but on the star map the button box stays in the scene (only its handle goes).
 void remove_top_bar_keep_map();
+// The two drawing callbacks.
+void update_top_bar_buttons_frame(int);
+void draw_top_bar(int);
 // The end of every in-game screen's render step: tooltip, list frames, dark boxes.
 void draw_status_line();
-// Snapshot flags: while a screen draws its snapshot the strip stays out of it.
+// Snapshot flags: while a screen draws its snapshot the strip stays out of it; the partial
+// flag leaves out the buttons, money, date and the status line.
 extern uint8_t top_bar_snapshot;
 extern uint8_t top_bar_snapshot_partial;
 void track_top_bar_list();
@@ -31,10 +50,15 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
+// A new game starts with every screen available again, the lists closed and the message
+// line empty.
+void reset_top_bar_for_new_game();
 // Whether the strip is shown and active on the current screen.
 bool top_bar_active();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
+// Whether the empire's laboratories are good enough for the invention (or "scenedit" is on).
+bool invention_labs_met(int empire, int invention);
 // Adds IdoSpeed to GameTime, counts the advance and recomputes the date.
 void advance_game_date();
 // Adds a text to the message log and the message line's queue.

@@ -38,3 +38,7 @@ uint8_t line_model_present_0 = 0, line_model_present_1 = 0;
 uint8_t line_model_release_0 = 0, line_model_release_1 = 0;
 uint8_t line_model_load_0 = 0, line_model_load_1 = 0;
 int32_t line_progress_0 = 0, line_progress_1 = 0;
+
+// The fleet order panel is not built: no command is ever hovered.
+int hovered_fleet_command = 0;
+uint8_t fleet_command_tooltip_shown = 0;

@@ -55,3 +55,8 @@ extern uint8_t line_model_present_0, line_model_present_1;
 extern uint8_t line_model_release_0, line_model_release_1;
 extern uint8_t line_model_load_0, line_model_load_1;
 extern int32_t line_progress_0, line_progress_1;
+
+// The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
+// the top bar sizes its tooltip box for that command's name.
+extern int hovered_fleet_command;
+extern uint8_t fleet_command_tooltip_shown;

@@ -143,3 +143,55 @@ TEST_F(Console, TogglesAndValues)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebugHistogram, ValuesAreRoundedPercentsOfTheTotal)
+{
+    struct Case {
+        int total, bucket, value;
+    } cases[] = {
+        {200, 50, 25},    {1000, 1, 0},         {1000, 5, 1},  {1000, 1000, 100},
+        {3, 1, 33},       {3, 2, 67},           {4000000, 3000000, 75}, // no overflow of the per mille
+    };
+    for (const Case& c : cases) {
+        reset_debug_histogram();
+        debug_histogram[0] = c.total;
+        debug_histogram[7] = c.bucket;
+        EXPECT_EQ(debug_histogram_value(7), c.value) << c.bucket << " of " << c.total;
+    }
+    reset_debug_histogram();
+}
+
+TEST(DebugHistogram, DrawingHalvesLargeTotalsAndNeverDividesByZero)
+{
+    reset_debug_histogram();
+    draw_debug_histogram();
+    EXPECT_EQ(debug_histogram[0], 1);
+
+    debug_histogram[0] = 4000;
+    debug_histogram[3] = 7;
+    draw_debug_histogram();
+    EXPECT_EQ(debug_histogram[0], 4000) << "4000 is kept";
+    debug_histogram[0] = 4001;
+    draw_debug_histogram();
+    EXPECT_EQ(debug_histogram[0], 2000);
+    EXPECT_EQ(debug_histogram[3], 3);
+    reset_debug_histogram();
+}
+
+TEST_F(Console, MemoryBlockListing)
+{
+    // Header (magic, allocator word with the letter in its low byte, line), then the block.
+    alignas(8) uint16_t memory[8] = {0xBEEF, 0x0151, 77, 1, 2, 3, 4, 5};
+    memory_block_table[5] = reinterpret_cast<uintptr_t>(&memory[3]);
+    memory_block_table[6] = MEMORY_BLOCK_NONE;
+    run_console_command("mc");
+    memory_block_table[5] = memory_block_table[6] = 0;
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Memory block at %llX allocated by 'Q' 337 at line 77, magic:BEEF",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&memory[0])));
+    EXPECT_EQ(bare(log()), (std::vector<std::string>{"Starting Memory Manager check", expected}));
+}
+
+} // namespace

@@ -16,7 +16,8 @@ std::vector<std::string> journal;
 int request_on_zone = 0; // a run step on this zone requests screen B
 
 constexpr int kScreenA = SCREEN_RESEARCH;
-constexpr int kScreenB = SCREEN_DESIGN;
+// Neither loads a top-bar picture, so the test needs no picture files.
+constexpr int kScreenB = SCREEN_TRADE;
 
 void zones_a()
 {

@@ -1,10 +1,19 @@
 #include "gamestate/lockstep.h"
+#include "gamestate/research.h"
+#include "gamestate/simulation.h"
 #include "shell/keys.h"
 #include "shell/main.h"
+#include "shell/messageline.h"
 #include "shell/mouse.h"
+#include "shell/routines.h"
 #include "shell/topbar.h"
 
+#include "../gamestate/galaxy_cleanup.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,6 +31,11 @@ protected:
         requested_screen = 0;
         for (auto& u : top_bar_unavailable) u = 0;
         release();
+        EN = 1;
+        clear_research();
+        game_running = 1;
+        new_data.data.clear();
+        new_data.osszhossz = 0;
     }
     ~TopBar() override
     {
@@ -30,8 +44,54 @@ protected:
         current_screen = 0;
         requested_screen = 0;
         release();
-        screen_list_open = message_log_open = 0;
+        screen_list_open = message_log_open = research_list_open = 0;
         keep_zone = 0;
+        clear_research();
+        game_running = 0;
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+    }
+    static void clear_research()
+    {
+        for (auto& inv : Talalmanyok) inv = InventionRecord{};
+        std::memset(ResearchAktFejlesztett, 0, sizeof ResearchAktFejlesztett);
+        std::memset(LaborSzint, 0, sizeof LaborSzint);
+        init_scenedit = 0;
+        scenario_edit_mode = 0;
+    }
+    // Makes invention n available to the local empire.
+    static void available(int n) { Talalmanyok[n].rProjectAllapot[EN] = STATE_AVAILABLE; }
+    // The commands queued so far: {type, empire, first 4-byte field}.
+    struct Sent {
+        int type, empire, value;
+        bool operator==(const Sent&) const = default;
+    };
+    static std::vector<Sent> sent()
+    {
+        std::vector<Sent> out;
+        const std::vector<uint8_t>& d = new_data.data;
+        auto i16 = [&](size_t at) { return int(int16_t(d[at] | d[at + 1] << 8)); };
+        size_t at = 0;
+        while (at + 4 <= d.size()) {
+            Sent s{i16(at), i16(at + 2), 0};
+            at += 4;
+            bool first = true;
+            for (int len; at + 2 <= d.size() && (len = i16(at)) != 0;) {
+                if (first && len == 4) std::memcpy(&s.value, &d[at + 2], 4);
+                first = false;
+                at += 2 + size_t(len);
+            }
+            at += 2;
+            out.push_back(s);
+        }
+        return out;
+    }
+    // Presses on zone 8 at (x, y), then releases there.
+    static void click_research(int x, int y)
+    {
+        pass(8, 605, 5, true, false, true, false);
+        pass(8, x, y, true, false, false, false);
+        pass(8, x, y, false, false, false, true);
     }
     static void release()
     {
@@ -79,8 +139,134 @@ TEST_F(TopBar, ZoneStatesByGameKind)
         EXPECT_EQ(zone_enabled(7), c.speed_buttons) << c.why;
         EXPECT_FALSE(zone_enabled(1));
         EXPECT_FALSE(zone_enabled(9));
-        EXPECT_FALSE(zone_enabled(8)) << "no invention can be chosen";
+        EXPECT_FALSE(zone_enabled(8)) << c.why << ": no invention can be chosen";
+        available(7);
+        update_top_bar_buttons();
+        EXPECT_EQ(zone_enabled(8), c.screen_list) << c.why << ": the research list follows the screen list";
+        clear_research();
     }
+}
+
+TEST_F(TopBar, WithoutAnAvailableInventionTheResearchListStaysShut)
+{
+    Talalmanyok[3].rProjectAllapot[EN] = STATE_DEVELOPED;
+    Talalmanyok[4].rProjectAllapot[EN] = STATE_PREREQUISITE_SEEN;
+    update_top_bar_buttons();
+    EXPECT_FALSE(zone_enabled(8));
+    pass(8, 605, 5, true, false, true, false);
+    EXPECT_EQ(research_list_open, 0);
+    pass(8, 605, 5, false, false, false, true);
+    EXPECT_TRUE(sent().empty());
+
+    // Research in progress alone enables the button (to stop it), but lists nothing.
+    Talalmanyok[4].rProjectAllapot[EN] = STATE_IN_PROGRESS;
+    ResearchAktFejlesztett[EN] = 4;
+    update_top_bar_buttons();
+    EXPECT_TRUE(zone_enabled(8));
+}
+
+TEST_F(TopBar, ResearchListGeometry)
+{
+    struct Case {
+        int first_column_count; // inventions available in column 0 (1..80)
+        int rows, y;
+        const char* why;
+    } cases[] = {
+        {3, 3, 20, "a short list hangs from the strip"},
+        {28, 28, 20, "28 rows end at 470: still fits"},
+        {29, 29, 478 - 29 * 16, "29 rows would pass 480: moved up to end at 478"},
+        {80, 80, 478 - 80 * 16, "the longest column"},
+    };
+    for (const Case& c : cases) {
+        clear_research();
+        for (int n = 1; n <= c.first_column_count; ++n) available(n);
+        available(81); // column 1
+        available(192); // column 2
+        pass(8, 605, 5, true, false, true, false);
+        ASSERT_EQ(research_list_open, 1) << c.why;
+        EXPECT_EQ(top_bar_list.rows, c.rows) << c.why;
+        EXPECT_EQ(top_bar_list.columns, 3) << c.why;
+        EXPECT_EQ(top_bar_list.x, 320) << c.why;
+        EXPECT_EQ(top_bar_list.y, c.y) << c.why;
+        EXPECT_EQ(keep_zone, 1) << c.why;
+        pass(8, 605, 5, false, false, false, true);
+        EXPECT_EQ(research_list_open, 0) << c.why;
+    }
+}
+
+TEST_F(TopBar, ResearchListHighlightsTheCellUnderTheMouse)
+{
+    available(2);
+    available(9);  // column 0, second entry
+    available(100); // column 1, first entry
+    available(150); // column 2, first entry
+    pass(8, 605, 5, true, false, true, false);
+    struct Case {
+        int x, y, highlight;
+    } cells[] = {
+        {320, 20 + 14, 2},       {320 + 95, 20 + 29, 2},   {320 + 96, 20 + 20, -1}, {320, 20 + 30, 9},
+        {422, 20 + 14, 100},     {524 + 50, 20 + 20, 150}, {422, 20 + 31, -1},       {320, 20 + 13, -1},
+    };
+    for (const Case& c : cells) {
+        pass(8, c.x, c.y, true, false, false, false);
+        EXPECT_EQ(top_bar_highlight, c.highlight) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(TopBar, ChoosingAnInventionSendsCommand42OnlyWhenAllowed)
+{
+    struct Case {
+        uint8_t lab_needed, lab_has;
+        int in_progress;
+        int scenedit;
+        bool sent;
+        const char* why;
+    } cases[] = {
+        {0, 0, 0, 0, true, "no laboratory needed"},
+        {2, 2, 0, 0, true, "laboratory level met"},
+        {3, 2, 0, 0, false, "laboratory too low"},
+        {3, 2, 0, 1, true, "scenario editing waives the laboratories"},
+        {0, 0, 5, 0, false, "research already in progress"},
+    };
+    for (const Case& c : cases) {
+        clear_research();
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+        available(2);
+        Talalmanyok[2].lab_levels[2] = c.lab_needed;
+        LaborSzint[EN][2] = c.lab_has;
+        init_scenedit = c.scenedit;
+        if (c.in_progress) {
+            Talalmanyok[c.in_progress].rProjectAllapot[EN] = STATE_IN_PROGRESS;
+            ResearchAktFejlesztett[EN] = c.in_progress;
+        }
+        click_research(330, 20 + 20);
+        std::vector<Sent> expected;
+        if (c.sent) expected.push_back({42, EN, 2});
+        EXPECT_EQ(sent(), expected) << c.why;
+        EXPECT_EQ(research_list_open, 0) << c.why;
+    }
+}
+
+TEST_F(TopBar, TheStopButtonSendsCommand41)
+{
+    available(2);
+    Talalmanyok[5].rProjectAllapot[EN] = STATE_IN_PROGRESS;
+    ResearchAktFejlesztett[EN] = 5;
+    // One row: the stop button spans x 320 + 306 - 63 = 563 .. 617, y 20 + 16 + 16 = 52 .. 76.
+    click_research(300, 60);
+    EXPECT_TRUE(sent().empty()) << "beside the button";
+    click_research(570, 60);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{41, EN, 5}}));
+}
+
+TEST_F(TopBar, TheResearchListClosesWhenNoButtonIsDown)
+{
+    available(2);
+    pass(8, 605, 5, true, false, true, false);
+    ASSERT_EQ(research_list_open, 1);
+    pass(0, 605, 5, false, false, false, false);
+    EXPECT_EQ(research_list_open, 0);
 }
 
 TEST_F(TopBar, RightClickOnTheScreenListJumpsToTheStarMap)
@@ -124,6 +310,52 @@ TEST_F(TopBar, HoldingTheLeftButtonOpensTheListAndTheReleaseChooses)
     pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, false, false, false, true);
     EXPECT_EQ(requested_screen, 0);
     EXPECT_EQ(screen_list_open, 0);
+}
+
+TEST_F(TopBar, ScreensElevenAndTwelveTakeNoRow)
+{
+    pass(6, 630, 5, true, false, true, false);
+    ASSERT_EQ(screen_list_open, 1);
+    EXPECT_EQ(keep_zone, 1);
+    std::vector<int> rows;
+    for (int y = top_bar_list.y; y < top_bar_list.y + 16 * 12; y += 16) {
+        pass(6, top_bar_list.x + 5, y + 8, true, false, false, false);
+        rows.push_back(top_bar_highlight);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, -1}));
+}
+
+TEST_F(TopBar, TheCurrentScreenIsNotRequestedAgain)
+{
+    current_screen = SCREEN_COLONY;
+    pass(6, 630, 5, true, false, true, false);
+    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, true, false, false, false);
+    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, false, false, false, true);
+    EXPECT_EQ(requested_screen, 0);
+    EXPECT_EQ(screen_list_open, 0);
+}
+
+TEST_F(TopBar, InventionColumns)
+{
+    struct Case {
+        int invention, column;
+    } cases[] = {{1, 0}, {80, 0}, {81, 1}, {144, 1}, {145, 2}, {192, 2}, {0, 0}, {193, 0}};
+    for (const Case& c : cases) EXPECT_EQ(invention_list_column(c.invention), c.column) << c.invention;
+}
+
+TEST_F(TopBar, ANewGameMakesEveryScreenAvailableAgain)
+{
+    // What the last game left: a race without diplomacy, a scenario without trade, messages.
+    for (int s : {6, 7, 8, int(SCREEN_STARMAP)}) top_bar_unavailable[s] = 1;
+    add_log_message("From the last game", 3, 0, 0);
+    screen_list_open = 1;
+    start_simulation({7, 2, 20});
+    for (int s = 0; s < 17; ++s) EXPECT_EQ(top_bar_unavailable[s], 0) << s;
+    EXPECT_EQ(message_log_count, 0);
+    EXPECT_EQ(message_queue_count, 0);
+    EXPECT_EQ(screen_list_open, 0);
+    EXPECT_EQ(date_advance_count, 0);
+    leave_empty_game();
 }
 
 TEST_F(TopBar, MessageLogShowsWhileTheRightButtonIsHeld)
