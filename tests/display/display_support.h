@@ -2,6 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
@@ -31,3 +34,19 @@ struct TestDisplay {
     static void clear(uint32_t rgb) { platform::surface_fill(back_buffer, nullptr, platform::pack_argb(back_buffer->format, rgb)); }
     bool ok = false;
 };
+
+// The 256x256 font picture with the cell of glyph g, in every size, filled by colour(g).
+template <class Colour>
+std::vector<uint32_t> font_picture_cells(Colour colour)
+{
+    std::vector<uint32_t> font(256 * 256, 0);
+    for (int size = 1; size <= 4; ++size) {
+        const FontSize& fs = font_sizes[size];
+        for (int g = 0; g < GLYPH_COUNT; ++g) {
+            int cx = (g % fs.per_row) * fs.cell_width, cy = fs.top_row + (g / fs.per_row) * fs.cell_height;
+            for (int y = 0; y < fs.height; ++y)
+                for (int x = 0; x < fs.advance; ++x) font[size_t(cy + y) * 256 + size_t(cx + x)] = colour(g);
+        }
+    }
+    return font;
+}

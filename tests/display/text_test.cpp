@@ -25,15 +25,7 @@ class Text : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<uint32_t> font(256 * 256, 0);
-        for (int size = 1; size <= 4; ++size) {
-            const FontSize& fs = font_sizes[size];
-            for (int g = 0; g < GLYPH_COUNT; ++g) {
-                int cx = (g % fs.per_row) * fs.cell_width, cy = fs.top_row + (g / fs.per_row) * fs.cell_height;
-                for (int y = 0; y < fs.height; ++y)
-                    for (int x = 0; x < fs.advance; ++x) font[size_t(cy + y) * 256 + size_t(cx + x)] = glyph_colour(g);
-            }
-        }
+        std::vector<uint32_t> font = font_picture_cells(glyph_colour);
         std::vector<uint8_t> bmp = bmp_encode_rgb24(256, 256, font.data(), 256);
         ot2test::write_file(dir.file("screen/CHARSET.BMP"), std::string(bmp.begin(), bmp.end()));
         ASSERT_TRUE(display.ok);

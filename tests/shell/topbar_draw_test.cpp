@@ -33,16 +33,7 @@ protected:
     {
         ASSERT_TRUE(display.ok);
         // Every glyph cell of every size white, so a drawn character is a full block of its colour.
-        std::vector<uint32_t> font(256 * 256, 0);
-        for (int size = 1; size <= 4; ++size) {
-            const FontSize& fs = font_sizes[size];
-            for (int g = 0; g < GLYPH_COUNT; ++g) {
-                int cx = (g % fs.per_row) * fs.cell_width, cy = fs.top_row + (g / fs.per_row) * fs.cell_height;
-                for (int y = 0; y < fs.height; ++y)
-                    for (int x = 0; x < fs.advance; ++x) font[size_t(cy + y) * 256 + size_t(cx + x)] = 0xFFFFFF;
-            }
-        }
-        write_bmp("screen/CHARSET.BMP", 256, 256, font);
+        write_bmp("screen/CHARSET.BMP", 256, 256, font_picture_cells([](int) { return 0xFFFFFFu; }));
         write_bmp("screen/BRUSHOK.BMP", 640, 80, std::vector<uint32_t>(640 * 80, STRIP));
         LanguageId = 0;
         glyph_map_built = false;

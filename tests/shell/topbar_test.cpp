@@ -86,6 +86,13 @@ protected:
         }
         return out;
     }
+    // Opens the screen list and releases on its row (from 0).
+    static void choose_screen_row(int row)
+    {
+        pass(6, 630, 5, true, false, true, false);
+        pass(6, top_bar_list.x + 10, 20 + row * 16 + 3, true, false, false, false);
+        pass(6, top_bar_list.x + 10, 20 + row * 16 + 3, false, false, false, true);
+    }
     // Presses on zone 8 at (x, y), then releases there.
     static void click_research(int x, int y)
     {
@@ -305,9 +312,7 @@ TEST_F(TopBar, HoldingTheLeftButtonOpensTheListAndTheReleaseChooses)
     // An unavailable screen only closes the list.
     requested_screen = 0;
     top_bar_unavailable[SCREEN_COLONY] = 1;
-    pass(6, 630, 5, true, false, true, false);
-    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, true, false, false, false);
-    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, false, false, false, true);
+    choose_screen_row(2);
     EXPECT_EQ(requested_screen, 0);
     EXPECT_EQ(screen_list_open, 0);
 }
@@ -328,9 +333,7 @@ TEST_F(TopBar, ScreensElevenAndTwelveTakeNoRow)
 TEST_F(TopBar, TheCurrentScreenIsNotRequestedAgain)
 {
     current_screen = SCREEN_COLONY;
-    pass(6, 630, 5, true, false, true, false);
-    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, true, false, false, false);
-    pass(6, top_bar_list.x + 10, 20 + 2 * 16 + 3, false, false, false, true);
+    choose_screen_row(2);
     EXPECT_EQ(requested_screen, 0);
     EXPECT_EQ(screen_list_open, 0);
 }
