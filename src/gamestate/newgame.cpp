@@ -98,6 +98,8 @@ void fit_design(int e, int k)
 
 void set_up_designs()
 {
+    // The tables of a game before (a load sets up a new game first) are freed, not dropped.
+    reset_design_tables();
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
         DesignCapacity[e] = 0;
         DesignCount[e] = STARTING_DESIGN_COUNT;
