@@ -118,27 +118,6 @@ int clamp_to_int(double v)
     return static_cast<int>(v);
 }
 
-// Research figures of the local empire on one invention: progress in percent and what the
-// rest will cost.
-struct ResearchFigures {
-    int percent;
-    int remaining_cost;
-};
-ResearchFigures research_figures(int n)
-{
-    const InventionRecord& inv = Talalmanyok[n];
-    float race = research_race_factor(PlayerFaj[EN]);
-    float needed = static_cast<float>(inv.research_time) * race;
-    float done = static_cast<float>(inv.rKutatasAktIdo[EN]);
-    // An invention needing no time is as good as finished.
-    if (!(needed > 0)) return {100, 0};
-    int percent = clamp_to_int(std::floor(done * 100.0f / needed + 0.5f));
-    double cost = static_cast<double>(needed - done) * race * static_cast<double>(inv.money_cost) / needed;
-    int remaining = clamp_to_int(std::trunc(cost));
-    if (KutatasSurgos[EN] && remaining < INT_MAX / 2 && remaining > INT_MIN / 2) remaining *= 2;
-    return {percent, remaining};
-}
-
 bool mouse_in(int x, int y, int w, int h) { return mouse_x >= x && mouse_x < x + w && mouse_y >= y && mouse_y < y + h; }
 
 bool on_stop_button()
@@ -338,7 +317,7 @@ void draw_research_list()
     }
     int below = l.y + RESEARCH_ROW_HEIGHT * l.rows + 25;
     if (current) {
-        ResearchFigures f = research_figures(current);
+        ResearchFigures f = research_list_figures(current);
         std::string line = get_text(18, 3, 1) + ":  " + invention_name(current) + "  " + std::to_string(f.percent) + "%";
         KiirStr(line.c_str(), l.x + 9, below, 0, 2, 4, 3);
         KiirStr(get_text(18, 3, 2).c_str(), l.x + RESEARCH_COLUMN_STEP * l.columns - 34, below, 0, 2, 4,
@@ -346,7 +325,7 @@ void draw_research_list()
         std::string cost = get_text(18, 3, 3) + "   " + std::to_string(f.remaining_cost);
         KiirStr(cost.c_str(), l.x + 9, below + 20, 0, 2, 4, 3);
     } else if (top_bar_highlight > 0 && invention_labs_met(EN, top_bar_highlight)) {
-        std::string cost = get_text(18, 3, 4) + ":   " + std::to_string(research_figures(top_bar_highlight).remaining_cost);
+        std::string cost = get_text(18, 3, 4) + ":   " + std::to_string(research_list_figures(top_bar_highlight).remaining_cost);
         KiirStr(cost.c_str(), l.x + 9, below, 0, 2, 4, 3);
     }
 }
@@ -390,6 +369,22 @@ std::string hovered_tooltip()
 }
 
 } // namespace
+
+ResearchFigures research_list_figures(int n)
+{
+    if (!local_empire_valid() || n < 1 || n > INVENTIONS) return {0, 0};
+    const InventionRecord& inv = Talalmanyok[n];
+    float race = research_race_factor(PlayerFaj[EN]);
+    float needed = static_cast<float>(inv.research_time) * race;
+    float done = static_cast<float>(inv.rKutatasAktIdo[EN]);
+    // An invention needing no time is as good as finished.
+    if (!(needed > 0)) return {100, 0};
+    int percent = clamp_to_int(std::floor(done * 100.0f / needed + 0.5f));
+    double cost = static_cast<double>(needed - done) * race * static_cast<double>(inv.money_cost) / needed;
+    int remaining = clamp_to_int(std::trunc(cost));
+    if (KutatasSurgos[EN] && remaining < INT_MAX / 2 && remaining > INT_MIN / 2) remaining *= 2;
+    return {percent, remaining};
+}
 
 bool invention_labs_met(int empire, int invention)
 {

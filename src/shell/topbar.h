@@ -57,6 +57,13 @@ void reset_top_bar_for_new_game();
 bool top_bar_active();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
+// The research list's figures for the local empire on an invention: progress in percent and
+// what the rest of its research costs.
+struct ResearchFigures {
+    int percent;
+    int remaining_cost;
+};
+ResearchFigures research_list_figures(int invention);
 // Whether the empire's laboratories are good enough for the invention (or "scenedit" is on).
 bool invention_labs_met(int empire, int invention);
 // Adds IdoSpeed to GameTime, counts the advance and recomputes the date.

@@ -180,6 +180,16 @@ TEST(DebugHistogram, DrawingHalvesLargeTotalsAndNeverDividesByZero)
     reset_debug_histogram();
 }
 
+TEST_F(Console, FinalMemoryCheckEndsTheProgram)
+{
+    // Forked in place, so the child writes its log into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(run_console_command("mcm"), ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> lines = bare(log());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Starting Memory Manager check - Final");
+}
+
 TEST_F(Console, MemoryBlockListing)
 {
     // Header (magic, allocator word with the letter in its low byte, line), then the block.

@@ -1,3 +1,5 @@
+#include "engine3d/scene.h"
+#include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"
 #include "gamestate/simulation.h"
@@ -359,6 +361,74 @@ TEST_F(TopBar, ANewGameMakesEveryScreenAvailableAgain)
     EXPECT_EQ(screen_list_open, 0);
     EXPECT_EQ(date_advance_count, 0);
     leave_empty_game();
+}
+
+TEST_F(TopBar, ResearchFiguresOfTheList)
+{
+    struct Case {
+        int race, time, done, cost;
+        uint8_t urgent;
+        int percent, remaining;
+        const char* why;
+    } cases[] = {
+        {2, 100, 25, 1000, 0, 25, 750, "a quarter done"},
+        {2, 100, 25, 1000, 1, 25, 1500, "urgent research costs double"},
+        {1, 100, 35, 999, 0, 50, 349, "race 1 researches in 0.7 of the time: 35 of 70, 0.7 of the cost"},
+        {5, 100, 40, 1000, 0, 33, 800, "race 5 needs 1.2 times: 40 of 120, rounded percent"},
+        {2, 300, 1, 1000, 0, 0, 996, "the remaining cost is truncated"},
+        {2, 0, 0, 1000, 0, 100, 0, "an invention needing no time is finished"},
+    };
+    uint8_t race_before = PlayerFaj[EN];
+    for (const Case& c : cases) {
+        PlayerFaj[EN] = static_cast<uint8_t>(c.race);
+        KutatasSurgos[EN] = c.urgent;
+        Talalmanyok[9].research_time = c.time;
+        Talalmanyok[9].rKutatasAktIdo[EN] = c.done;
+        Talalmanyok[9].money_cost = c.cost;
+        ResearchFigures f = research_list_figures(9);
+        EXPECT_EQ(f.percent, c.percent) << c.why;
+        EXPECT_EQ(f.remaining_cost, c.remaining) << c.why;
+    }
+    PlayerFaj[EN] = race_before;
+    KutatasSurgos[EN] = 0;
+}
+
+TEST_F(TopBar, DrawingBoxesComeAndGoWithTheScene)
+{
+    create_root_scene();
+    size_t boxes_before = scene_layer->boxes.size();
+    install_top_bar_buttons();
+    install_top_bar_display();
+    ASSERT_TRUE(top_bar_button_box.set());
+    ASSERT_TRUE(top_bar_display_box.set());
+    EXPECT_EQ(top_bar_button_box.xvbp, scene_layer);
+    EXPECT_EQ(scene_layer->boxes.size(), boxes_before + 2);
+    EXPECT_EQ(scene_layer->boxes[size_t(top_bar_button_box.mb)].callback, &update_top_bar_buttons_frame);
+    EXPECT_EQ(scene_layer->boxes[size_t(top_bar_display_box.mb)].callback, &draw_top_bar);
+    // Installing again replaces the boxes instead of drawing the strip twice.
+    install_top_bar_display();
+    int callbacks = 0;
+    for (const BoxType& b : scene_layer->boxes) callbacks += b.callback == &draw_top_bar;
+    EXPECT_EQ(callbacks, 1);
+
+    BoxHandle button = top_bar_button_box, display = top_bar_display_box;
+    remove_top_bar();
+    EXPECT_FALSE(top_bar_button_box.set());
+    EXPECT_FALSE(top_bar_display_box.set());
+    EXPECT_EQ(scene_layer->boxes[size_t(button.mb)].callback, nullptr);
+    EXPECT_EQ(scene_layer->boxes[size_t(display.mb)].callback, nullptr);
+    remove_top_bar(); // nothing left to remove: no assertion
+
+    // The star map's rebuilding keeps the button box in its scene.
+    current_screen = SCREEN_STARMAP;
+    install_top_bar_buttons();
+    install_top_bar_display();
+    button = top_bar_button_box;
+    remove_top_bar_keep_map();
+    EXPECT_FALSE(top_bar_button_box.set());
+    EXPECT_FALSE(top_bar_display_box.set());
+    EXPECT_EQ(scene_layer->boxes[size_t(button.mb)].callback, &update_top_bar_buttons_frame);
+    create_root_scene();
 }
 
 TEST_F(TopBar, MessageLogShowsWhileTheRightButtonIsHeld)

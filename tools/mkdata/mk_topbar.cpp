@@ -42,7 +42,7 @@ constexpr Text top_bar_texts[] = {
     {1, 8, "New message waiting. "},
     {1, 9, "Hold the right button for the last messages"},
     {2, 1, "New message - open the messages screen (F10)"},
-    {2, 2, "Your empire falls in %d days unless it wins a planet"},
+    {2, 2, "Your empire falls in %d days without a planet"},
     {2, 3, "Your empire holds no planet!"},
     {3, 1, "Research"},
     {3, 2, "STOP"},
