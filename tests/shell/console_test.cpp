@@ -1,5 +1,6 @@
 #include "gamestate/lockstep.h"
 #include "shell/console.h"
+#include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/options.h"
 #include "shell/routines.h"
@@ -122,6 +123,20 @@ TEST_F(Console, NetworkGameLinesAreChat)
     ASSERT_GE(new_data.data.size(), 2u);
     EXPECT_EQ(new_data.data[0] | (new_data.data[1] << 8), 1020);
     SuperVisor = 1;
+}
+
+TEST_F(Console, LogLinesOfChatAreBounded)
+{
+    // However long a line reaches the console, its log line holds the line's first 52 bytes.
+    multiplayer_game = 1;
+    std::string line(400, 'x');
+    run_console_command(line.c_str());
+    multiplayer_game = 0;
+    run_console_command(("a" + line).c_str());
+    auto lines = bare(log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Send String: " + line.substr(0, CONSOLE_LINE_SIZE));
+    EXPECT_EQ(lines[1], "Send String: a" + line.substr(0, CONSOLE_LINE_SIZE - 1));
 }
 
 TEST_F(Console, TogglesAndValues)
