@@ -35,7 +35,9 @@ struct Spark {
     uint8_t alive;
 };
 constexpr int SPARK_COUNT = 1500;
+constexpr int SPARKS_PER_SPAWN = 10;
 extern Spark sparks[SPARK_COUNT];
+// (x, y) in pixels; velocities come from the C-library generator, never the game's streams.
 void spawn_sparks(int x, int y, int r, int g, int b);
 void update_sparks();
 void draw_sparks();
@@ -43,12 +45,15 @@ void draw_sparks();
 struct HighlightBarChannel {
     int x, y, w, h;                         // current rectangle (pixels); (0, 0, 1, 1) no bar
     int target_x, target_y, target_w, target_h;
-    float fade, fade_target;
+    float fade, fade_target; // radians: 0 fully shown, HIGHLIGHT_FADED fully faded
 };
+constexpr float HIGHLIGHT_FADED = 1.57075f;
 extern HighlightBarChannel highlight_channels[2]; // A, B
 extern uint8_t highlight_snap;
 extern float highlight_phase;
 extern int fades_screen;
+// Ask for the bar over (x, y, w, h) (virtual units) and draw it where it currently is, in a
+// palette colour.
 void draw_highlight_bar(int x, int y, int w, int h, int colour);
 void draw_highlight_bar_alt(int x, int y, int w, int h, int colour);
 
