@@ -3,11 +3,15 @@
 // stops playing instead of drawing garbage.
 #include "display/anim.h"
 
+#include "display/d3dtex.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "shell/routines.h"
 
+#include <algorithm>
 #include <cstring>
 
 AnimPlayer anim_player;
@@ -21,16 +25,6 @@ uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] 
 bool tag_at(const AnimPlayer& a, int pos, const char* tag)
 {
     return pos >= 0 && pos + 4 <= a.bytes_read && std::memcmp(a.buffer.data() + pos, tag, 4) == 0;
-}
-
-void write_pixel(uint8_t* pixels, int index, int pixel_bytes, uint32_t value)
-{
-    if (pixel_bytes == 2) {
-        uint16_t v = static_cast<uint16_t>(value);
-        std::memcpy(pixels + static_cast<size_t>(index) * 2, &v, 2);
-    } else {
-        std::memcpy(pixels + static_cast<size_t>(index) * 4, &value, 4);
-    }
 }
 
 void mark_broken(AnimPlayer& a, const char* why)
@@ -67,14 +61,39 @@ void rewind_anim(AnimPlayer& a)
 
 bool frame_due(AnimPlayer& a, uint32_t& now)
 {
-    now = platform::program_clock_ms();
+    // The tick count starts well above 0, so the first frame of a fresh animation is due at once.
+    now = platform::tick_count();
     a.elapsed = static_cast<float>(now - a.last_frame_time) / 1000.0f;
     return a.fps > 0 && a.elapsed >= 1.0f / a.fps;
 }
 
+// Takes the frame surface from image slot 32; false when there is none.
+bool take_frame_surface(AnimPlayer& a)
+{
+    unload_image(ANIM_FRAME_SLOT);
+    create_blank_image(ANIM_FRAME_SLOT, a.width, a.height);
+    auto* pixels = static_cast<uint8_t*>(lock_image(ANIM_FRAME_SLOT));
+    platform::Surface* surface = get_image_surface(ANIM_FRAME_SLOT);
+    if (!pixels || !surface) return false;
+    a.frame_pixels = pixels;
+    a.frame_pitch = surface->pitch;
+    // The pixel size and 16-bit layout follow the surface, which has the display's format: a
+    // byte count taken elsewhere could write past its rows.
+    a.format = AnimPixelFormat{};
+    a.format.bytes = surface->format.bits == 16 ? 2 : 4;
+    if (a.format.bytes == 2) {
+        ChannelLayout layout;
+        compute_channel_layout(surface->format, layout);
+        a.format.red_shift = layout.red.scale_shift, a.format.red_position = layout.red.position;
+        a.format.green_shift = layout.green.scale_shift, a.format.green_position = layout.green.position;
+        a.format.blue_shift = layout.blue.scale_shift, a.format.blue_position = layout.blue.position;
+    }
+    return true;
+}
+
 // Takes over a buffer whose first bytes hold at least the header; false (player closed)
 // when it is not an animation this player can play.
-bool start_anim(AnimPlayer& a, const AnimPixelFormat& format)
+bool start_anim(AnimPlayer& a)
 {
     const char* why = check_anim_header(a.buffer.data(), static_cast<size_t>(a.bytes_read));
     if (why) {
@@ -94,17 +113,31 @@ bool start_anim(AnimPlayer& a, const AnimPixelFormat& format)
     a.position = ANIM_HEADER_SIZE;
     a.last_frame_time = 0;
     a.broken = false;
-    a.format = format;
+    if (!take_frame_surface(a)) {
+        log_print(5, "Animation %s not played: no %dx%d frame surface", a.name.c_str(), a.width, a.height);
+        close_anim();
+        return false;
+    }
     std::fill(std::begin(a.pixel_table), std::end(a.pixel_table), 0u);
     if (tag_at(a, a.position, "Pal ") && a.position + ANIM_PALETTE_CHUNK <= a.bytes_read) {
         convert_anim_palette(a.buffer.data() + a.position + 4, a.palette_flag);
         a.position += ANIM_PALETTE_CHUNK;
     }
-    a.frame_pixels.assign(static_cast<size_t>(a.width) * a.height * a.format.bytes, 0);
     a.output.assign(ANIM_OUTPUT_BUFFER, 0);
     a.open = true;
     return true;
 }
+
+// Reads, decodes and counts the next frame.
+bool next_frame(AnimPlayer& a)
+{
+    read_next_anim_frame();
+    bool decoded = decode_anim_frame();
+    a.current_frame++;
+    return decoded;
+}
+
+std::vector<uint32_t> upload_pixels; // reused by every upload: no allocation per frame
 
 } // namespace
 
@@ -133,11 +166,43 @@ void convert_anim_palette(const uint8_t* palette, int /*flag*/)
     }
 }
 
-void decode_anim_runs(const uint8_t* s, size_t length, int run_set, const uint32_t* table, uint8_t* pixels,
-                      int pixel_bytes, int count)
+namespace {
+
+// Pixels are written along rows of `width`, moving to the next row start `pitch` bytes on.
+template <typename Pixel>
+void decode_runs(const uint8_t* s, size_t length, int run_set, const uint32_t* table, uint8_t* pixels, int width,
+                 int height, int pitch)
 {
+    const int count = width * height;
     size_t i = 0;
-    int at = 0;
+    int at = 0, col = 0;
+    uint8_t* row = pixels;
+    auto advance = [&](int n) {
+        at += n;
+        col += n;
+        if (col >= width) {
+            row += static_cast<size_t>(col / width) * static_cast<size_t>(pitch);
+            col %= width;
+        }
+    };
+    // Both callers have checked that n pixels (and n colour numbers) remain.
+    auto literals = [&](int n) {
+        while (n > 0) {
+            int seg = std::min(n, width - col);
+            Pixel* p = reinterpret_cast<Pixel*>(row) + col;
+            for (int k = 0; k < seg; ++k) p[k] = static_cast<Pixel>(table[s[i++]]);
+            n -= seg;
+            advance(seg);
+        }
+    };
+    auto fill = [&](int n, Pixel value) {
+        while (n > 0) {
+            int seg = std::min(n, width - col);
+            std::fill_n(reinterpret_cast<Pixel*>(row) + col, seg, value);
+            n -= seg;
+            advance(seg);
+        }
+    };
     auto count16 = [&](int& n) {
         if (i + 2 > length) return false;
         n = read_u16(s + i);
@@ -149,26 +214,37 @@ void decode_anim_runs(const uint8_t* s, size_t length, int run_set, const uint32
         int n = 0;
         if (code < 0x80) {
             if (run_set == 128) {
-                write_pixel(pixels, at++, pixel_bytes, table[code]);
+                fill(1, static_cast<Pixel>(table[code]));
                 continue;
             }
             if (code == 0 && !count16(n)) return;
             if (code != 0) n = code;
             if (n > count - at || static_cast<size_t>(n) > length - i) return;
-            for (int k = 0; k < n; ++k) write_pixel(pixels, at++, pixel_bytes, table[s[i++]]);
+            literals(n);
         } else if (code < 0xC0) {
             if (code == 0x80 && !count16(n)) return;
             if (code != 0x80) n = code & 0x3F;
             if (n > count - at) return;
-            at += n;
+            advance(n);
         } else {
             if (code == 0xC0 && !count16(n)) return;
             if (code != 0xC0) n = code & 0x3F;
             if (i >= length || n > count - at) return;
-            uint32_t value = table[s[i++]];
-            for (int k = 0; k < n; ++k) write_pixel(pixels, at++, pixel_bytes, value);
+            fill(n, static_cast<Pixel>(table[s[i++]]));
         }
     }
+}
+
+} // namespace
+
+void decode_anim_runs(const uint8_t* stream, size_t length, int run_set, const uint32_t* table, uint8_t* pixels,
+                      int pixel_bytes, int width, int height, int pitch)
+{
+    if (!pixels || width <= 0 || height <= 0) return;
+    if (pixel_bytes == 2)
+        decode_runs<uint16_t>(stream, length, run_set, table, pixels, width, height, pitch);
+    else
+        decode_runs<uint32_t>(stream, length, run_set, table, pixels, width, height, pitch);
 }
 
 size_t unpack_anim_lzss(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
@@ -259,8 +335,9 @@ bool decode_anim_frame()
         stream_length = unpack_anim_lzss(stream, stream_length, a.output.data(), a.output.size(), a.window);
         stream = a.output.data();
     }
-    decode_anim_runs(stream, stream_length, a.run_set, a.pixel_table, a.frame_pixels.data(), a.format.bytes,
-                     a.width * a.height);
+    decode_anim_runs(stream, stream_length, a.run_set, a.pixel_table, a.frame_pixels, a.format.bytes, a.width,
+                     a.height, a.frame_pitch);
+    if (platform::Surface* surface = get_image_surface(ANIM_FRAME_SLOT)) platform::surface_touch(surface);
     a.position += chunk;
     return true;
 }
@@ -289,11 +366,10 @@ void open_anim(const char* name, int loop, int whole_file, float fps, int palett
     a.bytes_read = 0;
     read_file_range(a, 0, a.whole_file ? static_cast<int>(size) : ANIM_FIRST_FRAME);
     if (a.whole_file) close_file(a);
-    start_anim(a, AnimPixelFormat{});
+    start_anim(a);
 }
 
-bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps,
-                           const AnimPixelFormat& format)
+bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps)
 {
     close_anim();
     AnimPlayer& a = anim_player;
@@ -304,39 +380,86 @@ bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, 
     a.palette_flag = 0;
     a.buffer = std::move(bytes);
     a.bytes_read = static_cast<int>(a.buffer.size());
-    return start_anim(a, format);
+    return start_anim(a);
 }
 
-bool advance_anim()
+void update_anim(int x, int y)
 {
     AnimPlayer& a = anim_player;
-    if (!a.open) return false;
+    if (!a.open) return;
     uint32_t now;
-    bool due = frame_due(a, now);
-    bool decoded = false;
-    if (a.current_frame < a.frame_count && due) {
-        read_next_anim_frame();
-        decoded = decode_anim_frame();
-        a.current_frame++;
+    const bool due = frame_due(a, now);
+    if (a.current_frame < a.frame_count) {
+        if (due) next_frame(a);
+        draw_image_region(ANIM_FRAME_SLOT, 0, 0, x, y, a.width, a.height);
     }
     if (due) {
         a.last_frame_time = now;
         if (a.current_frame >= a.frame_count && a.loop) rewind_anim(a);
     }
-    return decoded;
+}
+
+void play_anim_frame(TextureSet* set)
+{
+    AnimPlayer& a = anim_player;
+    if (!a.open) return;
+    uint32_t now;
+    if (!frame_due(a, now)) return;
+    a.last_frame_time = now;
+    if (a.current_frame >= a.frame_count) {
+        if (a.loop) rewind_anim(a);
+        if (a.current_frame >= a.frame_count) return;
+    }
+    read_next_anim_frame();
+    decode_anim_frame();
+    upload_anim_frame_texture(get_image_surface(ANIM_FRAME_SLOT), set, a.width, a.height);
+    a.current_frame++;
+}
+
+void upload_anim_frame_texture(platform::Surface* frame, TextureSet* set, int width, int height)
+{
+    using namespace platform;
+    if (!frame || !set) return;
+    const PixelFormat format = texture_pixel_format.bits ? texture_pixel_format : FORMAT_565;
+    Surface* staging = surface_create(width, height, format);
+    check_dd_result(staging ? DD_OK : DDERR_OUTOFMEMORY, "anim", __LINE__);
+    if (!staging) return;
+    // The copy converts the display's pixels to the texture's format.
+    upload_pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    surface_read_argb(frame, 0, 0, width, height, upload_pixels.data(), width);
+    surface_write_argb(staging, 0, 0, width, height, upload_pixels.data(), width);
+    surface_set_opaque(staging);
+
+    Surface* target = set->levels[ANIM_TEXTURE_LEVEL].texture_surface;
+    int32_t result = DD_OK;
+    if (!target)
+        result = DDERR_INVALIDPARAMS;
+    else if (target->width != width || target->height != height)
+        result = DDERR_INVALIDRECT;
+    else if (target->format == staging->format)
+        result = surface_blt_fast(target, 0, 0, staging, Rect{0, 0, width, height}, false);
+    else {
+        surface_read_argb(staging, 0, 0, width, height, upload_pixels.data(), width);
+        surface_write_argb(target, 0, 0, width, height, upload_pixels.data(), width);
+    }
+    surface_release(staging);
+    check_dd_result(result, "anim", __LINE__);
 }
 
 void close_anim()
 {
     AnimPlayer& a = anim_player;
+    const bool was_open = a.open;
     close_file(a);
     a.open = false;
     a.name.clear();
     a.buffer.clear();
     a.buffer.shrink_to_fit();
     a.bytes_read = 0;
-    a.frame_pixels.clear();
+    a.frame_pixels = nullptr;
+    a.frame_pitch = 0;
     a.output.clear();
+    if (was_open) unload_image(ANIM_FRAME_SLOT);
 }
 
 std::string anim_file_name() { return anim_player.open ? anim_player.name : std::string(); }

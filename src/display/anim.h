@@ -32,13 +32,18 @@ struct AnimHeader {
 static_assert(sizeof(AnimHeader) == ANIM_HEADER_SIZE);
 
 // How palette colours become pixel values: 2 bytes per pixel with these channel shifts, or
-// 4 bytes as 0x00RRGGBB.
+// 4 bytes as 0x00RRGGBB. Taken from the frame surface, which has the display's format.
 struct AnimPixelFormat {
     int bytes = 4;
     int red_shift = 3, red_position = 11;
     int green_shift = 2, green_position = 5;
     int blue_shift = 3, blue_position = 0;
 };
+
+// Image slot 32 holds the frame surface while an animation is open.
+constexpr int ANIM_FRAME_SLOT = 32;
+// The level of a texture set that `play_anim_frame` loads.
+constexpr int ANIM_TEXTURE_LEVEL = 8;
 
 struct AnimPlayer {
     bool open = false;
@@ -65,7 +70,9 @@ struct AnimPlayer {
 
     AnimPixelFormat format;
     uint32_t pixel_table[256] = {};
-    std::vector<uint8_t> frame_pixels; // width x height pixels of format.bytes each
+    // The frame pixels: the pixel memory of image slot 32, rows `frame_pitch` bytes apart.
+    uint8_t* frame_pixels = nullptr;
+    int frame_pitch = 0;
 
     uint8_t window[ANIM_LZSS_WINDOW] = {};
     std::vector<uint8_t> output; // ANIM_OUTPUT_BUFFER bytes
@@ -73,29 +80,37 @@ struct AnimPlayer {
 
 extern AnimPlayer anim_player;
 
+struct TextureSet;
+namespace platform {
+struct Surface;
+}
+
 // Opens an animation file; when it cannot be opened or is not a valid animation the player
 // stays closed.
 void open_anim(const char* name, int loop, int whole_file, float fps, int palette_flag);
-// Advances by the clock; true when a new frame was decoded.
-bool advance_anim();
+// Advances by the clock and draws the current picture at virtual (x, y).
+void update_anim(int x, int y);
+// Advances by the clock and loads each new frame into level 8 of the set.
+void play_anim_frame(TextureSet* set);
 void close_anim();
 std::string anim_file_name();
 
 // Opens an animation held in memory (whole-file mode); false with a message when it is not
 // one this player can play.
-bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps,
-                           const AnimPixelFormat& format);
+bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps);
 void read_next_anim_frame();
 // Decodes the chunk(s) at the position into the frame pixels; false when nothing was decoded.
 bool decode_anim_frame();
 void convert_anim_palette(const uint8_t* palette, int flag);
+void upload_anim_frame_texture(platform::Surface* frame, TextureSet* set, int width, int height);
 // Why a header cannot be played, or nullptr when it can.
 const char* check_anim_header(const uint8_t* bytes, size_t size);
 
-// The run-coded pixels of one frame: decodes `stream` into `pixels` (count pixels of
-// `pixel_bytes` each) through `table`. Codes that would pass the frame end it.
+// The run-coded pixels of one frame: decodes `stream` into a width x height picture whose
+// rows are `pitch` bytes apart, `pixel_bytes` (2 or 4) a pixel, through `table`. Codes that
+// would pass the frame end it.
 void decode_anim_runs(const uint8_t* stream, size_t length, int run_set, const uint32_t* table, uint8_t* pixels,
-                      int pixel_bytes, int count);
+                      int pixel_bytes, int width, int height, int pitch);
 // Unpacks LZSS data; returns the number of bytes written (at most `out_size`).
 size_t unpack_anim_lzss(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
                         uint8_t (&window)[ANIM_LZSS_WINDOW]);

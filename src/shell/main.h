@@ -125,6 +125,8 @@ extern int clock_now;
 extern int game_tick_clock;
 extern int input_step_clock;
 extern int update_running;
+// 1 while draw_frame draws: a picture loaded then must not run game ticks mid-frame.
+extern uint8_t frame_rendering;
 extern int sound_poll_counter;
 extern int input_step_counter;
 extern int cursor_anim_counter;

@@ -145,6 +145,13 @@ void draw_frame()
     poll_sound(0);
     top_bar_unavailable[SCREEN_MESSAGES] = 1;
     if ((screen_entering || screen_change_pending) && force_draw == 0) return;
+    // Pictures that the drawing loads (render steps, draw callbacks) run no game ticks; a
+    // nested draw keeps the flag of the outer one.
+    struct Rendering {
+        uint8_t was = frame_rendering;
+        Rendering() { frame_rendering = 1; }
+        ~Rendering() { frame_rendering = was; }
+    } rendering;
     update_frame_sound_handles();
 
     blink_100 = (clock_now / 100) % 2 == 0;

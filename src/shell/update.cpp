@@ -24,6 +24,7 @@ int clock_now = 0;
 int game_tick_clock = 0;
 int input_step_clock = 0;
 int update_running = 0;
+uint8_t frame_rendering = 0;
 int sound_poll_counter = 0;
 int input_step_counter = 0;
 int cursor_anim_counter = 0;
@@ -183,7 +184,7 @@ void update_game()
 
 void update_game_guarded()
 {
-    if (update_running != 0) return;
+    if (update_running != 0 || frame_rendering) return;
     update_running = 1;
     update_game();
     update_running = 0;
