@@ -128,6 +128,19 @@ bool start_anim(AnimPlayer& a)
     return true;
 }
 
+// Whether slot 32 still holds the surface the frames are decoded into. A screen that
+// unloads its slots, or the shut-down, may free it while an animation is open.
+bool frame_surface_in_place(AnimPlayer& a)
+{
+    platform::Surface* s = get_image_surface(ANIM_FRAME_SLOT);
+    if (!image_slots[ANIM_FRAME_SLOT].loaded || !s || s->width != a.width || s->height != a.height ||
+        (s->format.bits == 16 ? 2 : 4) != a.format.bytes)
+        return false;
+    a.frame_pixels = s->pixels.data();
+    a.frame_pitch = s->pitch;
+    return true;
+}
+
 // Reads, decodes and counts the next frame.
 bool next_frame(AnimPlayer& a)
 {
@@ -298,6 +311,10 @@ bool decode_anim_frame()
 {
     AnimPlayer& a = anim_player;
     if (!a.open || a.broken) return false;
+    if (!frame_surface_in_place(a)) {
+        mark_broken(a, "frame surface of image slot 32 gone");
+        return false;
+    }
     if (tag_at(a, a.position, "Pal ")) {
         if (a.position + ANIM_PALETTE_CHUNK > a.bytes_read) {
             mark_broken(a, "palette chunk cut short");
@@ -391,7 +408,8 @@ void update_anim(int x, int y)
     const bool due = frame_due(a, now);
     if (a.current_frame < a.frame_count) {
         if (due) next_frame(a);
-        draw_image_region(ANIM_FRAME_SLOT, 0, 0, x, y, a.width, a.height);
+        // Drawing slot 32 when it is gone would load the slot's placeholder file name.
+        if (image_slots[ANIM_FRAME_SLOT].loaded) draw_image_region(ANIM_FRAME_SLOT, 0, 0, x, y, a.width, a.height);
     }
     if (due) {
         a.last_frame_time = now;

@@ -322,6 +322,51 @@ TEST_F(AnimPlayerTest, OneByOneSkipKeepsThePixel)
     EXPECT_EQ(frame_words(), std::vector<uint32_t>{rgb(test_palette(0), 9)});
 }
 
+// A texture set whose level 8 is a texture of w x h.
+struct FrameTexture {
+    FrameTexture(int w, int h)
+    {
+        texture_set_init(&set);
+        set.pixel_format = texture_pixel_format.bits ? texture_pixel_format : platform::FORMAT_565;
+        TextureLevel& level = set.levels[ANIM_TEXTURE_LEVEL];
+        level.texture_surface = level.texture = platform::surface_create(w, h, set.pixel_format);
+        level.width = w, level.height = h;
+    }
+    ~FrameTexture() { platform::surface_release(set.levels[ANIM_TEXTURE_LEVEL].texture_surface); }
+    // What a colour becomes in the texture, fully opaque.
+    uint32_t expected(uint32_t rgb) const
+    {
+        const platform::PixelFormat& f = set.pixel_format;
+        return platform::unpack_argb(f, platform::pack_argb(f, 0xFF000000u | rgb)) | 0xFF000000u;
+    }
+    uint32_t at(int x, int y) const
+    {
+        uint32_t v;
+        platform::surface_read_argb(set.levels[ANIM_TEXTURE_LEVEL].texture_surface, x, y, 1, 1, &v, 1);
+        return v;
+    }
+    TextureSet set;
+};
+
+TEST_F(AnimPlayerTest, ASlotUnloadedUnderTheAnimationStopsIt)
+{
+    CatchFatalErrors fatal;
+    use_virtual_clock();
+    auto file = animwriter::write_anim(6, 5, test_palette(0), test_frames(6, 5, 4), {});
+    ASSERT_TRUE(open_anim_from_memory("gone.ani", file, 1, 10));
+    update_anim(0, 0);
+    ASSERT_EQ(anim_player.current_frame, 1);
+    unload_image(ANIM_FRAME_SLOT); // a screen freeing its slots
+    platform::sleep_ms(100);
+    EXPECT_NO_THROW(update_anim(0, 0)) << "the slot's placeholder name is not loaded";
+    EXPECT_TRUE(anim_player.broken);
+    EXPECT_FALSE(image_slots[ANIM_FRAME_SLOT].loaded);
+    FrameTexture texture(6, 5);
+    platform::sleep_ms(100);
+    EXPECT_NO_THROW(play_anim_frame(&texture.set));
+    EXPECT_FALSE(decode_anim_frame());
+}
+
 TEST_F(AnimPlayerTest, FramesFallDueByTheClock)
 {
     use_virtual_clock();
@@ -397,32 +442,6 @@ TEST_F(AnimPlayerTest, EndingWithAndWithoutLoop)
         close_anim();
     }
 }
-
-// A texture set whose level 8 is a texture of w x h.
-struct FrameTexture {
-    FrameTexture(int w, int h)
-    {
-        texture_set_init(&set);
-        set.pixel_format = texture_pixel_format.bits ? texture_pixel_format : platform::FORMAT_565;
-        TextureLevel& level = set.levels[ANIM_TEXTURE_LEVEL];
-        level.texture_surface = level.texture = platform::surface_create(w, h, set.pixel_format);
-        level.width = w, level.height = h;
-    }
-    ~FrameTexture() { platform::surface_release(set.levels[ANIM_TEXTURE_LEVEL].texture_surface); }
-    // What a colour becomes in the texture, fully opaque.
-    uint32_t expected(uint32_t rgb) const
-    {
-        const platform::PixelFormat& f = set.pixel_format;
-        return platform::unpack_argb(f, platform::pack_argb(f, 0xFF000000u | rgb)) | 0xFF000000u;
-    }
-    uint32_t at(int x, int y) const
-    {
-        uint32_t v;
-        platform::surface_read_argb(set.levels[ANIM_TEXTURE_LEVEL].texture_surface, x, y, 1, 1, &v, 1);
-        return v;
-    }
-    TextureSet set;
-};
 
 TEST_F(AnimPlayerTest, PlayLoadsEachFrameIntoTextureLevel8)
 {
