@@ -35,7 +35,6 @@ void BM_HighlightBarAndGlow(benchmark::State& state)
     set_display_mode(640, 480, 16);
     for (auto _ : state) {
         draw_highlight_bar(100, 100, 300, 20, 5);
-        flush_polygon_batch();
         draw_panel_glow(100, 200, 300, 100, 200, 150, 100, 0.5f);
         end_scene();
         update_fades();

@@ -178,36 +178,73 @@ void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode)
                     "rotate", 2290);
 }
 
-std::vector<TLVertex> polygon_batch;
+float near_distance = 100.0f;
 
-void draw_polygon_batch(const TLVertex* segments, const void*, int count, int, int)
+namespace {
+std::vector<TLVertex> polygon_arena;
+std::vector<uint16_t> polygon_indices;
+
+void set_depth_terms(TLVertex& v, float view_z)
 {
-    if (count <= 0) return;
-    // Each segment spans a rectangle between its two ends; the colour runs from the first end
-    // to the second across it. Two triangles per rectangle.
-    if (polygon_batch.capacity() < polygon_batch.size() + size_t(count) * 6)
-        polygon_batch.reserve(polygon_batch.size() + size_t(count) * 6 + 98304); // 3 MB blocks
-    for (int i = 0; i < count; ++i) {
-        const TLVertex& a = segments[2 * i];
-        const TLVertex& b = segments[2 * i + 1];
-        TLVertex tl = a, tr = b, br = b, bl = a;
-        tr.sy = a.sy;
-        bl.sy = b.sy;
-        for (const TLVertex* v : {&tl, &tr, &br, &tl, &br, &bl}) polygon_batch.push_back(*v);
-    }
+    v.sz = 1.0f + near_distance / view_z;
+    v.rhw = 1.0f - v.sz;
 }
+} // namespace
 
-void flush_polygon_batch()
+void draw_polygon_batch(const TLVertex* quads, TextureSet* texture, int count, int depth_test, int additive)
 {
-    if (polygon_batch.empty()) return;
-    if (d3d_device) {
-        begin_scene_once();
-        set_flat_blend_states(0, D3DBLEND_ONE, D3DBLEND_ONE);
-        set_texture_surface_cached(nullptr);
-        check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, polygon_batch.data(),
-                                                   uint32_t(polygon_batch.size()),
-                                                   D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
-                        "rotate", 2330);
+    if (!d3d_device) return;
+    begin_scene_once();
+    set_render_state_cached(D3DRENDERSTATE_ZENABLE, uint32_t(depth_test));
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    set_render_state_cached(D3DRENDERSTATE_FOGENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_SPECULARENABLE, 0);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, additive ? D3DBLEND_ONE : D3DBLEND_SRCALPHA);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    set_texture_surface_cached(texture ? texture->levels[2].texture : nullptr);
+    if (count <= 0 || count > 16384) return; // 16-bit indices: at most 65,536 vertices
+    polygon_arena.resize(size_t(count) * 4);
+    polygon_indices.resize(size_t(count) * 6);
+    for (int j = 0; j < count; ++j) {
+        const TLVertex& a = quads[2 * j];
+        const TLVertex& b = quads[2 * j + 1];
+        // Each corner's x carries the other corner's colour: the quad's colours run against
+        // the direction of its corners.
+        TLVertex* v = &polygon_arena[size_t(j) * 4];
+        v[0] = TLVertex{b.sx, a.sy, 0, 0, a.color, 0, b.tu, 0};
+        v[1] = TLVertex{b.sx, b.sy, 0, 0, a.color, 0, b.tu, 1};
+        v[2] = TLVertex{a.sx, a.sy, 0, 0, b.color, 0, a.tu, 0};
+        v[3] = TLVertex{a.sx, b.sy, 0, 0, b.color, 0, a.tu, 1};
+        set_depth_terms(v[0], b.sz);
+        set_depth_terms(v[1], b.sz);
+        set_depth_terms(v[2], a.sz);
+        set_depth_terms(v[3], a.sz);
+        if (int(a.tv) & 0xFF) { // rotated
+            v[0].tu = a.tu, v[0].tv = 0;
+            v[1].tu = b.tu, v[1].tv = 0;
+            v[2].tu = a.tu, v[2].tv = 1;
+            v[3].tu = b.tu, v[3].tv = 1;
+        }
+        for (int k = 0; k < 4; ++k) {
+            uint32_t c = v[k].color, alpha = c >> 24;
+            if (additive) {
+                uint32_t keep = 255 - alpha;
+                c = 0xFF000000u | (((c >> 16) & 255) * keep / 256) << 16 | (((c >> 8) & 255) * keep / 256) << 8 |
+                    ((c & 255) * keep / 256);
+            } else {
+                c = (c & 0x00FFFFFFu) | (255 - alpha) << 24;
+            }
+            v[k].color = c;
+        }
+        uint16_t* idx = &polygon_indices[size_t(j) * 6];
+        const uint16_t base = uint16_t(4 * j);
+        idx[0] = base, idx[1] = uint16_t(base + 1), idx[2] = uint16_t(base + 2);
+        idx[3] = uint16_t(base + 1), idx[4] = uint16_t(base + 2), idx[5] = uint16_t(base + 3);
     }
-    polygon_batch.clear();
+    drawn_primitive_count += 2 * count;
+    check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, polygon_arena.data(),
+                                                       uint32_t(count * 4), polygon_indices.data(),
+                                                       uint32_t(count * 6), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                    "rotate", 1977);
 }

@@ -62,7 +62,8 @@ void draw_inverted_triangle(const TLVertex* vertices);
 // Triangle list with the current texture, z test on, z writes off. Mode 1: additive with the
 // colours scaled by their alpha; 0: source alpha / inverse; 2: zero / source colour.
 void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode);
-// Queues two-vertex segments (as add_line_segment writes them) as rectangles drawn
-// additively with the frame's polygons at the end of render_3d_scene.
-void draw_polygon_batch(const TLVertex* segments, const void* unused, int count, int, int);
-void flush_polygon_batch();
+// Screen quads (two corners each, depth slot = view z) as one indexed triangle list. Additive:
+// one/one with the colours scaled by their transparency; otherwise alpha is a transparency.
+void draw_polygon_batch(const TLVertex* quads, TextureSet* texture, int count, int depth_test, int additive);
+// Distance of the near plane; the depth terms of pre-transformed vertices come from it.
+extern float near_distance;

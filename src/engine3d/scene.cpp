@@ -163,7 +163,6 @@ void render_3d_scene(int background_mode, void*, void*, void*, int)
             d3d_device->clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
     }
     if (scene_root) render_container(scene_root, 0);
-    flush_polygon_batch();
 }
 
 void set_2d_screen_camera()

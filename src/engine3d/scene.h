@@ -57,7 +57,7 @@ void purge_model_cache();
 
 // Renders the scene: background mode 0 fills the back buffer with the background colour
 // first, -1 keeps what is there. Walks the tree from `scene_root` in box order, calling
-// each visible box's callback after its contents; then draws the frame's polygon batch.
+// each visible box's callback after its contents.
 void render_3d_scene(int background_mode, void* target, void* pick_point, void* pick_result, int flags);
 extern uint32_t scene_background_colour; // 0x00RRGGBB
 

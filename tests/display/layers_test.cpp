@@ -128,11 +128,7 @@ protected:
         update_fades(); // a new screen: both bars cleared
         for (auto& c : highlight_channels) c.fade = 0, c.fade_target = 0;
     }
-    void TearDown() override
-    {
-        flush_polygon_batch();
-        current_screen = 0;
-    }
+    void TearDown() override { current_screen = 0; }
     // One frame: ask for the bar, then one input step.
     void frame(int channel, Rect r)
     {
@@ -140,7 +136,6 @@ protected:
             draw_highlight_bar(r.x, r.y, r.w, r.h, 5);
         else
             draw_highlight_bar_alt(r.x, r.y, r.w, r.h, 5);
-        flush_polygon_batch();
         update_fades();
     }
     // Brings the channel to rest at `r`.
@@ -207,7 +202,6 @@ TEST_F(HighlightBars, SnapMovesChannelAAtOnceOnly)
     EXPECT_EQ(current(highlight_channels[1]), r1) << "channel B never snaps";
     EXPECT_FLOAT_EQ(highlight_channels[1].fade_target, HIGHLIGHT_FADED);
     EXPECT_EQ(highlight_snap, 1);
-    flush_polygon_batch();
 }
 
 TEST_F(HighlightBars, ScreenChangeClearsBothBarsAndTheNextFadesInFromNothing)
@@ -243,8 +237,7 @@ TEST_F(HighlightBars, ShownBarLightsPixelsAndAFadedOneDoesNot)
 {
     settle(0, r1);
     TestDisplay::clear(0);
-    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2);
-    flush_polygon_batch();
+    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2); // drawn at once
     // The middle row of the bar, away from its dark ends.
     const uint32_t mid = TestDisplay::px(r1.x + r1.w / 2, r1.y + r1.h / 2 - 1);
     EXPECT_NE(mid, 0u);
@@ -253,15 +246,13 @@ TEST_F(HighlightBars, ShownBarLightsPixelsAndAFadedOneDoesNot)
 
     TestDisplay::clear(0);
     highlight_channels[0].fade = HIGHLIGHT_FADED;
-    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2);
-    flush_polygon_batch();
+    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2); // drawn at once
     EXPECT_EQ(TestDisplay::px(r1.x + r1.w / 2, r1.y + r1.h / 2 - 1), 0u);
 
     TestDisplay::clear(0);
     current_screen = SCREEN_INFO;
     update_fades(); // cleared: nothing is drawn at all
-    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2);
-    flush_polygon_batch();
+    draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2); // drawn at once
     EXPECT_EQ(TestDisplay::px(r1.x + r1.w / 2, r1.y + r1.h / 2 - 1), 0u);
 }
 
