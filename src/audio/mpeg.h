@@ -26,6 +26,8 @@ void close_video();
 
 // Whether a video plays (the window procedure's Escape and close handling).
 bool video_playing();
+// Whether the videos of a set (2 to 4) can be played; a campaign load asks first.
+bool video_is_available(int set);
 // Escape during a video: whether the key ring is to be emptied (the flag is cleared).
 bool video_wants_key_ring_cleared();
 // Escape during a video: the video stops after the current frame.

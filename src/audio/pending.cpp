@@ -4,3 +4,6 @@
 #include "shell/routines.h"
 
 void play_story_video(const char* name) { game_log("Video requested: %s", name); }
+
+// Every video set counts as available in this build.
+bool video_is_available(int) { return true; }

@@ -30,6 +30,11 @@ struct BuildingTypeRow {
 };
 extern BuildingTypeRow BuildingType[BUILDING_KINDS + 1];
 
+// What the colony screen opens on: view mode (2 the ground battle), its sub-mode and planet.
+extern int colony_view_mode;
+extern int colony_view_submode;
+extern int colony_view_planet;
+
 // Building selected on the colony view; 0 none.
 extern int colony_selected_building;
 

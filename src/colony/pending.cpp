@@ -49,3 +49,8 @@ void building_combat_values(int kind, int* attack, int* hit_points)
 
 // The research screen keeps no selection yet: there is nothing to point at the invention.
 void research_screen_select(int) {}
+
+// The colony screen is not built: the view it is asked to open on is only kept.
+int colony_view_mode = 0;
+int colony_view_submode = 0;
+int colony_view_planet = 0;

@@ -52,3 +52,16 @@ int parse_nth_number(const char* text, int n)
 // No tutorial text window is ever shown: no target, no panel.
 const char* tutorial_target_text() { return ""; }
 void draw_tutorial_text_frame() {}
+
+#include "info/info.h"
+
+// Without a guide model there is nothing to animate: a closing guide is done at once.
+int tutorial_guide_mode = 0;
+void show_tutorial_guide()
+{
+    if (tutorial_guide_mode == 2) tutorial_guide_mode = 3;
+}
+
+// The help and message screens are not built, so nothing sets where they go back to.
+int help_return_screen = 0;
+int message_return_screen = 0;

@@ -9,6 +9,9 @@ extern uint8_t tutorial_guided_running;
 extern int tutorial_waited_event;
 
 void end_tutorial(int flag);
+// The demonstration's guide object: 1 opening, 2 closing, 3 finished.
+extern int tutorial_guide_mode;
+void show_tutorial_guide();
 void step_tutorial();
 void signal_tutorial_event(int event);
 void toggle_tutorial_debug_overlay();

@@ -8,6 +8,9 @@ void load_name_tables();
 // Registers the main menu's screen handlers with the main loop.
 void register_main_menu_screen();
 
+// Renders the animated menu background scene (the options screen opened from the menu).
+void render_menu_background();
+
 // Leaves the running game or lobby (clears game_running).
 void ExitToMainScreen();
 // Whether the score enters the scenario's top-10 table.

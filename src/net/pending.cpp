@@ -59,3 +59,9 @@ bool is_high_score(const char*, int) { return false; }
 
 // The slow-player wait screen is not built: no panels to draw.
 void draw_wait_screen() {}
+
+#include "engine3d/scene.h"
+
+// The menu's animated scene is not built: the current scene is rendered over a plain
+// background, so the screens that lie on it still draw.
+void render_menu_background() { render_3d_scene(0, nullptr, nullptr, nullptr, 0); }

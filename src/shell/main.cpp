@@ -30,6 +30,7 @@
 #include "shell/keys.h"
 #include "shell/mouse.h"
 #include "shell/options.h"
+#include "shell/options_screen.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "spacebattle/spacewar.h"
@@ -392,6 +393,7 @@ int game_main(int argc, char** argv)
     load_terrain_catalogue();
 
     register_main_menu_screen();
+    register_options_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);
