@@ -1,12 +1,8 @@
 // The options screen of the real program in a headless single-player game: its own zones
 // select slot 5, save the running game there under a typed name, and load it back.
-#include "gamestate/lockstep.h"
-#include "gamestate/save.h"
-#include "test_support.h"
+#include "slot_game.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -21,41 +17,26 @@ int count_of(const std::string& text, const std::string& what)
 
 TEST(OptionsEndToEnd, SavesIntoSlotFiveThroughTheScreenAndLoadsItBack)
 {
-    ot2test::TempDir dir{false};
-    std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    std::filesystem::create_directories(dir.path() + "/run");
-    EN = 1;
-    std::vector<uint8_t> slot;
-    ASSERT_TRUE(save_game_to_bytes("before", slot)) << save_error_text;
-    ot2test::write_file(game + "/saves/save5.sav", std::string(slot.begin(), slot.end()));
-    ot2test::write_file(game + "/init/config", "startscreen=2\nnolog=0\nsinglelog=1\n");
+    SlotGameRun run("before", "startscreen=2\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(run.ready()) << save_error_text;
     // Slot 5's row is y 179 to 190 of the list; Save sits at (452..529, 62..98), Load at (366..443, 62..98).
-    ot2test::write_file(dir.path() + "/events.txt", "1000 key Escape\n"
-                                                    "1500 move 450 183\n"
-                                                    "1550 down left\n"
-                                                    "1600 up left\n"
-                                                    "1700 move 491 80\n"
-                                                    "1750 down left\n"
-                                                    "1800 up left\n"
-                                                    "1900 text Orbit Five\n"
-                                                    "2000 key Return\n"
-                                                    "3000 key Escape\n"
-                                                    "3500 move 405 80\n"
-                                                    "3550 down left\n"
-                                                    "3600 up left\n"
-                                                    "4500 close\n");
-    auto r = ot2test::run_process({OT2_BINARY, "load5"}, game,
-                                  {{"OT2_CLOCK_STEP_MS", "10"},
-                                   {"OT2_EVENTS", dir.path() + "/events.txt"},
-                                   {"OT2_REGISTRY", dir.path() + "/registry.txt"},
-                                   {"OT2_RUNTIME_DIR", dir.path() + "/run"},
-                                   {"SDL_VIDEODRIVER", "dummy"},
-                                   {"SDL_AUDIODRIVER", "dummy"}},
-                                  60);
+    auto r = run.run("1000 key Escape\n"
+                     "1500 move 450 183\n"
+                     "1550 down left\n"
+                     "1600 up left\n"
+                     "1700 move 491 80\n"
+                     "1750 down left\n"
+                     "1800 up left\n"
+                     "1900 text Orbit Five\n"
+                     "2000 key Return\n"
+                     "3000 key Escape\n"
+                     "3500 move 405 80\n"
+                     "3550 down left\n"
+                     "3600 up left\n"
+                     "4500 close\n");
     EXPECT_EQ(r.exit_code, 0) << r.output;
 
-    std::string saved = ot2test::read_file(game + "/saves/save5.sav");
+    std::string saved = ot2test::read_file(run.game() + "/saves/save5.sav");
     SaveSlotHeader h;
     size_t used = 0;
     ASSERT_TRUE(parse_save_header(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), h, used))
@@ -65,10 +46,10 @@ TEST(OptionsEndToEnd, SavesIntoSlotFiveThroughTheScreenAndLoadsItBack)
     // One load from the command line, then the screen's save, then the screen's load.
     const std::string load_line = "LoadSaveVariables (LoadSaveMode=1) MPSAVE=0";
     const std::string save_line = "LoadSaveVariables (LoadSaveMode=2) MPSAVE=0";
-    std::string multilog = ot2test::read_file(game + "/multilog.!");
+    std::string multilog = ot2test::read_file(run.game() + "/multilog.!");
     EXPECT_EQ(count_of(multilog, load_line), 2) << multilog;
     ASSERT_NE(multilog.find(save_line), std::string::npos) << multilog;
     EXPECT_GT(multilog.rfind(load_line), multilog.find(save_line)) << multilog;
     // Leaving the screen stored the slot the player chose.
-    EXPECT_NE(ot2test::read_file(dir.path() + "/registry.txt").find("Save slot=5"), std::string::npos);
+    EXPECT_NE(ot2test::read_file(run.file("registry.txt")).find("Save slot=5"), std::string::npos);
 }

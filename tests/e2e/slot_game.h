@@ -1,0 +1,48 @@
+// A headless run of the real program on its own copy of the sample data, in a single-player
+// game saved to slot 5 (the state of a fresh process) and loaded from the command line.
+#pragma once
+#include "gamestate/lockstep.h"
+#include "gamestate/save.h"
+#include "test_support.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class SlotGameRun {
+public:
+    // `config` becomes "init/config"; ready() tells whether slot 5 was written.
+    SlotGameRun(const char* save_name, const std::string& config) : game_(dir_.path() + "/game")
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
+        std::filesystem::create_directories(dir_.path() + "/run");
+        EN = 1;
+        std::vector<uint8_t> slot;
+        ready_ = save_game_to_bytes(save_name, slot);
+        ot2test::write_file(game_ + "/saves/save5.sav", std::string(slot.begin(), slot.end()));
+        ot2test::write_file(game_ + "/init/config", config);
+    }
+
+    bool ready() const { return ready_; }
+    const std::string& game() const { return game_; }
+    std::string file(const std::string& relative) const { return dir_.file(relative); }
+
+    // Runs "load5" with the event script and the virtual clock (10 ms a frame).
+    ot2test::ProcessResult run(const std::string& events) const
+    {
+        ot2test::write_file(dir_.file("events.txt"), events);
+        return ot2test::run_process({OT2_BINARY, "load5"}, game_,
+                                    {{"OT2_CLOCK_STEP_MS", "10"},
+                                     {"OT2_EVENTS", dir_.file("events.txt")},
+                                     {"OT2_REGISTRY", dir_.file("registry.txt")},
+                                     {"OT2_RUNTIME_DIR", dir_.file("run")},
+                                     {"SDL_VIDEODRIVER", "dummy"},
+                                     {"SDL_AUDIODRIVER", "dummy"}},
+                                    60);
+    }
+
+private:
+    ot2test::TempDir dir_{false};
+    std::string game_;
+    bool ready_ = false;
+};
