@@ -4,6 +4,8 @@
 #include "engine3d/rotate.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
+#include "info/tutorial.h"
+#include "platform/events.h"
 #include "loop_support.h"
 #include "shell/options.h"
 #include "shell/options_screen.h"
@@ -373,6 +375,48 @@ TEST_F(OptionsScreen, ZoneStatesByHowTheScreenWasReached)
     EXPECT_FALSE(is_mouse_zone_enabled(OPTIONS_ZONE_SLOTS));
 }
 
+TEST_F(OptionsScreen, TutorialModeMovesTheZonesUpAndOffersBack)
+{
+    struct Restore {
+        ~Restore() { tutorial_script_running = 0; }
+    } restore;
+    game_running = 1;
+    tutorial_script_running = 1;
+    save_slot = 5;
+    save_slot_list[5].exists = true;
+    options_page = 1;
+    setup_options_buttons();
+    update_options_buttons();
+    EXPECT_EQ(mouse_zone_count, 19);
+    EXPECT_FALSE(is_mouse_zone_enabled(OPTIONS_ZONE_LOAD));
+    EXPECT_FALSE(is_mouse_zone_enabled(OPTIONS_ZONE_SAVE));
+    EXPECT_FALSE(is_mouse_zone_enabled(OPTIONS_ZONE_SLOTS));
+    EXPECT_TRUE(is_mouse_zone_enabled(OPTIONS_ZONE_BACK));
+    EXPECT_FALSE(is_mouse_zone_enabled(10)) << "zone 10 gives way to the moved page tabs";
+    for (int z = 11; z <= 19; ++z) EXPECT_TRUE(is_mouse_zone_enabled(z)) << z;
+    const MouseZone& exit = mouse_zone_record(OPTIONS_ZONE_EXIT + 30);
+    EXPECT_EQ(exit.x, 441);
+    EXPECT_EQ(exit.width, 178);
+
+    // The tabs answer one zone higher; Exit leaves for the main menu at once.
+    run_on(11, true, true);
+    EXPECT_EQ(options_page, 0);
+    run_on(13, true, true);
+    EXPECT_EQ(options_page, 2);
+    options_return_screen = SCREEN_COLONY;
+    run_on(OPTIONS_ZONE_BACK, true, true);
+    EXPECT_EQ(current_screen, SCREEN_COLONY);
+    screen_change_pending = 0;
+    run_on(OPTIONS_ZONE_EXIT, true, true);
+    EXPECT_FALSE(quit_confirm_pending);
+    EXPECT_EQ(current_screen, SCREEN_MAINMENU);
+
+    // The demonstration is no tutorial mode.
+    demo_mode = 1;
+    EXPECT_FALSE(options_tutorial_mode());
+    demo_mode = 0;
+}
+
 TEST_F(OptionsScreen, ExitConfirmationEndsOnlyWhenReleasedOverSave)
 {
     game_running = 1;
@@ -416,7 +460,11 @@ TEST_F(OptionsScreen, SaveOpensTheNameEditorAndEscapeRestoresTheName)
     EXPECT_TRUE(text_input_replace);
     EXPECT_STREQ(text_input_buffer, "stored name");
     std::strcpy(text_input_buffer, "typed");
-    reload_save_slot_headers();
+    // Escape in the editor reaches the screen through its editor hook.
+    register_options_screen();
+    const ScreenHandlers* h = screen_handlers(SCREEN_OPTIONS);
+    ASSERT_TRUE(h && h->editor_key);
+    EXPECT_TRUE(h->editor_key(platform::VK_ESCAPE));
     EXPECT_FALSE(text_input_active);
     EXPECT_STREQ(save_slot_list[3].name, "stored name");
 }
@@ -484,6 +532,18 @@ TEST_F(OptionsScreen, LeftHalfGoesBackOnlyWhenFullyOpen)
     options_return_screen = SCREEN_BATTLE;
     run_on(OPTIONS_ZONE_LEFT_HALF, true, true);
     EXPECT_EQ(current_screen, SCREEN_STARMAP);
+}
+
+TEST_F(OptionsScreen, FromTheMainMenuTheBackgroundStaysTheMenus)
+{
+    options_from_menu = 1;
+    options_menu_background_shown = 0;
+    options_screen_overlay();
+    EXPECT_TRUE(options_menu_background_shown);
+    // Still after the flag is gone (a load in this visit) the visit keeps the menu background.
+    options_from_menu = 0;
+    options_screen_overlay();
+    EXPECT_TRUE(options_menu_background_shown);
 }
 
 TEST_F(OptionsScreen, PauseStateComesBackOnLeaving)
