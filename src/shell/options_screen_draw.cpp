@@ -179,6 +179,12 @@ void options_screen_overlay()
         render_3d_scene(0, nullptr, nullptr, nullptr, 0);
         return;
     }
+    // Without a snapshot of the screen that was left, the frame starts from a clear buffer:
+    // kept contents would pile up every frame's sparks and glow.
+    if (!image_slots[53].loaded) {
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        return;
+    }
     const int grey = options_background_grey();
     draw_image_fullscreen(53, argb(255, grey, grey, grey));
     render_3d_scene(-1, nullptr, nullptr, nullptr, 0);

@@ -1,6 +1,8 @@
 // The options and load/save screen: slider arithmetic, the slot list, presets, the option
 // rows, zone states, the opening stages, the bar lines and the pause state around a visit.
 #include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/scene.h"
 #include "engine3d/rotate.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
@@ -544,6 +546,20 @@ TEST_F(OptionsScreen, FromTheMainMenuTheBackgroundStaysTheMenus)
     options_from_menu = 0;
     options_screen_overlay();
     EXPECT_TRUE(options_menu_background_shown);
+}
+
+TEST_F(OptionsScreen, WithoutASnapshotTheFrameStartsClear)
+{
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    create_root_scene();
+    unload_image(53);
+    platform::surface_fill(back_buffer, nullptr, platform::pack_argb(back_buffer->format, 0xFFFFFF));
+    options_screen_overlay();
+    end_scene();
+    uint32_t pixel = 0;
+    platform::surface_read_argb(back_buffer, 320, 240, 1, 1, &pixel, 1);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0u) << "last frame's pixels must not stay";
+    release_display_objects(1);
 }
 
 TEST_F(OptionsScreen, PauseStateComesBackOnLeaving)
