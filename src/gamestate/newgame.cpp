@@ -18,6 +18,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "shell/file.h"
 #include "shell/main.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
@@ -51,7 +52,6 @@ constexpr int SETUP_STREAM = 1;
 constexpr int HOME_SEARCH_STREAM_MODE = 2;
 
 struct TemplateDesign {
-    const char* name;
     int hull;
     bool visible;
 };
@@ -60,30 +60,12 @@ struct TemplateDesign {
 // story's own designs (14 to 40) carry their names from the story data.
 TemplateDesign template_design(int k)
 {
-    static const TemplateDesign fixed[] = {
-        {"-NONE-", 0, false},
-        {"-Standard Tank", 19, false},
-        {"-Standard Fighter", 1, false},
-        {"-Standard Destroyer", 5, false},
-        {"-Colonization", 13, false},
-        {"-Standard Corvette", 7, false},
-        {"Standard Cruiser", 9, false},
-        {"Battleship", 11, false},
-        {"Standard Transporter", 12, false},
-        {"Tracked Tank", 20, false},
-        {"All-Terrain Tank", 21, false},
-        {"Advanced Fighter", 2, false},
-        {"Interceptor", 3, false},
-        {"Heavy Fighter", 4, false},
-    };
-    static const TemplateDesign starting[] = {
-        {"-Wheeled tank", 19, true},    {"-Fighter", 1, true},           {"-Destroyer", 5, true},
-        {"-Colonization", 13, true},    {"-Terraformer ship", 14, true}, {"-Space Base", 15, true},
-    };
-    if (k >= 0 && k <= 13) return fixed[k];
-    if (k == 28) return {"Wormhole Deployer", 9, false};
-    if (k >= 41 && k <= 46) return starting[k - 41];
-    return {"-", k % 2 ? 9 : 7, false};
+    static const int fixed_hulls[] = {0, 19, 1, 5, 13, 7, 9, 11, 12, 20, 21, 2, 3, 4};
+    static const int starting_hulls[] = {19, 1, 5, 13, 14, 15};
+    if (k >= 0 && k <= 13) return {fixed_hulls[k], false};
+    if (k == 28) return {9, false};
+    if (k >= 41 && k <= 46) return {starting_hulls[k - 41], true};
+    return {k % 2 ? 9 : 7, false};
 }
 
 int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(SETUP_STREAM, lo, hi); }
@@ -148,13 +130,55 @@ void create_starting_fleets()
 
 } // namespace
 
+const char* template_design_builtin_name(int k)
+{
+    static const char* const fixed[] = {"-NONE-", "-Standard Tank", "-Standard Fighter", "-Standard Destroyer",
+                                        "-Colonization", "-Standard Corvette", "Standard Cruiser", "Battleship",
+                                        "Standard Transporter", "Tracked Tank", "All-Terrain Tank", "Advanced Fighter",
+                                        "Interceptor", "Heavy Fighter"};
+    static const char* const starting[] = {"-Wheeled tank", "-Fighter", "-Destroyer",
+                                           "-Colonization", "-Terraformer ship", "-Space Base"};
+    if (k >= 0 && k <= 13) return fixed[k];
+    if (k == 28) return "Wormhole Deployer";
+    if (k >= 41 && k <= 46) return starting[k - 41];
+    return "-";
+}
+
+namespace {
+struct DesignNames {
+    char names[TEMPLATE_DESIGNS][21];
+    DesignNames()
+    {
+        for (int k = 0; k < TEMPLATE_DESIGNS; ++k)
+            std::snprintf(names[k], sizeof names[k], "%s", template_design_builtin_name(k));
+    }
+};
+DesignNames& design_names()
+{
+    static DesignNames table;
+    return table;
+}
+} // namespace
+
+char default_design_name[17] = "-NONE-";
+
+void load_design_names()
+{
+    for (int k = 0; k < TEMPLATE_DESIGNS; ++k) {
+        std::string text = get_text(17, 7, k + 1);
+        if (text.empty()) continue; // no text table entry: keep the built-in name
+        std::snprintf(design_names().names[k], sizeof design_names().names[k], "%s", text.c_str());
+        if (k == 0) std::snprintf(default_design_name, sizeof default_design_name, "%s", text.c_str());
+    }
+}
+
 void copy_template_design(int e, int k)
 {
     TervTipus* d = design_record(e, k);
     if (!d || k < 1) return;
     TemplateDesign t = template_design(k);
     std::memset(static_cast<void*>(d), 0, sizeof *d);
-    std::snprintf(d->tNev, sizeof d->tNev, "%s", t.name);
+    std::snprintf(d->tNev, sizeof d->tNev, "%s", k < TEMPLATE_DESIGNS ? design_names().names[k] : "-");
     d->tAlap = t.hull;
     d->tLathato = t.visible;
     d->tEredetiTulaj = static_cast<int16_t>(e <= MAX_EMPIRES ? PlayerFaj[e] : 0);

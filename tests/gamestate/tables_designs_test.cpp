@@ -1,5 +1,7 @@
 #include "tables_fixture.h"
 
+#include "gamestate/newgame.h"
+#include "shell/file.h"
 #include "story/st_services.h"
 
 #include <cstring>
@@ -204,3 +206,24 @@ TEST_F(DesignsTest, InvalidNumbersAreIgnored)
 }
 
 } // namespace
+
+TEST_F(DesignsTest, TemplateDesignNamesComeFromTheTextTableCutToTheirField)
+{
+    ot2test::write_file("text/t.txt", "17 7 1 Unnamed\r\n17 7 43 Destroyer of the Long Name Class\r\n");
+    clear_text_table();
+    load_text_table_file("t.txt");
+    load_static_text_lists();
+    while (DesignCount[1] < 46) make_design(1, {.tipus = 1});
+    copy_template_design(1, 42);
+    EXPECT_STREQ(Tervek[1][42].tNev, "Destroyer of the Lon") << "20 characters";
+    copy_template_design(1, 41);
+    EXPECT_STREQ(Tervek[1][41].tNev, "-Wheeled tank") << "no entry: the built-in name stays";
+    EXPECT_STREQ(default_design_name, "Unnamed");
+
+    // Put the built-in names back for the tests that follow.
+    ot2test::write_file("text/t.txt", "17 7 1 -NONE-\r\n17 7 43 -Fighter\r\n");
+    clear_text_table();
+    load_text_table_file("t.txt");
+    load_design_names();
+    clear_text_table();
+}
