@@ -1,6 +1,7 @@
 // Saved-game files, the block serialiser and the network snapshot.
 #include "gamestate/save.h"
 
+#include "audio/soundenginemain.h"
 #include "gamestate/calendar.h"
 #include "gamestate/newgame.h"
 #include "platform/fs.h"
@@ -85,6 +86,7 @@ void fail_stream(const char* format, ...)
 
 bool serialise_block(void* p, int n, int mode)
 {
+    poll_sound(1); // a long save or load must not starve the music
     if (n <= 0) return true;
     if (stream.failed) return false;
     if ((mode == SAVE_MODE) != stream.saving) {
