@@ -3,6 +3,8 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/rotate.h"
+#include "engine3d/3drout.h"
+#include "shell/options.h"
 #include "platform/raster.h"
 
 #include <vector>
@@ -108,6 +110,26 @@ void set_flat_blend_states(uint32_t z_enable, uint32_t src, uint32_t dest)
     set_render_state_cached(D3DRENDERSTATE_DESTBLEND, dest);
 }
 } // namespace
+
+int gamma_applied = -1;
+
+void apply_gamma_ramp()
+{
+    if (!gamma_available || gamma_setting == gamma_applied) return;
+    gamma_applied = gamma_setting;
+    const int g = gamma_setting;
+    const int m = (g - 50) * 32768 / 50 + 32767;
+    const float path[12] = {0, 0, 0, 0, 128, float(m), 0, 0, 255, 65535, 0, 0};
+    float samples[257 * 4];
+    int n = 0;
+    resample_spline_path(path, 3, 128, samples, &n);
+    uint16_t ramp[256];
+    for (int i = 0; i < 256; ++i) {
+        float y = samples[i * 4 + 1];
+        ramp[i] = uint16_t(y < 0 ? 0 : y > 65535 ? 65535 : y);
+    }
+    platform::display_set_gamma_ramp(ramp, ramp, ramp);
+}
 
 void no_op_callback(const void*, const uint16_t*) {}
 

@@ -45,6 +45,10 @@ extern uint8_t use_texture_stage;
 extern int texture_bytes_in_use;
 extern int max_texture_level;
 extern uint8_t gamma_available;
+// The gamma setting the display's ramp was last built from (-1: none yet).
+extern int gamma_applied;
+// Builds the display's gamma ramp from `gamma_setting` when it changed (start of a 3D frame).
+void apply_gamma_ramp();
 extern TextureSet* current_2d_texture;
 
 void no_op_callback(const void* vertices, const uint16_t* indices);

@@ -141,6 +141,9 @@ void reset_root_scene()
 
 void create_root_scene()
 {
+    // The software display always has a gamma ramp.
+    gamma_available = 1;
+    gamma_applied = -1;
     containers.clear();
     reset_root_scene();
 }
@@ -154,6 +157,7 @@ void purge_model_cache()
 
 void render_3d_scene(int background_mode, void*, void*, void*, int)
 {
+    apply_gamma_ramp();
     if (d3d_device) {
         begin_scene_once();
         if (background_mode == 0)
