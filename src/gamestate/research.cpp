@@ -5,7 +5,6 @@ int32_t ResearchAktFejlesztett[19] = {};
 uint8_t KutatasSurgos[19] = {};
 int32_t LaborSzint[19][4] = {};
 uint8_t availability_cheat = 0;
-uint8_t scenario_edit_mode = 0;
 
 
 #include "colony/colony.h"
@@ -99,7 +98,7 @@ void update_research()
         bool labs_ok = true;
         for (int k = 1; k <= 3; ++k)
             if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) labs_ok = false;
-        if (e == EN && scenario_edit_mode) labs_ok = true;
+        if (e == EN && init_scenedit) labs_ok = true;
         // An invention needing no time is simply finished below; its cost has no share to take.
         if (labs_ok && needed > 0) {
             float money = static_cast<float>(inv.money_cost) * race;
@@ -118,7 +117,7 @@ void update_research()
         } else {
             book_commitment(e, 0);
         }
-        if (scenario_edit_mode) inv.rKutatasAktIdo[e] = static_cast<int32_t>(needed + 10);
+        if (init_scenedit) inv.rKutatasAktIdo[e] = static_cast<int32_t>(needed + 10);
         if (needed <= static_cast<float>(inv.rKutatasAktIdo[e]) || inv.rProjectAllapot[e] == STATE_DEVELOPED)
             finish_research(e, a);
     }
@@ -202,8 +201,10 @@ void research_stop(int e, int32_t invention)
 
 void research_start(int e, int32_t invention)
 {
+    // In scenario editing mode the local empire may research past its laboratories, as its
+    // research step lets it.
     if (!valid_invention(invention) || Talalmanyok[invention].rProjectAllapot[e] != STATE_AVAILABLE ||
-        !labs_meet_requirements(e, Talalmanyok[invention])) {
+        !(labs_meet_requirements(e, Talalmanyok[invention]) || (e == EN && init_scenedit))) {
         game_log("Research start dropped: empire %d cannot research invention %d", e, invention);
         return;
     }

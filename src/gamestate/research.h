@@ -43,7 +43,6 @@ extern int32_t ResearchAktFejlesztett[19]; // invention in progress, 0 none
 extern uint8_t KutatasSurgos[19];          // urgent research: double rate at double cost
 extern int32_t LaborSzint[19][4];          // laboratory levels of kinds 1..3
 extern uint8_t availability_cheat;         // console switch: every invention becomes available
-extern uint8_t scenario_edit_mode;         // developer option "scenedit"
 
 
 // Race factor of the research time and money cost.

@@ -101,7 +101,7 @@ int research_in_progress()
     return n >= 1 && n <= INVENTIONS ? n : 0;
 }
 
-bool scenario_editing() { return init_scenedit != 0 || scenario_edit_mode != 0; }
+bool scenario_editing() { return init_scenedit != 0; }
 
 // The name of an invention, whatever its record holds.
 std::string invention_name(int n)

@@ -4,6 +4,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/money.h"
 #include "gamestate/research.h"
+#include "shell/routines.h"
 #include "story/story.h"
 
 #include <cstring>
@@ -26,7 +27,7 @@ protected:
         game_day = 1;
         Nehezseg = 2;
         multiplayer_game = 0;
-        scenario_edit_mode = 0;
+        init_scenedit = 0;
         availability_cheat = 0;
         ProgramPlayers2 = 18;
         PlayerKi[2] = 1;
@@ -114,6 +115,16 @@ TEST_F(ResearchTest, RateIsCutToWhatRemainsAndFinishes)
     EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[2], 1000);
     EXPECT_EQ(Talalmanyok[20].rProjectAllapot[2], STATE_DEVELOPED);
     EXPECT_EQ(ResearchAktFejlesztett[2], 0);
+}
+
+TEST_F(ResearchTest, ScenarioEditingFinishesResearchAtOnce)
+{
+    researching(2, 5, 0, 0); // laboratories far too low
+    fund(2, 1000000);
+    init_scenedit = 1;
+    update_research();
+    init_scenedit = 0;
+    EXPECT_EQ(Talalmanyok[20].rProjectAllapot[2], STATE_DEVELOPED);
 }
 
 TEST_F(ResearchTest, InventionWithoutResearchTimeFinishesWithoutCharging)
@@ -249,6 +260,24 @@ TEST_F(ResearchCommands, BadCommandsAreDropped)
     LaborSzint[2][2] = 3;
     run(lstest::encode(42, 2, {lstest::int_field(22)}));
     EXPECT_EQ(ResearchAktFejlesztett[2], 22) << "laboratory requirement met";
+}
+
+TEST_F(ResearchCommands, ScenarioEditingLetsTheLocalEmpirePassItsLaboratories)
+{
+    for (int e : {2, 3}) {
+        Talalmanyok[22].rProjectAllapot[e] = STATE_AVAILABLE;
+        LaborSzint[e][2] = 0;
+    }
+    Talalmanyok[22].lab_levels[2] = 3;
+    const int saved_en = EN;
+    EN = 2;
+    init_scenedit = 1; // the developer option, as "dscenedit" and "init\init" set it
+    run(lstest::encode(42, 3, {lstest::int_field(22)}));
+    EXPECT_EQ(ResearchAktFejlesztett[3], 0) << "another empire still needs its laboratories";
+    run(lstest::encode(42, 2, {lstest::int_field(22)}));
+    EXPECT_EQ(ResearchAktFejlesztett[2], 22);
+    init_scenedit = 0;
+    EN = saved_en;
 }
 
 } // namespace

@@ -59,7 +59,6 @@ protected:
         std::memset(ResearchAktFejlesztett, 0, sizeof ResearchAktFejlesztett);
         std::memset(LaborSzint, 0, sizeof LaborSzint);
         init_scenedit = 0;
-        scenario_edit_mode = 0;
     }
     // Makes invention n available to the local empire.
     static void available(int n) { Talalmanyok[n].rProjectAllapot[EN] = STATE_AVAILABLE; }
