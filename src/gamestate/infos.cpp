@@ -15,7 +15,6 @@
 #include "story/story.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,38 +62,6 @@ void free_game_info()
     GameInfoAlloc = GAME_INFO_CAPACITY;
 }
 
-std::string format_game_info_text(const std::string& format, int a1, int a2, int a3)
-{
-    const int args[3] = {a1, a2, a3};
-    int used = 0;
-    std::string out;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            out += format[i];
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            ++i;
-            continue;
-        }
-        // %[flags][width] then one integer conversion; anything else stays literal text.
-        size_t j = i + 1;
-        while (j < format.size() && std::strchr("-+ 0#", format[j])) ++j;
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && j - i < 8) ++j;
-        if (j >= format.size() || !std::strchr("diuxX", format[j]) || used >= 3) {
-            out += '%';
-            continue;
-        }
-        std::string conversion = format.substr(i, j - i + 1);
-        char piece[64];
-        std::snprintf(piece, sizeof piece, conversion.c_str(), args[used++]);
-        out += piece;
-        i = j;
-    }
-    return out;
-}
-
 int add_game_info(int azon, int a1, int a2, int a3, int value)
 {
     int def = find_definition(azon);
@@ -117,7 +84,7 @@ int add_game_info(int azon, int a1, int a2, int a3, int value)
     ActiveGameInfo& info = active_game_infos[GameInfoMut++];
     info.definition = def;
     info.value = value == 0 ? 1 : value;
-    info.text = localized_text_copy(a1 != 0 ? format_game_info_text(text, a1, a2, a3) : text);
+    info.text = localized_text_copy(a1 != 0 ? format_game_text(text, {a1, a2, a3}) : text);
     return GameInfoMut;
 }
 

@@ -57,9 +57,6 @@ void free_game_info();
 // Returns the new count.
 int add_game_info(int azon, int a1, int a2, int a3, int value);
 int remove_game_info(int azon);
-// A data file's text used as a format for up to three ints: only integer conversions and
-// "%%" are expanded; anything else is copied as it stands.
-std::string format_game_info_text(const std::string& format, int a1, int a2, int a3);
 
 // ---- growable arrays --------------------------------------------------------------------
 

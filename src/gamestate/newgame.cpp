@@ -52,6 +52,7 @@ constexpr int SETUP_STREAM = 1;
 constexpr int HOME_SEARCH_STREAM_MODE = 2;
 
 struct TemplateDesign {
+    const char* name; // built in; the text table may rename it at start-up
     int hull;
     bool visible;
 };
@@ -60,12 +61,30 @@ struct TemplateDesign {
 // story's own designs (14 to 40) carry their names from the story data.
 TemplateDesign template_design(int k)
 {
-    static const int fixed_hulls[] = {0, 19, 1, 5, 13, 7, 9, 11, 12, 20, 21, 2, 3, 4};
-    static const int starting_hulls[] = {19, 1, 5, 13, 14, 15};
-    if (k >= 0 && k <= 13) return {fixed_hulls[k], false};
-    if (k == 28) return {9, false};
-    if (k >= 41 && k <= 46) return {starting_hulls[k - 41], true};
-    return {k % 2 ? 9 : 7, false};
+    static const TemplateDesign fixed[] = {
+        {"-NONE-", 0, false},
+        {"-Standard Tank", 19, false},
+        {"-Standard Fighter", 1, false},
+        {"-Standard Destroyer", 5, false},
+        {"-Colonization", 13, false},
+        {"-Standard Corvette", 7, false},
+        {"Standard Cruiser", 9, false},
+        {"Battleship", 11, false},
+        {"Standard Transporter", 12, false},
+        {"Tracked Tank", 20, false},
+        {"All-Terrain Tank", 21, false},
+        {"Advanced Fighter", 2, false},
+        {"Interceptor", 3, false},
+        {"Heavy Fighter", 4, false},
+    };
+    static const TemplateDesign starting[] = {
+        {"-Wheeled tank", 19, true},    {"-Fighter", 1, true},           {"-Destroyer", 5, true},
+        {"-Colonization", 13, true},    {"-Terraformer ship", 14, true}, {"-Space Base", 15, true},
+    };
+    if (k >= 0 && k <= 13) return fixed[k];
+    if (k == 28) return {"Wormhole Deployer", 9, false};
+    if (k >= 41 && k <= 46) return starting[k - 41];
+    return {"-", k % 2 ? 9 : 7, false};
 }
 
 int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(SETUP_STREAM, lo, hi); }
@@ -130,19 +149,7 @@ void create_starting_fleets()
 
 } // namespace
 
-const char* template_design_builtin_name(int k)
-{
-    static const char* const fixed[] = {"-NONE-", "-Standard Tank", "-Standard Fighter", "-Standard Destroyer",
-                                        "-Colonization", "-Standard Corvette", "Standard Cruiser", "Battleship",
-                                        "Standard Transporter", "Tracked Tank", "All-Terrain Tank", "Advanced Fighter",
-                                        "Interceptor", "Heavy Fighter"};
-    static const char* const starting[] = {"-Wheeled tank", "-Fighter", "-Destroyer",
-                                           "-Colonization", "-Terraformer ship", "-Space Base"};
-    if (k >= 0 && k <= 13) return fixed[k];
-    if (k == 28) return "Wormhole Deployer";
-    if (k >= 41 && k <= 46) return starting[k - 41];
-    return "-";
-}
+const char* template_design_builtin_name(int k) { return template_design(k).name; }
 
 namespace {
 struct DesignNames {

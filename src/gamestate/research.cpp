@@ -71,6 +71,14 @@ void finish_research(int e, int a)
 
 } // namespace
 
+bool labs_allow_research(int e, const InventionRecord& inv)
+{
+    if (e == EN && init_scenedit) return true;
+    for (int k = 1; k <= 3; ++k)
+        if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) return false;
+    return true;
+}
+
 void update_research()
 {
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
@@ -95,10 +103,7 @@ void update_research()
         float remaining = needed - static_cast<float>(inv.rKutatasAktIdo[e]);
         if (rate > remaining) rate = remaining;
         if (rate < 1) rate = 1;
-        bool labs_ok = true;
-        for (int k = 1; k <= 3; ++k)
-            if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) labs_ok = false;
-        if (e == EN && init_scenedit) labs_ok = true;
+        const bool labs_ok = labs_allow_research(e, inv);
         // An invention needing no time is simply finished below; its cost has no share to take.
         if (labs_ok && needed > 0) {
             float money = static_cast<float>(inv.money_cost) * race;
@@ -179,13 +184,6 @@ constexpr int CMD_RESEARCH_STOP = 41;
 constexpr int CMD_RESEARCH_START = 42;
 constexpr int CMD_RESEARCH_URGENT = 43;
 
-bool labs_meet_requirements(int e, const InventionRecord& inv)
-{
-    for (int k = 1; k <= 3; ++k)
-        if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) return false;
-    return true;
-}
-
 void research_stop(int e, int32_t invention)
 {
     if (!valid_invention(invention) || ResearchAktFejlesztett[e] != invention ||
@@ -201,10 +199,8 @@ void research_stop(int e, int32_t invention)
 
 void research_start(int e, int32_t invention)
 {
-    // In scenario editing mode the local empire may research past its laboratories, as its
-    // research step lets it.
     if (!valid_invention(invention) || Talalmanyok[invention].rProjectAllapot[e] != STATE_AVAILABLE ||
-        !(labs_meet_requirements(e, Talalmanyok[invention]) || (e == EN && init_scenedit))) {
+        !labs_allow_research(e, Talalmanyok[invention])) {
         game_log("Research start dropped: empire %d cannot research invention %d", e, invention);
         return;
     }

@@ -51,6 +51,9 @@ float research_race_factor(int race);
 float research_difficulty_factor(int difficulty);
 
 // Per game tick: research progress of every empire.
+// The empire's laboratory levels meet the invention's requirements; in scenario editing mode
+// ("scenedit") the local empire passes them.
+bool labs_allow_research(int e, const InventionRecord& inv);
 void update_research();
 void invention_developed(int empire, int invention);
 void update_invention_availability();

@@ -2,6 +2,7 @@
 
 #include "info/tutorial.h"
 #include "platform/window.h"
+#include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -70,6 +71,13 @@ void define_mouse_zone(int n, int colour_key, int x, int y, int width, int heigh
     z.kind = static_cast<uint8_t>(kind);
     z.flags = flags;
     z.colour_key = colour_key;
+}
+
+std::string zone_tooltip_text(int group, int section, int entry)
+{
+    std::string t = get_text(group, section, entry);
+    if (t.size() >= MOUSESZOVEGHOSSZ) t.resize(MOUSESZOVEGHOSSZ - 1);
+    return t;
 }
 
 void set_mouse_zone_text(int n, const char* text)

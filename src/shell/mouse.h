@@ -2,6 +2,7 @@
 // input recorder of the tutorial.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int MOUSESZOVEGHOSSZ = 100;
 constexpr int MOUSE_ZONE_TABLE = 155; // zones 0 to 154; a screen's zones 1 to 124 are 31 to 154
@@ -44,6 +45,8 @@ extern uint8_t mouse_all_released;
 void define_mouse_zone(int n, int colour_key, int x, int y, int width, int height, const char* tooltip, int kind,
                        int flags);
 void set_mouse_zone_text(int n, const char* text);
+// A tooltip from the text table, cut to what a zone holds (texts from data files may be longer).
+std::string zone_tooltip_text(int group, int section, int entry);
 void move_mouse_zone(int n, int x, int y, int width, int height);
 void clear_mouse_zones(int a, int b);
 void disable_mouse_zone(int n);

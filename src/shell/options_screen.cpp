@@ -50,14 +50,6 @@ int saved_recording_index = -1;
 int saved_recording_last_step = -1;
 uint8_t saved_button_down = 0;
 
-// Zone tooltips come from the text files: cut them to what a zone holds.
-std::string zone_text(int group, int section, int entry)
-{
-    std::string t = get_text(group, section, entry);
-    if (t.size() >= MOUSESZOVEGHOSSZ) t.resize(MOUSESZOVEGHOSSZ - 1);
-    return t;
-}
-
 void copy_text(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
 
 bool pressed() { return mouse_button_down && mouse_buttons_changed; }
@@ -352,13 +344,13 @@ void setup_options_buttons()
     const bool tutorial = t != 0;
     mouse_zone_count = 18 + t;
     clear_mouse_zones(1, 18 + t);
-    define_mouse_zone(1, 0, 366, 62, 78, 37, zone_text(13, 1, 1).c_str(), 1, 1);
-    define_mouse_zone(2, 0, 452, 62, 78, 37, zone_text(13, 1, 2).c_str(), 0, 1);
+    define_mouse_zone(1, 0, 366, 62, 78, 37, zone_tooltip_text(13, 1, 1).c_str(), 1, 1);
+    define_mouse_zone(2, 0, 452, 62, 78, 37, zone_tooltip_text(13, 1, 2).c_str(), 0, 1);
     if (tutorial)
         define_mouse_zone(3, 0, 441, 62, 178, 37, "", 0, 1);
     else
-        define_mouse_zone(3, 0, 541, 62, 78, 37, zone_text(13, 1, options_from_menu ? 13 : 3).c_str(), 0, 1);
-    define_mouse_zone(4, 0, 358, 113, 269, 336, zone_text(13, 1, 4).c_str(), 0, 1);
+        define_mouse_zone(3, 0, 541, 62, 78, 37, zone_tooltip_text(13, 1, options_from_menu ? 13 : 3).c_str(), 0, 1);
+    define_mouse_zone(4, 0, 358, 113, 269, 336, zone_tooltip_text(13, 1, 4).c_str(), 0, 1);
     for (int i = 0; i < OPTION_SLIDER_COUNT; ++i) {
         const OptionSlider& s = option_sliders[i];
         define_mouse_zone(5 + i, 0, s.x - 10, s.y - 5, s.width + 10, 30, s.title, 0, 1);
@@ -369,12 +361,12 @@ void setup_options_buttons()
     disable_mouse_zone(9 + t);
     static const int tabs[3] = {13, 108, 203};
     for (int i = 0; i < 3; ++i)
-        define_mouse_zone(10 + t + i, 0, tabs[i], 66, 90, 20, zone_text(13, 1, 5 + i).c_str(), 1, 1);
+        define_mouse_zone(10 + t + i, 0, tabs[i], 66, 90, 20, zone_tooltip_text(13, 1, 5 + i).c_str(), 1, 1);
     static const int presets[4] = {13, 84, 155, 225};
     for (int i = 0; i < 4; ++i)
-        define_mouse_zone(13 + t + i, 0, presets[i], 422, 67, 20, zone_text(13, 1, 8 + i).c_str(), 1, 1);
+        define_mouse_zone(13 + t + i, 0, presets[i], 422, 67, 20, zone_tooltip_text(13, 1, 8 + i).c_str(), 1, 1);
     define_mouse_zone(17 + t, 0, 9, 62, 288, 384, "", 0, 1);
-    define_mouse_zone(18 + t, 0, 0, 0, 345, 479, zone_text(13, 1, 12).c_str(), 1, 1);
+    define_mouse_zone(18 + t, 0, 0, 0, 345, 479, zone_tooltip_text(13, 1, 12).c_str(), 1, 1);
 }
 
 void update_options_buttons()
@@ -387,7 +379,7 @@ void update_options_buttons()
     if (tutorial)
         set_mouse_zone_text(OPTIONS_ZONE_EXIT, "");
     else
-        set_mouse_zone_text(OPTIONS_ZONE_EXIT, zone_text(13, 1, options_from_menu ? 13 : 3).c_str());
+        set_mouse_zone_text(OPTIONS_ZONE_EXIT, zone_tooltip_text(13, 1, options_from_menu ? 13 : 3).c_str());
     set_mouse_zone_enabled(OPTIONS_ZONE_SLOTS, !text_input_active && !tutorial);
     enable_mouse_zones(OPTIONS_ZONE_PAGE0 + t, OPTIONS_ZONE_PAGE0 + t + 2);
     set_mouse_zone_enabled(OPTIONS_ZONE_LEFT_PANEL + t, true);

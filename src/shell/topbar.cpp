@@ -101,8 +101,6 @@ int research_in_progress()
     return n >= 1 && n <= INVENTIONS ? n : 0;
 }
 
-bool scenario_editing() { return init_scenedit != 0; }
-
 // The name of an invention, whatever its record holds.
 std::string invention_name(int n)
 {
@@ -389,11 +387,7 @@ ResearchFigures research_list_figures(int n)
 bool invention_labs_met(int empire, int invention)
 {
     if (!empire_in_range(empire) || invention < 1 || invention > INVENTIONS) return false;
-    if (scenario_editing()) return true;
-    const InventionRecord& inv = Talalmanyok[invention];
-    for (int k = 1; k <= 3; ++k)
-        if (inv.lab_levels[k] > 0 && LaborSzint[empire][k] < inv.lab_levels[k]) return false;
-    return true;
+    return labs_allow_research(empire, Talalmanyok[invention]);
 }
 
 bool top_bar_active()
@@ -407,9 +401,8 @@ void define_top_bar_zones()
     clear_mouse_zones(0 + GLOBAL, MOUSE_ZONE_TABLE - 1 + GLOBAL);
     mouse_zone_count = 0;
     for (const TopBarZone& z : top_bar_zone_table) {
-        // A text from the data may be longer than a zone's tooltip.
-        std::string tooltip = get_text(18, 1, z.tooltip).substr(0, MOUSESZOVEGHOSSZ - 1);
-        define_mouse_zone(z.zone + GLOBAL, 0, z.x, z.y, z.width, z.height, tooltip.c_str(), z.kind, 1);
+        define_mouse_zone(z.zone + GLOBAL, 0, z.x, z.y, z.width, z.height, zone_tooltip_text(18, 1, z.tooltip).c_str(),
+                          z.kind, 1);
     }
     screen_list_open = research_list_open = message_log_open = 0;
 }
@@ -424,7 +417,7 @@ void update_top_bar_buttons()
     enable_mouse_zone(7 + GLOBAL);
     std::string tooltip = get_text(18, 1, 9);
     if (current_screen != SCREEN_MESSAGES && has_unread_message() && may_switch) tooltip = get_text(18, 1, 8) + tooltip;
-    set_mouse_zone_text(7 + GLOBAL, tooltip.substr(0, MOUSESZOVEGHOSSZ - 1).c_str());
+    set_mouse_zone_text(7 + GLOBAL, tooltip.c_str()); // cut to the zone's size there
     set_mouse_zone_enabled(8 + GLOBAL, may_switch && any_invention_in_states(STATE_AVAILABLE, STATE_IN_PROGRESS));
     disable_mouse_zone(9 + GLOBAL);
 }
