@@ -100,8 +100,8 @@ void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, in
     }
     const char* chars = buffer;
     if (flags & 8) {
-        const int L = clip_rect.left * 639 / (display_width - 1), R = clip_rect.right * 639 / (display_width - 1);
-        const int T = clip_rect.top * 479 / (display_height - 1), B = clip_rect.bottom * 479 / (display_height - 1);
+        const int L = pixel_to_virtual_x(clip_rect.left), R = pixel_to_virtual_x(clip_rect.right);
+        const int T = pixel_to_virtual_y(clip_rect.top), B = pixel_to_virtual_y(clip_rect.bottom);
         int end = x + adv * count - 1;
         while (count > 0) {
             if (x + adv - 1 < L) {

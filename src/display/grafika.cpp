@@ -39,6 +39,8 @@ const uint8_t palette_colours[PALETTE_COLOURS][4] = {
 
 int virtual_to_pixel_x(int v) { return int(int64_t(v) * (display_width - 1) / 639); }
 int virtual_to_pixel_y(int v) { return int(int64_t(v) * (display_height - 1) / 479); }
+int pixel_to_virtual_x(int p) { return int(int64_t(p) * 639 / (display_width - 1)); }
+int pixel_to_virtual_y(int p) { return int(int64_t(p) * 479 / (display_height - 1)); }
 
 namespace {
 

@@ -11,6 +11,9 @@
 // Virtual 640x480 units to pixels of the display mode (multiply first, truncate).
 int virtual_to_pixel_x(int v);
 int virtual_to_pixel_y(int v);
+// Pixels back to virtual units (multiply first, truncate).
+int pixel_to_virtual_x(int p);
+int pixel_to_virtual_y(int p);
 
 struct ClipRect {
     int left = 0, right = 0, top = 0, bottom = 0; // real pixels, inclusive

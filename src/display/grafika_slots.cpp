@@ -223,8 +223,8 @@ void blend_image_rect(int src_slot, int sx, int sy, int dst_slot, int x, int y, 
     Surface* src = src_slot == -1 ? back_buffer : src_slot == 0 ? primary_surface : get_image_surface(src_slot);
     Surface* dst = dst_slot == -1 ? back_buffer : dst_slot == 0 ? primary_surface : get_image_surface(dst_slot);
     if (!src || !dst) return;
-    const int L = clip_rect.left * 639 / (display_width - 1), R = clip_rect.right * 639 / (display_width - 1);
-    const int T = clip_rect.top * 479 / (display_height - 1), B = clip_rect.bottom * 479 / (display_height - 1);
+    const int L = pixel_to_virtual_x(clip_rect.left), R = pixel_to_virtual_x(clip_rect.right);
+    const int T = pixel_to_virtual_y(clip_rect.top), B = pixel_to_virtual_y(clip_rect.bottom);
     const int right = x + w - 1, bottom = y + h - 1;
     if (right < L || R < x || bottom < T || B < y) return;
     const int nx = std::max(x, L), ny = std::max(y, T);
@@ -265,8 +265,8 @@ void draw_frame(int n, int frame, int x, int y, bool keyed, bool clipped)
     frame_source(*s, frame, sx, sy);
     int w = s->width, h = s->height;
     if (clipped) {
-        const int L = clip_rect.left * 639 / (display_width - 1), R = clip_rect.right * 639 / (display_width - 1);
-        const int T = clip_rect.top * 479 / (display_height - 1), B = clip_rect.bottom * 479 / (display_height - 1);
+        const int L = pixel_to_virtual_x(clip_rect.left), R = pixel_to_virtual_x(clip_rect.right);
+        const int T = pixel_to_virtual_y(clip_rect.top), B = pixel_to_virtual_y(clip_rect.bottom);
         const int right = x + w - 1, bottom = y + h - 1;
         if (right < L || R < x || bottom < T || B < y) return;
         const int nx = std::max(x, L), ny = std::max(y, T);

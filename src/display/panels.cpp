@@ -111,9 +111,6 @@ int panel_glow_opacity(float t)
 
 namespace {
 
-int to_virtual_x(int x) { return int(int64_t(x) * 639 / (display_width - 1)); }
-int to_virtual_y(int y) { return int(int64_t(y) * 479 / (display_height - 1)); }
-
 // Additive points from `from` towards `to` (virtual units along one axis), dimming by 2 a step.
 template <typename Plot>
 void trail(int from, int to, int r, int g, int b, Plot plot)
@@ -146,15 +143,15 @@ void square(TLVertex* v, int x, int y, int s, uint32_t colour)
 
 void draw_hline_pixels(int y, int x_end, int x_start, int r, int g, int b)
 {
-    const int vy = to_virtual_y(y);
-    trail(to_virtual_x(x_start), to_virtual_x(x_end), r, g, b,
+    const int vy = pixel_to_virtual_y(y);
+    trail(pixel_to_virtual_x(x_start), pixel_to_virtual_x(x_end), r, g, b,
           [vy](int x, int pr, int pg, int pb) { draw_point(x, vy, pr, pg, pb, 1); });
 }
 
 void draw_vline_pixels(int x, int y_end, int y_start, int r, int g, int b)
 {
-    const int vx = to_virtual_x(x);
-    trail(to_virtual_y(y_start), to_virtual_y(y_end), r, g, b,
+    const int vx = pixel_to_virtual_x(x);
+    trail(pixel_to_virtual_y(y_start), pixel_to_virtual_y(y_end), r, g, b,
           [vx](int y, int pr, int pg, int pb) { draw_point(vx, y, pr, pg, pb, 1); });
 }
 

@@ -302,9 +302,8 @@ void add_scaled_hotspot(platform::D3DTLVERTEX* list, int& count, int x1, int y1,
                         uint32_t colour2)
 {
     if (count >= OPTIONS_LINE_MAX) return;
-    const int w = display_width - 1, h = display_height - 1;
-    list[2 * count] = {float(x1 * w / 639), float(y1 * h / 479), 1.0f, 0.5f, colour1, 0, 0, 0};
-    list[2 * count + 1] = {float(x2 * w / 639), float(y2 * h / 479), 1.0f, 0.5f, colour2, 0, 0, 0};
+    list[2 * count] = {float(virtual_to_pixel_x(x1)), float(virtual_to_pixel_y(y1)), 1.0f, 0.5f, colour1, 0, 0, 0};
+    list[2 * count + 1] = {float(virtual_to_pixel_x(x2)), float(virtual_to_pixel_y(y2)), 1.0f, 0.5f, colour2, 0, 0, 0};
     ++count;
 }
 
