@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -69,6 +70,12 @@ void carried(int64_t n)
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(n), 0);
     block(bytes.data(), static_cast<int>(n));
+}
+
+// Several such blocks in a row, each with its own length in memory form.
+void carried_blocks(std::initializer_list<int> sizes)
+{
+    for (int n : sizes) carried(n);
 }
 
 // A count read from the stream, checked against its table before anything is sized by it:
@@ -395,7 +402,8 @@ void stream_body()
     // 6. information screen and star log (serialise themselves; no state yet)
     // 7. information screen values
     if (v >= 98) carried(72);
-    // 8. research screen blocks (serialise themselves; no state yet)
+    // 8. research screen selection: a value and 13 ints (the screen keeps no state yet)
+    carried_blocks({4, 52});
 
     // 9. messages
     carried(13600);
@@ -428,7 +436,7 @@ void stream_body()
         carried_text("status line");
         carried(4);
     }
-    carried(8);
+    carried_blocks({4, 4});
 
     // 14. active game infos
     game_info_blocks();
@@ -444,7 +452,7 @@ void stream_body()
     money_blocks();
 
     // 17. game settings
-    carried(4 * 2); // ProgramMode, ProgramDifficulty
+    carried_blocks({4, 4}); // ProgramMode, ProgramDifficulty
     value(ProgramSebesseg);
     value(ProgramPlayers);
     value(ProgramPlayers2);
@@ -464,15 +472,15 @@ void stream_body()
     carried(76); // BirodalomVisszaSzamlalas
     static_assert(sizeof BirodalomIsmeri == 361);
     value(BirodalomIsmeri);
-    carried(1444 + 76 + 4 + 4);
+    carried_blocks({1444, 76, 4, 4});
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
-    carried(6 * 76);
+    carried_blocks({76, 76, 76, 76, 76, 76});
 
     // 19. spies
     carried_list(48, 1, 100000, "spy");
     carried_counted_lists(8, 9, 76, 1, 100000, "player spy");
-    carried(3 * 36 + 7236 + 36 + 36 + 864);
+    carried_blocks({36, 36, 36, 7236, 36, 36, 864});
 
     // 20. fleets
     fleet_blocks();
@@ -486,7 +494,7 @@ void stream_body()
     planet_blocks(v);
 
     // 25. star map view
-    carried(9 * 4);
+    carried_blocks({4, 4, 4, 4, 4, 4, 4, 4, 4});
 
     // 26. inventions
     for (int i = 1; i <= INVENTIONS; ++i) {
@@ -504,13 +512,13 @@ void stream_body()
     // 27. research
     value(KutatasSurgos);
     value(ResearchAktFejlesztett);
-    carried(3 * 4); // ResearchTerulet, ResearchMezo, ResearchTalalmany
+    carried_blocks({4, 4, 4}); // ResearchTerulet, ResearchMezo, ResearchTalalmany
     static_assert(sizeof LaborSzint == 304);
     value(LaborSzint);
     carried(304);
 
     // 28. designs
-    carried(4 + 4); // DesignTervSorszam, AktTervMutato
+    carried_blocks({4, 4}); // DesignTervSorszam, AktTervMutato
     design_blocks();
 
     // 29. trade
@@ -525,15 +533,15 @@ void stream_body()
     // 31. ground battles (each object serialises itself; no state yet)
 
     // 32. colony and planet surface views
-    carried(5 * 4);
+    carried_blocks({4, 4, 4, 4, 4});
 
     // 33. computer players and relations
     static_assert(sizeof Viszony == 13718);
     value(Viszony);
     if (v >= 88) carried(324);
-    carried(950 + 950 + 1900 + 76 + 76 + 8379 + 1 + 19 + 3 * 76);
+    carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19, 76, 76, 76});
     if (v >= 103) carried(76);
-    if (v >= 97) carried(7524 + 76 + 76);
+    if (v >= 97) carried_blocks({7524, 76, 76});
 }
 
 } // namespace

@@ -1,0 +1,299 @@
+// A game in which every variable the saved game holds is away from its default, and those
+// variables as named byte images: a game before a save and the game after the load must
+// give the same images, whatever the stream's bytes look like.
+#pragma once
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/endgame.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/growable.h"
+#include "gamestate/infos.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/research.h"
+#include "gamestate/units.h"
+#include "shell/messageline.h"
+#include "story/story.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace saved_game {
+
+// Bytes that differ from table to table (salt) and from place to place, never 0.
+inline void fill(void* p, size_t n, int salt)
+{
+    auto* b = static_cast<uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(salt) * 13) % 251 + 1);
+}
+
+template <class T>
+void fill(T& v, int salt)
+{
+    fill(&v, sizeof v, salt);
+}
+
+// Builds the game. Two salts give two games that differ in every saved variable, counts
+// included, so loading one over the other shows every variable the stream lost.
+inline void build(int salt)
+{
+    const int k = salt % 2; // the second game has one more of everything
+    game_year = 3000 + salt;
+    game_month = 3 + salt;
+    game_day = 11 + salt;
+    GameTime = 123456 + salt;
+    last_day_seen = 77 + salt;
+    Nehezseg = 2 + k;
+    ScoreStartTime = 4321 + salt;
+    fill(ScoreScenario, salt);
+    diplomacy_allowed = static_cast<uint8_t>(k);
+    trade_allowed = static_cast<uint8_t>(1 - k);
+    espionage_allowed = static_cast<uint8_t>(k);
+    CampaignNumber = 2 + k;
+    EN = 5 + k;
+    ProgramSebesseg = 3 + k;
+    ProgramPlayers = 6 + k;
+    ProgramPlayers2 = 7 + k;
+    ProgramMachines = 2 + k;
+    fill(PlayerKi, salt + 1);
+    fill(PlayerFaj, salt + 2);
+    for (int e = 0; e < 19; ++e) BirodalomEro[e] = 100.5f * e + salt;
+    fill(BirodalomHanyBolygo, salt + 3);
+    fill(BirodalomEl, salt + 4);
+    fill(BirodalomIsmeri, salt + 5);
+    fill(RandomStreams, salt + 6);
+    fill(Viszony, salt + 7);
+    fill(KutatasSurgos, salt + 8);
+    fill(ResearchAktFejlesztett, salt + 9);
+    fill(LaborSzint, salt + 10);
+
+    for (int e = 0; e < 19; ++e) {
+        EmpireMoney& m = empire_money[e];
+        m.money_balance = 1000.25 * e + salt;
+        for (int a = 0; a <= MONEY_AREAS; ++a) {
+            m.money_accounts[a] = e * 10 + a + 0.5 * salt;
+            m.money_reserved[a] = -e - a - 0.25 * salt;
+            m.money_sliders[a] = a * 0.125 + e + salt;
+            m.money_shares[a] = a * 0.0625 - e + salt;
+        }
+    }
+
+    GameInfoMut = 2 + k;
+    for (int i = 0; i < GameInfoMut; ++i)
+        active_game_infos[i] = {10 + i + salt, "Info " + std::to_string(i * 10 + salt), -40 + i + salt};
+
+    message_queue_count = 2 + k;
+    message_log_count = 3 + k;
+    fill(message_queue, salt + 11);
+    fill(message_log, salt + 12);
+    for (auto& e : message_queue) e.text[sizeof e.text - 1] = 0;
+    for (auto& l : message_log) l.text[sizeof l.text - 1] = 0;
+
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        InventionRecord& r = Talalmanyok[i];
+        fill(r.rProjectAllapot, salt + i);
+        fill(r.rKutatasAktIdo, salt + i + 1);
+        fill(r.rNeededNullazva, salt + i + 2);
+        fill(r.prerequisites, salt + i + 3);
+        fill(r.lab_levels, salt + i + 4);
+        r.money_cost = 1000 + i + salt;
+        r.research_time = 2000 + i + salt;
+        fill(r.rKemkedeshezIsmeri, salt + i + 5);
+    }
+
+    HanyBolygo = HanyBolygo2 = 6 + k;
+    for (int p = 0; p <= HanyBolygo; ++p) {
+        fill(Bolygok[p], salt + 20 + p);
+        std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "Planet %d/%d", p, salt);
+    }
+
+    // Fleets 1..n with routes: 1 -> 2 -> end, 4 -> 5 -> end, 3 free, 6 alone. The whole
+    // wormhole table is saved, unused records too.
+    reset_fleet_tables();
+    fill(Wormholes, salt + 13);
+    WormholeCount = 3 + k;
+    fill(FleetsPerEmpire, salt + 14);
+    fill(FreeColonyShips, salt + 15);
+    fill(FreeTerraformers, salt + 16);
+    FleetCount = 4 + k;
+    for (int f = 0; f <= FleetCount; ++f) {
+        fill(Flottak[f], salt + 30 + f);
+        Flottak[f].fWaypointHead = 0;
+    }
+    for (int w = 0; w < 6 + k; ++w) {
+        int taken = alloc_waypoint(); // may move the pool
+        Waypoints[taken].next = 0;    // in use, so the next call makes a new one
+    }
+    for (int w = 0; w <= WaypointUsed; ++w) fill(Waypoints[w], salt + 40 + w);
+    const int16_t links[] = {0, 2, 0, -1, 5, 0, 6, 0};
+    for (int w = 1; w <= WaypointUsed; ++w) Waypoints[w].next = links[w];
+    Flottak[1].fWaypointHead = 1;
+    Flottak[2].fWaypointHead = 4;
+    Flottak[3].fWaypointHead = 6;
+
+    reset_unit_tables();
+    for (int s = 0; s < 5 + k; ++s) add_ship_entry(1 + s % FleetCount, 1 + s);
+    for (int s = 0; s <= ShipCount; ++s) {
+        int16_t fleet = ShipList[s].fleet;
+        fill(ShipList[s], salt + 50 + s);
+        ShipList[s].fleet = fleet;
+    }
+    TankokCount = 4 + k;
+    for (int u = 0; u <= TankokCount; ++u)
+        Tankok[u] = UnitEntry{static_cast<int16_t>(u % 2 ? -(u % HanyBolygo + 1) : u % FleetCount + 1),
+                              static_cast<int16_t>(u + salt), 100 * u + salt};
+
+    reset_design_tables();
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        for (int d = 0; d < 1 + (e + k) % 3; ++d) new_design(e, e);
+        for (int d = 0; d <= DesignCount[e]; ++d) fill(Tervek[e][d], salt + 60 + e + d);
+    }
+
+    reset_building_tables();
+    for (int p = 1; p <= 3; ++p)
+        for (int b = 0; b < p + k; ++b) build_on_planet(p, 1 + b, true, 10.0f * b, 5.0f * b, 0);
+    for (int p = 1; p <= 3; ++p) {
+        // Room beyond the entries is saved too.
+        int room = BuildingCapacity[p];
+        grow_table(Buildings[p], room, BuildingCapacity[p] + 3 + k);
+        BuildingCapacity[p] = room;
+    }
+    for (int p = 1; p <= 3; ++p)
+        for (int b = 0; b <= BuildingCapacity[p]; ++b) {
+            SurfaceBuilding& s = Buildings[p][b];
+            uint8_t kind = s.eTipus;
+            fill(s, salt + 70 + p + b);
+            s.eTipus = kind;
+            s.planet = static_cast<uint8_t>(kind != 0 ? p : 0);
+        }
+}
+
+using Images = std::vector<std::pair<std::string, std::string>>;
+
+inline void add(Images& out, const std::string& name, const void* p, size_t n)
+{
+    out.emplace_back(name, std::string(static_cast<const char*>(p), n));
+}
+
+template <class T>
+void add(Images& out, const std::string& name, const T& v)
+{
+    add(out, name, &v, sizeof v);
+}
+
+// Every variable the saved game holds, tables up to their counts.
+inline Images capture()
+{
+    Images out;
+    add(out, "game_year", game_year);
+    add(out, "game_month", game_month);
+    add(out, "game_day", game_day);
+    add(out, "GameTime", GameTime);
+    add(out, "last_day_seen", last_day_seen);
+    add(out, "Nehezseg", Nehezseg);
+    add(out, "ScoreStartTime", ScoreStartTime);
+    add(out, "ScoreScenario", ScoreScenario);
+    add(out, "diplomacy_allowed", diplomacy_allowed);
+    add(out, "trade_allowed", trade_allowed);
+    add(out, "espionage_allowed", espionage_allowed);
+    add(out, "CampaignNumber", CampaignNumber);
+    add(out, "EN", EN);
+    add(out, "ProgramSebesseg", ProgramSebesseg);
+    add(out, "ProgramPlayers", ProgramPlayers);
+    add(out, "ProgramPlayers2", ProgramPlayers2);
+    add(out, "ProgramMachines", ProgramMachines);
+    add(out, "PlayerKi", PlayerKi);
+    add(out, "PlayerFaj", PlayerFaj);
+    add(out, "BirodalomEro", BirodalomEro);
+    add(out, "BirodalomHanyBolygo", BirodalomHanyBolygo);
+    add(out, "BirodalomEl", BirodalomEl);
+    add(out, "BirodalomIsmeri", BirodalomIsmeri);
+    add(out, "RandomStreams", RandomStreams);
+    add(out, "Viszony", Viszony);
+    add(out, "KutatasSurgos", KutatasSurgos);
+    add(out, "ResearchAktFejlesztett", ResearchAktFejlesztett);
+    add(out, "LaborSzint", LaborSzint);
+    add(out, "empire_money", empire_money);
+    add(out, "GameInfoMut", GameInfoMut);
+    for (int i = 0; i < GameInfoMut && i < GAME_INFO_CAPACITY; ++i) {
+        const ActiveGameInfo& g = active_game_infos[i];
+        out.emplace_back("active_game_infos[" + std::to_string(i) + "]",
+                         std::to_string(g.definition) + "|" + g.text + "|" + std::to_string(g.value));
+    }
+    add(out, "message_queue_count", message_queue_count);
+    add(out, "message_log_count", message_log_count);
+    add(out, "message_queue", message_queue, sizeof message_queue[0] * (message_queue_count + 1));
+    add(out, "message_log", message_log, sizeof message_log[0] * (message_log_count + 1));
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        const InventionRecord& r = Talalmanyok[i];
+        std::string n = "Talalmanyok[" + std::to_string(i) + "].";
+        add(out, n + "rProjectAllapot", r.rProjectAllapot);
+        add(out, n + "rKutatasAktIdo", r.rKutatasAktIdo);
+        add(out, n + "rNeededNullazva", r.rNeededNullazva);
+        add(out, n + "prerequisites", r.prerequisites);
+        add(out, n + "lab_levels", r.lab_levels);
+        add(out, n + "money_cost", r.money_cost);
+        add(out, n + "research_time", r.research_time);
+        add(out, n + "rKemkedeshezIsmeri", r.rKemkedeshezIsmeri);
+    }
+    add(out, "HanyBolygo", HanyBolygo);
+    add(out, "HanyBolygo2", HanyBolygo2);
+    add(out, "Bolygok", Bolygok, sizeof Bolygok[0] * (HanyBolygo + 1));
+    add(out, "WormholeCount", WormholeCount);
+    add(out, "Wormholes", Wormholes);
+    add(out, "FleetsPerEmpire", FleetsPerEmpire);
+    add(out, "FreeColonyShips", FreeColonyShips);
+    add(out, "FreeTerraformers", FreeTerraformers);
+    add(out, "FleetCount", FleetCount);
+    add(out, "Flottak", Flottak, sizeof Flottak[0] * (FleetCount + 1));
+    add(out, "WaypointUsed", WaypointUsed);
+    if (WaypointUsed > 0) add(out, "Waypoints", Waypoints, sizeof Waypoints[0] * (WaypointUsed + 1));
+    add(out, "ShipCount", ShipCount);
+    add(out, "ShipList", ShipList, sizeof ShipList[0] * (ShipCount + 1));
+    add(out, "TankokCount", TankokCount);
+    add(out, "Tankok", Tankok, sizeof Tankok[0] * (TankokCount + 1));
+    add(out, "DesignCount", DesignCount);
+    for (int e = 1; e <= MAX_EMPIRES; ++e)
+        add(out, "Tervek[" + std::to_string(e) + "]", Tervek[e], Tervek[e] ? sizeof(TervTipus) * (DesignCount[e] + 1) : 0);
+    add(out, "BuildingUsed", BuildingUsed);
+    add(out, "BuildingCount", BuildingCount);
+    add(out, "BuildingCapacity", BuildingCapacity);
+    // All lists as one image; a list never made is the same as a list of room 0 (its empty
+    // slot 0).
+    std::string lists;
+    static const SurfaceBuilding no_list[1] = {};
+    for (int p = 1; p <= 200; ++p) {
+        const SurfaceBuilding* list = Buildings[p] ? Buildings[p] : no_list;
+        lists.append(reinterpret_cast<const char*>(list),
+                     sizeof(SurfaceBuilding) * (Buildings[p] ? BuildingCapacity[p] + 1 : 1));
+    }
+    out.emplace_back("Buildings", lists);
+    return out;
+}
+
+// Names of the variables whose images differ (or that one side lacks).
+inline std::vector<std::string> differences(const Images& a, const Images& b)
+{
+    std::vector<std::string> out;
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i].first != b[i].first) {
+            out.push_back(a[i].first + " / " + b[i].first);
+            break; // the lists went out of step
+        }
+        if (a[i].second != b[i].second) out.push_back(a[i].first);
+    }
+    if (a.size() != b.size()) out.push_back("variable count " + std::to_string(a.size()) + " / " + std::to_string(b.size()));
+    return out;
+}
+
+} // namespace saved_game

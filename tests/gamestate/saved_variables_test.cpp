@@ -1,0 +1,222 @@
+// Every variable of the saved game comes back from a save, a snapshot and the files of
+// older versions; broken references between the tables are refused.
+#include "gamestate/newgame.h"
+#include "gamestate/save.h"
+#include "saved_game_fixture.h"
+#include "test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using ::testing::IsEmpty;
+
+namespace {
+
+class SavedVariablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { MPSAVE = 0; }
+    void TearDown() override
+    {
+        // Leave the empty game a load starts from, for the tests after this one.
+        prepare_new_game(0, GAME_LOADED, 0, 0);
+        reset_fleet_tables();
+        reset_unit_tables();
+        reset_design_tables();
+        reset_building_tables();
+        HanyBolygo = HanyBolygo2 = 0;
+        GameInfoMut = 0;
+        message_queue_count = message_log_count = 0;
+        EN = 1;
+    }
+    ot2test::TempDir dir;
+    ot2test::CatchFatalErrors fatal;
+};
+
+} // namespace
+
+TEST_F(SavedVariablesTest, TheTwoFixtureGamesDifferInEveryVariable)
+{
+    saved_game::build(1);
+    saved_game::Images one = saved_game::capture();
+    saved_game::build(2);
+    saved_game::Images two = saved_game::capture();
+    // Pair by name: every variable of game one differs in game two.
+    size_t same = 0;
+    for (const auto& [name, bytes] : one)
+        for (const auto& [name2, bytes2] : two)
+            if (name == name2 && bytes == bytes2) {
+                ADD_FAILURE() << name << " is the same in both games";
+                ++same;
+            }
+    EXPECT_EQ(same, 0u);
+}
+
+TEST_F(SavedVariablesTest, SlotSaveAndLoadKeepEveryVariable)
+{
+    saved_game::build(1);
+    saved_game::Images before = saved_game::capture();
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(save_game_to_bytes("fixture", file)) << save_error_text;
+    saved_game::build(2);
+    ASSERT_TRUE(load_game_from_bytes(file.data(), file.size())) << save_error_text;
+    EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+}
+
+TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
+{
+    saved_game::build(1);
+    Multi_ido = 4711;
+    MultiSpeed = 3;
+    saved_game::Images before = saved_game::capture();
+    std::vector<uint8_t> block = pack_game_state(9);
+    saved_game::build(2);
+    Multi_ido = 5;
+    MultiSpeed = 1;
+    ASSERT_EQ(unpack_game_state(block.data(), block.size()), 1) << save_error_text;
+    EXPECT_EQ(EN, 9);
+    EXPECT_EQ(Multi_ido, 4711);
+    EXPECT_EQ(MultiSpeed, 3);
+    EN = 5 + 1 % 2; // the fixture's own local empire, to compare the rest
+    EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+}
+
+TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
+{
+    struct Case {
+        void (*spoil)();
+        const char* error;
+    } cases[] = {
+        {[] { ShipList[2].fleet = static_cast<int16_t>(FleetCount + 1); }, "ship's fleet"},
+        {[] { Tankok[1].place = static_cast<int16_t>(-HanyBolygo - 1); }, "unit's place"},
+        {[] { Flottak[2].fWaypointHead = static_cast<int16_t>(WaypointUsed + 1); }, "fleet route start"},
+        {[] { Waypoints[2].next = static_cast<int16_t>(WaypointUsed + 1); }, "waypoint link"},
+        {[] { Waypoints[WaypointUsed].next = -2; }, "waypoint link"},
+        {[] { Buildings[2][1].planet = 3; }, "building's planet"},
+        {[] { BuildingCount[1] = BuildingUsed[1] + 1; }, "building count"},
+        {[] { BuildingUsed[2] = BuildingCapacity[2] + 1; }, "highest building slot"},
+    };
+    for (const Case& c : cases) {
+        saved_game::build(1);
+        c.spoil();
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(save_game_to_bytes("spoilt", file)) << c.error;
+        saved_game::build(2);
+        saved_game::Images running = saved_game::capture();
+        EXPECT_FALSE(load_game_from_bytes(file.data(), file.size())) << c.error;
+        EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
+        EXPECT_THAT(saved_game::differences(running, saved_game::capture()), IsEmpty())
+            << c.error << ": the running game must stay";
+    }
+}
+
+// Files written by older versions (made from the file layout alone, see data/make_old_saves.py):
+// each holds the blocks of its version and no other, so a block read at the wrong version
+// throws every later value off.
+TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
+{
+    struct Case {
+        int version;
+        bool has_score;   // from 92
+        bool header_empire; // from 101
+    } cases[] = {{82, false, false}, {88, false, false}, {92, true, false}, {98, true, false}, {103, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        std::string path = std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/save_v" + std::to_string(c.version) + ".sav";
+        std::string bytes = ot2test::read_file(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        SaveSlotHeader h;
+        size_t used = 0;
+        ASSERT_TRUE(parse_save_header(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), h, used));
+        EXPECT_EQ(h.version, c.version);
+        EXPECT_EQ(h.empire, c.header_empire ? 3 : 1);
+        EXPECT_EQ(h.campaign, c.header_empire ? 1 : 0);
+
+        saved_game::build(1); // a running game with every value elsewhere
+        ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+            << save_error_text;
+        EXPECT_EQ(save_stream_version, c.version);
+        EXPECT_EQ(game_year, 3000 + c.version);
+        EXPECT_EQ(game_month, 7);
+        EXPECT_EQ(game_day, 21);
+        EXPECT_EQ(GameTime, 50000 + c.version);
+        EXPECT_EQ(last_day_seen, 19);
+        EXPECT_EQ(Nehezseg, 3);
+        // Before 92 the score state stays as the empty game has it.
+        EXPECT_EQ(ScoreStartTime, c.has_score ? 600 + c.version : 0);
+        EXPECT_STREQ(ScoreScenario, c.has_score ? "Old scenario" : "");
+        EXPECT_EQ(diplomacy_allowed, 1);
+        EXPECT_EQ(trade_allowed, 0);
+        EXPECT_EQ(espionage_allowed, 1);
+        EXPECT_EQ(message_queue_count, 1);
+        EXPECT_STREQ(message_queue[1].text, "Queued note");
+        EXPECT_EQ(message_queue[1].number, 7);
+        EXPECT_EQ(message_log_count, 1);
+        EXPECT_STREQ(message_log[1].text, "Old log line");
+        EXPECT_EQ(CampaignNumber, 1);
+        ASSERT_EQ(GameInfoMut, 1);
+        EXPECT_EQ(active_game_infos[0].text, "Old info");
+        EXPECT_EQ(active_game_infos[0].definition, 4);
+        EXPECT_EQ(active_game_infos[0].value, 12);
+        EXPECT_EQ(EN, 3);
+        EXPECT_EQ(empire_money[4].money_balance, 400.5);
+        EXPECT_EQ(empire_money[2].money_accounts[3], 2.375);
+        EXPECT_EQ(empire_money[2].money_reserved[3], 0.0);
+        EXPECT_EQ(ProgramSebesseg, 2);
+        EXPECT_EQ(ProgramPlayers, 4);
+        EXPECT_EQ(ProgramMachines, 1);
+        EXPECT_EQ(PlayerKi[4], 2);
+        EXPECT_EQ(PlayerFaj[3], 3);
+        EXPECT_EQ(BirodalomEro[5], 50.0f);
+        EXPECT_EQ(BirodalomHanyBolygo[1], 3);
+        EXPECT_EQ(BirodalomEl[4], 1);
+        EXPECT_EQ(BirodalomIsmeri[1][2], 1);
+        EXPECT_EQ(BirodalomIsmeri[2][2], 0);
+        EXPECT_EQ(RandomStreams[20], 1020);
+        ASSERT_EQ(FleetCount, 2);
+        EXPECT_STREQ(Flottak[1].fNev, "Old fleet 1");
+        EXPECT_EQ(Flottak[2].fTulaj, 2);
+        EXPECT_EQ(Flottak[2].fY, 44.0f);
+        EXPECT_EQ(Flottak[1].fWaypointHead, 1);
+        EXPECT_EQ(FleetsPerEmpire[2], 1);
+        ASSERT_EQ(ShipCount, 2);
+        EXPECT_EQ(ShipList[2].fleet, 2);
+        EXPECT_EQ(ShipList[2].design, 2);
+        ASSERT_EQ(TankokCount, 1);
+        EXPECT_EQ(Tankok[1].place, -1);
+        EXPECT_EQ(Tankok[1].count, 5);
+        EXPECT_EQ(FreeColonyShips[1], 2);
+        ASSERT_EQ(WormholeCount, 1);
+        EXPECT_EQ(Wormholes[1].ends[0].y, 200.0f);
+        EXPECT_EQ(Wormholes[1].ends[1].x, 300.0f);
+        EXPECT_EQ(Wormholes[1].blue, 30);
+        ASSERT_EQ(WaypointUsed, 2);
+        EXPECT_EQ(Waypoints[1].next, 2);
+        EXPECT_EQ(Waypoints[2].x, 70.0f);
+        EXPECT_EQ(Waypoints[2].next, 0);
+        ASSERT_EQ(HanyBolygo, 2);
+        EXPECT_STREQ(Bolygok[2].pNev, "Farpoint");
+        EXPECT_EQ(Bolygok[1].pTulaj, 1);
+        EXPECT_EQ(Bolygok[2].py, 40.0f);
+        EXPECT_EQ(Talalmanyok[1].money_cost, 101);
+        EXPECT_EQ(Talalmanyok[192].research_time, 202);
+        EXPECT_EQ(ResearchAktFejlesztett[2], 5);
+        EXPECT_EQ(LaborSzint[1][1], 1);
+        EXPECT_EQ(LaborSzint[1][3], 3);
+        ASSERT_EQ(DesignCount[1], 1);
+        EXPECT_STREQ(Tervek[1][1].tNev, "Old design");
+        EXPECT_EQ(Tervek[1][1].tTipus, 1);
+        EXPECT_EQ(DesignCount[2], 0);
+        ASSERT_EQ(BuildingCount[1], 1);
+        EXPECT_EQ(BuildingCapacity[1], 2);
+        EXPECT_EQ(Buildings[1][1].eTipus, 4);
+        EXPECT_EQ(Buildings[1][1].planet, 1);
+        const uint8_t* relations = reinterpret_cast<const uint8_t*>(Viszony);
+        int wrong = 0;
+        for (size_t i = 0; i < sizeof Viszony; ++i) wrong += relations[i] != (i * 7 + 3) % 251 + 1;
+        EXPECT_EQ(wrong, 0) << "relation bytes";
+    }
+}
