@@ -88,6 +88,7 @@ void texture_set_init(TextureSet* set)
     set->lowest_level_to_build = set->top_level_to_build = 0;
     set->mipmapped = 0;
     set->frame_count = 0;
+    set->discard = 0;
     set->video_memory = 0;
     set->spare_flag = 1;
 }
@@ -128,6 +129,7 @@ int texture_set_load(TextureSet* set, DisplayDriver*, RasterDevice*, const char*
                      int spare_flag, int)
 {
     set->spare_flag = uint8_t(spare_flag);
+    set->discard = 0;
     set->video_memory = 0;
     set->colour_keyed = 0;
     std::string path = name;

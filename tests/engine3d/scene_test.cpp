@@ -32,10 +32,22 @@ TEST(Scene, CallbacksRunInTheOrderTheBoxesWereAdded)
     render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(trace, "123");
 
-    hide_box(b);
+    // Hiding a box skips what is below it, not its own callback.
+    XVBStruct* inner = create_container();
+    BoxHandle below;
+    add_empty_box(inner, below);
+    set_box_draw_callback(below, note, 4);
+    BoxHandle holder{scene_layer, add_box(matrix_identity(), scene_layer, inner)};
+    set_box_draw_callback(holder, note, 5);
     trace.clear();
     render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(trace, "13");
+    EXPECT_EQ(trace, "12345");
+    hide_box(b);
+    hide_box(holder);
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(trace, "1235");
+    remove_box(holder);
 
     // A removed box is free for the next add; a shown empty drawing box is not, a hidden one is.
     remove_box(a);
