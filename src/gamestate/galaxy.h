@@ -80,30 +80,6 @@ int design_refund_value(int empire, int design);
 
 // ---- starmap_commands.cpp: lockstep handler of the star map and network commands ---------
 
-enum StarMapCommandType : int16_t {
-    JoinTarget = 2,
-    SplitFleet = 20,
-    MoveFleet = 21,
-    ColoniseOrTerraform = 22,
-    RemoveSpaceBase = 23,
-    PlaceSatellite = 24,
-    PlanetSetting = 25,
-    ProductionBlock = 26,
-    DeleteEmptyFleet = 27,
-    MoveShips = 28,
-    ProductionChange = 29,
-    StartOfPlay = 2000,
-};
-enum NetworkGameCommandType : int16_t {
-    ChatLine = 1020,
-    DebugNotice = 1021,
-    SetRedirectPlanet = 1024,
-    SynchRecordCommand = 1025,
-    SynchRequest = 1026,
-    SetMultiSpeed = 1027,
-    PlayerLeft = 1028,
-    RestartLogs = 1029,
-};
 constexpr int SATELLITE_PRICE = 3000;
 constexpr int MAX_SPACE_BASES = 10;
 

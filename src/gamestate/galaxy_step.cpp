@@ -2,6 +2,7 @@
 // fleets). It runs identically on every machine: only synchronised state is read, only the
 // synchronised streams are drawn from, and a human player's fleet in a network game is
 // changed only through a lockstep command from that player's machine.
+#include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 
 #include "empire/diplomac.h"
@@ -105,7 +106,7 @@ bool check_fleet_order(int f)
                 log_check("LEALLITANI : Nem lathato flottara mozgas, single player", f);
             } else if (multiplayer_game && owner == EN) {
                 int32_t fleet = f, move = MOVE_GO, kind = TARGET_POINT;
-                Multi_Send(MoveFleet, EN, {cmd_field(fleet), cmd_field(move), cmd_field(kind), cmd_field(gx), cmd_field(gy)});
+                Multi_Send(CMD_MOVE_FLEET, EN, {cmd_field(fleet), cmd_field(move), cmd_field(kind), cmd_field(gx), cmd_field(gy)});
                 post_numbered_message(MESSAGE_TARGET_LOST, "", 0, 0);
                 log_check("LEALLITANI : Nem lathato flottara mozgas, multiplayer", f);
             } else if (multiplayer_game && owner <= MAX_EMPIRES && PlayerKi[owner] != 1) {
@@ -366,7 +367,7 @@ void handle_empty_fleet(int f)
     bool being_split = panels.transfer_panel_open && (panels.transfer_fleets[0] == f || panels.transfer_fleets[1] == f);
     if (owner == EN && !being_split) {
         int32_t fleet = f;
-        Multi_Send(DeleteEmptyFleet, EN, {cmd_field(fleet)});
+        Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(fleet)});
     }
     if (owner > MAX_EMPIRES || PlayerKi[owner] != 1) remove_fleet_units(f);
 }

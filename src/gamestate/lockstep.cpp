@@ -1,3 +1,4 @@
+#include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 
 #include "gamestate/calendar.h"
@@ -144,7 +145,7 @@ void drop_player(int e)
     multi_log("Send Client leaving: %d", e);
     dump_multiplayer_info();
     int32_t gone = e;
-    Multi_Send(1028, EN, {cmd_field(gone)});
+    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
 }
 
 void drop_lost_players()
@@ -431,6 +432,45 @@ bool Multi_Get(int type, int* empire, std::initializer_list<CommandFieldOut> fie
     if (empire) *empire = it->empire;
     multi_log("MG: type %d from %d arrived at %d", type, it->empire, MG_ido);
     return true;
+}
+
+CommandListEntry* first_untaken_command(int type)
+{
+    TickRecord* r = record_in_slot(MG_ido);
+    if (!r || type == -1) return nullptr;
+    auto it = std::find_if(r->commands.begin(), r->commands.end(),
+                           [type](const CommandListEntry& c) { return c.type == static_cast<int16_t>(type); });
+    return it == r->commands.end() ? nullptr : &*it;
+}
+
+bool peek_command(int type, int* empire, int field, int32_t* value)
+{
+    CommandListEntry* c = first_untaken_command(type);
+    if (!c) return false;
+    if (empire) *empire = c->empire;
+    if (field < 0) return true;
+    const TickRecord* r = record_in_slot(MG_ido);
+    const uint8_t* data = r->data.data();
+    int end = r->data_mut();
+    int pos = c->offset + COMMAND_HEADER_SIZE;
+    for (int i = 0;; ++i) {
+        int16_t len = pos + 2 <= end ? read_i16(data + pos) : 0;
+        if (len <= 0 || pos + 2 + len > end) return false;
+        if (i == field) {
+            if (len != 4) return false;
+            std::memcpy(value, data + pos + 2, 4);
+            return true;
+        }
+        pos += 2 + len;
+    }
+}
+
+int skip_command(int type)
+{
+    CommandListEntry* c = first_untaken_command(type);
+    if (!c) return 0;
+    c->type = -1;
+    return c->empire;
 }
 
 void discard_commands(int lo, int hi, const char* handler)

@@ -2,16 +2,14 @@
 // the lockstep step and the game starts.
 //
 // Every change of the shared game state is a command queued with Multi_Send and executed
-// at a numbered tick by the command handlers on every machine. Handlers take their
-// commands like this:
+// at a numbered tick by the command handlers on every machine. Each command type is a row
+// of the command table (commands.h) that names its payload and who may send it; the
+// dispatcher checks the sender there, then the row's handler takes its command like this:
 //
-//     int16_t type;
-//     while ((type = peek_command_type(41, 49)) > 0) {
-//         int empire = 0;
-//         int32_t invention = 0;
-//         if (!Multi_Get(type, &empire, {get_field(invention)})) continue; // malformed: dropped
-//         ... check that `empire` may act on `invention`, then act ...
-//     }
+//     int empire = 0;
+//     int32_t invention = 0;
+//     if (!Multi_Get(CMD_RESEARCH_START, &empire, {get_field(invention)})) return; // malformed: dropped
+//     ... check every number against its table, log and drop what fails, then act ...
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -158,6 +156,15 @@ int16_t peek_command_type(int lo, int hi);
 // the command's fields do not fit what was asked for (the command is then taken, logged
 // and dropped).
 bool Multi_Get(int type, int* empire, std::initializer_list<CommandFieldOut> fields = {});
+// The executing tick's first command of the type not yet taken; nullptr when none.
+CommandListEntry* first_untaken_command(int type);
+// The first command of the type not yet taken, left in place: its empire, and when `field`
+// is 0 or more, that field as an int32. False when there is no such command or the field
+// is missing or not 4 bytes long.
+bool peek_command(int type, int* empire, int field = -1, int32_t* value = nullptr);
+// Takes the first command of the type not yet taken without reading its fields; returns
+// its empire (0 when there is none).
+int skip_command(int type);
 // Takes and drops, with a log line, every command of the executing tick in [lo, hi]; for
 // handlers whose subsystem does not act on a range.
 void discard_commands(int lo, int hi, const char* handler);

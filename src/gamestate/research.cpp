@@ -15,6 +15,7 @@ uint8_t availability_cheat = 0;
 #include "gamestate/design_stats.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/commands.h"
 #include "gamestate/calendar.h"
 #include "gamestate/money.h"
 #include "info/tutorial.h"
@@ -180,10 +181,6 @@ void update_invention_availability()
 
 namespace {
 
-constexpr int CMD_RESEARCH_STOP = 41;
-constexpr int CMD_RESEARCH_START = 42;
-constexpr int CMD_RESEARCH_URGENT = 43;
-
 void research_stop(int e, int32_t invention)
 {
     if (!valid_invention(invention) || ResearchAktFejlesztett[e] != invention ||
@@ -216,33 +213,26 @@ void research_start(int e, int32_t invention)
 
 } // namespace
 
-void handle_research_commands()
+void research_stop_command()
 {
-    int16_t type;
-    while ((type = peek_command_type(41, 49)) > 0) {
-        int e = 0;
-        int32_t invention = 0;
-        bool has_field = type == CMD_RESEARCH_STOP || type == CMD_RESEARCH_START;
-        bool ok = has_field ? Multi_Get(type, &e, {get_field(invention)}) : Multi_Get(type, &e);
-        if (!ok) continue;
-        if (!empire_in_range(e)) {
-            game_log("Research command %d dropped: empire %d", type, e);
-            continue;
-        }
-        switch (type) {
-        case CMD_RESEARCH_STOP:
-            research_stop(e, invention);
-            break;
-        case CMD_RESEARCH_START:
-            research_start(e, invention);
-            break;
-        case CMD_RESEARCH_URGENT:
-            game_log("Command arrived: Fejlesztes double money off/on   %d", e);
-            KutatasSurgos[e] = KutatasSurgos[e] ? 0 : 1;
-            break;
-        default:
-            game_log("Research command %d dropped: unknown type", type);
-            break;
-        }
-    }
+    int e = 0;
+    int32_t invention = 0;
+    if (Multi_Get(CMD_RESEARCH_STOP, &e, {get_field(invention)})) research_stop(e, invention);
 }
+
+void research_start_command()
+{
+    int e = 0;
+    int32_t invention = 0;
+    if (Multi_Get(CMD_RESEARCH_START, &e, {get_field(invention)})) research_start(e, invention);
+}
+
+void research_urgent_command()
+{
+    int e = 0;
+    if (!Multi_Get(CMD_RESEARCH_URGENT, &e)) return;
+    game_log("Command arrived: Fejlesztes double money off/on   %d", e);
+    KutatasSurgos[e] = KutatasSurgos[e] ? 0 : 1;
+}
+
+void handle_research_commands() { dispatch_commands(41, 49); }

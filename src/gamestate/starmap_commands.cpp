@@ -5,6 +5,7 @@
 
 #include "empire/mi.h"
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -49,8 +50,6 @@ bool drop(int type, int e, const char* why)
 
 bool empire_ok(int e) { return e >= 1 && e <= MAX_EMPIRES; }
 bool planet_ok(int p) { return p >= 1 && p <= HanyBolygo; }
-bool owns_fleet(int e, int f) { return fleet_in_use(f) && Flottak[f].fTulaj == e; }
-bool owns_planet(int e, int p) { return planet_ok(p) && Bolygok[p].pTulaj == e; }
 bool owns_place(int e, int place) { return place > 0 ? owns_fleet(e, place) : place < 0 && owns_planet(e, -place); }
 int place_owner_of(int place)
 {
@@ -85,12 +84,72 @@ bool design_fits_line(int e, int design, int line)
     return d && d->tTipus == (line == 0 ? 1 : 2);
 }
 
+int room_in(int place)
+{
+    if (place <= 0) return 1 << 30;
+    int room = Flottak[place].fGroundCapacity - Flottak[place].fGroundUnits;
+    return room > 0 ? room : 0;
+}
+
+// A production block from a command: every slot a design of the sender for its line, every
+// count and identity in range.
+bool production_block_ok(int e, const BolygoGyartasTipus& g)
+{
+    for (int line = 0; line < 2; ++line) {
+        int seen = 0;
+        for (int slot = 0; slot < 4; ++slot) {
+            if (!design_fits_line(e, g.terv[line][slot], line) || g.terv[line][slot] < 0) return false;
+            if (g.mennyiseg[line][slot] > MAX_QUANTITY) return false;
+            int id = g.azonosito[line][slot];
+            if (id < 1 || id > 4 || (seen & (1 << id))) return false;
+            seen |= 1 << id;
+        }
+        if (g.ido[line] < 0) return false;
+    }
+    return g.redirect_planet <= HanyBolygo;
+}
+
+bool visible_to_local(const FleetRecord& f)
+{
+    return (f.fLathato[EN] && !(f.flags & FLEET_HIDDEN)) || (f.display_flags & FDISP_MINDIG_LATHATO) || reveal_all_fleets;
+}
+
+void check_local_selection()
+{
+    if (StarmapMode != 2 || !empire_ok(EN)) return;
+    bool gone = !fleet_in_use(AktFleet);
+    if (!gone && (Flottak[AktFleet].display_flags & FDISP_WORMHOLE)) return;
+    if (!gone && (visible_to_local(Flottak[AktFleet]) || cheat_mode)) return;
+    int pick = 0;
+    for (int f = 1; f <= FleetCount && !pick; ++f)
+        if (owns_fleet(EN, f) && !(Flottak[f].flags & FLEET_HIDDEN)) pick = f;
+    for (int f = 1; f <= FleetCount && !pick; ++f)
+        if (owns_fleet(EN, f)) pick = f;
+    for (int f = 1; f <= FleetCount && !pick; ++f)
+        if (fleet_in_use(f) && visible_to_local(Flottak[f])) pick = f;
+    if (pick)
+        AktFleet = pick;
+    else
+        StarmapMode = 1;
+}
+
+} // namespace
+
+// The handlers below run from the command table, which has checked the sender's right to
+// what the command names (commands.cpp); each checks the rest.
+
+void join_target()
+{
+    int e = 0;
+    int32_t slot = 0, tick = 0;
+    if (Multi_Get(CMD_JOIN_TARGET, &e, {get_field(slot), get_field(tick)})) set_join_target(slot, tick);
+}
+
 void split_fleet()
 {
     int e = 0;
     int32_t fleet = 0;
-    if (!Multi_Get(SplitFleet, &e, {get_field(fleet)})) return;
-    if (!owns_fleet(e, fleet)) return void(drop(SplitFleet, e, "not the sender's fleet"));
+    if (!Multi_Get(CMD_SPLIT_FLEET, &e, {get_field(fleet)})) return;
     game_log("Command arrived: Split start  ki: %d fl: %d", e, fleet);
     int16_t story_id = Flottak[fleet].fAzonosito;
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
@@ -113,18 +172,17 @@ void move_fleet_command()
     int e = 0;
     int32_t fleet = 0, move = 0, kind = 0;
     float x = 0, y = 0;
-    if (!Multi_Get(MoveFleet, &e, {get_field(fleet), get_field(move), get_field(kind), get_field(x), get_field(y)}))
+    if (!Multi_Get(CMD_MOVE_FLEET, &e, {get_field(fleet), get_field(move), get_field(kind), get_field(x), get_field(y)}))
         return;
-    if (!owns_fleet(e, fleet)) return void(drop(MoveFleet, e, "not the sender's fleet"));
     bool move_ok = move == MOVE_STAND || move == MOVE_GO || move == MOVE_ATTACK || move == MOVE_ADD_WAYPOINT ||
                    move == MOVE_ADD_WAYPOINT_LOOP;
-    if (!move_ok || kind < TARGET_POINT || kind > TARGET_FLEET) return void(drop(MoveFleet, e, "bad move type or target kind"));
+    if (!move_ok || kind < TARGET_POINT || kind > TARGET_FLEET) return void(drop(CMD_MOVE_FLEET, e, "bad move type or target kind"));
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 100000 || std::fabs(y) > 100000)
-        return void(drop(MoveFleet, e, "target outside the map"));
+        return void(drop(CMD_MOVE_FLEET, e, "target outside the map"));
     if (move != MOVE_STAND && kind == TARGET_PLANET && !planet_ok(static_cast<int>(x)))
-        return void(drop(MoveFleet, e, "no such planet"));
+        return void(drop(CMD_MOVE_FLEET, e, "no such planet"));
     if (move != MOVE_STAND && kind == TARGET_FLEET && !fleet_in_use(static_cast<int>(x)))
-        return void(drop(MoveFleet, e, "no such fleet"));
+        return void(drop(CMD_MOVE_FLEET, e, "no such fleet"));
     game_log("Command arrived: Flotta mozgatas %d, %d, %d, %.02f, %.02f", e, fleet, move, x, y);
     order_fleet_move(fleet, move, kind, x, y);
 
@@ -144,9 +202,9 @@ void colonise_or_terraform()
 {
     int e = 0;
     int32_t planet = 0, kind = 0;
-    if (!Multi_Get(ColoniseOrTerraform, &e, {get_field(planet), get_field(kind)})) return;
+    if (!Multi_Get(CMD_COLONISE_OR_TERRAFORM, &e, {get_field(planet), get_field(kind)})) return;
     if (!empire_ok(e) || !planet_ok(planet) || (kind != 1 && kind != 2))
-        return void(drop(ColoniseOrTerraform, e, "bad planet or kind"));
+        return void(drop(CMD_COLONISE_OR_TERRAFORM, e, "bad planet or kind"));
     game_log("Command arrived: Kolonizalas v terraformalas  ki: %d pl: %d mit: %d", e, planet, kind);
     int x = static_cast<int>(Bolygok[planet].px), y = static_cast<int>(Bolygok[planet].py);
     if (kind == 1)
@@ -160,12 +218,11 @@ void remove_space_base()
 {
     int e = 0;
     int32_t planet = 0, index = 0;
-    if (!Multi_Get(RemoveSpaceBase, &e, {get_field(planet), get_field(index)})) return;
-    if (!owns_planet(e, planet)) return void(drop(RemoveSpaceBase, e, "not the sender's planet"));
+    if (!Multi_Get(CMD_REMOVE_SPACE_BASE, &e, {get_field(planet), get_field(index)})) return;
     game_log("Command arrived: Remove space base  ki: %d pl: %d hanyadikat: %d", e, planet, index);
     BolygoTipus& p = Bolygok[planet];
     int bases = p.pSpBaseHany > MAX_SPACE_BASES ? MAX_SPACE_BASES : p.pSpBaseHany;
-    if (index < 1 || index > bases) return void(drop(RemoveSpaceBase, e, "no such space base"));
+    if (index < 1 || index > bases) return void(drop(CMD_REMOVE_SPACE_BASE, e, "no such space base"));
     CHANGE_MONEY_LOGGED(e, MONEY_BALANCE, design_refund_value(e, p.pSpBase[index]));
     for (int i = index; i < bases; ++i) p.pSpBase[i] = p.pSpBase[i + 1];
     p.pSpBase[bases] = 0;
@@ -176,9 +233,9 @@ void place_satellite()
 {
     int e = 0;
     int32_t planet = 0, kind = 0;
-    if (!Multi_Get(PlaceSatellite, &e, {get_field(planet), get_field(kind)})) return;
+    if (!Multi_Get(CMD_PLACE_SATELLITE, &e, {get_field(planet), get_field(kind)})) return;
     if (!empire_ok(e) || !planet_ok(planet) || (kind != 1 && kind != 2))
-        return void(drop(PlaceSatellite, e, "bad planet or kind"));
+        return void(drop(CMD_PLACE_SATELLITE, e, "bad planet or kind"));
     game_log("Command arrived: Muhold telepites  ki: %d pl: %d mit: %d", e, planet, kind);
     if (available_money(e, MONEY_BALANCE) >= SATELLITE_PRICE) {
         CHANGE_MONEY_LOGGED(e, MONEY_BALANCE, -SATELLITE_PRICE);
@@ -193,8 +250,7 @@ void planet_setting()
 {
     int e = 0;
     int32_t planet = 0, setting = 0, value = 0;
-    if (!Multi_Get(PlanetSetting, &e, {get_field(planet), get_field(setting), get_field(value)})) return;
-    if (!owns_planet(e, planet)) return void(drop(PlanetSetting, e, "not the sender's planet"));
+    if (!Multi_Get(CMD_PLANET_SETTING, &e, {get_field(planet), get_field(setting), get_field(value)})) return;
     BolygoTipus& p = Bolygok[planet];
     auto copy_to_all = [&](auto field) {
         for (int q = 1; q <= HanyBolygo; ++q)
@@ -209,37 +265,19 @@ void planet_setting()
     case 6: copy_to_all(&BolygoTipus::pAutoBuild); break;
     case 7: copy_to_all(&BolygoTipus::pPrioritas); break;
     case 8:
-        if (value < 0 || value > MAX_TAX) return void(drop(PlanetSetting, e, "tax level out of range"));
+        if (value < 0 || value > MAX_TAX) return void(drop(CMD_PLANET_SETTING, e, "tax level out of range"));
         p.pAdo = static_cast<uint8_t>(value);
         break;
     case 9:
-        if (value < 0 || value > AUTO_BUILD_LISTS) return void(drop(PlanetSetting, e, "no such auto-build list"));
+        if (value < 0 || value > AUTO_BUILD_LISTS) return void(drop(CMD_PLANET_SETTING, e, "no such auto-build list"));
         p.pAutoBuild = static_cast<uint8_t>(value);
         break;
     case 10:
-        if (value < 0 || value > MAX_PRIORITY) return void(drop(PlanetSetting, e, "priority out of range"));
+        if (value < 0 || value > MAX_PRIORITY) return void(drop(CMD_PLANET_SETTING, e, "priority out of range"));
         p.pPrioritas = static_cast<uint8_t>(value);
         break;
-    default: drop(PlanetSetting, e, "no such setting");
+    default: drop(CMD_PLANET_SETTING, e, "no such setting");
     }
-}
-
-// A production block from a command: every slot a design of the sender for its line, every
-// count and identity in range.
-bool production_block_ok(int e, const BolygoGyartasTipus& g)
-{
-    for (int line = 0; line < 2; ++line) {
-        int seen = 0;
-        for (int slot = 0; slot < 4; ++slot) {
-            if (!design_fits_line(e, g.terv[line][slot], line) || g.terv[line][slot] < 0) return false;
-            if (g.mennyiseg[line][slot] > MAX_QUANTITY) return false;
-            int id = g.azonosito[line][slot];
-            if (id < 1 || id > 4 || (seen & (1 << id))) return false;
-            seen |= 1 << id;
-        }
-        if (g.ido[line] < 0) return false;
-    }
-    return g.redirect_planet <= HanyBolygo;
 }
 
 void production_block()
@@ -247,10 +285,9 @@ void production_block()
     int e = 0;
     int32_t planet = 0;
     BolygoGyartasTipus block{};
-    if (!Multi_Get(ProductionBlock, &e, {get_field(planet), get_field(block)})) return;
+    if (!Multi_Get(CMD_PRODUCTION_BLOCK, &e, {get_field(planet), get_field(block)})) return;
     game_log("Command arrived: Gyartas info erkezett  ki: %d pl: %d", e, planet);
-    if (!owns_planet(e, planet)) return void(drop(ProductionBlock, e, "not the sender's planet"));
-    if (!production_block_ok(e, block)) return void(drop(ProductionBlock, e, "bad production block"));
+    if (!production_block_ok(e, block)) return void(drop(CMD_PRODUCTION_BLOCK, e, "bad production block"));
     Bolygok[planet].gyartas = block;
 }
 
@@ -258,24 +295,16 @@ void delete_empty_fleet()
 {
     int e = 0;
     int32_t fleet = 0;
-    if (!Multi_Get(DeleteEmptyFleet, &e, {get_field(fleet)})) return;
+    if (!Multi_Get(CMD_DELETE_EMPTY_FLEET, &e, {get_field(fleet)})) return;
     game_log("Command arrived: Ures flotta torlese  ki: %d fl: %d", e, fleet);
-    if (!owns_fleet(e, fleet)) return void(drop(DeleteEmptyFleet, e, "not the sender's fleet"));
     if (Flottak[fleet].fShips <= 0) remove_fleet_units(fleet);
-}
-
-int room_in(int place)
-{
-    if (place <= 0) return 1 << 30;
-    int room = Flottak[place].fGroundCapacity - Flottak[place].fGroundUnits;
-    return room > 0 ? room : 0;
 }
 
 void move_ships()
 {
     int e = 0;
     int32_t from = 0, to = 0, design = 0, entry = 0, count = 0;
-    if (!Multi_Get(MoveShips, &e, {get_field(from), get_field(to), get_field(design), get_field(entry), get_field(count)}))
+    if (!Multi_Get(CMD_MOVE_SHIPS, &e, {get_field(from), get_field(to), get_field(design), get_field(entry), get_field(count)}))
         return;
     if (!owns_place(e, from) || !owns_place(e, to)) {
         game_log("BUG !!!!!!! Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d",
@@ -284,7 +313,7 @@ void move_ships()
         return;
     }
     if (from == to || !design_in_table(e, design) || entry < 0 || entry > ShipCount || count < 1)
-        return void(drop(MoveShips, e, "bad design, ship entry or count"));
+        return void(drop(CMD_MOVE_SHIPS, e, "bad design, ship entry or count"));
     game_log("Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d", e, from, to,
              design, entry, count);
     int n = count;
@@ -320,17 +349,16 @@ void production_change()
 {
     int e = 0;
     int32_t mode = 0, planet = 0, line = 0, position = 0, id = 0, q = 0;
-    if (!Multi_Get(ProductionChange, &e,
+    if (!Multi_Get(CMD_PRODUCTION_CHANGE, &e,
                    {get_field(mode), get_field(planet), get_field(line), get_field(position), get_field(id), get_field(q)}))
         return;
-    if (!owns_planet(e, planet)) return void(drop(ProductionChange, e, "not the sender's planet"));
     if (mode < 1 || mode > 5 || line < 0 || line > 1 || id < 1 || id > 4)
-        return void(drop(ProductionChange, e, "bad mode, line or slot"));
-    if ((mode == 1 || mode == 2) && (q < 0 || q > MAX_QUANTITY)) return void(drop(ProductionChange, e, "bad count"));
-    if (mode == 4 && !design_fits_line(e, q, line)) return void(drop(ProductionChange, e, "not a design for this line"));
+        return void(drop(CMD_PRODUCTION_CHANGE, e, "bad mode, line or slot"));
+    if ((mode == 1 || mode == 2) && (q < 0 || q > MAX_QUANTITY)) return void(drop(CMD_PRODUCTION_CHANGE, e, "bad count"));
+    if (mode == 4 && !design_fits_line(e, q, line)) return void(drop(CMD_PRODUCTION_CHANGE, e, "not a design for this line"));
     BolygoTipus& p = Bolygok[planet];
     if (mode == 4 && is_space_base(e, q) && p.pSpBaseHany >= MAX_SPACE_BASES)
-        return void(drop(ProductionChange, e, "every space base slot is taken"));
+        return void(drop(CMD_PRODUCTION_CHANGE, e, "every space base slot is taken"));
     game_log("Command arrived: Gyartas modositas erkezett  ki: %d mod: %d bolygo: %d sor: %d oszlop: %d oszloprendezo: %d "
              "param: %d",
              e, mode, planet, line, position, id, q);
@@ -393,8 +421,8 @@ void chat_line()
 {
     int e = 0;
     std::string text;
-    if (!get_text_field(ChatLine, &e, text)) return;
-    if (!empire_ok(e)) return void(drop(ChatLine, e, "no such empire"));
+    if (!get_text_field(CMD_CHAT_LINE, &e, text)) return;
+    if (!empire_ok(e)) return void(drop(CMD_CHAT_LINE, e, "no such empire"));
     push_status_line((std::string(name_of(e)) + ": " + text).c_str(), 3);
 }
 
@@ -402,8 +430,8 @@ void debug_notice()
 {
     int e = 0;
     std::string text;
-    if (!get_text_field(DebugNotice, &e, text)) return;
-    if (!empire_ok(e)) return void(drop(DebugNotice, e, "no such empire"));
+    if (!get_text_field(CMD_DEBUG_NOTICE, &e, text)) return;
+    if (!empire_ok(e)) return void(drop(CMD_DEBUG_NOTICE, e, "no such empire"));
     push_status_line((std::string(name_of(e)) + " " + text).c_str(), 7);
     game_log("Debug mode enabled/disabled  ki: %d", e);
 }
@@ -412,9 +440,8 @@ void set_redirect_planet()
 {
     int e = 0;
     int32_t planet = 0, redirect = 0;
-    if (!Multi_Get(SetRedirectPlanet, &e, {get_field(planet), get_field(redirect)})) return;
-    if (!owns_planet(e, planet)) return void(drop(SetRedirectPlanet, e, "not the sender's planet"));
-    if (redirect != 0 && !planet_ok(redirect)) return void(drop(SetRedirectPlanet, e, "no such planet"));
+    if (!Multi_Get(CMD_SET_REDIRECT_PLANET, &e, {get_field(planet), get_field(redirect)})) return;
+    if (redirect != 0 && !planet_ok(redirect)) return void(drop(CMD_SET_REDIRECT_PLANET, e, "no such planet"));
     Bolygok[planet].gyartas.redirect_planet = static_cast<uint8_t>(redirect);
 }
 
@@ -422,25 +449,25 @@ void synch_record()
 {
     int e = 0;
     SynchRecord record{};
-    if (!Multi_Get(SynchRecordCommand, &e, {get_field(record)})) return;
-    if (e < 1 || e > MAX_PLAYER_EMPIRES) return void(drop(SynchRecordCommand, e, "no such player"));
+    if (!Multi_Get(CMD_SYNCH_RECORD, &e, {get_field(record)})) return;
+    if (e < 1 || e > MAX_PLAYER_EMPIRES) return void(drop(CMD_SYNCH_RECORD, e, "no such player"));
     compare_synch_record(e, record);
 }
 
 void synch_request()
 {
     int e = 0;
-    if (!Multi_Get(SynchRequest, &e)) return;
+    if (!Multi_Get(CMD_SYNCH_REQUEST, &e)) return;
     fill_synch_record(local_synch_record);
-    Multi_Send(SynchRecordCommand, EN, {cmd_field(local_synch_record)});
+    Multi_Send(CMD_SYNCH_RECORD, EN, {cmd_field(local_synch_record)});
 }
 
 void set_multi_speed()
 {
     int e = 0;
     int32_t speed = 0;
-    if (!Multi_Get(SetMultiSpeed, &e, {get_field(speed)})) return;
-    if (speed < 1 || speed > 100) return void(drop(SetMultiSpeed, e, "speed out of range"));
+    if (!Multi_Get(CMD_SET_MULTI_SPEED, &e, {get_field(speed)})) return;
+    if (speed < 1 || speed > 100) return void(drop(CMD_SET_MULTI_SPEED, e, "speed out of range"));
     MultiSpeed = speed;
 }
 
@@ -448,9 +475,9 @@ void player_left()
 {
     int e = 0;
     int32_t p = 0;
-    if (!Multi_Get(PlayerLeft, &e, {get_field(p)})) return;
+    if (!Multi_Get(CMD_PLAYER_LEFT, &e, {get_field(p)})) return;
     // A player leaves once: a second notice must not count the machines down again.
-    if (p < 1 || p > MAX_PLAYER_EMPIRES || PlayerKi[p] != 1) return void(drop(PlayerLeft, e, "not a human player"));
+    if (p < 1 || p > MAX_PLAYER_EMPIRES || PlayerKi[p] != 1) return void(drop(CMD_PLAYER_LEFT, e, "not a human player"));
     PlayerKi[p] = 2;
     --ProgramMachines;
     push_status_line((std::string(PlayerNames[p]) + get_text(2, 4, 9)).c_str(), 6);
@@ -463,8 +490,8 @@ void player_left()
 void start_of_play()
 {
     int e = 0;
-    if (!Multi_Get(StartOfPlay, &e)) return;
-    if (!empire_ok(e)) return void(drop(StartOfPlay, e, "no such empire"));
+    if (!Multi_Get(CMD_START_OF_PLAY, &e)) return;
+    if (!empire_ok(e)) return void(drop(CMD_START_OF_PLAY, e, "no such empire"));
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj == e) {
             Bolygok[p].pAutoBuild = 1;
@@ -473,73 +500,11 @@ void start_of_play()
         }
 }
 
-void discard(int type)
+void restart_logs()
 {
     int e = 0;
-    if (Multi_Get(type, &e)) drop(type, e, "no handler");
+    if (Multi_Get(CMD_RESTART_LOGS, &e)) open_log_files();
 }
-
-void run_command(int type)
-{
-    switch (type) {
-    case JoinTarget: {
-        int e = 0;
-        int32_t slot = 0, tick = 0;
-        if (Multi_Get(JoinTarget, &e, {get_field(slot), get_field(tick)})) set_join_target(slot, tick);
-        return;
-    }
-    case SplitFleet: return split_fleet();
-    case MoveFleet: return move_fleet_command();
-    case ColoniseOrTerraform: return colonise_or_terraform();
-    case RemoveSpaceBase: return remove_space_base();
-    case PlaceSatellite: return place_satellite();
-    case PlanetSetting: return planet_setting();
-    case ProductionBlock: return production_block();
-    case DeleteEmptyFleet: return delete_empty_fleet();
-    case MoveShips: return move_ships();
-    case ProductionChange: return production_change();
-    case ChatLine: return chat_line();
-    case DebugNotice: return debug_notice();
-    case SetRedirectPlanet: return set_redirect_planet();
-    case SynchRecordCommand: return synch_record();
-    case SynchRequest: return synch_request();
-    case SetMultiSpeed: return set_multi_speed();
-    case PlayerLeft: return player_left();
-    case RestartLogs: {
-        int e = 0;
-        if (Multi_Get(RestartLogs, &e)) open_log_files();
-        return;
-    }
-    case StartOfPlay: return start_of_play();
-    }
-    discard(type);
-}
-
-bool visible_to_local(const FleetRecord& f)
-{
-    return (f.fLathato[EN] && !(f.flags & FLEET_HIDDEN)) || (f.display_flags & FDISP_MINDIG_LATHATO) || reveal_all_fleets;
-}
-
-void check_local_selection()
-{
-    if (StarmapMode != 2 || !empire_ok(EN)) return;
-    bool gone = !fleet_in_use(AktFleet);
-    if (!gone && (Flottak[AktFleet].display_flags & FDISP_WORMHOLE)) return;
-    if (!gone && (visible_to_local(Flottak[AktFleet]) || cheat_mode)) return;
-    int pick = 0;
-    for (int f = 1; f <= FleetCount && !pick; ++f)
-        if (owns_fleet(EN, f) && !(Flottak[f].flags & FLEET_HIDDEN)) pick = f;
-    for (int f = 1; f <= FleetCount && !pick; ++f)
-        if (owns_fleet(EN, f)) pick = f;
-    for (int f = 1; f <= FleetCount && !pick; ++f)
-        if (fleet_in_use(f) && visible_to_local(Flottak[f])) pick = f;
-    if (pick)
-        AktFleet = pick;
-    else
-        StarmapMode = 1;
-}
-
-} // namespace
 
 int design_refund_value(int empire, int design)
 {
@@ -554,10 +519,7 @@ void run_star_map_commands()
     synch_compared_this_tick = false;
     synch_report.clear();
     static const int ranges[][2] = {{1, 9}, {20, 29}, {1020, 1029}, {2000, 2000}};
-    for (const auto& range : ranges) {
-        int16_t type;
-        while ((type = peek_command_type(range[0], range[1])) > 0) run_command(type);
-    }
+    for (const auto& range : ranges) dispatch_commands(range[0], range[1]);
     if (synch_compared_this_tick) finish_synch_report();
     check_local_selection();
 }

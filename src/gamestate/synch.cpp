@@ -1,5 +1,6 @@
 // Synchronisation check of a network game: every machine sums up its state at the same tick
 // and compares every record that arrives with its own.
+#include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 
 #include "gamestate/calendar.h"
@@ -70,7 +71,7 @@ void send_synch_request()
     if (GameTime < last_synch_request_time) last_synch_request_time = GameTime;
     if (static_cast<int64_t>(GameTime) > static_cast<int64_t>(last_synch_request_time) + SYNCH_INTERVAL) {
         last_synch_request_time = GameTime;
-        if (SuperVisor && multiplayer_game) Multi_Send(SynchRequest, EN, {});
+        if (SuperVisor && multiplayer_game) Multi_Send(CMD_SYNCH_REQUEST, EN, {});
     }
 }
 

@@ -1,3 +1,4 @@
+#include "gamestate/commands.h"
 #include "gamestate/units.h"
 
 #include "gamestate/designs.h"
@@ -25,8 +26,6 @@ UnitEntry Tankok[MAX_UNIT_ENTRIES + 1] = {};
 int TankokCount = 0;
 
 namespace {
-
-constexpr int CMD_DELETE_FLEET = 27;
 
 bool in_transfer_panel(int fleet)
 {
@@ -221,7 +220,7 @@ void remove_ship_entry(int index)
                            in_transfer_panel(fleet);
         if (!panel_on_it) {
             int32_t number = fleet;
-            Multi_Send(CMD_DELETE_FLEET, EN, {cmd_field(number)});
+            Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(number)});
         }
     } else if (owner > 18 || PlayerKi[owner] != 1) {
         remove_fleet_units(fleet);

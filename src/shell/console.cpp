@@ -6,6 +6,7 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/scene.h"
+#include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "net/multipl.h"
@@ -60,7 +61,7 @@ void send_text_command(int type, const char* text)
 void send_chat(const char* line)
 {
     game_log("Send String: %.*s", CONSOLE_LINE_SIZE, line);
-    send_text_command(1020, line);
+    send_text_command(CMD_CHAT_LINE, line);
 }
 
 void status(const std::string& text, int colour) { push_status_line(text.c_str(), colour); }
@@ -102,7 +103,7 @@ int kick_target(const char* rest)
 void run_network_line(const char* line)
 {
     if (exact(line, "/clearlog")) {
-        if (!nolog) Multi_Send(1029, EN, {});
+        if (!nolog) Multi_Send(CMD_RESTART_LOGS, EN, {});
         return;
     }
     if (SuperVisor && (prefix(line, "/kick ", 6) || prefix(line, "/kill ", 6))) {
@@ -149,7 +150,7 @@ bool run_developer_command(const char* line)
     if (exact(line, "debug")) {
         cheat_mode = !cheat_mode;
         cheat_toggle_count++;
-        send_text_command(1021, cheat_mode ? "enabled cheat mode" : "disabled cheat mode");
+        send_text_command(CMD_DEBUG_NOTICE, cheat_mode ? "enabled cheat mode" : "disabled cheat mode");
     } else if (exact(line, "skirmish")) {
         write_registry_int("Skirmish", 1);
     } else if (prefix(line, "m ", 2)) {
@@ -248,10 +249,10 @@ bool run_developer_command(const char* line)
         debug_switches.model_boxes = !debug_switches.model_boxes;
     } else if (prefix(line, "dmulti", 6)) {
         int32_t n = number_after(line, 6);
-        if (n > 0) Multi_Send(1027, EN, {cmd_bytes(&n, 4)});
+        if (n > 0) Multi_Send(CMD_SET_MULTI_SPEED, EN, {cmd_bytes(&n, 4)});
     } else if (prefix(line, "allweapons", 10)) {
-        Multi_Send(117, EN, {});
-        send_text_command(1021, "added all weapons");
+        Multi_Send(CMD_ADD_ALL_WEAPONS, EN, {});
+        send_text_command(CMD_DEBUG_NOTICE, "added all weapons");
     } else {
         return run_unavailable_command(line);
     }

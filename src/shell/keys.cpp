@@ -4,6 +4,7 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -284,7 +285,7 @@ void key_down_event(int code)
             cheat_mode = !cheat_mode;
             cheat_toggle_count++;
             const char* text = cheat_mode ? "enabled cheat mode" : "disabled cheat mode";
-            Multi_Send(1021, EN, static_cast<int>(std::strlen(text) + 1), text, 0);
+            Multi_Send(CMD_DEBUG_NOTICE, EN, static_cast<int>(std::strlen(text) + 1), text, 0);
         }
     }
     if (text_input_active) {

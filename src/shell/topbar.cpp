@@ -7,6 +7,7 @@
 #include "display/grafika.h"
 #include "empire/mi.h"
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -158,7 +159,7 @@ void choose_research(int n)
     if (!invention_labs_met(EN, n)) return;
     research_screen_select(n);
     int32_t invention = n;
-    Multi_Send(42, EN, {cmd_field(invention)});
+    Multi_Send(CMD_RESEARCH_START, EN, {cmd_field(invention)});
     // The research screen now shows the chosen invention: its panels follow.
     if (current_screen == SCREEN_RESEARCH) research_screen_refresh = true;
 }
@@ -176,7 +177,7 @@ void track_research_list()
         choose_research(top_bar_highlight);
     } else if (int current = research_in_progress(); current && listed && on_stop_button()) {
         int32_t invention = current;
-        Multi_Send(41, EN, {cmd_field(invention)});
+        Multi_Send(CMD_RESEARCH_STOP, EN, {cmd_field(invention)});
     }
     research_list_open = 0;
     top_bar_highlight = -1;

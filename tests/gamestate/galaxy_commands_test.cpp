@@ -1,5 +1,6 @@
 // Star map and network-game commands: raw command records per type and sender either make
 // the expected change or are dropped.
+#include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -81,12 +82,7 @@ public:
     }
     void run(const std::vector<uint8_t>& data)
     {
-        int tick = next_tick++;
-        TickRecord* r = GetFullDataByIdo(tick);
-        r->data = data;
-        r->ready = 1;
-        MG_ido = tick;
-        decompose_tick_data(r);
+        lstest::load_executing_tick(next_tick++, data);
         run_star_map_commands();
     }
     int ship = 0, tank = 0, own = 0, other = 0, empty = 0;
@@ -103,7 +99,7 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
 {
     using S = StarMapCommands;
     auto move = [](int sender, int fleet, int kind, float x) {
-        return encode(MoveFleet, sender, {int_field(fleet), int_field(MOVE_GO), int_field(kind), float_field(x), float_field(0)});
+        return encode(CMD_MOVE_FLEET, sender, {int_field(fleet), int_field(MOVE_GO), int_field(kind), float_field(x), float_field(0)});
     };
     std::vector<Case> cases = {
         {"move own fleet", [&](S& t) { return move(1, t.own, TARGET_POINT, 55); },
@@ -114,84 +110,84 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
          [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
         {"move to a target at infinity", [&](S& t) { return move(1, t.own, TARGET_POINT, HUGE_VALF); },
          [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
-        {"remove own space base", [](S&) { return encode(RemoveSpaceBase, 1, {int_field(2), int_field(1)}); },
+        {"remove own space base", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(1)}); },
          [](S&) { return Bolygok[2].pSpBaseHany == 0 && available_money(1, 0) == 10500; }},
-        {"remove another empire's space base", [](S&) { return encode(RemoveSpaceBase, 2, {int_field(2), int_field(1)}); },
+        {"remove another empire's space base", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 2, {int_field(2), int_field(1)}); },
          [](S&) { return Bolygok[2].pSpBaseHany == 1 && available_money(2, 0) == 10000; }},
-        {"remove a base past the count", [](S&) { return encode(RemoveSpaceBase, 1, {int_field(2), int_field(5)}); },
+        {"remove a base past the count", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(5)}); },
          [](S&) { return Bolygok[2].pSpBaseHany == 1; }},
-        {"raise own tax", [](S&) { return encode(PlanetSetting, 1, {int_field(2), int_field(2), int_field(0)}); },
+        {"raise own tax", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(2), int_field(0)}); },
          [](S&) { return Bolygok[2].pAdo == 4; }},
-        {"raise another empire's tax", [](S&) { return encode(PlanetSetting, 1, {int_field(3), int_field(2), int_field(0)}); },
+        {"raise another empire's tax", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(3), int_field(2), int_field(0)}); },
          [](S&) { return Bolygok[3].pAdo == 3; }},
-        {"set a tax level past 7", [](S&) { return encode(PlanetSetting, 1, {int_field(2), int_field(8), int_field(9)}); },
+        {"set a tax level past 7", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(8), int_field(9)}); },
          [](S&) { return Bolygok[2].pAdo == 3; }},
-        {"delete own empty fleet", [](S& t) { return encode(DeleteEmptyFleet, 1, {int_field(t.empty)}); },
+        {"delete own empty fleet", [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 1, {int_field(t.empty)}); },
          [](S& t) { return !fleet_in_use(t.empty); }},
-        {"delete another empire's empty fleet", [](S& t) { return encode(DeleteEmptyFleet, 2, {int_field(t.empty)}); },
+        {"delete another empire's empty fleet", [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 2, {int_field(t.empty)}); },
          [](S& t) { return fleet_in_use(t.empty); }},
         {"move one ship to an own fleet",
-         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(1)}); },
          [](S& t) { return Flottak[t.own].fShips == 1 && Flottak[t.empty].fShips == 1; }},
         {"move a negative count",
-         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(-3)}); },
+         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(-3)}); },
          [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.empty].fShips == 0; }},
         {"move ships into another empire's fleet",
-         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)}); },
          [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.other].fShips == 1; }},
         {"move ships of a design past the table",
-         [](S& t) { return encode(MoveShips, 1, {int_field(t.own), int_field(t.empty), int_field(400), int_field(0), int_field(1)}); },
+         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(400), int_field(0), int_field(1)}); },
          [](S& t) { return Flottak[t.own].fShips == 2; }},
-        {"split own fleet", [](S& t) { return encode(SplitFleet, 1, {int_field(t.own)}); },
+        {"split own fleet", [](S& t) { return encode(CMD_SPLIT_FLEET, 1, {int_field(t.own)}); },
          [](S& t) { return FleetCount == t.empty + 1 && Flottak[FleetCount].fTulaj == 1 && AktFleet == FleetCount; }},
-        {"split another empire's fleet", [](S& t) { return encode(SplitFleet, 1, {int_field(t.other)}); },
+        {"split another empire's fleet", [](S& t) { return encode(CMD_SPLIT_FLEET, 1, {int_field(t.other)}); },
          [](S& t) { return FleetCount == t.empty; }},
         {"raise a production quantity", [](S& t) {
              Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship);
              Bolygok[2].gyartas.mennyiseg[0][0] = 99;
-             return encode(ProductionChange, 1, {int_field(2), int_field(2), int_field(0), int_field(0), int_field(1), int_field(5)});
+             return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(2), int_field(2), int_field(0), int_field(0), int_field(1), int_field(5)});
          },
          [](S&) { return Bolygok[2].gyartas.mennyiseg[0][0] == 100; }},
         {"queue a design on another empire's planet",
-         [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(3), int_field(0), int_field(0), int_field(1), int_field(t.ship)}); },
+         [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(3), int_field(0), int_field(0), int_field(1), int_field(t.ship)}); },
          [](S&) { return Bolygok[3].gyartas.terv[0][0] == 0; }},
         {"queue a ground unit on the ship line",
-         [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(t.tank)}); },
+         [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(t.tank)}); },
          [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
-        {"queue a ship", [](S& t) { return encode(ProductionChange, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(3), int_field(t.ship)}); },
+        {"queue a ship", [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(3), int_field(t.ship)}); },
          [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship && Bolygok[2].gyartas.ido[0] == 0; }},
-        {"redirect own production", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(2), int_field(7)}); },
+        {"redirect own production", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(7)}); },
          [](S&) { return Bolygok[2].gyartas.redirect_planet == 7; }},
-        {"redirect another empire's production", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(3), int_field(7)}); },
+        {"redirect another empire's production", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(3), int_field(7)}); },
          [](S&) { return Bolygok[3].gyartas.redirect_planet == 0; }},
-        {"redirect to a planet past the table", [](S&) { return encode(SetRedirectPlanet, 1, {int_field(2), int_field(250)}); },
+        {"redirect to a planet past the table", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(250)}); },
          [](S&) { return Bolygok[2].gyartas.redirect_planet == 0; }},
-        {"place a satellite", [](S&) { return encode(PlaceSatellite, 1, {int_field(3), int_field(2)}); },
+        {"place a satellite", [](S&) { return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(2)}); },
          [](S&) { return Bolygok[3].pMuholdak[1] == 2 && available_money(1, 0) == 7000; }},
-        {"place a satellite of no kind", [](S&) { return encode(PlaceSatellite, 1, {int_field(3), int_field(3)}); },
+        {"place a satellite of no kind", [](S&) { return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(3)}); },
          [](S&) { return Bolygok[3].pMuholdak[1] == 0 && available_money(1, 0) == 10000; }},
         {"replace own production block", [](S& t) {
              BolygoGyartasTipus g = default_production_block();
              g.terv[0][0] = static_cast<int16_t>(t.ship);
              g.mennyiseg[0][0] = 4;
-             return encode(ProductionBlock, 1, {int_field(2), raw_field(g)});
+             return encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(g)});
          },
          [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship; }},
         {"production block with repeated identities", [](S& t) {
              BolygoGyartasTipus g = default_production_block();
              g.terv[0][0] = static_cast<int16_t>(t.ship);
              g.azonosito[0][1] = 1;
-             return encode(ProductionBlock, 1, {int_field(2), raw_field(g)});
+             return encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(g)});
          },
          [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
-        {"chat text without its end", [](S&) { return encode(ChatLine, 1, {text_field("hello", false)}); },
+        {"chat text without its end", [](S&) { return encode(CMD_CHAT_LINE, 1, {text_field("hello", false)}); },
          [](S&) { return std::string(StatusLines[7]).find("hello") == std::string::npos; }},
-        {"chat text", [](S&) { return encode(ChatLine, 1, {text_field("hello")}); },
+        {"chat text", [](S&) { return encode(CMD_CHAT_LINE, 1, {text_field("hello")}); },
          [](S&) { return std::string(StatusLines[7]).find(": hello") != std::string::npos; }},
         {"a player leaves once", [](S&) {
              PlayerKi[3] = 1;
              ProgramMachines = 3;
-             auto one = encode(PlayerLeft, 1, {int_field(3)});
+             auto one = encode(CMD_PLAYER_LEFT, 1, {int_field(3)});
              auto twice = one;
              twice.insert(twice.end(), one.begin(), one.end());
              return twice;
@@ -209,8 +205,8 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
 
 TEST_F(StarMapCommands, MapCommandsRunBeforeNetworkCommandsOfTheSameTick)
 {
-    auto chat = encode(ChatLine, 1, {text_field("late")});
-    auto tax = encode(PlanetSetting, 1, {int_field(2), int_field(2), int_field(0)});
+    auto chat = encode(CMD_CHAT_LINE, 1, {text_field("late")});
+    auto tax = encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(2), int_field(0)});
     std::vector<uint8_t> data = chat;
     data.insert(data.end(), tax.begin(), tax.end());
     run(data);
@@ -222,10 +218,10 @@ TEST_F(StarMapCommands, SplitForAnotherMachineLeavesThePendingCountAlone)
 {
     pending_split_count = 1;
     EN = 2;
-    run(encode(SplitFleet, 1, {int_field(own)}));
+    run(encode(CMD_SPLIT_FLEET, 1, {int_field(own)}));
     EXPECT_EQ(pending_split_count, 1);
     EN = 1;
-    run(encode(SplitFleet, 1, {int_field(own)}));
+    run(encode(CMD_SPLIT_FLEET, 1, {int_field(own)}));
     EXPECT_EQ(pending_split_count, 0);
 }
 
@@ -233,7 +229,7 @@ TEST_F(StarMapCommands, ProductionChangesKeepTheirLimits)
 {
     BolygoGyartasTipus& g = Bolygok[2].gyartas;
     auto change = [&](int mode, int id, int q) {
-        run(encode(ProductionChange, 1, {int_field(mode), int_field(2), int_field(0), int_field(0), int_field(id), int_field(q)}));
+        run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(mode), int_field(2), int_field(0), int_field(0), int_field(id), int_field(q)}));
     };
     change(4, 1, ship);
     change(4, 2, ship);

@@ -4,6 +4,7 @@
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -162,7 +163,7 @@ TEST_F(GalaxyTick, MultiplayerTurnsAHumanFleetsLostTargetIntoACommand)
     ASSERT_GE(new_data.osszhossz, 4);
     int16_t type;
     std::memcpy(&type, new_data.data.data(), 2);
-    EXPECT_EQ(type, MoveFleet);
+    EXPECT_EQ(type, CMD_MOVE_FLEET);
     EXPECT_TRUE(log.contains("prglog.!", "LEALLITANI : Nem lathato flottara mozgas, multiplayer"));
     multiplayer_game = 0;
     empty_tick_ring();

@@ -37,6 +37,16 @@ inline std::vector<uint8_t> int_field(int32_t v)
     return f;
 }
 
+// Makes the data the commands of the executing tick, ready for the handlers.
+inline void load_executing_tick(int tick, const std::vector<uint8_t>& data)
+{
+    TickRecord* r = GetFullDataByIdo(tick);
+    r->data = data;
+    r->ready = 1;
+    MG_ido = tick;
+    decompose_tick_data(r);
+}
+
 struct Taken {
     int tick, type, empire, value;
     bool operator==(const Taken&) const = default;

@@ -1,0 +1,141 @@
+#include "gamestate/commands.h"
+
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "shell/routines.h"
+
+#include <utility>
+#include <vector>
+
+// Payload fields: "int32 <what>", "float <what>", "text <what>" (up to 256 bytes with its
+// terminating zero) or "bytes<N> <what>" (a record of N bytes), separated by ", ".
+CommandRow command_table[] = {
+    // star map and network-game commands
+    {CMD_JOIN_TARGET, "join target", "int32 player empire, int32 tick", SenderRule::HOST, -1, false, join_target},
+    {CMD_SPLIT_FLEET, "split fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false, split_fleet},
+    {CMD_MOVE_FLEET, "move fleet", "int32 fleet, int32 move, int32 target kind, float x or target, float y",
+     SenderRule::FLEET_OWNER, 0, false, move_fleet_command},
+    {CMD_COLONISE_OR_TERRAFORM, "colonise or terraform", "int32 planet, int32 kind", SenderRule::ANY_EMPIRE, -1, false,
+     colonise_or_terraform},
+    {CMD_REMOVE_SPACE_BASE, "remove space base", "int32 planet, int32 base", SenderRule::PLANET_OWNER, 0, false,
+     remove_space_base},
+    {CMD_PLACE_SATELLITE, "place satellite", "int32 planet, int32 kind", SenderRule::ANY_EMPIRE, -1, false,
+     place_satellite},
+    {CMD_PLANET_SETTING, "planet setting", "int32 planet, int32 setting, int32 value", SenderRule::PLANET_OWNER, 0,
+     false, planet_setting},
+    {CMD_PRODUCTION_BLOCK, "production block", "int32 planet, bytes64 production block", SenderRule::PLANET_OWNER, 0,
+     false, production_block},
+    {CMD_DELETE_EMPTY_FLEET, "delete empty fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false,
+     delete_empty_fleet},
+    {CMD_MOVE_SHIPS, "move ships", "int32 from place, int32 to place, int32 design, int32 ship entry, int32 count",
+     SenderRule::PLACE_OWNER, 0, false, move_ships},
+    {CMD_PRODUCTION_CHANGE, "production change",
+     "int32 mode, int32 planet, int32 line, int32 position, int32 slot identity, int32 parameter",
+     SenderRule::PLANET_OWNER, 1, false, production_change},
+    {CMD_CHAT_LINE, "chat line", "text line", SenderRule::ANY_EMPIRE, -1, false, chat_line},
+    {CMD_DEBUG_NOTICE, "debug notice", "text line", SenderRule::ANY_EMPIRE, -1, false, debug_notice},
+    {CMD_SET_REDIRECT_PLANET, "set redirect planet", "int32 planet, int32 redirect planet", SenderRule::PLANET_OWNER, 0,
+     false, set_redirect_planet},
+    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::ANY_EMPIRE, -1, false, synch_record},
+    {CMD_SYNCH_REQUEST, "synch request", "", SenderRule::HOST, -1, true, synch_request},
+    {CMD_SET_MULTI_SPEED, "set multiplayer speed", "int32 ticks per step", SenderRule::HOST, -1, false,
+     set_multi_speed},
+    {CMD_PLAYER_LEFT, "player left", "int32 player empire", SenderRule::HOST_OR_NAMED_PLAYER, 0, false, player_left},
+    {CMD_RESTART_LOGS, "restart logs", "", SenderRule::HOST, -1, false, restart_logs},
+    {CMD_START_OF_PLAY, "start of play", "", SenderRule::ANY_EMPIRE, -1, false, start_of_play},
+    // research commands
+    {CMD_RESEARCH_STOP, "stop research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false, research_stop_command},
+    {CMD_RESEARCH_START, "start research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false,
+     research_start_command},
+    {CMD_RESEARCH_URGENT, "toggle urgent research", "", SenderRule::ANY_EMPIRE, -1, false, research_urgent_command},
+};
+const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);
+
+namespace {
+
+// Types of this tick counted for the once-per-tick rule: {type, empire}.
+int32_t counted_tick = -1;
+std::vector<std::pair<int, int>> counted;
+
+bool counted_before(int type, int empire)
+{
+    if (counted_tick != MG_ido) counted_tick = MG_ido, counted.clear();
+    for (const auto& c : counted)
+        if (c.first == type && c.second == empire) return true;
+    counted.emplace_back(type, empire);
+    return false;
+}
+
+} // namespace
+
+bool owns_fleet(int empire, int fleet) { return fleet_in_use(fleet) && Flottak[fleet].fTulaj == empire; }
+bool owns_planet(int empire, int planet)
+{
+    return planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj == empire;
+}
+
+const CommandRow* find_command_row(int id)
+{
+    for (int i = 0; i < command_table_size; ++i)
+        if (command_table[i].id == id) return &command_table[i];
+    return nullptr;
+}
+
+const char* sender_refusal(const CommandRow& row)
+{
+    int e = 0;
+    int32_t named = 0;
+    if (!peek_command(row.id, &e, row.named_field, &named)) return "the field it names is missing or malformed";
+    if (e < 1 || e > MAX_EMPIRES) return "no such empire";
+    bool host = !multiplayer_game || e == ServerBirodalom;
+    switch (row.sender) {
+    case SenderRule::ANY_EMPIRE: break;
+    case SenderRule::FLEET_OWNER:
+        if (!owns_fleet(e, named)) return "not the sender's fleet";
+        break;
+    case SenderRule::PLANET_OWNER:
+        if (!owns_planet(e, named)) return "not the sender's planet";
+        break;
+    case SenderRule::PLACE_OWNER:
+        if (named > 0 ? !owns_fleet(e, named) : named == INT32_MIN || !owns_planet(e, -named))
+            return "not the sender's fleet or planet";
+        break;
+    case SenderRule::DESIGN_OWNER:
+        if (!design_in_table(e, named)) return "not the sender's design";
+        break;
+    case SenderRule::HOST:
+        if (!host) return "only the host sends it";
+        break;
+    case SenderRule::HOST_OR_NAMED_PLAYER:
+        if (!host && e != named) return "only the host or the player it names sends it";
+        break;
+    case SenderRule::SINGLE_PLAYER:
+        if (multiplayer_game) return "only in a single-player game";
+        break;
+    }
+    if (row.once_per_tick && counted_before(row.id, e)) return "sent more than once this tick";
+    return nullptr;
+}
+
+void dispatch_commands(int lo, int hi)
+{
+    int16_t type;
+    while ((type = peek_command_type(lo, hi)) > 0) {
+        const CommandRow* row = find_command_row(type);
+        const char* why = row ? sender_refusal(*row) : "no handler";
+        if (why) {
+            int e = skip_command(type);
+            game_log("Command %d from %d dropped: %s", type, e, why);
+            continue;
+        }
+        const CommandListEntry* before = first_untaken_command(type);
+        row->handler();
+        // A handler that leaves its command would be handed it again for ever.
+        if (first_untaken_command(type) == before) {
+            int e = skip_command(type);
+            game_log("Command %d from %d dropped: its handler took nothing", type, e);
+        }
+    }
+}

@@ -1,0 +1,117 @@
+// The lockstep command table: every command type that a handler takes, with its name, its
+// payload and who may send it. The dispatcher checks the sender's right from the table
+// before the row's handler runs; the handler then reads its fields with their sizes
+// checked, checks every number against its table, and only then acts.
+//
+// A new command is one row here and one handler in its owner's file:
+//
+//     {CMD_SPLIT_FLEET, "split fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false, split_fleet},
+//
+// Handlers of one subsystem run together, in the order of lockstep_command_handlers
+// (lockstep.cpp); each such group handler calls dispatch_commands over its ranges.
+#pragma once
+#include <cstdint>
+
+// ---- command types ------------------------------------------------------------------------
+
+enum LockstepCommandType : int16_t {
+    // star map and network-game commands (starmap_commands.cpp), ranges 1-9, 20-29, 1020-1029, 2000
+    CMD_JOIN_TARGET = 2,
+    CMD_SPLIT_FLEET = 20,
+    CMD_MOVE_FLEET = 21,
+    CMD_COLONISE_OR_TERRAFORM = 22,
+    CMD_REMOVE_SPACE_BASE = 23,
+    CMD_PLACE_SATELLITE = 24,
+    CMD_PLANET_SETTING = 25,
+    CMD_PRODUCTION_BLOCK = 26,
+    CMD_DELETE_EMPTY_FLEET = 27,
+    CMD_MOVE_SHIPS = 28,
+    CMD_PRODUCTION_CHANGE = 29,
+    CMD_CHAT_LINE = 1020,
+    CMD_DEBUG_NOTICE = 1021,
+    CMD_SET_REDIRECT_PLANET = 1024,
+    CMD_SYNCH_RECORD = 1025,
+    CMD_SYNCH_REQUEST = 1026,
+    CMD_SET_MULTI_SPEED = 1027,
+    CMD_PLAYER_LEFT = 1028,
+    CMD_RESTART_LOGS = 1029,
+    CMD_START_OF_PLAY = 2000,
+    // research commands (research.cpp), range 41-49
+    CMD_RESEARCH_STOP = 41,
+    CMD_RESEARCH_START = 42,
+    CMD_RESEARCH_URGENT = 43,
+    // space battle commands, range 110-119: their rows come with the space battle
+    CMD_ADD_ALL_WEAPONS = 117,
+};
+
+// ---- the table (commands.cpp) -------------------------------------------------------------
+
+// Who may send a command: the empire in its header (on the host a client's commands carry
+// the client's own empire, validate_command_data), checked against what the command names.
+enum class SenderRule : uint8_t {
+    ANY_EMPIRE,           // any empire 1..18
+    FLEET_OWNER,          // the empire owns the fleet in the named field
+    PLANET_OWNER,         // the empire owns the planet in the named field
+    PLACE_OWNER,          // the named field is a fleet (> 0) or a planet (< 0, negated) the empire owns
+    DESIGN_OWNER,         // the named field is a design in the empire's own design table
+    HOST,                 // the hosting player's empire; any sender in a single-player game
+    HOST_OR_NAMED_PLAYER, // the host, or the player empire in the named field itself
+    SINGLE_PLAYER,        // only in a single-player game
+};
+
+using CommandRowHandler = void (*)();
+
+struct CommandRow {
+    int16_t id;
+    const char* name;
+    const char* payload;   // the fields in order, "" for none
+    SenderRule sender;
+    int8_t named_field;    // the int32 field the sender rule looks at; -1 none
+    bool once_per_tick;    // at most one of this type per sender and tick
+    CommandRowHandler handler;
+};
+
+// Tests may replace handlers.
+extern CommandRow command_table[];
+extern const int command_table_size;
+
+const CommandRow* find_command_row(int id);
+// The rule's verdict on the first untaken command of the row's type: nullptr when the
+// sender may send it, else why not.
+const char* sender_refusal(const CommandRow& row);
+// Runs every command of the executing tick whose type lies in [lo, hi], in tick order:
+// a type without a row, or a sender its rule refuses, is taken and dropped with a log line
+// before any handler runs.
+void dispatch_commands(int lo, int hi);
+// The ownership tests of the sender rules, for handlers that check a second thing named.
+bool owns_fleet(int empire, int fleet);
+bool owns_planet(int empire, int planet);
+
+// ---- handlers, declared by the file that defines them ------------------------------------
+
+// starmap_commands.cpp
+void join_target();
+void split_fleet();
+void move_fleet_command();
+void colonise_or_terraform();
+void remove_space_base();
+void place_satellite();
+void planet_setting();
+void production_block();
+void delete_empty_fleet();
+void move_ships();
+void production_change();
+void chat_line();
+void debug_notice();
+void set_redirect_planet();
+void synch_record();
+void synch_request();
+void set_multi_speed();
+void player_left();
+void restart_logs();
+void start_of_play();
+
+// research.cpp
+void research_stop_command();
+void research_start_command();
+void research_urgent_command();
