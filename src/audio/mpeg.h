@@ -28,6 +28,8 @@ void close_video();
 bool video_playing();
 // Whether the videos of a set (2 to 4) can be played; a campaign load asks first.
 bool video_is_available(int set);
+// Tests: when set, answers video_is_available instead.
+extern bool (*video_availability_override)(int set);
 // Escape during a video: whether the key ring is to be emptied (the flag is cleared).
 bool video_wants_key_ring_cleared();
 // Escape during a video: the video stops after the current frame.

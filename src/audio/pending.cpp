@@ -5,5 +5,7 @@
 
 void play_story_video(const char* name) { game_log("Video requested: %s", name); }
 
-// Every video set counts as available in this build.
-bool video_is_available(int) { return true; }
+// Every video set counts as available in this build; tests replace the answer to see that
+// callers ask and obey it.
+bool (*video_availability_override)(int set) = nullptr;
+bool video_is_available(int set) { return video_availability_override ? video_availability_override(set) : true; }

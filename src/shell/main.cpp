@@ -130,11 +130,9 @@ void command_line_load(int slot)
 
 int restart_count()
 {
-    const char* v = std::getenv(kRestartCountVariable);
-    int n = v ? std::atoi(v) : 0;
     auto ran = std::chrono::steady_clock::now() - process_start;
-    if (ran > std::chrono::seconds(kRestartChainResetSeconds)) n = 0;
-    return n < 0 ? 0 : n;
+    return crash_restarts_in_a_row(std::getenv(kRestartCountVariable),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(ran).count());
 }
 
 void restart_program(bool saved)
@@ -222,6 +220,13 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& old_a
     }
     if (saved) out.push_back("load23");
     return out;
+}
+
+int crash_restarts_in_a_row(const char* inherited, int64_t milliseconds_ran)
+{
+    if (milliseconds_ran > int64_t{kRestartChainResetSeconds} * 1000) return 0;
+    int n = inherited ? std::atoi(inherited) : 0;
+    return n < 0 ? 0 : n;
 }
 
 bool crash_autosave_wanted()

@@ -56,6 +56,9 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& old_a
 bool crash_autosave_wanted();
 // Restarts in a row are counted in OT2_CRASH_RESTARTS; past the limit none is made.
 constexpr int MAX_CRASH_RESTARTS = 1;
+// The restarts in a row before this crash: the count the crashed copy inherited, or 0 when
+// it ran over a minute (a real session, not a crash loop).
+int crash_restarts_in_a_row(const char* inherited, int64_t milliseconds_ran);
 
 // ---- mainloop.cpp: main loop, screen state machine and frame drawing
 

@@ -1,4 +1,7 @@
 // The real program, headless, on a copy of the sample game folder.
+#include "gamestate/calendar.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +177,8 @@ TEST(EndToEnd, CorruptSetupFileIsAFatalErrorWithANonZeroExit)
 
 // Runs the program, which is expected to crash and restart itself; reaps every restarted
 // copy (killing, by its pid, any that does not end) and returns how many there were.
+int reap_restarted_copies();
+
 int run_crashing_program(const GameFolder& g, const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& args)
 {
@@ -181,6 +186,12 @@ int run_crashing_program(const GameFolder& g, const std::map<std::string, std::s
     EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     auto r = run_process(args, g.game, env);
     EXPECT_EQ(r.exit_code, 0) << r.output;
+    return reap_restarted_copies();
+}
+
+// Waits for the restarted copies of a program run as subreaper, and stops being one.
+int reap_restarted_copies()
+{
     int reaped = 0;
     for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
         int status = 0;
@@ -232,4 +243,54 @@ TEST(EndToEnd, CrashLogsAndRestartsAtMostOnce)
         EXPECT_TRUE(contains(permsys, "No restart"));
         EXPECT_TRUE(contains(read_lines(g.file("multilog.!")), "Unhandled exception at 0x"));
     }
+}
+
+namespace {
+
+// The header of a slot file; false when there is none.
+bool slot_header(const GameFolder& g, int slot, SaveSlotHeader& h)
+{
+    std::string bytes = read_file(g.file("saves/save" + std::to_string(slot) + ".sav"));
+    size_t used = 0;
+    return parse_save_header(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), h, used);
+}
+
+} // namespace
+
+// A crash in a running single-player game (slot 5 loaded at start) saves it to slot 23 and
+// asks. Cancel ends there; Retry restarts the program on "load23" instead of "load5": the
+// restarted copy goes on from the crash save, so its own crash save is later still.
+TEST(EndToEnd, CrashInAGameSavesSlot23AndRestartsOnIt)
+{
+    start_simulation({3, 4, 40});
+    std::vector<uint8_t> slot;
+    ASSERT_TRUE(save_game_to_bytes("Before the crash", slot)) << save_error_text;
+    const int32_t saved_time = GameTime;
+    struct Case {
+        const char* answers;
+        int restarts;
+    } cases[] = {{"ok,cancel", 0}, {"ok,retry,ok,retry", 1}};
+    int32_t crash_time[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.answers);
+        // Ctrl+F12 in debug mode crashes the program a second into the game.
+        GameFolder g("nolog=0\nsinglelog=1\ndebugmode=1\n", "1000 keydown Left Ctrl\n1050 key F12\n5000 close\n");
+        write_file(g.file("saves/save5.sav"), std::string(slot.begin(), slot.end()));
+        auto env = g.env();
+        env["OT2_BOX_ANSWERS"] = c.answers;
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        auto first = run_process({OT2_BINARY, "load5"}, g.game, env);
+        EXPECT_NE(first.output.find("The game has been saved to the last slot."), std::string::npos) << first.output;
+        EXPECT_EQ(reap_restarted_copies(), c.restarts);
+
+        SaveSlotHeader crash, start;
+        ASSERT_TRUE(slot_header(g, 23, crash)) << "no crash save";
+        EXPECT_STREQ(crash.name, "Exception autosave");
+        crash_time[i] = crash.game_time;
+        ASSERT_TRUE(slot_header(g, 5, start));
+        EXPECT_EQ(start.game_time, saved_time) << "slot 5 stays as it was";
+    }
+    EXPECT_GT(crash_time[0], saved_time) << "the game ran before it crashed";
+    EXPECT_GT(crash_time[1], crash_time[0]) << "the restarted copy went on from slot 23";
 }

@@ -6,6 +6,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/invention_table.h"
+#include "gamestate/money.h"
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
@@ -206,10 +207,20 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
     for (int f = 1; f <= FleetCount && !fleet; ++f)
         if (Flottak[f].fTulaj == EN) fleet = f;
     ASSERT_GT(fleet, 0);
-    // Two destroyers on the first line of the home planet, and the starting fleet sent away.
+    // The colony economy that gives planets their capacity and income is not built yet:
+    // a destroyer in some 5000 ticks, and the money for all of them.
+    Bolygok[home].pTermelesKapacitas0 = 3000;
+    empire_money[EN].money_balance = 400000;
+    empire_money[EN].money_accounts[1] = 400000;
+    // Two destroyers on the first line of the home planet, then a hundred more behind them;
+    // the starting fleet sent away.
     BolygoGyartasTipus& g = Bolygok[home].gyartas;
     g.terv[0][0] = 43;
     g.mennyiseg[0][0] = 2;
+    g.azonosito[0][0] = 1;
+    g.terv[0][1] = 43;
+    g.mennyiseg[0][1] = 100;
+    g.azonosito[0][1] = 2;
     g.ido[0] = production_build_time(EN, 43);
     ASSERT_GT(g.ido[0], 0);
     order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(other), 0);
@@ -217,17 +228,25 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
         int n = 0;
         for (int s = 1; s <= ShipCount; ++s) {
             int f = ShipList[s].fleet;
-            n += f >= 1 && f <= FleetCount && Flottak[f].fTulaj == EN;
+            n += ShipList[s].design != ENTRY_FREE && f >= 1 && f <= FleetCount && Flottak[f].fTulaj == EN;
         }
         return n;
     };
     int ships = ships_of_empire();
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int month = game_year * 12 + game_month;
+    double money = empire_money[EN].money_balance;
     run_simulation_ticks(20000, nullptr);
     EXPECT_GE(game_year * 12 + game_month, month + 2);
-    // No ships are produced yet in a bare simulation (cause not found yet): only check none are lost.
-    EXPECT_GE(ships_of_empire(), ships);
+    // The two destroyers are done and the hundred moved up to the head of the line, with
+    // its identity; each finished one of those is a ship too.
+    EXPECT_EQ(g.terv[0][0], 43);
+    EXPECT_EQ(g.mennyiseg[0][0], 100);
+    EXPECT_EQ(g.azonosito[0][0], 2);
+    EXPECT_EQ(g.terv[0][1], 0);
+    EXPECT_GE(g.kesz[0], 1);
+    EXPECT_EQ(ships_of_empire(), ships + 2 + g.kesz[0]);
+    EXPECT_LT(empire_money[EN].money_balance, money);
     EXPECT_TRUE(Flottak[fleet].fX != x || Flottak[fleet].fY != y);
 }
 

@@ -5,6 +5,7 @@
 #include "engine3d/scene.h"
 #include "engine3d/rotate.h"
 #include "gamestate/lockstep.h"
+#include "audio/mpeg.h"
 #include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "platform/events.h"
@@ -169,24 +170,31 @@ TEST_F(OptionsScreen, SlotRowsUnderTheMouse)
 
 TEST_F(OptionsScreen, PresetsRewriteOnlyThePresetRows)
 {
+    // The rows a preset sets, with their low, medium and high values; every other row keeps
+    // its value.
+    struct Row {
+        int row, values[3];
+    } rows[] = {
+        {7, {1, 0, 0}},  {9, {0, 0, 1}},  {10, {0, 1, 1}}, {11, {0, 1, 1}}, {12, {0, 0, 1}},
+        {13, {0, 1, 2}}, {14, {0, 1, 1}}, {15, {0, 1, 2}}, {16, {0, 1, 1}},
+    };
     for (int preset = 0; preset <= 2; ++preset) {
-        // Every row away from what any preset gives, so an untouched row shows.
-        for (OptionRecord& r : option_table) r.value = r.highest == 2 ? 1 : (r.preset_values[preset] ? 0 : 1);
-        for (OptionRecord& r : option_table)
-            if (r.highest == 2) r.value = r.preset_values[preset] == 1 ? 2 : 1;
-        OptionRecord before[OPTION_COUNT];
-        std::memcpy(before, option_table, sizeof before);
+        int expected[OPTION_COUNT + 1];
+        for (int row = 1; row <= OPTION_COUNT; ++row) expected[row] = -1;
+        for (const Row& r : rows) expected[r.row] = r.values[preset];
+        // Every row away from what it should end with, so an untouched row shows.
+        int before[OPTION_COUNT + 1];
+        for (int row = 1; row <= OPTION_COUNT; ++row) {
+            OptionRecord& r = option_table[row - 1];
+            int away = expected[row] < 0 ? 1 : expected[row];
+            r.value = before[row] = (away + 1) % (r.highest + 1);
+        }
         apply_detail_preset(preset);
         EXPECT_EQ(detail_preset, preset);
-        for (int row = 0; row < OPTION_COUNT; ++row) {
-            const OptionRecord& r = option_table[row];
-            int expected = r.preset_controlled ? r.preset_values[preset] : before[row].value;
-            EXPECT_EQ(r.value, expected) << "preset " << preset << " row " << row + 1 << " " << r.name;
-        }
+        for (int row = 1; row <= OPTION_COUNT; ++row)
+            EXPECT_EQ(option_table[row - 1].value, expected[row] < 0 ? before[row] : expected[row])
+                << "preset " << preset << " row " << row << " " << option_table[row - 1].name;
     }
-    // The controlled rows are 7 and 9 to 16.
-    for (int row = 1; row <= OPTION_COUNT; ++row)
-        EXPECT_EQ(option_table[row - 1].preset_controlled, row == 7 || row >= 9) << row;
     // The settings went to the registry.
     EXPECT_NE(ot2test::read_file(dir.file("registry.txt")).find("OptionsGfxDetail=2"), std::string::npos);
 }
@@ -345,9 +353,10 @@ TEST_F(OptionsScreen, ZoneStatesByHowTheScreenWasReached)
         {"after a battle", 1, 0, 0, 1, 0, 5, true, false},
         {"after a battle in cheat mode", 1, 0, 0, 1, 1, 5, true, true},
         {"crash save slot", 1, 0, 0, 0, 0, 23, true, false},
+        {"autosave slot", 1, 0, 0, 0, 0, 24, true, false},
         {"empty slot", 1, 0, 0, 0, 0, 6, false, true},
     };
-    save_slot_list[5].exists = save_slot_list[23].exists = true;
+    save_slot_list[5].exists = save_slot_list[23].exists = save_slot_list[24].exists = true;
     for (const Case& c : cases) {
         game_running = c.running;
         options_from_menu = c.from_menu;
@@ -501,6 +510,63 @@ TEST_F(OptionsScreen, LoadStartsTheGameUnpausedOnTheStartScreen)
     EXPECT_TRUE(screen_change_pending);
     EXPECT_EQ(saved_pause_state, 0);
     EXPECT_EQ(options_from_menu, 0);
+}
+
+TEST_F(OptionsScreen, CampaignSlotsLoadOnlyWhenTheirVideosAreThere)
+{
+    static int asked_set;
+    static bool answer;
+    video_availability_override = [](int set) {
+        asked_set = set;
+        return answer;
+    };
+    struct Case {
+        int campaign, empire;
+        bool videos;
+        int asked;
+        bool loaded;
+        const char* why;
+    } cases[] = {
+        {0, 3, false, 0, true, "no campaign: no videos needed"},
+        {1, 1, false, 2, false, "empire 1 needs video set 2"},
+        {2, 3, false, 3, false, "empire 3 needs set 3"},
+        {3, 5, false, 4, false, "empire 5 needs set 4"},
+        {1, 7, false, 2, false, "any other empire needs set 2"},
+        {1, 5, true, 4, true, "with the videos the campaign loads"},
+    };
+    for (const Case& c : cases) {
+        game_running = 1;
+        write_slot(4, "campaign");
+        // The campaign and the empire are the header's last two ints.
+        std::string bytes = ot2test::read_file(save_slot_path(4));
+        std::memcpy(&bytes[SAVE_HEADER_SIZE - 8], &c.empire, 4);
+        std::memcpy(&bytes[SAVE_HEADER_SIZE - 4], &c.campaign, 4);
+        ot2test::write_file(save_slot_path(4), bytes);
+        read_all_save_slot_headers();
+        save_slot = 4;
+        asked_set = 0;
+        answer = c.videos;
+        current_screen = SCREEN_OPTIONS;
+        screen_change_pending = 0;
+        start_screen = SCREEN_STARMAP;
+        run_on(OPTIONS_ZONE_LOAD, true, true);
+        EXPECT_EQ(asked_set, c.asked) << c.why;
+        EXPECT_EQ(current_screen, c.loaded ? SCREEN_STARMAP : SCREEN_OPTIONS) << c.why;
+    }
+    video_availability_override = nullptr;
+}
+
+TEST_F(OptionsScreen, LeavingForTheMainMenuEndsTheGame)
+{
+    for (int target : {SCREEN_STARMAP, SCREEN_MAINMENU}) {
+        game_running = 1;
+        previous_screen = SCREEN_STARMAP;
+        current_screen = SCREEN_OPTIONS;
+        enter_options_screen();
+        current_screen = target;
+        leave_options_screen();
+        EXPECT_EQ(game_running, target == SCREEN_MAINMENU ? 0 : 1) << target;
+    }
 }
 
 TEST_F(OptionsScreen, FailedLoadStaysOnTheScreen)

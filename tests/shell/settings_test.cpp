@@ -158,6 +158,25 @@ TEST(CrashRestart, ArgumentsLoseTheirLoadsAndGainLoad23AfterASave)
               (std::vector<std::string>{"/game/orvandel2", "demomode", "lo", "load23"}));
 }
 
+TEST(CrashRestart, AMinuteOfRunningEndsTheChainOfRestarts)
+{
+    struct Case {
+        const char* inherited;
+        int64_t ran_ms;
+        int in_a_row;
+    } cases[] = {
+        {nullptr, 100, 0},  // the first start
+        {"1", 100, 1},      // crashed right after a restart
+        {"1", 60000, 1},    // a minute is still a crash loop
+        {"1", 60001, 0},    // longer: a real session, restarted again
+        {"5", 3600000, 0},
+        {"-4", 100, 0},     // a damaged count
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(crash_restarts_in_a_row(c.inherited, c.ran_ms), c.in_a_row)
+            << (c.inherited ? c.inherited : "none") << " after " << c.ran_ms << " ms";
+}
+
 TEST(CrashRestart, OnlyAWholeRunningSinglePlayerGameIsSaved)
 {
     struct Case {
