@@ -216,13 +216,12 @@ int weld_exact(int count, Get get, std::vector<int>& remap, std::vector<int>& ke
 int weld_positions(const XVOStruct* mesh, std::vector<int>& remap, std::vector<int>& kept)
 {
     constexpr double CELL = 2e-3;
+    // A neighbour cell is searched when the vertex lies this close to its side (the match
+    // distance with room for float rounding).
+    constexpr double REACH = 1.1e-3;
     const int count = mesh->hp;
     remap.assign(size_t(count), 0);
     kept.clear();
-    auto cell_of = [](float v) -> int64_t {
-        const double c = std::floor(double(v) / CELL);
-        return c > 1e15 ? int64_t(1e15) : c < -1e15 ? int64_t(-1e15) : int64_t(c);
-    };
     struct CellKey {
         int64_t x, y, z;
         bool operator==(const CellKey&) const = default;
@@ -234,21 +233,43 @@ int weld_positions(const XVOStruct* mesh, std::vector<int>& remap, std::vector<i
                           uint64_t(k.z) * 0x165667B19E3779F9ull);
         }
     };
-    std::unordered_map<CellKey, std::vector<int>, CellHash> grid; // cell -> kept indices, ascending
+    struct Chain {
+        int head, tail;
+    };
+    std::unordered_map<CellKey, Chain, CellHash> grid; // cell -> kept indices, ascending
     grid.reserve(size_t(count));
+    std::vector<int> next; // per kept index: the next kept index of its cell
+    next.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const VertType& v = mesh->vertices[i];
         int found = -1;
+        // Not numbers and infinities never match anything (their differences are not numbers or
+        // infinite) and stay out of the grid. Beyond 1e12 floats lie far wider apart than the
+        // match distance, so there an axis matches only when equal: its cell is its value.
         const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-        const CellKey home{cell_of(v.x), cell_of(v.y), cell_of(v.z)};
+        const float coords[3] = {v.x, v.y, v.z};
+        int64_t home[3], lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            if (!finite) {
+                home[a] = lo[a] = hi[a] = 0;
+            } else if (std::fabs(coords[a]) >= 1e12f) {
+                uint32_t bits;
+                std::memcpy(&bits, &coords[a], 4);
+                home[a] = lo[a] = hi[a] = (int64_t(1) << 62) + bits;
+            } else {
+                const double p = double(coords[a]) / CELL, c = std::floor(p), f = (p - c) * CELL;
+                home[a] = int64_t(c);
+                lo[a] = home[a] - (f < REACH ? 1 : 0);
+                hi[a] = home[a] + (f > CELL - REACH ? 1 : 0);
+            }
+        }
         if (finite)
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz) {
-                        auto it = grid.find({home.x + dx, home.y + dy, home.z + dz});
+            for (int64_t x = lo[0]; x <= hi[0]; ++x)
+                for (int64_t y = lo[1]; y <= hi[1]; ++y)
+                    for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                        auto it = grid.find({x, y, z});
                         if (it == grid.end()) continue;
-                        for (int k : it->second) {
-                            if (found >= 0 && k >= found) break;
+                        for (int k = it->second.head; k >= 0 && (found < 0 || k < found); k = next[size_t(k)]) {
                             const VertType& w = mesh->vertices[kept[size_t(k)]];
                             const float ex = v.x - w.x, ey = v.y - w.y, ez = v.z - w.z;
                             if (ex * ex + ey * ey + ez * ez < 1e-6f) {
@@ -261,9 +282,16 @@ int weld_positions(const XVOStruct* mesh, std::vector<int>& remap, std::vector<i
             remap[size_t(i)] = found;
             continue;
         }
-        remap[size_t(i)] = int(kept.size());
-        if (finite) grid[home].push_back(int(kept.size()));
+        const int k = int(kept.size());
+        remap[size_t(i)] = k;
         kept.push_back(i);
+        next.push_back(-1);
+        if (!finite) continue;
+        auto [it, inserted] = grid.try_emplace(CellKey{home[0], home[1], home[2]}, Chain{k, k});
+        if (!inserted) {
+            next[size_t(it->second.tail)] = k;
+            it->second.tail = k;
+        }
     }
     return int(kept.size());
 }

@@ -193,7 +193,8 @@ int begin_item(const char* item_name)
     const int index = find_package_item(*current, item_name);
     if (index < 0) return -1;
     if (being_read(current, index)) {
-        refuse("Model package %s: item %s leads back to itself", current->base.c_str(), item_name);
+        refuse("Model package %s: item %s leads back to itself", current->base.c_str(),
+               current->directory[size_t(index)].name);
         return -1;
     }
     return index;
@@ -370,7 +371,8 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
     ContainerHeader h;
     std::string error;
     if (!read_container_header(*current, index, h, error)) {
-        refuse("Model package %s: item %s refused: %s", current->base.c_str(), item, error.c_str());
+        refuse("Model package %s: item %s: %s", current->base.c_str(), current->directory[size_t(index)].name,
+               error.c_str());
         return nullptr;
     }
     if (!charge(item, h.bytes)) return nullptr;
@@ -438,7 +440,8 @@ XVOStruct* load_mesh(const char* item, const char* prefix, int texture_option, X
     MeshHeader h;
     std::string error;
     if (!read_mesh_header(*current, index, h, error)) {
-        refuse("Model package %s: item %s refused: %s", current->base.c_str(), item, error.c_str());
+        refuse("Model package %s: item %s: %s", current->base.c_str(), current->directory[size_t(index)].name,
+               error.c_str());
         return nullptr;
     }
     if (!charge(item, h.bytes)) return nullptr;

@@ -378,3 +378,45 @@ TEST_F(ModelPackages, LoopsAreRefusedNotFollowed)
     EXPECT_EQ(model_load_refusals, 2);
     free_model_tree(root, true);
 }
+
+TEST(Welding, GridAgreesWithTheInOrderScan)
+{
+    // Points on a fine lattice with jitter around the match distance, some far out, some not
+    // numbers: the grid must give exactly what comparing with every kept vertex in order gives.
+    const int n = 3000;
+    XVOStruct* m = alloc_mesh(n, 3, 0, n, n, 0);
+    m->hp = m->hv = m->hpn = m->hpu = n;
+    m->hf = 3;
+    uint32_t seed = 12345;
+    auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+    for (int i = 0; i < n; ++i) {
+        VertType& v = m->vertices[i];
+        v.x = float(rnd() % 8) * 0.0007f + float(rnd() % 100) * 1e-6f;
+        v.y = float(rnd() % 8) * 0.0007f;
+        v.z = float(rnd() % 3) * 0.001f - 0.001f;
+        if (i % 97 == 0) v.x = 3e15f;
+        if (i % 101 == 0) v.y = NAN;
+    }
+    std::vector<int> want(static_cast<size_t>(n)), kept;
+    for (int i = 0; i < n; ++i) {
+        const VertType& v = m->vertices[i];
+        int found = -1;
+        for (size_t k = 0; k < kept.size() && found < 0; ++k) {
+            const VertType& w = m->vertices[kept[k]];
+            const float dx = v.x - w.x, dy = v.y - w.y, dz = v.z - w.z;
+            if (dx * dx + dy * dy + dz * dz < 1e-6f) found = int(k);
+        }
+        if (found < 0) {
+            found = int(kept.size());
+            kept.push_back(i);
+        }
+        want[size_t(i)] = found;
+    }
+    for (int f = 0; f < 3; ++f)
+        for (int c = 0; c < 3; ++c) m->faces[f].vertex[c] = uint16_t(f * 1000 + c * 333);
+    weld_mesh(m, false);
+    EXPECT_EQ(m->hp, int(kept.size()));
+    for (int f = 0; f < 3; ++f)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(m->faces[f].vertex[c], want[size_t(f * 1000 + c * 333)]);
+    free_model_tree(m, true);
+}

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
 
     const std::string top = argc == 3 ? std::string(argv[2]) : base + ".xvb";
     ModelNode* model = nullptr;
-    if (find_package_item(package, top.c_str()) >= 0) {
+    if (item_kind(top.c_str()) == ItemKind::xvb && find_package_item(package, top.c_str()) >= 0) {
         model_load_refusals = 0;
         try {
             model = load_model_item(base.c_str(), top.c_str(), 0, nullptr, -1, 1, 0);
