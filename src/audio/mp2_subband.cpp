@@ -1,6 +1,8 @@
 // MPEG audio subband decoding (Layers I and II) and the polyphase synthesis filter.
 // The hot loops of the decoder gain from the fuller optimisation (no change to the arithmetic).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 #include "audio/mp2.h"
 
 #include <cmath>
