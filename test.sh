@@ -9,3 +9,10 @@ jobs=$(nproc)
 ctest --preset default -j "$jobs"
 ./scripts/setup.sh asan
 ctest --preset asan -j "$jobs" -L robust
+# Every fuzz target under libFuzzer with ASan and UBSan for a short, fixed time (clang only).
+if command -v clang++ >/dev/null && command -v ld.lld >/dev/null; then
+  ./scripts/setup.sh fuzz
+  ./scripts/fuzz.sh 20
+else
+  echo "test.sh: no clang or lld: the fuzz step is skipped"
+fi

@@ -9,6 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
           imagemagick twolame mpg123 libmpg123-dev ffmpeg)
+# The "fuzz" preset: clang with its sanitizer and libFuzzer runtimes, lld, the symbolizer.
+packages+=(clang lld libclang-rt-dev llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

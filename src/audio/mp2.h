@@ -100,8 +100,14 @@ struct Mp2StreamDecoder;
 bool decode_layer1_frame(Mp2StreamDecoder& decoder);
 bool decode_layer2_frame(Mp2StreamDecoder& decoder);
 
-// Turns the filter's 32 subband samples into 32 PCM samples for its channel, then clears them.
+// Turns the filter's 32 subband samples into 32 PCM samples for its channel, then clears them,
+// on the fastest path the processor offers.
 void polyphase_run_granule(Mp2PolyphaseFilter& filter, Mp2SampleOutput& output);
+
+// The synthesis paths give the same samples; the choice only changes the speed.
+enum class Mp2SynthesisPath { portable, avx2 };
+bool mp2_synthesis_path_available(Mp2SynthesisPath path);
+void polyphase_run_granule(Mp2PolyphaseFilter& filter, Mp2SampleOutput& output, Mp2SynthesisPath path);
 
 // ---- the stream decoder ----
 

@@ -1,6 +1,8 @@
 // MPEG audio subband decoding (Layers I and II) and the polyphase synthesis filter.
 // The hot loops of the decoder gain from the fuller optimisation (no change to the arithmetic).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 #include "audio/mp2.h"
 
 #include <cmath>
@@ -203,10 +205,11 @@ Mp2PolyphaseFilter::Mp2PolyphaseFilter(int channel_, float scale_) : channel(cha
     for (int i = 0; i < 512; ++i) window[i] = c.window[i] * scale;
 }
 
-// The window sums run in eight lanes where the processor has them; each lane adds its
-// products in the same order either way, so every machine gets the same samples.
-__attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2PolyphaseFilter& f,
-                                                                               Mp2SampleOutput& out)
+namespace {
+
+// The window sums run in eight lanes; each lane adds its products in the same order on
+// every path, so every machine gets the same samples.
+__attribute__((always_inline)) inline void run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
 {
     float x[32];
     fast_dct<32>(f.samples, x, constants().dct);
@@ -260,6 +263,42 @@ __attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2
     for (int j = 0; j < 32; ++j) dst[j * stride] = int16_t(pcm[j]);
     out.write[f.channel] = dst + 32 * stride;
     std::memset(f.samples, 0, sizeof f.samples);
+}
+
+__attribute__((target("avx2"))) void run_granule_avx2(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+{
+    run_granule(f, out);
+}
+
+void run_granule_portable(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+{
+    run_granule(f, out);
+}
+
+bool processor_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+} // namespace
+
+bool mp2_synthesis_path_available(Mp2SynthesisPath path)
+{
+    return path == Mp2SynthesisPath::portable || processor_has_avx2();
+}
+
+void polyphase_run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out, Mp2SynthesisPath path)
+{
+    if (path == Mp2SynthesisPath::avx2 && processor_has_avx2())
+        run_granule_avx2(f, out);
+    else
+        run_granule_portable(f, out);
+}
+
+void polyphase_run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+{
+    polyphase_run_granule(f, out, processor_has_avx2() ? Mp2SynthesisPath::avx2 : Mp2SynthesisPath::portable);
 }
 
 // ---- Layer I ----

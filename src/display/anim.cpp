@@ -160,7 +160,7 @@ const char* check_anim_header(const uint8_t* bytes, size_t size)
         return "ERROR: Unknow anim format (file may be corrupted)!";
     if (bytes[8] != '2') return "ERROR: Bad version of animation!";
     uint16_t width = read_u16(bytes + 13), height = read_u16(bytes + 15);
-    if (width == 0 || height == 0 || static_cast<int>(width) * height > MAX_ANIM_PIXELS)
+    if (width == 0 || height == 0 || int64_t(width) * height > MAX_ANIM_PIXELS)
         return "ERROR: Bad size of animation!";
     return nullptr;
 }
@@ -186,9 +186,10 @@ template <typename Pixel>
 void decode_runs(const uint8_t* s, size_t length, int run_set, const uint32_t* table, uint8_t* pixels, int width,
                  int height, int pitch)
 {
-    const int count = width * height;
+    const int64_t count = int64_t(width) * height;
     size_t i = 0;
-    int at = 0, col = 0;
+    int64_t at = 0;
+    int col = 0;
     uint8_t* row = pixels;
     auto advance = [&](int n) {
         at += n;

@@ -360,6 +360,9 @@ bool save_or_load_game(int slot, const char* name, int mode)
     } else if (mode == SAVE_MODE) {
         std::vector<uint8_t> bytes;
         if (save_game_to_bytes(name, bytes)) {
+            // What a save killed mid-write left behind goes before the next one.
+            if (int stale = platform::remove_stale_temporary_files("saves"))
+                sys_log("Removed %d unfinished save file(s) from \"saves\"", stale);
             // A new save replaces the slot whole or not at all.
             if (!platform::make_directories("saves"))
                 save_error_text = "cannot create the folder \"saves\"";

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,10 +98,52 @@ bool make_directories(std::string_view name)
     return directory_exists(path);
 }
 
+namespace {
+
+const char TEMPORARY_MARK[] = ".tmp";
+
+std::string temporary_name(const std::string& target) { return target + TEMPORARY_MARK + std::to_string(::getpid()); }
+
+// The writer's process number of a temporary file name, or 0 when the name is no temporary.
+long temporary_writer(std::string_view name)
+{
+    size_t mark = name.rfind(TEMPORARY_MARK);
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    std::string_view digits = name.substr(mark + sizeof TEMPORARY_MARK - 1);
+    if (digits.empty() || digits.size() > 9) return 0;
+    long pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+bool process_runs(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+} // namespace
+
+int remove_stale_temporary_files(std::string_view folder)
+{
+    std::string dir = resolve_path(folder);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        long pid = temporary_writer(e->d_name);
+        if (pid > 0 && pid != ::getpid() && !process_runs(pid)) stale.push_back(dir + "/" + e->d_name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& path : stale)
+        if (::unlink(path.c_str()) == 0) ++removed;
+    return removed;
+}
+
 bool write_file_atomic(const std::string& path, const void* data, size_t size)
 {
     std::string target = resolve_path(path);
-    std::string temp = target + ".tmp" + std::to_string(::getpid());
+    std::string temp = temporary_name(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     const char* p = static_cast<const char*>(data);

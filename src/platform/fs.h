@@ -20,6 +20,10 @@ bool make_directories(std::string_view name);
 // so a reader never sees half a file and a failure leaves the old file in place.
 bool write_file_atomic(const std::string& path, const void* data, size_t size);
 
+// Removes the temporary files write_file_atomic left in `folder` when its process died
+// mid-write (their writer no longer runs). Returns how many it removed.
+int remove_stale_temporary_files(std::string_view folder);
+
 // The program's own executable (for the restart after a crash).
 std::string executable_path();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,6 +162,57 @@ TEST(Layer2, BadChecksumDropsOnlyItsFrame)
     Comparison tail = compare_pcm(std::vector<int16_t>(bad.begin() + long(6 * frame), bad.end()),
                                   std::vector<int16_t>(good.begin() + long(7 * frame), good.end()));
     EXPECT_EQ(tail.beyond_one_lsb, 0u);
+}
+
+// The synthesis output from the filter's history, one product at a time in the order the
+// lanes add them; every path must give exactly these samples.
+std::vector<int16_t> scalar_synthesis(const Mp2PolyphaseFilter& f)
+{
+    std::vector<int16_t> pcm(32);
+    for (int j = 0; j < 32; ++j) {
+        float acc = 0;
+        for (int i = 0; i < 8; ++i) {
+            const float* a = f.history[(f.newest + 2 * i) & 15];
+            const float* b = f.history[(f.newest + 2 * i + 1) & 15] + 32;
+            acc = acc + f.window[64 * i + j] * a[j];
+            acc = acc + f.window[64 * i + 32 + j] * b[j];
+        }
+        acc = std::min(acc, 32767.0f);
+        acc = std::max(acc, -32768.0f);
+        pcm[size_t(j)] = int16_t(int(acc));
+    }
+    return pcm;
+}
+
+TEST(Synthesis, EveryPathGivesTheSameSamples)
+{
+    std::vector<Mp2SynthesisPath> paths = {Mp2SynthesisPath::portable};
+    if (mp2_synthesis_path_available(Mp2SynthesisPath::avx2))
+        paths.push_back(Mp2SynthesisPath::avx2);
+    else
+        std::printf("this processor has no AVX2: only the portable path is checked\n");
+    std::vector<std::vector<int16_t>> outputs;
+    for (Mp2SynthesisPath path : paths) {
+        Mp2PolyphaseFilter filter(0, 32768.0f);
+        Mp2SampleOutput out(1);
+        std::vector<int16_t> all;
+        uint32_t seed = 99;
+        for (int granule = 0; granule < 400; ++granule) {
+            // Quiet, loud and clipping granules, so the clip and the truncation are covered.
+            float level = granule % 3 == 0 ? 0.01f : granule % 3 == 1 ? 0.7f : 4.0f;
+            for (float& s : filter.samples) {
+                seed = seed * 1103515245u + 12345u;
+                s = level * (float(int((seed >> 8) & 0xFFFF)) / 32768.0f - 1.0f);
+            }
+            out.reset();
+            polyphase_run_granule(filter, out, path);
+            std::vector<int16_t> got(out.buffer, out.buffer + 32);
+            ASSERT_EQ(got, scalar_synthesis(filter)) << "path " << int(path) << ", granule " << granule;
+            all.insert(all.end(), got.begin(), got.end());
+        }
+        outputs.push_back(all);
+    }
+    for (size_t p = 1; p < outputs.size(); ++p) EXPECT_EQ(outputs[p], outputs[0]);
 }
 
 } // namespace

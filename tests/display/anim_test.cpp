@@ -228,6 +228,21 @@ TEST(AnimRuns, OnePixelSkipKeepsItsColour)
     EXPECT_EQ(pixel, 0xBEEF) << "the skip ends the frame; nothing after it is read";
 }
 
+// A 65535 x 65535 frame has more pixels than an int holds: the count must not wrap to a
+// negative number that ends the frame before its first code.
+TEST(AnimRuns, PixelCountOfTheLargestFrameDoesNotWrap)
+{
+    uint32_t table[256] = {};
+    table[7] = 0x1234;
+    constexpr int WIDTH = 65535, PITCH = WIDTH * 2;
+    std::vector<uint16_t> rows(size_t(WIDTH) * 2, 0);
+    const uint8_t stream[] = {0x80, 0xFF, 0xFF, 0x01, 7}; // skip the first row, then one pixel
+    decode_anim_runs(stream, sizeof stream, 256, table, reinterpret_cast<uint8_t*>(rows.data()), 2, WIDTH, WIDTH,
+                     PITCH);
+    EXPECT_EQ(rows[WIDTH], 0x1234) << "the pixel starting the second row";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), long(rows.size()) - 1);
+}
+
 TEST(AnimLzss, WindowStart)
 {
     uint8_t window[ANIM_LZSS_WINDOW];
@@ -294,6 +309,30 @@ TEST_F(AnimPlayerTest, BadHeadersAreRefusedAndLeaveTheSlotEmpty)
         EXPECT_FALSE(image_slots[ANIM_FRAME_SLOT].loaded) << c.why;
     }
     EXPECT_FALSE(open_anim_from_memory("short.ani", std::vector<uint8_t>(good.begin(), good.begin() + 10), 0, 10));
+}
+
+// The pixel count is a 64-bit product: 65535 x 65535 must not wrap under the limit.
+TEST(AnimHeader, SizeLimitHoldsForEveryWidthAndHeight)
+{
+    struct Case {
+        uint16_t width, height;
+        bool accepted;
+    } cases[] = {
+        {1, 1, true},          {4096, 4096, true},   {65535, 256, true},  {256, 65535, true},
+        {4097, 4096, false},   {65535, 257, false},  {65535, 65535, false}, {32768, 65535, false},
+        {0, 100, false},       {100, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header(ANIM_HEADER_SIZE, 0);
+        std::memcpy(header.data(), "WexelAni2", 9);
+        header[13] = uint8_t(c.width), header[14] = uint8_t(c.width >> 8);
+        header[15] = uint8_t(c.height), header[16] = uint8_t(c.height >> 8);
+        const char* error = check_anim_header(header.data(), header.size());
+        EXPECT_EQ(error == nullptr, c.accepted) << c.width << " x " << c.height;
+        if (!c.accepted) {
+            EXPECT_STREQ(error, "ERROR: Bad size of animation!") << c.width << " x " << c.height;
+        }
+    }
 }
 
 TEST_F(AnimPlayerTest, TruncatedDataStopsPlayback)

@@ -4,7 +4,8 @@
 //   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE]
 //   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE]
 //
-// --save-at saves the game as a slot file when tick T is reached and goes on; --load starts
+// --save-at saves the game as a slot file when tick T is reached and goes on (T equal to
+// --ticks: after the last tick; T beyond it is a usage error); --load starts
 // from such a file instead of a new game.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
     }
     bool new_game = have_seed && have_players && have_planets;
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
+    // A save at T == ticks is taken after the last tick; one beyond the run would never be.
+    if (save_at > ticks) return usage();
 
     CommandScript script;
     if (!commands.empty()) {
@@ -91,18 +94,19 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    auto save_now = [&] {
+        std::vector<uint8_t> bytes;
+        if (save_game_to_bytes("simrun", bytes) && platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
+            return true;
+        std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
+        return false;
+    };
     auto begin = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
-        if (t == save_at) {
-            std::vector<uint8_t> bytes;
-            if (!save_game_to_bytes("simrun", bytes) ||
-                !platform::write_file_atomic(save_file, bytes.data(), bytes.size())) {
-                std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
-                return 1;
-            }
-        }
+        if (t == save_at && !save_now()) return 1;
         run_simulation_tick(&script);
     }
+    if (save_at == ticks && !save_now()) return 1;
     auto end = std::chrono::steady_clock::now();
     double ms = std::chrono::duration<double, std::milli>(end - begin).count();
     std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer program of the "fuzz" preset (build-fuzz/) for a fixed time from its
+# seed corpus, all in parallel across the cores. Fails on any crash, sanitizer report,
+# timeout or leak, keeping the input under build-fuzz/fuzz-findings/. Prints per target the
+# executions per second and the coverage the run added over the seed corpus.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+seconds="${1:-20}"
+bin="$root/build-fuzz/tests/fuzz"
+seeds="$root/tests/fuzz/corpus"
+out="$root/build-fuzz/fuzz-findings"
+targets=()
+for f in "$bin"/fuzz_*; do
+  name="${f##*/fuzz_}"
+  [[ -x "$f" && "$name" != *_replay ]] && targets+=("$name")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no libFuzzer programs in $bin (build the \"fuzz\" preset)" >&2
+  exit 1
+fi
+rm -rf "$out" && mkdir -p "$out"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+run_one() {
+  local name="$1" seconds="$2" bin="$3" seeds="$4" out="$5"
+  local work="$out/$name.corpus"
+  mkdir -p "$work"
+  # New inputs go to the work folder; the seed corpus in the tree stays as it is.
+  "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1
+  echo $? >"$out/$name.status"
+}
+export -f run_one
+printf '%s\n' "${targets[@]}" |
+  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out"
+
+failed=0
+printf '%-22s %10s %8s %8s %8s %s\n' target exec/s cov_seed cov_end new_cov result
+for name in "${targets[@]}"; do
+  log="$out/$name.log"
+  status=$(cat "$out/$name.status" 2>/dev/null || echo 1)
+  execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  seed_cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
+  end_cov=$(sed -n 's/.*\(DONE\|pulse\|NEW\|REDUCE\|INITED\) *cov: \([0-9]*\).*/\2/p' "$log" | tail -1)
+  result=ok
+  if [ "$status" != 0 ] || grep -qE "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: " "$log"; then
+    result="FAILED (exit $status, log $log)"
+    failed=1
+  fi
+  new_cov=$(( ${end_cov:-0} - ${seed_cov:-0} ))
+  printf '%-22s %10s %8s %8s %8s %s\n' "$name" "${execs:-?}" "${seed_cov:-?}" "${end_cov:-?}" "$new_cov" "$result"
+done
+if [ "$failed" != 0 ]; then
+  for f in "$out"/*.log; do
+    status=$(cat "${f%.log}.status" 2>/dev/null || echo 1)
+    [ "$status" = 0 ] && continue
+    echo "---- ${f##*/} (last lines)"
+    tail -40 "$f"
+  done
+  ls "$out"/*-crash-* "$out"/*-timeout-* "$out"/*-leak-* "$out"/*-oom-* 2>/dev/null | sed 's/^/finding: /' || true
+  echo "fuzz: FAILED" >&2
+  exit 1
+fi
+echo "fuzz: every target ran ${seconds}s clean"

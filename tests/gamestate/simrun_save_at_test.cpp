@@ -1,0 +1,33 @@
+// simrun's --save-at at the edges of the run: at the last tick it saves after it; beyond
+// the run it is a usage error, not a run that silently saves nothing.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+TEST(SimrunSaveAt, AtTheLastTickSavesAfterItAndBeyondIsAUsageError)
+{
+    ot2test::TempDir dir;
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    auto state_line = [](const std::string& output) { return output.substr(0, output.find('\n')); };
+    const std::vector<std::string> game = {simrun, "--seed", "7", "--players", "2", "--planets", "20", "--ticks", "40"};
+
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv = game;
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return ot2test::run_process(argv, dir.path());
+    };
+    auto at_end = with({"--save-at", "40", "end.sav"});
+    ASSERT_EQ(at_end.exit_code, 0) << at_end.output;
+    auto loaded = ot2test::run_process({simrun, "--load", "end.sav", "--ticks", "0"}, dir.path());
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.output;
+    EXPECT_EQ(state_line(loaded.output), state_line(at_end.output)) << "the file holds the state after tick 40";
+
+    auto beyond = with({"--save-at", "41", "late.sav"});
+    EXPECT_EQ(beyond.exit_code, 2);
+    EXPECT_NE(beyond.output.find("usage: simrun"), std::string::npos) << beyond.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("late.sav")));
+}
