@@ -2,6 +2,7 @@
 // give the planets their production capacity is not built yet, so the home planets get
 // theirs here; the rest comes from scripted commands.
 #pragma once
+#include "gamestate/commands.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -27,7 +28,7 @@ struct BusyGame {
     std::string attack(int tick) const { return move(tick, attacker_owner, attacker, MOVE_ATTACK, defended); }
     static std::string move(int tick, int empire, int fleet, int how, int planet)
     {
-        return std::to_string(tick) + " " + std::to_string(MoveFleet) + " " + std::to_string(empire) + " " +
+        return std::to_string(tick) + " " + std::to_string(CMD_MOVE_FLEET) + " " + std::to_string(empire) + " " +
                std::to_string(fleet) + " " + std::to_string(how) + " " + std::to_string(TARGET_PLANET) + " f:" +
                std::to_string(planet) + " f:0\n";
     }
