@@ -761,6 +761,8 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
     const Vertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
+        // A position that is not a number has no place to clamp to: the triangle is dropped.
+        if (std::isnan(v[i]->x) || std::isnan(v[i]->y)) return;
         X[i] = to_fixed(v[i]->x);
         Y[i] = to_fixed(v[i]->y);
     }

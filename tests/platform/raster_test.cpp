@@ -2,6 +2,7 @@
 // blending, fog, colour key, alpha test and depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -240,6 +241,50 @@ TEST(Raster, BlendFactorPairs)
     }
 }
 
+// Every pair of source and destination factors against the blend equation worked out
+// here, on the general path and the fast ones. The target has no alpha: it reads as opaque.
+TEST(Raster, EveryBlendFactorPairMatchesTheEquation)
+{
+    const int sa = 0xA0, sc[3] = {0xC0, 0x60, 0x20}, dc[3] = {0x30, 0x90, 0xF0};
+    auto factor = [&](uint32_t f, int ch) {
+        switch (f) {
+        case D3DBLEND_ZERO: return 0;
+        case D3DBLEND_ONE: return 255;
+        case D3DBLEND_SRCCOLOR: return sc[ch];
+        case D3DBLEND_INVSRCCOLOR: return 255 - sc[ch];
+        case D3DBLEND_SRCALPHA: return sa;
+        case D3DBLEND_INVSRCALPHA: return 255 - sa;
+        case D3DBLEND_DESTALPHA: return 255;
+        case D3DBLEND_INVDESTALPHA: return 0;
+        case D3DBLEND_DESTCOLOR: return dc[ch];
+        case D3DBLEND_INVDESTCOLOR: return 255 - dc[ch];
+        }
+        return -1;
+    };
+    const uint32_t src = uint32_t(sa) << 24 | uint32_t(sc[0]) << 16 | uint32_t(sc[1]) << 8 | uint32_t(sc[2]);
+    const uint32_t dst = uint32_t(dc[0]) << 16 | uint32_t(dc[1]) << 8 | uint32_t(dc[2]);
+    for (bool fast : {false, true}) {
+        raster_set_fast_paths(fast);
+        for (uint32_t sf = D3DBLEND_ZERO; sf <= D3DBLEND_INVDESTCOLOR; ++sf)
+            for (uint32_t df = D3DBLEND_ZERO; df <= D3DBLEND_INVDESTCOLOR; ++df) {
+                Fixture f(4, 4);
+                f.fill(dst);
+                f.dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+                f.dev->set_render_state(D3DRENDERSTATE_SRCBLEND, sf);
+                f.dev->set_render_state(D3DRENDERSTATE_DESTBLEND, df);
+                f.quad(0, 0, 4, 4, src);
+                uint32_t got = f.px(1, 2);
+                for (int ch = 0; ch < 3; ++ch) {
+                    double want = std::min(255.0, (sc[ch] * factor(sf, ch) + dc[ch] * factor(df, ch)) / 255.0);
+                    int have = int(got >> (16 - 8 * ch)) & 0xFF;
+                    EXPECT_NEAR(have, want, 1.0) << "src " << sf << " dst " << df << " channel " << ch
+                                                 << (fast ? " fast" : " general");
+                }
+            }
+    }
+    raster_set_fast_paths(true);
+}
+
 TEST(Raster, BlendingOffReplaces)
 {
     Fixture f(8, 8);
@@ -434,6 +479,61 @@ TEST(Raster, FilteringAndAddressing)
     EXPECT_EQ(f.px(9, 0), 0xFFFFFFu);
 }
 
+// A texture of 3 texels a side repeats for negative coordinates too: texel i of a row at
+// u = (i + 0.5 + 3k) / 3 for any whole k, on the general and the fast paths.
+TEST(Raster, NonPowerOfTwoTexturesWrapBelowZero)
+{
+    const uint32_t texels[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    SurfacePtr across = texture_of(3, 1, {texels[0], texels[1], texels[2]});
+    SurfacePtr down = texture_of(1, 3, {texels[0], texels[1], texels[2]});
+    for (bool fast : {false, true}) {
+        raster_set_fast_paths(fast);
+        for (bool vertical : {false, true}) {
+            Fixture f(6, 6);
+            f.dev->set_texture(0, vertical ? down.get() : across.get());
+            f.dev->set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+            // Pixel k of the six has its coordinate at (k - 5.5) / 3: from -11/6 to -1/6.
+            const float lo = -2.0f + 1.0f / 6.0f, hi = 1.0f / 6.0f;
+            float u0 = vertical ? 0.5f : lo, u1 = vertical ? 0.5f : hi;
+            float v0 = vertical ? lo : 0.5f, v1 = vertical ? hi : 0.5f;
+            TL v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, u0, v0},
+                       {6, 0, 0.5f, 1, 0xFFFFFFFF, 0, u1, v0},
+                       {0, 6, 0.5f, 1, 0xFFFFFFFF, 0, u0, v1},
+                       {6, 6, 0.5f, 1, 0xFFFFFFFF, 0, u1, v1}};
+            uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
+            ASSERT_EQ(f.dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0), DD_OK);
+            for (int k = 0; k < 6; ++k) {
+                uint32_t got = vertical ? f.px(2, k) : f.px(k, 2);
+                EXPECT_EQ(got, texels[k % 3] & 0xFFFFFFu) << "pixel " << k << (vertical ? " down" : " across")
+                                                          << (fast ? " fast" : " general");
+            }
+        }
+    }
+    raster_set_fast_paths(true);
+}
+
+// A flat-shaded line takes its first vertex's colour all along; a Gouraud line goes from
+// one colour to the other.
+TEST(Raster, LineShading)
+{
+    for (bool fast : {false, true}) {
+        raster_set_fast_paths(fast);
+        Fixture f(16, 16);
+        TL line[2] = {{2, 5, 0.5f, 1, 0xFFFF0000, 0, 0, 0}, {10, 5, 0.5f, 1, 0xFF0000FF, 0, 0, 0}};
+        f.dev->set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+        ASSERT_EQ(f.dev->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0), DD_OK);
+        for (int x = 2; x < 10; ++x) EXPECT_EQ(f.px(x, 5), 0xFF0000u) << "flat, pixel " << x;
+        f.dev->set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+        ASSERT_EQ(f.dev->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, line, 2, 0), DD_OK);
+        for (int x = 2; x < 10; ++x) {
+            double t = (x - 2) / 8.0;
+            EXPECT_NEAR(int(f.px(x, 5) >> 16), 255 * (1 - t), 1.0) << "gouraud red, pixel " << x;
+            EXPECT_NEAR(int(f.px(x, 5) & 0xFF), 255 * t, 1.0) << "gouraud blue, pixel " << x;
+        }
+    }
+    raster_set_fast_paths(true);
+}
+
 TEST(Raster, LinesAndPoints)
 {
     Fixture f(16, 16);
@@ -469,13 +569,47 @@ TEST(Raster, RejectsBadFormatsAndIndices)
 
 TEST(Raster, HugeAndInvalidCoordinatesAreSafe)
 {
-    Fixture f(8, 8);
+    auto lit = [](const Fixture& f) {
+        int n = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) n += f.px(x, y) != 0;
+        return n;
+    };
+    // A vertex that is not a number: the triangle and the line are dropped. Far past a
+    // million pixels: the triangle still covers what it covers, the 8 x 8 target whole;
+    // such a line is dropped.
     float nan = std::nanf("");
-    TL v[3] = {{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
-               {1e30f, -1e30f, 0.5f, 0, 0xFFFFFFFF, 0, 1e20f, 0},
-               {-1e9f, 1e9f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
-    EXPECT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), DD_OK);
-    EXPECT_EQ(f.dev->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, 0), DD_OK);
+    struct Case {
+        TL v[3];
+        int lit;
+        const char* why;
+    } cases[] = {
+        {{{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
+         0, "not a number"},
+        {{{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {0, 1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
+         64, "far past the limit"},
+    };
+    for (const Case& c : cases) {
+        Fixture f(8, 8);
+        EXPECT_EQ(f.dev->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, c.v, 2, 0), DD_OK) << c.why;
+        EXPECT_EQ(lit(f), 0) << c.why;
+        EXPECT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, c.v, 3, 0), DD_OK) << c.why;
+        EXPECT_EQ(lit(f), c.lit) << c.why;
+    }
+    // Large but inside the limit: the triangle covers the whole target in its colour, and a
+    // line across the target draws its row and nothing else.
+    Fixture f(8, 8);
+    TL big[3] = {{-1e5f, -1e5f, 0.5f, 1, 0xFF20A040, 0, 0, 0},
+                 {1e6f, -1e5f, 0.5f, 1, 0xFF20A040, 0, 0, 0},
+                 {-1e5f, 1e6f, 0.5f, 1, 0xFF20A040, 0, 0, 0}};
+    ASSERT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, big, 3, 0), DD_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(f.px(x, y), 0x20A040u) << x << "," << y;
+    Fixture g(8, 8);
+    TL across[2] = {{-5e5f, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {5e5f, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+    ASSERT_EQ(g.dev->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, across, 2, 0), DD_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(g.px(x, y), y == 4 ? 0xFFFFFFu : 0u) << x << "," << y;
 }
 
 TEST(Raster, Draws565Targets)
