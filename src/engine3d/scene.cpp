@@ -100,9 +100,11 @@ void update_one_box(const BoxHandle& h)
 // A hidden box's model is skipped, but its draw callback still runs.
 void render_container(XVBStruct* c, int depth)
 {
-    // Boxes may be added by callbacks while the walk runs: index, do not iterate.
+    // Boxes may be added by callbacks while the walk runs: index, do not iterate. A frame
+    // draws the boxes there were when it reached the container; later ones from the next.
     if (depth > 64) return;
-    for (size_t i = 0; i < c->boxes.size(); ++i) {
+    const size_t count = c->boxes.size();
+    for (size_t i = 0; i < count && i < c->boxes.size(); ++i) {
         if (!c->boxes[i].hidden) {
             ModelNode* child = c->boxes[i].model;
             if (child && child->obj == 0) render_container(static_cast<XVBStruct*>(child), depth + 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts)
@@ -174,15 +176,24 @@ TEST(Mp2Frames, SilentSubbandsGiveSilence)
 
 TEST(Mp2Frames, CrcRegisterFeedsMostSignificantFirst)
 {
-    // CRC-16 (0x8005, initial 0xFFFF) of the bits 1010 0000: worked out by hand.
-    Mp2Crc c;
-    crc16_update(c, 0xA0, 8);
-    Mp2Crc bitwise;
-    for (int i = 7; i >= 0; --i) crc16_update(bitwise, (0xA0 >> i) & 1, 1);
-    EXPECT_EQ(c.reg, bitwise.reg);
-    Mp2Crc zero;
-    crc16_update(zero, 0, 16);
-    EXPECT_NE(zero.reg, 0xFFFF);
+    // CRC-16 with polynomial 0x8005 and start value 0xFFFF, most significant bit first, no
+    // reflection or final xor: "123456789" gives 0xAEE7, the published check value of
+    // that CRC; the other values were worked out bit by bit outside this code.
+    Mp2Crc check;
+    for (char ch : std::string("123456789")) crc16_update(check, uint8_t(ch), 8);
+    EXPECT_EQ(check.reg, 0xAEE7);
+    struct Case {
+        unsigned value;
+        int bits;
+        uint16_t reg;
+    } cases[] = {{0xA0, 8, 0xFEC2}, {0, 16, 0x800D}, {0x1234, 16, 0x6CB6}};
+    for (const Case& c : cases) {
+        Mp2Crc whole, bitwise;
+        crc16_update(whole, c.value, c.bits);
+        EXPECT_EQ(whole.reg, c.reg) << std::hex << c.value;
+        for (int i = c.bits - 1; i >= 0; --i) crc16_update(bitwise, (c.value >> i) & 1, 1);
+        EXPECT_EQ(bitwise.reg, c.reg) << std::hex << c.value << " a bit at a time";
+    }
 }
 
 TEST(Mp2Frames, MissingFileOrEmptyName)

@@ -1,37 +1,45 @@
 // Shift+F12 in the real program, headless: the screenshot comes from the back surface.
+#include "slot_game.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 using ot2test::read_file;
 using ot2test::run_process;
-using ot2test::TempDir;
-using ot2test::write_file;
 
 TEST(EndToEndScreenshot, ShiftF12TwiceWritesTwoReadablePictures)
 {
-    TempDir dir(false);
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    write_file(dir.path() + "/events.txt",
-               "500 keydown Left Shift\n600 key F12\n700 keyup Left Shift\n"
-               "800 keydown Left Shift\n900 key F12\n1000 keyup Left Shift\n1500 close\n");
-    std::filesystem::create_directories(dir.path() + "/run");
-    auto r = run_process({OT2_BINARY}, game,
-                         {{"OT2_CLOCK_STEP_MS", "10"},
-                          {"OT2_EVENTS", dir.path() + "/events.txt"},
-                          {"OT2_REGISTRY", dir.path() + "/registry.txt"},
-                          {"OT2_RUNTIME_DIR", dir.path() + "/run"},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}});
+    // A loaded game with the options screen open, so the pictures have something to show.
+    SlotGameRun run("picture", "startscreen=2\n");
+    ASSERT_TRUE(run.ready()) << save_error_text;
+    auto r = run.run("1000 key Escape\n"
+                     "2500 keydown Left Shift\n2600 key F12\n2700 keyup Left Shift\n"
+                     "2800 keydown Left Shift\n2900 key F12\n3000 keyup Left Shift\n3500 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& game = run.game();
     for (const char* name : {"grab000.bmp", "grab001.bmp"}) {
         const std::string path = game + "/" + name;
         ASSERT_TRUE(std::filesystem::exists(path)) << name << "\n" << r.output;
         EXPECT_EQ(std::filesystem::file_size(path), 921656u) << name;
+    }
+    // What the screen showed: the options screen over the game, not a blank. The rows follow the
+    // 54-byte header, three bytes a pixel.
+    for (const char* name : {"grab000.bmp", "grab001.bmp"}) {
+        std::string bmp = read_file(game + "/" + name);
+        ASSERT_EQ(bmp.size(), 921656u);
+        std::set<uint32_t> colours;
+        size_t lit = 0;
+        for (size_t at = 54; at + 3 <= bmp.size(); at += 3) {
+            uint32_t c = uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16;
+            colours.insert(c);
+            lit += c != 0;
+        }
+        EXPECT_GT(lit, 640u * 480u / 10) << name << ": at least a tenth of the picture is not black";
+        EXPECT_GT(colours.size(), 16u) << name;
     }
     // 24 bits: three channels of 8 bits.
     auto id = run_process({"/usr/bin/identify", game + "/grab000.bmp"}, game);

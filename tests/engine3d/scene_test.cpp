@@ -67,10 +67,14 @@ TEST(Scene, BoxesAddedByACallbackDrawFromTheNextFrame)
     BoxHandle h;
     add_empty_box(scene_layer, h);
     set_box_draw_callback(h, add_layer_in_callback, 0);
-    trace.clear();
-    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
-    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
-    EXPECT_FALSE(trace.empty());
+    // A frame draws the boxes there were when it began: the box each frame's callback adds
+    // is drawn from the frame after, once in every later frame.
+    const char* after[] = {"", "9", "99", "999"};
+    for (const char* expected : after) {
+        trace.clear();
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(trace, expected);
+    }
 }
 
 TEST(Scene, StaleHandlesFromAPurgedSceneAreHarmless)

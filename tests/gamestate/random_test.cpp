@@ -63,9 +63,15 @@ TEST(Random, EmptyAndReversedRangesStillAdvance)
 
 TEST(Random, WideRangeDoesNotOverflow)
 {
+    // The whole int range: the low end plus the 15-bit draw of the stream's step (the C
+    // library's step, then a rotation right by 11), worked out here.
     reseed_random_streams(1);
-    int v = random_range(2, INT32_MIN, INT32_MAX);
-    EXPECT_GE(v, INT32_MIN);
+    for (int i = 0; i < 100; ++i) {
+        uint32_t x = uint32_t(RandomStreams[2]) * 214013u + 2531011u;
+        x = (x >> 11) | (x << 21);
+        int64_t want = int64_t(INT32_MIN) + ((x >> 16) & 0x7fff);
+        ASSERT_EQ(random_range(2, INT32_MIN, INT32_MAX), want) << i;
+    }
 }
 
 TEST(Random, UnknownStreamDrawsFromStreamZero)

@@ -2,11 +2,15 @@
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "galaxy_cleanup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,14 +48,31 @@ TEST(TablesLayout, RecordSizesAndOffsetsAreTheSavedFormat)
 
 TEST(TablesLayout, SavedPlanetBlockOfNinetyPlanetsHoldsTheZeroTemplate)
 {
-    std::memset(Bolygok, 0, sizeof Bolygok);
-    HanyBolygo = 90;
-    Bolygok[1].pTulaj = 3;
-    size_t block = static_cast<size_t>(HanyBolygo + 1) * sizeof(BolygoTipus);
-    EXPECT_EQ(block, 35672u);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&Bolygok[0]);
-    for (size_t i = 0; i < sizeof(BolygoTipus); ++i) ASSERT_EQ(bytes[i], 0) << "record 0 byte " << i;
-    EXPECT_EQ(bytes[sizeof(BolygoTipus) + 32], 3) << "record 1 owner at offset 32";
+    // A generated galaxy of 90 planets, saved: its planet block is records 0 to 90, record 0
+    // all zero whatever the generation did, record 1 as the table holds it.
+    start_simulation({7, 4, 90});
+    ASSERT_EQ(HanyBolygo, 90);
+    begin_stream_save(true);
+    ASSERT_TRUE(LoadSaveVariables(SAVE_MODE));
+    std::vector<uint8_t> stream = stream_saved_bytes();
+    end_stream();
+    const size_t block = static_cast<size_t>(HanyBolygo + 1) * sizeof(BolygoTipus);
+    ASSERT_EQ(block, 35672u);
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= stream.size();) {
+        int32_t length;
+        std::memcpy(&length, &stream[i], 4);
+        if (static_cast<size_t>(length) == block) {
+            at = i + 4;
+            break;
+        }
+        i += 4 + static_cast<size_t>(length);
+    }
+    ASSERT_NE(at, 0u) << "no planet block";
+    for (size_t i = 0; i < sizeof(BolygoTipus); ++i) ASSERT_EQ(stream[at + i], 0) << "record 0 byte " << i;
+    EXPECT_EQ(stream[at + sizeof(BolygoTipus) + 32], Bolygok[1].pTulaj) << "record 1 owner at offset 32";
+    EXPECT_EQ(std::memcmp(&stream[at + sizeof(BolygoTipus)], &Bolygok[1], sizeof(BolygoTipus)), 0);
+    leave_empty_game();
 }
 
 TEST(TablesLayout, NameOfTwentyThreeCharactersKeepsItsZeroAndLeavesPxAlone)
