@@ -63,7 +63,7 @@ int mp2_channels(const Mp2FrameHeader& header);
 
 bool read_frame_header(Mp2FrameHeader& header, Mp2BitReader& reader, Mp2Crc** crc_out);
 
-// ---- mp2 subband decoding and synthesis ----
+// ---- mp2_subband.cpp: mp2 subband decoding and synthesis ----
 
 struct Mp2PolyphaseFilter {
     explicit Mp2PolyphaseFilter(int channel, float scale);
@@ -103,7 +103,7 @@ bool decode_layer2_frame(Mp2StreamDecoder& decoder);
 // Turns the filter's 32 subband samples into 32 PCM samples for its channel, then clears them.
 void polyphase_run_granule(Mp2PolyphaseFilter& filter, Mp2SampleOutput& output);
 
-// ---- the stream decoder ----
+// ---- mp2.cpp: the stream decoder ----
 
 struct Mp2Source {
     Mp2BitReader* reader = nullptr;

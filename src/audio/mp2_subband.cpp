@@ -2,6 +2,7 @@
 // The hot loops of the decoder gain from the fuller optimisation (no change to the arithmetic).
 #pragma GCC optimize("O3")
 #include "audio/mp2.h"
+#include "platform/compiler.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,7 +59,7 @@ inline const Constants& constants() { return g_constants; }
 
 // Lee's fast DCT-II: out[m] = sum_k in[k] cos(m (2k + 1) pi / (2N)).
 template <int N>
-__attribute__((always_inline)) inline void fast_dct(const float* in, float* out, const float* c)
+OT2_ALWAYS_INLINE void fast_dct(const float* in, float* out, const float* c)
 {
     float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
     for (int k = 0; k < N / 2; ++k) {
@@ -72,7 +73,7 @@ __attribute__((always_inline)) inline void fast_dct(const float* in, float* out,
     out[N - 1] = B[N / 2 - 1];
 }
 template <>
-__attribute__((always_inline)) inline void fast_dct<1>(const float* in, float* out, const float*)
+OT2_ALWAYS_INLINE void fast_dct<1>(const float* in, float* out, const float*)
 {
     out[0] = in[0];
 }
@@ -205,7 +206,7 @@ Mp2PolyphaseFilter::Mp2PolyphaseFilter(int channel_, float scale_) : channel(cha
 
 // The window sums run in eight lanes where the processor has them; each lane adds its
 // products in the same order either way, so every machine gets the same samples.
-__attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2PolyphaseFilter& f,
+OT2_TARGET_CLONES("avx2", "default") void polyphase_run_granule(Mp2PolyphaseFilter& f,
                                                                                Mp2SampleOutput& out)
 {
     float x[32];
@@ -219,7 +220,7 @@ __attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
 
     // Sixteen products per output sample, summed in the standard's order.
-    typedef float lanes __attribute__((vector_size(32)));
+    typedef float lanes OT2_VECTOR_SIZE(32);
     const float* va[8];
     const float* vb[8];
     for (int i = 0; i < 8; ++i) {
@@ -244,7 +245,7 @@ __attribute__((target_clones("avx2", "default"))) void polyphase_run_granule(Mp2
         sum[k] = acc;
     }
     // Clip, then truncate toward zero.
-    typedef int ilanes __attribute__((vector_size(32)));
+    typedef int ilanes OT2_VECTOR_SIZE(32);
     const lanes top = lanes{} + 32767.0f;
     const lanes bottom = lanes{} - 32768.0f;
     int pcm[32];
