@@ -4,6 +4,7 @@
 #pragma GCC optimize("O3")
 #endif
 #include "audio/mp2.h"
+#include "platform/compiler.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,7 +61,7 @@ inline const Constants& constants() { return g_constants; }
 
 // Lee's fast DCT-II: out[m] = sum_k in[k] cos(m (2k + 1) pi / (2N)).
 template <int N>
-__attribute__((always_inline)) inline void fast_dct(const float* in, float* out, const float* c)
+OT2_ALWAYS_INLINE void fast_dct(const float* in, float* out, const float* c)
 {
     float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
     for (int k = 0; k < N / 2; ++k) {
@@ -74,7 +75,7 @@ __attribute__((always_inline)) inline void fast_dct(const float* in, float* out,
     out[N - 1] = B[N / 2 - 1];
 }
 template <>
-__attribute__((always_inline)) inline void fast_dct<1>(const float* in, float* out, const float*)
+OT2_ALWAYS_INLINE void fast_dct<1>(const float* in, float* out, const float*)
 {
     out[0] = in[0];
 }
@@ -209,7 +210,7 @@ namespace {
 
 // The window sums run in eight lanes; each lane adds its products in the same order on
 // every path, so every machine gets the same samples.
-__attribute__((always_inline)) inline void run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+OT2_ALWAYS_INLINE void run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
 {
     float x[32];
     fast_dct<32>(f.samples, x, constants().dct);
@@ -222,7 +223,7 @@ __attribute__((always_inline)) inline void run_granule(Mp2PolyphaseFilter& f, Mp
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
 
     // Sixteen products per output sample, summed in the standard's order.
-    typedef float lanes __attribute__((vector_size(32)));
+    typedef float lanes OT2_VECTOR_SIZE(32);
     const float* va[8];
     const float* vb[8];
     for (int i = 0; i < 8; ++i) {
@@ -247,7 +248,7 @@ __attribute__((always_inline)) inline void run_granule(Mp2PolyphaseFilter& f, Mp
         sum[k] = acc;
     }
     // Clip, then truncate toward zero.
-    typedef int ilanes __attribute__((vector_size(32)));
+    typedef int ilanes OT2_VECTOR_SIZE(32);
     const lanes top = lanes{} + 32767.0f;
     const lanes bottom = lanes{} - 32768.0f;
     int pcm[32];
@@ -265,7 +266,7 @@ __attribute__((always_inline)) inline void run_granule(Mp2PolyphaseFilter& f, Mp
     std::memset(f.samples, 0, sizeof f.samples);
 }
 
-__attribute__((target("avx2"))) void run_granule_avx2(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
+OT2_TARGET("avx2") void run_granule_avx2(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
 {
     run_granule(f, out);
 }

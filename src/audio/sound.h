@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// ---- front end and cues ----
+// ---- sound.cpp: front end and cues ----
 
 struct SoundCue {
     char file[256];    // below "sounds/"
@@ -43,7 +43,7 @@ void release_screen_cues(SoundCue* table, int count);
 void sound_noop();
 void release_extra_sounds();
 
-// ---- music ----
+// ---- sound.cpp: music ----
 
 constexpr int MUSIC_TRACK_COUNT = 19;
 extern SoundCue music_cue;
@@ -70,7 +70,7 @@ void stop_music_for_video();
 // draw_frame's check: a music stream that stopped is followed by in-game music.
 void update_frame_sound_handles();
 
-// ---- voice messages and the tutorial voice ----
+// ---- sound.cpp: voice messages and the tutorial voice ----
 
 extern SoundCue voice_cue;
 extern int voice_location; // -1 unknown, 0 working folder, 1 a CD-ROM drive

@@ -44,7 +44,7 @@ enum SoundEngineCode : int {
     SE_NO_DEVICE = 15,
 };
 
-// ---- WAVE files ----
+// ---- soundenginemain.cpp: WAVE files ----
 
 struct WaveHeader {
     int channels = 0;
@@ -61,7 +61,7 @@ int parse_wave_header(const uint8_t* bytes, size_t size, WaveHeader& out);
 // A whole WAVE file in memory: the header, and data that lies within the file.
 int parse_wave_file(const uint8_t* bytes, size_t size, WaveHeader& out);
 
-// ---- records ----
+// ---- soundenginemain.cpp: records ----
 
 struct StaticSound {
     std::unique_ptr<platform::SoundBuffer> buffer;

@@ -11,7 +11,7 @@ class RasterDevice;
 }
 struct ImageTile;
 
-// ---- ddutil: display objects ----
+// ---- ddutil.cpp: display objects ----
 
 // The driver object that stands for DirectDraw, its later interface and Direct3D.
 struct DisplayDriver {
@@ -80,7 +80,7 @@ std::string dd_result_text(int result, const char* source, int line);
 // Texture formats the device offers (the stand-in's list; tests may replace it).
 extern std::vector<platform::PixelFormat> offered_texture_formats;
 
-// ---- ddutil: pictures, picture tiles, bitmap loading and surface copies ----
+// ---- ddutil_picture.cpp: pictures, picture tiles, bitmap loading and surface copies ----
 
 void draw_image(int slot, int src_x, int src_y, int x, int y, int width, int height, int pixel_flag, int key_flag,
                 uint32_t tint);

@@ -6,7 +6,7 @@
 
 #include "platform/raster.h"
 
-// ---- virtual coordinates and the clip rectangle ----
+// ---- grafika.cpp: virtual coordinates and the clip rectangle ----
 
 // Virtual 640x480 units to pixels of the display mode (multiply first, truncate).
 int virtual_to_pixel_x(int v);
@@ -21,7 +21,7 @@ struct ClipRect {
 extern ClipRect clip_rect;
 void apply_clip_viewport();
 
-// ---- raw primitives ----
+// ---- grafika.cpp: raw primitives ----
 
 void draw_point(int x, int y, int r, int g, int b, int additive);
 void draw_line(int x1, int y1, int x2, int y2, uint32_t argb, int additive);
@@ -29,7 +29,7 @@ void fill_rect(int x, int y, int w, int h, int colour, int pixel_flag);
 void fill_rect_translucent(int x, int y, int w, int h, int colour, int alpha, int pixel_flag);
 void fill_rect_argb(int x, int y, int w, int h, uint32_t argb, int spare, int pixel_flag);
 
-// ---- palette colours, wrappers and the flat-quad queue ----
+// ---- grafika.cpp: palette colours, wrappers and the flat-quad queue ----
 
 constexpr int PALETTE_COLOURS = 43;
 extern const uint8_t palette_colours[PALETTE_COLOURS][4];
@@ -79,7 +79,7 @@ void flush_triangles(int layer);
 void add_line_segment(TLVertex* list, int& count, float x1, float y1, uint32_t colour1, float x2, float y2,
                       uint32_t colour2);
 
-// ---- back-buffer access ----
+// ---- grafika.cpp: back-buffer access ----
 
 extern uint8_t* screen_pixels;
 extern int screen_pixel_width, screen_pixel_height, screen_pitch;
@@ -93,7 +93,7 @@ void fill_words16(void* pointer, int count, uint16_t value);
 void fill_words32(void* pointer, int count, uint32_t value);
 void copy_words32(const void* source, void* destination, int count);
 
-// ---- bitmap-font text ----
+// ---- ddutil_text.cpp: bitmap-font text ----
 
 struct FontSize {
     int advance, height, cell_width, cell_height, top_row, per_row;
@@ -106,7 +106,7 @@ extern uint8_t glyph_map[256];
 extern bool glyph_map_built;
 void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, int colour);
 
-// ---- image slots and sprites ----
+// ---- ddutil_text.cpp, grafika_slots.cpp: image slots and sprites ----
 
 struct ImageTile {
     platform::Surface* texture_surface = nullptr;

@@ -13,7 +13,6 @@ extern int32_t IdoSpeed;            // GameTime units per game tick
 extern int32_t battle_speed_factor; // battle steps per frame: 1, 2 or 4
 extern int32_t game_speed_locked;   // a single-player space battle holds the speed
 extern int32_t ProgramSebesseg;     // the network game's speed option of the start lobby
-extern int32_t MultiSpeed;          // game ticks per lockstep step in a multiplayer game
 
 constexpr int32_t GAME_TIME_PER_DAY = 50;
 constexpr int32_t GAME_TIME_PER_MONTH = 1500;

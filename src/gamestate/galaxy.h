@@ -1,5 +1,20 @@
 // Galaxy model and galaxy step: generation, the per-tick step (movement, arrival, sensors,
 // encounters, production), the star map command handler and the synchronisation check.
+//
+// The game's tables keep their original names, built from these word stems (a one-letter
+// prefix names the record: p planet, f fleet, t design, r invention, v relation, k unit):
+//   Bolygo planet        Flotta fleet          Terv design           Tank ground unit
+//   Talalmany invention  Birodalom empire      Tulaj owner           Hany count, how many
+//   Hanyas which one     Ido time, tick        Ar price              Ero strength
+//   Tipus kind           Nev name              Allapot state         Gyartas production
+//   Mennyiseg quantity   Ismetles repeat       Orbitba into orbit    Kesz finished
+//   Lakossag population  Hangulat mood         Ado tax               Prioritas priority
+//   Felderites scouting  Muhold satellite      Urbazis space base    Viszony relation
+//   Ismeri has met       El alive              Kutatas research      Fejlesztes development
+//   Surgos urgent        Kell needed           Lathato visible       Mindig always
+//   Sebesseg speed       Nehezseg difficulty   Ki controller         Kliens client
+//   Osszhossz length     Jatekos player        Gepi computer         Mozgas movement
+//   Cel target           Azonosito identity    Hova destination      Honnet origin
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,7 +49,6 @@ extern float StarmapPlanetKering;  // orbit clock of the star map
 extern int32_t TradeIncome[19];    // money the roaming traders brought each empire
 
 void step_galaxy_tick();
-void check_victory();
 // Race number of an empire (0 when unknown).
 int empire_race(int empire);
 // The fleet part of the tick (movement, arrival, traders, empty fleets).

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// ---- planet special infos and the virus -------------------------------------------------
+// ---- infos.cpp: planet special infos and the virus --------------------------------------
 
 constexpr int PLANET_INFO_SLOTS = 5; // pSpecials[1..5]; 0 is a free slot
 constexpr int VIRUS_INFO = 100;
@@ -29,7 +29,7 @@ bool immunity_roll(int planet);
 // The virus has left the planet: its info goes, and the outbreak ends with the last one.
 void start_virus(int planet);
 
-// ---- game infos -------------------------------------------------------------------------
+// ---- infos.cpp: game infos --------------------------------------------------------------
 
 constexpr int GAME_INFO_CAPACITY = 100;
 
@@ -58,7 +58,7 @@ void free_game_info();
 int add_game_info(int azon, int a1, int a2, int a3, int value);
 int remove_game_info(int azon);
 
-// ---- growable arrays --------------------------------------------------------------------
+// ---- infos.cpp: growable arrays ---------------------------------------------------------
 
 // Reallocates *array to room for new_count + 2 elements of element_size bytes, keeping
 // elements 0..min(old count, new count); *count becomes new_count. New elements are zeroed.

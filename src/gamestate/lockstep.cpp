@@ -307,11 +307,11 @@ void append_to_send_buffer(int length, const void* bytes)
 
 void snapshot_send_buffer()
 {
-    new_data.sent_tick = new_data.tick;
-    new_data.sent_osszhossz = new_data.osszhossz;
-    new_data.sent_birodalom = new_data.birodalom;
-    new_data.sent_data.assign(new_data.data.begin(), new_data.data.begin() + new_data.osszhossz);
-    new_data.sent_data.push_back(0); // a block of osszhossz + 1 bytes
+    new_data.sent.tick = new_data.tick;
+    new_data.sent.osszhossz = new_data.osszhossz;
+    new_data.sent.birodalom = new_data.birodalom;
+    new_data.sent.data.assign(new_data.data.begin(), new_data.data.begin() + new_data.osszhossz);
+    new_data.sent.data.push_back(0); // a block of osszhossz + 1 bytes
 }
 
 bool validate_command_data(const uint8_t* bytes, int length, int only_empire, int tick)
@@ -638,7 +638,7 @@ void send_tick_data(int tick)
         multi_log("Clearing/1 new_data at %d", tick);
         new_data.osszhossz = 0;
         new_data.data.clear();
-        receive_game_data({new_data.sent_osszhossz, static_cast<int16_t>(EN), new_data.sent_data.data()}, stamped);
+        receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
         return;
     }
     if (!MultiServer || !MultiServer->has_socket()) return;
@@ -650,7 +650,7 @@ void send_tick_data(int tick)
     multi_log("Clearing/2 new_data at %d", tick);
     new_data.osszhossz = 0;
     new_data.data.clear();
-    receive_game_data({new_data.sent_osszhossz, static_cast<int16_t>(EN), new_data.sent_data.data()}, stamped);
+    receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
     MultiServer->send_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), static_cast<int16_t>(EN),
                             body.data(), static_cast<int>(body.size()));
 }

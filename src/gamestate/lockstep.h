@@ -20,7 +20,7 @@
 
 static_assert(std::endian::native == std::endian::little, "commands are little-endian on the wire");
 
-// ---- shared lockstep and session state -------------------------------------------------
+// ---- lockstep.cpp: shared lockstep and session state -----------------------------------
 
 constexpr int MAX_EMPIRES = 18;       // empires 1..18
 constexpr int MAX_PLAYER_EMPIRES = 8; // player empires 1..8
@@ -59,7 +59,7 @@ extern int32_t MultiPlayer_JoinLockUnlocked;
 extern int32_t MultiPlayerJoinKi;
 extern int32_t MultiPlayerJoinIdo;
 
-// ---- commands ---------------------------------------------------------------------------
+// ---- lockstep.cpp: commands -------------------------------------------------------------
 
 // Wire layout of one command: int16 type, int16 empire, then fields {int16 length 1..32767,
 // bytes}, then an int16 0.
@@ -113,10 +113,12 @@ struct CommandBuffer {
     int16_t birodalom = -1;
     std::vector<uint8_t> data; // capacity is the block's size
     // The last sent copy (snapshot_send_buffer).
-    int32_t sent_tick = 0;
-    int16_t sent_osszhossz = 0;
-    int16_t sent_birodalom = -1;
-    std::vector<uint8_t> sent_data;
+    struct SentCopy {
+        int32_t tick = 0;
+        int16_t osszhossz = 0;
+        int16_t birodalom = -1;
+        std::vector<uint8_t> data;
+    } sent;
 };
 extern CommandBuffer new_data;
 
@@ -175,7 +177,7 @@ void free_tick_record(TickRecord* record);
 // and when `only_empire` is above 0, every command given for that empire. Logs why not.
 bool validate_command_data(const uint8_t* bytes, int length, int only_empire, int tick);
 
-// ---- tick ring and exchange -------------------------------------------------------------
+// ---- lockstep.cpp: tick ring and exchange -----------------------------------------------
 
 extern TickRecord* datarecv_list[TICK_RING_SIZE];
 extern int32_t datarecv_lasts[MAX_PLAYER_EMPIRES + 1];
@@ -199,7 +201,7 @@ void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
 bool tick_in_window(int tick);
 
-// ---- lockstep step and game start -------------------------------------------------------
+// ---- lockstep.cpp: lockstep step and game start -----------------------------------------
 
 void run_lockstep_step();
 void MultiStartGame(bool joined);

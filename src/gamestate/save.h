@@ -1,5 +1,7 @@
 // Saved games, the game-state stream and the network snapshot.
 #pragma once
+#include "platform/compiler.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +40,7 @@ void end_stream();
 // of a sequence is enough.
 bool stream_failed();
 // Marks the stream failed with a message (kept: the first failure is the cause).
-void fail_stream(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fail_stream(const char* format, ...) OT2_PRINTF(1, 2);
 
 // Reads or writes one block in the current form; false (and the stream failed) when the
 // block does not fit, its stored length differs or a write fails.

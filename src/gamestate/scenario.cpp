@@ -16,6 +16,7 @@
 #include "gamestate/scenario_fields.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "platform/compiler.h"
 #include "shell/vocab.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -672,7 +673,7 @@ struct LineWriter {
     }
 };
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) OT2_PRINTF(1, 2);
 std::string format(const char* fmt, ...)
 {
     char buffer[256];

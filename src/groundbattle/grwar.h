@@ -23,7 +23,7 @@ void add_turret_for_new_building(int planet, int index, int damage, int extra);
 // A free building place on the planet for the kind, searched from (*x, *y); false when none.
 bool find_free_position(int planet, int kind, float* x, float* y);
 
-// ---- what the galaxy calls of the ground battle ----------------------------------------------
+// ---- pending.cpp: what the galaxy calls of the ground battle ---------------------------------
 
 void place_all_ground_groups();
 void land_fleet_troops(int fleet, int planet, bool at_once);

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-// ---- data archives ------------------------------------------------------------------------
+// ---- file.cpp: data archives --------------------------------------------------------------
 
 // One opened ".dat" archive; the list runs newest first, so the archive opened last wins.
 struct DatArchive {
@@ -59,7 +59,7 @@ const char* next_archive_entry_name(std::string_view folder);
 // Checksum of archive entries: exclusive or of the 32-bit little-endian words.
 int32_t dat_checksum(const uint8_t* data, size_t size);
 
-// ---- whole-file reader --------------------------------------------------------------------
+// ---- file.cpp: whole-file reader ----------------------------------------------------------
 
 // One file read whole into memory, from an archive or from the disk. Owns its buffer.
 struct DataFile {
@@ -93,7 +93,7 @@ int open_data_file(std::string_view path, DataFile& fd, int report_missing);
 // Loads entry `index` of `archive` (what a lookup found); 0 when the entry cannot be read.
 int load_archive_entry(DatArchive& archive, int index, DataFile& fd);
 
-// ---- archive writer (datpack and mkdata) -------------------------------------------------
+// ---- file.cpp: archive writer (datpack and mkdata) ---------------------------------------
 
 struct DatWriterEntry {
     std::string name;          // file name without folder
@@ -104,7 +104,7 @@ struct DatWriterEntry {
 bool write_dat_archive(const std::string& path, std::string_view folder, const std::vector<DatWriterEntry>& entries,
                        std::string* error);
 
-// ---- text files ---------------------------------------------------------------------------
+// ---- file.cpp: text files -----------------------------------------------------------------
 
 struct TextFile {
     int size = 0;
@@ -120,7 +120,7 @@ std::string text_file_read_line_string(TextFile& tf);
 bool text_file_at_end(const TextFile& tf);
 void free_text_file(TextFile& tf);
 
-// ---- game text table ----------------------------------------------------------------------
+// ---- file.cpp: game text table ------------------------------------------------------------
 
 constexpr int TEXT_GROUPS = 19;
 constexpr int TEXT_SECTIONS = 10;

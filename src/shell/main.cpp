@@ -33,6 +33,7 @@
 #include "shell/options_screen.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
+#include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "starmap/starmap.h"
 #include "surface/colony3d.h"
@@ -51,7 +52,6 @@ uint8_t window_active = 0;
 CursorRect saved_cursor_clip = {0, 0, 0, 0};
 const CursorRect game_cursor_clip = {0, 0, 637, 475};
 int start_screen = 2;
-int LanguageId = 0;
 int free_memory = 0;
 uint8_t low_memory = 0;
 uint8_t very_low_memory = 0;

@@ -21,7 +21,6 @@ extern uint8_t window_active;
 extern CursorRect saved_cursor_clip;
 extern const CursorRect game_cursor_clip; // (0, 0, 637, 475)
 extern int start_screen;
-extern int LanguageId; // 0 none, 1 ENG, 2 FRA, 3 GER, 4 HUN, 5 ITA, 6 SPA
 extern int free_memory;
 extern uint8_t low_memory;
 extern uint8_t very_low_memory;

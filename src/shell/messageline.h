@@ -45,7 +45,7 @@ void post_numbered_message(int number, const char* text, int priority, int cut_c
 void post_numbered_message2(int number, const char* text1, const char* text2, int priority, int cut_current);
 void add_log_message(const char* text, int number, int priority, int cut_current);
 void set_scroll_message(const char* text);
-void update_scroll_message(); // declared in topbar.h as well
+void update_scroll_message();
 // Draws the notice or the scrolling line into the middle of the strip, clipped to it.
 void draw_scroll_message();
 // Draws the log lines below the strip (the top bar draws the panel behind them).

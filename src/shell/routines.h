@@ -3,11 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#if defined(__GNUC__)
-#define OT2_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
-#else
-#define OT2_PRINTF(fmt_index, first_arg)
-#endif
+#include "platform/compiler.h"
 
 // Channels: 1 "syslog.!", 2 "prglog.!", 3 "multilog.!", 4 "irclog.!", 5 "permsys.!",
 // 6 "story.!", 7 "storyerr.!". Adding LOG_FATAL marks a message that ends the program.

@@ -68,9 +68,3 @@ ResearchFigures research_list_figures(int invention);
 bool invention_labs_met(int empire, int invention);
 // Adds IdoSpeed to GameTime, counts the advance and recomputes the date.
 void advance_game_date();
-// Adds a text to the message log and the message line's queue.
-void add_log_message(const char* text, int number, int priority, int cut_current);
-// Per input step: the top bar's scrolling message.
-void update_scroll_message();
-// Per input step: the options screen's sliders.
-void options_screen_tick();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+int LanguageId = 0;
+
 std::string race_names[15];
 std::string empire_names[19];
 std::string level_names[21];

@@ -16,22 +16,7 @@ WormholeSwirlEffect* wormhole_effects = nullptr;
 
 void restore_star_map_view() {}
 
-#include <cstdio>
-#include <cstring>
-
 int StarmapMode = 1;
-char StatusLines[8][128] = {};
-int StatusLineColours[8] = {};
-
-void push_status_line(const char* text, int colour)
-{
-    if (StatusLines[7][0]) {
-        std::memmove(StatusLines[0], StatusLines[1], sizeof StatusLines[0] * 7);
-        std::memmove(StatusLineColours, StatusLineColours + 1, sizeof StatusLineColours[0] * 7);
-    }
-    std::snprintf(StatusLines[7], sizeof StatusLines[7], "%s", text);
-    StatusLineColours[7] = colour;
-}
 
 uint8_t production_panel_open = 0;
 uint8_t line_model_present_0 = 0, line_model_present_1 = 0;

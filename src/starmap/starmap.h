@@ -2,12 +2,19 @@
 #pragma once
 #include <cstdint>
 
+// ---- status_lines.cpp: eight scrolling status lines, line 7 the newest -------------------
+
+extern char StatusLines[8][128];
+extern int StatusLineColours[8];
+void push_status_line(const char* text, int colour);
+
+// ---- pending.cpp: the star map's hooks and state until the star map is built --------------
+
 void apply_pending_screen_switch();
 void update_star_map_frame();
 void step_star_map_camera_controls();
 void scroll_star_map_at_edges();
 void register_star_map_speech();
-void push_status_line(const char* text, int colour);
 // The star map's pending switch (the options screen returns to a battle through it).
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
@@ -41,13 +48,9 @@ struct WormholeSwirlEffect {
 };
 extern WormholeSwirlEffect* wormhole_effects;
 
-// ---- state the galaxy and its commands read and write ----------------------------------
+// ---- pending.cpp: state the galaxy and its commands read and write ---------------------
 
 extern int StarmapMode; // 1 planet selected, 2 fleet selected
-// Eight scrolling status lines, line 7 the newest.
-void push_status_line(const char* text, int colour);
-extern char StatusLines[8][128];
-extern int StatusLineColours[8];
 
 // Production panel of the selected planet: its line models and progress bars.
 extern uint8_t production_panel_open;

@@ -24,7 +24,7 @@ static_assert(sizeof(StoryAdatRecord) == 296);
 static_assert(offsetof(StoryAdatRecord, VanVirus) == 0x30);
 extern StoryAdatRecord StoryAdat;
 
-// ---- what the galaxy calls of the story engine --------------------------------------------
+// ---- pending.cpp: what the galaxy calls of the story engine -------------------------------
 
 // Gives the planet a story identifier (taken from the planet that had it).
 void st_bAddNewAzonosito(int planet, int32_t identifier);

@@ -3,6 +3,7 @@
 #include "shell/main.h"
 #include "shell/options.h"
 #include "shell/routines.h"
+#include "shell/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
