@@ -249,7 +249,8 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-// The current state as a memory-form snapshot stream, to put back when a load fails.
+} // namespace
+
 std::vector<uint8_t> backup_game_state()
 {
     uint8_t old_mpsave = MPSAVE;
@@ -281,6 +282,10 @@ void restore_game_state(const std::vector<uint8_t>& backup)
     save_error_text = cause;
 }
 
+void (*prepare_game_for_load)() = [] { prepare_new_game(0, GAME_LOADED, 0, 0); };
+
+namespace {
+
 // Loads a stream (memory or file form) over the running game; on failure the game is put
 // back as it was.
 bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
@@ -288,7 +293,7 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
     std::vector<uint8_t> backup = backup_game_state();
     // The stream fills an empty game of the loaded kind: what it does not hold starts fresh
     // instead of staying from the game that ran before.
-    prepare_new_game(0, GAME_LOADED, 0, 0);
+    prepare_game_for_load();
     begin_stream_load(data, size, memory_form);
     bool ok = LoadSaveVariables(LOAD_MODE);
     if (ok && memory_form && stream_bytes_left() != 0) {

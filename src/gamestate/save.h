@@ -94,6 +94,15 @@ void after_game_saved(int slot, const char* name);
 // "Failed to save game!" in the message log.
 void report_failed_save();
 
+// The whole state as a memory-form snapshot stream, and putting such a stream back (our own
+// stream of a moment ago: failing to read it is a fault of the program).
+std::vector<uint8_t> backup_game_state();
+void restore_game_state(const std::vector<uint8_t>& backup);
+// Empties the game before a load fills it, so that what the stream does not hold starts
+// fresh: a new game of the loaded kind. Whoever loads many streams in a row may put back a
+// copy of that empty game instead, which is much cheaper.
+extern void (*prepare_game_for_load)();
+
 // --- network snapshot: [int32 compressed][int32 inflated][zlib data] ---
 std::vector<uint8_t> pack_game_state(int player);
 // 1 when the state was taken over; 0 when the block was refused (the game is unchanged).

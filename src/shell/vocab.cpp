@@ -292,6 +292,8 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
             break;
         }
         char conversion = pattern[i++];
+        // A NUL is no conversion (strchr would find every set's terminator).
+        auto conversion_in = [conversion](const char* set) { return conversion != 0 && std::strchr(set, conversion); };
         if (conversion == '%') {
             out += '%';
             continue;
@@ -304,13 +306,13 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
         bool has_value = next != values.end();
         char buffer[512];
         int n = -1;
-        if (has_value && std::strchr("dixXuoc", conversion) && next->kind == TextArg::Int) {
+        if (has_value && conversion_in("dixXuoc") && next->kind == TextArg::Int) {
             if (conversion == 'c')
                 n = std::snprintf(buffer, sizeof buffer, (directive + "c").c_str(), static_cast<int>(next->i));
             else
                 n = std::snprintf(buffer, sizeof buffer, (directive + "ll" + conversion).c_str(),
                                   static_cast<long long>(next->i));
-        } else if (has_value && std::strchr("feEgG", conversion) &&
+        } else if (has_value && conversion_in("feEgG") &&
                    (next->kind == TextArg::Real || next->kind == TextArg::Int)) {
             double v = next->kind == TextArg::Real ? next->r : static_cast<double>(next->i);
             n = std::snprintf(buffer, sizeof buffer, (directive + conversion).c_str(), v);

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     close_data_archives();
     fuzz_support::write_bytes("data/x.dat", data, size);
     fuzz_support::guarded([] {
-        open_data_archives();
+        open_dat_archive("data\\x.dat"); // the one archive, without searching the data folders
         reset_archive_entry_iterator();
         for (DatArchive* a = dat_archives; a; a = a->next) {
             std::string folder = a->folder_name;

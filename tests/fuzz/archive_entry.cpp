@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     put(static_cast<int32_t>(file.size() - dir_start + 4));
     fuzz_support::write_bytes("data/x.dat", file.data(), file.size());
     fuzz_support::guarded([] {
-        open_data_archives();
+        open_dat_archive("data\\x.dat"); // the one archive, without searching the data folders
         DataFile fd;
         datafile_open(fd, "f/e.bin");
         char buf[16];

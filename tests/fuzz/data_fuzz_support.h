@@ -18,8 +18,10 @@ inline void enter_work_folder()
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/ot2fuzz.XXXXXX";
-    if (!::mkdtemp(tmpl)) std::abort();
+    // In memory where the machine offers it: every input writes its files anew.
+    char shm[] = "/dev/shm/ot2fuzz.XXXXXX", tmp[] = "/tmp/ot2fuzz.XXXXXX";
+    char* tmpl = ::mkdtemp(shm) ? shm : tmp;
+    if (tmpl == tmp && !::mkdtemp(tmp)) std::abort();
     static std::string folder = tmpl;
     std::filesystem::current_path(folder);
     std::atexit([] {

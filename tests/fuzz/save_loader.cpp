@@ -1,11 +1,10 @@
 // A saved game's bytes (header, compressed body or bare blocks) loaded over a running game:
 // refused with a message or taken, never a crash or a read outside the file.
-#include "gamestate/save.h"
-
-#include <cstdint>
+#include "empty_game_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz_support::load_over_copied_empty_game();
     SaveSlotHeader h;
     size_t used = 0;
     parse_save_header(data, size, h, used);

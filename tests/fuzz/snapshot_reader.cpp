@@ -1,10 +1,9 @@
 // A network game-state snapshot as a joining machine receives it: refused or taken whole.
-#include "gamestate/save.h"
-
-#include <cstdint>
+#include "empty_game_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz_support::load_over_copied_empty_game();
     unpack_game_state(data, size);
     return 0;
 }

@@ -328,6 +328,7 @@ TEST(Vocabulary, DataTextsAreNotFormats)
         {"end %", {1}, "end %", "a lone percent at the end"},
         {"%lld", {1500}, "1500", "length modifiers are ours to choose"},
         {"[%s]", {long_name}, "[" + long_name + "]", "a long text is kept whole"},
+        {std::string("% \0%\0.", 5), {2.5, 7}, std::string("% \0%\0.", 5), "a NUL after a percent is no conversion"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_game_text(c.pattern, c.values), c.expected) << c.why;
 }

@@ -16,6 +16,7 @@
 #include "shell/mouse.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
+#include "platform/clock.h"
 #include "test_support.h"
 
 #include <cstring>
@@ -29,8 +30,12 @@ constexpr uint32_t STRIP = 0x000084; // the strip picture's colour (kept by 5-6-
 
 class TopBarDrawing : public ::testing::Test {
 protected:
+    // The frame's clock moves only when a frame is shown: what is drawn does not depend on
+    // how long the set-up took on a busy machine.
+    ot2test::ScopedEnv clock_{"OT2_CLOCK_STEP_MS", "10"};
     void SetUp() override
     {
+        platform::reset_clock_for_tests();
         ASSERT_TRUE(display.ok);
         // Every glyph cell of every size white, so a drawn character is a full block of its colour.
         write_bmp("screen/CHARSET.BMP", 256, 256, font_picture_cells([](int) { return 0xFFFFFFu; }));
