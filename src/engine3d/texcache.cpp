@@ -99,6 +99,7 @@ void free_all_textures()
     texture_cache.clear();
     detail_texture = nullptr;
     current_2d_texture = nullptr;
+    load_beam_textures();
 }
 
 std::string set_texture_folder(const char* folder)

@@ -24,6 +24,8 @@ TextureSet* load_texture_flags(const char* name, int option);
 // fills.
 int find_texture_entry(const char* path);
 void free_discarded_textures();
+// Empties the cache, then loads the beam effects' textures again.
 void free_all_textures();
+void load_beam_textures();
 // Sets the texture folder; returns the previous one so callers can put it back.
 std::string set_texture_folder(const char* folder);

@@ -25,9 +25,11 @@ namespace {
 constexpr size_t ENTRY_BYTES = 68;
 constexpr size_t BOX_RECORD_BYTES = 68;
 constexpr size_t MATERIAL_BYTES = 52;
-// Item bytes one load may read: boxes that share children make a tree exponential in the
-// package's size, so a crafted package could otherwise keep a load busy for ever.
-constexpr int64_t LOAD_BUDGET_BYTES = int64_t(64) << 20;
+// Item bytes one load may read, per byte of its package and at least: boxes that share
+// children make a tree exponential in the package's size, so a crafted package could
+// otherwise keep a load busy (and growing) for ever.
+constexpr int64_t LOAD_BUDGET_PER_BYTE = 16;
+constexpr int64_t LOAD_BUDGET_MINIMUM = int64_t(1) << 20;
 
 std::unique_ptr<ModelPackage> open_package; // what open_model_package opened
 ModelPackage* current = nullptr;            // the package items are read from
@@ -38,6 +40,7 @@ struct ReadingItem {
 };
 std::vector<ReadingItem> reading; // items whose reading has begun and not ended
 int64_t bytes_read = 0;
+int64_t load_budget = LOAD_BUDGET_MINIMUM;
 
 void refuse(const char* format, ...)
 {
@@ -189,7 +192,7 @@ bool being_read(const ModelPackage* p, int index)
 // Finds an item to read: -1 when it does not exist, is already being read or the budget is spent.
 int begin_item(const char* item_name)
 {
-    if (!current || bytes_read > LOAD_BUDGET_BYTES) return -1;
+    if (!current || bytes_read > load_budget) return -1;
     const int index = find_package_item(*current, item_name);
     if (index < 0) return -1;
     if (being_read(current, index)) {
@@ -204,9 +207,9 @@ int begin_item(const char* item_name)
 bool charge(const char* item, int64_t bytes)
 {
     bytes_read += bytes + 1;
-    if (bytes_read <= LOAD_BUDGET_BYTES) return true;
+    if (bytes_read <= load_budget) return true;
     refuse("Model package %s: item %s refused: the model reads more than %lld bytes", current->base.c_str(), item,
-           (long long)LOAD_BUDGET_BYTES);
+           (long long)load_budget);
     return false;
 }
 
@@ -354,6 +357,8 @@ bool open_model_package(const char* model_name)
     current = open_package.get();
     reading.clear();
     bytes_read = 0;
+    if (current)
+        load_budget = std::max<int64_t>(LOAD_BUDGET_MINIMUM, int64_t(current->bytes.size()) * LOAD_BUDGET_PER_BYTE);
     return current != nullptr;
 }
 
@@ -375,7 +380,7 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
                error.c_str());
         return nullptr;
     }
-    if (!charge(item, h.bytes)) return nullptr;
+    if (!charge(current->directory[size_t(index)].name, h.bytes)) return nullptr;
     ModelPackage* package = current;
     reading.push_back({package, index});
     const auto& b = package->bytes;
@@ -399,7 +404,7 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
     }
     c->frames.resize(size_t(h.hanyframe) * size_t(h.hanybox));
     if (!c->frames.empty()) std::memcpy(c->frames.data(), b.data() + h.keys_at, c->frames.size() * sizeof(XVBFrames));
-    for (int i = 0; i < h.hanybox && bytes_read <= LOAD_BUDGET_BYTES; ++i) {
+    for (int i = 0; i < h.hanybox && bytes_read <= load_budget; ++i) {
         const std::string name = field_text(reinterpret_cast<const uint8_t*>(c->boxes[size_t(i)].name), 16);
         char child_name[64];
         item_name(prefix, name, ".xvb", child_name);
@@ -422,6 +427,7 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
         std::unique_ptr<ModelPackage> chain_package = read_package(h.chain.c_str(), 16);
         c->chain_value = h.chain_value;
         if (chain_package) {
+            load_budget += int64_t(chain_package->bytes.size()) * LOAD_BUDGET_PER_BYTE;
             ModelPackage* saved = current;
             current = chain_package.get();
             c->chain_next = load_object_file(h.chain.c_str(), chain_prefix.c_str(), texture_option, parent,
@@ -444,7 +450,7 @@ XVOStruct* load_mesh(const char* item, const char* prefix, int texture_option, X
                error.c_str());
         return nullptr;
     }
-    if (!charge(item, h.bytes)) return nullptr;
+    if (!charge(current->directory[size_t(index)].name, h.bytes)) return nullptr;
     ModelPackage* package = current;
     reading.push_back({package, index});
     const auto& b = package->bytes;

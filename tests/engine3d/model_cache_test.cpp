@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace xvwrite;
@@ -165,4 +166,20 @@ TEST_F(ModelCacheTest, MissingModelsGiveNullAndAreLogged)
     BoxHandle h{nullptr, 3};
     add_model_sized(nullptr, scene_layer, 10, h);
     EXPECT_FALSE(h.set());
+}
+
+TEST_F(ModelCacheTest, NamesLongerThanTheirFieldsAreCut)
+{
+    const std::string long_name(80, 'q');
+    EXPECT_EQ(load_model_by_name((long_name + ".xvb").c_str(), 0), nullptr);
+    ASSERT_FALSE(model_cache.entries.empty());
+    EXPECT_EQ(std::strlen(model_cache.entries.front()->key), 63u) << "the key is cut to its field";
+    const std::string old = set_texture_folder(long_name.c_str());
+    EXPECT_EQ(std::strlen(texture_folder), 63u);
+    load_texture("x.bmp", 0, 0);
+    EXPECT_EQ(std::strlen(texture_cache.back().path), 63u);
+    set_texture_folder(old.c_str());
+    char target[16] = "body.xvo";
+    insert_text("a-very-long-prefix-", target, 0, sizeof target);
+    EXPECT_STREQ(target, "a-very-long-pre");
 }

@@ -420,3 +420,23 @@ TEST(Welding, GridAgreesWithTheInOrderScan)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(m->faces[f].vertex[c], want[size_t(f * 1000 + c * 333)]);
     free_model_tree(m, true);
 }
+
+TEST_F(ModelPackages, SharedChildrenCannotBlowUpALoad)
+{
+    // Thirty levels of four boxes that all name the next level: 4^30 items if followed.
+    std::vector<Item> items;
+    for (int level = 0; level < 30; ++level) {
+        Container c;
+        for (int b = 0; b < 4; ++b) {
+            Box box;
+            box.name = "l" + std::to_string(level + 1);
+            c.boxes.push_back(box);
+        }
+        items.push_back({level == 0 ? std::string("dag.xvb") : "dag-l" + std::to_string(level) + ".xvb", encode(c)});
+    }
+    write_package("dag.xv", items);
+    XVBStruct* root = load("dag.xvb");
+    EXPECT_NE(root, nullptr);
+    EXPECT_GT(model_load_refusals, 0);
+    free_model_tree(root, true);
+}

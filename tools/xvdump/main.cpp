@@ -75,6 +75,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: xvdump PACKAGE [ITEM]\n");
         return 2;
     }
+    // Texture sets live in the engine's cache until it is emptied.
+    struct EmptyTextureCache {
+        ~EmptyTextureCache() { free_all_textures(); }
+    } empty_texture_cache;
     const std::string path = argv[1];
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(path, "cannot read");
@@ -109,7 +113,10 @@ int main(int argc, char** argv)
         } catch (const FatalErrorException& e) {
             return fail(path, e.message);
         }
-        if (model_load_refusals) return fail(path, model_load_last_refusal);
+        if (model_load_refusals) {
+            free_model_tree(model, true);
+            return fail(path, model_load_last_refusal);
+        }
     }
 
     for (size_t i = 0; i < package.directory.size(); ++i) {
