@@ -40,13 +40,21 @@ void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& spec)
     EXPECT_GT(a.planets_discovered, 0) << describe(runs);
 }
 
-TEST(TwoMachines, StayInStepForTwoYears)
+// Two years of the scenario, with the event `at` on `day` (none when `at` is null).
+void expect_run_in_step(int RunSpec::*at = nullptr, int day = 0)
 {
     ot2test::TempDir dir;
     RunSpec spec;
     spec.folder = dir.path();
+    if (at) spec.*at = day;
     expect_in_step(run_two_machines(spec), spec);
 }
+
+TEST(TwoMachines, StayInStepForTwoYears) { expect_run_in_step(); }
+
+TEST(TwoMachines, StayInStepAfterOneSavesAndBothLoad) { expect_run_in_step(&RunSpec::save_and_load_day, 200); }
+
+TEST(TwoMachines, StayInStepAfterAJoinerTakesTheSnapshotAtAnotherSpeed) { expect_run_in_step(&RunSpec::rejoin_day, 150); }
 
 TEST(TwoMachines, AChangeOnOneMachineShowsOnItsDay)
 {
