@@ -17,3 +17,8 @@ extern int32_t BirodalomHanyBolygo[19];
 
 // 1..18, the range of every per-empire array.
 inline bool empire_in_range(int e) { return e >= 1 && e <= MAX_EMPIRES; }
+// A human player's empire. Rules that concern the player at the keyboard but change the
+// shared game state (infection of the player's colonies, the notice flags of discoveries)
+// hold for every human player, so that every machine of a network game applies them
+// alike; in a single-player game that is the local empire alone.
+inline bool human_player_empire(int e) { return empire_in_range(e) && PlayerKi[e] == 1; }

@@ -71,7 +71,7 @@ int auto_resolve_space_battle(int attacker, int defender, int planet);
 
 // ---- production.cpp ----------------------------------------------------------------------
 
-extern int32_t PlanetProductionFleet[200];
+extern int32_t PlanetProductionFleet[201];
 // The production reserve of each empire, rebuilt every tick.
 extern double ProductionReserve[19];
 // Production speed of computer empires by difficulty 1..4.

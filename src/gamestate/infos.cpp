@@ -1,6 +1,7 @@
 #include "gamestate/infos.h"
 
 #include "gamestate/buildings.h"
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -201,15 +202,18 @@ void clear_planet_info_slot(int p)
 
 bool immunity_roll(int p)
 {
-    if (!valid_planet(p) || Bolygok[p].pTulaj != EN) return false;
+    // Every machine rolls for every human player's colony: the draws and their outcome are
+    // shared state. Only the status lines are the local player's.
+    if (!valid_planet(p) || !human_player_empire(Bolygok[p].pTulaj)) return false;
     BolygoTipus& b = Bolygok[p];
+    bool local = b.pTulaj == EN;
     int h = built_hospitals(p);
     if (b.pLakossag < 2500 * (h + 1)) {
-        if (debug_mode) push_status_line("Immunis", 3);
+        if (debug_mode && local) push_status_line("Immunis", 3);
         return false;
     }
     int r = 2 * (250000 * (h + 1) / b.pLakossag) - 100;
-    if (debug_mode) push_status_line(("Esely: " + std::to_string(r)).c_str(), 3);
+    if (debug_mode && local) push_status_line(("Esely: " + std::to_string(r)).c_str(), 3);
     if (random_range_logged(VIRUS_STREAM, 0, 99, "routines", 3578) < r) return false;
     int level_before = b.pVirusIdo;
     int level = random_range_logged(VIRUS_STREAM, 200, 300, "routines", 3580);

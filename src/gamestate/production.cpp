@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-int32_t PlanetProductionFleet[200] = {};
+int32_t PlanetProductionFleet[201] = {};
 double ProductionReserve[19] = {};
 
 namespace {

@@ -72,9 +72,11 @@ void finish_research(int e, int a)
 
 } // namespace
 
+bool scenario_editing() { return init_scenedit && !multiplayer_game; }
+
 bool labs_allow_research(int e, const InventionRecord& inv)
 {
-    if (e == EN && init_scenedit) return true;
+    if (e == EN && scenario_editing()) return true;
     for (int k = 1; k <= 3; ++k)
         if (inv.lab_levels[k] > 0 && LaborSzint[e][k] < inv.lab_levels[k]) return false;
     return true;
@@ -123,7 +125,7 @@ void update_research()
         } else {
             book_commitment(e, 0);
         }
-        if (init_scenedit) inv.rKutatasAktIdo[e] = static_cast<int32_t>(needed + 10);
+        if (scenario_editing()) inv.rKutatasAktIdo[e] = static_cast<int32_t>(needed + 10);
         if (needed <= static_cast<float>(inv.rKutatasAktIdo[e]) || inv.rProjectAllapot[e] == STATE_DEVELOPED)
             finish_research(e, a);
     }

@@ -54,6 +54,9 @@ float research_difficulty_factor(int difficulty);
 // The empire's laboratory levels meet the invention's requirements; in scenario editing mode
 // ("scenedit") the local empire passes them.
 bool labs_allow_research(int e, const InventionRecord& inv);
+// The developer option "scenedit" is this machine's own: it acts in a single-player game
+// only, since in a network game it would change the shared state on one machine alone.
+bool scenario_editing();
 void update_research();
 void invention_developed(int empire, int invention);
 void update_invention_availability();

@@ -282,7 +282,7 @@ void restore_game_state(const std::vector<uint8_t>& backup)
     save_error_text = cause;
 }
 
-void (*prepare_game_for_load)() = [] { prepare_new_game(0, GAME_LOADED, 0, 0); };
+void (*prepare_game_for_load)() = [] { prepare_new_game(0, GAME_LOADED, 0, 2); };
 
 namespace {
 
@@ -292,7 +292,8 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
 {
     std::vector<uint8_t> backup = backup_game_state();
     // The stream fills an empty game of the loaded kind: what it does not hold starts fresh
-    // instead of staying from the game that ran before.
+    // instead of staying from the game that ran before. The difficulty comes from the
+    // stream, never from this machine's config.
     prepare_game_for_load();
     begin_stream_load(data, size, memory_form);
     bool ok = LoadSaveVariables(LOAD_MODE);
@@ -302,6 +303,7 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
     }
     end_stream();
     if (!ok) restore_game_state(backup);
+    after_game_state_loaded();
     return ok;
 }
 

@@ -89,6 +89,9 @@ int32_t current_local_empire();
 // Around a save or load: the game tick is held, and the clock resynchronised afterwards.
 void begin_game_state_transfer();
 void end_game_state_transfer();
+// After a load, a snapshot or a restored backup: what derives from the loaded state (the
+// game speed of a network game) is set from it, alike on every machine.
+void after_game_state_loaded();
 // After a complete save (the developer's scenario export).
 void after_game_saved(int slot, const char* name);
 // "Failed to save game!" in the message log.

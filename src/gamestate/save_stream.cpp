@@ -239,7 +239,10 @@ void planet_blocks(int v)
         HanyBolygo2 = n2;
     }
     block(Bolygok, (n + 1) * static_cast<int>(sizeof(BolygoTipus)));
-    for (int t = 1; t <= 7; ++t) {
+    // The first per-planet table: the fleet that took each planet's last finished unit.
+    static_assert(sizeof PlanetProductionFleet == 804);
+    value(PlanetProductionFleet);
+    for (int t = 2; t <= 7; ++t) {
         if (t == 5 && v < 89) continue;
         if (t == 7 && v < 94) continue;
         carried(804);
@@ -388,10 +391,12 @@ void stream_body()
         value(ScoreScenario);
     }
 
-    // 3. snapshot only
+    // 3. snapshot only; the joining machine also takes the host's galaxy tick count, whose
+    // remainder times the sensor pass (a loaded game starts it again on every machine)
     if (MPSAVE) {
         value(Multi_ido);
         value(MultiSpeed);
+        value(GameTickCount);
     }
 
     // 4. diplomacy module (serialises itself; no state yet)
@@ -472,7 +477,9 @@ void stream_body()
     carried(76); // BirodalomVisszaSzamlalas
     static_assert(sizeof BirodalomIsmeri == 361);
     value(BirodalomIsmeri);
-    carried_blocks({1444, 76, 4, 4});
+    static_assert(sizeof WarDelay == 1444);
+    value(WarDelay);
+    carried_blocks({76, 4, 4});
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     carried_blocks({76, 76, 76, 76, 76, 76});
@@ -592,6 +599,19 @@ void end_game_state_transfer()
     resync_game_clock();
     screen_transition_active = 0;
     recount_fleet_totals();
+}
+
+void after_game_state_loaded()
+{
+    if (Nehezseg < 1 || Nehezseg > 4) Nehezseg = 2;
+    // The speed of a network game is the one its lobby chose, which the stream carries; the
+    // speed this machine ran at before the load must not stay.
+    if (multiplayer_game) {
+        int32_t locked = game_speed_locked;
+        game_speed_locked = 0;
+        set_game_speed(1);
+        game_speed_locked = locked;
+    }
 }
 
 void after_game_saved(int slot, const char* name)

@@ -77,17 +77,32 @@ void meet(int k, int other)
 
 bool discovered(int k, const BolygoTipus& p) { return p.pFelderites[k] != 0; }
 
+// The notice flags of planets and fleets wait for a human player to see them. Every
+// machine applies this for every human player, so the flags and the story calls stay
+// shared state; the local player's own notices come from meet().
+bool awaits_notice(int k, bool flag) { return flag && human_player_empire(k); }
+
 // Empire k sees planet p: marks it discovered and meets its owner.
 void discover(int k, int planet)
 {
     BolygoTipus& p = Bolygok[planet];
-    if (discovered(k, p) && !(k == EN && p.pKellSzolniFelfedezeskor)) return;
+    bool notice = awaits_notice(k, p.pKellSzolniFelfedezeskor);
+    if (discovered(k, p) && !notice) return;
     p.pFelderites[k] = 1;
-    if (k == EN && p.pKellSzolniFelfedezeskor) {
+    if (notice) {
         p.pKellSzolniFelfedezeskor = 0;
-        Story_ArrivedToRadarRangeBolygo(EN, planet);
+        Story_ArrivedToRadarRangeBolygo(k, planet);
     }
     meet(k, p.pTulaj);
+}
+
+// The scout fleet's sight and the used wormhole ends are shown to every human player, on
+// every machine alike (fLathato is shared state).
+template <class F>
+void for_each_human_player(F&& apply)
+{
+    for (int e = 1; e <= MAX_EMPIRES; ++e)
+        if (human_player_empire(e)) apply(e);
 }
 
 void compute_speeds_and_radars(int* beacons, int& beacon_count)
@@ -197,14 +212,14 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
             if (cloaked && owner_ok(G.fTulaj) && sensor_radius(G.fTulaj) < 50) reach /= 25;
             if (distance2(F.fX, F.fY, G.fX, G.fY) >= reach) continue;
             if (owner_ok(G.fTulaj)) F.fLathato[G.fTulaj] = 1;
-            if (watchers[i] == story_scout_fleet && owner_ok(EN)) F.fLathato[EN] = 1;
+            if (watchers[i] == story_scout_fleet) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
         }
+        if (f == story_scout_fleet && !(F.flags & FLEET_HIDDEN)) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
+        for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)
+            for (const WormholeEnd& end : Wormholes[w].ends)
+                if (end.fleet == f && end.zero) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
+        // The alarm is the local player's alone.
         if (owner_ok(EN)) {
-            if (f == story_scout_fleet && !(F.flags & FLEET_HIDDEN)) F.fLathato[EN] = 1;
-            for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)
-                for (const WormholeEnd& end : Wormholes[w].ends)
-                    if (end.fleet == f && end.zero) F.fLathato[EN] = 1;
-
             if (F.fLathato[EN] && !before[EN] && F.fMozgasTipus == MOVE_ATTACK && owner != 0 &&
                 F.fAzonosito != NOT_AN_ALARM) {
                 int target = static_cast<int>(F.fCelX);
@@ -220,7 +235,7 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
         for (int e = 1; e <= ProgramPlayers && e <= MAX_PLAYER_EMPIRES; ++e) {
             bool tell = F.special_flags & FSPEC_KELL_SZOLNI;
             if (!F.fLathato[e] || (before[e] && !tell)) continue;
-            if (tell && e == EN) {
+            if (awaits_notice(e, tell)) {
                 F.special_flags &= static_cast<uint8_t>(~FSPEC_KELL_SZOLNI);
                 Story_ArrivedToRadarRangeFleet(e, f);
             }
@@ -238,7 +253,7 @@ void discover_planets(const int* watchers, int watcher_count)
             int level = radar_level(b);
             int o = level > 0 ? planet_observer(b) : 0;
             if (!o) continue;
-            bool interested = !discovered(o, target) || (o == EN && target.pKellSzolniFelfedezeskor) ||
+            bool interested = !discovered(o, target) || awaits_notice(o, target.pKellSzolniFelfedezeskor) ||
                               allies[o].count > 1 || level > 1;
             float d = distance2(target.px, target.py, b.px, b.py);
             if (!interested || d >= planet_reach(o, level)) continue;
@@ -250,11 +265,11 @@ void discover_planets(const int* watchers, int watcher_count)
             const FleetRecord& G = Flottak[g];
             int o = G.fTulaj;
             if (!owner_ok(o)) continue;
-            bool interested = !discovered(o, Bolygok[p]) || (o == EN && Bolygok[p].pKellSzolniFelfedezeskor) ||
+            bool interested = !discovered(o, Bolygok[p]) || awaits_notice(o, Bolygok[p].pKellSzolniFelfedezeskor) ||
                               g == story_scout_fleet;
             if (!interested || distance2(Bolygok[p].px, Bolygok[p].py, G.fX, G.fY) >= G.fRadar * G.fRadar) continue;
             discover(o, p);
-            if (g == story_scout_fleet && owner_ok(EN)) discover(EN, p);
+            if (g == story_scout_fleet) for_each_human_player([&](int e) { discover(e, p); });
         }
     }
 }

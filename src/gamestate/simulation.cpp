@@ -2,6 +2,7 @@
 
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
+#include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -14,6 +15,7 @@
 #include "shell/routines.h"
 #include "shell/options.h"
 #include "shell/topbar.h"
+#include "story/story.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -192,5 +194,21 @@ uint64_t game_state_hash()
     for (int e = 1; e <= MAX_EMPIRES; ++e) mix(h, &empire_money[e].money_balance, 1);
     mix(h, &GameTime, 1);
     mix(h, RandomStreams, RANDOM_STREAM_COUNT);
+    return h;
+}
+
+uint64_t shared_state_hash()
+{
+    int32_t local = EN;
+    EN = 0; // the stream carries the local empire; it is the one thing machines differ in
+    uint64_t h = game_state_hash();
+    EN = local;
+    mix(h, &GameTickCount, 1);
+    mix(h, &IdoSpeed, 1);
+    mix(h, &Nehezseg, 1);
+    mix(h, PlanetProductionFleet, sizeof PlanetProductionFleet / sizeof PlanetProductionFleet[0]);
+    mix(h, &WarDelay[0][0], sizeof WarDelay / sizeof WarDelay[0][0]);
+    mix(h, &WormholeCount, 1);
+    mix(h, Wormholes, sizeof Wormholes / sizeof Wormholes[0]);
     return h;
 }

@@ -40,3 +40,9 @@ extern int simulation_tick;
 // FNV-1a hash of the saved game-state stream and of the planet, fleet, ship and unit
 // tables, money, calendar and random streams.
 uint64_t game_state_hash();
+
+// The hash of what every machine of a network game must hold alike: game_state_hash with
+// the local empire left out, and the tick counter, derived tables and speed that the
+// galaxy step reads. Two machines in step give the same value whatever their local
+// empire and options.
+uint64_t shared_state_hash();

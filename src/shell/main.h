@@ -137,6 +137,12 @@ extern int paused_colony_counter;
 extern uint8_t game_just_loaded;
 
 void update_game();
+// One 50 ms game tick of the update; false when the lockstep now waits for data. The
+// update calls it as its clock allows; headless drivers call it directly.
+bool game_tick();
+// Whether the day's computer-player step runs: the developer option "ai" switches it off in
+// a single-player game only, as it is each machine's own.
+bool computer_players_run();
 void update_game_guarded();
 void resync_game_clock();
 // Both clocks at the tick count rounded down to a multiple of 50 ms.

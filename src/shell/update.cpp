@@ -83,7 +83,7 @@ void full_tick()
     if (autosave_on_new_day()) {
         if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
         update_empire_strengths();
-        if (!ai_disabled) run_ai_players();
+        if (computer_players_run()) run_ai_players();
         process_spies();
         computer_diplomacy_tick();
     }
@@ -99,7 +99,10 @@ void full_tick()
     check_victory();
 }
 
-// One 50 ms game tick; false when the lockstep now waits for data.
+} // namespace
+
+bool computer_players_run() { return !ai_disabled || multiplayer_game; }
+
 bool game_tick()
 {
     if (GameTime != 0 || Multi_ido != 0) {
@@ -148,8 +151,6 @@ bool game_tick()
     }
     return true;
 }
-
-} // namespace
 
 void update_game()
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int P = 3;
@@ -19,6 +21,8 @@ protected:
         HanyBolygo = 5;
         for (int p = 0; p <= HanyBolygo; ++p) Bolygok[p] = BolygoTipus{};
         EN = 2;
+        std::memcpy(saved_ki_, PlayerKi, sizeof saved_ki_);
+        for (int e = 1; e <= MAX_EMPIRES; ++e) PlayerKi[e] = e == EN ? 1 : 2;
         Bolygok[P].pTulaj = 2;
         clear_info_strings();
         info_strings[0] = {0, 0, "placeholder"};
@@ -27,7 +31,12 @@ protected:
         info_string_count = 3;
         StoryAdat = {};
     }
-    void TearDown() override { clear_info_strings(); }
+    void TearDown() override
+    {
+        clear_info_strings();
+        std::memcpy(PlayerKi, saved_ki_, sizeof saved_ki_);
+    }
+    uint8_t saved_ki_[MAX_EMPIRES + 1] = {};
     int used_slots()
     {
         int n = 0;
@@ -107,11 +116,28 @@ TEST_F(PlanetInfos, InfectionRollByPopulation)
     }
 }
 
-TEST_F(PlanetInfos, OnlyTheLocalEmpireIsInfected)
+TEST_F(PlanetInfos, OnlyHumanPlayersColoniesAreInfectedAndEveryMachineRollsAlike)
 {
     Bolygok[P].pTulaj = 4;
     Bolygok[P].pLakossag = 10000;
-    EXPECT_FALSE(immunity_roll(P));
+    reseed_random_streams(7);
+    EXPECT_FALSE(immunity_roll(P)) << "a computer player's colony";
+    EXPECT_EQ(RandomStreams[VIRUS_STREAM], (reseed_random_streams(7), RandomStreams[VIRUS_STREAM])) << "no draw";
+
+    // Empire 4 is a human player of a network game: its machine and every other one roll
+    // the same draws with the same outcome.
+    PlayerKi[4] = 1;
+    int32_t level[2], stream[2];
+    for (int local : {4, 2}) {
+        EN = local;
+        Bolygok[P].pVirusIdo = 0;
+        reseed_random_streams(7);
+        EXPECT_TRUE(immunity_roll(P)) << "seen from the machine of empire " << local;
+        level[local == 4 ? 0 : 1] = Bolygok[P].pVirusIdo;
+        stream[local == 4 ? 0 : 1] = RandomStreams[VIRUS_STREAM];
+    }
+    EXPECT_EQ(level[0], level[1]);
+    EXPECT_EQ(stream[0], stream[1]);
 }
 
 TEST_F(PlanetInfos, VirusEndWithoutAnOutbreakIsNotFatal)

@@ -10,6 +10,7 @@
 #include "shell/routines.h"
 #include "save_fixture.h"
 #include "shell/messageline.h"
+#include "story/story.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,7 @@ TEST_F(SaveFileTest, BareFormBodyIsRead)
 
 TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
 {
+    GameTickCount = 77;
     GameTime = 600;
     Multi_ido = 1234;
     MultiSpeed = 3;
@@ -505,8 +507,8 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
     std::vector<uint8_t> snapshot_stream;
     ASSERT_TRUE(inflate_stream(block.data() + 8, block.size() - 8, get32(block, 4), snapshot_stream));
     std::vector<uint8_t> slot_stream = current_stream();
-    // Multi_ido and MultiSpeed: two more blocks.
-    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 16);
+    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks.
+    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24);
 
     GameTime = 0;
     Multi_ido = 0;
@@ -516,7 +518,45 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
     EXPECT_EQ(GameTime, 600);
     EXPECT_EQ(Multi_ido, 1234);
     EXPECT_EQ(MultiSpeed, 3);
+    EXPECT_EQ(GameTickCount, 77);
     EXPECT_EQ(EN, 3); // the receiver becomes the local empire
+}
+
+TEST_F(SaveFileTest, ALoadTakesWhatTheGameSharesFromTheStreamNotFromThisMachine)
+{
+    build_full_game(20, 10);
+    Nehezseg = 1;
+    WarDelay[3][5] = 777; // raised by a peace
+    PlanetProductionFleet[4] = 6;
+    ProgramSebesseg = 2;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(save_game_to_bytes("shared", file)) << save_error_text;
+    std::vector<uint8_t> block = pack_game_state(2);
+
+    // Another machine: its config says difficulty 4, it ran at another speed.
+    ConfigStringList saved_config = config_strings;
+    config_strings = ConfigStringList{};
+    config_strings.names[0] = "Difficulty";
+    config_strings.values[0] = "4";
+    config_strings.count = 1;
+    for (bool snapshot : {false, true}) {
+        multiplayer_game = 1;
+        ProgramSebesseg = 1;
+        IdoSpeed = 8;
+        WarDelay[3][5] = 0;
+        PlanetProductionFleet[4] = 0;
+        bool ok = snapshot ? unpack_game_state(block.data(), block.size()) == 1
+                           : load_game_from_bytes(file.data(), file.size());
+        ASSERT_TRUE(ok) << save_error_text;
+        EXPECT_EQ(Nehezseg, 1) << snapshot;
+        EXPECT_EQ(WarDelay[3][5], 777) << snapshot;
+        EXPECT_EQ(PlanetProductionFleet[4], 6) << snapshot;
+        EXPECT_EQ(IdoSpeed, 16) << "the loaded network game's speed, " << snapshot;
+    }
+    config_strings = saved_config;
+    multiplayer_game = 0;
+    ProgramSebesseg = 1;
+    set_game_speed(1);
 }
 
 TEST_F(SaveFileTest, DamagedSnapshotsAreRefused)

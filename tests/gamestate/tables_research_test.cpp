@@ -280,4 +280,24 @@ TEST_F(ResearchCommands, ScenarioEditingLetsTheLocalEmpirePassItsLaboratories)
     EN = saved_en;
 }
 
+TEST_F(ResearchCommands, ScenarioEditingDoesNothingInANetworkGame)
+{
+    // One machine of a network game has the option on: it must act as the others do.
+    Talalmanyok[22].rProjectAllapot[2] = STATE_AVAILABLE;
+    Talalmanyok[22].lab_levels[2] = 3;
+    const int saved_en = EN;
+    EN = 2;
+    init_scenedit = 1;
+    multiplayer_game = 1;
+    run(lstest::encode(42, 2, {lstest::int_field(22)}));
+    EXPECT_EQ(ResearchAktFejlesztett[2], 0) << "the laboratories still count";
+    researching(2, 5, 0, 0);
+    fund(2, 1000000);
+    update_research();
+    EXPECT_NE(Talalmanyok[20].rProjectAllapot[2], STATE_DEVELOPED) << "research is not finished at once";
+    multiplayer_game = 0;
+    init_scenedit = 0;
+    EN = saved_en;
+}
+
 } // namespace

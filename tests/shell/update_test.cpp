@@ -1,5 +1,6 @@
 #include "loop_support.h"
 #include "shell/options.h"
+#include "shell/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,19 @@ TEST(FrameUpdate, ClocksStartOnAMultipleOf50)
     EXPECT_EQ(game_tick_clock % 50, 0);
     EXPECT_EQ(game_tick_clock, input_step_clock);
     EXPECT_LE(static_cast<int>(platform::tick_count()) - game_tick_clock, 49);
+}
+
+TEST(FrameUpdate, TheAiOptionHoldsTheComputerPlayersInASinglePlayerGameOnly)
+{
+    struct Case {
+        uint8_t off, multiplayer;
+        bool run;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        ai_disabled = c.off;
+        multiplayer_game = c.multiplayer;
+        EXPECT_EQ(computer_players_run(), c.run) << int(c.off) << " " << int(c.multiplayer);
+    }
+    ai_disabled = 0;
+    multiplayer_game = 0;
 }

@@ -1,0 +1,484 @@
+#include "two_machines.h"
+
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/newgame.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "gamestate/units.h"
+#include "net/multipl.h"
+#include "net/sock1.h"
+#include "platform/fs.h"
+#include "shell/file.h"
+#include "shell/main.h"
+#include "shell/options.h"
+#include "shell/routines.h"
+#include "test_support.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace twomachines {
+
+namespace {
+
+constexpr auto STALL_LIMIT = std::chrono::seconds(120);
+
+// A GameSocket over one end of a Unix socket pair: the byte stream between two processes.
+class PairSocket : public GameSocket {
+public:
+    explicit PairSocket(int fd) : fd_(fd)
+    {
+        int size = 1 << 20;
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    ~PairSocket() override { Close(); }
+    int SendData(int count, const void* bytes) override
+    {
+        send_failed = socket_send_failed = false;
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        while (fd_ >= 0 && count > 0) {
+            ssize_t n = ::send(fd_, p, static_cast<size_t>(count), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                send_failed = socket_send_failed = true;
+                return errno;
+            }
+            p += n;
+            count -= static_cast<int>(n);
+        }
+        return 0;
+    }
+    bool is_connected() const override { return fd_ >= 0 && !peer_closed_; }
+    void Close() override
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // Hands everything that arrived to the listener, waiting up to `wait_ms` for the first byte.
+    void deliver(int wait_ms)
+    {
+        if (fd_ < 0 || peer_closed_) return;
+        pollfd pfd{fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, wait_ms) <= 0) return;
+        static uint8_t block[1 << 16];
+        for (;;) {
+            ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+            if (n > 0) {
+                if (listener) listener->on_data_received(static_cast<int>(n), block);
+                continue;
+            }
+            if (n == 0) {
+                peer_closed_ = true;
+                if (listener) listener->on_connection_closed();
+            }
+            return;
+        }
+    }
+
+private:
+    int fd_;
+    bool peer_closed_ = false;
+};
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <class T>
+uint64_t hash_of(const T* data, size_t count)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < sizeof(T) * count; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+const int32_t FIRST_DAY = game_date(2327, 3, 12, 0) / GAME_TIME_PER_DAY;
+int scenario_day() { return GameTime / GAME_TIME_PER_DAY - FIRST_DAY; }
+
+// One machine: everything here runs in the machine's own process.
+class Machine {
+public:
+    Machine(const RunSpec& spec, int number, int fd) : spec_(spec), number_(number), fd_(fd) {}
+
+    void run()
+    {
+        // Each machine in a copy of the game folder of its own: its logs and files stay apart.
+        std::string own = file(number_ == 1 ? "machine1" : "machine2");
+        if (::chdir(own.c_str()) != 0) throw Failure("cannot enter " + own);
+        if (std::getenv("OT2_TWO_MACHINES_LOGS")) {
+            nolog = 0;
+            singlelog = 1;
+            loglevel = 10;
+            open_log_files();
+        }
+        LanguageId = 1; // the sample folder's texts are English
+        open_data_archives();
+        local_settings();
+        new_network_game();
+        connect();
+        MultiStartGame(false);
+        note_start();
+        int queued = scenario_day() - 1;
+        int recorded = scenario_day();
+        bool desynced = false;
+        while (true) {
+            if (scenario_day() != queued) {
+                queued = scenario_day();
+                queue_scenario_commands(EN, queued);
+            }
+            if (number_ == 2 && !desynced && scenario_day() == spec_.desync_day) {
+                RandomStreams[8] += 1;
+                desynced = true;
+            }
+            socket_->deliver(0);
+            if (!game_tick()) wait_for_data();
+            if (scenario_day() == recorded) continue;
+            recorded = scenario_day();
+            note_day(recorded);
+            if (recorded >= spec_.days) break;
+            if (recorded == spec_.save_and_load_day) save_and_load();
+            if (recorded == spec_.rejoin_day) rejoin();
+        }
+        finish();
+    }
+
+private:
+    const RunSpec& spec_;
+    int number_;
+    int fd_;
+    PairSocket* socket_ = nullptr;
+    std::unique_ptr<MultiPlayer> connection_;
+    std::FILE* days_ = nullptr;
+    Activity activity_;
+    int ships_at_start_ = 0, discovered_at_start_ = 0;
+    std::vector<std::pair<float, float>> positions_;
+
+    std::string file(const char* name) const { return spec_.folder + "/" + name; }
+
+    // What each player's own computer brings: its config's difficulty and developer options.
+    void local_settings()
+    {
+        config_strings = ConfigStringList{};
+        bool odd = spec_.local_settings_differ && number_ == 2;
+        config_strings.names[0] = "Difficulty";
+        config_strings.values[0] = odd ? "4" : "1";
+        config_strings.count = 1;
+        init_scenedit = odd ? 1 : 0;
+        ai_disabled = odd ? 1 : 0;
+        autosave_enabled = 0;
+    }
+
+    // The state the start lobby leaves: two human players, empires 1 and 2, and two
+    // computer players; machine 1 hosts.
+    void lobby_state()
+    {
+        multiplayer_game = 1;
+        EN = number_;
+        SuperVisor = number_ == 1;
+        ServerBirodalom = 1;
+        ProgramPlayers = ProgramPlayers2 = MAX_PLAYER_EMPIRES;
+        ProgramSebesseg = 1;
+        for (int e = 1; e <= MAX_EMPIRES; ++e) {
+            PlayerKi[e] = e <= 2 ? 1 : 2;
+            PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
+            BirodalomEl[e] = e <= MAX_PLAYER_EMPIRES;
+        }
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) PlayerHanyasKliens[e] = -2;
+        PlayerHanyasKliens[1] = 0;
+        PlayerHanyasKliens[2] = 1;
+        std::snprintf(PlayerNames[1], sizeof PlayerNames[1], "Ada");
+        std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Bo");
+    }
+
+    void new_network_game()
+    {
+        lobby_state();
+        HanyGepiJatekos = 3;
+        StartMode = 0;
+        StartTechLevel = 0;
+        PlanetCountSetting = 60;
+        StartMoneySetting = 50000;
+        prepare_new_game(spec_.seed, GAME_CUSTOM, 0, 2);
+        set_up_scenario();
+    }
+
+    void connect()
+    {
+        auto socket = std::make_unique<PairSocket>(fd_);
+        socket_ = socket.get();
+        connection_ = std::make_unique<MultiPlayer>(std::move(socket));
+        connection_->my_id = 1;
+        if (number_ == 1) {
+            MultiList[0] = connection_.get();
+            connection_->list_index = 0;
+            MultiListNum = 1;
+        } else {
+            MultiServer = connection_.get();
+        }
+    }
+
+    // As the update does while the lockstep waits: poll, step, until the data is there.
+    void wait_for_data()
+    {
+        auto start = std::chrono::steady_clock::now();
+        while (lockstep_wait) {
+            socket_->deliver(20);
+            run_lockstep_step();
+            if (std::chrono::steady_clock::now() - start > STALL_LIMIT)
+                throw Failure("stalled waiting for tick data at " + std::to_string(Multi_ido));
+        }
+    }
+
+    // The other machine's file of this moment, once it is complete.
+    std::vector<uint8_t> await_file(const std::string& path)
+    {
+        auto start = std::chrono::steady_clock::now();
+        while (::access(path.c_str(), R_OK) != 0) {
+            socket_->deliver(20);
+            if (std::chrono::steady_clock::now() - start > STALL_LIMIT) throw Failure("no file " + path);
+        }
+        std::string bytes = ot2test::read_file(path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    void publish(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        if (!platform::write_file_atomic(path, bytes.data(), bytes.size())) throw Failure("cannot write " + path);
+    }
+
+    void save_and_load()
+    {
+        std::string path = file("shared.sav");
+        if (number_ == 1) {
+            std::vector<uint8_t> bytes;
+            if (!save_game_to_bytes("two machines", bytes)) throw Failure("save failed: " + save_error_text);
+            publish(path, bytes);
+        }
+        std::vector<uint8_t> bytes = await_file(path);
+        if (!load_game_from_bytes(bytes.data(), bytes.size())) throw Failure("load failed: " + save_error_text);
+        // A network game's load keeps each machine's own player.
+        EN = number_;
+        note_start();
+    }
+
+    void rejoin()
+    {
+        std::string path = file("joiner.snapshot");
+        if (number_ == 1) {
+            publish(path, pack_game_state(2));
+            return;
+        }
+        // The joining computer ran another game at another speed before.
+        prepare_new_game(spec_.seed + 99, GAME_CUSTOM, 0, 0);
+        multiplayer_game = 0;
+        if (spec_.local_settings_differ) set_game_speed(3);
+        multiplayer_game = 1;
+        if (spec_.local_settings_differ) ProgramSebesseg = 2;
+        std::vector<uint8_t> block = await_file(path);
+        if (!unpack_game_state(block.data(), block.size())) throw Failure("snapshot refused: " + save_error_text);
+        note_start();
+    }
+
+    int ships_in_use() const
+    {
+        int n = 0;
+        for (int s = 1; s <= ShipCount; ++s) n += ShipList[s].design != ENTRY_FREE;
+        return n;
+    }
+    int discoveries() const
+    {
+        int n = 0;
+        for (int p = 1; p <= HanyBolygo; ++p) n += (Bolygok[p].pFelderites[1] != 0) + (Bolygok[p].pFelderites[2] != 0);
+        return n;
+    }
+
+    void note_start()
+    {
+        ships_at_start_ = ships_in_use() - activity_.ships_built;
+        discovered_at_start_ = discoveries() - activity_.planets_discovered;
+        positions_.assign(static_cast<size_t>(FleetCount) + 1, {0.0f, 0.0f});
+        for (int f = 1; f <= FleetCount; ++f) positions_[f] = {Flottak[f].fX, Flottak[f].fY};
+    }
+
+    void note_day(int day)
+    {
+        if (!days_) days_ = std::fopen(file(number_ == 1 ? "machine1.days" : "machine2.days").c_str(), "wb");
+        DayHash d{day, shared_state_hash(), {}};
+        d.parts[0] = hash_of(Bolygok, static_cast<size_t>(HanyBolygo) + 1);
+        d.parts[1] = hash_of(Flottak, static_cast<size_t>(FleetCount) + 1);
+        d.parts[2] = hash_of(ShipList, static_cast<size_t>(ShipCount) + 1);
+        d.parts[3] = hash_of(empire_money, MAX_EMPIRES + 1);
+        d.parts[4] = hash_of(RandomStreams, RANDOM_STREAM_COUNT);
+        d.parts[5] = hash_of(&GameTickCount, 1);
+        std::fwrite(&d, sizeof d, 1, days_);
+        std::fflush(days_);
+
+        if (positions_.size() < static_cast<size_t>(FleetCount) + 1) positions_.resize(FleetCount + 1, {0.0f, 0.0f});
+        int virus = 0;
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f)) continue;
+            const FleetRecord& F = Flottak[f];
+            if ((F.fTulaj == 1 || F.fTulaj == 2) && (F.fX != positions_[f].first || F.fY != positions_[f].second))
+                ++activity_.fleets_moved;
+            positions_[f] = {F.fX, F.fY};
+            virus += (F.special_flags & FSPEC_VIRUS) != 0;
+        }
+        if (virus > activity_.virus_fleets) activity_.virus_fleets = virus;
+        for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)
+            if (Wormholes[w].ends[0].zero) {
+                ++activity_.wormhole_jumps;
+                break;
+            }
+        activity_.ships_built = ships_in_use() - ships_at_start_;
+        activity_.planets_discovered = discoveries() - discovered_at_start_;
+    }
+
+    // The host stays until the client has taken its last data.
+    void finish()
+    {
+        if (days_) std::fclose(days_);
+        if (number_ == 2) {
+            socket_->Close();
+            return;
+        }
+        auto start = std::chrono::steady_clock::now();
+        while (socket_->is_connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) socket_->deliver(20);
+    }
+
+public:
+    const Activity& activity() const { return activity_; }
+};
+
+void write_end(const std::string& path, const Activity& a, const std::string& failure)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
+        << a.planets_discovered << '\n'
+        << failure;
+}
+
+MachineRun read_run(const std::string& folder, int number, int status)
+{
+    MachineRun run;
+    std::string days = ot2test::read_file(folder + (number == 1 ? "/machine1.days" : "/machine2.days"));
+    run.days.resize(days.size() / sizeof(DayHash));
+    if (!run.days.empty()) std::memcpy(run.days.data(), days.data(), run.days.size() * sizeof(DayHash));
+    std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
+    Activity& a = run.activity;
+    if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered))
+        run.failure = "ended without a report";
+    std::string rest;
+    std::getline(end, rest);
+    std::getline(end, rest, '\0');
+    if (!rest.empty()) run.failure = rest;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        run.failure += " (process status " + std::to_string(status) + ")";
+    return run;
+}
+
+} // namespace
+
+std::array<MachineRun, 2> run_two_machines(const RunSpec& spec)
+{
+    // The machines read the game's texts from the sample game folder.
+    for (const char* own : {"/machine1", "/machine2"}) ot2test::copy_tree(OT2_SAMPLE_DIR, spec.folder + own);
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
+    std::fflush(nullptr);
+    pid_t pids[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        pids[k] = ::fork();
+        if (pids[k] != 0) continue;
+        ::close(fds[1 - k]);
+        std::string failure;
+        Activity activity;
+        try {
+            ot2test::CatchFatalErrors fatal;
+            Machine m(spec, k + 1, fds[k]);
+            try {
+                m.run();
+            } catch (...) {
+                activity = m.activity();
+                throw;
+            }
+            activity = m.activity();
+        } catch (const FatalErrorException& e) {
+            failure = "fatal error: " + e.message;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
+        close_log_files();
+        write_end(spec.folder + (k == 0 ? "/machine1.end" : "/machine2.end"), activity, failure);
+        ::_exit(0);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::array<MachineRun, 2> runs;
+    for (int k = 0; k < 2; ++k) {
+        int status = -1;
+        if (pids[k] > 0) ::waitpid(pids[k], &status, 0);
+        runs[k] = read_run(spec.folder, k + 1, status);
+    }
+    // To compare the machines' logs after a failure: OT2_TWO_MACHINES_LOGS=folder.
+    if (const char* logs = std::getenv("OT2_TWO_MACHINES_LOGS"))
+        for (const char* own : {"/machine1", "/machine2"}) {
+            std::filesystem::create_directories(std::string(logs) + own);
+            for (const char* name : {"/prglog.!", "/multilog.!", "/syslog.!"})
+                std::filesystem::copy_file(spec.folder + own + name, std::string(logs) + own + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+    return runs;
+}
+
+const char* const part_names[STATE_PARTS] = {"planets", "fleets", "ships", "money", "random streams", "tick count"};
+
+std::string describe_difference(const std::array<MachineRun, 2>& runs)
+{
+    int day = first_difference(runs);
+    if (day < 0) return "";
+    std::string out = "day " + std::to_string(day) + ":";
+    for (size_t i = 0; i < runs[0].days.size() && i < runs[1].days.size(); ++i) {
+        const DayHash& a = runs[0].days[i];
+        const DayHash& b = runs[1].days[i];
+        if (a.day != day) continue;
+        for (int k = 0; k < STATE_PARTS; ++k)
+            if (a.parts[k] != b.parts[k]) out += std::string(" ") + part_names[k];
+    }
+    return out;
+}
+
+int first_difference(const std::array<MachineRun, 2>& runs)
+{
+    const auto& a = runs[0].days;
+    const auto& b = runs[1].days;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i].day != b[i].day || a[i].hash != b[i].hash) return a[i].day;
+    if (a.size() != b.size()) return (a.size() < b.size() ? b : a)[std::min(a.size(), b.size())].day;
+    return -1;
+}
+
+} // namespace twomachines

@@ -1,0 +1,80 @@
+// Two machines of one 2-human network game, each in a process of its own, joined by a
+// socket pair that carries the real tick exchange. Each machine runs the program's own
+// game tick, plays its empire's scripted commands and records a hash of the shared game
+// state every game day; the test compares the two records.
+//
+// Why processes: the game state is hundreds of process-wide tables. Swapping them between
+// two machines in one process would need a list that every later feature must extend,
+// and a table missing from it makes two machines share memory and agree by accident. A
+// forked process owns a whole copy of every table without any list, and the two machines
+// run in parallel.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace twomachines {
+
+constexpr int TWO_YEARS = 720; // game days
+
+struct RunSpec {
+    int seed = 4711;
+    int days = TWO_YEARS;
+    std::string folder; // where the machines leave their files (saves, records)
+    // At the end of this day machine 1 saves the game and both machines load it.
+    int save_and_load_day = -1;
+    // At the end of this day machine 2 throws its game away and takes machine 1's
+    // snapshot, as a player joining the running game does.
+    int rejoin_day = -1;
+    // On this day machine 2 changes the shared state on its own (the harness's own check).
+    int desync_day = -1;
+    // Each machine's local settings differ (difficulty in its config, developer options,
+    // game speed before a join), as two players' computers do.
+    bool local_settings_differ = true;
+};
+
+// The shared-state hash of a day, and hashes of its main tables to tell where two
+// machines part (see part_names).
+constexpr int STATE_PARTS = 6;
+struct DayHash {
+    int32_t day;
+    uint64_t hash;
+    uint64_t parts[STATE_PARTS];
+};
+extern const char* const part_names[STATE_PARTS];
+
+// What one machine saw of the scenario, to prove that things happened.
+struct Activity {
+    int32_t fleets_moved = 0;      // fleets of empires 1 and 2 away from where they started
+    int32_t ships_built = 0;       // ships added since the start
+    int32_t virus_fleets = 0;      // fleets that carried the virus at some day's end
+    int32_t wormhole_jumps = 0;    // days on which a wormhole end had been used
+    int32_t planets_discovered = 0; // discoveries of empires 1 and 2 since the start
+};
+
+struct MachineRun {
+    std::vector<DayHash> days;
+    Activity activity;
+    std::string failure; // empty when the machine ran to the end
+};
+
+std::array<MachineRun, 2> run_two_machines(const RunSpec& spec);
+
+// The first day whose hashes differ; -1 when every recorded day agrees (and both
+// recorded the same days).
+int first_difference(const std::array<MachineRun, 2>& runs);
+// "day N: planets fleets" for the first day that differs; empty when none.
+std::string describe_difference(const std::array<MachineRun, 2>& runs);
+
+// ---- the scenario (two_machine_scenario.cpp) ----------------------------------------------
+// Later features add their set-up and commands there.
+
+// Runs on both machines after the new game is prepared and before its first tick: changes
+// the shared state the same way on both.
+void set_up_scenario();
+// Queues the commands that `empire`'s player gives on game day `day` (0 = the first day);
+// each machine queues only its own empire's.
+void queue_scenario_commands(int empire, int day);
+
+} // namespace twomachines
