@@ -47,7 +47,8 @@ extern int BuildingCapacity[201];
 void reset_building_tables();
 
 int build_on_planet(int planet, int kind, bool instant, float x, float y, int damage_percent);
-int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent);
+// Places the kind at a free site found at or near (x, y); x below 0 searches anywhere.
+int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent, float x = -1, float y = -1);
 void remove_planet_object(int planet, int index);
 void damage_planet_object(int planet, int index, int damage, bool no_ground_war, int extra);
 int count_planet_objects(int planet, int kind, bool only_active);
