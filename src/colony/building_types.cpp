@@ -4,6 +4,9 @@
 
 #include "gamestate/design_stats.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/buildings.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "gamestate/save.h"
 
@@ -160,6 +163,16 @@ void reset_colony_statistics()
     std::memset(PreviousResearchCentres, 0, sizeof PreviousResearchCentres);
     for (int32_t& s : PreviousSpyCentres) s = 1;
     std::memset(PreviousTradePorts, 0, sizeof PreviousTradePorts);
+}
+
+void recount_trade_ports()
+{
+    std::memset(EmpireTradePorts, 0, sizeof EmpireTradePorts);
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+        int o = Bolygok[p].pTulaj;
+        if (o < 1 || o > MAX_PLAYER_EMPIRES || !Buildings[p]) continue;
+        for (int i = 1; i <= BuildingCount[p]; ++i) EmpireTradePorts[o] += Buildings[p][i].eTipus == 50;
+    }
 }
 
 // ---- saved-game blocks ----------------------------------------------------------------------

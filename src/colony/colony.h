@@ -87,6 +87,9 @@ bool serialise_colony_spy_tables(int mode);
 bool serialise_colony_planet_tables(int mode, int version);
 bool serialise_colony_research_centres(int mode);
 bool serialise_colony_conquests(int mode);
+// The trade ports are not saved: a loaded game counts them from its buildings, as the
+// all-planet evaluation that saved it did.
+void recount_trade_ports();
 
 // ---- the colony step's parts ----------------------------------------------------------------
 

@@ -26,7 +26,6 @@ int32_t PlanetWeather[201] = {};
 
 namespace {
 
-constexpr uint8_t SWITCHED_OFF = 0x20;
 constexpr uint8_t NO_PEOPLE = 0x40;
 
 bool is_defence_kind(int t) { return t >= 28 && t <= 43; }
@@ -226,11 +225,11 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
             continue;
         }
         const BuildingTypeRecord& type = BuildingType[t];
-        if (!human) b.flags &= static_cast<uint8_t>(~SWITCHED_OFF);
+        if (!human) b.flags &= static_cast<uint8_t>(~BUILDING_SWITCHED_OFF);
         bool damaged = !is_defence_kind(t) && 2 * static_cast<int64_t>(b.eDamage) > type.bHitPoints;
         if (damaged) b.flags |= BUILDING_TOO_DAMAGED;
         else b.flags &= static_cast<uint8_t>(~BUILDING_TOO_DAMAGED);
-        if (damaged || (b.flags & SWITCHED_OFF)) {
+        if (damaged || (b.flags & BUILDING_SWITCHED_OFF)) {
             b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
             continue;
         }

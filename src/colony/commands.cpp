@@ -3,6 +3,7 @@
 #include "colony/colony.h"
 
 #include "gamestate/buildings.h"
+#include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -18,54 +19,13 @@
 
 namespace {
 
-const char* log_text(int type)
-{
-    switch (type) {
-    case 31: return "Command arrived: Epulet epitese";
-    case 32: return "Command arrived: Epulet lebontasa";
-    case 33: return "Command arrived: Epulet repair on/off";
-    case 34: return "Command arrived: Tank move";
-    case 35: return "Command arrived: Tank add waypoint";
-    case 36: return "Command arrived: Tank attack";
-    case 37: return "Command arrived: Tank stop";
-    case 38: return "Command arrived: Colonyra atlepes";
-    case 39: return "Command arrived: Start Self Destruct";
-    case 300: return "Command arrived: Cancel Self Destruct";
-    case 301: return "Command arrived: Detonator";
-    case 302: return "Command arrived: Mine Switch";
-    case 303: return "Command arrived: Retreat";
-    case 304: return "Command arrived: Egyes legicsapas";
-    case 305: return "Command arrived: Kettes legicsapas";
-    case 306: return "Command arrived: Epulet kikapcs/bekapcs";
-    case 307: return "Command arrived: Epulet azonnali javitas";
-    default: return nullptr;
-    }
-}
-
-// Fields per type after the planet.
-int extra_fields(int type)
-{
-    switch (type) {
-    case 31: return 3;
-    case 32: case 33: case 306: case 307: return 1;
-    case 34: case 35: case 304: case 305: return 3;
-    case 36: return 2;
-    case 37: case 301: return 1;
-    default: return 0;
-    }
-}
-
-bool owns_planet(int empire, int planet)
-{
-    return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE && Bolygok[planet].pTulaj == empire;
-}
-
 bool typed_entry(int planet, int index)
 {
     return Buildings[planet] && index >= 1 && index <= BuildingCount[planet] && Buildings[planet][index].eTipus >= 1 &&
            Buildings[planet][index].eTipus <= BUILDING_KINDS;
 }
 
+bool known_planet(int planet) { return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE; }
 
 void drop(int type, int empire, const char* why)
 {
@@ -80,24 +40,100 @@ void report_short_money(int empire, int kind)
     set_scroll_message(format_game_text(get_text(3, 2, 10), {type_name(kind)}).c_str());
 }
 
-void build(int e, int planet, int kind, int x, int y)
+// Takes the command with its planet and `n` more int fields; false when it is malformed.
+bool take(int type, int* e, int32_t* v, int n, const char* log_text)
 {
-    if (!is_real_building_kind(kind)) return drop(31, e, "no such building kind");
+    bool ok = false;
+    switch (n) {
+    case 0: ok = Multi_Get(type, e, {get_field(v[0])}); break;
+    case 1: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1])}); break;
+    case 2: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1]), get_field(v[2])}); break;
+    default: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1]), get_field(v[2]), get_field(v[3])}); break;
+    }
+    if (ok) game_log("%s   %d", log_text, *e);
+    return ok;
+}
+
+// A building command: the sender's planet (the table's rule) and a typed entry of it.
+bool take_building(int type, int* e, int32_t* v, const char* log_text)
+{
+    if (!take(type, e, v, 1, log_text)) return false;
+    if (!owns_planet(*e, v[0])) {
+        drop(type, *e, "not the sender's planet");
+        return false;
+    }
+    if (!typed_entry(v[0], v[1])) {
+        drop(type, *e, "no such building");
+        return false;
+    }
+    return true;
+}
+
+// A group order: the planet exists and the group is the sender's.
+bool take_group(int type, int* e, int32_t* v, int n, const char* log_text)
+{
+    if (!take(type, e, v, n, log_text)) return false;
+    if (!known_planet(v[0]) || ground_group_owner(v[0], v[1]) != *e) {
+        drop(type, *e, "not the sender's group");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void build_command()
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (!take(CMD_BUILD, &e, v, 3, "Command arrived: Epulet epitese")) return;
+    int planet = v[0], kind = v[1];
+    if (!owns_planet(e, planet)) return drop(CMD_BUILD, e, "not the sender's planet");
+    if (!is_real_building_kind(kind)) return drop(CMD_BUILD, e, "no such building kind");
     if (Talalmanyok[BuildingType[kind].bTypeRow].rProjectAllapot[e] != STATE_DEVELOPED)
-        return drop(31, e, "building kind not developed");
+        return drop(CMD_BUILD, e, "building kind not developed");
     bool free = init_scenedit && !multiplayer_game;
     int cost = unit_type_cost(e, BuildingType[kind].bTypeRow);
     if (!free && available_money(e, 0) < cost) return report_short_money(e, kind);
     // The place first: a build that finds no room costs nothing.
-    if (!build_on_planet_checked(planet, kind, false, 0, static_cast<float>(x), static_cast<float>(y))) {
+    if (!build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]))) {
         game_log("Colony command 31 of empire %d: no room for building %d on planet %d", e, kind, planet);
         return;
     }
     if (!free) CHANGE_MONEY_LOGGED(e, 0, -cost);
 }
 
-void immediate_repair(int e, int planet, int index)
+void demolish_command()
 {
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take_building(CMD_DEMOLISH, &e, v, "Command arrived: Epulet lebontasa")) return;
+    CHANGE_MONEY_LOGGED(e, 0, unit_type_cost(e, BuildingType[Buildings[v[0]][v[1]].eTipus].bTypeRow) / 2);
+    remove_planet_object(v[0], v[1]);
+}
+
+void repair_switch_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_building(CMD_REPAIR_SWITCH, &e, v, "Command arrived: Epulet repair on/off"))
+        Buildings[v[0]][v[1]].flags ^= BUILDING_REPAIR;
+}
+
+void building_switch_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_building(CMD_BUILDING_SWITCH, &e, v, "Command arrived: Epulet kikapcs/bekapcs"))
+        Buildings[v[0]][v[1]].flags ^= BUILDING_SWITCHED_OFF;
+}
+
+void immediate_repair_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take_building(CMD_IMMEDIATE_REPAIR, &e, v, "Command arrived: Epulet azonnali javitas")) return;
+    int planet = v[0], index = v[1];
     SurfaceBuilding& b = Buildings[planet][index];
     int kind = b.eTipus;
     float price_f = static_cast<float>(b.eDamage) * static_cast<float>(unit_type_cost(e, BuildingType[kind].bTypeRow)) /
@@ -105,107 +141,111 @@ void immediate_repair(int e, int planet, int index)
     int price = static_cast<int>(price_f);
     if (available_money(e, 0) < price) return report_short_money(e, kind);
     CHANGE_MONEY_LOGGED(e, 0, -price);
-    damage_planet_object(planet, index, -b.eDamage, false, 0);
-    for (int i = 0; i < 5; ++i) damage_planet_object(planet, index, -b.eDamage, false, 0);
+    for (int i = 0; i < 6; ++i) damage_planet_object(planet, index, -b.eDamage, false, 0);
 }
 
-void apply(int type, int e, const int32_t* v)
+void group_move_command()
 {
-    int planet = v[0];
-    switch (type) {
-    case 38:
-        if (planet != -1 && (planet < 1 || planet > HanyBolygo)) return drop(type, e, "no such planet");
-        ColonyViewPlanet[e] = planet;
-        return;
-    default:
-        break;
-    }
-    if (!owns_planet(e, planet)) {
-        // Group orders may come from an attacker on a foreign planet: their groups decide.
-        bool group_order = (type >= 34 && type <= 37) || (type >= 301 && type <= 305);
-        if (!group_order || planet < 1 || planet > HanyBolygo || planet >= PLANET_TABLE_SIZE)
-            return drop(type, e, "not the sender's planet");
-    }
-    switch (type) {
-    case 31: return build(e, planet, v[1], v[2], v[3]);
-    case 32:
-    case 33:
-    case 306:
-    case 307: {
-        int index = v[1];
-        if (!typed_entry(planet, index)) return drop(type, e, "no such building");
-        SurfaceBuilding& b = Buildings[planet][index];
-        if (type == 32) {
-            CHANGE_MONEY_LOGGED(e, 0, unit_type_cost(e, BuildingType[b.eTipus].bTypeRow) / 2);
-            remove_planet_object(planet, index);
-        } else if (type == 33) {
-            b.flags ^= BUILDING_REPAIR;
-        } else if (type == 306) {
-            b.flags ^= 0x20;
-        } else {
-            immediate_repair(e, planet, index);
-        }
-        return;
-    }
-    case 34:
-    case 35:
-    case 36:
-    case 37: {
-        int group = v[1];
-        if (ground_group_owner(planet, group) != e) return drop(type, e, "not the sender's group");
-        if (type == 34) order_group_move(planet, group, v[2], v[3]);
-        if (type == 35) add_group_waypoint(planet, group, v[2], v[3]);
-        if (type == 36) {
-            if (v[2] >= 0 && ground_group_owner(planet, v[2]) < 0) return drop(type, e, "no such target group");
-            order_group_attack(planet, group, v[2]);
-        }
-        if (type == 37) stop_group(planet, group);
-        return;
-    }
-    case 39: return set_self_destruct_timer(planet, 399);
-    case 300: return set_self_destruct_timer(planet, -1);
-    case 301:
-        if (v[1] != 0 && v[1] != 1) return drop(type, e, "no such detonator");
-        return detonate_selected_groups(planet, e, v[1]);
-    case 302: return switch_selected_mines(planet, e);
-    case 303: return toggle_retreat(planet, e);
-    case 304:
-    case 305:
-        if (v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE || (v[3] != 0 && v[3] != 1))
-            return drop(type, e, "strike outside the surface");
-        return launch_orbital_strike(planet, v[1], v[2], v[3], e);
-    default: return drop(type, e, "unknown colony command");
-    }
+    int e = 0;
+    int32_t v[4] = {};
+    if (take_group(CMD_GROUP_MOVE, &e, v, 3, "Command arrived: Tank move")) order_group_move(v[0], v[1], v[2], v[3]);
+}
+
+void group_waypoint_command()
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (take_group(CMD_GROUP_WAYPOINT, &e, v, 3, "Command arrived: Tank add waypoint"))
+        add_group_waypoint(v[0], v[1], v[2], v[3]);
+}
+
+void group_attack_command()
+{
+    int e = 0;
+    int32_t v[3] = {};
+    if (!take_group(CMD_GROUP_ATTACK, &e, v, 2, "Command arrived: Tank attack")) return;
+    if (v[2] >= 0 && ground_group_owner(v[0], v[2]) < 0) return drop(CMD_GROUP_ATTACK, e, "no such target group");
+    order_group_attack(v[0], v[1], v[2]);
+}
+
+void group_stop_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_group(CMD_GROUP_STOP, &e, v, 1, "Command arrived: Tank stop")) stop_group(v[0], v[1]);
+}
+
+void watch_colony_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_WATCH_COLONY, &e, v, 0, "Command arrived: Colonyra atlepes")) return;
+    if (v[0] != -1 && !known_planet(v[0])) return drop(CMD_WATCH_COLONY, e, "no such planet");
+    ColonyViewPlanet[e] = v[0];
+}
+
+void self_destruct_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (take(CMD_SELF_DESTRUCT, &e, v, 0, "Command arrived: Start Self Destruct")) set_self_destruct_timer(v[0], 399);
+}
+
+void cancel_self_destruct_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (take(CMD_CANCEL_SELF_DESTRUCT, &e, v, 0, "Command arrived: Cancel Self Destruct"))
+        set_self_destruct_timer(v[0], -1);
+}
+
+void detonator_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take(CMD_DETONATOR, &e, v, 1, "Command arrived: Detonator")) return;
+    if (!known_planet(v[0]) || (v[1] != 0 && v[1] != 1)) return drop(CMD_DETONATOR, e, "no such planet or detonator");
+    detonate_selected_groups(v[0], e, v[1]);
+}
+
+void mine_switch_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_MINE_SWITCH, &e, v, 0, "Command arrived: Mine Switch")) return;
+    if (!known_planet(v[0])) return drop(CMD_MINE_SWITCH, e, "no such planet");
+    switch_selected_mines(v[0], e);
+}
+
+void retreat_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_RETREAT, &e, v, 0, "Command arrived: Retreat")) return;
+    if (!known_planet(v[0])) return drop(CMD_RETREAT, e, "no such planet");
+    toggle_retreat(v[0], e);
+}
+
+namespace {
+
+// The strike's cell and kind travel with the command, so every machine strikes alike.
+void air_strike(int type, const char* log_text)
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (!take(type, &e, v, 3, log_text)) return;
+    if (!known_planet(v[0]) || v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE || (v[3] != 0 && v[3] != 1))
+        return drop(type, e, "strike outside the surface");
+    launch_orbital_strike(v[0], v[1], v[2], v[3], e);
 }
 
 } // namespace
 
+void air_strike_one_command() { air_strike(CMD_AIR_STRIKE_ONE, "Command arrived: Egyes legicsapas"); }
+void air_strike_two_command() { air_strike(CMD_AIR_STRIKE_TWO, "Command arrived: Kettes legicsapas"); }
+
 void handle_colony_commands()
 {
-    for (;;) {
-        int16_t type = peek_command_type(31, 39);
-        if (type <= 0) type = peek_command_type(300, 399);
-        if (type <= 0) return;
-        int e = 0;
-        int32_t v[4] = {};
-        if (!log_text(type)) {
-            // Any other type in the two ranges is taken and ignored.
-            discard_commands(type, type, "handle_colony_commands");
-            continue;
-        }
-        bool ok = false;
-        switch (extra_fields(type)) {
-        case 0: ok = Multi_Get(type, &e, {get_field(v[0])}); break;
-        case 1: ok = Multi_Get(type, &e, {get_field(v[0]), get_field(v[1])}); break;
-        case 2: ok = Multi_Get(type, &e, {get_field(v[0]), get_field(v[1]), get_field(v[2])}); break;
-        default: ok = Multi_Get(type, &e, {get_field(v[0]), get_field(v[1]), get_field(v[2]), get_field(v[3])}); break;
-        }
-        if (!ok) continue;
-        game_log("%s   %d", log_text(type), e);
-        if (e < 1 || e > MAX_EMPIRES) {
-            drop(type, e, "no such empire");
-            continue;
-        }
-        apply(type, e, v);
-    }
+    dispatch_commands(31, 39);
+    dispatch_commands(300, 399);
 }

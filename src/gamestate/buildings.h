@@ -9,6 +9,7 @@ constexpr uint8_t BUILDING_REPAIR = 0x02;
 constexpr uint8_t BUILDING_TOO_DAMAGED = 0x04;
 constexpr uint8_t BUILDING_NINCS_ARAM = 0x08;
 constexpr uint8_t BUILDING_MAFFIA = 0x10;
+constexpr uint8_t BUILDING_SWITCHED_OFF = 0x20; // by its human owner
 
 struct SurfaceBuilding {
     uint8_t eTipus; // building kind, 0 = free entry

@@ -560,6 +560,7 @@ bool LoadSaveVariables(int mode)
         stream_body();
         HanyBolygo2 = HanyBolygo;
         if (mode == LOAD_MODE && !save_restoring_backup) check_loaded_references();
+        if (mode == LOAD_MODE) recount_trade_ports();
     } catch (const StreamAbort&) {
         ok = false;
     }

@@ -38,11 +38,7 @@ protected:
     {
         std::vector<uint8_t> data;
         for (const auto& c : commands) data.insert(data.end(), c.begin(), c.end());
-        TickRecord* r = GetFullDataByIdo(40);
-        r->data = data;
-        r->ready = 1;
-        MG_ido = 40;
-        decompose_tick_data(r);
+        lstest::load_executing_tick(40, data);
         handle_colony_commands();
         EXPECT_EQ(peek_command_type(1, 32767), -1) << "every command taken";
         empty_tick_ring();
@@ -110,6 +106,9 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
         cmd(304, OWNER, {1, 500, 5, 0}),
         cmd(305, OWNER, {1, 5, 5, 2}),
         cmd(308, OWNER, {1}),               // no such colony command
+        cmd(34, OWNER, {2, 0, 50}),         // short group orders
+        cmd(36, OWNER, {1, 1}),
+        cmd(304, OWNER, {1, 5, 5}),
         cmd(399, OWNER, {}),
     };
     for (size_t i = 0; i < hostile.size(); ++i) {

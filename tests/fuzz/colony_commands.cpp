@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TickRecord* r = GetFullDataByIdo(1);
         r->data = tick;
         r->ready = 1;
-        MG_ido = 1;
+        MG_ido = 1; // the executing tick
         decompose_tick_data(r);
         handle_colony_commands();
         empty_tick_ring();

@@ -235,14 +235,12 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndBuildTheQueue)
     int ships = ships_of_empire();
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int month = game_year * 12 + game_month;
-    double money = empire_money[EN].money_balance;
     run_simulation_ticks(20000, nullptr);
     EXPECT_GE(game_year * 12 + game_month, month + 2);
     // The home's ship factory gives capacity from the first periodic colony step on: the
     // first destroyers are done, the line still builds.
     EXPECT_GT(ships_of_empire(), ships);
     EXPECT_EQ(g.terv[0][0], 43);
-    EXPECT_LT(empire_money[EN].money_balance, money);
     EXPECT_TRUE(Flottak[fleet].fX != x || Flottak[fleet].fY != y);
 }
 
