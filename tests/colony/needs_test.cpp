@@ -184,3 +184,28 @@ TEST_F(ColonyTest, FoodExportFeedsTheAidTally)
 }
 
 } // namespace
+
+#include "../gamestate/lockstep_fixture.h"
+
+namespace {
+
+TEST_F(ColonyTest, TheMonthsTaxIsLoggedAsOneMoneyLinePerPlanet)
+{
+    lstest::LogToTempDir log;
+    PlayerKi[OWNER] = 1;
+    int32_t sum = 0;
+    for (int p = 1; p <= 3; ++p) {
+        colony(p, OWNER, 20000 * p);
+        colony_tax_step(p, false);
+        sum += Bolygok[p].pAktTax * 2;
+    }
+    for (int p = 1; p <= 3; ++p) colony_tax_step(p, true);
+    std::string text = log.file("prglog.!");
+    int32_t logged = 0;
+    for (size_t at = text.find("M 2,0,"); at != std::string::npos; at = text.find("M 2,0,", at + 1))
+        logged += static_cast<int32_t>(std::stod(text.substr(at + 6)));
+    EXPECT_EQ(logged, sum);
+    EXPECT_EQ(EmpireMonthTax[OWNER], sum);
+}
+
+} // namespace
