@@ -52,3 +52,7 @@ void reset_empire_ai(int) {}
 
 // The daily empire standings are not built: no countdown runs.
 int32_t BirodalomVisszaSzamlalas[19] = {};
+
+// Espionage keeps no hostages yet: nobody is held.
+int32_t CsaladtagElrabolvaKi[19] = {};
+int32_t CsaladtagElrabolvaKiAltal[19] = {};

@@ -34,7 +34,7 @@ int BuildingCapacity[201] = {};
 
 namespace {
 
-bool valid_kind(int kind) { return kind >= 1 && kind <= BUILDING_KINDS; }
+bool valid_kind(int kind) { return is_real_building_kind(kind); }
 
 bool valid_entry(int planet, int index)
 {
@@ -109,15 +109,15 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
         index = ++BuildingCount[planet];
     }
     ++BuildingUsed[planet];
-    const BuildingTypeRow& type = BuildingType[kind];
+    const BuildingTypeRecord& type = BuildingType[kind];
     SurfaceBuilding& b = Buildings[planet][index];
     b.eTipus = static_cast<uint8_t>(kind);
-    b.eDamage = type.hit_points * damage_percent / 100;
+    b.eDamage = type.bHitPoints * damage_percent / 100;
     b.flags &= static_cast<uint8_t>(~(BUILDING_REPAIR | 0x20 | 0x40));
     b.eTulaj = p.pTulaj;
     int time = 0;
     if (!instant) {
-        time = type.build_time * 50;
+        time = type.bBuildDays * 50;
         if (empire_in_range(p.pTulaj) && PlayerFaj[p.pTulaj] == 4) time = static_cast<int>(static_cast<float>(time) / 1.5f);
     }
     b.eEpIdo = static_cast<int16_t>(time > SHRT_MAX ? SHRT_MAX : time);
@@ -126,8 +126,8 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     b.y = y;
     b.eModosito = modifier_of(planet, kind);
     b.flags &= static_cast<uint8_t>(~(BUILDING_AKTIV | BUILDING_TOO_DAMAGED | BUILDING_NINCS_ARAM | BUILDING_MAFFIA));
-    b.eMennyiEnergy = static_cast<int16_t>(type.energy);
-    b.eMennyiEmber = static_cast<int16_t>(type.workers);
+    b.eMennyiEnergy = static_cast<int16_t>(type.bEnergy);
+    b.eMennyiEmber = static_cast<int16_t>(type.bWorkers);
     b.eMennyireMukodik = 256;
     if (colony_screen_shows(planet) && !screen_change_pending) add_building_to_view(index, &b);
     add_turret_for_building(kind, 100, p.pTulaj, index, planet);
@@ -136,9 +136,8 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     return index;
 }
 
-int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent)
+int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent, float x, float y)
 {
-    float x = 0, y = 0;
     if (!planet_in_table(planet) || !find_free_position(planet, kind, &x, &y)) return 0;
     return build_on_planet(planet, kind, instant, x, y, damage_percent);
 }
@@ -230,7 +229,7 @@ void BolygoElfoglal(int planet, int new_owner)
         for (int i = 1; i <= BuildingCount[planet]; ++i) {
             const SurfaceBuilding& b = Buildings[planet][i];
             if (b.eTipus == 0 || b.eEpIdo != 0 || !valid_kind(b.eTipus)) continue;
-            int tech = BuildingType[b.eTipus].technology;
+            int tech = BuildingType[b.eTipus].bTypeRow;
             if (tech < 1 || tech > INVENTIONS) continue;
             InventionRecord& inv = Talalmanyok[tech];
             if (inv.rProjectAllapot[new_owner] > STATE_IN_PROGRESS) continue;

@@ -9,6 +9,7 @@ constexpr uint8_t BUILDING_REPAIR = 0x02;
 constexpr uint8_t BUILDING_TOO_DAMAGED = 0x04;
 constexpr uint8_t BUILDING_NINCS_ARAM = 0x08;
 constexpr uint8_t BUILDING_MAFFIA = 0x10;
+constexpr uint8_t BUILDING_SWITCHED_OFF = 0x20; // by its human owner
 
 struct SurfaceBuilding {
     uint8_t eTipus; // building kind, 0 = free entry
@@ -47,7 +48,8 @@ extern int BuildingCapacity[201];
 void reset_building_tables();
 
 int build_on_planet(int planet, int kind, bool instant, float x, float y, int damage_percent);
-int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent);
+// Places the kind at a free site found at or near (x, y); x below 0 searches anywhere.
+int build_on_planet_checked(int planet, int kind, bool instant, int damage_percent, float x = -1, float y = -1);
 void remove_planet_object(int planet, int index);
 void damage_planet_object(int planet, int index, int damage, bool no_ground_war, int extra);
 int count_planet_objects(int planet, int kind, bool only_active);

@@ -40,6 +40,24 @@ enum LockstepCommandType : int16_t {
     CMD_RESEARCH_STOP = 41,
     CMD_RESEARCH_START = 42,
     CMD_RESEARCH_URGENT = 43,
+    // colony commands (colony/commands.cpp), ranges 31-39 and 300-399
+    CMD_BUILD = 31,
+    CMD_DEMOLISH = 32,
+    CMD_REPAIR_SWITCH = 33,
+    CMD_GROUP_MOVE = 34,
+    CMD_GROUP_WAYPOINT = 35,
+    CMD_GROUP_ATTACK = 36,
+    CMD_GROUP_STOP = 37,
+    CMD_WATCH_COLONY = 38,
+    CMD_SELF_DESTRUCT = 39,
+    CMD_CANCEL_SELF_DESTRUCT = 300,
+    CMD_DETONATOR = 301,
+    CMD_MINE_SWITCH = 302,
+    CMD_RETREAT = 303,
+    CMD_AIR_STRIKE_ONE = 304,
+    CMD_AIR_STRIKE_TWO = 305,
+    CMD_BUILDING_SWITCH = 306,
+    CMD_IMMEDIATE_REPAIR = 307,
     // space battle commands, range 110-119: their rows come with the space battle
     CMD_ADD_ALL_WEAPONS = 117,
 };
@@ -110,6 +128,25 @@ void set_multi_speed();
 void player_left();
 void restart_logs();
 void start_of_play();
+
+// colony/commands.cpp
+void build_command();
+void demolish_command();
+void repair_switch_command();
+void group_move_command();
+void group_waypoint_command();
+void group_attack_command();
+void group_stop_command();
+void watch_colony_command();
+void self_destruct_command();
+void cancel_self_destruct_command();
+void detonator_command();
+void mine_switch_command();
+void retreat_command();
+void air_strike_one_command();
+void air_strike_two_command();
+void building_switch_command();
+void immediate_repair_command();
 
 // research.cpp
 void research_stop_command();

@@ -326,7 +326,7 @@ void start_fleet_battle(int a, int b, int planet)
     bool lopsided = false;
     if (count <= 2) {
         const FleetRecord& A = Flottak[a];
-        double g = planet ? PlanetSpaceDefence[planet] : 0;
+        double g = planet ? PlanetGunPower[planet] : 0;
         double bterm = b ? std::sqrt(static_cast<double>(Flottak[b].fAttack) * Flottak[b].fHitPoints) : 0;
         double ratio = std::sqrt(static_cast<double>(A.fAttack) * A.fHitPoints + 0.1) / (bterm + g + 0.1);
         lopsided = (ratio > 5 || ratio < 0.2) && space_overrun_off == 0 && !space_battles_resolved &&
@@ -364,7 +364,7 @@ void start_ground_invasion(int fleet, int planet)
     int attacker = Flottak[fleet].fTulaj, defender = Bolygok[planet].pTulaj;
     exchange_invention_knowledge_at_planet(fleet, planet);
     double ratio = (Flottak[fleet].fGroundStrength + 0.1) /
-                   (static_cast<double>(PlanetGroundDefence[planet]) + Bolygok[planet].pTankStrength + 0.1);
+                   (static_cast<double>(PlanetFortressPower[planet]) + Bolygok[planet].pTankStrength + 0.1);
     bool lopsided = ground_overrun_off == 0 && !space_battles_resolved && ratio > 5;
 
     check_story_ground_battle_planet(fleet, planet);

@@ -189,7 +189,7 @@ void exchange_invention_knowledge_at_planet(int fleet, int planet)
     if (Buildings[planet]) {
         for (int i = 1; i <= BuildingCount[planet]; ++i) {
             int kind = Buildings[planet][i].eTipus;
-            if (kind != 0 && kind <= BUILDING_KINDS) learn_invention(BuildingType[kind].technology, b, a);
+            if (kind != 0 && kind <= BUILDING_KINDS) learn_invention(BuildingType[kind].bTypeRow, b, a);
         }
     }
 }

@@ -46,7 +46,7 @@ int give_player_start_planet(int empire);
 
 extern int32_t GameTickCount;      // game ticks since the game started
 extern float StarmapPlanetKering;  // orbit clock of the star map
-extern int32_t TradeIncome[19];    // money the roaming traders brought each empire
+extern int32_t EmpireOtherIncomeThisYear[19];    // money the roaming traders brought each empire
 
 void step_galaxy_tick();
 // Race number of an empire (0 when unknown).

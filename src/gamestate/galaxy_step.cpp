@@ -30,7 +30,7 @@
 
 int32_t GameTickCount = 0;
 float StarmapPlanetKering = 0;
-int32_t TradeIncome[19] = {};
+int32_t EmpireOtherIncomeThisYear[19] = {};
 
 namespace {
 
@@ -224,7 +224,7 @@ void dock_trader(int f)
         int income = static_cast<int>((markets * 0.5 + 1.0) * 5000 * count_planet_objects(p, 48, false) * m);
         if (income > 0) {
             CHANGE_MONEY_LOGGED(owner, 0, income);
-            TradeIncome[owner] += income;
+            EmpireOtherIncomeThisYear[owner] += income;
         }
     }
     Flottak[f].flags |= FLEET_HIDDEN;

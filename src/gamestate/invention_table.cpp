@@ -37,16 +37,17 @@ const char* const builtin_names[INVENTIONS + 1] = {
     "-Wormhole Theory", "-Wormhole Device", "-Automation", "-Robotics", "-Cybernetics", "-Orbital Works",
     "-Space Base", "-Star Fortress", "-Citadel", "-Mobile Base",
     // 81..144 colony buildings and sciences
-    "-Mining", "-Farming", "-Housing", "-Factory", "-Deep Mining", "-Hydroponics", "-Arcology",
-    "-Robot Factory", "-Sky Elevator", "-Spaceport", "-Laboratory", "-Physics Lab", "-Megacity",
-    "-Biology Lab", "-Research Net", "-Think Tank", "-Hospital", "-Genetics", "-Cloning", "-Longevity",
-    "-Police Station", "-Barracks", "-Academy", "-Military HQ", "-Trade Centre", "-Bank", "-Stock Exchange",
-    "-Free Port", "-Entertainment", "-Arena", "-Holo Theatre", "-Dream Parlour", "-Flak Battery",
-    "-Missile Silo", "-Ion Battery", "-Planet Cannon", "-Bunker", "-Fortress", "-Shield Dome",
-    "-Planet Shield", "-Sensor Post", "-Listening Post", "-Spy Centre", "-Mind Probe", "-Weather Control",
-    "-Terraforming", "-Climate Engine", "-Gaia Project", "-Power Plant", "-Fusion Plant", "-Solar Mirror",
-    "-Star Tap", "-Recycling", "-Waste Refinery", "-Matter Press", "-Replicators", "-Education",
-    "-University", "-Archives", "-Great Library", "-Propaganda", "-Media Net", "-Senate", "-Capital Palace",
+    "-Colony Hub", "-Small house", "-Large house", "-Food factory", "-Auto food plant", "-Hospital",
+    "-Police Station", "-Fire brigade", "-Water plant", "-Park", "-Bar", "-Recreation Ctr", "-Stadium",
+    "-Biology Lab", "-Research Net", "-Think Tank", "-Ship research", "-Tank research", "-Colony research",
+    "-Ship factory", "-Adv ship factory", "-Tank factory", "-Adv tank factory", "-Production boost",
+    "-Spy centre", "-Listening Post", "-Genetics", "-Cloning", "-Longevity", "-Academy", "-Military HQ",
+    "-Stock Exchange", "-Planetary Gun 1", "-Planetary Gun 2", "-Planetary Gun 3", "-Planetary Gun 4",
+    "-Rocket Fortress", "-MG Fortress", "-Laser Fortress", "-Heavy Fortress", "-Planet Shield",
+    "-Adv Planet Shld", "-Distortion Shld", "-Bunker", "-Hangar", "-Self-destruct", "-Weather Control",
+    "-Terraforming", "-Trade centre", "-Bank", "-Trade port", "-Fusion plant", "-Solar plant", "-Magma plant",
+    "-Mezon plant", "-Recycling", "-Waste Refinery", "-Matter Press", "-Replicators", "-Education",
+    "-University", "-Archives", "-Great Library", "-Capital Palace",
     // 145..160 ground hulls and special ground pods
     "-Wheeled tank", "-Tracked tank", "-All-Terrain Tank", "-Hover tank", "-Mine-layer", "-Sapper Kit",
     "-Stealth Kit", "-Medic Kit", "-Scanner Kit", "-Armour Plates", "-Reactive Armour", "-Flamer",
@@ -107,8 +108,28 @@ const Run runs[] = {
     {174, 189, 0, 3, 0, 0, 0, 0, 0, false, false},
 };
 
-// Known to every race from the first day: what the starting designs are built from.
-const int starting_developed[] = {1, 5, 13, 14, 17, 22, 33, 57, 65, 77, 81, 82, 84, 145, 161, 170};
+// Known to every race from the first day: what the starting designs are built from, and the
+// buildings of a new home colony with the three research centres.
+const int starting_developed[] = {1,  5,  13, 14, 17, 22, 33, 57, 65, 77, 81, 82, 84, 86, 90,
+                                  97, 98, 99, 100, 102, 132, 145, 161, 170};
+
+// The colony rows: each needs one before it and a number of building research centres that
+// one colony can house, so every race reaches every building kind.
+struct ColonyRow {
+    int n, prerequisite, centres;
+};
+const ColonyRow colony_rows[] = {
+    {81, 0, 0},    {82, 0, 0},    {83, 82, 1},   {84, 0, 0},    {85, 84, 1},   {86, 0, 0},    {87, 86, 1},
+    {88, 86, 1},   {89, 88, 1},    {90, 0, 0},    {91, 90, 1},   {92, 91, 1},   {93, 92, 2},   {94, 99, 2},
+    {95, 94, 3},   {96, 95, 4},   {97, 0, 0},    {98, 0, 0},    {99, 0, 0},    {100, 0, 0},   {101, 100, 2},
+    {102, 0, 0},   {103, 102, 2}, {104, 101, 2}, {105, 97, 1},  {106, 105, 3}, {107, 105, 2}, {108, 107, 3},
+    {109, 108, 4}, {110, 109, 5}, {111, 110, 6}, {112, 111, 6}, {113, 100, 1}, {114, 113, 2}, {115, 114, 3},
+    {116, 115, 4}, {117, 102, 1}, {118, 117, 2}, {119, 118, 3}, {120, 119, 4}, {121, 113, 2}, {122, 121, 3},
+    {123, 122, 4}, {124, 117, 2}, {125, 102, 2}, {126, 118, 2}, {127, 126, 3}, {128, 127, 4}, {129, 100, 1},
+    {130, 129, 2}, {131, 129, 2}, {132, 0, 0},   {133, 132, 1}, {134, 133, 2}, {135, 134, 3}, {136, 135, 4},
+    {137, 136, 4}, {138, 137, 5}, {139, 138, 5}, {140, 139, 6}, {141, 140, 6}, {142, 141, 6}, {143, 142, 6},
+    {144, 143, 6},
+};
 
 // Taken out of the game at set-up, so nothing may need them.
 bool taken_out(int n) { return n == 89 || n == 124 || n == 159; }
@@ -116,10 +137,9 @@ bool taken_out(int n) { return n == 89 || n == 124 || n == 159; }
 int prerequisite_of(const Run& r, int n)
 {
     if (r.from == 81) {
-        // Colony sciences come in groups of eight; a group opens with the second of the one before.
-        int g = (n - 81) / 8, pos = (n - 81) % 8;
-        if (pos == 0) return g > 0 ? 81 + (g - 1) * 8 + 1 : 0;
-        return taken_out(n - 1) ? n - 2 : n - 1;
+        for (const ColonyRow& c : colony_rows)
+            if (c.n == n) return c.prerequisite;
+        return 0;
     }
     if (r.from == 174) return n == 174 ? 105 : n - 1;
     if (n == r.from) return r.root;
@@ -165,6 +185,12 @@ struct BuildTemplate {
                 depth[n] = (p ? depth[p] : 0) + 1;
                 int d = depth[n];
                 int level = 2 * d - 1 > 20 ? 20 : 2 * d - 1;
+                if (r.from == 81) {
+                    for (const ColonyRow& c : colony_rows)
+                        if (c.n == n) level = c.centres;
+                    d = level + 1;
+                    depth[n] = d;
+                }
                 rec.lab_levels[r.lab] = static_cast<uint8_t>(level);
                 rec.money_cost = 5000 * d * d + 5000;
                 rec.research_time = 3000 * d + 1000 * d * d;

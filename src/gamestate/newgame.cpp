@@ -2,6 +2,7 @@
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
 
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
@@ -300,6 +301,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_fleet_tables();
     reset_unit_tables();
     reset_building_tables();
+    reset_colony_statistics();
     reset_story_planet_ids();
 
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
@@ -362,6 +364,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     desync_detected = 0;
 
     copy_template_inventions();
+    compute_type_row_strengths();
     set_up_designs();
     grant_starting_inventions(type);
     if (type == GAME_CUSTOM) place_starting_planets();

@@ -4,6 +4,7 @@
 // takes its blocks over when it is built.
 #include "gamestate/save.h"
 
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
@@ -239,14 +240,11 @@ void planet_blocks(int v)
         HanyBolygo2 = n2;
     }
     block(Bolygok, (n + 1) * static_cast<int>(sizeof(BolygoTipus)));
-    // The first per-planet table: the fleet that took each planet's last finished unit.
+    if (!serialise_colony_planet_tables(stream_mode, v)) throw StreamAbort{};
+    // The seventh per-planet table, from version 94: the fleet that took each planet's last
+    // finished unit.
     static_assert(sizeof PlanetProductionFleet == 804);
-    value(PlanetProductionFleet);
-    for (int t = 2; t <= 7; ++t) {
-        if (t == 5 && v < 89) continue;
-        if (t == 7 && v < 94) continue;
-        carried(804);
-    }
+    if (v >= 94) value(PlanetProductionFleet);
 }
 
 void design_blocks()
@@ -482,12 +480,13 @@ void stream_body()
     carried_blocks({76, 4, 4});
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
-    carried_blocks({76, 76, 76, 76, 76, 76});
+    if (!serialise_colony_empire_tables(stream_mode)) throw StreamAbort{};
 
     // 19. spies
     carried_list(48, 1, 100000, "spy");
     carried_counted_lists(8, 9, 76, 1, 100000, "player spy");
-    carried_blocks({36, 36, 36, 7236, 36, 36, 864});
+    if (!serialise_colony_spy_tables(stream_mode)) throw StreamAbort{};
+    carried_blocks({36, 36, 864});
 
     // 20. fleets
     fleet_blocks();
@@ -522,7 +521,7 @@ void stream_body()
     carried_blocks({4, 4, 4}); // ResearchTerulet, ResearchMezo, ResearchTalalmany
     static_assert(sizeof LaborSzint == 304);
     value(LaborSzint);
-    carried(304);
+    if (!serialise_colony_research_centres(stream_mode)) throw StreamAbort{};
 
     // 28. designs
     carried_blocks({4, 4}); // DesignTervSorszam, AktTervMutato
@@ -546,7 +545,9 @@ void stream_body()
     static_assert(sizeof Viszony == 13718);
     value(Viszony);
     if (v >= 88) carried(324);
-    carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19, 76, 76, 76});
+    carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19});
+    if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
+    carried_blocks({76, 76});
     if (v >= 103) carried(76);
     if (v >= 97) carried_blocks({7524, 76, 76});
 }
@@ -567,6 +568,7 @@ bool LoadSaveVariables(int mode)
         stream_body();
         HanyBolygo2 = HanyBolygo;
         if (mode == LOAD_MODE && !save_restoring_backup) check_loaded_references();
+        if (mode == LOAD_MODE) recount_trade_ports();
     } catch (const StreamAbort&) {
         ok = false;
     }

@@ -163,8 +163,7 @@ void run_simulation_tick(CommandScript* script)
             if (new_data.osszhossz + static_cast<int>(bytes.size()) <= MAX_TICK_DATA)
                 append_to_send_buffer(static_cast<int>(bytes.size()), bytes.data());
         }
-    advance_game_date();
-    step_galaxy_tick();
+    run_game_logic_tick();
     send_synch_request();
     run_lockstep_step();
 }

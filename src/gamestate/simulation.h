@@ -27,11 +27,14 @@ struct CommandScript {
 bool parse_command_script(const std::string& text, CommandScript& script, std::string& error);
 bool load_command_script(const char* path, CommandScript& script, std::string& error);
 
+// The game logic of one tick (date, daily steps, colonies, galaxy, battles), without the
+// lockstep step: the main loop and the headless runs share it.
+void run_game_logic_tick();
+
 // A single-player custom game on this machine, ready for its first tick.
 void start_simulation(const SimulationSetup& setup);
-// One game tick in the main loop's order as far as the game state goes: date, galaxy step,
-// synchronisation request, lockstep step with the command handlers. Scripted commands of
-// the tick are queued first.
+// One game tick in the main loop's order: the game logic, the synchronisation request and
+// the lockstep step with the command handlers. Scripted commands of the tick are queued first.
 void run_simulation_tick(CommandScript* script);
 void run_simulation_ticks(int ticks, CommandScript* script);
 // Number of game ticks run since start_simulation.

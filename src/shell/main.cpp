@@ -319,6 +319,15 @@ void handle_destroy_message()
     platform::post_quit(0);
 }
 
+void load_game_folder_data()
+{
+    start_up_language(get_config_string(config_strings, "lang", "none"));
+    open_data_archives();
+    load_game_texts();
+    load_start_up_string_tables();
+    load_autobuild_lists();
+}
+
 int game_main(int argc, char** argv)
 {
     (void)argc;
@@ -360,12 +369,7 @@ int game_main(int argc, char** argv)
     open_log_files();
 
     clear_menu_scene_buffer();
-    start_up_language(get_config_string(config_strings, "lang", "none"));
-
-    open_data_archives();
-    load_game_texts();
-    load_start_up_string_tables();
-    load_autobuild_lists();
+    load_game_folder_data();
 
     if (!create_main_window()) return 0;
 

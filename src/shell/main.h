@@ -14,6 +14,9 @@ struct CursorRect {
 // Runs `game_main` inside the crash frame; returns 0 in every case.
 int WinMain(int argc, char** argv);
 int game_main(int argc, char** argv);
+// The language, data archives, texts, string tables and auto-build lists of the game folder
+// in the current directory, after its settings were read.
+void load_game_folder_data();
 
 extern uint8_t quit_requested;
 extern int quit_code;

@@ -7,6 +7,7 @@
 #include "gamestate/endgame.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/research.h"
+#include "gamestate/simulation.h"
 #include "gamestate/lockstep.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -77,31 +78,45 @@ void input_step()
     cursor_anim_counter++;
 }
 
-void full_tick()
-{
-    advance_game_date();
-    if (autosave_on_new_day()) {
-        if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
-        update_empire_strengths();
-        if (computer_players_run()) run_ai_players();
-        process_spies();
-        computer_diplomacy_tick();
-    }
-    update_trade_market();
-    update_info_per_tick();
-    update_research();
-    tick_story_counters();
-    update_messages_per_tick();
-    cancel_invalid_offers();
-    designer_frame_noop();
-    simulate_all_colonies();
-    step_galaxy_tick();
-    check_victory();
-}
-
 } // namespace
 
 bool computer_players_run() { return !ai_disabled || multiplayer_game; }
+
+void run_game_logic_tick()
+{
+    bool battle_view = current_screen == SCREEN_BATTLE ||
+                       (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
+    if (battle_view && !multiplayer_game) {
+        // The world stands still except the battle.
+        if (current_screen == SCREEN_COLONY) simulate_all_colonies();
+        update_colony_battle_flags();
+    } else {
+        advance_game_date();
+        if (autosave_on_new_day()) {
+            if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
+            update_empire_strengths();
+            if (computer_players_run()) run_ai_players();
+            process_spies();
+            computer_diplomacy_tick();
+        }
+        update_trade_market();
+        update_info_per_tick();
+        update_research();
+        tick_story_counters();
+        update_messages_per_tick();
+        cancel_invalid_offers();
+        designer_frame_noop();
+        simulate_all_colonies();
+        step_galaxy_tick();
+        check_victory();
+    }
+    if (!(current_screen == SCREEN_BATTLE && !multiplayer_game)) {
+        tick_ground_battles();
+        tick_colony_caches();
+    }
+    step_space_battles();
+    game_just_loaded = 0;
+}
 
 bool game_tick()
 {
@@ -117,21 +132,7 @@ bool game_tick()
 
     bool advances = (!game_paused && !screen_transition_active && !screen_change_pending) || multiplayer_game;
     if (advances) {
-        bool battle_view = current_screen == SCREEN_BATTLE ||
-                           (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
-        if (battle_view && !multiplayer_game) {
-            // The world stands still except the battle.
-            if (current_screen == SCREEN_COLONY) simulate_all_colonies();
-            update_colony_battle_flags();
-        } else {
-            full_tick();
-        }
-        if (!(current_screen == SCREEN_BATTLE && !multiplayer_game)) {
-            tick_ground_battles();
-            tick_colony_caches();
-        }
-        step_space_battles();
-        game_just_loaded = 0;
+        run_game_logic_tick();
     } else if (current_screen == SCREEN_COLONY) {
         paused_colony_counter = (paused_colony_counter + 1) % 60;
         if (paused_colony_counter == 0) simulate_colony(0, 0);

@@ -16,12 +16,23 @@ void tick_story_counters();
 
 // The 296-byte story state record: switches that stories set and other subsystems read.
 struct StoryAdatRecord {
-    int32_t words_00[12];
-    int32_t VanVirus; // 0x30: a virus outbreak is under way
-    int32_t words_34[61];
+    int32_t words_00[9];
+    int32_t LabPartnerEmpire; // 0x24: that empire's laboratories count for the local player too
+    int32_t words_28;
+    int32_t FoodExportTally;  // 0x2c: food exported by planets with infos 200 to 204
+    int32_t VanVirus;         // 0x30: a virus outbreak is under way
+    int32_t words_34[3];
+    int32_t StoryBattlePlanet; // 0x40: the planet whose ground battle a story governs
+    int32_t words_44[22];
+    int32_t ExtraLabs[3];     // 0x9c: laboratories of kinds 1..3 added for the local player
+    int32_t words_a8[32];
 };
 static_assert(sizeof(StoryAdatRecord) == 296);
+static_assert(offsetof(StoryAdatRecord, LabPartnerEmpire) == 0x24);
+static_assert(offsetof(StoryAdatRecord, FoodExportTally) == 0x2c);
 static_assert(offsetof(StoryAdatRecord, VanVirus) == 0x30);
+static_assert(offsetof(StoryAdatRecord, StoryBattlePlanet) == 0x40);
+static_assert(offsetof(StoryAdatRecord, ExtraLabs) == 0x9c);
 extern StoryAdatRecord StoryAdat;
 
 // ---- pending.cpp: what the galaxy calls of the story engine -------------------------------

@@ -9,6 +9,8 @@ void add_screen_particle(float size, float x, float y, float z, float dx, float 
                          int alpha, float scale, int kind, void* effect);
 void add_building_to_view(int index, const void* entry);
 void remove_building_from_view(int index, int kind, int x, int y);
+// A finished construction's stand models tip over on the viewed surface.
+void release_building_stands(int index, int planet);
 
 // Gives every planet a terrain map.
 void assign_terrain_maps();

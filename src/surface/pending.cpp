@@ -9,6 +9,7 @@ void load_terrain_catalogue() {}
 void add_screen_particle(float, float, float, float, float, float, int, int, int, int, float, int, void*) {}
 void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
+void release_building_stands(int, int) {}
 
 // The terrain catalogue is not built yet: planets keep the map variant they rolled.
 #include "gamestate/planets.h"

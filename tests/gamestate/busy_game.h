@@ -67,10 +67,12 @@ inline BusyGame start_busy_game(int capacity)
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) {
         int home = home_planet_of(e);
         if (!home) continue;
+        // The colony step gives the home a tenth of its production capacity through its one
+        // ship factory: a rich planet keeps the line fast after the first periodic step.
         Bolygok[home].pTermelesKapacitas0 = capacity;
-        // no income yet either
-        empire_money[e].money_balance = 400000;
-        empire_money[e].money_accounts[1] = 400000; // the production account
+        Bolygok[home].pGazdagsag = capacity * 10;
+        empire_money[e].money_balance = 40000000; // enough for a year of destroyers
+        empire_money[e].money_accounts[1] = 40000000; // the production account
         BolygoGyartasTipus& line = Bolygok[home].gyartas;
         line.terv[0][0] = 43;
         line.mennyiseg[0][0] = 2;

@@ -12,6 +12,8 @@
 
 #include "galaxy_cleanup.h"
 
+#include "sample_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +27,7 @@ std::vector<SynchRecord> run_machine(int seed, const std::string& script_text)
     CommandScript script;
     std::string error;
     EXPECT_TRUE(parse_command_script(script_text, script, error)) << error;
+    InSampleFolder sample;
     start_simulation({seed, 5, 60});
     std::vector<SynchRecord> records;
     for (int t = 1; t <= 10000; ++t) {

@@ -212,8 +212,8 @@ TEST_F(GalaxyTick, FleetsAfterABattleWaitForTheNextTick)
 
 TEST_F(GalaxyTick, AtOnceBattleWithoutPossibleDamageEnds)
 {
-    // A fighter cannot hit a defence building, the ship has no attack, the building none.
-    BuildingType[28].hit_points = 10;
+    // A fighter cannot hit a defence building, the ship has no attack, and the building
+    // cannot hit fighters.
     Bolygok[6].pTulaj = 3;
     ASSERT_GT(build_on_planet(6, 28, true, 10, 10, 0), 0);
     int unarmed = make_design(2, {.tipus = 1, .ero = 0, .hp = 5});
@@ -352,13 +352,12 @@ TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)
     int trade_ship = make_design(EMPIRE_TRADERS, {.tipus = 1, .ero = 0, .hp = 1});
     Bolygok[5].pTulaj = 2;
     Bolygok[6].pTulaj = 3;
-    BuildingType[48].hit_points = 1;
     ASSERT_GT(build_on_planet(6, 48, true, 3, 3, 0), 0);
     for (int e : {2, 3}) {
         empire_money[e] = EmpireMoney{};
         empire_money[e].money_balance = 1000;
         reset_money_shares(true, e);
-        TradeIncome[e] = 0;
+        EmpireOtherIncomeThisYear[e] = 0;
     }
     struct Case {
         int planet;
@@ -372,7 +371,7 @@ TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)
         order_fleet_move(trader, MOVE_GO, TARGET_PLANET, static_cast<float>(c.planet), 0);
         tick_without_sensors();
         int owner = Bolygok[c.planet].pTulaj;
-        EXPECT_EQ(TradeIncome[owner], c.income) << c.planet;
+        EXPECT_EQ(EmpireOtherIncomeThisYear[owner], c.income) << c.planet;
         EXPECT_TRUE(Flottak[trader].flags & FLEET_HIDDEN) << c.planet;
         EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_STAND);
         remove_fleet_units(trader);

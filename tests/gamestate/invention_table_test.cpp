@@ -14,6 +14,7 @@
 #include "gamestate/units.h"
 
 #include "galaxy_cleanup.h"
+#include "sample_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +194,9 @@ TEST_F(InventionNewGame, EmpiresTakeTheirRacesStatesAndDesignsCostSomething)
     EXPECT_STREQ(Talalmanyok[0].name, "NONE");
 }
 
-TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
+TEST_F(InventionNewGame, AFewMonthsMoveShipsAndBuildTheQueue)
 {
+    InSampleFolder sample;
     start_simulation({3, 4, 40});
     int home = 0, other = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
@@ -207,9 +209,7 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
     for (int f = 1; f <= FleetCount && !fleet; ++f)
         if (Flottak[f].fTulaj == EN) fleet = f;
     ASSERT_GT(fleet, 0);
-    // The colony economy that gives planets their capacity and income is not built yet:
-    // a destroyer in some 5000 ticks, and the money for all of them.
-    Bolygok[home].pTermelesKapacitas0 = 3000;
+    // The money for all of them.
     empire_money[EN].money_balance = 400000;
     empire_money[EN].money_accounts[1] = 400000;
     // Two destroyers on the first line of the home planet, then a hundred more behind them;
@@ -235,18 +235,12 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndKeepTheQueue)
     int ships = ships_of_empire();
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int month = game_year * 12 + game_month;
-    double money = empire_money[EN].money_balance;
     run_simulation_ticks(20000, nullptr);
     EXPECT_GE(game_year * 12 + game_month, month + 2);
-    // The two destroyers are done and the hundred moved up to the head of the line, with
-    // its identity; each finished one of those is a ship too.
+    // The home's ship factory gives capacity from the first periodic colony step on: the
+    // first destroyers are done, the line still builds.
+    EXPECT_GT(ships_of_empire(), ships);
     EXPECT_EQ(g.terv[0][0], 43);
-    EXPECT_EQ(g.mennyiseg[0][0], 100);
-    EXPECT_EQ(g.azonosito[0][0], 2);
-    EXPECT_EQ(g.terv[0][1], 0);
-    EXPECT_GE(g.kesz[0], 1);
-    EXPECT_EQ(ships_of_empire(), ships + 2 + g.kesz[0]);
-    EXPECT_LT(empire_money[EN].money_balance, money);
     EXPECT_TRUE(Flottak[fleet].fX != x || Flottak[fleet].fY != y);
 }
 

@@ -6,6 +6,7 @@
 #include "gamestate/simulation.h"
 #include "busy_game.h"
 #include "galaxy_cleanup.h"
+#include "sample_folder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ protected:
 
 TEST_F(SaveContinuity, SavedAtDay180ContinuesToTheSameHashAtDay365)
 {
+    InSampleFolder sample; // the colonies post messages and build by the auto-build lists
     // A destroyer in some 5000 ticks: the planets build through the whole year. Day 180 is
     // tick 9000; the orders come after it.
     BusyGame g = start_busy_game(3000);

@@ -33,8 +33,9 @@ protected:
 
 TEST_F(ScenarioRecordsTest, PlanetsAndTheirFields)
 {
+    // The owned planet has a building: the colony step gives up a colony without any.
     ASSERT_TRUE(read("planet\r\n pnev First\r\nPLANET\r\n pNev A name with blanks and more\r\n pTulaj 3\r\n"
-                     " pMuholdak 1 2 3\r\n px 10.5\r\n"))
+                     " pMuholdak 1 2 3\r\n px 10.5\r\nBUILDING\r\n eTipus 1\r\n"))
         << scenario_error_text;
     ASSERT_EQ(HanyBolygo, 2);
     EXPECT_EQ(HanyBolygo2, 2);
@@ -147,7 +148,7 @@ TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)
     EXPECT_TRUE(read("Fleet 1 1 2\r\n fMeteor 1\r\nFleet 2 2 2\r\n")) << "a meteor needs no ships";
     build_full_game(0, 0);
     int designs = DesignCount[3];
-    EXPECT_TRUE(read("planet\r\n pTulaj 4\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n", true));
+    EXPECT_TRUE(read("planet\r\n pTulaj 4\r\nBUILDING\r\n eTipus 1\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n", true));
     EXPECT_EQ(HanyBolygo, 1);
     EXPECT_EQ(Bolygok[1].pTulaj, 4);
     EXPECT_EQ(FleetCount, 0);

@@ -20,11 +20,9 @@ protected:
         TablesTest::SetUp();
         reset_building_tables();
         std::memset(Talalmanyok, 0, sizeof Talalmanyok);
-        std::memset(BuildingType, 0, sizeof BuildingType);
         std::memset(BirodalomIsmeri, 0, sizeof BirodalomIsmeri);
         multiplayer_game = 0;
         ProgramPlayers2 = 18;
-        for (int k = 1; k <= BUILDING_KINDS; ++k) BuildingType[k] = BuildingTypeRow{0, 6, 200, 3, 4};
         Bolygok[1].pTulaj = 2;
         Bolygok[1].pFelszin = 1;
     }
@@ -37,17 +35,17 @@ TEST_F(BuildingsTest, PlacingFillsTheEntry)
     const SurfaceBuilding& b = Buildings[1][i];
     EXPECT_EQ(b.eTipus, 5);
     EXPECT_EQ(b.eTulaj, 2);
-    EXPECT_EQ(b.eDamage, 50);
-    EXPECT_EQ(b.eEpIdo, 300);
+    EXPECT_EQ(b.eDamage, 2500);
+    EXPECT_EQ(b.eEpIdo, 12500);
     EXPECT_EQ(b.planet, 1);
     EXPECT_EQ(b.eModosito, 100);
-    EXPECT_EQ(b.eMennyiEnergy, 3);
-    EXPECT_EQ(b.eMennyiEmber, 4);
+    EXPECT_EQ(b.eMennyiEnergy, 450);
+    EXPECT_EQ(b.eMennyiEmber, 400);
     EXPECT_EQ(b.eMennyireMukodik, 256);
     EXPECT_EQ(build_on_planet(1, 5, true, 0, 0, 0), 2);
     EXPECT_EQ(Buildings[1][2].eEpIdo, 0);
     PlayerFaj[2] = 4;
-    EXPECT_EQ(Buildings[1][build_on_planet(1, 5, false, 0, 0, 0)].eEpIdo, 200) << "race 4 builds 1.5 times faster";
+    EXPECT_EQ(Buildings[1][build_on_planet(1, 5, false, 0, 0, 0)].eEpIdo, 8333) << "race 4 builds 1.5 times faster";
 }
 
 TEST_F(BuildingsTest, ListGrowsByTwentyAndReusesFreedEntries)
@@ -72,7 +70,7 @@ TEST_F(BuildingsTest, ModifiersFromInfosAndSurface)
         int expected;
     } cases[] = {
         {53, 1, 0, 100}, {53, 3, 0, 150}, {53, 3, 1561, 0}, {54, 4, 0, 150}, {54, 1, 1611, 133},
-        {54, 4, 1611, 199}, {20, 1, 1641, 120}, {20, 1, -1651, 0}, {23, 1, 1641, 100}, {53, 1, 1531, 0},
+        {54, 4, 1611, 199}, {20, 1, 1641, 120}, {20, 1, -1651, 0}, {25, 1, 1641, 100}, {53, 1, 1531, 0},
     };
     for (const auto& c : cases) {
         Bolygok[1].pFelszin = static_cast<uint8_t>(c.surface);
@@ -109,23 +107,22 @@ TEST_F(BuildingsTest, RebuildKeepsEveryBuilding)
 
 TEST_F(BuildingsTest, CaptureGrantsTheBuildingsTechnology)
 {
-    BuildingType[12].technology = 90;
-    BuildingType[13].technology = 91;
-    Talalmanyok[90].research_time = 1000;
-    Talalmanyok[90].rProjectAllapot[3] = STATE_IN_PROGRESS;
-    Talalmanyok[91].rProjectAllapot[3] = STATE_UNAVAILABLE;
-    Talalmanyok[91].prerequisites[1] = 150;
-    Talalmanyok[92].prerequisites[1] = 90;
-    Talalmanyok[92].rProjectAllapot[3] = STATE_UNAVAILABLE;
+    // Kinds 12 and 13 stand for type rows 92 and 93; row 94 needs 92.
+    Talalmanyok[92].research_time = 1000;
+    Talalmanyok[92].rProjectAllapot[3] = STATE_IN_PROGRESS;
+    Talalmanyok[93].rProjectAllapot[3] = STATE_UNAVAILABLE;
+    Talalmanyok[93].prerequisites[1] = 150;
+    Talalmanyok[94].prerequisites[1] = 92;
+    Talalmanyok[94].rProjectAllapot[3] = STATE_UNAVAILABLE;
     PlayerFaj[3] = 1;
     build_on_planet(1, 12, true, 0, 0, 0);
     build_on_planet(1, 13, false, 0, 0, 0); // not finished: grants nothing
     BolygoElfoglal(1, 3);
-    EXPECT_EQ(Talalmanyok[90].rProjectAllapot[3], STATE_DEVELOPED);
-    EXPECT_EQ(Talalmanyok[90].rNeededNullazva[3], 1);
-    EXPECT_EQ(Talalmanyok[90].rKutatasAktIdo[3], 700);
-    EXPECT_EQ(Talalmanyok[91].rProjectAllapot[3], STATE_UNAVAILABLE);
-    EXPECT_EQ(Talalmanyok[92].rProjectAllapot[3], STATE_AVAILABLE) << "availability pass ran";
+    EXPECT_EQ(Talalmanyok[92].rProjectAllapot[3], STATE_DEVELOPED);
+    EXPECT_EQ(Talalmanyok[92].rNeededNullazva[3], 1);
+    EXPECT_EQ(Talalmanyok[92].rKutatasAktIdo[3], 700);
+    EXPECT_EQ(Talalmanyok[93].rProjectAllapot[3], STATE_UNAVAILABLE);
+    EXPECT_EQ(Talalmanyok[94].rProjectAllapot[3], STATE_AVAILABLE) << "availability pass ran";
     EXPECT_EQ(Bolygok[1].pTulaj, 3);
 }
 

@@ -228,7 +228,6 @@ TEST_F(EndgameTest, LandingTeachesGroundForcesAndBuildings)
     add_ship_entry(f, carrier);
     TankNew(f, tank3, 2);
     TankNew(-1, tank2, 2);
-    BuildingType[30].technology = 120;
     build_on_planet(1, 30, true, 0, 0, 0);
     exchange_invention_knowledge_at_planet(f, 1);
     auto knows = [](int invention, int learner, int owner) {
@@ -236,8 +235,7 @@ TEST_F(EndgameTest, LandingTeachesGroundForcesAndBuildings)
     };
     EXPECT_EQ(knows(148, 2, 3), 1);
     EXPECT_EQ(knows(147, 3, 2), 1);
-    EXPECT_EQ(knows(120, 3, 2), 1);
-    BuildingType[30].technology = 0;
+    EXPECT_EQ(knows(BuildingType[30].bTypeRow, 3, 2), 1);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/options.h"
+#include "shell/vocab.h"
 #include "shell/routines.h"
 #include "test_support.h"
 

@@ -1,18 +1,33 @@
 // Headless game driver: sets up a custom game from a seed, runs game ticks on the program's
 // own code path, and prints a hash of the game state and the time per tick.
 //
-//   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE]
-//   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE]
+//   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
+//   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
 //
+// --data names the game folder whose texts and auto-build lists the run reads (default: the
+// build's sample folder). After the "state" and "ms_per_tick" lines come report lines of
+// "key value" pairs: one "empire" line per empire alive at the end.
 // --save-at saves the game as a slot file when tick T is reached and goes on (T equal to
 // --ticks: after the last tick; T beyond it is a usage error); --load starts
 // from such a file instead of a new game.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
+#include "gamestate/empires.h"
+#include "gamestate/buildings.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "gamestate/units.h"
 #include "platform/fs.h"
+#include "shell/main.h"
+#include "shell/routines.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +43,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
-                         "[--save-at T FILE]\n       simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE]\n");
+                         "[--save-at T FILE] [--data DIR]\n       simrun --load FILE --ticks T [--commands FILE] "
+                         "[--save-at T FILE] [--data DIR]\n");
     return 2;
 }
 
@@ -41,6 +57,52 @@ bool parse_int(const char* text, long lo, long hi, int& out)
     return true;
 }
 
+std::string absolute(const std::string& path)
+{
+    return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+// The game folder as start-up opens it: settings, language, archives, texts, lists.
+bool open_game_folder(const std::string& dir)
+{
+    if (chdir(dir.c_str()) != 0) return false;
+    read_config_file(config_strings, "init/config");
+    load_game_folder_data();
+    return true;
+}
+
+void print_empire_lines()
+{
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        if (!BirodalomEl[e]) continue;
+        int planets = 0, fleets = 0, ships = 0, buildings = 0;
+        long long units = 0, population = 0;
+        for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+            if (Bolygok[p].pTulaj != e) continue;
+            ++planets;
+            population += Bolygok[p].pLakossag;
+            for (int i = 1; Buildings[p] && i <= BuildingCount[p]; ++i) buildings += Buildings[p][i].eTipus != 0;
+        }
+        for (int f = 1; f <= FleetCount; ++f) fleets += fleet_in_use(f) && Flottak[f].fTulaj == e;
+        for (int s = 1; s <= ShipCount; ++s) {
+            const ShipEntry& entry = ShipList[s];
+            if (entry.design == ENTRY_FREE || entry.fleet < 1 || entry.fleet > FleetCount) continue;
+            ships += fleet_in_use(entry.fleet) && Flottak[entry.fleet].fTulaj == e;
+        }
+        for (int u = 1; u <= TankokCount; ++u) {
+            const UnitEntry& entry = Tankok[u];
+            if (entry.kTerv == ENTRY_FREE) continue;
+            int owner = 0;
+            if (entry.place > 0 && entry.place <= FleetCount) owner = Flottak[entry.place].fTulaj;
+            else if (entry.place < 0 && -entry.place <= HanyBolygo) owner = Bolygok[-entry.place].pTulaj;
+            if (owner == e) units += entry.count;
+        }
+        std::printf("empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld\n",
+                    e, PlayerKi[e] != 1 ? 1 : 0, planets, fleets, ships, units, buildings, empire_money[e].money_balance,
+                    population);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +110,7 @@ int main(int argc, char** argv)
     SimulationSetup setup;
     int ticks = -1;
     bool have_seed = false, have_players = false, have_planets = false;
-    std::string commands, load_file, save_file;
+    std::string commands, load_file, save_file, data_dir = SIMRUN_SAMPLE_DIR;
     int save_at = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -63,6 +125,10 @@ int main(int argc, char** argv)
             load_file = value;
             continue;
         }
+        if (arg == "--data") {
+            data_dir = value;
+            continue;
+        }
         if (arg == "--seed") have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
         else if (arg == "--players") have_players = parse_int(value, 2, 8, setup.players);
         else if (arg == "--planets") have_planets = parse_int(value, 7, 199, setup.planets);
@@ -74,6 +140,14 @@ int main(int argc, char** argv)
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
     // A save at T == ticks is taken after the last tick; one beyond the run would never be.
     if (save_at > ticks) return usage();
+
+    commands = absolute(commands);
+    load_file = absolute(load_file);
+    save_file = absolute(save_file);
+    if (!open_game_folder(data_dir)) {
+        std::fprintf(stderr, "simrun: cannot open the game folder %s\n", data_dir.c_str());
+        return 1;
+    }
 
     CommandScript script;
     if (!commands.empty()) {
@@ -111,5 +185,6 @@ int main(int argc, char** argv)
     double ms = std::chrono::duration<double, std::milli>(end - begin).count();
     std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));
     std::printf("ms_per_tick %f\n", ticks > 0 ? ms / ticks : 0.0);
+    print_empire_lines();
     return 0;
 }

@@ -1,0 +1,251 @@
+// The colony commands: every change a player makes to a colony or to the ground units on a
+// planet, applied at its tick on every machine after the sender's right is checked.
+#include "colony/colony.h"
+
+#include "gamestate/buildings.h"
+#include "gamestate/commands.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/research.h"
+#include "groundbattle/grwar.h"
+#include "shell/file.h"
+#include "shell/messageline.h"
+#include "shell/routines.h"
+#include "shell/vocab.h"
+
+#include <string>
+
+namespace {
+
+bool typed_entry(int planet, int index)
+{
+    return Buildings[planet] && index >= 1 && index <= BuildingCount[planet] && Buildings[planet][index].eTipus >= 1 &&
+           Buildings[planet][index].eTipus <= BUILDING_KINDS;
+}
+
+bool known_planet(int planet) { return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE; }
+
+void drop(int type, int empire, const char* why)
+{
+    game_log("Colony command %d of empire %d dropped: %s", type, empire, why);
+}
+
+const char* type_name(int kind) { return Talalmanyok[BuildingType[kind].bTypeRow].name; }
+
+void report_short_money(int empire, int kind)
+{
+    if (empire != EN) return;
+    set_scroll_message(format_game_text(get_text(3, 2, 10), {type_name(kind)}).c_str());
+}
+
+// Takes the command with its planet and `n` more int fields; false when it is malformed.
+bool take(int type, int* e, int32_t* v, int n, const char* log_text)
+{
+    bool ok = false;
+    switch (n) {
+    case 0: ok = Multi_Get(type, e, {get_field(v[0])}); break;
+    case 1: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1])}); break;
+    case 2: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1]), get_field(v[2])}); break;
+    default: ok = Multi_Get(type, e, {get_field(v[0]), get_field(v[1]), get_field(v[2]), get_field(v[3])}); break;
+    }
+    if (ok) game_log("%s   %d", log_text, *e);
+    return ok;
+}
+
+// A building command: the sender's planet (the table's rule) and a typed entry of it.
+bool take_building(int type, int* e, int32_t* v, const char* log_text)
+{
+    if (!take(type, e, v, 1, log_text)) return false;
+    if (!owns_planet(*e, v[0])) {
+        drop(type, *e, "not the sender's planet");
+        return false;
+    }
+    if (!typed_entry(v[0], v[1])) {
+        drop(type, *e, "no such building");
+        return false;
+    }
+    return true;
+}
+
+// A group order: the planet exists and the group is the sender's.
+bool take_group(int type, int* e, int32_t* v, int n, const char* log_text)
+{
+    if (!take(type, e, v, n, log_text)) return false;
+    if (!known_planet(v[0]) || ground_group_owner(v[0], v[1]) != *e) {
+        drop(type, *e, "not the sender's group");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void build_command()
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (!take(CMD_BUILD, &e, v, 3, "Command arrived: Epulet epitese")) return;
+    int planet = v[0], kind = v[1];
+    if (!owns_planet(e, planet)) return drop(CMD_BUILD, e, "not the sender's planet");
+    if (!is_real_building_kind(kind)) return drop(CMD_BUILD, e, "no such building kind");
+    if (Talalmanyok[BuildingType[kind].bTypeRow].rProjectAllapot[e] != STATE_DEVELOPED)
+        return drop(CMD_BUILD, e, "building kind not developed");
+    bool free = init_scenedit && !multiplayer_game;
+    int cost = unit_type_cost(e, BuildingType[kind].bTypeRow);
+    if (!free && available_money(e, 0) < cost) return report_short_money(e, kind);
+    // The place first: a build that finds no room costs nothing.
+    if (!build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]))) {
+        game_log("Colony command 31 of empire %d: no room for building %d on planet %d", e, kind, planet);
+        return;
+    }
+    if (!free) CHANGE_MONEY_LOGGED(e, 0, -cost);
+}
+
+void demolish_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take_building(CMD_DEMOLISH, &e, v, "Command arrived: Epulet lebontasa")) return;
+    CHANGE_MONEY_LOGGED(e, 0, unit_type_cost(e, BuildingType[Buildings[v[0]][v[1]].eTipus].bTypeRow) / 2);
+    remove_planet_object(v[0], v[1]);
+}
+
+void repair_switch_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_building(CMD_REPAIR_SWITCH, &e, v, "Command arrived: Epulet repair on/off"))
+        Buildings[v[0]][v[1]].flags ^= BUILDING_REPAIR;
+}
+
+void building_switch_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_building(CMD_BUILDING_SWITCH, &e, v, "Command arrived: Epulet kikapcs/bekapcs"))
+        Buildings[v[0]][v[1]].flags ^= BUILDING_SWITCHED_OFF;
+}
+
+void immediate_repair_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take_building(CMD_IMMEDIATE_REPAIR, &e, v, "Command arrived: Epulet azonnali javitas")) return;
+    int planet = v[0], index = v[1];
+    SurfaceBuilding& b = Buildings[planet][index];
+    int kind = b.eTipus;
+    float price_f = static_cast<float>(b.eDamage) * static_cast<float>(unit_type_cost(e, BuildingType[kind].bTypeRow)) /
+                    static_cast<float>(BuildingType[kind].bHitPoints);
+    int price = static_cast<int>(price_f);
+    if (available_money(e, 0) < price) return report_short_money(e, kind);
+    CHANGE_MONEY_LOGGED(e, 0, -price);
+    for (int i = 0; i < 6; ++i) damage_planet_object(planet, index, -b.eDamage, false, 0);
+}
+
+void group_move_command()
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (take_group(CMD_GROUP_MOVE, &e, v, 3, "Command arrived: Tank move")) order_group_move(v[0], v[1], v[2], v[3]);
+}
+
+void group_waypoint_command()
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (take_group(CMD_GROUP_WAYPOINT, &e, v, 3, "Command arrived: Tank add waypoint"))
+        add_group_waypoint(v[0], v[1], v[2], v[3]);
+}
+
+void group_attack_command()
+{
+    int e = 0;
+    int32_t v[3] = {};
+    if (!take_group(CMD_GROUP_ATTACK, &e, v, 2, "Command arrived: Tank attack")) return;
+    if (v[2] >= 0 && ground_group_owner(v[0], v[2]) < 0) return drop(CMD_GROUP_ATTACK, e, "no such target group");
+    order_group_attack(v[0], v[1], v[2]);
+}
+
+void group_stop_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (take_group(CMD_GROUP_STOP, &e, v, 1, "Command arrived: Tank stop")) stop_group(v[0], v[1]);
+}
+
+void watch_colony_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_WATCH_COLONY, &e, v, 0, "Command arrived: Colonyra atlepes")) return;
+    if (v[0] != -1 && !known_planet(v[0])) return drop(CMD_WATCH_COLONY, e, "no such planet");
+    ColonyViewPlanet[e] = v[0];
+}
+
+void self_destruct_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (take(CMD_SELF_DESTRUCT, &e, v, 0, "Command arrived: Start Self Destruct")) set_self_destruct_timer(v[0], 399);
+}
+
+void cancel_self_destruct_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (take(CMD_CANCEL_SELF_DESTRUCT, &e, v, 0, "Command arrived: Cancel Self Destruct"))
+        set_self_destruct_timer(v[0], -1);
+}
+
+void detonator_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take(CMD_DETONATOR, &e, v, 1, "Command arrived: Detonator")) return;
+    if (!known_planet(v[0]) || (v[1] != 0 && v[1] != 1)) return drop(CMD_DETONATOR, e, "no such planet or detonator");
+    detonate_selected_groups(v[0], e, v[1]);
+}
+
+void mine_switch_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_MINE_SWITCH, &e, v, 0, "Command arrived: Mine Switch")) return;
+    if (!known_planet(v[0])) return drop(CMD_MINE_SWITCH, e, "no such planet");
+    switch_selected_mines(v[0], e);
+}
+
+void retreat_command()
+{
+    int e = 0;
+    int32_t v[1] = {};
+    if (!take(CMD_RETREAT, &e, v, 0, "Command arrived: Retreat")) return;
+    if (!known_planet(v[0])) return drop(CMD_RETREAT, e, "no such planet");
+    toggle_retreat(v[0], e);
+}
+
+namespace {
+
+// The strike's cell and kind travel with the command, so every machine strikes alike.
+void air_strike(int type, const char* log_text)
+{
+    int e = 0;
+    int32_t v[4] = {};
+    if (!take(type, &e, v, 3, log_text)) return;
+    if (!known_planet(v[0]) || v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE || (v[3] != 0 && v[3] != 1))
+        return drop(type, e, "strike outside the surface");
+    launch_orbital_strike(v[0], v[1], v[2], v[3], e);
+}
+
+} // namespace
+
+void air_strike_one_command() { air_strike(CMD_AIR_STRIKE_ONE, "Command arrived: Egyes legicsapas"); }
+void air_strike_two_command() { air_strike(CMD_AIR_STRIKE_TWO, "Command arrived: Kettes legicsapas"); }
+
+void handle_colony_commands()
+{
+    dispatch_commands(31, 39);
+    dispatch_commands(300, 399);
+}

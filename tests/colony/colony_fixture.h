@@ -1,0 +1,100 @@
+// A few planets with hand-placed buildings, the template inventions and no galaxy around
+// them: enough for the colony step, its needs and the auto-build.
+#pragma once
+#include "colony/colony.h"
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/invention_table.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/research.h"
+#include "gamestate/units.h"
+#include "story/story.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace colony_test {
+
+constexpr int OWNER = 2; // a computer empire: no messages, switches cleared by the step
+
+class ColonyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_building_tables();
+        reset_fleet_tables();
+        reset_unit_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        HanyBolygo = HanyBolygo2 = 10;
+        for (int p = 1; p <= 10; ++p) {
+            Bolygok[p].pFelszin = 1;
+            Bolygok[p].pFaj = 9;
+            Bolygok[p].pGazdagsag = 100;
+            Bolygok[p].px = static_cast<float>(p * 100);
+        }
+        EN = 1;
+        multiplayer_game = 0;
+        ProgramPlayers = ProgramPlayers2 = 8;
+        for (int e = 0; e <= MAX_EMPIRES; ++e) {
+            PlayerKi[e] = e == 1 ? 1 : 2;
+            PlayerFaj[e] = 9;
+            BirodalomEl[e] = e <= 8;
+            empire_money[e] = EmpireMoney{};
+        }
+        std::memcpy(static_cast<void*>(Talalmanyok), TemplateInventions, sizeof Talalmanyok);
+        std::memset(&StoryAdat, 0, sizeof StoryAdat);
+        reset_colony_statistics();
+        for (AutoBuildProposal& a : AutoBuildProposals) a = {};
+        game_year = 2328;
+        game_month = 5;
+        game_day = 7;
+        IdoSpeed = 1;
+        reseed_random_streams(3);
+    }
+    void TearDown() override
+    {
+        reset_building_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+    }
+    // An owned planet with its people.
+    static void colony(int planet, int owner, int people)
+    {
+        Bolygok[planet].pTulaj = static_cast<uint8_t>(owner);
+        Bolygok[planet].pLakossag = people;
+        Bolygok[planet].pAdo = 3;
+        Bolygok[planet].pHangulat = 500;
+    }
+    // A finished building at a place of its own; returns its number.
+    static int put(int planet, int kind, int damage_percent = 0)
+    {
+        int n = BuildingCount[planet] + 1;
+        return build_on_planet(planet, kind, true, static_cast<float>(20 + 12 * (n % 12)),
+                               static_cast<float>(20 + 12 * (n / 12)), damage_percent);
+    }
+    static int unfinished(int planet, int kind)
+    {
+        int n = BuildingCount[planet] + 1;
+        return build_on_planet(planet, kind, false, static_cast<float>(20 + 12 * (n % 12)),
+                               static_cast<float>(20 + 12 * (n / 12)), 0);
+    }
+    static const SurfaceBuilding& at(int planet, int index) { return Buildings[planet][index]; }
+    static bool works(int planet, int index) { return (Buildings[planet][index].flags & BUILDING_AKTIV) != 0; }
+    static ColonyCapacities evaluate(int planet)
+    {
+        ColonyCapacities c;
+        evaluate_colony_buildings(planet, c);
+        return c;
+    }
+    static void develop(int empire, int kind)
+    {
+        Talalmanyok[BuildingType[kind].bTypeRow].rProjectAllapot[empire] = STATE_DEVELOPED;
+    }
+};
+
+} // namespace colony_test

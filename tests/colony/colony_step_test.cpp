@@ -1,0 +1,270 @@
+// The colony economy step: which buildings work, power, capacities, construction and the
+// statistics of an all-planet evaluation.
+#include "colony_fixture.h"
+
+using namespace colony_test;
+
+namespace {
+
+constexpr uint8_t SWITCHED_OFF = 0x20;
+constexpr uint8_t NO_PEOPLE = 0x40;
+
+TEST_F(ColonyTest, ShortPeopleStopTheHighestCategoriesAndTheLaterEntriesFirst)
+{
+    colony(1, OWNER, 950); // hub 500 + two houses 300 + factory 4000 wanted
+    int hub = put(1, 1);
+    int house1 = put(1, 2);
+    int factory = put(1, 19);
+    int house2 = put(1, 2);
+    evaluate(1);
+    EXPECT_EQ(Bolygok[1].pEmberIgeny, 4800);
+    EXPECT_TRUE(works(1, hub));
+    EXPECT_TRUE(works(1, house1));
+    EXPECT_TRUE(works(1, house2));
+    EXPECT_FALSE(works(1, factory)) << "category 5 gives up its people before category 1";
+    EXPECT_TRUE(at(1, factory).flags & NO_PEOPLE);
+
+    Bolygok[1].pLakossag = 650; // now category 1 is short by one house
+    evaluate(1);
+    EXPECT_TRUE(works(1, house1));
+    EXPECT_FALSE(works(1, house2)) << "the later house of the category stops";
+    EXPECT_TRUE(at(1, house2).flags & NO_PEOPLE);
+}
+
+TEST_F(ColonyTest, PowerComesFromPlantsAndTheHubWhenTheyHavePeople)
+{
+    struct Case {
+        int people;
+        int kinds[3];
+        int production;
+    } cases[] = {
+        {100000, {1, 0, 0}, 600},    // a hub: 50000 hit points, modifier 100, output 6
+        {100000, {1, 52, 53}, 2200}, // + fusion 600 + solar 1000
+        {0, {1, 52, 0}, 0},          // nobody to run them
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        colony(1, OWNER, c.people);
+        for (int k : c.kinds)
+            if (k) put(1, k);
+        evaluate(1);
+        EXPECT_EQ(Bolygok[1].pAramTermeles, c.production) << c.people << " " << c.kinds[1];
+    }
+    SetUp();
+    colony(1, OWNER, 100000);
+    put(1, 52, 50); // half the hit points left: half the power
+    evaluate(1);
+    EXPECT_EQ(Bolygok[1].pAramTermeles, 300);
+}
+
+TEST_F(ColonyTest, WithoutPowerEveryConsumerStops)
+{
+    colony(1, OWNER, 100000);
+    int house = put(1, 2);
+    int hospital = put(1, 6);
+    int fortress = put(1, 32); // needs no power
+    ColonyCapacities c = evaluate(1);
+    EXPECT_EQ(Bolygok[1].pAramIgeny, 300);
+    EXPECT_EQ(Bolygok[1].pAramTermeles, 0);
+    EXPECT_FALSE(works(1, house));
+    EXPECT_TRUE(at(1, house).flags & BUILDING_NINCS_ARAM);
+    EXPECT_FALSE(works(1, hospital));
+    EXPECT_TRUE(works(1, fortress));
+    EXPECT_EQ(c.cap[2], 1) << "a finished house counts while idle";
+    EXPECT_EQ(c.cap[6], 0) << "an idle hospital does not";
+}
+
+TEST_F(ColonyTest, DamageStopsBuildingsButNeverDefences)
+{
+    colony(1, OWNER, 100000);
+    put(1, 1);
+    struct Case {
+        int kind, percent;
+        bool too_damaged;
+    } cases[] = {{2, 50, false}, {2, 51, true}, {28, 90, false}, {36, 90, false}, {43, 99, false}, {3, 60, true}};
+    int index[6];
+    for (int i = 0; i < 6; ++i) index[i] = put(1, cases[i].kind, cases[i].percent);
+    evaluate(1);
+    for (int i = 0; i < 6; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ((at(1, index[i]).flags & BUILDING_TOO_DAMAGED) != 0, c.too_damaged) << c.kind << " " << c.percent;
+        if (c.too_damaged) EXPECT_FALSE(works(1, index[i])) << c.kind;
+    }
+}
+
+TEST_F(ColonyTest, SwitchedOffWorksAgainOnComputerPlanets)
+{
+    colony(1, 1, 100000); // the human player's
+    colony(2, OWNER, 100000);
+    put(1, 1);
+    put(2, 1);
+    int a = put(1, 52), b = put(2, 52);
+    Buildings[1][a].flags |= SWITCHED_OFF;
+    Buildings[2][b].flags |= SWITCHED_OFF;
+    evaluate(1);
+    evaluate(2);
+    EXPECT_FALSE(works(1, a));
+    EXPECT_TRUE(works(2, b));
+}
+
+TEST_F(ColonyTest, ScaledCapacitiesFollowConditionAndModifier)
+{
+    colony(1, OWNER, 100000);
+    put(1, 1);
+    put(1, 52);
+    put(1, 52);
+    int food = put(1, 4, 20); // 80% condition: 204 of 256
+    Buildings[1][food].eModosito = 50;
+    ColonyCapacities c = evaluate(1);
+    EXPECT_EQ(at(1, food).eMennyireMukodik, 204);
+    EXPECT_EQ(c.cap[4], 204 * 50 * 90 / 256);
+    EXPECT_EQ(c.cap[1], 1) << "an unscaled kind counts 1 per building";
+}
+
+TEST_F(ColonyTest, HubsSpeedConstructionsAndAFinishedOneIsEvaluatedAtOnce)
+{
+    struct Case {
+        int hubs, after;
+    } cases[] = {{0, 7500 - 300}, {1, 7500 - 1200}, {2, 7500 - 2100}};
+    for (const Case& c : cases) {
+        SetUp();
+        colony(1, OWNER, 100000);
+        put(1, 52);
+        put(1, 52);
+        for (int h = 0; h < c.hubs; ++h) put(1, 1);
+        if (c.hubs == 0) put(1, 3); // something that stays
+        int house = unfinished(1, 2);
+        ASSERT_EQ(at(1, house).eEpIdo, 7500);
+        simulate_colony(1, 1);
+        EXPECT_EQ(at(1, house).eEpIdo, c.after) << c.hubs << " hubs";
+    }
+    SetUp();
+    colony(1, OWNER, 100000);
+    put(1, 1);
+    put(1, 52);
+    int house = unfinished(1, 2);
+    Buildings[1][house].eEpIdo = 1000;
+    simulate_colony(1, 1);
+    EXPECT_EQ(at(1, house).eEpIdo, 0);
+    EXPECT_TRUE(works(1, house)) << "re-evaluated inside the step";
+}
+
+TEST_F(ColonyTest, ProductionCapacityComesFromWorkingFactories)
+{
+    colony(1, OWNER, 100000);
+    Bolygok[1].pGazdagsag = 100;
+    put(1, 1);
+    for (int i = 0; i < 3; ++i) put(1, 52);
+    put(1, 19);
+    put(1, 21);
+    simulate_colony(0, 1);
+    int base = Bolygok[1].pTermelesKapacitas0;
+    EXPECT_GT(base, 0);
+    EXPECT_EQ(Bolygok[1].pTermelesKapacitas1, base) << "same output factor";
+    put(1, 25);
+    simulate_colony(0, 1);
+    EXPECT_EQ(Bolygok[1].pTermelesKapacitas0, static_cast<int>(base * 1.5));
+    Bolygok[1].pSpecials[1] = -1651;
+    simulate_colony(0, 1);
+    EXPECT_EQ(Bolygok[1].pTermelesKapacitas0, 0) << "factories stopped by the special info";
+}
+
+TEST_F(ColonyTest, AllPlanetStatistics)
+{
+    compute_type_row_strengths();
+    colony(1, OWNER, 1000000);
+    colony(2, OWNER, 1000000);
+    for (int p : {1, 2}) {
+        put(p, 1);
+        for (int i = 0; i < 12; ++i) put(p, 52);
+    }
+    for (int i = 0; i < 12; ++i) put(1, 26); // spy centres
+    put(1, 28);
+    put(1, 8);
+    put(1, 8);
+    put(1, 16);
+    put(2, 16);
+    unfinished(2, 16);
+    put(2, 50);
+    for (int round = 0; round < 2; ++round) simulate_colony(0, 0);
+    EXPECT_EQ(spy_capacity[OWNER], 12) << "never above 12";
+    EXPECT_EQ(EmpireSpyCentres[OWNER], 13);
+    EXPECT_EQ(EmpirePlanetSpyCentres[OWNER][1], 12) << "rebuilt by each evaluation, not summed up";
+    EXPECT_EQ(PlanetGunPower[1], 774);
+    EXPECT_EQ(PlanetDefence[1], 60);
+    EXPECT_EQ(PlanetRepairRate[1], 17);
+    EXPECT_EQ(PlanetRepairRate[2], 1);
+    EXPECT_EQ(LaborSzint[OWNER][3], 2) << "working centres";
+    EXPECT_EQ(EmpireResearchCentres[OWNER][3], 3) << "built centres, finished or not";
+    EXPECT_EQ(EmpireTradePorts[OWNER], 1);
+}
+
+TEST_F(ColonyTest, AColonyWithoutBuildingsIsGivenUp)
+{
+    colony(1, OWNER, 5000);
+    int hub = put(1, 1);
+    simulate_colony(0, 0);
+    EXPECT_EQ(Bolygok[1].pTulaj, OWNER);
+    remove_planet_object(1, hub);
+    Bolygok[1].pHarcbanAll = 1;
+    simulate_colony(0, 0);
+    EXPECT_EQ(Bolygok[1].pTulaj, OWNER) << "not during a ground battle";
+    Bolygok[1].pHarcbanAll = 0;
+    simulate_colony(0, 1);
+    EXPECT_EQ(Bolygok[1].pTulaj, 0);
+}
+
+TEST_F(ColonyTest, RepairsEveryTickByTheRepairRate)
+{
+    colony(1, OWNER, 100000);
+    put(1, 1);
+    put(1, 52);
+    put(1, 8); // a fire brigade: rate 9
+    int house = put(1, 2, 1); // 100 damage
+    simulate_colony(0, 0);
+    ASSERT_EQ(PlanetRepairRate[1], 9);
+    IdoSpeed = 2;
+    simulate_all_colonies();
+    EXPECT_EQ(at(1, house).eDamage, 100 - 18);
+    Buildings[1][house].eDamage = 5;
+    simulate_all_colonies();
+    EXPECT_EQ(at(1, house).eDamage, 0) << "never below 0";
+}
+
+TEST_F(ColonyTest, GunsShootDownSatellites)
+{
+    colony(1, OWNER, 100000);
+    put(1, 1);
+    put(1, 52);
+    put(1, 52);
+    put(1, 31); // level 4: kind-1 satellites fall on a 1 in 5 draw
+    Bolygok[1].pMuholdak[3] = 1;
+    Bolygok[1].pMuholdak[4] = 2;
+    int rounds = 0;
+    while (Bolygok[1].pMuholdak[3] && rounds < 200) {
+        simulate_colony(1, 1);
+        ++rounds;
+    }
+    EXPECT_EQ(Bolygok[1].pMuholdak[3], 0);
+    EXPECT_LT(rounds, 60);
+}
+
+TEST_F(ColonyTest, TypeRowStrengthsOfTheDefences)
+{
+    compute_type_row_strengths();
+    struct Case {
+        int kind, attack, strength;
+    } cases[] = {{28, 60, 774}, {31, 600, 6000}, {32, 3, 346}, {35, 15, 1284}, {36, 6, 244}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        int attack = -1, hp = -1;
+        building_combat_values(c.kind, &attack, &hp);
+        EXPECT_EQ(attack, c.attack) << c.kind;
+        EXPECT_EQ(hp, BuildingType[c.kind].bHitPoints) << c.kind;
+        EXPECT_EQ(TypeRowStrength[BuildingType[c.kind].bTypeRow], c.strength) << c.kind;
+    }
+    int attack = -1, hp = -1;
+    building_combat_values(56, &attack, &hp);
+    EXPECT_EQ(attack + hp, 0);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The colony commands: what a player may do to his colonies, and that nothing else happens.
+#include "colony_fixture.h"
+
+#include "../gamestate/lockstep_fixture.h"
+
+#include <vector>
+
+using namespace colony_test;
+
+namespace {
+
+class ColonyCommands : public ColonyTest {
+protected:
+    void SetUp() override
+    {
+        ColonyTest::SetUp();
+        colony(1, OWNER, 100000);
+        colony(2, 3, 100000);
+        for (int p : {1, 2}) {
+            put(p, 1);
+            put(p, 52);
+            damage_planet_object(p, put(p, 2), 3000, true, 0);
+        }
+        for (int e : {OWNER, 3}) {
+            empire_money[e].money_balance = 100000;
+            reset_money_shares(true, e);
+        }
+        develop(OWNER, 28);
+        PlayerKi[OWNER] = 1; // no income bonus of computer empires on refunds
+    }
+    void TearDown() override
+    {
+        empty_tick_ring();
+        ColonyTest::TearDown();
+    }
+    // Runs one tick holding the commands through the colony handler.
+    void run(const std::vector<std::vector<uint8_t>>& commands)
+    {
+        std::vector<uint8_t> data;
+        for (const auto& c : commands) data.insert(data.end(), c.begin(), c.end());
+        lstest::load_executing_tick(40, data);
+        handle_colony_commands();
+        EXPECT_EQ(peek_command_type(1, 32767), -1) << "every command taken";
+        empty_tick_ring();
+    }
+    static std::vector<uint8_t> cmd(int type, int empire, std::initializer_list<int32_t> values)
+    {
+        std::vector<std::vector<uint8_t>> fields;
+        for (int32_t v : values) fields.push_back(lstest::int_field(v));
+        return lstest::encode(type, empire, fields);
+    }
+    // Everything a colony command may change.
+    static std::vector<uint8_t> state()
+    {
+        std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(Bolygok),
+                                 reinterpret_cast<const uint8_t*>(Bolygok) + sizeof Bolygok);
+        for (int p = 1; p <= 2; ++p) {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(Buildings[p]);
+            out.insert(out.end(), b, b + (BuildingCount[p] + 1) * sizeof(SurfaceBuilding));
+        }
+        for (int e = 0; e <= MAX_EMPIRES; ++e) {
+            const uint8_t* m = reinterpret_cast<const uint8_t*>(&empire_money[e]);
+            out.insert(out.end(), m, m + sizeof(EmpireMoney));
+        }
+        const uint8_t* v = reinterpret_cast<const uint8_t*>(ColonyViewPlanet);
+        out.insert(out.end(), v, v + sizeof ColonyViewPlanet);
+        return out;
+    }
+};
+
+TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
+{
+    std::vector<uint8_t> before = state();
+    // Empire 2 owns planet 1 (buildings 1 to 3); planet 2 is empire 3's.
+    std::vector<std::vector<uint8_t>> hostile = {
+        cmd(31, OWNER, {2, 28, -1, -1}),    // a foreign planet
+        cmd(31, OWNER, {1, 0, -1, -1}),     // no building kind
+        cmd(31, OWNER, {1, 56, -1, -1}),
+        cmd(31, OWNER, {1, 17, -1, -1}),    // a spare kind
+        cmd(31, OWNER, {1, 29, -1, -1}),    // not developed by the sender
+        cmd(31, OWNER, {1, 28, -1}),        // short
+        cmd(31, 0, {1, 28, -1, -1}),        // no empire
+        cmd(31, 19, {1, 28, -1, -1}),
+        cmd(32, OWNER, {2, 1}),
+        cmd(32, OWNER, {1, 0}),
+        cmd(32, OWNER, {1, 9}),
+        cmd(32, OWNER, {1}),
+        cmd(33, 3, {1, 2}),
+        cmd(33, OWNER, {1, -4}),
+        cmd(306, 3, {1, 2}),
+        cmd(307, 3, {1, 3}),
+        cmd(307, OWNER, {1, 70000}),
+        cmd(34, OWNER, {1, 0, 50, 50}),     // no ground group of the sender
+        cmd(35, OWNER, {2, 3, 50, 50}),
+        cmd(36, OWNER, {1, 1, -1}),
+        cmd(37, OWNER, {1, 1}),
+        cmd(37, OWNER, {300, 1}),
+        cmd(38, OWNER, {-2}),
+        cmd(38, OWNER, {500}),
+        cmd(38, OWNER, {}),
+        cmd(39, OWNER, {2}),
+        cmd(300, OWNER, {-1}),
+        cmd(301, OWNER, {1, 5}),
+        cmd(302, OWNER, {0}),
+        cmd(303, OWNER, {201}),
+        cmd(304, OWNER, {1, 500, 5, 0}),
+        cmd(305, OWNER, {1, 5, 5, 2}),
+        cmd(308, OWNER, {1}),               // no such colony command
+        cmd(34, OWNER, {2, 0, 50}),         // short group orders
+        cmd(36, OWNER, {1, 1}),
+        cmd(304, OWNER, {1, 5, 5}),
+        cmd(399, OWNER, {}),
+    };
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        run({hostile[i]});
+        EXPECT_TRUE(state() == before) << "command " << i;
+    }
+    run(hostile);
+    EXPECT_TRUE(state() == before) << "all in one tick";
+}
+
+TEST_F(ColonyCommands, BuildPaysOnlyForWhatItPlaces)
+{
+    int cost = Talalmanyok[BuildingType[28].bTypeRow].unit_cost;
+    double money = available_money(OWNER, 0);
+    run({cmd(31, OWNER, {1, 28, 40, 40})});
+    ASSERT_EQ(BuildingUsed[1], 4);
+    const SurfaceBuilding& gun = Buildings[1][4];
+    EXPECT_EQ(gun.eTipus, 28);
+    EXPECT_EQ(gun.x, 40);
+    EXPECT_EQ(gun.y, 40);
+    EXPECT_GT(gun.eEpIdo, 0);
+    EXPECT_DOUBLE_EQ(available_money(OWNER, 0), money - cost);
+
+    // A surface without room: nothing placed, nothing paid.
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 15; ++j)
+            build_on_planet(1, 1, true, static_cast<float>(16 + 12 * i), static_cast<float>(16 + 12 * j), 0);
+    int used = BuildingUsed[1];
+    money = available_money(OWNER, 0);
+    run({cmd(31, OWNER, {1, 28, -1, -1})});
+    EXPECT_EQ(BuildingUsed[1], used);
+    EXPECT_DOUBLE_EQ(available_money(OWNER, 0), money);
+
+    // Short of money: the second of two builds in a tick is refused.
+    reset_building_tables();
+    put(1, 1);
+    empire_money[OWNER] = EmpireMoney{};
+    empire_money[OWNER].money_balance = cost + cost / 2;
+    reset_money_shares(true, OWNER);
+    run({cmd(31, OWNER, {1, 28, -1, -1}), cmd(31, OWNER, {1, 28, -1, -1})});
+    EXPECT_EQ(count_planet_objects(1, 28, false) + 0, 0) << "unfinished guns are not counted";
+    EXPECT_EQ(BuildingUsed[1], 2);
+}
+
+TEST_F(ColonyCommands, DemolishRepairSwitchAndWatch)
+{
+    int cost = Talalmanyok[BuildingType[2].bTypeRow].unit_cost;
+    double money = available_money(OWNER, 0);
+    run({cmd(33, OWNER, {1, 3}), cmd(306, OWNER, {1, 2}), cmd(38, OWNER, {2}), cmd(38, 3, {-1})});
+    EXPECT_TRUE(Buildings[1][3].flags & BUILDING_REPAIR);
+    EXPECT_TRUE(Buildings[1][2].flags & 0x20);
+    EXPECT_EQ(ColonyViewPlanet[OWNER], 2) << "any planet may be watched";
+    EXPECT_EQ(ColonyViewPlanet[3], -1);
+    int damage = Buildings[1][3].eDamage;
+    ASSERT_EQ(damage, 3000);
+    int price = static_cast<int>(static_cast<float>(damage) * static_cast<float>(cost) / 10000.0f);
+    run({cmd(307, OWNER, {1, 3}), cmd(307, OWNER, {1, 1})});
+    EXPECT_EQ(Buildings[1][3].eDamage, 0);
+    EXPECT_DOUBLE_EQ(available_money(OWNER, 0), money - price) << "an undamaged building costs nothing";
+    money = available_money(OWNER, 0);
+    run({cmd(32, OWNER, {1, 3})});
+    EXPECT_EQ(Buildings[1][3].eTipus, 0);
+    EXPECT_DOUBLE_EQ(available_money(OWNER, 0), money + cost / 2);
+}
+
+} // namespace
