@@ -82,6 +82,11 @@ void free_cache_entry(ModelCacheEntry& entry)
     entry.instance_count = 0;
 }
 
+ModelCache::~ModelCache()
+{
+    for (auto& e : entries) free_cache_entry(*e);
+}
+
 void free_model_cache()
 {
     for (auto& e : model_cache.entries) free_cache_entry(*e);

@@ -26,8 +26,9 @@ namespace {
 // writing freed memory. Only looked up, never iterated.
 std::unordered_set<const XVBStruct*>& live_containers()
 {
-    static std::unordered_set<const XVBStruct*> set;
-    return set;
+    // Never destroyed: the model cache frees its containers at exit, after function statics go.
+    static auto* set = new std::unordered_set<const XVBStruct*>;
+    return *set;
 }
 
 constexpr size_t align8(size_t n) { return (n + 7) & ~size_t(7); }

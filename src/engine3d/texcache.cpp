@@ -10,7 +10,7 @@
 #include "engine3d/rotate.h"
 #include "shell/routines.h"
 
-std::vector<TextureCacheEntry> texture_cache;
+std::vector<TextureCacheEntry>& texture_cache = *new std::vector<TextureCacheEntry>;
 char texture_folder[64] = "textures/";
 TextureSet* detail_texture = nullptr;
 

@@ -13,7 +13,8 @@ struct TextureCacheEntry {
     int32_t uses;
     TextureSet* texture;
 };
-extern std::vector<TextureCacheEntry> texture_cache;
+// Lives to the end of the program (never destroyed), like the texture sets it holds.
+extern std::vector<TextureCacheEntry>& texture_cache;
 extern char texture_folder[64];
 extern TextureSet* detail_texture;
 
