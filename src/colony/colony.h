@@ -41,5 +41,7 @@ extern int colony_selected_building;
 // Space and ground defence strength of each planet, kept by the colony economy.
 extern int32_t PlanetSpaceDefence[201];
 extern int32_t PlanetGroundDefence[201];
+// Adds damage to building `building` of the planet (shots of the space battle at its guns).
+void damage_building(int planet, int building, int amount);
 // Attack and hit points of a defence building kind in an at-once space battle.
 void building_combat_values(int kind, int* attack, int* hit_points);

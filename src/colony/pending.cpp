@@ -2,7 +2,10 @@
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/research_screen.h"
+#include "gamestate/buildings.h"
 #include "gamestate/lockstep.h"
+
+#include <cstdint>
 
 // The research screen and its caption slots do not exist yet: nothing to copy into.
 void load_research_category_names() {}
@@ -54,3 +57,13 @@ void research_screen_select(int) {}
 int colony_view_mode = 0;
 int colony_view_submode = 0;
 int colony_view_planet = 0;
+
+// The colony economy's building damage is not built yet: the damage is only added to the
+// building's counter, so that a shot battle can still destroy it; nothing reacts to it.
+void damage_building(int planet, int building, int amount)
+{
+    if (planet < 1 || planet > 200 || !Buildings[planet] || building < 1 || building > BuildingCount[planet] || amount <= 0)
+        return;
+    SurfaceBuilding& b = Buildings[planet][building];
+    b.eDamage = amount > INT32_MAX - b.eDamage ? INT32_MAX : b.eDamage + amount;
+}

@@ -1,4 +1,5 @@
 #include "gamestate/simulation.h"
+#include "spacebattle/spacewar.h"
 
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
@@ -163,8 +164,12 @@ void run_simulation_tick(CommandScript* script)
             if (new_data.osszhossz + static_cast<int>(bytes.size()) <= MAX_TICK_DATA)
                 append_to_send_buffer(static_cast<int>(bytes.size()), bytes.data());
         }
-    advance_game_date();
-    step_galaxy_tick();
+    // While a space battle runs the strategic game stands, as with the battle screen shown.
+    if (multiplayer_game || !any_space_battle_active()) {
+        advance_game_date();
+        step_galaxy_tick();
+    }
+    step_space_battles();
     send_synch_request();
     run_lockstep_step();
 }

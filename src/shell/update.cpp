@@ -117,7 +117,8 @@ bool game_tick()
 
     bool advances = (!game_paused && !screen_transition_active && !screen_change_pending) || multiplayer_game;
     if (advances) {
-        bool battle_view = current_screen == SCREEN_BATTLE ||
+        // Battles without the battle screen are watched as if it were shown.
+        bool battle_view = current_screen == SCREEN_BATTLE || (battle_viewer_headless && any_space_battle_active()) ||
                            (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
         if (battle_view && !multiplayer_game) {
             // The world stands still except the battle.
@@ -126,7 +127,7 @@ bool game_tick()
         } else {
             full_tick();
         }
-        if (!(current_screen == SCREEN_BATTLE && !multiplayer_game)) {
+        if (!(battle_view && current_screen != SCREEN_COLONY && !multiplayer_game)) {
             tick_ground_battles();
             tick_colony_caches();
         }
