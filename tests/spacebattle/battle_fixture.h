@@ -55,7 +55,7 @@ inline std::vector<BattleLayoutRecord> rows_of_slots(int count)
 }
 
 class BattleWorld : public ::testing::Test {
-protected:
+public:
     lstest::LogToTempDir log;
     void SetUp() override
     {
