@@ -40,8 +40,16 @@ enum LockstepCommandType : int16_t {
     CMD_RESEARCH_STOP = 41,
     CMD_RESEARCH_START = 42,
     CMD_RESEARCH_URGENT = 43,
-    // space battle commands, range 110-119: their rows come with the space battle
+    // space battle commands (battle_commands.cpp), range 110-119; 110 is reserved and has no row
+    CMD_BATTLE_START = 111,
+    CMD_BATTLE_MOVE_SHIP = 112,
+    CMD_BATTLE_ATTACK_SHIP = 113,
+    CMD_BATTLE_RETREAT = 114,
+    CMD_BATTLE_ATTACK_GUN = 115,
+    CMD_BATTLE_GUN_ATTACKS = 116,
     CMD_ADD_ALL_WEAPONS = 117,
+    CMD_BATTLE_DESTROY_STACK = 118,
+    CMD_BATTLE_FIGHTER_AGGRESSION = 119,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -110,6 +118,17 @@ void set_multi_speed();
 void player_left();
 void restart_logs();
 void start_of_play();
+
+// spacebattle/battle_commands.cpp
+void battle_start_command();
+void battle_move_ship_command();
+void battle_attack_ship_command();
+void battle_retreat_command();
+void battle_attack_gun_command();
+void battle_gun_attacks_command();
+void add_all_weapons_command();
+void battle_destroy_stack_command();
+void battle_fighter_aggression_command();
 
 // research.cpp
 void research_stop_command();
