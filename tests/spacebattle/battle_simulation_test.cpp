@@ -31,7 +31,11 @@ protected:
     ot2test::TempDir dir;
     int fleet_a = 0, fleet_b = 0;
 
-    void SetUp() override { close_data_archives(); }
+    void SetUp() override
+    {
+        close_data_archives();
+        ot2test::copy_tree(std::string(OT2_SAMPLE_DIR) + "/SPACEWAR", dir.file("SPACEWAR"));
+    }
     void TearDown() override
     {
         release_all_battles();
@@ -60,7 +64,11 @@ protected:
         start_simulation(SimulationSetup{.seed = 9, .players = 3, .planets = 30});
         if (Talalmanyok[17].unit_cost == 0) Talalmanyok[17].unit_cost = 100;
         fleet_a = armed_fleet(1, 6, 500);
-        fleet_b = armed_fleet(2, 6, 501);
+        int other = 0;
+        for (int f = 1; f <= FleetCount && !other; ++f)
+            if (fleet_in_use(f) && Flottak[f].fTulaj != 1) other = Flottak[f].fTulaj;
+        ASSERT_GT(other, 1) << "a computer empire with a fleet";
+        fleet_b = armed_fleet(other, 6, 501);
         story_player_no_retreat = 1;
         story_computer_no_retreat = 1;
     }
