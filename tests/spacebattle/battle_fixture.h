@@ -87,7 +87,7 @@ public:
         story_space_war_pending = 0;
         for (int32_t& a : story_battle_ally) a = 0;
         story_battle_truce_empire = 0;
-        for (int e = 1; e <= 2; ++e) {
+        for (int e = 1; e <= 3; ++e) {
             ship[e] = armed_design(e, 5, 20, 1);
             fighter[e] = make_design(e, {.tipus = 1, .ero = 2, .hp = 1, .fighter = 1, .ar = 10});
             Tervek[e][fighter[e]].tAlap = 1;
@@ -165,7 +165,7 @@ public:
         return n;
     }
 
-    int ship[3] = {}, fighter[3] = {}, troop[3] = {};
+    int ship[19] = {}, fighter[19] = {}, troop[19] = {};
 };
 
 } // namespace battletest

@@ -184,7 +184,9 @@ TEST_F(BattleRules, StackLossesFollowTheDamageRatio)
         int expected_ships = c.expected_ships - (c.ships - n);
         if (c.expected_ships == 0) expected_ships = 0;
         EXPECT_EQ(en.active ? en.stack_count : 0, expected_ships) << c.why;
-        if (c.expected_ships > 0 && n == c.ships) EXPECT_EQ(en.damage, c.expected_damage) << c.why;
+        if (c.expected_ships > 0 && n == c.ships) {
+            EXPECT_EQ(en.damage, c.expected_damage) << c.why;
+        }
         EXPECT_EQ(en.hit_points, c.hit_points) << c.why;
         release_all_battles();
     }
@@ -319,7 +321,9 @@ TEST_F(BattleRules, LayoutFilesAreTakenOnlyWhole)
         records.assign(1, layout_record(9, 9, 9, 9));
         bool ok = parse_battle_layout(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), records);
         EXPECT_EQ(ok, c.ok) << c.why;
-        if (!ok) EXPECT_EQ(records.size(), 1u) << c.why << ": the buffer is untouched";
+        if (!ok) {
+            EXPECT_EQ(records.size(), 1u) << c.why << ": the buffer is untouched";
+        }
     }
     EXPECT_TRUE(valid_layout_name("felallas3"));
     EXPECT_FALSE(valid_layout_name("../escape"));
