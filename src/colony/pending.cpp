@@ -2,7 +2,10 @@
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/research_screen.h"
+#include "gamestate/buildings.h"
 #include "gamestate/lockstep.h"
+
+#include <cstdint>
 
 // The research screen and its caption slots do not exist yet: nothing to copy into.
 void load_research_category_names() {}

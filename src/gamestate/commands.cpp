@@ -81,6 +81,25 @@ CommandRow command_table[] = {
     {CMD_RESEARCH_START, "start research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false,
      research_start_command},
     {CMD_RESEARCH_URGENT, "toggle urgent research", "", SenderRule::ANY_EMPIRE, -1, false, research_urgent_command},
+    // space battle commands: the handlers check the slot and that the sender commands what they name
+    {CMD_BATTLE_START, "space battle start", "int32 participant count, bytes30 participants", SenderRule::SINGLE_PLAYER,
+     -1, false, battle_start_command},
+    {CMD_BATTLE_MOVE_SHIP, "space battle move ship", "float x, float y, float z, int32 entity, int32 battle",
+     SenderRule::ANY_EMPIRE, -1, false, battle_move_ship_command},
+    {CMD_BATTLE_ATTACK_SHIP, "space battle ship attacks ship", "int32 attacker, int32 target, int32 battle",
+     SenderRule::ANY_EMPIRE, -1, false, battle_attack_ship_command},
+    {CMD_BATTLE_RETREAT, "space battle retreat", "int32 battle", SenderRule::ANY_EMPIRE, -1, false,
+     battle_retreat_command},
+    {CMD_BATTLE_ATTACK_GUN, "space battle ship attacks colony gun", "int32 attacker, int32 gun, int32 battle",
+     SenderRule::ANY_EMPIRE, -1, false, battle_attack_gun_command},
+    {CMD_BATTLE_GUN_ATTACKS, "space battle colony gun attacks ship", "int32 gun, int32 target, int32 battle",
+     SenderRule::ANY_EMPIRE, -1, false, battle_gun_attacks_command},
+    {CMD_ADD_ALL_WEAPONS, "space battle add all weapons", "", SenderRule::ANY_EMPIRE, -1, false,
+     add_all_weapons_command},
+    {CMD_BATTLE_DESTROY_STACK, "space battle destroy a stack", "int32 battle, int32 entity", SenderRule::ANY_EMPIRE, -1,
+     false, battle_destroy_stack_command},
+    {CMD_BATTLE_FIGHTER_AGGRESSION, "space battle fighter aggression", "int32 value, int32 side, int32 battle",
+     SenderRule::ANY_EMPIRE, -1, false, battle_fighter_aggression_command},
 };
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);
 

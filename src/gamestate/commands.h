@@ -58,8 +58,16 @@ enum LockstepCommandType : int16_t {
     CMD_AIR_STRIKE_TWO = 305,
     CMD_BUILDING_SWITCH = 306,
     CMD_IMMEDIATE_REPAIR = 307,
-    // space battle commands, range 110-119: their rows come with the space battle
+    // space battle commands (battle_commands.cpp), range 110-119; 110 is reserved and has no row
+    CMD_BATTLE_START = 111,
+    CMD_BATTLE_MOVE_SHIP = 112,
+    CMD_BATTLE_ATTACK_SHIP = 113,
+    CMD_BATTLE_RETREAT = 114,
+    CMD_BATTLE_ATTACK_GUN = 115,
+    CMD_BATTLE_GUN_ATTACKS = 116,
     CMD_ADD_ALL_WEAPONS = 117,
+    CMD_BATTLE_DESTROY_STACK = 118,
+    CMD_BATTLE_FIGHTER_AGGRESSION = 119,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -147,6 +155,16 @@ void air_strike_one_command();
 void air_strike_two_command();
 void building_switch_command();
 void immediate_repair_command();
+// spacebattle/battle_commands.cpp
+void battle_start_command();
+void battle_move_ship_command();
+void battle_attack_ship_command();
+void battle_retreat_command();
+void battle_attack_gun_command();
+void battle_gun_attacks_command();
+void add_all_weapons_command();
+void battle_destroy_stack_command();
+void battle_fighter_aggression_command();
 
 // research.cpp
 void research_stop_command();

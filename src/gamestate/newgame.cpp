@@ -1,6 +1,7 @@
 // New-game set-up. Every machine of a network game runs it from the common seed, so every
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
+#include "spacebattle/spacewar.h"
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
@@ -273,6 +274,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
 {
     ScoreStartTime = 0;
     ScoreScenario[0] = 0;
+    // Space battles are never saved: every game starts with ten free battle slots.
+    release_all_battles();
     reset_top_bar_for_new_game();
     diplomacy_allowed = trade_allowed = espionage_allowed = 1;
     if (type == GAME_CAMPAIGN && campaign == 0) campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());

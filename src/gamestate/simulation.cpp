@@ -1,4 +1,5 @@
 #include "gamestate/simulation.h"
+#include "spacebattle/spacewar.h"
 
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"

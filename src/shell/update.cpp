@@ -84,7 +84,8 @@ bool computer_players_run() { return !ai_disabled || multiplayer_game; }
 
 void run_game_logic_tick()
 {
-    bool battle_view = current_screen == SCREEN_BATTLE ||
+    // Battles without the battle screen are watched as if it were shown.
+    bool battle_view = current_screen == SCREEN_BATTLE || (battle_viewer_headless && any_space_battle_active()) ||
                        (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
     if (battle_view && !multiplayer_game) {
         // The world stands still except the battle.
@@ -110,7 +111,7 @@ void run_game_logic_tick()
         step_galaxy_tick();
         check_victory();
     }
-    if (!(current_screen == SCREEN_BATTLE && !multiplayer_game)) {
+    if (!(battle_view && current_screen != SCREEN_COLONY && !multiplayer_game)) {
         tick_ground_battles();
         tick_colony_caches();
     }

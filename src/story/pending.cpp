@@ -2,6 +2,10 @@
 // log line, so that no machine acts on them.
 #include "gamestate/lockstep.h"
 #include "story/story.h"
+#include "shell/routines.h"
+#include "spacebattle/spacewar.h"
+
+#include <cstring>
 
 void handle_story_net_messages() { discard_commands(101, 109, "handle_story_net_messages"); }
 
@@ -131,7 +135,47 @@ void on_fleet_arrived(int, int, int) {}
 void dispatch_fleet_arrival() {}
 void dispatch_space_war_event() {}
 void dispatch_ground_battle_result() {}
-void on_space_war_starting(int, int) {}
+// The battle-start event has no scripts to run yet: only the per-battle values are cleared.
+void on_space_war_starting(int, int)
+{
+    for (int32_t& ally : story_battle_ally) ally = 0;
+    story_battle_truce_empire = 0;
+    story_player_no_retreat = 0;
+}
+int32_t story_battle_ally[19] = {};
+int32_t story_battle_truce_empire = 0;
+int32_t story_player_no_retreat = 0;
+int32_t story_computer_no_retreat = 0;
+int32_t story_accuracy_bonus[2] = {};
+int32_t story_damage_bonus[2] = {};
+BattleFleetEntry story_space_war_fleets[30] = {};
+int32_t story_space_war_fleet_count = 0;
+uint8_t story_space_war_local = 0;
+uint8_t story_space_war_pending = 0;
+
+// No script reacts to the end of a space battle yet: the roster is logged and kept, and the
+// event is marked pending for the scripts to come.
+void on_space_war_ended(const BattleFleetEntry* fleets, int count, int raise)
+{
+    if (count < 0) count = 0;
+    if (count > 30) count = 30;
+    game_log("Vege a Zurharcnak: %d flotta volt benne, a %d. nyert", count, last_space_battle_winner);
+    story_space_war_local = 0;
+    for (int i = 0; i < count; ++i) {
+        const BattleFleetEntry& f = fleets[i];
+        if (f.birodalom > 18) fatal_error("Assertion failed in file %s at line %d (%s).", "story.cpp", __LINE__,
+                                          "fl[i].birodalom<=MAXHANYBIRODALOM2");
+        char name[25] = {};
+        std::memcpy(name, f.name, 24);
+        game_log(" Itt az egyik: %d (%d) a %d-bol, es %s-nek hivjak, a statusa: %d", f.fleet, f.story_id, f.birodalom,
+                 name, f.status);
+        story_space_war_fleets[i] = f;
+        if (f.birodalom == EN) story_space_war_local = 1;
+    }
+    story_space_war_fleet_count = count;
+    story_space_war_pending = 1;
+    if (raise) dispatch_space_war_event();
+}
 void check_story_ground_battle_planet(int, int) {}
 void on_ground_battle_started(int, int) {}
 void on_ground_battle_finished(int, int, bool) {}

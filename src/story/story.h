@@ -53,6 +53,24 @@ void dispatch_fleet_arrival();
 void dispatch_space_war_event();
 void dispatch_ground_battle_result();
 void on_space_war_starting(int fleet, int other);
+// Per-battle values the scripts may set while the battle-start event runs: allies of the
+// local player (1) and the empire that keeps a truce with empire 9 (0 none).
+extern int32_t story_battle_ally[19];
+extern int32_t story_battle_truce_empire;
+// 1 forbids the local player, and the other flag the computer sides, to retreat.
+extern int32_t story_player_no_retreat;
+extern int32_t story_computer_no_retreat;
+// The local player's combat bonuses in percent: accuracy pair and damage pair.
+extern int32_t story_accuracy_bonus[2];
+extern int32_t story_damage_bonus[2];
+// End of a space battle: logs the roster, keeps it for the scripts and raises the event.
+struct BattleFleetEntry;
+void on_space_war_ended(const BattleFleetEntry* fleets, int count, int raise);
+// The last roster handed over, for the scripts.
+extern BattleFleetEntry story_space_war_fleets[30];
+extern int32_t story_space_war_fleet_count;
+extern uint8_t story_space_war_local;
+extern uint8_t story_space_war_pending;
 void check_story_ground_battle_planet(int fleet, int planet);
 void on_ground_battle_started(int fleet, int planet);
 void on_ground_battle_finished(int fleet, int planet, bool attacker_kept_units);

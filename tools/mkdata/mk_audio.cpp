@@ -2,6 +2,7 @@
 // tracks and a voice message as MPEG-1/2 Layer II (encoded by twolame), and a short video
 // clip (encoded by the ffmpeg program).
 #include "mkdata.h"
+#include "spacebattle/spacewar.h"
 
 #include <cmath>
 #include <cstdio>
@@ -177,6 +178,20 @@ MKDATA_WRITER("sounds", 50)
     for (const Cue& c : cues) {
         std::string bytes = wave_file(1, rate, c.samples);
         out.write_file(c.file, bytes.data(), bytes.size());
+    }
+}
+
+// The space battle's soldier voices: one short tone each, pitched by voice set, speaker and
+// sample number, so that every registered file exists.
+MKDATA_WRITER("space battle speech", 53)
+{
+    const int rate = 8000;
+    int n = 0;
+    for (const SpaceBattleSpeechSample& s : space_battle_speech_samples()) {
+        double hz = 180 + 40 * s.key + 15 * s.category + 3 * (n++ % 7);
+        std::string bytes = wave_file(1, rate, blip(rate, 0.15, hz, -0.2, 0.05, 0.4));
+        // The game folder keeps one "sounds" folder; the program finds names in any case.
+        out.write_file("sounds" + s.file.substr(6), bytes.data(), bytes.size());
     }
 }
 

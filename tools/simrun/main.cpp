@@ -11,6 +11,9 @@
 // --ticks: after the last tick; T beyond it is a usage error); --load starts
 // from such a file instead of a new game.
 //
+// After "state <hex>" and "ms_per_tick <float>" come report lines of "key value" pairs:
+// "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles.
+//
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
 #include "gamestate/empires.h"
@@ -28,6 +31,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include "spacebattle/spacewar.h"
 
 #include <chrono>
 #include <cstdio>
@@ -186,5 +190,7 @@ int main(int argc, char** argv)
     std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));
     std::printf("ms_per_tick %f\n", ticks > 0 ? ms / ticks : 0.0);
     print_empire_lines();
+    std::printf("battles space_started %d space_finished %d ships_lost %d\n", space_battle_stats.space_started,
+                space_battle_stats.space_finished, space_battle_stats.ships_lost);
     return 0;
 }

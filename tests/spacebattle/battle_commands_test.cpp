@@ -1,0 +1,139 @@
+// Space battle commands 110 to 119 as raw records: honest ones act, forged or broken ones are
+// logged and dropped, and a reserved type never stalls the handler.
+#include "battle_fixture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace battletest;
+using lstest::encode;
+using lstest::int_field;
+
+namespace {
+
+std::vector<uint8_t> float_field(float v)
+{
+    std::vector<uint8_t> f(4);
+    std::memcpy(f.data(), &v, 4);
+    return f;
+}
+
+class BattleCommands : public BattleWorld {
+public:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        own = fleet(1, 3);
+        other = fleet(2, 3);
+        ASSERT_EQ(start({own, other}), 0);
+        SpaceBattle& b = space_battles[0];
+        for (int i = 0; i < b.entity_count; ++i) {
+            if (b.entities[i].side == 1 && mine < 0) mine = i;
+            if (b.entities[i].side == 2 && theirs < 0) theirs = i;
+        }
+        SingleStartGame();
+    }
+    void TearDown() override
+    {
+        empty_tick_ring();
+        BattleWorld::TearDown();
+    }
+    void run(const std::vector<uint8_t>& data)
+    {
+        int tick = next_tick++;
+        TickRecord* r = GetFullDataByIdo(tick);
+        r->data = data;
+        r->ready = 1;
+        MG_ido = tick;
+        decompose_tick_data(r);
+        handle_battle_commands();
+    }
+    int own = 0, other = 0, mine = -1, theirs = -1;
+    int next_tick = 20;
+};
+
+struct Case {
+    const char* why;
+    std::function<std::vector<uint8_t>(BattleCommands&)> command;
+    std::function<bool(BattleCommands&)> acted;
+    bool expected;
+};
+
+TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
+{
+    auto entity = [](int i) -> BattleEntity& { return space_battles[0].entities[static_cast<size_t>(i)]; };
+    auto moved = [&](BattleCommands& t) { return entity(t.mine).order == 1; };
+    auto move = [](int empire, int e, float x, float y, float z, int slot) {
+        return encode(112, empire, {float_field(x), float_field(y), float_field(z), int_field(e), int_field(slot)});
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"honest move", [&](BattleCommands& t) { return move(1, t.mine, 0, 30, 30, 0); }, moved, true},
+        {"move of another's ship", [&](BattleCommands& t) { return move(2, t.mine, 0, 30, 30, 0); }, moved, false},
+        {"move in a free slot", [&](BattleCommands& t) { return move(1, t.mine, 0, 30, 30, 5); }, moved, false},
+        {"move in slot 10", [&](BattleCommands& t) { return move(1, t.mine, 0, 30, 30, 10); }, moved, false},
+        {"move of entity 500", [&](BattleCommands&) { return move(1, 500, 0, 30, 30, 0); }, moved, false},
+        {"move to a NaN point", [&](BattleCommands& t) { return move(1, t.mine, nan, 30, 30, 0); }, moved, false},
+        {"move outside the box", [&](BattleCommands& t) { return move(1, t.mine, 0, 300, 30, 0); }, moved, false},
+        {"move with a short field",
+         [&](BattleCommands& t) { return encode(112, 1, {float_field(0), float_field(0), int_field(t.mine), int_field(0)}); },
+         moved, false},
+        {"honest attack", [](BattleCommands& t) { return encode(113, 1, {int_field(t.mine), int_field(t.theirs), int_field(0)}); },
+         [&](BattleCommands& t) { return entity(t.mine).order == 3; }, true},
+        {"attack with another's ship",
+         [](BattleCommands& t) { return encode(113, 1, {int_field(t.theirs), int_field(t.mine), int_field(0)}); },
+         [&](BattleCommands& t) { return entity(t.theirs).order == 3; }, false},
+        {"attack on entity -1", [](BattleCommands& t) { return encode(113, 1, {int_field(t.mine), int_field(-1), int_field(0)}); },
+         [&](BattleCommands& t) { return entity(t.mine).order == 3; }, false},
+        {"fighter aggression of the own side", [](BattleCommands&) { return encode(119, 1, {int_field(80), int_field(1), int_field(0)}); },
+         [](BattleCommands&) { return space_battles[0].sides[1].fighter_aggression == 80; }, true},
+        {"fighter aggression of another side", [](BattleCommands&) { return encode(119, 1, {int_field(80), int_field(2), int_field(0)}); },
+         [](BattleCommands&) { return space_battles[0].sides[2].fighter_aggression == 80; }, false},
+        {"fighter aggression above 100", [](BattleCommands&) { return encode(119, 1, {int_field(101), int_field(1), int_field(0)}); },
+         [](BattleCommands&) { return space_battles[0].sides[1].fighter_aggression != 50; }, false},
+        {"fighter aggression of side 19", [](BattleCommands&) { return encode(119, 19, {int_field(10), int_field(19), int_field(0)}); },
+         [](BattleCommands&) { return false; }, false},
+        {"destroy an own stack", [](BattleCommands& t) { return encode(118, 1, {int_field(0), int_field(t.mine)}); },
+         [&](BattleCommands& t) { return !entity(t.mine).active; }, true},
+        {"destroy another's stack", [](BattleCommands& t) { return encode(118, 1, {int_field(0), int_field(t.theirs)}); },
+         [&](BattleCommands& t) { return !entity(t.theirs).active; }, false},
+        {"gun order without guns", [](BattleCommands& t) { return encode(116, 1, {int_field(0), int_field(t.theirs), int_field(0)}); },
+         [](BattleCommands&) { return false; }, false},
+        {"retreat of an empire not in the battle", [](BattleCommands&) { return encode(114, 5, {int_field(0)}); },
+         [](BattleCommands&) { return space_battles[0].retreat_flags[1] != 0; }, false},
+        {"start with a fleet not in use",
+         [](BattleCommands&) {
+             std::vector<uint8_t> block(30, 0);
+             int16_t f = 99;
+             std::memcpy(&block[6], &f, 2);
+             return encode(111, 1, {int_field(1), block});
+         },
+         [](BattleCommands&) { return space_battles[1].active != 0; }, false},
+        {"start with six fleets", [](BattleCommands&) { return encode(111, 1, {int_field(6), std::vector<uint8_t>(30, 0)}); },
+         [](BattleCommands&) { return space_battles[1].active != 0; }, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        // A reserved command 110 first: it is dropped and the handler goes on.
+        std::vector<uint8_t> data = encode(110, 1, {int_field(0)});
+        std::vector<uint8_t> cmd = c.command(*this);
+        data.insert(data.end(), cmd.begin(), cmd.end());
+        run(data);
+        EXPECT_EQ(c.acted(*this), c.expected) << c.why;
+        EXPECT_EQ(peek_command_type(110, 119), -1) << c.why << ": every command was taken";
+    }
+}
+
+TEST_F(BattleCommands, AddAllWeaponsMergesIntoEveryOwnStack)
+{
+    BattleEntity& e = space_battles[0].entities[static_cast<size_t>(mine)];
+    int before = e.weapons[0].count;
+    run(encode(117, 1, {}));
+    EXPECT_EQ(e.weapons.size(), 20u);
+    EXPECT_EQ(e.weapons[0].count, before + 1);
+    EXPECT_EQ(space_battles[0].entities[static_cast<size_t>(theirs)].weapons.size(), 1u);
+}
+
+} // namespace
