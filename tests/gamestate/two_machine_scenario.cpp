@@ -3,6 +3,7 @@
 // players' commands to queue_scenario_commands, so that the harness keeps it in step.
 #include "two_machines.h"
 
+#include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
@@ -53,14 +54,14 @@ void move(int empire, int fleet, int kind, float x, float y = 0)
 {
     if (!fleet) return;
     int32_t f = fleet, m = MOVE_GO, k = kind;
-    Multi_Send(MoveFleet, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
+    Multi_Send(CMD_MOVE_FLEET, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
 }
 
 void change_production(int empire, int planet, int32_t mode, int32_t line, int32_t q)
 {
     if (!planet) return;
     int32_t p = planet, position = 0, id = Bolygok[planet].gyartas.azonosito[line][0];
-    Multi_Send(ProductionChange, empire,
+    Multi_Send(CMD_PRODUCTION_CHANGE, empire,
                {cmd_field(mode), cmd_field(p), cmd_field(line), cmd_field(position), cmd_field(id), cmd_field(q)});
 }
 
@@ -81,7 +82,7 @@ int research_choice(int empire, bool labs_met)
 
 void start_research(int empire, int32_t invention)
 {
-    if (invention) Multi_Send(42, empire, {cmd_field(invention)});
+    if (invention) Multi_Send(CMD_RESEARCH_START, empire, {cmd_field(invention)});
 }
 
 int virus_planet = 0;
