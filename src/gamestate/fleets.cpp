@@ -119,7 +119,6 @@ void reset_fleet_tables()
 int create_fleet(const char* name, int owner, int story_id, float x, float y, float speed)
 {
     if (!Flottak) reset_fleet_tables();
-    bump_empire_counter(FleetsPerEmpire, owner, 1);
     int slot = 0;
     for (int i = FleetCount; i >= 1; --i) {
         if (Flottak[i].fTulaj == FLEET_FREE) {
@@ -127,6 +126,11 @@ int create_fleet(const char* name, int owner, int story_id, float x, float y, fl
             break;
         }
     }
+    if (slot == 0 && FleetCount >= MAX_FLEETS) {
+        game_log("Fleet of %d not created: all %d fleets in use", owner, MAX_FLEETS);
+        return 0;
+    }
+    bump_empire_counter(FleetsPerEmpire, owner, 1);
     if (slot == 0) {
         if (FleetCount >= FleetCapacity) grow_table(Flottak, FleetCapacity, FleetCapacity + FLEET_GROWTH);
         slot = ++FleetCount;
@@ -267,6 +271,10 @@ int alloc_waypoint()
 {
     for (int i = 1; i <= WaypointUsed; ++i)
         if (Waypoints[i].next == -1) return i;
+    if (WaypointUsed >= MAX_WAYPOINTS) {
+        game_log("Waypoint not added: all %d waypoints in use", MAX_WAYPOINTS);
+        return 0;
+    }
     if (WaypointUsed >= WaypointCapacity - 3) grow_table(Waypoints, WaypointCapacity, WaypointCapacity + WAYPOINT_GROWTH);
     ++WaypointUsed;
     Waypoints[WaypointUsed] = WaypointRecord{};
@@ -318,6 +326,7 @@ void FlottaAddWaypoint(int fleet, float x, float y)
     if (Flottak[fleet].fMozgasTipus != MOVE_GO || Flottak[fleet].fCelTipus != TARGET_POINT)
         log_print(5, "Invalid FlottaAddWaypoint call!");
     int e = alloc_waypoint();
+    if (e == 0) return;
     Waypoints[e].x = x;
     Waypoints[e].y = y;
     Waypoints[e].next = 0;
@@ -395,6 +404,7 @@ int split_off_for_order(int fleet, int planet, bool colony)
     int chosen = fleet;
     if (!colony || src.fShips > 1) {
         chosen = create_fleet(name, owner, 0, Flottak[fleet].fX, Flottak[fleet].fY, 0);
+        if (chosen == 0) return 0;
         move_ship_entry(ship, chosen);
     } else {
         set_fleet_name(Flottak[fleet], name);
@@ -524,7 +534,7 @@ int create_wormhole(int x1, int y1, int x2, int y2)
         w.ends[end].x = static_cast<float>(xs[end]);
         w.ends[end].y = static_cast<float>(ys[end]);
         int f = create_fleet("- Wormhole -", 0, 0, w.ends[end].x, w.ends[end].y, 0);
-        Flottak[f].display_flags |= FDISP_BARAT | FDISP_WORMHOLE;
+        if (f) Flottak[f].display_flags |= FDISP_BARAT | FDISP_WORMHOLE;
         w.ends[end].fleet = static_cast<int16_t>(f);
     }
     w.red = lighten(colours[n][0]);

@@ -5,6 +5,10 @@
 
 constexpr uint8_t FLEET_FREE = 255; // owner byte of a free slot
 constexpr int FLEET_GROWTH = 100;
+// Fleet and waypoint numbers are stored in 16 bits (ship entries, units, routes) and a
+// saved game holds at most this many: creation stops there.
+constexpr int MAX_FLEETS = 32000;
+constexpr int MAX_WAYPOINTS = 32000;
 
 // Byte 24.
 constexpr uint8_t FLEET_HIDDEN = 0x01;

@@ -277,8 +277,9 @@ void restore_game_state(const std::vector<uint8_t>& backup)
     save_restoring_backup = false;
     end_stream();
     MPSAVE = old_mpsave;
-    // Our own stream of a moment ago: failing to read it back is a fault of the program.
-    OT2_ASSERT(ok);
+    // Our own stream of a moment ago reads back unless the game had outgrown what a stream
+    // holds; that is logged, never the end of the program.
+    if (!ok) sys_log("Restoring the game after a failed load failed: %s", save_error_text.c_str());
     save_error_text = cause;
 }
 

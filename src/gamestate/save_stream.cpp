@@ -38,9 +38,9 @@ namespace {
 
 // Limits of what a stream may announce: fleet, ship, design and route numbers are 16-bit
 // fields elsewhere in the state.
-constexpr int MAX_FLEETS_IN_STREAM = 32000;
+constexpr int MAX_FLEETS_IN_STREAM = MAX_FLEETS;
 constexpr int MAX_SHIPS_IN_STREAM = 1000000;
-constexpr int MAX_WAYPOINTS_IN_STREAM = 32000;
+constexpr int MAX_WAYPOINTS_IN_STREAM = MAX_WAYPOINTS;
 constexpr int MAX_DESIGNS_IN_STREAM = 32000;
 constexpr int MAX_BUILDINGS_IN_STREAM = 10000;
 
@@ -84,6 +84,11 @@ void carried_blocks(std::initializer_list<int> sizes)
 // must fit in what is left of the stream.
 void checked_count(int32_t& n, int max, int64_t element, int extra, const char* what)
 {
+    // A table past its limit is not written: the file could never be loaded.
+    if (!loading() && (n < 0 || n > max)) {
+        fail_stream("%s count %d outside 0..%d, not saved", what, n, max);
+        throw StreamAbort{};
+    }
     value(n);
     if (!loading()) return;
     if (n < 0 || n > max) {

@@ -24,6 +24,7 @@
 #include "starmap/starmap.h"
 #include "story/story.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -154,6 +155,10 @@ void split_fleet()
     int16_t story_id = Flottak[fleet].fAzonosito;
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int added = create_fleet(fleet_word.c_str(), e, story_id, x, y, 0);
+    if (added == 0) { // the fleet table is full: logged, nothing split
+        if (e == EN) --pending_split_count;
+        return;
+    }
     order_fleet_move(fleet, MOVE_STAND, TARGET_POINT, 0, 0);
     game_log("Splitnel uj flotta letrehozasa  fl2: %d", added);
     if (e != EN) return;
@@ -288,7 +293,22 @@ void production_block()
     if (!Multi_Get(CMD_PRODUCTION_BLOCK, &e, {get_field(planet), get_field(block)})) return;
     game_log("Command arrived: Gyartas info erkezett  ki: %d pl: %d", e, planet);
     if (!production_block_ok(e, block)) return void(drop(CMD_PRODUCTION_BLOCK, e, "bad production block"));
-    Bolygok[planet].gyartas = block;
+    // The block changes what the production screen changes: queues, counts and flags. Build
+    // progress is this machine's own state: the unit under way keeps its time left and
+    // finished count, a new first design starts from its full build time.
+    BolygoGyartasTipus& g = Bolygok[planet].gyartas;
+    for (int line = 0; line < 2; ++line) {
+        if (block.terv[line][0] == g.terv[line][0] && g.terv[line][0] > 0) {
+            block.ido[line] = g.ido[line];
+            block.kesz[line] = g.kesz[line];
+            if (block.mennyiseg[line][0] > 0 && block.kesz[line] >= block.mennyiseg[line][0])
+                block.kesz[line] = static_cast<uint8_t>(block.mennyiseg[line][0] - 1);
+        } else {
+            block.ido[line] = production_build_time(e, block.terv[line][0]);
+            block.kesz[line] = 0;
+        }
+    }
+    g = block;
 }
 
 void delete_empty_fleet()
@@ -390,6 +410,9 @@ void production_change()
                 if (d && d->tGyartasIdo > 0) {
                     float spent = (1.0f - static_cast<float>(g.ido[line]) / static_cast<float>(d->tGyartasIdo)) *
                                   static_cast<float>(d->tAr);
+                    // Never more than the price, never a charge (a design whose build time
+                    // changed since the unit was started).
+                    spent = std::clamp(spent, 0.0f, static_cast<float>(d->tAr));
                     CHANGE_MONEY_LOGGED(e, PRODUCTION_AREA, spent);
                 }
             }

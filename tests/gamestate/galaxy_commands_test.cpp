@@ -255,3 +255,47 @@ TEST_F(StarMapCommands, ProductionChangesKeepTheirLimits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StarMapCommands, ABlockCannotSetBuildProgressOrMintRefunds)
+{
+    BolygoGyartasTipus& g = Bolygok[2].gyartas;
+    Tervek[1][ship].tGyartasIdo = 100;
+    run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(ship)}));
+    ASSERT_EQ(g.terv[0][0], ship);
+    g.ido[0] = 40; // this machine's own progress: 60 of 100 paid
+    g.kesz[0] = 1;
+    g.mennyiseg[0][0] = 3;
+    const double start = available_money(1, 0);
+    // A hostile client claims the unit done and asks for a refund of its full price, again
+    // and again.
+    for (int round = 0; round < 5; ++round) {
+        BolygoGyartasTipus forged = g;
+        forged.ido[0] = 0;
+        forged.kesz[0] = 2;
+        run(encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(forged)}));
+        EXPECT_EQ(g.ido[0], round == 0 ? 40 : 100) << "the time left is the machine's own, round " << round;
+        EXPECT_EQ(g.kesz[0], round == 0 ? 1 : 0) << round;
+        run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
+    }
+    // Only the first replacement gave back what had been paid.
+    EXPECT_NEAR(available_money(1, 0) - start, 0.6 * 1000, 0.01);
+
+    // A new first design starts from its full build time whatever the block says.
+    BolygoGyartasTipus other_design = default_production_block();
+    other_design.terv[0][0] = static_cast<int16_t>(ship);
+    other_design.ido[0] = 1;
+    g.terv[0][0] = 0;
+    run(encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(other_design)}));
+    EXPECT_EQ(g.ido[0], 100);
+
+    // A design whose build time shrank after the unit was started: the refund is neither a
+    // charge nor more than the price.
+    Tervek[1][ship].tGyartasIdo = 20;
+    const double before = available_money(1, 0);
+    run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
+    EXPECT_EQ(available_money(1, 0), before);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/endgame.h"
+#include "gamestate/growable.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -639,4 +640,26 @@ TEST_F(SaveFileTest, FullGameRoundTripsByteForByte)
     EXPECT_GE(FleetCapacity, FleetCount + 100);
     EXPECT_EQ(current_stream(), first);
     build_full_game(0, 0);
+}
+
+TEST_F(SaveFileTest, ATablePastItsLimitIsNotSavedAndAFailedLoadDoesNotEndTheGame)
+{
+    build_full_game(10, 5);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(save_game_to_bytes("good", good)) << save_error_text;
+    // A fleet table grown past what a stream holds (as unchecked splits once made it).
+    grow_table(Flottak, FleetCapacity, 32100);
+    for (int f = FleetCount + 1; f <= 32050; ++f) {
+        Flottak[f] = FleetRecord{};
+        Flottak[f].fTulaj = 3;
+    }
+    FleetCount = 32050;
+    std::vector<uint8_t> bad;
+    EXPECT_FALSE(save_game_to_bytes("bad", bad));
+    EXPECT_NE(save_error_text.find("fleet count 32050"), std::string::npos) << save_error_text;
+    // A load that fails puts back what it can and reports, whatever the backup held.
+    std::vector<uint8_t> damaged = good;
+    damaged.resize(damaged.size() - 20);
+    EXPECT_FALSE(load_game_from_bytes(damaged.data(), damaged.size()));
+    reset_fleet_tables();
 }

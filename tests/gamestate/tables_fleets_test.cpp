@@ -1,5 +1,6 @@
 #include "tables_fixture.h"
 
+#include "gamestate/growable.h"
 #include "shell/vocab.h"
 
 #include <cstring>
@@ -316,6 +317,48 @@ TEST_F(FleetsTest, NearestColonyFleetUsesTruncatedWeightedDistance)
     EXPECT_EQ(nearest_fleet_alt(0, 0, 2), 0);
     colonise_planet(b, 1);
     EXPECT_EQ(nearest_fleet(0, 0, 2), a);
+}
+
+} // namespace
+
+namespace {
+
+// The fleet table filled to its limit, every slot in use by empire 2.
+void fill_fleet_table()
+{
+    grow_table(Flottak, FleetCapacity, MAX_FLEETS + FLEET_GROWTH);
+    for (int f = FleetCount + 1; f <= MAX_FLEETS; ++f) {
+        Flottak[f] = FleetRecord{};
+        Flottak[f].fTulaj = 2;
+    }
+    FleetCount = MAX_FLEETS;
+}
+
+TEST_F(FleetsTest, FleetsAndWaypointsStopAtWhatASaveHolds)
+{
+    fill_fleet_table();
+    EXPECT_EQ(create_fleet("A", 2, 0, 0, 0, 0), 0);
+    EXPECT_EQ(FleetCount, MAX_FLEETS);
+    // A ship moved into the last fleet keeps its number: it fits the entry's 16 bits.
+    int ship_design = 1;
+    add_ship_entry(MAX_FLEETS, ship_design);
+    EXPECT_EQ(ShipList[ShipCount].fleet, MAX_FLEETS);
+    remove_fleet_units(7);
+    EXPECT_EQ(create_fleet("B", 2, 0, 0, 0, 0), 7) << "a freed slot is taken again";
+
+    int f = create_fleet("C", 1, 0, 0, 0, 0);
+    ASSERT_EQ(f, 0);
+    remove_fleet_units(9);
+    f = create_fleet("C", 1, 0, 0, 0, 0);
+    ASSERT_EQ(f, 9);
+    order_fleet_move(f, MOVE_GO, TARGET_POINT, 5, 5);
+    grow_table(Waypoints, WaypointCapacity, MAX_WAYPOINTS + 10);
+    for (int w = WaypointUsed + 1; w <= MAX_WAYPOINTS; ++w) Waypoints[w] = WaypointRecord{0, 0, 0, {}};
+    WaypointUsed = MAX_WAYPOINTS;
+    FlottaAddWaypoint(f, 10, 10);
+    EXPECT_EQ(WaypointUsed, MAX_WAYPOINTS);
+    EXPECT_EQ(Flottak[f].fWaypointHead, 0) << "no waypoint past the limit";
+    reset_fleet_tables();
 }
 
 } // namespace

@@ -82,7 +82,7 @@ int research_choice(int empire, bool labs_met)
 
 void start_research(int empire, int32_t invention)
 {
-    if (invention) Multi_Send(42, empire, {cmd_field(invention)});
+    if (invention) Multi_Send(CMD_RESEARCH_START, empire, {cmd_field(invention)});
 }
 
 int virus_planet = 0;

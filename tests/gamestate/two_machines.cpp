@@ -20,6 +20,7 @@
 #include "shell/options.h"
 #include "shell/vocab.h"
 #include "shell/routines.h"
+#include "shell/vocab.h"
 #include "test_support.h"
 
 #include <poll.h>
