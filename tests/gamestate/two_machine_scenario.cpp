@@ -5,6 +5,7 @@
 
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
+#include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -53,14 +54,14 @@ void move(int empire, int fleet, int kind, float x, float y = 0)
 {
     if (!fleet) return;
     int32_t f = fleet, m = MOVE_GO, k = kind;
-    Multi_Send(MoveFleet, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
+    Multi_Send(CMD_MOVE_FLEET, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
 }
 
 void change_production(int empire, int planet, int32_t mode, int32_t line, int32_t q)
 {
     if (!planet) return;
     int32_t p = planet, position = 0, id = Bolygok[planet].gyartas.azonosito[line][0];
-    Multi_Send(ProductionChange, empire,
+    Multi_Send(CMD_PRODUCTION_CHANGE, empire,
                {cmd_field(mode), cmd_field(p), cmd_field(line), cmd_field(position), cmd_field(id), cmd_field(q)});
 }
 

@@ -19,6 +19,7 @@
 #include "shell/main.h"
 #include "shell/options.h"
 #include "shell/routines.h"
+#include "shell/vocab.h"
 #include "test_support.h"
 
 #include <poll.h>
