@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Sets up (packages, build, sample data) and runs every test through CTest; then the
-# readers of untrusted input once more under AddressSanitizer and UBSan.
+# Sets up (packages, build, sample data) and runs every test through CTest, warnings as
+# errors; then every test once more (unit, end-to-end and the fuzz replays) under
+# AddressSanitizer and UBSan.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
 jobs=$(nproc)
+export OT2_CMAKE_ARGS="-DOT2_WERROR=ON"
 ./scripts/setup.sh default
 ctest --preset default -j "$jobs"
 ./scripts/setup.sh asan
-ctest --preset asan -j "$jobs" -L robust
+ctest --preset asan -j "$jobs"
 # Every fuzz target under libFuzzer with ASan and UBSan for a short, fixed time (clang only).
 if command -v clang++ >/dev/null && command -v ld.lld >/dev/null; then
-  ./scripts/setup.sh fuzz
+  OT2_CMAKE_ARGS= ./scripts/setup.sh fuzz
   ./scripts/fuzz.sh 20
 else
   echo "test.sh: no clang or lld: the fuzz step is skipped"

@@ -25,5 +25,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake --preset "$preset" >/dev/null
+# Extra configure options, e.g. OT2_CMAKE_ARGS="-DOT2_WERROR=ON" from test.sh.
+cmake --preset "$preset" ${OT2_CMAKE_ARGS:-} >/dev/null
 cmake --build --preset "$preset" -j "$jobs"

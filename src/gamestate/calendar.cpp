@@ -4,10 +4,12 @@
 #include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "shell/options.h"
+#include "shell/routines.h"
 
 #include <cstdio>
 
 int32_t GameTime = 0;
+int date_advance_count = 0;
 int32_t game_year = 0;
 int32_t game_month = 1;
 int32_t game_day = 1;
@@ -32,6 +34,14 @@ void refresh_game_date()
     game_year = date_year(GameTime);
     game_month = date_month(GameTime);
     game_day = date_day(GameTime);
+}
+
+void advance_game_date()
+{
+    GameTime += IdoSpeed;
+    date_advance_count++;
+    if (lockstep_wait) log_print(3, "Datum frissites %d, socketblock: %d", GameTime, lockstep_wait);
+    refresh_game_date();
 }
 
 int game_day_of_month() { return date_day(GameTime); }

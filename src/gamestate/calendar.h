@@ -25,6 +25,9 @@ int32_t date_month(int32_t date);
 int32_t date_day(int32_t date);
 // Recomputes game_year, game_month and game_day from GameTime.
 void refresh_game_date();
+// Adds IdoSpeed to GameTime, counts the advance and recomputes the date.
+void advance_game_date();
+extern int date_advance_count;
 // Day of the month of GameTime (1..30).
 int game_day_of_month();
 

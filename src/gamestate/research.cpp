@@ -82,6 +82,12 @@ bool labs_allow_research(int e, const InventionRecord& inv)
     return true;
 }
 
+bool invention_labs_met(int empire, int invention)
+{
+    if (!empire_in_range(empire) || invention < 1 || invention > INVENTIONS) return false;
+    return labs_allow_research(empire, Talalmanyok[invention]);
+}
+
 void update_research()
 {
     for (int e = 1; e <= MAX_EMPIRES; ++e) {

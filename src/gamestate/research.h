@@ -57,6 +57,8 @@ bool labs_allow_research(int e, const InventionRecord& inv);
 // The developer option "scenedit" is this machine's own: it acts in a single-player game
 // only, since in a network game it would change the shared state on one machine alone.
 bool scenario_editing();
+// The same for an invention number; false for an empire or invention out of range.
+bool invention_labs_met(int empire, int invention);
 void update_research();
 void invention_developed(int empire, int invention);
 void update_invention_availability();

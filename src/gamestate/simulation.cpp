@@ -15,7 +15,6 @@
 #include "gamestate/units.h"
 #include "shell/routines.h"
 #include "shell/options.h"
-#include "shell/topbar.h"
 #include "story/story.h"
 
 #include <cmath>

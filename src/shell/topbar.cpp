@@ -37,7 +37,6 @@ uint8_t top_bar_unavailable[17] = {};
 uint8_t screen_list_open = 0;
 uint8_t research_list_open = 0;
 uint8_t message_log_open = 0;
-int date_advance_count = 0;
 TopBarList top_bar_list;
 int top_bar_highlight = -1;
 BoxHandle top_bar_button_box;
@@ -385,12 +384,6 @@ ResearchFigures research_list_figures(int n)
     return {percent, remaining};
 }
 
-bool invention_labs_met(int empire, int invention)
-{
-    if (!empire_in_range(empire) || invention < 1 || invention > INVENTIONS) return false;
-    return labs_allow_research(empire, Talalmanyok[invention]);
-}
-
 bool top_bar_active()
 {
     if (current_screen < 1 || current_screen >= SCREEN_SETUP) return false;
@@ -574,10 +567,3 @@ void draw_status_line()
     quad_layer = layer_before;
 }
 
-void advance_game_date()
-{
-    GameTime += IdoSpeed;
-    date_advance_count++;
-    if (lockstep_wait) log_print(3, "Datum frissites %d, socketblock: %d", GameTime, lockstep_wait);
-    refresh_game_date();
-}

@@ -9,7 +9,6 @@ extern uint8_t top_bar_unavailable[17]; // per ScreenId: not available from the 
 extern uint8_t screen_list_open;
 extern uint8_t research_list_open;
 extern uint8_t message_log_open;
-extern int date_advance_count;
 
 // The open drop-down list: top-left corner (virtual units), columns, rows, row height.
 struct TopBarList {
@@ -64,7 +63,3 @@ struct ResearchFigures {
     int remaining_cost;
 };
 ResearchFigures research_list_figures(int invention);
-// Whether the empire's laboratories are good enough for the invention (or "scenedit" is on).
-bool invention_labs_met(int empire, int invention);
-// Adds IdoSpeed to GameTime, counts the advance and recomputes the date.
-void advance_game_date();

@@ -6,6 +6,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
+#include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
