@@ -88,7 +88,9 @@ TEST_F(ColonyTest, DamageStopsBuildingsButNeverDefences)
     for (int i = 0; i < 6; ++i) {
         const Case& c = cases[i];
         EXPECT_EQ((at(1, index[i]).flags & BUILDING_TOO_DAMAGED) != 0, c.too_damaged) << c.kind << " " << c.percent;
-        if (c.too_damaged) EXPECT_FALSE(works(1, index[i])) << c.kind;
+        if (c.too_damaged) {
+            EXPECT_FALSE(works(1, index[i])) << c.kind;
+        }
     }
 }
 
