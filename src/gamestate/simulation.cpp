@@ -13,6 +13,7 @@
 #include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "gamestate/units.h"
+#include "shell/messageline.h"
 #include "shell/routines.h"
 #include "shell/options.h"
 #include "story/story.h"
@@ -198,10 +199,16 @@ uint64_t game_state_hash()
 
 uint64_t shared_state_hash()
 {
-    int32_t local = EN;
-    EN = 0; // the stream carries the local empire; it is the one thing machines differ in
+    // The stream carries what is this machine's own: the local empire, and the messages and
+    // log lines shown to its player. Set them aside.
+    int32_t local = EN, queue = message_queue_count, log = message_log_count;
+    EN = 0;
+    message_queue_count = 0;
+    message_log_count = 0;
     uint64_t h = game_state_hash();
     EN = local;
+    message_queue_count = queue;
+    message_log_count = log;
     mix(h, &GameTickCount, 1);
     mix(h, &IdoSpeed, 1);
     mix(h, &Nehezseg, 1);

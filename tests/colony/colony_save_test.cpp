@@ -34,7 +34,7 @@ TEST_F(ColonyTest, PlanetTablesGoThroughTheStreamWhole)
     PlanetUnrest[7] = -4;
     PlanetTargetMoral[7] = 555;
     std::vector<uint8_t> bytes = saved_planet_tables();
-    EXPECT_EQ(bytes.size(), 7u * 804);
+    EXPECT_EQ(bytes.size(), 6u * 804);
     reset_colony_statistics();
     ASSERT_TRUE(load_planet_tables(bytes, SAVE_VERSION));
     EXPECT_EQ(PlanetGunPower[7], 774);

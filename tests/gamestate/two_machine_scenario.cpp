@@ -9,6 +9,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "story/story.h"
@@ -104,9 +105,15 @@ void set_up_scenario()
         if (TervTipus* d = design_record(e, 43)) d->tRadar = 2;
         if (int home = home_planet(e)) {
             Bolygok[home].pRadarRange = 3;
-            // The colony economy that sets the production capacity is not built yet: enough
-            // for a ship in about 200 ticks.
-            if (int d = first_ship_design(e)) Bolygok[home].pTermelesKapacitas0 = design_record(e, d)->tGyartasIdo / 48 + 1;
+            // Enough capacity for a ship in about 200 ticks; the colony step gives a home a
+            // tenth of its richness through its ship factory, so a rich home keeps it.
+            if (int d = first_ship_design(e)) {
+                int capacity = design_record(e, d)->tGyartasIdo / 48 + 1;
+                Bolygok[home].pTermelesKapacitas0 = capacity;
+                Bolygok[home].pGazdagsag = capacity * 10;
+            }
+            empire_money[e].money_balance = 40000000;
+            empire_money[e].money_accounts[1] = 40000000; // the production account
         }
     }
     // An outbreak on an ownerless planet that the first player's fleet visits, and the
