@@ -863,11 +863,6 @@ bool check_tick_arrived(int tick)
         if (TickRecord* old = record_in_slot(t)) old->ready = 0;
         receive_game_data({0, static_cast<int16_t>(joining), nullptr}, t);
     }
-    // The joining machine's first packet is for Multi_ido + 5 (MultiStartGame): up to then it
-    // holds empty packets of its own, and so must every other machine, although these ticks
-    // were complete before it came in.
-    for (int t = Multi_ido; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t)
-        if (TickRecord* r = GetFullDataByIdo(t)) addgamedata(r, {0, static_cast<int16_t>(joining), nullptr});
     if (MultiPlayerJoinIdo != Multi_ido)
         multi_log("Join target %d differs from the running tick %d", MultiPlayerJoinIdo, Multi_ido);
     send_game_state_to_joining_client();

@@ -450,9 +450,13 @@ void join_target_then_record()
 // A fourth player joins the running game: the host locks the step ten ticks ahead and tells
 // every machine the joining tick, holds at the lock until the join is allowed, then lets the
 // new machine in. From the joining tick on, every machine counts the player as human and
-// all four run the same commands, the newcomer's included.
-TEST_F(Exchange, APlayerJoinsTheRunningGame)
+// all four run the same commands, the newcomer's included. A late client has not yet sent
+// its packets of the ticks after the lock when the join is let in.
+class Join : public Exchange, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Join, APlayerJoinsTheRunningGame)
 {
+    const bool late_client = GetParam();
     Machine d;
     d.en = 4;
     for (Machine* m : {&host, &a, &b, &d}) {
@@ -478,7 +482,12 @@ TEST_F(Exchange, APlayerJoinsTheRunningGame)
         int32_t player = 4, tick = lock + 1;
         Multi_Send(CMD_JOIN_TARGET, EN, {cmd_field(player), cmd_field(tick)});
     }
-    for (int i = 0; i < 30; ++i) round();
+    for (int i = 0; i < 30; ++i) {
+        if (late_client && b.multi_ido >= lock)
+            round({&host, &a});
+        else
+            round();
+    }
     EXPECT_EQ(host.multi_ido, lock + 1) << "the host holds at the tick after the lock";
     for (Machine* m : {&host, &a, &b}) {
         EXPECT_EQ(m->join_ki, 4) << "machine of empire " << m->en;
@@ -522,3 +531,5 @@ TEST_F(Exchange, APlayerJoinsTheRunningGame)
     EXPECT_EQ(from_join(d), from_join(host));
     clear(d);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, Join, ::testing::Values(false, true));
