@@ -979,8 +979,11 @@ void MultiStartGame(bool joined)
         multi_log("Filling pre-buffer at %d", Multi_ido);
         new_data.osszhossz = 0;
         new_data.data.clear();
-        for (int t = Multi_ido - 3; t <= Multi_ido + 3; ++t)
+        // The host closed the ticks up to Multi_ido + 4 before this machine came in: its
+        // own packets for them stay empty, and the first one it sends is for the next tick.
+        for (int t = Multi_ido - 3; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t)
             receive_game_data({0, static_cast<int16_t>(EN), nullptr}, t);
+        last_sent_ido = Multi_ido;
     }
 }
 

@@ -1,5 +1,6 @@
 // A host and two clients in one process, joined by in-memory sockets. Each machine's
 // lockstep state lives in the globals; the harness swaps a machine's state in while it runs.
+#include "gamestate/commands.h"
 #include "lockstep_fixture.h"
 #include "net/memory_socket.h"
 #include "net/multipl.h"
@@ -148,17 +149,19 @@ protected:
     }
     void TearDown() override
     {
-        for (Machine* m : {&host, &a, &b}) {
-            Inside in(*m);
-            empty_tick_ring();
-            for (int k = 0; k < MultiListNum; ++k) MultiList[k] = nullptr;
-            MultiListNum = 0;
-            MultiServer = nullptr;
-            game_running = multiplayer_game = lockstep_active = 0;
-            m->owned.clear();
-        }
+        for (Machine* m : {&host, &a, &b}) clear(*m);
         lockstep_command_handlers[0] = saved_;
         platform::reset_clock_for_tests();
+    }
+    void clear(Machine& m)
+    {
+        Inside in(m);
+        empty_tick_ring();
+        for (int k = 0; k < MultiListNum; ++k) MultiList[k] = nullptr;
+        MultiListNum = 0;
+        MultiServer = nullptr;
+        game_running = multiplayer_game = lockstep_active = 0;
+        m.owned.clear();
     }
     void link(Machine& client, int client_id)
     {
@@ -432,3 +435,101 @@ TEST_F(Exchange, DroppedJoinHoldsTheLockThenTellsEveryClient)
     EXPECT_GT(a.multi_ido, lock + 10);
     expect_in_step({&a, &b});
 }
+
+namespace {
+
+// The star map handler sets the join target; the recorder takes the rest.
+void join_target_then_record()
+{
+    dispatch_commands(CMD_JOIN_TARGET, CMD_JOIN_TARGET);
+    record_all_commands();
+}
+
+} // namespace
+
+// A fourth player joins the running game: the host locks the step ten ticks ahead and tells
+// every machine the joining tick, holds at the lock until the join is allowed, then lets the
+// new machine in. From the joining tick on, every machine counts the player as human and
+// all four run the same commands, the newcomer's included. A late client has not yet sent
+// its packets of the ticks after the lock when the join is let in.
+class Join : public Exchange, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Join, APlayerJoinsTheRunningGame)
+{
+    const bool late_client = GetParam();
+    Machine d;
+    d.en = 4;
+    for (Machine* m : {&host, &a, &b, &d}) {
+        m->players = 4;
+        m->ki[4] = 2;
+        m->kliens[4] = 3;
+        std::snprintf(m->names[4], 11, "Dora");
+        m->ki[1] = m->ki[2] = m->ki[3] = 1;
+        m->kliens[1] = 0, m->kliens[2] = 1, m->kliens[3] = 2;
+    }
+    d.ki[4] = 1;
+    link(d, 3);
+    lockstep_command_handlers[0] = join_target_then_record;
+    for (int i = 0; i < 16; ++i) round();
+
+    int lock;
+    {
+        Inside in(host); // what the host's lobby does when the new machine connects
+        lock = Multi_ido + 10;
+        MultiPlayer_ClientJoinNo = 4;
+        MultiPlayer_JoinLockUnlocked = 0;
+        MultiPlayer_JoinLock = lock;
+        int32_t player = 4, tick = lock + 1;
+        Multi_Send(CMD_JOIN_TARGET, EN, {cmd_field(player), cmd_field(tick)});
+    }
+    for (int i = 0; i < 30; ++i) {
+        if (late_client && b.multi_ido >= lock)
+            round({&host, &a});
+        else
+            round();
+    }
+    EXPECT_EQ(host.multi_ido, lock + 1) << "the host holds at the tick after the lock";
+    for (Machine* m : {&host, &a, &b}) {
+        EXPECT_EQ(m->join_ki, 4) << "machine of empire " << m->en;
+        EXPECT_EQ(m->join_ido, lock + 1) << "machine of empire " << m->en;
+        EXPECT_EQ(m->machines, 3);
+    }
+
+    host.join_unlocked = 1; // the host player lets the newcomer in
+    pass(host, false);
+    EXPECT_EQ(host.join_lock, 0);
+    {
+        // The newcomer loads the state it was sent and plays from the joining tick.
+        Inside in(d);
+        Multi_ido = lock + 1;
+        MultiStartGame(true);
+    }
+    for (int i = 0; i < 60; ++i) round({&host, &a, &b, &d});
+
+    int joined = lock + 1;
+    for (Machine* m : {&host, &a, &b, &d}) {
+        SCOPED_TRACE(m->en);
+        EXPECT_EQ(m->ki[4], 1);
+        EXPECT_EQ(m->machines, 4) << "the joining player counts as a machine";
+        EXPECT_EQ(m->join_ki, 0);
+        EXPECT_EQ(m->join_ido, -1);
+        EXPECT_GT(m->multi_ido, joined + 30);
+    }
+    int below = std::min({host.multi_ido, a.multi_ido, b.multi_ido, d.multi_ido});
+    auto want = by_tick(host, below);
+    bool newcomer_ran = false;
+    for (const auto& [tick, list] : want)
+        for (const Taken& t : list)
+            if (t.empire == 4) newcomer_ran = true;
+    EXPECT_TRUE(newcomer_ran) << "the newcomer's commands run";
+    expect_in_step({&a, &b});
+    auto from_join = [&](const Machine& m) {
+        auto all = by_tick(m, below);
+        all.erase(all.begin(), all.lower_bound(joined));
+        return all;
+    };
+    EXPECT_EQ(from_join(d), from_join(host));
+    clear(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, Join, ::testing::Values(false, true));
