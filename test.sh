@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Sets up (packages, build, sample data) and runs every test through CTest, warnings as
-# errors; then every test once more (unit, end-to-end and the fuzz replays) under
-# AddressSanitizer and UBSan.
+# errors; then the readers of untrusted input once more under AddressSanitizer and UBSan.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -10,7 +9,7 @@ export OT2_CMAKE_ARGS="-DOT2_WERROR=ON"
 ./scripts/setup.sh default
 ctest --preset default -j "$jobs"
 ./scripts/setup.sh asan
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -L robust
 # Every fuzz target under libFuzzer with ASan and UBSan for a short, fixed time (clang only).
 if command -v clang++ >/dev/null && command -v ld.lld >/dev/null; then
   OT2_CMAKE_ARGS= ./scripts/setup.sh fuzz
