@@ -109,6 +109,8 @@ TEST(HeadlessColonies, SimrunReportsEveryEmpireAlive)
     std::getline(lines, line);
     EXPECT_EQ(line.rfind("ms_per_tick ", 0), 0u);
     while (std::getline(lines, line)) {
+        // Other report lines (battles, ...) are keyed by their first word.
+        if (line.rfind("empire ", 0) != 0) continue;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, empire_line)) << line;
         empires.push_back(std::stoi(m[1]));
