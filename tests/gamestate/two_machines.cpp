@@ -122,7 +122,7 @@ int scenario_day() { return GameTime / GAME_TIME_PER_DAY - FIRST_DAY; }
 // One machine: everything here runs in the machine's own process.
 class Machine {
 public:
-    Machine(const RunSpec& spec, int number, int fd) : spec_(spec), number_(number), fd_(fd) {}
+    Machine(const RunSpec& plan, int number, int fd) : plan_(plan), number_(number), fd_(fd) {}
 
     void run()
     {
@@ -150,7 +150,7 @@ public:
                 queued = scenario_day();
                 queue_scenario_commands(EN, queued);
             }
-            if (number_ == 2 && !desynced && scenario_day() == spec_.desync_day) {
+            if (number_ == 2 && !desynced && scenario_day() == plan_.desync_day) {
                 RandomStreams[8] += 1;
                 desynced = true;
             }
@@ -159,15 +159,15 @@ public:
             if (scenario_day() == recorded) continue;
             recorded = scenario_day();
             note_day(recorded);
-            if (recorded >= spec_.days) break;
-            if (recorded == spec_.save_and_load_day) save_and_load();
-            if (recorded == spec_.rejoin_day) rejoin();
+            if (recorded >= plan_.days) break;
+            if (recorded == plan_.save_and_load_day) save_and_load();
+            if (recorded == plan_.rejoin_day) rejoin();
         }
         finish();
     }
 
 private:
-    const RunSpec& spec_;
+    const RunSpec& plan_;
     int number_;
     int fd_;
     PairSocket* socket_ = nullptr;
@@ -177,13 +177,13 @@ private:
     int ships_at_start_ = 0, discovered_at_start_ = 0;
     std::vector<std::pair<float, float>> positions_;
 
-    std::string file(const char* name) const { return spec_.folder + "/" + name; }
+    std::string file(const char* name) const { return plan_.folder + "/" + name; }
 
     // What each player's own computer brings: its config's difficulty and developer options.
     void local_settings()
     {
         config_strings = ConfigStringList{};
-        bool odd = spec_.local_settings_differ && number_ == 2;
+        bool odd = plan_.local_settings_differ && number_ == 2;
         config_strings.names[0] = "Difficulty";
         config_strings.values[0] = odd ? "4" : "1";
         config_strings.count = 1;
@@ -222,7 +222,7 @@ private:
         StartTechLevel = 0;
         PlanetCountSetting = 60;
         StartMoneySetting = 50000;
-        prepare_new_game(spec_.seed, GAME_CUSTOM, 0, 2);
+        prepare_new_game(plan_.seed, GAME_CUSTOM, 0, 2);
         set_up_scenario();
     }
 
@@ -293,11 +293,11 @@ private:
             return;
         }
         // The joining computer ran another game at another speed before.
-        prepare_new_game(spec_.seed + 99, GAME_CUSTOM, 0, 0);
+        prepare_new_game(plan_.seed + 99, GAME_CUSTOM, 0, 0);
         multiplayer_game = 0;
-        if (spec_.local_settings_differ) set_game_speed(3);
+        if (plan_.local_settings_differ) set_game_speed(3);
         multiplayer_game = 1;
-        if (spec_.local_settings_differ) ProgramSebesseg = 2;
+        if (plan_.local_settings_differ) ProgramSebesseg = 2;
         std::vector<uint8_t> block = await_file(path);
         if (!unpack_game_state(block.data(), block.size())) throw Failure("snapshot refused: " + save_error_text);
         note_start();
@@ -402,10 +402,10 @@ MachineRun read_run(const std::string& folder, int number, int status)
 
 } // namespace
 
-std::array<MachineRun, 2> run_two_machines(const RunSpec& spec)
+std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
 {
     // The machines read the game's texts from the sample game folder.
-    for (const char* own : {"/machine1", "/machine2"}) ot2test::copy_tree(OT2_SAMPLE_DIR, spec.folder + own);
+    for (const char* own : {"/machine1", "/machine2"}) ot2test::copy_tree(OT2_SAMPLE_DIR, plan.folder + own);
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
     std::fflush(nullptr);
@@ -418,7 +418,7 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& spec)
         Activity activity;
         try {
             ot2test::CatchFatalErrors fatal;
-            Machine m(spec, k + 1, fds[k]);
+            Machine m(plan, k + 1, fds[k]);
             try {
                 m.run();
             } catch (...) {
@@ -434,7 +434,7 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& spec)
             failure = "unknown exception";
         }
         close_log_files();
-        write_end(spec.folder + (k == 0 ? "/machine1.end" : "/machine2.end"), activity, failure);
+        write_end(plan.folder + (k == 0 ? "/machine1.end" : "/machine2.end"), activity, failure);
         ::_exit(0);
     }
     ::close(fds[0]);
@@ -443,14 +443,14 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& spec)
     for (int k = 0; k < 2; ++k) {
         int status = -1;
         if (pids[k] > 0) ::waitpid(pids[k], &status, 0);
-        runs[k] = read_run(spec.folder, k + 1, status);
+        runs[k] = read_run(plan.folder, k + 1, status);
     }
     // To compare the machines' logs after a failure: OT2_TWO_MACHINES_LOGS=folder.
     if (const char* logs = std::getenv("OT2_TWO_MACHINES_LOGS"))
         for (const char* own : {"/machine1", "/machine2"}) {
             std::filesystem::create_directories(std::string(logs) + own);
             for (const char* name : {"/prglog.!", "/multilog.!", "/syslog.!"})
-                std::filesystem::copy_file(spec.folder + own + name, std::string(logs) + own + name,
+                std::filesystem::copy_file(plan.folder + own + name, std::string(logs) + own + name,
                                            std::filesystem::copy_options::overwrite_existing);
         }
     return runs;

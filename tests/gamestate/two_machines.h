@@ -59,7 +59,7 @@ struct MachineRun {
     std::string failure; // empty when the machine ran to the end
 };
 
-std::array<MachineRun, 2> run_two_machines(const RunSpec& spec);
+std::array<MachineRun, 2> run_two_machines(const RunSpec& plan);
 
 // The first day whose hashes differ; -1 when every recorded day agrees (and both
 // recorded the same days).
