@@ -10,6 +10,7 @@
 #include "gamestate/units.h"
 #include "spacebattle/battle_math.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::vector<BattleLayoutRecord> formation_buffer;
@@ -148,10 +149,13 @@ void rotate_formation(float fx, float fy)
     float len = std::sqrt(fx * fx + fy * fy);
     float u = len > 0 ? fx / len : 0, v = len > 0 ? fy / len : 1;
     int cx = b.cells[0] / 2, cy = b.cells[1] / 2;
+    // Layout files may hold any coordinate: subtract as floats (exact for the grid's small
+    // values) and keep the turned value inside int range.
+    auto to_cell = [](float f) { return static_cast<int>(std::clamp(f, -1.0e9f, 1.0e9f)); };
     auto turn = [&](int32_t& x, int32_t& y) {
-        float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-        int nx = static_cast<int>(dy * u + dx * v + static_cast<float>(cx));
-        int ny = static_cast<int>(dy * v - dx * u + static_cast<float>(cy));
+        float dx = static_cast<float>(x) - static_cast<float>(cx), dy = static_cast<float>(y) - static_cast<float>(cy);
+        int nx = to_cell(dy * u + dx * v + static_cast<float>(cx));
+        int ny = to_cell(dy * v - dx * u + static_cast<float>(cy));
         x = nx;
         y = ny;
     };
