@@ -29,8 +29,9 @@ run_one() {
   local name="$1" seconds="$2" bin="$3" seeds="$4" out="$5"
   local work="$out/$name.corpus"
   mkdir -p "$work"
-  # New inputs go to the work folder; the seed corpus in the tree stays as it is.
-  "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # New inputs go to the work folder; the seed corpus in the tree stays as it is. A fixed
+  # random seed: what one run finds, the next finds again.
+  "$bin/fuzz_$name" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1
   echo $? >"$out/$name.status"
 }

@@ -10,10 +10,19 @@ namespace {
 
 constexpr size_t RECORD_SIZE = sizeof(BattleLayoutRecord);
 
+bool cell_in_grid(int32_t x, int32_t y, int32_t z)
+{
+    return x >= 0 && x <= 127 && y >= 0 && y <= 127 && z >= 0 && z <= 9;
+}
+
 bool records_in_range(const BattleLayoutRecord& r)
 {
-    return r.x >= 0 && r.x <= 127 && r.y >= 0 && r.y <= 127 && r.z >= 0 && r.z <= 9 && r.model >= 0 && r.model <= 11 &&
-           r.waypoint_count >= 1 && r.waypoint_count <= 4;
+    if (!cell_in_grid(r.x, r.y, r.z) || r.model < 0 || r.model > 11 || r.waypoint_count < 1 || r.waypoint_count > 4)
+        return false;
+    // The waypoints a ship flies to are grid cells too.
+    for (int w = 0; w < r.waypoint_count; ++w)
+        if (!cell_in_grid(r.waypoints[w][0], r.waypoints[w][1], r.waypoints[w][2])) return false;
+    return true;
 }
 
 } // namespace
