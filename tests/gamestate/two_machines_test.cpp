@@ -25,11 +25,11 @@ std::string describe(const std::array<MachineRun, 2>& runs)
 }
 
 // Both machines ran every day, agreed on each, and the scenario's events happened.
-void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& spec)
+void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
 {
     for (const MachineRun& r : runs) {
         EXPECT_EQ(r.failure, "");
-        ASSERT_EQ(r.days.size(), static_cast<size_t>(spec.days)) << describe(runs);
+        ASSERT_EQ(r.days.size(), static_cast<size_t>(plan.days)) << describe(runs);
     }
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
     const Activity& a = runs[0].activity;
@@ -44,10 +44,10 @@ void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& spec)
 void expect_run_in_step(int RunSpec::*at = nullptr, int day = 0)
 {
     ot2test::TempDir dir;
-    RunSpec spec;
-    spec.folder = dir.path();
-    if (at) spec.*at = day;
-    expect_in_step(run_two_machines(spec), spec);
+    RunSpec plan;
+    plan.folder = dir.path();
+    if (at) plan.*at = day;
+    expect_in_step(run_two_machines(plan), plan);
 }
 
 TEST(TwoMachines, StayInStepForTwoYears) { expect_run_in_step(); }
@@ -59,11 +59,11 @@ TEST(TwoMachines, StayInStepAfterAJoinerTakesTheSnapshotAtAnotherSpeed) { expect
 TEST(TwoMachines, AChangeOnOneMachineShowsOnItsDay)
 {
     ot2test::TempDir dir;
-    RunSpec spec;
-    spec.folder = dir.path();
-    spec.days = 60;
-    spec.desync_day = 37;
-    auto runs = run_two_machines(spec);
+    RunSpec plan;
+    plan.folder = dir.path();
+    plan.days = 60;
+    plan.desync_day = 37;
+    auto runs = run_two_machines(plan);
     EXPECT_EQ(runs[0].failure, "");
     EXPECT_EQ(runs[1].failure, "");
     // Recorded at the end of the day before the change's day, the first record after it differs.
