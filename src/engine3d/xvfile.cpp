@@ -213,6 +213,25 @@ bool charge(const char* item, int64_t bytes)
     return false;
 }
 
+// Opens an item for reading: finds it, reads its header, charges its bytes and marks it as
+// being read. -1 (logged) when any of that fails.
+template <class Header>
+int open_item(const char* item, Header& h,
+              bool (*read_header)(const ModelPackage&, int, Header&, std::string&))
+{
+    const int index = begin_item(item);
+    if (index < 0) return -1;
+    std::string error;
+    if (!read_header(*current, index, h, error)) {
+        refuse("Model package %s: item %s: %s", current->base.c_str(), current->directory[size_t(index)].name,
+               error.c_str());
+        return -1;
+    }
+    if (!charge(current->directory[size_t(index)].name, h.bytes)) return -1;
+    reading.push_back({current, index});
+    return index;
+}
+
 std::unique_ptr<ModelPackage> read_package(const char* model_name, size_t base_limit)
 {
     std::string base(model_name ? model_name : "");
@@ -371,18 +390,10 @@ void close_model_package()
 XVBStruct* load_object_file(const char* item, const char* prefix, int texture_option, XVBStruct* parent,
                             int parent_box, int texture_mode, int reserved)
 {
-    const int index = begin_item(item);
-    if (index < 0) return nullptr;
     ContainerHeader h;
-    std::string error;
-    if (!read_container_header(*current, index, h, error)) {
-        refuse("Model package %s: item %s: %s", current->base.c_str(), current->directory[size_t(index)].name,
-               error.c_str());
-        return nullptr;
-    }
-    if (!charge(current->directory[size_t(index)].name, h.bytes)) return nullptr;
+    const int index = open_item(item, h, read_container_header);
+    if (index < 0) return nullptr;
     ModelPackage* package = current;
-    reading.push_back({package, index});
     const auto& b = package->bytes;
     auto* c = new XVBStruct;
     std::memcpy(c->extents, h.extents, sizeof c->extents);
@@ -441,18 +452,10 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
 XVOStruct* load_mesh(const char* item, const char* prefix, int texture_option, XVBStruct* parent, int parent_box,
                      int texture_mode, int reserved)
 {
-    const int index = begin_item(item);
-    if (index < 0) return nullptr;
     MeshHeader h;
-    std::string error;
-    if (!read_mesh_header(*current, index, h, error)) {
-        refuse("Model package %s: item %s: %s", current->base.c_str(), current->directory[size_t(index)].name,
-               error.c_str());
-        return nullptr;
-    }
-    if (!charge(current->directory[size_t(index)].name, h.bytes)) return nullptr;
+    const int index = open_item(item, h, read_mesh_header);
+    if (index < 0) return nullptr;
     ModelPackage* package = current;
-    reading.push_back({package, index});
     const auto& b = package->bytes;
     const int materials = h.marker == -2 ? std::max(h.m, 1) : 1;
     XVOStruct* mesh = alloc_mesh(h.n, h.f, int(int64_t(h.k) * h.n), h.n, h.n, materials);
