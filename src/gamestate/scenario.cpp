@@ -27,6 +27,8 @@
 #include "shell/routines.h"
 #include "story/story.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,9 @@ bool read_float_value(std::string_view& line, float& value, float def)
         return false;
     }
     std::string run(line.substr(0, n));
-    value = static_cast<float>(std::strtod(run.c_str(), nullptr));
+    // A run of digits can exceed what a float holds: keep the largest one instead.
+    double v = std::strtod(run.c_str(), nullptr);
+    value = static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
     line.remove_prefix(n);
     return true;
 }
