@@ -374,6 +374,11 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     for (int e = 1; e <= MAX_EMPIRES; ++e)
         for (int k = 41; k <= DesignCount[e]; ++k) fit_design(e, k);
     for (int e = 1; e <= MAX_EMPIRES; ++e) FleetsPerEmpire[e] = FreeTerraformers[e] = FreeColonyShips[e] = 0;
+    // Nothing of the game played before: no research under way or urgent, and no laboratory
+    // counted until the colony pass counts this game's.
+    std::memset(ResearchAktFejlesztett, 0, sizeof ResearchAktFejlesztett);
+    std::memset(KutatasSurgos, 0, sizeof KutatasSurgos);
+    std::memset(LaborSzint, 0, sizeof LaborSzint);
 
     for (int p = 1; p <= HanyBolygo2; ++p) {
         BolygoTipus& b = Bolygok[p];

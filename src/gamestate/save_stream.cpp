@@ -39,7 +39,7 @@ namespace {
 // Limits of what a stream may announce: fleet, ship, design and route numbers are 16-bit
 // fields elsewhere in the state.
 constexpr int MAX_FLEETS_IN_STREAM = MAX_FLEETS;
-constexpr int MAX_SHIPS_IN_STREAM = 1000000;
+constexpr int MAX_SHIPS_IN_STREAM = MAX_SHIPS;
 constexpr int MAX_WAYPOINTS_IN_STREAM = MAX_WAYPOINTS;
 constexpr int MAX_DESIGNS_IN_STREAM = 32000;
 constexpr int MAX_BUILDINGS_IN_STREAM = 10000;
@@ -69,7 +69,10 @@ void carried(int64_t n)
         fail_stream("block of %lld bytes runs past the end", static_cast<long long>(n));
         throw StreamAbort{};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(n), 0);
+    // One scratch buffer for every such block: a stream has hundreds of them.
+    static std::vector<uint8_t> bytes;
+    if (bytes.size() < static_cast<size_t>(n)) bytes.resize(static_cast<size_t>(n));
+    if (!loading()) std::memset(bytes.data(), 0, static_cast<size_t>(n));
     block(bytes.data(), static_cast<int>(n));
 }
 
@@ -202,6 +205,7 @@ void unit_blocks()
     grow_table(ShipList, ShipCapacity, n + SHIP_GROWTH);
     if (loading()) ShipCount = n;
     block(ShipList, (n + 1) * static_cast<int>(sizeof(ShipEntry)));
+    if (loading()) forget_free_ship_entries();
 
     int32_t units = TankokCount;
     checked_count(units, MAX_UNIT_ENTRIES, sizeof(UnitEntry), 1, "unit");
