@@ -6,6 +6,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -478,15 +479,18 @@ void stream_body()
     // 18. empire standings
     static_assert(sizeof BirodalomEro == 76 && sizeof BirodalomHanyBolygo == 76 && sizeof BirodalomEl == 19);
     value(BirodalomEro);
-    carried(76);
+    static_assert(sizeof empire_fleet_strength == 76 && sizeof BirodalomVisszaSzamlalas == 76);
+    value(empire_fleet_strength);
     value(BirodalomHanyBolygo);
     value(BirodalomEl);
-    carried(76); // BirodalomVisszaSzamlalas
+    value(BirodalomVisszaSzamlalas);
     static_assert(sizeof BirodalomIsmeri == 361);
     value(BirodalomIsmeri);
     static_assert(sizeof WarDelay == 1444);
     value(WarDelay);
-    carried_blocks({76, 4, 4});
+    static_assert(sizeof empire_war_situation == 76);
+    value(empire_war_situation);
+    carried_blocks({4, 4});
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     if (!serialise_colony_empire_tables(stream_mode)) throw StreamAbort{};
@@ -553,7 +557,8 @@ void stream_body()
     // 33. computer players and relations
     static_assert(sizeof Viszony == 13718);
     value(Viszony);
-    if (v >= 88) carried(324);
+    static_assert(sizeof DiplomacyTimer == 324);
+    if (v >= 88) value(DiplomacyTimer);
     carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19});
     if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
     carried_blocks({76, 76});
