@@ -494,7 +494,7 @@ bool spy_record_valid(const KemTipus& k)
     if (k.sStatusz < SPY_FREE || k.sStatusz > SPY_MISSING) return false;
     if (k.sStatusz == SPY_FREE) return true;
     return k.sFaj >= 1 && k.sFaj <= SPY_RACES && k.sKuldetes >= 0 && k.sKuldetes <= SPY_MISSIONS &&
-           k.sCelFaj <= MAX_EMPIRES && k.sKinekKettosKem <= MAX_PLAYER_EMPIRES && k.sRang >= 1 && k.sRang <= 20 &&
+           k.sCelFaj <= MAX_PLAYER_EMPIRES && k.sKinekKettosKem <= MAX_PLAYER_EMPIRES && k.sRang >= 1 && k.sRang <= 20 &&
            k.sXP >= 0 && k.sSzetoszthato >= 0;
 }
 

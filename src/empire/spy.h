@@ -163,6 +163,10 @@ bool spy_record_valid(const KemTipus& k);
 // ---- spy_step.cpp: the daily spy step -------------------------------------------------
 
 void process_spies();
+// Outcome of a fight at the capture check from the agent's share p (percent) of the combat
+// rolls and the number of living empires that know it: 1 killed, 2 captured, 3 wounded,
+// 4 escaped.
+int spy_capture_outcome(int p, int known_by);
 void decide_spy_fate(int captor, int decision, int owner, int slot);
 // Missions started by each empire's agents since the counter was last cleared (simrun).
 extern int32_t spy_missions_started[9];

@@ -304,7 +304,8 @@ void capture_check(int e, int j)
         outcome = 4;
     } else {
         int p = b * 100 / (b + f + 1);
-        if (p < 45 || spy_dev_setting() == 2) {
+        outcome = spy_dev_setting() == 2 ? 2 : spy_capture_outcome(p, known_by);
+        if (outcome == 2) {
             outcome = 2;
             if (!BirodalomIsmeri[t][e]) {
                 if (t == EN) {
@@ -321,15 +322,12 @@ void capture_check(int e, int j)
                     decision = draw(1, 2) == 2 ? 6 : 5;
             }
             raise_exposure(t, e, 2000);
-        } else if (p > 51) {
-            outcome = 4;
+        } else if (outcome == 4) {
             raise_exposure(t, e, 500);
-        } else if (known_by > 2) {
-            outcome = 1;
+        } else if (outcome == 1) {
             if (t == EN) add_spy_report(4, last, 0, 0, 0, m, e, j, 0);
             raise_exposure(t, e, 2000);
         } else {
-            outcome = 3;
             k.sIdo = k.sIdoHatra = draw(50, 100) * SPY_TIME_PER_DAY;
             raise_exposure(t, e, 500);
         }
@@ -376,6 +374,8 @@ void settle_mission(int e, int j)
         if (spy_dev_setting() == 1) success = true;
         if (t >= 0 && t <= MAX_EMPIRES && PlayerFaj[t] == 5) success = false;
         if (mt.mDetectable && !alive(t)) {
+            // Nothing was done against an empire that is gone, whatever the settings.
+            success = false;
             r.p[5] = 997;
         } else if (success && !mission_effect(e, j, m, t, cel, cel2, r)) {
             success = false;
@@ -446,6 +446,13 @@ void step_agent(int e, int j)
 }
 
 } // namespace
+
+int spy_capture_outcome(int p, int known_by)
+{
+    if (p < 45) return 2;
+    if (p > 51) return 4;
+    return known_by > 2 ? 1 : 3;
+}
 
 void process_spies()
 {
