@@ -1,6 +1,7 @@
 // The building kinds, the defence strengths of their type rows and the colony statistic
 // tables with their place in the saved game.
 #include "colony/colony.h"
+#include "empire/spy.h"
 
 #include "gamestate/design_stats.h"
 #include "gamestate/galaxy.h"
@@ -219,18 +220,21 @@ bool serialise_colony_empire_tables(int mode)
 
 bool serialise_colony_spy_tables(int mode)
 {
-    int32_t capacity[9], centres[9], third[9] = {}, per_planet[9][201];
-    if (!pass_table(spy_capacity, capacity, mode) || !pass_table(EmpireSpyCentres, centres, mode)) return false;
-    // The third per-player table belongs to espionage, which keeps no state yet.
-    if (!serialise_block(third, static_cast<int>(sizeof third), mode)) return false;
+    int32_t capacity[9], centres[9], hired[9], per_planet[9][201];
+    if (!pass_table(spy_capacity, capacity, mode) || !pass_table(EmpireSpyCentres, centres, mode) ||
+        !pass_table(hired_spy_count, hired, mode))
+        return false;
     if (mode != LOAD_MODE) std::memcpy(per_planet, EmpirePlanetSpyCentres, sizeof per_planet);
     if (!serialise_block(per_planet, static_cast<int>(sizeof per_planet), mode)) return false;
     if (mode != LOAD_MODE) return true;
-    if (!all_within(capacity, 1, 0, 12, "spy capacity") || !all_within(centres, 1, 0, BIG, "spy centres")) return false;
+    if (!all_within(capacity, 1, 0, 12, "spy capacity") || !all_within(centres, 1, 0, BIG, "spy centres") ||
+        !all_within(hired, 1, 0, 12, "hired spies"))
+        return false;
     for (auto& row : per_planet)
         if (!all_within(row, 0, 0, BIG, "planet spy centres")) return false;
     std::memcpy(spy_capacity, capacity, sizeof capacity);
     std::memcpy(EmpireSpyCentres, centres, sizeof centres);
+    std::memcpy(hired_spy_count, hired, sizeof hired);
     std::memcpy(EmpirePlanetSpyCentres, per_planet, sizeof per_planet);
     return true;
 }

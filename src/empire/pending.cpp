@@ -9,7 +9,6 @@ void load_diplomacy_texts() {}
 
 // Their commands are taken and dropped with a log line, so that no machine acts on them.
 void handle_diplomacy_commands() { discard_commands(61, 65, "handle_diplomacy_commands"); }
-void handle_spy_command() { discard_commands(71, 79, "handle_spy_command"); }
 void run_trade_commands() { discard_commands(81, 81, "run_trade_commands"); }
 
 // No empires meet yet: no contacts, nothing to run.
@@ -18,7 +17,6 @@ void animate_diplomacy_screen() {}
 void animate_spy_screen() {}
 void animate_exchange_screen() {}
 void run_ai_players() {}
-void process_spies() {}
 void computer_diplomacy_tick() {}
 void update_trade_market() {}
 void cancel_invalid_offers() {}
@@ -38,7 +36,3 @@ TervTipus* market_design_record(int) { return nullptr; }
 int32_t ai_reference_point[19][2] = {};
 void reset_empire_ai(int) {}
 
-
-// Espionage keeps no hostages yet: nobody is held.
-int32_t CsaladtagElrabolvaKi[19] = {};
-int32_t CsaladtagElrabolvaKiAltal[19] = {};

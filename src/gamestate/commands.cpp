@@ -81,6 +81,18 @@ CommandRow command_table[] = {
     {CMD_RESEARCH_START, "start research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false,
      research_start_command},
     {CMD_RESEARCH_URGENT, "toggle urgent research", "", SenderRule::ANY_EMPIRE, -1, false, research_urgent_command},
+    // spy commands: every field names the sender's own agents, which the handlers check
+    {CMD_SPY_DISMISS, "dismiss agent", "int32 slot", SenderRule::ANY_EMPIRE, -1, false, spy_dismiss_command},
+    {CMD_SPY_RECALL, "recall agent", "int32 slot", SenderRule::ANY_EMPIRE, -1, false, spy_recall_command},
+    {CMD_SPY_MISSION, "start spy mission",
+     "int32 slot, int32 mission, int32 target empire, int32 first target, int32 second target, int32 days",
+     SenderRule::ANY_EMPIRE, -1, false, spy_mission_command},
+    {CMD_SPY_FATE, "fate of a captured agent", "int32 decision, int32 owner empire, int32 slot",
+     SenderRule::ANY_EMPIRE, -1, false, spy_fate_command},
+    {CMD_SPY_APPLICANT, "answer an applicant", "int32 choice, int32 slot", SenderRule::ANY_EMPIRE, -1, false,
+     spy_applicant_command},
+    {CMD_SPY_POINT, "spend an attribute point", "int32 slot, int32 skill", SenderRule::ANY_EMPIRE, -1, false,
+     spy_point_command},
     // space battle commands: the handlers check the slot and that the sender commands what they name
     {CMD_BATTLE_START, "space battle start", "int32 participant count, bytes30 participants", SenderRule::SINGLE_PLAYER,
      -1, false, battle_start_command},

@@ -68,6 +68,13 @@ enum LockstepCommandType : int16_t {
     CMD_ADD_ALL_WEAPONS = 117,
     CMD_BATTLE_DESTROY_STACK = 118,
     CMD_BATTLE_FIGHTER_AGGRESSION = 119,
+    // spy commands (empire/spy_commands.cpp), range 71-79
+    CMD_SPY_DISMISS = 71,
+    CMD_SPY_RECALL = 72,
+    CMD_SPY_MISSION = 73,
+    CMD_SPY_FATE = 74,
+    CMD_SPY_APPLICANT = 75,
+    CMD_SPY_POINT = 76,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -165,6 +172,14 @@ void battle_gun_attacks_command();
 void add_all_weapons_command();
 void battle_destroy_stack_command();
 void battle_fighter_aggression_command();
+
+// empire/spy_commands.cpp
+void spy_dismiss_command();
+void spy_recall_command();
+void spy_mission_command();
+void spy_fate_command();
+void spy_applicant_command();
+void spy_point_command();
 
 // research.cpp
 void research_stop_command();

@@ -1,6 +1,7 @@
 // New-game set-up. Every machine of a network game runs it from the common seed, so every
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
+#include "empire/spy.h"
 #include "spacebattle/spacewar.h"
 
 #include "colony/colony.h"
@@ -365,6 +366,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     GameTickCount = 0;
     last_synch_request_time = INT_MAX;
     desync_detected = 0;
+    set_up_spies_for_new_game();
 
     copy_template_inventions();
     compute_type_row_strengths();

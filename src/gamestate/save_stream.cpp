@@ -7,6 +7,7 @@
 #include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -496,10 +497,9 @@ void stream_body()
     if (!serialise_colony_empire_tables(stream_mode)) throw StreamAbort{};
 
     // 19. spies
-    carried_list(48, 1, 100000, "spy");
-    carried_counted_lists(8, 9, 76, 1, 100000, "player spy");
+    if (!serialise_spy_agents(stream_mode)) throw StreamAbort{};
     if (!serialise_colony_spy_tables(stream_mode)) throw StreamAbort{};
-    carried_blocks({36, 36, 864});
+    if (!serialise_spy_hostages_and_missions(stream_mode)) throw StreamAbort{};
 
     // 20. fleets
     fleet_blocks();

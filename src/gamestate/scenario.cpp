@@ -4,6 +4,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/design_stats.h"
@@ -140,6 +141,7 @@ struct Reader {
     int invention = 0;                     // 1..192 once a "TALALMANY" line came
     int design_empire = 0, design = 0;     // 0: none yet
     int relation_a = 0, relation_b = 0;    // 0: none yet
+    int spy_empire = 0, spy = 0;           // 0: none yet
 };
 
 // Limits of what a file may add, so that no count outgrows the 16-bit numbers that other
@@ -337,6 +339,17 @@ void planet_units(Reader& r, std::string_view& l)
     if (HanyBolygo >= 1) add_units_from_line(r, -HanyBolygo, design, count);
 }
 
+void new_spy(Reader& r, std::string_view& l)
+{
+    int e = get_int(l);
+    check_range(r, e, 1, MAX_PLAYER_EMPIRES, "spy empire");
+    check_range(r, spy_slot_count[e] + 1, 1, SPY_SLOTS, "spy");
+    int s = ++spy_slot_count[e];
+    spy_table[e][s] = KemTipus{};
+    r.spy_empire = e;
+    r.spy = s;
+}
+
 void new_relation(Reader& r, std::string_view& l)
 {
     int a = get_int(l);
@@ -380,6 +393,8 @@ const FieldKind field_kinds[] = {
      [](const Reader&) -> void* { return FleetCount >= 1 ? &Flottak[FleetCount] : nullptr; }},
     {design_fields, &design_field_count, Modes::full,
      [](const Reader& r) -> void* { return r.design >= 1 ? &Tervek[r.design_empire][r.design] : nullptr; }},
+    {spy_fields, &spy_field_count, Modes::full,
+     [](const Reader& r) -> void* { return r.spy >= 1 ? &spy_table[r.spy_empire][r.spy] : nullptr; }},
     {relation_fields, &relation_field_count, Modes::full,
      [](const Reader& r) -> void* { return r.relation_a >= 1 ? &Viszony[r.relation_a][r.relation_b] : nullptr; }},
 };
@@ -490,6 +505,7 @@ const Keyword keywords[] = {
     {"BUILDING", Modes::both, new_building},
     {"pazon", Modes::both, [](Reader& r, std::string_view& l) { need_int(r, l); }},
     {"pTank", Modes::both, planet_units},
+    {"SPY", Modes::full, new_spy},
     {"TALALMANY", Modes::full, new_invention},
     {"rProjectAllapot", Modes::full, [](Reader& r, std::string_view& l) { invention_row(r, l, 0); }},
     {"rKutatasAktIdo", Modes::full, [](Reader& r, std::string_view& l) { invention_row(r, l, 1); }},
@@ -550,6 +566,7 @@ void reset_before_reading(Reader& r)
     r.line_number = 0;
     HanyBolygo = HanyBolygo2 = 0;
     if (r.map_only) return;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) spy_slot_count[e] = 0;
     for (int e = 1; e <= MAX_EMPIRES; ++e) DesignCount[e] = 40;
     grow_design_arrays();
     for (int a = 1; a <= MAX_EMPIRES; ++a)
@@ -588,6 +605,17 @@ void finish_reading(Reader& r)
     }
     for (int f = 1; f <= FleetCount; ++f)
         if (Flottak[f].display_flags & FDISP_WORMHOLE) Flottak[f].fTulaj = FLEET_FREE;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+        for (int s = 1; s <= spy_slot_count[e]; ++s) {
+            KemTipus& k = spy_table[e][s];
+            if (k.sFaj == 11) k.sFaj = 4;
+            if (k.sFaj == 5) k.sFaj = 7;
+            // An agent whose numbers the spy step could not index leaves the service.
+            if (!spy_record_valid(k)) {
+                game_log("Scenario spy %d of empire %d has values outside their ranges: slot freed", s, e);
+                k = KemTipus{};
+            }
+        }
     reset_money_shares(true, 0);
     rebuild_planet_objects();
     update_invention_availability();
@@ -820,6 +848,21 @@ void write_designs(LineWriter& w)
     w.line("");
 }
 
+void write_spies(LineWriter& w)
+{
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+        for (int s = 1; s <= spy_slot_count[e]; ++s) {
+            const KemTipus& k = spy_table[e][s];
+            w.line(format("SPY %d", e));
+            for (int i = 0; i < spy_field_count; ++i) {
+                const ScenarioField& f = spy_fields[i];
+                if (f.type == FieldType::name) w.line(" sNev " + name_of(&k, f));
+                else if (f.count > 1 || !field_is_zero(&k, f)) w.line(std::string(" ") + f.key + field_values(&k, f));
+            }
+            w.line("");
+        }
+}
+
 void write_inventions(LineWriter& w)
 {
     for (int i = 1; i <= INVENTIONS; ++i) {
@@ -883,6 +926,7 @@ std::string scenario_text(const char* title)
     w.line("BirodalomHanyBolygo" + int_list(BirodalomHanyBolygo, 1, MAX_EMPIRES));
     w.line("BirodalomEl" + int_list(BirodalomEl, 1, MAX_EMPIRES));
     w.line("");
+    write_spies(w);
     write_inventions(w);
     write_designs(w);
     write_planets(w);

@@ -2,6 +2,7 @@
 #include "gamestate/scenario_fields.h"
 
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
@@ -164,6 +165,28 @@ const ScenarioField relation_fields[] = {
     F(RelationRecord, "vSzovetsegiAllapot", vSzovetsegiAllapot, u8),
 };
 const int relation_field_count = sizeof relation_fields / sizeof relation_fields[0];
+
+const ScenarioField spy_fields[] = {
+    N(KemTipus, "sNev", sNev, 14),
+    F(KemTipus, "sStatusz", sStatusz, i16),
+    F(KemTipus, "sFaj", sFaj, u8),
+    F(KemTipus, "sKep", sKep, i16),
+    F(KemTipus, "sUjonnanJelentkezett", sUjonnanJelentkezett, i16),
+    F(KemTipus, "sKinekKettosKem", sKinekKettosKem, u8),
+    F(KemTipus, "sKuldetes", sKuldetes, i16),
+    F(KemTipus, "sCelFaj", sCelFaj, u8),
+    F(KemTipus, "sCel", sCel, i16),
+    F(KemTipus, "sCel2", sCel2, i16),
+    F(KemTipus, "sIdo", sIdo, i32),
+    F(KemTipus, "sIdoHatra", sIdoHatra, i32),
+    F(KemTipus, "sIdoElkapasEllenorzes", sIdoElkapasEllenorzes, i32),
+    A(KemTipus, "sTudas", sTudas, u8, 4),
+    F(KemTipus, "sSzetoszthato", sSzetoszthato, i32),
+    F(KemTipus, "sXP", sXP, i32),
+    F(KemTipus, "sRang", sRang, u8),
+    A(KemTipus, "sIsmerik", sIsmerik, u8, 8),
+};
+const int spy_field_count = sizeof spy_fields / sizeof spy_fields[0];
 
 namespace {
 

@@ -23,6 +23,8 @@ extern const ScenarioField fleet_fields[];
 extern const int fleet_field_count;
 extern const ScenarioField design_fields[];
 extern const int design_field_count;
+extern const ScenarioField spy_fields[];
+extern const int spy_field_count;
 extern const ScenarioField relation_fields[]; // in the export's order
 extern const int relation_field_count;
 

@@ -1,4 +1,5 @@
 #include "gamestate/simulation.h"
+#include "empire/spy.h"
 #include "spacebattle/spacewar.h"
 
 #include "gamestate/calendar.h"
@@ -200,15 +201,17 @@ uint64_t game_state_hash()
 uint64_t shared_state_hash()
 {
     // The stream carries what is this machine's own: the local empire, and the messages and
-    // log lines shown to its player. Set them aside.
-    int32_t local = EN, queue = message_queue_count, log = message_log_count;
+    // log lines shown to its player, its spy reports. Set them aside.
+    int32_t local = EN, queue = message_queue_count, log = message_log_count, reports = KemHanyBeszolas;
     EN = 0;
     message_queue_count = 0;
     message_log_count = 0;
+    KemHanyBeszolas = 0;
     uint64_t h = game_state_hash();
     EN = local;
     message_queue_count = queue;
     message_log_count = log;
+    KemHanyBeszolas = reports;
     mix(h, &GameTickCount, 1);
     mix(h, &IdoSpeed, 1);
     mix(h, &Nehezseg, 1);

@@ -187,3 +187,29 @@ void raise_story_special_event(int type, int d1, int d2, int d3)
 }
 // No story runs yet, so none has asked for the colony screen's text.
 bool story_shows_colony_text() { return false; }
+
+// Espionage: no story script runs, so none asks about its spy missions.
+void on_spy_event() {}
+bool ask_story_spy_caught(int, int, int, int, int, int) { return false; }
+bool ask_story_spy_success(int, int, int, int, int, int) { return false; }
+
+#include "gamestate/buildings.h"
+#include "gamestate/research.h"
+
+int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index)
+{
+    *out_planet = *index = 0;
+    if (owner < 1 || owner > 18) return 0;
+    int kind = invention >= 1 && invention <= INVENTIONS ? Talalmanyok[invention].building_type : 0;
+    if (invention != 0 && kind == 0) return 0;
+    reset_weighted_pick();
+    for (int p = planet ? planet : 1; p <= (planet ? planet : HanyBolygo); ++p) {
+        if (p < 1 || p > HanyBolygo || Bolygok[p].pTulaj != owner || !Buildings[p]) continue;
+        for (int b = 1; b <= BuildingCount[p]; ++b) {
+            const SurfaceBuilding& s = Buildings[p][b];
+            if (s.eTipus == 0 || (kind && s.eTipus != kind)) continue;
+            if (weighted_pick_roll(stream, 1)) *out_planet = p, *index = b;
+        }
+    }
+    return *out_planet;
+}

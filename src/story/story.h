@@ -89,3 +89,14 @@ extern int32_t story_invasion_planet;
 extern int32_t reveal_all_fleets;
 // The story has asked the colony screen's top bar to show its own text.
 bool story_shows_colony_text();
+
+// Espionage services of the story engine.
+// A spy report was added (last_spy_event); the stories read it.
+void on_spy_event();
+// Whether the running stories catch an agent on a story mission, or let it succeed.
+bool ask_story_spy_caught(int owner, int slot, int mission, int target, int cel, int cel2);
+bool ask_story_spy_success(int owner, int slot, int mission, int target, int cel, int cel2);
+// A uniform pick (on the stream) among the owner's buildings on its own planets, only on the
+// planet when it is not 0 and only of the building that the invention provides when that is
+// not 0: the planet (0 none), with the building's index in *index.
+int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index);
