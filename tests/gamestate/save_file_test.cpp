@@ -645,8 +645,11 @@ TEST_F(SaveFileTest, FullGameRoundTripsByteForByte)
 TEST_F(SaveFileTest, ATablePastItsLimitIsNotSavedAndAFailedLoadDoesNotEndTheGame)
 {
     build_full_game(10, 5);
-    std::vector<uint8_t> good;
-    ASSERT_TRUE(save_game_to_bytes("good", good)) << save_error_text;
+    // A file whose body unpacks but whose stream ends early: the load gets as far as the
+    // stream, so it backs up the running game first.
+    std::vector<uint8_t> raw = current_stream();
+    raw.resize(raw.size() - 20);
+    std::vector<uint8_t> damaged = slot_file_with_stream(raw);
     // A fleet table grown past what a stream holds (as unchecked splits once made it).
     grow_table(Flottak, FleetCapacity, 32100);
     for (int f = FleetCount + 1; f <= 32050; ++f) {
@@ -657,9 +660,9 @@ TEST_F(SaveFileTest, ATablePastItsLimitIsNotSavedAndAFailedLoadDoesNotEndTheGame
     std::vector<uint8_t> bad;
     EXPECT_FALSE(save_game_to_bytes("bad", bad));
     EXPECT_NE(save_error_text.find("fleet count 32050"), std::string::npos) << save_error_text;
-    // A load that fails puts back what it can and reports, whatever the backup held.
-    std::vector<uint8_t> damaged = good;
-    damaged.resize(damaged.size() - 20);
+    // A load that fails puts back what it can and reports, whatever the backup held: here
+    // the backup itself stopped at the fleet table, so putting it back fails too.
     EXPECT_FALSE(load_game_from_bytes(damaged.data(), damaged.size()));
+    EXPECT_NE(save_error_text.find("runs past the end"), std::string::npos) << save_error_text;
     reset_fleet_tables();
 }
