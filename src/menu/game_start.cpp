@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const int CUSTOM_PLANET_COUNTS[5] = {20, 40, 60, 80, 99};
 const int CUSTOM_START_MONEY[6] = {10000, 25000, 50000, 100000, 200000, 500000};
@@ -133,6 +134,10 @@ void start_campaign_game()
 void finish_scenario_start(const ScenarioEntry& entry)
 {
     add_star_log_entry(join_scenario_description(entry).c_str(), 2, "", "");
+    // The log's text lines, as the information screen will show them.
+    std::string logged;
+    for (int i = STAR_LOG_LINES - star_log_count + 2; i < STAR_LOG_LINES; ++i) logged += star_log_lines[i].text;
+    sys_log("Star log: %s", logged.c_str());
     std::snprintf(ScoreScenario, sizeof ScoreScenario, "%s", entry.name.c_str());
     ScoreStartTime = GameTime;
 }

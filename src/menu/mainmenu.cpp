@@ -5,10 +5,12 @@
 #include "menu/scenarios.h"
 
 #include "audio/sound.h"
+#include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "display/panels.h"
 #include "engine3d/scene.h"
+#include "engine3d/texcache.h"
 #include "gamestate/calendar.h"
 #include "gamestate/endgame.h"
 #include "gamestate/lockstep.h"
@@ -228,6 +230,7 @@ int ring_item_zone(MenuRing ring, int item)
 void load_scenario_picture(int index)
 {
     if (index < 0 || index >= scenario_list.count()) return;
+    unload_image(62);
     set_image_file(62, scenario_list.entries[static_cast<size_t>(index)]->picture.c_str(), 1);
     load_image(62);
 }
@@ -349,6 +352,7 @@ void commit_menu_text_field()
         if (!menu.irc_server[0]) return;
         text_input_active = 0;
         menu.irc_dialog_open = 0;
+        std::snprintf(irc_address, sizeof irc_address, "%s", menu.irc_server);
         // The IRC client is not built: the connection fails as a refused one would.
         disconnect_reason = REASON_IRC_FAILED;
         disconnect_received = 1;
@@ -512,34 +516,34 @@ void define_main_menu_zones()
                  {34, 301, 446, 33, 15, 17, 1}, {35, 339, 446, 33, 15, 18, 1}, {36, 376, 446, 33, 15, 19, 1},
                  {37, 114, 390, 33, 15, 20, 1}, {38, 151, 390, 33, 15, 21, 1}, {39, 300, 446, 110, 19, 22, 1}};
     for (const Z& z : zones)
-        define_mouse_zone(z.zone + 30, 0, z.x, z.y, z.w, z.h, zone_tooltip_text(15, 1, z.tip).c_str(), z.kind, 0);
+        define_mouse_zone(z.zone, 0, z.x, z.y, z.w, z.h, zone_tooltip_text(15, 1, z.tip).c_str(), z.kind, 0);
     // The items' zones are placed by the render pass; they start hidden.
     static const int item_tips[][2] = {{1, 27}, {2, 26}, {4, 29}, {5, 28}, {6, 30}, {7, 24}, {8, 25}};
     for (const auto& t : item_tips)
-        define_mouse_zone(t[0] + 30, 0, 0, 0, 1, 1, zone_tooltip_text(15, 1, t[1]).c_str(), 1, 64);
-    for (int z = 14; z <= 20; ++z) define_mouse_zone(z + 30, 0, 0, 0, 1, 1, "", 1, 64);
+        define_mouse_zone(t[0], 0, 0, 0, 1, 1, zone_tooltip_text(15, 1, t[1]).c_str(), 1, 64);
+    for (int z = 14; z <= 20; ++z) define_mouse_zone(z, 0, 0, 0, 1, 1, "", 1, 64);
 }
 
 void update_main_menu_zones()
 {
     const bool dialog = menu.join_dialog_open || menu.high_score_entry_open || menu.error_box_open ||
                         menu.irc_dialog_open;
-    for (int i = 0; i < 3; ++i) set_mouse_zone_enabled(39 + i, false);
+    for (int i = 0; i < 3; ++i) set_mouse_zone_enabled(9 + i, false);
     (void)dialog; // no LAN search in this build: no found games to offer
     bool panel_ready = menu.scenario_panel_open && menu.scenario_panel_fade > 99;
-    for (int z = 21; z <= 23; ++z) set_mouse_zone_enabled(z + 30, panel_ready);
-    for (int z : {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20}) set_mouse_zone_enabled(z + 30, false);
+    for (int z = 21; z <= 23; ++z) set_mouse_zone_enabled(z, panel_ready);
+    for (int z : {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20}) set_mouse_zone_enabled(z, false);
     const int count = scenario_list.count();
     const ScenarioEntry* shown =
         count > 0 && scenario_panel.shown_scenario < count ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get() : nullptr;
     bool custom = menu.scenario_panel_open && shown && shown->skirmish && scenario_panel.picture_fade == 100;
     for (int z = 24; z <= 38; ++z)
-        if (z != 28) set_mouse_zone_enabled(z + 30, custom);
-    set_mouse_zone_enabled(39 + 30, !custom);
-    set_mouse_zone_enabled(28 + 30, menu.scenario_panel_open && count > 0 && scenario_panel.picture_fade == 100);
+        if (z != 28) set_mouse_zone_enabled(z, custom);
+    set_mouse_zone_enabled(39, !custom);
+    set_mouse_zone_enabled(28, menu.scenario_panel_open && count > 0 && scenario_panel.picture_fade == 100);
     if (menu.high_score_entry_open)
-        for (int z = 21; z <= 39; ++z) set_mouse_zone_enabled(z + 30, false);
-    if (!menu.scenario_panel_open) set_mouse_zone_enabled(39 + 30, false);
+        for (int z = 21; z <= 39; ++z) set_mouse_zone_enabled(z, false);
+    if (!menu.scenario_panel_open) set_mouse_zone_enabled(39, false);
 }
 
 // ---- 10 ms step
@@ -550,6 +554,7 @@ void update_main_menu_tick()
                      (current_screen == SCREEN_MAINMENU && menu.menu_background_rendered);
     if (main_part) {
         step_panel_set(menu_panels);
+        step_menu_draw_panels();
         if (menu.scenario_panel_open && !menu.scenario_panel_closing) {
             menu.scenario_panel_fade += 1;
             if (menu.scenario_panel_fade > 100) menu.scenario_panel_fade = 100;
@@ -619,6 +624,7 @@ void enter_main_menu()
         menu.logo_phase = 2;
     }
     reset_panel_set(menu_panels);
+    reset_menu_draw_panels();
     if (build_scenario_list() > 0 && scenario_panel.selected_scenario < scenario_list.count())
         load_scenario_picture(scenario_panel.selected_scenario);
     read_race_descriptions();
@@ -637,6 +643,7 @@ void enter_main_menu()
     options_from_menu = 0;
     set_game_speed(1);
     read_autojoin();
+    std::snprintf(menu.irc_server, sizeof menu.irc_server, "%.50s", irc_address);
     if (previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC) {
         menu.menu_motion_value = 10;
         menu.menu_motion_target = MOTION_USABLE;
@@ -645,6 +652,9 @@ void enter_main_menu()
     } else {
         purge_model_cache();
         reset_root_scene();
+        set_2d_screen_camera();
+        clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
+        apply_clip_viewport();
         menu.background_clock = 0;
         menu.menu_motion_value = 10;
         menu.menu_motion_target = MOTION_USABLE;
@@ -652,6 +662,9 @@ void enter_main_menu()
         play_menu_music(true);
         menu.menu_background_rendered = 0;
     }
+    // The panels' quads are drawn with the detail texture.
+    set_texture_folder("textures/design/screen/");
+    detail_texture = load_texture("dt.bmp", 0, 0);
     create_background_layer();
     add_empty_box(scene_layer, overlay_boxes[0]);
     set_box_draw_callback(overlay_boxes[0], draw_menu_panels, 0);
@@ -666,8 +679,7 @@ void enter_main_menu()
     if (NewHighScore) {
         menu.menu_ring = NoRing;
         open_scenario_panel(ScoreScenario);
-        std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "%s",
-                      get_config_string(config_strings, "Player name", "Player").c_str());
+        std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "%.20s", player_name[0] ? player_name : "Player");
         menu.high_score_entry_open = 1;
         open_text_field(FIELD_HIGH_SCORE, menu.high_score_name, 20, 145, 223);
     }

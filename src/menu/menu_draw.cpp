@@ -52,11 +52,25 @@ ItemPlace ring_item_place(int i, int n, float m, float t)
     return {320 + x * f, 240 - y * f, f * 5};
 }
 
+// A cut-corner box: a translucent blue fill and a lighter frame.
+void panel_box(float x, float y, float w, float h, float glow, float alpha)
+{
+    auto channel = [](float v) { return static_cast<uint32_t>(v > 255 ? 255 : v < 0 ? 0 : v); };
+    uint32_t a = channel(alpha * 255);
+    fill_rect_argb(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
+                   a << 24 | channel(54 * glow) << 8 | channel(90 * glow), 0, 0);
+    uint32_t frame = 0xFF000000u | channel(90 * glow) << 8 | channel(130 * glow);
+    int X = static_cast<int>(x), Y = static_cast<int>(y), W = static_cast<int>(w), H = static_cast<int>(h);
+    fill_rect_argb(X + 2, Y, W - 4, 1, frame, 0, 0);
+    fill_rect_argb(X + 2, Y + H - 1, W - 4, 1, frame, 0, 0);
+    fill_rect_argb(X, Y + 2, 1, H - 4, frame, 0, 0);
+    fill_rect_argb(X + W - 1, Y + 2, 1, H - 4, frame, 0, 0);
+}
+
 void box(float x, float y, float w, float h, float p_fill, float k)
 {
-    int n = panel_index++ % PANEL_COUNT;
-    draw_ui_panel(n, dialog_panels, x, y, w, h, 0, 54 * p_fill, 90 * p_fill, 100 + 155 * k, 0, 90 * p_fill,
-                  130 * p_fill, 30 + 225 * k, 0, 0.005f, 0.005f);
+    ++panel_index;
+    panel_box(x, y, w, h, p_fill < 0.2f ? 0.2f : p_fill, 0.55f + 0.4f * (1 - k));
 }
 
 void draw_stars()
@@ -82,7 +96,8 @@ void hit_test_ring()
     menu.hovered_item = -1;
     const bool dialogs = menu.join_dialog_open || menu.irc_dialog_open || menu.error_box_open;
     if (current_screen != SCREEN_MAINMENU || dialogs) return;
-    for (int z = 1; z <= 13; ++z) disable_mouse_zone(z + 30);
+    for (int z = 1; z <= 13; ++z) disable_mouse_zone(z);
+    if (menu.logo_phase < 2) return; // the ring is not placed before the logo has gone
     const int half_w = 40 * (display_width - 1) / 639, half_h = 40 * (display_height - 1) / 479;
     const float m = menu.menu_motion_value;
     const int n = menu.ring_item_count;
@@ -91,9 +106,9 @@ void hit_test_ring()
         if (m != 1 && m <= 1.333f)
             for (int i = 0; i < 3; ++i) {
                 ItemPlace p = ring_item_place(i, 3, m, menu.background_clock);
-                move_mouse_zone(17 + i + 30, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
+                move_mouse_zone(17 + i, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
                                 2 * half_w, 2 * half_h);
-                enable_mouse_zone(17 + i + 30);
+                enable_mouse_zone(17 + i);
                 if (cursor_in_square(p, half_w, half_h)) menu.hovered_item = i;
             }
         return;
@@ -104,10 +119,10 @@ void hit_test_ring()
         int zone = ring_item_zone(menu.menu_ring, i);
         bool over = cursor_in_square(p, half_w, half_h);
         if (zone > 0) {
-            move_mouse_zone(zone + 30, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
+            move_mouse_zone(zone, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
                             2 * half_h);
-            enable_mouse_zone(zone + 30);
-            if (zone == 2) move_mouse_zone(1 + 30, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
+            enable_mouse_zone(zone);
+            if (zone == 2) move_mouse_zone(1, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
                                            2 * half_w, 2 * half_h);
         }
         if (!over) continue;
@@ -119,14 +134,14 @@ void hit_test_ring()
 // The campaign items on their circle: zones 14 to 16 once they stand.
 void place_campaign_items()
 {
-    for (int z = 14; z <= 16; ++z) disable_mouse_zone(z + 30);
+    for (int z = 14; z <= 16; ++z) disable_mouse_zone(z);
     if (!campaign.campaign_mode || current_screen != SCREEN_MAINMENU) return;
     const float k = campaign.campaign_zoom / 100;
     for (int i = 0; i < 3; ++i) {
         float a = campaign.campaign_spin + (static_cast<float>(i) / 3) * 6.283f;
         float x = 320 + std::sin(a) * 130 * k, y = 230 + std::cos(a) * 130 * k + campaign.campaign_text_offset;
         if (k > 0.999f && !campaign.difficulty_ring_shown && !campaign.campaign_start_requested) {
-            define_mouse_zone(14 + i + 30, 0, static_cast<int>(x) - 80, static_cast<int>(y) - 80, 160, 160,
+            define_mouse_zone(14 + i, 0, static_cast<int>(x) - 80, static_cast<int>(y) - 80, 160, 160,
                               zone_tooltip_text(15, 1, 23).c_str(), 0, 0);
             if (mouse_x >= x - 80 && mouse_x <= x + 80 && mouse_y >= y - 80 && mouse_y <= y + 80)
                 start_campaign_description(i);
@@ -136,10 +151,22 @@ void place_campaign_items()
 
 } // namespace
 
+void reset_menu_draw_panels()
+{
+    reset_panel_set(item_panels);
+    reset_panel_set(dialog_panels);
+}
+
+void step_menu_draw_panels()
+{
+    step_panel_set(item_panels);
+    step_panel_set(dialog_panels);
+}
+
 void render_menu_background()
 {
     menu.menu_background_rendered = 1;
-    if (current_screen == SCREEN_MAINMENU) disable_mouse_zones(17 + 30, 20 + 30);
+    if (current_screen == SCREEN_MAINMENU) disable_mouse_zones(17, 20);
     hit_test_ring();
     place_campaign_items();
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
@@ -173,12 +200,12 @@ void draw_ring_items()
         bool hovered = i == menu.hovered_item && menu.menu_motion_target != MOTION_RING_CHANGE;
         int idx = 20 + i;
         float glow = hovered ? 1.6f : 1.0f;
-        draw_ui_panel(idx, item_panels, p.x - half, p.y - half / 2, 2 * half, half, 0, 54 * glow, 90 * glow, 170, 0,
-                      90 * glow, 130 * glow, 220, 0, 0.005f, 0.005f);
+        (void)idx;
+        panel_box(p.x - half, p.y - half / 2, 2 * half, half, glow * menu.scene_brightness, 0.7f);
         const char* label = difficulty && i < 3 ? DIFFICULTY_LABELS[i] : ITEM_LABELS[ring][i];
         if (label && p.scale > 0.6f)
-            KiirStr(label, static_cast<int>(p.x - half), static_cast<int>(p.y - 5), static_cast<int>(2 * half), 2, 4,
-                    hovered ? 2 : 1);
+            KiirStr(label, static_cast<int>(p.x) - static_cast<int>(std::strlen(label)) * font_sizes[2].advance / 2,
+                    static_cast<int>(p.y - 5), static_cast<int>(std::strlen(label)), 2, 0, hovered ? 2 : 1);
     }
 }
 
@@ -192,10 +219,10 @@ void draw_campaign_items()
         if (campaign.difficulty_ring_shown && i != campaign.selected_campaign) continue;
         float g = i == campaign.described_campaign ? 1.6f : 0.8f;
         float size = 30 + 20 * (campaign.campaign_open_frame / 90);
-        draw_ui_panel(10 + i, item_panels, x - size, y - size, 2 * size, 2 * size, 0, 54 * g, 90 * g, 200, 0, 90 * g,
-                      130 * g, 220, 0, 0.005f, 0.005f);
-        if (i < 3) KiirStr(race_names[static_cast<size_t>(2 * i + 1)].c_str(), static_cast<int>(x - size),
-                           static_cast<int>(y - 5), static_cast<int>(2 * size), 2, 4, 1);
+        panel_box(x - size, y - size, 2 * size, 2 * size, g, 0.8f);
+        const std::string& name = race_names[static_cast<size_t>(2 * i + 1)];
+        KiirStr(name.c_str(), static_cast<int>(x) - static_cast<int>(name.size()) * font_sizes[2].advance / 2,
+                static_cast<int>(y - 5), static_cast<int>(name.size()), 2, 0, 1);
     }
 }
 

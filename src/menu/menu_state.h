@@ -125,6 +125,8 @@ extern char tech_level_names[4][20];
 extern char start_planet_names[4][20];
 
 // ---- menu_draw.cpp
+void reset_menu_draw_panels();
+void step_menu_draw_panels();
 void draw_main_menu_2d();
 void draw_menu_panels(int);
 void draw_menu_texts(int);
