@@ -60,6 +60,23 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
     EXPECT_NE(read_file(run.game + "/prglog.!").find("START"), std::string::npos);
 }
 
+TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
+{
+    MenuRun run;
+    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n" // single player
+                     "12600 move 412 370\n12610 down left\n12650 up left\n" // campaign
+                     "16800 move 398 100\n17500 move 400 102\n"              // rest on an item
+                     "19500 move 352 53\n19510 down left\n19550 up left\n"  // choose it
+                     "22500 move 453 386\n22510 down left\n22550 up left\n" // normal
+                     "27000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
+    // Normal difficulty: the computer players start with invention 153.
+    EXPECT_NE(read_file(run.game + "/prglog.!").find("talalmany: 153"), std::string::npos);
+}
+
 TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)
 {
     MenuRun run;

@@ -1,5 +1,7 @@
 // The menu's ring state machine, the campaign selection's steps and the typewriter.
 #include "menu/menu_state.h"
+#include "net/multipl.h"
+#include "shell/keys.h"
 #include "shell/main.h"
 
 #include <gtest/gtest.h>
@@ -171,4 +173,26 @@ TEST(RaceDescriptions, TakesTheQuotedTextAfterEachEmpireKey)
     EXPECT_EQ(out[0], "First one");
     EXPECT_EQ(out[1], "Second");
     EXPECT_EQ(out[2], "Unclosed");
+}
+
+TEST_F(MenuFixture, NetworkStartsThatCannotHappenShowTheErrorBox)
+{
+    // Hosting on the local network (zone 4) and joining an address (zone 6, then Enter).
+    for (int zone : {4, 6}) {
+        menu = MainMenuState{};
+        clicked_local_zone = zone;
+        handle_main_menu_click();
+        if (zone == 6) {
+            ASSERT_TRUE(menu.join_dialog_open);
+            commit_menu_text_field();
+            EXPECT_FALSE(menu.join_dialog_open);
+        }
+        EXPECT_FALSE(menu.error_box_open) << zone;
+        latch_main_menu_dialog_request();
+        EXPECT_TRUE(menu.error_box_open) << zone;
+        EXPECT_GT(menu_error_reason(), 0);
+        EXPECT_TRUE(main_menu_escape());
+        EXPECT_FALSE(menu.error_box_open) << zone;
+    }
+    text_input_active = 0;
 }
