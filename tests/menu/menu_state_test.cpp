@@ -1,11 +1,15 @@
 // The menu's ring state machine, the campaign selection's steps and the typewriter.
+#include "gamestate/endgame.h"
 #include "menu/menu_state.h"
+#include "menu/scenarios.h"
+#include "test_support.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,4 +199,33 @@ TEST_F(MenuFixture, NetworkStartsThatCannotHappenShowTheErrorBox)
         EXPECT_FALSE(menu.error_box_open) << zone;
     }
     text_input_active = 0;
+}
+
+TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
+{
+    ot2test::TempDir dir;
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+    std::snprintf(ScoreScenario, sizeof ScoreScenario, "gap");
+    NewHighScorePoints = 750;
+    menu.high_score_entry_open = 1;
+    text_input_active = 1;
+    text_input_purpose = 153;
+    text_input_buffer = menu.high_score_name;
+    std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "   ");
+    commit_menu_text_field();
+    EXPECT_TRUE(menu.high_score_entry_open);
+    EXPECT_TRUE(text_input_active);
+    EXPECT_TRUE(main_menu_escape());
+    EXPECT_TRUE(menu.high_score_entry_open);
+
+    std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "  Ada Vey ");
+    commit_menu_text_field();
+    EXPECT_FALSE(menu.high_score_entry_open);
+    EXPECT_FALSE(text_input_active);
+    ScenarioEntry e;
+    read_high_scores("gap", e);
+    EXPECT_EQ(e.high_score_names[0], "Ada Vey");
+    EXPECT_EQ(e.high_score_values[0], 750);
+    NewHighScorePoints = 0;
+    ScoreScenario[0] = 0;
 }
