@@ -2,6 +2,7 @@
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
 #include "empire/spy.h"
+#include "info/starlog.h"
 #include "spacebattle/spacewar.h"
 
 #include "colony/colony.h"
@@ -275,6 +276,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
 {
     ScoreStartTime = 0;
     ScoreScenario[0] = 0;
+    clear_star_log();
     // Space battles are never saved: every game starts with ten free battle slots.
     release_all_battles();
     reset_top_bar_for_new_game();

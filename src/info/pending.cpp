@@ -2,6 +2,7 @@
 // with a log line, so that no machine acts on them.
 #include "gamestate/lockstep.h"
 #include "info/info.h"
+#include "shell/routines.h"
 
 void receive_money_slider_command() { discard_commands(91, 99, "receive_money_slider_command"); }
 
@@ -15,6 +16,9 @@ uint8_t tutorial_guided_running = 0;
 int tutorial_waited_event = 0;
 
 void end_tutorial(int) {}
+// No tutorial scripts or scenarios exist yet: the tutorial part is a bare game.
+void start_tutorial_script(const char* name, int part) { sys_log("Tutorial script %s part %d: none in this build", name, part); }
+void load_tutorial_scenario(int part) { sys_log("Tutorial scenario %d: none in this build", part); }
 void step_tutorial() {}
 void signal_tutorial_event(int) {}
 void toggle_tutorial_debug_overlay() {}

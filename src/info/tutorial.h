@@ -9,6 +9,10 @@ extern uint8_t tutorial_guided_running;
 extern int tutorial_waited_event;
 
 void end_tutorial(int flag);
+// Starts a tutorial script ("main", "demo") at a part.
+void start_tutorial_script(const char* name, int part);
+// Loads the scenario of tutorial part 1 to 5 ("tutorial/scn/tutorial%d.scn").
+void load_tutorial_scenario(int part);
 // The demonstration's guide object: 1 opening, 2 closing, 3 finished.
 extern int tutorial_guide_mode;
 void show_tutorial_guide();

@@ -5,8 +5,7 @@
 #include "net/multipl.h"
 #include "shell/routines.h"
 
-// The main menu and its text slots do not exist yet: nothing to copy into.
-void load_menu_texts() {}
+// The set-up screen and its name tables do not exist yet: nothing to copy into.
 void load_name_tables() {}
 
 uint8_t via_irc_lobby = 0;
@@ -38,30 +37,13 @@ void update_wait_screen() {}
 void draw_wait_screen_texts() {}
 void clear_menu_scene_buffer() {}
 void update_irc_screen() {}
-void latch_main_menu_dialog_request() {}
-void update_main_menu_tick() {}
 
 #include "shell/main.h"
 
-// Until the main menu is built its screen draws nothing and takes no keys, so the loop
-// runs and the window can be closed.
-void register_main_menu_screen()
-{
-    ScreenHandlers h;
-    h.escape = [] { return true; };
-    register_screen(SCREEN_MAINMENU, h);
-}
 
 // Leaving the game clears game_running; the sockets and lobby are not built yet.
 void ExitToMainScreen() { game_running = 0; }
-// There is no high-score table to enter yet.
-bool is_high_score(const char*, int) { return false; }
 
 // The slow-player wait screen is not built: no panels to draw.
 void draw_wait_screen() {}
 
-#include "engine3d/scene.h"
-
-// The menu's animated scene is not built: the current scene is rendered over a plain
-// background, so the screens that lie on it still draw.
-void render_menu_background() { render_3d_scene(0, nullptr, nullptr, nullptr, 0); }

@@ -62,7 +62,8 @@ OptionRecord option_table[OPTION_COUNT] = {
 namespace {
 
 // The built-in IRC server of the lobby.
-constexpr const char* kDefaultIrcServer = "irc.libera.chat:7000";
+// No public server is built in: a player names one, or the "ircsrv" file does.
+constexpr const char* kDefaultIrcServer = "";
 
 OptionRecord* find_option(int id)
 {

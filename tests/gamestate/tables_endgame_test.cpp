@@ -116,20 +116,26 @@ TEST_F(EndgameTest, FinaleStartsOnlyAgainstAMuchWeakerLastEnemy)
 
 TEST_F(EndgameTest, ScoreOnlyForAScoredScenarioAfterItsStart)
 {
+    ot2test::TempDir dir(false);
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
     struct Case {
         int32_t start;
         const char* name;
         int32_t now;
-    } cases[] = {{0, "Scn", 500}, {100, "", 500}, {100, "Scn", 100}, {100, "Scn", 500}};
+        int scored; // the scenario's table is empty here, so any result enters it
+    } cases[] = {{0, "Scn", 500, 0}, {100, "", 500, 0}, {100, "Scn", 100, 0}, {100, "Scn", 500, 1}};
     for (const auto& c : cases) {
         game_running = 1;
+        NewHighScore = NewHighScorePoints = 0;
         ScoreStartTime = c.start;
         std::strcpy(ScoreScenario, c.name);
         GameTime = c.now;
         end_game_video(true);
         EXPECT_EQ(game_running, 0);
-        EXPECT_EQ(NewHighScore, 0) << "no high-score table to enter yet";
+        EXPECT_EQ(NewHighScore, c.scored) << c.start << " " << c.name << " " << c.now;
+        EXPECT_EQ(NewHighScorePoints, c.scored ? c.now - c.start : 0);
     }
+    NewHighScore = 0;
     requested_screen = 0;
     end_game_video(false);
     EXPECT_EQ(requested_screen, 0) << "nothing once the game has ended";

@@ -258,7 +258,7 @@ TEST(Registry, ValuesReadBackAreClampedAndLongTextsCut)
     EXPECT_EQ(options_page, 0);
     EXPECT_EQ(gamma_setting, 0); // text that is not a number reads as 0
     EXPECT_EQ(std::string(player_name), std::string(50, 'p'));
-    EXPECT_EQ(std::string(irc_address), "irc.libera.chat:7000"); // longer than 255: missing
+    EXPECT_EQ(std::string(irc_address), ""); // longer than 255: missing, and no server is built in
     EXPECT_EQ(building_model_detail, 2);
     EXPECT_EQ(model_detail, 2);
 }
@@ -317,7 +317,7 @@ TEST(Registry, IrcServerFileLinesAreTrimmed)
         const char* file;
         const char* server;
     } cases[] = {{"chat.example.org:6667 \t\r\n", "chat.example.org:6667"}, {"\n", ""},
-                 {nullptr, "irc.libera.chat:7000"}};
+                 {nullptr, ""}}; // no public server built in
     for (const auto& c : cases) {
         std::filesystem::remove("ircsrv");
         if (c.file) ot2test::write_file("ircsrv", c.file);

@@ -1,0 +1,89 @@
+// The real program opens on the main menu: a player picks single player, a scenario and
+// start, and lands on the star map with the scenario's description in the star log; the
+// menu's Exit item ends the program with the settings stored.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+using ot2test::read_file;
+using ot2test::TempDir;
+using ot2test::write_file;
+
+namespace {
+
+// The ring turns with the background clock; with the virtual clock (10 ms a frame) its items
+// stand at the same places at the same times, after the logo (8 s) has gone.
+struct MenuRun {
+    TempDir dir{false};
+    std::string game = dir.path() + "/game";
+    MenuRun()
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
+        write_file(game + "/init/config", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
+        std::filesystem::create_directories(dir.path() + "/run");
+    }
+    ot2test::ProcessResult run(const std::string& events) const
+    {
+        write_file(dir.file("events.txt"), events);
+        return ot2test::run_process({OT2_BINARY}, game,
+                                    {{"OT2_CLOCK_STEP_MS", "10"},
+                                     {"OT2_EVENTS", dir.file("events.txt")},
+                                     {"OT2_REGISTRY", dir.file("registry.txt")},
+                                     {"OT2_RUNTIME_DIR", dir.file("run")},
+                                     {"SDL_VIDEODRIVER", "dummy"},
+                                     {"SDL_AUDIODRIVER", "dummy"}},
+                                    120);
+    }
+};
+
+} // namespace
+
+TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
+{
+    MenuRun run;
+    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n" // single player
+                     "12600 move 160 254\n12610 down left\n12650 up left\n" // scenario
+                     "15000 move 473 455\n15050 down left\n15100 up left\n" // start
+                     "19000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Star log: Two empires meet across a narrow gap of three worlds. Hold Tessa Prime and take "
+                          "the Narrows before the Vandel fleets arrive. \n"),
+              std::string::npos)
+        << syslog;
+    EXPECT_NE(read_file(run.game + "/prglog.!").find("START"), std::string::npos);
+}
+
+TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
+{
+    MenuRun run;
+    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n" // single player
+                     "12600 move 412 370\n12610 down left\n12650 up left\n" // campaign
+                     "16800 move 398 100\n17500 move 400 102\n"              // rest on an item
+                     "19500 move 352 53\n19510 down left\n19550 up left\n"  // choose it
+                     "22500 move 453 386\n22510 down left\n22550 up left\n" // normal
+                     "27000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
+    // Normal difficulty: the computer players start with invention 153.
+    EXPECT_NE(read_file(run.game + "/prglog.!").find("talalmany: 153"), std::string::npos);
+}
+
+TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)
+{
+    MenuRun run;
+    auto r = run.run("10000 move 333 399\n10050 down left\n10100 up left\n20000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("Mouse cursor restored."), std::string::npos) << syslog;
+    EXPECT_EQ(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(read_file(run.dir.file("registry.txt")).find("Sound Volume=100"), std::string::npos);
+}

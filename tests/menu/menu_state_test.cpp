@@ -1,0 +1,231 @@
+// The menu's ring state machine, the campaign selection's steps and the typewriter.
+#include "gamestate/endgame.h"
+#include "menu/menu_state.h"
+#include "menu/scenarios.h"
+#include "test_support.h"
+#include "net/multipl.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MenuFixture : ::testing::Test {
+    MenuFixture()
+    {
+        menu = MainMenuState{};
+        campaign = CampaignState{};
+        current_screen = SCREEN_MAINMENU;
+        screen_change_pending = 0;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 1000 && menu.menu_motion_value != menu.menu_motion_target; ++i) menu_motion_step(false);
+}
+
+std::string row(const Typewriter& t, int r)
+{
+    std::string s(t.cells[r], TYPEWRITER_COLUMNS);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Steps until the source is typed (two steps a character).
+void type_all(Typewriter& t)
+{
+    for (int i = 0; i < 20000 && t.remaining > 0; ++i) step_campaign_text(t, false);
+}
+
+} // namespace
+
+TEST_F(MenuFixture, EscapeAndClicksByRingAndMotion)
+{
+    struct Case {
+        const char* why;
+        MenuRing ring;
+        float value, target;
+        bool escape; // else a click on direct item `item`
+        int item;
+        MenuRing ring_after;
+        float target_after;
+    } cases[] = {
+        {"Esc on the top ring does nothing", TopRing, 1, 1, true, 0, TopRing, 1},
+        {"Esc on a settled ring returns to the top", SinglePlayerRing, 1, 1, true, 0, TopRing, MOTION_RING_CHANGE},
+        {"Esc while the ring still flies in does nothing", MultiplayerRing, 1.5f, 1, true, 0, MultiplayerRing, 1},
+        {"single player opens its ring", TopRing, 1, 1, false, 4, SinglePlayerRing, MOTION_RING_CHANGE},
+        {"multiplayer opens its ring", TopRing, 1, 1, false, 3, MultiplayerRing, MOTION_RING_CHANGE},
+        {"back on the multiplayer ring", MultiplayerRing, 1, 1, false, 3, TopRing, MOTION_RING_CHANGE},
+        {"back on the tutorial ring", TutorialRing, 1, 1, false, 5, TopRing, MOTION_RING_CHANGE},
+        {"credits does nothing", TopRing, 1, 1, false, 0, TopRing, 1},
+        {"a tutorial part leaves", TutorialRing, 1, 1, false, 2, NoRing, MOTION_LEAVING},
+    };
+    for (const Case& c : cases) {
+        menu = MainMenuState{};
+        menu.menu_ring = c.ring;
+        menu.menu_motion_value = c.value;
+        menu.menu_motion_target = c.target;
+        if (c.escape) main_menu_escape();
+        else select_direct_item(c.item);
+        EXPECT_EQ(menu.menu_ring, c.ring_after) << c.why;
+        EXPECT_EQ(menu.menu_motion_target, c.target_after) << c.why;
+    }
+    EXPECT_EQ(menu.tutorial_part, 3);
+    EXPECT_EQ(screen_change_pending, 1);
+}
+
+TEST_F(MenuFixture, ARingChangeTakesTheNewCountOnArrivalAndComesBack)
+{
+    menu.menu_motion_value = 1;
+    menu.menu_ring = TopRing;
+    select_direct_item(3);
+    EXPECT_EQ(menu.ring_item_count, 6); // the old ring flies out first
+    settle();
+    EXPECT_EQ(menu.ring_item_count, 4);
+    EXPECT_EQ(menu.menu_motion_target, 1);
+    settle();
+    EXPECT_EQ(menu.menu_motion_value, 1); // exactly, so items can be picked
+    // The scenario panel closes first; then the error box; then the dialogs.
+    menu.scenario_panel_open = 1;
+    menu.error_box_open = 1;
+    close_main_menu_dialog();
+    EXPECT_TRUE(menu.scenario_panel_closing);
+    EXPECT_TRUE(menu.error_box_open);
+    close_main_menu_dialog();
+    EXPECT_FALSE(menu.error_box_open);
+}
+
+TEST_F(MenuFixture, CampaignSelectionStepsAndItsBackStep)
+{
+    menu.menu_ring = SinglePlayerRing;
+    menu.menu_motion_value = 1;
+    open_campaign_selection();
+    EXPECT_EQ(menu.menu_motion_target, MOTION_LEAVING);
+    // Esc while the object still opens does nothing.
+    EXPECT_FALSE(campaign_back_step());
+    for (int i = 0; i < 300; ++i) step_campaign_tick();
+    EXPECT_TRUE(campaign.campaign_opened);
+    for (int i = 0; i < 120; ++i) step_campaign_tick();
+    EXPECT_EQ(campaign.campaign_zoom, 100);
+
+    choose_campaign(1);
+    EXPECT_EQ(menu.menu_motion_target, 1.3f);
+    EXPECT_FALSE(campaign_back_step()); // the zoom is moving
+    for (int i = 0; i < 200; ++i) step_campaign_tick();
+    EXPECT_EQ(campaign.campaign_zoom, 0);
+    EXPECT_TRUE(campaign_back_step()); // difficulty ring back to the items
+    EXPECT_TRUE(campaign.difficulty_ring_leaving);
+    for (int i = 0; i < 120; ++i) step_campaign_tick();
+    EXPECT_FALSE(campaign.difficulty_ring_leaving);
+    EXPECT_EQ(campaign.selected_campaign, -1);
+
+    choose_campaign(2);
+    for (int i = 0; i < 200; ++i) step_campaign_tick();
+    choose_campaign_difficulty(1);
+    EXPECT_EQ(campaign_difficulty_level(campaign.campaign_difficulty_index), 4);
+    EXPECT_FALSE(campaign_back_step()); // a start is requested
+    for (int i = 0; i < 120; ++i) step_campaign_tick();
+    EXPECT_EQ(campaign.campaign_zoom, 100);
+    EXPECT_EQ(campaign.selected_campaign, 2);
+
+    // Esc on the items closes the object and the single-player ring comes back.
+    campaign.campaign_start_requested = 0;
+    EXPECT_TRUE(campaign_back_step());
+    for (int i = 0; i < 200; ++i) step_campaign_tick();
+    EXPECT_FALSE(campaign.campaign_mode);
+    EXPECT_EQ(menu.menu_motion_target, 1);
+    EXPECT_EQ(campaign_difficulty_level(0), 1);
+    EXPECT_EQ(campaign_difficulty_level(2), 2);
+}
+
+TEST(Typewriter, WrapsWordsAtTheRowAndBreaksOnlyWordsLongerThanARow)
+{
+    const std::string fifty_five(55, 'x');
+    struct Case {
+        const char* why;
+        std::string text;
+        std::vector<std::string> rows; // the last rows, top first
+    } cases[] = {
+        {"fits on one row", "short text", {"short text"}},
+        {"a word that does not fit starts a new row",
+         std::string(45, 'a') + " bbbbbbbb", {std::string(45, 'a'), "bbbbbbbb"}},
+        {"blanks at a row's head are dropped", std::string(50, 'c') + "   d", {std::string(50, 'c'), "d"}},
+        {"a carriage return ends the row", "one\rtwo", {"one", "two"}},
+        {"a word longer than a row is broken", "go " + fifty_five, {"go " + std::string(47, 'x'), std::string(8, 'x')}},
+    };
+    for (const Case& c : cases) {
+        Typewriter t;
+        reset_typewriter(t, c.text);
+        type_all(t);
+        ASSERT_EQ(t.remaining, 0) << c.why;
+        const int first = TYPEWRITER_ROWS - static_cast<int>(c.rows.size()) - (t.column == 0 ? 1 : 0);
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(t, first + static_cast<int>(i)), c.rows[i]) << c.why;
+    }
+}
+
+TEST(RaceDescriptions, TakesTheQuotedTextAfterEachEmpireKey)
+{
+    const std::string text = "Empire 02 \"Second\"\r\nEmpire 01 noise \"First one\"\r\nEmpire 03 \"Unclosed";
+    std::string out[3];
+    parse_race_descriptions(text.data(), text.size(), out);
+    EXPECT_EQ(out[0], "First one");
+    EXPECT_EQ(out[1], "Second");
+    EXPECT_EQ(out[2], "Unclosed");
+}
+
+TEST_F(MenuFixture, NetworkStartsThatCannotHappenShowTheErrorBox)
+{
+    // Hosting on the local network (zone 4) and joining an address (zone 6, then Enter).
+    for (int zone : {4, 6}) {
+        menu = MainMenuState{};
+        clicked_local_zone = zone;
+        handle_main_menu_click();
+        if (zone == 6) {
+            ASSERT_TRUE(menu.join_dialog_open);
+            commit_menu_text_field();
+            EXPECT_FALSE(menu.join_dialog_open);
+        }
+        EXPECT_FALSE(menu.error_box_open) << zone;
+        latch_main_menu_dialog_request();
+        EXPECT_TRUE(menu.error_box_open) << zone;
+        EXPECT_GT(menu_error_reason(), 0);
+        EXPECT_TRUE(main_menu_escape());
+        EXPECT_FALSE(menu.error_box_open) << zone;
+    }
+    text_input_active = 0;
+}
+
+TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
+{
+    ot2test::TempDir dir;
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+    std::snprintf(ScoreScenario, sizeof ScoreScenario, "gap");
+    NewHighScorePoints = 750;
+    menu.high_score_entry_open = 1;
+    text_input_active = 1;
+    text_input_purpose = 153;
+    text_input_buffer = menu.high_score_name;
+    std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "   ");
+    commit_menu_text_field();
+    EXPECT_TRUE(menu.high_score_entry_open);
+    EXPECT_TRUE(text_input_active);
+    EXPECT_TRUE(main_menu_escape());
+    EXPECT_TRUE(menu.high_score_entry_open);
+
+    std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "  Ada Vey ");
+    commit_menu_text_field();
+    EXPECT_FALSE(menu.high_score_entry_open);
+    EXPECT_FALSE(text_input_active);
+    ScenarioEntry e;
+    read_high_scores("gap", e);
+    EXPECT_EQ(e.high_score_names[0], "Ada Vey");
+    EXPECT_EQ(e.high_score_values[0], 750);
+    NewHighScorePoints = 0;
+    ScoreScenario[0] = 0;
+}
