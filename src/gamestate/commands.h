@@ -68,6 +68,12 @@ enum LockstepCommandType : int16_t {
     CMD_ADD_ALL_WEAPONS = 117,
     CMD_BATTLE_DESTROY_STACK = 118,
     CMD_BATTLE_FIGHTER_AGGRESSION = 119,
+    // design commands (colony/design_commands.cpp), range 51-59
+    CMD_DESIGN_FINISHED = 51,
+    CMD_DESIGN_DELETED = 52,
+    CMD_DESIGN_REFIT = 53,
+    // trade command (empire/trade.cpp), range 81
+    CMD_MARKET_PURCHASE = 81,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -165,6 +171,13 @@ void battle_gun_attacks_command();
 void add_all_weapons_command();
 void battle_destroy_stack_command();
 void battle_fighter_aggression_command();
+
+// colony/design_commands.cpp
+void design_finished_command();
+void design_deleted_command();
+void design_refit_command();
+// empire/trade.cpp
+void market_purchase_command();
 
 // research.cpp
 void research_stop_command();
