@@ -45,16 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         put16(0);
     }
-    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1)) {
-        TickRecord* r = GetFullDataByIdo(1);
-        r->data = tick;
-        r->ready = 1;
-        MG_ido = 1;
-        decompose_tick_data(r);
-        handle_design_commands();
-        run_trade_commands();
-        empty_tick_ring();
-    }
+    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1))
+        fuzz_support::run_command_tick(tick, 1, handle_design_commands, run_trade_commands);
     if (trade_market.count < 0 || trade_market.count > MARKET_SLOTS) std::abort();
     for (int e = 1; e <= 18; ++e)
         if (purchase_counts[e] < 0 || purchase_counts[e] > PURCHASE_QUEUE_SIZE) std::abort();
