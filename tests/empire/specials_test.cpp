@@ -37,6 +37,8 @@ TEST(Specials, RecordsAndTheirErrors)
     ASSERT_EQ(relic.options.size(), 2u);
     EXPECT_EQ(relic.options[1], "Share it");
     EXPECT_EQ(relic.answers[1], "Perhaps");
+    EXPECT_EQ(find_special(12), -1) << "a header of 0 options is refused";
+    EXPECT_EQ(find_special(13), -1) << "and one of 6";
     const DiplomacySpecial& short_one = diplomacy_specials[1];
     EXPECT_EQ(short_one.azon, 14);
     EXPECT_STREQ(short_one.name, "Short one") << "CR/LF ends read as LF ends";
