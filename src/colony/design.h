@@ -1,8 +1,33 @@
 // Designer screen.
 #pragma once
+#include <cstddef>
 
 // Lockstep handler of the design commands 51 to 59; fourth in the order.
 void handle_design_commands();
 
+#include <cstdint>
+#include <vector>
+
+// The designer's list of the local empire's designs: positions 1..ListCount, 0 holds 0.
+extern std::vector<int32_t> ListDesigns;
+extern int32_t ListCount;
+extern int32_t ListPos;
+extern int32_t SelectedDesign;
+
 // Rebuilds the designer's list of the local empire's buildable designs.
 void collect_local_designs();
+// The list position of the design, 0 when it is not listed.
+int find_design_in_list(int design);
+// Units of versions that upgrade to the design take it (fleet 0: everywhere, bases too).
+void upgrade_units_to_design(int empire, int fleet, int design);
+// Units of the design in the fleet (0 everywhere; below 0 a planet) take its successor.
+void refit_units_to_successor(int empire, int fleet, int design);
+
+constexpr size_t DESIGN_NAME_LENGTH = 21;    // tNev without its terminator
+constexpr size_t SLOT_KIND_NAME_LENGTH = 14; // of the 16 characters of a slot kind's name
+
+// The default name of a new design of a computer player or of the market: owner key K, hull
+// class H and variant V, at most 21 characters and the terminator into `out`.
+void default_design_name(int owner_key, int hull, char* out, int variant);
+// Fills the slot kind names from the text table (new game).
+void load_slot_kind_names();

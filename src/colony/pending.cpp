@@ -10,8 +10,6 @@
 // The research screen and its caption slots do not exist yet: nothing to copy into.
 void load_research_category_names() {}
 
-// The design commands are taken and dropped with a log line, so that no machine acts on them.
-void handle_design_commands() { discard_commands(51, 59, "handle_design_commands"); }
 
 // The colony, designer and research screens are not built: their loop hooks have nothing to do.
 void animate_research_screen() {}
@@ -26,7 +24,6 @@ void tick_colony_caches() {}
 int colony_selected_building = 0;
 bool research_screen_refresh = false;
 
-void collect_local_designs() {}
 
 // The research screen keeps no selection yet: there is nothing to point at the invention.
 void research_screen_select(int) {}

@@ -77,3 +77,41 @@ void read_relation_flags(int a, int b);
 int relation_state(int a, int b, int mode, int kind, int agreed);
 // A measure moved by delta, held within its 16 bits.
 void add_measure(int16_t& measure, int64_t delta);
+
+// ---- specials.cpp: story topics of the diplomacy screen ----
+
+#include <string>
+#include <vector>
+
+constexpr size_t MAX_SPECIALS = 100;
+constexpr int MAX_GRANTED_SPECIALS = 200;
+
+struct DiplomacySpecial {
+    int32_t azon = 0;
+    char name[52] = {};
+    std::string first_text, second_text;
+    std::vector<std::string> options, answers; // 1 to 5 each
+};
+extern std::vector<DiplomacySpecial> diplomacy_specials;
+
+struct GrantedSpecial {
+    int32_t azon;    // 0 marks a free entry
+    int32_t bir;     // the empire it may be raised with
+    int32_t pointer; // index in diplomacy_specials
+};
+static_assert(sizeof(GrantedSpecial) * MAX_GRANTED_SPECIALS == 2400);
+extern GrantedSpecial granted_specials[MAX_GRANTED_SPECIALS];
+extern int32_t granted_special_count;
+
+// Reads the specials file's text into the table; returns the count read.
+int read_diplomacy_specials(const std::string& text);
+// New game: empties the granted table; the file is read only once a run.
+void load_diplomacy_specials();
+// New game: the diplomacy module's start (the specials).
+void reset_diplomacy();
+// Index of the loaded special with the id, -1 none.
+int find_special(int azon);
+void Diplomacy_AddSpecial(int azon, int bir);
+void Diplomacy_RemoveSpecial(int azon, int bir);
+// A loaded granted table: every used entry's index names its own id in this run's table.
+bool check_granted_specials(const GrantedSpecial* table, int count);

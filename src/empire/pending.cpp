@@ -9,7 +9,6 @@ void load_diplomacy_texts() {}
 
 // Their commands are taken and dropped with a log line, so that no machine acts on them.
 void handle_diplomacy_commands() { discard_commands(61, 65, "handle_diplomacy_commands"); }
-void run_trade_commands() { discard_commands(81, 81, "run_trade_commands"); }
 
 // No empires meet yet: no contacts, nothing to run.
 int get_contact_count() { return 0; }
@@ -18,7 +17,6 @@ void animate_spy_screen() {}
 void animate_exchange_screen() {}
 void run_ai_players() {}
 void computer_diplomacy_tick() {}
-void update_trade_market() {}
 void cancel_invalid_offers() {}
 
 #include "empire/mi.h"
@@ -30,8 +28,6 @@ int find_contact_index(int) { return 0; }
 // The computer players are not built: they choose no research and keep no design lists.
 void choose_ai_research(int) {}
 void maintain_ai_designs(int, int) {}
-// The market holds no designs yet.
-TervTipus* market_design_record(int) { return nullptr; }
 
 int32_t ai_reference_point[19][2] = {};
 void reset_empire_ai(int) {}

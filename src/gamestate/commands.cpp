@@ -112,6 +112,16 @@ CommandRow command_table[] = {
      false, battle_destroy_stack_command},
     {CMD_BATTLE_FIGHTER_AGGRESSION, "space battle fighter aggression", "int32 value, int32 side, int32 battle",
      SenderRule::ANY_EMPIRE, -1, false, battle_fighter_aggression_command},
+    // design commands: a finished design is checked and derived again by the handler
+    {CMD_DESIGN_FINISHED, "design finished", "int32 mode, int32 design, bytes132 design record, bytes1 refit later",
+     SenderRule::ANY_EMPIRE, -1, false, design_finished_command},
+    {CMD_DESIGN_DELETED, "design deleted", "int32 design, int32 mode, int32 fleet", SenderRule::DESIGN_OWNER, 0, false,
+     design_deleted_command},
+    {CMD_DESIGN_REFIT, "refit to successor", "int32 design, int32 fleet", SenderRule::DESIGN_OWNER, 0, false,
+     design_refit_command},
+    // trade command: the buyer's planet is checked with its trade port by the handler
+    {CMD_MARKET_PURCHASE, "market purchase", "bytes152 purchase", SenderRule::ANY_EMPIRE, -1, false,
+     market_purchase_command},
 };
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);
 

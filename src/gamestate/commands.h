@@ -75,6 +75,12 @@ enum LockstepCommandType : int16_t {
     CMD_SPY_FATE = 74,
     CMD_SPY_APPLICANT = 75,
     CMD_SPY_POINT = 76,
+    // design commands (colony/design_commands.cpp), range 51-59
+    CMD_DESIGN_FINISHED = 51,
+    CMD_DESIGN_DELETED = 52,
+    CMD_DESIGN_REFIT = 53,
+    // trade command (empire/trade.cpp), range 81
+    CMD_MARKET_PURCHASE = 81,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -180,6 +186,12 @@ void spy_mission_command();
 void spy_fate_command();
 void spy_applicant_command();
 void spy_point_command();
+// colony/design_commands.cpp
+void design_finished_command();
+void design_deleted_command();
+void design_refit_command();
+// empire/trade.cpp
+void market_purchase_command();
 
 // research.cpp
 void research_stop_command();

@@ -6,7 +6,9 @@
 #include "spacebattle/spacewar.h"
 
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "empire/diplomac.h"
+#include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/design_stats.h"
@@ -171,7 +173,7 @@ DesignNames& design_names()
 }
 } // namespace
 
-char default_design_name[17] = "-NONE-";
+char empty_design_name[17] = "-NONE-";
 
 void load_design_names()
 {
@@ -179,7 +181,7 @@ void load_design_names()
         std::string text = get_text(17, 7, k + 1);
         if (text.empty()) continue; // no text table entry: keep the built-in name
         std::snprintf(design_names().names[k], sizeof design_names().names[k], "%s", text.c_str());
-        if (k == 0) std::snprintf(default_design_name, sizeof default_design_name, "%s", text.c_str());
+        if (k == 0) std::snprintf(empty_design_name, sizeof empty_design_name, "%s", text.c_str());
     }
 }
 
@@ -415,6 +417,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         }
         RadarFactor[e] = RadarFactorSquared[e] = 1.0f;
     }
+    load_slot_kind_names();
+    reset_diplomacy();
+    reset_trade_state();
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
     // The computer players' set-up starts the standings and relations; until it exists, only
     // those parts of it.
@@ -452,6 +457,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
                 for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[invention].rKemkedeshezIsmeri[k * 9 + e] = 0;
         }
     if (!multiplayer_game && Nehezseg == 1) invention_developed(EN, 83);
+    story_offer_countdown = 50 * draw(160, 240);
     set_game_speed(1);
     if (!multiplayer_game && type != GAME_LOADED) {
         int humans = 0;

@@ -30,7 +30,7 @@ void place_starting_planets();
 // Names of the template designs: built in, then from the text table (17, 7, k + 1) at start-up;
 // entry 1 also names the computer players' default design.
 const char* template_design_builtin_name(int k);
-extern char default_design_name[17];
+extern char empty_design_name[17];
 void load_design_names();
 // Copies template design k into the empire's design number k.
 void copy_template_design(int empire, int k);

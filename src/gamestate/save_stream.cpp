@@ -8,6 +8,7 @@
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
+#include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -491,7 +492,8 @@ void stream_body()
     value(WarDelay);
     static_assert(sizeof empire_war_situation == 76);
     value(empire_war_situation);
-    carried_blocks({4, 4});
+    value(story_offer_countdown);
+    carried(4); // the story's discount on market offers
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     if (!serialise_colony_empire_tables(stream_mode)) throw StreamAbort{};
@@ -541,9 +543,7 @@ void stream_body()
     design_blocks();
 
     // 29. trade
-    carried_list(132, 0, 100000, "market design");
-    carried_counted_lists(18, 19, 152, 0, 100000, "trade offer");
-    carried(4);
+    if (!serialise_trade_market(stream_mode)) throw StreamAbort{};
 
     // 30. planet buildings
     carried(4);

@@ -69,3 +69,7 @@ void detonate_selected_groups(int planet, int empire, int kind);
 void switch_selected_mines(int planet, int empire);
 void toggle_retreat(int planet, int empire);
 void launch_orbital_strike(int planet, int x, int y, int kind, int owner);
+// Ground groups of the empire's design on the planet are refitted to the design as it now is.
+void refit_group(int planet, int empire, int design);
+// Ground groups of the empire's design on the planet take the successor design.
+void upgrade_design_groups(int planet, int empire, int design, int successor);

@@ -55,3 +55,6 @@ void detonate_selected_groups(int, int, int) {}
 void switch_selected_mines(int, int) {}
 void toggle_retreat(int, int) {}
 void launch_orbital_strike(int, int, int, int, int) {}
+// No ground groups exist yet: there is no group of a design to refit.
+void refit_group(int, int, int) {}
+void upgrade_design_groups(int, int, int, int) {}

@@ -181,9 +181,21 @@ void on_ground_battle_started(int, int) {}
 void on_ground_battle_finished(int, int, bool) {}
 void Story_ArrivedToRadarRangeFleet(int, int) {}
 void Story_ArrivedToRadarRangeBolygo(int, int) {}
-void raise_story_special_event(int type, int d1, int d2, int d3)
+void raise_story_special_event(int type, int d1, int d2, int d3, int d4, int d5, int d6, int d7)
 {
-    story_log("Story special: type %d data: 1.%d 2.%d 3.%d 4.0 5.0 6.0 7.0", type, d1, d2, d3);
+    story_log("Story special: type %d data: 1.%d 2.%d 3.%d 4.%d 5.%d 6.%d 7.%d", type, d1, d2, d3, d4, d5, d6, d7);
+}
+// No story grants designs yet: the market makes no story offer and gives no discount.
+int pick_random_story_design(int* hull)
+{
+    if (hull) *hull = 0;
+    return 0;
+}
+int give_story_design(int, int, int) { return 0; }
+void apply_story_design_discount(int) {}
+void StoryDiplomaciaValasz(int special_id, int empire)
+{
+    story_log("StoryDiplomaciaValasz(%d, %d): no story reacts", special_id, empire);
 }
 // No story runs yet, so none has asked for the colony screen's text.
 bool story_shows_colony_text() { return false; }

@@ -103,7 +103,7 @@ TEST(HeadlessColonies, SimrunReportsEveryEmpireAlive)
     std::string line;
     std::vector<int> empires;
     const std::regex empire_line("empire (\\d+) computer ([01]) planets \\d+ fleets \\d+ ships \\d+ units \\d+ buildings \\d+ "
-                                 "money -?\\d+\\.\\d\\d population \\d+");
+                                 "money -?\\d+\\.\\d\\d population \\d+ designs (\\d+) market_bought \\d+ treaties (\\d+)");
     std::getline(lines, line);
     EXPECT_EQ(line.rfind("state ", 0), 0u);
     std::getline(lines, line);
@@ -115,6 +115,10 @@ TEST(HeadlessColonies, SimrunReportsEveryEmpireAlive)
         ASSERT_TRUE(std::regex_match(line, m, empire_line)) << line;
         empires.push_back(std::stoi(m[1]));
         EXPECT_EQ(m[2] == "0", empires.back() == 1) << line;
+        if (empires.back() <= 3) {
+            EXPECT_GT(std::stoi(m[3]), 40) << "the set-up's designs: " << line;
+            EXPECT_EQ(std::stoi(m[4]), 2) << "at peace with the two other players: " << line;
+        }
     }
     ASSERT_EQ(empires.size(), 5u) << "three players, the traders and the rebels";
     EXPECT_EQ(empires.front(), 1);

@@ -38,15 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         put16(0);
     }
-    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1)) {
-        TickRecord* r = GetFullDataByIdo(1);
-        r->data = tick;
-        r->ready = 1;
-        MG_ido = 1; // the executing tick
-        decompose_tick_data(r);
-        handle_colony_commands();
-        empty_tick_ring();
-    }
+    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1))
+        fuzz_support::run_command_tick(tick, 1, handle_colony_commands);
     for (int p = 1; p <= HanyBolygo; ++p)
         if (BuildingUsed[p] < 0 || BuildingUsed[p] > BuildingCount[p]) std::abort();
     return 0;

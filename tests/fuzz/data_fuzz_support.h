@@ -1,6 +1,7 @@
 // Shared by the fuzz targets of the data readers: a private working folder, fatal errors
 // turned into exceptions, no archive left open between inputs.
 #pragma once
+#include "gamestate/lockstep.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz_support {
 
@@ -50,6 +52,19 @@ void guarded(F&& f)
         f();
     } catch (const FatalErrorException&) {
     }
+}
+
+// Runs the bytes as the executing tick's commands through the handlers given.
+template <class... Handlers>
+inline void run_command_tick(const std::vector<uint8_t>& bytes, int tick, Handlers... handlers)
+{
+    TickRecord* r = GetFullDataByIdo(tick);
+    r->data = bytes;
+    r->ready = 1;
+    MG_ido = tick;
+    decompose_tick_data(r);
+    (handlers(), ...);
+    empty_tick_ring();
 }
 
 } // namespace fuzz_support

@@ -218,7 +218,7 @@ TEST_F(DesignsTest, TemplateDesignNamesComeFromTheTextTableCutToTheirField)
     EXPECT_STREQ(Tervek[1][42].tNev, "Destroyer of the Lon") << "20 characters";
     copy_template_design(1, 41);
     EXPECT_STREQ(Tervek[1][41].tNev, "-Wheeled tank") << "no entry: the built-in name stays";
-    EXPECT_STREQ(default_design_name, "Unnamed");
+    EXPECT_STREQ(empty_design_name, "Unnamed");
 
     // Put the built-in names back for the tests that follow.
     ot2test::write_file("text/t.txt", "17 7 1 -NONE-\r\n17 7 43 -Fighter\r\n");

@@ -3,6 +3,9 @@
 // players' commands to queue_scenario_commands, so that the harness keeps it in step.
 #include "two_machines.h"
 
+#include "empire/trade.h"
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
@@ -89,6 +92,41 @@ void start_research(int empire, int32_t invention)
 
 int virus_planet = 0;
 
+// A copy of the empire's ship design, finished in the designer as a new design.
+void finish_design(int empire, int design)
+{
+    const TervTipus* d = design_record(empire, design);
+    if (!d) return;
+    int32_t mode = 1, number = 0;
+    uint8_t later = 0;
+    TervTipus r = *d;
+    Multi_Send(CMD_DESIGN_FINISHED, empire, {cmd_field(mode), cmd_field(number), cmd_field(r), cmd_field(later)});
+}
+
+// One unit of the first offer on sale, delivered at the home's trade port.
+void buy_from_market(int empire, int planet)
+{
+    for (int slot = 0; slot < trade_market.count; ++slot) {
+        const TervTipus& o = trade_market.offers[slot];
+        if (o.tTipus <= 0 || o.tKamuDarab < 1) continue;
+        MarketPurchase p = {};
+        p.aBolygo = planet;
+        p.aNapok = 20 + empire;
+        p.aHely = slot;
+        p.aDarab = 1;
+        p.aAr = static_cast<int32_t>(market_price(o, 1));
+        p.aTerv = o;
+        Multi_Send(CMD_MARKET_PURCHASE, empire, {cmd_field(p)});
+        return;
+    }
+}
+
+void sell_units(int empire, int design, int fleet)
+{
+    int32_t d = design, mode = 2, f = fleet;
+    Multi_Send(CMD_DESIGN_DELETED, empire, {cmd_field(d), cmd_field(mode), cmd_field(f)});
+}
+
 } // namespace
 
 void set_up_scenario()
@@ -114,8 +152,20 @@ void set_up_scenario()
             }
             empire_money[e].money_balance = 40000000;
             empire_money[e].money_accounts[1] = 40000000; // the production account
+            // A trade port, and the market's first offers from the set-up's designs.
+            int port = build_on_planet(home, 50, true, 260.0f, 260.0f, 0);
+            if (port > 0) Buildings[home][port].flags |= BUILDING_AKTIV;
         }
     }
+    for (int e = 1; e <= 2; ++e)
+        if (int d = first_ship_design(e)) {
+            TervTipus& offer = trade_market.offers[trade_market.count++];
+            offer = *design_record(e, d);
+            offer.tKamuDarab = 4;
+            offer.tKamuBeadasiEv = game_year;
+            offer.tKamuBeadasiHonap = game_month;
+            offer.tKamuBeadasiNap = game_day;
+        }
     // An outbreak on an ownerless planet that the first player's fleet visits, and the
     // second player's fleet carrying it home.
     for (int p = 1; p <= HanyBolygo && !virus_planet; ++p)
@@ -154,6 +204,17 @@ void queue_scenario_commands(int empire, int day)
         break;
     case 80:
         move(empire, fleet_of(empire), TARGET_PLANET, home);
+        break;
+    case 10:
+        finish_design(empire, ship);
+        break;
+    case 12:
+    case 150:
+        buy_from_market(empire, home);
+        break;
+    case 90:
+        // The second fleet's ships of the home design go back to the market.
+        sell_units(empire, ship, fleet_of(empire, 1));
         break;
     default:
         // Every fleet of the player roams from day 100 on.

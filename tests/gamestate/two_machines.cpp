@@ -1,5 +1,6 @@
 #include "two_machines.h"
 
+#include "empire/trade.h"
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -174,7 +175,7 @@ private:
     std::unique_ptr<MultiPlayer> connection_;
     std::FILE* days_ = nullptr;
     Activity activity_;
-    int ships_at_start_ = 0, discovered_at_start_ = 0;
+    int ships_at_start_ = 0, discovered_at_start_ = 0, delivered_at_start_ = 0;
     std::vector<std::pair<float, float>> positions_;
 
     std::string file(const char* name) const { return plan_.folder + "/" + name; }
@@ -309,6 +310,7 @@ private:
         for (int s = 1; s <= ShipCount; ++s) n += ShipList[s].design != ENTRY_FREE;
         return n;
     }
+    static int delivered() { return static_cast<int>(market_units_delivered[1] + market_units_delivered[2]); }
     int discoveries() const
     {
         int n = 0;
@@ -320,6 +322,7 @@ private:
     {
         ships_at_start_ = ships_in_use() - activity_.ships_built;
         discovered_at_start_ = discoveries() - activity_.planets_discovered;
+        delivered_at_start_ = delivered() - activity_.market_deliveries;
         positions_.assign(static_cast<size_t>(FleetCount) + 1, {0.0f, 0.0f});
         for (int f = 1; f <= FleetCount; ++f) positions_[f] = {Flottak[f].fX, Flottak[f].fY};
     }
@@ -355,6 +358,8 @@ private:
             }
         activity_.ships_built = ships_in_use() - ships_at_start_;
         activity_.planets_discovered = discoveries() - discovered_at_start_;
+        activity_.market_deliveries = delivered() - delivered_at_start_;
+        activity_.market_offers = trade_market.count;
     }
 
     // The host stays until the client has taken its last data.
@@ -377,7 +382,7 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
 {
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
-        << a.planets_discovered << '\n'
+        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << '\n'
         << failure;
 }
 
@@ -389,7 +394,8 @@ MachineRun read_run(const std::string& folder, int number, int status)
     if (!run.days.empty()) std::memcpy(run.days.data(), days.data(), run.days.size() * sizeof(DayHash));
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
-    if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered))
+    if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
+          a.market_deliveries >> a.market_offers))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

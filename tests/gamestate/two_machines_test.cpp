@@ -38,6 +38,8 @@ void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
     EXPECT_GT(a.virus_fleets, 0) << describe(runs);
     EXPECT_GT(a.wormhole_jumps, 0) << describe(runs);
     EXPECT_GT(a.planets_discovered, 0) << describe(runs);
+    EXPECT_GT(a.market_deliveries, 0) << describe(runs);
+    EXPECT_GT(a.market_offers, 2) << "offers appear beside the set-up's two" << describe(runs);
 }
 
 // Two years of the scenario, with the event `at` on `day` (none when `at` is null).

@@ -16,6 +16,8 @@
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
+#include "empire/diplomac.h"
+#include "empire/trade.h"
 #include "gamestate/empires.h"
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
@@ -101,9 +103,15 @@ void print_empire_lines()
             else if (entry.place < 0 && -entry.place <= HanyBolygo) owner = Bolygok[-entry.place].pTulaj;
             if (owner == e) units += entry.count;
         }
-        std::printf("empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld\n",
+        int designs = 0, treaties = 0;
+        for (int d = 1; d <= DesignCount[e] && Tervek[e]; ++d) designs += Tervek[e][d].tTipus == 1 || Tervek[e][d].tTipus == 2;
+        for (int k = 1; k <= ProgramPlayers2 && k <= MAX_EMPIRES; ++k)
+            treaties += k != e && BirodalomEl[k] && Viszony[e][k].vSzovetsegiAllapot >= STATE_TRUCE &&
+                        Viszony[e][k].vSzovetsegiAllapot <= STATE_ALLIANCE;
+        std::printf("empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld "
+                    "designs %d market_bought %lld treaties %d\n",
                     e, PlayerKi[e] != 1 ? 1 : 0, planets, fleets, ships, units, buildings, empire_money[e].money_balance,
-                    population);
+                    population, designs, static_cast<long long>(market_units_delivered[e]), treaties);
     }
 }
 

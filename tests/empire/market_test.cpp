@@ -1,0 +1,300 @@
+// The design market: purchases by command, deliveries, refunds, new offers and the ticker.
+#include "empire/trade.h"
+
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/commands.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "shell/main.h"
+
+#include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/lockstep_fixture.h"
+#include "../gamestate/sample_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int BUYER = 1, OTHER = 2;
+
+class Market : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_simulation({41, 4, 40});
+        cheat_mode = 0;
+        for (int e : {BUYER, OTHER}) {
+            port[e] = home(e);
+            for (int p = 1; p <= HanyBolygo && !port[e]; ++p)
+                if (Bolygok[p].pTulaj == 0) port[e] = p; // an empire the set-up left out
+            ASSERT_GT(port[e], 0);
+            Bolygok[port[e]].pTulaj = static_cast<uint8_t>(e);
+            BirodalomEl[e] = 1;
+            int b = build_on_planet(port[e], 50, true, 300.0f, 300.0f, 0);
+            Buildings[port[e]][b].flags |= BUILDING_AKTIV;
+            empire_money[e].money_balance = 100000;
+            reset_money_shares(true, e);
+        }
+        trade_market = TradeMarket{};
+        offer(0, 3, 1000, 5);
+    }
+    void TearDown() override
+    {
+        empty_tick_ring();
+        trade_market = TradeMarket{};
+        for (int32_t& n : purchase_counts) n = 0;
+        leave_empty_game();
+    }
+    static int home(int e)
+    {
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pTulaj == e) return p;
+        return 0;
+    }
+    // Slot `slot` offers `count` units of empire 2's design at `price` each.
+    static void offer(int slot, int design, int price, int count)
+    {
+        TervTipus& o = trade_market.offers[slot];
+        o = Tervek[OTHER][design];
+        o.tAr = price;
+        o.tKamuDarab = count;
+        o.tKamuBeadasiEv = game_year;
+        o.tKamuBeadasiHonap = game_month;
+        o.tKamuBeadasiNap = game_day;
+        if (trade_market.count <= slot) trade_market.count = slot + 1;
+    }
+    static MarketPurchase purchase(int planet, int slot, int count)
+    {
+        MarketPurchase p = {};
+        p.aBolygo = planet;
+        p.aNapok = 20;
+        p.aHely = slot;
+        p.aDarab = count;
+        p.aAr = static_cast<int32_t>(market_price(trade_market.offers[slot], count));
+        p.aTerv = trade_market.offers[slot];
+        return p;
+    }
+    static std::vector<uint8_t> cmd(int empire, const MarketPurchase& p)
+    {
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + sizeof p);
+        return lstest::encode(CMD_MARKET_PURCHASE, empire, {bytes});
+    }
+    static void run(const std::vector<std::vector<uint8_t>>& commands)
+    {
+        std::vector<uint8_t> data;
+        for (const auto& c : commands) data.insert(data.end(), c.begin(), c.end());
+        lstest::load_executing_tick(40, data);
+        run_trade_commands();
+        EXPECT_EQ(peek_command_type(1, 32767), -1);
+        empty_tick_ring();
+    }
+    static void next_day()
+    {
+        int day = game_day;
+        while (game_day == day) {
+            advance_game_date();
+            update_trade_market();
+        }
+    }
+    static double money(int e) { return available_money(e, 0); }
+    int port[3] = {};
+    InSampleFolder folder;
+};
+
+TEST_F(Market, OneOfferBoughtTwiceInATick)
+{
+    run({cmd(BUYER, purchase(port[BUYER], 0, 3)), cmd(OTHER, purchase(port[OTHER], 0, 3))});
+    EXPECT_EQ(purchase_counts[BUYER] + purchase_counts[OTHER], 1) << "only two units were left for the second";
+    EXPECT_DOUBLE_EQ(money(BUYER) + money(OTHER), 200000 - 3000);
+    EXPECT_EQ(trade_market.offers[0].tKamuDarab, 2);
+
+    // The rest sells the offer out, and its slot is the next one taken.
+    int before = purchase_counts[BUYER];
+    run({cmd(BUYER, purchase(port[BUYER], 0, 2))});
+    EXPECT_EQ(trade_market.offers[0].tTipus, -1);
+    EXPECT_EQ(purchase_counts[BUYER], before + 1);
+    add_design_to_market();
+    EXPECT_EQ(trade_market.count, 1);
+    EXPECT_GT(trade_market.offers[0].tTipus, 0);
+    EXPECT_EQ(trade_market.offers[0].tKamuDarab, 5);
+}
+
+TEST_F(Market, FightersArePricedInFives)
+{
+    offer(1, 3, 1000, 20);
+    trade_market.offers[1].tVadasz = 1;
+    run({cmd(BUYER, purchase(port[BUYER], 1, 7))});
+    EXPECT_DOUBLE_EQ(money(BUYER), 100000 - 1400);
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+    EXPECT_EQ(purchase_queues[BUYER][0].aAr, 1400);
+}
+
+TEST_F(Market, HostilePurchasesChangeNothing)
+{
+    auto with = [&](auto change) {
+        MarketPurchase p = purchase(port[BUYER], 0, 2);
+        change(p);
+        return cmd(BUYER, p);
+    };
+    int foreign = port[OTHER];
+    int no_port = 0; // a planet of the buyer without a trade port
+    for (int p = 1; p <= HanyBolygo && !no_port; ++p)
+        if (Bolygok[p].pTulaj == 0) no_port = p;
+    ASSERT_GT(no_port, 0);
+    Bolygok[no_port].pTulaj = BUYER;
+    empire_money[OTHER].money_balance = 100;
+    reset_money_shares(true, OTHER);
+    std::vector<std::vector<uint8_t>> hostile = {
+        with([](MarketPurchase& p) { p.aHely = 40; }),
+        with([](MarketPurchase& p) { p.aHely = -1; }),
+        with([](MarketPurchase& p) { p.aHely = 5; }), // beyond the offers in use
+        with([](MarketPurchase& p) { p.aDarab = 0; }),
+        with([](MarketPurchase& p) { p.aDarab = -4; }),
+        with([](MarketPurchase& p) { p.aDarab = 6; }),
+        with([&](MarketPurchase& p) { p.aBolygo = foreign; }),
+        with([&](MarketPurchase& p) { p.aBolygo = no_port; }),
+        with([](MarketPurchase& p) { p.aBolygo = 100000; }),
+        cmd(OTHER, purchase(port[OTHER], 0, 1)), // too little money
+        lstest::encode(CMD_MARKET_PURCHASE, BUYER, {std::vector<uint8_t>(151, 0)}),
+    };
+    TradeMarket before = trade_market;
+    run(hostile);
+    EXPECT_EQ(std::memcmp(&before, &trade_market, sizeof before), 0);
+    EXPECT_EQ(purchase_counts[BUYER], 0);
+    EXPECT_EQ(purchase_counts[OTHER], 0);
+    EXPECT_DOUBLE_EQ(money(BUYER), 100000);
+
+    // What the buyer says about the price, the design and the delivery is not believed.
+    MarketPurchase lie = purchase(port[BUYER], 0, 2);
+    lie.aAr = 1;
+    lie.aNapok = 1;
+    lie.aTerv.tAr = 1;
+    lie.aTerv.tEro = 999999;
+    run({cmd(BUYER, lie)});
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+    EXPECT_DOUBLE_EQ(money(BUYER), 100000 - 2000);
+    EXPECT_EQ(purchase_queues[BUYER][0].aAr, 2000);
+    EXPECT_EQ(purchase_queues[BUYER][0].aNapok, DELIVERY_DAYS_MIN);
+    EXPECT_EQ(purchase_queues[BUYER][0].aTerv.tAr, 1000) << "the design is the offer's";
+    EXPECT_EQ(purchase_queues[BUYER][0].aTerv.tEro, trade_market.offers[0].tEro);
+}
+
+TEST_F(Market, PurchasesArriveAfterTheirDays)
+{
+    update_trade_market(); // the market has seen today
+    MarketPurchase p = purchase(port[BUYER], 0, 2);
+    p.aNapok = 25;
+    run({cmd(BUYER, p)});
+    int designs_before = DesignCount[BUYER];
+    int64_t delivered = market_units_delivered[BUYER];
+    for (int day = 1; day < 25; ++day) next_day();
+    EXPECT_EQ(purchase_counts[BUYER], 1) << "still on its way after 24 days";
+    next_day();
+    EXPECT_EQ(purchase_counts[BUYER], 0);
+    EXPECT_EQ(market_units_delivered[BUYER], delivered + 2);
+    int k = 0;
+    for (int d = 41; d <= DesignCount[BUYER]; ++d)
+        if (compare_design_with_slot(BUYER, d, trade_market.offers[0])) k = d;
+    ASSERT_GT(k, 0) << "the bought design is in the buyer's table";
+    EXPECT_EQ(count_design_units(BUYER, 0, k), 2);
+    EXPECT_GE(DesignCount[BUYER], designs_before);
+}
+
+TEST_F(Market, LostTradePortsRedirectOrRefund)
+{
+    run({cmd(BUYER, purchase(port[BUYER], 0, 2))});
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+    // A second trade port takes the purchase when the first is lost.
+    int second = port[BUYER] == 1 ? 2 : 1;
+    int old_owner = Bolygok[second].pTulaj;
+    Bolygok[second].pTulaj = BUYER;
+    int b = build_on_planet(second, 50, true, 200.0f, 200.0f, 0);
+    Buildings[second][b].flags |= BUILDING_AKTIV;
+    Bolygok[port[BUYER]].pTulaj = OTHER;
+    update_trade_market();
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+    EXPECT_EQ(purchase_queues[BUYER][0].aBolygo, second);
+    // Without one the price comes back.
+    Bolygok[second].pTulaj = static_cast<uint8_t>(old_owner == BUYER ? 0 : old_owner);
+    update_trade_market();
+    EXPECT_EQ(purchase_counts[BUYER], 0);
+    EXPECT_DOUBLE_EQ(money(BUYER), 100000);
+}
+
+TEST_F(Market, AFullMarketDrawsNothing)
+{
+    for (int s = 0; s < MARKET_SLOTS; ++s) offer(s, 3, 1000, 5);
+    update_trade_market(); // the day's first pass
+    int32_t stream = RandomStreams[11];
+    for (int i = 0; i < 200; ++i) update_trade_market();
+    EXPECT_EQ(RandomStreams[11], stream);
+    EXPECT_EQ(trade_market.count, MARKET_SLOTS);
+}
+
+TEST_F(Market, OffersAppearOverTime)
+{
+    trade_market = TradeMarket{};
+    story_offer_countdown = 1 << 30;
+    for (int i = 0; i < 20000 && trade_market.count == 0; ++i) update_trade_market();
+    ASSERT_GT(trade_market.count, 0);
+    const TervTipus& o = trade_market.offers[0];
+    EXPECT_GT(o.tTipus, 0);
+    EXPECT_GE(o.tKamuDarab, 1);
+    EXPECT_EQ(o.tStoryId, 0);
+}
+
+TEST_F(Market, SavedMarketReadsBackWhole)
+{
+    run({cmd(BUYER, purchase(port[BUYER], 0, 2))});
+    begin_stream_save(false);
+    ASSERT_TRUE(serialise_trade_market(SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    EXPECT_EQ(bytes.size(), 4u + 132 + 76 + 152 + 4);
+    TradeMarket market = trade_market;
+    MarketPurchase queued = purchase_queues[BUYER][0];
+    trade_market = TradeMarket{};
+    purchase_counts[BUYER] = 0;
+    begin_stream_load(bytes.data(), bytes.size(), false);
+    ASSERT_TRUE(serialise_trade_market(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(std::memcmp(&market, &trade_market, sizeof market), 0);
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+    EXPECT_EQ(std::memcmp(&queued, &purchase_queues[BUYER][0], sizeof queued), 0);
+
+    // A queue count outside its table is refused and the market in play stays.
+    std::vector<uint8_t> bad = bytes;
+    int32_t count = -1;
+    std::memcpy(bad.data() + 4 + 132 + 4 * BUYER, &count, 4);
+    begin_stream_load(bad.data(), bad.size(), false);
+    EXPECT_FALSE(serialise_trade_market(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(purchase_counts[BUYER], 1);
+}
+
+TEST(Ticker, AFullQueueStopsAt99)
+{
+    reset_ticker();
+    push_ticker_line(0, 2);
+    EXPECT_EQ(ticker.count, 2);
+    push_ticker_line(0, 200);
+    EXPECT_EQ(ticker.count, TICKER_QUEUE_SIZE - 1);
+    // A line leaves once it has passed the screen's width and its own.
+    reset_ticker();
+    push_ticker_line(0, 2);
+    for (int i = 0; i < 1000 && ticker.count == 2; ++i) advance_ticker(0.8f, 100.0f);
+    EXPECT_EQ(ticker.count, 1);
+    EXPECT_FLOAT_EQ(ticker.scroll, 0.0f);
+}
+
+} // namespace
