@@ -1,5 +1,7 @@
 #include "two_machines.h"
 
+#include "empire/spy.h"
+
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -355,6 +357,9 @@ private:
             }
         activity_.ships_built = ships_in_use() - ships_at_start_;
         activity_.planets_discovered = discoveries() - discovered_at_start_;
+        int started = 0;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) started += spy_missions_started[e];
+        activity_.spy_missions = std::max(activity_.spy_missions, started);
     }
 
     // The host stays until the client has taken its last data.
@@ -377,7 +382,7 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
 {
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
-        << a.planets_discovered << '\n'
+        << a.planets_discovered << ' ' << a.spy_missions << '\n'
         << failure;
 }
 
@@ -389,7 +394,7 @@ MachineRun read_run(const std::string& folder, int number, int status)
     if (!run.days.empty()) std::memcpy(run.days.data(), days.data(), run.days.size() * sizeof(DayHash));
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
-    if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered))
+    if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >> a.spy_missions))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

@@ -51,6 +51,7 @@ struct Activity {
     int32_t virus_fleets = 0;      // fleets that carried the virus at some day's end
     int32_t wormhole_jumps = 0;    // days on which a wormhole end had been used
     int32_t planets_discovered = 0; // discoveries of empires 1 and 2 since the start
+    int32_t spy_missions = 0;      // missions that the agents of empires 1 to 8 started
 };
 
 struct MachineRun {
