@@ -16,8 +16,14 @@ int get_contact_count() { return 0; }
 void animate_diplomacy_screen() {}
 void animate_spy_screen() {}
 void animate_exchange_screen() {}
-void update_empire_strengths() {}
-void run_ai_players() {}
+#include "gamestate/empires.h"
+#include "gamestate/planets.h"
+void update_empire_strengths()
+{
+    for (int e = 1; e <= 18; ++e) BirodalomHanyBolygo[e] = 0;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj >= 1 && Bolygok[p].pTulaj <= 18) ++BirodalomHanyBolygo[Bolygok[p].pTulaj];
+}
 void computer_diplomacy_tick() {}
 void update_trade_market() {}
 void cancel_invalid_offers() {}
@@ -30,9 +36,6 @@ uint8_t BirodalomIsmeri[19][19] = {};
 // No contact records exist yet.
 int get_or_add_contact(int, int) { return 0; }
 int find_contact_index(int) { return 0; }
-// The computer players are not built: they choose no research and keep no design lists.
-void choose_ai_research(int) {}
-void maintain_ai_designs(int, int) {}
 // The market holds no designs yet.
 TervTipus* market_design_record(int) { return nullptr; }
 
@@ -45,8 +48,16 @@ void declare_war(int a, int b)
     Viszony[b][a].vSzovetsegiAllapot = 1;
     game_log("declare_war(%d, %d)", a, b);
 }
-int32_t ai_reference_point[19][2] = {};
-void reset_empire_ai(int) {}
 
-// The daily empire standings are not built: no countdown runs.
-int32_t BirodalomVisszaSzamlalas[19] = {};
+// Computer decisions not built yet: the computer players send no spies, keep their fleets
+// where they are and declare no wars.
+void plan_ai_spies(int) {}
+void send_ai_fleet_to_target(int) {}
+void plan_ai_war(int) {}
+
+// Designs and diplomacy (being built beside this work)
+// The daily empire step of the diplomacy: the least its callers need, the planet count of
+// every empire (new-game set-up retires empires without a planet by it).
+int32_t empire_war_situation[19] = {};
+int32_t peace_countdown[19][19] = {};
+void reset_relations_for_new_game() {}

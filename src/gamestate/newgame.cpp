@@ -1,6 +1,7 @@
 // New-game set-up. Every machine of a network game runs it from the common seed, so every
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "spacebattle/spacewar.h"
 
@@ -409,6 +410,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         RadarFactor[e] = RadarFactorSquared[e] = 1.0f;
     }
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
+    init_computer_players();
 
     if (Nehezseg == 1 && type != GAME_SCENARIO && type != GAME_MULTIPLAYER) {
         int first = 0;

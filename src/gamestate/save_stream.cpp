@@ -6,6 +6,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
@@ -478,7 +479,7 @@ void stream_body()
     carried(76);
     value(BirodalomHanyBolygo);
     value(BirodalomEl);
-    carried(76); // BirodalomVisszaSzamlalas
+    if (!serialise_computer_countdowns(stream_mode)) throw StreamAbort{};
     static_assert(sizeof BirodalomIsmeri == 361);
     value(BirodalomIsmeri);
     static_assert(sizeof WarDelay == 1444);
@@ -550,11 +551,9 @@ void stream_body()
     static_assert(sizeof Viszony == 13718);
     value(Viszony);
     if (v >= 88) carried(324);
-    carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19});
+    if (!serialise_computer_players(stream_mode)) throw StreamAbort{};
     if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
-    carried_blocks({76, 76});
-    if (v >= 103) carried(76);
-    if (v >= 97) carried_blocks({7524, 76, 76});
+    if (!serialise_computer_player_timers(stream_mode, v)) throw StreamAbort{};
 }
 
 } // namespace
