@@ -395,6 +395,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         PlanetProductionFleet[p] = 0;
     }
 
+    // No research runs yet: a game before this one may have left its choices.
+    for (int e = 1; e <= MAX_EMPIRES; ++e) ResearchAktFejlesztett[e] = 0;
     AktFleet = 1;
     current_planet = 1;
     for (int p = 1; p <= HanyBolygo; ++p)
