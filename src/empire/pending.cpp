@@ -15,7 +15,6 @@ int get_contact_count() { return 0; }
 void animate_diplomacy_screen() {}
 void animate_spy_screen() {}
 void animate_exchange_screen() {}
-void run_ai_players() {}
 void computer_diplomacy_tick() {}
 void cancel_invalid_offers() {}
 
@@ -25,10 +24,12 @@ void cancel_invalid_offers() {}
 // No contact records exist yet.
 int get_or_add_contact(int, int) { return 0; }
 int find_contact_index(int) { return 0; }
-// The computer players are not built: they choose no research and keep no design lists.
-void choose_ai_research(int) {}
-void maintain_ai_designs(int, int) {}
 
-int32_t ai_reference_point[19][2] = {};
-void reset_empire_ai(int) {}
+// Computer decisions not built yet: the computer players send no spies, keep their fleets
+// where they are and declare no wars.
+void plan_ai_spies(int) {}
+void send_ai_fleet_to_target(int) {}
+void plan_ai_war(int) {}
 
+// Of the diplomacy not built yet: the countdown before a pair may go to war.
+int32_t peace_countdown[19][19] = {};

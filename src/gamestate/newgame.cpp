@@ -1,6 +1,7 @@
 // New-game set-up. Every machine of a network game runs it from the common seed, so every
 // draw comes from the synchronised streams in a fixed order.
 #include "gamestate/newgame.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "info/starlog.h"
 #include "spacebattle/spacewar.h"
@@ -403,6 +404,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         PlanetProductionFleet[p] = 0;
     }
 
+    // No research runs yet: a game before this one may have left its choices.
+    for (int e = 1; e <= MAX_EMPIRES; ++e) ResearchAktFejlesztett[e] = 0;
     AktFleet = 1;
     current_planet = 1;
     for (int p = 1; p <= HanyBolygo; ++p)
@@ -421,10 +424,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_diplomacy();
     reset_trade_state();
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
-    // The computer players' set-up starts the standings and relations; until it exists, only
-    // those parts of it.
-    reset_empire_standings();
-    reset_relations();
+    init_computer_players();
 
     if (Nehezseg == 1 && type != GAME_SCENARIO && type != GAME_MULTIPLAYER) {
         int first = 0;

@@ -203,8 +203,8 @@ void move_fleet_toward_empire_point(int fleet)
     if (!fleet_in_use(fleet)) return;
     FleetRecord& f = Flottak[fleet];
     int owner = f.fTulaj <= MAX_EMPIRES ? f.fTulaj : 0;
-    float dx = static_cast<float>(ai_reference_point[owner][0]) - f.fX;
-    float dy = static_cast<float>(ai_reference_point[owner][1]) - f.fY;
+    float dx = static_cast<float>(mKozepX[owner]) - f.fX;
+    float dy = static_cast<float>(mKozepY[owner]) - f.fY;
     int a = static_cast<int>(dx), b = static_cast<int>(dy);
     float d = std::sqrt(static_cast<float>(a * a + b * b)) + 0.001f;
     f.fX += dx * 6 / d;

@@ -559,11 +559,9 @@ void stream_body()
     value(Viszony);
     static_assert(sizeof DiplomacyTimer == 324);
     if (v >= 88) value(DiplomacyTimer);
-    carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19});
+    if (!serialise_computer_players(stream_mode)) throw StreamAbort{};
     if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
-    carried_blocks({76, 76});
-    if (v >= 103) carried(76);
-    if (v >= 97) carried_blocks({7524, 76, 76});
+    if (!serialise_computer_player_timers(stream_mode, v)) throw StreamAbort{};
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Scenario text export: its line format and the round trip through the reader.
+#include "empire/spy.h"
 #include "empire/diplomac.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
@@ -81,7 +82,16 @@ TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
     build_full_game(6, 5);
     Viszony[2][7].vViszony = 7000;
     Viszony[2][7].vTradeAgreement = 1;
+    std::memset(spy_table, 0, sizeof spy_table);
+    std::memset(spy_slot_count, 0, sizeof spy_slot_count);
+    spy_slot_count[3] = 2;
+    spy_table[3][2] = spy_race_templates[6];
+    std::strcpy(spy_table[3][2].sNev, "Kestrel");
+    spy_table[3][2].sXP = 4321;
+    spy_table[3][2].sIsmerik[8] = 1;
     std::string first = scenario_text("Round trip");
+    EXPECT_TRUE(has_line(first, "SPY 3"));
+    EXPECT_TRUE(has_line(first, " sIsmerik 0 0 0 0 0 0 0 1"));
     clear();
     ASSERT_TRUE(read_scenario_text(first.data(), first.size(), false)) << scenario_error_text;
     EXPECT_EQ(EN, 2);
@@ -90,6 +100,11 @@ TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
     EXPECT_EQ(FleetCount, 5);
     EXPECT_EQ(Viszony[2][7].vViszony, 7000);
     EXPECT_EQ(Viszony[2][7].vTradeAgreement, 1);
+    EXPECT_EQ(spy_slot_count[3], 2) << "the free slot keeps the numbers";
+    EXPECT_STREQ(spy_table[3][2].sNev, "Kestrel");
+    EXPECT_EQ(spy_table[3][2].sFaj, 6);
+    EXPECT_EQ(spy_table[3][2].sXP, 4321);
+    EXPECT_EQ(spy_table[3][2].sIsmerik[8], 1);
     std::string second = scenario_text("Round trip");
     clear();
     ASSERT_TRUE(read_scenario_text(second.data(), second.size(), false)) << scenario_error_text;

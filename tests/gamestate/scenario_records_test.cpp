@@ -1,6 +1,7 @@
 // Scenario records: planets and buildings, inventions, designs, fleets and relations, and
 // the checks of the indices a file gives.
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/research.h"
 #include "gamestate/scenario.h"
 #include "save_fixture.h"
@@ -218,4 +219,33 @@ TEST_F(ScenarioRecordsTest, OtherLanguagesNameDesignsAfterTheirInventionTerminat
     }
     LanguageId = old_language;
     std::memset(Talalmanyok[7].name, 0, sizeof Talalmanyok[7].name);
+}
+
+TEST_F(ScenarioRecordsTest, SpiesTheirFieldsAndTheirBounds)
+{
+    spy_slot_count[2] = 5;
+    ASSERT_TRUE(read("SPY 2\r\n sNev A name of twenty chars\r\n sStatusz 3\r\n sFaj 11\r\n sKuldetes 2\r\n"
+                     " sCelFaj 4\r\n sIdoHatra 500\r\n sTudas 5 6 7 8\r\n sRang 4\r\n sIsmerik 0 1\r\n"
+                     "SPY 2\r\n sStatusz 1\r\n sFaj 5\r\n sRang 1\r\nSPY 2\r\n sStatusz 1\r\n sFaj 2\r\n"
+                     " sCelFaj 200\r\n sKuldetes 2\r\n sRang 1\r\n"))
+        << scenario_error_text;
+    EXPECT_EQ(spy_slot_count[2], 3) << "full mode starts every service empty";
+    const KemTipus& k = spy_table[2][1];
+    EXPECT_STREQ(k.sNev, "A name of twen") << "the first 14 characters";
+    EXPECT_EQ(k.sStatusz, SPY_ON_MISSION);
+    EXPECT_EQ(k.sFaj, 4) << "race 11 becomes 4";
+    EXPECT_EQ(k.sCelFaj, 4);
+    EXPECT_EQ(k.sIdoHatra, 500);
+    EXPECT_EQ(k.sTudas[1], 5);
+    EXPECT_EQ(k.sTudas[4], 8);
+    EXPECT_EQ(k.sIsmerik[2], 1);
+    EXPECT_EQ(spy_table[2][2].sFaj, 7) << "race 5 becomes 7";
+    EXPECT_EQ(spy_table[2][3].sStatusz, SPY_FREE) << "a target no table holds frees the slot";
+
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i) thirteen += "SPY 1\r\n";
+    EXPECT_FALSE(read(thirteen));
+    EXPECT_FALSE(read("SPY 9\r\n"));
+    EXPECT_FALSE(read("SPY 0\r\n"));
+    EXPECT_TRUE(read("sStatusz 3\r\n")) << "a field before any spy has no record";
 }

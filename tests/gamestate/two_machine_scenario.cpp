@@ -6,6 +6,9 @@
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
+#include "empire/diplomac.h"
+#include "empire/spy.h"
+#include "gamestate/empires.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
@@ -127,6 +130,43 @@ void sell_units(int empire, int design, int fleet)
     Multi_Send(CMD_DESIGN_DELETED, empire, {cmd_field(d), cmd_field(mode), cmd_field(f)});
 }
 
+void spy_command(int type, int empire, std::initializer_list<int32_t> values)
+{
+    static int32_t f[6];
+    int n = 0;
+    for (int32_t v : values) f[n++] = v;
+    switch (n) {
+    case 1: Multi_Send(type, empire, {cmd_field(f[0])}); break;
+    case 2: Multi_Send(type, empire, {cmd_field(f[0]), cmd_field(f[1])}); break;
+    case 3: Multi_Send(type, empire, {cmd_field(f[0]), cmd_field(f[1]), cmd_field(f[2])}); break;
+    default:
+        Multi_Send(type, empire,
+                   {cmd_field(f[0]), cmd_field(f[1]), cmd_field(f[2]), cmd_field(f[3]), cmd_field(f[4]), cmd_field(f[5])});
+    }
+}
+
+// The player's spy orders: missions for every ready agent against the other player, a
+// point spent, and every applicant hired.
+void queue_spy_commands(int empire, int day)
+{
+    int other = empire == 1 ? 2 : 1;
+    for (int s = 1; s <= spy_slot_count[empire]; ++s) {
+        const KemTipus& k = spy_table[empire][s];
+        if (k.sStatusz == SPY_READY && k.sUjonnanJelentkezett) spy_command(CMD_SPY_APPLICANT, empire, {1, s});
+        if (k.sStatusz != SPY_READY || k.sUjonnanJelentkezett) continue;
+        if (k.sSzetoszthato > 0) spy_command(CMD_SPY_POINT, empire, {s, 1 + (day + s) % 4});
+        static const int missions[] = {1, 2, 3, 4, 5, 8, 13};
+        int m = missions[(day / 10 + s) % 7];
+        int target = spy_missions[m].mDetectable ? other : 0;
+        int cel = m == SPY_MISSION_TRAINING ? 1 + s % 2 : 0;
+        spy_command(CMD_SPY_MISSION, empire, {s, m, target, cel, 0, 10});
+    }
+    // A guard on counter intelligence goes home now and then.
+    if (day % 90 == 0)
+        for (int s = 1; s <= spy_slot_count[empire]; ++s)
+            if (spy_table[empire][s].sKuldetes == SPY_MISSION_COUNTER) spy_command(CMD_SPY_RECALL, empire, {s});
+}
+
 } // namespace
 
 void set_up_scenario()
@@ -177,12 +217,26 @@ void set_up_scenario()
     for (int p = 1; p <= HanyBolygo; p += 5) Bolygok[p].pKellSzolniFelfedezeskor = 1;
     for (int f = 1; f <= FleetCount; ++f)
         if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
+    // Spy services: the players have met and keep three agents each, one of the second's on
+    // counter intelligence; computer empires keep two.
+    BirodalomIsmeri[1][2] = BirodalomIsmeri[2][1] = 1;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+        for (int n = spy_slot_count[e]; n < (e <= 2 ? 3 : 2) && PlayerFaj[e] != 5; ++n) recruit_spy(e);
+    if (spy_slot_count[2] >= 3) {
+        KemTipus& guard = spy_table[2][3];
+        guard.sStatusz = SPY_ON_MISSION;
+        guard.sKuldetes = SPY_MISSION_COUNTER;
+        guard.sIdo = guard.sIdoHatra = 20 * SPY_TIME_PER_DAY;
+        guard.sTudas[2] = 12;
+    }
+    recount_hired_spies();
 }
 
 void queue_scenario_commands(int empire, int day)
 {
     int home = home_planet(empire);
     int ship = first_ship_design(empire);
+    if (day >= 8 && day % 3 == 0) queue_spy_commands(empire, day);
     switch (day) {
     case 1:
         change_production(empire, home, 4, 0, ship);

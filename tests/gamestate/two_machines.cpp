@@ -1,6 +1,8 @@
 #include "two_machines.h"
 
 #include "empire/trade.h"
+#include "empire/spy.h"
+
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -360,6 +362,9 @@ private:
         activity_.planets_discovered = discoveries() - discovered_at_start_;
         activity_.market_deliveries = delivered() - delivered_at_start_;
         activity_.market_offers = trade_market.count;
+        int started = 0;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) started += spy_missions_started[e];
+        activity_.spy_missions = std::max(activity_.spy_missions, started);
     }
 
     // The host stays until the client has taken its last data.
@@ -382,7 +387,8 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
 {
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
-        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << '\n'
+        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions
+        << '\n'
         << failure;
 }
 
@@ -395,7 +401,7 @@ MachineRun read_run(const std::string& folder, int number, int status)
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
-          a.market_deliveries >> a.market_offers))
+          a.market_deliveries >> a.market_offers >> a.spy_missions))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

@@ -53,6 +53,7 @@ struct Activity {
     int32_t planets_discovered = 0; // discoveries of empires 1 and 2 since the start
     int32_t market_deliveries = 0;  // units the market delivered to empires 1 and 2
     int32_t market_offers = 0;      // offer slots in use at the last day's end
+    int32_t spy_missions = 0;      // missions that the agents of empires 1 to 8 started
 };
 
 struct MachineRun {

@@ -19,7 +19,7 @@ std::string describe(const std::array<MachineRun, 2>& runs)
         out += "machine " + std::to_string(k + 1) + ": " + std::to_string(r.days.size()) + " days, moved " +
                std::to_string(a.fleets_moved) + ", built " + std::to_string(a.ships_built) + ", virus " +
                std::to_string(a.virus_fleets) + ", wormhole " + std::to_string(a.wormhole_jumps) + ", discovered " +
-               std::to_string(a.planets_discovered) + (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
+               std::to_string(a.planets_discovered) + ", spy missions " + std::to_string(a.spy_missions) + (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
     }
     return out;
 }
@@ -40,6 +40,7 @@ void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
     EXPECT_GT(a.planets_discovered, 0) << describe(runs);
     EXPECT_GT(a.market_deliveries, 0) << describe(runs);
     EXPECT_GT(a.market_offers, 2) << "offers appear beside the set-up's two" << describe(runs);
+    EXPECT_GT(a.spy_missions, 2) << describe(runs);
 }
 
 // Two years of the scenario, with the event `at` on `day` (none when `at` is null).

@@ -1,0 +1,169 @@
+// Computer players: research choice, the home planet, designs and production in a running
+// game, and the saved state.
+#include "empire/mi.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/research.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "gamestate/units.h"
+#include "test_support.h"
+
+#include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/sample_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+int ships_of(int e)
+{
+    int n = 0;
+    for (int i = 1; i <= ShipCount; ++i)
+        n += ShipList[i].design != ENTRY_FREE && fleet_in_use(ShipList[i].fleet) && Flottak[ShipList[i].fleet].fTulaj == e;
+    return n;
+}
+
+class ComputerPlayers : public ::testing::Test {
+protected:
+    void SetUp() override { start_simulation({5, 4, 60}); }
+    void TearDown() override { leave_empty_game(); }
+    ot2test::TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(ComputerPlayers, ResearchTakesTheLowestPriorityWhoseLaboratoriesAreMet)
+{
+    const int e = 2;
+    ResearchAktFejlesztett[e] = 0;
+    PlayerFaj[e] = 3;
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        InventionRecord& r = Talalmanyok[i];
+        if (r.rProjectAllapot[e] == STATE_IN_PROGRESS) r.rProjectAllapot[e] = STATE_AVAILABLE;
+        if (r.rProjectAllapot[e] == STATE_AVAILABLE) r.rProjectAllapot[e] = STATE_UNAVAILABLE;
+    }
+    auto offer = [e](int i, int priority, int lab) {
+        InventionRecord& r = Talalmanyok[i];
+        r.rProjectAllapot[e] = STATE_AVAILABLE;
+        r.preference[3] = static_cast<uint8_t>(priority);
+        std::memset(r.lab_levels, 0, sizeof r.lab_levels);
+        r.lab_levels[1] = static_cast<uint8_t>(lab);
+    };
+    for (int k = 1; k <= 3; ++k) LaborSzint[e][k] = 1;
+    offer(20, 0, 0);
+    offer(30, 5, 0);
+    offer(40, 2, 9); // beyond the laboratories
+    offer(50, 2, 1);
+    offer(60, 2, 0);
+    choose_ai_research(e);
+    EXPECT_EQ(ResearchAktFejlesztett[e], 50);
+    EXPECT_EQ(Talalmanyok[50].rProjectAllapot[e], STATE_IN_PROGRESS);
+    choose_ai_research(e);
+    EXPECT_EQ(ResearchAktFejlesztett[e], 50) << "nothing new while one runs";
+
+    PlayerKi[e] = 1;
+    ResearchAktFejlesztett[e] = 0;
+    choose_ai_research(e);
+    EXPECT_EQ(ResearchAktFejlesztett[e], 0) << "a human chooses for itself";
+}
+
+TEST_F(ComputerPlayers, TheHomePlanetIsKeptWithinTwoHundredAndFifty)
+{
+    const int e = 2;
+    BirodalomEl[e] = 1;
+    PlayerKi[e] = 2;
+    int a = 0, b = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pTulaj = 0;
+    a = 1, b = 2;
+    Bolygok[a].pTulaj = Bolygok[b].pTulaj = e;
+    Bolygok[a].pTermelesKapacitas0 = 100;
+    Bolygok[b].pTermelesKapacitas0 = 100;
+    // The candidate is the first planet with a ship capacity: a; the home is b.
+    Bolygok[b].pLakossag = 0;
+    Bolygok[a].pLakossag = 20 * 240; // within 250 of the home's measure
+    mFoBolygo[e] = b;
+    run_ai_players();
+    EXPECT_EQ(mFoBolygo[e], b);
+    Bolygok[a].pLakossag = 20 * 260;
+    run_ai_players();
+    EXPECT_EQ(mFoBolygo[e], a);
+}
+
+TEST_F(ComputerPlayers, DesignsAreMadeAndThePlanQueuesThemAtHome)
+{
+    // The computer empires start with designs for their developed hulls.
+    int with_designs = 0;
+    for (int e = 2; e <= 4; ++e)
+        for (int j = 1; j <= 24; ++j) with_designs += mTerv1[e][j] > 0;
+    EXPECT_GT(with_designs, 0);
+    int e = 0;
+    for (int k = 2; k <= 4 && !e; ++k)
+        if (BirodalomEl[k]) e = k;
+    ASSERT_NE(e, 0);
+    run_ai_players();
+    int home = mFoBolygo[e];
+    ASSERT_GE(home, 1);
+    EXPECT_EQ(Bolygok[home].pTulaj, e);
+    // An empty ship line with capacity gets the plan's design, its build time with it.
+    BolygoGyartasTipus& g = Bolygok[home].gyartas;
+    std::memset(g.terv, 0, sizeof g.terv);
+    Bolygok[home].pTermelesKapacitas0 = 1000;
+    plan_ai_production(e);
+    int d = g.terv[0][0];
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(g.ido[0], Tervek[e][d].tGyartasIdo);
+    EXPECT_EQ(mGyartas[e][8].gTerv1 == d || mGyartas[e][10].gTerv1 == d || mGyartas[e][10].gTerv2 == d, true);
+    // A wanted colony ship replaces the warships at home.
+    mKolonizal[e] = 1;
+    maintain_ai_designs(e, 1);
+    std::memset(g.terv, 0, sizeof g.terv);
+    plan_ai_production(e);
+    if (mTerv1[e][13] > 0) {
+        EXPECT_EQ(g.terv[0][0], mTerv1[e][13]);
+        EXPECT_EQ(g.terv[0][1], 0);
+    }
+}
+
+TEST_F(ComputerPlayers, TheStateSurvivesASaveAndImpossibleNumbersAreRefused)
+{
+    mTerv1[3][5] = 44;
+    mTervIdo[3] = 77;
+    mKozepX[3] = -120;
+    mGyartas[3][2].gKivant = 5;
+    mTerkep[3][4][5] = 2;
+    begin_stream_save(true);
+    ASSERT_TRUE(LoadSaveVariables(SAVE_MODE));
+    std::vector<uint8_t> stream = stream_saved_bytes();
+    end_stream();
+    mTerv1[3][5] = 0;
+    mTervIdo[3] = 0;
+    mKozepX[3] = 0;
+    mGyartas[3][2].gKivant = 0;
+    mTerkep[3][4][5] = 0;
+    begin_stream_load(stream.data(), stream.size(), true);
+    ASSERT_TRUE(LoadSaveVariables(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(mTerv1[3][5], 44);
+    EXPECT_EQ(mTervIdo[3], 77);
+    EXPECT_EQ(mKozepX[3], -120);
+    EXPECT_EQ(mGyartas[3][2].gKivant, 5);
+    EXPECT_EQ(mTerkep[3][4][5], 2);
+
+    mFoBolygo[4] = 5000;
+    begin_stream_save(true);
+    ASSERT_TRUE(LoadSaveVariables(SAVE_MODE));
+    std::vector<uint8_t> bad = stream_saved_bytes();
+    end_stream();
+    mFoBolygo[4] = 1;
+    begin_stream_load(bad.data(), bad.size(), true);
+    EXPECT_FALSE(LoadSaveVariables(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(mFoBolygo[4], 1) << "nothing committed";
+}
