@@ -12,6 +12,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/units.h"
 #include "story/story.h"
 
 namespace twomachines {
@@ -88,6 +89,23 @@ void start_research(int empire, int32_t invention)
 }
 
 int virus_planet = 0;
+int invaded_planet = 0;
+
+void attack(int empire, int fleet, int planet)
+{
+    if (!fleet || !planet) return;
+    int32_t f = fleet, m = MOVE_ATTACK, k = TARGET_PLANET;
+    float x = static_cast<float>(planet), y = 0;
+    Multi_Send(CMD_MOVE_FLEET, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
+}
+
+// The empire's first ground unit design; 0 none.
+int ground_design(int empire)
+{
+    for (int d = 1; d <= DesignCount[empire]; ++d)
+        if (const TervTipus* t = design_record(empire, d); t && t->tTipus == 2) return d;
+    return 0;
+}
 
 } // namespace
 
@@ -127,6 +145,11 @@ void set_up_scenario()
     for (int p = 1; p <= HanyBolygo; p += 5) Bolygok[p].pKellSzolniFelfedezeskor = 1;
     for (int f = 1; f <= FleetCount; ++f)
         if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
+    // Troops aboard the second player's second fleet for an invasion of the first computer
+    // empire's home, which gets a garrison to fight them off screen.
+    invaded_planet = home_planet(3);
+    if (int d = ground_design(2); d && fleet_of(2, 1) && invaded_planet) TankNew(fleet_of(2, 1), d, 8);
+    if (int d = ground_design(3); d && invaded_planet) TankNew(-invaded_planet, d, 3);
 }
 
 void queue_scenario_commands(int empire, int day)
@@ -151,6 +174,9 @@ void queue_scenario_commands(int empire, int day)
         break;
     case 40:
         move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home);
+        break;
+    case 45:
+        if (empire == 2) attack(empire, fleet_of(empire, 1), invaded_planet);
         break;
     case 80:
         move(empire, fleet_of(empire), TARGET_PLANET, home);
