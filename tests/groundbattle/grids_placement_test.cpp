@@ -72,6 +72,10 @@ TEST_F(GroundTest, ProximityLevelsSitRowMajor)
     // The footprint of a 4 x 4 building at (60, 80) covers x 58..61 and y 78..81.
     EXPECT_EQ(r.proximity[80 * 200 + 60], 12);
     EXPECT_EQ(r.proximity[80 * 200 + 58], 12);
+    EXPECT_EQ(r.proximity[81 * 200 + 60], 12) << "the last footprint row";
+    EXPECT_EQ(r.proximity[78 * 200 + 60], 12) << "the first footprint row";
+    EXPECT_EQ(r.proximity[77 * 200 + 60], 11);
+    EXPECT_EQ(r.proximity[82 * 200 + 60], 11);
     EXPECT_EQ(r.proximity[80 * 200 + 57], 11);
     EXPECT_EQ(r.proximity[80 * 200 + 47], 1) << "eleven cells out";
     EXPECT_EQ(r.proximity[80 * 200 + 46], 0);
