@@ -53,9 +53,11 @@ bool finite_all(std::initializer_list<float> values)
     return true;
 }
 
-bool valid_reference(int v, int slots)
+// A group slot, minus a building, or none. A slot may lie beyond the table: groups keep the
+// last attacker after it went and the table was trimmed; every use looks the slot up.
+bool valid_reference(int v)
 {
-    return v == NO_TARGET || (v >= -1 && v < slots) || (v < 0 && v >= -100000);
+    return v == NO_TARGET || (v >= -MAX_SAVED_SLOTS && v < MAX_SAVED_SLOTS);
 }
 
 void timers(Io& io, TankGroup& g, float* values)
@@ -65,7 +67,7 @@ void timers(Io& io, TankGroup& g, float* values)
         if (g.weapons & WeaponSlotBit[s]) io(values[s]);
 }
 
-void tank_group(Io& io, TankGroup& g, int slots)
+void tank_group(Io& io, TankGroup& g)
 {
     bool turret = g.flags & TG_TURRET;
     g.live_cached = 0;
@@ -149,11 +151,11 @@ void tank_group(Io& io, TankGroup& g, int slots)
         return;
     }
     for (int v : {g.attack_target, g.auto_target, g.last_attacker, g.squad_goal})
-        if (!valid_reference(v, slots)) {
+        if (!valid_reference(v)) {
             io.fail("target", v);
             return;
         }
-    if (g.companion < -1 || g.companion >= slots || g.carrier < -1 || g.carrier >= slots) {
+    if (g.companion < -1 || g.companion >= MAX_SAVED_SLOTS || g.carrier < -1 || g.carrier >= MAX_SAVED_SLOTS) {
         io.fail("companion", g.companion);
         return;
     }
@@ -237,7 +239,7 @@ void ground_war_block(Io& io, GrWar& w, int index)
             w.Tanks[static_cast<size_t>(s)] = new TankGroup();
         }
         TankGroup& g = *w.Tanks[static_cast<size_t>(s)];
-        tank_group(io, g, slots);
+        tank_group(io, g);
         if (!io.ok || !io.load()) continue;
         g.flags |= TG_RECORD;
         g.slot = s;

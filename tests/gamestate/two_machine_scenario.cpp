@@ -90,6 +90,7 @@ void start_research(int empire, int32_t invention)
 
 int virus_planet = 0;
 int invaded_planet = 0;
+int invasion_fleet = 0;
 
 void attack(int empire, int fleet, int planet)
 {
@@ -145,11 +146,18 @@ void set_up_scenario()
     for (int p = 1; p <= HanyBolygo; p += 5) Bolygok[p].pKellSzolniFelfedezeskor = 1;
     for (int f = 1; f <= FleetCount; ++f)
         if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
-    // Troops aboard the second player's second fleet for an invasion of the first computer
-    // empire's home, which gets a garrison to fight them off screen.
-    invaded_planet = home_planet(3);
-    if (int d = ground_design(2); d && fleet_of(2, 1) && invaded_planet) TankNew(fleet_of(2, 1), d, 8);
-    if (int d = ground_design(3); d && invaded_planet) TankNew(-invaded_planet, d, 3);
+    // A troop fleet of the second player beside the first player's home, for an invasion that
+    // the home's garrison fights off screen.
+    invaded_planet = home_planet(1);
+    if (int d = ground_design(2); d && invaded_planet) {
+        const BolygoTipus& home = Bolygok[invaded_planet];
+        invasion_fleet = create_fleet("Landing", 2, 0, home.px + 3, home.py, 1.0f);
+        if (invasion_fleet > 0) {
+            for (int k = 0; k < 3; ++k) add_ship_entry(invasion_fleet, first_ship_design(2));
+            TankNew(invasion_fleet, d, 6);
+        }
+    }
+    if (int d = ground_design(1); d && invaded_planet) TankNew(-invaded_planet, d, 14);
 }
 
 void queue_scenario_commands(int empire, int day)
@@ -175,8 +183,8 @@ void queue_scenario_commands(int empire, int day)
     case 40:
         move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home);
         break;
-    case 45:
-        if (empire == 2) attack(empire, fleet_of(empire, 1), invaded_planet);
+    case 10:
+        if (empire == 2) attack(empire, invasion_fleet, invaded_planet);
         break;
     case 80:
         move(empire, fleet_of(empire), TARGET_PLANET, home);

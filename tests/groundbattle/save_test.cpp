@@ -58,6 +58,7 @@ protected:
         war().group(carrier)->conversion_countdown = 2;
         war().group(plain)->timers[0] = 17.5f;
         war().group(plain)->hp[1] = 1234;
+        war().group(plain)->last_attacker = 54321; // a slot gone with the trimmed table
         war().rockets.assign(3, {});
         war().rockets[1].assign(56, 7);
         war().shots.assign(1, std::vector<uint8_t>(68, 9));
@@ -88,6 +89,7 @@ TEST_F(GroundSaveTest, EveryGroupSurvivesTheRoundTripByteForByte)
     EXPECT_EQ(plain->hp[1], 1234);
     EXPECT_EQ(plain->timers[0], 17.5f);
     EXPECT_EQ(plain->attack_target, 5);
+    EXPECT_EQ(plain->last_attacker, 54321);
     EXPECT_EQ(plain->weapon_range, 14.0f);
     EXPECT_EQ(war().group(5)->companion, 6);
     EXPECT_TRUE(war().group(5)->flags & TG_CONVERTED);
@@ -148,6 +150,17 @@ TEST_F(GroundSaveTest, BadBlocksFailTheLoadAndKeepTheLiveState)
         return bad;
     };
     EXPECT_FALSE(load_blocks(patch_float(17.5f, NAN))) << "a timer that is no number";
+    std::vector<uint8_t> far_target = good;
+    for (size_t i = 0; i + 4 <= far_target.size(); ++i) {
+        int32_t v;
+        std::memcpy(&v, far_target.data() + i, 4);
+        if (v == 54321) {
+            v = 2000000000;
+            std::memcpy(far_target.data() + i, &v, 4);
+            break;
+        }
+    }
+    EXPECT_FALSE(load_blocks(far_target)) << "a slot reference beyond any table";
     EXPECT_FALSE(load_blocks(std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2))) << "cut short";
     EXPECT_EQ(war().hanytank(), before);
     EXPECT_EQ(war().group(4)->hp[1], 1234);
