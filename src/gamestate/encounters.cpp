@@ -370,6 +370,10 @@ void start_ground_invasion(int fleet, int planet)
     check_story_ground_battle_planet(fleet, planet);
     bool at_once = ((ground_battles_resolved || lopsided) && !story_force_realtime_battle) ||
                    (!human(attacker) && !human(defender)) || multiplayer_game;
+    // Until the real-time ground battle exists, a landing it would fight is decided off
+    // screen too, with the troops landed centred.
+    if (!at_once) game_log("Ground battle on planet %d decided off screen", planet);
+    at_once = true;
     land_fleet_troops(fleet, planet, at_once);
     on_ground_battle_started(fleet, planet);
     if (multiplayer_game || !story_suppress_war) declare_war(attacker, defender, 0, 0);
@@ -377,7 +381,9 @@ void start_ground_invasion(int fleet, int planet)
 
     if (at_once) {
         simulate_ground_battle(planet);
-        bool kept = fleet_in_use(fleet) && Flottak[fleet].fGroundUnits > 0;
+        // The fleet keeps the planet's units exactly when its side won; a stand-off or a
+        // loss captures nothing.
+        bool kept = ground_battle_outcome(planet) == attacker;
         on_ground_battle_finished(fleet, planet, kept);
         const char* name = Bolygok[planet].pNev;
         auto tell = [&](int empire, int line) {
@@ -394,6 +400,7 @@ void start_ground_invasion(int fleet, int planet)
             tell(attacker, 12);
         }
         if (kept) {
+            if (Bolygok[planet].pTulaj != attacker) ++ground_battle_stats.captured;
             BolygoElfoglal(planet, attacker);
             if (attacker >= 1 && attacker <= MAX_EMPIRES) ++BattleWins[attacker];
         }

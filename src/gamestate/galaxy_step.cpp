@@ -259,7 +259,7 @@ bool arrive(int f, float x, float y)
             for (int k = 2; k <= 8; ++k)
                 if (row[k] > row[best]) best = k;
             Bolygok[target].pFelszin = static_cast<uint8_t>(best);
-            Bolygok[target].pMap = static_cast<uint8_t>(pick_terrain_map(target));
+            Bolygok[target].pMap = static_cast<uint8_t>(pick_terrain_map(Bolygok[target].pFelszin - 1));
             for (int gi = 0; gi < HanyBolygo2; ++gi) OT2_ASSERT(Bolygok[gi + 1].pFelszin);
             raise_story_special_event(24, owner, target);
             remove_fleet_units(f);

@@ -25,6 +25,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -310,6 +311,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_fleet_tables();
     reset_unit_tables();
     reset_building_tables();
+    reset_ground_wars();
     reset_colony_statistics();
     reset_story_planet_ids();
 

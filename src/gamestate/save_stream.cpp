@@ -25,6 +25,7 @@
 #include "gamestate/money.h"
 #include "gamestate/random.h"
 #include "gamestate/scenario.h"
+#include "groundbattle/grwar.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "shell/routines.h"
@@ -549,7 +550,9 @@ void stream_body()
     carried(4);
     building_blocks();
 
-    // 31. ground battles (each object serialises itself; no state yet)
+    // 31. ground battles (each object serialises itself; streams before 105 hold none)
+    if (v >= 105 && !serialise_ground_wars(stream_mode, v)) throw StreamAbort{};
+    if (v < 105 && loading()) reset_ground_wars();
 
     // 32. colony and planet surface views
     carried_blocks({4, 4, 4, 4, 4});

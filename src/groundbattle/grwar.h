@@ -1,6 +1,266 @@
-// Ground battle hooks of the loop.
+// The ground battle object of every planet, its unit groups, and the rules that run them
+// off screen: damage, the step simulation, the life cycle, placement and the saved blocks.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+constexpr int GRID_SIZE = 200;
+constexpr int GROUND_WARS = 200;  // one per planet 1..200, element planet - 1
+constexpr int NO_TARGET = 10000;  // target number "none"
+constexpr int OUTCOME_RUNNING = -1;
+constexpr int OUTCOME_NOBODY = -10;
+constexpr int GROUND_EMPIRES = 18;
+
+// Group flags.
+constexpr uint32_t TG_RECORD = 0x1;
+constexpr uint32_t TG_DEAD = 0x2;
+constexpr uint32_t TG_LOCKED = 0x4;
+constexpr uint32_t TG_SELECTED = 0x8;
+constexpr uint32_t TG_MODELS = 0x10;
+constexpr uint32_t TG_HIDDEN = 0x20;
+constexpr uint32_t TG_MOVED = 0x40;
+constexpr uint32_t TG_SLIDE = 0x80;
+constexpr uint32_t TG_ATTACK = 0x100;
+constexpr uint32_t TG_TURRET_MOVED = 0x200;
+constexpr uint32_t TG_MOVING = 0x400;
+constexpr uint32_t TG_CHASING = 0x800;
+constexpr uint32_t TG_COMPANION = 0x8000;
+constexpr uint32_t TG_STUNNED = 0x10000;
+constexpr uint32_t TG_MINE = 0x20000;
+constexpr uint32_t TG_JAMMER = 0x40000;
+constexpr uint32_t TG_LONG_RANGE = 0x100000;
+constexpr uint32_t TG_KIND2 = 0x200000;
+constexpr uint32_t TG_CARRIER = 0x400000;
+constexpr uint32_t TG_SENSOR = 0x800000;
+constexpr uint32_t TG_CONVERTED = 0x1000000;
+constexpr uint32_t TG_TURRET = 0x4000000;
+constexpr uint32_t TG_LANDING = 0x8000000;
+constexpr uint32_t TG_HELD = 0x20000000;
+constexpr uint32_t TG_REMOVED = 0x40000000;
+constexpr uint32_t TG_DISPLACED = 0x80000000;
+constexpr uint32_t TG_REFIT_FLAGS = 0xfc0000; // 0x40000..0x800000
+// Secondary flags.
+constexpr uint32_t TG2_UNPLACED = 0x2;
+constexpr uint32_t TG2_INACTIVE = 0x4;
+
+constexpr int WEAPON_SLOTS = 14;
+// Weapon bit of each slot.
+extern const uint32_t WeaponSlotBit[WEAPON_SLOTS];
+struct GroundWeaponRow {
+    int32_t min, max, reload, range;
+};
+extern const GroundWeaponRow UnitWeaponTable[WEAPON_SLOTS];
+extern const GroundWeaponRow TurretWeaponTable[WEAPON_SLOTS];
+// The off-screen simulation's rows: a weapon acts in steps divisible by its period.
+struct SimulationWeaponRow {
+    int32_t min, max, period, range;
+};
+extern const SimulationWeaponRow SimulationWeaponTable[WEAPON_SLOTS];
+
+struct LandingMotion {
+    float offset_x = 0, offset_y = 0, offset_h = 0;
+    int32_t box[2] = {0, 0};
+    uint32_t state = 0x1;
+};
+
+struct TankGroup {
+    float path_x = 0, path_y = 0, path_h = 0;
+    float aim_angle = 0;
+    float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float heading_vec[2] = {1, 0}; // cos and sin of the body heading
+    float timers[WEAPON_SLOTS] = {};
+    float turn_rate = 0.65f, snap_limit = 1.0f;
+    int32_t marker_word = 0;
+    uint8_t turning_in_place = 0;
+    float factor_a = 3.0f, speed = 0, factor_b = 0.25f, factor_c = 0.5f;
+    int32_t repath_countdown = 0;
+    int32_t maxweapons = 0;
+    int32_t mines_left = 0;
+    uint8_t live_cached = 0;
+    int32_t live_count = 0;
+    float desired_heading = 0;
+    uint8_t armed = 0;
+    int32_t melyikalap = -1;
+    int32_t formation = -1;
+    uint8_t selection_memory[10] = {};
+    uint8_t remembered_selection = 0;
+    float weapon_range = 1.0f, range_to_target = 0;
+    float top_speed = 3.0f;
+    std::vector<int32_t> hp;
+    int32_t maxhp = 0;
+    int32_t design = 0;
+    int32_t model_state = 1;
+    uint32_t flags = 0, flags2 = 0;
+    int32_t mennyi = 0, owner = 0, side = 0;
+    std::vector<int32_t> fleets;
+    int32_t cell_x = 0, cell_y = 0, next_x = 0, next_y = 0, move_x = 0, move_y = 0;
+    int32_t path_counter = 0, goal_radius = -1;
+    float heading = 0, turret_angle = 0, elevation = 0;
+    int32_t regeneration = 0;
+    uint32_t weapons = 0;
+    float world_x = 0, world_y = 0, world_h = 0;
+    int32_t carrier = 0, companion = -1;
+    int32_t stun_countdown = 0, conversion_countdown = 0;
+    float reload[WEAPON_SLOTS];
+    int32_t reserved_a = 0;
+    std::vector<int32_t> waypoints; // x, y pairs
+    int32_t waypoint_next = 0;
+    int32_t building = 0;
+    int32_t attack_target = NO_TARGET;
+    int32_t reserved_b = 2;
+    int32_t slot = 0;
+    int32_t behaviour = 0, squad_goal = 0;
+    uint8_t mine_switch = 0;
+    int32_t mine_cell_x = 0, mine_cell_y = 0;
+    int32_t hit_marker = 0, last_attacker = NO_TARGET;
+    LandingMotion landing;
+    int32_t auto_target = NO_TARGET;
+    int32_t planet = 0;
+    uint8_t retarget = 0;
+    int32_t charges = 0;
+    uint8_t targetable = 1;
+    TankGroup();
+};
+
+struct GroundBattleStat {
+    int32_t kind, owner, item, count;
+};
+
+struct GrWar {
+    int32_t groupmaxsize = 1;
+    // Projectile records of the view, kept as saved bytes (an empty vector is a free slot).
+    std::vector<std::vector<uint8_t>> rockets, heavy_shots, shots;
+    int32_t handover_countdown = -1;
+    std::vector<uint8_t> Used;
+    std::vector<TankGroup*> Tanks;
+    uint8_t camera_unset = 1;
+    int32_t planet = 0;
+    uint8_t finished = 1;
+    float camera[5] = {-517.5549f, 499.8431f, -1100.0f, -0.05f, 6.145f};
+    uint8_t fighters[320] = {};
+    uint8_t flyby_active = 0;
+    int32_t destruction_countdown = -1;
+    int32_t landing_fleet = 0;
+    uint8_t ai_state[1216] = {};
+    int32_t charge_a[GROUND_EMPIRES + 1], charge_b[GROUND_EMPIRES + 1];
+    uint8_t simulating = 0;
+    uint8_t not_watching[GROUND_EMPIRES + 1] = {};
+    uint8_t retreat[GROUND_EMPIRES + 1] = {};
+    uint8_t present[GROUND_EMPIRES + 1] = {};
+    uint8_t sensor[GROUND_EMPIRES + 1] = {};
+    std::vector<GroundBattleStat> stats; // newest first
+    int32_t outcome = 0;
+    uint8_t decided = 0;
+    int32_t weather = 0, sky = 0;
+    GrWar();
+    ~GrWar();
+    GrWar(const GrWar&) = delete;
+    GrWar& operator=(const GrWar&) = delete;
+    int hanytank() const { return static_cast<int>(Used.size()); }
+    TankGroup* group(int slot) const; // null for a slot out of range or free
+};
+
+extern GrWar ground_wars[GROUND_WARS];
+extern int32_t ground_tick_counter;
+extern int32_t simulation_step;
+extern uint8_t regrouping;
+extern int32_t skip_update_planet;
+// Percent added to the hits of the local player's groups in a single-player game (a story sets it).
+extern int32_t ground_attack_bonus;
+
+// Counters of this process's run (simrun's battles line).
+struct GroundBattleStats {
+    int started = 0;
+    int finished = 0;
+    int captured = 0;
+};
+extern GroundBattleStats ground_battle_stats;
+
+// The planet's object; null outside 1..200.
+GrWar* ground_war(int planet);
+
+// ---- ground_groups.cpp ----------------------------------------------------------------------
+
+void free_ground_war(GrWar& w);
+void reset_ground_wars();
+int add_tank_group(GrWar& w, int design, int hp, int owner, int fleet, bool merge, int x, int y, uint32_t flags);
+void remove_tank_group(GrWar& w, int slot);
+bool remove_tank(GrWar& w, int design, int owner);
+void remove_unit(TankGroup& g, int unit);
+void set_group_position(GrWar& w, int slot, int x, int y);
+bool is_group_active(const GrWar& w, int slot);
+int live_count(TankGroup& g);
+int nearest_visible_group(GrWar& w, int slot);
+void count_key_triple(GrWar& w, int kind, int owner, int item);
+void refit_group(GrWar& w, int slot);
+void upgrade_design_groups(GrWar& w, int owner, int old_design, int new_design);
+int add_turret(GrWar& w, int design, int hp, int owner, int building, float x, float y, float z);
+void cell_to_world(int cx, int cy, float& x, float& y);
+void world_to_cell(float x, float y, int& cx, int& cy);
+// Hit points of one landed unit of the design's hull; 0 for a design that is no ground unit.
+int unit_hit_points(int owner, int design);
+
+// ---- ground_damage.cpp ----------------------------------------------------------------------
+
+bool damage_tank(GrWar& w, int target, int damage, int attacker);
+bool damage_group(GrWar& w, int slot, int damage, int attacker);
+void damage_building_turrets(GrWar& w, int planet, int building, int amount, int actor);
+void damage_in_radius(int planet, float h, float x, float y, float strength);
+
+// ---- ground_targets.cpp ---------------------------------------------------------------------
+
+int set_group_target(GrWar& w, int slot, int target);
+void clear_group_move_flags(TankGroup& g);
+void forget_group_references(GrWar& w, int reference);
+void repair_all_groups(GrWar& w);
+// Stops a group (unless held): no path, no move or attack, target none.
+void stop_group_record(TankGroup& g);
+
+// ---- ground_life.cpp ------------------------------------------------------------------------
+
+int check_battle_outcome(GrWar& w);
+void destroy_planet_buildings(int planet);
+void deploy_landing_group_at_cell(GrWar& w, int x, int y, int owner);
+void deploy_landing_groups_near_cell(GrWar& w, int x, int y, int owner, bool all);
+void update_landing_group_flags(GrWar& w, int slot);
+// The stored outcome of the planet's last decided battle (outcome code).
+int ground_battle_outcome(int planet);
+
+// ---- ground_sim.cpp -------------------------------------------------------------------------
+
+int find_enemy_target(GrWar& w, int owner);
+void simulate_ground_battle(GrWar& w);
+
+// ---- ground_grids.cpp -----------------------------------------------------------------------
+
+struct GroundDistanceMap {
+    std::vector<uint16_t> grids[4]; // x * 200 + y; 65000 reachable, 65001 not
+    int32_t idle_ticks = 0;
+    uint8_t built = 0;
+};
+struct SurfaceGridRecord {
+    std::vector<uint8_t> proximity; // y * 200 + x
+    uint8_t proximity_built = 0;
+    int32_t planet = -1;
+};
+extern GroundDistanceMap ground_distance_maps[GROUND_WARS];
+extern SurfaceGridRecord surface_grids[GROUND_WARS];
+// The grid `is_cell_blocked` reads (a proximity grid chosen by the caller).
+extern const uint8_t* blocked_cell_grid;
+
+void build_distance_map(GroundDistanceMap& m, int planet_index);
+void ensure_distance_map(int planet);
+void build_occupancy_grid(SurfaceGridRecord& r);
+void fill_occupancy_grid_from_terrain(int map, uint8_t* grid, bool with_proximity, int planet);
+bool is_cell_blocked(int x, int y, int w, int d);
+void trim_ground_tables(GrWar& w);
+
+// ---- ground_save.cpp ------------------------------------------------------------------------
+
+// Every object through the stream's blocks; false (with the stream failed) on a bad block.
+bool serialise_ground_wars(int mode, int version);
+
+// ---- Hooks of the loop ----------------------------------------------------------------------
 
 void init_effect_random_tables();
 int is_ground_battle_running(int planet);
@@ -10,6 +270,7 @@ void tick_ground_battles();
 
 void add_group_on_planet(int design, int planet);
 void RearrangeTankGroups(int planet, int owner);
+void RearrangeTankGroups(GrWar& w, int side);
 void remove_tank_on_planet(int design, int planet, int owner);
 void add_turret_for_building(int kind, int percent, int owner, int index, int planet);
 void reactivate_turret_of_building(int planet, int index);
@@ -24,7 +285,7 @@ void add_turret_for_new_building(int planet, int index, int damage, int extra);
 // A free building place on the planet for the kind, searched from (*x, *y); false when none.
 bool find_free_position(int planet, int kind, float* x, float* y);
 
-// ---- pending.cpp: what the galaxy calls of the ground battle ---------------------------------
+// ---- what the galaxy calls of the ground battle ---------------------------------------------
 
 void place_all_ground_groups();
 void land_fleet_troops(int fleet, int planet, bool at_once);
@@ -35,6 +296,7 @@ void start_ground_war(int planet);
 
 // Drops the mines and reloads the other groups' ammunition (war start and hand-over).
 void remove_special_groups(int planet);
+void remove_special_groups(GrWar& w);
 // The fleet that started the planet's ground battle; 0 none.
 int ground_battle_attacking_fleet(int planet);
 // Units of groups whose home empire no longer owns the planet go back to their fleets.
@@ -47,7 +309,6 @@ int selected_live_group_count(int planet);
 
 // ---- placement search -----------------------------------------------------------------------
 
-constexpr int GRID_SIZE = 200;
 // Scratch grid of the placement searches, cell (x, y) at y * 200 + x.
 extern uint8_t placement_grid[GRID_SIZE * GRID_SIZE];
 using CellBlocked = bool (*)(int x, int y, int w, int d);
@@ -55,6 +316,10 @@ using CellBlocked = bool (*)(int x, int y, int w, int d);
 bool search_cells_around(CellBlocked blocked, int x, int y, int* out_x, int* out_y, int w, int d);
 bool placement_blocked(int x, int y, int w, int d);
 void mark_placement_footprint(int x, int y, int w, int d, bool ring);
+// A free cell for one group; cx -1 searches anywhere (around the buildings' centre).
+bool LocateTankSuitablePosition(int planet, int* out_x, int* out_y, int cx, int cy);
+// A float surface coordinate as a cell number: non-finite or far values land outside the grid.
+int surface_cell(float v);
 
 // ---- what the colony commands ask of the planet's ground battle object ----------------------
 

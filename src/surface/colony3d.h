@@ -1,8 +1,8 @@
 // Planet surface services called at start-up.
 #pragma once
+#include "surface/terrain.h"
 
 void register_soldier_speech();
-void load_terrain_catalogue();
 // Planet surface view services used by the game state.
 
 void add_screen_particle(float size, float x, float y, float z, float dx, float dy, int red, int green, int blue,
@@ -11,8 +11,3 @@ void add_building_to_view(int index, const void* entry);
 void remove_building_from_view(int index, int kind, int x, int y);
 // A finished construction's stand models tip over on the viewed surface.
 void release_building_stands(int index, int planet);
-
-// Gives every planet a terrain map.
-void assign_terrain_maps();
-// A terrain map variant (1..6) for the planet's surface class.
-int pick_terrain_map(int planet);

@@ -2,7 +2,6 @@
 #include "surface/colony3d.h"
 
 void register_soldier_speech() {}
-void load_terrain_catalogue() {}
 // Stand-ins for the surface view until it lands: nothing is shown.
 #include "surface/colony3d.h"
 
@@ -11,12 +10,3 @@ void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
 void release_building_stands(int, int) {}
 
-// The terrain catalogue is not built yet: planets keep the map variant they rolled.
-#include "gamestate/planets.h"
-
-void assign_terrain_maps() {}
-int pick_terrain_map(int planet)
-{
-    int map = (planet >= 1 && planet < PLANET_TABLE_SIZE) ? Bolygok[planet].pMap : 1;
-    return map >= 1 && map <= 6 ? map : 1;
-}

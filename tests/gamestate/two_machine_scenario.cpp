@@ -18,6 +18,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/units.h"
 #include "story/story.h"
 
 namespace twomachines {
@@ -94,6 +95,24 @@ void start_research(int empire, int32_t invention)
 }
 
 int virus_planet = 0;
+int invaded_planet = 0;
+int invasion_fleet = 0;
+
+void attack(int empire, int fleet, int planet)
+{
+    if (!fleet || !planet) return;
+    int32_t f = fleet, m = MOVE_ATTACK, k = TARGET_PLANET;
+    float x = static_cast<float>(planet), y = 0;
+    Multi_Send(CMD_MOVE_FLEET, empire, {cmd_field(f), cmd_field(m), cmd_field(k), cmd_field(x), cmd_field(y)});
+}
+
+// The empire's first ground unit design; 0 none.
+int ground_design(int empire)
+{
+    for (int d = 1; d <= DesignCount[empire]; ++d)
+        if (const TervTipus* t = design_record(empire, d); t && t->tTipus == 2) return d;
+    return 0;
+}
 
 // A copy of the empire's ship design, finished in the designer as a new design.
 void finish_design(int empire, int design)
@@ -230,6 +249,18 @@ void set_up_scenario()
         guard.sTudas[2] = 12;
     }
     recount_hired_spies();
+    // A troop fleet of the second player beside the first player's home, for an invasion that
+    // the home's garrison fights off screen.
+    invaded_planet = home_planet(1);
+    if (int d = ground_design(2); d && invaded_planet) {
+        const BolygoTipus& home = Bolygok[invaded_planet];
+        invasion_fleet = create_fleet("Landing", 2, 0, home.px + 3, home.py, 1.0f);
+        if (invasion_fleet > 0) {
+            for (int k = 0; k < 3; ++k) add_ship_entry(invasion_fleet, first_ship_design(2));
+            TankNew(invasion_fleet, d, 6);
+        }
+    }
+    if (int d = ground_design(1); d && invaded_planet) TankNew(-invaded_planet, d, 14);
 }
 
 void queue_scenario_commands(int empire, int day)
@@ -255,6 +286,9 @@ void queue_scenario_commands(int empire, int day)
         break;
     case 40:
         move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home);
+        break;
+    case 10:
+        if (empire == 2) attack(empire, invasion_fleet, invaded_planet);
         break;
     case 80:
         move(empire, fleet_of(empire), TARGET_PLANET, home);

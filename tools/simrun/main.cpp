@@ -12,7 +12,9 @@
 // from such a file instead of a new game.
 //
 // After "state <hex>" and "ms_per_tick <float>" come report lines of "key value" pairs:
-// "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles.
+// "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles;
+// "ground ground_started <n> ground_finished <n> planets_captured <n>" its landings, ground battles
+// handed over and planets that changed owner through one.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
@@ -27,6 +29,7 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "platform/fs.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -200,5 +203,7 @@ int main(int argc, char** argv)
     print_empire_lines();
     std::printf("battles space_started %d space_finished %d ships_lost %d\n", space_battle_stats.space_started,
                 space_battle_stats.space_finished, space_battle_stats.ships_lost);
+    std::printf("ground ground_started %d ground_finished %d planets_captured %d\n", ground_battle_stats.started,
+                ground_battle_stats.finished, ground_battle_stats.captured);
     return 0;
 }

@@ -1,0 +1,318 @@
+// The saved blocks of the ground battles: every object field by field, every used group in
+// its slot. A load reads into fresh objects, checks them, and only then replaces the live ones.
+#include "groundbattle/grwar.h"
+
+#include "gamestate/save.h"
+#include "platform/crt_random.h"
+#include "surface/building_view.h"
+#include "gamestate/buildings.h"
+#include "gamestate/planets.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int MAX_SAVED_SLOTS = 100000;
+constexpr int MAX_SAVED_UNITS = 100000;
+constexpr int ROCKET_BYTES = 56, HEAVY_BYTES = 56, SHOT_BYTES = 68;
+constexpr float KIND_TURN_RATE[5] = {0.65f, 0.65f, 0.7f, 0.5f, 0.65f};
+
+struct Io {
+    int mode;
+    bool load() const { return mode == LOAD_MODE; }
+    bool ok = true;
+    void raw(void* p, int n)
+    {
+        if (ok && !serialise_block(p, n, mode)) ok = false;
+    }
+    template <class T>
+    void operator()(T& v)
+    {
+        raw(&v, static_cast<int>(sizeof v));
+    }
+    // Written as zero, ignored on load: what each machine keeps for itself.
+    void zero(int n)
+    {
+        std::vector<uint8_t> z(static_cast<size_t>(n), 0);
+        raw(z.data(), n);
+    }
+    bool fail(const char* what, long long value)
+    {
+        if (ok) fail_stream("Ground battle block: %s %lld out of range", what, value);
+        ok = false;
+        return false;
+    }
+};
+
+bool finite_all(std::initializer_list<float> values)
+{
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// A group slot, minus a building, or none. A slot may lie beyond the table: groups keep the
+// last attacker after it went and the table was trimmed; every use looks the slot up.
+bool valid_reference(int v)
+{
+    return v == NO_TARGET || (v >= -MAX_SAVED_SLOTS && v < MAX_SAVED_SLOTS);
+}
+
+void timers(Io& io, TankGroup& g, float* values)
+{
+    static const int order[WEAPON_SLOTS] = {0, 8, 3, 12, 2, 13, 10, 11, 4, 5, 6, 7, 9, 1};
+    for (int s : order)
+        if (g.weapons & WeaponSlotBit[s]) io(values[s]);
+}
+
+void tank_group(Io& io, TankGroup& g)
+{
+    bool turret = g.flags & TG_TURRET;
+    g.live_cached = 0;
+    io(g.flags);
+    turret = g.flags & TG_TURRET; // the flag word decides the form on load
+    bool full = !turret;
+    io(g.speed);
+    if (!turret) io(g.turning_in_place);
+    io(g.move_x), io(g.move_y), io(g.attack_target), io(g.path_h), io(g.marker_word), io(g.maxhp), io(g.design);
+    io(g.mennyi), io(g.owner), io(g.side);
+    if (!io.ok) return;
+    if (io.load() && (g.mennyi < 1 || g.mennyi > MAX_SAVED_UNITS)) {
+        io.fail("unit count", g.mennyi);
+        return;
+    }
+    if (full) io.zero(4);
+    if (full) io(g.factor_a), io(g.factor_b), io(g.factor_c), io(g.repath_countdown);
+    io(g.cell_x), io(g.cell_y);
+    if (full) io(g.next_x), io(g.next_y), io(g.path_counter), io(g.regeneration);
+    io(g.weapons);
+    if (full) io(g.carrier), io(g.companion), io(g.stun_countdown), io(g.conversion_countdown);
+    io(g.path_x), io(g.path_y);
+    if (full) io(g.desired_heading);
+    io(g.aim_angle);
+    if (full) io(g.top_speed), io(g.heading_vec[0]), io(g.heading_vec[1]);
+    io(g.weapon_range);
+    io(g.maxweapons);
+    if (full) io(g.charges), io(g.mines_left);
+    timers(io, g, g.timers);
+    if (full) io(g.turn_rate);
+    io(g.snap_limit);
+    if (full) io(g.heading);
+    io(g.turret_angle), io(g.reserved_a), io(g.elevation), io(g.world_x), io(g.world_y), io(g.world_h);
+    timers(io, g, g.reload);
+    io.raw(g.orientation, static_cast<int>(sizeof g.orientation));
+    io(g.slot), io(g.behaviour);
+    if (!io.ok) return;
+    if (io.load()) {
+        g.hp.assign(static_cast<size_t>(g.mennyi), 0);
+        g.fleets.assign(static_cast<size_t>(g.mennyi), -1);
+    }
+    io.raw(g.hp.data(), 4 * g.mennyi);
+    io.raw(g.fleets.data(), 4 * g.mennyi);
+    io(g.flags2);
+    if (full) io(g.formation);
+    io(g.remembered_selection);
+    io.raw(g.selection_memory, sizeof g.selection_memory);
+    if (full) io(g.reserved_b);
+    io(g.squad_goal);
+    if (full) io(g.mine_switch), io(g.mine_cell_x), io(g.mine_cell_y);
+    io(g.hit_marker), io(g.last_attacker);
+    io(g.building);
+    if (full) {
+        // The carrier offsets and box are the view's, rolled per machine: written as zero.
+        io.zero(20);
+        io(g.landing.state);
+    }
+    io(g.armed), io(g.melyikalap);
+    if (!io.ok || !io.load()) return;
+    if (g.maxweapons < 0 || g.maxweapons > 2) g.maxweapons = 1;
+    bool cells = g.cell_x >= 0 && g.cell_x < GRID_SIZE && g.cell_y >= 0 && g.cell_y < GRID_SIZE &&
+                 g.next_x >= 0 && g.next_x < GRID_SIZE && g.next_y >= 0 && g.next_y < GRID_SIZE &&
+                 g.move_x >= 0 && g.move_x < GRID_SIZE && g.move_y >= 0 && g.move_y < GRID_SIZE;
+    if (!cells) {
+        io.fail("cell", static_cast<long long>(g.cell_x) * 1000 + g.cell_y);
+        return;
+    }
+    if (!finite_all({g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed,
+                     g.weapon_range, g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y,
+                     g.world_h, g.factor_a, g.factor_b, g.factor_c})) {
+        io.fail("position or angle (not a number)", 0);
+        return;
+    }
+    for (int s = 0; s < WEAPON_SLOTS; ++s)
+        if (!std::isfinite(g.timers[s]) || !std::isfinite(g.reload[s])) {
+            io.fail("weapon timer", s);
+            return;
+        }
+    if (g.owner < 0 || g.owner > GROUND_EMPIRES || g.side < 0 || g.side > GROUND_EMPIRES) {
+        io.fail("owner", g.owner);
+        return;
+    }
+    for (int v : {g.attack_target, g.auto_target, g.last_attacker, g.squad_goal})
+        if (!valid_reference(v)) {
+            io.fail("target", v);
+            return;
+        }
+    if (g.companion < -1 || g.companion >= MAX_SAVED_SLOTS || g.carrier < -1 || g.carrier >= MAX_SAVED_SLOTS) {
+        io.fail("companion", g.companion);
+        return;
+    }
+    if (g.melyikalap < -1 || g.melyikalap > 4) {
+        io.fail("unit kind", g.melyikalap);
+        return;
+    }
+}
+
+void projectile_list(Io& io, std::vector<std::vector<uint8_t>>& list, int32_t count, int bytes, bool rocket)
+{
+    if (io.load()) list.assign(static_cast<size_t>(count), {});
+    std::vector<int32_t> words(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) words[static_cast<size_t>(i)] = list[static_cast<size_t>(i)].empty() ? 0 : 1;
+    io.raw(words.data(), 4 * count);
+    for (int i = 0; i < count && io.ok; ++i) {
+        if (!words[static_cast<size_t>(i)]) continue;
+        std::vector<uint8_t>& r = list[static_cast<size_t>(i)];
+        if (io.load()) r.assign(static_cast<size_t>(bytes), 0);
+        if (rocket) {
+            for (int k = 0; k < 11; ++k) io.raw(r.data() + 8 + 4 * k, 4);
+            io.raw(r.data() + 52, 1);
+        } else {
+            io.raw(r.data(), bytes);
+        }
+    }
+}
+
+void ground_war_block(Io& io, GrWar& w, int index)
+{
+    uint8_t decided[4] = {}; // always stored as 0
+    io(w.outcome);
+    io(decided);
+    if (io.load()) w.decided = 0;
+    io(w.groupmaxsize);
+    io(w.handover_countdown);
+    int32_t slots = w.hanytank();
+    io(slots);
+    int32_t rockets = static_cast<int32_t>(w.rockets.size()), heavy = static_cast<int32_t>(w.heavy_shots.size()),
+            shots = static_cast<int32_t>(w.shots.size());
+    io(rockets), io(heavy), io(shots);
+    if (!io.ok) return;
+    if (io.load()) {
+        if (w.groupmaxsize < 0 || w.groupmaxsize >= 100000) {
+            io.fail("groupmaxsize", w.groupmaxsize);
+            return;
+        }
+        for (int32_t n : {slots, rockets, heavy, shots})
+            if (n < 0 || n >= MAX_SAVED_SLOTS) {
+                io.fail("table size", n);
+                return;
+            }
+    }
+    io(w.finished);
+    io(w.fighters);
+    io(w.flyby_active);
+    io(w.camera_unset);
+    int32_t planet = index + 1;
+    io(planet);
+    for (float& c : w.camera) io(c);
+    io(w.destruction_countdown), io(w.landing_fleet);
+    io(w.ai_state);
+    for (int e = 1; e <= GROUND_EMPIRES; ++e) io(w.charge_a[e]), io(w.charge_b[e]);
+    io(w.simulating);
+    io.raw(w.not_watching + 1, GROUND_EMPIRES);
+    io.raw(w.retreat + 1, GROUND_EMPIRES);
+    if (!io.ok) return;
+    projectile_list(io, w.rockets, rockets, ROCKET_BYTES, true);
+    projectile_list(io, w.heavy_shots, heavy, HEAVY_BYTES, false);
+    projectile_list(io, w.shots, shots, SHOT_BYTES, false);
+    if (io.load()) {
+        w.Used.assign(static_cast<size_t>(slots), 0);
+        w.Tanks.assign(static_cast<size_t>(slots), nullptr);
+    }
+    io.raw(w.Used.data(), slots);
+    io.zero(4 * slots); // the pointer table, meaningless in a file
+    for (int s = 0; s < slots && io.ok; ++s) {
+        if (!w.Used[static_cast<size_t>(s)]) continue;
+        if (io.load()) {
+            w.Used[static_cast<size_t>(s)] = 1;
+            w.Tanks[static_cast<size_t>(s)] = new TankGroup();
+        }
+        TankGroup& g = *w.Tanks[static_cast<size_t>(s)];
+        tank_group(io, g);
+        if (!io.ok || !io.load()) continue;
+        g.flags |= TG_RECORD;
+        g.slot = s;
+        g.planet = index + 1;
+        g.landing.offset_h = static_cast<float>(platform::crt_rand() % 500 - 1650);
+        g.landing.offset_x = g.landing.offset_y = g.landing.offset_h / 3;
+        g.turn_rate = g.melyikalap >= 0 ? KIND_TURN_RATE[g.melyikalap] : 0.65f;
+        if ((g.flags & TG_ATTACK) && g.attack_target < 0) {
+            int p = index + 1, k = -g.attack_target, half = 0;
+            if (p < PLANET_TABLE_SIZE && Buildings[p] && k <= BuildingCount[p] && Buildings[p][k].eTipus >= 1 &&
+                Buildings[p][k].eTipus <= 60)
+                half = BuildingViewTable[Buildings[p][k].eTipus].width / 2;
+            g.range_to_target = static_cast<float>(half) + g.weapon_range;
+        }
+    }
+    // Weather and sky belong to each machine's view.
+    io.zero(8);
+    if (io.load()) {
+        w.planet = index + 1;
+        for (int e = 1; e <= GROUND_EMPIRES; ++e)
+            if (w.not_watching[e] > 1 || w.retreat[e] > 1) {
+                io.fail("flag", e);
+                return;
+            }
+    }
+}
+
+} // namespace
+
+bool serialise_ground_wars(int mode, int)
+{
+    Io io{mode};
+    if (mode != LOAD_MODE) {
+        for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, ground_wars[i], i);
+        return io.ok;
+    }
+    std::vector<std::unique_ptr<GrWar>> loaded;
+    for (int i = 0; i < GROUND_WARS && io.ok; ++i) {
+        loaded.push_back(std::make_unique<GrWar>());
+        ground_war_block(io, *loaded.back(), i);
+    }
+    if (!io.ok) return false;
+    for (int i = 0; i < GROUND_WARS; ++i) {
+        GrWar& live = ground_wars[i];
+        GrWar& got = *loaded[static_cast<size_t>(i)];
+        int32_t weather = live.weather, sky = live.sky;
+        free_ground_war(live);
+        live.Used.swap(got.Used);
+        live.Tanks.swap(got.Tanks);
+        live.rockets.swap(got.rockets);
+        live.heavy_shots.swap(got.heavy_shots);
+        live.shots.swap(got.shots);
+        live.stats.clear();
+        live.outcome = got.outcome;
+        live.decided = 0;
+        live.groupmaxsize = got.groupmaxsize;
+        live.handover_countdown = got.handover_countdown;
+        live.finished = got.finished;
+        std::memcpy(live.fighters, got.fighters, sizeof live.fighters);
+        live.flyby_active = got.flyby_active;
+        live.camera_unset = got.camera_unset;
+        live.planet = i + 1;
+        std::memcpy(live.camera, got.camera, sizeof live.camera);
+        live.destruction_countdown = got.destruction_countdown;
+        live.landing_fleet = got.landing_fleet;
+        std::memcpy(live.ai_state, got.ai_state, sizeof live.ai_state);
+        std::memcpy(live.charge_a, got.charge_a, sizeof live.charge_a);
+        std::memcpy(live.charge_b, got.charge_b, sizeof live.charge_b);
+        live.simulating = 0;
+        std::memcpy(live.not_watching, got.not_watching, sizeof live.not_watching);
+        std::memcpy(live.retreat, got.retreat, sizeof live.retreat);
+        live.weather = weather;
+        live.sky = sky;
+    }
+    return true;
+}

@@ -1,0 +1,84 @@
+// Group targets and the wiping of references to groups and buildings that have gone.
+#include "groundbattle/grwar.h"
+
+#include "gamestate/buildings.h"
+#include "gamestate/planets.h"
+#include "surface/building_view.h"
+
+int set_group_target(GrWar& w, int slot, int t)
+{
+    TankGroup* g = w.group(slot);
+    if (!g || t == slot) return 0;
+    if ((g->flags & TG_TURRET) && t == -g->building) return 0;
+    if (g->flags & (TG_HELD | TG_DISPLACED)) return 0;
+    if (t == NO_TARGET) return 0;
+    if (t != g->attack_target) {
+        g->path_counter = 0;
+        g->goal_radius = -1;
+    }
+    g->attack_target = t;
+    g->flags |= TG_ATTACK;
+    if (t >= 0) {
+        TankGroup* o = w.group(t);
+        if (o && o->owner != o->side && o->owner == g->owner) o->stun_countdown = 0;
+    } else {
+        int planet = w.planet, k = -t, half = 0;
+        if (planet >= 1 && planet < PLANET_TABLE_SIZE && Buildings[planet] && k <= BuildingCount[planet]) {
+            int kind = Buildings[planet][k].eTipus;
+            if (kind >= 1 && kind <= 60) half = BuildingViewTable[kind].width / 2;
+        }
+        g->range_to_target = g->weapon_range + static_cast<float>(half);
+    }
+    return 0;
+}
+
+void clear_group_move_flags(TankGroup& g) { g.flags &= ~(TG_ATTACK | TG_CHASING); }
+
+void stop_group_record(TankGroup& g)
+{
+    if (g.flags & TG_HELD) return;
+    g.path_counter = 0;
+    g.flags &= ~(TG_SLIDE | TG_ATTACK | TG_MOVING | TG_CHASING);
+    g.move_x = g.cell_x;
+    g.move_y = g.cell_y;
+    g.goal_radius = -1;
+    g.attack_target = NO_TARGET;
+}
+
+void forget_group_references(GrWar& w, int k)
+{
+    if (k == NO_TARGET) return;
+    for (int s = 0; s < w.hanytank(); ++s) {
+        TankGroup* g = w.group(s);
+        if (!g) continue;
+        if ((g->flags & TG_ATTACK) && g->attack_target == k) {
+            clear_group_move_flags(*g);
+            g->retarget = 1;
+        }
+        if (g->auto_target == k) {
+            g->auto_target = NO_TARGET;
+            g->retarget = 1;
+        }
+    }
+    // Projectiles are made by the view of the battle, which keeps its own references.
+}
+
+void forget_group_references(int planet, int reference)
+{
+    if (GrWar* w = ground_war(planet)) forget_group_references(*w, reference);
+}
+
+void repair_all_groups(GrWar& w)
+{
+    for (int s = 0; s < w.hanytank(); ++s) {
+        TankGroup* g = w.group(s);
+        if (!g || (g->flags & TG_TURRET)) continue;
+        for (int32_t& hp : g->hp)
+            if (hp > 0) hp = g->maxhp;
+    }
+}
+
+void repair_all_groups(int planet)
+{
+    if (GrWar* w = ground_war(planet)) repair_all_groups(*w);
+}

@@ -1,0 +1,236 @@
+// The terrain catalogue and the height over a planet's terrain map.
+#include "surface/terrain.h"
+
+#include "gamestate/planets.h"
+#include "shell/file.h"
+#include "shell/routines.h"
+#include "shell/tokenizer.h"
+#include "surface/colony3d.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+std::vector<TerrainBackground> terrain_backgrounds;
+std::vector<TerrainMap> terrain_maps;
+uint8_t terrain_map_cursors[8] = {};
+
+namespace {
+
+// The numbers of the current line, as many as it holds (a byte list keeps the low 8 bits).
+std::vector<uint8_t> line_bytes(TextTokenizer& t)
+{
+    std::vector<uint8_t> out;
+    int v = 0;
+    for (int n = 0; n < 255 && tokenizer_next_int(t, n, v); ++n) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+// Texts longer than their field are cut to it.
+std::string line_text(TextTokenizer& t, size_t most)
+{
+    std::string s;
+    tokenizer_next_string(t, s);
+    if (s.size() > most) s.resize(most);
+    return s;
+}
+
+int line_int(TextTokenizer& t, int n)
+{
+    int v = 0;
+    tokenizer_next_int(t, n, v);
+    return v;
+}
+
+bool next_line(TextTokenizer& t, int& left)
+{
+    --left;
+    return tokenizer_skip_line(t);
+}
+
+} // namespace
+
+bool parse_terrain_catalogue(const char* text, int length, std::vector<TerrainBackground>& backgrounds,
+                             std::vector<TerrainMap>& maps, std::string& error)
+{
+    TextTokenizer t;
+    tokenizer_open_bytes(t, text, length);
+    backgrounds.clear();
+    maps.clear();
+    while (tokenizer_find_section(t, "hatter")) {
+        TerrainBackground b;
+        int left = 4;
+        b.model_name = line_text(t, 31);
+        if (next_line(t, left)) {
+            b.fog_red = line_int(t, 0);
+            b.fog_green = line_int(t, 1);
+            b.fog_blue = line_int(t, 2);
+        }
+        if (left == 3 && next_line(t, left)) b.sky_classes = line_bytes(t);
+        if (left == 2 && next_line(t, left)) b.aux_classes = line_bytes(t);
+        if (left == 1) next_line(t, left);
+        backgrounds.push_back(std::move(b));
+        if (left > 0) break; // the file ended inside the record
+    }
+    tokenizer_seek_line(t, 0);
+    while (tokenizer_find_section(t, "felszin")) {
+        TerrainMap m;
+        int left = 11;
+        bool whole = true;
+        for (int line = 1; line <= 11 && whole; ++line) {
+            switch (line) {
+            case 1: m.kind = static_cast<uint8_t>(line_int(t, 0)); break;
+            case 2: m.sky_classes = line_bytes(t); break;
+            case 3: m.model_name = line_text(t, 29); break;
+            case 4: m.aux_name_a = line_text(t, 29); break;
+            case 5: m.aux_name_b = line_text(t, 29); break;
+            case 6: m.ground_texture_name = line_text(t, 29); break;
+            case 7: m.height_offset = static_cast<float>(line_int(t, 0)) + 110; break;
+            case 8: m.title = line_text(t, 29); break;
+            case 10:
+                m.default_cell_x = line_int(t, 0);
+                m.default_cell_y = line_int(t, 1);
+                break;
+            default: break;
+            }
+            whole = next_line(t, left) || line == 11;
+        }
+        if (!whole) {
+            error = "surface entry " + std::to_string(maps.size()) + " is cut short";
+            return false;
+        }
+        // The placement search starts at the default cell; keep it where a search can start.
+        if (m.default_cell_x < 15 || m.default_cell_x > 184 || m.default_cell_y < 15 || m.default_cell_y > 184) {
+            game_log("Terrain entry %d: default cell (%d, %d) outside the grid, (100, 100) taken",
+                     static_cast<int>(maps.size()), m.default_cell_x, m.default_cell_y);
+            m.default_cell_x = m.default_cell_y = 100;
+        }
+        maps.push_back(std::move(m));
+    }
+    tokenizer_close(t);
+    return true;
+}
+
+bool parse_terrain_map_file(const uint8_t* data, size_t size, TerrainMap& m, std::string& error)
+{
+    if (!data || size < TERRAIN_MAP_MIN_SIZE) {
+        error = "shorter than 8808 bytes";
+        return false;
+    }
+    int32_t n = 0;
+    std::memcpy(&n, data + 8800, 4);
+    if (n < 0 || n > TERRAIN_AUX_VALUES_MAX) {
+        error = "value count " + std::to_string(n) + " outside 0..256";
+        return false;
+    }
+    if (size < static_cast<size_t>(TERRAIN_MAP_MIN_SIZE) + 4 * static_cast<size_t>(n)) {
+        error = "shorter than its " + std::to_string(n) + " values";
+        return false;
+    }
+    float v = 0;
+    std::memcpy(&v, data + 8804 + 4 * n, 4);
+    if (!std::isfinite(v)) {
+        error = "height value is not a number";
+        return false;
+    }
+    std::memcpy(m.placement_blocks, data, BLOCK_MAP_BYTES);
+    std::memcpy(m.path_blocks, data + 650, BLOCK_MAP_BYTES);
+    std::memcpy(m.aux_grid, data + 1300, sizeof m.aux_grid);
+    std::memcpy(m.heights, data + 3800, sizeof m.heights);
+    m.aux_values.resize(static_cast<size_t>(n));
+    if (n > 0) std::memcpy(m.aux_values.data(), data + 8804, 4 * static_cast<size_t>(n));
+    m.height_offset = 200 - v;
+    return true;
+}
+
+void load_terrain_catalogue()
+{
+    const char* name = "colony/TerepLeiro.txt";
+    DataFile fd;
+    if (datafile_open_quiet(fd, name) != 1) fatal_error("%s: not found", name);
+    std::vector<TerrainBackground> backgrounds;
+    std::vector<TerrainMap> maps;
+    std::string error;
+    bool ok = parse_terrain_catalogue(reinterpret_cast<const char*>(fd.data.get()), fd.size, backgrounds, maps, error);
+    datafile_close(fd);
+    if (!ok) fatal_error("%s: %s", name, error.c_str());
+    if (maps.size() > 255) fatal_error("%s: %d surface entries, at most 255", name, static_cast<int>(maps.size()));
+    for (size_t j = 0; j < maps.size(); ++j) {
+        char path[64];
+        std::snprintf(path, sizeof path, "colony/gen_maps/%d.map", static_cast<int>(j));
+        DataFile mf;
+        if (datafile_open_quiet(mf, path) != 1) fatal_error("%s: not found", path);
+        bool read = parse_terrain_map_file(mf.data.get(), static_cast<size_t>(mf.size > 0 ? mf.size : 0), maps[j], error);
+        datafile_close(mf);
+        if (!read) fatal_error("%s: %s", path, error.c_str());
+    }
+    for (int kind = 0; kind < 8; ++kind) {
+        bool found = false;
+        for (const TerrainMap& m : maps) found = found || m.kind == kind;
+        if (!found) fatal_error("%s: no surface entry of kind %d", name, kind);
+    }
+    terrain_backgrounds = std::move(backgrounds);
+    terrain_maps = std::move(maps);
+}
+
+int pick_terrain_map(int kind)
+{
+    int count = static_cast<int>(terrain_maps.size());
+    // Headless runs without the game folder's catalogue keep flat, open ground.
+    if (count == 0) return 0;
+    if (kind < 0 || kind > 7) kind = 0;
+    int start = terrain_map_cursors[kind] < count ? terrain_map_cursors[kind] : 0;
+    int i = start;
+    while (i < count && terrain_maps[static_cast<size_t>(i)].kind != kind) ++i;
+    if (i >= count)
+        for (i = 0; i < count && terrain_maps[static_cast<size_t>(i)].kind != kind; ++i) {
+        }
+    OT2_ASSERT(i < count);
+    terrain_map_cursors[kind] = static_cast<uint8_t>(i + 1 < count ? i + 1 : 0);
+    if (i == 60 && count > 63) return 63;
+    return i;
+}
+
+void assign_terrain_maps()
+{
+    std::memset(terrain_map_cursors, 0, sizeof terrain_map_cursors);
+    if (terrain_maps.empty()) return;
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+        int kind = Bolygok[p].pFelszin - 1;
+        Bolygok[p].pMap = static_cast<uint8_t>(pick_terrain_map(kind >= 0 && kind <= 7 ? kind : 0));
+    }
+}
+
+const TerrainMap* planet_terrain(int planet)
+{
+    if (planet < 1 || planet >= PLANET_TABLE_SIZE) return nullptr;
+    size_t map = Bolygok[planet].pMap;
+    return map < terrain_maps.size() ? &terrain_maps[map] : nullptr;
+}
+
+bool block_set(const uint8_t* blocks, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= 200 || y >= 200) return true;
+    int r = y / 4, k = x / 4;
+    return ((blocks[r * 13 + k / 4] >> (2 * (k % 4))) & 3) != 0;
+}
+
+float terrain_height(float u, float v, int planet_index)
+{
+    const TerrainMap* m = planet_terrain(planet_index + 1);
+    if (!m) return 0;
+    // Beyond the last full cell (and for points that are no numbers) the border samples hold.
+    if (!(u >= 0)) u = 0;
+    if (!(v >= 0)) v = 0;
+    if (u > 48.999f) u = 48.999f;
+    if (v > 48.999f) v = 48.999f;
+    int i = static_cast<int>(u), j = static_cast<int>(v);
+    auto sample = [&](int a, int b) { return static_cast<double>(m->heights[b * 50 + a]) / 16 - 700; };
+    double ha = sample(i, j), hb = sample(i + 1, j), hc = sample(i, j + 1), hd = sample(i + 1, j + 1);
+    // Triangle A, B, C or D, B, C; the plane through the three corners at (u, v).
+    double h;
+    double fu = u - i, fv = v - j;
+    if ((i + 1 - u) > (v - j)) h = ha + (hb - ha) * fu + (hc - ha) * fv;
+    else h = hd + (hc - hd) * (1 - fu) + (hb - hd) * (1 - fv);
+    return static_cast<float>(h) + m->height_offset;
+}

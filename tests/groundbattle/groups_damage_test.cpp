@@ -1,0 +1,210 @@
+// Group table, refit, turrets and damage.
+#include "ground_fixture.h"
+
+#include <cmath>
+
+using namespace ground_test;
+
+TEST_F(GroundTest, SlotTableMergesOnlyBeforeTheFirstFreeSlot)
+{
+    int d = design(DEFENDER, 19);
+    int a = group(DEFENDER, d, 1, 100, 100);
+    int other = design(DEFENDER, 20);
+    group(DEFENDER, other, 1, 101, 100);
+    int c = group(DEFENDER, d, 1, 102, 100);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(c, 0) << "merged into slot 0";
+    EXPECT_EQ(war().group(0)->mennyi, 2);
+    // Slots 0 and 2 used, slot 1 free: a unit matching group 2 makes a new group in slot 1.
+    int third = design(DEFENDER, 21);
+    group(DEFENDER, third, 1, 103, 100);
+    remove_tank_group(war(), 1);
+    ASSERT_EQ(war().group(1), nullptr);
+    int again = add_tank_group(war(), third, unit_hit_points(DEFENDER, third), DEFENDER, -1, true, 104, 100, 0);
+    EXPECT_EQ(again, 1) << "a match behind a free slot is not found";
+    EXPECT_EQ(war().group(1)->mennyi, 1);
+    EXPECT_EQ(war().group(2)->mennyi, 1);
+}
+
+TEST_F(GroundTest, CompanionsRemovalAndWorldCells)
+{
+    int d = design(DEFENDER, 19);
+    int s = add_tank_group(war(), d, 0x8000, DEFENDER, -1, true, 100, 100, 0);
+    EXPECT_TRUE(war().group(s)->flags & TG_COMPANION);
+    EXPECT_EQ(war().group(s)->hp[0], 1);
+    EXPECT_EQ(war().group(s)->maxhp, 1);
+
+    int g = group(ATTACKER, design(ATTACKER, 20), 3, 50, 50);
+    int ad = war().group(g)->design;
+    EXPECT_TRUE(remove_tank(war(), ad, ATTACKER));
+    ASSERT_NE(war().group(g), nullptr);
+    EXPECT_EQ(war().group(g)->mennyi, 2) << "a larger group only loses a unit";
+    remove_tank(war(), ad, ATTACKER);
+    remove_tank(war(), ad, ATTACKER);
+    EXPECT_EQ(war().group(g), nullptr) << "the last unit frees the slot";
+    EXPECT_FALSE(remove_tank(war(), ad, ATTACKER));
+
+    float x, y;
+    cell_to_world(0, 0, x, y);
+    EXPECT_NEAR(x, 4075.1, 0.1);
+    EXPECT_NEAR(y, -4075.1, 0.1);
+    cell_to_world(199, 199, x, y);
+    EXPECT_NEAR(x, -4241.5, 0.1);
+    EXPECT_NEAR(y, 4241.5, 0.1);
+    int cx, cy;
+    world_to_cell(x, y, cx, cy);
+    EXPECT_EQ(cx, 199);
+    EXPECT_EQ(cy, 199);
+    world_to_cell(INFINITY, NAN, cx, cy);
+    EXPECT_LT(cx, 0) << "a coordinate that is no number lands off the grid";
+}
+
+TEST_F(GroundTest, RefitReadsTheDesignsComponents)
+{
+    ASSERT_GE(count_hull_slots(DEFENDER, 22), 2) << "the ground hulls have equipment slots";
+    struct Case {
+        const char* why;
+        int hull;
+        std::vector<int> parts;
+        uint32_t weapons;
+        int armed, maxweapons;
+        float range;
+    } cases[] = {
+        {"two rockets halve the reload", 20, {166, 166}, 0x1, 1, 2, 12},
+        {"long range adds two cells", 22, {164, 152}, 0x400, 1, 1, 14},
+        {"kind 4 has its mine layer, unarmed", 23, {}, 0x10, 0, 0, 1},
+        {"fighter support is no direct weapon", 20, {156}, 0x20, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int d = design(DEFENDER, c.hull, c.parts);
+        int s = add_tank_group(war(), d, 10000, DEFENDER, -1, false, 100, 100, 0);
+        const TankGroup& g = *war().group(s);
+        EXPECT_EQ(g.weapons, c.weapons) << c.why;
+        EXPECT_EQ(g.armed, c.armed) << c.why;
+        EXPECT_EQ(g.maxweapons, c.maxweapons) << c.why;
+        EXPECT_EQ(g.weapon_range, c.range) << c.why;
+    }
+    EXPECT_EQ(war().group(0)->reload[0], 30.0f) << "60 over two rockets";
+    EXPECT_EQ(war().group(2)->mines_left, 3);
+    EXPECT_EQ(war().group(3)->charges, 1);
+}
+
+TEST_F(GroundTest, DamageTakesUnitsOneByOne)
+{
+    int d = design(DEFENDER, 19);
+    int s = group(DEFENDER, d, 3);
+    EXPECT_FALSE(damage_tank(war(), s, 25000, NO_TARGET));
+    const TankGroup& g = *war().group(s);
+    EXPECT_EQ(g.mennyi, 1);
+    EXPECT_EQ(g.hp[0], 5000);
+    int t = group(ATTACKER, design(ATTACKER, 19), 3, 120, 120);
+    EXPECT_TRUE(damage_tank(war(), t, 40000, NO_TARGET));
+    EXPECT_EQ(war().group(t)->mennyi, 1) << "a group of one keeps its dead unit";
+    EXPECT_LE(war().group(t)->hp[0], 0);
+    EXPECT_FALSE(damage_tank(war(), NO_TARGET, 100, NO_TARGET));
+    EXPECT_FALSE(damage_tank(war(), 77, 100, NO_TARGET)) << "a free slot";
+}
+
+TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
+{
+    struct Case {
+        const char* why;
+        int shooter_owner;
+        uint8_t multiplayer;
+        int expected;
+    } cases[] = {
+        {"local player, single player", 1, 0, 1250},
+        {"computer shooter", ATTACKER, 0, 1000},
+        {"network game", 1, 1, 1000},
+    };
+    ground_attack_bonus = 25;
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        multiplayer_game = c.multiplayer;
+        int target = group(DEFENDER, design(DEFENDER, 19), 1, 100, 100);
+        int shooter = group(c.shooter_owner, design(c.shooter_owner, 19), 1, 110, 110);
+        damage_tank(war(), target, 1000, shooter);
+        EXPECT_EQ(war().group(target)->hp[0], 10000 - c.expected) << c.why;
+        EXPECT_EQ(war().group(target)->last_attacker, shooter) << c.why;
+    }
+}
+
+TEST_F(GroundTest, GarrisonDeathsLeaveTheUnitList)
+{
+    int d = design(DEFENDER, 19);
+    TankNew(-PLANET, d, 2);
+    ASSERT_EQ(units_at_place(-PLANET, d), 2);
+    int s = -1;
+    for (int t = 0; t < war().hanytank(); ++t)
+        if (war().group(t)) s = t;
+    ASSERT_GE(s, 0);
+    // The garrison of two may sit in one group or two; kill one unit.
+    damage_tank(war(), s, 10000, NO_TARGET);
+    EXPECT_EQ(units_at_place(-PLANET, d), 1) << "the dead unit left Tankok";
+    // A unit from a fleet dies without touching the planet's garrison.
+    int f = group(ATTACKER, design(ATTACKER, 19), 2, 130, 130, 5);
+    damage_tank(war(), f, 10000, NO_TARGET);
+    EXPECT_EQ(units_at_place(-PLANET, d), 1);
+}
+
+TEST_F(GroundTest, TurretsShareTheirBuilding)
+{
+    int k = building(33, 100, 100);
+    ASSERT_GT(k, 0);
+    int turrets = 0, first = -1;
+    for (int s = 0; s < war().hanytank(); ++s)
+        if (const TankGroup* g = war().group(s); g && (g->flags & TG_TURRET)) {
+            ++turrets;
+            if (first < 0) first = s;
+            EXPECT_EQ(g->design, 33 + 133);
+        }
+    ASSERT_EQ(turrets, 4);
+    int E = BuildingType[33].bHitPoints;
+    // A hit on the building itself is shared by all live turrets.
+    damage_tank(war(), -k, 400, NO_TARGET);
+    EXPECT_EQ(Buildings[PLANET][k].eDamage, 400);
+    // A turret hit raises the building's damage without touching the other turrets.
+    int other_hp = war().group(first + 1)->hp[0];
+    damage_tank(war(), first, 100, NO_TARGET);
+    EXPECT_EQ(war().group(first + 1)->hp[0], other_hp);
+    EXPECT_EQ(Buildings[PLANET][k].eDamage, 500);
+    // Killing one turret leaves the building; killing them all removes it.
+    war().group(first)->hp[0] = 0;
+    remove_tank_group(war(), first);
+    ASSERT_NE(war().group(first), nullptr) << "a dead turret keeps its slot";
+    EXPECT_TRUE(war().group(first)->flags & TG_DEAD);
+    EXPECT_EQ(Buildings[PLANET][k].eTipus, 33);
+    // Repair with all live turrets whole revives the dead one.
+    for (int s = first + 1; s < first + 4; ++s) war().group(s)->hp[0] = war().group(s)->maxhp;
+    damage_building_turrets(war(), PLANET, k, -300, NO_TARGET);
+    EXPECT_FALSE(war().group(first)->flags & TG_DEAD);
+    EXPECT_EQ(war().group(first)->hp[0], 300);
+    for (int s = first; s < first + 4; ++s) {
+        war().group(s)->hp[0] = 0;
+        remove_tank_group(war(), s);
+    }
+    EXPECT_EQ(Buildings[PLANET][k].eTipus, 0) << "the last turret takes the building with it";
+    EXPECT_EQ(war().group(first), nullptr);
+    (void)E;
+}
+
+TEST_F(GroundTest, MineBlastFallsWithDistance)
+{
+    int d = design(ATTACKER, 19);
+    int mine = group(DEFENDER, design(DEFENDER, 19), 1, 100, 100);
+    war().group(mine)->flags |= TG_MINE;
+    struct Case {
+        float dx;
+        int expected;
+    } cases[] = {{0, 50000}, {40, 30000}, {99.5f, 250}, {100, 0}};
+    std::vector<int> slots;
+    for (const Case& c : cases) {
+        int s = add_tank_group(war(), d, 70000, ATTACKER, -1, false, 120, 120, 0);
+        war().group(s)->world_x = war().group(mine)->world_x + c.dx;
+        war().group(s)->world_y = war().group(mine)->world_y;
+        slots.push_back(s);
+    }
+    remove_tank_group(war(), mine);
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(70000 - war().group(slots[i])->hp[0], cases[i].expected) << "distance " << cases[i].dx;
+}

@@ -1,0 +1,170 @@
+// The off-screen simulation, the decision and the hand-over of the planet.
+#include "ground_fixture.h"
+
+#include "gamestate/galaxy.h"
+#include "shell/routines.h"
+
+#include <string>
+
+using namespace ground_test;
+
+
+TEST_F(GroundTest, EmptyPlanetIsDecidedBeforeTheFirstStep)
+{
+    group(ATTACKER, design(ATTACKER, 19), 2);
+    auto lines = logged([] { simulate_ground_battle(war()); });
+    EXPECT_EQ(war().outcome, ATTACKER);
+    EXPECT_FALSE(has_line(lines, "Status check")) << "no step ran";
+    EXPECT_TRUE(has_line(lines, "Ground Battle Simulate Start on Planet: 4"));
+    EXPECT_TRUE(has_line(lines, "Ground Battle Simulate Finished on Planet: 4"));
+}
+
+TEST_F(GroundTest, UnarmedSidesEndByAttrition)
+{
+    group(DEFENDER, design(DEFENDER, 19), 1, 100, 100);
+    group(ATTACKER, design(ATTACKER, 20), 1, 110, 110);
+    simulate_ground_battle(war());
+    EXPECT_EQ(war().outcome, ATTACKER) << "20000 hit points outlast 10000 at 10 a step";
+    EXPECT_EQ(simulation_step, 1000);
+}
+
+TEST_F(GroundTest, RegeneratingStandOffEndsAndTheOwnerHolds)
+{
+    // Both regenerate 20 a step below half their hit points and lose 10: nobody ever falls.
+    int dd = design(DEFENDER, 19, {158}), ad = design(ATTACKER, 19, {158});
+    int a = group(DEFENDER, dd, 1, 100, 100), b = group(ATTACKER, ad, 1, 110, 110);
+    war().group(a)->hp[0] = 4000;
+    war().group(b)->hp[0] = 4000;
+    auto lines = logged([] { simulate_ground_battle(war()); });
+    EXPECT_EQ(war().outcome, DEFENDER);
+    EXPECT_GE(simulation_step, 1000);
+    EXPECT_LT(simulation_step, 1200);
+    EXPECT_TRUE(has_line(lines, "Stand-off"));
+    EXPECT_FALSE(has_line(lines, "Remove tank group planet:4, pos: 0")) << "nobody fell";
+    (void)a;
+    (void)b;
+}
+
+TEST_F(GroundTest, SimulationIsRepeatable)
+{
+    auto run = [&] {
+        reset_ground_wars();
+        reseed_random_streams(11);
+        group(DEFENDER, design(DEFENDER, 20, {166, 161}), 4, 100, 100);
+        group(ATTACKER, design(ATTACKER, 20, {164, 163}), 3, 110, 110);
+        group(ATTACKER, design(ATTACKER, 21, {168}), 2, 120, 110);
+        auto lines = logged([] { simulate_ground_battle(war()); });
+        return std::make_pair(war().outcome, lines);
+    };
+    auto first = run();
+    auto second = run();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+    EXPECT_TRUE(has_line(first.second, "(Heavy)"));
+    EXPECT_TRUE(has_line(first.second, "(Rocket)"));
+}
+
+TEST_F(GroundTest, HitsNameTheActingGroup)
+{
+    // Slot 0 holds a group of the local empire: a hit that named slot 0 as its attacker would
+    // get the local player's story bonus.
+    ground_attack_bonus = 25;
+    group(EN, design(EN, 19), 1, 90, 90);
+    group(ATTACKER, design(ATTACKER, 20, {164}), 1, 110, 110);
+    group(ATTACKER, design(ATTACKER, 20, {156}), 1, 111, 110);
+    group(DEFENDER, design(DEFENDER, 22), 1, 100, 100);
+    auto lines = logged([] { simulate_ground_battle(war()); });
+    int heavy = 0, fighters = 0;
+    for (const std::string& l : lines) {
+        size_t at = l.find("Damage: ");
+        if (at == std::string::npos) continue;
+        int v = std::stoi(l.substr(at + 8));
+        EXPECT_TRUE(v == 10 || v == 1800 || v <= 900) << l;
+        heavy += v == 1800;
+        fighters += v > 10 && v <= 900;
+    }
+    EXPECT_GT(heavy, 0);
+    EXPECT_GT(fighters, 0);
+}
+
+TEST_F(GroundTest, InvasionHandsThePlanetToTheWinner)
+{
+    int fleet = create_fleet("Invaders", ATTACKER, 0, Bolygok[PLANET].px, Bolygok[PLANET].py, 1.0f);
+    ASSERT_GT(fleet, 0);
+    int carrier = design(ATTACKER, 3);
+    design_record(ATTACKER, carrier)->tTipus = 1;
+    design_record(ATTACKER, carrier)->tMaxTank = 10;
+    add_ship_entry(fleet, carrier);
+    int tank = design(ATTACKER, 21, {164, 164});
+    TankNew(fleet, tank, 4);
+    int garrison = design(DEFENDER, 19);
+    TankNew(-PLANET, garrison, 1);
+    ASSERT_GT(Flottak[fleet].fGroundUnits, 0);
+    ground_battle_stats = {};
+    start_ground_invasion(fleet, PLANET);
+    EXPECT_EQ(Bolygok[PLANET].pTulaj, ATTACKER);
+    EXPECT_EQ(units_at_place(-PLANET, garrison), 0) << "the garrison fell";
+    EXPECT_GT(units_at_place(fleet, tank), 0) << "survivors went back aboard";
+    EXPECT_EQ(ground_battle_stats.started, 1);
+    EXPECT_EQ(ground_battle_stats.finished, 1);
+    EXPECT_EQ(ground_battle_stats.captured, 1);
+}
+
+TEST_F(GroundTest, LosingOrStandingOffCapturesNothing)
+{
+    for (bool standoff : {false, true}) {
+        SetUp();
+        building(1, 150, 150);
+        int fleet = create_fleet("Invaders", ATTACKER, 0, Bolygok[PLANET].px, Bolygok[PLANET].py, 1.0f);
+        int carrier = design(ATTACKER, 3);
+        design_record(ATTACKER, carrier)->tTipus = 1;
+        design_record(ATTACKER, carrier)->tMaxTank = 10;
+        add_ship_entry(fleet, carrier);
+        int tank = design(ATTACKER, 19, standoff ? std::initializer_list<int>{158} : std::initializer_list<int>{});
+        TankNew(fleet, tank, 1);
+        int garrison = design(DEFENDER, 22, standoff ? std::initializer_list<int>{158} : std::initializer_list<int>{164});
+        TankNew(-PLANET, garrison, 1);
+        if (standoff)
+            for (int s = 0; s < war().hanytank(); ++s)
+                if (TankGroup* g = war().group(s)) g->hp[0] = 1000;
+        start_ground_invasion(fleet, PLANET);
+        EXPECT_EQ(Bolygok[PLANET].pTulaj, DEFENDER) << (standoff ? "stand-off" : "lost");
+    }
+}
+
+TEST_F(GroundTest, WarStartDecidesAnUndefendedPlanetAtOnce)
+{
+    building(1, 150, 150);
+    group(ATTACKER, design(ATTACKER, 19), 1);
+    war().landing_fleet = 0;
+    start_ground_war(PLANET);
+    EXPECT_EQ(Bolygok[PLANET].pTulaj, ATTACKER);
+    EXPECT_EQ(war().finished, 1);
+    EXPECT_EQ(war().charge_a[5], 140);
+}
+
+TEST_F(GroundTest, StoryPlanetHoldsWhileItsBuildingStands)
+{
+    StoryAdat.StoryBattlePlanet = PLANET;
+    building(14, 100, 100);
+    group(ATTACKER, design(ATTACKER, 19), 1);
+    EXPECT_EQ(check_battle_outcome(war()), OUTCOME_RUNNING);
+    StoryAdat.StoryBattlePlanet = 0;
+    war().decided = 0;
+    EXPECT_EQ(check_battle_outcome(war()), ATTACKER);
+}
+
+TEST_F(GroundTest, DestructionCountdownRunsAtTheBattleSpeed)
+{
+    building(1, 100, 100);
+    group(DEFENDER, design(DEFENDER, 19), 2);
+    war().destruction_countdown = 399;
+    battle_speed_factor = 4;
+    for (int t = 0; t < 99; ++t) tick_ground_battles();
+    EXPECT_EQ(Buildings[PLANET][1].eTipus, 1);
+    tick_ground_battles();
+    battle_speed_factor = 1;
+    EXPECT_EQ(Buildings[PLANET][1].eTipus, 0);
+    EXPECT_EQ(war().destruction_countdown, -1);
+    for (int s = 0; s < war().hanytank(); ++s) EXPECT_EQ(war().group(s), nullptr);
+}
