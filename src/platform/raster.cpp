@@ -239,6 +239,7 @@ void RasterDevice::set_render_target(Surface* target, Surface* depth)
 int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
 {
     if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::RENDER_STATE, state, 0, value, 0});
     rs_[state] = value;
     // The older single-stage states map onto stage 0.
     switch (state) {
@@ -269,6 +270,7 @@ uint32_t RasterDevice::render_state(uint32_t state) const { return state < D3DRE
 int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
 {
     if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::STAGE_STATE, stage, type, value, 0});
     tss_[stage][type] = value;
     if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
     return DD_OK;
@@ -282,6 +284,7 @@ uint32_t RasterDevice::texture_stage_state(uint32_t stage, uint32_t type) const
 int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
 {
     if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::TEXTURE, stage, 0, 0, 0});
     textures_[stage] = texture;
     return DD_OK;
 }
@@ -906,8 +909,9 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
     }
 }
 
-int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t)
+int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags)
 {
+    if (recorder_) recorder_->calls.push_back({RasterCall::DRAW, type, fvf, flags, count});
     int size = fvf_vertex_size(fvf);
     if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
     if (!target_) return DDERR_GENERIC;
@@ -918,8 +922,9 @@ int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* ve
 }
 
 int32_t RasterDevice::draw_indexed_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertex_count,
-                                             const uint16_t* indices, uint32_t index_count, uint32_t)
+                                             const uint16_t* indices, uint32_t index_count, uint32_t flags)
 {
+    if (recorder_) recorder_->calls.push_back({RasterCall::DRAW_INDEXED, type, fvf, flags, index_count});
     int size = fvf_vertex_size(fvf);
     if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
     if (!target_) return DDERR_GENERIC;
