@@ -221,3 +221,45 @@ TEST(RenderArena, GrowsPastItsFirstBlockAndKeepsPointers)
     EXPECT_EQ(again, a) << "popped space is used again";
     arena_pop();
 }
+
+TEST_F(OneCube, AMeshLargerThanTheVertexBufferIsDrawnInBatches)
+{
+    render_scene::write_models(160, 80); // 25,600 faces, about half facing the eye
+    free_model_cache();
+    purge_model_cache();
+    reset_root_scene();
+    BoxHandle ball;
+    add_model_sized(load_model_by_name("ball.xvb", 0), scene_layer, 0.3f, ball);
+    int total = 0, batches = 0;
+    for (const auto& d : mesh_draws(frame())) {
+        EXPECT_LE(int(d.count), MESH_VERTEX_RECORDS) << "a batch fits the buffer";
+        EXPECT_EQ(d.count % 3, 0u);
+        total += int(d.count), ++batches;
+    }
+    EXPECT_GT(batches, 1);
+    EXPECT_GT(total, MESH_VERTEX_RECORDS) << "every face facing the eye is drawn";
+    EXPECT_GT(total, 3 * 25600 * 4 / 10);
+}
+
+TEST_F(OneCube, ParticlesBehindTheNearPlaneAreNotMirrored)
+{
+    hide_box(cube);
+    std::vector<ParticlePoint> points(2, ParticlePoint{});
+    for (ParticlePoint& p : points) p.colour = 0x00FFFFFF, p.size = 50, p.fade = 1;
+    points[0].z = 1900; // view z -100: in front of the near plane
+    points[1].z = 2200; // view z +200: behind the eye
+    TextureSet* sprite = load_texture_flags("dots.bmp", 0);
+    ParticleList sprites{points.data(), sprite, nullptr, 0, 2, 100.0f};
+    ParticleList dots{points.data(), nullptr, nullptr, 0, 2, 100.0f};
+    BoxHandle holder;
+    add_empty_box(scene_layer, holder);
+    for (ParticleList* list : {&sprites, &dots}) {
+        attach_box_particles(holder, list, 1);
+        uint32_t drawn = 0;
+        for (const auto& c : frame())
+            if (c.kind == platform::RasterCall::DRAW_INDEXED ||
+                (c.kind == platform::RasterCall::DRAW && c.b == (platform::D3DFVF_XYZRHW | platform::D3DFVF_DIFFUSE)))
+                drawn += c.count;
+        EXPECT_EQ(drawn, list == &sprites ? 6u : 3u) << "only the particle in front is drawn";
+    }
+}

@@ -191,6 +191,7 @@ TEST(EngineTables, FogLightAndDetail)
     fog_range = 0; // a zero range is guarded: a step, no division by zero
     build_fog_ramp();
     EXPECT_EQ(fog_table[99], 254);
+    EXPECT_EQ(fog_table[100], 254);
     EXPECT_EQ(fog_table[101], 0);
     set_fog_parameters(100, 400);
 
