@@ -161,6 +161,9 @@ struct RasterDevice::Pipeline {
     // At most one stage and no fog, specular or alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
+    // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
+    // and only its depths count (the frame's depth reset is such a quad).
+    bool black_adds_nothing = false;
 };
 
 int fvf_vertex_size(uint32_t fvf)
@@ -332,6 +335,17 @@ int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, u
     return DD_OK;
 }
 
+namespace {
+// Stage 0's colour is the vertex colour, or the vertex colour times something: black stays black.
+bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
+{
+    auto diffuse = [](uint32_t a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+    if (op == D3DTOP_SELECTARG1) return diffuse(a1);
+    if (op == D3DTOP_SELECTARG2) return diffuse(a2);
+    return op == D3DTOP_MODULATE && (diffuse(a1) || diffuse(a2));
+}
+} // namespace
+
 void RasterDevice::prepare_pipeline(Pipeline& p)
 {
     const uint32_t* rs = rs_;
@@ -394,6 +408,9 @@ void RasterDevice::prepare_pipeline(Pipeline& p)
     else
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
     p.fast = fast_paths;
+    p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
+                           !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
+                           colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
     if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
         int blend = !p.blend ? 0
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
@@ -556,6 +573,16 @@ RasterDevice::SpanFn RasterDevice::fused_span(bool textured, bool ztest, int ble
     if (textured)
         return ztest ? by_blend.template operator()<true, true>() : by_blend.template operator()<true, false>();
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
+}
+
+void RasterDevice::depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0;
+    for (int i = 0; i < n; ++i) {
+        const float z = a.z + d.z * float(i);
+        const uint16_t zi = uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
+        if (compare(p.zfunc, zi, zrow[i])) zrow[i] = zi;
+    }
 }
 
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
@@ -781,6 +808,9 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
     }
 
     const Pipeline& p = *pipeline_;
+    const bool depth_only =
+        p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
+    if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
 
     // Attribute planes from the snapped positions, in pixels.
     double px[3], py[3], f[3][ATTRS];
@@ -839,7 +869,10 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
             float* s = &start.z;
             for (int j = 0; j < ATTRS; ++j)
                 s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
-            shade_span(p, y, x, n, start, step);
+            if (depth_only)
+                depth_span(p, y, x, n, start, step);
+            else
+                shade_span(p, y, x, n, start, step);
         }
     }
 }

@@ -167,6 +167,7 @@ private:
     void draw_point(const Vertex& a);
     void prepare_pipeline(Pipeline& p);
     void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
+    void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
     template <bool Textured, bool ZTest, int Blend, int Target>
     void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
     using SpanFn = void (RasterDevice::*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
