@@ -6,7 +6,7 @@
 
 #include "display/bmp.h"
 #include "display/ddutil.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "shell/routines.h"
 
 using namespace platform;

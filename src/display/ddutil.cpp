@@ -6,7 +6,7 @@
 
 #include "display/grafika.h"
 #include "display/setup_link.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "platform/msgbox.h"
 #include "platform/raster.h"
 #include "platform/window.h"
@@ -28,6 +28,7 @@ int display_width = 640, display_height = 480, display_bpp = 0;
 PixelFormat z_buffer_format;
 PixelFormat texture_pixel_format;
 uint8_t prefer_16bit_textures = 0;
+uint8_t colour_key_textures = 0;
 int last_dd_result = 0;
 int arrow_cursor = 0;
 ChannelLayout channel_layout;
@@ -231,6 +232,7 @@ bool set_display_mode(int width, int height, int bpp)
     if (!offered || format.bits == 0) return false;
     // The stand-in's capabilities offer mip maps and colour-keyed textures.
     prefer_16bit_textures = 1;
+    colour_key_textures = 1;
     display_width = width;
     display_height = height;
     release_display_objects(0);
@@ -244,9 +246,9 @@ bool set_display_mode(int width, int height, int bpp)
     view_clip_top = 0;
     view_clip_right = width - 1;
     view_clip_bottom = height - 1;
-    screen_centre_x = float(width / 2);
-    screen_centre_y = float(height / 2);
-    screen_scale = float(width) / 640.0f;
+    screen_center_x = float(width / 2);
+    screen_center_y = float(height / 2);
+    projection_zoom = float(width) / 640.0f;
     display_bpp = bpp;
     clip_rect = ClipRect{0, width - 1, 0, height - 1};
     return true;

@@ -36,6 +36,8 @@ extern int display_width, display_height, display_bpp;
 extern platform::PixelFormat z_buffer_format;
 extern platform::PixelFormat texture_pixel_format;
 extern uint8_t prefer_16bit_textures;
+// The device honours colour keys on textures (the render tests may clear it).
+extern uint8_t colour_key_textures;
 extern int last_dd_result;
 extern int arrow_cursor;
 

@@ -9,7 +9,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "platform/fs.h"
 #include "platform/raster.h"
 #include "shell/file.h"
@@ -125,7 +125,7 @@ void draw_image(int slot, int sx, int sy, int x, int y, int w, int h, int pixel_
                              {left, bottom, 0.5f, 0.5f, tint, 0, ul, vb},
                              {right, bottom, 0.5f, 0.5f, tint, 0, ur, vb}};
             uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
-            drawn_primitive_count += 2;
+            frame_stats.other_faces += 2;
             if (c >= s.tile_columns || r >= s.tile_rows) continue;
             ImageTile& tile = s.tiles[r * s.tile_columns + c];
             if (!tile.texture)

@@ -6,7 +6,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "platform/raster.h"
 #include "shell/vocab.h"
 #include "shell/routines.h"
@@ -126,14 +126,7 @@ void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, in
         load_bitmap_tiles(image_slots[FONT_SLOT].surface, 0, 0, 256, 256, &font_tile, 1);
     }
     set_texture_surface_cached(font_tile.texture);
-    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_ZENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    set_render_state_cached(D3DRENDERSTATE_FOGENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_SPECULARENABLE, 0);
-    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_additive_quad_states(0, 0);
     set_stage0_state_cached(D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
     set_stage0_state_cached(D3DTSS_MINFILTER, D3DTFN_POINT);
     set_stage0_state_cached(D3DTSS_MAGFILTER, D3DTFG_POINT);
@@ -169,7 +162,7 @@ void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, in
         ix[5] = uint16_t(k + 3);
         ++quads;
     }
-    drawn_primitive_count += 2 * quads;
+    frame_stats.other_faces += 2 * quads;
     begin_scene_once();
     if (quads > 0)
         check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, uint32_t(4 * quads),

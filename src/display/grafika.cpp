@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "display/ddutil.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "platform/raster.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -47,7 +47,6 @@ namespace {
 float pixel_x(float v) { return v * float(display_width - 1) / 639.0f; }
 float pixel_y(float v) { return v * float(display_height - 1) / 479.0f; }
 
-constexpr uint32_t DRAW_FLAGS = D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
 
 void primitive_states(uint32_t src, uint32_t dst, uint32_t blend)
 {
@@ -82,7 +81,7 @@ void draw_rectangle(int x, int y, int w, int h, uint32_t colour, int pixel_flag,
     no_op_callback(v, idx);
     check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, DRAW_FLAGS),
                     "grafika", __LINE__);
-    drawn_primitive_count += 2;
+    frame_stats.other_faces += 2;
 }
 
 } // namespace
@@ -128,7 +127,7 @@ void draw_point(int x, int y, int r, int g, int b, int additive)
     v[2] = {X, Y + d, 0.5f, 0.5f, c};
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, 3, DRAW_FLAGS),
                     "grafika", __LINE__);
-    drawn_primitive_count += 1;
+    frame_stats.other_faces += 1;
 }
 
 void draw_line(int x1, int y1, int x2, int y2, uint32_t argb, int additive)
@@ -142,7 +141,7 @@ void draw_line(int x1, int y1, int x2, int y2, uint32_t argb, int additive)
     TLVertex v[2] = {{float(virtual_to_pixel_x(x1)), float(virtual_to_pixel_y(y1)), 0.5f, 0.5f, argb, 0, 0, 0},
                      {float(virtual_to_pixel_x(x2)), float(virtual_to_pixel_y(y2)), 0.5f, 0.5f, argb, 0, 0, 0}};
     check_dd_result(d3d_device->draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, DRAW_FLAGS), "grafika", __LINE__);
-    drawn_primitive_count += 1;
+    frame_stats.other_faces += 1;
 }
 
 void fill_rect(int x, int y, int w, int h, int colour, int pixel_flag)

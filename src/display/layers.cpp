@@ -7,7 +7,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "platform/crt_random.h"
 #include "shell/main.h"
 

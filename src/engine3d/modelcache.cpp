@@ -209,6 +209,9 @@ void release_model_by_name(const char* key)
 
 void purge_model_cache()
 {
+    // The graphics options decide the detail of the scene about to be built.
+    model_detail_level = model_detail;
+    texture_detail_switch = low_res_textures;
     const bool memory_low = low_memory != 0;
     auto& list = model_cache.entries;
     std::erase_if(list, [&](std::unique_ptr<ModelCacheEntry>& p) {
@@ -261,8 +264,6 @@ void reset_root_scene()
 
 void create_root_scene()
 {
-    // The software display always has a gamma ramp.
-    gamma_available = 1;
-    gamma_applied = -1;
+    init_3d_engine();
     reset_root_scene();
 }

@@ -16,8 +16,6 @@
 
 using namespace platform;
 
-uint32_t scene_background_colour = 0;
-float camera_position[3] = {0, 0, 0};
 float projection_scale = 1.0f;
 
 namespace {
@@ -96,22 +94,6 @@ void change_box(const BoxHandle& h, void (*change)(BoxType&, const float*), cons
 void update_one_box(const BoxHandle& h)
 {
     if (box_of(h)) update_world_transforms(h.xvbp, h.mb, h.mb + 1);
-}
-
-// A hidden box's model is skipped, but its draw callback still runs.
-void render_container(XVBStruct* c, int depth)
-{
-    // Boxes may be added by callbacks while the walk runs: index, do not iterate. A frame
-    // draws the boxes there were when it reached the container; later ones from the next.
-    if (depth > 64) return;
-    const size_t count = c->boxes.size();
-    for (size_t i = 0; i < count && i < c->boxes.size(); ++i) {
-        if (!c->boxes[i].hidden) {
-            ModelNode* child = c->boxes[i].model;
-            if (child && child->obj == 0) render_container(static_cast<XVBStruct*>(child), depth + 1);
-        }
-        if (i < c->boxes.size() && c->boxes[i].callback) c->boxes[i].callback(c->boxes[i].callback_argument);
-    }
 }
 
 } // namespace
@@ -753,26 +735,12 @@ void reset_model_tree(ModelNode* node, bool deep)
 
 // ---- the frame ----
 
-void render_3d_scene(int background_mode, void*, void*, void*, int)
-{
-    apply_gamma_ramp();
-    if (d3d_device) {
-        begin_scene_once();
-        if (background_mode == 0)
-            d3d_device->clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0, 0xFF000000u | scene_background_colour,
-                              1.0f);
-        else
-            d3d_device->clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
-    }
-    if (container_alive(scene_root)) render_container(scene_root, 0);
-}
-
 void set_2d_screen_camera()
 {
-    camera_position[0] = 30;
-    camera_position[1] = 25;
-    camera_position[2] = -210;
-    screen_centre_x = 320;
-    screen_centre_y = 250;
+    camera_focus[0] = 30;
+    camera_focus[1] = 25;
+    camera_focus[2] = -210;
+    screen_center_x = 320;
+    screen_center_y = 250;
     projection_scale = 0.1f;
 }

@@ -284,13 +284,8 @@ void reset_root_scene();
 void purge_model_cache();
 
 // ---- scene.cpp: the frame ----
-// Renders the scene: background mode 0 fills the back buffer with the background colour
-// first, -1 keeps what is there. Walks the tree from `scene_root` in box order, calling
-// each visible box's callback after its contents.
-void render_3d_scene(int background_mode, void* target, void* pick_point, void* pick_result, int flags);
-extern uint32_t scene_background_colour; // 0x00RRGGBB
-
-// Camera values every 2D screen sets before its first render.
-extern float camera_position[3];
+// The camera every 2D screen sets before its first render (render_3d_scene is in rotate.h).
 extern float projection_scale;
 void set_2d_screen_camera();
+
+#include "engine3d/rotate.h"

@@ -161,6 +161,9 @@ struct RasterDevice::Pipeline {
     // At most one stage and no fog, specular or alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
+    // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
+    // and only its depths count (the frame's depth reset is such a quad).
+    bool black_adds_nothing = false;
 };
 
 int fvf_vertex_size(uint32_t fvf)
@@ -239,6 +242,7 @@ void RasterDevice::set_render_target(Surface* target, Surface* depth)
 int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
 {
     if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::RENDER_STATE, state, 0, value, 0});
     rs_[state] = value;
     // The older single-stage states map onto stage 0.
     switch (state) {
@@ -269,6 +273,7 @@ uint32_t RasterDevice::render_state(uint32_t state) const { return state < D3DRE
 int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
 {
     if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::STAGE_STATE, stage, type, value, 0});
     tss_[stage][type] = value;
     if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
     return DD_OK;
@@ -282,6 +287,7 @@ uint32_t RasterDevice::texture_stage_state(uint32_t stage, uint32_t type) const
 int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
 {
     if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::TEXTURE, stage, 0, 0, 0});
     textures_[stage] = texture;
     return DD_OK;
 }
@@ -328,6 +334,17 @@ int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, u
     }
     return DD_OK;
 }
+
+namespace {
+// Stage 0's colour is the vertex colour, or the vertex colour times something: black stays black.
+bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
+{
+    auto diffuse = [](uint32_t a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+    if (op == D3DTOP_SELECTARG1) return diffuse(a1);
+    if (op == D3DTOP_SELECTARG2) return diffuse(a2);
+    return op == D3DTOP_MODULATE && (diffuse(a1) || diffuse(a2));
+}
+} // namespace
 
 void RasterDevice::prepare_pipeline(Pipeline& p)
 {
@@ -391,6 +408,9 @@ void RasterDevice::prepare_pipeline(Pipeline& p)
     else
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
     p.fast = fast_paths;
+    p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
+                           !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
+                           colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
     if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
         int blend = !p.blend ? 0
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
@@ -553,6 +573,16 @@ RasterDevice::SpanFn RasterDevice::fused_span(bool textured, bool ztest, int ble
     if (textured)
         return ztest ? by_blend.template operator()<true, true>() : by_blend.template operator()<true, false>();
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
+}
+
+void RasterDevice::depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0;
+    for (int i = 0; i < n; ++i) {
+        const float z = a.z + d.z * float(i);
+        const uint16_t zi = uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
+        if (compare(p.zfunc, zi, zrow[i])) zrow[i] = zi;
+    }
 }
 
 void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
@@ -778,6 +808,9 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
     }
 
     const Pipeline& p = *pipeline_;
+    const bool depth_only =
+        p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
+    if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
 
     // Attribute planes from the snapped positions, in pixels.
     double px[3], py[3], f[3][ATTRS];
@@ -836,7 +869,10 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
             float* s = &start.z;
             for (int j = 0; j < ATTRS; ++j)
                 s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
-            shade_span(p, y, x, n, start, step);
+            if (depth_only)
+                depth_span(p, y, x, n, start, step);
+            else
+                shade_span(p, y, x, n, start, step);
         }
     }
 }
@@ -906,8 +942,9 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
     }
 }
 
-int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t)
+int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags)
 {
+    if (recorder_) recorder_->calls.push_back({RasterCall::DRAW, type, fvf, flags, count});
     int size = fvf_vertex_size(fvf);
     if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
     if (!target_) return DDERR_GENERIC;
@@ -918,8 +955,9 @@ int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* ve
 }
 
 int32_t RasterDevice::draw_indexed_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertex_count,
-                                             const uint16_t* indices, uint32_t index_count, uint32_t)
+                                             const uint16_t* indices, uint32_t index_count, uint32_t flags)
 {
+    if (recorder_) recorder_->calls.push_back({RasterCall::DRAW_INDEXED, type, fvf, flags, index_count});
     int size = fvf_vertex_size(fvf);
     if (size == 0) return D3DERR_INVALIDVERTEXFORMAT;
     if (!target_) return DDERR_GENERIC;

@@ -8,6 +8,7 @@
 // the screen; the viewport is an inclusive scissor. The same calls give the same pixels.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -104,6 +105,17 @@ struct DeviceCaps {
     int max_texture_width = 2048, max_texture_height = 2048;
 };
 
+// A log of the calls a device receives (tests): state changes and draws with their format,
+// flags and vertex count.
+struct RasterCall {
+    enum Kind { RENDER_STATE, STAGE_STATE, TEXTURE, DRAW, DRAW_INDEXED } kind;
+    uint32_t a = 0, b = 0, c = 0; // state / stage, type, value; draws: primitive, format, flags
+    uint32_t count = 0;           // vertices (indices for an indexed draw)
+};
+struct RasterRecorder {
+    std::vector<RasterCall> calls;
+};
+
 class RasterDevice {
 public:
     // Draws into `target` (16 or 32 bits) with `depth` (16-bit, may be null).
@@ -136,6 +148,8 @@ public:
     int32_t clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z);
 
     DeviceCaps caps() const { return DeviceCaps{}; }
+    // Every later call is appended to the recorder (null: none).
+    void set_recorder(RasterRecorder* recorder) { recorder_ = recorder; }
 
     struct Vertex {
         float x, y, z, rhw;
@@ -153,6 +167,7 @@ private:
     void draw_point(const Vertex& a);
     void prepare_pipeline(Pipeline& p);
     void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
+    void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
     template <bool Textured, bool ZTest, int Blend, int Target>
     void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
     using SpanFn = void (RasterDevice::*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
@@ -166,6 +181,7 @@ private:
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;
     const Pipeline* pipeline_ = nullptr; // the states of the draw call in progress
+    RasterRecorder* recorder_ = nullptr;
 };
 
 // Fast paths on (the default) or off: both give the same pixels; tests and benchmarks

@@ -6,7 +6,7 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/layers.h"
-#include "engine3d/rotate.h"
+#include "display/render_state.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "net/mainmenu.h"

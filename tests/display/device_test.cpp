@@ -108,8 +108,8 @@ TEST(DisplayDevice, ModesAndPublishedValues)
         EXPECT_EQ(back_buffer->format, FORMAT_565);
         EXPECT_EQ(view_clip_right, 799);
         EXPECT_EQ(view_clip_bottom, 599);
-        EXPECT_EQ(screen_centre_x, 400.0f);
-        EXPECT_FLOAT_EQ(screen_scale, 1.25f);
+        EXPECT_EQ(screen_center_x, 400.0f);
+        EXPECT_FLOAT_EQ(projection_zoom, 1.25f);
         EXPECT_EQ(texture_pixel_format, FORMAT_565);
     }
     EXPECT_FALSE(set_display_mode(333, 200, 16));

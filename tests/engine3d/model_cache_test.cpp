@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/options.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -143,17 +145,22 @@ TEST_F(ModelCacheTest, ADetailChangeFlushesEverything)
     load_model_by_name("cube.xvb", 0);
     purge_model_cache();
     EXPECT_GT(model_cache.tick, 0);
-    model_detail_level = applied_model_detail_level + 1;
+    // The engine takes its detail from the graphics options when a screen builds its scene.
+    model_detail = applied_model_detail_level + 1;
     purge_model_cache();
+    EXPECT_EQ(model_detail_level, model_detail);
     EXPECT_TRUE(model_cache.entries.empty());
     EXPECT_EQ(model_cache.tick, 0);
     EXPECT_EQ(applied_model_detail_level, model_detail_level);
     EXPECT_TRUE(texture_cache.empty());
-    texture_detail_switch = 1;
+    low_res_textures = 1;
     load_model_by_name("cube.xvb", 0);
     purge_model_cache();
     EXPECT_TRUE(model_cache.entries.empty());
-    texture_detail_switch = 0;
+    EXPECT_EQ(texture_detail_switch, 1);
+    EXPECT_EQ(max_texture_level, 7) << "128 texels with the low-resolution switch";
+    low_res_textures = 0;
+    model_detail = 2;
     purge_model_cache();
 }
 

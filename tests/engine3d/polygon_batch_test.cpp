@@ -40,7 +40,7 @@ TEST(PolygonBatch, AlphaIsATransparencyInBothModes)
         EXPECT_EQ(TestDisplay::px(25, 15) != 0, c.lights) << "additive " << c.additive << " alpha " << c.alpha;
     }
     TestDisplay::clear(0);
-    int before = drawn_primitive_count;
+    int before = frame_stats.other_faces;
     draw_polygon_batch(nullptr, nullptr, 0, 0, 1);
-    EXPECT_EQ(drawn_primitive_count, before) << "an empty batch draws nothing";
+    EXPECT_EQ(frame_stats.other_faces, before) << "an empty batch draws nothing";
 }

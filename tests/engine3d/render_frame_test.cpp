@@ -1,0 +1,265 @@
+// Whole frames of a fixed scene through the software device: the frame hash, what the
+// scene puts on screen, the pick through the drawn triangles.
+#include "render_scene.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+class RenderFrame : public ::testing::Test {
+protected:
+    ot2test::TempDir dir;
+    render_scene::Scene scene;
+    bool ok = false;
+    void SetUp() override
+    {
+        ok = set_display_mode(640, 480, 32);
+        ASSERT_TRUE(ok);
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        render_scene::build(scene, 4, 16, 10);
+    }
+    void TearDown() override
+    {
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+    }
+    // Keeps a picture of the frame when OT2_RENDER_BMP names a folder (for looking at it).
+    static void keep(const char* name)
+    {
+        if (const char* folder = std::getenv("OT2_RENDER_BMP")) render_scene::save_bmp(std::string(folder) + "/" + name);
+    }
+};
+
+} // namespace
+
+TEST_F(RenderFrame, DrawsTheScene)
+{
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    keep("scene.bmp");
+    EXPECT_EQ(scene.callback_runs, 1);
+    EXPECT_GT(frame_stats.meshes_drawn, 0);
+}
+
+namespace {
+
+// A scene of one cube at a view position, drawn with a recording device.
+class OneCube : public ::testing::Test {
+protected:
+    ot2test::TempDir dir;
+    BoxHandle cube;
+    platform::RasterRecorder recorder;
+    void SetUp() override
+    {
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        render_scene::write_textures();
+        render_scene::write_models(8, 6);
+        set_model_folder("vector/");
+        set_texture_folder("textures/");
+        purge_model_cache();
+        reset_root_scene();
+        add_model_sized(load_model_by_name("cube.xvb", 0), scene_layer, 0.2f, cube);
+        near_distance = 25;
+        camera_focus[0] = camera_focus[1] = camera_focus[2] = 0;
+        camera_eye[0] = camera_eye[1] = 0, camera_eye[2] = 2000;
+        camera_angles[0] = camera_angles[1] = camera_angles[2] = 0;
+    }
+    void TearDown() override
+    {
+        if (d3d_device) d3d_device->set_recorder(nullptr);
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+    }
+    std::vector<platform::RasterCall> frame()
+    {
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+        d3d_device->set_recorder(nullptr);
+        return recorder.calls;
+    }
+    // The mesh draws: triangle lists of the mesh format after the depth reset (which ends by
+    // setting the depth function back).
+    static std::vector<platform::RasterCall> mesh_draws(const std::vector<platform::RasterCall>& calls)
+    {
+        std::vector<platform::RasterCall> out;
+        for (const auto& c : calls) {
+            if (c.kind == platform::RasterCall::RENDER_STATE && c.a == platform::D3DRENDERSTATE_ZFUNC) out.clear();
+            if (c.kind == platform::RasterCall::DRAW && c.b == platform::D3DFVF_TLVERTEX && c.a == platform::D3DPT_TRIANGLELIST)
+                out.push_back(c);
+        }
+        return out;
+    }
+    static float min_mesh_x(int count)
+    {
+        float m = 1e9f;
+        const auto* v = reinterpret_cast<const TLVertex*>(mesh_vertex_buffer);
+        for (int i = 0; i < count; ++i) m = std::min(m, v[i].sx);
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(OneCube, InsideTheViewIsDrawnUnclippedAcrossTheLeftPlaneClipped)
+{
+    set_box_rotation(cube, 0.4f, 0.5f, 0);
+    auto draws = mesh_draws(frame());
+    ASSERT_EQ(draws.size(), 1u) << "one material, one batch";
+    EXPECT_EQ(draws[0].c, primitive_draw_flags_noclip) << "the unclipped variant's flags";
+    EXPECT_EQ(draws[0].c, 0x1Cu);
+    EXPECT_EQ(int(draws[0].count), last_mesh_vertex_count);
+    EXPECT_EQ(draws[0].count, 3u * 6) << "three sides of the cube face the eye: six triangles";
+    EXPECT_GT(min_mesh_x(last_mesh_vertex_count), 0);
+
+    // Moved half out through the left edge: clipped at x = 0, pieces appended.
+    set_box_position(cube, -1150, 0, 0); // its centre at x -25 on the screen
+    draws = mesh_draws(frame());
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].c, primitive_draw_flags);
+    EXPECT_EQ(int(draws[0].count), last_mesh_vertex_count);
+    EXPECT_GT(draws[0].count, 0u);
+    EXPECT_NEAR(min_mesh_x(last_mesh_vertex_count), 0, 0.01) << "nothing left of the left plane";
+
+    // Wholly beyond the left plane: culled, nothing drawn.
+    set_box_position(cube, -9000, 0, 0);
+    EXPECT_TRUE(mesh_draws(frame()).empty());
+}
+
+TEST_F(OneCube, RenderStatesReachTheDeviceOnlyWhenTheyChange)
+{
+    frame();
+    const auto calls = frame();
+    std::map<uint32_t, uint32_t> last;
+    int states = 0;
+    for (const auto& c : calls) {
+        if (c.kind != platform::RasterCall::RENDER_STATE || c.a == platform::D3DRENDERSTATE_ZFUNC) continue;
+        ++states;
+        auto it = last.find(c.a);
+        if (it != last.end()) {
+            EXPECT_NE(it->second, c.c) << "state " << c.a << " sent twice with " << c.c;
+        }
+        last[c.a] = c.c;
+    }
+    EXPECT_LT(states, 20) << "a second frame of the same scene changes few states";
+}
+
+TEST_F(OneCube, PickFindsTheNearerTriangleAndEmptySpaceGivesTheSentinel)
+{
+    set_box_flags(cube, 0x80);
+    const float centre[3] = {320, 240, 0};
+    PickResult r{};
+    render_3d_scene(-1, nullptr, centre, &r, 0);
+    ASSERT_NE(r.mesh, nullptr) << "the cube is under the centre";
+    // The cube of half size 0.2 * 1024 at the origin, seen from +z: its near side. The
+    // camera frame is the view plus the eye offset, so at the pivot it is the world again.
+    EXPECT_NEAR(r.world[2], 0.2f * 1024, 0.5f);
+    EXPECT_NEAR(r.world[0], 0, 0.5f);
+    EXPECT_NEAR(r.camera[2], 0.2f * 1024, 0.5f);
+
+    const float corner[3] = {5, 5, 0};
+    render_3d_scene(-1, nullptr, corner, &r, 0);
+    EXPECT_EQ(r.world[0], PICK_NOTHING);
+    EXPECT_EQ(r.camera[2], -1e13f);
+    EXPECT_EQ(r.mesh, nullptr);
+
+    // Two triangles over one pixel, the far one first: the nearer wins with its index.
+    camera_position = {0, 0, 0};
+    view_matrix = matrix_identity();
+    view_offset = {0, 0, 0};
+    pick_probe = PickProbe{};
+    pick_probe.x = 320, pick_probe.y = 240;
+    auto tri = [](float z) {
+        const float sz = 1 + near_distance / z;
+        std::vector<TLVertex> t = {{300, 200, sz, 1 - sz, 0, 0, 0, 0}, {360, 220, sz, 1 - sz, 0, 0, 0, 0},
+                                   {310, 280, sz, 1 - sz, 0, 0, 0, 0}};
+        return t;
+    };
+    std::vector<TLVertex> both = tri(-800);
+    for (const TLVertex& v : tri(-300)) both.push_back(v);
+    XVOStruct* dummy = reinterpret_cast<XVOStruct*>(&both);
+    pick_test_triangles(both.data(), 6, dummy);
+    EXPECT_EQ(pick_probe.triangle, 1);
+    EXPECT_NEAR(pick_probe.best.z, -300, 0.1);
+    EXPECT_NEAR(pick_probe.world.z, -300, 0.1);
+    EXPECT_NEAR(pick_probe.world.x, 0, 0.01);
+}
+
+TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
+{
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    const uint64_t first = render_scene::frame_hash();
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(render_scene::frame_hash(), first);
+    // Fixed: a change of any pixel of this scene shows here (the picture: OT2_RENDER_BMP).
+    EXPECT_EQ(first, 0x20300acb4b200b40ull) << std::hex << first;
+}
+
+TEST(RenderArena, GrowsPastItsFirstBlockAndKeepsPointers)
+{
+    arena_reset();
+    auto* a = static_cast<uint8_t*>(arena_push(1000));
+    a[999] = 7;
+    auto* big = static_cast<uint8_t*>(arena_push(VERTEX_ARENA_SIZE)); // more than is left
+    big[VERTEX_ARENA_SIZE - 1] = 9;
+    EXPECT_EQ(a[999], 7) << "an earlier block does not move";
+    EXPECT_GE(arena_block_count(), 2);
+    arena_pop();
+    arena_pop();
+    EXPECT_EQ(arena_bytes_in_use(), 0u);
+    auto* again = static_cast<uint8_t*>(arena_push(16));
+    EXPECT_EQ(again, a) << "popped space is used again";
+    arena_pop();
+}
+
+TEST_F(OneCube, AMeshLargerThanTheVertexBufferIsDrawnInBatches)
+{
+    render_scene::write_models(160, 80); // 25,600 faces, about half facing the eye
+    free_model_cache();
+    purge_model_cache();
+    reset_root_scene();
+    BoxHandle ball;
+    add_model_sized(load_model_by_name("ball.xvb", 0), scene_layer, 0.3f, ball);
+    int total = 0, batches = 0;
+    for (const auto& d : mesh_draws(frame())) {
+        EXPECT_LE(int(d.count), MESH_VERTEX_RECORDS) << "a batch fits the buffer";
+        EXPECT_EQ(d.count % 3, 0u);
+        total += int(d.count), ++batches;
+    }
+    EXPECT_GT(batches, 1);
+    EXPECT_GT(total, MESH_VERTEX_RECORDS) << "every face facing the eye is drawn";
+    EXPECT_GT(total, 3 * 25600 * 4 / 10);
+}
+
+TEST_F(OneCube, ParticlesBehindTheNearPlaneAreNotMirrored)
+{
+    hide_box(cube);
+    std::vector<ParticlePoint> points(2, ParticlePoint{});
+    for (ParticlePoint& p : points) p.colour = 0x00FFFFFF, p.size = 50, p.fade = 1;
+    points[0].z = 1900; // view z -100: in front of the near plane
+    points[1].z = 2200; // view z +200: behind the eye
+    TextureSet* sprite = load_texture_flags("dots.bmp", 0);
+    ParticleList sprites{points.data(), sprite, nullptr, 0, 2, 100.0f};
+    ParticleList dots{points.data(), nullptr, nullptr, 0, 2, 100.0f};
+    BoxHandle holder;
+    add_empty_box(scene_layer, holder);
+    for (ParticleList* list : {&sprites, &dots}) {
+        attach_box_particles(holder, list, 1);
+        uint32_t drawn = 0;
+        for (const auto& c : frame())
+            if (c.kind == platform::RasterCall::DRAW_INDEXED ||
+                (c.kind == platform::RasterCall::DRAW && c.b == (platform::D3DFVF_XYZRHW | platform::D3DFVF_DIFFUSE)))
+                drawn += c.count;
+        EXPECT_EQ(drawn, list == &sprites ? 6u : 3u) << "only the particle in front is drawn";
+    }
+}
