@@ -9,7 +9,6 @@
 #include "shell/routines.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "story/st_services.h"
 
 #include <cstdlib>

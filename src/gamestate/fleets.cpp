@@ -6,12 +6,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
-#include "surface/colony3d.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +14,7 @@
 
 FleetRecord* Flottak = nullptr;
 int FleetCount = 0;
+FleetViewHooks fleet_view_hooks;
 int FleetCapacity = 0;
 
 WaypointRecord* Waypoints = nullptr;
@@ -66,19 +62,7 @@ bool targets_fleet(const FleetRecord& f, int fleet)
 
 void close_panels_showing(int fleet)
 {
-    StarMapPanels& p = star_map_panels;
-    if (fleet == AktFleet) {
-        p.fleet_name_entry_active = false;
-        if (p.fleet_panel_open) {
-            p.fleet_panel_open = false;
-            restore_star_map_view();
-        }
-    }
-    if (current_screen == SCREEN_STARMAP && p.transfer_panel_open &&
-        (p.transfer_fleets[0] == fleet || p.transfer_fleets[1] == fleet)) {
-        p.transfer_panel_open = false;
-        restore_star_map_view();
-    }
+    if (fleet_view_hooks.fleet_deleted) fleet_view_hooks.fleet_deleted(fleet);
 }
 
 // The fleet that remove_fleet_units is emptying: its last ship leaving must not delete it
@@ -192,8 +176,6 @@ void merge_fleets(int into, int from)
 {
     // A free slot has no owner to count against: both fleets must be in use.
     if (into == from || !fleet_in_use(into) || !fleet_in_use(from)) return;
-    StarMapPanels& p = star_map_panels;
-    if (AktFleet == into || AktFleet == from) p.fleet_name_entry_active = false;
     FleetRecord& a = Flottak[into];
     FleetRecord& b = Flottak[from];
     if (b.fRadar > a.fRadar) a.fRadar = b.fRadar;
@@ -219,15 +201,9 @@ void merge_fleets(int into, int from)
     int owner = b.fTulaj;
     b.fTulaj = FLEET_FREE;
     bump_empire_counter(FleetsPerEmpire, owner, -1);
-    if (current_screen == SCREEN_STARMAP && p.transfer_panel_open &&
-        ((p.transfer_fleets[0] == into && p.transfer_fleets[1] == from) ||
-         (p.transfer_fleets[0] == from && p.transfer_fleets[1] == into)))
-        p.transfer_panel_open = false;
     if ((a.fTulaj <= 18 && PlayerKi[a.fTulaj] == 1) || only_colony_or_terraform_ships(a))
         a.special_flags &= static_cast<uint8_t>(~FSPEC_ATIRANYITOTT);
-    if (AktFleet == from) AktFleet = into;
-    for (int& t : p.transfer_fleets)
-        if (t == from) t = into;
+    if (fleet_view_hooks.fleets_merged) fleet_view_hooks.fleets_merged(into, from);
 }
 
 void order_fleet_move(int fleet, int move_type, int target_kind, float target_x, float target_y)
@@ -540,14 +516,6 @@ int create_wormhole(int x1, int y1, int x2, int y2)
     w.red = lighten(colours[n][0]);
     w.green = lighten(colours[n][1]);
     w.blue = lighten(colours[n][2]);
-    for (int k = 0; k < 4; ++k) {
-        const WormholeEnd& e = w.ends[k % 2];
-        bool swapped = k >= 2;
-        auto* fx = new WormholeSwirlEffect{e.x, e.y, swapped ? w.blue : w.red, w.green, swapped ? w.red : w.blue,
-                                           n, k % 2 + 1, wormhole_effects};
-        wormhole_effects = fx;
-        add_screen_particle(2.5f, e.x, e.y, 0, 0, 0, lighten(fx->red), lighten(fx->green), lighten(fx->blue), 64, 1.0f,
-                            -2, fx);
-    }
+    if (fleet_view_hooks.wormhole_created) fleet_view_hooks.wormhole_created(n);
     return n;
 }

@@ -17,7 +17,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "groundbattle/grwar.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "shell/messageline.h"
 #include "spacebattle/spacewar.h"
@@ -363,8 +363,7 @@ void handle_empty_fleet(int f)
     const FleetRecord& F = Flottak[f];
     if (F.fShips > 0 || is_wormhole(F) || (F.display_flags & FDISP_METEOR)) return;
     int owner = F.fTulaj;
-    const StarMapPanels& panels = star_map_panels;
-    bool being_split = panels.transfer_panel_open && (panels.transfer_fleets[0] == f || panels.transfer_fleets[1] == f);
+    bool being_split = fleet_view_hooks.fleet_held_open && fleet_view_hooks.fleet_held_open(f);
     if (owner == EN && !being_split) {
         int32_t fleet = f;
         Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(fleet)});

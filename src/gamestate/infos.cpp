@@ -7,7 +7,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "shell/file.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
 #include "shell/vocab.h"

@@ -13,7 +13,7 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "net/multipl.h"
-#include "net/sock1.h"
+#include "platform/sock1.h"
 #include "platform/fs.h"
 #include "shell/file.h"
 #include "shell/main.h"
