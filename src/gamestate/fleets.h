@@ -11,25 +11,25 @@ constexpr int MAX_FLEETS = 32000;
 constexpr int MAX_WAYPOINTS = 32000;
 
 // Byte 24.
-constexpr uint8_t FLEET_HIDDEN = 0x01;
-constexpr uint8_t FLEET_ELTUNES = 0x02;
+constexpr uint8_t fHidden = 0x01;
+constexpr uint8_t fEltunes = 0x02;
 // Special flags, byte 82.
 constexpr uint8_t FSPEC_MARKED = 0x01; // set by the galaxy step
-constexpr uint8_t FSPEC_LOOP_ROUTE = 0x02;
-constexpr uint8_t FSPEC_VIRUS = 0x04;
-constexpr uint8_t FSPEC_KOLONIZALO = 0x08;
-constexpr uint8_t FSPEC_TERRAFORMALO = 0x10;
-constexpr uint8_t FSPEC_ATIRANYITOTT = 0x20;
-constexpr uint8_t FSPEC_KELL_SZOLNI = 0x40;
-constexpr uint8_t FSPEC_VILLOGAS = 0x80;
+constexpr uint8_t fLoopRoute = 0x02;
+constexpr uint8_t fSpecVirus = 0x04;
+constexpr uint8_t fSpecKolonizalo = 0x08;
+constexpr uint8_t fSpecTerraformalo = 0x10;
+constexpr uint8_t fSpecAtiranyitott = 0x20;
+constexpr uint8_t fKellSzolniFelfedezeskor = 0x40;
+constexpr uint8_t fVillogas = 0x80;
 // Display flags, byte 83.
-constexpr uint8_t FDISP_MINDIG_LATHATO = 0x01;
-constexpr uint8_t FDISP_BARAT = 0x02;
-constexpr uint8_t FDISP_WORMHOLE = 0x04;
-constexpr uint8_t FDISP_NEVE_LATSZIK = 0x08;
-constexpr uint8_t FDISP_CLOAKING = 0x10;
-constexpr uint8_t FDISP_WORMHOLE_DEPLOY = 0x20;
-constexpr uint8_t FDISP_METEOR = 0x40;
+constexpr uint8_t fMindigLathato = 0x01;
+constexpr uint8_t fBarat = 0x02;
+constexpr uint8_t fWormhole = 0x04;
+constexpr uint8_t fNeveLatszik = 0x08;
+constexpr uint8_t fCloaking = 0x10;
+constexpr uint8_t fSpecWormholeDeploy = 0x20;
+constexpr uint8_t fMeteor = 0x40;
 
 // Move types stored in fMozgasTipus, and the two route requests of order_fleet_move.
 constexpr int MOVE_STAND = 0;

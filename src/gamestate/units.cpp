@@ -141,9 +141,9 @@ void update_fleet_totals(int fleet, int design, int delta)
     }
     if (design == 28) {
         if (delta > 0)
-            f.display_flags |= FDISP_WORMHOLE_DEPLOY;
+            f.display_flags |= fSpecWormholeDeploy;
         else if (delta < 0)
-            f.display_flags &= static_cast<uint8_t>(~FDISP_WORMHOLE_DEPLOY);
+            f.display_flags &= static_cast<uint8_t>(~fSpecWormholeDeploy);
     }
 }
 
@@ -200,7 +200,7 @@ void remove_ship_entry(int index)
         excess -= take_units_clamped(fleet, u.kTerv, take);
     }
     mark_fleet_changed(fleet);
-    if (f.fShips > 0 || (f.display_flags & (FDISP_WORMHOLE | FDISP_METEOR)) || fleet_removal_under_way(fleet)) return;
+    if (f.fShips > 0 || (f.display_flags & (fWormhole | fMeteor)) || fleet_removal_under_way(fleet)) return;
     int owner = f.fTulaj;
     if (owner == EN) {
         if (!(fleet_view_hooks.fleet_held_open && fleet_view_hooks.fleet_held_open(fleet))) {
@@ -345,8 +345,8 @@ void recount_fleet_totals()
     for (int i = 1; i <= FleetCount; ++i) {
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE) continue;
-        if ((f.special_flags & FSPEC_KOLONIZALO) && f.fColonyShips > 0) bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
-        if ((f.special_flags & FSPEC_TERRAFORMALO) && f.fTerraformers > 0)
+        if ((f.special_flags & fSpecKolonizalo) && f.fColonyShips > 0) bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
+        if ((f.special_flags & fSpecTerraformalo) && f.fTerraformers > 0)
             bump_empire_counter(FreeTerraformers, f.fTulaj, -1);
     }
 }

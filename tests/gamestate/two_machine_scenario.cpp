@@ -122,11 +122,11 @@ void set_up_scenario()
         if (!Bolygok[p].pTulaj) virus_planet = p;
     Bolygok[virus_planet].pVirusIdo = 250;
     StoryAdat.VanVirus = 1;
-    if (int f = fleet_of(2)) Flottak[f].special_flags |= FSPEC_VIRUS;
+    if (int f = fleet_of(2)) Flottak[f].special_flags |= fSpecVirus;
     // Discoveries that the story must hear of.
     for (int p = 1; p <= HanyBolygo; p += 5) Bolygok[p].pKellSzolniFelfedezeskor = 1;
     for (int f = 1; f <= FleetCount; ++f)
-        if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
+        if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= fKellSzolniFelfedezeskor;
 }
 
 void queue_scenario_commands(int empire, int day)
