@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer program of the "fuzz" preset (build-fuzz/) for a fixed time from its
-# seed corpus, all in parallel across the cores. Fails on any crash, sanitizer report,
-# timeout or leak, keeping the input under build-fuzz/fuzz-findings/. Prints per target the
-# executions per second and the coverage the run added over the seed corpus.
+# Runs every libFuzzer program of the "fuzz" preset (build-fuzz/) for a fixed time (and at most
+# OT2_FUZZ_RUNS inputs, default 40000) from its seed corpus, all in parallel across the cores.
+# Fails on any crash, sanitizer report, timeout or leak, keeping the input under
+# build-fuzz/fuzz-findings/. Prints per target the executions per second and the coverage the
+# run added over the seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 seconds="${1:-20}"
+runs="${OT2_FUZZ_RUNS:-40000}"
 bin="$root/build-fuzz/tests/fuzz"
 seeds="$root/tests/fuzz/corpus"
 out="$root/build-fuzz/fuzz-findings"
@@ -26,18 +28,19 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
-  local name="$1" seconds="$2" bin="$3" seeds="$4" out="$5"
+  local name="$1" seconds="$2" bin="$3" seeds="$4" out="$5" runs="$6"
   local work="$out/$name.corpus"
   mkdir -p "$work"
   # New inputs go to the work folder; the seed corpus in the tree stays as it is. A fixed
-  # random seed: what one run finds, the next finds again.
-  "$bin/fuzz_$name" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # random seed and a bound on the runs: a fast machine tries no input a slower one did not,
+  # so what one run finds, the next finds again.
+  "$bin/fuzz_$name" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1
   echo $? >"$out/$name.status"
 }
 export -f run_one
 printf '%s\n' "${targets[@]}" |
-  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out"
+  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out" "$runs"
 
 failed=0
 printf '%-22s %10s %8s %8s %8s %s\n' target exec/s cov_seed cov_end new_cov result

@@ -17,7 +17,6 @@ int get_contact_count() { return 0; }
 void animate_diplomacy_screen() {}
 void animate_spy_screen() {}
 void animate_exchange_screen() {}
-void update_empire_strengths() {}
 void run_ai_players() {}
 void process_spies() {}
 void computer_diplomacy_tick() {}
@@ -26,8 +25,6 @@ void cancel_invalid_offers() {}
 
 #include "empire/mi.h"
 
-RelationRecord Viszony[19][19] = {};
-uint8_t BirodalomIsmeri[19][19] = {};
 
 // No contact records exist yet.
 int get_or_add_contact(int, int) { return 0; }
@@ -38,20 +35,9 @@ void maintain_ai_designs(int, int) {}
 // The market holds no designs yet.
 TervTipus* market_design_record(int) { return nullptr; }
 
-#include "shell/routines.h"
-// Without the diplomacy module the relation simply becomes war.
-void declare_war(int a, int b)
-{
-    if (a < 1 || a > 18 || b < 1 || b > 18 || a == b) return;
-    Viszony[a][b].vSzovetsegiAllapot = 1;
-    Viszony[b][a].vSzovetsegiAllapot = 1;
-    game_log("declare_war(%d, %d)", a, b);
-}
 int32_t ai_reference_point[19][2] = {};
 void reset_empire_ai(int) {}
 
-// The daily empire standings are not built: no countdown runs.
-int32_t BirodalomVisszaSzamlalas[19] = {};
 
 // Espionage keeps no hostages yet: nobody is held.
 int32_t CsaladtagElrabolvaKi[19] = {};

@@ -23,6 +23,7 @@ struct ModelPackage {
     std::string prefix; // base + "-"
     std::vector<uint8_t> bytes;
     std::vector<PackageEntry> directory;
+    std::vector<int> by_name; // directory indices in name order, equal names in directory order
 };
 
 enum class ItemKind { other, xvb, xvo, xvm };

@@ -289,6 +289,7 @@ ItemKind item_kind(const char* name)
 bool parse_model_package(std::vector<uint8_t> bytes, ModelPackage& out, std::string& error)
 {
     out.directory.clear();
+    out.by_name.clear();
     const size_t size = bytes.size();
     if (size < 4) return error = "directory: file of " + std::to_string(size) + " bytes has no entry count", false;
     const int32_t n = read_at<int32_t>(bytes, size - 4);
@@ -310,6 +311,13 @@ bool parse_model_package(std::vector<uint8_t> bytes, ModelPackage& out, std::str
             return error = "directory: item " + std::string(e.name) + " offset " + std::to_string(e.offset) +
                            " outside the file", false;
     }
+    // Every child of every container is looked up by name: a sorted index keeps that fast
+    // in packages of many items.
+    out.by_name.resize(size_t(n));
+    for (int i = 0; i < n; ++i) out.by_name[size_t(i)] = i;
+    std::stable_sort(out.by_name.begin(), out.by_name.end(), [&](int a, int b) {
+        return std::strncmp(out.directory[size_t(a)].name, out.directory[size_t(b)].name, 64) < 0;
+    });
     out.bytes = std::move(bytes);
     return true;
 }
@@ -350,9 +358,11 @@ int find_package_item(const ModelPackage& package, const char* name)
     char upper[64] = {};
     for (size_t i = 0; name && name[i] && i < sizeof upper - 1; ++i)
         upper[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
-    for (size_t i = 0; i < package.directory.size(); ++i)
-        if (std::strncmp(package.directory[i].name, upper, 64) == 0) return int(i);
-    return -1;
+    auto first = std::lower_bound(package.by_name.begin(), package.by_name.end(), upper, [&](int i, const char* key) {
+        return std::strncmp(package.directory[size_t(i)].name, key, 64) < 0;
+    });
+    if (first == package.by_name.end() || std::strncmp(package.directory[size_t(*first)].name, upper, 64) != 0) return -1;
+    return *first;
 }
 
 void insert_text(const char* source, char* target, int position, size_t capacity)

@@ -21,6 +21,10 @@ TervTipus ScratchDesign = {};
 int32_t* DesignerLists[3] = {};
 
 namespace {
+int designer_list_capacity = 0; // the size the three designer lists were last given
+} // namespace
+
+namespace {
 
 // A ship or unit of design x counts as being of `design` when it is that design or is being
 // upgraded into it.
@@ -82,6 +86,7 @@ void reset_design_tables()
         std::free(list);
         list = nullptr;
     }
+    designer_list_capacity = 0;
     ScratchDesign = TervTipus{};
 }
 
@@ -102,13 +107,16 @@ void grow_design_arrays()
         int count = DesignCount[e];
         int cap = DesignCapacity[e];
         if (cap != 0 && cap >= count && cap <= count + 10) continue;
-        if (e == EN) {
-            for (auto& list : DesignerLists) {
-                int list_cap = cap;
-                grow_table(list, list_cap, count + 10);
-            }
-        }
         grow_table(Tervek[e], DesignCapacity[e], count + 10);
+    }
+    // The designer lists are sized with the table of the empire in use, which a scenario
+    // (or the console) may switch after the lists were made for another one.
+    if (empire_in_range(EN) && designer_list_capacity != DesignCapacity[EN]) {
+        for (auto& list : DesignerLists) {
+            int list_cap = designer_list_capacity;
+            grow_table(list, list_cap, DesignCapacity[EN]);
+        }
+        designer_list_capacity = DesignCapacity[EN];
     }
 }
 

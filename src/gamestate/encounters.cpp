@@ -308,7 +308,7 @@ void start_fleet_battle(int a, int b, int planet)
     on_space_war_starting(a, b ? b : planet);
     int attacker_owner = fleet_owner(a);
     int defender_owner = b ? fleet_owner(b) : Bolygok[planet].pTulaj;
-    if (multiplayer_game || !story_suppress_war) declare_war(attacker_owner, defender_owner);
+    if (multiplayer_game || !story_suppress_war) declare_war(attacker_owner, defender_owner, 0, 0);
     story_suppress_war = 0;
     if (story_cancel_battle) return;
 
@@ -372,7 +372,7 @@ void start_ground_invasion(int fleet, int planet)
                    (!human(attacker) && !human(defender)) || multiplayer_game;
     land_fleet_troops(fleet, planet, at_once);
     on_ground_battle_started(fleet, planet);
-    if (multiplayer_game || !story_suppress_war) declare_war(attacker, defender);
+    if (multiplayer_game || !story_suppress_war) declare_war(attacker, defender, 0, 0);
     story_suppress_war = 0;
 
     if (at_once) {

@@ -374,6 +374,11 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     for (int e = 1; e <= MAX_EMPIRES; ++e)
         for (int k = 41; k <= DesignCount[e]; ++k) fit_design(e, k);
     for (int e = 1; e <= MAX_EMPIRES; ++e) FleetsPerEmpire[e] = FreeTerraformers[e] = FreeColonyShips[e] = 0;
+    // Nothing of the game played before: no research under way or urgent, and no laboratory
+    // counted until the colony pass counts this game's.
+    std::memset(ResearchAktFejlesztett, 0, sizeof ResearchAktFejlesztett);
+    std::memset(KutatasSurgos, 0, sizeof KutatasSurgos);
+    std::memset(LaborSzint, 0, sizeof LaborSzint);
 
     for (int p = 1; p <= HanyBolygo2; ++p) {
         BolygoTipus& b = Bolygok[p];
@@ -407,6 +412,10 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         RadarFactor[e] = RadarFactorSquared[e] = 1.0f;
     }
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
+    // The computer players' set-up starts the standings and relations; until it exists, only
+    // those parts of it.
+    reset_empire_standings();
+    reset_relations();
 
     if (Nehezseg == 1 && type != GAME_SCENARIO && type != GAME_MULTIPLAYER) {
         int first = 0;
@@ -445,4 +454,5 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) humans += PlayerKi[e] == 1;
         OT2_ASSERT(humans == 1); // "NumberOfPlayers==1"
     }
+    update_empire_strengths();
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 int32_t LoadSaveMode = 0;
 uint8_t MPSAVE = 0;
@@ -50,13 +51,19 @@ int32_t get_int32(const uint8_t* p)
 
 } // namespace
 
-void begin_stream_save(bool memory_form)
+void begin_stream_save(bool memory_form) { begin_stream_save_into(memory_form, {}); }
+
+void begin_stream_save_into(bool memory_form, std::vector<uint8_t>&& buffer)
 {
     stream = StreamState{};
     stream.memory_form = memory_form;
     stream.saving = true;
+    stream.out = std::move(buffer);
+    stream.out.clear();
     stream.out.reserve(100000);
 }
+
+std::vector<uint8_t> take_stream_saved_bytes() { return std::move(stream.out); }
 
 void begin_stream_load(const uint8_t* data, size_t size, bool memory_form)
 {
@@ -137,6 +144,13 @@ bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_
 {
     if (inflated_size < 0 || inflated_size > MAX_STREAM_SIZE) {
         save_error_text = "inflated size " + std::to_string(inflated_size) + " out of range";
+        return false;
+    }
+    // Deflate packs at most 1032 bytes into one: a larger stated size is a damaged file, and
+    // is refused before its room is allocated.
+    if (static_cast<uint64_t>(inflated_size) > static_cast<uint64_t>(packed_size) * 1032 + 64) {
+        save_error_text = "inflated size " + std::to_string(inflated_size) + " beyond what " +
+                          std::to_string(packed_size) + " compressed bytes can hold";
         return false;
     }
     raw.assign(static_cast<size_t>(inflated_size), 0);
@@ -253,17 +267,23 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> backup_game_state()
 {
+    std::vector<uint8_t> bytes;
+    backup_game_state(bytes);
+    return bytes;
+}
+
+void backup_game_state(std::vector<uint8_t>& into)
+{
     uint8_t old_mpsave = MPSAVE;
     int32_t old_receiver = snapshot_receiver;
     MPSAVE = 1;
     snapshot_receiver = current_local_empire();
-    begin_stream_save(true);
+    begin_stream_save_into(true, std::move(into));
     LoadSaveVariables(SAVE_MODE);
-    std::vector<uint8_t> bytes = stream_saved_bytes();
+    into = take_stream_saved_bytes();
     end_stream();
     MPSAVE = old_mpsave;
     snapshot_receiver = old_receiver;
-    return bytes;
 }
 
 void restore_game_state(const std::vector<uint8_t>& backup)
@@ -291,7 +311,10 @@ namespace {
 // back as it was.
 bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
 {
-    std::vector<uint8_t> backup = backup_game_state();
+    // One buffer for every load's backup: a game state is large, and a player (or a test)
+    // loading again and again would otherwise allocate and fault in all of it each time.
+    static std::vector<uint8_t> backup;
+    backup_game_state(backup);
     // The stream fills an empty game of the loaded kind: what it does not hold starts fresh
     // instead of staying from the game that ran before. The difficulty comes from the
     // stream, never from this machine's config.

@@ -30,6 +30,10 @@ extern std::string save_error_text;     // why the last save or load failed
 // Where serialise_block reads or writes. Memory form puts each block's length before it;
 // file form has the blocks bare. A load reads from a caller's buffer, a save appends.
 void begin_stream_save(bool memory_form);
+// Saving into the given buffer's room (its bytes are dropped); take_stream_saved_bytes hands
+// the buffer back.
+void begin_stream_save_into(bool memory_form, std::vector<uint8_t>&& buffer);
+std::vector<uint8_t> take_stream_saved_bytes();
 void begin_stream_load(const uint8_t* data, size_t size, bool memory_form);
 // The bytes written since begin_stream_save.
 const std::vector<uint8_t>& stream_saved_bytes();
@@ -100,6 +104,9 @@ void report_failed_save();
 // The whole state as a memory-form snapshot stream, and putting such a stream back (our own
 // stream of a moment ago: failing to read it is a fault of the program).
 std::vector<uint8_t> backup_game_state();
+// The same into a caller's buffer, whose room is reused: a caller backing up before every
+// load keeps one buffer instead of allocating the whole state each time.
+void backup_game_state(std::vector<uint8_t>& into);
 void restore_game_state(const std::vector<uint8_t>& backup);
 // Empties the game before a load fills it, so that what the stream does not hold starts
 // fresh: a new game of the loaded kind. Whoever loads many streams in a row may put back a

@@ -6,6 +6,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -38,7 +39,7 @@ namespace {
 // Limits of what a stream may announce: fleet, ship, design and route numbers are 16-bit
 // fields elsewhere in the state.
 constexpr int MAX_FLEETS_IN_STREAM = MAX_FLEETS;
-constexpr int MAX_SHIPS_IN_STREAM = 1000000;
+constexpr int MAX_SHIPS_IN_STREAM = MAX_SHIPS;
 constexpr int MAX_WAYPOINTS_IN_STREAM = MAX_WAYPOINTS;
 constexpr int MAX_DESIGNS_IN_STREAM = 32000;
 constexpr int MAX_BUILDINGS_IN_STREAM = 10000;
@@ -68,7 +69,10 @@ void carried(int64_t n)
         fail_stream("block of %lld bytes runs past the end", static_cast<long long>(n));
         throw StreamAbort{};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(n), 0);
+    // One scratch buffer for every such block: a stream has hundreds of them.
+    static std::vector<uint8_t> bytes;
+    if (bytes.size() < static_cast<size_t>(n)) bytes.resize(static_cast<size_t>(n));
+    if (!loading()) std::memset(bytes.data(), 0, static_cast<size_t>(n));
     block(bytes.data(), static_cast<int>(n));
 }
 
@@ -201,6 +205,7 @@ void unit_blocks()
     grow_table(ShipList, ShipCapacity, n + SHIP_GROWTH);
     if (loading()) ShipCount = n;
     block(ShipList, (n + 1) * static_cast<int>(sizeof(ShipEntry)));
+    if (loading()) forget_free_ship_entries();
 
     int32_t units = TankokCount;
     checked_count(units, MAX_UNIT_ENTRIES, sizeof(UnitEntry), 1, "unit");
@@ -473,15 +478,18 @@ void stream_body()
     // 18. empire standings
     static_assert(sizeof BirodalomEro == 76 && sizeof BirodalomHanyBolygo == 76 && sizeof BirodalomEl == 19);
     value(BirodalomEro);
-    carried(76);
+    static_assert(sizeof empire_fleet_strength == 76 && sizeof BirodalomVisszaSzamlalas == 76);
+    value(empire_fleet_strength);
     value(BirodalomHanyBolygo);
     value(BirodalomEl);
-    carried(76); // BirodalomVisszaSzamlalas
+    value(BirodalomVisszaSzamlalas);
     static_assert(sizeof BirodalomIsmeri == 361);
     value(BirodalomIsmeri);
     static_assert(sizeof WarDelay == 1444);
     value(WarDelay);
-    carried_blocks({76, 4, 4});
+    static_assert(sizeof empire_war_situation == 76);
+    value(empire_war_situation);
+    carried_blocks({4, 4});
     static_assert(sizeof RandomStreams == 84);
     value(RandomStreams);
     if (!serialise_colony_empire_tables(stream_mode)) throw StreamAbort{};
@@ -548,7 +556,8 @@ void stream_body()
     // 33. computer players and relations
     static_assert(sizeof Viszony == 13718);
     value(Viszony);
-    if (v >= 88) carried(324);
+    static_assert(sizeof DiplomacyTimer == 324);
+    if (v >= 88) value(DiplomacyTimer);
     carried_blocks({950, 950, 1900, 76, 76, 8379, 1, 19});
     if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
     carried_blocks({76, 76});

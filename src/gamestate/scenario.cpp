@@ -27,6 +27,8 @@
 #include "shell/routines.h"
 #include "story/story.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,9 @@ bool read_float_value(std::string_view& line, float& value, float def)
         return false;
     }
     std::string run(line.substr(0, n));
-    value = static_cast<float>(std::strtod(run.c_str(), nullptr));
+    // A run of digits can exceed what a float holds: keep the largest one instead.
+    double v = std::strtod(run.c_str(), nullptr);
+    value = static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
     line.remove_prefix(n);
     return true;
 }
@@ -144,6 +148,10 @@ constexpr int MAX_SCENARIO_FLEETS = 32000;
 constexpr int MAX_SCENARIO_DESIGNS = 32000;
 constexpr int MAX_SCENARIO_BUILDINGS = 10000;
 constexpr int MAX_SHIPS_PER_LINE = 10000;
+constexpr int MAX_UNITS_PER_LINE = 10000;
+// Units of one design at one place: many lines of the most a line may add stay far from
+// the 32-bit count.
+constexpr int MAX_UNITS_AT_A_PLACE = 1000000;
 
 [[noreturn]] void fail(const Reader& r, const char* message)
 {
@@ -302,21 +310,31 @@ void fleet_ships(Reader& r, std::string_view& l)
     if (FleetCount < 1) return;
     check_range(r, count, 0, MAX_SHIPS_PER_LINE, "ship count");
     if (Flottak[FleetCount].fTulaj == 9 && design == 43) design = 8;
-    for (int i = 0; i < count; ++i) add_ship_entry(FleetCount, design);
+    for (int i = 0; i < count; ++i)
+        if (add_ship_entry(FleetCount, design) == 0) fail(r, "ship list full");
+}
+
+// A unit line's count: within what a line may add, and within what the place may hold of
+// the design with it.
+void add_units_from_line(Reader& r, int place, int design, int count)
+{
+    check_range(r, count, 0, MAX_UNITS_PER_LINE, "unit count");
+    check_range(r, units_at_place(place, design) + count, 0, MAX_UNITS_AT_A_PLACE, "units at one place");
+    TankNew(place, design, count);
 }
 
 void fleet_units(Reader& r, std::string_view& l)
 {
     int design = need_int(r, l);
     int count = get_int(l, 1);
-    if (FleetCount >= 1) TankNew(FleetCount, design, count);
+    if (FleetCount >= 1) add_units_from_line(r, FleetCount, design, count);
 }
 
 void planet_units(Reader& r, std::string_view& l)
 {
     int design = need_int(r, l);
     int count = get_int(l, 1);
-    if (HanyBolygo >= 1) TankNew(-HanyBolygo, design, count);
+    if (HanyBolygo >= 1) add_units_from_line(r, -HanyBolygo, design, count);
 }
 
 void new_relation(Reader& r, std::string_view& l)
@@ -385,7 +403,13 @@ void apply_field(const Reader& r, const FieldKind& kind, const ScenarioField& f,
 
 const Keyword keywords[] = {
     {"Title", Modes::both, ignore_line},
-    {"EN", Modes::full, [](Reader&, std::string_view& l) { EN = get_int(l); }},
+    {"EN", Modes::full,
+     [](Reader& r, std::string_view& l) {
+         int e = get_int(l);
+         check_range(r, e, 0, MAX_PLAYER_EMPIRES, "local empire");
+         EN = e;
+         grow_design_arrays(); // the designer lists follow the empire in use
+     }},
     {"Money", Modes::full,
      [](Reader&, std::string_view& l) {
          for (int e = 1; e <= MAX_EMPIRES; ++e) empire_money[e].money_balance = static_cast<double>(get_float(l));

@@ -10,6 +10,7 @@
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,10 @@ namespace {
 
 // Set while TankAtpakol moves units: the view hears of the move once, not of each step.
 bool view_notices_held = false;
+
+// No free ship entry lies above this number: adding a ship scans down from here, so a list
+// without gaps (a scenario's or a new game's) takes each ship in constant time.
+int ship_free_bound = 0;
 
 void mark_fleet_changed(int place)
 {
@@ -100,6 +105,7 @@ void reset_unit_tables()
     ShipList = nullptr;
     ShipCapacity = 0;
     ShipCount = 0;
+    ship_free_bound = 0;
     grow_table(ShipList, ShipCapacity, SHIP_GROWTH);
     std::memset(Tankok, 0, sizeof Tankok);
     TankokCount = 0;
@@ -147,25 +153,36 @@ void update_fleet_totals(int fleet, int design, int delta)
     }
 }
 
-void add_ship_entry(int fleet, int design)
+int add_ship_entry(int fleet, int design)
 {
-    if (fleet < 1) return;
+    if (fleet < 1) return 0;
     if (!ShipList) reset_unit_tables();
     int slot = 0;
-    for (int i = ShipCount; i >= 1; --i) {
+    for (int i = ship_free_bound < ShipCount ? ship_free_bound : ShipCount; i >= 1; --i) {
         if (ShipList[i].design == ENTRY_FREE) {
             slot = i;
             break;
         }
     }
+    ship_free_bound = slot > 0 ? slot - 1 : 0;
     if (slot == 0) {
-        if (ShipCount >= ShipCapacity) grow_table(ShipList, ShipCapacity, ShipCapacity + SHIP_GROWTH);
+        if (ShipCount >= MAX_SHIPS) {
+            game_log("Ship of design %d not added to fleet %d: all %d ship entries in use", design, fleet, MAX_SHIPS);
+            return 0;
+        }
+        // Grown by half its size: a list grown by a fixed step is copied whole every hundred
+        // ships, which a scenario of many ships pays quadratically.
+        if (ShipCount >= ShipCapacity)
+            grow_table(ShipList, ShipCapacity, ShipCapacity + std::max(SHIP_GROWTH, ShipCapacity / 2));
         slot = ++ShipCount;
     }
     ShipList[slot] = ShipEntry{static_cast<int16_t>(fleet), static_cast<int16_t>(design), 0, 0};
     update_fleet_totals(fleet, design, 1);
     mark_fleet_changed(fleet);
+    return slot;
 }
+
+void forget_free_ship_entries() { ship_free_bound = ShipCount; }
 
 void move_ship_entry(int index, int fleet)
 {
@@ -186,6 +203,7 @@ void remove_ship_entry(int index)
     int design = s.design;
     s.design = ENTRY_FREE;
     s.battle_value = 0;
+    if (index > ship_free_bound) ship_free_bound = index;
     update_fleet_totals(fleet, design, -1);
     if (!fleet_in_use(fleet)) return;
     FleetRecord& f = Flottak[fleet];
@@ -329,7 +347,10 @@ void recount_fleet_totals()
         Bolygok[p].pTankCount = Bolygok[p].pTankStrength = Bolygok[p].reserved_96 = 0;
     for (int e = 1; e <= 18; ++e) FreeColonyShips[e] = FreeTerraformers[e] = 0;
     for (int i = 1; i <= ShipCount; ++i)
-        if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet > FleetCount) ShipList[i].design = ENTRY_FREE;
+        if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet > FleetCount) {
+            ShipList[i].design = ENTRY_FREE;
+            if (i > ship_free_bound) ship_free_bound = i;
+        }
     for (int i = 1; i <= TankokCount; ++i) {
         if (Tankok[i].kTerv != ENTRY_FREE && Tankok[i].place > FleetCount) {
             Tankok[i] = UnitEntry{};

@@ -5,6 +5,7 @@
 constexpr int16_t ENTRY_FREE = 0x7fff; // design number of a free ship or unit entry
 constexpr int MAX_UNIT_ENTRIES = 1000;
 constexpr int SHIP_GROWTH = 100;
+constexpr int MAX_SHIPS = 1000000; // ship entries a saved game holds
 
 struct ShipEntry {
     int16_t fleet;
@@ -33,7 +34,11 @@ void reset_unit_tables();
 // Owner of a place (fleet owner, or the owner of planet -place); 0 for an invalid place.
 int place_owner(int place);
 
-void add_ship_entry(int fleet, int design);
+// The entry's number; 0 (logged) when the fleet is invalid or every one of MAX_SHIPS
+// entries is in use.
+int add_ship_entry(int fleet, int design);
+// After the list was read from a stream: where free entries lie is not known.
+void forget_free_ship_entries();
 void remove_ship_entry(int index);
 void move_ship_entry(int index, int fleet);
 void update_fleet_totals(int fleet, int design, int delta);

@@ -30,6 +30,15 @@ bool ring_marked(const uint8_t* grid, int x, int y, int w, int d)
     return false;
 }
 
+// A stored coordinate as a grid cell. Saves and scenarios are untrusted: a coordinate that is
+// not finite or lies far off the grid becomes a cell just outside it, which marks nothing.
+int grid_cell(float v)
+{
+    if (!(v >= 0.0f)) return -1;
+    if (v >= static_cast<float>(GRID_SIZE)) return GRID_SIZE;
+    return static_cast<int>(v);
+}
+
 bool footprint_used(const uint8_t* grid, int x, int y, int w, int d)
 {
     for (int yy = y - d / 2 - d % 2; yy <= y + d / 2 - 1; ++yy)
@@ -112,15 +121,16 @@ bool find_free_position(int planet, int kind, float* x, float* y)
         if (b.eTipus == 0) continue;
         int w, d;
         footprint_of(b.eTipus, w, d);
-        mark_placement_footprint(static_cast<int>(b.x), static_cast<int>(b.y), w, d, true);
-        sum_x += static_cast<int>(b.x);
-        sum_y += static_cast<int>(b.y);
+        int bx = grid_cell(b.x), by = grid_cell(b.y);
+        mark_placement_footprint(bx, by, w, d, true);
+        sum_x += bx;
+        sum_y += by;
         ++count;
     }
     int cx = 100, cy = 100;
     if (*x >= 0) {
-        cx = static_cast<int>(*x);
-        cy = static_cast<int>(*y);
+        cx = grid_cell(*x);
+        cy = grid_cell(*y);
     } else if (count > 0) {
         cx = static_cast<int>(sum_x / count);
         cy = static_cast<int>(sum_y / count);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,8 @@ struct ScriptState {
 };
 
 ScriptState script;
+
+constexpr long MAX_SCRIPT_COORDINATE = 32767;
 
 std::string trim(std::string_view s)
 {
@@ -117,6 +120,10 @@ std::vector<ScriptedEvent> parse_event_script(std::string_view text, std::vector
                 fail("move needs X Y");
                 continue;
             }
+            // A real pointer stays on the window: a script's is kept within any screen's
+            // coordinates, so that no sum with the cursor's size overflows.
+            x = std::clamp(x, 0L, MAX_SCRIPT_COORDINATE);
+            y = std::clamp(y, 0L, MAX_SCRIPT_COORDINATE);
             e = Event{EventKind::MouseMove, 0, 0, static_cast<int>(x), static_cast<int>(y)};
             out.push_back(se);
         } else if (verb == "down" || verb == "up") {

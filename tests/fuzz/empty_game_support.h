@@ -1,6 +1,8 @@
 // Shared by the fuzz targets that load a game stream: the empty game a load starts from is
-// set up once, and each load puts back this copy instead of setting up a new game (which
-// fits every empire's starting designs) per input.
+// set up once. Every input is loaded over that empty game, and the game is put back to it
+// after a load that succeeded (a failed load puts back its own backup, which is that same
+// empty game), so the load's own set-up has nothing left to do and no input sees what an
+// earlier one loaded.
 #pragma once
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
@@ -19,14 +21,18 @@ inline const std::vector<uint8_t>& empty_game()
     return bytes;
 }
 
-inline void load_over_copied_empty_game()
+// Runs one load (any function that loads over the running game and says whether it took
+// the stream) over the empty game.
+template <class Load>
+void load_over_empty_game(Load&& load)
 {
     static const bool ready = [] {
         empty_game();
-        prepare_game_for_load = [] { restore_game_state(empty_game()); };
+        prepare_game_for_load = [] {};
         return true;
     }();
     (void)ready;
+    if (load()) restore_game_state(empty_game());
 }
 
 } // namespace fuzz_support

@@ -4,10 +4,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_support::load_over_copied_empty_game();
     SaveSlotHeader h;
     size_t used = 0;
     parse_save_header(data, size, h, used);
-    load_game_from_bytes(data, size);
+    fuzz_support::load_over_empty_game([&] { return load_game_from_bytes(data, size); });
     return 0;
 }

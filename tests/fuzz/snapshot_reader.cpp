@@ -3,7 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_support::load_over_copied_empty_game();
-    unpack_game_state(data, size);
+    fuzz_support::load_over_empty_game([&] { return unpack_game_state(data, size) == 1; });
     return 0;
 }

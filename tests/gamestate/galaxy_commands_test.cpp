@@ -2,6 +2,7 @@
 // the expected change or are dropped.
 #include "gamestate/commands.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/growable.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "lockstep_fixture.h"
@@ -223,6 +224,29 @@ TEST_F(StarMapCommands, SplitForAnotherMachineLeavesThePendingCountAlone)
     EN = 1;
     run(encode(CMD_SPLIT_FLEET, 1, {int_field(own)}));
     EXPECT_EQ(pending_split_count, 0);
+}
+
+TEST_F(StarMapCommands, SplitAtTheFleetCapChangesNothingButAnswersTheRequest)
+{
+    order_fleet_move(own, MOVE_GO, TARGET_POINT, 5, 5);
+    const int moving = Flottak[own].fMozgasTipus;
+    grow_table(Flottak, FleetCapacity, MAX_FLEETS + FLEET_GROWTH);
+    for (int f = FleetCount + 1; f <= MAX_FLEETS; ++f) {
+        Flottak[f] = FleetRecord{};
+        Flottak[f].fTulaj = 2;
+    }
+    FleetCount = MAX_FLEETS;
+    pending_split_count = 1;
+    AktFleet = own;
+    run(encode(CMD_SPLIT_FLEET, 1, {int_field(own)}));
+    EXPECT_EQ(FleetCount, MAX_FLEETS);
+    EXPECT_EQ(pending_split_count, 0) << "the request is answered, so the player may split again";
+    EXPECT_EQ(Flottak[own].fMozgasTipus, moving) << "the fleet keeps its orders";
+    EXPECT_FALSE(star_map_panels.transfer_panel_open);
+    EXPECT_EQ(AktFleet, own);
+    // Nothing can be moved into a fleet past the table either.
+    run(encode(CMD_MOVE_SHIPS, 1, {int_field(own), int_field(MAX_FLEETS + 1), int_field(ship), int_field(0), int_field(1)}));
+    EXPECT_EQ(Flottak[own].fShips, 2);
 }
 
 TEST_F(StarMapCommands, ProductionChangesKeepTheirLimits)

@@ -7,6 +7,7 @@
 #include "gamestate/money.h"
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
+#include "gamestate/research.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
@@ -95,6 +96,24 @@ TEST_F(NewGame, SameSeedSameGame)
     EXPECT_EQ(game_state_hash(), first);
     start_simulation({78, 6, 99});
     EXPECT_NE(game_state_hash(), first);
+}
+
+TEST_F(NewGame, ResearchOfTheGameBeforeIsNotCarried)
+{
+    start_simulation({77, 6, 99});
+    int32_t labs[19][4];
+    std::memcpy(labs, LaborSzint, sizeof labs);
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        ResearchAktFejlesztett[e] = 17;
+        KutatasSurgos[e] = 1;
+        for (int k = 1; k <= 3; ++k) LaborSzint[e][k] = 900 + k;
+    }
+    start_simulation({77, 6, 99});
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        EXPECT_EQ(ResearchAktFejlesztett[e], 0) << e;
+        EXPECT_EQ(KutatasSurgos[e], 0) << e;
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(LaborSzint[e][k], labs[e][k]) << e << " " << k;
+    }
 }
 
 } // namespace

@@ -124,6 +124,10 @@ TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)
         {"BirodalomIsmeri 19 1\r\n", "Error in line 1: BirodalomIsmeri row 19 outside 1..18"},
         {"TALALMANY\r\n rKemkedeshezIsmeri 9 1\r\n", "Error in line 2: espionage row 9 outside 1..8"},
         {"Fleet 1 1 2\r\n fShip 3 20000\r\n", "Error in line 2: ship count 20000 outside 0..10000"},
+        {"EN 9\r\n", "Error in line 1: local empire 9 outside 0..8"},
+        {"EN -2147483648\r\n", "Error in line 1: local empire -2147483648 outside 0..8"},
+        {"Fleet 1 1 2\r\n fShip 1\r\n fTank 42 2147483647\r\n", "Error in line 3: unit count 2147483647 outside 0..10000"},
+        {"planet\r\n pTank 42 -5\r\n", "Error in line 2: unit count -5 outside 0..10000"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -138,6 +142,36 @@ TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)
     for (int i = 0; i < MAX_PLANETS + 1; ++i) planets += "planet\r\n";
     EXPECT_FALSE(read(planets));
     EXPECT_EQ(HanyBolygo, MAX_PLANETS);
+}
+
+TEST_F(ScenarioRecordsTest, CraftedCountsStayWithinTheirTables)
+{
+    // Designs of empire 2 while another empire is in use, then as the empire in use: the
+    // designer lists follow the table of the empire in use (ASan sees any access past them).
+    std::string designs;
+    for (int i = 0; i < 11; ++i) designs += "TERV 2\r\n";
+    EN = 1;
+    ASSERT_TRUE(read(designs + "EN 2\r\n" + designs)) << scenario_error_text;
+    ASSERT_EQ(EN, 2);
+    for (int32_t* list : DesignerLists)
+        for (int d = 0; d <= DesignCount[2]; ++d) list[d] = d;
+
+    // Unit lines add up to at most what a place holds; no count wraps around.
+    build_full_game(0, 0);
+    std::string units = "TERV 2\r\n tTipus 2\r\nFleet 1 1 2\r\n fShip 1\r\n";
+    for (int i = 0; i < 101; ++i) units += " fTank 41 10000\r\n";
+    EXPECT_FALSE(read(units));
+    EXPECT_EQ(scenario_error_text, "Error in line 105: units at one place 1010000 outside 0..1000000");
+    EXPECT_EQ(units_at_place(FleetCount, 41), 1000000);
+
+    // A hundred lines of the most ships a line may add stop at the ship list's limit, and
+    // take no longer than adding each ship once.
+    build_full_game(0, 0);
+    std::string ships = "Fleet 1 1 2\r\n";
+    for (int i = 0; i < 101; ++i) ships += " fShip 1 10000\r\n";
+    EXPECT_FALSE(read(ships));
+    EXPECT_NE(scenario_error_text.find("ship list full"), std::string::npos) << scenario_error_text;
+    EXPECT_EQ(ShipCount, MAX_SHIPS);
 }
 
 TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)

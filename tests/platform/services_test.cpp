@@ -54,6 +54,26 @@ TEST(EventScript, ParsesEveryEventKind)
     }
 }
 
+TEST(EventScript, PointerStaysWithinScreenCoordinates)
+{
+    struct Case {
+        const char* line;
+        int x, y;
+    } cases[] = {
+        {"0 move -2147483648 0", 0, 0},
+        {"0 move 0 -1", 0, 0},
+        {"0 move 99999999999 40000", 32767, 32767},
+        {"0 move 639 479", 639, 479},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        auto events = parse_event_script(c.line, errors);
+        ASSERT_EQ(events.size(), 1u) << c.line;
+        EXPECT_EQ(events[0].event.x, c.x) << c.line;
+        EXPECT_EQ(events[0].event.y, c.y) << c.line;
+    }
+}
+
 TEST(EventScript, BadLinesAreReportedAndSkipped)
 {
     const char* bad[] = {"move 1 2", "-5 close", "10 move 1", "10 down middle", "10 key NoSuchKey", "10 jump",
