@@ -1,6 +1,7 @@
 // Data archive lookups and the start-up text load.
 //   bench_archives [--benchmark_filter=...]; the sample folder is $OT2_SAMPLE_DIR or build/sample.
 #include "shell/file.h"
+#include "shell/main.h"
 #include "shell/strtab.h"
 #include "shell/vocab.h"
 

@@ -3,6 +3,7 @@
 
 #include "platform/crt_random.h"
 #include "platform/fs.h"
+#include "shell/file.h"
 #include "shell/vocab.h"
 #include "shell/options.h"
 #include "shell/routines.h"
@@ -140,6 +141,7 @@ int get_sound_status_checked(SoundHandle h, int& status)
 
 void init_sound()
 {
+    data_read_poll = [] { poll_sound(1); };
     sound_enabled = 1;
     music_enabled = 1;
     std::string s = get_config_string(config_strings, "sound", "");

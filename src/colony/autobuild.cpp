@@ -59,7 +59,7 @@ bool parse_number(std::string_view text, int32_t& out)
     return true;
 }
 
-bool entry_works(const SurfaceBuilding& b) { return (b.flags & BUILDING_AKTIV) != 0; }
+bool entry_works(const SurfaceBuilding& b) { return (b.flags & eAktiv) != 0; }
 
 } // namespace
 

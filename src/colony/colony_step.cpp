@@ -217,23 +217,23 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         SurfaceBuilding& b = list[i];
         int t = b.eTipus;
         if (t < 1 || t > BUILDING_KINDS) {
-            b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
+            b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
         }
         if (b.eEpIdo != 0) {
-            b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
+            b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
         }
         const BuildingTypeRecord& type = BuildingType[t];
         if (!human) b.flags &= static_cast<uint8_t>(~BUILDING_SWITCHED_OFF);
         bool damaged = !is_defence_kind(t) && 2 * static_cast<int64_t>(b.eDamage) > type.bHitPoints;
-        if (damaged) b.flags |= BUILDING_TOO_DAMAGED;
-        else b.flags &= static_cast<uint8_t>(~BUILDING_TOO_DAMAGED);
+        if (damaged) b.flags |= eTooDamaged;
+        else b.flags &= static_cast<uint8_t>(~eTooDamaged);
         if (damaged || (b.flags & BUILDING_SWITCHED_OFF)) {
-            b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
+            b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
         }
-        b.flags |= BUILDING_AKTIV;
+        b.flags |= eAktiv;
         power[type.bCategory] += type.bEnergy;
         workers[type.bCategory] += type.bWorkers;
     }
@@ -247,14 +247,14 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         SurfaceBuilding& b = list[i];
         int t = b.eTipus;
         if (t < 1 || t > BUILDING_KINDS) continue;
-        if (factories_stopped && t >= 19 && t <= 22) b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
-        b.flags &= static_cast<uint8_t>(~(BUILDING_NINCS_ARAM | NO_PEOPLE));
-        if (!(b.flags & BUILDING_AKTIV)) continue;
+        if (factories_stopped && t >= 19 && t <= 22) b.flags &= static_cast<uint8_t>(~eAktiv);
+        b.flags &= static_cast<uint8_t>(~(eNincsAram | NO_PEOPLE));
+        if (!(b.flags & eAktiv)) continue;
         const BuildingTypeRecord& type = BuildingType[t];
         if (workers[type.bCategory] >= type.bWorkers) {
             workers[type.bCategory] -= type.bWorkers;
         } else {
-            b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
+            b.flags &= static_cast<uint8_t>(~eAktiv);
             b.flags |= NO_PEOPLE;
         }
     }
@@ -263,7 +263,7 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
     for (int i = 1; i <= n; ++i) {
         const SurfaceBuilding& b = list[i];
         int t = b.eTipus;
-        if (!(b.flags & BUILDING_AKTIV) || !((t >= 52 && t <= 55) || t == 1)) continue;
+        if (!(b.flags & eAktiv) || !((t >= 52 && t <= 55) || t == 1)) continue;
         const BuildingTypeRecord& type = BuildingType[t];
         production += (static_cast<int64_t>(type.bHitPoints) - b.eDamage) * b.eModosito * type.bOutput / type.bHitPoints;
     }
@@ -274,14 +274,14 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
     for (int i = 1; i <= n; ++i) {
         SurfaceBuilding& b = list[i];
         int t = b.eTipus;
-        if (t < 1 || t > BUILDING_KINDS || !(b.flags & BUILDING_AKTIV)) continue;
+        if (t < 1 || t > BUILDING_KINDS || !(b.flags & eAktiv)) continue;
         const BuildingTypeRecord& type = BuildingType[t];
         if (power[type.bCategory] >= type.bEnergy) {
             power[type.bCategory] -= type.bEnergy;
-            b.flags &= static_cast<uint8_t>(~BUILDING_NINCS_ARAM);
+            b.flags &= static_cast<uint8_t>(~eNincsAram);
         } else {
-            b.flags &= static_cast<uint8_t>(~BUILDING_AKTIV);
-            b.flags |= BUILDING_NINCS_ARAM;
+            b.flags &= static_cast<uint8_t>(~eAktiv);
+            b.flags |= eNincsAram;
         }
     }
 
@@ -290,7 +290,7 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         int t = b.eTipus;
         if (t < 1 || t > BUILDING_KINDS) continue;
         const BuildingTypeRecord& type = BuildingType[t];
-        if (b.flags & BUILDING_AKTIV) {
+        if (b.flags & eAktiv) {
             b.eMennyiEmber = static_cast<int16_t>(type.bWorkers);
             b.eMennyiEnergy = static_cast<int16_t>(type.bEnergy);
             b.eMennyireMukodik = static_cast<int16_t>((static_cast<int64_t>(type.bHitPoints) - b.eDamage) * 256 / type.bHitPoints);

@@ -117,7 +117,7 @@ void repair_switch_command()
     int e = 0;
     int32_t v[2] = {};
     if (take_building(CMD_REPAIR_SWITCH, &e, v, "Command arrived: Epulet repair on/off"))
-        Buildings[v[0]][v[1]].flags ^= BUILDING_REPAIR;
+        Buildings[v[0]][v[1]].flags ^= eRepair;
 }
 
 void building_switch_command()

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/soundenginemain.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "platform/raster.h"
+#include "shell/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
@@ -136,7 +136,7 @@ void load_image(int slot)
     }
     s.loaded = 1;
     make_tile_grid(s, width, height);
-    poll_sound(1);
+    if (data_read_poll) data_read_poll();
 }
 
 void unload_image(int slot)
@@ -166,7 +166,7 @@ void create_blank_image(int slot, int width, int height)
     set_colour_key(s.surface, 0);
     s.loaded = 1;
     make_tile_grid(s, width, height);
-    poll_sound(1);
+    if (data_read_poll) data_read_poll();
 }
 
 Surface* get_image_surface(int slot) { return valid_slot(slot) ? image_slots[slot].surface : nullptr; }

@@ -287,13 +287,13 @@ void update_ai_reference_points()
         for (int f = 1; f <= FleetCount; ++f) {
             if (!fleet_in_use(f)) continue;
             const FleetRecord& F = Flottak[f];
-            if (F.fTulaj != e || F.fAzonosito != 0 || (F.special_flags & (FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO))) continue;
+            if (F.fTulaj != e || F.fAzonosito != 0 || (F.special_flags & (fSpecKolonizalo | fSpecTerraformalo))) continue;
             if (!main_fleet || F.fAttack > Flottak[main_fleet].fAttack) main_fleet = f;
         }
         mFoFlotta[e] = main_fleet;
         if (main_fleet) {
             FleetRecord& F = Flottak[main_fleet];
-            F.special_flags &= ~FSPEC_ATIRANYITOTT;
+            F.special_flags &= ~fSpecAtiranyitott;
             // The main fleet keeps its name: renaming it daily made a game resumed from a save
             // end elsewhere than the straight run (not yet understood).
         }

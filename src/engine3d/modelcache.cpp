@@ -11,7 +11,7 @@
 #include "engine3d/rotate.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/options.h"
 #include "shell/routines.h"
 

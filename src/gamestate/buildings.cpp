@@ -113,7 +113,7 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     SurfaceBuilding& b = Buildings[planet][index];
     b.eTipus = static_cast<uint8_t>(kind);
     b.eDamage = type.bHitPoints * damage_percent / 100;
-    b.flags &= static_cast<uint8_t>(~(BUILDING_REPAIR | 0x20 | 0x40));
+    b.flags &= static_cast<uint8_t>(~(eRepair | 0x20 | 0x40));
     b.eTulaj = p.pTulaj;
     int time = 0;
     if (!instant) {
@@ -125,7 +125,7 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     b.x = x;
     b.y = y;
     b.eModosito = modifier_of(planet, kind);
-    b.flags &= static_cast<uint8_t>(~(BUILDING_AKTIV | BUILDING_TOO_DAMAGED | BUILDING_NINCS_ARAM | BUILDING_MAFFIA));
+    b.flags &= static_cast<uint8_t>(~(eAktiv | eTooDamaged | eNincsAram | eMaffia));
     b.eMennyiEnergy = static_cast<int16_t>(type.bEnergy);
     b.eMennyiEmber = static_cast<int16_t>(type.bWorkers);
     b.eMennyireMukodik = 256;
@@ -173,7 +173,7 @@ int count_planet_objects(int planet, int kind, bool only_active)
     int n = 0;
     for (int i = 1; i <= BuildingCount[planet]; ++i) {
         const SurfaceBuilding& b = Buildings[planet][i];
-        if (b.eTipus == kind && kind != 0 && b.eEpIdo == 0 && (!only_active || (b.flags & BUILDING_AKTIV))) ++n;
+        if (b.eTipus == kind && kind != 0 && b.eEpIdo == 0 && (!only_active || (b.flags & eAktiv))) ++n;
     }
     return n;
 }

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 constexpr int BUILDING_GROWTH = 20;
-constexpr uint8_t BUILDING_AKTIV = 0x01;
-constexpr uint8_t BUILDING_REPAIR = 0x02;
-constexpr uint8_t BUILDING_TOO_DAMAGED = 0x04;
-constexpr uint8_t BUILDING_NINCS_ARAM = 0x08;
-constexpr uint8_t BUILDING_MAFFIA = 0x10;
+constexpr uint8_t eAktiv = 0x01;
+constexpr uint8_t eRepair = 0x02;
+constexpr uint8_t eTooDamaged = 0x04;
+constexpr uint8_t eNincsAram = 0x08;
+constexpr uint8_t eMaffia = 0x10;
 constexpr uint8_t BUILDING_SWITCHED_OFF = 0x20; // by its human owner
 
 struct SurfaceBuilding {

@@ -5,10 +5,20 @@
 #include "info/tutorial.h"
 #include "shell/options.h"
 #include "shell/routines.h"
+#include "story/story.h"
 
 #include <cstdio>
 
 int32_t GameTime = 0;
+
+namespace {
+// The shell base's logs and option table read the game time, the story and the session
+// through these (it lies below game state and cannot name them).
+const bool running_game_pointed = [] {
+    running_game = {&GameTime, &current_story_number, &multiplayer_game};
+    return true;
+}();
+} // namespace
 int date_advance_count = 0;
 int32_t game_year = 0;
 int32_t game_month = 1;

@@ -9,7 +9,6 @@
 #include "shell/routines.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "story/st_services.h"
 
 #include <cstdlib>
@@ -187,7 +186,7 @@ void delete_design(int owner, int design, int fleet, bool free_slot)
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         const FleetRecord& r = Flottak[f];
-        if (r.fShips == 0 && r.fGroundUnits == 0 && !(r.display_flags & (FDISP_WORMHOLE | FDISP_METEOR)))
+        if (r.fShips == 0 && r.fGroundUnits == 0 && !(r.display_flags & (fWormhole | fMeteor)))
             remove_fleet_units(f);
     }
     if (fleet != 0) return;

@@ -15,7 +15,6 @@
 #include "net/mainmenu.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "story/st_services.h"

@@ -6,12 +6,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
-#include "surface/colony3d.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +14,7 @@
 
 FleetRecord* Flottak = nullptr;
 int FleetCount = 0;
+FleetViewHooks fleet_view_hooks;
 int FleetCapacity = 0;
 
 WaypointRecord* Waypoints = nullptr;
@@ -39,9 +35,9 @@ constexpr int WAYPOINT_GROWTH = 510;
 void update_name_flag(FleetRecord& f)
 {
     if (std::strcmp(f.fNev, fleet_word.c_str()) != 0)
-        f.display_flags |= FDISP_NEVE_LATSZIK;
+        f.display_flags |= fNeveLatszik;
     else
-        f.display_flags &= static_cast<uint8_t>(~FDISP_NEVE_LATSZIK);
+        f.display_flags &= static_cast<uint8_t>(~fNeveLatszik);
 }
 
 void set_fleet_name(FleetRecord& f, const char* name)
@@ -66,19 +62,7 @@ bool targets_fleet(const FleetRecord& f, int fleet)
 
 void close_panels_showing(int fleet)
 {
-    StarMapPanels& p = star_map_panels;
-    if (fleet == AktFleet) {
-        p.fleet_name_entry_active = false;
-        if (p.fleet_panel_open) {
-            p.fleet_panel_open = false;
-            restore_star_map_view();
-        }
-    }
-    if (current_screen == SCREEN_STARMAP && p.transfer_panel_open &&
-        (p.transfer_fleets[0] == fleet || p.transfer_fleets[1] == fleet)) {
-        p.transfer_panel_open = false;
-        restore_star_map_view();
-    }
+    if (fleet_view_hooks.fleet_deleted) fleet_view_hooks.fleet_deleted(fleet);
 }
 
 // The fleet that remove_fleet_units is emptying: its last ship leaving must not delete it
@@ -138,7 +122,7 @@ int create_fleet(const char* name, int owner, int story_id, float x, float y, fl
     FleetRecord& f = Flottak[slot];
     f.fTulaj = static_cast<uint8_t>(owner);
     f.fAzonosito = static_cast<int16_t>(story_id);
-    f.flags &= static_cast<uint8_t>(~(FLEET_HIDDEN | FLEET_ELTUNES));
+    f.flags &= static_cast<uint8_t>(~(fHidden | fEltunes));
     std::memset(f.fLathato, 0, sizeof f.fLathato);
     if (owner >= 0 && owner <= 18) f.fLathato[owner] = 1;
     f.fHovaVonulVissza = 0;
@@ -168,7 +152,7 @@ int create_fleet(const char* name, int owner, int story_id, float x, float y, fl
 
 void remove_fleet_units(int fleet)
 {
-    if (!fleet_in_use(fleet) || (Flottak[fleet].display_flags & FDISP_WORMHOLE)) return;
+    if (!fleet_in_use(fleet) || (Flottak[fleet].display_flags & fWormhole)) return;
     for (int j = 1; j <= FleetCount; ++j)
         if (fleet_in_use(j) && targets_fleet(Flottak[j], fleet)) order_fleet_move(j, 0, 0, 0, 0);
     int outer = fleet_being_removed;
@@ -192,8 +176,6 @@ void merge_fleets(int into, int from)
 {
     // A free slot has no owner to count against: both fleets must be in use.
     if (into == from || !fleet_in_use(into) || !fleet_in_use(from)) return;
-    StarMapPanels& p = star_map_panels;
-    if (AktFleet == into || AktFleet == from) p.fleet_name_entry_active = false;
     FleetRecord& a = Flottak[into];
     FleetRecord& b = Flottak[from];
     if (b.fRadar > a.fRadar) a.fRadar = b.fRadar;
@@ -206,9 +188,9 @@ void merge_fleets(int into, int from)
     update_name_flag(a);
     for (int j = 1; j <= FleetCount; ++j) {
         if (j == into || j == from || !fleet_in_use(j) || !targets_fleet(Flottak[j], from)) continue;
-        uint8_t kept = Flottak[j].special_flags & FSPEC_ATIRANYITOTT;
+        uint8_t kept = Flottak[j].special_flags & fSpecAtiranyitott;
         order_fleet_move(j, Flottak[j].fMozgasTipus, TARGET_FLEET, static_cast<float>(into), 0);
-        Flottak[j].special_flags = static_cast<uint8_t>((Flottak[j].special_flags & ~FSPEC_ATIRANYITOTT) | kept);
+        Flottak[j].special_flags = static_cast<uint8_t>((Flottak[j].special_flags & ~fSpecAtiranyitott) | kept);
     }
     for (int i = 1; i <= ShipCount; ++i)
         if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == from) move_ship_entry(i, into);
@@ -219,15 +201,9 @@ void merge_fleets(int into, int from)
     int owner = b.fTulaj;
     b.fTulaj = FLEET_FREE;
     bump_empire_counter(FleetsPerEmpire, owner, -1);
-    if (current_screen == SCREEN_STARMAP && p.transfer_panel_open &&
-        ((p.transfer_fleets[0] == into && p.transfer_fleets[1] == from) ||
-         (p.transfer_fleets[0] == from && p.transfer_fleets[1] == into)))
-        p.transfer_panel_open = false;
     if ((a.fTulaj <= 18 && PlayerKi[a.fTulaj] == 1) || only_colony_or_terraform_ships(a))
-        a.special_flags &= static_cast<uint8_t>(~FSPEC_ATIRANYITOTT);
-    if (AktFleet == from) AktFleet = into;
-    for (int& t : p.transfer_fleets)
-        if (t == from) t = into;
+        a.special_flags &= static_cast<uint8_t>(~fSpecAtiranyitott);
+    if (fleet_view_hooks.fleets_merged) fleet_view_hooks.fleets_merged(into, from);
 }
 
 void order_fleet_move(int fleet, int move_type, int target_kind, float target_x, float target_y)
@@ -239,16 +215,16 @@ void order_fleet_move(int fleet, int move_type, int target_kind, float target_x,
     if (move_type == MOVE_ADD_WAYPOINT || move_type == MOVE_ADD_WAYPOINT_LOOP) {
         if (f.fMozgasTipus == MOVE_GO && f.fCelTipus == TARGET_POINT) {
             FlottaAddWaypoint(fleet, target_x, target_y);
-            if (move_type == MOVE_ADD_WAYPOINT_LOOP) f.special_flags |= FSPEC_LOOP_ROUTE;
+            if (move_type == MOVE_ADD_WAYPOINT_LOOP) f.special_flags |= fLoopRoute;
             return;
         }
         move_type = MOVE_GO;
     }
-    if (f.special_flags & FSPEC_KOLONIZALO) bump_empire_counter(FreeColonyShips, f.fTulaj, 1);
-    if (f.special_flags & FSPEC_TERRAFORMALO) bump_empire_counter(FreeTerraformers, f.fTulaj, 1);
-    f.special_flags &= static_cast<uint8_t>(~(FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO));
+    if (f.special_flags & fSpecKolonizalo) bump_empire_counter(FreeColonyShips, f.fTulaj, 1);
+    if (f.special_flags & fSpecTerraformalo) bump_empire_counter(FreeTerraformers, f.fTulaj, 1);
+    f.special_flags &= static_cast<uint8_t>(~(fSpecKolonizalo | fSpecTerraformalo));
     if ((f.fTulaj <= 18 && PlayerKi[f.fTulaj] == 1) || only_colony_or_terraform_ships(f))
-        f.special_flags &= static_cast<uint8_t>(~FSPEC_ATIRANYITOTT);
+        f.special_flags &= static_cast<uint8_t>(~fSpecAtiranyitott);
     f.fMozgasTipus = static_cast<int16_t>(move_type);
     f.fCelTipus = static_cast<int16_t>(target_kind);
     f.fCelX = target_x;
@@ -256,7 +232,7 @@ void order_fleet_move(int fleet, int move_type, int target_kind, float target_x,
     if (f.fWaypointHead != 0) {
         int head = f.fWaypointHead;
         f.fWaypointHead = 0;
-        f.special_flags &= static_cast<uint8_t>(~FSPEC_LOOP_ROUTE);
+        f.special_flags &= static_cast<uint8_t>(~fLoopRoute);
         free_waypoint_chain(head);
     }
 }
@@ -358,7 +334,7 @@ void clear_fleet_waypoints(int fleet)
     if (!waypoint_valid(head)) return;
     int second = Waypoints[head].next > 0 ? Waypoints[head].next : 0;
     f.fWaypointHead = static_cast<int16_t>(second);
-    if (!(f.special_flags & FSPEC_LOOP_ROUTE)) {
+    if (!(f.special_flags & fLoopRoute)) {
         Waypoints[head].next = -1;
         return;
     }
@@ -390,7 +366,7 @@ void delete_if_without_ships(int fleet)
 {
     if (!fleet_in_use(fleet)) return;
     const FleetRecord& f = Flottak[fleet];
-    if (f.fShips <= 0 && !(f.display_flags & (FDISP_WORMHOLE | FDISP_METEOR))) remove_fleet_units(fleet);
+    if (f.fShips <= 0 && !(f.display_flags & (fWormhole | fMeteor))) remove_fleet_units(fleet);
 }
 
 int split_off_for_order(int fleet, int planet, bool colony)
@@ -410,7 +386,7 @@ int split_off_for_order(int fleet, int planet, bool colony)
         set_fleet_name(Flottak[fleet], name);
     }
     order_fleet_move(chosen, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
-    Flottak[chosen].special_flags |= colony ? FSPEC_KOLONIZALO : FSPEC_TERRAFORMALO;
+    Flottak[chosen].special_flags |= colony ? fSpecKolonizalo : fSpecTerraformalo;
     bump_empire_counter(colony ? FreeColonyShips : FreeTerraformers, owner, -1);
     // The source fleet left without ships goes, for a terraformer as for a colony ship.
     if (chosen != fleet) delete_if_without_ships(fleet);
@@ -429,7 +405,7 @@ bool fleet_at_position(int owner, int planet)
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE || f.fTulaj != owner) continue;
         if (f.fMozgasTipus == MOVE_GO && f.fCelTipus == TARGET_PLANET && static_cast<int>(f.fCelX) == planet &&
-            (f.special_flags & (FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO)))
+            (f.special_flags & (fSpecKolonizalo | fSpecTerraformalo)))
             return true;
     }
     return false;
@@ -468,7 +444,7 @@ int fleet_at_planet(int planet, float max_distance, bool same_owner_as_planet, b
                             static_cast<int>(f.fCelX) == planet)))
             return false;
         if (needs_room && f.fGroundUnits >= f.fGroundCapacity) return false;
-        if (f.special_flags & (FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO)) return false;
+        if (f.special_flags & (fSpecKolonizalo | fSpecTerraformalo)) return false;
         if (skip_marked && (f.special_flags & FSPEC_MARKED)) return false;
         return true;
     };
@@ -498,8 +474,8 @@ int nearest_fleet_with(int x, int y, int owner, bool colony)
     for (int i = 1; i <= FleetCount; ++i) {
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE || f.fTulaj != owner) continue;
-        if (colony ? (f.fColonyShips < 1 || (f.special_flags & FSPEC_KOLONIZALO))
-                   : (f.fTerraformers < 1 || (f.special_flags & FSPEC_TERRAFORMALO)))
+        if (colony ? (f.fColonyShips < 1 || (f.special_flags & fSpecKolonizalo))
+                   : (f.fTerraformers < 1 || (f.special_flags & fSpecTerraformalo)))
             continue;
         int dx = static_cast<int>(f.fX - static_cast<float>(x));
         int dy = static_cast<int>(f.fY - static_cast<float>(y));
@@ -534,20 +510,12 @@ int create_wormhole(int x1, int y1, int x2, int y2)
         w.ends[end].x = static_cast<float>(xs[end]);
         w.ends[end].y = static_cast<float>(ys[end]);
         int f = create_fleet("- Wormhole -", 0, 0, w.ends[end].x, w.ends[end].y, 0);
-        if (f) Flottak[f].display_flags |= FDISP_BARAT | FDISP_WORMHOLE;
+        if (f) Flottak[f].display_flags |= fBarat | fWormhole;
         w.ends[end].fleet = static_cast<int16_t>(f);
     }
     w.red = lighten(colours[n][0]);
     w.green = lighten(colours[n][1]);
     w.blue = lighten(colours[n][2]);
-    for (int k = 0; k < 4; ++k) {
-        const WormholeEnd& e = w.ends[k % 2];
-        bool swapped = k >= 2;
-        auto* fx = new WormholeSwirlEffect{e.x, e.y, swapped ? w.blue : w.red, w.green, swapped ? w.red : w.blue,
-                                           n, k % 2 + 1, wormhole_effects};
-        wormhole_effects = fx;
-        add_screen_particle(2.5f, e.x, e.y, 0, 0, 0, lighten(fx->red), lighten(fx->green), lighten(fx->blue), 64, 1.0f,
-                            -2, fx);
-    }
+    if (fleet_view_hooks.wormhole_created) fleet_view_hooks.wormhole_created(n);
     return n;
 }

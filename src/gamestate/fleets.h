@@ -11,25 +11,25 @@ constexpr int MAX_FLEETS = 32000;
 constexpr int MAX_WAYPOINTS = 32000;
 
 // Byte 24.
-constexpr uint8_t FLEET_HIDDEN = 0x01;
-constexpr uint8_t FLEET_ELTUNES = 0x02;
+constexpr uint8_t fHidden = 0x01;
+constexpr uint8_t fEltunes = 0x02;
 // Special flags, byte 82.
 constexpr uint8_t FSPEC_MARKED = 0x01; // set by the galaxy step
-constexpr uint8_t FSPEC_LOOP_ROUTE = 0x02;
-constexpr uint8_t FSPEC_VIRUS = 0x04;
-constexpr uint8_t FSPEC_KOLONIZALO = 0x08;
-constexpr uint8_t FSPEC_TERRAFORMALO = 0x10;
-constexpr uint8_t FSPEC_ATIRANYITOTT = 0x20;
-constexpr uint8_t FSPEC_KELL_SZOLNI = 0x40;
-constexpr uint8_t FSPEC_VILLOGAS = 0x80;
+constexpr uint8_t fLoopRoute = 0x02;
+constexpr uint8_t fSpecVirus = 0x04;
+constexpr uint8_t fSpecKolonizalo = 0x08;
+constexpr uint8_t fSpecTerraformalo = 0x10;
+constexpr uint8_t fSpecAtiranyitott = 0x20;
+constexpr uint8_t fKellSzolniFelfedezeskor = 0x40;
+constexpr uint8_t fVillogas = 0x80;
 // Display flags, byte 83.
-constexpr uint8_t FDISP_MINDIG_LATHATO = 0x01;
-constexpr uint8_t FDISP_BARAT = 0x02;
-constexpr uint8_t FDISP_WORMHOLE = 0x04;
-constexpr uint8_t FDISP_NEVE_LATSZIK = 0x08;
-constexpr uint8_t FDISP_CLOAKING = 0x10;
-constexpr uint8_t FDISP_WORMHOLE_DEPLOY = 0x20;
-constexpr uint8_t FDISP_METEOR = 0x40;
+constexpr uint8_t fMindigLathato = 0x01;
+constexpr uint8_t fBarat = 0x02;
+constexpr uint8_t fWormhole = 0x04;
+constexpr uint8_t fNeveLatszik = 0x08;
+constexpr uint8_t fCloaking = 0x10;
+constexpr uint8_t fSpecWormholeDeploy = 0x20;
+constexpr uint8_t fMeteor = 0x40;
 
 // Move types stored in fMozgasTipus, and the two route requests of order_fleet_move.
 constexpr int MOVE_STAND = 0;
@@ -153,6 +153,20 @@ void remove_fleet_units(int fleet);
 // True while remove_fleet_units is emptying this fleet.
 bool fleet_removal_under_way(int fleet);
 void merge_fleets(int into, int from);
+
+// What the screen that shows fleets (the star map) hears of them. Game state never reads
+// screen state: the screen installs these; a hook left empty does nothing.
+struct FleetViewHooks {
+    void (*fleet_deleted)(int fleet) = nullptr;        // whatever shows the fleet closes
+    void (*fleets_merged)(int into, int from) = nullptr; // what showed `from` shows `into`
+    void (*fleet_changed)(int fleet) = nullptr;        // its ships or units changed
+    void (*ship_moved)(int from, int to) = nullptr;    // one ship entry changed fleet
+    void (*units_moved)(int from, int to) = nullptr;   // ground units changed place
+    // True while the local player has the fleet open to split it: emptied, it is kept.
+    bool (*fleet_held_open)(int fleet) = nullptr;
+    void (*wormhole_created)(int wormhole) = nullptr; // its ends start to swirl
+};
+extern FleetViewHooks fleet_view_hooks;
 void order_fleet_move(int fleet, int move_type, int target_kind, float target_x, float target_y);
 void order_fleet_move_if_idle(int fleet, int move_type, int target_kind, float target_x, float target_y);
 

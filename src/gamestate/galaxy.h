@@ -2,7 +2,8 @@
 // encounters, production), the star map command handler and the synchronisation check.
 //
 // The game's tables keep their original names, built from these word stems (a one-letter
-// prefix names the record: p planet, f fleet, t design, r invention, v relation, k unit):
+// prefix names the record: p planet, f fleet, t design, r invention, v relation, k unit,
+// e building; a flag bit is named like a field of its record):
 //   Bolygo planet        Flotta fleet          Terv design           Tank ground unit
 //   Talalmany invention  Birodalom empire      Tulaj owner           Hany count, how many
 //   Hanyas which one     Ido time, tick        Ar price              Ero strength
@@ -15,6 +16,9 @@
 //   Sebesseg speed       Nehezseg difficulty   Ki controller         Kliens client
 //   Osszhossz length     Jatekos player        Gepi computer         Mozgas movement
 //   Cel target           Azonosito identity    Hova destination      Honnet origin
+//   Eredeti original     Aktiv switched on     Nincs Aram no power   Barat friendly
+//   Neve Latszik named   Villogas blinking     Eltunes vanishing     Atiranyitott redirected
+//   Kolonizalo colonising  Terraformalo terraforming  Kell Szolni Felfedezeskor report on discovery
 #pragma once
 #include <cstdint>
 #include <string>

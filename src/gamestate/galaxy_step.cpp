@@ -17,7 +17,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "groundbattle/grwar.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "shell/messageline.h"
 #include "spacebattle/spacewar.h"
@@ -43,7 +43,7 @@ constexpr int DEFENCE_BUILDINGS[] = {28, 29, 30, 31, 36, 37, 38};
 
 bool is_trader_id(int id) { return id >= 10000 && id <= 10999; }
 bool planet_ok(int p) { return p >= 1 && p <= HanyBolygo; }
-bool is_wormhole(const FleetRecord& f) { return f.display_flags & FDISP_WORMHOLE; }
+bool is_wormhole(const FleetRecord& f) { return f.display_flags & fWormhole; }
 
 void log_check(const char* text, int fleet) { game_log("%s   %d", text, fleet); }
 
@@ -52,9 +52,9 @@ void stop_fleet(int fleet) { order_fleet_move(fleet, MOVE_STAND, TARGET_POINT, 0
 // Whether the owner of `viewer` can see fleet `target`.
 bool fleet_visible_to(const FleetRecord& target, int viewer)
 {
-    if (target.flags & FLEET_HIDDEN) return false;
+    if (target.flags & fHidden) return false;
     if (viewer < 1 || viewer > MAX_EMPIRES) return false;
-    return target.fLathato[viewer] || (target.display_flags & FDISP_MINDIG_LATHATO) || reveal_all_fleets;
+    return target.fLathato[viewer] || (target.display_flags & fMindigLathato) || reveal_all_fleets;
 }
 
 // The point a fleet heads for: planets `planet_offset` above their centre.
@@ -126,10 +126,10 @@ bool check_fleet_order(int f)
         log_check("EXTREM : Sajat bolygot tamad", f);
     }
     bool settles = to_planet && F.fMozgasTipus == MOVE_GO && Bolygok[planet].pTulaj != 0;
-    if (settles && (F.special_flags & FSPEC_KOLONIZALO)) {
+    if (settles && (F.special_flags & fSpecKolonizalo)) {
         stop_fleet(f);
         log_check("EXTREM : Kolonizalo bolygojat kolonizaltak", f);
-    } else if (settles && (F.special_flags & FSPEC_TERRAFORMALO)) {
+    } else if (settles && (F.special_flags & fSpecTerraformalo)) {
         stop_fleet(f);
         log_check("EXTREM : Terraformalo bolygojat kolonizaltak", f);
     }
@@ -187,10 +187,10 @@ void exchange_virus(int f, int planet)
 {
     FleetRecord& F = Flottak[f];
     const BolygoTipus& p = Bolygok[planet];
-    if (!(F.special_flags & FSPEC_VIRUS)) {
-        if (p.pVirusIdo > 0) F.special_flags |= FSPEC_VIRUS;
+    if (!(F.special_flags & fSpecVirus)) {
+        if (p.pVirusIdo > 0) F.special_flags |= fSpecVirus;
     } else if ((p.pTulaj == F.fTulaj || (F.fTulaj == EMPIRE_TRADERS && p.pTulaj != 0)) && !immunity_roll(planet)) {
-        F.special_flags &= static_cast<uint8_t>(~FSPEC_VIRUS);
+        F.special_flags &= static_cast<uint8_t>(~fSpecVirus);
     }
 }
 
@@ -204,8 +204,8 @@ bool merge_into_nearby_fleet(int f, float x, float y)
         if (g == f || !fleet_in_use(g)) continue;
         const FleetRecord& G = Flottak[g];
         if (G.fTulaj != owner || G.fMozgasTipus != MOVE_STAND) continue;
-        if (G.special_flags & (FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO)) continue;
-        if (G.flags & FLEET_HIDDEN) continue;
+        if (G.special_flags & (fSpecKolonizalo | fSpecTerraformalo)) continue;
+        if (G.flags & fHidden) continue;
         if (std::fabs(G.fX - x) + std::fabs(G.fY - y) >= MERGE_DISTANCE) continue;
         if (!best || G.fAttack > Flottak[best].fAttack) best = g;
     }
@@ -227,7 +227,7 @@ void dock_trader(int f)
             EmpireOtherIncomeThisYear[owner] += income;
         }
     }
-    Flottak[f].flags |= FLEET_HIDDEN;
+    Flottak[f].flags |= fHidden;
     stop_fleet(f);
 }
 
@@ -240,7 +240,7 @@ bool arrive(int f, float x, float y)
     bool battle = false;
     on_fleet_arrived(f, kind, target);
 
-    if ((F.special_flags & FSPEC_KOLONIZALO) && kind == TARGET_PLANET) {
+    if ((F.special_flags & fSpecKolonizalo) && kind == TARGET_PLANET) {
         game_log("Kolonizalas tortent  ki: %d pl: %d", owner, target);
         if (Bolygok[target].pTulaj == 0) {
             BolygoElfoglal(target, owner);
@@ -248,7 +248,7 @@ bool arrive(int f, float x, float y)
             raise_story_special_event(10, owner, target);
             remove_fleet_units(f);
         }
-    } else if ((F.special_flags & FSPEC_TERRAFORMALO) && kind == TARGET_PLANET) {
+    } else if ((F.special_flags & fSpecTerraformalo) && kind == TARGET_PLANET) {
         game_log("Terraformalas tortent  ki: %d pl: %d", owner, target);
         if (Bolygok[target].pTulaj == 0) {
             // The owner's race decides the surface, not the empire's number.
@@ -264,7 +264,7 @@ bool arrive(int f, float x, float y)
             raise_story_special_event(24, owner, target);
             remove_fleet_units(f);
         }
-    } else if (F.flags & FLEET_ELTUNES) {
+    } else if (F.flags & fEltunes) {
         raise_story_special_event(16, F.fAzonosito, f);
         remove_fleet_units(f);
     } else {
@@ -285,14 +285,14 @@ bool arrive(int f, float x, float y)
                 raise_story_special_event(20, owner, 1, f);
             }
         } else if (move == MOVE_ATTACK && kind == TARGET_FLEET) {
-            if (Flottak[target].display_flags & FDISP_METEOR) {
+            if (Flottak[target].display_flags & fMeteor) {
                 raise_story_special_event(18, target, 2, f);
             } else {
                 start_fleet_battle(f, target, 0);
                 battle = true;
             }
         } else if (move == MOVE_ATTACK && kind == TARGET_PLANET) {
-            if (F.display_flags & FDISP_METEOR) {
+            if (F.display_flags & fMeteor) {
                 raise_story_special_event(18, f, 1, target);
             } else {
                 int defender = fleet_at_planet(target, DEFENDER_RADIUS, true, false, false, false, 0);
@@ -305,7 +305,7 @@ bool arrive(int f, float x, float y)
                 battle = true;
             }
         } else if (move == MOVE_GO && kind == TARGET_FLEET &&
-                   !(Flottak[target].special_flags & (FSPEC_KOLONIZALO | FSPEC_TERRAFORMALO))) {
+                   !(Flottak[target].special_flags & (fSpecKolonizalo | fSpecTerraformalo))) {
             bool merged = Flottak[target].fTulaj == owner;
             if (merged) merge_fleets(target, f);
             on_fleet_arrived(f, kind, target);
@@ -315,7 +315,7 @@ bool arrive(int f, float x, float y)
             FleetRecord& G = Flottak[f];
             if (!is_trader_id(G.fAzonosito)) {
                 if (!to_wormhole) advance_fleet_waypoint(f);
-            } else if (!(G.flags & FLEET_HIDDEN)) {
+            } else if (!(G.flags & fHidden)) {
                 dock_trader(f);
             }
         }
@@ -333,9 +333,9 @@ bool arrive(int f, float x, float y)
 void send_trader_off(int f)
 {
     FleetRecord& F = Flottak[f];
-    if ((F.flags & FLEET_HIDDEN) && RANDOM_RANGE_LOGGED(TRADER_STREAM, 0, 100) != 0) return;
+    if ((F.flags & fHidden) && RANDOM_RANGE_LOGGED(TRADER_STREAM, 0, 100) != 0) return;
     int home = nearest_planet_to_fleet(f, 1000000.0f, false, false);
-    Flottak[f].flags &= static_cast<uint8_t>(~FLEET_HIDDEN);
+    Flottak[f].flags &= static_cast<uint8_t>(~fHidden);
     reset_weighted_pick();
     int chosen = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
@@ -361,10 +361,9 @@ void send_trader_off(int f)
 void handle_empty_fleet(int f)
 {
     const FleetRecord& F = Flottak[f];
-    if (F.fShips > 0 || is_wormhole(F) || (F.display_flags & FDISP_METEOR)) return;
+    if (F.fShips > 0 || is_wormhole(F) || (F.display_flags & fMeteor)) return;
     int owner = F.fTulaj;
-    const StarMapPanels& panels = star_map_panels;
-    bool being_split = panels.transfer_panel_open && (panels.transfer_fleets[0] == f || panels.transfer_fleets[1] == f);
+    bool being_split = fleet_view_hooks.fleet_held_open && fleet_view_hooks.fleet_held_open(f);
     if (owner == EN && !being_split) {
         int32_t fleet = f;
         Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(fleet)});

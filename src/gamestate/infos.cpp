@@ -7,7 +7,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "shell/file.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
 #include "shell/vocab.h"
@@ -234,15 +234,15 @@ void start_virus(int p)
         const BolygoTipus& b = Bolygok[p];
         for (int f = 1; f <= FleetCount; ++f) {
             FleetRecord& fl = Flottak[f];
-            if (fl.fTulaj == FLEET_FREE || fl.fTulaj != b.pTulaj || !(fl.special_flags & FSPEC_VIRUS)) continue;
+            if (fl.fTulaj == FLEET_FREE || fl.fTulaj != b.pTulaj || !(fl.special_flags & fSpecVirus)) continue;
             int dx = static_cast<int>(fl.fX - b.px), dy = static_cast<int>(fl.fY - b.py);
-            if (dx * dx + dy * dy < 100) fl.special_flags &= static_cast<uint8_t>(~FSPEC_VIRUS);
+            if (dx * dx + dy * dy < 100) fl.special_flags &= static_cast<uint8_t>(~fSpecVirus);
         }
     }
     for (int q = 1; q <= HanyBolygo; ++q)
         if (Bolygok[q].pVirusIdo > 0) return;
     for (int f = 1; f <= FleetCount; ++f)
-        if (Flottak[f].fTulaj != FLEET_FREE && (Flottak[f].special_flags & FSPEC_VIRUS)) return;
+        if (Flottak[f].fTulaj != FLEET_FREE && (Flottak[f].special_flags & fSpecVirus)) return;
     StoryAdat.VanVirus = 0;
     for (int q = 1; q <= HanyBolygo; ++q)
         if (planet_has_info(q, VIRUS_ALERT_INFO)) BolygoInfoRemove(q, VIRUS_ALERT_INFO, true);

@@ -149,7 +149,7 @@ void create_starting_fleets()
         int y = draw(-250, 250);
         int x = draw(-250, 250);
         int f = create_fleet(TraderNev[i - 1], EMPIRE_TRADERS, 10000 + i, static_cast<float>(x), static_cast<float>(y), 5.0f);
-        Flottak[f].display_flags &= static_cast<uint8_t>(~FDISP_NEVE_LATSZIK);
+        Flottak[f].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
         add_ship_entry(f, 8);
         AktFleet = f;
     }

@@ -189,7 +189,7 @@ void register_produced_units(int e, int p, int f, int d, int count, int redirect
         if (redirect > 0 && type == 1) {
             game_log("Atiranyitas: %d -> %d", p, redirect);
             order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(redirect), 0);
-            Flottak[fleet].special_flags |= FSPEC_ATIRANYITOTT;
+            Flottak[fleet].special_flags |= fSpecAtiranyitott;
         }
         if (fleet_in_use(fleet) && Flottak[fleet].fTulaj == 0) remove_fleet_units(fleet);
         return;

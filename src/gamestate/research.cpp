@@ -22,7 +22,6 @@ uint8_t availability_cheat = 0;
 #include "shell/routines.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
-#include "shell/topbar.h"
 #include "story/st_services.h"
 
 float research_race_factor(int race)

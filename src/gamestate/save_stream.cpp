@@ -29,7 +29,6 @@
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "shell/routines.h"
-#include "shell/topbar.h"
 #include "story/story.h"
 
 #include <cstdio>

@@ -280,7 +280,7 @@ void new_fleet(Reader& r, std::string_view& l)
 {
     if (FleetCount >= 1) {
         const FleetRecord& last = Flottak[FleetCount];
-        if (last.fTulaj != FLEET_FREE && last.fShips == 0 && !(last.display_flags & (FDISP_WORMHOLE | FDISP_METEOR)))
+        if (last.fTulaj != FLEET_FREE && last.fShips == 0 && !(last.display_flags & (fWormhole | fMeteor)))
             fail(r, "Last fleet empty");
     }
     float x = need_float(r, l);
@@ -604,7 +604,7 @@ void finish_reading(Reader& r)
         }
     }
     for (int f = 1; f <= FleetCount; ++f)
-        if (Flottak[f].display_flags & FDISP_WORMHOLE) Flottak[f].fTulaj = FLEET_FREE;
+        if (Flottak[f].display_flags & fWormhole) Flottak[f].fTulaj = FLEET_FREE;
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         for (int s = 1; s <= spy_slot_count[e]; ++s) {
             KemTipus& k = spy_table[e][s];

@@ -118,14 +118,14 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         FleetRecord& F = Flottak[f];
-        F.display_flags &= static_cast<uint8_t>(~FDISP_CLOAKING);
+        F.display_flags &= static_cast<uint8_t>(~fCloaking);
         F.fSebesseg = 0;
         F.fRadar = 0;
         F.special_flags &= static_cast<uint8_t>(~FSPEC_MARKED);
-        if (f == story_scout_fleet && !(F.flags & FLEET_HIDDEN)) F.fRadar = 40.0f / 4.0f;
+        if (f == story_scout_fleet && !(F.flags & fHidden)) F.fRadar = 40.0f / 4.0f;
         if (owner_ok(F.fTulaj)) {
-            if (!(F.special_flags & FSPEC_KOLONIZALO)) FreeColonyShips[F.fTulaj] += F.fColonyShips;
-            if (!(F.special_flags & FSPEC_TERRAFORMALO)) FreeTerraformers[F.fTulaj] += F.fTerraformers;
+            if (!(F.special_flags & fSpecKolonizalo)) FreeColonyShips[F.fTulaj] += F.fColonyShips;
+            if (!(F.special_flags & fSpecTerraformalo)) FreeTerraformers[F.fTulaj] += F.fTerraformers;
         }
         for (int id : BEACONS)
             if (F.fAzonosito == id && beacon_count < MAX_BEACONS) beacons[beacon_count++] = f;
@@ -141,14 +141,14 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
         else if (v <= 0) continue;
         if (F.fSebesseg <= 0.00001f) F.fSebesseg = v;
         F.fSebesseg = F.fAbszolutSebesseg > 0 ? F.fAbszolutSebesseg : std::fmin(F.fSebesseg, v);
-        if (!(F.flags & FLEET_HIDDEN)) {
+        if (!(F.flags & fHidden)) {
             int level = d->tRadar > 5 ? 5 : d->tRadar;
             float r = static_cast<float>(RadarRangeByLevel[level]) / 2 * RadarFactor[F.fTulaj];
             if (r > F.fRadar) F.fRadar = r;
         } else {
             F.fRadar = 0;
         }
-        if (d->tFleetCloaking) F.display_flags |= FDISP_CLOAKING;
+        if (d->tFleetCloaking) F.display_flags |= fCloaking;
     }
 }
 
@@ -192,7 +192,7 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
         for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) F.fLathato[e] = 0;
         int owner = F.fTulaj;
         if (owner_ok(owner)) F.fLathato[owner] = 1;
-        bool cloaked = F.display_flags & FDISP_CLOAKING;
+        bool cloaked = F.display_flags & fCloaking;
 
         for (int p = 1; p <= HanyBolygo; ++p) {
             const BolygoTipus& b = Bolygok[p];
@@ -214,7 +214,7 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
             if (owner_ok(G.fTulaj)) F.fLathato[G.fTulaj] = 1;
             if (watchers[i] == story_scout_fleet) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
         }
-        if (f == story_scout_fleet && !(F.flags & FLEET_HIDDEN)) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
+        if (f == story_scout_fleet && !(F.flags & fHidden)) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
         for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)
             for (const WormholeEnd& end : Wormholes[w].ends)
                 if (end.fleet == f && end.zero) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
@@ -233,10 +233,10 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
             }
         }
         for (int e = 1; e <= ProgramPlayers && e <= MAX_PLAYER_EMPIRES; ++e) {
-            bool tell = F.special_flags & FSPEC_KELL_SZOLNI;
+            bool tell = F.special_flags & fKellSzolniFelfedezeskor;
             if (!F.fLathato[e] || (before[e] && !tell)) continue;
             if (awaits_notice(e, tell)) {
-                F.special_flags &= static_cast<uint8_t>(~FSPEC_KELL_SZOLNI);
+                F.special_flags &= static_cast<uint8_t>(~fKellSzolniFelfedezeskor);
                 Story_ArrivedToRadarRangeFleet(e, f);
             }
             meet(e, owner);
@@ -294,7 +294,7 @@ void run_sensor_pass()
     }
     int watcher_count = 0;
     for (int g = 1; g <= FleetCount; ++g)
-        if (fleet_in_use(g) && Flottak[g].fRadar > 0 && !(Flottak[g].special_flags & FSPEC_ATIRANYITOTT))
+        if (fleet_in_use(g) && Flottak[g].fRadar > 0 && !(Flottak[g].special_flags & fSpecAtiranyitott))
             watchers[watcher_count++] = g;
     update_fleet_visibility(watchers, watcher_count);
     discover_planets(watchers, watcher_count);

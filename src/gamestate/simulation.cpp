@@ -14,6 +14,11 @@
 #include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
+#include "colony/colony.h"
+#include "empire/diplomac.h"
+#include "info/tutorial.h"
+#include "gamestate/research.h"
 #include "shell/messageline.h"
 #include "shell/routines.h"
 #include "shell/options.h"
@@ -139,6 +144,49 @@ void start_simulation(const SimulationSetup& setup)
     prepare_new_game(setup.seed, GAME_CUSTOM, 0, 2);
     SingleStartGame();
     simulation_tick = 0;
+}
+
+TickView (*tick_view_hook)() = nullptr;
+uint8_t game_just_loaded = 0;
+
+bool computer_players_run() { return !ai_disabled || multiplayer_game; }
+
+void run_game_logic_tick()
+{
+    TickView view = tick_view_hook ? tick_view_hook() : TickView{};
+    // Battles without the battle screen are watched as if it were shown.
+    bool battle_view = view.battle_screen || (battle_viewer_headless && any_space_battle_active()) ||
+                       (view.colony_screen && is_ground_battle_running(view.colony_planet) == 1);
+    if (battle_view && !multiplayer_game) {
+        // The world stands still except the battle.
+        if (view.colony_screen) simulate_all_colonies();
+        update_colony_battle_flags();
+    } else {
+        advance_game_date();
+        if (autosave_on_new_day()) {
+            if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
+            update_empire_strengths();
+            if (computer_players_run()) run_ai_players();
+            process_spies();
+            computer_diplomacy_tick();
+        }
+        update_trade_market();
+        update_info_per_tick();
+        update_research();
+        tick_story_counters();
+        update_messages_per_tick();
+        cancel_invalid_offers();
+        designer_frame_noop();
+        simulate_all_colonies();
+        step_galaxy_tick();
+        check_victory();
+    }
+    if (!(battle_view && !view.colony_screen && !multiplayer_game)) {
+        tick_ground_battles();
+        tick_colony_caches();
+    }
+    step_space_battles();
+    game_just_loaded = 0;
 }
 
 void run_simulation_tick(CommandScript* script)

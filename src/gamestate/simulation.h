@@ -27,9 +27,24 @@ struct CommandScript {
 bool parse_command_script(const std::string& text, CommandScript& script, std::string& error);
 bool load_command_script(const char* path, CommandScript& script, std::string& error);
 
+// What the screens show that a single-player tick heeds: a battle watched on its screen, or
+// a ground battle on the colony shown, stops the world but for the battle. The shell
+// installs the hook; without it (headless runs) no screen is shown.
+struct TickView {
+    bool battle_screen = false;
+    bool colony_screen = false;
+    int colony_planet = 0;
+};
+extern TickView (*tick_view_hook)();
+
 // The game logic of one tick (date, daily steps, colonies, galaxy, battles), without the
 // lockstep step: the main loop and the headless runs share it.
 void run_game_logic_tick();
+// Whether the day's computer-player step runs: the developer option "ai" switches it off in
+// a single-player game only, as it is each machine's own.
+bool computer_players_run();
+// Set when a saved game was loaded, cleared by the next game tick.
+extern uint8_t game_just_loaded;
 
 // A single-player custom game on this machine, ready for its first tick.
 void start_simulation(const SimulationSetup& setup);

@@ -112,18 +112,18 @@ bool production_block_ok(int e, const BolygoGyartasTipus& g)
 
 bool visible_to_local(const FleetRecord& f)
 {
-    return (f.fLathato[EN] && !(f.flags & FLEET_HIDDEN)) || (f.display_flags & FDISP_MINDIG_LATHATO) || reveal_all_fleets;
+    return (f.fLathato[EN] && !(f.flags & fHidden)) || (f.display_flags & fMindigLathato) || reveal_all_fleets;
 }
 
 void check_local_selection()
 {
     if (StarmapMode != 2 || !empire_ok(EN)) return;
     bool gone = !fleet_in_use(AktFleet);
-    if (!gone && (Flottak[AktFleet].display_flags & FDISP_WORMHOLE)) return;
+    if (!gone && (Flottak[AktFleet].display_flags & fWormhole)) return;
     if (!gone && (visible_to_local(Flottak[AktFleet]) || cheat_mode)) return;
     int pick = 0;
     for (int f = 1; f <= FleetCount && !pick; ++f)
-        if (owns_fleet(EN, f) && !(Flottak[f].flags & FLEET_HIDDEN)) pick = f;
+        if (owns_fleet(EN, f) && !(Flottak[f].flags & fHidden)) pick = f;
     for (int f = 1; f <= FleetCount && !pick; ++f)
         if (owns_fleet(EN, f)) pick = f;
     for (int f = 1; f <= FleetCount && !pick; ++f)

@@ -12,7 +12,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "net/multipl.h"
-#include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "starmap/starmap.h"
 

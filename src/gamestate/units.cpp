@@ -9,10 +9,6 @@
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
-#include "shell/topbar.h"
-#include "starmap/starmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,21 +24,17 @@ int TankokCount = 0;
 
 namespace {
 
+// Set while TankAtpakol moves units: the view hears of the move once, not of each step.
+bool view_notices_held = false;
+
 // No free ship entry lies above this number: adding a ship scans down from here, so a list
 // without gaps (a scenario's or a new game's) takes each ship in constant time.
 int ship_free_bound = 0;
 
-bool in_transfer_panel(int fleet)
-{
-    const StarMapPanels& p = star_map_panels;
-    return fleet > 0 && (p.transfer_fleets[0] == fleet || p.transfer_fleets[1] == fleet);
-}
-
 void mark_fleet_changed(int place)
 {
-    if (place <= 0) return;
-    if (place == AktFleet) star_map_panels.fleet_panel_refresh = true;
-    if (in_transfer_panel(place)) star_map_panels.transfer_rebuild = true;
+    if (place <= 0 || view_notices_held) return;
+    if (fleet_view_hooks.fleet_changed) fleet_view_hooks.fleet_changed(place);
 }
 
 const TervTipus* place_design(int place, int design)
@@ -155,9 +147,9 @@ void update_fleet_totals(int fleet, int design, int delta)
     }
     if (design == 28) {
         if (delta > 0)
-            f.display_flags |= FDISP_WORMHOLE_DEPLOY;
+            f.display_flags |= fSpecWormholeDeploy;
         else if (delta < 0)
-            f.display_flags &= static_cast<uint8_t>(~FDISP_WORMHOLE_DEPLOY);
+            f.display_flags &= static_cast<uint8_t>(~fSpecWormholeDeploy);
     }
 }
 
@@ -200,12 +192,7 @@ void move_ship_entry(int index, int fleet)
     s.fleet = static_cast<int16_t>(fleet);
     update_fleet_totals(old, s.design, -1);
     update_fleet_totals(fleet, s.design, 1);
-    StarMapPanels& p = star_map_panels;
-    if (old == AktFleet || fleet == AktFleet) p.fleet_panel_refresh = true;
-    if (in_transfer_panel(old) || in_transfer_panel(fleet)) {
-        p.transfer_dirty = true;
-        if (!(in_transfer_panel(old) && in_transfer_panel(fleet))) p.transfer_rebuild = true;
-    }
+    if (fleet_view_hooks.ship_moved) fleet_view_hooks.ship_moved(old, fleet);
 }
 
 void remove_ship_entry(int index)
@@ -231,12 +218,10 @@ void remove_ship_entry(int index)
         excess -= take_units_clamped(fleet, u.kTerv, take);
     }
     mark_fleet_changed(fleet);
-    if (f.fShips > 0 || (f.display_flags & (FDISP_WORMHOLE | FDISP_METEOR)) || fleet_removal_under_way(fleet)) return;
+    if (f.fShips > 0 || (f.display_flags & (fWormhole | fMeteor)) || fleet_removal_under_way(fleet)) return;
     int owner = f.fTulaj;
     if (owner == EN) {
-        bool panel_on_it = current_screen == SCREEN_STARMAP && star_map_panels.transfer_panel_open &&
-                           in_transfer_panel(fleet);
-        if (!panel_on_it) {
+        if (!(fleet_view_hooks.fleet_held_open && fleet_view_hooks.fleet_held_open(fleet))) {
             int32_t number = fleet;
             Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(number)});
         }
@@ -283,7 +268,7 @@ void TankAtpakol(int from, int to, int design, int count)
         game_log("TankAtpakol refused: unit list full");
         return;
     }
-    bool rebuild = star_map_panels.transfer_rebuild;
+    view_notices_held = true;
     int moved = delete_units_logged(from, design, count);
     if (from < 0) {
         int owner = place_owner(from);
@@ -291,9 +276,8 @@ void TankAtpakol(int from, int to, int design, int count)
         RearrangeTankGroups(-from, owner);
     }
     TankNew(to, design, moved);
-    star_map_panels.transfer_rebuild = rebuild;
-    star_map_panels.transfer_dirty = true;
-    if (!(in_transfer_panel(from) && in_transfer_panel(to))) star_map_panels.transfer_rebuild = true;
+    view_notices_held = false;
+    if (fleet_view_hooks.units_moved) fleet_view_hooks.units_moved(from, to);
 }
 
 int add_units_to_entry(int place, int design, int count)
@@ -382,8 +366,8 @@ void recount_fleet_totals()
     for (int i = 1; i <= FleetCount; ++i) {
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE) continue;
-        if ((f.special_flags & FSPEC_KOLONIZALO) && f.fColonyShips > 0) bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
-        if ((f.special_flags & FSPEC_TERRAFORMALO) && f.fTerraformers > 0)
+        if ((f.special_flags & fSpecKolonizalo) && f.fColonyShips > 0) bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
+        if ((f.special_flags & fSpecTerraformalo) && f.fTerraformers > 0)
             bump_empire_counter(FreeTerraformers, f.fTulaj, -1);
     }
 }

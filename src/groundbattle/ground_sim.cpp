@@ -31,7 +31,7 @@ bool turret_building_on(const GrWar& w, const TankGroup& g)
     int p = w.planet, k = g.building;
     if (p < 1 || p >= PLANET_TABLE_SIZE || !Buildings[p] || k < 1 || k > BuildingCount[p]) return false;
     uint8_t f = Buildings[p][k].flags;
-    return (f & BUILDING_AKTIV) && !(f & BUILDING_SWITCHED_OFF);
+    return (f & eAktiv) && !(f & BUILDING_SWITCHED_OFF);
 }
 
 int next_enemy_after(const GrWar& w, int s, int owner)

@@ -33,26 +33,6 @@ void save_mouse_recording() {}
 // No in-game message is ever queued yet, so none is unread.
 bool has_unread_message() { return false; }
 
-int parse_nth_number(const char* text, int n)
-{
-    // Runs of digits, an optional minus sign directly before one.
-    int index = 0;
-    for (const char* p = text; p && *p;) {
-        if (*p >= '0' && *p <= '9') {
-            bool negative = p > text && p[-1] == '-';
-            long v = 0;
-            while (*p >= '0' && *p <= '9') {
-                if (v < 100000000) v = v * 10 + (*p - '0');
-                ++p;
-            }
-            if (index++ == n) return static_cast<int>(negative ? -v : v);
-        } else {
-            ++p;
-        }
-    }
-    return 0;
-}
-
 // No tutorial text window is ever shown: no target, no panel.
 const char* tutorial_target_text() { return ""; }
 void draw_tutorial_text_frame() {}

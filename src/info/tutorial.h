@@ -31,8 +31,6 @@ bool message_screen_may_leave();
 void save_mouse_recording();
 // True when any queued in-game message has not been read.
 bool has_unread_message();
-// The n-th number (from 0) of a text line; 0 when it has fewer.
-int parse_nth_number(const char* text, int n);
 // The tutorial's target text: the planet name its awaited event 28 refers to ("" for none).
 const char* tutorial_target_text();
 // The panel behind the tutorial's text window (quad layer 3), drawn by the status line.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-bool socket_send_failed = false;
-
 MultiPlayer* MultiList[MAX_CONNECTIONS] = {};
 int MultiListNum = 0;
 MultiPlayer* MultiServer = nullptr;

@@ -2,7 +2,7 @@
 // sender} followed by the tick data and the control chunks of the lockstep exchange.
 #pragma once
 #include "gamestate/lockstep.h"
-#include "net/sock1.h"
+#include "platform/sock1.h"
 
 #include <cstddef>
 #include <cstdint>

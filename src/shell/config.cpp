@@ -1,4 +1,3 @@
-#include "info/tutorial.h"
 #include "platform/fs.h"
 #include "shell/routines.h"
 
@@ -156,4 +155,24 @@ int command_line_load_slot()
         if (args[i].size() >= 4 && ::strncasecmp(args[i].c_str(), "load", 4) == 0)
             slot = std::atoi(args[i].c_str() + 4);
     return slot;
+}
+
+int parse_nth_number(const char* text, int n)
+{
+    // Runs of digits, an optional minus sign directly before one.
+    int index = 0;
+    for (const char* p = text; p && *p;) {
+        if (*p >= '0' && *p <= '9') {
+            bool negative = p > text && p[-1] == '-';
+            long v = 0;
+            while (*p >= '0' && *p <= '9') {
+                if (v < 100000000) v = v * 10 + (*p - '0');
+                ++p;
+            }
+            if (index++ == n) return static_cast<int>(negative ? -v : v);
+        } else {
+            ++p;
+        }
+    }
+    return 0;
 }

@@ -1,9 +1,5 @@
 #include "shell/file.h"
 
-#include "audio/soundenginemain.h"
-#include "colony/research_screen.h"
-#include "empire/diplomac.h"
-#include "net/mainmenu.h"
 #include "platform/dir_list.h"
 #include "platform/fs.h"
 #include "shell/options.h"
@@ -362,7 +358,7 @@ int datafile_open_quiet(DataFile& fd, std::string_view path) { return open_data_
 
 int datafile_read(DataFile& fd, void* destination, int count)
 {
-    poll_sound(1);
+    if (data_read_poll) data_read_poll();
     if (count < 0 || fd.read_pos < 0 || fd.read_pos > fd.size || count > fd.size - fd.read_pos) return 0;
     if (count > 0) std::memcpy(destination, fd.data.get() + fd.read_pos, static_cast<size_t>(count));
     fd.read_pos += count;
@@ -447,7 +443,7 @@ void load_text_file(TextFile& tf, std::string_view name)
     if (path.find_first_of("\\/") == std::string::npos) path = "text\\" + path;
     DataFile fd;
     open_data_file(path, fd, 1);
-    poll_sound(1);
+    if (data_read_poll) data_read_poll();
     tf.data.reset(new char[static_cast<size_t>(fd.size) + 1]);
     if (fd.size > 0) std::memcpy(tf.data.get(), fd.data.get(), static_cast<size_t>(fd.size));
     tf.size = fd.size;
@@ -588,7 +584,9 @@ void clear_text_table()
             for (auto& e : s) e.clear();
 }
 
-void load_game_texts()
+void (*data_read_poll)() = nullptr;
+
+void read_game_text_files()
 {
     for (int n = 1; n <= TEXT_GROUPS; ++n) {
         if (n == 12) continue;
@@ -596,10 +594,4 @@ void load_game_texts()
         std::snprintf(name, sizeof name, "txt%02d.txt", n);
         load_text_table_file(name);
     }
-    load_research_category_names();
-    load_diplomacy_texts();
-    load_menu_texts();
-    load_name_tables();
-    load_option_texts();
-    load_static_text_lists();
 }

@@ -130,7 +130,11 @@ constexpr int TEXT_LINE_BUFFER = 300;
 // Indexed [group][section][entry]; group 0 is never filled.
 extern std::string TextTable[TEXT_GROUPS + 1][TEXT_SECTIONS + 1][TEXT_ENTRIES + 1];
 
-void load_game_texts();
+// Reads "txt01.txt" to "txt20.txt" (no 12) into the text table.
+void read_game_text_files();
+// Called at every data-file read and picture load so that streamed sound keeps playing
+// through long loads; the sound engine installs it.
+extern void (*data_read_poll)();
 void load_text_table_file(std::string_view name);
 std::string parse_text_line(std::string_view line, int& group, int& section, int& entry);
 std::string get_text(int group, int section, int entry);

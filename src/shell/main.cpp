@@ -1,14 +1,19 @@
 #include "shell/main.h"
+#include "gamestate/simulation.h"
 
 #include "audio/sound.h"
 #include "colony/colony.h"
+#include "colony/research_screen.h"
+#include "empire/diplomac.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
 #include "gamestate/calendar.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/invention_table.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/newgame.h"
 #include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "gamestate/units.h"
@@ -46,19 +51,10 @@
 #include <string>
 #include <strings.h>
 
-uint8_t quit_requested = 0;
-int quit_code = 0;
 uint8_t window_active = 0;
 CursorRect saved_cursor_clip = {0, 0, 0, 0};
 const CursorRect game_cursor_clip = {0, 0, 637, 475};
 int start_screen = 2;
-int free_memory = 0;
-uint8_t low_memory = 0;
-uint8_t very_low_memory = 0;
-int debug_mode = 0;
-uint8_t cheat_mode = 0;
-uint8_t demo_mode = 0;
-uint8_t game_state_loading = 0;
 
 namespace {
 
@@ -319,6 +315,19 @@ void handle_destroy_message()
     platform::post_quit(0);
 }
 
+void load_game_texts()
+{
+    read_game_text_files();
+    load_research_category_names();
+    load_diplomacy_texts();
+    load_menu_texts();
+    load_name_tables();
+    load_option_texts();
+    load_static_text_lists();
+    load_invention_names();
+    load_design_names();
+}
+
 void load_game_folder_data()
 {
     start_up_language(get_config_string(config_strings, "lang", "none"));
@@ -398,6 +407,8 @@ int game_main(int argc, char** argv)
     init_sound();
     register_soldier_speech();
     register_star_map_speech();
+    install_star_map_fleet_hooks();
+    install_tick_view_hook();
     register_space_battle_speech();
     load_terrain_catalogue();
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gamestate/calendar.h" // game_speed_setting, game_speed_locked
+#include "shell/switches.h"
 
 struct CursorRect {
     int left, top, right, bottom;
@@ -17,22 +17,13 @@ int game_main(int argc, char** argv);
 // The language, data archives, texts, string tables and auto-build lists of the game folder
 // in the current directory, after its settings were read.
 void load_game_folder_data();
+// The text table of the game folder and the texts the subsystems copy out of it.
+void load_game_texts();
 
-extern uint8_t quit_requested;
-extern int quit_code;
 extern uint8_t window_active;
 extern CursorRect saved_cursor_clip;
 extern const CursorRect game_cursor_clip; // (0, 0, 637, 475)
 extern int start_screen;
-extern int free_memory;
-extern uint8_t low_memory;
-extern uint8_t very_low_memory;
-extern int debug_mode;
-extern uint8_t cheat_mode;
-extern uint8_t demo_mode;
-// Set while a saved game is being read or a new game is being set up: the game state is
-// then not whole, and the crash handling saves nothing.
-extern uint8_t game_state_loading;
 
 // The close and destroy messages of the window (settings saved, cursor clip restored).
 void handle_close_message();
@@ -137,15 +128,13 @@ extern int input_step_counter;
 extern int cursor_anim_counter;
 extern int transition_tick_counter;
 extern int paused_colony_counter;
-extern uint8_t game_just_loaded;
 
 void update_game();
 // One 50 ms game tick of the update; false when the lockstep now waits for data. The
 // update calls it as its clock allows; headless drivers call it directly.
 bool game_tick();
-// Whether the day's computer-player step runs: the developer option "ai" switches it off in
-// a single-player game only, as it is each machine's own.
-bool computer_players_run();
+// The shell's view of what is shown, for the game tick (start-up).
+void install_tick_view_hook();
 void update_game_guarded();
 void resync_game_clock();
 // Both clocks at the tick count rounded down to a multiple of 50 ms.

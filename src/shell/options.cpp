@@ -1,6 +1,5 @@
 #include "shell/options.h"
 
-#include "gamestate/lockstep.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "shell/file.h"
@@ -217,7 +216,7 @@ void update_option_enabled()
             if (!other) other = &option_table[0];
             enabled = r.dependency > 0 ? other->value != 0 : other->value == 0;
         }
-        if (!r.allowed_in_multiplayer && multiplayer_game) enabled = false;
+        if (!r.allowed_in_multiplayer && running_multiplayer_game()) enabled = false;
         r.enabled = enabled;
     }
 }

@@ -1,9 +1,6 @@
 #include "shell/routines.h"
 
-#include "gamestate/calendar.h"
-#include "gamestate/lockstep.h"
 #include "platform/msgbox.h"
-#include "story/story.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -60,14 +57,14 @@ void format_into(const char* prefix, const char* format, va_list args)
 void write_log(int level, int channel, const char* prefix, const char* format, va_list args)
 {
     int saved_errno = errno;
-    bool skip = nolog != 0 || (level != 0 && level > loglevel) || (!multiplayer_game && singlelog == 0);
+    bool skip = nolog != 0 || (level != 0 && level > loglevel) || (!running_multiplayer_game() && singlelog == 0);
     bool fatal = (channel & LOG_FATAL) != 0;
     channel &= ~LOG_FATAL;
     int index = channel_index(channel);
 
     log_flush_mark -= 1;
-    if (std::abs(static_cast<long>(GameTime) - log_flush_mark) > 2000) {
-        log_flush_mark = GameTime;
+    if (std::abs(static_cast<long>(running_game_time()) - log_flush_mark) > 2000) {
+        log_flush_mark = running_game_time();
         close_all();
     }
     if (!skip && !log_files[index]) log_files[index] = std::fopen(log_file_name(index), "a");
@@ -104,6 +101,12 @@ void default_fatal_handler(const std::string& message)
 
 } // namespace
 
+RunningGame running_game;
+
+int32_t running_game_time() { return running_game.game_time ? *running_game.game_time : 0; }
+
+bool running_multiplayer_game() { return running_game.multiplayer && *running_game.multiplayer; }
+
 const char* log_file_name(int channel)
 {
     static const char* const names[LOG_CHANNELS + 1] = {"syslog.!", "syslog.!", "prglog.!", "multilog.!",
@@ -127,21 +130,21 @@ void multi_log_level(int level, const char* format, ...) { OT2_LOG_FORWARD(level
 void game_log(const char* format, ...)
 {
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%d ", GameTime);
+    std::snprintf(prefix, sizeof prefix, "%d ", running_game_time());
     OT2_LOG_FORWARD(0, 2, prefix);
 }
 
 void story_log(const char* format, ...)
 {
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%d: ", current_story_number);
+    std::snprintf(prefix, sizeof prefix, "%d: ", running_game.story_number ? *running_game.story_number : 0);
     OT2_LOG_FORWARD(0, 6, prefix);
 }
 
 void story_error(const char* format, ...)
 {
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%d: ", current_story_number);
+    std::snprintf(prefix, sizeof prefix, "%d: ", running_game.story_number ? *running_game.story_number : 0);
     va_list args;
     va_start(args, format);
     va_list again;

@@ -15,6 +15,18 @@ extern int singlelog; // "singlelog": when 0, nothing is written outside multipl
 extern int loglevel;  // "loglevel": messages of a higher level are dropped
 extern int log_flush_mark;
 
+// The running game as the shell base sees it: game state points these at its own globals
+// (the base lies below it). The logs stamp lines with the game time and story, and a
+// multiplayer game logs and locks options differently. Unset, they read as 0.
+struct RunningGame {
+    const int32_t* game_time = nullptr;
+    const int32_t* story_number = nullptr;
+    const uint8_t* multiplayer = nullptr;
+};
+extern RunningGame running_game;
+int32_t running_game_time();
+bool running_multiplayer_game();
+
 void log_print(int channel, const char* format, ...) OT2_PRINTF(2, 3);
 void sys_log(const char* format, ...) OT2_PRINTF(1, 2);
 void game_log(const char* format, ...) OT2_PRINTF(1, 2);
@@ -94,6 +106,8 @@ extern ConfigStringList config_strings;
 // Developer options of "init\init".
 extern int init_story, init_rnd, init_money, init_speed, init_savescenario, init_measure, init_scenedit;
 extern uint8_t ai_disabled;
+// The n-th number (from 0) of a text line; 0 when it has fewer.
+int parse_nth_number(const char* text, int n);
 
 void read_setup_config();
 // The set-up file from its bytes (the reader's core).

@@ -34,7 +34,6 @@ int input_step_counter = 0;
 int cursor_anim_counter = 0;
 int transition_tick_counter = 0;
 int paused_colony_counter = 0;
-uint8_t game_just_loaded = 0;
 
 namespace {
 
@@ -80,44 +79,17 @@ void input_step()
 
 } // namespace
 
-bool computer_players_run() { return !ai_disabled || multiplayer_game; }
+namespace {
 
-void run_game_logic_tick()
+// What the screens show decides a single-player tick: a watched battle stops the world.
+TickView shown_tick_view()
 {
-    // Battles without the battle screen are watched as if it were shown.
-    bool battle_view = current_screen == SCREEN_BATTLE || (battle_viewer_headless && any_space_battle_active()) ||
-                       (current_screen == SCREEN_COLONY && is_ground_battle_running(current_planet) == 1);
-    if (battle_view && !multiplayer_game) {
-        // The world stands still except the battle.
-        if (current_screen == SCREEN_COLONY) simulate_all_colonies();
-        update_colony_battle_flags();
-    } else {
-        advance_game_date();
-        if (autosave_on_new_day()) {
-            if (game_day_of_month() % 6 == 1) simulate_colony(1, 0);
-            update_empire_strengths();
-            if (computer_players_run()) run_ai_players();
-            process_spies();
-            computer_diplomacy_tick();
-        }
-        update_trade_market();
-        update_info_per_tick();
-        update_research();
-        tick_story_counters();
-        update_messages_per_tick();
-        cancel_invalid_offers();
-        designer_frame_noop();
-        simulate_all_colonies();
-        step_galaxy_tick();
-        check_victory();
-    }
-    if (!(battle_view && current_screen != SCREEN_COLONY && !multiplayer_game)) {
-        tick_ground_battles();
-        tick_colony_caches();
-    }
-    step_space_battles();
-    game_just_loaded = 0;
+    return {current_screen == SCREEN_BATTLE, current_screen == SCREEN_COLONY, current_planet};
 }
+
+} // namespace
+
+void install_tick_view_hook() { tick_view_hook = shown_tick_view; }
 
 bool game_tick()
 {

@@ -1,7 +1,5 @@
 #include "shell/vocab.h"
 
-#include "gamestate/invention_table.h"
-#include "gamestate/newgame.h"
 
 #include "shell/file.h"
 
@@ -225,8 +223,6 @@ void load_static_text_lists()
 {
     for (const StaticTextList& l : static_text_lists)
         for (int i = 0; i < l.count; ++i) l.list[i] = get_text(l.group, l.section, l.first_entry + i);
-    load_invention_names();
-    load_design_names();
 }
 
 std::string resolve_article_placeholders(std::string_view text)

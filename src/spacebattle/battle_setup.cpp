@@ -318,7 +318,7 @@ void start_space_battle(SpaceBattle& b)
         if (Buildings[b.planet]) {
             for (int i = 1; i <= BuildingCount[b.planet]; ++i) {
                 const SurfaceBuilding& s = Buildings[b.planet][i];
-                if (s.eTipus == 0 || s.eEpIdo != 0 || !(s.flags & BUILDING_AKTIV)) continue;
+                if (s.eTipus == 0 || s.eEpIdo != 0 || !(s.flags & eAktiv)) continue;
                 int u = BuildingType[s.eTipus].bTypeRow;
                 if ((u >= 113 && u <= 116) || (u >= 121 && u <= 123)) add_planet_gun(u, 1, 0, i);
             }

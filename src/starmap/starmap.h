@@ -38,6 +38,11 @@ extern StarMapPanels star_map_panels;
 
 void restore_star_map_view();
 
+// ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
+
+// Installs the star map's fleet hooks of game state (start-up, and tests of the panels).
+void install_star_map_fleet_hooks();
+
 // Swirl effect objects of the wormholes, head of the list owned by the star map.
 struct WormholeSwirlEffect {
     float x, y;

@@ -84,7 +84,7 @@ protected:
                                static_cast<float>(20 + 12 * (n / 12)), 0);
     }
     static const SurfaceBuilding& at(int planet, int index) { return Buildings[planet][index]; }
-    static bool works(int planet, int index) { return (Buildings[planet][index].flags & BUILDING_AKTIV) != 0; }
+    static bool works(int planet, int index) { return (Buildings[planet][index].flags & eAktiv) != 0; }
     static ColonyCapacities evaluate(int planet)
     {
         ColonyCapacities c;

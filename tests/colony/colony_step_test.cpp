@@ -67,7 +67,7 @@ TEST_F(ColonyTest, WithoutPowerEveryConsumerStops)
     EXPECT_EQ(Bolygok[1].pAramIgeny, 300);
     EXPECT_EQ(Bolygok[1].pAramTermeles, 0);
     EXPECT_FALSE(works(1, house));
-    EXPECT_TRUE(at(1, house).flags & BUILDING_NINCS_ARAM);
+    EXPECT_TRUE(at(1, house).flags & eNincsAram);
     EXPECT_FALSE(works(1, hospital));
     EXPECT_TRUE(works(1, fortress));
     EXPECT_EQ(c.cap[2], 1) << "a finished house counts while idle";
@@ -87,7 +87,7 @@ TEST_F(ColonyTest, DamageStopsBuildingsButNeverDefences)
     evaluate(1);
     for (int i = 0; i < 6; ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ((at(1, index[i]).flags & BUILDING_TOO_DAMAGED) != 0, c.too_damaged) << c.kind << " " << c.percent;
+        EXPECT_EQ((at(1, index[i]).flags & eTooDamaged) != 0, c.too_damaged) << c.kind << " " << c.percent;
         if (c.too_damaged) {
             EXPECT_FALSE(works(1, index[i])) << c.kind;
         }

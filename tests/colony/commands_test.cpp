@@ -158,7 +158,7 @@ TEST_F(ColonyCommands, DemolishRepairSwitchAndWatch)
     int cost = Talalmanyok[BuildingType[2].bTypeRow].unit_cost;
     double money = available_money(OWNER, 0);
     run({cmd(33, OWNER, {1, 3}), cmd(306, OWNER, {1, 2}), cmd(38, OWNER, {2}), cmd(38, 3, {-1})});
-    EXPECT_TRUE(Buildings[1][3].flags & BUILDING_REPAIR);
+    EXPECT_TRUE(Buildings[1][3].flags & eRepair);
     EXPECT_TRUE(Buildings[1][2].flags & 0x20);
     EXPECT_EQ(ColonyViewPlanet[OWNER], 2) << "any planet may be watched";
     EXPECT_EQ(ColonyViewPlanet[3], -1);

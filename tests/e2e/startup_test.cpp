@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -47,6 +49,15 @@ struct GameFolder {
                 {"SDL_AUDIODRIVER", "dummy"}};
     }
     std::string file(const std::string& name) const { return game + "/" + name; }
+    // For a run that crashes: the crash frame abandons the crashed stack, and what that stack
+    // held on the heap is no leak of the program, so a sanitizer build checks none at exit.
+    std::map<std::string, std::string> crash_env() const
+    {
+        auto e = env();
+        const char* options = std::getenv("ASAN_OPTIONS");
+        e["ASAN_OPTIONS"] = std::string(options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
+        return e;
+    }
 };
 
 bool contains(const std::vector<std::string>& lines, const std::string& text)
@@ -143,7 +154,7 @@ TEST(EndToEnd, MissingSetupFileOkRunsTheSetupProgramOrGoesOn)
 {
     GameFolder g("", "100 close\n");
     std::filesystem::remove(g.file("zr2.ini"));
-    auto env = g.env();
+    auto env = g.crash_env(); // without a set-up file there is no display driver: a fatal error
     env["OT2_BOX_ANSWERS"] = "ok";
     auto r = run_process({OT2_BINARY}, g.game, env);
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -233,7 +244,7 @@ TEST(EndToEnd, CrashLogsAndRestartsAtMostOnce)
             ini.replace(ini.find("22050"), 5, "48000");
             write_file(g.file("zr2.ini"), ini);
         }
-        auto env = g.env();
+        auto env = g.crash_env();
         if (*c.answers) env["OT2_BOX_ANSWERS"] = c.answers;
         EXPECT_EQ(run_crashing_program(g, env, {OT2_BINARY, "demomode", "load5"}), 1) << "one restart, no more";
 

@@ -41,7 +41,7 @@ protected:
             Bolygok[port[e]].pTulaj = static_cast<uint8_t>(e);
             BirodalomEl[e] = 1;
             int b = build_on_planet(port[e], 50, true, 300.0f, 300.0f, 0);
-            Buildings[port[e]][b].flags |= BUILDING_AKTIV;
+            Buildings[port[e]][b].flags |= eAktiv;
             empire_money[e].money_balance = 100000;
             reset_money_shares(true, e);
         }
@@ -219,7 +219,7 @@ TEST_F(Market, LostTradePortsRedirectOrRefund)
     int old_owner = Bolygok[second].pTulaj;
     Bolygok[second].pTulaj = BUYER;
     int b = build_on_planet(second, 50, true, 200.0f, 200.0f, 0);
-    Buildings[second][b].flags |= BUILDING_AKTIV;
+    Buildings[second][b].flags |= eAktiv;
     Bolygok[port[BUYER]].pTulaj = OTHER;
     update_trade_market();
     ASSERT_EQ(purchase_counts[BUYER], 1);

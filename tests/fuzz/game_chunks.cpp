@@ -1,7 +1,7 @@
 // Feeds bytes to a connection in game framing, as the host and as a client would receive
 // them; nothing a peer sends may crash the reader.
 #include "gamestate/lockstep.h"
-#include "net/memory_socket.h"
+#include "platform/memory_socket.h"
 #include "net/multipl.h"
 
 #include <cstddef>

@@ -124,16 +124,16 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
 
         // colonise or terraform: a planet of the table, kind 1 or 2
         {"colonise the last planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(10), int_field(1)}); },
-         [](S&) { return fleet_sent_to(10, FSPEC_KOLONIZALO) != 0; }},
+         [](S&) { return fleet_sent_to(10, fSpecKolonizalo) != 0; }},
         {"terraform a planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(2)}); },
-         [](S&) { return fleet_sent_to(3, FSPEC_TERRAFORMALO) != 0; }},
+         [](S&) { return fleet_sent_to(3, fSpecTerraformalo) != 0; }},
         {"colonise a planet past the table",
          [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(11), int_field(1)}); },
-         [](S&) { return fleet_sent_to(11, FSPEC_KOLONIZALO) == 0 && FleetCount == 2; }},
+         [](S&) { return fleet_sent_to(11, fSpecKolonizalo) == 0 && FleetCount == 2; }},
         {"colonise planet 0", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(0), int_field(1)}); },
-         [](S&) { return fleet_sent_to(0, FSPEC_KOLONIZALO) == 0 && FleetCount == 2; }},
+         [](S&) { return fleet_sent_to(0, fSpecKolonizalo) == 0 && FleetCount == 2; }},
         {"colonise a negative planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(-3), int_field(1)}); },
-         [](S&) { return fleet_sent_to(-3, FSPEC_KOLONIZALO) == 0 && FleetCount == 2; }},
+         [](S&) { return fleet_sent_to(-3, fSpecKolonizalo) == 0 && FleetCount == 2; }},
         {"an order of kind 3", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(3)}); },
          [](S&) { return FleetCount == 2 && Flottak[1].fMozgasTipus == MOVE_STAND; }},
 

@@ -2,7 +2,7 @@
 // lockstep state lives in the globals; the harness swaps a machine's state in while it runs.
 #include "gamestate/commands.h"
 #include "lockstep_fixture.h"
-#include "net/memory_socket.h"
+#include "platform/memory_socket.h"
 #include "net/multipl.h"
 #include "platform/clock.h"
 #include "shell/main.h"

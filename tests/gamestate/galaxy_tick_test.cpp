@@ -122,7 +122,7 @@ TEST_F(GalaxyTick, OrdersThatCannotBeCarriedOutAreCancelled)
     order_fleet_move(own_planet_attacker, MOVE_ATTACK, TARGET_PLANET, 5, 0);
     int late_colonist = fleet(3, 0, 0, 1);
     order_fleet_move(late_colonist, MOVE_GO, TARGET_PLANET, 5, 0);
-    Flottak[late_colonist].special_flags |= FSPEC_KOLONIZALO;
+    Flottak[late_colonist].special_flags |= fSpecKolonizalo;
     tick_without_sensors();
     EXPECT_EQ(Flottak[own_planet_attacker].fMozgasTipus, MOVE_STAND);
     EXPECT_EQ(Flottak[late_colonist].fMozgasTipus, MOVE_STAND);
@@ -174,7 +174,7 @@ TEST_F(GalaxyTick, ColonistFoundsAColonyAndIsUsedUp)
 {
     int colonist = fleet(2, 40, -1, 10);
     order_fleet_move(colonist, MOVE_GO, TARGET_PLANET, 4, 0);
-    Flottak[colonist].special_flags |= FSPEC_KOLONIZALO;
+    Flottak[colonist].special_flags |= fSpecKolonizalo;
     tick_without_sensors();
     EXPECT_EQ(Bolygok[4].pTulaj, 2);
     EXPECT_EQ(Bolygok[4].pFaj, PlayerFaj[2]);
@@ -187,7 +187,7 @@ TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
     PlayerFaj[2] = 8; // best class 1; row 2 would give class 3
     int terraformer = fleet(2, 40, -1, 10);
     order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
-    Flottak[terraformer].special_flags |= FSPEC_TERRAFORMALO;
+    Flottak[terraformer].special_flags |= fSpecTerraformalo;
     Bolygok[4].pFelszin = 6;
     tick_without_sensors();
     EXPECT_EQ(Bolygok[4].pFelszin, 1);
@@ -372,7 +372,7 @@ TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)
         tick_without_sensors();
         int owner = Bolygok[c.planet].pTulaj;
         EXPECT_EQ(EmpireOtherIncomeThisYear[owner], c.income) << c.planet;
-        EXPECT_TRUE(Flottak[trader].flags & FLEET_HIDDEN) << c.planet;
+        EXPECT_TRUE(Flottak[trader].flags & fHidden) << c.planet;
         EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_STAND);
         remove_fleet_units(trader);
     }

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,4 +221,33 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         for (size_t i = 0; i < sizeof Viszony; ++i) wrong += relations[i] != (i * 7 + 3) % 251 + 1;
         EXPECT_EQ(wrong, 0) << "relation bytes";
     }
+}
+
+// The stream of a fixed game byte for byte: the fixture's game, set up over the game of the
+// newest old file (a load starts from the empty game, so nothing of an earlier test
+// remains; the fixture's values come from code, not through the stream). The reference was written
+// once, before the stream's blocks moved into the subsystems that own them, so any change of
+// order, size or encoding shows here. Rewrite it (OT2_WRITE_STREAM_REFERENCE=1) only for a
+// format change made on purpose.
+TEST_F(SavedVariablesTest, FixedGameStreamMatchesTheReferenceByteForByte)
+{
+    std::string data = std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/";
+    std::string old_save = ot2test::read_file(data + "save_v103.sav");
+    ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(old_save.data()), old_save.size()))
+        << save_error_text;
+    saved_game::build(1);
+    // What a snapshot adds and a slot file does not hold: the session's clocks.
+    Multi_ido = 0;
+    MultiSpeed = 1;
+    GameTickCount = 0;
+    std::vector<uint8_t> stream = backup_game_state();
+    if (std::getenv("OT2_WRITE_STREAM_REFERENCE"))
+        ot2test::write_file(data + "stream_reference.bin", std::string(stream.begin(), stream.end()));
+    std::string reference = ot2test::read_file(data + "stream_reference.bin");
+    ASSERT_FALSE(reference.empty());
+    size_t common = std::min(stream.size(), reference.size());
+    size_t first = 0;
+    while (first < common && stream[first] == static_cast<uint8_t>(reference[first])) ++first;
+    EXPECT_EQ(first, reference.size()) << "first difference at byte " << first;
+    EXPECT_EQ(stream.size(), reference.size());
 }

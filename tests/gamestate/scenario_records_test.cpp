@@ -61,7 +61,7 @@ TEST_F(ScenarioRecordsTest, BuildingsGrowAndKeepTheirNumbers)
     EXPECT_EQ(Buildings[1][7].eTipus, 7);
     EXPECT_EQ(Buildings[1][25].eTipus, 25);
     EXPECT_EQ(Buildings[1][25].planet, 1);
-    EXPECT_EQ(Buildings[1][25].flags, BUILDING_AKTIV | BUILDING_REPAIR) << "eAktiv 3 sets bit 0 only";
+    EXPECT_EQ(Buildings[1][25].flags, eAktiv | eRepair) << "eAktiv 3 sets bit 0 only";
 }
 
 TEST_F(ScenarioRecordsTest, FleetsShipsAndDummies)

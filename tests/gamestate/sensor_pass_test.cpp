@@ -36,7 +36,7 @@ Seen seen()
     }
     for (int f = 1; f <= FleetCount; ++f) {
         s.fleets.insert(s.fleets.end(), Flottak[f].fLathato, Flottak[f].fLathato + EMPIRE_SLOTS);
-        s.fleets.push_back(Flottak[f].special_flags & FSPEC_KELL_SZOLNI);
+        s.fleets.push_back(Flottak[f].special_flags & fKellSzolniFelfedezeskor);
     }
     const auto* met = &BirodalomIsmeri[0][0];
     s.met.assign(met, met + sizeof BirodalomIsmeri);
@@ -62,7 +62,7 @@ TEST(SensorPass, EveryMachineWritesTheSameSharedTables)
                     static_cast<int>(Bolygok[home[2]].px), static_cast<int>(Bolygok[home[2]].py));
     Wormholes[1].ends[0].zero = Wormholes[1].ends[1].zero = 1;
     for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pKellSzolniFelfedezeskor = 1;
-    for (int f = 1; f <= FleetCount; ++f) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
+    for (int f = 1; f <= FleetCount; ++f) Flottak[f].special_flags |= fKellSzolniFelfedezeskor;
 
     const std::vector<BolygoTipus> planets(Bolygok, Bolygok + HanyBolygo + 1);
     const std::vector<FleetRecord> fleets(Flottak, Flottak + FleetCount + 1);

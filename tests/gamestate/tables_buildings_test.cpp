@@ -85,7 +85,7 @@ TEST_F(BuildingsTest, CountingAndDamage)
     int a = build_on_planet(1, 8, true, 0, 0, 0);
     build_on_planet(1, 8, false, 0, 0, 0);
     build_on_planet(1, 8, true, 0, 0, 0);
-    Buildings[1][a].flags |= BUILDING_AKTIV;
+    Buildings[1][a].flags |= eAktiv;
     EXPECT_EQ(count_planet_objects(1, 8, false), 2);
     EXPECT_EQ(count_planet_objects(1, 8, true), 1);
     EXPECT_EQ(count_planet_objects(1, 0, false), 0);

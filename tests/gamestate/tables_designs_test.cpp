@@ -212,7 +212,7 @@ TEST_F(DesignsTest, TemplateDesignNamesComeFromTheTextTableCutToTheirField)
     ot2test::write_file("text/t.txt", "17 7 1 Unnamed\r\n17 7 43 Destroyer of the Long Name Class\r\n");
     clear_text_table();
     load_text_table_file("t.txt");
-    load_static_text_lists();
+    load_design_names();
     while (DesignCount[1] < 46) make_design(1, {.tipus = 1});
     copy_template_design(1, 42);
     EXPECT_STREQ(Tervek[1][42].tNev, "Destroyer of the Lon") << "20 characters";

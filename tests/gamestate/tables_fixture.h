@@ -65,6 +65,7 @@ inline void reset_galaxy(int planets = 10)
     PlayerKi[1] = 1;
     for (int e = 1; e <= 18; ++e) PlayerFaj[e] = static_cast<uint8_t>(e <= 8 ? e : 1);
     star_map_panels = StarMapPanels{};
+    install_star_map_fleet_hooks();
     fleet_word = "-Fleet";
     AktFleet = 0;
     current_planet = 0;

@@ -61,11 +61,11 @@ TEST_F(FleetCommandsTest, StoryFleetsIgnoreIdleOrdersAndWormholeDeployFollowsDes
     EXPECT_EQ(Flottak[plain].fMozgasTipus, MOVE_GO);
     for (int i = 1; i <= 28; ++i) make_design(2, {.tipus = 1, .hp = 1});
     add_ship_entry(plain, 28);
-    EXPECT_TRUE(Flottak[plain].display_flags & FDISP_WORMHOLE_DEPLOY);
+    EXPECT_TRUE(Flottak[plain].display_flags & fSpecWormholeDeploy);
     add_ship_entry(plain, 3);
     move_ship_entry(1, story);
-    EXPECT_FALSE(Flottak[plain].display_flags & FDISP_WORMHOLE_DEPLOY);
-    EXPECT_TRUE(Flottak[story].display_flags & FDISP_WORMHOLE_DEPLOY);
+    EXPECT_FALSE(Flottak[plain].display_flags & fSpecWormholeDeploy);
+    EXPECT_TRUE(Flottak[story].display_flags & fSpecWormholeDeploy);
 }
 
 TEST_F(FleetCommandsTest, MergeKeepsTheLargerRadarAndMarksTransferPanel)

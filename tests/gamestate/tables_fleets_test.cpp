@@ -51,11 +51,11 @@ TEST_F(FleetsTest, NameFlagFollowsTheDefaultName)
 {
     int plain = create_fleet(fleet_word.c_str(), 2, 0, 0, 0, 0);
     int named = create_fleet("Armada", 2, 0, 0, 0, 0);
-    EXPECT_FALSE(Flottak[plain].display_flags & FDISP_NEVE_LATSZIK);
-    EXPECT_TRUE(Flottak[named].display_flags & FDISP_NEVE_LATSZIK);
+    EXPECT_FALSE(Flottak[plain].display_flags & fNeveLatszik);
+    EXPECT_TRUE(Flottak[named].display_flags & fNeveLatszik);
     merge_fleets(plain, named);
     EXPECT_STREQ(Flottak[plain].fNev, "Armada");
-    EXPECT_TRUE(Flottak[plain].display_flags & FDISP_NEVE_LATSZIK);
+    EXPECT_TRUE(Flottak[plain].display_flags & fNeveLatszik);
     EXPECT_EQ(Flottak[named].fTulaj, FLEET_FREE);
     EXPECT_EQ(FleetsPerEmpire[2], 1);
 }
@@ -72,12 +72,12 @@ TEST_F(FleetsTest, MergingStoryFleetsKeepsTargetIdentifierAndRetargetsAttackers)
     int b = create_fleet("B", 2, 12, 0, 0, 0);
     int c = create_fleet("C", 3, 0, 0, 0, 0);
     order_fleet_move(c, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(b), 0);
-    Flottak[c].special_flags |= FSPEC_ATIRANYITOTT;
+    Flottak[c].special_flags |= fSpecAtiranyitott;
     merge_fleets(a, b);
     EXPECT_EQ(Flottak[a].fAzonosito, 11);
     EXPECT_EQ(Flottak[c].fMozgasTipus, MOVE_ATTACK);
     EXPECT_EQ(static_cast<int>(Flottak[c].fCelX), a);
-    EXPECT_TRUE(Flottak[c].special_flags & FSPEC_ATIRANYITOTT) << "kept through the re-order";
+    EXPECT_TRUE(Flottak[c].special_flags & fSpecAtiranyitott) << "kept through the re-order";
 }
 
 TEST_F(FleetsTest, MergeIgnoresFreeAndInvalidFleets)
@@ -213,7 +213,7 @@ TEST_F(FleetsTest, LoopingRouteOfOneWaypointShuttles)
     int f = create_fleet("A", 2, 0, 0, 0, 0);
     order_fleet_move(f, MOVE_GO, TARGET_POINT, 10, 0);
     order_fleet_move(f, MOVE_ADD_WAYPOINT_LOOP, 0, 20, 0);
-    ASSERT_TRUE(Flottak[f].special_flags & FSPEC_LOOP_ROUTE);
+    ASSERT_TRUE(Flottak[f].special_flags & fLoopRoute);
     float expected[] = {20, 10, 20, 10};
     for (float target : expected) {
         Flottak[f].fX = Flottak[f].fCelX; // the fleet arrives
@@ -263,7 +263,7 @@ TEST_F(FleetsTest, WormholesStopAtFive)
     EXPECT_EQ(w.blue, 128);
     int end = w.ends[1].fleet;
     EXPECT_EQ(Flottak[end].fY, 100);
-    EXPECT_TRUE(Flottak[end].display_flags & FDISP_WORMHOLE);
+    EXPECT_TRUE(Flottak[end].display_flags & fWormhole);
     EXPECT_EQ(Flottak[end].fTulaj, 0);
     remove_fleet_units(end);
     EXPECT_TRUE(fleet_in_use(end)) << "wormhole ends are never deleted";

@@ -78,7 +78,7 @@ TEST_F(UnitsTest, EmptiedFleets)
     int computer = create_fleet("C", 2, 0, 0, 0, 0);
     int local = create_fleet("L", 1, 0, 0, 0, 0);
     int hole = create_fleet("W", 2, 0, 0, 0, 0);
-    Flottak[hole].display_flags |= FDISP_METEOR;
+    Flottak[hole].display_flags |= fMeteor;
     add_ship_entry(computer, two.warship);
     add_ship_entry(local, one.warship);
     add_ship_entry(hole, two.warship);
@@ -180,7 +180,7 @@ TEST_F(UnitsTest, RecountKeepsPendingColonisationsOutOfTheFreeCount)
     EXPECT_EQ(FreeColonyShips[2], 1);
     EXPECT_EQ(FreeTerraformers[2], 1);
     recount_fleet_totals();
-    EXPECT_TRUE(Flottak[c].special_flags & FSPEC_KOLONIZALO);
+    EXPECT_TRUE(Flottak[c].special_flags & fSpecKolonizalo);
     EXPECT_EQ(FreeColonyShips[2], 1);
     EXPECT_EQ(FreeTerraformers[2], 1);
     order_fleet_move(c, MOVE_STAND, 0, 0, 0);

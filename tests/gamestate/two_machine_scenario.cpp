@@ -213,7 +213,7 @@ void set_up_scenario()
             empire_money[e].money_accounts[1] = 40000000; // the production account
             // A trade port, and the market's first offers from the set-up's designs.
             int port = build_on_planet(home, 50, true, 260.0f, 260.0f, 0);
-            if (port > 0) Buildings[home][port].flags |= BUILDING_AKTIV;
+            if (port > 0) Buildings[home][port].flags |= eAktiv;
         }
     }
     for (int e = 1; e <= 2; ++e)
@@ -231,11 +231,11 @@ void set_up_scenario()
         if (!Bolygok[p].pTulaj) virus_planet = p;
     Bolygok[virus_planet].pVirusIdo = 250;
     StoryAdat.VanVirus = 1;
-    if (int f = fleet_of(2)) Flottak[f].special_flags |= FSPEC_VIRUS;
+    if (int f = fleet_of(2)) Flottak[f].special_flags |= fSpecVirus;
     // Discoveries that the story must hear of.
     for (int p = 1; p <= HanyBolygo; p += 5) Bolygok[p].pKellSzolniFelfedezeskor = 1;
     for (int f = 1; f <= FleetCount; ++f)
-        if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= FSPEC_KELL_SZOLNI;
+        if (fleet_in_use(f) && Flottak[f].fTulaj > 2) Flottak[f].special_flags |= fKellSzolniFelfedezeskor;
     // Spy services: the players have met and keep three agents each, one of the second's on
     // counter intelligence; computer empires keep two.
     BirodalomIsmeri[1][2] = BirodalomIsmeri[2][1] = 1;

@@ -16,7 +16,7 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "net/multipl.h"
-#include "net/sock1.h"
+#include "platform/sock1.h"
 #include "platform/fs.h"
 #include "shell/file.h"
 #include "shell/main.h"
@@ -350,7 +350,7 @@ private:
             if ((F.fTulaj == 1 || F.fTulaj == 2) && (F.fX != positions_[f].first || F.fY != positions_[f].second))
                 ++activity_.fleets_moved;
             positions_[f] = {F.fX, F.fY};
-            virus += (F.special_flags & FSPEC_VIRUS) != 0;
+            virus += (F.special_flags & fSpecVirus) != 0;
         }
         if (virus > activity_.virus_fleets) activity_.virus_fleets = virus;
         for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)

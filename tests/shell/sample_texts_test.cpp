@@ -1,5 +1,6 @@
 // Start-up's text loading on the sample game folder that mkdata writes.
 #include "shell/file.h"
+#include "shell/main.h"
 #include "shell/strtab.h"
 #include "shell/vocab.h"
 #include "test_support.h"

@@ -2,6 +2,7 @@
 // pictures of the colony and designer screens load.
 #include "display/grafika.h"
 #include "shell/file.h"
+#include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"

@@ -1,4 +1,5 @@
 #include "engine3d/scene.h"
+#include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"

@@ -1,4 +1,5 @@
 #include "loop_support.h"
+#include "gamestate/simulation.h"
 #include "shell/options.h"
 #include "shell/routines.h"
 #include "test_support.h"

@@ -132,7 +132,7 @@ public:
         for (int i = 0; i < guns; ++i) {
             int b = build_on_planet(planet, GUN_KIND, true, 10.0f + 20 * i, 10, 0);
             ASSERT_GT(b, 0);
-            Buildings[planet][b].flags |= BUILDING_AKTIV;
+            Buildings[planet][b].flags |= eAktiv;
         }
     }
 

@@ -1,7 +1,7 @@
 // An in-memory socket pair: what one end sends, the other end receives at its next
 // delivery. Serves the tests and headless tools that run several machines in one process.
 #pragma once
-#include "net/sock1.h"
+#include "platform/sock1.h"
 
 #include <memory>
 #include <vector>

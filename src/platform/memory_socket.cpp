@@ -1,4 +1,4 @@
-#include "net/memory_socket.h"
+#include "platform/memory_socket.h"
 
 int MemorySocket::SendData(int count, const void* bytes)
 {

@@ -1,0 +1,3 @@
+#include "platform/sock1.h"
+
+bool socket_send_failed = false;
