@@ -16,8 +16,9 @@
 #include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "info/tutorial.h"
 #include "shell/main.h"
-#include "shell/options_screen.h"
+
 #include "shell/routines.h"
 #include "story/story.h"
 
@@ -275,7 +276,7 @@ void design_deleted_command()
     if (mode == 2) {
         int count = count_design_units(e, f, d);
         const TervTipus& sold = Tervek[e][d];
-        bool tutorial_case = options_tutorial_mode() && sold.tAlap == 5;
+        bool tutorial_case = tutorial_running() && sold.tAlap == 5;
         double divisor = sold.tVadasz ? 10.0 : 2.0;
         if (tutorial_case && sold.tEredetiTulaj == EN) divisor = 0.5;
         int code = sold.tStoryId;

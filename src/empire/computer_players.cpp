@@ -12,6 +12,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/simulation.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"

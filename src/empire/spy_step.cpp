@@ -4,6 +4,7 @@
 #include "empire/spy.h"
 
 #include "empire/diplomac.h"
+#include "gamestate/calendar.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"

@@ -18,7 +18,7 @@
 #include "gamestate/research.h"
 #include "gamestate/save.h"
 #include "platform/crt_random.h"
-#include "shell/console.h"
+#include "shell/switches.h"
 #include "shell/main.h"
 #include "shell/routines.h"
 #include "story/story.h"

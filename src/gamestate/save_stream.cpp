@@ -134,28 +134,6 @@ void carried_text(const char* what)
     carried(n);
 }
 
-// A table of per-owner counts followed by one list per owner 1..owners of (count + extra)
-// elements.
-void carried_counted_lists(int owners, int count_slots, int element, int extra, int max, const char* what)
-{
-    std::vector<int32_t> counts(static_cast<size_t>(count_slots), 0);
-    block(counts.data(), count_slots * 4);
-    int64_t total = 0;
-    for (int o = 1; o <= owners; ++o) {
-        int32_t n = counts[static_cast<size_t>(o)];
-        if (n < 0 || n > max) {
-            fail_stream("%s count %d of %d outside 0..%d", what, n, o, max);
-            throw StreamAbort{};
-        }
-        total += static_cast<int64_t>(n + extra) * element;
-    }
-    if (loading() && total > static_cast<int64_t>(stream_bytes_left())) {
-        fail_stream("%s lists larger than the rest of the stream", what);
-        throw StreamAbort{};
-    }
-    for (int o = 1; o <= owners; ++o) carried(static_cast<int64_t>(counts[static_cast<size_t>(o)] + extra) * element);
-}
-
 // A text as its length and its bytes.
 void text_block(std::string& text, const char* what)
 {

@@ -1,10 +1,14 @@
 // Tutorial driver and state.
 #pragma once
+#include "shell/switches.h"
+
 #include <cstdint>
 
 // The tutorial's running flags: its script runs, or the guided tutorial waits.
 extern uint8_t tutorial_script_running;
 extern uint8_t tutorial_guided_running;
+// A tutorial is being played (a demonstration is not).
+inline bool tutorial_running() { return (tutorial_script_running || tutorial_guided_running) && !demo_mode; }
 
 extern int tutorial_waited_event;
 

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <string>
 
-DebugSwitches debug_switches;
 int debug_histogram[DEBUG_HISTOGRAM_BUCKETS] = {};
 uintptr_t memory_block_table[MEMORY_BLOCK_TABLE_SIZE] = {};
 

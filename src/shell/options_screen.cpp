@@ -151,7 +151,7 @@ void draw_nothing(int) {}
 
 } // namespace
 
-bool options_tutorial_mode() { return (tutorial_script_running || tutorial_guided_running) && !demo_mode; }
+bool options_tutorial_mode() { return tutorial_running(); }
 
 int options_zone_offset() { return options_tutorial_mode() ? 1 : 0; }
 

@@ -9,3 +9,4 @@ int debug_mode = 0;
 uint8_t cheat_mode = 0;
 uint8_t demo_mode = 0;
 uint8_t game_state_loading = 0;
+DebugSwitches debug_switches;

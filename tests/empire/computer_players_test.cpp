@@ -22,14 +22,6 @@
 
 namespace {
 
-int ships_of(int e)
-{
-    int n = 0;
-    for (int i = 1; i <= ShipCount; ++i)
-        n += ShipList[i].design != ENTRY_FREE && fleet_in_use(ShipList[i].fleet) && Flottak[ShipList[i].fleet].fTulaj == e;
-    return n;
-}
-
 class ComputerPlayers : public ::testing::Test {
 protected:
     void SetUp() override { start_simulation({5, 4, 60}); }

@@ -4,6 +4,7 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"

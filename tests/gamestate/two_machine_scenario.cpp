@@ -293,7 +293,7 @@ void queue_scenario_commands(int empire, int day)
     case 80:
         move(empire, fleet_of(empire), TARGET_PLANET, home);
         break;
-    case 10:
+    case 11:
         finish_design(empire, ship);
         break;
     case 12:
