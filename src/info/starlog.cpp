@@ -30,8 +30,9 @@ void push_line(int colour, const std::string& text, bool keep_colour)
 void add_star_log_entry(const char* template_text, int colour, const char* text1, const char* text2)
 {
     // The header goes through the formatter once, so "%%" becomes "%".
+    const std::string title = get_text(9, 3, 13) + ":";
     std::string header;
-    for (const char* p = (get_text(9, 3, 13) + ":").c_str(); *p; ++p) {
+    for (const char* p = title.c_str(); *p; ++p) {
         if (p[0] == '%' && p[1] == '%') ++p;
         header += *p;
     }

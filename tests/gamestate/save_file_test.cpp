@@ -14,6 +14,7 @@
 #include "story/story.h"
 #include "test_support.h"
 
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -56,8 +57,11 @@ std::vector<uint8_t> current_stream()
 // A slot file holding the given raw stream.
 std::vector<uint8_t> slot_file_with_stream(const std::vector<uint8_t>& raw)
 {
-    std::vector<uint8_t> packed;
-    EXPECT_TRUE(compress_stream(raw, packed));
+    // The fastest level: the tests pack hundreds of streams, and the loader reads any level.
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(size);
+    EXPECT_EQ(compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED), Z_OK);
+    packed.resize(size);
     std::vector<uint8_t> f = write_save_header(SaveSlotHeader{});
     size_t at = f.size();
     f.resize(at + 8);
@@ -382,22 +386,27 @@ TEST_F(SaveFileTest, DamagedFilesFailTheLoadAndLeaveTheGame)
         put32(r, 0, 5); // the version block's stored length
         bad.push_back({"block length changed", slot_file_with_stream(r)});
     }
-    // Every count of the stream inflated in turn: every 4-byte block holding a small
-    // count-like value is set huge and negative.
+    // Counts of the stream inflated in turn: 4-byte blocks holding a small count-like value
+    // (1..100000) are set huge and negative. A load costs milliseconds and the stream holds
+    // thousands of such blocks, so at most 150, spread evenly over the whole stream.
+    std::vector<size_t> counts;
     for (size_t at = 0; at + 8 <= raw.size();) {
         int32_t len = get32(raw, at);
-        if (len == 4) {
-            for (int32_t x : {0x7fffffff, -1}) {
-                std::vector<uint8_t> r = raw;
-                put32(r, at + 4, x);
-                std::vector<uint8_t> f = slot_file_with_stream(r);
-                GameTime = 4242;
-                load_game_from_bytes(f.data(), f.size()); // may load: not every int is a count
-                GameTime = 4242;
-            }
-        }
+        int32_t value = len == 4 ? get32(raw, at + 4) : -1;
+        if (len == 4 && value >= 1 && value <= 100000) counts.push_back(at);
         at += 4 + static_cast<size_t>(len);
     }
+    ASSERT_GT(counts.size(), 10u);
+    const size_t step = (counts.size() + 149) / 150;
+    for (size_t i = 0; i < counts.size(); i += step)
+        for (int32_t x : {0x7fffffff, -1}) {
+            std::vector<uint8_t> r = raw;
+            put32(r, counts[i] + 4, x);
+            std::vector<uint8_t> f = slot_file_with_stream(r);
+            GameTime = 4242;
+            load_game_from_bytes(f.data(), f.size()); // may load: not every int is a count
+            GameTime = 4242;
+        }
 
     for (auto& [why, f] : bad) {
         GameTime = 31337;

@@ -53,7 +53,7 @@ TEST_F(GroundTest, WithoutALargeRegionTheLargestIsKept)
 {
     // Steep walls every 10 samples cut the map into pockets of 36 x 36 cells or so, far
     // below 7000: the build ends and keeps one pocket.
-    terrain([](int u, int v) { return (u % 10 == 0 || v % 10 == 0) ? 2000.0 : 0.0; });
+    terrain([](int u, int v) { return (u % 10 == 0 || v % 10 == 0) ? 1000.0 : 0.0; });
     GroundDistanceMap m;
     build_distance_map(m, PLANET - 1);
     int n = reachable(m, 0);
