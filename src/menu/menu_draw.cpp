@@ -274,11 +274,10 @@ void draw_menu_panels(int)
     }
     if (!menu.scenario_panel_open) return;
     const float f = menu.scenario_panel_fade / 100;
-    for (const float* r : {(const float[]){430, 30, 180, 400}, (const float[]){435, 35, 170, 21},
-                           (const float[]){435, 62, 170, 362}, (const float[]){430, 438, 87, 34},
-                           (const float[]){523, 438, 87, 34}, (const float[]){35, 30, 380, 27},
-                           (const float[]){35, 340, 380, 130}, (const float[]){613, 62, 18, 368}})
-        box(r[0], r[1], r[2], r[3], f, 1 - f);
+    static const float panel_boxes[][4] = {{430, 30, 180, 400}, {435, 35, 170, 21},  {435, 62, 170, 362},
+                                           {430, 438, 87, 34},  {523, 438, 87, 34}, {35, 30, 380, 27},
+                                           {35, 340, 380, 130}, {613, 62, 18, 368}};
+    for (const auto& r : panel_boxes) box(r[0], r[1], r[2], r[3], f, 1 - f);
     const int count = scenario_list.count();
     const ScenarioEntry* shown =
         count > 0 && scenario_panel.shown_scenario < count ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get() : nullptr;
