@@ -20,24 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size > 4000) return 0;
     std::vector<uint8_t> bytes(data, data + size);
-    // Each 19-byte piece is one command: type selector, field count, empire, four int fields.
-    std::vector<uint8_t> tick;
-    auto put16 = [&tick](int v) {
-        tick.push_back(static_cast<uint8_t>(v & 0xff));
-        tick.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-    };
-    for (size_t at = 0; at + 19 <= bytes.size(); at += 19) {
-        static const int types[] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 300, 301, 302, 303, 304, 305, 306, 307, 399};
-        int type = types[bytes[at] % (sizeof types / sizeof types[0])];
-        int fields = bytes[at + 1] % 5;
-        put16(type);
-        put16(bytes[at + 2] % 20);
-        for (int f = 0; f < fields; ++f) {
-            put16(4);
-            for (int b = 0; b < 4; ++b) tick.push_back(bytes[at + 3 + 4 * f + b]);
-        }
-        put16(0);
-    }
+    std::vector<uint8_t> tick = fuzz_support::int_field_commands(
+        bytes, {31, 32, 33, 34, 35, 36, 37, 38, 39, 300, 301, 302, 303, 304, 305, 306, 307, 399}, 4);
     if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1))
         fuzz_support::run_command_tick(tick, 1, handle_colony_commands);
     for (int p = 1; p <= HanyBolygo; ++p)

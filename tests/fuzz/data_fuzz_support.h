@@ -67,4 +67,28 @@ inline void run_command_tick(const std::vector<uint8_t>& bytes, int tick, Handle
     empty_tick_ring();
 }
 
+// The executing tick's bytes from fuzz input read in pieces of 3 + 4 * max_fields bytes: a type
+// selector (into `types`), a field count (0..max_fields), an empire, then the int fields.
+inline std::vector<uint8_t> int_field_commands(const std::vector<uint8_t>& bytes, const std::vector<int>& types,
+                                               int max_fields)
+{
+    std::vector<uint8_t> tick;
+    auto put16 = [&tick](int v) {
+        tick.push_back(static_cast<uint8_t>(v & 0xff));
+        tick.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+    };
+    const size_t piece = 3 + 4 * static_cast<size_t>(max_fields);
+    for (size_t at = 0; at + piece <= bytes.size(); at += piece) {
+        put16(types[bytes[at] % types.size()]);
+        put16(bytes[at + 2] % 20);
+        int fields = bytes[at + 1] % (max_fields + 1);
+        for (int f = 0; f < fields; ++f) {
+            put16(4);
+            for (int b = 0; b < 4; ++b) tick.push_back(bytes[at + 3 + 4 * f + b]);
+        }
+        put16(0);
+    }
+    return tick;
+}
+
 } // namespace fuzz_support

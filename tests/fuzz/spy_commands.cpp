@@ -23,33 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size > 4000) return 0;
     std::vector<uint8_t> bytes(data, data + size);
-    // Each 27-byte piece is one command: type selector, field count, empire, six int fields.
-    std::vector<uint8_t> tick;
-    auto put16 = [&tick](int v) {
-        tick.push_back(static_cast<uint8_t>(v & 0xff));
-        tick.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-    };
-    for (size_t at = 0; at + 27 <= bytes.size(); at += 27) {
-        static const int types[] = {71, 72, 73, 74, 75, 76, 79};
-        int type = types[bytes[at] % (sizeof types / sizeof types[0])];
-        int fields = bytes[at + 1] % 7;
-        put16(type);
-        put16(bytes[at + 2] % 20);
-        for (int f = 0; f < fields; ++f) {
-            put16(4);
-            for (int b = 0; b < 4; ++b) tick.push_back(bytes[at + 3 + 4 * f + b]);
-        }
-        put16(0);
-    }
-    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1)) {
-        TickRecord* r = GetFullDataByIdo(1);
-        r->data = tick;
-        r->ready = 1;
-        MG_ido = 1; // the executing tick
-        decompose_tick_data(r);
-        handle_spy_command();
-        empty_tick_ring();
-    }
+    std::vector<uint8_t> tick = fuzz_support::int_field_commands(bytes, {71, 72, 73, 74, 75, 76, 79}, 6);
+    if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1))
+        fuzz_support::run_command_tick(tick, 1, handle_spy_command);
     process_spies();
     for (int e = 1; e <= 8; ++e) {
         if (spy_slot_count[e] < 0 || spy_slot_count[e] > SPY_SLOTS) std::abort();
