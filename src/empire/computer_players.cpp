@@ -305,6 +305,9 @@ void update_ai_reference_points()
 
 void run_ai_players()
 {
+    // The fleets' retreat scores read every empire's reach: a game loaded this tick has not
+    // computed it yet.
+    update_empire_tech_factors();
     update_ai_reference_points();
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
         if (!BirodalomEl[e] || PlayerKi[e] == 1 || !ai_playable(e)) continue;
@@ -472,3 +475,24 @@ bool serialise_computer_player_timers(int mode, int version)
     return pass(mGyartas, mode) && pass(mKozepX, mode) && pass(mKozepY, mode);
 }
 
+
+bool serialise_abandoned_colony_targets(int mode, int version)
+{
+    // Files older than this block know of no abandoned target: every empire may try any
+    // planet again.
+    if (version < ABANDONED_TARGETS_VERSION) {
+        if (mode == LOAD_MODE) std::memset(mElhagyottBolygo, 0, sizeof mElhagyottBolygo);
+        return true;
+    }
+    int32_t copy[19];
+    std::memcpy(copy, mElhagyottBolygo, sizeof copy);
+    if (!serialise_block(copy, sizeof copy, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    for (int e = 0; e <= MAX_EMPIRES; ++e)
+        if (copy[e] < 0 || copy[e] > MAX_PLANETS) {
+            fail_stream("abandoned colony target of empire %d outside the planet table", e);
+            return false;
+        }
+    std::memcpy(mElhagyottBolygo, copy, sizeof copy);
+    return true;
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gamestate/endgame.h"
+
 // ---- computer_players.cpp ------------------------------------------------------------------
 
 // One row of the production plan; saved as it lies in memory.
@@ -53,10 +55,43 @@ void choose_ai_research(int empire);
 // timers, plan and centroid (by version); the countdowns of the standings.
 bool serialise_computer_players(int mode);
 bool serialise_computer_player_timers(int mode, int version);
+// The colonisation target each empire abandoned, from this file version on (older files: none).
+constexpr int ABANDONED_TARGETS_VERSION = 106;
+bool serialise_abandoned_colony_targets(int mode, int version);
 
-// ---- pending.cpp: decisions not built yet ----------------------------------------------------
+// ---- ai_spies.cpp ----------------------------------------------------------------------------
 void plan_ai_spies(int empire);
+
+// ---- ai_fleets.cpp ---------------------------------------------------------------------------
+// 0 safe, 2 danger, 3 danger closing in; the nearest threat's distance and fleet when wanted.
+int assess_fleet_threat(int fleet, float x, float y, float radius, int flag, float* distance = nullptr,
+                        int* threat = nullptr);
+// Degrees at the fleet's position between the directions to a and to b.
+double angle_at_fleet(int fleet, double ax, double ay, double bx, double by);
+// Safety of a point for a fleet of `own` fleeing from `enemy`: higher is safer.
+double score_retreat_point(int fleet, int own, int enemy, double x, double y);
+// 0 nothing done or safe, 1 a merge ordered, 2 or 3 danger handled.
+int steer_ai_fleet(int fleet, int kind, int target);
 void send_ai_fleet_to_target(int empire);
+// The computer's move order (counted for the run reports).
+void order_ai_fleet(int fleet, int move_type, int target_kind, float x, float y);
+double fleet_combat_value(int fleet);
+// mFoFlotta when it is still a fleet of the empire, else 0.
+int ai_main_fleet(int empire);
+int ai_planet_count(int empire);
+// Per empire since the program started (simrun reports them): move orders given, colony
+// ships sent out.
+extern int32_t ai_fleet_orders[19];
+extern int32_t ai_colony_ships_sent[19];
+
+// ---- ai_war.cpp ------------------------------------------------------------------------------
 void plan_ai_war(int empire);
-// Of the diplomacy not built yet: the countdown before a pair may go to war.
-extern int32_t peace_countdown[19][19];
+int count_wars_of_empire(int empire);
+int choose_ai_attack_target(int empire);
+// Per empire since the program started: wars it asked to declare (simrun reports them).
+extern int32_t ai_war_declarations[19];
+// Days before a computer empire may turn on another again; kept with the game's standings.
+inline int32_t (&peace_countdown)[19][19] = WarDelay;
+
+// ---- pending.cpp: of the diplomacy not built yet ------------------------------------------------
+void request_war_declaration(int aggressor, int victim);

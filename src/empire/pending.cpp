@@ -25,11 +25,6 @@ void cancel_invalid_offers() {}
 int get_or_add_contact(int, int) { return 0; }
 int find_contact_index(int) { return 0; }
 
-// Computer decisions not built yet: the computer players send no spies, keep their fleets
-// where they are and declare no wars.
-void plan_ai_spies(int) {}
-void send_ai_fleet_to_target(int) {}
-void plan_ai_war(int) {}
-
-// Of the diplomacy not built yet: the countdown before a pair may go to war.
-int32_t peace_countdown[19][19] = {};
+// The declaration message of the diplomacy is not built yet: the war begins at once, as it
+// does where diplomacy is switched off.
+void request_war_declaration(int a, int b) { declare_war(a, b, 1, 0); }

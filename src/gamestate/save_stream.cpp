@@ -542,6 +542,7 @@ void stream_body()
     if (!serialise_computer_players(stream_mode)) throw StreamAbort{};
     if (!serialise_colony_conquests(stream_mode)) throw StreamAbort{};
     if (!serialise_computer_player_timers(stream_mode, v)) throw StreamAbort{};
+    if (!serialise_abandoned_colony_targets(stream_mode, v)) throw StreamAbort{};
 }
 
 } // namespace

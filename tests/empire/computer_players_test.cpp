@@ -107,6 +107,7 @@ TEST_F(ComputerPlayers, DesignsAreMadeAndThePlanQueuesThemAtHome)
     BolygoGyartasTipus& g = Bolygok[home].gyartas;
     std::memset(g.terv, 0, sizeof g.terv);
     Bolygok[home].pTermelesKapacitas0 = 1000;
+    mKolonizal[e] = 0; // the day's colonisation planner wanted a colony ship first
     plan_ai_production(e);
     int d = g.terv[0][0];
     ASSERT_GT(d, 0);

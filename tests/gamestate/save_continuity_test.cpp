@@ -70,6 +70,9 @@ TEST_F(SaveContinuity, SavedAtDay180ContinuesToTheSameHashAtDay365)
     // A destroyer in some 5000 ticks: the planets build through the whole year. Day 180 is
     // tick 9000; the orders come after it.
     BusyGame g = start_busy_game(3000);
+    // Through half a year a computer player would steer the attacker away: it follows the
+    // script alone.
+    PlayerKi[g.attacker_owner] = 1;
     CommandScript script = script_of(g.travel(9050) + g.attack(9100));
     const int32_t start = GameTime;
     run_until(start + 180 * GAME_TIME_PER_DAY, &script);
@@ -119,6 +122,9 @@ TEST_F(SaveContinuity, SimrunSavesAtATickAndGoesOnFromTheFile)
     // The first half flew and produced: the saved file differs from the start in both.
     Watch at_start = watch(g);
     std::string mid = ot2test::read_file("mid.sav");
+    // simrun runs in the game folder, whose texts the messages of moving fleets carry.
+    InSampleFolder sample;
+    load_game_texts();
     start_simulation({1, 4, 90}); // as simrun does before it loads
     ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(mid.data()), mid.size())) << save_error_text;
     EXPECT_GT(ships_of(EN), at_start.human_ships);

@@ -2,6 +2,7 @@
 // own code path, and prints a hash of the game state and the time per tick.
 //
 //   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
+//          [--all-computer]
 //   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
 //
 // --data names the game folder whose texts and auto-build lists the run reads (default: the
@@ -15,10 +16,19 @@
 // "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles;
 // "ground ground_started <n> ground_finished <n> planets_captured <n>" its landings, ground battles
 // handed over and planets that changed owner through one.
+// Each "empire" line ends with "spies <n> missions <n> colonised <n>": hired agents, missions its
+// agents started in this run, planets its colony ships founded in this run.
+// "computer fleet_orders <n> colony_ships_sent <n> war_declarations <n> wars <n>" sums the
+// computer players' move orders, colony ships sent out and wars declared in this run, and counts
+// the pairs of empires at war at the end.
+// --all-computer hands empire 1 to the computer after the set-up, as when its player leaves a
+// network game; with --load the saved controllers stand.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
 #include "empire/diplomac.h"
+#include "empire/mi.h"
+#include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/empires.h"
 #include "gamestate/buildings.h"
@@ -52,7 +62,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
-                         "[--save-at T FILE] [--data DIR]\n       simrun --load FILE --ticks T [--commands FILE] "
+                         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
                          "[--save-at T FILE] [--data DIR]\n");
     return 2;
 }
@@ -78,6 +88,36 @@ bool open_game_folder(const std::string& dir)
     read_config_file(config_strings, "init/config");
     load_game_folder_data();
     return true;
+}
+
+// Planets founded by colony ships in this run, per empire.
+int32_t colonised[19] = {};
+
+struct ColonyVoyage {
+    int fleet, owner, planet;
+};
+
+std::vector<ColonyVoyage> colony_voyages()
+{
+    std::vector<ColonyVoyage> v;
+    for (int f = 1; f <= FleetCount; ++f) {
+        if (!fleet_in_use(f)) continue;
+        const FleetRecord& F = Flottak[f];
+        int p = static_cast<int>(F.fCelX);
+        if ((F.special_flags & fSpecKolonizalo) && F.fMozgasTipus == MOVE_GO && F.fCelTipus == TARGET_PLANET &&
+            p >= 1 && p <= HanyBolygo && p < PLANET_TABLE_SIZE && Bolygok[p].pTulaj == 0 && F.fTulaj <= MAX_EMPIRES)
+            v.push_back({f, F.fTulaj, p});
+    }
+    return v;
+}
+
+// A voyage ends in a colony when the planet became the fleet owner's and the fleet is gone.
+void count_colonies(const std::vector<ColonyVoyage>& before)
+{
+    for (const ColonyVoyage& c : before)
+        if (Bolygok[c.planet].pTulaj == c.owner &&
+            (!fleet_in_use(c.fleet) || !(Flottak[c.fleet].special_flags & fSpecKolonizalo)))
+            ++colonised[c.owner];
 }
 
 void print_empire_lines()
@@ -112,10 +152,27 @@ void print_empire_lines()
             treaties += k != e && BirodalomEl[k] && Viszony[e][k].vSzovetsegiAllapot >= STATE_TRUCE &&
                         Viszony[e][k].vSzovetsegiAllapot <= STATE_ALLIANCE;
         std::printf("empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld "
-                    "designs %d market_bought %lld treaties %d\n",
+                    "designs %d market_bought %lld treaties %d spies %d missions %d colonised %d\n",
                     e, PlayerKi[e] != 1 ? 1 : 0, planets, fleets, ships, units, buildings, empire_money[e].money_balance,
-                    population, designs, static_cast<long long>(market_units_delivered[e]), treaties);
+                    population, designs, static_cast<long long>(market_units_delivered[e]), treaties,
+                    e <= MAX_PLAYER_EMPIRES ? hired_spy_count[e] : 0, e <= MAX_PLAYER_EMPIRES ? spy_missions_started[e] : 0,
+                    colonised[e]);
     }
+}
+
+void print_computer_line()
+{
+    long long orders = 0, colony_ships = 0, declarations = 0;
+    int wars = 0;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        orders += ai_fleet_orders[e];
+        colony_ships += ai_colony_ships_sent[e];
+        declarations += ai_war_declarations[e];
+        for (int k = e + 1; k <= MAX_EMPIRES; ++k)
+            wars += BirodalomEl[e] && BirodalomEl[k] && Viszony[e][k].vSzovetsegiAllapot == STATE_WAR;
+    }
+    std::printf("computer fleet_orders %lld colony_ships_sent %lld war_declarations %lld wars %d\n", orders, colony_ships,
+                declarations, wars);
 }
 
 } // namespace
@@ -127,8 +184,13 @@ int main(int argc, char** argv)
     bool have_seed = false, have_players = false, have_planets = false;
     std::string commands, load_file, save_file, data_dir = SIMRUN_SAMPLE_DIR;
     int save_at = -1;
+    bool all_computer = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--all-computer") {
+            all_computer = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const char* value = argv[++i];
         if (arg == "--save-at") {
@@ -183,6 +245,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (all_computer && load_file.empty() && PlayerKi[1] == 1) {
+        PlayerKi[1] = 2;
+        reset_empire_ai(1);
+    }
     auto save_now = [&] {
         std::vector<uint8_t> bytes;
         if (save_game_to_bytes("simrun", bytes) && platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
@@ -193,7 +259,9 @@ int main(int argc, char** argv)
     auto begin = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
         if (t == save_at && !save_now()) return 1;
+        std::vector<ColonyVoyage> voyages = colony_voyages();
         run_simulation_tick(&script);
+        count_colonies(voyages);
     }
     if (save_at == ticks && !save_now()) return 1;
     auto end = std::chrono::steady_clock::now();
@@ -205,5 +273,6 @@ int main(int argc, char** argv)
                 space_battle_stats.space_finished, space_battle_stats.ships_lost);
     std::printf("ground ground_started %d ground_finished %d planets_captured %d\n", ground_battle_stats.started,
                 ground_battle_stats.finished, ground_battle_stats.captured);
+    print_computer_line();
     return 0;
 }

@@ -1,0 +1,130 @@
+// Eight computer empires in a seeded galaxy of 99 planets run for a stretch of game days: the
+// same start gives the same game, a save and load midway changes nothing, and along the way
+// the computer players colonise, research without pause and declare wars only when allowed.
+// The default stretch is short; OT2_SOAK_DAYS=1080 runs the three game years.
+#include "empire/diplomac.h"
+#include "empire/mi.h"
+#include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/research.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+
+#include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/sample_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SOAK_SEED = 2327;
+// Days within which some empire has founded a colony (seen once, then fixed).
+constexpr int COLONY_WITHIN_DAYS = 60;
+
+int soak_days()
+{
+    const char* v = std::getenv("OT2_SOAK_DAYS");
+    int days = v ? std::atoi(v) : 0;
+    return days > 0 ? days : 90;
+}
+
+void start_all_computer_game()
+{
+    start_simulation({SOAK_SEED, 8, 99});
+    PlayerKi[1] = 2;
+    reset_empire_ai(1);
+}
+
+// Runs ticks until the calendar has moved on by one day.
+void run_one_day()
+{
+    const int day = game_day;
+    for (int guard = 0; guard < 100000 && game_day == day; ++guard) run_simulation_tick(nullptr);
+}
+
+struct SoakWatch {
+    int declarations[19] = {};
+    uint8_t free_planet[PLANET_TABLE_SIZE] = {};
+    int first_colony_day = -1;
+    std::vector<std::string> faults;
+
+    void begin()
+    {
+        for (int e = 1; e <= MAX_EMPIRES; ++e) declarations[e] = ai_war_declarations[e];
+        for (int p = 1; p <= HanyBolygo; ++p) free_planet[p] = Bolygok[p].pTulaj == 0;
+    }
+    void after_day(int day, const uint8_t (&war_before)[19][19])
+    {
+        for (int e = 1; e <= MAX_EMPIRES; ++e) {
+            if (ai_war_declarations[e] != declarations[e]) {
+                bool allowed = false;
+                for (int t = 1; t <= MAX_EMPIRES; ++t)
+                    allowed |= !war_before[e][t] && Viszony[e][t].vSzovetsegiAllapot == STATE_WAR && peace_countdown[e][t] < 0;
+                if (!allowed) faults.push_back("day " + std::to_string(day) + ": empire " + std::to_string(e) +
+                                               " went to war before its countdown ran out");
+                declarations[e] = ai_war_declarations[e];
+            }
+            if (!BirodalomEl[e] || PlayerKi[e] == 1 || !ai_playable(e) || ResearchAktFejlesztett[e] != 0) continue;
+            for (int i = 1; i <= INVENTIONS; ++i)
+                if (Talalmanyok[i].rProjectAllapot[e] == STATE_AVAILABLE && labs_allow_research(e, Talalmanyok[i])) {
+                    faults.push_back("day " + std::to_string(day) + ": empire " + std::to_string(e) +
+                                     " idles while invention " + std::to_string(i) + " waits");
+                    break;
+                }
+        }
+        for (int p = 1; p <= HanyBolygo && first_colony_day < 0; ++p)
+            if (free_planet[p] && Bolygok[p].pTulaj != 0) first_colony_day = day;
+    }
+};
+
+// The whole run; with save_day >= 0 the game is saved and loaded back at that day.
+uint64_t soak(int days, int save_day, SoakWatch* watch)
+{
+    start_all_computer_game();
+    if (watch) watch->begin();
+    for (int d = 0; d < days; ++d) {
+        if (d == save_day) {
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(save_game_to_bytes("soak", bytes));
+            EXPECT_TRUE(load_game_from_bytes(bytes.data(), bytes.size()));
+        }
+        uint8_t war_before[19][19];
+        for (int a = 0; a <= MAX_EMPIRES; ++a)
+            for (int b = 0; b <= MAX_EMPIRES; ++b) war_before[a][b] = Viszony[a][b].vSzovetsegiAllapot == STATE_WAR;
+        run_one_day();
+        if (watch) watch->after_day(d, war_before);
+    }
+    uint64_t hash = game_state_hash();
+    leave_empty_game();
+    return hash;
+}
+
+} // namespace
+
+TEST(ComputerSoak, EightComputerEmpiresPlayTheSameGameTwiceAndThroughASave)
+{
+    InSampleFolder sample;
+    const int days = soak_days();
+    SoakWatch watch;
+    const long long orders_before = [] {
+        long long n = 0;
+        for (int e = 1; e <= MAX_EMPIRES; ++e) n += ai_fleet_orders[e];
+        return n;
+    }();
+    uint64_t first = soak(days, -1, &watch);
+    for (const std::string& f : watch.faults) ADD_FAILURE() << f;
+    EXPECT_GE(watch.first_colony_day, 0) << "nobody colonised";
+    EXPECT_LE(watch.first_colony_day, COLONY_WITHIN_DAYS);
+    long long orders = -orders_before;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) orders += ai_fleet_orders[e];
+    EXPECT_GT(orders, 0) << "the computer fleets never moved";
+
+    EXPECT_EQ(soak(days, -1, nullptr), first) << "the same start, another game";
+    EXPECT_EQ(soak(days, days / 2, nullptr), first) << "a save and load midway changed the game";
+}
