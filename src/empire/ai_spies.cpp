@@ -31,6 +31,7 @@ int relation_weight(int state)
     case STATE_TRUCE: return 40;
     case STATE_PEACE: return 25;
     case STATE_FRIENDSHIP: return 15;
+    case STATE_ALLIANCE: return 0; // never against an ally
     default: return 0;
     }
 }
@@ -53,7 +54,6 @@ bool choose_offensive_mission(int e, int k, Choice& last)
             int w = relation_weight(state) * (40 * c / 100);
             if (j == 3 || j == 8) w *= 2;
             if (j == 5) w /= 2;
-            if (state == STATE_ALLIANCE) w = 0;
             if (weighted_pick_roll(10, w)) last = {t, j, cel, cel2}, chosen = true;
         }
     }

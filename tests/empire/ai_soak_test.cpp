@@ -14,6 +14,7 @@
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/sample_folder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,15 @@
 namespace {
 
 constexpr int SOAK_SEED = 2327;
-// Days within which some empire has founded a colony (seen once, then fixed).
-constexpr int COLONY_WITHIN_DAYS = 60;
+// Days within which some empire has founded a colony (the first came on day 9 when this was
+// fixed).
+constexpr int COLONY_WITHIN_DAYS = 30;
 
 int soak_days()
 {
     const char* v = std::getenv("OT2_SOAK_DAYS");
     int days = v ? std::atoi(v) : 0;
-    return days > 0 ? days : 90;
+    return days > 0 ? days : 360;
 }
 
 void start_all_computer_game()
@@ -127,4 +129,35 @@ TEST(ComputerSoak, EightComputerEmpiresPlayTheSameGameTwiceAndThroughASave)
 
     EXPECT_EQ(soak(days, -1, nullptr), first) << "the same start, another game";
     EXPECT_EQ(soak(days, days / 2, nullptr), first) << "a save and load midway changed the game";
+}
+
+TEST(ComputerSoak, AnAllComputerGameIsTheSameAtO0AndO2)
+{
+    std::string report;
+    auto state_line = [&report](const std::string& program) {
+        ot2test::TempDir dir;
+        ot2test::ProcessResult r = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/" + program, "--seed", "2327",
+                                                         "--players", "8", "--planets", "99", "--ticks", "54000",
+                                                         "--all-computer"},
+                                                        dir.path(), {}, 600);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find("\ncomputer fleet_orders "), std::string::npos) << r.output;
+        report = r.output;
+        size_t at = r.output.find("state ");
+        return at == std::string::npos ? r.output : r.output.substr(at, r.output.find('\n', at) - at);
+    };
+    std::string optimised = state_line("simrun");
+    ASSERT_EQ(optimised.size(), 6u + 16u) << optimised;
+    // Every empire line ends with its agents, missions and colonies; in three years the
+    // computers found colonies and send agents out.
+    auto sum_of = [&report](const std::string& key) {
+        long long total = 0;
+        for (size_t at = report.find(" " + key + " "); at != std::string::npos; at = report.find(" " + key + " ", at + 1))
+            total += std::atoll(report.c_str() + at + key.size() + 2);
+        return total;
+    };
+    EXPECT_GT(sum_of("colonised"), 0) << report;
+    EXPECT_GT(sum_of("missions"), 0) << report;
+    EXPECT_GT(sum_of("spies"), 0) << report;
+    EXPECT_EQ(state_line("simrun_O0"), optimised);
 }

@@ -51,15 +51,16 @@ TEST_F(ComputerSpies, AGapInTheSlotsStopsNobodyAndSkillPointsGoToTheLowestAllowe
 {
     Nehezseg = 1;
     agent(3, 10, 1, 1, 10);
-    int b = agent(3, 40, 9, 5, 10);
+    int b = agent(3, 40, 2, 5, 10);
     spy_table[3][1].sStatusz = SPY_FREE; // slot 1 emptied: its agent left
     spy_table[3][b].sSzetoszthato = 3;
     plan_ai_spies(3);
     // Alone in the service the agent is offensive: skills 1 and 3 only, the lower first.
     EXPECT_EQ(k(b).sTudas[3], 8);
     EXPECT_EQ(k(b).sTudas[1], 40);
-    EXPECT_EQ(k(b).sTudas[2], 9);
+    EXPECT_EQ(k(b).sTudas[2], 2);
     EXPECT_EQ(k(b).sSzetoszthato, 0);
+    EXPECT_EQ(k(b).sStatusz, SPY_READY) << "an offensive agent without a target does not guard";
 }
 
 TEST_F(ComputerSpies, AServiceTooLargeLosesItsLeastExperiencedAgent)
