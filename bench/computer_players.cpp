@@ -89,7 +89,7 @@ void BM_process_spies(benchmark::State& state)
             k.sStatusz = SPY_ON_MISSION;
             k.sKuldetes = static_cast<int16_t>(3 + s % 8);
             k.sCelFaj = static_cast<uint8_t>(e % 8 + 1);
-            k.sIdo = k.sIdoHatra = 1000000;
+            k.sIdo = k.sIdoHatra = 1000000000; // no mission ends while measured
             k.sIdoElkapasEllenorzes = -1000;
         }
     }
