@@ -58,5 +58,5 @@ bool serialise_computer_player_timers(int mode, int version);
 void plan_ai_spies(int empire);
 void send_ai_fleet_to_target(int empire);
 void plan_ai_war(int empire);
-// Of the diplomacy not built yet: the countdown before a pair may go to war.
-extern int32_t peace_countdown[19][19];
+// The countdown before a computer may turn on an empire again: the game state's WarDelay.
+extern int32_t (&peace_countdown)[19][19];

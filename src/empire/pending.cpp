@@ -2,28 +2,18 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 
-// The diplomacy module and its text slots do not exist yet: nothing to copy into.
+// The diplomacy screen's text slots do not exist yet: nothing to copy into.
 void load_diplomacy_texts() {}
 
-// Their commands are taken and dropped with a log line, so that no machine acts on them.
-void handle_diplomacy_commands() { discard_commands(61, 65, "handle_diplomacy_commands"); }
-
-// No empires meet yet: no contacts, nothing to run.
-int get_contact_count() { return 0; }
+// No screens to animate yet.
 void animate_diplomacy_screen() {}
 void animate_spy_screen() {}
 void animate_exchange_screen() {}
-void computer_diplomacy_tick() {}
-void cancel_invalid_offers() {}
 
 #include "empire/mi.h"
-
-
-// No contact records exist yet.
-int get_or_add_contact(int, int) { return 0; }
-int find_contact_index(int) { return 0; }
 
 // Computer decisions not built yet: the computer players send no spies, keep their fleets
 // where they are and declare no wars.
@@ -31,5 +21,14 @@ void plan_ai_spies(int) {}
 void send_ai_fleet_to_target(int) {}
 void plan_ai_war(int) {}
 
-// Of the diplomacy not built yet: the countdown before a pair may go to war.
-int32_t peace_countdown[19][19] = {};
+// War planning helpers not built yet: the empires at war with the empire, and no attack
+// target (so no computer counts any empire as the one it means to attack).
+int count_wars_of_empire(int empire)
+{
+    if (!empire_in_range(empire)) return 0;
+    int n = 0;
+    for (int i = 1; i <= MAX_EMPIRES; ++i)
+        if (i != empire && Viszony[empire][i].vSzovetsegiAllapot == STATE_WAR) ++n;
+    return n;
+}
+int choose_ai_attack_target(int) { return 0; }
