@@ -90,8 +90,6 @@ int count_wars_of_empire(int empire);
 int choose_ai_attack_target(int empire);
 // Per empire since the program started: wars it asked to declare (simrun reports them).
 extern int32_t ai_war_declarations[19];
-// Days before a computer empire may turn on another again; kept with the game's standings.
-inline int32_t (&peace_countdown)[19][19] = WarDelay;
-
-// ---- pending.cpp: of the diplomacy not built yet ------------------------------------------------
-void request_war_declaration(int aggressor, int victim);
+// Days before a computer empire may turn on another again: the game state's WarDelay
+// (defined in relations.cpp).
+extern int32_t (&peace_countdown)[19][19];

@@ -26,6 +26,7 @@ int32_t BirodalomVisszaSzamlalas[19] = {};
 float empire_fleet_strength[19] = {};
 int32_t empire_war_situation[19] = {};
 int32_t DiplomacyTimer[9][9] = {};
+int32_t (&peace_countdown)[19][19] = WarDelay;
 const uint8_t regular_empire[19] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0};
 
 namespace {

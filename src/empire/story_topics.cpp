@@ -99,6 +99,11 @@ void load_diplomacy_specials()
 {
     for (GrantedSpecial& g : granted_specials) g = GrantedSpecial{};
     granted_special_count = 0;
+    read_diplomacy_specials_once();
+}
+
+void read_diplomacy_specials_once()
+{
     if (specials_read) return;
     specials_read = true;
     std::ifstream in(platform::resolve_path("diplomac\\special.eng"), std::ios::binary);
@@ -107,8 +112,6 @@ void load_diplomacy_specials()
     text << in.rdbuf();
     read_diplomacy_specials(text.str());
 }
-
-void reset_diplomacy() { load_diplomacy_specials(); }
 
 int find_special(int azon)
 {

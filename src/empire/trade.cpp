@@ -2,6 +2,8 @@
 // 20 to 39 days at the buyer's trade port, refunds when no trade port is left.
 #include "empire/trade.h"
 
+#include "empire/diplomac.h"
+
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "gamestate/buildings.h"
@@ -204,7 +206,6 @@ void story_offer()
 }
 
 bool trade_cheat() { return !multiplayer_game && debug_switches.trade_debug; }
-bool single_player_cheat() { return !multiplayer_game && cheat_mode; }
 
 // The empire's highest-numbered planet that serves as its trade port; 0 none.
 int last_trade_port(int empire)

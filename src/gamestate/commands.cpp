@@ -119,6 +119,18 @@ CommandRow command_table[] = {
      design_deleted_command},
     {CMD_DESIGN_REFIT, "refit to successor", "int32 design, int32 fleet", SenderRule::DESIGN_OWNER, 0, false,
      design_refit_command},
+    // diplomacy commands: the handlers check that a message or reply speaks for its sender and
+    // that a reply answers the message waiting for it
+    {CMD_CALL_PERMISSION, "allow or refuse calls", "bytes8 permission", SenderRule::ANY_EMPIRE, -1, false,
+     call_permission_command},
+    {CMD_DIPLOMACY_MESSAGE, "diplomacy message", "bytes52 message", SenderRule::ANY_EMPIRE, -1, false,
+     diplomacy_message_command},
+    {CMD_DIPLOMACY_REPLY, "diplomacy reply", "bytes48 reply", SenderRule::ANY_EMPIRE, -1, false,
+     diplomacy_reply_command},
+    {CMD_WITHDRAW_MESSAGE, "withdraw a diplomacy message", "int32 empire", SenderRule::ANY_EMPIRE, -1, false,
+     withdraw_message_command},
+    {CMD_AUTO_CANCEL, "diplomacy message withdrawn", "int32 empire", SenderRule::ANY_EMPIRE, -1, false,
+     auto_cancel_command},
     // trade command: the buyer's planet is checked with its trade port by the handler
     {CMD_MARKET_PURCHASE, "market purchase", "bytes152 purchase", SenderRule::ANY_EMPIRE, -1, false,
      market_purchase_command},

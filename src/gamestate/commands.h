@@ -79,6 +79,12 @@ enum LockstepCommandType : int16_t {
     CMD_DESIGN_FINISHED = 51,
     CMD_DESIGN_DELETED = 52,
     CMD_DESIGN_REFIT = 53,
+    // diplomacy commands (empire/diplomacy_messages.cpp), range 61 to 65
+    CMD_CALL_PERMISSION = 61,
+    CMD_DIPLOMACY_MESSAGE = 62,
+    CMD_DIPLOMACY_REPLY = 63,
+    CMD_WITHDRAW_MESSAGE = 64,
+    CMD_AUTO_CANCEL = 65,
     // trade command (empire/trade.cpp), range 81
     CMD_MARKET_PURCHASE = 81,
 };
@@ -192,6 +198,12 @@ void design_deleted_command();
 void design_refit_command();
 // empire/trade.cpp
 void market_purchase_command();
+// empire/diplomacy_messages.cpp
+void call_permission_command();
+void diplomacy_message_command();
+void diplomacy_reply_command();
+void withdraw_message_command();
+void auto_cancel_command();
 
 // research.cpp
 void research_stop_command();

@@ -76,6 +76,12 @@ void begin_stream_load(const uint8_t* data, size_t size, bool memory_form)
 const std::vector<uint8_t>& stream_saved_bytes() { return stream.out; }
 size_t stream_bytes_left() { return stream.saving ? 0 : stream.in_size - stream.pos; }
 void end_stream() { stream = StreamState{}; }
+
+int64_t next_stream_block_length()
+{
+    if (stream.saving || !stream.memory_form || stream.failed || stream.in_size - stream.pos < 4) return -1;
+    return get_int32(stream.in + stream.pos);
+}
 bool stream_failed() { return stream.failed; }
 
 void fail_stream(const char* format, ...)

@@ -39,6 +39,9 @@ void begin_stream_load(const uint8_t* data, size_t size, bool memory_form);
 const std::vector<uint8_t>& stream_saved_bytes();
 // Bytes of a load not read yet.
 size_t stream_bytes_left();
+// The length stored before the next block of a memory-form load; -1 for a file-form stream,
+// a save, or fewer than four bytes left. For blocks that older writers left out.
+int64_t next_stream_block_length();
 void end_stream();
 // True once a block failed; every later block then fails too, so one check at the end
 // of a sequence is enough.

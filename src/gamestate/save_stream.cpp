@@ -387,7 +387,8 @@ void stream_body()
         value(GameTickCount);
     }
 
-    // 4. diplomacy module (serialises itself; no state yet)
+    // 4. diplomacy module
+    if (!save_load_diplomacy(stream_mode, v)) throw StreamAbort{};
     // 5. rule flags
     value(diplomacy_allowed);
     value(trade_allowed);

@@ -255,7 +255,9 @@ uint64_t shared_state_hash()
     message_queue_count = 0;
     message_log_count = 0;
     KemHanyBeszolas = 0;
+    set_aside_local_diplomacy(true);
     uint64_t h = game_state_hash();
+    set_aside_local_diplomacy(false);
     EN = local;
     message_queue_count = queue;
     message_log_count = log;

@@ -7,6 +7,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
+#include "empire/diplomac.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "save_fixture.h"
@@ -518,8 +519,9 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
     std::vector<uint8_t> snapshot_stream;
     ASSERT_TRUE(inflate_stream(block.data() + 8, block.size() - 8, get32(block, 4), snapshot_stream));
     std::vector<uint8_t> slot_stream = current_stream();
-    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks.
-    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24);
+    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks; and the diplomacy
+    // messages that wait for a human player's answer.
+    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24 + 4 + sizeof unanswered_messages);
 
     GameTime = 0;
     Multi_ido = 0;

@@ -186,6 +186,63 @@ void queue_spy_commands(int empire, int day)
             if (spy_table[empire][s].sKuldetes == SPY_MISSION_COUNTER) spy_command(CMD_SPY_RECALL, empire, {s});
 }
 
+// The players' diplomacy: each answers what the other offered, so that the answers act on
+// both machines; a withdrawal, a call refusal and a forged reply (dropped everywhere) too.
+void queue_diplomacy_commands(int empire, int day)
+{
+    int other = empire == 1 ? 2 : 1;
+    auto message = [&](int kind, int d1, int d2, int d3 = -1, int d4 = -1) {
+        DiplomacyMessage m = {};
+        m.kitol2 = empire;
+        m.kinek = other;
+        m.fontos = 1;
+        m.tipus = kind;
+        m.Data1 = d1, m.Data2 = d2, m.Data3 = d3, m.Data4 = d4, m.Data5 = -1;
+        Multi_Send(CMD_DIPLOMACY_MESSAGE, empire, {cmd_field(m)});
+    };
+    auto reply = [&](int igen) {
+        const UnansweredMessage& open = unanswered_messages[other][empire];
+        if (!open.open) return;
+        DiplomacyReply r = {};
+        r.Kitol = empire;
+        r.Kinek = other;
+        r.Tipus = open.message.tipus;
+        r.IgenVagyNem = static_cast<uint8_t>(igen);
+        r.Data1 = open.message.Data1, r.Data2 = open.message.Data2, r.Data3 = open.message.Data3;
+        r.Data4 = open.message.Data4, r.Data5 = open.message.Data5;
+        Multi_Send(CMD_DIPLOMACY_REPLY, empire, {cmd_field(r)});
+    };
+    int32_t target = other;
+    switch (day % 60) {
+    case 14:
+        if (empire == 1) message(MSG_EXCHANGE, ITEM_MONEY, 20000 + day, ITEM_MAPS, 3);
+        else message(MSG_RELATION, day % 120 < 60 ? ACT_FRIENDSHIP : ACT_TRADE_AGREEMENT, -1);
+        break;
+    case 16: reply(1); break;
+    case 20: message(MSG_PROVOCATION, empire == 1 ? 0 : 1, -1); break;
+    case 22: reply(empire == 1); break;
+    case 30: message(MSG_OFFER, ITEM_MONEY, 5000); break;
+    case 31: Multi_Send(CMD_WITHDRAW_MESSAGE, empire, {cmd_field(target)}); break;
+    case 32: {
+        // A yes to what was just withdrawn, and a call refusal lifted again.
+        DiplomacyReply r = {};
+        r.Kitol = empire;
+        r.Kinek = other;
+        r.Tipus = MSG_OFFER;
+        r.IgenVagyNem = 1;
+        r.Data2 = 5000;
+        Multi_Send(CMD_DIPLOMACY_REPLY, empire, {cmd_field(r)});
+        struct {
+            uint8_t allowed, padding[3];
+            int32_t target;
+        } permission = {static_cast<uint8_t>(day % 120 < 60 ? 0 : 1), {}, other};
+        Multi_Send(CMD_CALL_PERMISSION, empire, {cmd_field(permission)});
+        break;
+    }
+    default: break;
+    }
+}
+
 } // namespace
 
 void set_up_scenario()
@@ -268,6 +325,7 @@ void queue_scenario_commands(int empire, int day)
     int home = home_planet(empire);
     int ship = first_ship_design(empire);
     if (day >= 8 && day % 3 == 0) queue_spy_commands(empire, day);
+    queue_diplomacy_commands(empire, day);
     switch (day) {
     case 1:
         change_production(empire, home, 4, 0, ship);

@@ -64,14 +64,15 @@ MKDATA_WRITER("furniture", 100)
                              "    3Construction finished on %1\r\n"
                              "    4Research complete: %1\r\n"
                              "    5The colonists have left %1\r\n"
-                             "    6Our agent %1 was caught\r\n"
+                             "    6%1 has declared war on %2\r\n"
                              "    7%1 has fallen to %2\r\n"
                              "    8The people of %1 rise in revolt\r\n"
                              "    9Unrest grows on %1\r\n"
+                             "   10A diplomatic message from %1 has arrived\r\n"
                              "   11We have lost %1\r\n"
                              "   12We have taken %1\r\n"
                              "   13Our satellite over %1 was shot down\r\n"
                              "   20Taxes last year: %1\r\n"
                              "   21Other income last year: %1\r\n"
-                             "   26%1\r\n");
+                             "   26We have made contact with %1\r\n");
 }

@@ -1,0 +1,632 @@
+// Diplomacy messages, the computers' answers and initiatives, the commands 61 to 65 and the
+// saved diplomacy blocks.
+#include "empire/diplomac.h"
+#include "empire/mi.h"
+#include "empire/spy.h"
+
+#include "colony/colony.h"
+#include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/commands.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/research.h"
+#include "gamestate/save.h"
+#include "gamestate/units.h"
+#include "info/tutorial.h"
+#include "shell/file.h"
+#include "shell/routines.h"
+#include "shell/switches.h"
+#include "story/story.h"
+#include "test_support.h"
+
+#include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/lockstep_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Diplomacy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_.reset();
+        dir_ = std::make_unique<ot2test::TempDir>();
+        close_data_archives();
+        ot2test::write_file("text/uzenet.txt", "6 War %1 %2\r\n10 Message from %1\r\n26 Met %1\r\n");
+        reset_fleet_tables();
+        reset_unit_tables();
+        reset_design_tables();
+        reset_building_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        HanyBolygo = HanyBolygo2 = 8;
+        EN = 1;
+        multiplayer_game = 0;
+        game_running = 0;
+        Nehezseg = 2;
+        cheat_mode = 0;
+        ai_disabled = 0;
+        diplomacy_allowed = 1;
+        ViszonyNemValtozhat = 0;
+        debug_switches.forced_diplomacy = 0;
+        tutorial_script_running = tutorial_guided_running = 0;
+        ProgramPlayers = ProgramPlayers2 = 6;
+        for (int e = 0; e <= MAX_EMPIRES; ++e) {
+            BirodalomEl[e] = e >= 1 && e <= 6;
+            PlayerFaj[e] = 2;
+            PlayerKi[e] = e == 1 ? 1 : 2;
+            CsaladtagElrabolvaKi[e] = CsaladtagElrabolvaKiAltal[e] = 0;
+            empire_money[e] = EmpireMoney{};
+            empire_money[e].money_balance = 1000000;
+            reset_money_shares(true, e);
+            for (int k = 0; k <= MAX_EMPIRES; ++k) BirodalomIsmeri[e][k] = e != k;
+            BirodalomEro[e] = 100.0f;
+            BirodalomHanyBolygo[e] = 1;
+        }
+        for (int i = 1; i <= INVENTIONS; ++i) std::memset(Talalmanyok[i].rProjectAllapot, 1, 19);
+        // Planet p belongs to empire p (1 to 6); 7 and 8 are free.
+        for (int p = 1; p <= 6; ++p) {
+            Bolygok[p].pTulaj = static_cast<uint8_t>(p);
+            Bolygok[p].pFelderites[p] = 1;
+        }
+        reset_relations();
+        reset_diplomacy_contacts();
+        reseed_random_streams(7);
+    }
+    void TearDown() override
+    {
+        leave_empty_game();
+        debug_switches.forced_diplomacy = 0;
+        cheat_mode = 0;
+        Nehezseg = 2;
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        HanyBolygo = HanyBolygo2 = 50;
+    }
+    std::unique_ptr<ot2test::TempDir> dir_;
+
+    static DiplomacyMessage message(int from, int to, int kind, int d1, int d2 = -1, int d3 = -1, int d4 = -1)
+    {
+        DiplomacyMessage m = {};
+        m.kitol2 = from;
+        m.kinek = to;
+        m.tipus = kind;
+        m.Data1 = d1, m.Data2 = d2, m.Data3 = d3, m.Data4 = d4, m.Data5 = -1;
+        return m;
+    }
+    static void relation(int a, int b, int state, int trust = 5000, int goodwill = 5000)
+    {
+        for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+            Viszony[x][y].vSzovetsegiAllapot = static_cast<uint8_t>(state);
+            Viszony[x][y].vTrust = static_cast<int16_t>(trust);
+            Viszony[x][y].vGoodwill = static_cast<int16_t>(goodwill);
+        }
+    }
+    static double money(int e) { return empire_money[e].money_balance; }
+};
+
+// ---- the computers' answers --------------------------------------------------------------
+
+TEST_F(Diplomacy, MoneyGiftIsAcceptedAndRaisesTrustByATenth)
+{
+    get_or_add_contact(2, 0);
+    send_diplomacy_message_ai(1, 2, 0, MSG_OFFER, ITEM_MONEY, 20000, -1, -1, -1, 0);
+    EXPECT_EQ(Viszony[2][1].vTrust, 5000 + 2000);
+    EXPECT_EQ(Viszony[1][2].vTrust, 5000 - 2000);
+    EXPECT_EQ(money(1), 1000000 - 20000);
+    EXPECT_GE(money(2), 1000000 + 20000); // a computer's income is scaled by the difficulty
+    // The sender sees the answer in its record at once.
+    const DiplomacyContact* c = find_contact(2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->reply_arrived, 1);
+    EXPECT_EQ(c->last_reply.IgenVagyNem, 1);
+    EXPECT_EQ(c->last_reply.Tipus, MSG_OFFER);
+}
+
+TEST_F(Diplomacy, DemandsAreRefusedAtTheHardestDifficulty)
+{
+    // An ally that trusts and respects the asker gives money when asked, except at difficulty 4.
+    for (int difficulty : {2, 4}) {
+        SCOPED_TRACE(difficulty);
+        SetUp();
+        Nehezseg = difficulty;
+        relation(1, 2, STATE_ALLIANCE, 9000, 9000);
+        Viszony[2][1].vRespect = 9000;
+        double before = money(1);
+        DiplomacyMessage m = message(1, 2, MSG_DEMAND, ITEM_MONEY, 5000);
+        EXPECT_EQ(decide_ai_diplomacy_answer(m), difficulty != 4);
+        send_diplomacy_message_ai(1, 2, 0, MSG_DEMAND, ITEM_MONEY, 5000, -1, -1, -1, 0);
+        EXPECT_EQ(money(1) > before, difficulty != 4);
+    }
+}
+
+TEST_F(Diplomacy, ADemandedPlanetOfASmallEmpireIsWorthFortyEightMillion)
+{
+    Bolygok[2].pGazdagsag = 100;
+    Bolygok[2].pFelszin = 1; // suitability 100 for race 2
+    ASSERT_EQ(planet_production_capacity(2), 100);
+    BirodalomHanyBolygo[2] = 3;
+    EXPECT_EQ(rate_deal_item(2, ITEM_PLANET, 2, 1, 1, STATE_PEACE), 48000000);
+    BirodalomHanyBolygo[2] = 6;
+    Bolygok[2].pOldTax = 1000;
+    EXPECT_EQ(rate_deal_item(2, ITEM_PLANET, 2, 1, 1, STATE_PEACE), 28800); // 24000 x 1.2
+    // Not demanded: a planet without a colony hub, housing and food is worth nothing.
+    EXPECT_EQ(rate_deal_item(2, ITEM_PLANET, 2, 0, 0, STATE_PEACE), 0);
+    // A planet that is not a regular empire planet.
+    Bolygok[2].pStoryMark[1] = 1;
+    EXPECT_EQ(rate_deal_item(2, ITEM_PLANET, 2, 1, 1, STATE_PEACE), 10000000);
+}
+
+TEST_F(Diplomacy, MapsOfTheReceiversOwnPlanetsAreRefused)
+{
+    relation(1, 2, STATE_ALLIANCE, 9000, 9000);
+    // Planet maps of empire 3 for money: an ally takes that; maps of its own planets it never wants.
+    EXPECT_TRUE(decide_ai_diplomacy_answer(message(1, 2, MSG_EXCHANGE, ITEM_MONEY, 1000, ITEM_MAPS, 3)));
+    EXPECT_FALSE(decide_ai_diplomacy_answer(message(1, 2, MSG_EXCHANGE, ITEM_MAPS, 2, ITEM_MONEY, 0)));
+    EXPECT_FALSE(decide_ai_diplomacy_answer(message(1, 2, MSG_EXCHANGE, ITEM_MONEY, 1000, ITEM_MAPS, 2)));
+    EXPECT_FALSE(decide_ai_diplomacy_answer(message(1, 2, MSG_DEMAND, ITEM_MAPS, 2)));
+    EXPECT_TRUE(decide_ai_diplomacy_answer(message(1, 2, MSG_DEMAND, ITEM_MAPS, 3)));
+}
+
+TEST_F(Diplomacy, AWarDeclarationActsOnArrivalAndTheMapItemCoversEveryPlanet)
+{
+    send_relation_message_ai(3, 2, ACT_WAR);
+    EXPECT_EQ(Viszony[2][3].vSzovetsegiAllapot, STATE_WAR);
+    EXPECT_EQ(Viszony[3][2].vSzovetsegiAllapot, STATE_WAR);
+    // Maps of empire 6, whose planets are 6 and the last one, given by 3 to 4.
+    Bolygok[HanyBolygo].pTulaj = 6;
+    for (int p : {6, HanyBolygo}) Bolygok[p].pFelderites[3] = 1;
+    relation(3, 4, STATE_ALLIANCE, 9000, 9000);
+    send_diplomacy_message_ai(3, 4, 0, MSG_OFFER, ITEM_MAPS, 6, -1, -1, -1, 0);
+    EXPECT_EQ(Bolygok[6].pFelderites[4], 1);
+    EXPECT_EQ(Bolygok[HanyBolygo].pFelderites[4], 1);
+    EXPECT_EQ(Bolygok[5].pFelderites[4], 0);
+}
+
+TEST_F(Diplomacy, ACounterProposalToAComputerIsAnsweredOnStreamNine)
+{
+    // Empire 1 is human: its record shows the computer's answer to its counter-proposal.
+    get_or_add_contact(2, 0);
+    DiplomacyReply r = {};
+    r.Kitol = 1;
+    r.Kinek = 2;
+    r.Tipus = MSG_EXCHANGE;
+    r.Viszontvalasz = 1;
+    r.Data1 = ITEM_MONEY, r.Data2 = 10, r.Data3 = ITEM_MONEY, r.Data4 = 5;
+    int32_t stream = RandomStreams[9];
+    receive_diplomacy_reply(1, r);
+    EXPECT_NE(RandomStreams[9], stream);
+    const DiplomacyContact* c = find_contact(2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->reply_arrived, 1);
+    EXPECT_EQ(c->last_reply.Viszontvalaszravalasz, 1);
+    EXPECT_EQ(c->last_reply.Tipus, MSG_EXCHANGE);
+}
+
+TEST_F(Diplomacy, TheForcedAnswerActsInSinglePlayerGamesOnly)
+{
+    debug_switches.forced_diplomacy = 1; // always no
+    send_diplomacy_message_ai(1, 2, 0, MSG_OFFER, ITEM_MONEY, 1000, -1, -1, -1, 0);
+    EXPECT_EQ(money(2), 1000000);
+    multiplayer_game = 1;
+    send_diplomacy_message_ai(1, 2, 0, MSG_OFFER, ITEM_MONEY, 1000, -1, -1, -1, 0);
+    EXPECT_GT(money(2), 1000000);
+}
+
+TEST_F(Diplomacy, MessagesFromRefusedCallersAreStoredOnlyWhenImportant)
+{
+    int c = get_or_add_contact(2, 0);
+    diplomacy_contacts[c].accepts_calls = 0;
+    send_diplomacy_message_ai(2, 1, 0, MSG_DEMAND, ITEM_MONEY, 5000, -1, -1, -1, 0);
+    EXPECT_EQ(diplomacy_contacts[c].message_pending, 0);
+    EXPECT_EQ(Viszony[1][2].vDiplomTulSokszorZavartal, 1000); // its relation effects apply anyway
+    send_diplomacy_offer(2, 1, 2, -1);
+    EXPECT_EQ(diplomacy_contacts[c].message_pending, 1);
+    EXPECT_EQ(diplomacy_contacts[c].pending_message.tipus, MSG_PROVOCATION);
+}
+
+TEST_F(Diplomacy, MessageCountersSaturateInsteadOfWrapping)
+{
+    Viszony[2][1].vDiplomTulSokszorZavartal = 32000;
+    Viszony[2][1].vMegbizhatatlan = 31000;
+    send_relation_message_ai(1, 2, ACT_WAR);
+    EXPECT_EQ(Viszony[2][1].vDiplomTulSokszorZavartal, 32767);
+    EXPECT_EQ(Viszony[2][1].vMegbizhatatlan, 32767);
+}
+
+// ---- the daily initiatives -----------------------------------------------------------------
+
+class DailyDiplomacy : public Diplomacy {
+protected:
+    void SetUp() override
+    {
+        Diplomacy::SetUp();
+        std::memset(messages, 0, sizeof messages);
+        cheat_mode = 1; // initiatives after 30 days instead of 300, and often
+        // Every computer distrusts every other empire: a money demand is its likely move.
+        for (int a = 1; a <= 6; ++a)
+            for (int b = 1; b <= 6; ++b)
+                if (a != b) Viszony[a][b].vTrust = 4000;
+    }
+    // Days on which each pair [sender][receiver] got a message.
+    int messages[19][19] = {};
+    void days(int n)
+    {
+        for (int d = 0; d < n; ++d) {
+            int16_t before[19][19];
+            for (int a = 1; a <= 6; ++a)
+                for (int b = 1; b <= 6; ++b) before[a][b] = Viszony[b][a].vDiplomTulSokszorZavartal;
+            computer_diplomacy_tick();
+            for (int a = 1; a <= 6; ++a)
+                for (int b = 1; b <= 6; ++b) messages[a][b] += Viszony[b][a].vDiplomTulSokszorZavartal != before[a][b];
+        }
+    }
+};
+
+TEST_F(DailyDiplomacy, NoInitiativeWithinThirtyDaysAndNoneInvolvingEmpireFive)
+{
+    days(29);
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
+    days(200);
+    int sent = 0;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) sent += messages[a][b];
+    EXPECT_GT(sent, 0) << "the computers must start negotiations after 30 days";
+    for (int e = 1; e <= 6; ++e) {
+        EXPECT_EQ(messages[5][e], 0);
+        EXPECT_EQ(messages[e][5], 0);
+        EXPECT_EQ(messages[1][e], 0) << "a human empire makes no initiative";
+    }
+}
+
+TEST_F(DailyDiplomacy, WithoutCheatModeNothingHappensWithinThreeHundredDays)
+{
+    cheat_mode = 0;
+    days(299);
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
+    // Cheat mode is the single player's: it does not shorten the wait in a network game.
+    SetUp();
+    multiplayer_game = 1;
+    days(100);
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
+}
+
+// ---- the commands -----------------------------------------------------------------------
+
+using lstest::encode;
+using lstest::int_field;
+
+template <class T>
+std::vector<uint8_t> bytes_of(const T& v)
+{
+    std::vector<uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+}
+
+class DiplomacyCommands : public Diplomacy {
+protected:
+    void SetUp() override
+    {
+        Diplomacy::SetUp();
+        PlayerKi[2] = 1; // empires 1 and 2 are human players
+        SingleStartGame();
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+        get_or_add_contact(2, 0);
+    }
+    void run(const std::vector<uint8_t>& data)
+    {
+        lstest::load_executing_tick(next_tick++, data);
+        handle_diplomacy_commands();
+    }
+    // Runs what this machine queued since the last run.
+    void run_queued()
+    {
+        std::vector<uint8_t> data(new_data.data.begin(), new_data.data.end());
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+        run(data);
+    }
+    static std::vector<uint8_t> msg(int sender, const DiplomacyMessage& m)
+    {
+        return encode(CMD_DIPLOMACY_MESSAGE, sender, {bytes_of(m)});
+    }
+    static DiplomacyReply yes_to(const DiplomacyMessage& m, int igen = 1)
+    {
+        DiplomacyReply r = {};
+        r.Kitol = m.kinek;
+        r.Kinek = m.kitol2;
+        r.Tipus = m.tipus;
+        r.IgenVagyNem = static_cast<uint8_t>(igen);
+        r.Data1 = m.Data1, r.Data2 = m.Data2, r.Data3 = m.Data3, r.Data4 = m.Data4, r.Data5 = m.Data5;
+        return r;
+    }
+    static std::vector<uint8_t> reply(int sender, const DiplomacyReply& r)
+    {
+        return encode(CMD_DIPLOMACY_REPLY, sender, {bytes_of(r)});
+    }
+    int next_tick = 20;
+};
+
+TEST_F(DiplomacyCommands, AnOfferIsCarriedOutOnceByTheAnswerToIt)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_EXCHANGE, ITEM_MONEY, 30000, ITEM_PLANET, 1);
+    run(msg(2, offer));
+    const DiplomacyContact* c = find_contact(2);
+    ASSERT_EQ(c->message_pending, 1);
+    ASSERT_EQ(unanswered_messages[2][1].open, 1);
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(Bolygok[1].pTulaj, 2);
+    EXPECT_EQ(money(1), 1000000 + 30000);
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+    // A second yes finds nothing waiting.
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(money(1), 1000000 + 30000);
+}
+
+TEST_F(DiplomacyCommands, AtExecutionTheDealIsCheckedAgain)
+{
+    struct Case {
+        const char* name;
+        DiplomacyMessage offer;
+        std::function<void()> change;
+    } cases[] = {
+        {"money spent", message(2, 1, MSG_OFFER, ITEM_MONEY, 600000),
+         [] { CHANGE_MONEY_LOGGED(2, 0, -500000); }},
+        {"planet lost", message(2, 1, MSG_EXCHANGE, ITEM_PLANET, 2, ITEM_MONEY, 10),
+         [] { Bolygok[2].pTulaj = 3; }},
+        {"invention not developed", message(2, 1, MSG_OFFER, ITEM_INVENTION, 40), [] {}},
+        {"no hostage held", message(2, 1, MSG_OFFER, ITEM_HOSTAGE, 1),
+         [] { CsaladtagElrabolvaKi[1] = 2; CsaladtagElrabolvaKiAltal[1] = 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run(msg(2, c.offer));
+        ASSERT_EQ(unanswered_messages[2][1].open, 1);
+        c.change();
+        double m1 = money(1), m2 = money(2);
+        int hostage = CsaladtagElrabolvaKi[1];
+        run(reply(1, yes_to(c.offer)));
+        EXPECT_EQ(money(1), m1);
+        EXPECT_EQ(money(2), m2);
+        EXPECT_NE(Bolygok[2].pTulaj, 1);
+        EXPECT_EQ(Talalmanyok[40].rProjectAllapot[1], 1);
+        EXPECT_EQ(CsaladtagElrabolvaKi[1], hostage);
+        EXPECT_EQ(unanswered_messages[2][1].open, 0) << "the answer was taken";
+        TearDown();
+    }
+}
+
+TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_OFFER, ITEM_MONEY, 1000);
+    auto forged = [](DiplomacyMessage m, const std::function<void(DiplomacyMessage&)>& f) {
+        f(m);
+        return m;
+    };
+    auto forged_reply = [&](const std::function<void(DiplomacyReply&)>& f) {
+        DiplomacyReply r = yes_to(offer);
+        f(r);
+        return r;
+    };
+    struct CallPermissionPayload {
+        uint8_t allowed, pad[3];
+        int32_t target;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        // A message that speaks for another empire: a demand in the computer's name.
+        {"62 for another empire", msg(2, forged(message(3, 1, MSG_OFFER, ITEM_MONEY, 500000), [](auto&) {}))},
+        {"62 by a computer empire", msg(3, message(3, 1, MSG_OFFER, ITEM_MONEY, 500000))},
+        {"62 to itself", msg(2, message(2, 2, MSG_OFFER, ITEM_MONEY, 10))},
+        {"62 to a dead empire", msg(2, message(2, 9, MSG_OFFER, ITEM_MONEY, 10))},
+        {"62 unknown kind", msg(2, message(2, 3, 5, 0))},
+        {"62 bad relation action", msg(2, message(2, 3, MSG_RELATION, 9))},
+        {"62 joint war on nobody", msg(2, message(2, 3, MSG_RELATION, ACT_JOINT_WAR, 40))},
+        {"62 planet out of range", msg(2, message(2, 3, MSG_OFFER, ITEM_PLANET, 500))},
+        {"62 invention out of range", msg(2, message(2, 3, MSG_DEMAND, ITEM_INVENTION, 193))},
+        {"62 negative money", msg(2, message(2, 3, MSG_OFFER, ITEM_MONEY, -5000))},
+        {"62 asked item out of range", msg(2, message(2, 3, MSG_EXCHANGE, ITEM_MONEY, 1, 9, 0))},
+        {"62 special out of range", msg(2, message(2, 3, MSG_SPECIAL, 1000))},
+        {"62 provocation subtype", msg(2, message(2, 3, MSG_PROVOCATION, 10))},
+        {"62 bad tone", msg(2, forged(message(2, 3, MSG_OFFER, ITEM_MONEY, 10), [](auto& m) { m.ViszonyValtozo = 99; }))},
+        {"62 short payload", encode(CMD_DIPLOMACY_MESSAGE, 2, {std::vector<uint8_t>(20, 0)})},
+        // Replies: nothing was offered, or not this.
+        {"63 yes to nothing", reply(1, yes_to(message(2, 1, MSG_OFFER, ITEM_MONEY, 5000)))},
+        {"63 for another empire", reply(3, yes_to(message(2, 3, MSG_OFFER, ITEM_MONEY, 5000)))},
+        {"63 names another answerer", reply(2, forged_reply([](auto& r) { r.Kitol = 1; }))},
+        {"63 changed amount", reply(1, forged_reply([](auto& r) { r.Data2 = 900000; }))},
+        {"63 changed kind", reply(1, forged_reply([](auto& r) { r.Tipus = MSG_DEMAND; }))},
+        {"63 counter-proposal", reply(1, forged_reply([](auto& r) { r.Viszontvalasz = 1; }))},
+        {"63 answer to a counter", reply(1, forged_reply([](auto& r) { r.Viszontvalaszravalasz = 1; }))},
+        {"63 bad yes", reply(1, forged_reply([](auto& r) { r.IgenVagyNem = 7; }))},
+        {"64 bad empire", encode(CMD_WITHDRAW_MESSAGE, 1, {int_field(77)})},
+        {"65 bad empire", encode(CMD_AUTO_CANCEL, 1, {int_field(-3)})},
+        {"61 bad permission", encode(CMD_CALL_PERMISSION, 2, {bytes_of(CallPermissionPayload{5, {}, 1})})},
+        {"61 bad empire", encode(CMD_CALL_PERMISSION, 2, {bytes_of(CallPermissionPayload{0, {}, 99})})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run(msg(2, offer)); // the one message waiting: 2 offers 1000 to 1
+        std::vector<uint8_t> relations = bytes_of(Viszony);
+        std::vector<uint8_t> contacts = bytes_of(diplomacy_contacts);
+        std::vector<uint8_t> open = bytes_of(unanswered_messages);
+        double before[7];
+        for (int e = 1; e <= 6; ++e) before[e] = money(e);
+        run(c.data);
+        EXPECT_EQ(bytes_of(Viszony), relations);
+        EXPECT_EQ(bytes_of(diplomacy_contacts), contacts);
+        EXPECT_EQ(bytes_of(unanswered_messages), open);
+        for (int e = 1; e <= 6; ++e) EXPECT_EQ(money(e), before[e]) << e;
+        for (int p = 1; p <= 6; ++p) EXPECT_EQ(Bolygok[p].pTulaj, p);
+        TearDown();
+    }
+}
+
+TEST_F(DiplomacyCommands, AnOfferedPlanetThatChangesHandsIsWithdrawnNextTick)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_OFFER, ITEM_PLANET, 2);
+    run(msg(2, offer));
+    DiplomacyContact* c = find_contact(2);
+    ASSERT_EQ(c->message_pending, 1);
+    cancel_invalid_offers();
+    EXPECT_EQ(c->message_pending, 1) << "still valid";
+    EXPECT_TRUE(new_data.data.empty());
+    Bolygok[2].pTulaj = 3;
+    cancel_invalid_offers();
+    EXPECT_EQ(c->message_pending, 0);
+    EXPECT_EQ(c->pending_message.handled, 1);
+    ASSERT_EQ(std::vector<uint8_t>(new_data.data.begin(), new_data.data.end()),
+              encode(CMD_AUTO_CANCEL, 1, {int_field(2)}));
+    run_queued();
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+    // A late yes finds nothing to carry out.
+    Bolygok[2].pTulaj = 2;
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(Bolygok[2].pTulaj, 2);
+}
+
+TEST_F(DiplomacyCommands, WithdrawalAndCallPermissionReachTheLocalRecord)
+{
+    DiplomacyContact* c = find_contact(2);
+    run(msg(2, message(2, 1, MSG_OFFER, ITEM_MONEY, 10)));
+    ASSERT_EQ(c->message_pending, 1);
+    run(encode(CMD_WITHDRAW_MESSAGE, 2, {int_field(1)}));
+    EXPECT_EQ(c->message_pending, 0);
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+    send_call_permission(2, 0);
+    std::vector<uint8_t> sent(new_data.data.begin(), new_data.data.end());
+    // The padding goes out as zeros.
+    ASSERT_EQ(sent.size(), 4u + 2 + 8 + 2);
+    EXPECT_EQ(sent[7], 0);
+    EXPECT_EQ(sent[8], 0);
+    EXPECT_EQ(sent[9], 0);
+    run_queued(); // our own refusal does not touch our records
+    EXPECT_EQ(c->calls_refused, 0);
+    run(encode(CMD_CALL_PERMISSION, 2, {bytes_of(std::pair<int32_t, int32_t>{0, 1})}));
+    EXPECT_EQ(c->calls_refused, 1);
+}
+
+// ---- the saved blocks -----------------------------------------------------------------------
+
+class DiplomacySave : public Diplomacy {
+protected:
+    std::vector<uint8_t> save(int version = SAVE_VERSION)
+    {
+        begin_stream_save(true);
+        EXPECT_TRUE(save_load_diplomacy(SAVE_MODE, version));
+        std::vector<uint8_t> bytes = stream_saved_bytes();
+        end_stream();
+        return bytes;
+    }
+    bool load(const std::vector<uint8_t>& bytes, int version = SAVE_VERSION)
+    {
+        begin_stream_load(bytes.data(), bytes.size(), true);
+        bool ok = save_load_diplomacy(LOAD_MODE, version);
+        end_stream();
+        return ok;
+    }
+    void SetUp() override
+    {
+        Diplomacy::SetUp();
+        get_or_add_contact(3, 0);
+        get_or_add_contact(4, 0);
+        diplomacy_contacts[1].message_pending = 1;
+        diplomacy_contacts[1].pending_message = message(4, 1, MSG_OFFER, ITEM_MONEY, 77);
+        diplomacy_day_table[3] = 35;
+        diplomacy_specials.assign(2, DiplomacySpecial{});
+        diplomacy_specials[0].azon = 8571;
+        diplomacy_specials[1].azon = 42;
+        granted_specials[0] = {42, 3, 1};
+        granted_special_count = 1;
+    }
+    void TearDown() override
+    {
+        diplomacy_specials.clear();
+        granted_special_count = 0;
+        Diplomacy::TearDown();
+    }
+};
+
+TEST_F(DiplomacySave, BlocksRoundTripAndOlderStreamsLoad)
+{
+    std::vector<uint8_t> bytes = save();
+    std::vector<uint8_t> contacts = bytes_of(diplomacy_contacts);
+    reset_diplomacy_contacts();
+    granted_special_count = 0;
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(diplomacy_contact_count, 2);
+    EXPECT_EQ(bytes_of(diplomacy_contacts), contacts);
+    EXPECT_EQ(diplomacy_day_table[3], 35);
+    EXPECT_EQ(granted_special_count, 1);
+    EXPECT_EQ(granted_specials[0].pointer, 1);
+
+    // Version 95 holds one more block between the specials count and the selected contact.
+    std::vector<uint8_t> v95 = save(95);
+    EXPECT_EQ(v95.size(), bytes.size() + 8);
+    reset_diplomacy_contacts();
+    ASSERT_TRUE(load(v95, 95));
+    EXPECT_EQ(diplomacy_contact_count, 2);
+    EXPECT_FALSE(load(v95, 96)) << "read at the wrong version the blocks no longer fit";
+
+    // A stream written before these blocks existed goes on with the next section.
+    uint8_t rule_flag[5] = {1, 0, 0, 0, 1};
+    std::vector<uint8_t> without(rule_flag, rule_flag + 5);
+    ASSERT_TRUE(load(without));
+    EXPECT_EQ(diplomacy_contact_count, 0);
+    EXPECT_EQ(granted_special_count, 0);
+}
+
+TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
+{
+    std::vector<uint8_t> bytes = save();
+    const size_t count_at = bytes.size() - 4;                     // the contact count
+    const size_t granted_at = bytes.size() - 8 - 2400;            // the granted table
+    const size_t specials_count_at = granted_at - 4 - 3 * 8 - 8 - 4; // the first specials count
+    struct Case {
+        const char* name;
+        size_t at;
+        int32_t value;
+    } cases[] = {{"contact count", count_at, 21}, {"negative contact count", count_at, -1},
+                 {"specials counts differ", specials_count_at, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = bytes;
+        std::memcpy(bad.data() + c.at, &c.value, 4);
+        std::vector<uint8_t> contacts = bytes_of(diplomacy_contacts);
+        EXPECT_FALSE(load(bad));
+        EXPECT_EQ(bytes_of(diplomacy_contacts), contacts);
+        EXPECT_EQ(diplomacy_contact_count, 2);
+    }
+    // The specials of this run lie in another order: the entry follows its id.
+    std::swap(diplomacy_specials[0], diplomacy_specials[1]);
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(granted_specials[0].pointer, 0);
+    // A special this run does not know is dropped.
+    diplomacy_specials.resize(1);
+    diplomacy_specials[0].azon = 8571;
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(granted_specials[0].azon, 0);
+}
+
+} // namespace
