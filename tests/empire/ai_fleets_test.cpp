@@ -292,3 +292,23 @@ TEST_F(ComputerFleets, TheMainFleetAttacksAnEnemyPlanetItsTroopsCanTakeButNotInT
     plan_ai_war(e);
     EXPECT_NE(Flottak[m].fMozgasTipus, MOVE_ATTACK);
 }
+
+TEST_F(ComputerFleets, AThreatenedMainFleetLeavesItsTroopsOnTheNearestOwnPlanet)
+{
+    const int e = 2;
+    int d = new_design(e, 0);
+    ASSERT_GT(d, 0);
+    Tervek[e][d].tAlap = 20; // a ground unit of grade 2
+    Tervek[e][d].tTipus = 2;
+    int m = fleet(e, 5, 0, 10);
+    Flottak[m].fShips = 2;
+    mFoFlotta[e] = m;
+    mAtrakasIdo[e] = 5; // no exchange today
+    TankNew(m, d, 6);
+    ASSERT_EQ(units_at_place(m, d), 6);
+    fleet(3, 9, 0, 1000); // far stronger, at war, next to it
+    plan_ai_war(e);
+    EXPECT_EQ(units_at_place(m, d), 0);
+    EXPECT_EQ(units_at_place(-1, d) + units_at_place(-2, d), 6);
+    EXPECT_EQ(mAtrakasIdo[e], 60);
+}
