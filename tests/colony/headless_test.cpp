@@ -103,7 +103,8 @@ TEST(HeadlessColonies, SimrunReportsEveryEmpireAlive)
     std::string line;
     std::vector<int> empires;
     const std::regex empire_line("empire (\\d+) computer ([01]) planets \\d+ fleets \\d+ ships \\d+ units \\d+ buildings \\d+ "
-                                 "money -?\\d+\\.\\d\\d population \\d+ designs (\\d+) market_bought \\d+ treaties (\\d+)");
+                                 "money -?\\d+\\.\\d\\d population \\d+ designs (\\d+) market_bought \\d+ treaties (\\d+) "
+                                 "spies \\d+ missions \\d+ colonised \\d+");
     std::getline(lines, line);
     EXPECT_EQ(line.rfind("state ", 0), 0u);
     std::getline(lines, line);

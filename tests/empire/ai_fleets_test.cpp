@@ -1,5 +1,6 @@
 // Computer fleets and wars: fleeing, escorts, colonisation targets, war declarations, the
 // exploration grid, and the abandoned colony target in the saved game.
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "gamestate/calendar.h"
@@ -254,4 +255,60 @@ TEST_F(ComputerFleets, TheAbandonedTargetIsSavedAndOlderFilesHaveNone)
     mElhagyottBolygo[3] = 2;
     EXPECT_FALSE(load(bad));
     EXPECT_EQ(mElhagyottBolygo[3], 2);
+}
+
+TEST_F(ComputerFleets, TheMainFleetAttacksAnEnemyPlanetItsTroopsCanTakeButNotInTheFirstMonth)
+{
+    const int e = 2, enemy = 3;
+    Nehezseg = 2; // a chosen target is always followed
+    place(9, enemy, 60, 0);
+    Bolygok[9].pFelderites[e] = 1;
+    Bolygok[9].pTankStrength = 10;
+    Bolygok[9].pLakossag = 5000;
+    PlanetFortressPower[9] = 0;
+    mInvazioIdo[e] = 0;
+    mAtrakasIdo[e] = 10;
+    int m = fleet(e, 0, 0, 100);
+    Flottak[m].fShips = 3;
+    Flottak[m].fGroundUnits = 4;
+    Flottak[m].fGroundCapacity = 4;
+    Flottak[m].fGroundStrength = 50;
+    mFoFlotta[e] = m;
+    mFoBolygo[e] = 1;
+    game_year = 2327, game_month = 3;
+    plan_ai_war(e);
+    EXPECT_NE(Flottak[m].fMozgasTipus, MOVE_ATTACK) << "no target in the first month";
+
+    order_fleet_move(m, MOVE_STAND, TARGET_POINT, 0, 0);
+    game_year = 2327, game_month = 4;
+    plan_ai_war(e);
+    EXPECT_EQ(Flottak[m].fMozgasTipus, MOVE_ATTACK);
+    EXPECT_EQ(Flottak[m].fCelTipus, TARGET_PLANET);
+    EXPECT_EQ(static_cast<int>(Flottak[m].fCelX), 9);
+
+    // A planet stronger than the troops is left alone.
+    order_fleet_move(m, MOVE_STAND, TARGET_POINT, 0, 0);
+    Bolygok[9].pTankStrength = 80;
+    plan_ai_war(e);
+    EXPECT_NE(Flottak[m].fMozgasTipus, MOVE_ATTACK);
+}
+
+TEST_F(ComputerFleets, AThreatenedMainFleetLeavesItsTroopsOnTheNearestOwnPlanet)
+{
+    const int e = 2;
+    int d = new_design(e, 0);
+    ASSERT_GT(d, 0);
+    Tervek[e][d].tAlap = 20; // a ground unit of grade 2
+    Tervek[e][d].tTipus = 2;
+    int m = fleet(e, 5, 0, 10);
+    Flottak[m].fShips = 2;
+    mFoFlotta[e] = m;
+    mAtrakasIdo[e] = 5; // no exchange today
+    TankNew(m, d, 6);
+    ASSERT_EQ(units_at_place(m, d), 6);
+    fleet(3, 9, 0, 1000); // far stronger, at war, next to it
+    plan_ai_war(e);
+    EXPECT_EQ(units_at_place(m, d), 0);
+    EXPECT_EQ(units_at_place(-1, d) + units_at_place(-2, d), 6);
+    EXPECT_EQ(mAtrakasIdo[e], 60);
 }
