@@ -246,6 +246,41 @@ TEST_F(Diplomacy, MessageCountersSaturateInsteadOfWrapping)
     EXPECT_EQ(Viszony[2][1].vMegbizhatatlan, 32767);
 }
 
+TEST_F(Diplomacy, AnAcceptedJointWarSparesEachPartnersViewOfTheOther)
+{
+    // Both are friends of empire 3: a war on a friend costs goodwill, but not between partners.
+    relation(1, 3, STATE_FRIENDSHIP);
+    relation(2, 3, STATE_FRIENDSHIP);
+    relation(4, 3, STATE_FRIENDSHIP);
+    DiplomacyReply r = {};
+    r.Kitol = 2;
+    r.Kinek = 1;
+    r.Tipus = MSG_RELATION;
+    r.IgenVagyNem = 1;
+    r.Data1 = ACT_JOINT_WAR;
+    r.Data2 = 3;
+    receive_diplomacy_reply(2, r);
+    EXPECT_EQ(Viszony[1][3].vSzovetsegiAllapot, STATE_WAR);
+    EXPECT_EQ(Viszony[2][3].vSzovetsegiAllapot, STATE_WAR);
+    EXPECT_EQ(Viszony[2][1].vGoodwill, 5000);
+    EXPECT_EQ(Viszony[4][1].vGoodwill, 3000) << "a third friend of the victim is not spared";
+}
+
+TEST_F(Diplomacy, WhileATutorialRunsDealsChangeNothingAndProvocationsGetReasonTwo)
+{
+    tutorial_script_running = 1;
+    get_or_add_contact(2, 0);
+    send_diplomacy_message_ai(1, 2, 0, MSG_OFFER, ITEM_MONEY, 20000, -1, -1, -1, 0);
+    const DiplomacyContact* c = find_contact(2);
+    EXPECT_EQ(c->last_reply.IgenVagyNem, 1);
+    EXPECT_EQ(money(1), 1000000);
+    EXPECT_EQ(Viszony[2][1].vTrust, 5000);
+    send_diplomacy_offer(1, 2, 1, -1);
+    EXPECT_EQ(c->last_reply.Miert, 2);
+    EXPECT_EQ(Viszony[2][1].vPressureB, 0);
+    tutorial_script_running = 0;
+}
+
 // ---- the daily initiatives -----------------------------------------------------------------
 
 class DailyDiplomacy : public Diplomacy {
