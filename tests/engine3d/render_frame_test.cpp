@@ -1,6 +1,7 @@
 // Whole frames of a fixed scene through the software device: the frame hash, what the
 // scene puts on screen, the pick through the drawn triangles.
 #include "render_scene.h"
+#include "platform/raster.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,25 @@ TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
     EXPECT_EQ(render_scene::frame_hash(), first);
     // Fixed: a change of any pixel of this scene shows here (the picture: OT2_RENDER_BMP).
     EXPECT_EQ(first, 0x20300acb4b200b40ull) << std::hex << first;
+}
+
+// The raster workers split the rows between them: the frame is the same whatever their number.
+TEST_F(RenderFrame, TheFrameIsTheSameWithAnyNumberOfRasterWorkers)
+{
+    std::vector<uint64_t> hashes;
+    for (int threads : {1, 2, 8}) {
+        TearDown();
+        scene = render_scene::Scene{};
+        platform::raster_set_thread_count(threads);
+        SetUp();
+        EXPECT_EQ(d3d_device->worker_count(), threads == 1 ? 0 : threads);
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        hashes.push_back(render_scene::frame_hash());
+    }
+    platform::raster_set_thread_count(0);
+    EXPECT_EQ(hashes[0], 0x20300acb4b200b40ull) << std::hex << hashes[0];
+    EXPECT_EQ(hashes[1], hashes[0]);
+    EXPECT_EQ(hashes[2], hashes[0]);
 }
 
 TEST(RenderArena, GrowsPastItsFirstBlockAndKeepsPointers)
