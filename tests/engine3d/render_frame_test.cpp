@@ -283,3 +283,61 @@ TEST_F(OneCube, ParticlesBehindTheNearPlaneAreNotMirrored)
         EXPECT_EQ(drawn, list == &sprites ? 6u : 3u) << "only the particle in front is drawn";
     }
 }
+
+TEST_F(OneCube, ParticleSystemDrawsItsVisibleParticlesInOneCallWithItsBlendMode)
+{
+    hide_box(cube);
+    frame(); // the camera of the frame
+    std::vector<Particle> store(7, Particle{{0, 0, 0}, 200, 100, 50, 0, 10.0f, 0, 0});
+    store[1].position = {100, 0, 0};
+    store[2].kind = 4;                  // not drawn here
+    store[3].size = 0;                  // no size
+    store[4].position = {0, 0, 2200};   // behind the eye
+    store[5].position = {100000, 0, 0}; // far off the screen
+    store[6].frame = 99;                // beyond the sheet: its last frame
+    std::vector<Particle*> pointers;
+    for (Particle& p : store) pointers.push_back(&p);
+    pointers.insert(pointers.begin() + 2, nullptr);
+    ParticleSystem system{pointers.data(), int32_t(pointers.size()), 0, load_texture_flags("dots.bmp", 0)};
+
+    struct Case {
+        int mode;
+        uint32_t src, dst, zwrite;
+    } cases[] = {
+        {0, platform::D3DBLEND_ONE, platform::D3DBLEND_ONE, 0},
+        {1, platform::D3DBLEND_ZERO, platform::D3DBLEND_INVSRCCOLOR, 0},
+        {2, platform::D3DBLEND_SRCALPHA, platform::D3DBLEND_INVSRCALPHA, 1},
+        {7, platform::D3DBLEND_SRCALPHA, platform::D3DBLEND_INVSRCALPHA, 1}, // unknown: left as they were
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        system.blend_mode = c.mode;
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        const int faces = frame_stats.other_faces;
+        draw_particle_system(&system);
+        d3d_device->set_recorder(nullptr);
+        std::vector<platform::RasterCall> draws;
+        for (const auto& call : recorder.calls)
+            if (call.kind == platform::RasterCall::DRAW || call.kind == platform::RasterCall::DRAW_INDEXED)
+                draws.push_back(call);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].kind, platform::RasterCall::DRAW_INDEXED);
+        EXPECT_EQ(draws[0].count, 6u * 3) << "three particles are on the screen";
+        EXPECT_EQ(frame_stats.other_faces - faces, 6);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_SRCBLEND), c.src);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_DESTBLEND), c.dst);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ZWRITEENABLE), c.zwrite);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ZENABLE), 1u);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ALPHABLENDENABLE), 1u);
+    }
+    // Nothing to draw, or no system: no call.
+    for (Particle* p : pointers)
+        if (p) p->size = 0;
+    recorder.calls.clear();
+    d3d_device->set_recorder(&recorder);
+    draw_particle_system(&system);
+    draw_particle_system(nullptr);
+    d3d_device->set_recorder(nullptr);
+    for (const auto& call : recorder.calls) EXPECT_NE(call.kind, platform::RasterCall::DRAW_INDEXED);
+}
