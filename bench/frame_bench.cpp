@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "../tests/engine3d/render_scene.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ void BM_FullFrame1024(benchmark::State& state)
     int faces = 0;
     for (auto _ : state) {
         render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        end_scene(); // the frame's pixels are all drawn
         faces = frame_stats.faces_submitted;
         frame_stats = FrameStats{};
     }
     state.counters["faces"] = faces;
+    state.counters["raster_threads"] = platform::raster_thread_count();
     end_scene();
     free_model_cache();
     release_display_objects(1);
@@ -73,8 +76,11 @@ void mesh_processing(benchmark::State& state, float x)
     camera_focus[0] = camera_focus[1] = camera_focus[2] = 0;
     camera_eye[0] = camera_eye[1] = 0, camera_eye[2] = 8000;
     camera_angles[0] = camera_angles[1] = camera_angles[2] = 0;
-    for (auto _ : state) render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
-    end_scene();
+    for (auto _ : state) {
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+        end_scene();
+    }
+    state.counters["raster_threads"] = platform::raster_thread_count();
     free_model_cache();
     release_display_objects(1);
 }

@@ -1,5 +1,6 @@
 // Rasterizer throughput: full-screen textured additive quads and many small depth-tested
-// Gouraud triangles, into a 16-bit back surface as the game draws.
+// Gouraud triangles, into a 16-bit back surface as the game draws. Each iteration waits for
+// the raster workers (OT2_RASTER_THREADS; "raster_threads" in the output).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -42,8 +43,10 @@ void full_screen_quad(benchmark::State& state, int w, int h, bool linear)
     uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
     for (auto _ : state) {
         dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18);
+        dev.flush();
         benchmark::DoNotOptimize(back->pixels.data());
     }
+    state.counters["raster_threads"] = raster_thread_count();
     state.counters["Mpixels/s"] =
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
     surface_release(back);
@@ -78,8 +81,10 @@ void BM_SmallGouraudTriangles(benchmark::State& state)
     for (auto _ : state) {
         dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0x18);
+        dev.flush();
         benchmark::DoNotOptimize(back->pixels.data());
     }
+    state.counters["raster_threads"] = raster_thread_count();
     state.counters["triangles/s"] = benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     for (Surface* s : {back, z, tex}) surface_release(s);
 }

@@ -7,6 +7,7 @@
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
 #include "platform/display.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void BM_Texts300x30(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    state.counters["raster_threads"] = platform::raster_thread_count();
     state.counters["texts/s"] = benchmark::Counter(300.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     release_image_tile(&font_tile);
     unload_image(84);

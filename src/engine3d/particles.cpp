@@ -40,10 +40,10 @@ struct Projected {
     float x, y, z, sx, sy, sz, rhw, s;
 };
 
-Projected project_particle(const matrix33& m, const float* t, const ParticlePoint& p)
+Projected project_particle(const matrix33& m, const float* t, const Vector3& position)
 {
     Vector3 v;
-    matrix_transform_vector({p.x, p.y, p.z}, v, m);
+    matrix_transform_vector(position, v, m);
     Projected r{v.x + t[0], v.y + t[1], v.z + t[2], 0, 0, 0, 0, 0};
     const float z = r.z + projection_epsilon;
     r.s = -focal_length / z;
@@ -77,7 +77,7 @@ void draw_model_mode(const ParticleList& list, const matrix33& m, const float* t
     for (int i = 0; i < list.count; ++i) {
         const ParticlePoint& p = list.points[i];
         if (p.size == 0) continue;
-        const Projected q = project_particle(m, t, p);
+        const Projected q = project_particle(m, t, {p.x, p.y, p.z});
         if (!(q.z < near_clip_z)) continue; // behind the near plane: never mirrored
         if (q.s * p.size <= 2.0f) {
             points[n++] = TLVertex{q.sx, q.sy, q.sz, q.rhw, premultiply_transparency(p.colour), 0, 0, 0};
@@ -154,13 +154,9 @@ void emit_sprite(TLVertex* v, uint16_t* idx, int q, float x, float y, float r, f
     std::copy(order, order + 6, idx + 6 * q);
 }
 
-void draw_sprite_mode(const ParticleList& list, const matrix33& m, const float* t)
+// Everything but the blending of sprite drawing.
+void sprite_states()
 {
-    // 16-bit indices: at most 16,384 sprites a call.
-    const int count = std::min(list.count, 16384);
-    auto* v = static_cast<TLVertex*>(arena_push(128 * size_t(count)));
-    auto* idx = static_cast<uint16_t*>(arena_push(12 * size_t(count)));
-    const SheetFrames f = sheet_of(list.sprite);
     set_render_state_cached(D3DRENDERSTATE_FOGENABLE, 0);
     set_render_state_cached(D3DRENDERSTATE_SPECULARENABLE, 0);
     set_render_state_cached(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -169,29 +165,49 @@ void draw_sprite_mode(const ParticleList& list, const matrix33& m, const float* 
     set_stage0_state_cached(D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     set_render_state_cached(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
     set_stage0_state_cached(D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
-    const bool alpha = list.blend == 99.0f;
-    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, alpha ? 1 : 0);
+}
+
+void blend_states(bool depth_write, uint32_t src, uint32_t dst)
+{
+    set_render_state_cached(D3DRENDERSTATE_ZWRITEENABLE, depth_write ? 1 : 0);
     set_render_state_cached(D3DRENDERSTATE_ZENABLE, 1);
-    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, alpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
-    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, alpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+    set_render_state_cached(D3DRENDERSTATE_SRCBLEND, src);
+    set_render_state_cached(D3DRENDERSTATE_DESTBLEND, dst);
+}
+
+void draw_sprites(TLVertex* v, uint16_t* idx, int q, int line)
+{
+    frame_stats.other_faces += 2 * q;
+    if (q > 0)
+        check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, uint32_t(4 * q), idx,
+                                                           uint32_t(6 * q), DRAW_FLAGS),
+                        "rotate", line);
+    arena_pop();
+    arena_pop();
+}
+
+void draw_sprite_mode(const ParticleList& list, const matrix33& m, const float* t)
+{
+    // 16-bit indices: at most 16,384 sprites a call.
+    const int count = std::min(list.count, 16384);
+    auto* v = static_cast<TLVertex*>(arena_push(128 * size_t(count)));
+    auto* idx = static_cast<uint16_t*>(arena_push(12 * size_t(count)));
+    const SheetFrames f = sheet_of(list.sprite);
+    sprite_states();
+    const bool alpha = list.blend == 99.0f;
+    blend_states(alpha, alpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE, alpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
     set_texture_level_cached(list.sprite, 2);
     int q = 0;
     for (int i = 0; i < count; ++i) {
         const ParticlePoint& p = list.points[i];
         if (p.colour == 0 || !(p.size > 0)) continue;
-        const Projected pr = project_particle(m, t, p);
+        const Projected pr = project_particle(m, t, {p.x, p.y, p.z});
         if (!(pr.z < near_clip_z)) continue; // behind the near plane: never mirrored
         const float r = pr.s * p.size;
         if (!overlaps_viewport(pr.sx, pr.sy, r)) continue;
         emit_sprite(v, idx, q++, pr.sx, pr.sy, r, pr.sz, pr.rhw, premultiply_transparency(p.colour), f, int(p.age));
     }
-    frame_stats.other_faces += 2 * q;
-    if (q > 0)
-        check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, uint32_t(4 * q), idx,
-                                                           uint32_t(6 * q), DRAW_FLAGS),
-                        "rotate", 3899);
-    arena_pop();
-    arena_pop();
+    draw_sprites(v, idx, q, 3899);
 }
 
 void draw_point_mode(const ParticleList& list, const matrix33& m, const float* t)
@@ -204,7 +220,7 @@ void draw_point_mode(const ParticleList& list, const matrix33& m, const float* t
     int n = 0;
     for (int i = 0; i < list.count; ++i) {
         const ParticlePoint& p = list.points[i];
-        const Projected pr = project_particle(m, t, p);
+        const Projected pr = project_particle(m, t, {p.x, p.y, p.z});
         if (!(pr.z < near_clip_z)) continue;
         if (!(pr.sx >= float(view_clip_left) && pr.sx < float(view_clip_right) && pr.sy >= float(view_clip_top) &&
               pr.sy < float(view_clip_bottom)))
@@ -241,4 +257,43 @@ void draw_particle_lists(const ParticleList* lists, int list_count, const matrix
             draw_point_mode(list, m, t);
         }
     }
+}
+
+void draw_particle_system(const ParticleSystem* system)
+{
+    if (!d3d_device || !system || !system->particles || !system->sprite || system->count <= 0) return;
+    // 16-bit indices: at most 16,384 sprites a call.
+    const int count = std::min(system->count, 16384);
+    auto* v = static_cast<TLVertex*>(arena_push(128 * size_t(count)));
+    auto* idx = static_cast<uint16_t*>(arena_push(12 * size_t(count)));
+    const SheetFrames f = sheet_of(system->sprite);
+    const float origin[3] = {world_origin_view.x, world_origin_view.y, world_origin_view.z};
+    const int mode = system->blend_mode;
+    int q = 0;
+    for (int i = 0; i < count; ++i) {
+        const Particle* p = system->particles[i];
+        if (!p || p->kind == 4 || !(p->size > 0)) continue;
+        const Projected pr = project_particle(view_matrix, origin, p->position);
+        if (!(pr.z < near_clip_z)) continue; // behind the near plane: never mirrored
+        const float r = pr.s * p->size;
+        if (!overlaps_viewport(pr.sx, pr.sy, r)) continue;
+        const uint32_t see = uint32_t(255 - std::clamp(p->intensity, 0, 255));
+        auto channel = [&](int c) { return uint32_t(std::clamp(c, 0, 255)); };
+        uint32_t colour;
+        if (mode == 0 || mode == 1)
+            colour = 0xFF000000u | (channel(p->r) * see / 256) << 16 | (channel(p->g) * see / 256) << 8 |
+                     (channel(p->b) * see / 256);
+        else // blended by its alpha: the intensity's opacity there, the colour as it is
+            colour = see << 24 | channel(p->r) << 16 | channel(p->g) << 8 | channel(p->b);
+        emit_sprite(v, idx, q++, pr.sx, pr.sy, r, pr.sz, pr.rhw, colour, f, p->frame);
+    }
+    sprite_states();
+    if (mode == 0)
+        blend_states(false, D3DBLEND_ONE, D3DBLEND_ONE);
+    else if (mode == 1)
+        blend_states(false, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+    else if (mode == 2)
+        blend_states(true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    set_texture_level_cached(system->sprite, 2);
+    draw_sprites(v, idx, q, 3563);
 }

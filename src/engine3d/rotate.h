@@ -244,6 +244,23 @@ extern int particle_pulse_counter;
 void update_particles(ParticlePoint* points, int count);
 void draw_particle_lists(const ParticleList* lists, int list_count, const matrix33& model_to_view,
                          const float* view_translation, uint32_t render_flags);
+// A particle of a particle system (ground battle objects, the wormhole effect): the fields
+// the engine reads; the owners keep the rest.
+struct Particle {
+    Vector3 position; // world space
+    int32_t r, g, b;   // 0..255
+    int32_t intensity; // 0..255, a transparency
+    float size;
+    int32_t kind; // kind 4 is not drawn here
+    int32_t frame;
+};
+struct ParticleSystem {
+    Particle** particles; // null entries are skipped
+    int32_t count;
+    int32_t blend_mode; // 0 additive, 1 darkening, 2 alpha with depth write
+    TextureSet* sprite;
+};
+void draw_particle_system(const ParticleSystem* system);
 
 // ---- worldlines.cpp ----
 void draw_world_lines(const WorldLine* lines, int count);

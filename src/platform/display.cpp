@@ -54,6 +54,13 @@ bool gamma_identity = true;
 
 void surface_changed(Surface* s) { ++s->version; }
 
+SurfaceWaitHook wait_hook = nullptr;
+
+void wait_for(const Surface* s)
+{
+    if (wait_hook && s) wait_hook(s);
+}
+
 bool clip_copy(int& dx, int& dy, Rect& src, const Surface* dst, const Surface* s)
 {
     src.left = std::max(src.left, 0);
@@ -172,11 +179,18 @@ Surface* surface_create(int width, int height, const PixelFormat& format)
     return s;
 }
 
-void surface_release(Surface* surface) { delete surface; }
+void set_surface_wait_hook(SurfaceWaitHook hook) { wait_hook = hook; }
+
+void surface_release(Surface* surface)
+{
+    wait_for(surface);
+    delete surface;
+}
 
 int32_t surface_lock(Surface* surface, SurfaceLock* out)
 {
     if (!surface || !out) return DDERR_INVALIDPARAMS;
+    wait_for(surface);
     ++surface->lock_count;
     out->bits = surface->pixels.data();
     out->pitch = surface->pitch;
@@ -204,6 +218,8 @@ void surface_clear_colour_key(Surface* surface) { surface->colour_key_set = fals
 int32_t surface_blt_fast(Surface* dst, int x, int y, const Surface* src, const Rect& src_rect, bool use_key)
 {
     if (!dst || !src) return DDERR_INVALIDPARAMS;
+    wait_for(dst);
+    wait_for(src);
     if (!(dst->format == src->format)) return DDERR_INVALIDPIXELFORMAT;
     if (src_rect.right < src_rect.left || src_rect.bottom < src_rect.top) return DDERR_INVALIDRECT;
     Rect r = src_rect;
@@ -221,6 +237,8 @@ int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* sr
                            bool use_key)
 {
     if (!dst || !src) return DDERR_INVALIDPARAMS;
+    wait_for(dst);
+    wait_for(src);
     if (!(dst->format == src->format)) return DDERR_INVALIDPIXELFORMAT;
     if (dst_rect.right <= dst_rect.left || dst_rect.bottom <= dst_rect.top) return DDERR_INVALIDRECT;
     if (src_rect.right <= src_rect.left || src_rect.bottom <= src_rect.top) return DDERR_INVALIDRECT;
@@ -236,6 +254,7 @@ int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* sr
 int32_t surface_fill(Surface* dst, const Rect* rect, uint32_t value)
 {
     if (!dst) return DDERR_INVALIDPARAMS;
+    wait_for(dst);
     Rect r = rect ? *rect : Rect{0, 0, dst->width, dst->height};
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -256,6 +275,7 @@ int32_t surface_fill(Surface* dst, const Rect* rect, uint32_t value)
 
 void surface_write_argb(Surface* dst, int x, int y, int w, int h, const uint32_t* argb, int stride)
 {
+    wait_for(dst);
     for (int j = 0; j < h; ++j) {
         int ty = y + j;
         if (ty < 0 || ty >= dst->height) continue;
@@ -274,6 +294,7 @@ void surface_write_argb(Surface* dst, int x, int y, int w, int h, const uint32_t
 
 void surface_read_argb(const Surface* src, int x, int y, int w, int h, uint32_t* argb, int stride)
 {
+    wait_for(src);
     for (int j = 0; j < h; ++j) {
         int ty = y + j;
         for (int i = 0; i < w; ++i) {
@@ -292,6 +313,7 @@ void surface_read_argb(const Surface* src, int x, int y, int w, int h, uint32_t*
 const uint32_t* surface_argb_view(Surface* s)
 {
     if (s->argb_cache_version != s->version || s->argb_cache.size() != size_t(s->width) * size_t(s->height)) {
+        wait_for(s); // drawing still queued may read the old view
         s->argb_cache.resize(size_t(s->width) * size_t(s->height));
         surface_read_argb(s, 0, 0, s->width, s->height, s->argb_cache.data(), s->width);
         s->argb_cache_version = s->version;
@@ -319,6 +341,7 @@ void display_reset_gamma_ramp()
 
 void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
 {
+    wait_for(back);
     const PixelFormat& f = back->format;
     for (int y = 0; y < back->height; ++y) {
         uint32_t* o = out + size_t(y) * size_t(out_pitch);

@@ -111,6 +111,11 @@ const uint32_t* surface_argb_view(Surface* surface);
 // Marks the pixels as changed (after writing them directly).
 inline void surface_touch(Surface* surface) { ++surface->version; }
 
+// Called with a surface before the functions above (and presenting) read or change its pixels,
+// so drawing still queued for it can finish first (null: none).
+using SurfaceWaitHook = void (*)(const Surface*);
+void set_surface_wait_hook(SurfaceWaitHook hook);
+
 // Gamma ramp applied when presenting (256 16-bit entries per channel); identity at start.
 void display_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 void display_reset_gamma_ramp();

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -133,14 +140,24 @@ bool fast_paths = true;
 void raster_set_fast_paths(bool on) { fast_paths = on; }
 bool raster_fast_paths() { return fast_paths; }
 
-struct RasterDevice::Attr {
+namespace {
+
+struct Attr {
     float z, q;
     float uq[2], vq[2];
     float d[4]; // diffuse r, g, b, a
     float s[4]; // specular r, g, b, a
 };
 
-struct RasterDevice::Pipeline {
+struct Pipeline;
+using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
+
+// Everything a draw call needs, taken when it is made: the workers draw from this alone.
+struct Pipeline {
+    Surface* target_surface = nullptr;
+    Surface* depth_surface = nullptr;
+    Rect viewport{0, 0, 0, 0};
+    uint32_t cull = D3DCULL_NONE;
     bool ztest = false, zwrite = false;
     uint32_t zfunc = D3DCMP_LESSEQUAL;
     int stages = 0;
@@ -164,7 +181,11 @@ struct RasterDevice::Pipeline {
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
     // and only its depths count (the frame's depth reset is such a quad).
     bool black_adds_nothing = false;
+    // Attributes the spans read: texture coordinates, specular (also the fog factor).
+    bool needs_uv = false, needs_specular = false;
 };
+
+} // namespace
 
 int fvf_vertex_size(uint32_t fvf)
 {
@@ -205,135 +226,6 @@ RasterDevice::Vertex read_vertex(const uint8_t* p, uint32_t fvf)
 
 } // namespace
 
-RasterDevice::RasterDevice(Surface* target, Surface* depth)
-{
-    set_render_target(target, depth);
-    rs_[D3DRENDERSTATE_ZENABLE] = 0;
-    rs_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
-    rs_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
-    rs_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
-    rs_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
-    rs_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
-    rs_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
-    rs_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
-    rs_[D3DRENDERSTATE_LASTPIXEL] = 1;
-    rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
-    for (uint32_t s = 0; s < RASTER_STAGES; ++s) {
-        tss_[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        tss_[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        tss_[s][D3DTSS_COLORARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
-        tss_[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        tss_[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        tss_[s][D3DTSS_ALPHAARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
-        tss_[s][D3DTSS_TEXCOORDINDEX] = s;
-        tss_[s][D3DTSS_ADDRESS] = tss_[s][D3DTSS_ADDRESSU] = tss_[s][D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
-        tss_[s][D3DTSS_MAGFILTER] = D3DTFG_POINT;
-        tss_[s][D3DTSS_MINFILTER] = D3DTFN_POINT;
-    }
-}
-
-void RasterDevice::set_render_target(Surface* target, Surface* depth)
-{
-    target_ = target;
-    depth_ = depth;
-    viewport_ = target ? Rect{0, 0, target->width, target->height} : Rect{0, 0, 0, 0};
-}
-
-int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
-{
-    if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
-    if (recorder_) recorder_->calls.push_back({RasterCall::RENDER_STATE, state, 0, value, 0});
-    rs_[state] = value;
-    // The older single-stage states map onto stage 0.
-    switch (state) {
-    case D3DRENDERSTATE_TEXTUREMAG:
-        tss_[0][D3DTSS_MAGFILTER] = value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR;
-        break;
-    case D3DRENDERSTATE_TEXTUREMIN:
-        tss_[0][D3DTSS_MINFILTER] = value == D3DFILTER_NEAREST ? D3DTFN_POINT : D3DTFN_LINEAR;
-        break;
-    case D3DRENDERSTATE_TEXTUREADDRESS:
-        tss_[0][D3DTSS_ADDRESS] = tss_[0][D3DTSS_ADDRESSU] = tss_[0][D3DTSS_ADDRESSV] = value;
-        break;
-    case D3DRENDERSTATE_TEXTUREMAPBLEND:
-        tss_[0][D3DTSS_COLOROP] = value == D3DTBLEND_DECAL ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE;
-        tss_[0][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        tss_[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
-        tss_[0][D3DTSS_ALPHAOP] = value == D3DTBLEND_MODULATEALPHA ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
-        tss_[0][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        tss_[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-        break;
-    default: break;
-    }
-    return DD_OK;
-}
-
-uint32_t RasterDevice::render_state(uint32_t state) const { return state < D3DRENDERSTATE_COUNT ? rs_[state] : 0; }
-
-int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
-{
-    if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
-    if (recorder_) recorder_->calls.push_back({RasterCall::STAGE_STATE, stage, type, value, 0});
-    tss_[stage][type] = value;
-    if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
-    return DD_OK;
-}
-
-uint32_t RasterDevice::texture_stage_state(uint32_t stage, uint32_t type) const
-{
-    return (stage < RASTER_STAGES && type < D3DTSS_COUNT) ? tss_[stage][type] : 0;
-}
-
-int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
-{
-    if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
-    if (recorder_) recorder_->calls.push_back({RasterCall::TEXTURE, stage, 0, 0, 0});
-    textures_[stage] = texture;
-    return DD_OK;
-}
-
-Surface* RasterDevice::texture(uint32_t stage) const { return stage < RASTER_STAGES ? textures_[stage] : nullptr; }
-
-int32_t RasterDevice::set_viewport(int x, int y, int w, int h)
-{
-    if (!target_ || w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
-    viewport_.left = std::clamp(x, 0, target_->width);
-    viewport_.top = std::clamp(y, 0, target_->height);
-    viewport_.right = std::clamp(x + w, viewport_.left, target_->width);
-    viewport_.bottom = std::clamp(y + h, viewport_.top, target_->height);
-    return DD_OK;
-}
-
-int32_t RasterDevice::begin_scene()
-{
-    in_scene_ = true;
-    return DD_OK;
-}
-
-int32_t RasterDevice::end_scene()
-{
-    in_scene_ = false;
-    return DD_OK;
-}
-
-int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z)
-{
-    if (!target_) return DDERR_GENERIC;
-    Rect whole = viewport_;
-    if (!rects) {
-        rects = &whole;
-        rect_count = 1;
-    }
-    uint32_t zv = uint32_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
-    for (int i = 0; i < rect_count; ++i) {
-        Rect r{std::max(rects[i].left, viewport_.left), std::max(rects[i].top, viewport_.top),
-               std::min(rects[i].right, viewport_.right), std::min(rects[i].bottom, viewport_.bottom)};
-        if (r.right <= r.left || r.bottom <= r.top) continue;
-        if (flags & D3DCLEAR_TARGET) surface_fill(target_, &r, pack_argb(target_->format, argb));
-        if ((flags & D3DCLEAR_ZBUFFER) && depth_) surface_fill(depth_, &r, zv);
-    }
-    return DD_OK;
-}
 
 namespace {
 // Stage 0's colour is the vertex colour, or the vertex colour times something: black stays black.
@@ -346,9 +238,17 @@ bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
 }
 } // namespace
 
-void RasterDevice::prepare_pipeline(Pipeline& p)
+namespace {
+
+SpanFn fused_span(bool textured, bool ztest, int blend, int target);
+
+void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT],
+                      Surface* const* textures_, Surface* target_, Surface* depth_, Rect viewport)
 {
-    const uint32_t* rs = rs_;
+    p.target_surface = target_;
+    p.depth_surface = depth_;
+    p.viewport = viewport;
+    p.cull = rs[D3DRENDERSTATE_CULLMODE];
     p.ztest = rs[D3DRENDERSTATE_ZENABLE] != 0 && depth_ != nullptr;
     p.zwrite = p.ztest && rs[D3DRENDERSTATE_ZWRITEENABLE] != 0;
     p.zfunc = rs[D3DRENDERSTATE_ZFUNC];
@@ -418,9 +318,9 @@ void RasterDevice::prepare_pipeline(Pipeline& p)
                                                                                                  : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
     }
+    for (int s = 0; s < p.stages; ++s) p.needs_uv = p.needs_uv || p.uses_texture[s];
+    p.needs_specular = p.specular || p.fog;
 }
-
-namespace {
 
 // Channel arrays of one chunk of pixels.
 struct Channels {
@@ -471,15 +371,13 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
     }
 }
 
-} // namespace
-
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
 template <bool Textured, bool ZTest, int Blend, int Target>
-void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
-    uint8_t* row = surface_row(target_, y);
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     const StageTexture& t = p.tex[0];
@@ -552,14 +450,14 @@ void RasterDevice::shade_span_fused(const Pipeline& p, int y, int x0, int n, con
     }
 }
 
-RasterDevice::SpanFn RasterDevice::fused_span(bool textured, bool ztest, int blend, int target)
+SpanFn fused_span(bool textured, bool ztest, int blend, int target)
 {
     // One entry per state combination; the table is built at compile time.
     auto by_target = [&]<bool T, bool Z, int B>() -> SpanFn {
         switch (target) {
-        case int(TargetKind::R565): return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::R565)>;
-        case int(TargetKind::R555): return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::R555)>;
-        default: return &RasterDevice::shade_span_fused<T, Z, B, int(TargetKind::X888)>;
+        case int(TargetKind::R565): return &shade_span_fused<T, Z, B, int(TargetKind::R565)>;
+        case int(TargetKind::R555): return &shade_span_fused<T, Z, B, int(TargetKind::R555)>;
+        default: return &shade_span_fused<T, Z, B, int(TargetKind::X888)>;
         }
     };
     auto by_blend = [&]<bool T, bool Z>() -> SpanFn {
@@ -575,9 +473,9 @@ RasterDevice::SpanFn RasterDevice::fused_span(bool textured, bool ztest, int ble
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
 }
 
-void RasterDevice::depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0;
+    uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
     for (int i = 0; i < n; ++i) {
         const float z = a.z + d.z * float(i);
         const uint16_t zi = uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
@@ -585,17 +483,17 @@ void RasterDevice::depth_span(const Pipeline& p, int y, int x0, int n, const Att
     }
 }
 
-void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     if (p.fused && n <= 16) {
-        (this->*p.fused)(p, y, x0, n, a, d);
+        p.fused(p, y, x0, n, a, d);
         return;
     }
     uint8_t live[CHUNK];
     uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];
     std::memset(live, 1, size_t(n));
-    uint16_t* zrow = depth_ ? reinterpret_cast<uint16_t*>(surface_row(depth_, y)) + x0 : nullptr;
+    uint16_t* zrow = p.depth_surface ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     bool any_dead = false;
 
     if (p.ztest) {
@@ -695,7 +593,7 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
             }
     }
 
-    uint8_t* row = surface_row(target_, y);
+    uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     if (p.blend) {
@@ -756,8 +654,6 @@ void RasterDevice::shade_span(const Pipeline& p, int y, int x0, int n, const Att
     }
 }
 
-namespace {
-
 void colour_channels(uint32_t c, float out[4])
 {
     out[0] = float((c >> 16) & 0xFF);
@@ -766,7 +662,7 @@ void colour_channels(uint32_t c, float out[4])
     out[3] = float(c >> 24);
 }
 
-// Per-vertex attribute values in the order of RasterDevice::Attr.
+// Per-vertex attribute values in the order of Attr.
 constexpr int ATTRS = 14;
 void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
 {
@@ -784,9 +680,49 @@ constexpr float COORD_LIMIT = 1048576.0f; // one million pixels: far outside any
 
 int64_t to_fixed(float f) { return int64_t(std::floor(double(limit_coord(f, COORD_LIMIT)) * 16.0 + 0.5)); }
 
-} // namespace
 
-void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2)
+// The rows one drawer writes: row y when (y >> shift) % count == index. Rows are dealt
+// out in stripes, so every worker gets a share of any part of the screen.
+struct Rows {
+    int shift = 30, count = 1, index = 0;
+    // The first of our rows at or after y (y >= 0).
+    int first_from(int y) const
+    {
+        if (count == 1) return y;
+        int s = y >> shift, r = s % count;
+        if (r == index) return y;
+        return (s + (index - r + count) % count) << shift;
+    }
+    int64_t stripe_last(int y) const { return count == 1 ? INT64_MAX : ((int64_t(y >> shift) + 1) << shift) - 1; }
+    bool has(int y) const { return count == 1 || ((y >> shift) % count) == index; }
+};
+
+// An edge's bound on a row, ceil(n / div), carried from row to row in whole numbers: the
+// same value as dividing at every row, without the division.
+struct EdgeStep {
+    int64_t q = 0, rem = 0, dq = 0, dr = 0, div = 1;
+    void start(int64_t n, int64_t d, int64_t per_row)
+    {
+        div = d;
+        q = ceil_div(n, d);
+        rem = q * d - n;
+        dq = floor_div(per_row, d);
+        dr = per_row - dq * d;
+    }
+    void next()
+    {
+        q += dq;
+        rem -= dr;
+        if (rem < 0) {
+            ++q;
+            rem += div;
+        }
+    }
+};
+
+using Vertex = RasterDevice::Vertex;
+
+void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
 {
     const Vertex* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
@@ -799,18 +735,32 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     // Positive area is clockwise on the screen (y grows downward).
-    uint32_t cull = rs_[D3DRENDERSTATE_CULLMODE];
-    if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0)) return;
+    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return;
     int order[3] = {0, 1, 2};
     if (area < 0) {
         std::swap(order[1], order[2]);
         area = -area;
     }
 
-    const Pipeline& p = *pipeline_;
     const bool depth_only =
         p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
     if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
+
+    const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+    const int y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
+    const int y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
+    if (y0 > y1) return;
+    const int first_row = rows.first_from(y0);
+    if (first_row > y1) return;
+
+    // The attributes the spans read; the others stay zero.
+    int used[ATTRS], n_used = 0;
+    if (p.ztest) used[n_used++] = 0;
+    if (p.needs_uv)
+        for (int j = 1; j < 6; ++j) used[n_used++] = j;
+    for (int j = 6; j < 10; ++j) used[n_used++] = j;
+    if (p.needs_specular)
+        for (int j = 10; j < ATTRS; ++j) used[n_used++] = j;
 
     // Attribute planes from the snapped positions, in pixels.
     double px[3], py[3], f[3][ATTRS];
@@ -829,15 +779,16 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
             for (int j = 6; j < ATTRS; ++j) f[k][j] = tmp[j];
     }
     const double area_px = double(area) / 256.0;
-    double ddx[ATTRS], ddy[ATTRS];
-    for (int j = 0; j < ATTRS; ++j) {
+    double ddx[ATTRS] = {}, ddy[ATTRS] = {};
+    Attr step{}, start{};
+    float* sp = &step.z;
+    for (int u = 0; u < n_used; ++u) {
+        const int j = used[u];
         double d1 = f[1][j] - f[0][j], d2 = f[2][j] - f[0][j];
         ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
         ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
+        sp[j] = float(ddx[j]);
     }
-    Attr step;
-    float* sp = &step.z;
-    for (int j = 0; j < ATTRS; ++j) sp[j] = float(ddx[j]);
 
     // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
     struct Edge {
@@ -847,37 +798,58 @@ void RasterDevice::draw_triangle(const Vertex& v0, const Vertex& v1, const Verte
         int a = order[k], b = order[(k + 1) % 3];
         e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
     }
-    int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
-    int y0 = int(std::max<int64_t>(ceil_div(ymin, 16), viewport_.top));
-    int y1 = int(std::min<int64_t>(floor_div(ymax, 16), viewport_.bottom - 1));
-    for (int y = y0; y <= y1; ++y) {
-        int64_t xl = viewport_.left, xr = viewport_.right;
-        bool inside = true;
+    auto edge_k = [](const Edge& ed, int y) {
+        return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+    };
+    for (int y = first_row; y <= y1;) {
+        const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
+        EdgeStep lo[3], hi[3];
+        const Edge* level[3];
+        int n_lo = 0, n_hi = 0, n_level = 0;
         for (const Edge& ed : e) {
-            int64_t K = (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
             if (ed.A > 0)
-                xl = std::max(xl, ceil_div(-K, ed.A));
+                lo[n_lo++].start(-K, ed.A, -dK);
             else if (ed.A < 0)
-                xr = std::min(xr, ceil_div(K, -ed.A));
-            else if (!(K > 0 || (K == 0 && ed.B > 0)))
-                inside = false;
-        }
-        if (!inside || xl >= xr) continue;
-        for (int x = int(xl); x < int(xr); x += CHUNK) {
-            int n = std::min(CHUNK, int(xr) - x);
-            Attr start;
-            float* s = &start.z;
-            for (int j = 0; j < ATTRS; ++j)
-                s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
-            if (depth_only)
-                depth_span(p, y, x, n, start, step);
+                hi[n_hi++].start(K, -ed.A, dK);
             else
-                shade_span(p, y, x, n, start, step);
+                level[n_level++] = &ed;
         }
+        for (; y <= last; ++y) {
+            int64_t xl = p.viewport.left, xr = p.viewport.right;
+            for (int i = 0; i < n_lo; ++i) {
+                xl = std::max(xl, lo[i].q);
+                lo[i].next();
+            }
+            for (int i = 0; i < n_hi; ++i) {
+                xr = std::min(xr, hi[i].q);
+                hi[i].next();
+            }
+            bool inside = true;
+            for (int i = 0; i < n_level; ++i) {
+                const int64_t K = edge_k(*level[i], y);
+                if (!(K > 0 || (K == 0 && level[i]->B > 0))) inside = false;
+            }
+            if (!inside || xl >= xr) continue;
+            for (int x = int(xl); x < int(xr); x += CHUNK) {
+                int n = std::min(CHUNK, int(xr) - x);
+                float* s = &start.z;
+                for (int u = 0; u < n_used; ++u) {
+                    const int j = used[u];
+                    s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
+                }
+                if (depth_only)
+                    depth_span(p, y, x, n, start, step);
+                else
+                    shade_span(p, y, x, n, start, step);
+            }
+        }
+        if (last >= y1) break;
+        y = rows.first_from(last + 1);
     }
 }
 
-void RasterDevice::draw_line(const Vertex& a, const Vertex& b)
+void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
 {
     float dx = b.x - a.x, dy = b.y - a.y;
     if (!(std::fabs(dx) < COORD_LIMIT) || !(std::fabs(dy) < COORD_LIMIT)) return;
@@ -887,19 +859,19 @@ void RasterDevice::draw_line(const Vertex& a, const Vertex& b)
     int i0 = floor_int(from + 0.5f), i1 = floor_int(to + 0.5f);
     if (i0 == i1) return;
     int dir = i1 > i0 ? 1 : -1;
-    const Pipeline& p = *pipeline_;
     float fa[ATTRS], fb[ATTRS];
     vertex_attrs(a, fa);
     vertex_attrs(b, fb);
     if (p.flat)
         for (int j = 6; j < ATTRS; ++j) fb[j] = fa[j];
     Attr zero{};
+    const Rect& vp = p.viewport;
     for (int i = i0; i != i1; i += dir) {
         float t = std::clamp((float(i) - from) / len, 0.0f, 1.0f);
         float other = major_x ? a.y + t * dy : a.x + t * dx;
         int o = floor_int(other + 0.5f);
         int x = major_x ? i : o, y = major_x ? o : i;
-        if (x < viewport_.left || x >= viewport_.right || y < viewport_.top || y >= viewport_.bottom) continue;
+        if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) continue;
         Attr at;
         float* s = &at.z;
         for (int j = 0; j < ATTRS; ++j) s[j] = fa[j] + (fb[j] - fa[j]) * t;
@@ -907,41 +879,414 @@ void RasterDevice::draw_line(const Vertex& a, const Vertex& b)
     }
 }
 
-void RasterDevice::draw_point(const Vertex& a)
+void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
 {
     if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
     int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
-    if (x < viewport_.left || x >= viewport_.right || y < viewport_.top || y >= viewport_.bottom) return;
-    const Pipeline& p = *pipeline_;
+    const Rect& vp = p.viewport;
+    if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) return;
     Attr at, zero{};
     vertex_attrs(a, &at.z);
     shade_span(p, y, x, 1, at, zero);
 }
 
-template <typename VertexAt>
-int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& vert)
+// Fills our rows of a rectangle already inside the surface.
+void fill_rows(Surface* s, const Rect& r, uint32_t value, const Rows& rows)
 {
-    Pipeline p;
-    prepare_pipeline(p);
-    pipeline_ = &p;
-    struct Clear {
-        const Pipeline*& ref;
-        ~Clear() { ref = nullptr; }
-    } clear{pipeline_};
-    switch (type) {
-    case D3DPT_TRIANGLELIST:
-        for (uint32_t i = 0; i + 2 < count; i += 3) draw_triangle(vert(i), vert(i + 1), vert(i + 2));
-        return DD_OK;
-    case D3DPT_LINELIST:
-        for (uint32_t i = 0; i + 1 < count; i += 2) draw_line(vert(i), vert(i + 1));
-        return DD_OK;
-    case D3DPT_POINTLIST:
-        for (uint32_t i = 0; i < count; ++i) draw_point(vert(i));
-        return DD_OK;
-    default: return D3DERR_INVALIDPRIMITIVETYPE;
+    for (int y = rows.first_from(r.top); y < r.bottom; y = rows.first_from(y + 1)) {
+        if (s->format.bits == 16) {
+            auto* row = reinterpret_cast<uint16_t*>(surface_row(s, y));
+            std::fill(row + r.left, row + r.right, uint16_t(value));
+        } else {
+            auto* row = reinterpret_cast<uint32_t*>(surface_row(s, y));
+            std::fill(row + r.left, row + r.right, value);
+        }
     }
 }
 
+// Rows a primitive may touch, from its vertices' y, widened by a pixel either way; the
+// drawing decides the exact rows. Empty (y0 > y1) when it lies wholly off the viewport.
+void row_range(const Rect& vp, const Vertex* const* v, int n, int& y0, int& y1)
+{
+    float lo = v[0]->y, hi = v[0]->y;
+    bool nan = false;
+    for (int i = 0; i < n; ++i) {
+        nan = nan || std::isnan(v[i]->y);
+        lo = std::min(lo, v[i]->y);
+        hi = std::max(hi, v[i]->y);
+    }
+    if (nan) {
+        y0 = vp.top, y1 = vp.bottom - 1;
+        return;
+    }
+    y0 = std::max(vp.top, floor_int(limit_coord(lo, COORD_LIMIT)) - 1);
+    y1 = std::min(vp.bottom - 1, floor_int(limit_coord(hi, COORD_LIMIT)) + 2);
+}
+
+int thread_count_setting = 0;
+
+} // namespace
+
+// Draw calls handed to the workers: each call's pipeline and vertices are copies, so
+// nothing the caller changes afterwards reaches a worker.
+struct RasterDevice::Batch {
+    enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL };
+    struct Call {
+        Kind kind;
+        uint32_t index; // pipeline, or fill
+        uint32_t first; // first vertex
+        int y0, y1;     // rows it may touch
+    };
+    struct Fill {
+        Surface* surface;
+        Rect rect;
+        uint32_t value;
+    };
+    std::vector<Pipeline> pipelines;
+    std::vector<Vertex> vertices;
+    std::vector<Fill> fills;
+    std::vector<Call> calls;
+
+    void reset()
+    {
+        pipelines.clear();
+        vertices.clear();
+        fills.clear();
+        calls.clear();
+    }
+    void run(const Rows& rows) const
+    {
+        for (const Call& c : calls) {
+            if (rows.first_from(c.y0) > c.y1) continue;
+            const Vertex* v = vertices.data() + c.first;
+            switch (c.kind) {
+            case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
+            case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
+            case POINT: draw_point(pipelines[c.index], v[0], rows); break;
+            case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
+            }
+        }
+    }
+};
+
+// Worker w draws its rows of every batch in the order they were handed over. A batch goes
+// back to the spares when every worker is done with it.
+struct RasterDevice::Workers {
+    static constexpr int STRIPE_SHIFT = 4; // 16 rows a stripe
+    std::vector<std::thread> threads;
+    std::mutex m;
+    std::condition_variable wake, done;
+    std::deque<Batch*> queue;               // handed over, not finished by every worker
+    uint64_t first_seq = 0, next_seq = 0;   // number of queue.front(); of the next handed over
+    std::vector<uint64_t> finished;         // batches each worker has finished
+    std::vector<std::unique_ptr<Batch>> owned;
+    std::vector<Batch*> spare;
+    bool stop = false;
+
+    explicit Workers(int count) : finished(size_t(count), 0)
+    {
+        for (int w = 0; w < count; ++w) threads.emplace_back([this, w, count] { work(w, count); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+    void work(int w, int count)
+    {
+        const Rows rows{STRIPE_SHIFT, count, w};
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || finished[size_t(w)] < next_seq; });
+            if (finished[size_t(w)] >= next_seq) return;
+            const Batch* b = queue[size_t(finished[size_t(w)] - first_seq)];
+            lock.unlock();
+            b->run(rows);
+            lock.lock();
+            ++finished[size_t(w)];
+            const uint64_t all = *std::min_element(finished.begin(), finished.end());
+            while (first_seq < all) {
+                spare.push_back(queue.front());
+                queue.pop_front();
+                ++first_seq;
+            }
+            if (queue.empty()) done.notify_all();
+        }
+    }
+    Batch* take_spare() // with the lock held
+    {
+        if (spare.empty()) {
+            owned.push_back(std::make_unique<Batch>());
+            return owned.back().get();
+        }
+        Batch* b = spare.back();
+        spare.pop_back();
+        return b;
+    }
+};
+
+void raster_set_thread_count(int count) { thread_count_setting = std::clamp(count, 0, 64); }
+
+int raster_thread_count()
+{
+    if (thread_count_setting > 0) return thread_count_setting;
+    if (const char* env = std::getenv("OT2_RASTER_THREADS")) {
+        int n = std::atoi(env);
+        if (n >= 1) return std::min(n, 64);
+    }
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+}
+
+namespace {
+std::vector<RasterDevice*> threaded_devices; // devices with workers (the drawing thread's)
+} // namespace
+
+void raster_wait_for_surface(const Surface* s)
+{
+    for (RasterDevice* d : threaded_devices)
+        if (d->uses_pending(s)) d->flush();
+}
+
+bool RasterDevice::uses_pending(const Surface* s) const
+{
+    return std::find(pending_surfaces_.begin(), pending_surfaces_.end(), s) != pending_surfaces_.end();
+}
+
+void RasterDevice::note_pending(const Surface* s)
+{
+    if (s && !uses_pending(s)) pending_surfaces_.push_back(s);
+}
+
+int RasterDevice::worker_count() const { return workers_ ? int(workers_->threads.size()) : 0; }
+
+void RasterDevice::submit_batch()
+{
+    if (!workers_ || recording_->calls.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(workers_->m);
+        workers_->queue.push_back(recording_);
+        ++workers_->next_seq;
+        recording_ = workers_->take_spare();
+    }
+    workers_->wake.notify_all();
+    recording_->reset();
+}
+
+void RasterDevice::flush()
+{
+    if (!workers_) return;
+    submit_batch();
+    std::unique_lock<std::mutex> lock(workers_->m);
+    workers_->done.wait(lock, [&] { return workers_->queue.empty(); });
+    pending_surfaces_.clear();
+}
+
+RasterDevice::RasterDevice(Surface* target, Surface* depth)
+{
+    set_render_target(target, depth);
+    rs_[D3DRENDERSTATE_ZENABLE] = 0;
+    rs_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    rs_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    rs_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    rs_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    rs_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs_[D3DRENDERSTATE_LASTPIXEL] = 1;
+    rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    for (uint32_t s = 0; s < RASTER_STAGES; ++s) {
+        tss_[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        tss_[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        tss_[s][D3DTSS_COLORARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+        tss_[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        tss_[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        tss_[s][D3DTSS_ALPHAARG2] = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+        tss_[s][D3DTSS_TEXCOORDINDEX] = s;
+        tss_[s][D3DTSS_ADDRESS] = tss_[s][D3DTSS_ADDRESSU] = tss_[s][D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+        tss_[s][D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        tss_[s][D3DTSS_MINFILTER] = D3DTFN_POINT;
+    }
+    const int threads = raster_thread_count();
+    if (threads > 1) {
+        workers_ = new Workers(threads);
+        recording_ = workers_->take_spare();
+        if (threaded_devices.empty()) set_surface_wait_hook(raster_wait_for_surface);
+        threaded_devices.push_back(this);
+    }
+}
+
+RasterDevice::~RasterDevice()
+{
+    if (!workers_) return;
+    flush();
+    delete workers_;
+    threaded_devices.erase(std::find(threaded_devices.begin(), threaded_devices.end(), this));
+    if (threaded_devices.empty()) set_surface_wait_hook(nullptr);
+}
+
+void RasterDevice::set_render_target(Surface* target, Surface* depth)
+{
+    flush();
+    target_ = target;
+    depth_ = depth;
+    viewport_ = target ? Rect{0, 0, target->width, target->height} : Rect{0, 0, 0, 0};
+}
+
+int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
+{
+    if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::RENDER_STATE, state, 0, value, 0});
+    rs_[state] = value;
+    // The older single-stage states map onto stage 0.
+    switch (state) {
+    case D3DRENDERSTATE_TEXTUREMAG:
+        tss_[0][D3DTSS_MAGFILTER] = value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR;
+        break;
+    case D3DRENDERSTATE_TEXTUREMIN:
+        tss_[0][D3DTSS_MINFILTER] = value == D3DFILTER_NEAREST ? D3DTFN_POINT : D3DTFN_LINEAR;
+        break;
+    case D3DRENDERSTATE_TEXTUREADDRESS:
+        tss_[0][D3DTSS_ADDRESS] = tss_[0][D3DTSS_ADDRESSU] = tss_[0][D3DTSS_ADDRESSV] = value;
+        break;
+    case D3DRENDERSTATE_TEXTUREMAPBLEND:
+        tss_[0][D3DTSS_COLOROP] = value == D3DTBLEND_DECAL ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE;
+        tss_[0][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        tss_[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+        tss_[0][D3DTSS_ALPHAOP] = value == D3DTBLEND_MODULATEALPHA ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+        tss_[0][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        tss_[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+        break;
+    default: break;
+    }
+    return DD_OK;
+}
+
+uint32_t RasterDevice::render_state(uint32_t state) const { return state < D3DRENDERSTATE_COUNT ? rs_[state] : 0; }
+
+int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::STAGE_STATE, stage, type, value, 0});
+    tss_[stage][type] = value;
+    if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
+    return DD_OK;
+}
+
+uint32_t RasterDevice::texture_stage_state(uint32_t stage, uint32_t type) const
+{
+    return (stage < RASTER_STAGES && type < D3DTSS_COUNT) ? tss_[stage][type] : 0;
+}
+
+int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
+{
+    if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
+    if (recorder_) recorder_->calls.push_back({RasterCall::TEXTURE, stage, 0, 0, 0});
+    textures_[stage] = texture;
+    return DD_OK;
+}
+
+Surface* RasterDevice::texture(uint32_t stage) const { return stage < RASTER_STAGES ? textures_[stage] : nullptr; }
+
+int32_t RasterDevice::set_viewport(int x, int y, int w, int h)
+{
+    if (!target_ || w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
+    viewport_.left = std::clamp(x, 0, target_->width);
+    viewport_.top = std::clamp(y, 0, target_->height);
+    viewport_.right = std::clamp(x + w, viewport_.left, target_->width);
+    viewport_.bottom = std::clamp(y + h, viewport_.top, target_->height);
+    return DD_OK;
+}
+
+int32_t RasterDevice::begin_scene()
+{
+    in_scene_ = true;
+    return DD_OK;
+}
+
+int32_t RasterDevice::end_scene()
+{
+    flush();
+    in_scene_ = false;
+    return DD_OK;
+}
+
+int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z)
+{
+    if (!target_) return DDERR_GENERIC;
+    Rect whole = viewport_;
+    if (!rects) {
+        rects = &whole;
+        rect_count = 1;
+    }
+    uint32_t zv = uint32_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+    for (int i = 0; i < rect_count; ++i) {
+        Rect r{std::max(rects[i].left, viewport_.left), std::max(rects[i].top, viewport_.top),
+               std::min(rects[i].right, viewport_.right), std::min(rects[i].bottom, viewport_.bottom)};
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (flags & D3DCLEAR_TARGET) fill(target_, r, pack_argb(target_->format, argb));
+        if ((flags & D3DCLEAR_ZBUFFER) && depth_) fill(depth_, r, zv);
+    }
+    return DD_OK;
+}
+
+void RasterDevice::fill(Surface* s, const Rect& r, uint32_t value)
+{
+    surface_touch(s);
+    if (!workers_) return fill_rows(s, r, value, Rows{});
+    note_pending(s);
+    recording_->calls.push_back({Batch::FILL, uint32_t(recording_->fills.size()), 0, r.top, r.bottom - 1});
+    recording_->fills.push_back({s, r, value});
+}
+
+template <typename VertexAt>
+int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& vert)
+{
+    if (type != D3DPT_TRIANGLELIST && type != D3DPT_LINELIST && type != D3DPT_POINTLIST)
+        return D3DERR_INVALIDPRIMITIVETYPE;
+    Pipeline p;
+    prepare_pipeline(p, rs_, tss_, textures_, target_, depth_, viewport_);
+    const int per = type == D3DPT_TRIANGLELIST ? 3 : type == D3DPT_LINELIST ? 2 : 1;
+    if (!workers_) {
+        const Rows all;
+        for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
+            if (per == 3)
+                draw_triangle(p, vert(i), vert(i + 1), vert(i + 2), all);
+            else if (per == 2)
+                draw_line(p, vert(i), vert(i + 1), all);
+            else
+                draw_point(p, vert(i), all);
+        }
+        return DD_OK;
+    }
+    note_pending(target_);
+    if (p.ztest) note_pending(depth_);
+    for (int s = 0; s < p.stages; ++s)
+        if (p.uses_texture[s]) note_pending(textures_[s]);
+    const auto kind = per == 3 ? Batch::TRIANGLE : per == 2 ? Batch::LINE : Batch::POINT;
+    uint32_t pipeline = uint32_t(recording_->pipelines.size());
+    recording_->pipelines.push_back(p);
+    for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
+        Vertex v[3];
+        const Vertex* vp[3] = {&v[0], &v[1], &v[2]};
+        for (int k = 0; k < per; ++k) v[k] = vert(i + uint32_t(k));
+        int y0, y1;
+        row_range(viewport_, vp, per, y0, y1);
+        if (y0 > y1) continue;
+        recording_->calls.push_back({kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
+        recording_->vertices.insert(recording_->vertices.end(), v, v + per);
+        // Large batches go to the workers while the caller goes on with the next.
+        if (recording_->calls.size() >= 4096) {
+            submit_batch();
+            pipeline = 0;
+            recording_->pipelines.push_back(p);
+        }
+    }
+    return DD_OK;
+}
 int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags)
 {
     if (recorder_) recorder_->calls.push_back({RasterCall::DRAW, type, fvf, flags, count});

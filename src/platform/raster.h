@@ -116,10 +116,16 @@ struct RasterRecorder {
     std::vector<RasterCall> calls;
 };
 
+// Waits for every device whose workers still read or write the surface.
+void raster_wait_for_surface(const Surface* s);
+
 class RasterDevice {
 public:
     // Draws into `target` (16 or 32 bits) with `depth` (16-bit, may be null).
     RasterDevice(Surface* target, Surface* depth);
+    ~RasterDevice();
+    RasterDevice(const RasterDevice&) = delete;
+    RasterDevice& operator=(const RasterDevice&) = delete;
 
     void set_render_target(Surface* target, Surface* depth);
     Surface* render_target() const { return target_; }
@@ -137,6 +143,7 @@ public:
     Rect viewport() const { return viewport_; }
 
     int32_t begin_scene();
+    // Also waits until the scene's pixels are in the surfaces.
     int32_t end_scene();
     bool in_scene() const { return in_scene_; }
 
@@ -147,6 +154,14 @@ public:
     // Clears rectangles (null: the viewport) of the target and / or the depth surface.
     int32_t clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z);
 
+    // With workers, draw calls are queued and drawn on all cores, each worker owning its own
+    // rows; the pixels are those of drawing every call here, in order. Waits until every
+    // call so far is in the surfaces. The surface functions of the display (lock, copies,
+    // reads, present, release) wait by themselves for a surface the workers still use.
+    void flush();
+    // Raster workers of this device (0: it draws on the calling thread).
+    int worker_count() const;
+
     DeviceCaps caps() const { return DeviceCaps{}; }
     // Every later call is appended to the recorder (null: none).
     void set_recorder(RasterRecorder* recorder) { recorder_ = recorder; }
@@ -156,22 +171,17 @@ public:
         uint32_t diffuse, specular;
         float uv[2][2];
     };
+    struct Batch;
+    struct Workers;
 
 private:
-    struct Attr;
-    struct Pipeline;
     template <typename VertexAt>
     int32_t draw_list(uint32_t type, uint32_t count, const VertexAt& vertex_at);
-    void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
-    void draw_line(const Vertex& a, const Vertex& b);
-    void draw_point(const Vertex& a);
-    void prepare_pipeline(Pipeline& p);
-    void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
-    void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
-    template <bool Textured, bool ZTest, int Blend, int Target>
-    void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& start, const Attr& step);
-    using SpanFn = void (RasterDevice::*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
-    static SpanFn fused_span(bool textured, bool ztest, int blend, int target);
+    bool uses_pending(const Surface* s) const;
+    void note_pending(const Surface* s);
+    void submit_batch();
+    void fill(Surface* s, const Rect& r, uint32_t value);
+    friend void raster_wait_for_surface(const Surface* s);
 
     Surface* target_ = nullptr;
     Surface* depth_ = nullptr;
@@ -180,9 +190,16 @@ private:
     uint32_t tss_[RASTER_STAGES][D3DTSS_COUNT] = {};
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;
-    const Pipeline* pipeline_ = nullptr; // the states of the draw call in progress
     RasterRecorder* recorder_ = nullptr;
+    Workers* workers_ = nullptr;  // null: no workers
+    Batch* recording_ = nullptr;  // calls not yet handed to the workers
+    std::vector<const Surface*> pending_surfaces_; // read or written by calls not yet drawn
 };
+
+// Worker count for devices made from now on: 0 (the default) takes OT2_RASTER_THREADS, or
+// the core count when that is not set; 1 draws on the calling thread.
+void raster_set_thread_count(int count);
+int raster_thread_count();
 
 // Fast paths on (the default) or off: both give the same pixels; tests and benchmarks
 // turn them off to compare against the general path.

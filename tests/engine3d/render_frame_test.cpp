@@ -1,6 +1,7 @@
 // Whole frames of a fixed scene through the software device: the frame hash, what the
 // scene puts on screen, the pick through the drawn triangles.
 #include "render_scene.h"
+#include "platform/raster.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,25 @@ TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
     EXPECT_EQ(first, 0x20300acb4b200b40ull) << std::hex << first;
 }
 
+// The raster workers split the rows between them: the frame is the same whatever their number.
+TEST_F(RenderFrame, TheFrameIsTheSameWithAnyNumberOfRasterWorkers)
+{
+    std::vector<uint64_t> hashes;
+    for (int threads : {1, 2, 8}) {
+        TearDown();
+        scene = render_scene::Scene{};
+        platform::raster_set_thread_count(threads);
+        SetUp();
+        EXPECT_EQ(d3d_device->worker_count(), threads == 1 ? 0 : threads);
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        hashes.push_back(render_scene::frame_hash());
+    }
+    platform::raster_set_thread_count(0);
+    EXPECT_EQ(hashes[0], 0x20300acb4b200b40ull) << std::hex << hashes[0];
+    EXPECT_EQ(hashes[1], hashes[0]);
+    EXPECT_EQ(hashes[2], hashes[0]);
+}
+
 TEST(RenderArena, GrowsPastItsFirstBlockAndKeepsPointers)
 {
     arena_reset();
@@ -262,4 +282,147 @@ TEST_F(OneCube, ParticlesBehindTheNearPlaneAreNotMirrored)
                 drawn += c.count;
         EXPECT_EQ(drawn, list == &sprites ? 6u : 3u) << "only the particle in front is drawn";
     }
+}
+
+TEST_F(OneCube, ParticleSystemDrawsItsVisibleParticlesInOneCallWithItsBlendMode)
+{
+    hide_box(cube);
+    frame(); // the camera of the frame
+    std::vector<Particle> store(7, Particle{{0, 0, 0}, 200, 100, 50, 0, 10.0f, 0, 0});
+    store[1].position = {100, 0, 0};
+    store[2].kind = 4;                  // not drawn here
+    store[3].size = 0;                  // no size
+    store[4].position = {0, 0, 2200};   // behind the eye
+    store[5].position = {100000, 0, 0}; // far off the screen
+    store[6].frame = 99;                // beyond the sheet: its last frame
+    std::vector<Particle*> pointers;
+    for (Particle& p : store) pointers.push_back(&p);
+    pointers.insert(pointers.begin() + 2, nullptr);
+    ParticleSystem system{pointers.data(), int32_t(pointers.size()), 0, load_texture_flags("dots.bmp", 0)};
+
+    struct Case {
+        int mode;
+        uint32_t src, dst, zwrite;
+    } cases[] = {
+        {0, platform::D3DBLEND_ONE, platform::D3DBLEND_ONE, 0},
+        {1, platform::D3DBLEND_ZERO, platform::D3DBLEND_INVSRCCOLOR, 0},
+        {2, platform::D3DBLEND_SRCALPHA, platform::D3DBLEND_INVSRCALPHA, 1},
+        {7, platform::D3DBLEND_SRCALPHA, platform::D3DBLEND_INVSRCALPHA, 1}, // unknown: left as they were
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        system.blend_mode = c.mode;
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        const int faces = frame_stats.other_faces;
+        draw_particle_system(&system);
+        d3d_device->set_recorder(nullptr);
+        std::vector<platform::RasterCall> draws;
+        for (const auto& call : recorder.calls)
+            if (call.kind == platform::RasterCall::DRAW || call.kind == platform::RasterCall::DRAW_INDEXED)
+                draws.push_back(call);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].kind, platform::RasterCall::DRAW_INDEXED);
+        EXPECT_EQ(draws[0].count, 6u * 3) << "three particles are on the screen";
+        EXPECT_EQ(frame_stats.other_faces - faces, 6);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_SRCBLEND), c.src);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_DESTBLEND), c.dst);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ZWRITEENABLE), c.zwrite);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ZENABLE), 1u);
+        EXPECT_EQ(d3d_device->render_state(platform::D3DRENDERSTATE_ALPHABLENDENABLE), 1u);
+    }
+    // Nothing to draw, or no system: no call.
+    for (Particle* p : pointers)
+        if (p) p->size = 0;
+    recorder.calls.clear();
+    d3d_device->set_recorder(&recorder);
+    draw_particle_system(&system);
+    draw_particle_system(nullptr);
+    d3d_device->set_recorder(nullptr);
+    for (const auto& call : recorder.calls) EXPECT_NE(call.kind, platform::RasterCall::DRAW_INDEXED);
+}
+
+// The ways of drawing a leaf mesh, by its box's flags: the shadowed variants (two passes, or
+// one with the shadow map on the second stage), the floor variant, the inline face path and
+// the wireframe path, each seen in the draws it sends.
+TEST_F(OneCube, EachMeshPathSendsItsFormatFlagsAndPasses)
+{
+    const uint8_t dual_before = single_pass_dual_texture, shadows_before = shadows_enabled;
+    TextureSet* const map_before = shadow_map_texture;
+    shadow_map_texture = load_texture_flags("dots.bmp", 0);
+    shadows_enabled = 1;
+    using platform::RasterCall;
+    constexpr uint32_t TRI = platform::D3DPT_TRIANGLELIST, LINE = platform::D3DPT_LINELIST;
+    constexpr uint32_t FVF = platform::D3DFVF_TLVERTEX, FVF2 = 0x2C4;
+    struct Draw {
+        uint32_t type, fvf, flags, count; // count 0: any whole number of triangles
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint8_t dual;
+        bool across; // half out through the left edge
+        std::vector<Draw> draws;
+    };
+    // An eye off the centre of the view: the clipping variants then ask the device to clip.
+    const float centre_before = screen_center_x;
+    screen_center_x = 300;
+    frame();
+    const uint32_t clip = primitive_draw_flags, noclip = primitive_draw_flags_noclip;
+    ASSERT_NE(clip, noclip);
+    const Case cases[] = {
+        {"shadowed inside", 0x800000, 0, false, {{TRI, FVF2, noclip, 18}, {TRI, FVF2, clip, 18}}},
+        {"shadowed across", 0x800000, 0, true, {{TRI, FVF2, clip, 0}, {TRI, FVF2, clip, 0}}},
+        {"shadowed one pass", 0x800000, 1, false, {{TRI, FVF2, noclip, 18}}},
+        {"floor", 0x1000000, 0, false, {{TRI, FVF, clip, 0}}},
+        {"inline faces", 0x8000, 0, false, {{TRI, FVF, clip, 18}}},
+        {"inline faces across", 0x8000, 0, true, {{TRI, FVF, clip, 0}}},
+        {"wireframe", 0x40, 0, false, {{LINE, FVF, 0x18, 2 * 2 * 12}}}, // two marked edges a face
+    };
+    set_box_rotation(cube, 0.4f, 0.5f, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        single_pass_dual_texture = c.dual;
+        set_box_flags(cube, c.flags);
+        set_box_position(cube, c.across ? -1150.0f : 0.0f, 0, 0);
+        const auto calls = frame();
+        clear_box_flags(cube, c.flags);
+        // The mesh's calls follow the depth reset, which ends by setting the depth function.
+        size_t from = 0;
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].kind == RasterCall::RENDER_STATE && calls[i].a == platform::D3DRENDERSTATE_ZFUNC) from = i + 1;
+        std::vector<RasterCall> draws;
+        int coord_index_changes = 0;
+        uint32_t src_blend_at_last_draw = 0, src_blend = 0;
+        for (size_t i = from; i < calls.size(); ++i) {
+            const RasterCall& k = calls[i];
+            if (k.kind == RasterCall::RENDER_STATE && k.a == platform::D3DRENDERSTATE_SRCBLEND) src_blend = k.c;
+            if (k.kind == RasterCall::STAGE_STATE && k.a == 0 && k.b == platform::D3DTSS_TEXCOORDINDEX)
+                ++coord_index_changes;
+            if (k.kind == RasterCall::DRAW) {
+                draws.push_back(k);
+                src_blend_at_last_draw = src_blend;
+            }
+        }
+        ASSERT_EQ(draws.size(), c.draws.size());
+        for (size_t i = 0; i < draws.size(); ++i) {
+            EXPECT_EQ(draws[i].a, c.draws[i].type) << i;
+            EXPECT_EQ(draws[i].b, c.draws[i].fvf) << i;
+            EXPECT_EQ(draws[i].c, c.draws[i].flags) << i;
+            if (c.draws[i].count != 0)
+                EXPECT_EQ(draws[i].count, c.draws[i].count) << i;
+            else
+                EXPECT_TRUE(draws[i].count > 0 && draws[i].count % 3 == 0) << i << ": " << draws[i].count;
+        }
+        if (c.draws.size() == 2) {
+            EXPECT_EQ(draws[1].count, draws[0].count) << "the shadow pass draws the same records";
+            EXPECT_EQ(src_blend_at_last_draw, platform::D3DBLEND_ZERO) << "the shadow pass darkens";
+            EXPECT_EQ(coord_index_changes, 2) << "the second coordinates for the pass, then back";
+            EXPECT_EQ(d3d_device->texture_stage_state(0, platform::D3DTSS_TEXCOORDINDEX), 0u);
+        }
+    }
+    single_pass_dual_texture = dual_before;
+    shadows_enabled = shadows_before;
+    shadow_map_texture = map_before;
+    screen_center_x = centre_before;
 }

@@ -23,7 +23,11 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<Surface, SurfaceDeleter>;
 
 struct FastPathsOn {
-    ~FastPathsOn() { raster_set_fast_paths(true); }
+    ~FastPathsOn()
+    {
+        raster_set_fast_paths(true);
+        raster_set_thread_count(0);
+    }
 };
 
 SurfacePtr pattern_texture(int w, int h, PixelFormat f)
@@ -148,9 +152,10 @@ struct Result {
     std::vector<uint8_t> pixels, depth;
 };
 
-Result render(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast)
+Result render(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast, int threads = 1)
 {
     raster_set_fast_paths(fast);
+    raster_set_thread_count(threads);
     SurfacePtr back(surface_create(256, 192, target)), z(surface_create(256, 192, FORMAT_Z16));
     std::vector<uint32_t> bg(256 * 192);
     for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
@@ -163,6 +168,7 @@ Result render(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast
     dev.set_texture(0, tex.get());
     c.states(dev);
     scene(dev);
+    dev.flush();
     return {back->pixels, z->pixels};
 }
 
@@ -181,6 +187,23 @@ TEST(RasterFastPaths, SameBytesAsTheGeneralPath)
                 EXPECT_TRUE(fast.pixels == general.pixels);
                 EXPECT_TRUE(fast.depth == general.depth);
             }
+}
+
+// Raster workers own stripes of rows; whatever their number, both paths leave the bytes of
+// the general path drawn on one thread.
+TEST(RasterFastPaths, SameBytesWithAnyNumberOfWorkers)
+{
+    FastPathsOn restore;
+    for (const Case& c : cases()) {
+        const Result reference = render(c, FORMAT_565, 64, 32, false, 1);
+        for (int threads : {2, 3, 8})
+            for (bool fast : {true, false}) {
+                SCOPED_TRACE(c.name + " threads " + std::to_string(threads) + (fast ? " fast" : " general"));
+                Result r = render(c, FORMAT_565, 64, 32, fast, threads);
+                EXPECT_TRUE(r.pixels == reference.pixels);
+                EXPECT_TRUE(r.depth == reference.depth);
+            }
+    }
 }
 
 // The comparison means something only if the scene draws: guard against an empty table.

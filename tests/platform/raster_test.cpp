@@ -43,7 +43,11 @@ struct Fixture {
         surface_read_argb(target.get(), x, y, 1, 1, &v, 1);
         return v & 0x00FFFFFFu;
     }
-    uint16_t z(int x, int y) const { return reinterpret_cast<const uint16_t*>(surface_row(depth.get(), y))[x]; }
+    uint16_t z(int x, int y) const
+    {
+        dev->flush();
+        return reinterpret_cast<const uint16_t*>(surface_row(depth.get(), y))[x];
+    }
     void tri(const TL& a, const TL& b, const TL& c)
     {
         TL v[3] = {a, b, c};
@@ -616,6 +620,7 @@ TEST(Raster, Draws565Targets)
 {
     Fixture f(8, 8, FORMAT_565);
     f.quad(0, 0, 8, 8, 0xFFFF8040);
+    f.dev->flush();
     EXPECT_EQ(reinterpret_cast<const uint16_t*>(surface_row(f.target.get(), 1))[1], 0xFC08);
     f.additive();
     f.quad(0, 0, 8, 8, 0xFFFFFFFF);
