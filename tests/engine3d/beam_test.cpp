@@ -1,7 +1,7 @@
 // Beam effects: set-up and its refusals, the wander of the inner points, flicker and dark
 // frames, the life count, the scrolling texture offset, scaling, moving ends, and the ribbon
 // and flare drawn through the software device.
-#include "render_scene.h"
+#include "engine_display.h"
 #include "engine3d/beams.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // The render path tests at engine set-up, run against the software device: with the game's
 // probe pictures the answers are fixed; pictures and devices that behave otherwise lead to
 // the other paths.
-#include "render_scene.h"
+#include "engine_display.h"
 #include "engine3d/beams.h"
 #include "engine3d/selftest.h"
 #include "test_support.h"

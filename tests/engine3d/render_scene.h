@@ -19,7 +19,6 @@
 #include "engine3d/rotate.h"
 #include "engine3d/texcache.h"
 #include "engine3d/xvwrite.h"
-#include "test_support.h"
 
 namespace render_scene {
 
@@ -175,19 +174,6 @@ inline void forget_beam_textures()
     beam_strip_texture_1 = beam_flare_texture_1 = beam_strip_texture_2 = beam_flare_texture_2 = nullptr;
     beam_strip_texture = beam_flare_texture = nullptr;
     free_all_textures();
-}
-
-// A 640 x 480 display drawn everywhere, the sample's engine textures in "textures/spacewar/"
-// of the current folder and an empty texture cache.
-inline bool open_engine_display()
-{
-    ot2test::copy_tree(std::string(OT2_SAMPLE_DIR) + "/textures/spacewar", "textures/spacewar");
-    if (!set_display_mode(640, 480, 32)) return false;
-    clip_rect = ClipRect{0, 639, 0, 479};
-    apply_clip_viewport();
-    set_texture_folder("textures/");
-    forget_beam_textures();
-    return true;
 }
 
 inline void save_bmp(const std::string& path)
