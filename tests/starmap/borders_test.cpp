@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -311,4 +312,25 @@ TEST_F(BorderGame, RangeRingsFollowTheDiscsAndTheZoom)
     rebuild_border_discs(view);
     EXPECT_EQ(r[1].hidden, 1);
     EXPECT_EQ(r[6].hidden, 1);
+}
+
+TEST_F(BorderGame, FleetRingsStopAtTheLastRingBox)
+{
+    // More uncovered fleet discs than ring boxes after the planets' own: the rest get no ring,
+    // and nothing past the 400 boxes is touched.
+    for (int i = 0; i < 420; ++i) fleet(1, 10, float(i) * 100);
+    BoxHandle wider[RANGE_RING_LIMIT + 2];
+    std::copy(rings, rings + RANGE_RING_LIMIT, wider);
+    XVBStruct* beyond = new_empty_container();
+    add_empty_box(beyond, wider[RANGE_RING_LIMIT]);
+    add_empty_box(beyond, wider[RANGE_RING_LIMIT + 1]);
+    hide_box(wider[RANGE_RING_LIMIT]);
+    hide_box(wider[RANGE_RING_LIMIT + 1]);
+    view.range_ring_boxes = wider;
+    rebuild_border_discs(view);
+    EXPECT_EQ(border_disc_count, BORDER_DISC_LIMIT);
+    EXPECT_EQ(rings_container->boxes[RANGE_RING_LIMIT - 1].hidden, 0);
+    EXPECT_EQ(beyond->boxes[0].hidden, 1);
+    EXPECT_EQ(beyond->boxes[1].hidden, 1);
+    free_model_tree(beyond, true);
 }
