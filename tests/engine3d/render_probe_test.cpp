@@ -109,6 +109,9 @@ TEST_F(RenderProbes, PicturesThatBehaveOtherwiseChooseTheOtherPaths)
     // A white second-stage picture darkens everything: no shadows.
     write_picture("test2.bmp", 64, 64, [](int, int) { return 0xFFFFFFu; });
     EXPECT_EQ(probe(0).shadows, 0);
+    // A black one darkens nothing, the top-left quarter included: no shadows either.
+    write_picture("test2.bmp", 64, 64, [](int, int) { return 0u; });
+    EXPECT_EQ(probe(0).shadows, 0);
 }
 
 TEST_F(RenderProbes, ADeviceThatNeverLightsTheProbePixelEndsAboveTwo)
