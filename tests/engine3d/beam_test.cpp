@@ -105,10 +105,13 @@ TEST_F(Beam, DarkFramesAndFlicker)
     lightning(lit, 12, 0);
     BeamEffect dim;
     dim.setup_beam(12, 10, 0.5f, 0.6f, 4, true, 3, -0.05f, 0, 20, 1, at(-300, 0, 0), at(300, 0, 0));
+    BeamEffect bright;
+    bright.setup_beam(12, 10, 3, 0.6f, 4, true, 3, -0.05f, 0, 20, 1, at(-300, 0, 0), at(300, 0, 0));
     for (int frame = 0; frame < 50; ++frame) {
         dark.update_beam();
         lit.update_beam();
         dim.update_beam();
+        bright.update_beam();
         for (size_t i = 0; i < 12; ++i) {
             ASSERT_EQ(dark.points[i].colour, 0x80000000u) << "dark chance 100: always black";
             const uint32_t c = lit.points[i].colour, g = c & 255;
@@ -119,6 +122,7 @@ TEST_F(Beam, DarkFramesAndFlicker)
             ASSERT_LE(h, 127u) << "grey times the brightness";
         }
         EXPECT_EQ(lit.points[0].colour, lit.points[11].colour) << "both ends alike";
+        EXPECT_EQ(bright.points[5].colour, 0x80FFFFFFu) << "a brightness above 1 saturates at white";
         EXPECT_GE(lit.flare_size, 40);
         EXPECT_LE(lit.flare_size, 59.8f);
     }
