@@ -7,6 +7,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/rotate.h"
+#include "engine3d/selftest.h"
 #include "engine3d/scene.h"
 #include "platform/display.h"
 #include "shell/options.h"
@@ -164,4 +165,5 @@ void init_3d_engine()
         device_is_savage4 = device_description_is_savage4(direct_draw4 ? direct_draw4->description.c_str() : "");
         set_render_state_defaults();
     }
+    run_render_tests();
 }

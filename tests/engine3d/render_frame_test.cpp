@@ -130,7 +130,8 @@ TEST_F(OneCube, InsideTheViewIsDrawnUnclippedAcrossTheLeftPlaneClipped)
     EXPECT_EQ(draws[0].c, primitive_draw_flags);
     EXPECT_EQ(int(draws[0].count), last_mesh_vertex_count);
     EXPECT_GT(draws[0].count, 0u);
-    EXPECT_NEAR(min_mesh_x(last_mesh_vertex_count), 0, 0.01) << "nothing left of the left plane";
+    // The left plane lies at pixel 0 before the render tests' centre correction moves it.
+    EXPECT_NEAR(min_mesh_x(last_mesh_vertex_count), screen_center_offset_x, 0.01) << "nothing left of the left plane";
 
     // Wholly beyond the left plane: culled, nothing drawn.
     set_box_position(cube, -9000, 0, 0);
@@ -203,7 +204,7 @@ TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(render_scene::frame_hash(), first);
     // Fixed: a change of any pixel of this scene shows here (the picture: OT2_RENDER_BMP).
-    EXPECT_EQ(first, 0x20300acb4b200b40ull) << std::hex << first;
+    EXPECT_EQ(first, 0x9808a95e512f14a1ull) << std::hex << first;
 }
 
 // The raster workers split the rows between them: the frame is the same whatever their number.

@@ -14,6 +14,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/beams.h"
 #include "engine3d/models.h"
 #include "engine3d/rotate.h"
 #include "engine3d/texcache.h"
@@ -164,6 +165,15 @@ inline uint64_t frame_hash()
     for (uint32_t p : back_buffer_pixels())
         for (int b = 0; b < 3; ++b) h = (h ^ ((p >> (8 * b)) & 255)) * 1099511628211ull;
     return h;
+}
+
+// Empties the texture cache for good: the beam textures, which survive emptying it, are
+// forgotten first (a test that loaded them leaves the cache as it found it).
+inline void forget_beam_textures()
+{
+    beam_strip_texture_1 = beam_flare_texture_1 = beam_strip_texture_2 = beam_flare_texture_2 = nullptr;
+    beam_strip_texture = beam_flare_texture = nullptr;
+    free_all_textures();
 }
 
 inline void save_bmp(const std::string& path)
