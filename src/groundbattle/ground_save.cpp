@@ -7,7 +7,9 @@
 #include "surface/building_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -314,5 +316,37 @@ bool serialise_ground_wars(int mode, int)
         live.weather = weather;
         live.sky = sky;
     }
+    return true;
+}
+
+bool garrison_planets_of_old_save()
+{
+    reset_ground_wars();
+    int last = std::min(HanyBolygo, GROUND_WARS);
+    std::vector<long long> units(static_cast<size_t>(last) + 1, 0);
+    for (int u = 1; u <= TankokCount; ++u) {
+        const UnitEntry& e = Tankok[u];
+        if (e.kTerv == ENTRY_FREE || e.place >= 0 || -e.place > last) continue;
+        long long& n = units[static_cast<size_t>(-e.place)];
+        n += e.count > 0 ? e.count : 0;
+        if (n > MAX_SAVED_UNITS) {
+            fail_stream("Ground battle block: garrison of planet %d holds more than %d units", -e.place, MAX_SAVED_UNITS);
+            return false;
+        }
+    }
+    for (int p = 1; p <= last; ++p) {
+        for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b) {
+            const SurfaceBuilding& s = Buildings[p][b];
+            if (s.eTipus == 0) continue;
+            add_turret_for_building(s.eTipus, 100, Bolygok[p].pTulaj, b, p);
+            if (s.eEpIdo == 0) reactivate_turret_of_building(p, b);
+        }
+    }
+    for (int u = 1; u <= TankokCount; ++u) {
+        const UnitEntry& e = Tankok[u];
+        if (e.kTerv != ENTRY_FREE && e.place < 0 && -e.place <= last) add_groups_on_planet(e.kTerv, -e.place, e.count);
+    }
+    for (int p = 1; p <= last; ++p)
+        if (ground_wars[p - 1].hanytank() > 0) RearrangeTankGroups(p, Bolygok[p].pTulaj);
     return true;
 }
