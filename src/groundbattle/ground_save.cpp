@@ -37,8 +37,11 @@ struct Io {
     // Written as zero, ignored on load: what each machine keeps for itself.
     void zero(int n)
     {
-        std::vector<uint8_t> z(static_cast<size_t>(n), 0);
-        raw(z.data(), n);
+        if (n <= 0) return;
+        static std::vector<uint8_t> scratch; // a load reads into it, so a save clears it first
+        if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+        if (!load()) std::memset(scratch.data(), 0, static_cast<size_t>(n));
+        raw(scratch.data(), n);
     }
     bool fail(const char* what, long long value)
     {
@@ -278,15 +281,20 @@ bool serialise_ground_wars(int mode, int)
         for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, ground_wars[i], i);
         return io.ok;
     }
-    std::vector<std::unique_ptr<GrWar>> loaded;
-    for (int i = 0; i < GROUND_WARS && io.ok; ++i) {
-        loaded.push_back(std::make_unique<GrWar>());
-        ground_war_block(io, *loaded.back(), i);
-    }
+    // The objects a load reads into, made once: every load reads each field it keeps, so only
+    // the tables need emptying between loads.
+    static std::unique_ptr<GrWar[]> loaded(new GrWar[GROUND_WARS]);
+    struct Emptied {
+        ~Emptied()
+        {
+            for (int i = 0; i < GROUND_WARS; ++i) free_ground_war(loaded[i]);
+        }
+    } emptied;
+    for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, loaded[i], i);
     if (!io.ok) return false;
     for (int i = 0; i < GROUND_WARS; ++i) {
         GrWar& live = ground_wars[i];
-        GrWar& got = *loaded[static_cast<size_t>(i)];
+        GrWar& got = loaded[i];
         int32_t weather = live.weather, sky = live.sky;
         free_ground_war(live);
         live.Used.swap(got.Used);
