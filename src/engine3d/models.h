@@ -43,6 +43,9 @@ extern ModelNode* background_model;
 // Refusals of the reader since the counter was last cleared (damaged items, loops, a missing
 // or damaged package); the last one's text.
 extern int model_load_refusals;
+// Items (nodes and materials) one model load reads at most: boxes that share children make
+// even a small package's tree exponential in its size.
+constexpr int MODEL_ITEM_LIMIT = 2048;
 extern std::string model_load_last_refusal;
 
 bool open_model_package(const char* model_name);

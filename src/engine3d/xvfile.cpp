@@ -29,7 +29,7 @@ constexpr size_t MATERIAL_BYTES = 52;
 // children make a tree exponential in the package's size, so a crafted package could
 // otherwise keep a load busy (and growing) for ever.
 constexpr int64_t LOAD_BUDGET_PER_BYTE = 16;
-constexpr int64_t LOAD_BUDGET_MINIMUM = int64_t(1) << 20;
+constexpr int64_t LOAD_BUDGET_MINIMUM = int64_t(1) << 18;
 
 std::unique_ptr<ModelPackage> open_package; // what open_model_package opened
 ModelPackage* current = nullptr;            // the package items are read from
@@ -41,6 +41,11 @@ struct ReadingItem {
 std::vector<ReadingItem> reading; // items whose reading has begun and not ended
 int64_t bytes_read = 0;
 int64_t load_budget = LOAD_BUDGET_MINIMUM;
+int items_read = 0; // items opened by this load, every node and material counted
+bool item_limit_refused = false;
+
+// Whether this load has read all it may: later boxes are not tried.
+bool load_spent() { return bytes_read > load_budget || item_limit_refused; }
 
 void refuse(const char* format, ...)
 {
@@ -192,9 +197,15 @@ bool being_read(const ModelPackage* p, int index)
 // Finds an item to read: -1 when it does not exist, is already being read or the budget is spent.
 int begin_item(const char* item_name)
 {
-    if (!current || bytes_read > load_budget) return -1;
+    if (!current || load_spent()) return -1;
     const int index = find_package_item(*current, item_name);
     if (index < 0) return -1;
+    if (items_read >= MODEL_ITEM_LIMIT) {
+        item_limit_refused = true;
+        refuse("Model package %s: item %s refused: the model reads more than %d items", current->base.c_str(),
+               item_name, MODEL_ITEM_LIMIT);
+        return -1;
+    }
     if (being_read(current, index)) {
         refuse("Model package %s: item %s leads back to itself", current->base.c_str(),
                current->directory[size_t(index)].name);
@@ -228,6 +239,7 @@ int open_item(const char* item, Header& h,
         return -1;
     }
     if (!charge(current->directory[size_t(index)].name, h.bytes)) return -1;
+    ++items_read;
     reading.push_back({current, index});
     return index;
 }
@@ -386,6 +398,8 @@ bool open_model_package(const char* model_name)
     current = open_package.get();
     reading.clear();
     bytes_read = 0;
+    items_read = 0;
+    item_limit_refused = false;
     if (current)
         load_budget = std::max<int64_t>(LOAD_BUDGET_MINIMUM, int64_t(current->bytes.size()) * LOAD_BUDGET_PER_BYTE);
     return current != nullptr;
@@ -425,7 +439,7 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
     }
     c->frames.resize(size_t(h.hanyframe) * size_t(h.hanybox));
     if (!c->frames.empty()) std::memcpy(c->frames.data(), b.data() + h.keys_at, c->frames.size() * sizeof(XVBFrames));
-    for (int i = 0; i < h.hanybox && bytes_read <= load_budget; ++i) {
+    for (int i = 0; i < h.hanybox && !load_spent(); ++i) {
         const std::string name = field_text(reinterpret_cast<const uint8_t*>(c->boxes[size_t(i)].name), 16);
         char child_name[64];
         item_name(prefix, name, ".xvb", child_name);

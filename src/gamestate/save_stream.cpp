@@ -530,7 +530,7 @@ void stream_body()
 
     // 31. ground battles (each object serialises itself; streams before 105 hold none)
     if (v >= 105 && !serialise_ground_wars(stream_mode, v)) throw StreamAbort{};
-    if (v < 105 && loading()) reset_ground_wars();
+    if (v < 105 && loading() && !garrison_planets_of_old_save()) throw StreamAbort{};
 
     // 32. colony and planet surface views
     carried_blocks({4, 4, 4, 4, 4});

@@ -523,21 +523,27 @@ int add_turret(GrWar& w, int design, int hp, int owner, int building, float x, f
 
 // ---- what the game state tells the object ---------------------------------------------------
 
-void add_group_on_planet(int design, int planet)
+void add_group_on_planet(int design, int planet) { add_groups_on_planet(design, planet, 1); }
+
+void add_groups_on_planet(int design, int planet, int count)
 {
     GrWar* w = ground_war(planet);
-    if (!w || planet >= PLANET_TABLE_SIZE) return;
+    if (!w || planet >= PLANET_TABLE_SIZE || count <= 0) return;
     int owner = Bolygok[planet].pTulaj;
     int hp = unit_hit_points(owner, design);
     if (hp <= 0) return;
     int x = 100, y = 100;
     LocateTankSuitablePosition(planet, &x, &y, -1, -1);
-    int s = add_tank_group(*w, design, hp, owner, -planet, true, x, y, 0);
-    TankGroup* g = w->group(s);
-    g->top_speed = 3.0f;
-    g->factor_a = 2.5f;
-    g->factor_b = 0.15f;
-    g->factor_c = 0.3f;
+    // Every unit after the first merges into the group the first one joined (a merge only
+    // misses behind a free slot, and adding frees none), so the cell is looked up once.
+    for (int k = 0; k < count; ++k) {
+        int s = add_tank_group(*w, design, hp, owner, -planet, true, x, y, 0);
+        TankGroup* g = w->group(s);
+        g->top_speed = 3.0f;
+        g->factor_a = 2.5f;
+        g->factor_b = 0.15f;
+        g->factor_c = 0.3f;
+    }
 }
 
 void remove_tank_on_planet(int design, int planet, int owner)

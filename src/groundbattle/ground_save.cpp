@@ -7,7 +7,9 @@
 #include "surface/building_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,8 +37,11 @@ struct Io {
     // Written as zero, ignored on load: what each machine keeps for itself.
     void zero(int n)
     {
-        std::vector<uint8_t> z(static_cast<size_t>(n), 0);
-        raw(z.data(), n);
+        if (n <= 0) return;
+        static std::vector<uint8_t> scratch; // a load reads into it, so a save clears it first
+        if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+        if (!load()) std::memset(scratch.data(), 0, static_cast<size_t>(n));
+        raw(scratch.data(), n);
     }
     bool fail(const char* what, long long value)
     {
@@ -276,15 +281,20 @@ bool serialise_ground_wars(int mode, int)
         for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, ground_wars[i], i);
         return io.ok;
     }
-    std::vector<std::unique_ptr<GrWar>> loaded;
-    for (int i = 0; i < GROUND_WARS && io.ok; ++i) {
-        loaded.push_back(std::make_unique<GrWar>());
-        ground_war_block(io, *loaded.back(), i);
-    }
+    // The objects a load reads into, made once: every load reads each field it keeps, so only
+    // the tables need emptying between loads.
+    static std::unique_ptr<GrWar[]> loaded(new GrWar[GROUND_WARS]);
+    struct Emptied {
+        ~Emptied()
+        {
+            for (int i = 0; i < GROUND_WARS; ++i) free_ground_war(loaded[i]);
+        }
+    } emptied;
+    for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, loaded[i], i);
     if (!io.ok) return false;
     for (int i = 0; i < GROUND_WARS; ++i) {
         GrWar& live = ground_wars[i];
-        GrWar& got = *loaded[static_cast<size_t>(i)];
+        GrWar& got = loaded[i];
         int32_t weather = live.weather, sky = live.sky;
         free_ground_war(live);
         live.Used.swap(got.Used);
@@ -314,5 +324,37 @@ bool serialise_ground_wars(int mode, int)
         live.weather = weather;
         live.sky = sky;
     }
+    return true;
+}
+
+bool garrison_planets_of_old_save()
+{
+    reset_ground_wars();
+    int last = std::min(HanyBolygo, GROUND_WARS);
+    std::vector<long long> units(static_cast<size_t>(last) + 1, 0);
+    for (int u = 1; u <= TankokCount; ++u) {
+        const UnitEntry& e = Tankok[u];
+        if (e.kTerv == ENTRY_FREE || e.place >= 0 || -e.place > last) continue;
+        long long& n = units[static_cast<size_t>(-e.place)];
+        n += e.count > 0 ? e.count : 0;
+        if (n > MAX_SAVED_UNITS) {
+            fail_stream("Ground battle block: garrison of planet %d holds more than %d units", -e.place, MAX_SAVED_UNITS);
+            return false;
+        }
+    }
+    for (int p = 1; p <= last; ++p) {
+        for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b) {
+            const SurfaceBuilding& s = Buildings[p][b];
+            if (s.eTipus == 0) continue;
+            add_turret_for_building(s.eTipus, 100, Bolygok[p].pTulaj, b, p);
+            if (s.eEpIdo == 0) reactivate_turret_of_building(p, b);
+        }
+    }
+    for (int u = 1; u <= TankokCount; ++u) {
+        const UnitEntry& e = Tankok[u];
+        if (e.kTerv != ENTRY_FREE && e.place < 0 && -e.place <= last) add_groups_on_planet(e.kTerv, -e.place, e.count);
+    }
+    for (int p = 1; p <= last; ++p)
+        if (ground_wars[p - 1].hanytank() > 0) RearrangeTankGroups(p, Bolygok[p].pTulaj);
     return true;
 }

@@ -259,6 +259,10 @@ void trim_ground_tables(GrWar& w);
 
 // Every object through the stream's blocks; false (with the stream failed) on a bad block.
 bool serialise_ground_wars(int mode, int version);
+// Streams before version 105 hold no ground battle blocks: the planets' garrisons (`Tankok`) and
+// the turrets of their buildings stand again as the game sets them up. False (the stream
+// failed) for a garrison too large to stand.
+bool garrison_planets_of_old_save();
 
 // ---- Hooks of the loop ----------------------------------------------------------------------
 
@@ -269,6 +273,8 @@ void tick_ground_battles();
 // What the game state tells a planet's ground battle object (GrWar).
 
 void add_group_on_planet(int design, int planet);
+// count units as that many add_group_on_planet calls add them.
+void add_groups_on_planet(int design, int planet, int count);
 void RearrangeTankGroups(int planet, int owner);
 void RearrangeTankGroups(GrWar& w, int side);
 void remove_tank_on_planet(int design, int planet, int owner);

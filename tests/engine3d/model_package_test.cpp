@@ -421,22 +421,70 @@ TEST(Welding, GridAgreesWithTheInOrderScan)
     free_model_tree(m, true);
 }
 
-TEST_F(ModelPackages, SharedChildrenCannotBlowUpALoad)
+namespace {
+
+// Levels of containers whose boxes all name the next level ("<base>-l<n>.xvb").
+std::vector<Item> shared_levels(const std::string& base, int levels, int boxes)
 {
-    // Thirty levels of four boxes that all name the next level: 4^30 items if followed.
     std::vector<Item> items;
-    for (int level = 0; level < 30; ++level) {
+    for (int level = 0; level < levels; ++level) {
         Container c;
-        for (int b = 0; b < 4; ++b) {
+        for (int b = 0; b < boxes; ++b) {
             Box box;
             box.name = "l" + std::to_string(level + 1);
             c.boxes.push_back(box);
         }
-        items.push_back({level == 0 ? std::string("dag.xvb") : "dag-l" + std::to_string(level) + ".xvb", encode(c)});
+        items.push_back({level == 0 ? base + ".xvb" : base + "-l" + std::to_string(level) + ".xvb", encode(c)});
     }
-    write_package("dag.xv", items);
+    return items;
+}
+
+} // namespace
+
+TEST_F(ModelPackages, SharedChildrenCannotBlowUpALoad)
+{
+    // Thirty levels of four boxes that all name the next level: 4^30 items if followed.
+    write_package("dag.xv", shared_levels("dag", 30, 4));
     XVBStruct* root = load("dag.xvb");
     EXPECT_NE(root, nullptr);
     EXPECT_GT(model_load_refusals, 0);
+    free_model_tree(root, true);
+}
+
+namespace {
+
+int nodes_in(const ModelNode* n)
+{
+    if (!n) return 0;
+    int count = 1;
+    if (n->obj == 0)
+        for (const BoxType& b : static_cast<const XVBStruct*>(n)->boxes) count += nodes_in(b.model);
+    return count;
+}
+
+} // namespace
+
+TEST_F(ModelPackages, AWideSharedTreeStopsAtTheItemLimit)
+{
+    // Three levels of sixteen boxes naming the next level, then an empty container: 4,369
+    // small items from a package of a few kilobytes, well inside its byte budget.
+    std::vector<Item> items = shared_levels("wide", 3, 16);
+    items.push_back({"wide-l3.xvb", encode(Container{})});
+    write_package("wide.xv", items);
+    XVBStruct* root = load("wide.xvb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(nodes_in(root), MODEL_ITEM_LIMIT);
+    EXPECT_EQ(model_load_refusals, 1);
+    EXPECT_NE(model_load_last_refusal.find("items"), std::string::npos) << model_load_last_refusal;
+    free_model_tree(root, true);
+
+    // A tree within the limit loads whole.
+    items = shared_levels("wide", 2, 16);
+    items.push_back({"wide-l2.xvb", encode(Container{})});
+    write_package("wide.xv", items);
+    model_load_refusals = 0;
+    root = load("wide.xvb");
+    EXPECT_EQ(nodes_in(root), 1 + 16 + 256);
+    EXPECT_EQ(model_load_refusals, 0);
     free_model_tree(root, true);
 }

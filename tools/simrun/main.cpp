@@ -43,6 +43,7 @@
 #include "platform/fs.h"
 #include "shell/main.h"
 #include "shell/routines.h"
+#include "surface/terrain.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -81,12 +82,14 @@ std::string absolute(const std::string& path)
     return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-// The game folder as start-up opens it: settings, language, archives, texts, lists.
+// The game folder as start-up opens it: settings, language, archives, texts, lists and the
+// terrain catalogue (ground battles place and move their groups on the planets' maps).
 bool open_game_folder(const std::string& dir)
 {
     if (chdir(dir.c_str()) != 0) return false;
     read_config_file(config_strings, "init/config");
     load_game_folder_data();
+    load_terrain_catalogue();
     return true;
 }
 
