@@ -180,22 +180,6 @@ void update_star_map_effects()
     ++effects_step_counter;
     if (effects_step_counter % 5 != 0 || current_screen != 2) return;
     for (WormholeSwirlEffect* e = wormhole_effects; e; e = e->next) update_wormhole_swirl(*e);
-    // Known wormhole ends get a marker particle of their own.
-    for (WormholeSwirlEffect* e = wormhole_effects; e; e = e->next) {
-        bool has_marker = false;
-        for (int i = 0; i < wormhole_end_particles.count; ++i)
-            if (wormhole_end_particles.particles[i].kind == -2 && wormhole_end_particles.particles[i].owner == e)
-                has_marker = true;
-        if (!has_marker) {
-            WormholeParticle m{};
-            m.x = 0, m.y = e->x, m.z = e->y;
-            m.red = e->red, m.green = e->green, m.blue = e->blue;
-            m.intensity = 255;
-            m.kind = -2;
-            m.owner = e;
-            add_wormhole_particle(wormhole_end_particles, m);
-        }
-    }
     for (int i = 0; i < wormhole_swirl_particles.count; ++i) {
         WormholeParticle& p = wormhole_swirl_particles.particles[i];
         if (p.kind != -1) continue;

@@ -366,6 +366,15 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
         Flottak[f].fCelX = Bolygok[i * 5 + 3].px, Flottak[f].fCelY = Bolygok[i * 5 + 3].py;
     }
     current_sprite_table = star_map_sprites;
+    // A known wormhole swirls at both ends, with arrows between them.
+    install_star_map_fleet_hooks();
+    const int w = create_wormhole(-120, 60, 90, -100);
+    ASSERT_GT(w, 0);
+    Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
+    for (int k = 0; k < 100; ++k) update_star_map_effects();
+    int swirling = 0;
+    for (int i = 0; i < wormhole_swirl_particles.count; ++i) swirling += wormhole_swirl_particles.particles[i].kind == -1;
+    EXPECT_GT(swirling, 20);
     starmap_scene::set_view(0, 0, 250);
     for (int k = 0; k < 4; ++k) {
         update_star_map_frame();
@@ -383,4 +392,6 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
     colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
     EXPECT_GT(lit, int(px.size() / 50));
     EXPECT_GT(colours.size(), 200u);
+    WormholeCount = 0;
+    free_star_map_effects();
 }
