@@ -113,6 +113,14 @@ void build_twinkle_tables()
 
 void free_particle(WormholeParticle& p) { p = WormholeParticle{}; }
 
+// Particles never outlive the effect they belong to.
+void forget_particles_of(const WormholeSwirlEffect* effect)
+{
+    for (WormholeParticleSystem* s : {&wormhole_swirl_particles, &wormhole_end_particles})
+        for (int i = 0; i < s->count; ++i)
+            if (s->particles[i].owner == effect) free_particle(s->particles[i]);
+}
+
 void draw_wormhole_system(const WormholeParticleSystem& system)
 {
     if (!system.particles || system.count <= 0) return;
@@ -179,7 +187,16 @@ void update_star_map_effects()
     if (battle_hud_slide >= 1) return;
     ++effects_step_counter;
     if (effects_step_counter % 5 != 0 || current_screen != 2) return;
-    for (WormholeSwirlEffect* e = wormhole_effects; e; e = e->next) update_wormhole_swirl(*e);
+    for (WormholeSwirlEffect** link = &wormhole_effects; *link;) {
+        WormholeSwirlEffect* e = *link;
+        if (update_wormhole_swirl(*e)) {
+            *link = e->next;
+            forget_particles_of(e);
+            delete e;
+        } else {
+            link = &e->next;
+        }
+    }
     for (int i = 0; i < wormhole_swirl_particles.count; ++i) {
         WormholeParticle& p = wormhole_swirl_particles.particles[i];
         if (p.kind != -1) continue;

@@ -120,8 +120,9 @@ void draw_planets_in_orbit()
         const BolygoTipus& p = Bolygok[i];
         float x, y;
         planet_orbit_position(i, x, y);
-        const int level = p.pRadarRange <= 5 ? p.pRadarRange : 5;
-        const float r = p.pTulaj < 19 ? float(RadarRangeByLevel[level]) / 2 * RadarFactor[p.pTulaj] : 0;
+        // The radar distance of the owner at the planet's radar level (what the sensor pass uses).
+        const int level = p.pRadarRange < 8 ? p.pRadarRange : 7;
+        const float r = p.pTulaj < 19 ? EmpireTechFactors[p.pTulaj].f[level] * RadarFactor[p.pTulaj] : 0;
         const float h = planet_height[i - 1];
         if (r > 0 && show_radar_ranges) {
             set_box_position(range_ring_boxes[i - 1], (h - galaxy_origin.x) * galaxy_scale,

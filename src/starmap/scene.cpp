@@ -1,6 +1,7 @@
 // The star map's galaxy scene, built afresh on each entry into the screen. The order in which
 // boxes are added to `scene_layer` is the drawing order, and with it the order of the HUD's
 // draw callbacks.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -175,9 +176,8 @@ void build_star_map_scene()
     galaxy_origin = Vector3{0, 0, 0};
     galaxy_overlays_hidden = false;
     set_star_map_folders();
-    cloud_point_count = 50 * fog_resolution;
-    if (cloud_point_count < 0) cloud_point_count = 0;
-    if (cloud_point_count > CLOUD_POINTS) cloud_point_count = 100;
+    // The registry value is 0 to 2; anything else is held to that.
+    cloud_point_count = 50 * std::clamp(fog_resolution, 0, 2);
 
     // 2. A fresh scene.
     purge_model_cache();
