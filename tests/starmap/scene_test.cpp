@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gamestate/designs.h"
+#include "gamestate/units.h"
 #include "shell/main.h"
 #include "shell/routines.h"
 
@@ -394,4 +395,107 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
     EXPECT_GT(colours.size(), 200u);
     WormholeCount = 0;
     free_star_map_effects();
+}
+
+namespace {
+
+// A view point (x, y, z) as a world point of the current camera.
+void view_to_world(float x, float y, float z, float* out)
+{
+    Vector3 d{x - world_origin_view.x, y - world_origin_view.y, z - world_origin_view.z}, w;
+    matrix_transform_vector(d, w, inverse_view_matrix);
+    out[0] = w.x, out[1] = w.y, out[2] = w.z, out[3] = 0;
+}
+
+uint32_t pixel_at(int x, int y) { return starmap_scene::back_buffer_pixels()[size_t(y) * size_t(display_width) + size_t(x)]; }
+
+} // namespace
+
+TEST_F(StarMapScene, ArrowsFadeWithTheGalaxyAndClipAtTheEye)
+{
+    reset_root_scene();
+    set_texture_folder("textures/starmap/");
+    load_arrow_bitmaps();
+    starmap_scene::set_view(0, 0, 300);
+    const float from[4] = {0, -60, 0, 0}, to[4] = {0, 60, 0, 0};
+    float x, y;
+    ASSERT_TRUE(galaxy_point_to_screen(-20, 0, x, y)); // on the shaft
+    auto shaft_after = [&](int mode, float fade) {
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0); // a black frame
+        galaxy_fade = fade;
+        draw_3d_arrow(from, to, 0xff60a0e0u, 3, mode);
+        galaxy_fade = 1;
+        return pixel_at(int(x), int(y));
+    };
+    const uint32_t full = shaft_after(1, 1);
+    ASSERT_NE(full & 0xe0e0e0u, 0u) << "the shaft is drawn";
+    const uint32_t half = shaft_after(1, 0.5f);
+    for (int shift : {0, 8, 16}) {
+        const int f = int(full >> shift & 255), h = int(half >> shift & 255);
+        EXPECT_NEAR(h, f / 2, 3) << "channel at " << shift;
+    }
+    EXPECT_EQ(shaft_after(2, 0), full) << "mode 2 with the galaxy faded out keeps the colour";
+    EXPECT_EQ(shaft_after(0, 0.5f), full) << "other modes never fade";
+
+    // Behind the eye nothing is drawn; across it the arrow starts just in front of it.
+    platform::RasterRecorder recorder;
+    auto draws = [&](float z1, float z2) {
+        float a[4], b[4];
+        view_to_world(-20, 0, z1, a);
+        view_to_world(20, 10, z2, b);
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        draw_3d_arrow(a, b, 0xff808080u, 1, 0);
+        d3d_device->set_recorder(nullptr);
+        return std::count_if(recorder.calls.begin(), recorder.calls.end(),
+                             [](const platform::RasterCall& c) { return c.kind == platform::RasterCall::DRAW; });
+    };
+    EXPECT_EQ(draws(50, 10), 0);
+    EXPECT_EQ(draws(0, 30), 0) << "an end at the eye counts as behind it";
+    EXPECT_EQ(draws(-200, -300), 2);
+    EXPECT_EQ(draws(40, -300), 2);
+}
+
+TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
+{
+    EN = 1;
+    TervTipus designs[5] = {};
+    designs[1].tTipus = 2;                        // ground unit
+    designs[2].tTipus = 1, designs[2].tVadasz = 1; // fighter
+    designs[3].tTipus = 1;                        // ship
+    designs[4].tTipus = 1;
+    TervTipus* saved = Tervek[1];
+    const int saved_count = DesignCount[1];
+    Tervek[1] = designs;
+    DesignCount[1] = 4;
+    reset_unit_tables();
+    AktFleet = create_fleet("Mixed", 1, 0, 0, 0, 1);
+    const int other = create_fleet("Other", 1, 0, 0, 0, 1);
+    const ShipEntry ships[] = {{int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), 2, 0, 0}, {int16_t(other), 3, 0, 0},
+                               {int16_t(AktFleet), 3, 0, 0}, {int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), ENTRY_FREE, 0, 0}};
+    ShipCount = 6;
+    for (int i = 0; i < 6; ++i) ShipList[i + 1] = ships[i];
+    TankokCount = 2;
+    Tankok[1] = UnitEntry{int16_t(AktFleet), 1, 3};
+    Tankok[2] = UnitEntry{int16_t(-2), 1, 5};
+    build_fleet_design_groups();
+    ASSERT_EQ(fleet_design_group_count, 4);
+    const int order[4] = {3, 4, 2, 1};
+    const int counts[4] = {1, 2, 1, 3};
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_EQ(fleet_design_groups[g].design, order[g]) << g;
+        EXPECT_EQ(fleet_design_groups[g].count, counts[g]) << g;
+    }
+    EXPECT_EQ(fleet_design_groups[1].members[0], 1);
+    EXPECT_EQ(fleet_design_groups[1].members[1], 5);
+    EXPECT_EQ(fleet_design_groups[3].members[2], 1) << "a unit entry is listed once per unit";
+    EXPECT_TRUE(fleet_design_groups_ready);
+    AktFleet = other;
+    ShipCount = 0, TankokCount = 0;
+    build_fleet_design_groups();
+    EXPECT_EQ(fleet_design_group_count, 0);
+    free_fleet_design_groups();
+    Tervek[1] = saved;
+    DesignCount[1] = saved_count;
+    reset_unit_tables();
 }
