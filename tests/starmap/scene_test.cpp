@@ -499,3 +499,39 @@ TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
     DesignCount[1] = saved_count;
     reset_unit_tables();
 }
+
+TEST_F(StarMapScene, ProductionPanelOpensAndClosesWhenTheSelectionLeaves)
+{
+    build();
+    AktPlanet = 3; // owned by the local empire
+    StarmapMode = 1;
+    production_panel_open = 0;
+    star_map_ui.production_panel_animating = star_map_ui.production_panel_opening = true;
+    star_map_ui.production_panel_frame = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        EXPECT_FALSE(production_panel_open) << frame;
+        draw_star_map_view();
+    }
+    EXPECT_TRUE(production_panel_open);
+    EXPECT_FALSE(star_map_ui.production_panel_animating);
+    EXPECT_FALSE(box_of(production_panel_box)->hidden);
+    update_star_map_frame();
+    EXPECT_TRUE(production_panel_open) << "an own planet keeps it open";
+    StarmapMode = 2;
+    screen_transition_active = 0;
+    update_star_map_frame();
+    EXPECT_FALSE(production_panel_open);
+    EXPECT_TRUE(star_map_ui.production_panel_animating);
+    EXPECT_FALSE(star_map_ui.production_panel_opening);
+    EXPECT_EQ(star_map_ui.production_panel_frame, 17);
+    EXPECT_TRUE(screen_transition_active);
+    for (int frame = 18; frame <= 30; ++frame) draw_star_map_view();
+    EXPECT_FALSE(star_map_ui.production_panel_animating);
+    screen_transition_active = 0;
+    // A capture without the HUD hides the panel and the control panel.
+    transition_capture = true;
+    draw_star_map_view();
+    EXPECT_TRUE(box_of(production_panel_box)->hidden);
+    EXPECT_TRUE(box_of(control_panel_box)->hidden);
+    transition_capture = false;
+}
