@@ -5,7 +5,6 @@
 void step_star_map_camera_controls() {}
 void scroll_star_map_at_edges() {}
 void register_star_map_speech() {}
-void set_star_map_pending_switch(int) {}
 const char* star_map_fleet_tooltip() { return nullptr; }
 void restore_star_map_view() {}
 void step_star_map_speech_cooldowns() {}

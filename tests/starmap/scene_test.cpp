@@ -314,6 +314,15 @@ TEST_F(StarMapScene, DeferredSwitchFollowsOneStepAfterTheViewsClose)
     apply_pending_screen_switch();
     EXPECT_EQ(requested_screen, 11);
     battle_switch_pending = false;
+    // The options screen's return to a battle goes through the star map.
+    requested_screen = 0;
+    set_star_map_pending_switch(11);
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 11);
+    requested_screen = 0;
+    set_star_map_pending_switch(0);
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 0);
 }
 
 TEST_F(StarMapScene, StarFieldIsMadeOncePerGame)
