@@ -353,6 +353,9 @@ TEST_F(StarMapScene, MissingAndDamagedContentIsLoggedNotFatal)
     std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/screen", "screen");
     std::filesystem::create_directories("vector/starmap");
     ot2test::write_file("vector/starmap/b00.xv", std::string(200, '\x7f'));
+    std::filesystem::create_directories("textures/starmap");
+    ot2test::write_file("textures/starmap/felho2.bmp", "BM" + std::string(60, '\x01'));
+    ot2test::write_file("textures/starmap/n1.bmp", "");
     model_load_refusals = 0;
     build_star_map_scene();
     EXPECT_GT(model_load_refusals, 0);
