@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display/layers.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
@@ -70,9 +71,11 @@ TEST_F(StarMapScene, LayerHoldsTheBoxesInDrawingOrder)
     for (const BoxHandle& ring : range_ring_boxes) order.push_back(box_index(ring));
     for (const BoxHandle* b : {&production_container_box, &production_panel_box, &buttons_box, &control_panel_box})
         order.push_back(box_index(*b));
+    order.push_back(box_index(shared_layers.background));
     for (auto& slot : space_base_boxes)
         for (const BoxHandle& b : slot) order.push_back(box_index(b));
-    for (const BoxHandle* b : {&hud_box, &menus_box, &final_container_box}) order.push_back(box_index(*b));
+    for (const BoxHandle* b : {&hud_box, &shared_layers.middle, &menus_box, &shared_layers.front, &final_container_box})
+        order.push_back(box_index(*b));
     for (size_t i = 0; i < order.size(); ++i) ASSERT_GE(order[i], 0) << "box " << i << " is not on the scene layer";
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << "box " << i;
 
