@@ -38,6 +38,9 @@ extern StarMapPanels star_map_panels;
 
 void restore_star_map_view();
 
+// The background stars and clouds are made once per game; a new game clears this.
+extern bool star_field_generated;
+
 // ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
 
 // Installs the star map's fleet hooks of game state (start-up, and tests of the panels).
@@ -62,7 +65,7 @@ extern uint8_t production_panel_open;
 extern uint8_t line_model_present_0, line_model_present_1;
 extern uint8_t line_model_release_0, line_model_release_1;
 extern uint8_t line_model_load_0, line_model_load_1;
-extern int32_t line_progress_0, line_progress_1;
+extern float line_progress_0, line_progress_1; // done fraction of each line's head item
 
 // The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
 // the top bar sizes its tooltip box for that command's name.
