@@ -6,7 +6,12 @@
 
 extern char StatusLines[8][128];
 extern int StatusLineColours[8];
+extern int status_line_scroll;    // 0 to 9 pixels moved up since the last shift
+extern int status_line_step_time; // clock at the last push or scroll step (ms)
+// An empty text, or a full bottom line, moves the list up a line first.
 void push_status_line(const char* text, int colour);
+// The lines' block of the game-state stream.
+bool serialise_status_lines(int mode);
 
 // ---- pending.cpp: the star map's hooks and state until the star map is built --------------
 
@@ -15,6 +20,14 @@ void update_star_map_frame();
 void step_star_map_camera_controls();
 void scroll_star_map_at_edges();
 void register_star_map_speech();
+// The star map screen's handlers (start-up).
+void register_star_map_screen();
+// The selection and view block of the game-state stream.
+bool serialise_star_map_view(int mode);
+// Selection, view and status lines are this machine's own: a comparison of the shared state
+// between machines sets them aside and puts them back.
+void stash_local_star_map_state();
+void restore_local_star_map_state();
 // The star map's pending switch (the options screen returns to a battle through it).
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
@@ -37,6 +50,33 @@ struct StarMapPanels {
 extern StarMapPanels star_map_panels;
 
 void restore_star_map_view();
+
+// Scene, placement, picking and view drawing of the star map, until they are built.
+void build_star_map_scene();
+void load_starmap_textures();
+extern float planet_glow_size[199]; // entry planet - 1
+int pick_fleet_at_point(float x, float y, float factor, int current, int* kind, uint8_t skip_selected,
+                        uint8_t targets_only);
+int pick_planet_at_point(float x, float y, float factor, int* kind);
+extern int fleet_design_group_count;
+void draw_star_map_view();
+void update_planet_progress_bars();
+void update_planet_unit_models();
+void rebuild_border_discs();
+void draw_planets_in_orbit();
+void place_planet_objects();
+void place_fleet_route_marks();
+void draw_fleet_markers();
+void place_moving_fleets();
+void draw_popup_boxes();
+void draw_star_map_hud(int);
+void draw_star_map_menus(int);
+// Neighbours' services the star map reads, until they are built.
+bool empire_has_satellite_invention(int empire, int kind); // kind 1 satellite, 2 spy satellite
+bool novabomb_story_switch();
+int planet_story_identifier(int planet);
+float virus_alert_range(int empire);
+void play_race_start_speech(int race);
 
 // ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
 
