@@ -25,6 +25,7 @@ float star_map_fit_zoom = 0;
 namespace {
 
 StarMapUiState& ui = star_map_ui;
+StarMapScreenState& scr = star_map_screen;
 
 constexpr int VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24;
 constexpr int VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
@@ -236,14 +237,14 @@ void scroll_star_map_at_edges()
         return;
     int tx = 0, ty = 0;
     if (!mouse_button_down) edge_scroll_target(mouse_x, mouse_y, tx, ty);
-    for (auto [target, v] : {std::pair<int, int*>{tx, &ui.scroll_vx}, {ty, &ui.scroll_vy}}) {
+    for (auto [target, v] : {std::pair<int, int*>{tx, &scr.scroll_vx}, {ty, &scr.scroll_vy}}) {
         if (target > *v) *v += 5;
         if (target < *v) *v -= 5;
     }
-    if (ui.scroll_vx == 0 && ui.scroll_vy == 0) return;
+    if (scr.scroll_vx == 0 && scr.scroll_vy == 0) return;
     const float s = (600 - StarmapZoom) / 600 * 0.85f, turn = StarmapRotate;
-    scroll_by(s, std::cos(turn), std::sin(turn), ui.scroll_vx / 5);
-    scroll_by(s, -std::sin(turn), std::cos(turn), ui.scroll_vy / 5);
+    scroll_by(s, std::cos(turn), std::sin(turn), scr.scroll_vx / 5);
+    scroll_by(s, -std::sin(turn), std::cos(turn), scr.scroll_vy / 5);
 }
 
 void fit_star_map_to_known_planets()
@@ -336,7 +337,7 @@ void run_star_map_camera_zone(int zone)
 void handle_star_map_key(int code, int character, bool down)
 {
     const StarMapPanels& panels = star_map_panels;
-    const bool camera_keys = !ui.planet_close_up && !ui.saved_view_valid && !panels.fleet_panel_open;
+    const bool camera_keys = !ui.planet_close_up && !ui.saved_view_valid && !ui.fleet_designs_open;
     const bool arrow = code == VK_LEFT || code == VK_RIGHT || code == VK_UP || code == VK_DOWN;
     if (camera_keys) {
         if (code == VK_ADD) ui.zoom_in_held = down, ui.zoom_in_pulses = 0;
@@ -361,8 +362,8 @@ void handle_star_map_key(int code, int character, bool down)
     if (!down) return;
 
     const bool menus_closed = !ui.tax_menu_open && !ui.economy_menu_open && !ui.priority_menu_open && !ui.sell_menu_open;
-    if ((code == VK_PRIOR || code == VK_NEXT) && menus_closed && !ui.close_up_animating && !panels.transfer_panel_open &&
-        !panels.fleet_panel_open) {
+    if ((code == VK_PRIOR || code == VK_NEXT) && menus_closed && !ui.close_up_animating && !ui.fleet_transfer_open &&
+        !ui.fleet_designs_open) {
         if (StarmapMode == 2)
             step_fleet_selection(code == VK_NEXT);
         else

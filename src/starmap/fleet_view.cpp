@@ -2,7 +2,7 @@
 #include "gamestate/fleets.h"
 #include "shell/main.h"
 #include "starmap/starmap.h"
-#include "surface/colony3d.h"
+#include "starmap/scene.h"
 
 namespace {
 
@@ -80,8 +80,14 @@ void wormhole_created(int n)
         auto* fx = new WormholeSwirlEffect{e.x, e.y, swapped ? w.blue : w.red, w.green, swapped ? w.red : w.blue,
                                            n, k % 2 + 1, wormhole_effects};
         wormhole_effects = fx;
-        add_screen_particle(2.5f, e.x, e.y, 0, 0, 0, lighten(fx->red), lighten(fx->green), lighten(fx->blue), 64, 1.0f,
-                            -2, fx);
+        // The end's marker, sized by the effects step once the end is known.
+        WormholeParticle marker{};
+        marker.x = 0, marker.y = e.x, marker.z = e.y;
+        marker.red = lighten(fx->red), marker.green = lighten(fx->green), marker.blue = lighten(fx->blue);
+        marker.intensity = marker.start_intensity = 192;
+        marker.kind = -2;
+        marker.owner = fx;
+        add_wormhole_particle(wormhole_end_particles, marker);
     }
 }
 

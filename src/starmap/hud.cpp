@@ -22,11 +22,10 @@
 #include <cmath>
 #include <vector>
 
-float zoom_ring_points[40][3] = {};
-
 namespace {
 
 StarMapUiState& ui = star_map_ui;
+StarMapScreenState& scr = star_map_screen;
 
 constexpr float HALF_PI = 1.57075f;
 
@@ -80,32 +79,32 @@ void count_transfer_units()
             if (pass == 2 && ship && fighter && !ui.transfer_with_planet) ++rows;
             if (pass == 3 && ground) ++rows;
         }
-    ui.transfer_row_count = rows;
+    transfer_row_count = rows;
 }
 
 bool valid_planet(int planet) { return planet >= 1 && planet <= HanyBolygo; }
 
 } // namespace
 
-bool star_map_hud_visible() { return !ui.transition_capture || ui.capture_keeps_hud; }
+bool star_map_hud_visible() { return !transition_capture || capture_keeps_hud; }
 
 void refresh_star_map_overlays()
 {
+    sync_fleet_views();
     update_planet_unit_models();
     rebuild_border_discs();
-    age_speech_cooldowns(star_map_speech);
     const float s = std::sqrt(-perspective_scale(1.0f, 600 - StarmapZoom));
-    if (star_map_panels.transfer_panel_open) count_transfer_units();
-    for (int k = 0; k < 40; ++k) {
-        zoom_ring_points[k][0] = 0;
-        zoom_ring_points[k][1] = s > 0 ? 10 * std::cos(k * 0.157075f) / s : 0;
-        zoom_ring_points[k][2] = s > 0 ? 10 * std::sin(k * 0.157075f) / s : 0;
+    if (ui.fleet_transfer_open) count_transfer_units();
+    for (int k = 0; k < ZOOM_RING_POINTS; ++k) {
+        zoom_ring_points[k].x = 0;
+        zoom_ring_points[k].y = s > 0 ? 10 * std::cos(k * 0.157075f) / s : 0;
+        zoom_ring_points[k].z = s > 0 ? 10 * std::sin(k * 0.157075f) / s : 0;
     }
     draw_planets_in_orbit();
     if (ui.planet_close_up && !ui.close_up_animating && valid_planet(AktPlanet)) {
         const BolygoTipus& p = Bolygok[AktPlanet];
-        const float r = p.Dist / 20.0f + 2, period = p.Speed / 100.0f + 0.1f;
-        const float a = StarmapPlanetKering / period, t = StarmapRotate;
+        const PlanetOrbit& o = planet_orbits[AktPlanet - 1];
+        const float r = o.radius, a = StarmapPlanetKering / o.period, t = StarmapRotate;
         StarmapZoom = 599;
         StarmapXStart = p.px - r * std::sin(a) - (0.35f * std::cos(t) - 0.12f * std::sin(t)) / 1.3f;
         StarmapYStart = -p.py - r * std::cos(a) - (0.35f * std::sin(t) + 0.12f * std::cos(t)) / 1.3f;
@@ -116,7 +115,7 @@ void refresh_star_map_overlays()
 
 void draw_planet_overlay_panel(int)
 {
-    ui.hud_slide = 0;
+    scr.hud_slide = 0;
     place_planet_objects();
     place_fleet_route_marks();
     draw_fleet_markers();
@@ -140,14 +139,14 @@ void draw_planet_overlay_panel(int)
                 }
             }
         }
-        ui.hud_slide = (StarmapZoom - ui.close_up_return_zoom) / (600 - ui.close_up_return_zoom);
+        scr.hud_slide = (StarmapZoom - ui.close_up_return_zoom) / (600 - ui.close_up_return_zoom);
     }
     if (visible) hud_panel(p, 5, 423, 162, 52);
     if (visible && !demo_mode) queue_flat_quad(271, 385, 98, 71, 0, 0, 0, 64, 0, 1, 1, 0, 0);
-    ui.radial_menu_visible = ui.radial_menu_open && ui.radial_menu_scale >= 30 && mouse_button_down && visible;
-    if (ui.notice_fade > 0) {
-        intensity_percent = ui.notice_fade;
-        KiirStr(ui.notice_text.c_str(), 6, 412, 100, 2, 4, ui.notice_kind == 2 ? 6 : 7);
+    scr.radial_menu_visible = ui.radial_menu_open && ui.radial_menu_scale >= 30 && mouse_button_down && visible;
+    if (notice_fade > 0) {
+        intensity_percent = notice_fade;
+        KiirStr(scr.notice_text.c_str(), 6, 412, 100, 2, 4, scr.notice_kind == 2 ? 6 : 7);
         intensity_percent = 100;
     }
 }
@@ -171,9 +170,9 @@ void draw_star_map_buttons(int)
         const float g = t + 1.0f;
         hud_panel(14, 70 - 38 * g / 13, 103 - 17 * g / 13, 76 * g / 13, 35 * g / 13);
         hud_panel(15, 570 - 38 * g / 13, 103 - 17 * g / 13, 76 * g / 13, 35 * g / 13);
-        ui.hud_slide = t / 12.0f;
-        side_backing(5 - slide_x(ui.hud_slide), 190);
-        side_backing(445 + slide_x(ui.hud_slide), 191);
+        scr.hud_slide = t / 12.0f;
+        side_backing(5 - slide_x(scr.hud_slide), 190);
+        side_backing(445 + slide_x(scr.hud_slide), 191);
         p = 16;
     }
     if (production_panel_open && visible) {
@@ -188,27 +187,27 @@ void draw_star_map_buttons(int)
     draw_popup_boxes();
 
     const StarMapPanels& views = star_map_panels;
-    const bool list_open = views.transfer_panel_open || views.fleet_panel_open;
-    if (ui.list_panel_was_open == 1 && !list_open) ui.hud_slide_hold = 1;
+    const bool list_open = ui.fleet_transfer_open || ui.fleet_designs_open;
+    if (scr.list_panel_was_open == 1 && !list_open) scr.hud_slide_hold = 1;
     const bool opening = ui.production_panel_animating && ui.production_panel_opening;
-    if (!ui.view_flight_active && !opening && (!ui.planet_close_up || !ui.close_up_animating)) ui.hud_slide_hold = 0;
-    ui.list_panel_was_open = list_open ? 1 : 0;
+    if (!ui.view_flight_active && !opening && (!ui.planet_close_up || !ui.close_up_animating)) scr.hud_slide_hold = 0;
+    scr.list_panel_was_open = list_open ? 1 : 0;
     const float z1 = ui.view_flight_start_zoom, z2 = ui.view_target_zoom;
     if (z2 != z1) {
-        if (ui.hud_slide_hold != 0) ui.hud_slide = 1 - (StarmapZoom - z1) / (z2 - z1);
-        if (list_open) ui.hud_slide = (StarmapZoom - z1) / (z2 - z1);
+        if (scr.hud_slide_hold != 0) scr.hud_slide = 1 - (StarmapZoom - z1) / (z2 - z1);
+        if (list_open) scr.hud_slide = (StarmapZoom - z1) / (z2 - z1);
     }
     const bool closing = ui.production_panel_animating && !ui.production_panel_opening;
-    if (production_panel_open || (closing && (ui.planet_close_up || views.transfer_panel_open)) ||
-        (ui.planet_transfer_scale != 0 && views.transfer_panel_open) || (ui.planet_close_up && opening) ||
-        (ui.hud_slide_hold != 0 && (ui.planet_close_up || opening)))
-        ui.hud_slide = 1;
-    if (visible && ui.hud_slide > 0) {
+    if (production_panel_open || (closing && (ui.planet_close_up || ui.fleet_transfer_open)) ||
+        (scr.planet_transfer_scale != 0 && ui.fleet_transfer_open) || (ui.planet_close_up && opening) ||
+        (scr.hud_slide_hold != 0 && (ui.planet_close_up || opening)))
+        scr.hud_slide = 1;
+    if (visible && scr.hud_slide > 0) {
         int target = production_panel_open ? 11 : 0;
         if (list_open) target = -10;
-        if (ui.bottom_panel_grow < target) ++ui.bottom_panel_grow;
-        if (ui.bottom_panel_grow > target) --ui.bottom_panel_grow;
-        hud_panel(p++, 445 + slide_x(ui.hud_slide), 380, 176.0f + ui.bottom_panel_grow, 30);
+        if (scr.bottom_panel_grow < target) ++scr.bottom_panel_grow;
+        if (scr.bottom_panel_grow > target) --scr.bottom_panel_grow;
+        hud_panel(p++, 445 + slide_x(scr.hud_slide), 380, 176.0f + scr.bottom_panel_grow, 30);
     }
     if (visible && ui.planet_units_open) hud_panel(p, 445, 380, 176, 30);
     screen_center_x = (display_width - 1) * 320.0f / 639.0f;

@@ -29,6 +29,7 @@
 namespace {
 
 StarMapUiState& ui = star_map_ui;
+StarMapScreenState& scr = star_map_screen;
 char star_map_name_backup[200] = {};
 
 // Radial slot centres from the menu's origin.
@@ -104,12 +105,12 @@ void open_planet_transfer()
     StarMapPanels& p = star_map_panels;
     p.transfer_fleets[0] = -planet;
     p.transfer_fleets[1] = party;
-    p.transfer_panel_open = true;
+    ui.fleet_transfer_open = true;
     p.transfer_dirty = true;
     ui.transfer_with_planet = true;
-    ui.transfer_row_count = 0;
-    ui.list_scroll = 0;
-    ui.planet_transfer_scale = 1.0f;
+    transfer_row_count = 0;
+    list_scroll = 0;
+    scr.planet_transfer_scale = 1.0f;
     send_move(party, MOVE_STAND, TARGET_POINT, 0, 0);
 }
 
@@ -119,14 +120,14 @@ void action_transfer()
     ui.planet_units_open = false;
     close_production_panel();
     StarMapPanels& p = star_map_panels;
-    if (p.transfer_panel_open && ui.transfer_with_planet) {
+    if (ui.fleet_transfer_open && ui.transfer_with_planet) {
         restore_star_map_view();
         cleanup_after_fleet_transfer();
         return;
     }
-    if (p.fleet_panel_open) {
-        p.fleet_panel_open = false;
-    } else if (p.transfer_panel_open) {
+    if (ui.fleet_designs_open) {
+        ui.fleet_designs_open = false;
+    } else if (ui.fleet_transfer_open) {
         cleanup_after_fleet_transfer();
     } else if (StarmapMode == 2 && fleet_in_use(AktFleet)) {
         start_focus_flight(Flottak[AktFleet].fX, Flottak[AktFleet].fY);
@@ -142,7 +143,7 @@ void action_production()
 {
     ui.planet_units_open = false;
     play_cue(0);
-    if (star_map_panels.transfer_panel_open) {
+    if (ui.fleet_transfer_open) {
         restore_star_map_view();
         cleanup_after_fleet_transfer();
     }
@@ -165,6 +166,7 @@ void open_colony_screen()
         signal_tutorial_event(28);
     }
     requested_screen = SCREEN_COLONY;
+    requested_planet = AktPlanet;
 }
 
 void action_join()
@@ -176,15 +178,15 @@ void action_join()
     ui.pending_move_type = 0;
     StarMapPanels& p = star_map_panels;
     p.transfer_fleets[0] = AktFleet;
-    p.transfer_fleets[1] = ui.join_candidate;
-    p.transfer_panel_open = true;
+    p.transfer_fleets[1] = scr.join_candidate;
+    ui.fleet_transfer_open = true;
     p.transfer_rebuild = false;
     p.transfer_dirty = true;
     ui.transfer_with_planet = false;
-    ui.transfer_row_count = 0;
-    ui.list_scroll = 0;
+    transfer_row_count = 0;
+    list_scroll = 0;
     send_move(AktFleet, MOVE_STAND, TARGET_POINT, 0, 0);
-    send_move(ui.join_candidate, MOVE_STAND, TARGET_POINT, 0, 0);
+    send_move(scr.join_candidate, MOVE_STAND, TARGET_POINT, 0, 0);
 }
 
 void run_actions()
@@ -219,7 +221,7 @@ void run_actions()
     case 9:
         play_cue(0);
         ui.planet_units_open = true;
-        ui.list_scroll = 0;
+        list_scroll = 0;
         break;
     case 13:
         if (pending_split_count != 0 || !fleet_in_use(AktFleet)) break;
@@ -292,10 +294,10 @@ void map_press_selects()
     if (mouse_all_released) {
         int kind = 0, hit = 0;
         if (production_panel_open)
-            hit = pick_planet_at_point(float(mouse_x), float(mouse_y), 1.0f, &kind);
+            hit = pick_planet_at_point(float(mouse_x), float(mouse_y), 1.0f, kind);
         else
             hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 1.0f, StarmapMode == 2 ? AktFleet : -AktPlanet,
-                                      &kind, 0, 0);
+                                      kind, false, false);
         if (hit > 0 && (kind == 1 || kind == 2)) {
             StarmapMode = kind;
             if (kind == 1) {
@@ -307,8 +309,8 @@ void map_press_selects()
             }
             ui.radial_menu_open = true;
             ui.radial_menu_scale = 0;
-            ui.radial_menu_closing = false;
-            ui.radial_press_time = clock_now;
+            ui.radial_menu_step = 1;
+            scr.radial_press_time = clock_now;
         }
         ui.radial_menu_x = mouse_x - 82;
         ui.radial_menu_y = mouse_y - 84;
@@ -326,7 +328,7 @@ void map_press_orders_fleet()
     int current = 0;
     if (f.fMozgasTipus != MOVE_STAND && f.fCelTipus == TARGET_PLANET) current = -static_cast<int>(f.fCelX);
     if (f.fMozgasTipus != MOVE_STAND && f.fCelTipus == TARGET_FLEET) current = static_cast<int>(f.fCelX);
-    press.hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 0.5f, current, &press.hit_kind, 1, ctrl_down ? 1 : 0);
+    press.hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 0.5f, current, press.hit_kind, true, ctrl_down != 0);
     if (press.hit <= 0) press.hit_kind = 0;
     map_point_under_cursor(press.map_x, press.map_y);
     float fx = 0, fy = 0;
@@ -345,9 +347,9 @@ void map_press_orders_fleet()
             else
                 play_speech(star_map_speech, AktFleet % 3 + 1, 0);
         }
-        ui.notice_text = order_notice(AktFleet, order);
-        ui.notice_fade = 100;
-        ui.notice_kind = order.move_type;
+        scr.notice_text = order_notice(AktFleet, order);
+        notice_fade = 100;
+        scr.notice_kind = order.move_type;
     }
     ui.pending_move_type = 0;
     mouse_all_released = 0;
@@ -357,7 +359,7 @@ void map_press_redirects()
 {
     play_cue(0);
     int kind = 0;
-    int hit = pick_planet_at_point(float(mouse_x), float(mouse_y), 1.0f, &kind);
+    int hit = pick_planet_at_point(float(mouse_x), float(mouse_y), 1.0f, kind);
     int target = redirect_target(AktPlanet, hit);
     if (target >= 0) send_two(CMD_SET_REDIRECT_PLANET, AktPlanet, target);
     ui.rally_mode = false;
@@ -371,7 +373,7 @@ void run_map_zone()
             ui.radial_menu_open = false;
             ui.pending_action = ui.radial_menu_hover;
             ui.radial_menu_scale = 0;
-            ui.radial_menu_closing = true;
+            ui.radial_menu_step = 2;
         }
         return;
     }
@@ -437,12 +439,12 @@ void run_selection_panel_release()
     ui.planet_units_open = false;
     StarMapPanels& p = star_map_panels;
     bool designs_closed = false, transfer_closed = false, transfer_had_planet = ui.transfer_with_planet;
-    if (p.fleet_panel_open) {
-        p.fleet_panel_open = false;
+    if (ui.fleet_designs_open) {
+        ui.fleet_designs_open = false;
         designs_closed = true;
         if (left && ui.saved_view_valid) restore_star_map_view();
     }
-    if (p.transfer_panel_open) {
+    if (ui.fleet_transfer_open) {
         if (!left && !ui.transfer_with_planet && ui.saved_view_valid) restore_star_map_view();
         cleanup_after_fleet_transfer();
         transfer_closed = true;
@@ -450,7 +452,7 @@ void run_selection_panel_release()
     if (left) {
         if ((f.fTulaj == EN || cheat_mode) && !designs_closed) {
             if (!transfer_closed) start_focus_flight(f.fX, f.fY);
-            p.fleet_panel_open = true;
+            ui.fleet_designs_open = true;
         }
     } else if (f.fTulaj == EN && !fleet_in_battle(AktFleet) && (!transfer_closed || transfer_had_planet)) {
         start_focus_flight(f.fX, f.fY);
@@ -481,15 +483,15 @@ void run_production_zone(int z)
         const int p = (z - 26) % 8, line = p / 4, slot = p % 4;
         if (mouse_pressed) {
             play_cue(0);
-            ui.count_repeat = 1;
+            scr.count_repeat = 1;
         } else {
-            ++ui.count_repeat;
+            ++scr.count_repeat;
         }
         const int threshold = line == 0 ? 164 : 479;
         const int mode = mouse_x < threshold ? 1 : 2;
-        const int amount = count_button_amount(ui.count_repeat);
+        const int amount = count_button_amount(scr.count_repeat);
         const TervTipus* d = design_record(EN, g.terv[line][slot]);
-        if (count_button_sends(ui.count_repeat) && d && !d->tUrbazis) send(mode, line, slot, amount);
+        if (count_button_sends(scr.count_repeat) && d && !d->tUrbazis) send(mode, line, slot, amount);
     }
 }
 
@@ -620,6 +622,7 @@ void cancel_star_map_name_edit()
 
 void run_star_map_screen()
 {
+    sync_fleet_views();
     int z = clicked_local_zone;
     ui.pending_action = 0;
     ui.radial_menu_hover = 0;
@@ -664,12 +667,13 @@ void run_star_map_screen()
     if (z == 8 && mouse_released) run_selection_panel_release();
     if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)))
         close_production_panel();
-    if (z == 9 && (star_map_panels.transfer_panel_open || star_map_panels.fleet_panel_open)) {
+    if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {
         restore_star_map_view();
-        star_map_panels.fleet_panel_open = false;
+        ui.fleet_designs_open = false;
         cleanup_after_fleet_transfer();
     }
     check_star_map_fleet_selection();
+    sync_fleet_views();
     if (StarmapRotate < 0) StarmapRotate += STARMAP_TURN;
     StarmapRotate = std::fmod(StarmapRotate, STARMAP_TURN);
 }

@@ -11,6 +11,7 @@
 #include "display/panels.h"
 #include "engine3d/models.h"
 #include "engine3d/texcache.h"
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -26,31 +27,35 @@
 #include <cmath>
 #include <cstring>
 
-int& AktPlanet = current_planet; // the colony screen opens the same planet
+int AktPlanet = 1;
 float StarmapXStart = 0, StarmapYStart = 0;
 float StarmapZoom = 300;
 float StarmapRotate = 0;
 float StarmapPitch = -0.95f;
 
-StarMapUiState star_map_ui;
+StarMapUiState initial_star_map_ui_state()
+{
+    StarMapUiState s{};
+    s.selection_marker_visible = true;
+    s.production_panel_opening = true;
+    s.popup_hover = -1;
+    return s;
+}
+StarMapUiState star_map_ui = initial_star_map_ui_state();
+StarMapScreenState star_map_screen;
+bool star_map_entering = false;
+bool transition_capture = false, capture_keeps_hud = false;
+float battle_hud_slide = 0;
+float star_map_fade = 1;
+int notice_fade = 0;
+int transfer_row_count = 0, list_scroll = 0;
 PanelSet star_map_panel_set;
 int pending_race_speech = 0;
-float star_map_fade = 1;
 
 namespace {
 
 StarMapUiState& ui = star_map_ui;
-
-// The orbit of a planet as the scene lays it out: radius and period from its record.
-void planet_orbit_point(int planet, float& x, float& y)
-{
-    const BolygoTipus& p = Bolygok[planet];
-    float radius = p.Dist / 20.0f + 2;
-    float period = p.Speed / 100.0f + 0.1f;
-    float a = StarmapPlanetKering / period;
-    x = p.px - std::sin(a) * radius;
-    y = p.py + std::cos(a) * radius;
-}
+StarMapScreenState& scr = star_map_screen;
 
 void close_up_offset(float& k1, float& k2)
 {
@@ -89,6 +94,19 @@ void finish_close_up_animation()
 bool valid_planet(int planet) { return planet >= 1 && planet <= HanyBolygo; }
 
 // The sub-view that refuses a screen change: keep the star map, take the screen later.
+// The race whose flag the HUD shows: the selected fleet's owner, else the local empire's.
+int flag_race()
+{
+    int owner = EN;
+    flag_fleet = -1;
+    if (StarmapMode == 2 && fleet_in_use(AktFleet) && !(Flottak[AktFleet].display_flags & (fWormhole | fMeteor))) {
+        owner = Flottak[AktFleet].fTulaj;
+        flag_fleet = AktFleet;
+    }
+    int race = empire_ok(owner) ? PlayerFaj[owner] : 0;
+    return race > 0 ? race : 1;
+}
+
 void keep_star_map()
 {
     ui.deferred_screen = current_screen;
@@ -99,8 +117,8 @@ void keep_star_map()
 
 void draw_capture(int surface, bool keeps_hud)
 {
-    ui.capture_keeps_hud = keeps_hud;
-    ui.transition_capture = !keeps_hud;
+    capture_keeps_hud = keeps_hud;
+    transition_capture = !keeps_hud;
     refresh_star_map_overlays();
     create_work_surface(surface);
 }
@@ -113,24 +131,27 @@ float& planet_glow(int planet)
     return valid_planet(planet) ? planet_glow_size[planet - 1] : none;
 }
 
+void sync_fleet_views()
+{
+    // Game state opens and closes the transfer and designs views through star_map_panels;
+    // the screen through its own flags. The side that changed since the last look wins.
+    static bool transfer_seen = false, designs_seen = false;
+    StarMapPanels& p = star_map_panels;
+    if (p.transfer_panel_open != transfer_seen)
+        ui.fleet_transfer_open = p.transfer_panel_open;
+    else
+        p.transfer_panel_open = ui.fleet_transfer_open;
+    if (p.fleet_panel_open != designs_seen)
+        ui.fleet_designs_open = p.fleet_panel_open;
+    else
+        p.fleet_panel_open = ui.fleet_designs_open;
+    transfer_seen = p.transfer_panel_open;
+    designs_seen = p.fleet_panel_open;
+}
+
 StarMapView current_star_map_view()
 {
     return {StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch};
-}
-
-void step_view_flight()
-{
-    if (!ui.view_flight_active) return;
-    StarmapXStart += (ui.view_target_x - StarmapXStart) / 2;
-    StarmapYStart += (ui.view_target_y - StarmapYStart) / 2;
-    StarmapZoom += (ui.view_target_zoom - StarmapZoom) / 2;
-    StarmapRotate += (ui.view_target_rotate - StarmapRotate) / 2;
-    StarmapPitch += (ui.view_target_pitch - StarmapPitch) / 2;
-    if (--ui.view_flight_steps < 0) {
-        ui.view_flight_active = false;
-        resync_game_clock();
-        screen_transition_active = 0;
-    }
 }
 
 void start_view_flight(float x, float y, int steps)
@@ -180,7 +201,7 @@ void enter_planet_close_up()
 {
     if (!valid_planet(AktPlanet)) return;
     production_panel_open = 0;
-    if (star_map_panels.transfer_panel_open) cleanup_after_fleet_transfer();
+    if (ui.fleet_transfer_open) cleanup_after_fleet_transfer();
     ui.close_up_return_x = StarmapXStart;
     ui.close_up_return_y = StarmapYStart;
     ui.close_up_return_zoom = StarmapZoom;
@@ -197,7 +218,7 @@ void enter_planet_close_up()
         StarmapZoom += (600 - StarmapZoom) / 2;
         if (StarmapZoom > 599) StarmapZoom = 599;
         float ox = 0, oy = 0;
-        planet_orbit_point(AktPlanet, ox, oy);
+        planet_orbit_position(AktPlanet, ox, oy);
         float px = ox - k1 / 1.3f, py = -oy - k2 / 1.3f;
         float f = (StarmapZoom - start_zoom) / (599 - start_zoom);
         StarmapXStart = start_x + (px - start_x) * f;
@@ -230,7 +251,7 @@ void leave_planet_close_up()
         StarmapZoom -= (600 - StarmapZoom) / 2;
         if (StarmapZoom < back) StarmapZoom = back;
         float ox = 0, oy = 0;
-        planet_orbit_point(AktPlanet, ox, oy);
+        planet_orbit_position(AktPlanet, ox, oy);
         float qx = ox - k1, qy = -oy - k2;
         float f = (StarmapZoom - start_zoom) / (back - start_zoom);
         StarmapXStart = qx + (ui.close_up_return_x - qx) * f;
@@ -262,8 +283,8 @@ void end_planet_close_up_at_once()
 void cleanup_after_fleet_transfer()
 {
     StarMapPanels& p = star_map_panels;
-    if (!p.transfer_panel_open) return;
-    p.transfer_panel_open = false;
+    if (!ui.fleet_transfer_open) return;
+    ui.fleet_transfer_open = false;
     p.transfer_rebuild = true;
     const int a = p.transfer_fleets[0], b = p.transfer_fleets[1];
     auto empty = [](int fleet) { return !fleet_in_use(fleet) || (Flottak[fleet].fShips == 0 && Flottak[fleet].fGroundUnits == 0); };
@@ -287,7 +308,7 @@ void move_selection_off_planet(int planet)
     }
     if (AktPlanet != planet) return;
     reset_top_bar_state();
-    if (star_map_panels.transfer_panel_open && ui.transfer_with_planet) {
+    if (ui.fleet_transfer_open && ui.transfer_with_planet) {
         restore_star_map_view();
         cleanup_after_fleet_transfer();
     }
@@ -305,12 +326,12 @@ void move_selection_off_planet(int planet)
 void enter_star_map_screen()
 {
     poll_sound(1);
-    ui = StarMapUiState{};
-    ui.selection_marker_visible = true;
-    ui.popup_hover = -1;
-    ui.production_panel_opening = true;
+    ui = initial_star_map_ui_state();
+    scr = StarMapScreenState{};
+    sync_fleet_views();
     signal_tutorial_event(26);
     screen_transition_active = 1;
+    star_map_entering = true;
 
     // Away from the edges, so that edge scrolling does not start at once.
     int x = mouse_x, y = mouse_y;
@@ -325,6 +346,8 @@ void enter_star_map_screen()
     close_popup_menus();
     resync_game_clock();
     screen_transition_active = 0;
+    star_map_entering = false;
+    load_race_flag_model(flag_race());
 
     set_model_folder("vector/starmap/");
     set_texture_folder("textures/starmap/");
@@ -363,15 +386,15 @@ void leave_star_map_screen()
         current_screen = next;
     }
 
-    if (star_map_panels.transfer_panel_open) {
+    if (ui.fleet_transfer_open) {
         keep_star_map();
         restore_star_map_view();
         cleanup_after_fleet_transfer();
         return;
     }
-    if (star_map_panels.fleet_panel_open) {
+    if (ui.fleet_designs_open) {
         keep_star_map();
-        star_map_panels.fleet_panel_open = false;
+        ui.fleet_designs_open = false;
         restore_star_map_view();
         return;
     }
@@ -389,7 +412,7 @@ void leave_star_map_screen()
     const int next = current_screen;
     if (next == SCREEN_OPTIONS || next == SCREEN_MESSAGES || next == SCREEN_HELP) draw_capture(2, true);
     if (next != SCREEN_BATTLE) draw_capture(1, false);
-    ui.capture_keeps_hud = ui.transition_capture = false;
+    capture_keeps_hud = transition_capture = false;
 
     clear_mouse_mask_map();
     if (ui.saved_view_valid) {
@@ -413,7 +436,7 @@ void leave_star_map_screen()
         remove_top_bar_keep_map();
         remove_top_bar();
     }
-    ui.list_panel_was_open = 0;
+    scr.list_panel_was_open = 0;
     ui.radial_menu_open = false;
 }
 
@@ -470,6 +493,7 @@ bool serialise_star_map_view(int mode)
             return false;
         }
     AktPlanet = planet;
+    current_planet = planet;
     AktFleet = fleet;
     StarmapMode = kind == 2 ? 2 : 1;
     StarmapXStart = view[0];

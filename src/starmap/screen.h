@@ -4,92 +4,42 @@
 #include <cstdint>
 #include <string>
 
-struct PanelSet;
+#include "starmap/scene.h"
+
+struct SpeechBank;
 
 // An empire number that indexes the per-empire tables (1 to 18).
 inline bool empire_ok(int e) { return e >= 1 && e <= 18; }
-struct SpeechBank;
 
 // ---- screen.cpp: selection and view (saved with the game), the screen's own state --------
 
-extern int& AktPlanet; // the shell's current planet
-extern float StarmapXStart, StarmapYStart; // view centre; y holds the negated map y
-extern float StarmapZoom;                  // larger is nearer
-extern float StarmapRotate;                // 0 to 6.283
-extern float StarmapPitch;
+// AktPlanet and the view values (StarmapXStart, StarmapYStart holding the negated map y,
+// StarmapZoom, StarmapRotate, StarmapPitch) are declared in scene.h.
 
 constexpr float STARMAP_TURN = 6.283f;
 constexpr float STARMAP_PITCH_DOWN = -1.560795f;
 constexpr float STARMAP_PITCH_UP = -0.2f;
 
-// Transient state of the star map, reset whenever the screen is entered.
-struct StarMapUiState {
-    // camera flight (stepped once per drawn frame by the view drawing)
-    bool view_flight_active;
-    int view_flight_steps;
-    float view_target_x, view_target_y, view_target_zoom, view_target_rotate, view_target_pitch;
-    float view_flight_start_zoom;
-    // the view a focus flight returns to
-    bool saved_view_valid;
-    float saved_view_x, saved_view_y, saved_view_zoom, saved_view_rotate, saved_view_pitch;
-    // held camera controls, stepped every input step
-    bool zoom_in_held, zoom_out_held;
-    int zoom_in_pulses;
-    uint8_t zoom_out_pulses;
-    bool rotate_plus_held, rotate_minus_held;
-    int pitch_minus_held;
-    bool pitch_plus_held;
-    // edge scrolling velocities (screen units)
-    int scroll_vx, scroll_vy;
-    // planet close-up
-    bool planet_close_up, close_up_animating;
-    float close_up_return_x, close_up_return_y, close_up_return_zoom;
-    float close_up_planet_glow;
-    bool selection_marker_visible;
-    // sub-views (the transfer and designs views live in star_map_panels, which game state
-    // also reads; the production panel's open flag is production_panel_open)
-    bool production_panel_animating, production_panel_opening;
-    int production_panel_frame;
-    bool transfer_with_planet;
-    bool planet_units_open;
-    // radial order menu
-    bool radial_menu_open;
-    float radial_menu_scale;
-    bool radial_menu_closing;
-    int radial_menu_x, radial_menu_y;
-    int radial_menu_icons[4];
-    int radial_menu_hover;
+// The screen's own transient state beside StarMapUiState (scene.h), reset on entering too.
+struct StarMapScreenState {
+    int scroll_vx, scroll_vy; // edge scrolling velocities (screen units)
     int radial_press_time;
-    bool rally_mode;
-    // pop-up menus
-    bool planet_list_menu_open, sell_menu_open, tax_menu_open, economy_menu_open, priority_menu_open,
-        design_menu_open, fleet_designs_options_open, planet_units_options_open;
-    int popup_hover, popup_x, popup_y;
-    int popup_column_chars, popup_columns, popup_rows;
-    int pending_action;
     int count_repeat; // steps the count button has been held
-    // control panel button animation
-    int camera_button_box, camera_button_state;
-    float camera_button_frame;
-    int pending_move_type;
-    int deferred_screen;
-    // order feedback line of the HUD
+    // order feedback line of the HUD (its fade is notice_fade)
     std::string notice_text;
-    int notice_fade, notice_kind;
-    // bottom bar
+    int notice_kind;
+    // bottom bar and the radial menu's join candidate
     bool left_action_lit, right_action_lit;
     int join_candidate;
-    float planet_transfer_scale; // set to 1.0 when a transfer with a planet opens
+    float planet_transfer_scale; // 1.0 once a transfer with a planet opened
     // the HUD's frame-to-frame values
     float hud_slide, hud_slide_hold;
     int list_panel_was_open;
     int bottom_panel_grow;
     bool radial_menu_visible;
     int map_cursor_kind;
-    int transfer_row_count, list_scroll;
-    bool transition_capture, capture_keeps_hud;
 };
-extern StarMapUiState star_map_ui;
+extern StarMapScreenState star_map_screen;
 
 extern PanelSet star_map_panel_set;
 // Start-of-game race speech: a race number set by the new-game set-up, 0 none.
@@ -100,8 +50,7 @@ void leave_star_map_screen();
 void start_focus_flight(float x, float y);
 // A flight of `steps` to map point (x, y) keeping zoom, turn and tilt.
 void start_view_flight(float x, float y, int steps);
-// One frame of a camera flight: each view value moves half its way to the target.
-void step_view_flight();
+
 void enter_planet_close_up();
 void leave_planet_close_up();
 // The close-up ends at once, without its animation (actions 1 and 2).
@@ -112,13 +61,14 @@ void move_selection_off_planet(int planet);
 void register_star_map_screen();
 // Glow size of a planet's star sprite (the scene's table), by planet number.
 float& planet_glow(int planet);
-extern float star_map_fade;
 
 // The five view values as one, for flights and the saved view.
 struct StarMapView {
     float x, y, zoom, rotate, pitch;
 };
 StarMapView current_star_map_view();
+// Brings the screen's transfer and designs flags and game state's view of them together.
+void sync_fleet_views();
 
 // ---- run_step.cpp: selection, orders, the radial menu and the actions --------------------
 

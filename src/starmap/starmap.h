@@ -20,6 +20,10 @@ void update_star_map_frame();
 void step_star_map_camera_controls();
 void scroll_star_map_at_edges();
 void register_star_map_speech();
+// The star map's pending switch (the options screen returns to a battle through it).
+void set_star_map_pending_switch(int screen);
+// Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
+const char* star_map_fleet_tooltip();
 // The star map screen's handlers (start-up).
 void register_star_map_screen();
 // The selection and view block of the game-state stream.
@@ -28,10 +32,6 @@ bool serialise_star_map_view(int mode);
 // between machines sets them aside and puts them back.
 void stash_local_star_map_state();
 void restore_local_star_map_state();
-// The star map's pending switch (the options screen returns to a battle through it).
-void set_star_map_pending_switch(int screen);
-// Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
-const char* star_map_fleet_tooltip();
 
 // Star map state that the game-state routines keep up to date.
 extern int AktFleet; // fleet selected on the star map
@@ -51,27 +51,13 @@ extern StarMapPanels star_map_panels;
 
 void restore_star_map_view();
 
-// Scene, placement, picking and view drawing of the star map, until they are built.
-void build_star_map_scene();
-void load_starmap_textures();
-extern float planet_glow_size[199]; // entry planet - 1
-int pick_fleet_at_point(float x, float y, float factor, int current, int* kind, uint8_t skip_selected,
-                        uint8_t targets_only);
-int pick_planet_at_point(float x, float y, float factor, int* kind);
-extern int fleet_design_group_count;
-void draw_star_map_view();
-void update_planet_progress_bars();
+// The background stars and clouds are made once per game; a new game clears this.
+extern bool star_field_generated;
+
+// Later parts of the star map and neighbours' services, until they are built.
 void update_planet_unit_models();
 void rebuild_border_discs();
-void draw_planets_in_orbit();
-void place_planet_objects();
-void place_fleet_route_marks();
-void draw_fleet_markers();
-void place_moving_fleets();
 void draw_popup_boxes();
-void draw_star_map_hud(int);
-void draw_star_map_menus(int);
-// Neighbours' services the star map reads, until they are built.
 bool empire_has_satellite_invention(int empire, int kind); // kind 1 satellite, 2 spy satellite
 bool novabomb_story_switch();
 int planet_story_identifier(int planet);
@@ -102,7 +88,7 @@ extern uint8_t production_panel_open;
 extern uint8_t line_model_present_0, line_model_present_1;
 extern uint8_t line_model_release_0, line_model_release_1;
 extern uint8_t line_model_load_0, line_model_load_1;
-extern int32_t line_progress_0, line_progress_1;
+extern float line_progress_0, line_progress_1; // done fraction of each line's head item
 
 // The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
 // the top bar sizes its tooltip box for that command's name.

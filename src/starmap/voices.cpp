@@ -54,3 +54,5 @@ void register_star_map_speech()
                 for (int n : samples(key, category))
                     add_speech_sample(star_map_speech, star_map_speech_file(key, category, n), key, category);
 }
+
+void step_star_map_speech_cooldowns() { age_speech_cooldowns(star_map_speech); }

@@ -22,6 +22,7 @@
 namespace {
 
 StarMapUiState& ui = star_map_ui;
+StarMapScreenState& scr = star_map_screen;
 
 constexpr int COLONISE_BLOCKING_INFO = -8340;
 
@@ -79,7 +80,7 @@ void fleet_slots()
     const FleetRecord& f = Flottak[AktFleet];
     if (f.fTulaj != EN) return;
     if (fleet_units(f) > 1) ui.radial_menu_icons[0] = 13;
-    if (ui.join_candidate) ui.radial_menu_icons[1] = 14;
+    if (scr.join_candidate) ui.radial_menu_icons[1] = 14;
     if (nearest_planet_to_fleet(AktFleet, 20, true, true)) ui.radial_menu_icons[2] = 1;
     if (f.display_flags & fSpecWormholeDeploy) ui.radial_menu_icons[2] = 17;
     if (in_battle(AktFleet)) {
@@ -110,11 +111,11 @@ void zone_8_tooltip()
         tip = zone_tooltip_text(2, 1, ui.planet_close_up ? 42 : 41);
     } else if (fleet_in_use(AktFleet)) {
         const FleetRecord& f = Flottak[AktFleet];
-        if (star_map_panels.fleet_panel_open)
+        if (ui.fleet_designs_open)
             tip = zone_tooltip_text(2, 1, 43);
         else if (f.fTulaj != EN)
             tip.clear();
-        else if (star_map_panels.transfer_panel_open)
+        else if (ui.fleet_transfer_open)
             tip = zone_tooltip_text(2, 1, 44);
         else
             tip = zone_tooltip_text(2, 1, in_battle(AktFleet) ? 46 : 45);
@@ -129,8 +130,8 @@ void map_cursor()
 {
     if (clicked_local_zone != 53) return;
     int kind = 0;
-    int hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 1.0f, StarmapMode == 2 ? AktFleet : -AktPlanet, &kind,
-                                  0, 0);
+    int hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 1.0f, StarmapMode == 2 ? AktFleet : -AktPlanet, kind,
+                                  false, false);
     const bool own_selected = StarmapMode == 2 && own_fleet(AktFleet);
     int cursor = 0;
     if (hit <= 0 || kind == 0) {
@@ -143,7 +144,7 @@ void map_cursor()
     }
     if (StarmapMode == 1 && ui.rally_mode)
         cursor = (kind == 1 && planet_valid(hit) && Bolygok[hit].pTulaj == EN) ? 7 : 6;
-    ui.map_cursor_kind = cursor;
+    scr.map_cursor_kind = cursor;
     if (cursor) cursor_frame = cursor;
 }
 
@@ -230,27 +231,28 @@ void fill_radial_slots()
 
 void define_star_map_buttons()
 {
+    sync_fleet_views();
     disable(1, STAR_MAP_ZONES);
     const bool camera_free = !ui.planet_close_up && !ui.saved_view_valid;
-    ui.left_action_lit = ui.right_action_lit = false;
-    ui.join_candidate = 0;
+    scr.left_action_lit = scr.right_action_lit = false;
+    scr.join_candidate = 0;
     for (int& icon : ui.radial_menu_icons) icon = 0;
-    if (StarmapMode == 2) ui.join_candidate = find_join_candidate();
+    if (StarmapMode == 2) scr.join_candidate = find_join_candidate();
 
     zone_8_tooltip();
     if (camera_free) enable(1, 7);
     const bool production_moving = production_panel_open || (ui.production_panel_animating && ui.production_panel_opening);
     const StarMapPanels& panels = star_map_panels;
-    if (ui.planet_close_up || production_moving || panels.transfer_panel_open || panels.fleet_panel_open ||
+    if (ui.planet_close_up || production_moving || ui.fleet_transfer_open || ui.fleet_designs_open ||
         ui.planet_units_open)
         enable(9, 9);
 
     if (StarmapMode == 1 && planet_valid(AktPlanet) && (Bolygok[AktPlanet].pTulaj == EN || cheat_mode)) {
-        ui.right_action_lit = true;
+        scr.right_action_lit = true;
         if (fleet_at_planet(AktPlanet, 20, true, false, false, true, 0) && Bolygok[AktPlanet].pHarcbanAll == 0)
-            ui.left_action_lit = true;
+            scr.left_action_lit = true;
     } else if (StarmapMode == 2 && own_fleet(AktFleet)) {
-        ui.left_action_lit = nearest_planet_to_fleet(AktFleet, 20, true, true) != 0 && !in_battle(AktFleet);
+        scr.left_action_lit = nearest_planet_to_fleet(AktFleet, 20, true, true) != 0 && !in_battle(AktFleet);
     }
     if (ui.production_panel_animating && ui.production_panel_opening) tooltip(9, 35);
 
@@ -274,22 +276,22 @@ void define_star_map_buttons()
             }
         }
         tooltip(9, 35);
-    } else if (panels.transfer_panel_open) {
+    } else if (ui.fleet_transfer_open) {
         enable(8, 8);
-        int n = ui.transfer_row_count > 8 ? 8 : ui.transfer_row_count;
+        int n = transfer_row_count > 8 ? 8 : transfer_row_count;
         if (n > 0) enable(67, 66 + 2 * n);
         enable(87, 89);
         move_mouse_zone(global(88), 24, 24, 592, 339);
         tooltip(9, 36);
-    } else if (panels.fleet_panel_open || ui.planet_units_open) {
+    } else if (ui.fleet_designs_open || ui.planet_units_open) {
         enable(8, 8);
-        int n = panels.fleet_panel_open ? fleet_design_group_count : 0;
+        int n = ui.fleet_designs_open ? fleet_design_group_count : 0;
         n = n < 0 ? 0 : (n > 8 ? 8 : n);
         if (n > 0) enable(67, 66 + 2 * n);
         for (int c = 68; c <= 82; c += 2) disable(c, c);
         enable(87, 89);
         move_mouse_zone(global(88), 24, 24, 313, 339);
-        tooltip(9, panels.fleet_panel_open ? 38 : 40);
+        tooltip(9, ui.fleet_designs_open ? 38 : 40);
     } else {
         enable(8, 8);
         fill_radial_slots();
@@ -309,7 +311,7 @@ void define_star_map_buttons()
             if (bases > 0) enable(101, 100 + bases);
         }
     }
-    if (ui.left_action_lit) enable(10, 10);
-    if (ui.right_action_lit) enable(11, 11);
+    if (scr.left_action_lit) enable(10, 10);
+    if (scr.right_action_lit) enable(11, 11);
     map_cursor();
 }

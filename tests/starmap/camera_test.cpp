@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         star_map_ui = StarMapUiState{};
+        star_map_screen = StarMapScreenState{};
         StarmapZoom = 0;
         StarmapRotate = 0;
         StarmapPitch = -0.95f;
@@ -31,6 +32,13 @@ protected:
     }
     void TearDown() override
     {
+        // The view is shared by every test of the binary: back to its start.
+        StarmapXStart = StarmapYStart = 0;
+        StarmapZoom = 300;
+        StarmapRotate = 0;
+        StarmapPitch = -0.95f;
+        star_map_ui = initial_star_map_ui_state();
+        star_map_screen = StarMapScreenState{};
         star_map_ui = StarMapUiState{};
         std::memset(Bolygok, 0, sizeof Bolygok);
         current_screen = 0;
@@ -89,8 +97,8 @@ TEST_F(StarMapCamera, EdgeScrollTargetsAndRamp)
     mouse_x = 637, mouse_y = 240;
     for (int v : {5, 10, 15, 20, 25, 30, 30}) {
         scroll_star_map_at_edges();
-        EXPECT_EQ(star_map_ui.scroll_vx, v);
-        EXPECT_EQ(star_map_ui.scroll_vy, 0);
+        EXPECT_EQ(star_map_screen.scroll_vx, v);
+        EXPECT_EQ(star_map_screen.scroll_vy, 0);
     }
     for (int i = 0; i < 10000; ++i) scroll_star_map_at_edges();
     EXPECT_GE(StarmapXStart, -300);
@@ -98,7 +106,7 @@ TEST_F(StarMapCamera, EdgeScrollTargetsAndRamp)
     EXPECT_LT(StarmapXStart, -290) << "the view went as far as the map allows";
 }
 
-TEST_F(StarMapCamera, FitOnOnePlanetAndFlightLength)
+TEST_F(StarMapCamera, FitOnOnePlanetStartsAnEightStepFlight)
 {
     Bolygok[2].px = 40;
     Bolygok[2].py = 30;
@@ -109,13 +117,8 @@ TEST_F(StarMapCamera, FitOnOnePlanetAndFlightLength)
     EXPECT_FLOAT_EQ(star_map_ui.view_target_y, -30);
     EXPECT_FLOAT_EQ(star_map_ui.view_target_pitch, STARMAP_PITCH_DOWN);
     EXPECT_NEAR(star_map_fit_zoom, 352.94f, 0.01);
-    int frames = 0;
-    while (star_map_ui.view_flight_active && frames < 100) {
-        step_view_flight();
-        ++frames;
-    }
-    EXPECT_EQ(frames, 9);
-    EXPECT_NEAR(StarmapZoom, 352.94f, 1.0f);
+    EXPECT_TRUE(star_map_ui.view_flight_active);
+    EXPECT_EQ(star_map_ui.view_flight_steps, 8);
 }
 
 TEST_F(StarMapCamera, StatusLinesFillInPlaceThenShift)

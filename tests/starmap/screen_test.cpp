@@ -98,6 +98,13 @@ protected:
     }
     void TearDown() override
     {
+        // The view is shared by every test of the binary: back to its start.
+        StarmapXStart = StarmapYStart = 0;
+        StarmapZoom = 300;
+        StarmapRotate = 0;
+        StarmapPitch = -0.95f;
+        star_map_ui = initial_star_map_ui_state();
+        star_map_screen = StarMapScreenState{};
         game_running = 0;
         multiplayer_game = 0;
         cheat_mode = 0;

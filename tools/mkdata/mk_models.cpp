@@ -9,34 +9,19 @@
 #include "display/bmp.h"
 #include "engine3d/xvwrite.h"
 #include "mkdata.h"
+#include "model_parts.h"
 
 namespace {
 
 using namespace xvwrite;
-
-Matrix diagonal(float x, float y, float z) { return {x, 0, 0, 0, y, 0, 0, 0, z}; }
+using mkdata::box;
+using mkdata::container;
+using mkdata::diagonal;
 
 Matrix turn_y(double angle)
 {
     const float c = float(std::cos(angle)), s = float(std::sin(angle));
     return {c, 0, s, 0, 1, 0, -s, 0, c};
-}
-
-Box box(const std::string& name, std::array<float, 3> position = {0, 0, 0}, Matrix base = IDENTITY)
-{
-    Box b;
-    b.name = name;
-    b.position = position;
-    b.base = base;
-    return b;
-}
-
-Container container(std::vector<Box> boxes, std::array<float, 3> extents = {1, 1, 1})
-{
-    Container c;
-    c.extents = extents;
-    c.boxes = std::move(boxes);
-    return c;
 }
 
 void write_package(const mkdata::Output& out, const std::string& file, const std::vector<Item>& items)

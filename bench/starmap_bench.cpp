@@ -1,0 +1,81 @@
+// A whole star map frame at 1024x768 on the software device with the sample game's content:
+// 90 planets, 2,500 background stars, 210 cloud and 300 dust sprites, fleets with course
+// arrows and labels, the scene's overlay callbacks.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "../tests/starmap/starmap_scene.h"
+#include "shell/main.h"
+
+namespace {
+
+struct BenchFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ot2_starmap_bench_" + std::to_string(getpid()));
+    BenchFolder()
+    {
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    ~BenchFolder()
+    {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// The sample game folder beside the benchmark's own folder in the build.
+std::string sample_folder()
+{
+    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
+}
+
+void BM_StarMapFrame1024(benchmark::State& state)
+{
+    const std::string sample = sample_folder();
+    BenchFolder folder;
+    if (!std::filesystem::exists(sample + "/vector/starmap")) return state.SkipWithError("no sample data");
+    if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
+    clip_rect = ClipRect{0, 1023, 0, 767};
+    apply_clip_viewport();
+    create_root_scene();
+    starmap_scene::link_sample(sample);
+    starmap_scene::make_galaxy(90);
+    reset_fleet_tables();
+    for (int i = 0; i < 30; ++i) {
+        const int f = create_fleet("Fleet", 1 + i % 3, 0, Bolygok[i * 3 + 1].px + 4, Bolygok[i * 3 + 1].py, 1);
+        Flottak[f].fLathato[1] = 1;
+        Flottak[f].display_flags |= fNeveLatszik;
+        Flottak[f].fMozgasTipus = 1;
+        Flottak[f].fCelX = Bolygok[i * 3 + 2].px, Flottak[f].fCelY = Bolygok[i * 3 + 2].py;
+    }
+    current_screen = 2;
+    fog_resolution = 2;
+    star_field_generated = false;
+    build_star_map_scene();
+    current_sprite_table = star_map_sprites;
+    // Every generated cloud point drawn: 105 in each layer.
+    effect_lists[EFFECT_CLOUDS_1].count = effect_lists[EFFECT_CLOUDS_2].count = CLOUD_POINTS;
+    starmap_scene::set_view(0, 0, 250);
+    for (auto _ : state) {
+        update_star_map_frame();
+        draw_planets_in_orbit();
+        draw_star_map_view();
+        end_scene();
+    }
+    state.counters["sprites"] = effect_lists[EFFECT_CLOUDS_1].count + effect_lists[EFFECT_CLOUDS_2].count +
+                                effect_lists[EFFECT_DUST].count;
+    end_scene();
+    free_model_cache();
+    release_display_objects(1);
+    current_screen = 0;
+}
+BENCHMARK(BM_StarMapFrame1024)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

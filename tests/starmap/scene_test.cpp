@@ -1,0 +1,537 @@
+// The star map's galaxy scene on the software device with the sample content: the layer's
+// boxes and their order, picking, placement and routes, the per-step update, and damaged or
+// missing content.
+#include "starmap_scene.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "gamestate/designs.h"
+#include "gamestate/units.h"
+#include "shell/main.h"
+#include "shell/routines.h"
+
+namespace {
+
+class StarMapScene : public ::testing::Test {
+protected:
+    ot2test::TempDir dir;
+    ot2test::CatchFatalErrors fatal;
+    void SetUp() override
+    {
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+        starmap_scene::make_galaxy(12);
+        reset_fleet_tables();
+        cheat_mode = 0;
+        show_radar_ranges = 1;
+        fog_resolution = 2;
+        star_map_ui = initial_star_map_ui_state();
+        AktFleet = 0;
+        AktPlanet = 1;
+        StarmapMode = 1;
+        current_screen = 2;
+    }
+    void TearDown() override
+    {
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        current_screen = 0;
+    }
+    void build()
+    {
+        build_star_map_scene();
+        starmap_scene::set_view(0, 0, 300);
+    }
+};
+
+int box_index(const BoxHandle& h) { return h.xvbp == scene_layer ? h.mb : -1; }
+
+} // namespace
+
+TEST_F(StarMapScene, LayerHoldsTheBoxesInDrawingOrder)
+{
+    build();
+    // The boxes named in the build, in the order they must be drawn.
+    std::vector<int> order = {box_index(sphere_box)};
+    for (int i = 0; i < HanyBolygo2; ++i)
+        for (const BoxHandle* b : {&planet_boxes[i], &planet_cloud_boxes_a[i], &planet_cloud_boxes_b[i]})
+            order.push_back(box_index(*b));
+    for (const BoxHandle* b : {&glow_layer_box, &star_glow_box, &effects_box, &fleet_container_box, &overlay_box})
+        order.push_back(box_index(*b));
+    for (const BoxHandle& ring : range_ring_boxes) order.push_back(box_index(ring));
+    for (const BoxHandle* b : {&production_container_box, &production_panel_box, &buttons_box, &control_panel_box})
+        order.push_back(box_index(*b));
+    for (auto& slot : space_base_boxes)
+        for (const BoxHandle& b : slot) order.push_back(box_index(b));
+    for (const BoxHandle* b : {&hud_box, &menus_box, &final_container_box}) order.push_back(box_index(*b));
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_GE(order[i], 0) << "box " << i << " is not on the scene layer";
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << "box " << i;
+
+    // The HUD's callbacks run in box order: overlay, buttons, HUD, menus.
+    std::vector<BoxDrawCallback> callbacks;
+    for (const BoxType& b : scene_layer->boxes)
+        if (b.callback) callbacks.push_back(b.callback);
+    std::vector<BoxDrawCallback> hud;
+    for (BoxDrawCallback c : callbacks)
+        if (c == draw_planet_overlay_panel || c == draw_star_map_buttons || c == draw_star_map_hud ||
+            c == draw_star_map_menus)
+            hud.push_back(c);
+    const std::vector<BoxDrawCallback> expected = {draw_planet_overlay_panel, draw_star_map_buttons, draw_star_map_hud,
+                                                   draw_star_map_menus};
+    EXPECT_EQ(hud, expected);
+    EXPECT_EQ(box_of(glow_layer_box)->callback, draw_star_map_glow);
+    EXPECT_EQ(box_of(effects_box)->callback, draw_wormhole_particles);
+    EXPECT_EQ(box_of(effects_box)->particle_list_count, EFFECT_LIST_COUNT);
+    EXPECT_EQ(box_of(star_glow_box)->particle_list_count, STAR_GLOW_LIST_COUNT);
+}
+
+TEST_F(StarMapScene, PlanetsFillTheirKindsStarListsAndOrbits)
+{
+    build();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(star_glow_lists[k].count, k < 4 ? 2 : 1) << "kind " << k + 1;
+    const BolygoTipus& p = Bolygok[10];
+    const PlanetOrbit& o = planet_orbits[9];
+    EXPECT_FLOAT_EQ(o.spin_rate, float(p.SpinSpeed) / 100);
+    EXPECT_FLOAT_EQ(o.radius, float(p.Dist) / 20 + 2);
+    EXPECT_FLOAT_EQ(o.period, float(p.Speed) / 100 + 0.1f);
+    EXPECT_FLOAT_EQ(planet_glow_size[9], float(p.csillagmeret / 2));
+    const ParticlePoint& star = star_glow_lists[p.pFelszin - 1].points[planet_star_index[9]];
+    EXPECT_FLOAT_EQ(star.y, p.px);
+    EXPECT_FLOAT_EQ(star.z, p.py);
+    EXPECT_EQ(star.colour, uint32_t(p.szin));
+    // Entering again gives the same scene: no count carries over.
+    build();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(star_glow_lists[k].count, k < 4 ? 2 : 1);
+}
+
+TEST_F(StarMapScene, ProductionSlotsBindTheirNamedBoxes)
+{
+    const int expected[32] = {9,  8,  11, 10, 17, 16, 19, 18, 25, 24, 27, 26, 33, 32, 35, 34,
+                              13, 12, 15, 14, 21, 20, 23, 22, 29, 28, 31, 30, 37, 36, 39, 38};
+    for (int s = 0; s < 32; ++s) EXPECT_EQ(production_slot_box_number(s), expected[s]) << "slot " << s;
+    build();
+    for (int s = 0; s < 32; ++s) {
+        const BoxType* b = box_of(production_slot_boxes[s]);
+        ASSERT_NE(b, nullptr) << "slot " << s;
+        char name[16];
+        std::snprintf(name, sizeof name, "Group%02d", expected[s]);
+        EXPECT_STREQ(b->name, name);
+        // The slot's mesh draws with a private material copy the mesh never frees.
+        BoxHandle mesh;
+        ASSERT_TRUE(get_sub_handle(production_slot_boxes[s], mesh, 0));
+        XVMStruct* m = nullptr;
+        get_model_material_pointer(mesh, m);
+        EXPECT_EQ(m, &production_slot_materials[s]);
+        EXPECT_EQ(production_slot_materials[s].owned, 0);
+        EXPECT_NE(production_slot_base_materials[s], nullptr);
+    }
+}
+
+TEST_F(StarMapScene, OptionsDecideRingsAndCloudDensity)
+{
+    show_radar_ranges = 0;
+    fog_resolution = 0;
+    build();
+    for (const BoxHandle& ring : range_ring_boxes) EXPECT_FALSE(ring.set());
+    EXPECT_EQ(effect_lists[EFFECT_CLOUDS_1].count, 0);
+    EXPECT_EQ(effect_lists[EFFECT_CLOUDS_2].count, 0);
+    draw_planets_in_orbit(); // shows no ring it does not have
+    show_radar_ranges = 1;
+    fog_resolution = 2;
+    build();
+    EXPECT_EQ(effect_lists[EFFECT_CLOUDS_1].count, 100);
+    EXPECT_TRUE(range_ring_boxes[399].set());
+}
+
+TEST_F(StarMapScene, OwnFleetOnAPlanetCyclesFleetPlanetFleet)
+{
+    build();
+    const BolygoTipus& p = Bolygok[3];
+    const int own = create_fleet("Own", 1, 0, p.px, p.py, 1);
+    float x, y;
+    ASSERT_TRUE(galaxy_point_to_screen(p.px, p.py, x, y));
+    int kind = -1, current = 0;
+    const int expected[3][2] = {{own, 2}, {3, 1}, {own, 2}};
+    for (const auto& e : expected) {
+        const int picked = pick_fleet_at_point(x + 2, y, 1, current, kind, false, false);
+        EXPECT_EQ(picked, e[0]);
+        EXPECT_EQ(kind, e[1]);
+        current = kind == 2 ? picked : -picked;
+    }
+    // Far from everything nothing is picked.
+    EXPECT_EQ(pick_fleet_at_point(x + 200, y + 200, 1, 0, kind, false, false), 0);
+    EXPECT_EQ(kind, 0);
+}
+
+TEST_F(StarMapScene, TargetPickSkipsOwnFriendlyAndUnownedObjects)
+{
+    build();
+    // Planet 3 is ours, 1 unowned, 2 foreign (and friendly in the second case).
+    for (int planet : {1, 2, 3}) {
+        float x, y;
+        ASSERT_TRUE(galaxy_point_to_screen(Bolygok[planet].px, Bolygok[planet].py, x, y));
+        int kind = -1;
+        const int picked = pick_fleet_at_point(x, y, 0.5f, 0, kind, true, true);
+        EXPECT_EQ(picked, planet == 2 ? 2 : 0) << "planet " << planet;
+    }
+    Bolygok[2].pBarat = 1;
+    float x, y;
+    ASSERT_TRUE(galaxy_point_to_screen(Bolygok[2].px, Bolygok[2].py, x, y));
+    int kind = -1;
+    EXPECT_EQ(pick_fleet_at_point(x, y, 0.5f, 0, kind, true, true), 0);
+    // The own-planet pick takes the nearest own planet within at least 15 units.
+    EXPECT_EQ(pick_planet_at_point(x, y, 1, kind), 0);
+    ASSERT_TRUE(galaxy_point_to_screen(Bolygok[3].px, Bolygok[3].py, x, y));
+    EXPECT_EQ(pick_planet_at_point(x + 10, y, 1, kind), 3);
+    EXPECT_EQ(kind, 1);
+}
+
+TEST_F(StarMapScene, HeavyOwnFleetStillWinsThePick)
+{
+    build();
+    const BolygoTipus& p = Bolygok[4];
+    const int foreign = create_fleet("Foreign", 2, 0, p.px, p.py, 1);
+    const int own = create_fleet("Own", 1, 0, p.px, p.py, 1);
+    Flottak[foreign].fLathato[1] = 1;
+    Flottak[own].fShips = 300000; // a key of 3.1e9 does not fit 32 bits
+    float x, y;
+    ASSERT_TRUE(galaxy_point_to_screen(p.px, p.py, x, y));
+    int kind = -1;
+    EXPECT_EQ(pick_fleet_at_point(x, y, 1, 0, kind, false, false), own);
+    EXPECT_EQ(pick_fleet_at_point(x, y, 1, own, kind, false, false), foreign);
+    EXPECT_GT(fleet_pick_key(own), fleet_pick_key(foreign));
+}
+
+TEST_F(StarMapScene, HullClassesOutsideTheTableAreRefused)
+{
+    for (int hull : {-1, 0, 24, 1000}) EXPECT_EQ(star_map_model_row(hull), nullptr) << hull;
+    ASSERT_NE(star_map_model_row(5), nullptr);
+    EXPECT_STREQ(star_map_model_row(5)->file, "romb70.xvb");
+    EXPECT_EQ(star_map_model_row(23)->folder_kind, 3);
+    // A space base design whose hull is not one of the three base models shows nothing.
+    EN = 1;
+    TervTipus designs[3] = {};
+    designs[1].tAlapTalalmany = 78;
+    designs[2].tAlapTalalmany = 80;
+    TervTipus* saved = Tervek[1];
+    const int saved_count = DesignCount[1];
+    Tervek[1] = designs;
+    DesignCount[1] = 2;
+    EXPECT_EQ(space_base_model_kind(1, 1), 1);
+    EXPECT_EQ(space_base_model_kind(1, 2), -1);
+    EXPECT_EQ(space_base_model_kind(1, 3), -1);
+    Tervek[1] = saved;
+    DesignCount[1] = saved_count;
+}
+
+TEST_F(StarMapScene, PlanetsMoveOnTheirOrbitsAndUnknownOnesHide)
+{
+    build();
+    Bolygok[5].pFelderites[1] = 0;
+    StarmapPlanetKering = 3.0f;
+    draw_planets_in_orbit();
+    for (int i : {2, 7}) {
+        const PlanetOrbit& o = planet_orbits[i - 1];
+        const float a = 3.0f / o.period;
+        Vector3 at;
+        get_box_position(planet_boxes[i - 1], at);
+        // Boxes keep their position in 1024ths of a world unit.
+        EXPECT_NEAR(at.y * 1024, Bolygok[i].px - o.radius * std::sin(a), 1e-2) << i;
+        EXPECT_NEAR(at.z * 1024, Bolygok[i].py + o.radius * std::cos(a), 1e-2) << i;
+        EXPECT_FALSE(box_of(planet_boxes[i - 1])->hidden);
+    }
+    EXPECT_TRUE(box_of(planet_boxes[4])->hidden);
+    EXPECT_TRUE(box_of(planet_cloud_boxes_b[4])->hidden);
+    const ParticlePoint& unknown = star_glow_lists[Bolygok[5].pFelszin - 1].points[planet_star_index[4]];
+    EXPECT_EQ(unknown.size, 0);
+    const ParticlePoint& known = star_glow_lists[Bolygok[6].pFelszin - 1].points[planet_star_index[5]];
+    EXPECT_FLOAT_EQ(known.size, planet_glow_size[5]);
+    cheat_mode = 1;
+    draw_planets_in_orbit();
+    EXPECT_FALSE(box_of(planet_boxes[4])->hidden);
+}
+
+TEST_F(StarMapScene, SeenWormholeFleetMakesItsEndKnown)
+{
+    build();
+    WormholeCount = 1;
+    Wormholes[1] = WormholeRecord{};
+    const int end_fleet = create_fleet("Gate", 9, 0, 10, 10, 0);
+    Flottak[end_fleet].display_flags |= fWormhole;
+    Wormholes[1].ends[0].fleet = int16_t(end_fleet);
+    Flottak[end_fleet].fLathato[1] = 0;
+    place_moving_fleets();
+    EXPECT_EQ(Wormholes[1].ends[0].zero, 0);
+    Flottak[end_fleet].fLathato[1] = 1;
+    place_moving_fleets();
+    EXPECT_EQ(Wormholes[1].ends[0].zero, 1);
+    EXPECT_TRUE(Flottak[end_fleet].display_flags & fMindigLathato);
+    EXPECT_EQ(Wormholes[1].ends[1].zero, 0) << "the other end has no fleet";
+    WormholeCount = 0;
+}
+
+TEST_F(StarMapScene, CameraFlightLastsNineFrames)
+{
+    build();
+    star_map_ui.view_flight_active = true;
+    star_map_ui.view_flight_steps = 8;
+    star_map_ui.view_target_zoom = 500;
+    star_map_ui.view_target_x = 100;
+    StarmapZoom = 300;
+    for (int frame = 1; frame <= 9; ++frame) {
+        EXPECT_TRUE(star_map_ui.view_flight_active) << "before frame " << frame;
+        draw_star_map_view();
+    }
+    EXPECT_FALSE(star_map_ui.view_flight_active);
+    EXPECT_NEAR(StarmapZoom, 500 - 200 / 512.0f, 1e-3);
+    EXPECT_NEAR(StarmapXStart, 100 - 100 / 512.0f, 1e-3);
+}
+
+TEST_F(StarMapScene, DeferredSwitchFollowsOneStepAfterTheViewsClose)
+{
+    build();
+    requested_screen = 0;
+    star_map_ui.deferred_screen = 7;
+    star_map_ui.fleet_transfer_open = true;
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 0);
+    star_map_ui.fleet_transfer_open = false;
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 0) << "the request follows one step later";
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 7);
+    requested_screen = 0;
+    battle_switch_pending = true;
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 11);
+    battle_switch_pending = false;
+}
+
+TEST_F(StarMapScene, StarFieldIsMadeOncePerGame)
+{
+    star_field_generated = false;
+    build();
+    std::vector<float> first;
+    for (const ParticlePoint& p : background_star_points) first.push_back(p.y);
+    const uint32_t cloud = cloud_points_2[7].colour;
+    background_star_points[3].y += 1000; // a second entry keeps what is there
+    build();
+    EXPECT_EQ(background_star_points[3].y, first[3] + 1000);
+    star_field_generated = false;
+    build();
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(background_star_points[i].y, first[i]) << i;
+    EXPECT_EQ(cloud_points_2[7].colour, cloud);
+    // Twinkle: a galaxy faded to 0 shows every star at the least visible alpha.
+    galaxy_fade = 0;
+    for (int k = 0; k < 4; ++k) twinkle_star_field();
+    for (const ParticlePoint& p : background_star_points) ASSERT_EQ(p.colour >> 24, 255u);
+    galaxy_fade = 1;
+}
+
+TEST_F(StarMapScene, MissingAndDamagedContentIsLoggedNotFatal)
+{
+    // A folder without the star map's models, and a damaged planet package.
+    ot2test::TempDir empty;
+    std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/screen", "screen");
+    std::filesystem::create_directories("vector/starmap");
+    ot2test::write_file("vector/starmap/b00.xv", std::string(200, '\x7f'));
+    model_load_refusals = 0;
+    build_star_map_scene();
+    EXPECT_GT(model_load_refusals, 0);
+    EXPECT_FALSE(box_of(planet_boxes[0]) && box_of(planet_boxes[0])->model) << "no model, an empty box";
+    EXPECT_TRUE(overlay_box.set()) << "the scene is built without the models";
+    starmap_scene::set_view(0, 0, 300);
+    draw_star_map_view();
+    EXPECT_NE(model_load_last_refusal.find("b00"), std::string::npos) << model_load_last_refusal;
+}
+
+TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
+{
+    starmap_scene::make_galaxy(60);
+    star_field_generated = false;
+    build();
+    for (int i = 0; i < 8; ++i) {
+        const int f = create_fleet("Fleet", 1 + i % 3, 0, Bolygok[i * 5 + 1].px + 4, Bolygok[i * 5 + 1].py, 1);
+        Flottak[f].fLathato[1] = 1;
+        Flottak[f].display_flags |= fNeveLatszik;
+        Flottak[f].fMozgasTipus = 1;
+        Flottak[f].fCelX = Bolygok[i * 5 + 3].px, Flottak[f].fCelY = Bolygok[i * 5 + 3].py;
+    }
+    current_sprite_table = star_map_sprites;
+    // A known wormhole swirls at both ends, with arrows between them.
+    install_star_map_fleet_hooks();
+    const int w = create_wormhole(-120, 60, 90, -100);
+    ASSERT_GT(w, 0);
+    Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
+    for (int k = 0; k < 100; ++k) update_star_map_effects();
+    int swirling = 0;
+    for (int i = 0; i < wormhole_swirl_particles.count; ++i) swirling += wormhole_swirl_particles.particles[i].kind == -1;
+    EXPECT_GT(swirling, 20);
+    starmap_scene::set_view(0, 0, 250);
+    for (int k = 0; k < 4; ++k) {
+        update_star_map_frame();
+        draw_planets_in_orbit();
+        draw_star_map_view();
+    }
+    if (const char* folder = std::getenv("OT2_RENDER_BMP")) starmap_scene::save_bmp(std::string(folder) + "/starmap.bmp");
+    // Lit pixels and their spread of colours: stars, clouds, markers and arrows.
+    const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+    int lit = 0;
+    std::vector<uint32_t> colours;
+    for (uint32_t p : px)
+        if (p & 0xe0e0e0u) ++lit, colours.push_back(p & 0xf0f0f0u);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    EXPECT_GT(lit, int(px.size() / 50));
+    EXPECT_GT(colours.size(), 200u);
+    WormholeCount = 0;
+    free_star_map_effects();
+}
+
+namespace {
+
+// A view point (x, y, z) as a world point of the current camera.
+void view_to_world(float x, float y, float z, float* out)
+{
+    Vector3 d{x - world_origin_view.x, y - world_origin_view.y, z - world_origin_view.z}, w;
+    matrix_transform_vector(d, w, inverse_view_matrix);
+    out[0] = w.x, out[1] = w.y, out[2] = w.z, out[3] = 0;
+}
+
+uint32_t pixel_at(int x, int y) { return starmap_scene::back_buffer_pixels()[size_t(y) * size_t(display_width) + size_t(x)]; }
+
+} // namespace
+
+TEST_F(StarMapScene, ArrowsFadeWithTheGalaxyAndClipAtTheEye)
+{
+    reset_root_scene();
+    set_texture_folder("textures/starmap/");
+    load_arrow_bitmaps();
+    starmap_scene::set_view(0, 0, 300);
+    const float from[4] = {0, -60, 0, 0}, to[4] = {0, 60, 0, 0};
+    float x, y;
+    ASSERT_TRUE(galaxy_point_to_screen(-20, 0, x, y)); // on the shaft
+    auto shaft_after = [&](int mode, float fade) {
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0); // a black frame
+        galaxy_fade = fade;
+        draw_3d_arrow(from, to, 0xff60a0e0u, 3, mode);
+        galaxy_fade = 1;
+        return pixel_at(int(x), int(y));
+    };
+    const uint32_t full = shaft_after(1, 1);
+    ASSERT_NE(full & 0xe0e0e0u, 0u) << "the shaft is drawn";
+    const uint32_t half = shaft_after(1, 0.5f);
+    for (int shift : {0, 8, 16}) {
+        const int f = int(full >> shift & 255), h = int(half >> shift & 255);
+        EXPECT_NEAR(h, f / 2, 3) << "channel at " << shift;
+    }
+    EXPECT_EQ(shaft_after(2, 0), full) << "mode 2 with the galaxy faded out keeps the colour";
+    EXPECT_EQ(shaft_after(0, 0.5f), full) << "other modes never fade";
+
+    // Behind the eye nothing is drawn; across it the arrow starts just in front of it.
+    platform::RasterRecorder recorder;
+    auto draws = [&](float z1, float z2) {
+        float a[4], b[4];
+        view_to_world(-20, 0, z1, a);
+        view_to_world(20, 10, z2, b);
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        draw_3d_arrow(a, b, 0xff808080u, 1, 0);
+        d3d_device->set_recorder(nullptr);
+        return std::count_if(recorder.calls.begin(), recorder.calls.end(),
+                             [](const platform::RasterCall& c) { return c.kind == platform::RasterCall::DRAW; });
+    };
+    EXPECT_EQ(draws(50, 10), 0);
+    EXPECT_EQ(draws(0, 30), 0) << "an end at the eye counts as behind it";
+    EXPECT_EQ(draws(-200, -300), 2);
+    EXPECT_EQ(draws(40, -300), 2);
+}
+
+TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
+{
+    EN = 1;
+    TervTipus designs[5] = {};
+    designs[1].tTipus = 2;                        // ground unit
+    designs[2].tTipus = 1, designs[2].tVadasz = 1; // fighter
+    designs[3].tTipus = 1;                        // ship
+    designs[4].tTipus = 1;
+    TervTipus* saved = Tervek[1];
+    const int saved_count = DesignCount[1];
+    Tervek[1] = designs;
+    DesignCount[1] = 4;
+    reset_unit_tables();
+    AktFleet = create_fleet("Mixed", 1, 0, 0, 0, 1);
+    const int other = create_fleet("Other", 1, 0, 0, 0, 1);
+    const ShipEntry ships[] = {{int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), 2, 0, 0}, {int16_t(other), 3, 0, 0},
+                               {int16_t(AktFleet), 3, 0, 0}, {int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), ENTRY_FREE, 0, 0}};
+    ShipCount = 6;
+    for (int i = 0; i < 6; ++i) ShipList[i + 1] = ships[i];
+    TankokCount = 2;
+    Tankok[1] = UnitEntry{int16_t(AktFleet), 1, 3};
+    Tankok[2] = UnitEntry{int16_t(-2), 1, 5};
+    build_fleet_design_groups();
+    ASSERT_EQ(fleet_design_group_count, 4);
+    const int order[4] = {3, 4, 2, 1};
+    const int counts[4] = {1, 2, 1, 3};
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_EQ(fleet_design_groups[g].design, order[g]) << g;
+        EXPECT_EQ(fleet_design_groups[g].count, counts[g]) << g;
+    }
+    EXPECT_EQ(fleet_design_groups[1].members[0], 1);
+    EXPECT_EQ(fleet_design_groups[1].members[1], 5);
+    EXPECT_EQ(fleet_design_groups[3].members[2], 1) << "a unit entry is listed once per unit";
+    EXPECT_TRUE(fleet_design_groups_ready);
+    AktFleet = other;
+    ShipCount = 0, TankokCount = 0;
+    build_fleet_design_groups();
+    EXPECT_EQ(fleet_design_group_count, 0);
+    free_fleet_design_groups();
+    Tervek[1] = saved;
+    DesignCount[1] = saved_count;
+    reset_unit_tables();
+}
+
+TEST_F(StarMapScene, ProductionPanelOpensAndClosesWhenTheSelectionLeaves)
+{
+    build();
+    AktPlanet = 3; // owned by the local empire
+    StarmapMode = 1;
+    production_panel_open = 0;
+    star_map_ui.production_panel_animating = star_map_ui.production_panel_opening = true;
+    star_map_ui.production_panel_frame = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        EXPECT_FALSE(production_panel_open) << frame;
+        draw_star_map_view();
+    }
+    EXPECT_TRUE(production_panel_open);
+    EXPECT_FALSE(star_map_ui.production_panel_animating);
+    EXPECT_FALSE(box_of(production_panel_box)->hidden);
+    update_star_map_frame();
+    EXPECT_TRUE(production_panel_open) << "an own planet keeps it open";
+    StarmapMode = 2;
+    screen_transition_active = 0;
+    update_star_map_frame();
+    EXPECT_FALSE(production_panel_open);
+    EXPECT_TRUE(star_map_ui.production_panel_animating);
+    EXPECT_FALSE(star_map_ui.production_panel_opening);
+    EXPECT_EQ(star_map_ui.production_panel_frame, 17);
+    EXPECT_TRUE(screen_transition_active);
+    for (int frame = 18; frame <= 30; ++frame) draw_star_map_view();
+    EXPECT_FALSE(star_map_ui.production_panel_animating);
+    screen_transition_active = 0;
+    // A capture without the HUD hides the panel and the control panel.
+    transition_capture = true;
+    draw_star_map_view();
+    EXPECT_TRUE(box_of(production_panel_box)->hidden);
+    EXPECT_TRUE(box_of(control_panel_box)->hidden);
+    transition_capture = false;
+}
