@@ -104,7 +104,6 @@ void clamp_to_map(float& x, float& y);
 // ---- zones.cpp: hot zones, zone states and the radial slots -------------------------------
 
 constexpr int STAR_MAP_ZONES = 111;
-constexpr int STAR_MAP_FIRST_ZONE = 31; // global number of screen zone 1
 void define_star_map_hot_zones();
 void define_star_map_buttons();
 // Fills the four radial slots from the selection (the otherwise-branch of the frame step).

@@ -33,13 +33,13 @@ bool in_battle(int fleet) { return Flottak[fleet].special_flags & FSPEC_MARKED; 
 void zone(int n, int key, int x, int y, int w, int h, int entry, int kind, int flags)
 {
     std::string tip = entry > 0 ? zone_tooltip_text(2, 1, entry) : std::string();
-    define_mouse_zone(STAR_MAP_FIRST_ZONE - 1 + n, key, x, y, w, h, tip.c_str(), kind, flags);
+    define_mouse_zone(n, key, x, y, w, h, tip.c_str(), kind, flags);
 }
 
-int global(int n) { return STAR_MAP_FIRST_ZONE - 1 + n; }
-void enable(int a, int b) { enable_mouse_zones(global(a), global(b)); }
-void disable(int a, int b) { disable_mouse_zones(global(a), global(b)); }
-void tooltip(int n, int entry) { set_mouse_zone_text(global(n), zone_tooltip_text(2, 1, entry).c_str()); }
+// The mouse service numbers a screen's zones from 1.
+void enable(int a, int b) { enable_mouse_zones(a, b); }
+void disable(int a, int b) { disable_mouse_zones(a, b); }
+void tooltip(int n, int entry) { set_mouse_zone_text(n, zone_tooltip_text(2, 1, entry).c_str()); }
 
 int fleet_units(const FleetRecord& f) { return f.fShips + f.fGroundUnits; }
 
@@ -123,7 +123,7 @@ void zone_8_tooltip()
     bool own = (StarmapMode == 2 && own_fleet(AktFleet)) || (StarmapMode == 1 && !ui.planet_close_up);
     if (!multiplayer_game && own) tip += "  " + zone_tooltip_text(2, 1, 47);
     if (tip.size() > 50) tip.resize(50);
-    set_mouse_zone_text(global(8), tip.c_str());
+    set_mouse_zone_text(8, tip.c_str());
 }
 
 void map_cursor()
@@ -153,7 +153,7 @@ void map_cursor()
 void define_star_map_hot_zones()
 {
     mouse_zone_count = STAR_MAP_ZONES;
-    clear_mouse_zones(STAR_MAP_FIRST_ZONE, STAR_MAP_FIRST_ZONE + STAR_MAP_ZONES - 1);
+    clear_mouse_zones(1, STAR_MAP_ZONES);
     zone(1, 15, 0, 20, 640, 440, 1, 1, 1);
     zone(2, 16, 0, 20, 640, 440, 2, 0, 1);
     zone(3, 17, 0, 20, 640, 440, 3, 0, 1);
@@ -204,7 +204,7 @@ void define_star_map_hot_zones()
     zone(100, 0, 320, 34, 300, 324, 0, 1, 0);
     for (int k = 0; k < 10; ++k) {
         std::string tip = "Space base " + std::to_string(k + 1);
-        define_mouse_zone(global(101 + k), 0, 0, 40 + 30 * k, 100, 20, tip.c_str(), 0, 1);
+        define_mouse_zone(101 + k, 0, 0, 40 + 30 * k, 100, 20, tip.c_str(), 0, 1);
     }
     zone(111, 0, 0, 0, 640, 480, 0, 0, 0);
 }
@@ -281,7 +281,7 @@ void define_star_map_buttons()
         int n = transfer_row_count > 8 ? 8 : transfer_row_count;
         if (n > 0) enable(67, 66 + 2 * n);
         enable(87, 89);
-        move_mouse_zone(global(88), 24, 24, 592, 339);
+        move_mouse_zone(88, 24, 24, 592, 339);
         tooltip(9, 36);
     } else if (ui.fleet_designs_open || ui.planet_units_open) {
         enable(8, 8);
@@ -290,7 +290,7 @@ void define_star_map_buttons()
         if (n > 0) enable(67, 66 + 2 * n);
         for (int c = 68; c <= 82; c += 2) disable(c, c);
         enable(87, 89);
-        move_mouse_zone(global(88), 24, 24, 313, 339);
+        move_mouse_zone(88, 24, 24, 313, 339);
         tooltip(9, ui.fleet_designs_open ? 38 : 40);
     } else {
         enable(8, 8);
@@ -306,7 +306,7 @@ void define_star_map_buttons()
             bases = bases < 0 ? 0 : (bases > 10 ? 10 : bases);
             for (int k = 1; k <= bases; ++k) {
                 const TervTipus* d = design_record(EN, Bolygok[AktPlanet].pSpBase[k]);
-                if (d) set_mouse_zone_text(global(100 + k), d->tNev);
+                if (d) set_mouse_zone_text(100 + k, d->tNev);
             }
             if (bases > 0) enable(101, 100 + bases);
         }

@@ -354,3 +354,34 @@ TEST_F(StarMapScreen, StoryFleetActionsAreCommandsRefusedInANetworkGame)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
+{
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    StarmapMode = 2;
+    AktFleet = own;
+    define_star_map_buttons();
+    struct Case {
+        int x, y, zone;
+    };
+    // The lowest enabled zone under the cursor wins: the selection box before the map.
+    const Case cases[] = {{320, 240, 53}, {60, 450, 8}, {600, 470, 53}};
+    for (const Case& c : cases) {
+        mouse_x = c.x, mouse_y = c.y;
+        EXPECT_EQ(hit_test_mouse_zones() - 30, c.zone) << c.x << "," << c.y;
+    }
+    // In the close-up the map takes no press.
+    star_map_ui.planet_close_up = true;
+    StarmapMode = 1;
+    AktPlanet = 1;
+    define_star_map_buttons();
+    mouse_x = 320, mouse_y = 240;
+    EXPECT_NE(hit_test_mouse_zones() - 30, 53);
+    EXPECT_TRUE(is_mouse_zone_enabled(90)) << "an own planet's settings";
+    mouse_zone_count = 0;
+}
+
+} // namespace
