@@ -6,7 +6,6 @@
 #include "starmap/screen.h"
 
 // ---- the screen's hooks of the main loop ----
-void set_star_map_pending_switch(int) {}
 const char* star_map_fleet_tooltip() { return nullptr; }
 
 // Star map state the game-state routines keep up to date, until the star map lands.

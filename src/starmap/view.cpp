@@ -378,6 +378,9 @@ void apply_pending_screen_switch()
     }
 }
 
+// The options screen hands a return to the space battle over to the star map this way.
+void set_star_map_pending_switch(int screen) { screen_switch_next = screen; }
+
 void update_planet_progress_bars()
 {
     if (!production_panel_open) return;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display/layers.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
@@ -70,9 +71,11 @@ TEST_F(StarMapScene, LayerHoldsTheBoxesInDrawingOrder)
     for (const BoxHandle& ring : range_ring_boxes) order.push_back(box_index(ring));
     for (const BoxHandle* b : {&production_container_box, &production_panel_box, &buttons_box, &control_panel_box})
         order.push_back(box_index(*b));
+    order.push_back(box_index(shared_layers.background));
     for (auto& slot : space_base_boxes)
         for (const BoxHandle& b : slot) order.push_back(box_index(b));
-    for (const BoxHandle* b : {&hud_box, &menus_box, &final_container_box}) order.push_back(box_index(*b));
+    for (const BoxHandle* b : {&hud_box, &shared_layers.middle, &menus_box, &shared_layers.front, &final_container_box})
+        order.push_back(box_index(*b));
     for (size_t i = 0; i < order.size(); ++i) ASSERT_GE(order[i], 0) << "box " << i << " is not on the scene layer";
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << "box " << i;
 
@@ -314,6 +317,15 @@ TEST_F(StarMapScene, DeferredSwitchFollowsOneStepAfterTheViewsClose)
     apply_pending_screen_switch();
     EXPECT_EQ(requested_screen, 11);
     battle_switch_pending = false;
+    // The options screen's return to a battle goes through the star map.
+    requested_screen = 0;
+    set_star_map_pending_switch(11);
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 11);
+    requested_screen = 0;
+    set_star_map_pending_switch(0);
+    apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, 0);
 }
 
 TEST_F(StarMapScene, StarFieldIsMadeOncePerGame)
@@ -344,6 +356,9 @@ TEST_F(StarMapScene, MissingAndDamagedContentIsLoggedNotFatal)
     std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/screen", "screen");
     std::filesystem::create_directories("vector/starmap");
     ot2test::write_file("vector/starmap/b00.xv", std::string(200, '\x7f'));
+    std::filesystem::create_directories("textures/starmap");
+    ot2test::write_file("textures/starmap/felho2.bmp", "BM" + std::string(60, '\x01'));
+    ot2test::write_file("textures/starmap/n1.bmp", "");
     model_load_refusals = 0;
     build_star_map_scene();
     EXPECT_GT(model_load_refusals, 0);
