@@ -14,6 +14,12 @@
 CommandRow command_table[] = {
     // star map and network-game commands
     {CMD_JOIN_TARGET, "join target", "int32 player empire, int32 tick", SenderRule::HOST, -1, false, join_target},
+    {CMD_ALERT_CAPTAIN, "alert captain to virus", "int32 fleet", SenderRule::SINGLE_PLAYER, -1, false, alert_captain},
+    {CMD_DEPLOY_WORMHOLE, "deploy wormhole", "int32 fleet", SenderRule::SINGLE_PLAYER, -1, false, deploy_wormhole},
+    {CMD_CLEAR_BUILDINGS, "clear buildings", "int32 planet", SenderRule::SINGLE_PLAYER, -1, false, clear_buildings},
+    {CMD_GROW_POPULATION, "grow population", "int32 planet", SenderRule::SINGLE_PLAYER, -1, false, grow_population},
+    {CMD_MOVE_PLANET, "move planet", "int32 planet, int32 dx, int32 dy", SenderRule::SINGLE_PLAYER, -1, false,
+     move_planet},
     {CMD_SPLIT_FLEET, "split fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false, split_fleet},
     {CMD_MOVE_FLEET, "move fleet", "int32 fleet, int32 move, int32 target kind, float x or target, float y",
      SenderRule::FLEET_OWNER, 0, false, move_fleet_command},

@@ -17,6 +17,12 @@
 enum LockstepCommandType : int16_t {
     // star map and network-game commands (starmap_commands.cpp), ranges 1-9, 20-29, 1020-1029, 2000
     CMD_JOIN_TARGET = 2,
+    // single-player actions of the star map: story fleets, developer keys, the scenario editor
+    CMD_ALERT_CAPTAIN = 3,
+    CMD_DEPLOY_WORMHOLE = 4,
+    CMD_CLEAR_BUILDINGS = 5,
+    CMD_GROW_POPULATION = 6,
+    CMD_MOVE_PLANET = 7,
     CMD_SPLIT_FLEET = 20,
     CMD_MOVE_FLEET = 21,
     CMD_COLONISE_OR_TERRAFORM = 22,
@@ -136,6 +142,11 @@ bool owns_planet(int empire, int planet);
 
 // starmap_commands.cpp
 void join_target();
+void alert_captain();
+void deploy_wormhole();
+void clear_buildings();
+void grow_population();
+void move_planet();
 void split_fleet();
 void move_fleet_command();
 void colonise_or_terraform();

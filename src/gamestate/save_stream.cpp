@@ -29,6 +29,7 @@
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "shell/routines.h"
+#include "starmap/starmap.h"
 #include "story/story.h"
 
 #include <cstdio>
@@ -426,11 +427,7 @@ void stream_body()
     carried(4);
 
     // 13. star map status lines
-    for (int i = 0; i < 8; ++i) {
-        carried_text("status line");
-        carried(4);
-    }
-    carried_blocks({4, 4});
+    if (!serialise_status_lines(stream_mode)) throw StreamAbort{};
 
     // 14. active game infos
     game_info_blocks();
@@ -494,7 +491,7 @@ void stream_body()
     planet_blocks(v);
 
     // 25. star map view
-    carried_blocks({4, 4, 4, 4, 4, 4, 4, 4, 4});
+    if (!serialise_star_map_view(stream_mode)) throw StreamAbort{};
 
     // 26. inventions
     for (int i = 1; i <= INVENTIONS; ++i) {

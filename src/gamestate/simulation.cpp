@@ -22,6 +22,7 @@
 #include "shell/messageline.h"
 #include "shell/routines.h"
 #include "shell/options.h"
+#include "starmap/starmap.h"
 #include "story/story.h"
 
 #include <cmath>
@@ -256,7 +257,9 @@ uint64_t shared_state_hash()
     message_log_count = 0;
     KemHanyBeszolas = 0;
     set_aside_local_diplomacy(true);
+    stash_local_star_map_state();
     uint64_t h = game_state_hash();
+    restore_local_star_map_state();
     set_aside_local_diplomacy(false);
     EN = local;
     message_queue_count = queue;

@@ -4,6 +4,7 @@
 #include "gamestate/galaxy.h"
 
 #include "empire/mi.h"
+#include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
@@ -12,6 +13,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/random.h"
 #include "gamestate/units.h"
 #include "gamestate/design_stats.h"
 #include "info/tutorial.h"
@@ -25,7 +27,9 @@
 #include "story/story.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -144,6 +148,74 @@ void join_target()
     int e = 0;
     int32_t slot = 0, tick = 0;
     if (Multi_Get(CMD_JOIN_TARGET, &e, {get_field(slot), get_field(tick)})) set_join_target(slot, tick);
+}
+
+// The single-player actions: what the star map once changed at once now happens at a tick.
+
+void alert_captain()
+{
+    int e = 0;
+    int32_t fleet = 0;
+    if (!Multi_Get(CMD_ALERT_CAPTAIN, &e, {get_field(fleet)})) return;
+    if (!fleet_in_use(fleet)) return void(drop(CMD_ALERT_CAPTAIN, e, "no such fleet"));
+    game_log("Command arrived: Alert captain  ki: %d fl: %d", e, fleet);
+    // A uniform pick among the owned planets, drawn here so every run of the tick draws alike.
+    int target = 0;
+    reset_weighted_pick();
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj != 0 && weighted_pick_roll(0, 1)) target = p;
+    if (target) order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(target), 0);
+}
+
+void deploy_wormhole()
+{
+    int e = 0;
+    int32_t fleet = 0;
+    if (!Multi_Get(CMD_DEPLOY_WORMHOLE, &e, {get_field(fleet)})) return;
+    if (!fleet_in_use(fleet)) return void(drop(CMD_DEPLOY_WORMHOLE, e, "no such fleet"));
+    constexpr int WORMHOLE_SHIP_DESIGN = 28;
+    for (int i = 1; i <= ShipCount; ++i) {
+        if (ShipList[i].fleet != fleet || ShipList[i].design != WORMHOLE_SHIP_DESIGN) continue;
+        game_log("Command arrived: Deploy wormhole  ki: %d fl: %d", e, fleet);
+        raise_story_special_event(17, fleet, 0, 0, 0, 0, 0, 0);
+        remove_ship_entry(i);
+        return;
+    }
+    drop(CMD_DEPLOY_WORMHOLE, e, "the fleet carries no wormhole ship");
+}
+
+void clear_buildings()
+{
+    int e = 0;
+    int32_t planet = 0;
+    if (!Multi_Get(CMD_CLEAR_BUILDINGS, &e, {get_field(planet)})) return;
+    if (!planet_ok(planet) || Bolygok[planet].pTulaj == 0) return void(drop(CMD_CLEAR_BUILDINGS, e, "no owned planet"));
+    game_log("Command arrived: Clear buildings  ki: %d pl: %d", e, planet);
+    BuildingCount[planet] = 0;
+    BuildingUsed[planet] = 0;
+}
+
+void grow_population()
+{
+    int e = 0;
+    int32_t planet = 0;
+    if (!Multi_Get(CMD_GROW_POPULATION, &e, {get_field(planet)})) return;
+    if (!planet_ok(planet) || Bolygok[planet].pTulaj == 0) return void(drop(CMD_GROW_POPULATION, e, "no owned planet"));
+    if (Bolygok[planet].pLakossag > INT32_MAX - 10000) return void(drop(CMD_GROW_POPULATION, e, "population too large"));
+    game_log("Command arrived: Grow population  ki: %d pl: %d", e, planet);
+    Bolygok[planet].pLakossag += 10000;
+}
+
+void move_planet()
+{
+    int e = 0;
+    int32_t planet = 0, dx = 0, dy = 0;
+    if (!Multi_Get(CMD_MOVE_PLANET, &e, {get_field(planet), get_field(dx), get_field(dy)})) return;
+    if (!planet_ok(planet)) return void(drop(CMD_MOVE_PLANET, e, "no such planet"));
+    if (std::abs(dx) > 5 || std::abs(dy) > 5) return void(drop(CMD_MOVE_PLANET, e, "step larger than 5"));
+    game_log("Command arrived: Move planet  ki: %d pl: %d dx: %d dy: %d", e, planet, dx, dy);
+    Bolygok[planet].px += static_cast<float>(dx);
+    Bolygok[planet].py += static_cast<float>(dy);
 }
 
 void split_fleet()

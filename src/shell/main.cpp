@@ -414,6 +414,7 @@ int game_main(int argc, char** argv)
 
     register_main_menu_screen();
     register_options_screen();
+    register_star_map_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

@@ -6,7 +6,12 @@
 
 extern char StatusLines[8][128];
 extern int StatusLineColours[8];
+extern int status_line_scroll;    // 0 to 9 pixels moved up since the last shift
+extern int status_line_step_time; // clock at the last push or scroll step (ms)
+// An empty text, or a full bottom line, moves the list up a line first.
 void push_status_line(const char* text, int colour);
+// The lines' block of the game-state stream.
+bool serialise_status_lines(int mode);
 
 // ---- pending.cpp: the star map's hooks and state until the star map is built --------------
 
@@ -19,6 +24,14 @@ void register_star_map_speech();
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
 const char* star_map_fleet_tooltip();
+// The star map screen's handlers (start-up).
+void register_star_map_screen();
+// The selection and view block of the game-state stream.
+bool serialise_star_map_view(int mode);
+// Selection, view and status lines are this machine's own: a comparison of the shared state
+// between machines sets them aside and puts them back.
+void stash_local_star_map_state();
+void restore_local_star_map_state();
 
 // Star map state that the game-state routines keep up to date.
 extern int AktFleet; // fleet selected on the star map
@@ -40,6 +53,16 @@ void restore_star_map_view();
 
 // The background stars and clouds are made once per game; a new game clears this.
 extern bool star_field_generated;
+
+// Later parts of the star map and neighbours' services, until they are built.
+void update_planet_unit_models();
+void rebuild_border_discs();
+void draw_popup_boxes();
+bool empire_has_satellite_invention(int empire, int kind); // kind 1 satellite, 2 spy satellite
+bool novabomb_story_switch();
+int planet_story_identifier(int planet);
+float virus_alert_range(int empire);
+void play_race_start_speech(int race);
 
 // ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
 

@@ -215,8 +215,8 @@ TEST_F(CommandTable, ACommandFromARefusedSenderIsDroppedBeforeItsHandlerRunsAndL
 TEST_F(CommandTable, AnUnknownTypeAndAHandlerThatTakesNothingAreDroppedNotLoopedOn)
 {
     lstest::LogToTempDir log;
-    run(encode(7, 1, {}));
-    EXPECT_TRUE(log.contains("prglog.!", "Command 7 from 1 dropped: no handler"));
+    run(encode(9, 1, {}));
+    EXPECT_TRUE(log.contains("prglog.!", "Command 9 from 1 dropped: no handler"));
     CommandRow* row = const_cast<CommandRow*>(find_command_row(CMD_START_OF_PLAY));
     CommandRowHandler saved = row->handler;
     row->handler = [] {};

@@ -323,3 +323,44 @@ TEST_F(StarMapCommands, ABlockCannotSetBuildProgressOrMintRefunds)
 }
 
 } // namespace
+
+TEST_F(StarMapCommands, SinglePlayerActionsActAtTheirTickAndNeverInANetworkGame)
+{
+    using S = StarMapCommands;
+    struct SpCase {
+        const char* why;
+        std::function<std::vector<uint8_t>(S&)> command;
+        std::function<bool(S&)> acted;
+    };
+    const std::vector<SpCase> cases = {
+        {"population grows by 10000", [](S&) { return encode(CMD_GROW_POPULATION, 1, {int_field(2)}); },
+         [](S&) { return Bolygok[2].pLakossag == 10000; }},
+        {"the planet moves by the step", [](S&) { return encode(CMD_MOVE_PLANET, 1, {int_field(2), int_field(5), int_field(-5)}); },
+         [](S&) { return Bolygok[2].px == 25 && Bolygok[2].py == 15; }},
+        {"the buildings go", [](S&) { return encode(CMD_CLEAR_BUILDINGS, 1, {int_field(2)}); },
+         [](S&) { return BuildingCount[2] == 0; }},
+        {"the captain flies to an owned planet", [](S& t) { return encode(CMD_ALERT_CAPTAIN, 1, {int_field(t.other)}); },
+         [](S& t) { return Flottak[t.other].fMozgasTipus == MOVE_GO && Flottak[t.other].fCelTipus == TARGET_PLANET; }},
+    };
+    for (bool network : {false, true}) {
+        for (const SpCase& c : cases) {
+            SetUp();
+            Bolygok[2].px = 20, Bolygok[2].py = 20;
+            BuildingCount[2] = 3;
+            Bolygok[2].pLakossag = 0;
+            multiplayer_game = network;
+            run(c.command(*this));
+            multiplayer_game = 0;
+            EXPECT_EQ(c.acted(*this), !network) << c.why << (network ? " (network game)" : "");
+            TearDown();
+        }
+    }
+    // Bad numbers are dropped in a single-player game too.
+    SetUp();
+    const float x = Bolygok[2].px;
+    run(encode(CMD_MOVE_PLANET, 1, {int_field(2), int_field(500), int_field(0)}));
+    run(encode(CMD_GROW_POPULATION, 1, {int_field(99)}));
+    run(encode(CMD_GROW_POPULATION, 1, {int_field(4)})); // an unowned planet
+    EXPECT_EQ(Bolygok[2].px, x);
+    EXPECT_EQ(Bolygok[4].pLakossag, 0);
+}

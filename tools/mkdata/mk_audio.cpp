@@ -31,8 +31,10 @@ void put32(std::string& s, uint32_t v)
     put16(s, uint16_t(v >> 16));
 }
 
+} // namespace
+
 // A WAVE file as the engine reads it: a 16-byte format chunk, then the data.
-std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples)
+std::string mkdata::wave_file(int channels, int rate, const std::vector<int16_t>& samples)
 {
     std::string s = "RIFF";
     put32(s, uint32_t(36 + samples.size() * 2));
@@ -50,6 +52,8 @@ std::string wave_file(int channels, int rate, const std::vector<int16_t>& sample
     return s;
 }
 
+namespace {
+
 // Small deterministic noise.
 struct Noise {
     uint32_t x = 12345;
@@ -60,10 +64,12 @@ struct Noise {
     }
 };
 
-int16_t clip(double v) { return int16_t(std::lround(std::max(-32767.0, std::min(32767.0, v * 32767.0)))); }
+} // namespace
+
+int16_t mkdata::clip_sample(double v) { return int16_t(std::lround(std::max(-32767.0, std::min(32767.0, v * 32767.0)))); }
 
 // A tone with a quick attack and exponential decay; `sweep` bends its pitch.
-std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level)
+std::vector<int16_t> mkdata::blip(int rate, double seconds, double hz, double sweep, double noise, double level)
 {
     Noise n;
     std::vector<int16_t> out;
@@ -74,10 +80,15 @@ std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, dou
         double envelope = std::min(1.0, t * 400) * std::exp(-t * 6.0 / seconds);
         phase += 2 * PI * hz * (1 + sweep * t / seconds) / rate;
         double v = (1 - noise) * std::sin(phase) + noise * n.next();
-        out.push_back(clip(level * envelope * v));
+        out.push_back(clip_sample(level * envelope * v));
     }
     return out;
 }
+
+namespace {
+using mkdata::blip;
+using mkdata::clip_sample;
+using mkdata::wave_file;
 
 // Runs a program and waits; the writer fails clearly when the program is missing.
 void run_tool(const std::vector<std::string>& args, const std::string& what)
@@ -148,8 +159,8 @@ std::vector<int16_t> music(int rate, double seconds, const std::vector<double>& 
         for (double ratio : {1.0, 1.25, 1.5, 2.0}) pad += std::sin(2 * PI * root * ratio * t) * 0.12;
         double bass = std::sin(2 * PI * root / 2 * t) * 0.3 * std::exp(-in_beat * 3);
         double fade = std::min(1.0, std::min(t, seconds - t) * 2);
-        out.push_back(clip((pad + bass) * fade));
-        out.push_back(clip((pad * 0.8 + bass + std::sin(2 * PI * root * 3 * t) * 0.05) * fade));
+        out.push_back(clip_sample((pad + bass) * fade));
+        out.push_back(clip_sample((pad * 0.8 + bass + std::sin(2 * PI * root * 3 * t) * 0.05) * fade));
     }
     return out;
 }
@@ -215,7 +226,7 @@ MKDATA_WRITER("music", 51)
         double t = i / 22050.0;
         double pitch = 140 + 30 * std::sin(2 * PI * 1.5 * t);
         double syllable = std::max(0.0, std::sin(2 * PI * 3 * t));
-        voice.push_back(clip(0.4 * syllable * (std::sin(2 * PI * pitch * t) + 0.3 * std::sin(2 * PI * pitch * 3 * t))));
+        voice.push_back(clip_sample(0.4 * syllable * (std::sin(2 * PI * pitch * t) + 0.3 * std::sin(2 * PI * pitch * 3 * t))));
     }
     std::string mp2 = encode_mp2(voice, 22050, 1, 32, "sounds/messages/0001_01.mp2");
     out.write_file("sounds/messages/0001_01.mp2", mp2.data(), mp2.size());

@@ -19,6 +19,12 @@ struct Output {
 
 using WriterFunction = void (*)(const Output& out);
 
+// Sound helpers (mk_audio.cpp): a 16-bit PCM WAVE file, a sample value from -1..1, and a
+// tone with a quick attack and exponential decay whose pitch `sweep` bends.
+std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples);
+int16_t clip_sample(double v);
+std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
+
 // Writers run in ascending order, then by name; a later writer may read what an earlier wrote.
 struct Registrar {
     Registrar(const char* name, int order, WriterFunction fn);

@@ -1,0 +1,100 @@
+// The star map of the real program, headless, on a game that simrun saved: "load1" enters
+// screen 2, it draws its HUD frames, the options screen opens over it and returns, and the
+// same input gives the same picture in two runs.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct StarMapRun {
+    std::string log;    // every log file of the game folder
+    std::string shot_a; // the star map after loading
+    std::string shot_b; // the options screen over it
+    std::string shot_c; // the star map again, after Escape twice
+    int exit_code = -1;
+    std::string output;
+};
+
+StarMapRun run_star_map_game()
+{
+    ot2test::TempDir dir{false};
+    const std::string game = dir.path() + "/game";
+    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
+    std::filesystem::create_directories(dir.path() + "/run");
+    ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
+    StarMapRun out;
+    auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2",
+                                     "--planets", "30", "--ticks", "100", "--save-at", "100",
+                                     game + "/saves/save1.sav"},
+                                    game, {}, 120);
+    if (sim.exit_code != 0) {
+        out.output = sim.output;
+        return out;
+    }
+    ot2test::write_file(dir.file("events.txt"), "2000 keydown Left Shift\n2010 key F12\n2020 keyup Left Shift\n"
+                                                "2500 key Escape\n"
+                                                "3500 keydown Left Shift\n3510 key F12\n3520 keyup Left Shift\n"
+                                                "4000 key Escape\n"
+                                                "5000 keydown Left Shift\n5010 key F12\n5020 keyup Left Shift\n"
+                                                "5500 close\n");
+    auto r = ot2test::run_process({OT2_BINARY, "load1"}, game,
+                                  {{"OT2_CLOCK_STEP_MS", "10"},
+                                   {"OT2_EVENTS", dir.file("events.txt")},
+                                   {"OT2_REGISTRY", dir.file("registry.txt")},
+                                   {"OT2_RUNTIME_DIR", dir.file("run")},
+                                   {"SDL_VIDEODRIVER", "dummy"},
+                                   {"SDL_AUDIODRIVER", "dummy"}},
+                                  120);
+    out.exit_code = r.exit_code;
+    out.output = r.output;
+    for (const auto& e : std::filesystem::directory_iterator(game))
+        if (e.path().extension() == ".!") out.log += ot2test::read_file(e.path().string());
+    out.shot_a = ot2test::read_file(game + "/grab000.bmp");
+    out.shot_b = ot2test::read_file(game + "/grab001.bmp");
+    out.shot_c = ot2test::read_file(game + "/grab002.bmp");
+    return out;
+}
+
+// The pixels of a 640x480 24-bit picture that are not black.
+size_t lit_pixels(const std::string& bmp)
+{
+    size_t lit = 0;
+    for (size_t at = 54; at + 3 <= bmp.size(); at += 3) lit += bmp[at] || bmp[at + 1] || bmp[at + 2];
+    return lit;
+}
+
+// A pixel of a 640x480 24-bit picture as 0xRRGGBB (rows bottom-up after a 54-byte header).
+uint32_t pixel(const std::string& bmp, int x, int y)
+{
+    size_t at = 54 + (size_t(479 - y) * 640 + size_t(x)) * 3;
+    if (at + 3 > bmp.size()) return 0;
+    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
+}
+
+} // namespace
+
+TEST(StarMapEndToEnd, LoadedGameEntersTheStarMapAndDrawsTheSameFramesTwice)
+{
+    StarMapRun first = run_star_map_game();
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_NE(first.log.find("Starmap - belep"), std::string::npos) << "screen 2 was entered";
+    ASSERT_EQ(first.shot_a.size(), 921656u) << first.output;
+    // The star map with its top bar, not a blank frame.
+    EXPECT_NE(pixel(first.shot_a, 300, 8), 0u) << "top bar";
+    EXPECT_GT(lit_pixels(first.shot_a), 640u * 480u / 10);
+    // Escape shows the options screen over the map, and Escape again brings the map back.
+    ASSERT_EQ(first.shot_b.size(), 921656u);
+    EXPECT_NE(first.shot_b, first.shot_a);
+    ASSERT_EQ(first.shot_c.size(), 921656u);
+    EXPECT_NE(pixel(first.shot_c, 300, 8), 0u) << "the star map's top bar is back";
+    EXPECT_GT(lit_pixels(first.shot_c), 640u * 480u / 10);
+
+    StarMapRun second = run_star_map_game();
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_TRUE(first.shot_a == second.shot_a) << "the same input draws the same star map";
+    EXPECT_TRUE(first.shot_c == second.shot_c);
+}

@@ -1,0 +1,387 @@
+// The star map screen's input: which commands a press, a held button or a key sends, the
+// camera's held controls and placements, the status lines and the crew voices.
+#include "audio/speech.h"
+#include "gamestate/commands.h"
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/units.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+#include "shell/routines.h"
+#include "starmap/screen.h"
+#include "starmap/starmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Sent {
+    int type;
+    std::vector<int32_t> fields; // every 4-byte field, floats as their bits
+    float as_float(size_t i) const
+    {
+        float f = 0;
+        std::memcpy(&f, &fields[i], 4);
+        return f;
+    }
+};
+
+std::vector<Sent> sent_commands()
+{
+    std::vector<Sent> out;
+    const std::vector<uint8_t>& d = new_data.data;
+    auto i16 = [&](size_t at) { return int(int16_t(d[at] | d[at + 1] << 8)); };
+    size_t at = 0;
+    while (at + 4 <= d.size()) {
+        Sent s{i16(at), {}};
+        at += 4;
+        for (int len; at + 2 <= d.size() && (len = i16(at)) != 0;) {
+            if (len == 4) {
+                int32_t v = 0;
+                std::memcpy(&v, &d[at + 2], 4);
+                s.fields.push_back(v);
+            }
+            at += 2 + size_t(len);
+        }
+        at += 2;
+        out.push_back(s);
+    }
+    return out;
+}
+
+int make_design_for_test()
+{
+    int d = new_design(1, 0);
+    Tervek[1][d].tTipus = 1;
+    return d;
+}
+
+class StarMapScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_fleet_tables();
+        reset_unit_tables();
+        reset_design_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        HanyBolygo = HanyBolygo2 = 6;
+        for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].px = float(p * 50), Bolygok[p].py = 0;
+        Bolygok[1].pTulaj = 1;
+        Bolygok[2].pTulaj = 1;
+        Bolygok[3].pTulaj = 2;
+        EN = 1;
+        game_running = 1;
+        multiplayer_game = 0;
+        cheat_mode = 0;
+        init_scenedit = 0;
+        own = create_fleet("Own", 1, 0, 100, 100, 0);
+        other_own = create_fleet("Second", 1, 0, 110, 100, 0);
+        foreign = create_fleet("Foreign", 2, 0, 200, 100, 0);
+        star_map_ui = StarMapUiState{};
+        star_map_panels = StarMapPanels{};
+        production_panel_open = 0;
+        pending_split_count = 0;
+        colonise_order_pending = satellite_order_pending = 0;
+        StarmapZoom = 300;
+        StarmapRotate = 0;
+        StarmapPitch = -0.95f;
+        StarmapXStart = StarmapYStart = 0;
+        clear_sent();
+    }
+    void TearDown() override
+    {
+        // The view is shared by every test of the binary: back to its start.
+        StarmapXStart = StarmapYStart = 0;
+        StarmapZoom = 300;
+        StarmapRotate = 0;
+        StarmapPitch = -0.95f;
+        star_map_ui = initial_star_map_ui_state();
+        star_map_screen = StarMapScreenState{};
+        game_running = 0;
+        multiplayer_game = 0;
+        cheat_mode = 0;
+        init_scenedit = 0;
+        clear_sent();
+        mouse_pressed = mouse_released = mouse_left_down = mouse_right_down = mouse_button_down = 0;
+        mouse_left_released = 0;
+        keep_zone = 0;
+        clicked_local_zone = -30;
+        reset_fleet_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+    }
+    static void clear_sent()
+    {
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+    }
+    // One run step with the zone and the latched mouse of that step.
+    static void step(int zone, bool pressed, bool held, bool released, int x = 320, int y = 240)
+    {
+        clicked_local_zone = zone;
+        mouse_x = x, mouse_y = y;
+        mouse_pressed = pressed;
+        mouse_released = released;
+        mouse_left_released = released;
+        mouse_left_down = mouse_button_down = held;
+        run_star_map_screen();
+    }
+    int own = 0, other_own = 0, foreign = 0;
+};
+
+TEST_F(StarMapScreen, MapPressGivesTheOrderOfItsModifiersAndTarget)
+{
+    struct Case {
+        const char* why;
+        MapPress press;
+        int move, kind;
+        float x, y;
+    };
+    MapPress own_fleet_hit;
+    own_fleet_hit.hit = 2, own_fleet_hit.hit_kind = TARGET_FLEET;
+    MapPress ctrl_space;
+    ctrl_space.ctrl = true, ctrl_space.map_x = 10, ctrl_space.map_y = 10;
+    MapPress shift_near;
+    shift_near.shift = true, shift_near.map_x = 5, shift_near.map_y = 6, shift_near.screen_distance_squared = 50;
+    MapPress shift_far = shift_near;
+    shift_far.screen_distance_squared = 60;
+    MapPress far_point;
+    far_point.map_x = 540, far_point.map_y = -720; // 900 from the centre
+    MapPress foreign_fleet;
+    foreign_fleet.hit = 3, foreign_fleet.hit_kind = TARGET_FLEET;
+    MapPress foreign_with_alt = foreign_fleet;
+    foreign_with_alt.alt = true, foreign_with_alt.map_x = 7, foreign_with_alt.map_y = 8;
+    MapPress own_planet;
+    own_planet.hit = 2, own_planet.hit_kind = TARGET_PLANET;
+    MapPress ctrl_own_planet = own_planet;
+    ctrl_own_planet.ctrl = true;
+    MapPress ctrl_foreign_planet;
+    ctrl_foreign_planet.ctrl = true, ctrl_foreign_planet.hit = 3, ctrl_foreign_planet.hit_kind = TARGET_PLANET;
+    const std::vector<Case> cases = {
+        {"another own fleet is a move target", own_fleet_hit, MOVE_GO, TARGET_FLEET, 2, 0},
+        {"attack needs a foreign target", ctrl_space, -1, 0, 0, 0},
+        // r2 = max((300 / 20)^2, 225) = 225: within a quarter of it the route loops.
+        {"Shift near the fleet", shift_near, MOVE_ADD_WAYPOINT_LOOP, TARGET_POINT, 5, 6},
+        {"Shift away from the fleet", shift_far, MOVE_ADD_WAYPOINT, TARGET_POINT, 5, 6},
+        {"a point beyond the map comes back to 600", far_point, MOVE_GO, TARGET_POINT, 360, -480},
+        {"a foreign fleet is attacked", foreign_fleet, MOVE_ATTACK, TARGET_FLEET, 3, 0},
+        {"Alt turns any target into a point", foreign_with_alt, MOVE_GO, TARGET_POINT, 7, 8},
+        {"an own planet is a move target", own_planet, MOVE_GO, TARGET_PLANET, 2, 0},
+        {"Ctrl on an own planet gives nothing", ctrl_own_planet, -1, 0, 0, 0},
+        {"Ctrl on a foreign planet attacks", ctrl_foreign_planet, MOVE_ATTACK, TARGET_PLANET, 3, 0},
+    };
+    for (const Case& c : cases) {
+        MapOrder o = decide_map_order(own, c.press);
+        EXPECT_EQ(o.move_type, c.move) << c.why;
+        if (c.move < 0) continue;
+        EXPECT_EQ(o.target_kind, c.kind) << c.why;
+        EXPECT_NEAR(o.x, c.x, 0.01) << c.why;
+        EXPECT_NEAR(o.y, c.y, 0.01) << c.why;
+    }
+    // The fleet itself is never its own target, and a fleet in battle takes no order.
+    MapPress self;
+    self.hit = own, self.hit_kind = TARGET_FLEET;
+    EXPECT_EQ(decide_map_order(own, self).move_type, -1);
+    Flottak[own].special_flags |= FSPEC_MARKED;
+    EXPECT_EQ(decide_map_order(own, own_fleet_hit).move_type, -1);
+}
+
+TEST_F(StarMapScreen, RedirectGoesOnlyToOwnPlanets)
+{
+    EXPECT_EQ(redirect_target(1, 2), 2);
+    EXPECT_EQ(redirect_target(1, 1), 0) << "the planet itself clears the redirect";
+    EXPECT_EQ(redirect_target(1, 3), -1) << "a foreign planet sends nothing";
+    EXPECT_EQ(redirect_target(1, 0), -1) << "empty space sends nothing";
+}
+
+TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
+{
+    struct Case {
+        int action, selection_mode, expected_type;
+        std::vector<int32_t> fields;
+    };
+    const std::vector<Case> cases = {
+        {5, 1, CMD_PLACE_SATELLITE, {3, 1}},
+        {8, 1, CMD_COLONISE_OR_TERRAFORM, {3, 1}},
+        {13, 2, CMD_SPLIT_FLEET, {0}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        StarmapMode = c.selection_mode;
+        AktPlanet = 3;
+        AktFleet = own;
+        StarMapUiState& ui = star_map_ui;
+        ui.radial_menu_open = true;
+        ui.radial_menu_scale = 50;
+        ui.radial_menu_x = 100, ui.radial_menu_y = 100;
+        ui.radial_menu_icons[2] = c.action;
+        // Hover slot 2 (its centre 132, 86 from the origin), then release there.
+        step(53, false, true, false, 232, 186);
+        EXPECT_EQ(ui.radial_menu_hover, c.action);
+        step(53, false, false, true, 232, 186);
+        std::vector<Sent> sent = sent_commands();
+        ASSERT_EQ(sent.size(), 1u) << "action " << c.action;
+        EXPECT_EQ(sent[0].type, c.expected_type) << "action " << c.action;
+        std::vector<int32_t> want = c.fields;
+        if (c.action == 13) want[0] = own;
+        EXPECT_EQ(sent[0].fields, want) << "action " << c.action;
+        EXPECT_FALSE(ui.radial_menu_open);
+        TearDown();
+    }
+    // A release before the menu has fully opened chooses nothing.
+    SetUp();
+    StarmapMode = 1;
+    AktPlanet = 3;
+    star_map_ui.radial_menu_open = true;
+    star_map_ui.radial_menu_scale = 40;
+    star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
+    star_map_ui.radial_menu_icons[2] = 5;
+    step(53, false, false, true, 232, 186);
+    EXPECT_TRUE(sent_commands().empty());
+}
+
+TEST_F(StarMapScreen, HeldCountButtonRepeatsWithGrowingSteps)
+{
+    const int ship = make_design_for_test();
+    AktPlanet = 1;
+    production_panel_open = 1;
+    Bolygok[1].gyartas.terv[0][3] = static_cast<int16_t>(ship);
+    Bolygok[1].gyartas.azonosito[0][3] = 4;
+    // Zone 29: line 0, slot 3; the cursor right of x 164 raises the count.
+    step(29, true, true, false, 170, 300);
+    for (int n = 2; n <= 40; ++n) step(29, false, true, false, 170, 300);
+    std::vector<Sent> sent = sent_commands();
+    // Steps 1 and 8 to 40 send: 34 commands.
+    ASSERT_EQ(sent.size(), 34u);
+    for (const Sent& s : sent) {
+        EXPECT_EQ(s.type, CMD_PRODUCTION_CHANGE);
+        ASSERT_EQ(s.fields.size(), 6u);
+        EXPECT_EQ(s.fields[0], 2);
+        EXPECT_EQ(s.fields[1], 1);
+        EXPECT_EQ(s.fields[2], 0);
+        EXPECT_EQ(s.fields[3], 3);
+        EXPECT_EQ(s.fields[4], 4);
+    }
+    EXPECT_EQ(sent[0].fields[5], 1);
+    EXPECT_EQ(sent[1].fields[5], 1) << "step 8";
+    EXPECT_EQ(sent[8].fields[5], 1) << "step 15";
+    EXPECT_EQ(sent[9].fields[5], 2) << "step 16";
+    EXPECT_EQ(sent[33].fields[5], 5) << "step 40";
+    // Left of the threshold lowers it; a space base slot sends nothing.
+    clear_sent();
+    step(29, true, true, false, 150, 300);
+    ASSERT_EQ(sent_commands().size(), 1u);
+    EXPECT_EQ(sent_commands()[0].fields[0], 1);
+    clear_sent();
+    Tervek[1][ship].tUrbazis = 1;
+    step(29, true, true, false, 170, 300);
+    EXPECT_TRUE(sent_commands().empty());
+}
+
+TEST_F(StarMapScreen, CountButtonAmountsFollowTheStepTable)
+{
+    const int steps[] = {1, 7, 8, 15, 16, 39, 40, 100};
+    const int amounts[] = {1, 1, 1, 1, 2, 4, 5, 5};
+    const bool sends[] = {true, false, true, true, true, true, true, true};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(count_button_amount(steps[i]), amounts[i]) << "step " << steps[i];
+        EXPECT_EQ(count_button_sends(steps[i]), sends[i]) << "step " << steps[i];
+    }
+}
+
+TEST_F(StarMapScreen, DeveloperKeysAndEditorArrowsSendCommandsOnlyInSinglePlayer)
+{
+    constexpr int VK_END = 0x23, VK_UP = 0x26;
+    StarmapMode = 1;
+    AktPlanet = 1;
+    for (bool network : {false, true}) {
+        clear_sent();
+        multiplayer_game = network;
+        cheat_mode = 1;
+        init_scenedit = 1;
+        const int population = Bolygok[1].pLakossag;
+        const float y = Bolygok[1].py;
+        handle_star_map_key(VK_END, 0, true);
+        handle_star_map_key(0, 'l', true);
+        handle_star_map_key(VK_UP, 0, true);
+        handle_star_map_key(VK_UP, 0, false);
+        // The shared state changes only when the commands run at their tick.
+        EXPECT_EQ(Bolygok[1].pLakossag, population);
+        EXPECT_EQ(Bolygok[1].py, y);
+        std::vector<Sent> sent = sent_commands();
+        if (network) {
+            EXPECT_TRUE(sent.empty()) << "a network game refuses them";
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0].type, CMD_CLEAR_BUILDINGS);
+        EXPECT_EQ(sent[1].type, CMD_GROW_POPULATION);
+        EXPECT_EQ(sent[2].type, CMD_MOVE_PLANET);
+        EXPECT_EQ(sent[2].fields, (std::vector<int32_t>{1, 0, -5}));
+    }
+}
+
+TEST_F(StarMapScreen, StoryFleetActionsAreCommandsRefusedInANetworkGame)
+{
+    StarmapMode = 2;
+    AktFleet = own;
+    for (bool network : {false, true}) {
+        for (int action : {16, 17}) {
+            clear_sent();
+            multiplayer_game = network;
+            star_map_ui.radial_menu_open = true;
+            star_map_ui.radial_menu_scale = 50;
+            star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
+            star_map_ui.radial_menu_icons[0] = action;
+            step(53, false, false, true, 129, 186); // slot 0
+            std::vector<Sent> sent = sent_commands();
+            if (network) {
+                EXPECT_TRUE(sent.empty()) << action;
+            } else {
+                ASSERT_EQ(sent.size(), 1u) << action;
+                EXPECT_EQ(sent[0].type, action == 16 ? CMD_ALERT_CAPTAIN : CMD_DEPLOY_WORMHOLE);
+            }
+            EXPECT_EQ(Flottak[own].fMozgasTipus, MOVE_STAND) << "no order given outside the lockstep";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
+{
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    StarmapMode = 2;
+    AktFleet = own;
+    define_star_map_buttons();
+    struct Case {
+        int x, y, zone;
+    };
+    // The lowest enabled zone under the cursor wins: the selection box before the map.
+    const Case cases[] = {{320, 240, 53}, {60, 450, 8}, {600, 470, 53}};
+    for (const Case& c : cases) {
+        mouse_x = c.x, mouse_y = c.y;
+        EXPECT_EQ(hit_test_mouse_zones() - 30, c.zone) << c.x << "," << c.y;
+    }
+    // In the close-up the map takes no press.
+    star_map_ui.planet_close_up = true;
+    StarmapMode = 1;
+    AktPlanet = 1;
+    define_star_map_buttons();
+    mouse_x = 320, mouse_y = 240;
+    EXPECT_NE(hit_test_mouse_zones() - 30, 53);
+    EXPECT_TRUE(is_mouse_zone_enabled(90)) << "an own planet's settings";
+    mouse_zone_count = 0;
+}
+
+} // namespace
