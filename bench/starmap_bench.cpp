@@ -70,6 +70,7 @@ void BM_StarMapFrame1024(benchmark::State& state)
     state.counters["sprites"] = effect_lists[EFFECT_CLOUDS_1].count + effect_lists[EFFECT_CLOUDS_2].count +
                                 effect_lists[EFFECT_DUST].count;
     end_scene();
+    restore_production_slot_materials();
     free_model_cache();
     release_display_objects(1);
     current_screen = 0;

@@ -418,6 +418,17 @@ void bind_production_slot_boxes(const BoxHandle& panel)
     }
 }
 
+void restore_production_slot_materials()
+{
+    for (int s = 0; s < PRODUCTION_SLOTS; ++s) {
+        BoxHandle mesh_box;
+        if (production_slot_base_materials[s] && box_of(production_slot_boxes[s]) &&
+            get_sub_handle(production_slot_boxes[s], mesh_box, 0))
+            set_model_material_pointer(mesh_box, production_slot_base_materials[s]);
+        production_slot_base_materials[s] = nullptr;
+    }
+}
+
 namespace {
 
 const StarMapModelRow model_rows[STAR_MAP_MODEL_ROWS] = {

@@ -130,6 +130,9 @@ void load_space_base_models();
 void load_race_flag_model(int race);
 void load_starmap_textures();
 void bind_production_slot_boxes(const BoxHandle& panel);
+// Gives the slot meshes their own materials back (the screen's leave step), so the meshes free
+// them with themselves.
+void restore_production_slot_materials();
 
 // The model table of fleets and units by hull class (rows 1 to 23): file name and folder kind
 // (0 inventions, 1 space war, 2 space bases, 3 colony).

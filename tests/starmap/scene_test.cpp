@@ -43,12 +43,15 @@ protected:
     void TearDown() override
     {
         end_scene();
+        restore_production_slot_materials();
         free_model_cache();
         release_display_objects(1);
         current_screen = 0;
     }
+    // Entering the star map again: the leave step between gives the slot materials back.
     void build()
     {
+        restore_production_slot_materials();
         build_star_map_scene();
         starmap_scene::set_view(0, 0, 300);
     }
