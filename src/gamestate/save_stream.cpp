@@ -128,14 +128,6 @@ void carried_pairs(int max, const char* what)
 }
 
 // A text as its length and its bytes.
-void carried_text(const char* what)
-{
-    int32_t n = 0;
-    checked_count(n, 65536, 1, 0, what);
-    carried(n);
-}
-
-// A text as its length and its bytes.
 void text_block(std::string& text, const char* what)
 {
     int32_t n = static_cast<int32_t>(text.size());

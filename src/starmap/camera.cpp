@@ -336,7 +336,6 @@ void run_star_map_camera_zone(int zone)
 
 void handle_star_map_key(int code, int character, bool down)
 {
-    const StarMapPanels& panels = star_map_panels;
     const bool camera_keys = !ui.planet_close_up && !ui.saved_view_valid && !ui.fleet_designs_open;
     const bool arrow = code == VK_LEFT || code == VK_RIGHT || code == VK_UP || code == VK_DOWN;
     if (camera_keys) {

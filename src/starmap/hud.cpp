@@ -186,7 +186,6 @@ void draw_star_map_buttons(int)
     }
     draw_popup_boxes();
 
-    const StarMapPanels& views = star_map_panels;
     const bool list_open = ui.fleet_transfer_open || ui.fleet_designs_open;
     if (scr.list_panel_was_open == 1 && !list_open) scr.hud_slide_hold = 1;
     const bool opening = ui.production_panel_animating && ui.production_panel_opening;

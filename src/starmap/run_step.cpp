@@ -119,7 +119,6 @@ void action_transfer()
     play_cue(0);
     ui.planet_units_open = false;
     close_production_panel();
-    StarMapPanels& p = star_map_panels;
     if (ui.fleet_transfer_open && ui.transfer_with_planet) {
         restore_star_map_view();
         cleanup_after_fleet_transfer();
@@ -437,7 +436,6 @@ void run_selection_panel_release()
     if (f.display_flags & (fWormhole | fMeteor)) return;
     play_cue(0);
     ui.planet_units_open = false;
-    StarMapPanels& p = star_map_panels;
     bool designs_closed = false, transfer_closed = false, transfer_had_planet = ui.transfer_with_planet;
     if (ui.fleet_designs_open) {
         ui.fleet_designs_open = false;

@@ -242,7 +242,6 @@ void define_star_map_buttons()
     zone_8_tooltip();
     if (camera_free) enable(1, 7);
     const bool production_moving = production_panel_open || (ui.production_panel_animating && ui.production_panel_opening);
-    const StarMapPanels& panels = star_map_panels;
     if (ui.planet_close_up || production_moving || ui.fleet_transfer_open || ui.fleet_designs_open ||
         ui.planet_units_open)
         enable(9, 9);

@@ -87,9 +87,11 @@ TEST_F(OldSave, GarrisonsAndTurretsStandAgainAfterTheLoad)
         EXPECT_EQ(after.active_turrets, before.active_turrets);
         EXPECT_EQ(ground_of(other, Bolygok[other].pTulaj).units, 1);
         // A planet with neither units nor buildings has an empty ground.
-        for (int p = 1; p <= HanyBolygo; ++p)
-            if (Bolygok[p].pTulaj == 0 && (!Buildings[p] || BuildingUsed[p] == 0))
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            if (Bolygok[p].pTulaj == 0 && (!Buildings[p] || BuildingUsed[p] == 0)) {
                 EXPECT_EQ(ground_war(p)->hanytank(), 0) << p;
+            }
+        }
     }
 }
 
