@@ -285,6 +285,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     release_all_battles();
     // A new game's star map makes its background stars and clouds again.
     star_field_generated = false;
+    // The planets start their orbits again: the orbit clock is part of the saved state.
+    StarmapPlanetKering = 0;
     reset_top_bar_for_new_game();
     diplomacy_allowed = trade_allowed = espionage_allowed = 1;
     if (type == GAME_CAMPAIGN && campaign == 0) campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());

@@ -6,8 +6,8 @@
 
 TEST(ConsoleEndToEnd, TypedCommandsWriteTheirLogLines)
 {
-    SlotGameRun run("console", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
-    ASSERT_TRUE(run.ready()) << save_error_text;
+    SlotGameRun run("startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(run.ready()) << run.error();
     auto r = run.run("1000 key Return\n"
                      "1100 text m 500\n"
                      "1200 key Return\n"

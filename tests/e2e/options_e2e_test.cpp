@@ -2,6 +2,8 @@
 // select slot 5, save the running game there under a typed name, and load it back.
 #include "slot_game.h"
 
+#include "gamestate/save.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,8 +19,8 @@ int count_of(const std::string& text, const std::string& what)
 
 TEST(OptionsEndToEnd, SavesIntoSlotFiveThroughTheScreenAndLoadsItBack)
 {
-    SlotGameRun run("before", "startscreen=2\nnolog=0\nsinglelog=1\n");
-    ASSERT_TRUE(run.ready()) << save_error_text;
+    SlotGameRun run("startscreen=2\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(run.ready()) << run.error();
     // Slot 5's row is y 179 to 190 of the list; Save sits at (452..529, 62..98), Load at (366..443, 62..98).
     auto r = run.run("1000 key Escape\n"
                      "1500 move 450 183\n"

@@ -14,8 +14,8 @@ using ot2test::run_process;
 TEST(EndToEndScreenshot, ShiftF12TwiceWritesTwoReadablePictures)
 {
     // A loaded game with the options screen open, so the pictures have something to show.
-    SlotGameRun run("picture", "startscreen=2\n");
-    ASSERT_TRUE(run.ready()) << save_error_text;
+    SlotGameRun run("startscreen=2\n");
+    ASSERT_TRUE(run.ready()) << run.error();
     auto r = run.run("1000 key Escape\n"
                      "2500 keydown Left Shift\n2600 key F12\n2700 keyup Left Shift\n"
                      "2800 keydown Left Shift\n2900 key F12\n3000 keyup Left Shift\n3500 close\n");

@@ -1,8 +1,6 @@
-// A headless run of the real program on its own copy of the sample data, in a single-player
-// game saved to slot 5 (the state of a fresh process) and loaded from the command line.
+// A headless run of the real program on its own copy of the sample data, in a small
+// single-player game that simrun made and saved to slot 5, loaded from the command line.
 #pragma once
-#include "gamestate/lockstep.h"
-#include "gamestate/save.h"
 #include "test_support.h"
 
 #include <filesystem>
@@ -11,19 +9,23 @@
 
 class SlotGameRun {
 public:
-    // `config` becomes "init/config"; ready() tells whether slot 5 was written.
-    SlotGameRun(const char* save_name, const std::string& config) : game_(dir_.path() + "/game")
+    // `config` becomes "init/config"; ready() tells whether slot 5 was written. The game is a
+    // whole galaxy, as the star map that a loaded game opens needs.
+    explicit SlotGameRun(const std::string& config) : game_(dir_.path() + "/game")
     {
         ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
         std::filesystem::create_directories(dir_.path() + "/run");
-        EN = 1;
-        std::vector<uint8_t> slot;
-        ready_ = save_game_to_bytes(save_name, slot);
-        ot2test::write_file(game_ + "/saves/save5.sav", std::string(slot.begin(), slot.end()));
+        auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2",
+                                         "--planets", "20", "--ticks", "1", "--save-at", "1",
+                                         game_ + "/saves/save5.sav"},
+                                        game_, {}, 120);
+        ready_ = sim.exit_code == 0 && std::filesystem::exists(game_ + "/saves/save5.sav");
+        error_ = sim.output;
         ot2test::write_file(game_ + "/init/config", config);
     }
 
     bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
     const std::string& game() const { return game_; }
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
@@ -45,4 +47,5 @@ private:
     ot2test::TempDir dir_{false};
     std::string game_;
     bool ready_ = false;
+    std::string error_;
 };
