@@ -14,6 +14,7 @@
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
+#include "shell/mouse.h"
 #include "shell/routines.h"
 
 namespace {
@@ -39,6 +40,9 @@ protected:
         AktPlanet = 1;
         StarmapMode = 1;
         current_screen = 2;
+        // Mid-screen: a mouse at an edge scrolls the view while the scene is built.
+        mouse_x = 320;
+        mouse_y = 240;
     }
     void TearDown() override
     {
