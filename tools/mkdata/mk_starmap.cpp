@@ -172,12 +172,14 @@ void write_planet_textures(const mkdata::Output& out)
 void write_scene_textures(const mkdata::Output& out)
 {
     write_planet_textures(out);
-    write_texture(out, "starmap/felho2.bmp", 64, glow(200, 200, 220, 1.6));
+    // Clouds and dust are many large additive sprites on top of one another: faint, so that
+    // where they pile up they tint the map instead of burning it white.
+    write_texture(out, "starmap/felho2.bmp", 64, glow(36, 36, 44, 2.2));
     write_texture(out, "starmap/felho3.bmp", 64, [](int x, int y, int size) {
         const double r = radius_at(x, y, size);
         const double wisp = 0.7 + 0.3 * std::sin(x * 0.31) * std::cos(y * 0.27);
         const double f = std::pow(std::fmax(0, 1 - r), 1.3) * wisp;
-        return rgb(220 * f, 210 * f, 255 * f);
+        return rgb(40 * f, 38 * f, 48 * f);
     });
     write_texture(out, "starmap/select.bmp", 32, [](int x, int y, int size) {
         const double r = radius_at(x, y, size), f = std::fmax(0, 1 - std::fabs(r - 0.7) * 5);
