@@ -12,6 +12,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "gamestate/design_stats.h"
 #include "info/tutorial.h"
@@ -545,4 +546,31 @@ void run_star_map_commands()
     for (const auto& range : ranges) dispatch_commands(range[0], range[1]);
     if (synch_compared_this_tick) finish_synch_report();
     check_local_selection();
+}
+
+// Pushed by the game-state routines, the status lines are saved with the game; older files
+// hold eight empty lines.
+bool serialise_status_lines(int mode, int version)
+{
+    const bool kept = version >= SAVE_VERSION_SET_UP;
+    constexpr int LINES = sizeof StatusLines / sizeof StatusLines[0];
+    std::string texts[LINES];
+    int32_t colours[LINES] = {};
+    for (int i = 0; i < LINES && kept && mode != LOAD_MODE; ++i) {
+        texts[i].assign(StatusLines[i], strnlen(StatusLines[i], sizeof StatusLines[i]));
+        colours[i] = StatusLineColours[i];
+    }
+    for (int i = 0; i < LINES; ++i)
+        if (!serialise_text(texts[i], "status line", mode) || !serialise_value(colours[i], mode)) return false;
+    if (!serialise_zeros(4, mode) || !serialise_zeros(4, mode)) return false;
+    if (mode != LOAD_MODE || !kept) return true;
+    for (const std::string& text : texts)
+        if (text.size() >= sizeof StatusLines[0])
+            return refuse_stream_value("status line length", static_cast<int64_t>(text.size()), 0, sizeof StatusLines[0] - 1);
+    for (int i = 0; i < LINES; ++i) {
+        std::memset(StatusLines[i], 0, sizeof StatusLines[i]);
+        std::memcpy(StatusLines[i], texts[i].data(), texts[i].size());
+        StatusLineColours[i] = colours[i];
+    }
+    return true;
 }

@@ -107,3 +107,14 @@ bool ask_story_spy_success(int owner, int slot, int mission, int target, int cel
 // planet when it is not 0 and only of the building that the invention provides when that is
 // not 0: the planet (0 none), with the building's index in *index.
 int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index);
+
+// ---- story.cpp: saved blocks -------------------------------------------------------------
+
+// Story lists in the stream hold at most this many entries.
+constexpr int STORY_LIST_LIMIT = 100000;
+// One of the story's key lists: a count, then {key, value} pairs. No story runs yet, so an
+// empty list is written and a stored one read and dropped.
+bool serialise_story_key_list(int mode, const char* what);
+// The story records and lists (none kept yet), the story switches (not kept: zeros) and the
+// campaign being played.
+bool serialise_story_state(int mode);

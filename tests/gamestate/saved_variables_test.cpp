@@ -100,6 +100,10 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { Buildings[2][1].planet = 3; }, "building's planet"},
         {[] { BuildingCount[1] = BuildingUsed[1] + 1; }, "building count"},
         {[] { BuildingUsed[2] = BuildingCapacity[2] + 1; }, "highest building slot"},
+        // Values every per-empire or per-campaign table is indexed by.
+        {[] { EN = 19; }, "local empire 19 outside 1..18"},
+        {[] { EN = 0; }, "local empire 0 outside 1..18"},
+        {[] { CampaignNumber = 4; }, "campaign 4 outside 0..3"},
     };
     for (const Case& c : cases) {
         saved_game::build(1);
