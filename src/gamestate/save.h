@@ -11,7 +11,7 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
 
-constexpr int SAVE_VERSION = 105;       // written
+constexpr int SAVE_VERSION = 106;       // written
 constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
 // From this version the stream holds the player names, the set-up difficulty and the star
 // map's status lines; older files hold zeros in their place.
@@ -27,9 +27,9 @@ constexpr int32_t MAX_STREAM_SIZE = 64 * 1024 * 1024;
 extern int32_t LoadSaveMode;            // 1 load, 2 save
 extern uint8_t MPSAVE;                  // serialising a network snapshot
 extern int32_t snapshot_receiver;       // the receiving player of the snapshot being packed
-extern int32_t save_stream_version;     // version of the stream being read (105 when saving)
+extern int32_t save_stream_version;     // version of the stream being read (106 when saving)
 extern bool save_restoring_backup;      // reading back our own state after a failed load
-extern int32_t save_write_version;      // 105; the tests write the layouts of older versions with it
+extern int32_t save_write_version;      // 106; the tests write the layouts of older versions with it
 extern std::string save_error_text;     // why the last save or load failed
 
 // Where serialise_block reads or writes. Memory form puts each block's length before it;
@@ -125,7 +125,7 @@ constexpr int SAVE_HEADER_SIZE = 9 + SAVE_NAME_SIZE + 6 * 4 + 2 * 4;
 
 std::string save_slot_path(int slot);
 // The header's bytes as written; parse_save_header reads them back (false: too short, bad
-// magic or a version outside 82..105, with save_error_text set). `used` is the header's size.
+// magic or a version outside 82..106, with save_error_text set). `used` is the header's size.
 std::vector<uint8_t> write_save_header(const SaveSlotHeader& h);
 bool parse_save_header(const uint8_t* data, size_t size, SaveSlotHeader& h, size_t& used);
 
