@@ -4,6 +4,7 @@
 #include "gamestate/save.h"
 
 int32_t current_story_number = 0;
+int32_t Nehezseg = 2;
 
 namespace {
 
