@@ -78,6 +78,10 @@ int relation_state(int a, int b, int mode, int kind, int agreed);
 // A measure moved by delta, held within its 16 bits.
 void add_measure(int16_t& measure, int64_t delta);
 
+// Saved blocks: Viszony; DiplomacyTimer.
+bool serialise_relations(int mode);
+bool serialise_diplomacy_timers(int mode);
+
 // ---- specials.cpp: story topics of the diplomacy screen ----
 
 #include <string>

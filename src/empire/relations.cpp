@@ -10,6 +10,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "gamestate/research.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
@@ -362,4 +363,16 @@ int relation_state(int a, int b, int mode, int kind, int agreed)
     int code = refused_reason();
     RandomStreams[9] = saved;
     return code;
+}
+
+bool serialise_relations(int mode)
+{
+    static_assert(sizeof Viszony == 13718);
+    return serialise_values(mode, Viszony);
+}
+
+bool serialise_diplomacy_timers(int mode)
+{
+    static_assert(sizeof DiplomacyTimer == 324);
+    return serialise_values(mode, DiplomacyTimer);
 }

@@ -12,6 +12,7 @@
 #include "gamestate/random.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -26,6 +27,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 SurfaceBuilding* Buildings[201] = {};
 int BuildingCount[201] = {};
@@ -308,4 +310,58 @@ int planet_event_roll(int planet, int empire, bool no_morale_check)
     if (new_owner == EN) post_numbered_message(19, p.pNev, 0, 0);
     if (candidate && r == 1 && empire >= 1) return 1;
     return result;
+}
+
+// The per-planet list sizes (highest slot in use, entries, room), then every planet's list
+// 0 to its room; loading regrows each list to the stored room.
+bool serialise_buildings(int mode)
+{
+    constexpr int PLANET_SLOTS = 201;
+    constexpr int MOST_BUILDINGS = 10000;
+    int32_t used[PLANET_SLOTS], count[PLANET_SLOTS], capacity[PLANET_SLOTS];
+    for (int p = 0; p < PLANET_SLOTS; ++p) {
+        used[p] = BuildingUsed[p];
+        count[p] = BuildingCount[p];
+        capacity[p] = BuildingCapacity[p];
+    }
+    if (!serialise_value(used, mode) || !serialise_value(count, mode) || !serialise_value(capacity, mode)) return false;
+    if (mode == LOAD_MODE) {
+        int64_t total = 0;
+        for (int p = 1; p < PLANET_SLOTS; ++p) {
+            if (capacity[p] < 0 || capacity[p] > MOST_BUILDINGS)
+                return refuse_stream_value("building capacity", capacity[p], 0, MOST_BUILDINGS);
+            if (used[p] < 0 || used[p] > capacity[p]) return refuse_stream_value("highest building slot", used[p], 0, capacity[p]);
+            if (count[p] < 0 || count[p] > used[p]) return refuse_stream_value("building count", count[p], 0, used[p]);
+            total += static_cast<int64_t>(capacity[p] + 1) * static_cast<int64_t>(sizeof(SurfaceBuilding));
+        }
+        if (total > static_cast<int64_t>(stream_bytes_left())) {
+            fail_stream("building lists larger than the rest of the stream");
+            return false;
+        }
+    }
+    std::vector<std::vector<SurfaceBuilding>> lists(PLANET_SLOTS);
+    for (int p = 1; p < PLANET_SLOTS; ++p) {
+        std::vector<SurfaceBuilding>& list = lists[static_cast<size_t>(p)];
+        // A planet whose list was never made holds nothing: the stream holds its empty slot 0.
+        const bool made = mode == LOAD_MODE || Buildings[p];
+        list.resize(made ? static_cast<size_t>(capacity[p]) + 1 : 1);
+        if (mode != LOAD_MODE && made) std::memcpy(list.data(), Buildings[p], list.size() * sizeof(SurfaceBuilding));
+        if (!serialise_block(list.data(), static_cast<int>(list.size() * sizeof(SurfaceBuilding)), mode)) return false;
+    }
+    if (mode != LOAD_MODE) return true;
+    for (int p = 1; p < PLANET_SLOTS; ++p) {
+        // grow_array keeps (and frees) no block of a list whose room is 0
+        if (BuildingCapacity[p] == 0) {
+            std::free(Buildings[p]);
+            Buildings[p] = nullptr;
+        }
+        int room = BuildingCapacity[p];
+        grow_table(Buildings[p], room, capacity[p]);
+        BuildingCapacity[p] = capacity[p];
+        BuildingUsed[p] = used[p];
+        BuildingCount[p] = count[p];
+        const std::vector<SurfaceBuilding>& list = lists[static_cast<size_t>(p)];
+        std::memcpy(Buildings[p], list.data(), list.size() * sizeof(SurfaceBuilding));
+    }
+    return true;
 }

@@ -56,3 +56,7 @@ int count_planet_objects(int planet, int kind, bool only_active);
 void rebuild_planet_objects();
 void BolygoElfoglal(int planet, int new_owner);
 int planet_event_roll(int planet, int empire, bool no_morale_check);
+
+// ---- buildings.cpp: saved block ---------------------------------------------------------
+
+bool serialise_buildings(int mode);

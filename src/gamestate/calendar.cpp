@@ -89,3 +89,12 @@ bool autosave_on_new_day()
     }
     return true;
 }
+
+// The date and the difficulty of the game-state stream. The count of date advances is not
+// carried over a load: every version writes it as 0.
+bool serialise_calendar(int mode)
+{
+    // A difficulty out of 1..4 becomes 2 after the load.
+    return serialise_values(mode, game_year, game_month, game_day, GameTime, last_day_seen, Nehezseg) &&
+           serialise_zeros(4, mode);
+}

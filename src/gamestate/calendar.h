@@ -35,3 +35,8 @@ void set_game_speed(int setting);
 void reset_game_speed();
 // The new-day test with the twice-yearly autosave; true when a new game day has begun.
 bool autosave_on_new_day();
+
+// ---- calendar.cpp: saved block ---------------------------------------------------------
+
+// The date fields, the difficulty and the (unsaved) count of date advances.
+bool serialise_calendar(int mode);

@@ -5,6 +5,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/growable.h"
 #include "gamestate/planets.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
 #include "shell/main.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 TervTipus* Tervek[19] = {};
 int DesignCount[19] = {};
@@ -302,4 +304,39 @@ int design_build_time(int owner, int design)
 int32_t get_design_derived_value(const TervTipus& record)
 {
     return record.tStoryId == 0 ? 0 : get_story_design_color(record.tStoryId);
+}
+
+// The design counts, then each empire's table 0 to its count; the tables are grown to the
+// counts first.
+bool serialise_designs(int mode)
+{
+    constexpr int MOST_DESIGNS = 32000;
+    int32_t counts[19];
+    for (int e = 0; e < 19; ++e) counts[e] = DesignCount[e];
+    if (!serialise_value(counts, mode)) return false;
+    if (mode == LOAD_MODE) {
+        int64_t total = 0;
+        for (int e = 1; e <= MAX_EMPIRES; ++e) {
+            if (counts[e] < 0 || counts[e] > MOST_DESIGNS) return refuse_stream_value("design count", counts[e], 0, MOST_DESIGNS);
+            total += static_cast<int64_t>(counts[e] + 1) * static_cast<int64_t>(sizeof(TervTipus));
+        }
+        if (total > static_cast<int64_t>(stream_bytes_left())) {
+            fail_stream("designs larger than the rest of the stream");
+            return false;
+        }
+    } else {
+        grow_design_arrays();
+    }
+    std::vector<TervTipus> tables[19];
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        std::vector<TervTipus>& table = tables[e];
+        table.resize(static_cast<size_t>(counts[e]) + 1);
+        if (mode != LOAD_MODE) std::memcpy(table.data(), Tervek[e], table.size() * sizeof(TervTipus));
+        if (!serialise_block(table.data(), static_cast<int>(table.size() * sizeof(TervTipus)), mode)) return false;
+    }
+    if (mode != LOAD_MODE) return true;
+    for (int e = 0; e < 19; ++e) DesignCount[e] = counts[e];
+    grow_design_arrays();
+    for (int e = 1; e <= MAX_EMPIRES; ++e) std::memcpy(Tervek[e], tables[e].data(), tables[e].size() * sizeof(TervTipus));
+    return true;
 }

@@ -103,3 +103,7 @@ int total_design_unit_cost(int owner, int fleet, int design);
 float design_build_divisor(int owner, int design);
 int design_build_time(int owner, int design);
 int32_t get_design_derived_value(const TervTipus& record);
+
+// ---- designs.cpp: saved block -----------------------------------------------------------
+
+bool serialise_designs(int mode);

@@ -22,3 +22,9 @@ inline bool empire_in_range(int e) { return e >= 1 && e <= MAX_EMPIRES; }
 // hold for every human player, so that every machine of a network game applies them
 // alike; in a single-player game that is the local empire alone.
 inline bool human_player_empire(int e) { return empire_in_range(e) && PlayerKi[e] == 1; }
+
+// ---- empires.cpp: saved block -----------------------------------------------------------
+
+// Strengths, planet counts, life, countdowns, who has met whom, war delays and situations,
+// and the market's story offer countdown.
+bool serialise_empire_standings(int mode);

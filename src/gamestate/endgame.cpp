@@ -11,6 +11,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "net/mainmenu.h"
 #include "shell/main.h"
@@ -198,3 +199,5 @@ bool is_planet_owned_by_empire(const BolygoTipus& planet) { return planet.pTulaj
 bool is_planet_owned_by_empire_alt(const BolygoTipus& planet) { return planet.pTulaj <= 8 && planet.pStoryMark[0] == 0; }
 
 void no_op_hook_starmap() {}
+
+bool serialise_score_state(int mode) { return serialise_values(mode, ScoreStartTime, ScoreScenario); }

@@ -21,3 +21,8 @@ bool is_planet_owned_by_empire(const BolygoTipus& planet);
 // Owner 8 or less (nobody included) and the first story mark clear.
 bool is_planet_owned_by_empire_alt(const BolygoTipus& planet);
 void no_op_hook_starmap();
+
+// ---- endgame.cpp: saved block ----------------------------------------------------------
+
+// ScoreStartTime and ScoreScenario.
+bool serialise_score_state(int mode);

@@ -4,6 +4,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/growable.h"
 #include "gamestate/planets.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 FleetRecord* Flottak = nullptr;
 int FleetCount = 0;
@@ -518,4 +520,63 @@ int create_wormhole(int x1, int y1, int x2, int y2)
     w.blue = lighten(colours[n][2]);
     if (fleet_view_hooks.wormhole_created) fleet_view_hooks.wormhole_created(n);
     return n;
+}
+
+// The fleet table, records 0 to the count; in both directions the table is first regrown to
+// room for the count and its spare records.
+bool serialise_fleets(int mode)
+{
+    int32_t n = FleetCount;
+    if (!serialise_count(n, MAX_FLEETS, sizeof(FleetRecord), 1, "fleet", mode)) return false;
+    std::vector<FleetRecord> records(static_cast<size_t>(n) + 1);
+    if (mode != LOAD_MODE) {
+        grow_table(Flottak, FleetCapacity, n + FLEET_GROWTH);
+        std::memcpy(records.data(), Flottak, records.size() * sizeof(FleetRecord));
+    }
+    StreamCopy per_empire(FleetsPerEmpire);
+    if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(FleetRecord)), mode) ||
+        !per_empire.pass(mode))
+        return false;
+    if (mode != LOAD_MODE) return true;
+    grow_table(Flottak, FleetCapacity, n + FLEET_GROWTH);
+    std::memcpy(Flottak, records.data(), records.size() * sizeof(FleetRecord));
+    FleetCount = n;
+    per_empire.commit();
+    return true;
+}
+
+bool serialise_wormholes(int mode)
+{
+    int32_t n = WormholeCount;
+    if (!serialise_count(n, MAX_WORMHOLES, 0, 0, "wormhole", mode)) return false;
+    StreamCopy table(Wormholes);
+    static_assert(sizeof Wormholes == 168);
+    if (!table.pass(mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    WormholeCount = n;
+    table.commit();
+    return true;
+}
+
+// The route pool, elements 0 to the highest in use; an empty pool is its count alone. A
+// loaded pool is made new with room for 100 more.
+bool serialise_waypoints(int mode)
+{
+    int32_t n = WaypointUsed;
+    if (!serialise_count(n, MAX_WAYPOINTS, sizeof(WaypointRecord), 1, "waypoint", mode)) return false;
+    if (n == 0) {
+        if (mode == LOAD_MODE) WaypointUsed = 0;
+        return true;
+    }
+    std::vector<WaypointRecord> records(static_cast<size_t>(n) + 1);
+    if (mode != LOAD_MODE) std::memcpy(records.data(), Waypoints, records.size() * sizeof(WaypointRecord));
+    if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(WaypointRecord)), mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    std::free(Waypoints);
+    Waypoints = nullptr;
+    WaypointCapacity = 0;
+    grow_table(Waypoints, WaypointCapacity, n + 100);
+    std::memcpy(Waypoints, records.data(), records.size() * sizeof(WaypointRecord));
+    WaypointUsed = n;
+    return true;
 }

@@ -189,3 +189,11 @@ int nearest_fleet(int x, int y, int owner);
 int nearest_fleet_alt(int x, int y, int owner);
 
 int create_wormhole(int x1, int y1, int x2, int y2);
+
+// ---- fleets.cpp: saved blocks -----------------------------------------------------------
+
+// Fleet records and the fleets per empire.
+bool serialise_fleets(int mode);
+// The wormhole count and the whole wormhole table.
+bool serialise_wormholes(int mode);
+bool serialise_waypoints(int mode);

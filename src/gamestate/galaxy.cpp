@@ -8,6 +8,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
@@ -19,6 +20,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+uint8_t diplomacy_allowed = 1;
+uint8_t trade_allowed = 1;
+uint8_t espionage_allowed = 1;
 
 namespace {
 
@@ -348,3 +353,5 @@ int give_player_start_planet(int empire)
     found_colony_with_buildings(planet, empire, PlayerFaj[empire], true, false, 0, 0);
     return planet;
 }
+
+bool serialise_rule_flags(int mode) { return serialise_values(mode, diplomacy_allowed, trade_allowed, espionage_allowed); }

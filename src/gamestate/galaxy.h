@@ -46,6 +46,13 @@ void found_colony_with_buildings(int planet, int owner, int race, bool already_b
                                  int highest_damage);
 int give_player_start_planet(int empire);
 
+// The game's diplomacy, trade and espionage permission flags.
+extern uint8_t diplomacy_allowed;
+extern uint8_t trade_allowed;
+extern uint8_t espionage_allowed;
+// The three flags, a byte each.
+bool serialise_rule_flags(int mode);
+
 // ---- galaxy_step.cpp: the galaxy tick ----------------------------------------------------
 
 extern int32_t GameTickCount;      // game ticks since the game started
@@ -76,6 +83,7 @@ int auto_resolve_space_battle(int attacker, int defender, int planet);
 // ---- production.cpp ----------------------------------------------------------------------
 
 extern int32_t PlanetProductionFleet[201];
+bool serialise_production_fleets(int mode);
 // The production reserve of each empire, rebuilt every tick.
 extern double ProductionReserve[19];
 // Production speed of computer empires by difficulty 1..4.
@@ -125,10 +133,6 @@ static_assert(sizeof(SynchRecord) == 268);
 extern SynchRecord local_synch_record;
 extern int32_t last_synch_request_time;
 extern uint8_t desync_detected; // empire whose synchronisation record failed; 0 none
-// The game's diplomacy, trade and espionage permission flags.
-extern uint8_t diplomacy_allowed;
-extern uint8_t trade_allowed;
-extern uint8_t espionage_allowed;
 extern std::string synch_report; // names of the machines that matched this tick
 extern bool synch_compared_this_tick;
 

@@ -6,6 +6,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "shell/file.h"
 #include "shell/switches.h"
 #include "shell/routines.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 GameInfo game_info_defs[GAME_INFO_CAPACITY];
 int32_t game_info_def_count = 0;
@@ -261,4 +263,25 @@ void grow_array(void** array, int element_size, int* count, int new_count)
     if (old_count > 0) std::free(*array);
     *array = block;
     *count = new_count;
+}
+
+bool serialise_game_infos(int mode)
+{
+    int32_t n = GameInfoMut;
+    const int room = GameInfoAlloc < GAME_INFO_CAPACITY ? GameInfoAlloc : GAME_INFO_CAPACITY;
+    if (!serialise_count(n, room, 12, 0, "game info", mode)) return false;
+    std::vector<ActiveGameInfo> infos(static_cast<size_t>(n));
+    if (mode != LOAD_MODE) std::copy(active_game_infos, active_game_infos + n, infos.begin());
+    for (ActiveGameInfo& info : infos) {
+        if (!serialise_text(info.text, "game info text", mode) || !serialise_value(info.definition, mode) ||
+            !serialise_value(info.value, mode))
+            return false;
+        if (mode == LOAD_MODE && (info.definition < 0 || info.definition >= GAME_INFO_CAPACITY))
+            return refuse_stream_value("game info definition", info.definition, 0, GAME_INFO_CAPACITY - 1);
+    }
+    if (mode != LOAD_MODE) return true;
+    for (int i = 0; i < GameInfoMut && i < GAME_INFO_CAPACITY; ++i) active_game_infos[i] = ActiveGameInfo{};
+    std::move(infos.begin(), infos.end(), active_game_infos);
+    GameInfoMut = n;
+    return true;
 }

@@ -63,3 +63,8 @@ int remove_game_info(int azon);
 // Reallocates *array to room for new_count + 2 elements of element_size bytes, keeping
 // elements 0..min(old count, new count); *count becomes new_count. New elements are zeroed.
 void grow_array(void** array, int element_size, int* count, int new_count);
+
+// ---- infos.cpp: saved block -------------------------------------------------------------
+
+// The active game infos: count, then text, definition and value of each.
+bool serialise_game_infos(int mode);

@@ -2,6 +2,7 @@
 #include "gamestate/lockstep.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/empires.h"
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "empire/diplomac.h"
@@ -9,6 +10,7 @@
 #include "empire/trade.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "info/info.h"
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
@@ -1008,4 +1010,52 @@ void SingleStartGame()
     SuperVisor = 1;
     game_running = 1;
     lockstep_active = 1;
+}
+
+int32_t ProgramDifficulty = 0;
+
+bool serialise_session_clocks(int mode) { return serialise_values(mode, Multi_ido, MultiSpeed, GameTickCount); }
+
+bool serialise_local_empire(int mode)
+{
+    int32_t empire = MPSAVE && mode != LOAD_MODE ? snapshot_receiver : EN;
+    if (!serialise_value(empire, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    // Every per-empire table is indexed by it.
+    if (empire < 1 || empire > MAX_EMPIRES) return refuse_stream_value("local empire", empire, 1, MAX_EMPIRES);
+    EN = empire;
+    return true;
+}
+
+bool serialise_game_settings(int mode, int version)
+{
+    const bool with_set_up = version >= SAVE_VERSION_SET_UP;
+    int32_t difficulty = ProgramDifficulty;
+    int32_t sizes[4] = {ProgramSebesseg, ProgramPlayers, ProgramPlayers2, ProgramMachines};
+    uint8_t controllers[sizeof PlayerKi], races[sizeof PlayerFaj];
+    char names[MAX_EMPIRES + 1][sizeof PlayerNames[0]];
+    static_assert(sizeof controllers == 19 && sizeof races == 19 && sizeof names == 209);
+    std::memcpy(controllers, PlayerKi, sizeof controllers);
+    std::memcpy(races, PlayerFaj, sizeof races);
+    std::memcpy(names, PlayerNames, sizeof names);
+    // The game mode and the galaxy shape of the set-up are not kept: zeros.
+    if (!serialise_zeros(4, mode)) return false;
+    if (!(with_set_up ? serialise_value(difficulty, mode) : serialise_zeros(4, mode))) return false;
+    for (int32_t& v : sizes)
+        if (!serialise_value(v, mode)) return false;
+    if (!serialise_zeros(4, mode) || !serialise_value(controllers, mode) || !serialise_value(races, mode)) return false;
+    if (!(with_set_up ? serialise_value(names, mode) : serialise_zeros(sizeof names, mode))) return false;
+    if (mode != LOAD_MODE) return true;
+    ProgramSebesseg = sizes[0];
+    ProgramPlayers = sizes[1];
+    ProgramPlayers2 = sizes[2];
+    ProgramMachines = sizes[3];
+    std::memcpy(PlayerKi, controllers, sizeof controllers);
+    std::memcpy(PlayerFaj, races, sizeof races);
+    // Older files hold zeros here: the names and difficulty of the running game stay.
+    if (!with_set_up) return true;
+    ProgramDifficulty = difficulty;
+    for (auto& name : names) name[sizeof name - 1] = 0; // every name ends inside its slot
+    std::memcpy(PlayerNames, names, sizeof names);
+    return true;
 }

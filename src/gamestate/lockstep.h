@@ -42,6 +42,7 @@ extern int32_t EN;              // the local empire
 extern uint8_t SuperVisor;      // this machine hosts (a single-player machine hosts itself)
 extern int32_t ProgramPlayers;  // the player empires are 1..ProgramPlayers
 extern int32_t ProgramMachines; // machines with a human player
+extern int32_t ProgramDifficulty; // the difficulty a scenario file names, kept with the game
 extern int32_t ServerBirodalom; // the hosting player's empire
 extern int32_t MultiSpeed;      // game ticks per lockstep step in a network game
 extern uint8_t PlayerKi[MAX_EMPIRES + 1];                   // 1 human, 2 computer
@@ -215,3 +216,12 @@ int client_clock_pace_ms(int lead);
 using CommandHandler = void (*)();
 constexpr int COMMAND_HANDLER_COUNT = 10;
 extern CommandHandler lockstep_command_handlers[COMMAND_HANDLER_COUNT];
+
+// ---- lockstep.cpp: saved blocks ----------------------------------------------------------
+
+// Multi_ido, MultiSpeed and the galaxy tick count: a snapshot's only.
+bool serialise_session_clocks(int mode);
+// EN; a snapshot carries its receiver's empire instead.
+bool serialise_local_empire(int mode);
+// The game set-up: difficulty, speed, player counts, controllers, races and player names.
+bool serialise_game_settings(int mode, int version);

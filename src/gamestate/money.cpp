@@ -2,11 +2,13 @@
 
 #include "gamestate/lockstep.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "shell/routines.h"
 #include "story/story.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 EmpireMoney empire_money[19];
 
@@ -192,4 +194,28 @@ void add_money_account(int e, int area, double amount)
 {
     if (!valid_empire(e) || area < 0 || area > MONEY_AREAS) return;
     empire_money[e].money_accounts[area] += amount;
+}
+
+// The table is kept per empire; the stream holds it per field over all empires.
+bool serialise_money(int mode)
+{
+    using Row = double[MONEY_AREAS + 1];
+    Row EmpireMoney::*const fields[] = {&EmpireMoney::money_accounts, &EmpireMoney::money_reserved,
+                                        &EmpireMoney::money_sliders, &EmpireMoney::money_shares};
+    double balance[19];
+    double tables[4][19][MONEY_AREAS + 1];
+    static_assert(sizeof balance == 152 && sizeof tables[0] == 912);
+    for (int e = 0; e < 19; ++e) {
+        balance[e] = empire_money[e].money_balance;
+        for (int t = 0; t < 4; ++t) std::memcpy(tables[t][e], empire_money[e].*fields[t], sizeof tables[t][e]);
+    }
+    if (!serialise_value(balance, mode)) return false;
+    for (auto& table : tables)
+        if (!serialise_value(table, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    for (int e = 0; e < 19; ++e) {
+        empire_money[e].money_balance = balance[e];
+        for (int t = 0; t < 4; ++t) std::memcpy(empire_money[e].*fields[t], tables[t][e], sizeof tables[t][e]);
+    }
+    return true;
 }

@@ -31,3 +31,8 @@ MoneyResult change_money_logged(int empire, int area, double amount, const char*
 #define CHANGE_MONEY_LOGGED(empire, area, amount) change_money_logged((empire), (area), (amount), __FILE__, __LINE__)
 double money_account(int empire, int area);
 void add_money_account(int empire, int area, double amount);
+
+// ---- money.cpp: saved block -------------------------------------------------------------
+
+// Balances, then accounts, reservations, sliders and shares of every empire.
+bool serialise_money(int mode);

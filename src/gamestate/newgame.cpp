@@ -41,9 +41,6 @@
 #include <cstring>
 #include <string>
 
-uint8_t diplomacy_allowed = 1;
-uint8_t trade_allowed = 1;
-uint8_t espionage_allowed = 1;
 int32_t HanyGepiJatekos = 7;
 int32_t StartMode = 0;
 int32_t StartTechLevel = 0;
@@ -306,6 +303,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         Nehezseg = setting;
     if (Nehezseg < 1 || Nehezseg > 4) Nehezseg = 2;
     NewHighScore = 0;
+    ProgramDifficulty = 0; // a scenario file may name one
     if (type == GAME_CAMPAIGN) {
         EN = CampaignNumber * 2 - 1;
         PlayerKi[1] = 2;

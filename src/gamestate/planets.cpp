@@ -1,4 +1,8 @@
 #include "gamestate/planets.h"
+#include "gamestate/save.h"
+
+#include <algorithm>
+#include <vector>
 
 BolygoTipus Bolygok[PLANET_TABLE_SIZE] = {};
 int HanyBolygo = 50;
@@ -35,4 +39,19 @@ BolygoGyartasTipus default_production_block()
 bool planet_in_table(int planet)
 {
     return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE;
+}
+
+// The two planet counts and the records 0 to the first of them.
+bool serialise_planets(int mode)
+{
+    int32_t n = HanyBolygo, n2 = HanyBolygo2;
+    if (!serialise_count(n, MAX_PLANETS, sizeof(BolygoTipus), 1, "planet", mode) || !serialise_value(n2, mode))
+        return false;
+    std::vector<BolygoTipus> records(Bolygok, Bolygok + n + 1);
+    if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(BolygoTipus)), mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    HanyBolygo = n;
+    HanyBolygo2 = n2; // set to HanyBolygo once the stream is read
+    std::copy(records.begin(), records.end(), Bolygok);
+    return true;
 }

@@ -136,3 +136,7 @@ BolygoGyartasTipus default_production_block();
 
 // True for planet numbers 1..HanyBolygo.
 bool planet_in_table(int planet);
+
+// ---- planets.cpp: saved block -----------------------------------------------------------
+
+bool serialise_planets(int mode);

@@ -10,6 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -209,4 +210,11 @@ void move_fleet_toward_empire_point(int fleet)
     float d = std::sqrt(static_cast<float>(a * a + b * b)) + 0.001f;
     f.fX += dx * 6 / d;
     f.fY += dy * 6 / d;
+}
+
+// The fleet that took each planet's last finished unit.
+bool serialise_production_fleets(int mode)
+{
+    static_assert(sizeof PlanetProductionFleet == 804);
+    return serialise_values(mode, PlanetProductionFleet);
 }

@@ -1,4 +1,5 @@
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 
 #include "platform/crt_random.h"
 #include "shell/routines.h"
@@ -72,4 +73,10 @@ bool weighted_pick_roll(int stream, int weight)
     int v = step_stream(stream);
     if (weighted_pick_total >= 1) return v % weighted_pick_total + 1 <= weight;
     return weight >= 1;
+}
+
+bool serialise_random_streams(int mode)
+{
+    static_assert(sizeof RandomStreams == 84);
+    return serialise_values(mode, RandomStreams);
 }

@@ -23,3 +23,7 @@ bool weighted_pick_roll(int stream, int weight);
 
 // The name of a source file in the "R" and "M" lines: no folders, cut at the first ".".
 std::string log_source_name(const char* path);
+
+// ---- random.cpp: saved block ------------------------------------------------------------
+
+bool serialise_random_streams(int mode);

@@ -18,11 +18,15 @@ uint8_t availability_cheat = 0;
 #include "gamestate/commands.h"
 #include "gamestate/calendar.h"
 #include "gamestate/money.h"
+#include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "shell/routines.h"
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "story/st_services.h"
+
+#include <cstring>
+#include <vector>
 
 float research_race_factor(int race)
 {
@@ -243,3 +247,51 @@ void research_urgent_command()
 }
 
 void handle_research_commands() { dispatch_commands(41, 49); }
+
+namespace {
+
+// The saved fields of an invention record, in stream order, each with its twin in a second
+// record.
+template <class F>
+void saved_invention_fields(InventionRecord& a, InventionRecord& b, F f)
+{
+    f(a.rProjectAllapot, b.rProjectAllapot);
+    f(a.rKutatasAktIdo, b.rKutatasAktIdo);
+    f(a.rNeededNullazva, b.rNeededNullazva);
+    f(a.prerequisites, b.prerequisites);
+    f(a.lab_levels, b.lab_levels);
+    f(a.money_cost, b.money_cost);
+    f(a.research_time, b.research_time);
+    f(a.rKemkedeshezIsmeri, b.rKemkedeshezIsmeri);
+}
+
+} // namespace
+
+// Per invention its research state over the empires and the numbers of its table entry.
+bool serialise_inventions(int mode)
+{
+    std::vector<InventionRecord> copy(Talalmanyok, Talalmanyok + INVENTIONS + 1);
+    bool ok = true;
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        InventionRecord& r = copy[static_cast<size_t>(i)];
+        saved_invention_fields(r, r, [&](auto& field, auto&) { ok = ok && serialise_value(field, mode); });
+    }
+    if (!ok || mode != LOAD_MODE) return ok;
+    for (int i = 1; i <= INVENTIONS; ++i)
+        saved_invention_fields(Talalmanyok[i], copy[static_cast<size_t>(i)],
+                               [](auto& live, auto& saved) { std::memcpy(&live, &saved, sizeof live); });
+    return true;
+}
+
+// Urgent research, the invention in progress and the laboratory levels of every empire. The
+// research screen's selection between them is its own (not kept: zeros).
+bool serialise_research(int mode)
+{
+    static_assert(sizeof LaborSzint == 304);
+    StreamCopy labs(LaborSzint);
+    if (!serialise_values(mode, KutatasSurgos, ResearchAktFejlesztett) || !serialise_zeros(4, mode) ||
+        !serialise_zeros(4, mode) || !serialise_zeros(4, mode) || !labs.pass(mode))
+        return false;
+    if (mode == LOAD_MODE) labs.commit();
+    return true;
+}

@@ -65,3 +65,8 @@ void update_invention_availability();
 // Lockstep handler of the research commands 41 to 49; second in the order.
 void handle_research_commands();
 
+
+// ---- research.cpp: saved blocks ---------------------------------------------------------
+
+bool serialise_inventions(int mode);
+bool serialise_research(int mode);

@@ -130,6 +130,51 @@ bool serialise_block(void* p, int n, int mode)
     return true;
 }
 
+bool serialise_count(int32_t& n, int max, int64_t element, int extra, const char* what, int mode)
+{
+    if (mode != LOAD_MODE && (n < 0 || n > max)) {
+        fail_stream("%s count %d outside 0..%d, not saved", what, n, max);
+        return false;
+    }
+    if (!serialise_block(&n, 4, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    if (n < 0 || n > max) return refuse_stream_value((std::string(what) + " count").c_str(), n, 0, max);
+    if ((static_cast<int64_t>(n) + extra) * element > static_cast<int64_t>(stream_bytes_left())) {
+        fail_stream("%s count %d larger than the rest of the stream", what, n);
+        return false;
+    }
+    return true;
+}
+
+bool serialise_text(std::string& text, const char* what, int mode)
+{
+    int32_t n = static_cast<int32_t>(text.size());
+    if (!serialise_count(n, 65536, 1, 0, what, mode)) return false;
+    if (mode == LOAD_MODE) text.assign(static_cast<size_t>(n), '\0');
+    return serialise_block(text.data(), n, mode);
+}
+
+bool serialise_zeros(int64_t n, int mode)
+{
+    if (n <= 0) return true;
+    if (mode == LOAD_MODE && static_cast<uint64_t>(n) > stream_bytes_left()) {
+        fail_stream("block of %lld bytes runs past the end", static_cast<long long>(n));
+        return false;
+    }
+    // One scratch buffer for every such block: a stream has hundreds of them.
+    static std::vector<uint8_t> bytes;
+    if (bytes.size() < static_cast<size_t>(n)) bytes.resize(static_cast<size_t>(n));
+    if (mode != LOAD_MODE) std::memset(bytes.data(), 0, static_cast<size_t>(n));
+    return serialise_block(bytes.data(), static_cast<int>(n), mode);
+}
+
+bool refuse_stream_value(const char* what, int64_t n, int64_t lo, int64_t hi)
+{
+    fail_stream("%s %lld outside %lld..%lld", what, static_cast<long long>(n), static_cast<long long>(lo),
+                static_cast<long long>(hi));
+    return false;
+}
+
 // --- zlib framing ---
 
 bool compress_stream(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed)

@@ -4,13 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
 
 constexpr int SAVE_VERSION = 106;       // written
 constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
+// From this version the stream holds the player names, the set-up difficulty and the star
+// map's status lines; older files hold zeros in their place.
+constexpr int SAVE_VERSION_SET_UP = 106;
 constexpr int SAVE_SLOT_COUNT = 24;     // slots 1..24; 23 the crash save, 24 the autosave
 constexpr int SAVE_NAME_SIZE = 31;      // 30 characters and a terminator
 constexpr int LOAD_MODE = 1;
@@ -52,6 +57,57 @@ void fail_stream(const char* format, ...) OT2_PRINTF(1, 2);
 // Reads or writes one block in the current form; false (and the stream failed) when the
 // block does not fit, its stored length differs or a write fails.
 bool serialise_block(void* p, int n, int mode);
+
+// --- helpers of the blocks that each subsystem serialises itself (save.cpp) ---
+// A block function of a subsystem takes the mode (and, where its blocks changed, the version
+// being read): saving writes its tables; loading reads into temporaries, checks them and only
+// then changes the tables. It returns false once the stream failed (with the reason logged).
+
+template <class T>
+bool serialise_value(T& v, int mode)
+{
+    return serialise_block(&v, static_cast<int>(sizeof v), mode);
+}
+// A count before the elements it announces, each `element` bytes, (count + extra) of them.
+// Saving refuses a count outside 0..max (such a file could never be loaded); loading refuses
+// one outside 0..max or whose elements would run past the end of the stream.
+bool serialise_count(int32_t& n, int max, int64_t element, int extra, const char* what, int mode);
+// A text as its length (0..65536) and its bytes.
+bool serialise_text(std::string& text, const char* what, int mode);
+// n bytes that no table holds: zeros when saving, read and dropped when loading.
+bool serialise_zeros(int64_t n, int mode);
+// Marks the stream failed with "<what> <n> outside <lo>..<hi>"; returns false.
+bool refuse_stream_value(const char* what, int64_t n, int64_t lo, int64_t hi);
+// Every element first.. of a table within lo..hi; otherwise the stream fails naming it.
+template <class T, size_t N>
+bool stream_values_within(const T (&table)[N], size_t first, int64_t lo, int64_t hi, const char* what)
+{
+    for (size_t i = first; i < N; ++i)
+        if (table[i] < lo || table[i] > hi) return refuse_stream_value(what, table[i], lo, hi);
+    return true;
+}
+
+// A table through the stream by way of a copy: written from the copy, read into it, and
+// put into the table by commit() once everything read has been checked.
+template <class T>
+struct StreamCopy {
+    T& live;
+    T copy;
+    explicit StreamCopy(T& table) : live(table) { std::memcpy(&copy, &table, sizeof copy); }
+    bool pass(int mode) { return serialise_value(copy, mode); }
+    void commit() { std::memcpy(&live, &copy, sizeof copy); }
+};
+
+// Several variables or tables, each its own block, by way of copies: a load changes them only
+// once every one was read.
+template <class... T>
+bool serialise_values(int mode, T&... live)
+{
+    std::tuple<StreamCopy<T>...> copies{StreamCopy<T>(live)...};
+    bool ok = std::apply([mode](auto&... c) { return (c.pass(mode) && ...); }, copies);
+    if (ok && mode == LOAD_MODE) std::apply([](auto&... c) { (c.commit(), ...); }, copies);
+    return ok;
+}
 
 // The whole game state as one fixed sequence of blocks; false when a load failed (then
 // the tables may hold a partial state: callers restore it, see save_or_load_game).

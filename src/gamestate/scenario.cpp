@@ -434,7 +434,7 @@ const Keyword keywords[] = {
     {"Nap", Modes::full, [](Reader&, std::string_view& l) { game_day = get_int(l); }},
     {"Ido", Modes::full, [](Reader&, std::string_view& l) { GameTime = get_int(l); }},
     {"ProgramMode", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"ProgramDifficulty", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    {"ProgramDifficulty", Modes::full, [](Reader&, std::string_view& l) { ProgramDifficulty = get_int(l); }},
     {"ProgramSebesseg", Modes::full, [](Reader&, std::string_view& l) { ProgramSebesseg = get_int(l); }},
     {"ProgramPlayers", Modes::full, [](Reader&, std::string_view& l) { ProgramPlayers = get_int(l); }},
     {"ProgramPlayers2", Modes::full, [](Reader&, std::string_view& l) { ProgramPlayers2 = get_int(l); }},

@@ -249,9 +249,15 @@ uint64_t game_state_hash()
 
 uint64_t shared_state_hash()
 {
-    // The stream carries what is this machine's own: the local empire, and the messages and
-    // log lines shown to its player, its spy reports. Set them aside.
+    // The stream carries what is this machine's own: the local empire, and the messages, log
+    // and status lines shown to its player, its spy reports. Set them aside.
     int32_t local = EN, queue = message_queue_count, log = message_log_count, reports = KemHanyBeszolas;
+    char status_lines[sizeof StatusLines];
+    int status_colours[sizeof StatusLineColours / sizeof StatusLineColours[0]];
+    std::memcpy(status_lines, StatusLines, sizeof status_lines);
+    std::memcpy(status_colours, StatusLineColours, sizeof status_colours);
+    std::memset(StatusLines, 0, sizeof StatusLines);
+    std::memset(StatusLineColours, 0, sizeof StatusLineColours);
     EN = 0;
     message_queue_count = 0;
     message_log_count = 0;
@@ -265,6 +271,8 @@ uint64_t shared_state_hash()
     message_queue_count = queue;
     message_log_count = log;
     KemHanyBeszolas = reports;
+    std::memcpy(StatusLines, status_lines, sizeof status_lines);
+    std::memcpy(StatusLineColours, status_colours, sizeof status_colours);
     mix(h, &GameTickCount, 1);
     mix(h, &IdoSpeed, 1);
     mix(h, &Nehezseg, 1);

@@ -14,6 +14,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "gamestate/design_stats.h"
 #include "info/tutorial.h"

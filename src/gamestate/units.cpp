@@ -9,11 +9,13 @@
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
+#include "gamestate/save.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 ShipEntry* ShipList = nullptr;
 int ShipCount = 0;
@@ -370,4 +372,38 @@ void recount_fleet_totals()
         if ((f.special_flags & fSpecTerraformalo) && f.fTerraformers > 0)
             bump_empire_counter(FreeTerraformers, f.fTulaj, -1);
     }
+}
+
+// The ship list (regrown to its count and spare entries in both directions), the carried
+// units, and the empires' free colony ships and terraformers.
+bool serialise_units(int mode)
+{
+    int32_t ships = ShipCount;
+    if (!serialise_count(ships, MAX_SHIPS, sizeof(ShipEntry), 1, "ship", mode)) return false;
+    std::vector<ShipEntry> ship_records(static_cast<size_t>(ships) + 1);
+    if (mode != LOAD_MODE) {
+        grow_table(ShipList, ShipCapacity, ships + SHIP_GROWTH);
+        std::memcpy(ship_records.data(), ShipList, ship_records.size() * sizeof(ShipEntry));
+    }
+    if (!serialise_block(ship_records.data(), (ships + 1) * static_cast<int>(sizeof(ShipEntry)), mode)) return false;
+
+    int32_t units = TankokCount;
+    if (!serialise_count(units, MAX_UNIT_ENTRIES, sizeof(UnitEntry), 1, "unit", mode)) return false;
+    std::vector<UnitEntry> unit_records(Tankok, Tankok + units + 1);
+    StreamCopy free_colony_ships(FreeColonyShips);
+    StreamCopy free_terraformers(FreeTerraformers);
+    if (!serialise_block(unit_records.data(), (units + 1) * static_cast<int>(sizeof(UnitEntry)), mode) ||
+        !free_colony_ships.pass(mode) || !free_terraformers.pass(mode))
+        return false;
+    if (mode != LOAD_MODE) return true;
+
+    grow_table(ShipList, ShipCapacity, ships + SHIP_GROWTH);
+    std::memcpy(ShipList, ship_records.data(), ship_records.size() * sizeof(ShipEntry));
+    ShipCount = ships;
+    forget_free_ship_entries();
+    std::copy(unit_records.begin(), unit_records.end(), Tankok);
+    TankokCount = units;
+    free_colony_ships.commit();
+    free_terraformers.commit();
+    return true;
 }

@@ -55,3 +55,7 @@ void recount_fleet_totals();
 
 // Units of the place and design held in Tankok (0 when none).
 int units_at_place(int place, int design);
+
+// ---- units.cpp: saved block -------------------------------------------------------------
+
+bool serialise_units(int mode);

@@ -476,7 +476,8 @@ void restore_local_star_map_state()
     status_line_scroll = s.scroll, status_line_step_time = s.time;
 }
 
-bool serialise_star_map_view(int mode)
+// Files before the set-up version hold zeros here: read past, the view starts as for a new game.
+bool serialise_star_map_view(int mode, int version)
 {
     int32_t planet = AktPlanet, fleet = AktFleet, kind = StarmapMode;
     float view[6] = {StarmapXStart, StarmapYStart, StarmapRotate, StarmapPitch, StarmapZoom, StarmapPlanetKering};
@@ -484,7 +485,7 @@ bool serialise_star_map_view(int mode)
         return false;
     for (float& v : view)
         if (!serialise_block(&v, 4, mode)) return false;
-    if (mode != LOAD_MODE) return true;
+    if (mode != LOAD_MODE || version < SAVE_VERSION_SET_UP) return true;
     // The selection is checked against the tables when the screen uses it; a value that is
     // not a number would poison every view computation, so the view falls back to its start.
     for (float v : view)

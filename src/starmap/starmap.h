@@ -11,7 +11,7 @@ extern int status_line_step_time; // clock at the last push or scroll step (ms)
 // An empty text, or a full bottom line, moves the list up a line first.
 void push_status_line(const char* text, int colour);
 // The lines' block of the game-state stream.
-bool serialise_status_lines(int mode);
+bool serialise_status_lines(int mode, int version);
 
 // ---- pending.cpp: the star map's hooks and state until the star map is built --------------
 
@@ -27,7 +27,7 @@ const char* star_map_fleet_tooltip();
 // The star map screen's handlers (start-up).
 void register_star_map_screen();
 // The selection and view block of the game-state stream.
-bool serialise_star_map_view(int mode);
+bool serialise_star_map_view(int mode, int version);
 // Selection, view and status lines are this machine's own: a comparison of the shared state
 // between machines sets them aside and puts them back.
 void stash_local_star_map_state();

@@ -61,7 +61,8 @@ void draw_status_lines(int first_row)
     }
 }
 
-bool serialise_status_lines(int mode)
+// Files before the set-up version hold eight empty lines: read past, the running lines stay.
+bool serialise_status_lines(int mode, int version)
 {
     char lines[8][128] = {};
     int32_t colours[8] = {};
@@ -89,7 +90,7 @@ bool serialise_status_lines(int mode)
         if (!serialise_block(&colours[i], 4, mode)) return false;
     }
     if (!serialise_block(&scroll, 4, mode) || !serialise_block(&time, 4, mode)) return false;
-    if (mode != LOAD_MODE) return true;
+    if (mode != LOAD_MODE || version < SAVE_VERSION_SET_UP) return true;
     std::memcpy(StatusLines, lines, sizeof lines);
     for (int i = 0; i < 8; ++i) StatusLineColours[i] = colours[i];
     status_line_scroll = scroll >= 0 && scroll <= 9 ? scroll : 0;

@@ -35,7 +35,7 @@ static_assert(offsetof(StoryAdatRecord, StoryBattlePlanet) == 0x40);
 static_assert(offsetof(StoryAdatRecord, ExtraLabs) == 0x9c);
 extern StoryAdatRecord StoryAdat;
 
-// ---- pending.cpp: what the galaxy calls of the story engine -------------------------------
+// ---- story_planets.cpp: planet identifiers, values and searches ---------------------------
 
 // Gives the planet a story identifier (taken from the planet that had it).
 void st_bAddNewAzonosito(int planet, int32_t identifier);
@@ -47,6 +47,12 @@ int st_bSearch(int32_t id, int mode);
 // The planet of the owner (-1 any) nearest to the point; 0 when none.
 int st_bGetNearest(int x, int y, int owner);
 void reset_story_planet_ids();
+// A uniform pick (on the stream) among the owner's buildings on its own planets, only on the
+// planet when it is not 0 and only of the building that the invention provides when that is
+// not 0: the planet (0 none), with the building's index in *index.
+int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index);
+
+// ---- pending.cpp: what the galaxy calls of the story engine -------------------------------
 
 void on_fleet_arrived(int fleet, int kind, int target);
 void dispatch_fleet_arrival();
@@ -103,7 +109,13 @@ void on_spy_event();
 // Whether the running stories catch an agent on a story mission, or let it succeed.
 bool ask_story_spy_caught(int owner, int slot, int mission, int target, int cel, int cel2);
 bool ask_story_spy_success(int owner, int slot, int mission, int target, int cel, int cel2);
-// A uniform pick (on the stream) among the owner's buildings on its own planets, only on the
-// planet when it is not 0 and only of the building that the invention provides when that is
-// not 0: the planet (0 none), with the building's index in *index.
-int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index);
+// ---- story.cpp: saved blocks -------------------------------------------------------------
+
+// Story lists in the stream hold at most this many entries.
+constexpr int STORY_LIST_LIMIT = 100000;
+// One of the story's key lists: a count, then {key, value} pairs. No story runs yet, so an
+// empty list is written and a stored one read and dropped.
+bool serialise_story_key_list(int mode, const char* what);
+// The story records and lists (none kept yet), the story switches (not kept: zeros) and the
+// campaign being played.
+bool serialise_story_state(int mode);

@@ -182,6 +182,7 @@ TEST_F(SaveFileTest, HeaderVersionsAndForms)
         const char* why;
     } cases[] = {
         {"VERS0002", 106, true, 2, 5, 1, "current"},
+        {"VERS0002", 105, true, 2, 5, 1, "before the names, difficulty, status lines and abandoned targets"},
         {"VERS0002", 104, true, 2, 5, 1, "before the ground battle blocks"},
         {"VERS0002", 101, true, 2, 5, 1, "first version with empire and campaign"},
         {"VERS0002", 100, true, 2, 1, 0, "older: empire 1, campaign 0"},

@@ -18,7 +18,9 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "net/multipl.h"
 #include "shell/messageline.h"
+#include "starmap/starmap.h"
 #include "story/story.h"
 
 #include <cstdio>
@@ -64,6 +66,14 @@ inline void build(int salt)
     ProgramPlayers = 6 + k;
     ProgramPlayers2 = 7 + k;
     ProgramMachines = 2 + k;
+    ProgramDifficulty = 3 + k;
+    fill(PlayerNames, salt + 17);
+    for (auto& name : PlayerNames) name[sizeof name - 1] = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::memset(StatusLines[i], 0, sizeof StatusLines[i]);
+        std::snprintf(StatusLines[i], sizeof StatusLines[i], "Status line %d of game %d", i, salt);
+        StatusLineColours[i] = i + salt;
+    }
     fill(PlayerKi, salt + 1);
     fill(PlayerFaj, salt + 2);
     for (int e = 0; e < 19; ++e) BirodalomEro[e] = 100.5f * e + salt;
@@ -211,6 +221,10 @@ inline Images capture()
     add(out, "ProgramPlayers", ProgramPlayers);
     add(out, "ProgramPlayers2", ProgramPlayers2);
     add(out, "ProgramMachines", ProgramMachines);
+    add(out, "ProgramDifficulty", ProgramDifficulty);
+    add(out, "PlayerNames", PlayerNames);
+    add(out, "StatusLines", StatusLines);
+    add(out, "StatusLineColours", StatusLineColours);
     add(out, "PlayerKi", PlayerKi);
     add(out, "PlayerFaj", PlayerFaj);
     add(out, "BirodalomEro", BirodalomEro);

@@ -100,6 +100,10 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { Buildings[2][1].planet = 3; }, "building's planet"},
         {[] { BuildingCount[1] = BuildingUsed[1] + 1; }, "building count"},
         {[] { BuildingUsed[2] = BuildingCapacity[2] + 1; }, "highest building slot"},
+        // Values every per-empire or per-campaign table is indexed by.
+        {[] { EN = 19; }, "local empire 19 outside 1..18"},
+        {[] { EN = 0; }, "local empire 0 outside 1..18"},
+        {[] { CampaignNumber = 4; }, "campaign 4 outside 0..3"},
     };
     for (const Case& c : cases) {
         saved_game::build(1);
@@ -138,6 +142,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(h.campaign, c.header_empire ? 1 : 0);
 
         saved_game::build(1); // a running game with every value elsewhere
+        const std::string name_before = PlayerNames[2], status_before = StatusLines[7];
         ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
             << save_error_text;
         EXPECT_EQ(save_stream_version, c.version);
@@ -172,6 +177,11 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(ProgramMachines, 1);
         EXPECT_EQ(PlayerKi[4], 2);
         EXPECT_EQ(PlayerFaj[3], 3);
+        // Their files hold zeros where names, difficulty and status lines are kept now: the
+        // running game's names and lines stay, the difficulty is the empty game's.
+        EXPECT_EQ(PlayerNames[2], name_before);
+        EXPECT_EQ(StatusLines[7], status_before);
+        EXPECT_EQ(ProgramDifficulty, 0);
         EXPECT_EQ(BirodalomEro[5], 50.0f);
         EXPECT_EQ(BirodalomHanyBolygo[1], 3);
         EXPECT_EQ(BirodalomEl[4], 1);
