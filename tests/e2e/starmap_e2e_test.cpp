@@ -60,10 +60,17 @@ StarMapRun run_star_map_game()
 }
 
 // The pixels of a 640x480 24-bit picture that are not black.
-size_t lit_pixels(const std::string& bmp)
+// Lit pixels of the map between the top bar and the control panel (rows 30 to 369 of a
+// 640x480 24-bit picture, stored bottom-up after a 54-byte header): the galaxy's stars,
+// planets and fleets, not the screen furniture.
+size_t lit_map_pixels(const std::string& bmp)
 {
     size_t lit = 0;
-    for (size_t at = 54; at + 3 <= bmp.size(); at += 3) lit += bmp[at] || bmp[at + 1] || bmp[at + 2];
+    for (int y = 30; y < 370; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const size_t at = 54 + size_t(479 - y) * 640 * 3 + size_t(x) * 3;
+            if (at + 3 <= bmp.size()) lit += bmp[at] || bmp[at + 1] || bmp[at + 2];
+        }
     return lit;
 }
 
@@ -85,13 +92,13 @@ TEST(StarMapEndToEnd, LoadedGameEntersTheStarMapAndDrawsTheSameFramesTwice)
     ASSERT_EQ(first.shot_a.size(), 921656u) << first.output;
     // The star map with its top bar, not a blank frame.
     EXPECT_NE(pixel(first.shot_a, 300, 8), 0u) << "top bar";
-    EXPECT_GT(lit_pixels(first.shot_a), 640u * 480u / 10);
+    EXPECT_GT(lit_map_pixels(first.shot_a), 1000u) << "the galaxy is drawn";
     // Escape shows the options screen over the map, and Escape again brings the map back.
     ASSERT_EQ(first.shot_b.size(), 921656u);
     EXPECT_NE(first.shot_b, first.shot_a);
     ASSERT_EQ(first.shot_c.size(), 921656u);
     EXPECT_NE(pixel(first.shot_c, 300, 8), 0u) << "the star map's top bar is back";
-    EXPECT_GT(lit_pixels(first.shot_c), 640u * 480u / 10);
+    EXPECT_GT(lit_map_pixels(first.shot_c), 1000u);
 
     StarMapRun second = run_star_map_game();
     ASSERT_EQ(second.exit_code, 0) << second.output;
