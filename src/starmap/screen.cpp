@@ -123,6 +123,19 @@ void draw_capture(int surface, bool keeps_hud)
     create_work_surface(surface);
 }
 
+// An eight-step flight back to the view saved before a focus flight.
+void fly_to_saved_view()
+{
+    ui.view_target_x = ui.saved_view_x;
+    ui.view_target_y = ui.saved_view_y;
+    ui.view_target_zoom = ui.saved_view_zoom;
+    ui.view_target_rotate = ui.saved_view_rotate;
+    ui.view_target_pitch = ui.saved_view_pitch;
+    ui.view_flight_steps = 8;
+    ui.view_flight_active = true;
+    ui.saved_view_valid = false;
+}
+
 } // namespace
 
 float& planet_glow(int planet)
@@ -185,14 +198,7 @@ void restore_star_map_view()
 {
     if (!ui.saved_view_valid) return;
     ui.view_flight_start_zoom = ui.view_target_zoom;
-    ui.view_target_x = ui.saved_view_x;
-    ui.view_target_y = ui.saved_view_y;
-    ui.view_target_zoom = ui.saved_view_zoom;
-    ui.view_target_rotate = ui.saved_view_rotate;
-    ui.view_target_pitch = ui.saved_view_pitch;
-    ui.view_flight_steps = 8;
-    ui.view_flight_active = true;
-    ui.saved_view_valid = false;
+    fly_to_saved_view();
     screen_transition_active = 1;
     play_cue(5);
 }
@@ -416,14 +422,7 @@ void leave_star_map_screen()
 
     clear_mouse_mask_map();
     if (ui.saved_view_valid) {
-        ui.view_target_x = ui.saved_view_x;
-        ui.view_target_y = ui.saved_view_y;
-        ui.view_target_zoom = ui.saved_view_zoom;
-        ui.view_target_rotate = ui.saved_view_rotate;
-        ui.view_target_pitch = ui.saved_view_pitch;
-        ui.view_flight_steps = 8;
-        ui.view_flight_active = true;
-        ui.saved_view_valid = false;
+        fly_to_saved_view();
     } else {
         ui.view_flight_active = false;
     }
