@@ -431,6 +431,8 @@ void leave_star_map_screen()
     resync_game_clock();
     screen_transition_active = 0;
     if (next != SCREEN_BATTLE) {
+        // The production slots' own materials go back to their meshes before the boxes go.
+        restore_production_slot_materials();
         release_screen_layers();
         remove_top_bar_keep_map();
         remove_top_bar();

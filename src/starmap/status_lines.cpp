@@ -80,11 +80,11 @@ bool serialise_status_lines(int mode, int version)
             return false;
         }
         std::vector<char> bytes(static_cast<size_t>(length));
-        if (mode != LOAD_MODE) std::memcpy(bytes.data(), lines[i], bytes.size());
+        if (mode != LOAD_MODE && !bytes.empty()) std::memcpy(bytes.data(), lines[i], bytes.size());
         if (length > 0 && !serialise_block(bytes.data(), length, mode)) return false;
         if (mode == LOAD_MODE) {
             size_t kept = bytes.size() < sizeof lines[i] - 1 ? bytes.size() : sizeof lines[i] - 1;
-            std::memcpy(lines[i], bytes.data(), kept);
+            if (kept > 0) std::memcpy(lines[i], bytes.data(), kept);
             lines[i][kept] = 0;
         }
         if (!serialise_block(&colours[i], 4, mode)) return false;
