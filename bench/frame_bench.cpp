@@ -5,28 +5,12 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+#include "bench_folder.h"
 
 #include "../tests/engine3d/render_scene.h"
 #include "platform/raster.h"
 
 namespace {
-
-struct BenchFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ot2_frame_bench_" + std::to_string(getpid()));
-    BenchFolder()
-    {
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    ~BenchFolder()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
-};
 
 bool bring_up(int w, int h)
 {
@@ -39,7 +23,7 @@ bool bring_up(int w, int h)
 
 void BM_FullFrame1024(benchmark::State& state)
 {
-    BenchFolder folder;
+    BenchFolder folder("ot2_frame_bench");
     if (!bring_up(1024, 768)) return state.SkipWithError("no display mode");
     render_scene::Scene scene;
     render_scene::build(scene, 6, 24, 14); // 36 spheres of 672 faces and a cube
@@ -60,7 +44,7 @@ BENCHMARK(BM_FullFrame1024)->Unit(benchmark::kMillisecond);
 
 void mesh_processing(benchmark::State& state, float x)
 {
-    BenchFolder folder;
+    BenchFolder folder("ot2_frame_bench");
     if (!bring_up(1024, 768)) return state.SkipWithError("no display mode");
     render_scene::write_textures();
     render_scene::write_models(100, 50); // 10,000 faces

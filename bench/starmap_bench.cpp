@@ -5,28 +5,12 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+#include "bench_folder.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "shell/main.h"
 
 namespace {
-
-struct BenchFolder {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ot2_starmap_bench_" + std::to_string(getpid()));
-    BenchFolder()
-    {
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    ~BenchFolder()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
-};
 
 // The sample game folder beside the benchmark's own folder in the build.
 std::string sample_folder()
@@ -37,7 +21,7 @@ std::string sample_folder()
 void BM_StarMapFrame1024(benchmark::State& state)
 {
     const std::string sample = sample_folder();
-    BenchFolder folder;
+    BenchFolder folder("ot2_starmap_bench");
     if (!std::filesystem::exists(sample + "/vector/starmap")) return state.SkipWithError("no sample data");
     if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
     clip_rect = ClipRect{0, 1023, 0, 767};

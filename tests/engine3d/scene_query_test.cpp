@@ -3,6 +3,7 @@
 // gathers world positions of flagged meshes, once per box that reaches them.
 #include "engine3d/raycast.h"
 #include "engine3d/scene.h"
+#include "wall_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,6 @@
 namespace {
 
 constexpr uint32_t RAY_TARGET = 0x100000, COLLECTED = 0x400, NEVER_PRUNED = 0x10000;
-
-// A square of half-side `half` in the model plane x = 0, as two triangles.
-XVOStruct* wall_mesh(float half)
-{
-    XVOStruct* m = alloc_mesh(4, 2, 0, 0, 0, 0);
-    m->hp = m->hv = 4;
-    m->hf = 2;
-    const float p[4][3] = {{0, -half, -half}, {0, half, -half}, {0, half, half}, {0, -half, half}};
-    for (int i = 0; i < 4; ++i) m->vertices[i].x = p[i][0], m->vertices[i].y = p[i][1], m->vertices[i].z = p[i][2];
-    const uint16_t f[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 3; ++i) m->faces[k].vertex[i] = f[k][i];
-    return m;
-}
 
 // A scene of its own: root -> layer box (never pruned, as the real layer) -> the test's boxes.
 class SceneQuery : public ::testing::Test {

@@ -3,6 +3,7 @@
 // their coordinates in that picture; hidden boxes do neither.
 #include "engine_display.h"
 #include "engine3d/shadowmap.h"
+#include "wall_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@
 namespace {
 
 constexpr uint32_t CASTS = 0x400000, RECEIVES = 0x800000;
-
-XVOStruct* wall_mesh(float half)
-{
-    XVOStruct* m = alloc_mesh(4, 2, 0, 0, 0, 0);
-    m->hp = m->hv = 4;
-    m->hf = 2;
-    const float p[4][3] = {{0, -half, -half}, {0, half, -half}, {0, half, half}, {0, -half, half}};
-    for (int i = 0; i < 4; ++i) m->vertices[i].x = p[i][0], m->vertices[i].y = p[i][1], m->vertices[i].z = p[i][2];
-    const uint16_t f[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 3; ++i) m->faces[k].vertex[i] = f[k][i];
-    return m;
-}
 
 class ShadowMap : public ::testing::Test {
 protected:
