@@ -22,7 +22,8 @@ constexpr int BUILDINGS = 150;
 
 void crowded_planet(int p, int owner)
 {
-    static const int mix[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 19, 21, 25, 26, 28, 32, 36, 52, 53, 54};
+    static const int mix[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14,
+                              15, 16, 19, 21, 25, 26, 28, 32, 36, 52, 53, 54};
     BolygoTipus& b = Bolygok[p];
     b.pTulaj = static_cast<uint8_t>(owner);
     b.pFaj = static_cast<uint8_t>((owner - 1) % 9 + 1);

@@ -36,8 +36,7 @@ void crowded_galaxy(int fleets, int ships_each, int buildings_per_planet)
     for (int e = 1; e <= MAX_EMPIRES; ++e) BirodalomEl[e] = 1, PlayerKi[e] = 2;
     for (int p = 1; p <= HanyBolygo; ++p) {
         Bolygok[p].pTulaj = static_cast<uint8_t>((p - 1) % MAX_EMPIRES + 1);
-        for (int b = 0; b < buildings_per_planet; ++b)
-            build_on_planet_checked(p, 1 + next(60), true, 0);
+        for (int b = 0; b < buildings_per_planet; ++b) build_on_planet_checked(p, 1 + next(60), true, 0);
         for (int e = 1; e <= MAX_EMPIRES; ++e) Bolygok[p].pFelderites[e] = 1;
     }
     for (int a = 1; a <= MAX_EMPIRES; ++a)

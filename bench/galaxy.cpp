@@ -25,12 +25,14 @@ void populate_fleets(int count)
     };
     while (FleetCount < count) {
         int owner = next(18) + 1;
-        int f = create_fleet("Bench", owner, 0, static_cast<float>(next(500) - 250), static_cast<float>(next(500) - 250), 0);
+        int f = create_fleet("Bench", owner, 0, static_cast<float>(next(500) - 250),
+                             static_cast<float>(next(500) - 250), 0);
         for (int s = 0, n = next(4) + 1; s < n; ++s) add_ship_entry(f, 43);
         if (next(3) == 0)
             order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(next(HanyBolygo) + 1), 0);
         else
-            order_fleet_move(f, MOVE_GO, TARGET_POINT, static_cast<float>(next(500) - 250), static_cast<float>(next(500) - 250));
+            order_fleet_move(f, MOVE_GO, TARGET_POINT, static_cast<float>(next(500) - 250),
+                             static_cast<float>(next(500) - 250));
     }
 }
 

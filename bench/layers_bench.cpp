@@ -53,8 +53,8 @@ void BM_TwentyPanels(benchmark::State& state)
     for (auto _ : state) {
         step_panel_set(set);
         for (int n = 0; n < 20; ++n)
-            draw_ui_panel(n, set, float(n % 4 * 160), float(n / 4 * 96), 150, 90, 60, 80, 120, 64, 150, 180, 255, 0,
-                          0, 0.01f, 0.01f);
+            draw_ui_panel(n, set, float(n % 4 * 160), float(n / 4 * 96), 150, 90, 60, 80, 120, 64, 150, 180, 255, 0, 0,
+                          0.01f, 0.01f);
         flush_triangles(1); // the panels lie on quad layer 1
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());

@@ -35,7 +35,8 @@ XVOStruct* grid_mesh()
             const uint16_t tri[2][3] = {{base, uint16_t(base + 1), uint16_t(base + 2)},
                                         {base, uint16_t(base + 2), uint16_t(base + 3)}};
             for (const auto& t : tri) {
-                for (int i = 0; i < 3; ++i) m->faces[face].vertex[i] = m->faces[face].normal[i] = m->faces[face].uv[i] = t[i];
+                for (int i = 0; i < 3; ++i)
+                    m->faces[face].vertex[i] = m->faces[face].normal[i] = m->faces[face].uv[i] = t[i];
                 ++face;
             }
         }

@@ -30,7 +30,8 @@ const std::vector<uint8_t>& test_file()
                 double t = i / 44100.0;
                 noise = noise * 1664525u + 1013904223u;
                 double n = double(noise >> 16) / 65536.0 - 0.5;
-                int16_t l = int16_t(9000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 3150 * t) + 2000 * n);
+                int16_t l =
+                    int16_t(9000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 3150 * t) + 2000 * n);
                 int16_t r = int16_t(7000 * std::sin(2 * M_PI * 554 * t) + 2500 * n);
                 f.write(reinterpret_cast<const char*>(&l), 2);
                 f.write(reinterpret_cast<const char*>(&r), 2);
@@ -92,7 +93,8 @@ void BM_Mp2DecodeOurs(benchmark::State& state)
     const auto& file = test_file();
     size_t bytes = 0;
     for (auto _ : state) bytes = decode_ours(file);
-    state.counters["audio_s_per_s"] = benchmark::Counter(double(bytes) / 176400.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["audio_s_per_s"] =
+        benchmark::Counter(double(bytes) / 176400.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Mp2DecodeOurs)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +103,8 @@ void BM_Mp2DecodeLibmpg123(benchmark::State& state)
     const auto& file = test_file();
     size_t bytes = 0;
     for (auto _ : state) bytes = decode_mpg123(file);
-    state.counters["audio_s_per_s"] = benchmark::Counter(double(bytes) / 176400.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["audio_s_per_s"] =
+        benchmark::Counter(double(bytes) / 176400.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Mp2DecodeLibmpg123)->Unit(benchmark::kMillisecond);
 

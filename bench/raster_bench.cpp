@@ -19,7 +19,8 @@ Surface* make_texture(int size)
     Surface* t = surface_create(size, size, FORMAT_565);
     std::vector<uint32_t> argb(size_t(size) * size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) argb[size_t(y) * size + x] = 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 3) << 8 | uint32_t(x ^ y);
+        for (int x = 0; x < size; ++x)
+            argb[size_t(y) * size + x] = 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 3) << 8 | uint32_t(x ^ y);
     surface_write_argb(t, 0, 0, size, size, argb.data(), size);
     return t;
 }
@@ -71,7 +72,10 @@ void BM_SmallGouraudTriangles(benchmark::State& state)
     dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     std::vector<TL> v;
     uint32_t seed = 12345;
-    auto rnd = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFF; };
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
     for (int i = 0; i < 10000; ++i) {
         float x = float(rnd() % 620), y = float(rnd() % 460), zz = float(rnd()) / 65536.0f;
         v.push_back({x, y, zz, 1 - zz, 0xFFFF0000u, 0, 0, 0});
@@ -85,7 +89,8 @@ void BM_SmallGouraudTriangles(benchmark::State& state)
         benchmark::DoNotOptimize(back->pixels.data());
     }
     state.counters["raster_threads"] = raster_thread_count();
-    state.counters["triangles/s"] = benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     for (Surface* s : {back, z, tex}) surface_release(s);
 }
 BENCHMARK(BM_SmallGouraudTriangles);

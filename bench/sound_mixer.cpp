@@ -72,8 +72,7 @@ void BM_Mix32VoicesAnd2Streams10s(benchmark::State& state)
         }
     }
     reset_sound_engine_for_tests();
-    state.counters["realtime_factor"] =
-        benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Mix32VoicesAnd2Streams10s)->Unit(benchmark::kMillisecond);
 

@@ -51,8 +51,8 @@ void BM_StarMapFrame1024(benchmark::State& state)
         draw_star_map_view();
         end_scene();
     }
-    state.counters["sprites"] = effect_lists[EFFECT_CLOUDS_1].count + effect_lists[EFFECT_CLOUDS_2].count +
-                                effect_lists[EFFECT_DUST].count;
+    state.counters["sprites"] =
+        effect_lists[EFFECT_CLOUDS_1].count + effect_lists[EFFECT_CLOUDS_2].count + effect_lists[EFFECT_DUST].count;
     end_scene();
     restore_production_slot_materials();
     free_model_cache();

@@ -11,6 +11,7 @@
 
 int mp2_bitrate(int version, int layer, int index)
 {
+    // clang-format off
     static const int kbps[5][16] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}, // MPEG-1 Layer I
         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},    // MPEG-1 Layer II
@@ -18,6 +19,7 @@ int mp2_bitrate(int version, int layer, int index)
         {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},    // low rates, Layer I
         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},         // low rates, II/III
     };
+    // clang-format on
     if (layer < 1 || layer > 3 || index < 0 || index > 15) return 0;
     int row = version == 1 ? layer - 1 : (layer == 1 ? 3 : 4);
     return kbps[row][index] * 1000;

@@ -29,9 +29,9 @@ struct Mp2BitReader {
 
     // The current frame, read zero-padded past its end so that a crafted frame reads zeros.
     uint8_t frame[MP2_FRAME_BUFFER_BYTES + 8] = {};
-    int frame_length = 0; // bytes
-    int bit_pos = 0;      // bits read so far in the frame
-    uint32_t first_sync = 0;      // the first frame's header masked with FF F8 0C 00
+    int frame_length = 0;    // bytes
+    int bit_pos = 0;         // bits read so far in the frame
+    uint32_t first_sync = 0; // the first frame's header masked with FF F8 0C 00
     bool first_single_channel = false;
 };
 
@@ -44,8 +44,8 @@ struct Mp2FrameHeader {
     int bitrate_index = 0;
     int padding = 0;
     int mode_extension = 0;
-    int version = 1; // 1 MPEG-1, 0 lower sampling frequencies
-    int mode = 0;    // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    int version = 1;            // 1 MPEG-1, 0 lower sampling frequencies
+    int mode = 0;               // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
     int sampling_frequency = 0; // index 0..2
     int subbands = 0;
     int intensity_bound = 0;
@@ -56,8 +56,8 @@ struct Mp2FrameHeader {
     int frame_size = 0; // bytes after the 4-byte header
 };
 
-int mp2_bitrate(int version, int layer, int index);     // bits per second, 0 for 0 and 15
-int mp2_sampling_rate(int version, int index);          // Hz, 0 for index 3
+int mp2_bitrate(int version, int layer, int index); // bits per second, 0 for 0 and 15
+int mp2_sampling_rate(int version, int index);      // Hz, 0 for index 3
 int mp2_sampling_rate(const Mp2FrameHeader& header);
 int mp2_channels(const Mp2FrameHeader& header);
 
@@ -72,7 +72,7 @@ struct Mp2PolyphaseFilter {
     float samples[32] = {}; // subband samples of the current granule
     int channel = 0;
     float scale = 32768.0f;
-    float window[512];      // the synthesis window times the scale
+    float window[512]; // the synthesis window times the scale
 };
 
 class Mp2SampleOutput {

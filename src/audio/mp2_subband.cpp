@@ -15,33 +15,28 @@ namespace {
 // First half of the synthesis window D in units of 2^-16; the rest mirrors it and every
 // block of 64 alternates in sign.
 const int window_base[257] = {
-    0,      -1,     -1,     -1,     -1,     -1,     -1,     -2,     -2,     -2,     -2,     -3,
-    -3,     -4,     -4,     -5,     -5,     -6,     -7,     -7,     -8,     -9,     -10,    -11,
-    -13,    -14,    -16,    -17,    -19,    -21,    -24,    -26,    -29,    -31,    -35,    -38,
-    -41,    -45,    -49,    -53,    -58,    -63,    -68,    -73,    -79,    -85,    -91,    -97,
-    -104,   -111,   -117,   -125,   -132,   -139,   -147,   -154,   -161,   -169,   -176,   -183,
-    -190,   -196,   -202,   -208,   -213,   -218,   -222,   -225,   -227,   -228,   -228,   -227,
-    -224,   -221,   -215,   -208,   -200,   -189,   -177,   -163,   -146,   -127,   -106,   -83,
-    -57,    -29,    2,      36,     72,     111,    153,    197,    244,    294,    347,    401,
-    459,    519,    581,    645,    711,    779,    848,    919,    991,    1064,   1137,   1210,
-    1283,   1356,   1428,   1498,   1567,   1634,   1698,   1759,   1817,   1870,   1919,   1962,
-    2001,   2032,   2057,   2075,   2085,   2087,   2080,   2063,   2037,   2000,   1952,   1893,
-    1822,   1739,   1644,   1535,   1414,   1280,   1131,   970,    794,    605,    402,    185,
-    -45,    -288,   -545,   -814,   -1095,  -1388,  -1692,  -2006,  -2330,  -2663,  -3004,  -3351,
-    -3705,  -4063,  -4425,  -4788,  -5153,  -5517,  -5879,  -6237,  -6589,  -6935,  -7271,  -7597,
-    -7910,  -8209,  -8491,  -8755,  -8998,  -9219,  -9416,  -9585,  -9727,  -9838,  -9916,  -9959,
-    -9966,  -9935,  -9863,  -9750,  -9592,  -9389,  -9139,  -8840,  -8492,  -8092,  -7640,  -7134,
-    -6574,  -5959,  -5288,  -4561,  -3776,  -2935,  -2037,  -1082,  -70,    998,    2122,   3300,
-    4533,   5818,   7154,   8540,   9975,   11455,  12980,  14548,  16155,  17799,  19478,  21189,
-    22929,  24694,  26482,  28289,  30112,  31947,  33791,  35640,  37489,  39336,  41176,  43006,
-    44821,  46617,  48390,  50137,  51853,  53534,  55178,  56778,  58333,  59838,  61289,  62684,
-    64019,  65290,  66494,  67629,  68692,  69679,  70590,  71420,  72169,  72835,  73415,  73908,
-    74313,  74630,  74856,  74992,  75038};
+    0,     -1,    -1,    -1,    -1,    -1,    -1,    -2,    -2,    -2,    -2,    -3,    -3,    -4,    -4,    -5,
+    -5,    -6,    -7,    -7,    -8,    -9,    -10,   -11,   -13,   -14,   -16,   -17,   -19,   -21,   -24,   -26,
+    -29,   -31,   -35,   -38,   -41,   -45,   -49,   -53,   -58,   -63,   -68,   -73,   -79,   -85,   -91,   -97,
+    -104,  -111,  -117,  -125,  -132,  -139,  -147,  -154,  -161,  -169,  -176,  -183,  -190,  -196,  -202,  -208,
+    -213,  -218,  -222,  -225,  -227,  -228,  -228,  -227,  -224,  -221,  -215,  -208,  -200,  -189,  -177,  -163,
+    -146,  -127,  -106,  -83,   -57,   -29,   2,     36,    72,    111,   153,   197,   244,   294,   347,   401,
+    459,   519,   581,   645,   711,   779,   848,   919,   991,   1064,  1137,  1210,  1283,  1356,  1428,  1498,
+    1567,  1634,  1698,  1759,  1817,  1870,  1919,  1962,  2001,  2032,  2057,  2075,  2085,  2087,  2080,  2063,
+    2037,  2000,  1952,  1893,  1822,  1739,  1644,  1535,  1414,  1280,  1131,  970,   794,   605,   402,   185,
+    -45,   -288,  -545,  -814,  -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351, -3705, -4063, -4425, -4788,
+    -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597, -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585,
+    -9727, -9838, -9916, -9959, -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+    -6574, -5959, -5288, -4561, -3776, -2935, -2037, -1082, -70,   998,   2122,  3300,  4533,  5818,  7154,  8540,
+    9975,  11455, 12980, 14548, 16155, 17799, 19478, 21189, 22929, 24694, 26482, 28289, 30112, 31947, 33791, 35640,
+    37489, 39336, 41176, 43006, 44821, 46617, 48390, 50137, 51853, 53534, 55178, 56778, 58333, 59838, 61289, 62684,
+    64019, 65290, 66494, 67629, 68692, 69679, 70590, 71420, 72169, 72835, 73415, 73908, 74313, 74630, 74856, 74992,
+    75038};
 
 struct Constants {
-    float dct[32];          // 1/(2 cos(k pi/64)), k = 1..31
-    float scalefactor[64];  // 2^(1 - i/3); index 63 silences
-    float window[512];      // D
+    float dct[32];         // 1/(2 cos(k pi/64)), k = 1..31
+    float scalefactor[64]; // 2^(1 - i/3); index 63 silences
+    float window[512];     // D
     Constants()
     {
         for (int k = 1; k < 32; ++k) dct[k] = float(1.0 / (2.0 * std::cos(k * M_PI / 64.0)));
@@ -104,10 +99,7 @@ QuantClass quant_class(int steps)
 }
 
 // Requantised value of one code (or one degrouped value) of a class: (2c - steps + 1) / steps.
-inline float requantise(int steps, int code)
-{
-    return float((2.0 * code - steps + 1) / steps);
-}
+inline float requantise(int steps, int code) { return float((2.0 * code - steps + 1) / steps); }
 
 struct Degroup {
     float values[1024][3];
@@ -266,15 +258,9 @@ OT2_ALWAYS_INLINE void run_granule(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
     std::memset(f.samples, 0, sizeof f.samples);
 }
 
-OT2_TARGET("avx2") void run_granule_avx2(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
-{
-    run_granule(f, out);
-}
+OT2_TARGET("avx2") void run_granule_avx2(Mp2PolyphaseFilter& f, Mp2SampleOutput& out) { run_granule(f, out); }
 
-void run_granule_portable(Mp2PolyphaseFilter& f, Mp2SampleOutput& out)
-{
-    run_granule(f, out);
-}
+void run_granule_portable(Mp2PolyphaseFilter& f, Mp2SampleOutput& out) { run_granule(f, out); }
 
 bool processor_has_avx2()
 {
@@ -384,8 +370,7 @@ bool decode_layer2_frame(Mp2StreamDecoder& d)
     for (int sb = 0; sb < limit; ++sb) {
         const AllocationRow& row = allocation_row(h, sb);
         if (sb < bound) {
-            for (int ch = 0; ch < channels; ++ch)
-                side.q[ch][sb] = (row.classes[read_fed(r, row.nbal, d.crc_to_check)]);
+            for (int ch = 0; ch < channels; ++ch) side.q[ch][sb] = (row.classes[read_fed(r, row.nbal, d.crc_to_check)]);
         } else {
             side.q[0][sb] = side.q[1][sb] = (row.classes[read_fed(r, row.nbal, d.crc_to_check)]);
         }
@@ -410,9 +395,7 @@ bool decode_layer2_frame(Mp2StreamDecoder& d)
                 third[0] = third[1] = c.scalefactor[get_bits(r, 6)];
                 third[2] = c.scalefactor[get_bits(r, 6)];
                 break;
-            case 2:
-                third[0] = third[1] = third[2] = c.scalefactor[get_bits(r, 6)];
-                break;
+            case 2: third[0] = third[1] = third[2] = c.scalefactor[get_bits(r, 6)]; break;
             default:
                 third[0] = c.scalefactor[get_bits(r, 6)];
                 third[1] = third[2] = c.scalefactor[get_bits(r, 6)];

@@ -166,9 +166,9 @@ void play_video(bool pump, bool keep_open, bool hold_last)
             copy_frame_into(video_surface, 0, 0);
             const int vw = video_surface->width, vh = video_surface->height;
             const platform::Rect whole{0, 0, vw, vh};
-            const platform::Rect to =
-                video_boxed ? platform::Rect{video_x, video_y, video_x + (W - 1) * vw / 639, video_y + (H - 1) * vh / 479}
-                            : platform::Rect{0, video_y, W, video_y + video_screen_height};
+            const platform::Rect to = video_boxed ? platform::Rect{video_x, video_y, video_x + (W - 1) * vw / 639,
+                                                                   video_y + (H - 1) * vh / 479}
+                                                  : platform::Rect{0, video_y, W, video_y + video_screen_height};
             platform::surface_blt_scaled(target, to, video_surface, whole, false);
         }
         // The primary surface is what the screen shows; a boxed frame shows at the screen's flip.

@@ -94,7 +94,8 @@ SoundCue global_cues[GLOBAL_CUE_COUNT] = {
 
 int volume_to_attenuation(double v)
 {
-    if (v < 0 || v > 100) fatal_error("Assertion failed in file %s at line %d (%s).", "sound", 100, "vol>=0 && vol<=100");
+    if (v < 0 || v > 100)
+        fatal_error("Assertion failed in file %s at line %d (%s).", "sound", 100, "vol>=0 && vol<=100");
     double a = v * 0.9;
     if (a == 0) return -10000;
     double db = -(13287 - 100 * 20 * std::log(a) / std::log(2.0));
@@ -104,6 +105,7 @@ int volume_to_attenuation(double v)
 
 void report_sound_error(int code, const char* context)
 {
+    // clang-format off
     static const char* const messages[] = {
         "Memory error loading: %s",               // 4
         "Sound file not found: %s",               // 5
@@ -117,6 +119,7 @@ void report_sound_error(int code, const char* context)
         "Unable to duplicate: %s",                // 13
         "Unable to use as 3d wave: %s",           // 14
     };
+    // clang-format on
     if (code < 4 || code > 14) return;
     char text[600];
     std::snprintf(text, sizeof text, messages[code - 4], context);
@@ -330,8 +333,10 @@ static void apply_music_volume() { apply_music_volume_with(music_volume); }
 
 static void set_music_loop_bit(bool loop)
 {
-    if (loop) music_cue.flags |= SOUND_LOOP;
-    else music_cue.flags &= ~SOUND_LOOP;
+    if (loop)
+        music_cue.flags |= SOUND_LOOP;
+    else
+        music_cue.flags &= ~SOUND_LOOP;
 }
 
 static void release_music_stream()

@@ -10,12 +10,12 @@
 // ---- sound.cpp: front end and cues ----
 
 struct SoundCue {
-    char file[256];    // below "sounds/"
+    char file[256];     // below "sounds/"
     SoundHandle handle; // -1 while not loaded
     int flags;          // engine load and play flags
     SoundHandle duplicate1;
     SoundHandle duplicate2;
-    int volume;         // percent
+    int volume; // percent
     uint8_t preload;
 };
 static_assert(sizeof(SoundCue) == 280, "SoundCue is a 280-byte record");

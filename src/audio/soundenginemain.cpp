@@ -37,7 +37,10 @@ bool read_sound_file(const std::string& path, bool quiet, std::vector<uint8_t>& 
     return true;
 }
 
-uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t read_u32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 SoundFormat format_of(const WaveHeader& h)
@@ -116,8 +119,7 @@ int play_restoring(SoundBuffer& b, bool looping)
 }
 
 // A buffer of the data's length filled with the samples.
-int make_filled_buffer(int flags, const WaveHeader& h, const uint8_t* samples,
-                       std::unique_ptr<SoundBuffer>& out)
+int make_filled_buffer(int flags, const WaveHeader& h, const uint8_t* samples, std::unique_ptr<SoundBuffer>& out)
 {
     if (SoundEngine.directsound->create_buffer(flags, int(h.data_length), format_of(h), out) != platform::SOUND_OK)
         return SE_BUFFER_CREATE;
@@ -346,8 +348,8 @@ int sound_engine_duplicate(SoundHandle source, SoundHandle& out)
     SoundEngineState& e = SoundEngine;
     if (source >= POSITIONAL_HANDLE_BASE) {
         if (!positional_sound(source)) return SE_DUPLICATE;
-        int r = duplicate_into(e.positionals, e.positional_used, e.positional_count, source - POSITIONAL_HANDLE_BASE,
-                               out);
+        int r =
+            duplicate_into(e.positionals, e.positional_used, e.positional_count, source - POSITIONAL_HANDLE_BASE, out);
         if (r != SE_OK) return SE_DUPLICATE;
         out += POSITIONAL_HANDLE_BASE;
         return SE_OK;
@@ -414,8 +416,10 @@ int sound_engine_set_pan(SoundHandle handle, int pan)
 int sound_engine_set_position(SoundHandle handle, int frames)
 {
     if (SoundStream* s = sound_engine_stream(handle)) return s->set_position(frames);
-    if (StaticSound* s = static_sound(handle)) s->buffer->set_current_position(frames * s->block_align);
-    else if (PositionalSound* p = positional_sound(handle)) p->buffer->set_current_position(frames * p->block_align);
+    if (StaticSound* s = static_sound(handle))
+        s->buffer->set_current_position(frames * s->block_align);
+    else if (PositionalSound* p = positional_sound(handle))
+        p->buffer->set_current_position(frames * p->block_align);
     return SE_OK;
 }
 

@@ -58,8 +58,10 @@ void add_speech_sample(SpeechBank& bank, const std::string& file, int key, int c
 int play_speech(SpeechBank& bank, int key, int category)
 {
     if (key == 0 || LanguageId == 3) return 0;
-    if (EN == 4 || EN == 5) key += 3;
-    else if (EN == 3 || EN == 7 || EN == 8) key += 6;
+    if (EN == 4 || EN == 5)
+        key += 3;
+    else if (EN == 3 || EN == 7 || EN == 8)
+        key += 6;
     SpeechSpeaker* speaker = find_speaker(bank, key);
     if (!speaker) speech_assert(52, "s!=NULL");
     SpeechCategory* cat = find_category(*speaker, category);

@@ -33,6 +33,7 @@ struct Category {
     int need;
     int first, last;
 };
+// clang-format off
 const Category categories[29] = {
     {nullptr, 0, 0, 0},
     {"POWER_PLANTS", 1, 52, 55},       {"SPACESHIP_FACTORY", 0, 19, 20}, {"TANKS_FACTORY", 0, 21, 22},
@@ -46,6 +47,7 @@ const Category categories[29] = {
     {nullptr, 13, 13, 13},             {nullptr, 16, 7, 7},              {nullptr, 17, 8, 8},
     {nullptr, 18, 10, 10},
 };
+// clang-format on
 
 bool parse_number(std::string_view text, int32_t& out)
 {
@@ -108,7 +110,8 @@ void load_autobuild_lists()
         std::snprintf(name, sizeof name, "autobld%d.txt", a);
         TextFile file;
         load_text_file(file, name);
-        if (!parse_autobuild_list(file.data.get(), static_cast<size_t>(file.size > 0 ? file.size : 0), AutoBuildLists[a]))
+        if (!parse_autobuild_list(file.data.get(), static_cast<size_t>(file.size > 0 ? file.size : 0),
+                                  AutoBuildLists[a]))
             game_log("Auto-build list %s has no usable header (a positive need threshold and a list score): left empty",
                      name);
         free_text_file(file);
@@ -119,7 +122,8 @@ int autobuild_available_type(int empire, int category)
 {
     if (empire < 1 || empire > MAX_EMPIRES || category < 1 || category > 28) return 0;
     for (int t = categories[category].last; t >= categories[category].first; --t)
-        if (is_real_building_kind(t) && Talalmanyok[BuildingType[t].bTypeRow].rProjectAllapot[empire] == STATE_DEVELOPED)
+        if (is_real_building_kind(t) &&
+            Talalmanyok[BuildingType[t].bTypeRow].rProjectAllapot[empire] == STATE_DEVELOPED)
             return t;
     return 0;
 }
@@ -156,7 +160,8 @@ void autobuild_proposal(int planet, const ColonyCapacities& c, const int32_t tar
     }
     if (w && listed[w] <= built[w]) w = 0;
     if (w >= 5 && w <= 7) {
-        int32_t a = PreviousResearchCentres[o][1], b = PreviousResearchCentres[o][2], cc = PreviousResearchCentres[o][3];
+        int32_t a = PreviousResearchCentres[o][1], b = PreviousResearchCentres[o][2],
+                cc = PreviousResearchCentres[o][3];
         w = 5;
         if (1.8 * b < a) w = 6;
         if (1.8 * cc < a && cc < b) w = 7;
@@ -189,7 +194,8 @@ void autobuild_proposal(int planet, const ColonyCapacities& c, const int32_t tar
             if (need > 0) {
                 if (threshold <= 0) continue;
                 int64_t level = p.pProblemak[need];
-                if (level < threshold * 10000 || static_cast<int64_t>(targets[need]) * 10000 < threshold * 10000) continue;
+                if (level < threshold * 10000 || static_cast<int64_t>(targets[need]) * 10000 < threshold * 10000)
+                    continue;
                 s = level / threshold;
             } else {
                 if (k != w || static_cast<int64_t>(p.pEmberIgeny) + BuildingType[t].bWorkers > p.pLakossag) continue;
@@ -232,8 +238,8 @@ void autobuild_placement()
             p.pAutoBuildOsszegyultPrioritas = 0;
             if (a.type == 50 && p.pTulaj >= 1 && p.pTulaj <= MAX_PLAYER_EMPIRES) ++EmpireTradePorts[p.pTulaj];
             if (cheat_mode && p.pTulaj == EN) {
-                std::string line = get_text(3, 2, 8) + Talalmanyok[BuildingType[a.type].bTypeRow].name +
-                                   get_text(3, 2, 9) + p.pNev;
+                std::string line =
+                    get_text(3, 2, 8) + Talalmanyok[BuildingType[a.type].bTypeRow].name + get_text(3, 2, 9) + p.pNev;
                 push_status_line(line.c_str(), 0);
             }
         } else {

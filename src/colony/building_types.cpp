@@ -206,8 +206,9 @@ constexpr int32_t BIG = 2000000000;
 
 bool serialise_colony_empire_tables(int mode)
 {
-    int32_t* live[6] = {EmpireMonthGdp, EmpireMonthTax, EmpireTaxThisYear, EmpireTaxLastYear, EmpireOtherIncomeThisYear,
-                        EmpireOtherIncomeLastYear};
+    int32_t* live[6] = {
+        EmpireMonthGdp,           EmpireMonthTax, EmpireTaxThisYear, EmpireTaxLastYear, EmpireOtherIncomeThisYear,
+        EmpireOtherIncomeLastYear};
     int32_t copy[6][19];
     for (int t = 0; t < 6; ++t) {
         if (mode != LOAD_MODE) std::memcpy(copy[t], live[t], sizeof copy[t]);
@@ -241,8 +242,8 @@ bool serialise_colony_spy_tables(int mode)
 
 bool serialise_colony_planet_tables(int mode, int version)
 {
-    int32_t* live[6] = {PlanetDefence, PlanetGunPower, PlanetFortressPower, PlanetRepairRate, PlanetUnrest,
-                        PlanetTargetMoral};
+    int32_t* live[6] = {PlanetDefence,    PlanetGunPower, PlanetFortressPower,
+                        PlanetRepairRate, PlanetUnrest,   PlanetTargetMoral};
     static int32_t copy[6][201];
     for (int t = 0; t < 6; ++t) {
         std::memcpy(copy[t], live[t], sizeof copy[t]);

@@ -24,9 +24,9 @@ constexpr int BUILDING_KINDS = 55;
 constexpr int SPARE_TYPE_ROW = 192;
 
 struct BuildingTypeRecord {
-    uint8_t bTypeRow;   // row of the unit and object type table: name, cost, research state
-    uint8_t bGroup;     // 1 housing/food/hospital/police, 2 power plant, 3 factory, 0 other
-    uint8_t bCategory;  // supply category 0..6: shortages hit 6 first
+    uint8_t bTypeRow;  // row of the unit and object type table: name, cost, research state
+    uint8_t bGroup;    // 1 housing/food/hospital/police, 2 power plant, 3 factory, 0 other
+    uint8_t bCategory; // supply category 0..6: shortages hit 6 first
     int32_t bBuildDays;
     int32_t bHitPoints;
     int32_t bEnergy;
@@ -68,7 +68,7 @@ extern int32_t EmpireMonthTax[19];
 extern int32_t EmpireTaxThisYear[19];
 extern int32_t EmpireTaxLastYear[19];
 extern int32_t EmpireOtherIncomeLastYear[19]; // this year's is the galaxy step's EmpireOtherIncomeThisYear
-extern uint8_t BuildingKnown[193][9][9];        // [type row][watcher][owner]: the watcher has seen it
+extern uint8_t BuildingKnown[193][9][9];      // [type row][watcher][owner]: the watcher has seen it
 extern int32_t MoralPenalty;
 extern int32_t MoralPenaltyStep;
 

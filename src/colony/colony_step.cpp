@@ -110,8 +110,10 @@ void statistics_step(int planet, const ColonyCapacities& c)
     int64_t defence = 0, guns = 0, forts = 0;
     for (int t = 28; t <= 43; ++t)
         defence += static_cast<int64_t>(c.working[t] + c.idle[t]) * type_row_defence(BuildingType[t].bTypeRow);
-    for (int t = 28; t <= 31; ++t) guns += static_cast<int64_t>(c.working[t]) * TypeRowStrength[BuildingType[t].bTypeRow];
-    for (int t = 32; t <= 35; ++t) forts += static_cast<int64_t>(c.working[t]) * TypeRowStrength[BuildingType[t].bTypeRow];
+    for (int t = 28; t <= 31; ++t)
+        guns += static_cast<int64_t>(c.working[t]) * TypeRowStrength[BuildingType[t].bTypeRow];
+    for (int t = 32; t <= 35; ++t)
+        forts += static_cast<int64_t>(c.working[t]) * TypeRowStrength[BuildingType[t].bTypeRow];
     auto clamp32 = [](int64_t v) { return static_cast<int32_t>(v > 2000000000 ? 2000000000 : v); };
     PlanetDefence[planet] = clamp32(defence);
     PlanetGunPower[planet] = clamp32(guns);
@@ -162,8 +164,7 @@ void reset_all_planet_tables()
     std::memcpy(PreviousResearchCentres, EmpireResearchCentres, sizeof PreviousResearchCentres);
     std::memset(EmpireResearchCentres, 0, sizeof EmpireResearchCentres);
     for (int e = 0; e <= MAX_EMPIRES; ++e)
-        for (int j = 1; j <= 3; ++j)
-            LaborSzint[e][j] = (!multiplayer_game && e == EN) ? StoryAdat.ExtraLabs[j - 1] : 0;
+        for (int j = 1; j <= 3; ++j) LaborSzint[e][j] = (!multiplayer_game && e == EN) ? StoryAdat.ExtraLabs[j - 1] : 0;
     std::memcpy(PreviousSpyCentres, EmpireSpyCentres, sizeof PreviousSpyCentres);
     std::memcpy(PreviousTradePorts, EmpireTradePorts, sizeof PreviousTradePorts);
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
@@ -227,8 +228,10 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         const BuildingTypeRecord& type = BuildingType[t];
         if (!human) b.flags &= static_cast<uint8_t>(~BUILDING_SWITCHED_OFF);
         bool damaged = !is_defence_kind(t) && 2 * static_cast<int64_t>(b.eDamage) > type.bHitPoints;
-        if (damaged) b.flags |= eTooDamaged;
-        else b.flags &= static_cast<uint8_t>(~eTooDamaged);
+        if (damaged)
+            b.flags |= eTooDamaged;
+        else
+            b.flags &= static_cast<uint8_t>(~eTooDamaged);
         if (damaged || (b.flags & BUILDING_SWITCHED_OFF)) {
             b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
@@ -265,7 +268,8 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         int t = b.eTipus;
         if (!(b.flags & eAktiv) || !((t >= 52 && t <= 55) || t == 1)) continue;
         const BuildingTypeRecord& type = BuildingType[t];
-        production += (static_cast<int64_t>(type.bHitPoints) - b.eDamage) * b.eModosito * type.bOutput / type.bHitPoints;
+        production +=
+            (static_cast<int64_t>(type.bHitPoints) - b.eDamage) * b.eModosito * type.bOutput / type.bHitPoints;
     }
     if (power_need > production) cut_needs(power, power_need - production);
     p.pAramTermeles = static_cast<int32_t>(production);
@@ -293,7 +297,8 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         if (b.flags & eAktiv) {
             b.eMennyiEmber = static_cast<int16_t>(type.bWorkers);
             b.eMennyiEnergy = static_cast<int16_t>(type.bEnergy);
-            b.eMennyireMukodik = static_cast<int16_t>((static_cast<int64_t>(type.bHitPoints) - b.eDamage) * 256 / type.bHitPoints);
+            b.eMennyireMukodik =
+                static_cast<int16_t>((static_cast<int64_t>(type.bHitPoints) - b.eDamage) * 256 / type.bHitPoints);
             c.cap[t] += contribution(type, b);
             ++c.working[t];
             continue;

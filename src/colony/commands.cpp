@@ -234,7 +234,8 @@ void air_strike(int type, const char* log_text)
     int e = 0;
     int32_t v[4] = {};
     if (!take(type, &e, v, 3, log_text)) return;
-    if (!known_planet(v[0]) || v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE || (v[3] != 0 && v[3] != 1))
+    if (!known_planet(v[0]) || v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE ||
+        (v[3] != 0 && v[3] != 1))
         return drop(type, e, "strike outside the surface");
     launch_orbital_strike(v[0], v[1], v[2], v[3], e);
 }

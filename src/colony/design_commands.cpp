@@ -72,7 +72,8 @@ const char* check_received_design(int empire, TervTipus& r, int race)
             if (count != 0) return "count without a part";
             continue;
         }
-        if (!slot_allows_equipment(r.tAlap, part, i, STATE_DEVELOPED, empire, race)) return "part not allowed in its slot";
+        if (!slot_allows_equipment(r.tAlap, part, i, STATE_DEVELOPED, empire, race))
+            return "part not allowed in its slot";
         if (count < 1 || count > hull_slot_max_count(race, r.tAlap, i)) return "part count outside the slot";
     }
     // Recomputed with its cost on this machine, as on every other.
@@ -98,7 +99,10 @@ int64_t refit_price(int64_t count, int64_t new_cost, int64_t old_total)
     return price < 0 ? 0 : price;
 }
 
-bool can_pay(int empire, int64_t price) { return price == 0 || available_money(empire, 0) >= static_cast<double>(price); }
+bool can_pay(int empire, int64_t price)
+{
+    return price == 0 || available_money(empire, 0) >= static_cast<double>(price);
+}
 
 // Production lines whose head is the design (or a version upgrading to `now`) keep the work done.
 void rescale_production(int empire, int design, int now, float old_cost, float new_cost, bool rename)
@@ -224,7 +228,8 @@ void design_finished_command()
     bool modify = mode == MODE_MODIFY;
     int race = PlayerFaj[e];
     if (modify) {
-        if (!design_in_table(e, d) || Tervek[e][d].tTipus <= 0) return drop(CMD_DESIGN_FINISHED, e, "not the sender's design");
+        if (!design_in_table(e, d) || Tervek[e][d].tTipus <= 0)
+            return drop(CMD_DESIGN_FINISHED, e, "not the sender's design");
         if (Tervek[e][d].tNemLehetModositani) return drop(CMD_DESIGN_FINISHED, e, "design may not be changed");
         race = Tervek[e][d].tEredetiTulaj;
     }
@@ -271,7 +276,8 @@ void design_deleted_command()
     int32_t d = 0, mode = 0, f = 0;
     if (!Multi_Get(CMD_DESIGN_DELETED, &e, {get_field(d), get_field(mode), get_field(f)})) return;
     game_log("Command arrived: Terv torlese   ki: %d,hanyasterv: %d,mod: %d,flotta: %d", e, d, mode, f);
-    if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0) return drop(CMD_DESIGN_DELETED, e, "not the sender's design");
+    if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0)
+        return drop(CMD_DESIGN_DELETED, e, "not the sender's design");
     if (f != 0 && !owns_fleet(e, f)) return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet");
     if (mode == 2) {
         int count = count_design_units(e, f, d);
@@ -318,7 +324,8 @@ void design_refit_command()
     int32_t d = 0, f = 0;
     if (!Multi_Get(CMD_DESIGN_REFIT, &e, {get_field(d), get_field(f)})) return;
     if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0) return drop(CMD_DESIGN_REFIT, e, "not the sender's design");
-    if (f > 0 ? !owns_fleet(e, f) : f < 0 && !owns_planet(e, -f)) return drop(CMD_DESIGN_REFIT, e, "not the sender's place");
+    if (f > 0 ? !owns_fleet(e, f) : f < 0 && !owns_planet(e, -f))
+        return drop(CMD_DESIGN_REFIT, e, "not the sender's place");
     int s = Tervek[e][d].tUpgradeMire;
     if (!design_in_table(e, s)) return;
     int64_t count = count_design_units(e, f, d);
@@ -328,7 +335,4 @@ void design_refit_command()
     refit_units_to_successor(e, f, d);
 }
 
-void handle_design_commands()
-{
-    dispatch_commands(CMD_DESIGN_FINISHED, 59);
-}
+void handle_design_commands() { dispatch_commands(CMD_DESIGN_FINISHED, 59); }

@@ -83,6 +83,8 @@ void colony_tick_alerts()
         InfoPanelMode = 0;
         return;
     }
-    if (selected_live_group_count(current_planet) > 0) InfoPanelMode = 1;
-    else InfoPanelMode = colony_selected_building != 0 ? 2 : 0;
+    if (selected_live_group_count(current_planet) > 0)
+        InfoPanelMode = 1;
+    else
+        InfoPanelMode = colony_selected_building != 0 ? 2 : 0;
 }

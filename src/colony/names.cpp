@@ -18,7 +18,8 @@ void default_design_name(int owner_key, int hull, char* out, int variant)
     if (text.empty() && hull >= 0 && hull <= HULL_CLASSES) {
         int invention = HullClass[hull].unit_type;
         if (invention >= 1 && invention <= INVENTIONS)
-            text.assign(Talalmanyok[invention].name, strnlen(Talalmanyok[invention].name, sizeof Talalmanyok[invention].name));
+            text.assign(Talalmanyok[invention].name,
+                        strnlen(Talalmanyok[invention].name, sizeof Talalmanyok[invention].name));
     }
     size_t n = text.size() < DESIGN_NAME_LENGTH ? text.size() : DESIGN_NAME_LENGTH;
     std::memcpy(out, text.data(), n);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 
+// clang-format off
 NeedParameters NeedGroups[20] = {
     {{0, 0, 0, 0, 0, 0}},
     {{10, 3, 40, 160, 10, 0}},    {{20, 5, 100, 120, 10, 100}}, {{10, 6, 100, 100, 10, 100}},
@@ -29,6 +30,7 @@ NeedParameters NeedGroups[20] = {
     {{20, 3, 70, 120, 5, 100}},   {{10, 2, 20, 180, 200, 0}},   {{10, 1, 50, 180, 5, 100}},
     {{10, 1, 50, 180, 200, 200}},
 };
+// clang-format on
 
 int need_level(double load, double capacity, const NeedParameters& g)
 {
@@ -152,8 +154,10 @@ void colony_needs_step(int planet, const ColonyCapacities& c, int32_t n[20])
     n[4] = health_target(planet, c, NeedGroups[4]);
     int o = owner_of(planet);
     if (o >= 1 && o <= MAX_PLAYER_EMPIRES) {
-        if (CsaladtagElrabolvaKi[o] == 1) n[6] = 20;
-        else if (CsaladtagElrabolvaKi[o] == 2) n[6] = 10;
+        if (CsaladtagElrabolvaKi[o] == 1)
+            n[6] = 20;
+        else if (CsaladtagElrabolvaKi[o] == 2)
+            n[6] = 10;
     }
     double f = 30000 * leisure_weight(cap[13]) + 14000 * leisure_weight(cap[12]) + 8000 * leisure_weight(cap[11]) +
                4000 * leisure_weight(cap[10]) + 3000;
@@ -209,11 +213,15 @@ void colony_morale_step(int planet, const int32_t n[20])
         int goal = planet_has_info(planet, 2331) ? 200 : 0;
         int32_t& d = p.pMoralCSokkentoBarkacs;
         int speed = p.pMoralCSokkentoBarkacsSebesseg;
-        if (d < goal) d = d + speed < goal ? d + speed : goal;
-        else if (d > goal) d = d - speed > goal ? d - speed : goal;
+        if (d < goal)
+            d = d + speed < goal ? d + speed : goal;
+        else if (d > goal)
+            d = d - speed > goal ? d - speed : goal;
         morale -= d + MoralPenalty;
-        if (planet_has_info(planet, -8060) && morale > 200) morale = 190;
-        else morale = hold(morale, 0, 999);
+        if (planet_has_info(planet, -8060) && morale > 200)
+            morale = 190;
+        else
+            morale = hold(morale, 0, 999);
     }
     p.pHangulat = morale;
 }

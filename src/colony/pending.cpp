@@ -10,7 +10,6 @@
 // The research screen and its caption slots do not exist yet: nothing to copy into.
 void load_research_category_names() {}
 
-
 // The colony, designer and research screens are not built: their loop hooks have nothing to do.
 void animate_research_screen() {}
 void animate_designer_screen() {}
@@ -23,7 +22,6 @@ void tick_colony_caches() {}
 
 int colony_selected_building = 0;
 bool research_screen_refresh = false;
-
 
 // The research screen keeps no selection yet: there is nothing to point at the invention.
 void research_screen_select(int) {}

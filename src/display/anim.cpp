@@ -160,8 +160,7 @@ const char* check_anim_header(const uint8_t* bytes, size_t size)
         return "ERROR: Unknow anim format (file may be corrupted)!";
     if (bytes[8] != '2') return "ERROR: Bad version of animation!";
     uint16_t width = read_u16(bytes + 13), height = read_u16(bytes + 15);
-    if (width == 0 || height == 0 || int64_t(width) * height > MAX_ANIM_PIXELS)
-        return "ERROR: Bad size of animation!";
+    if (width == 0 || height == 0 || int64_t(width) * height > MAX_ANIM_PIXELS) return "ERROR: Bad size of animation!";
     return nullptr;
 }
 
@@ -353,8 +352,8 @@ bool decode_anim_frame()
         stream_length = unpack_anim_lzss(stream, stream_length, a.output.data(), a.output.size(), a.window);
         stream = a.output.data();
     }
-    decode_anim_runs(stream, stream_length, a.run_set, a.pixel_table, a.frame_pixels, a.format.bytes, a.width,
-                     a.height, a.frame_pitch);
+    decode_anim_runs(stream, stream_length, a.run_set, a.pixel_table, a.frame_pixels, a.format.bytes, a.width, a.height,
+                     a.frame_pitch);
     if (platform::Surface* surface = get_image_surface(ANIM_FRAME_SLOT)) platform::surface_touch(surface);
     a.position += chunk;
     return true;

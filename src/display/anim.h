@@ -7,7 +7,7 @@
 #include <vector>
 
 constexpr int ANIM_HEADER_SIZE = 19;
-constexpr int ANIM_PALETTE_CHUNK = 772;                 // "Pal " and 256 colours of R, G, B
+constexpr int ANIM_PALETTE_CHUNK = 772;                                 // "Pal " and 256 colours of R, G, B
 constexpr int ANIM_FIRST_FRAME = ANIM_HEADER_SIZE + ANIM_PALETTE_CHUNK; // 791: where a rewind restarts
 constexpr int ANIM_DATA_HEAD = 10;
 constexpr int ANIM_LZSS_WINDOW = 4096;
@@ -20,8 +20,8 @@ constexpr uint16_t ANIM_STORED = 0xFFFF;
 
 #pragma pack(push, 1)
 struct AnimHeader {
-    char magic[8];   // "WexelAni"
-    char version;    // '2'
+    char magic[8]; // "WexelAni"
+    char version;  // '2'
     uint16_t flags;
     uint16_t frame_count;
     uint16_t width;

@@ -4,7 +4,10 @@
 
 namespace {
 
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t u32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool fail(std::string& error, const char* why)
@@ -65,7 +68,8 @@ bool bmp_decode(const uint8_t* data, size_t size, BmpImage& out, std::string& er
     if (off_bits < table_end) return fail(error, "pixel data offset inside the headers");
     const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
     const uint64_t pixel_bytes = stride * uint64_t(height);
-    if (uint64_t(off_bits) + pixel_bytes > size) return fail(error, "pixel rows beyond the end of the file (truncated)");
+    if (uint64_t(off_bits) + pixel_bytes > size)
+        return fail(error, "pixel rows beyond the end of the file (truncated)");
     if (bf_size != 0 && uint64_t(off_bits) + pixel_bytes > bf_size)
         return fail(error, "pixel rows beyond the file size field");
 
@@ -83,7 +87,9 @@ bool bmp_decode(const uint8_t* data, size_t size, BmpImage& out, std::string& er
         for (int x = 0; x < width; ++x) {
             uint32_t index;
             switch (bits) {
-            case 24: o[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]; continue;
+            case 24:
+                o[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+                continue;
             case 8: index = row[x]; break;
             case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; break;
             default: index = (row[x >> 3] >> (7 - (x & 7))) & 1; break;

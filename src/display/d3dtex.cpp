@@ -192,7 +192,8 @@ int texture_set_load(TextureSet* set, DisplayDriver*, RasterDevice*, const char*
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = pixels.data() + (size_t(y) * size_t(row_length) + size_t(x)) * 3;
-                argb[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                argb[size_t(y) * size_t(w) + size_t(x)] =
+                    0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             }
         surface_write_argb(l.texture_surface, 0, 0, w, h, argb.data(), w);
         if (set->colour_keyed)

@@ -31,8 +31,8 @@ struct TextureSet {
     uint8_t spare_flag = 0;
     uint8_t video_memory = 0;
     uint8_t colour_keyed = 0;
-    int use_count = 0;    // counted up by the models that use the set
-    uint8_t discard = 0;  // the texture cache drops a set that carries it
+    int use_count = 0;   // counted up by the models that use the set
+    uint8_t discard = 0; // the texture cache drops a set that carries it
     platform::PixelFormat pixel_format{};
     float frame_u_step = 0, frame_v_step = 0;
     std::vector<float> frame_origins; // frame count pairs (u, v)

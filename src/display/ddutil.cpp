@@ -38,6 +38,7 @@ namespace {
 constexpr int32_t dd(int n) { return int32_t(0x88760000u + uint32_t(n)); }
 } // namespace
 
+// clang-format off
 const DdErrorName dd_error_names[DD_ERROR_NAME_COUNT] = {
     {int32_t(0x80004001u), "DDERR_UNSUPPORTED"}, {int32_t(0x80004005u), "DDERR_GENERIC"},
     {int32_t(0x800401F0u), "DDERR_NOTINITIALIZED"}, {int32_t(0x8007000Eu), "DDERR_OUTOFMEMORY"},
@@ -115,6 +116,7 @@ const DdErrorName dd_error_names[DD_ERROR_NAME_COUNT] = {
     {dd(2082), "D3DERR_UNSUPPORTEDTEXTUREFILTER"}, {dd(2083), "D3DERR_TOOMANYPRIMITIVES"},
     {dd(2084), "D3DERR_INVALIDMATRIX"}, {dd(2086), "D3DERR_CONFLICTINGTEXTUREPALETTE"},
 };
+// clang-format on
 
 std::string dd_error_name(int32_t result)
 {

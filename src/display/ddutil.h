@@ -86,10 +86,8 @@ extern std::vector<platform::PixelFormat> offered_texture_formats;
 
 void draw_image(int slot, int src_x, int src_y, int x, int y, int width, int height, int pixel_flag, int key_flag,
                 uint32_t tint);
-void load_bitmap_tiles(platform::Surface* source, int x, int y, int width, int height, ImageTile* tile,
-                       int key_flag);
-void blit_bitmap_region(platform::Surface* source, int x, int y, int width, int height, ImageTile* tile,
-                        int key_flag);
+void load_bitmap_tiles(platform::Surface* source, int x, int y, int width, int height, ImageTile* tile, int key_flag);
+void blit_bitmap_region(platform::Surface* source, int x, int y, int width, int height, ImageTile* tile, int key_flag);
 void release_image_tile(ImageTile* tile);
 void load_bitmap_surface(platform::Surface** out, const char* name, int system_memory, int through_archives);
 void load_bitmap_surface_keyed(platform::Surface** out, const char* name, int system_memory, int through_archives);

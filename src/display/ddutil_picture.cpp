@@ -190,7 +190,8 @@ void load_bitmap_surface(Surface** out, const char* name, int, int through_archi
         *out = load_raw_dib_to_surface(bytes, path.c_str());
         return;
     }
-    if (!read_picture_file(path, false, false, bytes)) fatal_error("Unable to load bitmap: %s (error code:%d)", name, ENOENT);
+    if (!read_picture_file(path, false, false, bytes))
+        fatal_error("Unable to load bitmap: %s (error code:%d)", name, ENOENT);
     load_from_working_folder = 0;
     *out = load_raw_dib_to_surface(bytes, path.c_str());
 }
@@ -211,8 +212,7 @@ namespace {
 int retry_copy(Surface* dst, const std::function<int32_t()>& copy)
 {
     int32_t r;
-    do
-        r = copy();
+    do r = copy();
     while (r == DDERR_WASSTILLDRAWING);
     if (r == DDERR_SURFACELOST) {
         restore_screen_surfaces();

@@ -25,6 +25,7 @@ uint8_t* screen_pixels = nullptr;
 int screen_pixel_width = 0, screen_pixel_height = 0, screen_pitch = 0;
 int ScreenPixelMeret = 0;
 
+// clang-format off
 const uint8_t palette_colours[PALETTE_COLOURS][4] = {
     {0, 0, 0, 0},       {127, 127, 127, 0}, {255, 255, 255, 0}, {255, 255, 0, 0},   {255, 0, 255, 0},
     {0, 255, 255, 0},   {255, 0, 0, 0},     {50, 255, 50, 0},   {0, 0, 255, 0},     {127, 255, 255, 0},
@@ -36,6 +37,7 @@ const uint8_t palette_colours[PALETTE_COLOURS][4] = {
     {63, 140, 255, 0},  {14, 14, 134, 0},   {200, 200, 200, 0}, {108, 46, 83, 0},   {50, 50, 50, 0},
     {255, 50, 50, 0},   {30, 100, 30, 0},   {100, 30, 30, 0},
 };
+// clang-format on
 
 int virtual_to_pixel_x(int v) { return int(int64_t(v) * (display_width - 1) / 639); }
 int virtual_to_pixel_y(int v) { return int(int64_t(v) * (display_height - 1) / 479); }
@@ -46,7 +48,6 @@ namespace {
 
 float pixel_x(float v) { return v * float(display_width - 1) / 639.0f; }
 float pixel_y(float v) { return v * float(display_height - 1) / 479.0f; }
-
 
 void primitive_states(uint32_t src, uint32_t dst, uint32_t blend)
 {
@@ -103,9 +104,9 @@ void apply_clip_viewport()
     if (!d3d_device || !d3d_viewport) return;
     *d3d_viewport = DisplayViewport{clip_rect.left, clip_rect.top, clip_rect.right - clip_rect.left + 1,
                                     clip_rect.bottom - clip_rect.top + 1};
-    check_dd_result(d3d_device->set_viewport(d3d_viewport->x, d3d_viewport->y, d3d_viewport->width,
-                                             d3d_viewport->height),
-                    "grafika", __LINE__);
+    check_dd_result(
+        d3d_device->set_viewport(d3d_viewport->x, d3d_viewport->y, d3d_viewport->width, d3d_viewport->height),
+        "grafika", __LINE__);
 }
 
 void draw_point(int x, int y, int r, int g, int b, int additive)
@@ -159,7 +160,10 @@ void fill_rect_argb(int x, int y, int w, int h, uint32_t argb, int, int pixel_fl
     draw_rectangle(x, y, w, h, argb, pixel_flag, 1);
 }
 
-void fill_rect_wrapper(int x, int y, int w, int h, int colour, int pixel_flag) { fill_rect(x, y, w, h, colour, pixel_flag); }
+void fill_rect_wrapper(int x, int y, int w, int h, int colour, int pixel_flag)
+{
+    fill_rect(x, y, w, h, colour, pixel_flag);
+}
 
 void draw_point_simple(int x, int y, int r, int g, int b) { draw_point(x, y, r, g, b, 0); }
 
@@ -212,7 +216,8 @@ void draw_screen_line(float x1, float y1, float x2, float y2, float colour, int 
     if (c < 0 || c >= PALETTE_COLOURS) c = 0;
     const uint8_t* p = palette_colours[c];
     const uint32_t a = uint32_t(alpha & 0xFF);
-    const uint32_t argb = a << 24 | uint32_t(p[0] * a >> 8) << 16 | uint32_t(p[1] * a >> 8) << 8 | uint32_t(p[2] * a >> 8);
+    const uint32_t argb =
+        a << 24 | uint32_t(p[0] * a >> 8) << 16 | uint32_t(p[1] * a >> 8) << 8 | uint32_t(p[2] * a >> 8);
     TLVertex seg[2];
     int count = 0;
     add_line_segment(seg, count, x1, y1, argb, x2, y2, argb);
@@ -262,10 +267,10 @@ void draw_rounded_border(float x, float y, float w, float h, int r, int g, int b
 {
     if (!pixel_flag) to_pixels(x, y, w, h);
     const float right = x + w - 1, bottom = y + h - 1;
-    const float q[12][4] = {{x + 4, y, w - 8, 1},          {x + 4, bottom, w - 8, 1},      {x, y + 4, 1, h - 8},
-                            {right, y + 4, 1, h - 8},      {x + 2, y + 1, 2, 1},           {right - 3, y + 1, 2, 1},
-                            {x + 2, bottom - 1, 2, 1},     {right - 3, bottom - 1, 2, 1},  {x + 1, y + 2, 1, 2},
-                            {x + 1, bottom - 3, 1, 2},     {right - 1, y + 2, 1, 2},       {right - 1, bottom - 3, 1, 2}};
+    const float q[12][4] = {{x + 4, y, w - 8, 1},      {x + 4, bottom, w - 8, 1},     {x, y + 4, 1, h - 8},
+                            {right, y + 4, 1, h - 8},  {x + 2, y + 1, 2, 1},          {right - 3, y + 1, 2, 1},
+                            {x + 2, bottom - 1, 2, 1}, {right - 3, bottom - 1, 2, 1}, {x + 1, y + 2, 1, 2},
+                            {x + 1, bottom - 3, 1, 2}, {right - 1, y + 2, 1, 2},      {right - 1, bottom - 3, 1, 2}};
     for (const auto& e : q) queue_flat_quad(e[0], e[1], e[2], e[3], r, g, b, a, 1, us, vs, uo, vo);
 }
 

@@ -45,8 +45,8 @@ void draw_rect_outline(int x, int y, int w, int h, int colour);
 void draw_frame_quads(float x, float y, float w, float h, int r, int g, int b, int a, int pixel_flag);
 void draw_rounded_box(float x, float y, float w, float h, int r, int g, int b, int a, int pixel_flag, float u_scale,
                       float v_scale, float u_offset, float v_offset);
-void draw_rounded_border(float x, float y, float w, float h, int r, int g, int b, int a, int pixel_flag,
-                         float u_scale, float v_scale, float u_offset, float v_offset);
+void draw_rounded_border(float x, float y, float w, float h, int r, int g, int b, int a, int pixel_flag, float u_scale,
+                         float v_scale, float u_offset, float v_offset);
 void draw_panel_box(float x, float y, float w, float h, int fr, int fg, int fb, int fa, int br, int bg, int bb, int ba,
                     int pixel_flag, float u_scale, float v_scale, float u_offset, float v_offset);
 void draw_text(const char* text, int x, int y, int length, int size, int flags, int colour);

@@ -63,6 +63,7 @@ SpriteRecord common_sprites[COMMON_SPRITE_COUNT] = {
 
 void init_image_slots()
 {
+    // clang-format off
     static const char* const names[IMAGE_SLOT_COUNT] = {
         "", "FUV6.BMP", "ZAJ.BMP", "TALAJ.BMP", "_ESEARCH.BMP", "_ESIGN.BMP", "_IPLOM.BMP", "_PYING.BMP",
         "_RADE.BMP", "_NFO.BMP", "_ESSAGES.BMP", "_PWAR.BMP", "_RWAR.BMP", "_PTIONS.BMP", "BRUSHOK.BMP",
@@ -87,6 +88,7 @@ void init_image_slots()
         s.raw_screen = (i == 31 || i == 88 || i == 95) ? 1 : 0;
         s.from_disk = i >= 98 ? 1 : 0;
     }
+    // clang-format on
 }
 
 namespace {

@@ -43,7 +43,7 @@ void update_sparks();
 void draw_sparks();
 
 struct HighlightBarChannel {
-    int x, y, w, h;                         // current rectangle (pixels); (0, 0, 1, 1) no bar
+    int x, y, w, h; // current rectangle (pixels); (0, 0, 1, 1) no bar
     int target_x, target_y, target_w, target_h;
     float fade, fade_target; // radians: 0 fully shown, HIGHLIGHT_FADED fully faded
 };

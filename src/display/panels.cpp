@@ -176,7 +176,8 @@ void draw_panel_glow(int x, int y, int w, int h, int r, int g, int b, float t)
     const uint32_t c2 = argb(A, r2, g2, b2), c3 = argb(A, r2 / 2, g2 / 2, b2 / 2);
     TLVertex beams[24];
     int count = 0;
-    for (int i = 0; i < 4; ++i) add_line_segment(beams, count, float(Fx), float(Fy), c2, float(px[i]), float(py[i]), c2);
+    for (int i = 0; i < 4; ++i)
+        add_line_segment(beams, count, float(Fx), float(Fy), c2, float(px[i]), float(py[i]), c2);
     for (int i = 0; i < 4; ++i)
         add_line_segment(beams, count, float(Fx - 1), float(Fy), c3, float(px[i]), float(py[i]), c3);
     for (int i = 0; i < 4; ++i)
@@ -284,8 +285,8 @@ void corner_marks(int X, int Y, int Wd, int Hd, uint32_t c, float p)
     const int v = converge(p);
     struct Corner {
         int x, y, dx, dy; // the directions pointing away from the rectangle
-    } corners[4] = {{X - v, Y - v, -1, -1}, {X + Wd + v, Y - v, 1, -1}, {X + Wd + v, Y + Hd + v, 1, 1},
-                    {X - v, Y + Hd + v, -1, 1}};
+    } corners[4] = {
+        {X - v, Y - v, -1, -1}, {X + Wd + v, Y - v, 1, -1}, {X + Wd + v, Y + Hd + v, 1, 1}, {X - v, Y + Hd + v, -1, 1}};
     for (const Corner& k : corners) {
         line(float(k.x), float(k.y), float(k.x + 20 * k.dx), float(k.y), c);
         line(float(k.x), float(k.y), float(k.x), float(k.y + 20 * k.dy), c);

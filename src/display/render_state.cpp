@@ -43,10 +43,10 @@ void reset_render_state_cache()
 {
     // Values no state takes, so the first request of each reaches the device.
     RenderStateCache& c = render_state_cache;
-    for (uint32_t* v : {&c.zwrite_enable, &c.z_enable, &c.cull_mode, &c.fog_enable, &c.specular_enable, &c.src_blend,
-                        &c.dest_blend, &c.alpha_blend_enable, &c.colour_key_enable, &c.alpha_test_enable,
-                        &c.alpha_func, &c.fog_colour, &c.stage0_address, &c.stage0_min_filter, &c.stage0_mag_filter,
-                        &c.stage0_texcoord_index})
+    for (uint32_t* v :
+         {&c.zwrite_enable, &c.z_enable, &c.cull_mode, &c.fog_enable, &c.specular_enable, &c.src_blend, &c.dest_blend,
+          &c.alpha_blend_enable, &c.colour_key_enable, &c.alpha_test_enable, &c.alpha_func, &c.fog_colour,
+          &c.stage0_address, &c.stage0_min_filter, &c.stage0_mag_filter, &c.stage0_texcoord_index})
         *v = 0xFFFFFFFFu;
     for (uint32_t& v : c.stage1) v = 0xFFFFFFFFu;
     c.bound_texture = reinterpret_cast<Surface*>(~uintptr_t(0));
@@ -88,11 +88,11 @@ void set_stage0_state_cached(uint32_t type, uint32_t value)
 {
     if (!d3d_device) return;
     RenderStateCache& c = render_state_cache;
-    uint32_t* slot = type == D3DTSS_ADDRESS     ? &c.stage0_address
-                     : type == D3DTSS_MINFILTER ? &c.stage0_min_filter
-                     : type == D3DTSS_MAGFILTER ? &c.stage0_mag_filter
+    uint32_t* slot = type == D3DTSS_ADDRESS         ? &c.stage0_address
+                     : type == D3DTSS_MINFILTER     ? &c.stage0_min_filter
+                     : type == D3DTSS_MAGFILTER     ? &c.stage0_mag_filter
                      : type == D3DTSS_TEXCOORDINDEX ? &c.stage0_texcoord_index
-                                                : nullptr;
+                                                    : nullptr;
     if (slot && *slot == value) return;
     d3d_device->set_texture_stage_state(0, type, value);
     if (slot) *slot = value;
@@ -138,7 +138,8 @@ uint32_t premultiply_transparency(uint32_t c)
 uint32_t premultiply_opacity(uint32_t c)
 {
     const uint32_t a = c >> 24;
-    return 0xFF000000u | (((c >> 16) & 255) * a / 256) << 16 | (((c >> 8) & 255) * a / 256) << 8 | ((c & 255) * a / 256);
+    return 0xFF000000u | (((c >> 16) & 255) * a / 256) << 16 | (((c >> 8) & 255) * a / 256) << 8 |
+           ((c & 255) * a / 256);
 }
 
 // ---- vertex arena ----
@@ -149,7 +150,7 @@ struct ArenaBlock {
     size_t capacity = 0, top = 0;
 };
 struct Arena {
-    std::vector<ArenaBlock> blocks; // [0] the first 3 MB block, then overflow blocks
+    std::vector<ArenaBlock> blocks;             // [0] the first 3 MB block, then overflow blocks
     std::vector<std::pair<int, size_t>> pushes; // block and length (with trailer) of each push
     int current = 0;
 };
@@ -235,7 +236,8 @@ void draw_sprite_quads(void* vertices, int triangle_count, int mode)
     set_texture_cached(current_2d_texture);
     if (triangle_count <= 0) return;
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
-                                               uint32_t(triangle_count * 3), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                                               uint32_t(triangle_count * 3),
+                                               D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
                     "rotate", 2493);
 }
 
@@ -287,7 +289,8 @@ void draw_blended_triangles(TLVertex* vertices, int triangle_count, int mode)
     }
     set_flat_blend_states(1, src, dest);
     check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices,
-                                               uint32_t(triangle_count * 3), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                                               uint32_t(triangle_count * 3),
+                                               D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
                     "rotate", 2290);
 }
 

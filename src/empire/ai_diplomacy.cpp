@@ -73,8 +73,10 @@ int pressure(RelationRecord& R, RelationRecord& own, int subtype, bool weaker, b
     R.vRespect = std::max<int16_t>(R.vRespect, 5000);
     int g = weaker ? 2 : stronger ? 0 : 1;
     if (subtype == 3) {
-        if (own.vLebukottKemek < 100) g -= 1;
-        else if (own.vLebukottKemek > 1500) g += 1;
+        if (own.vLebukottKemek < 100)
+            g -= 1;
+        else if (own.vLebukottKemek > 1500)
+            g += 1;
         g = std::clamp(g, 0, 2);
         own.vLebukottKemek = static_cast<int16_t>(std::max(own.vLebukottKemek - 500, 0));
     }
@@ -132,7 +134,8 @@ void two_strongest(int b, int& c1, int& c2)
 
 bool relation_tests(const RelationRecord& R, int bonus, int r, int s)
 {
-    return R.vGoodwill >= 4900 && R.vLebukottKemek < 1000 && R.vViszony + bonus > 6000 && choose_ai_attack_target(r) != s;
+    return R.vGoodwill >= 4900 && R.vLebukottKemek < 1000 && R.vViszony + bonus > 6000 &&
+           choose_ai_attack_target(r) != s;
 }
 
 bool trade_tests(const RelationRecord& R, int bonus, int r, int s)
@@ -397,7 +400,8 @@ bool would_offer_alliance(int a, int b, int bonus)
     bonus = multiplayer_bonus(bonus);
     int c1 = 0, c2 = 0;
     two_strongest(b, c1, c2);
-    int blocks = (a == c1 || a == c2) + (c2 && state_of(b, c2) == STATE_ALLIANCE) + (c1 && state_of(b, c1) == STATE_ALLIANCE);
+    int blocks =
+        (a == c1 || a == c2) + (c2 && state_of(b, c2) == STATE_ALLIANCE) + (c1 && state_of(b, c1) == STATE_ALLIANCE);
     if (blocks > 2) return false;
     return R.vGoodwill >= 4900 && R.vLebukottKemek < 1000 && R.vRegiHaboruk > 6080 && R.vViszony + bonus > 7500 &&
            choose_ai_attack_target(a) != b;
@@ -423,7 +427,8 @@ bool decide_ai_diplomacy_answer(const DiplomacyMessage& m)
     const int st = R.vSzovetsegiAllapot;
     const int o = PlayerFaj[s] == 7 ? 1000 : 0;
     int64_t h = 0, l = 0;
-    if (m.tipus == MSG_EXCHANGE || m.tipus == MSG_OFFER) h = rate_deal_item(s, m.Data1, m.Data2, 0, m.tipus == MSG_EXCHANGE, st);
+    if (m.tipus == MSG_EXCHANGE || m.tipus == MSG_OFFER)
+        h = rate_deal_item(s, m.Data1, m.Data2, 0, m.tipus == MSG_EXCHANGE, st);
     if (m.tipus == MSG_EXCHANGE) l = rate_deal_item(r, m.Data3, m.Data4, 1, 1, st);
     if (m.tipus == MSG_DEMAND) h = rate_deal_item(s, m.Data1, m.Data2, 1, 0, st);
     const int w = count_wars_of_empire(r);
@@ -488,13 +493,18 @@ void computer_diplomacy_tick()
                 if (st == STATE_WAR && would_accept_truce(j, i, -1000) && chance(33) && draw(1, 2) == 1)
                     choose(MSG_RELATION, ACT_TRUCE);
                 if (st == STATE_PEACE && R.vGoodwill >= 4900 && R.vLebukottKemek < 1000 &&
-                    R.vViszony + (multiplayer_game ? 0 : -1000) > 6000 && choose_ai_attack_target(j) != i && chance(33)) {
-                    if (draw(1, 2) == 1) choose(MSG_RELATION, ACT_FRIENDSHIP);
-                    else choose(MSG_PROVOCATION, 2);
+                    R.vViszony + (multiplayer_game ? 0 : -1000) > 6000 && choose_ai_attack_target(j) != i &&
+                    chance(33)) {
+                    if (draw(1, 2) == 1)
+                        choose(MSG_RELATION, ACT_FRIENDSHIP);
+                    else
+                        choose(MSG_PROVOCATION, 2);
                 }
                 if (st == STATE_FRIENDSHIP && would_offer_alliance(j, i, -1000) && chance(33)) {
-                    if (draw(1, 3) == 1) choose(MSG_RELATION, ACT_ALLIANCE);
-                    else if (draw(1, 2) == 1) choose(MSG_PROVOCATION, 2);
+                    if (draw(1, 3) == 1)
+                        choose(MSG_RELATION, ACT_ALLIANCE);
+                    else if (draw(1, 2) == 1)
+                        choose(MSG_PROVOCATION, 2);
                 }
                 if (trade_tests(R, multiplayer_game ? 400 : -600, j, i) && chance(33))
                     choose(MSG_RELATION, ACT_TRADE_AGREEMENT);
@@ -505,7 +515,8 @@ void computer_diplomacy_tick()
                 (choose_ai_attack_target(j) == i ||
                  (chance(50) && st == STATE_WAR && !would_accept_truce(j, i, -1000))) &&
                 WarDelay[j][i] < 500 &&
-                (st != STATE_WAR || (R.vEroviszony < 7000 && !(R.vEroviszony >= 6000 && count_wars_of_empire(j) > 1)))) {
+                (st != STATE_WAR ||
+                 (R.vEroviszony < 7000 && !(R.vEroviszony >= 6000 && count_wars_of_empire(j) > 1)))) {
                 if (chance(30) && st <= STATE_PEACE) choose(MSG_PROVOCATION, draw(1, 2) == 1 ? 1 : 4);
                 if (chance(50)) hostile = true;
             }
@@ -526,9 +537,12 @@ void computer_diplomacy_tick()
                 }
                 if (chance(25) && st >= STATE_PEACE) {
                     int t = choose_ai_attack_target(j);
-                    if (empire_in_range(t) && t != i && state_of(i, t) == STATE_PEACE && Viszony[i][t].vViszony < 4500) {
-                        if (draw(1, 2) == 1) choose(MSG_RELATION, ACT_JOINT_WAR, t);
-                        else choose(MSG_PROVOCATION, 6, t);
+                    if (empire_in_range(t) && t != i && state_of(i, t) == STATE_PEACE &&
+                        Viszony[i][t].vViszony < 4500) {
+                        if (draw(1, 2) == 1)
+                            choose(MSG_RELATION, ACT_JOINT_WAR, t);
+                        else
+                            choose(MSG_PROVOCATION, 6, t);
                     }
                 }
             }

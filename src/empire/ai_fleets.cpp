@@ -161,7 +161,8 @@ int assess_fleet_threat(int fleet, float x, float y, float radius, int, float* d
         };
         if (!within(R)) continue;
         int state = P.fTulaj <= MAX_EMPIRES ? Viszony[o][P.fTulaj].vSzovetsegiAllapot : 0;
-        bool hostile = state == STATE_WAR || ((state == 0 || state == STATE_TRUCE || state == STATE_PEACE) && within(R / 2));
+        bool hostile =
+            state == STATE_WAR || ((state == 0 || state == STATE_TRUCE || state == STATE_PEACE) && within(R / 2));
         if (!hostile || !(fleet_combat_value(p) > best)) continue;
         best = fleet_combat_value(p) * k;
         if (distance) *distance = static_cast<float>(std::sqrt(static_cast<double>(d2)));
@@ -169,8 +170,10 @@ int assess_fleet_threat(int fleet, float x, float y, float radius, int, float* d
         closing = within(R / 4) || (within(0.33 * R) && dv <= 0.02) || (within(R / 2) && dv <= 0) ||
                   (within(0.6 * R) && dv <= -0.02) || (within(0.7 * R) && dv <= -0.04);
     }
-    if (ai_planet_count(o) == 0) best = 0;
-    else if (ai_planet_count(o) <= 1 && nearest_planet_to_fleet(fleet, 20.0f, true, false) == 0) best = 0;
+    if (ai_planet_count(o) == 0)
+        best = 0;
+    else if (ai_planet_count(o) <= 1 && nearest_planet_to_fleet(fleet, 20.0f, true, false) == 0)
+        best = 0;
     if (fleet_combat_value(fleet) >= best) return 0;
     return closing ? 3 : 2;
 }
@@ -191,9 +194,12 @@ double score_retreat_point(int fleet, int own, int enemy, double x, double y)
     const double rO = reach(own), rE = empire_in_range(enemy) ? reach(enemy) : 0;
     const double dO = nearest_planet_distance(own, x, y);
     double S;
-    if (dO < rO / 3) S = 10000;
-    else if (dO < rO) S = 10000 - 6 * (dO - rO / 3);
-    else S = 10000 - (10 * (dO - rO) + 4 * rO);
+    if (dO < rO / 3)
+        S = 10000;
+    else if (dO < rO)
+        S = 10000 - 6 * (dO - rO / 3);
+    else
+        S = 10000 - (10 * (dO - rO) + 4 * rO);
     const double dE = empire_in_range(enemy) ? nearest_planet_distance(enemy, x, y) : 1e5;
     if (dE < 1.25 * rE) return S + 16 * dE;
     if (dE < 3.25 * rE) return S + 4 * (dE - 1.25 * rE) + 20 * rE;
@@ -225,7 +231,8 @@ int steer_ai_fleet(int fleet, int kind, int target)
     const bool safe = danger == 0 || !fleet_in_use(T);
     if (!safe) {
         const FleetRecord& t = Flottak[T];
-        const bool chases = t.fMozgasTipus == MOVE_ATTACK && t.fCelTipus == TARGET_FLEET && static_cast<int>(t.fCelX) == fleet;
+        const bool chases =
+            t.fMozgasTipus == MOVE_ATTACK && t.fCelTipus == TARGET_FLEET && static_cast<int>(t.fCelX) == fleet;
         const bool idles = t.fMozgasTipus == MOVE_STAND;
         if (kind == TARGET_PLANET) {
             auto dist = [&](float x, float y) {
@@ -247,7 +254,9 @@ int steer_ai_fleet(int fleet, int kind, int target)
             return (a >= 140 && danger == 3) || kind == TARGET_POINT ? score_retreat_point(fleet, o, t.fTulaj, qx, qy)
                                                                      : 10000 - angle_at_fleet(fleet, tx, ty, qx, qy);
         };
-        auto score = [&](double qx, double qy, double a) { return base_score(qx, qy, a) + (danger == 2 ? a / 8 : a / 4); };
+        auto score = [&](double qx, double qy, double a) {
+            return base_score(qx, qy, a) + (danger == 2 ? a / 8 : a / 4);
+        };
         double best = -1000000;
         bool found = false;
         double bx = 0, by = 0;
@@ -372,13 +381,14 @@ void send_ai_fleet_to_target(int e)
                 if (N) {
                     std::memcpy(Flottak[N].fLathato, seen, sizeof seen);
                     ++ai_colony_ships_sent[e];
-                    if (N != F && fleet_in_use(F) && assess_fleet_threat(N, P.px, P.py, 10.0f, 0) != 0) merge_fleets(F, N);
+                    if (N != F && fleet_in_use(F) && assess_fleet_threat(N, P.px, P.py, 10.0f, 0) != 0)
+                        merge_fleets(F, N);
                 }
             }
         }
     }
-    if (!mKolonizal[e] && (rows[2].gMeglevo1 > 0 || rows[2].gGyartasban1 > 0 || rows[3].gMeglevo1 > 0 ||
-                           rows[3].gGyartasban1 > 0)) {
+    if (!mKolonizal[e] &&
+        (rows[2].gMeglevo1 > 0 || rows[2].gGyartasban1 > 0 || rows[3].gMeglevo1 > 0 || rows[3].gGyartasban1 > 0)) {
         if (rows[2].gTerv1 > 0) delete_design(e, rows[2].gTerv1, 0, false);
         if (rows[3].gTerv1 > 0) delete_design(e, rows[3].gTerv1, 0, false);
         maintain_ai_designs(e, 0);

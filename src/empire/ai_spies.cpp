@@ -118,7 +118,10 @@ void plan_ai_spies(int e)
                 if (choose_offensive_mission(e, k, last)) {
                     mission = last.mission;
                     const int state = Viszony[e][last.empire].vSzovetsegiAllapot;
-                    const int keep_off = state == STATE_ALLIANCE ? 75 : state == STATE_FRIENDSHIP ? 50 : state == STATE_PEACE ? 25 : 0;
+                    const int keep_off = state == STATE_ALLIANCE     ? 75
+                                         : state == STATE_FRIENDSHIP ? 50
+                                         : state == STATE_PEACE      ? 25
+                                                                     : 0;
                     if (keep_off && RANDOM_RANGE_LOGGED(10, 1, 100) < keep_off) {
                         add_money_account(e, ESPIONAGE_ACCOUNT, -1000);
                         mission = 0;
@@ -128,8 +131,10 @@ void plan_ai_spies(int e)
             }
         }
         if (mission == 0) {
-            if (off && guarding) K.sStatusz = SPY_READY, K.sKuldetes = 0;
-            else if (!off && !guarding) mission = SPY_MISSION_COUNTER;
+            if (off && guarding)
+                K.sStatusz = SPY_READY, K.sKuldetes = 0;
+            else if (!off && !guarding)
+                mission = SPY_MISSION_COUNTER;
         }
         if (mission == 0) continue;
         // Training and home defence need no foreign target: they go even before one was chosen.
@@ -143,7 +148,8 @@ void plan_ai_spies(int e)
         K.sCel2 = static_cast<int16_t>(last.cel2);
         K.sIdo = K.sIdoHatra = SPY_TIME_PER_DAY * spy_missions[mission].mDays;
         K.sIdoElkapasEllenorzes = RANDOM_RANGE_LOGGED(10, K.sIdo / 3, K.sIdo - 30);
-        if (mission != SPY_MISSION_COUNTER) add_money_account(e, ESPIONAGE_ACCOUNT, -spy_mission_cost(e, mission, K.sCel));
+        if (mission != SPY_MISSION_COUNTER)
+            add_money_account(e, ESPIONAGE_ACCOUNT, -spy_mission_cost(e, mission, K.sCel));
         ++spy_missions_started[e];
     }
 }

@@ -54,7 +54,10 @@ bool unit_used(const UnitEntry& u) { return u.kTerv != ENTRY_FREE && u.count > 0
 
 int grid_cell(double c) { return std::clamp(static_cast<int>((c + 300) / 30) + 1, 1, 20); }
 
-double distance(double ax, double ay, double bx, double by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
+double distance(double ax, double ay, double bx, double by)
+{
+    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+}
 
 struct TroopCensus {
     std::vector<int> best_design, best_grade, best_count; // per planet of the empire
@@ -209,7 +212,8 @@ void plan_ai_war(int e)
             int dx = static_cast<int>(F.fX - G.fX), dy = static_cast<int>(F.fY - G.fY);
             double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
             if (mInvazioIdo[e] <= 0) d /= 3;
-            int k = std::clamp(static_cast<int>((static_cast<double>(F.fSebesseg) - G.fSebesseg) * 50 + 5 + 0.5), 0, 10);
+            int k =
+                std::clamp(static_cast<int>((static_cast<double>(F.fSebesseg) - G.fSebesseg) * 50 + 5 + 0.5), 0, 10);
             double radius = G.fGroundStrength > 0 ? radius_b[k] : radius_a[k];
             bool invader = false;
             if (G.fMozgasTipus == MOVE_ATTACK && G.fCelTipus == TARGET_PLANET) {
@@ -231,18 +235,22 @@ void plan_ai_war(int e)
         for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
             const BolygoTipus& P = Bolygok[p];
             const int o = P.pTulaj;
-            if (o == 0 || o == e || !empire_in_range(o) || P.pFelderites[e] <= 0 || relation(e, o) != STATE_WAR) continue;
+            if (o == 0 || o == e || !empire_in_range(o) || P.pFelderites[e] <= 0 || relation(e, o) != STATE_WAR)
+                continue;
             if (!is_planet_owned_by_empire(P) || (o == 1 && spare1) || (o == 5 && spare5)) continue;
             war_planet = true;
             if (mInvazioIdo[e] > 0 || F.fGroundUnits <= 0 || F.fGroundStrength <= 0) continue;
             const double D = planet_defence(p);
-            if (!((assess_fleet_threat(M, P.px, P.py, 10.0f, 0) == 0 || planets == 0) && (D <= G || planets == 0))) continue;
+            if (!((assess_fleet_threat(M, P.px, P.py, 10.0f, 0) == 0 || planets == 0) && (D <= G || planets == 0)))
+                continue;
             double dC = distance(P.px, P.py, mKozepX[e], mKozepY[e]), dM = distance(P.px, P.py, F.fX, F.fY);
             double score = (G + 5 * D) * ((dM + 50) * (dC + 100) / (P.pLakossag + 30000.0)) /
                            (P.pTermelesKapacitas1 + 5000.0 + P.pTermelesKapacitas0);
             if (G < 1.5 * D) score *= 10;
-            if (G >= 2 * D) strong = true;
-            else score *= 10;
+            if (G >= 2 * D)
+                strong = true;
+            else
+                score *= 10;
             if (score < best && (!fleet_target || (!chasing && G >= 1.5 * D) || planets == 0))
                 best = score, mode = 1, target = p;
         }
@@ -289,13 +297,16 @@ void plan_ai_war(int e)
                     for (int i = std::max(1, ci - 2); i <= std::min(20, ci + 2); ++i)
                         for (int j = std::max(1, cj - 2); j <= std::min(20, cj + 2); ++j) {
                             bool inner = std::abs(i - ci) <= 1 && std::abs(j - cj) <= 1;
-                            if (inner) grid[i][j] = 2;
-                            else if (grid[i][j] == 0) grid[i][j] = 1;
+                            if (inner)
+                                grid[i][j] = 2;
+                            else if (grid[i][j] == 0)
+                                grid[i][j] = 1;
                         }
                 }
                 const int fi = grid_cell(F.fX), fj = grid_cell(F.fY);
                 grid[fi][fj] = 2;
-                const int mi = std::clamp((mKozepX[e] + 300) / 30 + 1, 1, 20), mj = std::clamp((mKozepY[e] + 300) / 30 + 1, 1, 20);
+                const int mi = std::clamp((mKozepX[e] + 300) / 30 + 1, 1, 20),
+                          mj = std::clamp((mKozepY[e] + 300) / 30 + 1, 1, 20);
                 int gi = 0, gj = 0;
                 double goal = 0;
                 for (int i = 1; i <= 20; ++i)
@@ -312,17 +323,22 @@ void plan_ai_war(int e)
                         if (Bolygok[p].pTulaj != e || troops.best_grade[p] <= 0 ||
                             troops.best_grade[p] != troops.highest_grade)
                             continue;
-                        if (!(F.fGroundUnits < F.fGroundCapacity || troops.worst_grade < troops.best_grade[p])) continue;
+                        if (!(F.fGroundUnits < F.fGroundCapacity || troops.worst_grade < troops.best_grade[p]))
+                            continue;
                         double dx = Bolygok[p].px - F.fX, dy = Bolygok[p].py - F.fY;
-                        double s = static_cast<double>(Bolygok[p].pTankStrength) * Bolygok[p].pTankStrength / (dx * dx + dy * dy + 1);
+                        double s = static_cast<double>(Bolygok[p].pTankStrength) * Bolygok[p].pTankStrength /
+                                   (dx * dx + dy * dy + 1);
                         if (s > most) most = s, troop_planet = p;
                     }
                 }
-                if (troop_planet) order_ai_fleet(M, MOVE_GO, TARGET_PLANET, static_cast<float>(troop_planet), 0);
+                if (troop_planet)
+                    order_ai_fleet(M, MOVE_GO, TARGET_PLANET, static_cast<float>(troop_planet), 0);
                 else if (!gi) {
-                    if (mFoBolygo[e] > 0) order_ai_fleet(M, MOVE_GO, TARGET_PLANET, static_cast<float>(mFoBolygo[e]), 0);
+                    if (mFoBolygo[e] > 0)
+                        order_ai_fleet(M, MOVE_GO, TARGET_PLANET, static_cast<float>(mFoBolygo[e]), 0);
                 } else {
-                    order_ai_fleet(M, MOVE_GO, TARGET_POINT, static_cast<float>(30 * gi - 330), static_cast<float>(30 * gj - 330));
+                    order_ai_fleet(M, MOVE_GO, TARGET_POINT, static_cast<float>(30 * gi - 330),
+                                   static_cast<float>(30 * gj - 330));
                 }
             }
         }

@@ -204,11 +204,11 @@ void plan_ai_production(int e)
         int second = balanced_choice(mGyartas[e][10]);
         int first = mGyartas[e][8].gTerv1;
         if (b.gyartas.terv[0][0] == 0 && b.pTermelesKapacitas0 > 0) {
-            if (p == mFoBolygo[e] &&
-                (empire_war_situation[e] <= 2 || RANDOM_RANGE_LOGGED(10, 1, 3) == 1))
+            if (p == mFoBolygo[e] && (empire_war_situation[e] <= 2 || RANDOM_RANGE_LOGGED(10, 1, 3) == 1))
                 for (int r = 1; r <= 4; ++r) {
                     const AiProductionRow& row = mGyartas[e][r];
-                    if (row.gTerv1 > 0 && row.gKivant > row.gGyartasban1 + row.gMeglevo1) first = row.gTerv1, second = 0;
+                    if (row.gTerv1 > 0 && row.gKivant > row.gGyartasban1 + row.gMeglevo1)
+                        first = row.gTerv1, second = 0;
                 }
             game_log("*** MI: Urhajo gyartas 1  ki: %d bolygo: %d terv: %d", e, p, first);
             const TervTipus* f = design_of(e, first);
@@ -288,7 +288,8 @@ void update_ai_reference_points()
         for (int f = 1; f <= FleetCount; ++f) {
             if (!fleet_in_use(f)) continue;
             const FleetRecord& F = Flottak[f];
-            if (F.fTulaj != e || F.fAzonosito != 0 || (F.special_flags & (fSpecKolonizalo | fSpecTerraformalo))) continue;
+            if (F.fTulaj != e || F.fAzonosito != 0 || (F.special_flags & (fSpecKolonizalo | fSpecTerraformalo)))
+                continue;
             if (!main_fleet || F.fAttack > Flottak[main_fleet].fAttack) main_fleet = f;
         }
         mFoFlotta[e] = main_fleet;
@@ -343,7 +344,8 @@ void run_ai_players()
             int c = planet_production_capacity(p);
             int cls = c <= 74 ? 1 : c <= 99 ? 2 : c <= 124 ? 3 : c <= 149 ? 4 : 5;
             int list = reserved[cls]-- > 0 ? 3 : (with_ships > 0 && with_ground == 0 ? 6 : 2);
-            if (EmpireResearchCentres[e][1] > 18 && EmpireResearchCentres[e][2] > 10 && EmpireResearchCentres[e][3] > 10)
+            if (EmpireResearchCentres[e][1] > 18 && EmpireResearchCentres[e][2] > 10 &&
+                EmpireResearchCentres[e][3] > 10)
                 list = 2;
             b.pPrioritas = war >= 3 ? 2 : 3;
             b.pAdo = PlanetUnrest[p] > 0 ? 0 : 3;
@@ -438,7 +440,8 @@ bool serialise_computer_players(int mode)
     int32_t home[19], main_fleet[19];
     std::memcpy(home, mFoBolygo, sizeof home);
     std::memcpy(main_fleet, mFoFlotta, sizeof main_fleet);
-    if (!serialise_block(home, sizeof home, mode) || !serialise_block(main_fleet, sizeof main_fleet, mode)) return false;
+    if (!serialise_block(home, sizeof home, mode) || !serialise_block(main_fleet, sizeof main_fleet, mode))
+        return false;
     uint8_t grid[19][21][21];
     std::memcpy(grid, mTerkep, sizeof grid);
     if (!serialise_block(grid, sizeof grid, mode)) return false;
@@ -474,7 +477,6 @@ bool serialise_computer_player_timers(int mode, int version)
     static_assert(sizeof mGyartas == 7524);
     return pass(mGyartas, mode) && pass(mKozepX, mode) && pass(mKozepY, mode);
 }
-
 
 bool serialise_abandoned_colony_targets(int mode, int version)
 {

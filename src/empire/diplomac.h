@@ -46,7 +46,13 @@ static_assert(sizeof(RelationRecord) * 19 * 19 == 13718);
 static_assert(offsetof(RelationRecord, vGoodwill) == 12 && offsetof(RelationRecord, vEroviszony) == 28);
 static_assert(offsetof(RelationRecord, vTradeAgreement) == 36);
 
-enum RelationState : uint8_t { STATE_WAR = 1, STATE_TRUCE = 2, STATE_PEACE = 3, STATE_FRIENDSHIP = 4, STATE_ALLIANCE = 5 };
+enum RelationState : uint8_t {
+    STATE_WAR = 1,
+    STATE_TRUCE = 2,
+    STATE_PEACE = 3,
+    STATE_FRIENDSHIP = 4,
+    STATE_ALLIANCE = 5
+};
 constexpr int RELATION_NEUTRAL = 5000;
 
 extern RelationRecord Viszony[19][19];
@@ -57,10 +63,10 @@ int find_contact_index(int empire);
 
 // ---- relations.cpp: the relation matrix and the daily standings ----
 
-extern float empire_fleet_strength[19];   // attack total of the empire's fleets, rebuilt daily
-extern int32_t empire_war_situation[19];  // 1 no war .. 5 no planet, rebuilt daily
-extern const uint8_t regular_empire[19];  // ended for losing its planets
-extern int32_t DiplomacyTimer[9][9];      // [actor][target]: days since the computer's own last message
+extern float empire_fleet_strength[19];  // attack total of the empire's fleets, rebuilt daily
+extern int32_t empire_war_situation[19]; // 1 no war .. 5 no planet, rebuilt daily
+extern const uint8_t regular_empire[19]; // ended for losing its planets
+extern int32_t DiplomacyTimer[9][9];     // [actor][target]: days since the computer's own last message
 
 // Every record of a new game: neutral measures, peace; the computers' message timers at 0.
 void reset_relations();
@@ -126,15 +132,15 @@ bool check_granted_specials(const GrantedSpecial* table, int count);
 
 // A proposal or offer from one empire to another; command 62's payload as it lies here.
 struct DiplomacyMessage {
-    uint8_t fontos;      // shown even when the receiver refuses calls
+    uint8_t fontos; // shown even when the receiver refuses calls
     int32_t sent_time;
-    int32_t kitol2;      // sender
-    int32_t kinek;       // receiver
-    int32_t tipus;       // a DiplomacyMessageKind
+    int32_t kitol2; // sender
+    int32_t kinek;  // receiver
+    int32_t tipus;  // a DiplomacyMessageKind
     int32_t Data1, Data2, Data3, Data4, Data5;
-    uint8_t handled;     // withdrawn, in the receiver's stored copy
+    uint8_t handled; // withdrawn, in the receiver's stored copy
     int32_t ViszonyValtozo;
-    int32_t text_pick;   // local wording choice, never sent
+    int32_t text_pick; // local wording choice, never sent
 };
 static_assert(sizeof(DiplomacyMessage) == 52);
 static_assert(offsetof(DiplomacyMessage, kitol2) == 8 && offsetof(DiplomacyMessage, handled) == 40);
@@ -146,9 +152,9 @@ struct DiplomacyReply {
     int32_t Kinek; // the empire that asked
     int32_t Tipus;
     int32_t sent_time;
-    uint8_t Viszontvalasz;          // a counter-proposal
-    uint8_t Viszontvalaszravalasz;  // answers a counter-proposal
-    uint8_t IgenVagyNem;            // 1 yes
+    uint8_t Viszontvalasz;         // a counter-proposal
+    uint8_t Viszontvalaszravalasz; // answers a counter-proposal
+    uint8_t IgenVagyNem;           // 1 yes
     int32_t Data1, Data2, Data3, Data4, Data5;
     int32_t text_pick;
     int32_t Miert; // reason code
@@ -157,14 +163,32 @@ static_assert(sizeof(DiplomacyReply) == 48);
 static_assert(offsetof(DiplomacyReply, Data1) == 20 && offsetof(DiplomacyReply, Miert) == 44);
 
 enum DiplomacyMessageKind : int32_t {
-    MSG_RELATION = 0, MSG_EXCHANGE = 1, MSG_DEMAND = 2, MSG_OFFER = 3, MSG_SPECIAL = 4, MSG_PROVOCATION = 6
+    MSG_RELATION = 0,
+    MSG_EXCHANGE = 1,
+    MSG_DEMAND = 2,
+    MSG_OFFER = 3,
+    MSG_SPECIAL = 4,
+    MSG_PROVOCATION = 6
 };
 enum RelationAction : int32_t {
-    ACT_TRUCE = 0, ACT_PEACE = 1, ACT_WAR = 2, ACT_FRIENDSHIP = 3, ACT_END_FRIENDSHIP = 4, ACT_ALLIANCE = 5,
-    ACT_END_ALLIANCE = 6, ACT_JOINT_WAR = 7, ACT_TRADE_AGREEMENT = 8
+    ACT_TRUCE = 0,
+    ACT_PEACE = 1,
+    ACT_WAR = 2,
+    ACT_FRIENDSHIP = 3,
+    ACT_END_FRIENDSHIP = 4,
+    ACT_ALLIANCE = 5,
+    ACT_END_ALLIANCE = 6,
+    ACT_JOINT_WAR = 7,
+    ACT_TRADE_AGREEMENT = 8
 };
 enum DealItemKind : int32_t {
-    ITEM_MONEY = 0, ITEM_MAPS = 1, ITEM_PLANET = 2, ITEM_INVENTION = 3, ITEM_HOSTAGE = 4, ITEM_WAR = 5, ITEM_PEACE = 6
+    ITEM_MONEY = 0,
+    ITEM_MAPS = 1,
+    ITEM_PLANET = 2,
+    ITEM_INVENTION = 3,
+    ITEM_HOSTAGE = 4,
+    ITEM_WAR = 5,
+    ITEM_PEACE = 6
 };
 
 // The local player's record of an empire it has met.

@@ -58,7 +58,10 @@ int contact_index_of(int empire)
     return -1;
 }
 
-bool at_war(int a, int b) { return empire_in_range(a) && empire_in_range(b) && Viszony[a][b].vSzovetsegiAllapot == STATE_WAR; }
+bool at_war(int a, int b)
+{
+    return empire_in_range(a) && empire_in_range(b) && Viszony[a][b].vSzovetsegiAllapot == STATE_WAR;
+}
 
 int planet_owner_of(int p) { return planet_in_table(p) ? Bolygok[p].pTulaj : -1; }
 
@@ -88,7 +91,8 @@ bool item_still_possible(int item, int value, int giver, int taker)
         }
         return true;
     case ITEM_HOSTAGE:
-        if (taker > MAX_PLAYER_EMPIRES || CsaladtagElrabolvaKi[taker] == 0 || CsaladtagElrabolvaKiAltal[taker] != giver) {
+        if (taker > MAX_PLAYER_EMPIRES || CsaladtagElrabolvaKi[taker] == 0 ||
+            CsaladtagElrabolvaKiAltal[taker] != giver) {
             game_log("Diplomacy deal dropped: %d holds no hostage of %d", giver, taker);
             return false;
         }
@@ -280,10 +284,12 @@ bool offer_became_invalid(const DiplomacyMessage& m)
              "Diplomacy: Auto message cancellation! Demanded PLANET's owner has already changed in OFFER...FOR!");
         break;
     case MSG_DEMAND:
-        item(m.Data1, m.Data2, t, f, "Diplomacy: Auto message cancellation! Demanded PLANET's owner has already changed!");
+        item(m.Data1, m.Data2, t, f,
+             "Diplomacy: Auto message cancellation! Demanded PLANET's owner has already changed!");
         break;
     case MSG_OFFER:
-        item(m.Data1, m.Data2, f, t, "Diplomacy: Auto message cancellation! Offered PLANET's owner has already changed!");
+        item(m.Data1, m.Data2, f, t,
+             "Diplomacy: Auto message cancellation! Offered PLANET's owner has already changed!");
         break;
     default: break;
     }
@@ -816,8 +822,10 @@ bool save_load_diplomacy(int mode, int version)
         if (g.azon == 0 || check_granted_specials(&g, 1)) continue;
         int index = g.bir >= 0 && g.bir <= MAX_EMPIRES ? find_special(g.azon) : -1;
         if (index < 0) game_log("Granted special %d for %d dropped: not in this run's specials", g.azon, g.bir);
-        if (index < 0) g = GrantedSpecial{};
-        else g.pointer = index;
+        if (index < 0)
+            g = GrantedSpecial{};
+        else
+            g.pointer = index;
     }
     for (int i = 0; i < s.contact_count; ++i)
         if (s.contacts[i].empire < 1 || s.contacts[i].empire > MAX_PLAYER_EMPIRES) {
@@ -841,7 +849,8 @@ bool save_load_diplomacy(int mode, int version)
     screen_contact_count = s.screen_count;
     diplomacy_contact_count = s.contact_count;
     diplomacy_was_reset = true;
-    if (MPSAVE) std::memcpy(unanswered_messages, unanswered, sizeof unanswered);
+    if (MPSAVE)
+        std::memcpy(unanswered_messages, unanswered, sizeof unanswered);
     else
         for (auto& row : unanswered_messages)
             for (UnansweredMessage& u : row) u = UnansweredMessage{};

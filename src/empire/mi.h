@@ -9,12 +9,12 @@
 // One row of the production plan; saved as it lies in memory.
 struct AiProductionRow {
     int16_t reserved_0;
-    int16_t gTerv1;       // best first-variant design of the row's hull range, 0 none
+    int16_t gTerv1; // best first-variant design of the row's hull range, 0 none
     int16_t gTerv2;
     int16_t reserved_6[3];
-    int32_t gMeglevo1;    // units of gTerv1 the empire owns
+    int32_t gMeglevo1; // units of gTerv1 the empire owns
     int32_t gMeglevo2;
-    int32_t gKivant;      // wanted number (rows 1 to 4)
+    int32_t gKivant; // wanted number (rows 1 to 4)
     int32_t reserved_24;
     int32_t gGyartasban1; // queue entries holding gTerv1
     int32_t gGyartasban2;
@@ -25,8 +25,8 @@ static_assert(sizeof(AiProductionRow) == 36);
 extern int16_t mTerv1[19][25]; // design kept per hull class 1..24, first variant
 extern int16_t mTerv2[19][25];
 extern uint8_t mReserved[19][100];
-extern int32_t mFoBolygo[19];  // home planet
-extern int32_t mFoFlotta[19];  // main fleet
+extern int32_t mFoBolygo[19]; // home planet
+extern int32_t mFoFlotta[19]; // main fleet
 extern uint8_t mTerkep[19][21][21];
 extern uint8_t mKolonizal[19];
 extern int32_t mElhagyottBolygo[19];

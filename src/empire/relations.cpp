@@ -40,8 +40,10 @@ int16_t clamp_measure(int v) { return static_cast<int16_t>(std::clamp(v, 0, MEAS
 
 void toward(int16_t& m, int target, int step)
 {
-    if (m < target) m = static_cast<int16_t>(std::min<int>(m + step, target));
-    else if (m > target) m = static_cast<int16_t>(std::max<int>(m - step, target));
+    if (m < target)
+        m = static_cast<int16_t>(std::min<int>(m + step, target));
+    else if (m > target)
+        m = static_cast<int16_t>(std::max<int>(m - step, target));
 }
 
 void decay(int16_t& m, int step) { m = static_cast<int16_t>(std::max(m - step, 0)); }
@@ -49,10 +51,10 @@ void decay(int16_t& m, int step) { m = static_cast<int16_t>(std::max(m - step, 0
 // Every measure but the trust, held within 0..10000 after the day's changes.
 void clamp_record(RelationRecord& r)
 {
-    for (int16_t* m : {&r.vLebukottKemek, &r.vRegiHaboruk, &r.vStoryViszony, &r.vDiplomViszony,
-                       &r.vDiplomTulSokszorZavartal, &r.vMegbizhatatlan, &r.vGoodwill, &r.vRespect, &r.vPressureA,
-                       &r.vPressureB, &r.vPressureC, &r.vPressureD, &r.vIncitement, &r.vEroviszony,
-                       &r.vSzovetsegiRendszer, &r.vTavolsag, &r.vViszony})
+    for (int16_t* m :
+         {&r.vLebukottKemek, &r.vRegiHaboruk, &r.vStoryViszony, &r.vDiplomViszony, &r.vDiplomTulSokszorZavartal,
+          &r.vMegbizhatatlan, &r.vGoodwill, &r.vRespect, &r.vPressureA, &r.vPressureB, &r.vPressureC, &r.vPressureD,
+          &r.vIncitement, &r.vEroviszony, &r.vSzovetsegiRendszer, &r.vTavolsag, &r.vViszony})
         *m = clamp_measure(*m);
 }
 
@@ -76,9 +78,10 @@ void sum_strengths(int n)
         int e = b.pTulaj;
         if (e < 1 || e > MAX_EMPIRES) continue;
         BirodalomVisszaSzamlalas[e] = 100;
-        BirodalomEro[e] += static_cast<float>((static_cast<int64_t>(b.pTermelesKapacitas0) + b.pTermelesKapacitas1) / 200) +
-                           static_cast<float>(static_cast<int64_t>(PlanetFortressPower[p]) + b.pTankStrength) +
-                           static_cast<float>(b.pLakossag / 2000);
+        BirodalomEro[e] +=
+            static_cast<float>((static_cast<int64_t>(b.pTermelesKapacitas0) + b.pTermelesKapacitas1) / 200) +
+            static_cast<float>(static_cast<int64_t>(PlanetFortressPower[p]) + b.pTankStrength) +
+            static_cast<float>(b.pLakossag / 2000);
         BirodalomHanyBolygo[e] += 1;
         planets_of[e].push_back(p);
     }
@@ -127,7 +130,8 @@ int alliance_system(int i, int j, int n)
     int64_t v = 5000;
     for (int k = 1; k <= n; ++k) {
         if (k == i || k == j || !alive(k)) continue;
-        v += (static_cast<int64_t>(Viszony[i][k].vViszony) - 5000) * (static_cast<int64_t>(Viszony[j][k].vViszony) - 5000) / 7000;
+        v += (static_cast<int64_t>(Viszony[i][k].vViszony) - 5000) *
+             (static_cast<int64_t>(Viszony[j][k].vViszony) - 5000) / 7000;
         v += static_cast<int64_t>(state_of(i, k) - 3) * (state_of(j, k) - 3) * 250;
     }
     return static_cast<int>(std::clamp<int64_t>(v, 0, MEASURE_MAX));
@@ -143,9 +147,12 @@ void age_record(int i, int j, int n)
 
     int old_wars = r.vRegiHaboruk;
     int state = r.vSzovetsegiAllapot;
-    if (state == STATE_WAR) old_wars -= 8;
-    else if (state == STATE_FRIENDSHIP) old_wars += 6;
-    else if (state == STATE_ALLIANCE) old_wars += 8;
+    if (state == STATE_WAR)
+        old_wars -= 8;
+    else if (state == STATE_FRIENDSHIP)
+        old_wars += 6;
+    else if (state == STATE_ALLIANCE)
+        old_wars += 8;
     if (state <= STATE_WAR) old_wars = std::min(old_wars, 5000);
     if (state == STATE_ALLIANCE) old_wars = std::max(old_wars, 5000);
     old_wars += old_wars < 5000 ? 4 : old_wars > 5000 ? -4 : 0;
@@ -182,7 +189,8 @@ void sum_relation(int i, int j)
     r.vViszony = clamp_measure(overall);
     if ((state == STATE_FRIENDSHIP || state == STATE_ALLIANCE) && i <= 8 && j <= 8)
         for (int inv = 1; inv <= INVENTIONS; ++inv)
-            if (Talalmanyok[inv].rProjectAllapot[j] == STATE_DEVELOPED) Talalmanyok[inv].rKemkedeshezIsmeri[9 * i + j] = 1;
+            if (Talalmanyok[inv].rProjectAllapot[j] == STATE_DEVELOPED)
+                Talalmanyok[inv].rKemkedeshezIsmeri[9 * i + j] = 1;
     clamp_record(r);
 }
 

@@ -49,6 +49,7 @@ constexpr KemTipus spy_template(int race)
 }
 
 // Our own code names: single words of at most 15 letters.
+// clang-format off
 const char* const code_names[37] = {
     "Albatross", "Basilisk", "Cobalt",   "Driftwood", "Ember",   "Falconer", "Glacier",  "Harrier",
     "Ironclad",  "Jackal",   "Kestrel",  "Lantern",   "Mirage",  "Nightjar", "Obsidian", "Pilgrim",
@@ -61,6 +62,7 @@ struct MissionRow {
     int t1, t2, xp, days, cost;
     uint8_t lv, min, max, ch, d, s, o;
 };
+// clang-format on
 constexpr MissionRow initial_missions[SPY_MISSIONS + 1] = {
     {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0},
     {1, 5, 0, 500, 50, 2000, 1, 1, 1, 100, 0, 0, 0},
@@ -110,10 +112,7 @@ int take_free_slot(int e)
     return ++spy_slot_count[e];
 }
 
-bool owns_planet_of(int t, int planet)
-{
-    return planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj == t;
-}
+bool owns_planet_of(int t, int planet) { return planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj == t; }
 
 bool knows_invention(int knower, int owner, int invention)
 {
@@ -138,9 +137,9 @@ SpyMissionType spy_missions[SPY_MISSIONS + 1] = {};
 static InitialMissionTable initial_mission_table;
 
 const KemTipus spy_race_templates[SPY_RACES + 1] = {
-    KemTipus{},        spy_template(1),  spy_template(2),  spy_template(3),  spy_template(4),
-    spy_template(5),   spy_template(6),  spy_template(7),  spy_template(8),  spy_template(9),
-    spy_template(10),  spy_template(11), spy_template(12), spy_template(13), spy_template(14)};
+    KemTipus{},       spy_template(1),  spy_template(2),  spy_template(3),  spy_template(4),
+    spy_template(5),  spy_template(6),  spy_template(7),  spy_template(8),  spy_template(9),
+    spy_template(10), spy_template(11), spy_template(12), spy_template(13), spy_template(14)};
 const int32_t spy_level_xp[21] = {500,   1000,  2000,  3500,  5000,  7000,  10000, 13500, 17000, 21000, 25500,
                                   30500, 36000, 42000, 48500, 55500, 63000, 71000, 80000, 90000, 0};
 const int32_t spy_training_cost[6] = {0, 1000, 2000, 5000, 10000, 20000};
@@ -298,16 +297,20 @@ int base_success_chance(int e, int slot, int m)
     if (Nehezseg == 1 && !multiplayer_game && PlayerKi[e] == 1) f *= 2.0f;
     int s = spy_table[e][slot].sTudas[1];
     int c;
-    if (s < t.mMinSkill) c = 0;
-    else if (s >= t.mMaxSkill) c = static_cast<int>(t.mChance * f);
+    if (s < t.mMinSkill)
+        c = 0;
+    else if (s >= t.mMaxSkill)
+        c = static_cast<int>(t.mChance * f);
     else {
         double r = static_cast<double>(s - t.mMinSkill + 1) / static_cast<double>(t.mMaxSkill - t.mMinSkill + 1);
         r = std::min(r, 1.0);
         c = static_cast<int>(t.mChance * r * f);
     }
     c = std::min(c, t.mChance + 10);
-    if (c > 90 && m >= 2) c = 90;
-    else if (c > 100) c = 100;
+    if (c > 90 && m >= 2)
+        c = 90;
+    else if (c > 100)
+        c = 100;
     return c;
 }
 
@@ -320,8 +323,8 @@ int spy_mission_success_chance(int e, int slot, int m, int t)
     if (!spy_slot_valid(e, slot) || m < 1 || m > SPY_MISSIONS) return 0;
     int c = base_success_chance(e, slot, m);
     if (spy_missions[m].mOpenEnded) c = 0;
-    if (m == 11 && (t == 0 || (t >= 1 && t <= MAX_EMPIRES && CsaladtagElrabolvaKi[t] != 0) ||
-                    (!multiplayer_game && t == 5)))
+    if (m == 11 &&
+        (t == 0 || (t >= 1 && t <= MAX_EMPIRES && CsaladtagElrabolvaKi[t] != 0) || (!multiplayer_game && t == 5)))
         c = 0;
     if (!multiplayer_game && race_of(t) == 5) c /= 2;
     return c;
@@ -494,8 +497,8 @@ bool spy_record_valid(const KemTipus& k)
     if (k.sStatusz < SPY_FREE || k.sStatusz > SPY_MISSING) return false;
     if (k.sStatusz == SPY_FREE) return true;
     return k.sFaj >= 1 && k.sFaj <= SPY_RACES && k.sKuldetes >= 0 && k.sKuldetes <= SPY_MISSIONS &&
-           k.sCelFaj <= MAX_PLAYER_EMPIRES && k.sKinekKettosKem <= MAX_PLAYER_EMPIRES && k.sRang >= 1 && k.sRang <= 20 &&
-           k.sXP >= 0 && k.sSzetoszthato >= 0;
+           k.sCelFaj <= MAX_PLAYER_EMPIRES && k.sKinekKettosKem <= MAX_PLAYER_EMPIRES && k.sRang >= 1 &&
+           k.sRang <= 20 && k.sXP >= 0 && k.sSzetoszthato >= 0;
 }
 
 bool serialise_spy_agents(int mode)

@@ -6,8 +6,8 @@
 
 // ---- spies.cpp: records, tables and the operations on them ----------------------------
 
-constexpr int SPY_SLOTS = 12;        // agents 1..12; slot 0 holds the reserve applicant
-constexpr int SPY_MISSIONS = 26;     // missions 1..26
+constexpr int SPY_SLOTS = 12;    // agents 1..12; slot 0 holds the reserve applicant
+constexpr int SPY_MISSIONS = 26; // missions 1..26
 constexpr int SPY_REPORTS_MAX = 50;
 constexpr int SPY_RACES = 14;
 constexpr int SPY_STREAM = 4;
@@ -48,7 +48,7 @@ struct KemTipus {
     int32_t sSzetoszthato;
     int32_t sXP;
     uint8_t sRang;
-    uint8_t sIsmerik[11];          // entry e: empire e knows the agent
+    uint8_t sIsmerik[11]; // entry e: empire e knows the agent
 };
 static_assert(sizeof(KemTipus) == 76);
 static_assert(offsetof(KemTipus, sStatusz) == 16);
@@ -107,7 +107,7 @@ static_assert(sizeof(KemBeszolasTipus) == 48);
 
 // Per empire 0..18 a block of 13 records; only the blocks of empires 1..8 are used.
 extern KemTipus spy_table[19][SPY_SLOTS + 1];
-extern int32_t spy_slot_count[9];  // highest slot ever taken, 0..12
+extern int32_t spy_slot_count[9]; // highest slot ever taken, 0..12
 extern int32_t hired_spy_count[9];
 // Per empire the family member (1..5) held hostage, and the empire holding him; 0 none.
 extern int32_t CsaladtagElrabolvaKi[19];

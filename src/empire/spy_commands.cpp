@@ -67,9 +67,9 @@ void spy_mission_command()
 {
     int e = 0;
     int32_t slot = 0, mission = 0, target = 0, cel = 0, cel2 = 0, days = 0;
-    if (!Multi_Get(CMD_SPY_MISSION, &e,
-                   {get_field(slot), get_field(mission), get_field(target), get_field(cel), get_field(cel2),
-                    get_field(days)}))
+    if (!Multi_Get(
+            CMD_SPY_MISSION, &e,
+            {get_field(slot), get_field(mission), get_field(target), get_field(cel), get_field(cel2), get_field(days)}))
         return;
     game_log("Command arrived: Uj kuldetes   %d", e);
     const int type = CMD_SPY_MISSION;

@@ -49,7 +49,10 @@ void raise_exposure(int t, int e, int amount)
 
 bool single_player_easy(int e) { return Nehezseg == 1 && !multiplayer_game && PlayerKi[e] == 1; }
 
-std::string planet_name(int p) { return std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev)); }
+std::string planet_name(int p)
+{
+    return std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev));
+}
 
 bool ship_of(int t, int entry)
 {
@@ -110,9 +113,12 @@ bool mission_effect(int e, int j, int m, int t, int& cel, int& cel2, Results& r)
         for (int i = 1; i <= INVENTIONS; ++i) {
             const InventionRecord& inv = Talalmanyok[i];
             if (inv.rProjectAllapot[t] != STATE_DEVELOPED || inv.rKemkedeshezIsmeri[e * 9 + t] != 0) continue;
-            if (r.p[1] == 0 || draw(0, k_count) == 0) r.p[1] = i;
-            else if (r.p[2] == 0 || draw(0, k_count) == 0) r.p[2] = i;
-            else if (r.p[3] == 0 || draw(0, k_count) == 0) r.p[3] = i;
+            if (r.p[1] == 0 || draw(0, k_count) == 0)
+                r.p[1] = i;
+            else if (r.p[2] == 0 || draw(0, k_count) == 0)
+                r.p[2] = i;
+            else if (r.p[3] == 0 || draw(0, k_count) == 0)
+                r.p[3] = i;
             ++k_count;
         }
         if (r.p[3] == r.p[2] || r.p[3] == r.p[1]) r.p[3] = 0;
@@ -232,7 +238,8 @@ bool mission_effect(int e, int j, int m, int t, int& cel, int& cel2, Results& r)
             int picked = 0;
             reset_weighted_pick();
             for (int p = 1; p <= HanyBolygo; ++p)
-                if (revolt_planet(t, p) && weighted_pick_roll(SPY_STREAM, 100000 / (std::max(Bolygok[p].pHangulat, 0) + 100)))
+                if (revolt_planet(t, p) &&
+                    weighted_pick_roll(SPY_STREAM, 100000 / (std::max(Bolygok[p].pHangulat, 0) + 100)))
                     picked = p;
             if (picked) planet_event_roll(picked, e, true);
             ++i;

@@ -21,7 +21,8 @@ bool specials_read = false;
 std::string trimmed(std::string line)
 {
     if (line.size() > 199) line.resize(199);
-    while (!line.empty() && (static_cast<unsigned char>(line.back()) < 32 || static_cast<unsigned char>(line.back()) >= 128))
+    while (!line.empty() &&
+           (static_cast<unsigned char>(line.back()) < 32 || static_cast<unsigned char>(line.back()) >= 128))
         line.pop_back();
     return line;
 }
@@ -76,9 +77,18 @@ int read_diplomacy_specials(const std::string& text)
                 std::snprintf(current.name, sizeof current.name, "%s", body.c_str());
                 state = 2;
                 break;
-            case 2: current.first_text = body; state = 3; break;
-            case 3: current.second_text = body; state = 4; break;
-            case 4: current.options[static_cast<size_t>(option)] = body; state = 5; break;
+            case 2:
+                current.first_text = body;
+                state = 3;
+                break;
+            case 3:
+                current.second_text = body;
+                state = 4;
+                break;
+            case 4:
+                current.options[static_cast<size_t>(option)] = body;
+                state = 5;
+                break;
             default:
                 current.answers[static_cast<size_t>(option)] = body;
                 if (++option < static_cast<int>(current.options.size())) {

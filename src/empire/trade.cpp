@@ -66,15 +66,13 @@ void date_offer(TervTipus& d, int quantity)
     d.tKamuBeadasiNap = game_day;
 }
 
-void copy_name(TervTipus& d, const std::string& name)
-{
-    std::snprintf(d.tNev, sizeof d.tNev, "%s", name.c_str());
-}
+void copy_name(TervTipus& d, const std::string& name) { std::snprintf(d.tNev, sizeof d.tNev, "%s", name.c_str()); }
 
 std::string unit_type_name(int invention)
 {
     if (invention < 1 || invention > INVENTIONS) return {};
-    return std::string(Talalmanyok[invention].name, strnlen(Talalmanyok[invention].name, sizeof Talalmanyok[invention].name));
+    return std::string(Talalmanyok[invention].name,
+                       strnlen(Talalmanyok[invention].name, sizeof Talalmanyok[invention].name));
 }
 
 enum class OfferName { OWN, UNIT_TYPE, GENERATED };
@@ -200,7 +198,9 @@ void story_offer()
         game_log("TRADE: uj extra terv: %s, Ar: %d, nev_atiras=%d, szorzo=%d, float-os:%.4f", d->tNev, d->tAr, known,
                  static_cast<int>(multiplier * 100.0f), static_cast<double>(multiplier));
         make_offer(*d, small ? 5 : 1, multiplier,
-                   known ? OfferName::UNIT_TYPE : !small ? OfferName::GENERATED : OfferName::OWN);
+                   known    ? OfferName::UNIT_TYPE
+                   : !small ? OfferName::GENERATED
+                            : OfferName::OWN);
         return;
     }
 }
@@ -333,8 +333,10 @@ void update_trade_market()
     }
     for (int e = 1; e <= MAX_EMPIRES; ++e)
         for (int i = 0; i < purchase_counts[e];) {
-            if (purchase_queues[e][i].aNapok == 0) remove_purchase(e, i);
-            else ++i;
+            if (purchase_queues[e][i].aNapok == 0)
+                remove_purchase(e, i);
+            else
+                ++i;
         }
     redirect_or_refund();
 
@@ -343,8 +345,10 @@ void update_trade_market()
     story_offer_countdown -= IdoSpeed;
     if (free > 0) {
         int r = draw(0, 2000);
-        if (r < IdoSpeed) normal_offer(r);
-        else if (story_offer_countdown < 0) story_offer();
+        if (r < IdoSpeed)
+            normal_offer(r);
+        else if (story_offer_countdown < 0)
+            story_offer();
     }
     if (new_day) withdraw_old_offers();
 }
@@ -380,7 +384,8 @@ void offer_second_hand(const TervTipus& design)
     if (slot < 0) return;
     TervTipus& offer = trade_market.offers[slot];
     offer = design;
-    offer.tAr = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(design.tAr) * draw(110, 130) / 100, 0, INT32_MAX));
+    offer.tAr = static_cast<int32_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(design.tAr) * draw(110, 130) / 100, 0, INT32_MAX));
     apply_story_design_discount(slot);
 }
 

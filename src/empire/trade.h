@@ -10,8 +10,8 @@ constexpr int PURCHASE_QUEUE_SIZE = 50;
 constexpr int DELIVERY_DAYS_MIN = 20, DELIVERY_DAYS_MAX = 39;
 
 struct TradeMarket {
-    int32_t count;                   // slots in use, never shrinks
-    TervTipus offers[MARKET_SLOTS];  // tTipus 0 or below: free (-1 sold out or withdrawn)
+    int32_t count;                  // slots in use, never shrinks
+    TervTipus offers[MARKET_SLOTS]; // tTipus 0 or below: free (-1 sold out or withdrawn)
 };
 extern TradeMarket trade_market;
 
@@ -58,7 +58,7 @@ bool serialise_trade_market(int mode);
 // ---- ticker.cpp: this machine's exchange ticker ----
 constexpr int TICKER_QUEUE_SIZE = 100; // positions 1..99
 struct TickerQueue {
-    char lines[1][80];                  // line 0 only is ever filled
+    char lines[1][80]; // line 0 only is ever filled
     int32_t queue[TICKER_QUEUE_SIZE];
     int32_t count;
     float scroll;

@@ -107,7 +107,8 @@ void matrix_multiply(const matrix33& first, const matrix33& second, matrix33& ou
     matrix33 r;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            r.m[i][j] = second.m[i][0] * first.m[0][j] + second.m[i][1] * first.m[1][j] + second.m[i][2] * first.m[2][j];
+            r.m[i][j] =
+                second.m[i][0] * first.m[0][j] + second.m[i][1] * first.m[1][j] + second.m[i][2] * first.m[2][j];
     out = r;
 }
 

@@ -176,8 +176,8 @@ bool BeamEffect::setup_beam(int point_count, float beam_width, float beam_bright
         const BeamPoint base = along(from, direction, float(i) / float(count));
         base_points[size_t(i)] = base;
         const Vector3 off = random_perpendicular(direction);
-        points[size_t(i)] = BeamPoint{base.x + off.x * amplitude, base.y + off.y * amplitude,
-                                      base.z + off.z * amplitude, BEAM_WHITE};
+        points[size_t(i)] =
+            BeamPoint{base.x + off.x * amplitude, base.y + off.y * amplitude, base.z + off.z * amplitude, BEAM_WHITE};
         const Vector3 v = random_perpendicular(direction);
         velocities[size_t(i)] = BeamPoint{v.x * amplitude / 6, v.y * amplitude / 6, v.z * amplitude / 6, 0};
     }
@@ -248,8 +248,8 @@ void BeamEffect::draw_beam()
         std::vector<BeamPoint> strip(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
             const int from = std::min(k / subdivisions, count - 1);
-            strip[size_t(k)] = BeamPoint{samples[size_t(k) * 4], samples[size_t(k) * 4 + 1],
-                                         samples[size_t(k) * 4 + 2], points[size_t(from)].colour};
+            strip[size_t(k)] = BeamPoint{samples[size_t(k) * 4], samples[size_t(k) * 4 + 1], samples[size_t(k) * 4 + 2],
+                                         points[size_t(from)].colour};
         }
         draw_beam_strip(strip.data(), width, n - 1, texture_repeat, texture_offset, beam_strip_texture);
     }
@@ -313,7 +313,8 @@ void draw_beam_strip(const BeamPoint* points, float width, int segments, float r
             v[size_t(4 * i + 2 * e + 1)] = TLVertex{p.x - o.x, p.y - o.y, p.sz, p.rhw, c, 0, 1, tv};
         }
         const uint16_t b = uint16_t(4 * i);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
+        const uint16_t quad[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
         std::copy(quad, quad + 6, index.begin() + 6 * i);
     }
     check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(),

@@ -155,8 +155,8 @@ void clip_edge_to_view_plane(ClipVertex& out, const ClipVertex& a, const ClipVer
     clip_edge(out, a, b, plane, outcode);
 }
 
-void clip_edge_to_view_plane_dual(ClipVertexDual& out, const ClipVertexDual& a, const ClipVertexDual& b,
-                                  uint32_t plane, uint32_t& outcode)
+void clip_edge_to_view_plane_dual(ClipVertexDual& out, const ClipVertexDual& a, const ClipVertexDual& b, uint32_t plane,
+                                  uint32_t& outcode)
 {
     clip_edge(out, a, b, plane, outcode);
 }
@@ -171,8 +171,7 @@ int clip_transformed_polygon(V* buffer, uint32_t plane, int slot, int& count, ui
 template int clip_transformed_polygon<ClipVertex>(ClipVertex*, uint32_t, int, int&, uint32_t&);
 template int clip_transformed_polygon<ClipVertexDual>(ClipVertexDual*, uint32_t, int, int&, uint32_t&);
 
-void clip_edge_to_floor_plane(ClipVertex& out, const ClipVertex& a, const ClipVertex& b, float level,
-                              uint32_t& outcode)
+void clip_edge_to_floor_plane(ClipVertex& out, const ClipVertex& a, const ClipVertex& b, float level, uint32_t& outcode)
 {
     const float ha = floor_value(a), hb = floor_value(b);
     const float t = (level - ha) / (hb - ha);
@@ -200,8 +199,8 @@ int clip_face(V* buffer, int s, int& count, const NodeRenderContext* floor_conte
     int n = 1;
     if constexpr (sizeof(V) == sizeof(ClipVertex))
         if (floor_context) n = 1 + clip_triangle_to_floor_plane(buffer, s, count, *floor_context, c);
-    for (uint32_t plane : {uint32_t(OUT_NEAR), uint32_t(OUT_LEFT), uint32_t(OUT_TOP), uint32_t(OUT_BOTTOM),
-                           uint32_t(OUT_RIGHT)}) {
+    for (uint32_t plane :
+         {uint32_t(OUT_NEAR), uint32_t(OUT_LEFT), uint32_t(OUT_TOP), uint32_t(OUT_BOTTOM), uint32_t(OUT_RIGHT)}) {
         if (!(c & plane) || n <= 0) continue;
         const int taken = n;
         for (int i = 0; i < taken; ++i) n += clip_transformed_polygon(buffer, plane, s + 3 * i, count, c);

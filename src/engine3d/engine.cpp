@@ -45,8 +45,10 @@ void build_light_tables(float exponent)
     build_fog_ramp();
     const int count = int(std::sqrt(2.0f) / 4.0f * 8192.0f);
     int squarings = int(std::ceil(3.0f * exponent));
-    if (3.0f * exponent <= 0) squarings = 0;
-    else if (squarings < 1) squarings = 1;
+    if (3.0f * exponent <= 0)
+        squarings = 0;
+    else if (squarings < 1)
+        squarings = 1;
     for (int i = 0; i < 8192; ++i) {
         if (i >= count) {
             light_table_main[i] = light_table_highlight[i] = 0;

@@ -21,7 +21,7 @@ float frustum_slope_left = 1, frustum_slope_right = 1, frustum_slope_top = 1, fr
 float frustum_norm_left = 1, frustum_norm_right = 1, frustum_norm_top = 1, frustum_norm_bottom = 1;
 float frustum_slope_x = 1, frustum_slope_y = 1, frustum_half_width = 1, frustum_half_height = 1;
 float frustum_inv_slope_x = 1, frustum_inv_slope_y = 1, frustum_aspect = 1;
-const float world_cube_corners[8][4] = {{-1024, -1024, 1024, 0}, {1024, -1024, 1024, 0},  {1024, 1024, 1024, 0},
+const float world_cube_corners[8][4] = {{-1024, -1024, 1024, 0}, {1024, -1024, 1024, 0},   {1024, 1024, 1024, 0},
                                         {-1024, 1024, 1024, 0},  {-1024, -1024, -1024, 0}, {1024, -1024, -1024, 0},
                                         {1024, 1024, -1024, 0},  {-1024, 1024, -1024, 0}};
 float view_cube_corners[8][4];

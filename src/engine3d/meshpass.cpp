@@ -96,9 +96,9 @@ struct Batcher {
             set_render_state_cached(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
             set_render_state_cached(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
             for (int i = b; i < c; ++i) buffer[i].diffuse = glow_colour;
-            check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, fvf, buffer + b, uint32_t(c - b),
-                                                       primitive_draw_flags),
-                            "rotate", 4201);
+            check_dd_result(
+                d3d_device->draw_primitive(D3DPT_TRIANGLELIST, fvf, buffer + b, uint32_t(c - b), primitive_draw_flags),
+                "rotate", 4201);
             const bool alpha = ctx.flags & 0x8;
             set_render_state_cached(D3DRENDERSTATE_SRCBLEND, alpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
             set_render_state_cached(D3DRENDERSTATE_DESTBLEND, alpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
@@ -119,9 +119,9 @@ struct Batcher {
         set_render_state_cached(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
         set_render_state_cached(D3DRENDERSTATE_COLORKEYENABLE, 0);
         set_stage0_state_cached(D3DTSS_TEXCOORDINDEX, 1);
-        check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, fvf, buffer + b, uint32_t(c - b),
-                                                   primitive_draw_flags),
-                        "rotate", 4202);
+        check_dd_result(
+            d3d_device->draw_primitive(D3DPT_TRIANGLELIST, fvf, buffer + b, uint32_t(c - b), primitive_draw_flags),
+            "rotate", 4202);
         set_stage0_state_cached(D3DTSS_TEXCOORDINDEX, 0);
         set_texture_surface_cached(saved.bound_texture);
         set_render_state_cached(D3DRENDERSTATE_SRCBLEND, saved.src_blend);
@@ -145,9 +145,9 @@ void black_pass(int count)
         v[i].rhw = 1.0f - v[i].sz;
         v[i].color = 0xFF000000u;
     }
-    check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, uint32_t(count),
-                                               primitive_draw_flags),
-                    "rotate", 4203);
+    check_dd_result(
+        d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, uint32_t(count), primitive_draw_flags),
+        "rotate", 4203);
 }
 
 void scale_context(NodeRenderContext& c)
@@ -225,8 +225,8 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
     const float proj_scale = unclipped ? focal_length : frustum_half_width;
     const float aspect = unclipped ? 1.0f : frustum_aspect;
     const float cx = screen_center_x, cy = screen_center_y;
-    const bool fog_word = (variant == SHADOWED || variant == SHADOWED_UNCLIPPED) && (flags & 0x2000) &&
-                          (flags & 0x800000);
+    const bool fog_word =
+        (variant == SHADOWED || variant == SHADOWED_UNCLIPPED) && (flags & 0x2000) && (flags & 0x800000);
 
     Batcher<V> batch{ctx, mesh, variant, glow, reinterpret_cast<V*>(mesh_vertex_buffer)};
     V* buf = batch.buffer;
@@ -315,8 +315,8 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
                 if constexpr (dual) r.tu2 = v.second_uv[0], r.tv2 = v.second_uv[1];
                 r.diffuse = n.diffuse;
                 r.specular = n.specular;
-                const bool shared = unclipped ? v.render_stamp == mesh_render_stamp
-                                              : (v.outcode_word & int32_t(VERTEX_PROJECTED)) != 0;
+                const bool shared =
+                    unclipped ? v.render_stamp == mesh_render_stamp : (v.outcode_word & int32_t(VERTEX_PROJECTED)) != 0;
                 if (shared) {
                     const V& p = *static_cast<const V*>(v.projected_vertex);
                     r.x = p.x, r.y = p.y, r.z = p.z, r.outcode = p.outcode;
@@ -406,8 +406,10 @@ void wireframe(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch)
             float* s = scratch + 4 * f.vertex[k];
             const float z = mv.m[2][0] * v.x + mv.m[2][1] * v.y + mv.m[2][2] * v.z + ctx.view_translation[2];
             const float kk = -(focal_length / z);
-            s[0] = (mv.m[0][0] * v.x + mv.m[0][1] * v.y + mv.m[0][2] * v.z + ctx.view_translation[0]) * kk + screen_center_x;
-            s[1] = (mv.m[1][0] * v.x + mv.m[1][1] * v.y + mv.m[1][2] * v.z + ctx.view_translation[1]) * kk + screen_center_y;
+            s[0] = (mv.m[0][0] * v.x + mv.m[0][1] * v.y + mv.m[0][2] * v.z + ctx.view_translation[0]) * kk +
+                   screen_center_x;
+            s[1] = (mv.m[1][0] * v.x + mv.m[1][1] * v.y + mv.m[1][2] * v.z + ctx.view_translation[1]) * kk +
+                   screen_center_y;
             s[2] = 1.0f + near_distance / z;
         }
         static const int edge[3][2] = {{2, 0}, {0, 1}, {1, 2}};
@@ -463,7 +465,10 @@ void pick_test(const void* vertices, int n, const XVOStruct* mesh)
 
 } // namespace
 
-void pick_test_triangles(const void* vertices, int count, const XVOStruct* mesh) { pick_test<32>(vertices, count, mesh); }
+void pick_test_triangles(const void* vertices, int count, const XVOStruct* mesh)
+{
+    pick_test<32>(vertices, count, mesh);
+}
 void pick_test_triangles_dual(const void* vertices, int count, const XVOStruct* mesh)
 {
     pick_test<40>(vertices, count, mesh);
@@ -489,10 +494,12 @@ void light_mesh_normals(const NodeRenderContext& c, XVOStruct* mesh, int a)
         for (int l = 0; l < c.light_count; ++l) {
             const BoxLight* light = c.lights[l];
             if (light->kind == 0) {
-                for (int i = 0; i < count; ++i) add_rgb_saturated(reinterpret_cast<uint8_t*>(&normals[i].diffuse), light->colour);
+                for (int i = 0; i < count; ++i)
+                    add_rgb_saturated(reinterpret_cast<uint8_t*>(&normals[i].diffuse), light->colour);
             } else if (light->kind == 1) {
                 Vector3 L;
-                matrix_transform_vector({light->view_direction[0], light->view_direction[1], light->view_direction[2]}, L, rt);
+                matrix_transform_vector({light->view_direction[0], light->view_direction[1], light->view_direction[2]},
+                                        L, rt);
                 for (int i = 0; i < count; ++i) {
                     vertexnormal& n = normals[i];
                     const float dx = n.nx - L.x, dy = n.ny - L.y, dz = -n.nz - L.z;

@@ -131,7 +131,10 @@ ModelNode* load_model_by_name(const char* name, int texture_option)
     return node;
 }
 
-ModelNode* load_model_by_name_b(const char* name, int texture_option) { return load_model_by_name(name, texture_option); }
+ModelNode* load_model_by_name_b(const char* name, int texture_option)
+{
+    return load_model_by_name(name, texture_option);
+}
 
 ModelNode* load_model_by_name_lod(const char* name, int texture_option)
 {

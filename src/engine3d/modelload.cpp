@@ -154,19 +154,21 @@ void normalise(ModelNode* node, const ModelBounds& bounds)
 bool animated(const ModelNode* root)
 {
     for (const ModelNode* n = root; n; n = n->chain_next) {
-        const int frames = n->obj == 0 ? static_cast<const XVBStruct*>(n)->hanyframe
-                                       : static_cast<const XVOStruct*>(n)->hanyframe;
+        const int frames =
+            n->obj == 0 ? static_cast<const XVBStruct*>(n)->hanyframe : static_cast<const XVOStruct*>(n)->hanyframe;
         if (frames > 2) return true;
     }
     return false;
 }
 
 // Exact-equality key of a few floats: +0 and -0 are one value; a NaN never equals anything.
-template <int N> struct FloatKey {
+template <int N>
+struct FloatKey {
     uint32_t bits[N];
     bool operator==(const FloatKey& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
 };
-template <int N> struct FloatKeyHash {
+template <int N>
+struct FloatKeyHash {
     size_t operator()(const FloatKey<N>& k) const
     {
         uint64_t h = 1469598103934665603ull;
@@ -175,7 +177,8 @@ template <int N> struct FloatKeyHash {
     }
 };
 
-template <int N> bool make_key(const float (&v)[N], FloatKey<N>& key)
+template <int N>
+bool make_key(const float (&v)[N], FloatKey<N>& key)
 {
     for (int i = 0; i < N; ++i) {
         if (std::isnan(v[i])) return false;
@@ -296,7 +299,8 @@ int weld_positions(const XVOStruct* mesh, std::vector<int>& remap, std::vector<i
     return int(kept.size());
 }
 
-template <class T> void compact(T* array, const std::vector<int>& kept)
+template <class T>
+void compact(T* array, const std::vector<int>& kept)
 {
     for (size_t i = 0; i < kept.size(); ++i) array[i] = array[kept[i]];
 }
@@ -394,7 +398,10 @@ void weld_mesh(XVOStruct* mesh, bool weld_normals)
     compact(mesh->vertices, kept);
     if (weld_normals) {
         mesh->hpn = weld_exact<3>(
-            mesh->hpn, [&](int i, float(&v)[3]) { v[0] = mesh->normals[i].nx, v[1] = mesh->normals[i].ny, v[2] = mesh->normals[i].nz; },
+            mesh->hpn,
+            [&](int i, float(&v)[3]) {
+                v[0] = mesh->normals[i].nx, v[1] = mesh->normals[i].ny, v[2] = mesh->normals[i].nz;
+            },
             remap, kept);
         for (int i = 0; i < mesh->hf; ++i)
             for (uint16_t& v : mesh->faces[i].normal) v = uint16_t(remap[v]);

@@ -86,7 +86,7 @@ struct ModelCacheEntry {
 struct ModelCache {
     int32_t tick = 0;
     std::vector<std::unique_ptr<ModelCacheEntry>> entries; // newest first
-    ~ModelCache(); // frees every entry at exit
+    ~ModelCache();                                         // frees every entry at exit
 };
 extern ModelCache model_cache;
 extern char model_folder[64];

@@ -234,9 +234,9 @@ void draw_point_mode(const ParticleList& list, const matrix33& m, const float* t
     additive_point_states();
     frame_stats.vertices_submitted += n;
     if (n > 0)
-        check_dd_result(d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, uint32_t(n),
-                                                   DRAW_FLAGS),
-                        "rotate", 3991);
+        check_dd_result(
+            d3d_device->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, uint32_t(n), DRAW_FLAGS),
+            "rotate", 3991);
     arena_pop();
 }
 

@@ -23,13 +23,11 @@ constexpr uint32_t COLLECT_FLAG = 0x400;
 constexpr uint32_t RAYCAST_FLAG = 0x100000;
 constexpr uint32_t NEVER_PRUNED = 0x10000;
 
-
 ModelNode* finest(ModelNode* node)
 {
     while (node && node->chain_next) node = node->chain_next;
     return node;
 }
-
 
 void walk_collect(const matrix33& m, const float* t, ModelNode* node, uint32_t flags)
 {

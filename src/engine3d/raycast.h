@@ -5,7 +5,7 @@
 #include "engine3d/rotate.h"
 
 struct CollectedVertex {
-    float x, y, z; // world position
+    float x, y, z;  // world position
     uint32_t spare; // not written
     XVOStruct* mesh;
     int32_t index;

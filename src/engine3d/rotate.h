@@ -200,8 +200,8 @@ static_assert(sizeof(ClipVertex) == 32 && sizeof(ClipVertexDual) == 40);
 void classify_box_view_planes(NodeRenderContext& context);
 void clip_edge_to_view_plane(ClipVertex& out, const ClipVertex& a, const ClipVertex& b, uint32_t plane,
                              uint32_t& outcode);
-void clip_edge_to_view_plane_dual(ClipVertexDual& out, const ClipVertexDual& a, const ClipVertexDual& b,
-                                  uint32_t plane, uint32_t& outcode);
+void clip_edge_to_view_plane_dual(ClipVertexDual& out, const ClipVertexDual& a, const ClipVertexDual& b, uint32_t plane,
+                                  uint32_t& outcode);
 template <class V>
 int clip_transformed_polygon(V* buffer, uint32_t plane, int slot, int& count, uint32_t& outcode);
 void clip_edge_to_floor_plane(ClipVertex& out, const ClipVertex& a, const ClipVertex& b, float level,
@@ -247,7 +247,7 @@ void draw_particle_lists(const ParticleList* lists, int list_count, const matrix
 // A particle of a particle system (ground battle objects, the wormhole effect): the fields
 // the engine reads; the owners keep the rest.
 struct Particle {
-    Vector3 position; // world space
+    Vector3 position;  // world space
     int32_t r, g, b;   // 0..255
     int32_t intensity; // 0..255, a transparency
     float size;

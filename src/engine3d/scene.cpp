@@ -103,10 +103,7 @@ void update_one_box(const BoxHandle& h)
 XVBStruct::XVBStruct() { live_containers().insert(this); }
 XVBStruct::~XVBStruct() { live_containers().erase(this); }
 
-bool container_alive(const XVBStruct* container)
-{
-    return container && live_containers().count(container) != 0;
-}
+bool container_alive(const XVBStruct* container) { return container && live_containers().count(container) != 0; }
 
 BoxType* box_of(const BoxHandle& h)
 {
@@ -122,8 +119,9 @@ XVOStruct* alloc_mesh(int vertices, int faces, int frame_records, int normals, i
                               size_t(std::max(frame_records, 0)), size_t(std::max(normals, 0)),
                               size_t(std::max(uvs, 0)),           size_t(std::max(faces, 0)),
                               size_t(std::max(materials, 0))};
-    const size_t sizes[7] = {sizeof(VertType), sizeof(FaceType),     sizeof(XVOFrames), sizeof(vertexnormal),
-                             sizeof(vertexuv), 1, sizeof(XVMStruct*)};
+    const size_t sizes[7] = {sizeof(VertType),     sizeof(FaceType), sizeof(XVOFrames),
+                             sizeof(vertexnormal), sizeof(vertexuv), 1,
+                             sizeof(XVMStruct*)};
     size_t offsets[7], total = align8(sizeof(XVOStruct));
     for (int i = 0; i < 7; ++i) {
         offsets[i] = total;
@@ -225,13 +223,23 @@ void set_box_position(const BoxHandle& h, float x, float y, float z)
 {
     if (h.mb < 0 || !h.xvbp) return;
     const float p[3] = {x, y, z};
-    change_box(h, [](BoxType& b, const float* a) { for (int i = 0; i < 3; ++i) b.position[i] = a[i] / 1024; }, p);
+    change_box(
+        h,
+        [](BoxType& b, const float* a) {
+            for (int i = 0; i < 3; ++i) b.position[i] = a[i] / 1024;
+        },
+        p);
 }
 
 void move_box(const BoxHandle& h, float dx, float dy, float dz)
 {
     const float d[3] = {dx, dy, dz};
-    change_box(h, [](BoxType& b, const float* a) { for (int i = 0; i < 3; ++i) b.position[i] += a[i] / 1024; }, d);
+    change_box(
+        h,
+        [](BoxType& b, const float* a) {
+            for (int i = 0; i < 3; ++i) b.position[i] += a[i] / 1024;
+        },
+        d);
 }
 
 void get_box_position(const BoxHandle& h, Vector3& out)
@@ -255,11 +263,14 @@ void get_box_view_position(const BoxHandle& h, float out[4])
 void set_box_rotation(const BoxHandle& h, float a, float b, float c)
 {
     const float e[3] = {a, b, c};
-    change_box(h, [](BoxType& box, const float* e) {
-        std::memcpy(box.euler, e, sizeof box.euler);
-        matrix_from_euler(e[0], e[1], e[2], box.rotation);
-        rebuild_combined(box);
-    }, e);
+    change_box(
+        h,
+        [](BoxType& box, const float* e) {
+            std::memcpy(box.euler, e, sizeof box.euler);
+            matrix_from_euler(e[0], e[1], e[2], box.rotation);
+            rebuild_combined(box);
+        },
+        e);
 }
 
 void add_box_rotation(const BoxHandle& h, float da, float db, float dc)

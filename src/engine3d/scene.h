@@ -37,7 +37,7 @@ struct XVBFrames {
 static_assert(sizeof(XVBFrames) == 84);
 
 struct BoxLight {
-    int32_t kind = -1; // -1 free, 0 point at the box, 1 directional, 2 positional with a range
+    int32_t kind = -1;   // -1 free, 0 point at the box, 1 directional, 2 positional with a range
     uint32_t colour = 0; // 0x00RRGGBB
     float position[4] = {0, 0, 0, 0};
     float direction[4] = {0, 0, 0, 0};
@@ -81,8 +81,8 @@ struct BoxType {
 
 struct XVBStruct : ModelNode {
     int32_t hanyframe = 0;
-    std::vector<BoxType> boxes;     // may move when a box is added: hold indices
-    std::vector<XVBFrames> frames;  // key (frame f, box b) at f * hanybox() + b
+    std::vector<BoxType> boxes;    // may move when a box is added: hold indices
+    std::vector<XVBFrames> frames; // key (frame f, box b) at f * hanybox() + b
     XVBStruct* parent = nullptr;
     int32_t parent_box = -1;
     int32_t reference_count = 0;

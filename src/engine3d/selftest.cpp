@@ -132,7 +132,8 @@ void test_texel_alignment()
     common_states(D3DBLEND_ONE, D3DBLEND_ONE, 0);
     set_texture_level_cached(t, 0);
     const float h = 0.03125f;
-    const TLVertex v[3] = {tl(0, 0, 0xFFFFFFFFu, h, h), tl(16, 0, 0xFFFFFFFFu, 1 + h, h), tl(0, 16, 0xFFFFFFFFu, h, 1 + h)};
+    const TLVertex v[3] = {tl(0, 0, 0xFFFFFFFFu, h, h), tl(16, 0, 0xFFFFFFFFu, 1 + h, h),
+                           tl(0, 16, 0xFFFFFFFFu, h, 1 + h)};
     draw_triangles(v, 3, 11706);
     int p[2];
     read_pixels({{1, 1}, {2, 1}}, p);

@@ -24,8 +24,6 @@ constexpr uint32_t CASTER_FLAG = 0x400000;
 constexpr uint32_t RECEIVER_FLAG = 0x800000;
 constexpr int MAP_SIZE = 256;
 
-
-
 void draw_caster(const matrix33& m, const float* t, const XVOStruct* mesh)
 {
     if (mesh->hp <= 0 || mesh->hf <= 0 || !d3d_device) return;
@@ -34,8 +32,14 @@ void draw_caster(const matrix33& m, const float* t, const XVOStruct* mesh)
     const uint32_t colour = single_pass_dual_texture ? 0xFF606060u : 0xFFC8C8C8u;
     for (int i = 0; i < mesh->hp; ++i) {
         const Vector3 p = place_vertex(m, t, mesh->vertices[i]);
-        v[i] = TLVertex{p.x * shadow_map_scale + shadow_map_centre[0], p.y * shadow_map_scale + shadow_map_centre[1],
-                        0.5f, 0.5f, colour, 0, 0, 0};
+        v[i] = TLVertex{p.x * shadow_map_scale + shadow_map_centre[0],
+                        p.y * shadow_map_scale + shadow_map_centre[1],
+                        0.5f,
+                        0.5f,
+                        colour,
+                        0,
+                        0,
+                        0};
     }
     int indices = 0;
     for (int f = 0; f < mesh->hf; ++f) {

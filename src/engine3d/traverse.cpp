@@ -35,8 +35,9 @@ Vector3 transform(const matrix33& m, float x, float y, float z)
 
 bool sphere_outside(float x, float y, float z, float r)
 {
-    return frustum_norm_left * r - z < -frustum_slope_left * x || frustum_norm_right * r - z < frustum_slope_right * x ||
-           frustum_norm_top * r - z < -frustum_slope_top * y || frustum_norm_bottom * r - z < frustum_slope_bottom * y;
+    return frustum_norm_left * r - z < -frustum_slope_left * x ||
+           frustum_norm_right * r - z < frustum_slope_right * x || frustum_norm_top * r - z < -frustum_slope_top * y ||
+           frustum_norm_bottom * r - z < frustum_slope_bottom * y;
 }
 
 void fill_context(const NodeRenderContext& p, XVBStruct* container, int index, NodeRenderContext& c)

@@ -56,8 +56,14 @@ void draw_world_lines(const WorldLine* lines, int count)
         for (int k = 0; k < 2; ++k) {
             Vector3 p;
             matrix_transform_vector({ends[k][0], ends[k][1], ends[k][2]}, p, view_matrix);
-            v[k] = TLVertex{p.x + world_origin_view.x, p.y + world_origin_view.y, p.z + world_origin_view.z, 0,
-                            premultiply_transparency(colours[k]), 0, 0, 0};
+            v[k] = TLVertex{p.x + world_origin_view.x,
+                            p.y + world_origin_view.y,
+                            p.z + world_origin_view.z,
+                            0,
+                            premultiply_transparency(colours[k]),
+                            0,
+                            0,
+                            0};
         }
         if (v[0].sz >= near_clip_z && v[1].sz >= near_clip_z) continue;
         if (v[0].sz > near_clip_z)

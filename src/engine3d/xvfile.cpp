@@ -59,7 +59,8 @@ void refuse(const char* format, ...)
     log_print(5, "%s", text);
 }
 
-template <class T> T read_at(const std::vector<uint8_t>& bytes, size_t at)
+template <class T>
+T read_at(const std::vector<uint8_t>& bytes, size_t at)
 {
     T v{};
     std::memcpy(&v, bytes.data() + at, sizeof v);
@@ -135,8 +136,9 @@ bool read_container_header(const ModelPackage& p, int index, ContainerHeader& h,
     const unsigned __int128 boxes = (unsigned __int128)BOX_RECORD_BYTES * unsigned(h.hanybox);
     const unsigned __int128 keys = (unsigned __int128)sizeof(XVBFrames) * unsigned(h.hanyframe) * unsigned(h.hanybox);
     if (!fits(at, boxes + keys, b.size()))
-        return error = std::to_string(h.hanybox) + " boxes of " + std::to_string(h.hanyframe) +
-                       " keys run past the end", false;
+        return error =
+                   std::to_string(h.hanybox) + " boxes of " + std::to_string(h.hanyframe) + " keys run past the end",
+               false;
     h.keys_at = at + size_t(boxes);
     h.bytes = int64_t(at - start) + int64_t(boxes + keys);
     return true;
@@ -171,7 +173,8 @@ bool read_mesh_header(const ModelPackage& p, int index, MeshHeader& h, std::stri
     const unsigned __int128 records = names + 32 * n + 8 * f + 24 * k * n + f;
     if (!fits(at, records, b.size()))
         return error = std::to_string(h.n) + " vertices, " + std::to_string(h.f) + " faces, " + std::to_string(h.k) +
-                       " frames and " + std::to_string(h.names_read) + " materials run past the end", false;
+                       " frames and " + std::to_string(h.names_read) + " materials run past the end",
+               false;
     h.names_at = at;
     h.vertices_at = at + size_t(names);
     h.faces_at = h.vertices_at + size_t(32 * n);
@@ -183,7 +186,8 @@ bool read_mesh_header(const ModelPackage& p, int index, MeshHeader& h, std::stri
             const uint16_t v = read_at<uint16_t>(b, h.faces_at + size_t(i) * 8 + size_t(c) * 2);
             if (v >= h.n)
                 return error = "face " + std::to_string(i) + " names vertex " + std::to_string(v) + " of " +
-                               std::to_string(h.n), false;
+                               std::to_string(h.n),
+                       false;
         }
     return true;
 }
@@ -227,8 +231,7 @@ bool charge(const char* item, int64_t bytes)
 // Opens an item for reading: finds it, reads its header, charges its bytes and marks it as
 // being read. -1 (logged) when any of that fails.
 template <class Header>
-int open_item(const char* item, Header& h,
-              bool (*read_header)(const ModelPackage&, int, Header&, std::string&))
+int open_item(const char* item, Header& h, bool (*read_header)(const ModelPackage&, int, Header&, std::string&))
 {
     const int index = begin_item(item);
     if (index < 0) return -1;
@@ -317,11 +320,13 @@ bool parse_model_package(std::vector<uint8_t> bytes, ModelPackage& out, std::str
         PackageEntry& e = out.directory[size_t(i)];
         const uint8_t* rec = bytes.data() + dir + size_t(i) * ENTRY_BYTES;
         std::memcpy(&e.offset, rec, 4);
-        if (!std::memchr(rec + 4, 0, 64)) return error = "directory: entry " + std::to_string(i) + " name has no end", false;
+        if (!std::memchr(rec + 4, 0, 64))
+            return error = "directory: entry " + std::to_string(i) + " name has no end", false;
         for (size_t c = 0; c < 64; ++c) e.name[c] = char(std::toupper(rec[4 + c]));
         if (e.offset < 0 || size_t(e.offset) >= size)
             return error = "directory: item " + std::string(e.name) + " offset " + std::to_string(e.offset) +
-                           " outside the file", false;
+                           " outside the file",
+                   false;
     }
     // Every child of every container is looked up by name: a sorted index keeps that fast
     // in packages of many items.
@@ -373,7 +378,8 @@ int find_package_item(const ModelPackage& package, const char* name)
     auto first = std::lower_bound(package.by_name.begin(), package.by_name.end(), upper, [&](int i, const char* key) {
         return std::strncmp(package.directory[size_t(i)].name, key, 64) < 0;
     });
-    if (first == package.by_name.end() || std::strncmp(package.directory[size_t(*first)].name, upper, 64) != 0) return -1;
+    if (first == package.by_name.end() || std::strncmp(package.directory[size_t(*first)].name, upper, 64) != 0)
+        return -1;
     return *first;
 }
 
@@ -411,8 +417,8 @@ void close_model_package()
     current = nullptr;
 }
 
-XVBStruct* load_object_file(const char* item, const char* prefix, int texture_option, XVBStruct* parent,
-                            int parent_box, int texture_mode, int reserved)
+XVBStruct* load_object_file(const char* item, const char* prefix, int texture_option, XVBStruct* parent, int parent_box,
+                            int texture_mode, int reserved)
 {
     ContainerHeader h;
     const int index = open_item(item, h, read_container_header);
@@ -465,8 +471,8 @@ XVBStruct* load_object_file(const char* item, const char* prefix, int texture_op
             load_budget += int64_t(chain_package->bytes.size()) * LOAD_BUDGET_PER_BYTE;
             ModelPackage* saved = current;
             current = chain_package.get();
-            c->chain_next = load_object_file(h.chain.c_str(), chain_prefix.c_str(), texture_option, parent,
-                                             parent_box, texture_mode, reserved);
+            c->chain_next = load_object_file(h.chain.c_str(), chain_prefix.c_str(), texture_option, parent, parent_box,
+                                             texture_mode, reserved);
             current = saved;
         }
     }
@@ -527,7 +533,8 @@ XVOStruct* load_mesh(const char* item, const char* prefix, int texture_option, X
     }
     if (!h.chain.empty()) {
         mesh->chain_value = 1.0f;
-        mesh->chain_next = load_mesh(h.chain.c_str(), prefix, texture_option, parent, parent_box, texture_mode, reserved);
+        mesh->chain_next =
+            load_mesh(h.chain.c_str(), prefix, texture_option, parent, parent_box, texture_mode, reserved);
     }
     reading.pop_back();
     return mesh;

@@ -8,7 +8,8 @@ namespace {
 
 struct Out {
     std::vector<uint8_t> bytes;
-    template <class T> void put(T v)
+    template <class T>
+    void put(T v)
     {
         uint8_t b[sizeof v];
         std::memcpy(b, &v, sizeof v);
@@ -20,7 +21,8 @@ struct Out {
         std::memcpy(field.data(), s.data(), std::min(s.size(), width));
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
-    template <size_t N> void floats(const std::array<float, N>& a)
+    template <size_t N>
+    void floats(const std::array<float, N>& a)
     {
         for (float f : a) put(f);
     }

@@ -46,14 +46,14 @@ struct Face {
 
 struct Mesh {
     std::array<float, 3> extents{1, 1, 1};
-    bool material_table = true;          // marker -2: a count and names follow
-    std::vector<std::string> materials;  // without the table, the first (or "") is written
+    bool material_table = true;         // marker -2: a count and names follow
+    std::vector<std::string> materials; // without the table, the first (or "") is written
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
     int32_t frames = 0;
     std::vector<std::array<float, 6>> frame_records; // frames × vertices
-    std::string chain;                   // chained mesh item, "" for none
-    std::vector<uint8_t> face_bytes;     // one per face; zeros when short
+    std::string chain;                               // chained mesh item, "" for none
+    std::vector<uint8_t> face_bytes;                 // one per face; zeros when short
 };
 
 struct Material {

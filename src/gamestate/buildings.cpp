@@ -120,7 +120,8 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     int time = 0;
     if (!instant) {
         time = type.bBuildDays * 50;
-        if (empire_in_range(p.pTulaj) && PlayerFaj[p.pTulaj] == 4) time = static_cast<int>(static_cast<float>(time) / 1.5f);
+        if (empire_in_range(p.pTulaj) && PlayerFaj[p.pTulaj] == 4)
+            time = static_cast<int>(static_cast<float>(time) / 1.5f);
     }
     b.eEpIdo = static_cast<int16_t>(time > SHRT_MAX ? SHRT_MAX : time);
     b.planet = static_cast<uint8_t>(planet);
@@ -216,10 +217,12 @@ void BolygoElfoglal(int planet, int new_owner)
         }
     }
     for (int i = 1; i <= TankokCount; ++i)
-        if (Tankok[i].kTerv != ENTRY_FREE && Tankok[i].place == -planet) TankDelete(-planet, Tankok[i].kTerv, Tankok[i].count);
+        if (Tankok[i].kTerv != ENTRY_FREE && Tankok[i].place == -planet)
+            TankDelete(-planet, Tankok[i].kTerv, Tankok[i].count);
     hand_over_building_turrets(planet, new_owner);
     for (int q = 1; q <= HanyBolygo && q < PLANET_TABLE_SIZE; ++q)
-        if (Bolygok[q].pTulaj != 0 && Bolygok[q].gyartas.redirect_planet == planet) Bolygok[q].gyartas.redirect_planet = 0;
+        if (Bolygok[q].pTulaj != 0 && Bolygok[q].gyartas.redirect_planet == planet)
+            Bolygok[q].gyartas.redirect_planet = 0;
     if (star_map_panels.planet_panel_open && planet == current_planet) {
         star_map_panels.planet_panel_open = false;
         restore_star_map_view();
@@ -330,7 +333,8 @@ bool serialise_buildings(int mode)
         for (int p = 1; p < PLANET_SLOTS; ++p) {
             if (capacity[p] < 0 || capacity[p] > MOST_BUILDINGS)
                 return refuse_stream_value("building capacity", capacity[p], 0, MOST_BUILDINGS);
-            if (used[p] < 0 || used[p] > capacity[p]) return refuse_stream_value("highest building slot", used[p], 0, capacity[p]);
+            if (used[p] < 0 || used[p] > capacity[p])
+                return refuse_stream_value("highest building slot", used[p], 0, capacity[p]);
             if (count[p] < 0 || count[p] > used[p]) return refuse_stream_value("building count", count[p], 0, used[p]);
             total += static_cast<int64_t>(capacity[p] + 1) * static_cast<int64_t>(sizeof(SurfaceBuilding));
         }

@@ -68,9 +68,18 @@ void set_game_speed(int setting)
     }
     game_speed_setting = setting;
     switch (setting) {
-    case 1: IdoSpeed = 1; battle_speed_factor = 1; break;
-    case 2: IdoSpeed = 4; battle_speed_factor = 2; break;
-    case 3: IdoSpeed = 16; battle_speed_factor = 4; break;
+    case 1:
+        IdoSpeed = 1;
+        battle_speed_factor = 1;
+        break;
+    case 2:
+        IdoSpeed = 4;
+        battle_speed_factor = 2;
+        break;
+    case 3:
+        IdoSpeed = 16;
+        battle_speed_factor = 4;
+        break;
     default: break;
     }
 }

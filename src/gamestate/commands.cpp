@@ -11,6 +11,7 @@
 
 // Payload fields: "int32 <what>", "float <what>", "text <what>" (up to 256 bytes with its
 // terminating zero) or "bytes<N> <what>" (a record of N bytes), separated by ", ".
+// clang-format off
 CommandRow command_table[] = {
     // star map and network-game commands
     {CMD_JOIN_TARGET, "join target", "int32 player empire, int32 tick", SenderRule::HOST, -1, false, join_target},
@@ -141,6 +142,7 @@ CommandRow command_table[] = {
     {CMD_MARKET_PURCHASE, "market purchase", "bytes152 purchase", SenderRule::ANY_EMPIRE, -1, false,
      market_purchase_command},
 };
+// clang-format on
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);
 
 namespace {

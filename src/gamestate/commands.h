@@ -99,6 +99,7 @@ enum LockstepCommandType : int16_t {
 
 // Who may send a command: the empire in its header (on the host a client's commands carry
 // the client's own empire, validate_command_data), checked against what the command names.
+// clang-format off
 enum class SenderRule : uint8_t {
     ANY_EMPIRE,           // any empire 1..18
     FLEET_OWNER,          // the empire owns the fleet in the named field
@@ -109,16 +110,17 @@ enum class SenderRule : uint8_t {
     HOST_OR_NAMED_PLAYER, // the host, or the player empire in the named field itself
     SINGLE_PLAYER,        // only in a single-player game
 };
+// clang-format on
 
 using CommandRowHandler = void (*)();
 
 struct CommandRow {
     int16_t id;
     const char* name;
-    const char* payload;   // the fields in order, "" for none
+    const char* payload; // the fields in order, "" for none
     SenderRule sender;
-    int8_t named_field;    // the int32 field the sender rule looks at; -1 none
-    bool once_per_tick;    // at most one of this type per sender and tick
+    int8_t named_field; // the int32 field the sender rule looks at; -1 none
+    bool once_per_tick; // at most one of this type per sender and tick
     CommandRowHandler handler;
 };
 

@@ -58,6 +58,7 @@ struct SlotKindSource {
     const char* parts;
     const char* name;
 };
+// clang-format off
 const SlotKindSource slot_kind_source[SLOT_KIND_ROWS] = {
     {1, "57 58 59", "-yperdrive   "}, {2, "57-60", "-yperdrive   "}, {3, "57-61", "-yperdrive   "},
     {7, "17-21", "-asers       "}, {8, "22 23 26", "-ight gun pod"}, {9, "22 23 24 26", "-edium gun   "},
@@ -82,6 +83,7 @@ const SlotKindSource slot_kind_source[SLOT_KIND_ROWS] = {
     {97, "154 152 151 160 159 155", "-pecial pod  "}, {98, "154 155 158 152", "-pecial pod  "},
     {99, "159 153 151 160 150", "-pecial pod  "},
 };
+// clang-format on
 
 struct LayoutSource {
     int group; // 0: every group
@@ -187,19 +189,29 @@ struct BuildRuleTables {
 
 const HullClassRecord HullClass[HULL_CLASSES + 1] = {
     HullClassRecord{},
-    hull(1, 0, 0, F, 0, 0, 1, 1, {}), hull(1, 0, 0, F, 0, 0, 2, 2, {}), hull(1, 0, 0, F, 0, 0, 3, 3, {}),
+    hull(1, 0, 0, F, 0, 0, 1, 1, {}),
+    hull(1, 0, 0, F, 0, 0, 2, 2, {}),
+    hull(1, 0, 0, F, 0, 0, 3, 3, {}),
     hull(1, 0, 0, F, 0, 0, 4, 4, {}),
-    hull(1, 0, 0, 0, 0, 0, 5, 5, {4, 6, 5, 2, 2, 1, 1}), hull(1, 0, 0, 0, 0, 0, 6, 6, {4, 6, 5, 2, 2, 1, 1}),
-    hull(1, 0, 0, 0, 0, 0, 7, 7, {4, 6, 5, 2, 2, 1, 1}), hull(1, 0, 0, 0, 0, 0, 8, 8, {4, 6, 5, 2, 2, 1, 1}),
-    hull(1, 0, 0, 0, 0, 0, 9, 9, {4, 6, 5, 2, 2, 1, 1}), hull(1, 0, 0, 0, 0, 0, 10, 10, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 5, 5, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 6, 6, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 7, 7, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 8, 8, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 9, 9, {4, 6, 5, 2, 2, 1, 1}),
+    hull(1, 0, 0, 0, 0, 0, 10, 10, {4, 6, 5, 2, 2, 1, 1}),
     hull(1, 0, 0, 0, 0, 0, 11, 11, {4, 6, 5, 2, 2, 1, 1, 1, 1, 1}),
     hull(1, 0, 0, 0, 0, 0, 12, 12, {4, 6, 5, 2, 2, 1, 1}),
-    hull(1, F, 0, 0, 0, 0, 13, 13, {}), hull(1, 0, F, 0, 0, 0, 14, 14, {}),
-    hull(1, 0, 0, 0, F, 0, 15, 77, {}), hull(1, 0, 0, 0, F, 0, 16, 78, {}), hull(1, 0, 0, 0, F, 0, 17, 79, {}),
+    hull(1, F, 0, 0, 0, 0, 13, 13, {}),
+    hull(1, 0, F, 0, 0, 0, 14, 14, {}),
+    hull(1, 0, 0, 0, F, 0, 15, 77, {}),
+    hull(1, 0, 0, 0, F, 0, 16, 78, {}),
+    hull(1, 0, 0, 0, F, 0, 17, 79, {}),
     hull(1, 0, 0, 0, 0, F, 18, 80, {}),
     hull(2, 0, 0, 0, 0, 0, 19, 145, {9, 9, 8}),
-    hull(2, 0, 0, 0, 0, 0, 20, 146, {7, 9, 9, 9, 8}), hull(2, 0, 0, 0, 0, 0, 21, 147, {7, 9, 9, 9, 8}),
-    hull(2, 0, 0, 0, 0, 0, 22, 148, {7, 9, 9, 9, 8}), hull(2, 0, 0, 0, 0, 0, 23, 149, {7, 9, 9, 9, 8}),
+    hull(2, 0, 0, 0, 0, 0, 20, 146, {7, 9, 9, 9, 8}),
+    hull(2, 0, 0, 0, 0, 0, 21, 147, {7, 9, 9, 9, 8}),
+    hull(2, 0, 0, 0, 0, 0, 22, 148, {7, 9, 9, 9, 8}),
+    hull(2, 0, 0, 0, 0, 0, 23, 149, {7, 9, 9, 9, 8}),
     hull(0, 0, 0, 0, 0, 0, 24, 192, {7, 9, 9, 9, 8}),
 };
 
@@ -211,6 +223,7 @@ const uint8_t RaceGroup[19] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1, 1, 1, 1, 1
 
 int32_t unit_attack(int type)
 {
+    // clang-format off
     static const int32_t values[][2] = {
         {1, 10}, {2, 15}, {3, 25}, {4, 40}, {17, 10}, {18, 15}, {19, 25}, {20, 40}, {21, 65}, {22, 20},
         {23, 40}, {24, 80}, {25, 150}, {26, 200}, {27, 500}, {28, 700}, {29, 1200}, {37, 100}, {42, 20},
@@ -239,6 +252,8 @@ uint8_t alternative_preference(int part, int race)
         int from, to;
         uint8_t v[8];
     };
+    // clang-format on
+    // clang-format off
     static const Row rows[] = {
         {17, 25, {2, 2, 2, 2, 2, 2, 2, 2}}, {26, 26, {4, 0, 5, 0, 0, 5, 5, 0}}, {27, 27, {0, 0, 5, 0, 0, 0, 5, 0}},
         {28, 28, {5, 5, 0, 0, 5, 0, 0, 0}}, {29, 29, {0, 0, 0, 5, 5, 0, 0, 5}}, {30, 31, {1, 1, 1, 1, 9, 1, 1, 1}},
@@ -253,6 +268,7 @@ uint8_t alternative_preference(int part, int race)
         {166, 167, {1, 1, 1, 1, 9, 1, 1, 1}}, {168, 169, {1, 1, 9, 1, 1, 1, 9, 1}},
         {170, 173, {1, 1, 1, 1, 1, 1, 1, 1}},
     };
+    // clang-format on
     for (const auto& r : rows)
         if (part >= r.from && part <= r.to) return r.v[race - 1];
     return 0;
@@ -414,7 +430,8 @@ void check_design_parts(int owner, int design, bool variant)
             int score = (ground_hull && variant ? alternative_preference(j, race) : inv.preference[race]) + 100;
             if (!variant && j >= 26 && j <= 29) score -= 100;
             if (!race_allows(j, race, variant)) score -= 100;
-            if (score > 0 && score >= best && slot_allows_equipment(d->tAlap, j, i, STATE_DEVELOPED, owner, d->tEredetiTulaj)) {
+            if (score > 0 && score >= best &&
+                slot_allows_equipment(d->tAlap, j, i, STATE_DEVELOPED, owner, d->tEredetiTulaj)) {
                 part = j;
                 best = score;
             }

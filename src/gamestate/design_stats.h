@@ -12,7 +12,7 @@ struct HullClassRecord {
     uint8_t class_number;
     int32_t unit_type; // invention number
     int32_t n;
-    uint8_t list[11];  // 1..n, read by the designer, the computer players and the market
+    uint8_t list[11]; // 1..n, read by the designer, the computer players and the market
 };
 extern const HullClassRecord HullClass[HULL_CLASSES + 1];
 
@@ -31,7 +31,7 @@ struct HullSlot {
 extern HullSlot HullSlotLayout[9][27][13];
 extern const uint8_t RaceGroup[19];
 
-int32_t unit_attack(int type); // attack of a unit type 0..192
+int32_t unit_attack(int type);         // attack of a unit type 0..192
 extern const float GroundUnitSpeed[5]; // unit types 145..149, percent
 extern uint8_t alltankinv;             // console switch: tank tower parts fit anywhere
 

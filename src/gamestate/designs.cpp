@@ -183,13 +183,13 @@ void delete_design(int owner, int design, int fleet, bool free_slot)
     for (int i = 1; i <= TankokCount; ++i) {
         const UnitEntry& u = Tankok[i];
         if (u.kTerv == ENTRY_FREE || place_owner(u.place) != owner) continue;
-        if ((fleet == 0 || u.place == fleet) && of_design(owner, u.kTerv, design)) TankDelete(u.place, u.kTerv, u.count);
+        if ((fleet == 0 || u.place == fleet) && of_design(owner, u.kTerv, design))
+            TankDelete(u.place, u.kTerv, u.count);
     }
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         const FleetRecord& r = Flottak[f];
-        if (r.fShips == 0 && r.fGroundUnits == 0 && !(r.display_flags & (fWormhole | fMeteor)))
-            remove_fleet_units(f);
+        if (r.fShips == 0 && r.fGroundUnits == 0 && !(r.display_flags & (fWormhole | fMeteor))) remove_fleet_units(f);
     }
     if (fleet != 0) return;
     remove_design_from_queues(owner, design);
@@ -317,7 +317,8 @@ bool serialise_designs(int mode)
     if (mode == LOAD_MODE) {
         int64_t total = 0;
         for (int e = 1; e <= MAX_EMPIRES; ++e) {
-            if (counts[e] < 0 || counts[e] > MOST_DESIGNS) return refuse_stream_value("design count", counts[e], 0, MOST_DESIGNS);
+            if (counts[e] < 0 || counts[e] > MOST_DESIGNS)
+                return refuse_stream_value("design count", counts[e], 0, MOST_DESIGNS);
             total += static_cast<int64_t>(counts[e] + 1) * static_cast<int64_t>(sizeof(TervTipus));
         }
         if (total > static_cast<int64_t>(stream_bytes_left())) {
@@ -337,6 +338,7 @@ bool serialise_designs(int mode)
     if (mode != LOAD_MODE) return true;
     for (int e = 0; e < 19; ++e) DesignCount[e] = counts[e];
     grow_design_arrays();
-    for (int e = 1; e <= MAX_EMPIRES; ++e) std::memcpy(Tervek[e], tables[e].data(), tables[e].size() * sizeof(TervTipus));
+    for (int e = 1; e <= MAX_EMPIRES; ++e)
+        std::memcpy(Tervek[e], tables[e].data(), tables[e].size() * sizeof(TervTipus));
     return true;
 }

@@ -171,7 +171,9 @@ void fight(Side& a, Side& b)
     if (n == 0) return;
     int k = RANDOM_RANGE_LOGGED(BATTLE_STREAM, 1, n);
     int idle_turns = 0;
-    auto entry = [&](int i) -> Combatant& { return i <= static_cast<int>(a.list.size()) ? a.list[i - 1] : b.list[i - 1 - a.list.size()]; };
+    auto entry = [&](int i) -> Combatant& {
+        return i <= static_cast<int>(a.list.size()) ? a.list[i - 1] : b.list[i - 1 - a.list.size()];
+    };
     auto living_attack = [&] {
         long long total = 0;
         for (const Side* s : {&a, &b})
@@ -221,8 +223,8 @@ std::string power_text(long long power, long long hp)
     return " (pwr:" + std::to_string(power) + " HP:" + std::to_string(hp);
 }
 
-void report(int attacker_owner, int defender_owner, int defender_fleet, const Side& a, const Side& b, bool ended_in_stalemate,
-            bool attacker_has_ships)
+void report(int attacker_owner, int defender_owner, int defender_fleet, const Side& a, const Side& b,
+            bool ended_in_stalemate, bool attacker_has_ships)
 {
     std::string text;
     bool good;
@@ -332,10 +334,12 @@ void start_fleet_battle(int a, int b, int planet)
         lopsided = (ratio > 5 || ratio < 0.2) && space_overrun_off == 0 && !space_battles_resolved &&
                    !is_trader_id(A.fAzonosito) && !(b && is_trader_id(Flottak[b].fAzonosito));
     }
-    bool at_once = multiplayer_game ||
-                   (count <= 2 && (!human_involved || ((space_battles_resolved || lopsided) && !story_force_realtime_battle)));
+    bool at_once =
+        multiplayer_game ||
+        (count <= 2 && (!human_involved || ((space_battles_resolved || lopsided) && !story_force_realtime_battle)));
     if (!at_once) {
-        for (int i = 0; i < count; ++i) order_fleet_move(NextBattleParticipants[i].fleet, MOVE_STAND, TARGET_POINT, 0, 0);
+        for (int i = 0; i < count; ++i)
+            order_fleet_move(NextBattleParticipants[i].fleet, MOVE_STAND, TARGET_POINT, 0, 0);
         if (find_battle_slot_for_fleets() >= 0) {
             if (local_involved) {
                 requested_screen = SCREEN_SPACE_BATTLE;
@@ -353,7 +357,8 @@ void start_fleet_battle(int a, int b, int planet)
         int line = lopsided && !multiplayer_game ? (won ? 15 : 16) : (won ? 17 : 18);
         post_numbered_message(line, "", 0, 0);
     }
-    if (planet && fleet_in_use(a) && Flottak[a].fShips > 0 && Flottak[a].fGroundUnits > 0) start_ground_invasion(a, planet);
+    if (planet && fleet_in_use(a) && Flottak[a].fShips > 0 && Flottak[a].fGroundUnits > 0)
+        start_ground_invasion(a, planet);
 }
 
 void start_ground_invasion(int fleet, int planet)

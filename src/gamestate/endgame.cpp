@@ -30,9 +30,9 @@ namespace {
 
 void play_victory_videos()
 {
-    static const char* const race_videos[9] = {nullptr,        "human_win.bik", "temetes.bik",
-                                               "misc/altalanos_megnyeres.bik", "temetes.bik",
-                                               "brutal_win.bik", "temetes.bik", "temetes.bik", "temetes.bik"};
+    static const char* const race_videos[9] = {
+        nullptr,       "human_win.bik", "temetes.bik", "misc/altalanos_megnyeres.bik", "temetes.bik", "brutal_win.bik",
+        "temetes.bik", "temetes.bik",   "temetes.bik"};
     int race = empire_in_range(EN) ? PlayerFaj[EN] : 0;
     if (race < 1 || race > 8) return;
     if (CampaignNumber >= 1) {
@@ -154,7 +154,8 @@ void set_relation_state(int a, int b)
 
 void exchange_invention_knowledge_of_fleets()
 {
-    int count = NextBattleParticipantCount < MAX_BATTLE_PARTICIPANTS ? NextBattleParticipantCount : MAX_BATTLE_PARTICIPANTS;
+    int count =
+        NextBattleParticipantCount < MAX_BATTLE_PARTICIPANTS ? NextBattleParticipantCount : MAX_BATTLE_PARTICIPANTS;
     for (int pi = 0; pi < count; ++pi) {
         int p = NextBattleParticipants[pi].fleet;
         for (int qi = 0; qi < count; ++qi) {
@@ -163,7 +164,8 @@ void exchange_invention_knowledge_of_fleets()
             int owner = Flottak[p].fTulaj, learner = Flottak[q].fTulaj;
             if (owner > MAX_PLAYER_EMPIRES || learner > MAX_PLAYER_EMPIRES) continue;
             for (int i = 1; i <= ShipCount; ++i)
-                if (ShipList[i].fleet == p && ShipList[i].design != ENTRY_FREE) learn_design(learner, owner, ShipList[i].design);
+                if (ShipList[i].fleet == p && ShipList[i].design != ENTRY_FREE)
+                    learn_design(learner, owner, ShipList[i].design);
             for (int i = 1; i <= TankokCount; ++i) {
                 const UnitEntry& u = Tankok[i];
                 if (u.place == p && u.kTerv != ENTRY_FREE && design_in_table(owner, u.kTerv) &&
@@ -182,7 +184,8 @@ void exchange_invention_knowledge_at_planet(int fleet, int planet)
     for (int i = 1; i <= TankokCount; ++i) {
         const UnitEntry& u = Tankok[i];
         if (u.kTerv == ENTRY_FREE) continue;
-        if (u.place == fleet && design_in_table(b, u.kTerv) && Tervek[b][u.kTerv].tTipus == 2) learn_design(a, b, u.kTerv);
+        if (u.place == fleet && design_in_table(b, u.kTerv) && Tervek[b][u.kTerv].tTipus == 2)
+            learn_design(a, b, u.kTerv);
         if (u.place == -planet && design_in_table(a, u.kTerv) && Tervek[a][u.kTerv].tTipus == 2)
             learn_design(b, a, u.kTerv);
     }
@@ -196,7 +199,10 @@ void exchange_invention_knowledge_at_planet(int fleet, int planet)
 
 bool is_planet_owned_by_empire(const BolygoTipus& planet) { return planet.pTulaj <= 8 && planet.pStoryMark[1] == 0; }
 
-bool is_planet_owned_by_empire_alt(const BolygoTipus& planet) { return planet.pTulaj <= 8 && planet.pStoryMark[0] == 0; }
+bool is_planet_owned_by_empire_alt(const BolygoTipus& planet)
+{
+    return planet.pTulaj <= 8 && planet.pStoryMark[0] == 0;
+}
 
 void no_op_hook_starmap() {}
 

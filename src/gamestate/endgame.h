@@ -4,8 +4,8 @@
 
 struct BolygoTipus;
 
-extern int32_t ScoreStartTime;   // GameTime when the scored scenario began; 0 = not scored
-extern char ScoreScenario[30];   // scored scenario's name; empty = not scored
+extern int32_t ScoreStartTime; // GameTime when the scored scenario began; 0 = not scored
+extern char ScoreScenario[30]; // scored scenario's name; empty = not scored
 extern int32_t NewHighScore;
 extern int32_t NewHighScorePoints;
 extern int32_t WarDelay[19][19];

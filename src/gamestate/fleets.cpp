@@ -52,10 +52,7 @@ void set_fleet_name(FleetRecord& f, const char* name)
 
 bool waypoint_valid(int e) { return e >= 1 && e <= WaypointUsed; }
 
-bool only_colony_or_terraform_ships(const FleetRecord& f)
-{
-    return f.fColonyShips + f.fTerraformers == f.fShips;
-}
+bool only_colony_or_terraform_ships(const FleetRecord& f) { return f.fColonyShips + f.fTerraformers == f.fShips; }
 
 bool targets_fleet(const FleetRecord& f, int fleet)
 {
@@ -253,7 +250,8 @@ int alloc_waypoint()
         game_log("Waypoint not added: all %d waypoints in use", MAX_WAYPOINTS);
         return 0;
     }
-    if (WaypointUsed >= WaypointCapacity - 3) grow_table(Waypoints, WaypointCapacity, WaypointCapacity + WAYPOINT_GROWTH);
+    if (WaypointUsed >= WaypointCapacity - 3)
+        grow_table(Waypoints, WaypointCapacity, WaypointCapacity + WAYPOINT_GROWTH);
     ++WaypointUsed;
     Waypoints[WaypointUsed] = WaypointRecord{};
     Waypoints[WaypointUsed].next = -1;
@@ -441,9 +439,8 @@ int fleet_at_planet(int planet, float max_distance, bool same_owner_as_planet, b
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj < 1 || f.fTulaj > 254) return false;
         if (same_owner_as_planet && f.fTulaj != p.pTulaj) return false;
-        if (only_idle && !(f.fMozgasTipus == MOVE_STAND ||
-                           (f.fMozgasTipus == MOVE_GO && f.fCelTipus == TARGET_PLANET &&
-                            static_cast<int>(f.fCelX) == planet)))
+        if (only_idle && !(f.fMozgasTipus == MOVE_STAND || (f.fMozgasTipus == MOVE_GO && f.fCelTipus == TARGET_PLANET &&
+                                                            static_cast<int>(f.fCelX) == planet)))
             return false;
         if (needs_room && f.fGroundUnits >= f.fGroundCapacity) return false;
         if (f.special_flags & (fSpecKolonizalo | fSpecTerraformalo)) return false;
@@ -500,8 +497,8 @@ int nearest_fleet_alt(int x, int y, int owner) { return nearest_fleet_with(x, y,
 
 int create_wormhole(int x1, int y1, int x2, int y2)
 {
-    static const uint8_t colours[MAX_WORMHOLES + 1][3] = {
-        {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
+    static const uint8_t colours[MAX_WORMHOLES + 1][3] = {{0, 0, 0},   {255, 0, 0},   {0, 255, 0},
+                                                          {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
     if (WormholeCount >= MAX_WORMHOLES) return 0;
     int n = ++WormholeCount;
     WormholeRecord& w = Wormholes[n];

@@ -157,11 +157,11 @@ void merge_fleets(int into, int from);
 // What the screen that shows fleets (the star map) hears of them. Game state never reads
 // screen state: the screen installs these; a hook left empty does nothing.
 struct FleetViewHooks {
-    void (*fleet_deleted)(int fleet) = nullptr;        // whatever shows the fleet closes
+    void (*fleet_deleted)(int fleet) = nullptr;          // whatever shows the fleet closes
     void (*fleets_merged)(int into, int from) = nullptr; // what showed `from` shows `into`
-    void (*fleet_changed)(int fleet) = nullptr;        // its ships or units changed
-    void (*ship_moved)(int from, int to) = nullptr;    // one ship entry changed fleet
-    void (*units_moved)(int from, int to) = nullptr;   // ground units changed place
+    void (*fleet_changed)(int fleet) = nullptr;          // its ships or units changed
+    void (*ship_moved)(int from, int to) = nullptr;      // one ship entry changed fleet
+    void (*units_moved)(int from, int to) = nullptr;     // ground units changed place
     // True while the local player has the fleet open to split it: emptied, it is kept.
     bool (*fleet_held_open)(int fleet) = nullptr;
     void (*wormhole_created)(int wormhole) = nullptr; // its ends start to swirl

@@ -332,7 +332,8 @@ void found_colony_with_buildings(int planet, int owner, int race, bool already_b
     init_colony_record(planet, owner, race, home);
     build_on_planet_checked(planet, 1, already_built, draw(lowest_damage, highest_damage));
     if (!home) return;
-    for (int kind : HOME_BUILDINGS) build_on_planet_checked(planet, kind, already_built, draw(lowest_damage, highest_damage));
+    for (int kind : HOME_BUILDINGS)
+        build_on_planet_checked(planet, kind, already_built, draw(lowest_damage, highest_damage));
 }
 
 int give_player_start_planet(int empire)
@@ -354,4 +355,7 @@ int give_player_start_planet(int empire)
     return planet;
 }
 
-bool serialise_rule_flags(int mode) { return serialise_values(mode, diplomacy_allowed, trade_allowed, espionage_allowed); }
+bool serialise_rule_flags(int mode)
+{
+    return serialise_values(mode, diplomacy_allowed, trade_allowed, espionage_allowed);
+}

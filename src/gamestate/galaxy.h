@@ -55,9 +55,9 @@ bool serialise_rule_flags(int mode);
 
 // ---- galaxy_step.cpp: the galaxy tick ----------------------------------------------------
 
-extern int32_t GameTickCount;      // game ticks since the game started
-extern float StarmapPlanetKering;  // orbit clock of the star map
-extern int32_t EmpireOtherIncomeThisYear[19];    // money the roaming traders brought each empire
+extern int32_t GameTickCount;                 // game ticks since the game started
+extern float StarmapPlanetKering;             // orbit clock of the star map
+extern int32_t EmpireOtherIncomeThisYear[19]; // money the roaming traders brought each empire
 
 void step_galaxy_tick();
 // Race number of an empire (0 when unknown).
@@ -73,7 +73,7 @@ void run_sensor_pass();
 
 // ---- encounters.cpp ----------------------------------------------------------------------
 
-extern int32_t BattleWins[19];        // battles won per empire
+extern int32_t BattleWins[19];         // battles won per empire
 extern std::string last_battle_report; // the last at-once battle's report text
 
 void start_fleet_battle(int attacker, int defender, int planet);
@@ -121,18 +121,18 @@ void run_star_map_commands();
 struct SynchRecord {
     int32_t version;
     int32_t game_time;
-    int32_t random_states[20];    // streams 1..20
-    int32_t planet_sums[9];       // pLakossag + pHangulat of the empire's planets
-    int32_t fleet_sums[9];        // ships + ground strength + ground units + attack
-    float position_sums[9];       // x + y of the empire's fleets
-    int32_t design_checksums[9];  // 9999 for an empire that is not alive
+    int32_t random_states[20];   // streams 1..20
+    int32_t planet_sums[9];      // pLakossag + pHangulat of the empire's planets
+    int32_t fleet_sums[9];       // ships + ground strength + ground units + attack
+    float position_sums[9];      // x + y of the empire's fleets
+    int32_t design_checksums[9]; // 9999 for an empire that is not alive
     float money[9];
 };
 static_assert(sizeof(SynchRecord) == 268);
 
 extern SynchRecord local_synch_record;
 extern int32_t last_synch_request_time;
-extern uint8_t desync_detected; // empire whose synchronisation record failed; 0 none
+extern uint8_t desync_detected;  // empire whose synchronisation record failed; 0 none
 extern std::string synch_report; // names of the machines that matched this tick
 extern bool synch_compared_this_tick;
 

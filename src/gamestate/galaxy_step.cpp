@@ -61,9 +61,7 @@ bool fleet_visible_to(const FleetRecord& target, int viewer)
 bool target_point(const FleetRecord& f, float planet_offset, float& x, float& y)
 {
     switch (f.fCelTipus) {
-    case TARGET_POINT:
-        x = f.fCelX, y = f.fCelY;
-        return true;
+    case TARGET_POINT: x = f.fCelX, y = f.fCelY; return true;
     case TARGET_PLANET: {
         int p = static_cast<int>(f.fCelX);
         if (!planet_ok(p)) return false;
@@ -106,7 +104,8 @@ bool check_fleet_order(int f)
                 log_check("LEALLITANI : Nem lathato flottara mozgas, single player", f);
             } else if (multiplayer_game && owner == EN) {
                 int32_t fleet = f, move = MOVE_GO, kind = TARGET_POINT;
-                Multi_Send(CMD_MOVE_FLEET, EN, {cmd_field(fleet), cmd_field(move), cmd_field(kind), cmd_field(gx), cmd_field(gy)});
+                Multi_Send(CMD_MOVE_FLEET, EN,
+                           {cmd_field(fleet), cmd_field(move), cmd_field(kind), cmd_field(gx), cmd_field(gy)});
                 post_numbered_message(MESSAGE_TARGET_LOST, "", 0, 0);
                 log_check("LEALLITANI : Nem lathato flottara mozgas, multiplayer", f);
             } else if (multiplayer_game && owner <= MAX_EMPIRES && PlayerKi[owner] != 1) {
@@ -390,7 +389,8 @@ void step_fleets()
         }
         if (!fleet_in_use(f)) continue;
         const FleetRecord& G = Flottak[f];
-        if (G.fTulaj == EMPIRE_TRADERS && is_trader_id(G.fAzonosito) && G.fMozgasTipus == MOVE_STAND) send_trader_off(f);
+        if (G.fTulaj == EMPIRE_TRADERS && is_trader_id(G.fAzonosito) && G.fMozgasTipus == MOVE_STAND)
+            send_trader_off(f);
         if (fleet_in_use(f)) handle_empty_fleet(f);
     }
 }

@@ -15,7 +15,8 @@ void grow_table(T*& table, int& capacity, int new_capacity)
     grow_array(&block, static_cast<int>(sizeof(T)), &capacity, new_capacity);
     table = static_cast<T*>(block);
     int first = old > 0 ? old + 1 : 0;
-    if (first < new_capacity + 2) std::memset(static_cast<void*>(table + first), 0, sizeof(T) * (new_capacity + 2 - first));
+    if (first < new_capacity + 2)
+        std::memset(static_cast<void*>(table + first), 0, sizeof(T) * (new_capacity + 2 - first));
 }
 
 // Adds delta to a per-empire counter; owners outside 0..18 have none.

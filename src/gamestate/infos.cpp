@@ -152,8 +152,8 @@ void BolygoInfoAdd(int p, int n, bool allow_twice)
         if (counted_info(n)) planet_counted_specials(p) += 1;
         return;
     }
-    log_print(5, "BolygoInfoAdd overflow, bolygo %d, specials:, %d, %d, %d, %d, %d", p, b.pSpecials[1],
-              b.pSpecials[2], b.pSpecials[3], b.pSpecials[4], b.pSpecials[5]);
+    log_print(5, "BolygoInfoAdd overflow, bolygo %d, specials:, %d, %d, %d, %d, %d", p, b.pSpecials[1], b.pSpecials[2],
+              b.pSpecials[3], b.pSpecials[4], b.pSpecials[5]);
 }
 
 void BolygoInfoRemove(int p, int n, bool quiet)

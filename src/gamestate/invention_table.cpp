@@ -14,6 +14,7 @@ InventionRecord TemplateInventions[INVENTIONS + 1] = {};
 
 namespace {
 
+// clang-format off
 const char* const builtin_names[INVENTIONS + 1] = {
     "NONE",
     // 1..16 fighters, warships, colony and terraformer ships, docks
@@ -61,63 +62,49 @@ const char* const builtin_names[INVENTIONS + 1] = {
     "-Star Lifting", "-Gate Network", "-Ascension", "-Planet Cracker", "-Deep Space Nets", "-Unity",
     "-Transcendence", "-", "-", "-",
 };
+// clang-format on
 
 // A run of inventions that share their figures; each needs the one before it, the first
 // needs `root`. Costs and times grow with the depth in the prerequisite graph.
 struct Run {
     int from, to, root;
-    int lab;            // laboratory kind 1 physics, 2 ground warfare, 3 colony sciences
-    int cost, build;    // unit cost and build time per depth step (0: not a unit)
-    int hp;             // hit points per depth step
-    int most, carried;  // most per slot, ground units carried
+    int lab;           // laboratory kind 1 physics, 2 ground warfare, 3 colony sciences
+    int cost, build;   // unit cost and build time per depth step (0: not a unit)
+    int hp;            // hit points per depth step
+    int most, carried; // most per slot, ground units carried
     bool hull, part;
 };
 
 const Run runs[] = {
-    {1, 4, 0, 1, 2000, 20000, 1, 0, 0, true, false},
-    {5, 11, 0, 1, 20000, 400000, 4, 0, 0, true, false},
-    {12, 12, 7, 1, 15000, 200000, 8, 0, 20, true, false},
-    {13, 13, 0, 1, 30000, 500000, 5, 0, 0, true, false},
-    {14, 14, 0, 1, 40000, 500000, 5, 0, 0, true, false},
-    {15, 16, 6, 1, 0, 0, 0, 0, 0, false, false},
-    {17, 21, 0, 1, 500, 10000, 0, 10, 0, false, true},
-    {22, 25, 0, 1, 600, 12000, 0, 10, 0, false, true},
-    {26, 29, 25, 1, 2000, 30000, 0, 6, 0, false, true},
-    {30, 31, 12, 1, 1000, 10000, 0, 1, 5, false, true},
-    {32, 32, 31, 1, 0, 0, 0, 0, 0, false, false},
-    {33, 36, 0, 1, 1000, 0, 0, 1, 0, false, true},
-    {37, 37, 36, 1, 5000, 40000, 0, 1, 0, false, true},
-    {38, 42, 17, 1, 3000, 30000, 0, 1, 0, false, true},
-    {43, 48, 0, 1, 0, 0, 0, 0, 0, false, false},
-    {49, 54, 46, 1, 800, 15000, 0, 10, 0, false, true},
-    {55, 56, 54, 1, 8000, 60000, 0, 1, 0, false, true},
-    {57, 61, 0, 1, 2000, 20000, 0, 1, 0, false, true},
-    {62, 64, 0, 1, 0, 0, 0, 0, 0, false, false},
-    {65, 67, 0, 1, 400, 8000, 0, 10, 0, false, true},
-    {68, 70, 65, 1, 600, 10000, 0, 10, 0, false, true},
-    {71, 76, 48, 1, 0, 0, 0, 0, 0, false, false},
-    {77, 79, 0, 1, 50000, 600000, 100, 0, 0, true, false},
-    {80, 80, 79, 1, 40000, 500000, 60, 0, 0, true, false},
-    {81, 144, 0, 3, 4000, 0, 0, 0, 0, false, false},
-    {145, 148, 0, 2, 2000, 100000, 10, 0, 0, true, false},
-    {149, 149, 146, 2, 0, 0, 0, 0, 0, true, false},
-    {150, 160, 146, 2, 1500, 20000, 1, 1, 0, false, true},
-    {161, 169, 0, 2, 1000, 20000, 2, 1, 0, false, true},
-    {170, 170, 0, 2, 0, 0, 0, 10, 0, false, true},
-    {171, 173, 170, 2, 2000, 0, 0, 10, 0, false, true},
-    {174, 189, 0, 3, 0, 0, 0, 0, 0, false, false},
+    {1, 4, 0, 1, 2000, 20000, 1, 0, 0, true, false},       {5, 11, 0, 1, 20000, 400000, 4, 0, 0, true, false},
+    {12, 12, 7, 1, 15000, 200000, 8, 0, 20, true, false},  {13, 13, 0, 1, 30000, 500000, 5, 0, 0, true, false},
+    {14, 14, 0, 1, 40000, 500000, 5, 0, 0, true, false},   {15, 16, 6, 1, 0, 0, 0, 0, 0, false, false},
+    {17, 21, 0, 1, 500, 10000, 0, 10, 0, false, true},     {22, 25, 0, 1, 600, 12000, 0, 10, 0, false, true},
+    {26, 29, 25, 1, 2000, 30000, 0, 6, 0, false, true},    {30, 31, 12, 1, 1000, 10000, 0, 1, 5, false, true},
+    {32, 32, 31, 1, 0, 0, 0, 0, 0, false, false},          {33, 36, 0, 1, 1000, 0, 0, 1, 0, false, true},
+    {37, 37, 36, 1, 5000, 40000, 0, 1, 0, false, true},    {38, 42, 17, 1, 3000, 30000, 0, 1, 0, false, true},
+    {43, 48, 0, 1, 0, 0, 0, 0, 0, false, false},           {49, 54, 46, 1, 800, 15000, 0, 10, 0, false, true},
+    {55, 56, 54, 1, 8000, 60000, 0, 1, 0, false, true},    {57, 61, 0, 1, 2000, 20000, 0, 1, 0, false, true},
+    {62, 64, 0, 1, 0, 0, 0, 0, 0, false, false},           {65, 67, 0, 1, 400, 8000, 0, 10, 0, false, true},
+    {68, 70, 65, 1, 600, 10000, 0, 10, 0, false, true},    {71, 76, 48, 1, 0, 0, 0, 0, 0, false, false},
+    {77, 79, 0, 1, 50000, 600000, 100, 0, 0, true, false}, {80, 80, 79, 1, 40000, 500000, 60, 0, 0, true, false},
+    {81, 144, 0, 3, 4000, 0, 0, 0, 0, false, false},       {145, 148, 0, 2, 2000, 100000, 10, 0, 0, true, false},
+    {149, 149, 146, 2, 0, 0, 0, 0, 0, true, false},        {150, 160, 146, 2, 1500, 20000, 1, 1, 0, false, true},
+    {161, 169, 0, 2, 1000, 20000, 2, 1, 0, false, true},   {170, 170, 0, 2, 0, 0, 0, 10, 0, false, true},
+    {171, 173, 170, 2, 2000, 0, 0, 10, 0, false, true},    {174, 189, 0, 3, 0, 0, 0, 0, 0, false, false},
 };
 
 // Known to every race from the first day: what the starting designs are built from, and the
 // buildings of a new home colony with the three research centres.
-const int starting_developed[] = {1,  5,  13, 14, 17, 22, 33, 57, 65, 77, 81, 82, 84, 86, 90,
-                                  97, 98, 99, 100, 102, 132, 145, 161, 170};
+const int starting_developed[] = {1,  5,  13, 14, 17, 22, 33,  57,  65,  77,  81,  82,
+                                  84, 86, 90, 97, 98, 99, 100, 102, 132, 145, 161, 170};
 
 // The colony rows: each needs one before it and a number of building research centres that
 // one colony can house, so every race reaches every building kind.
 struct ColonyRow {
     int n, prerequisite, centres;
 };
+// clang-format off
 const ColonyRow colony_rows[] = {
     {81, 0, 0},    {82, 0, 0},    {83, 82, 1},   {84, 0, 0},    {85, 84, 1},   {86, 0, 0},    {87, 86, 1},
     {88, 86, 1},   {89, 88, 1},    {90, 0, 0},    {91, 90, 1},   {92, 91, 1},   {93, 92, 2},   {94, 99, 2},
@@ -130,6 +117,7 @@ const ColonyRow colony_rows[] = {
     {137, 136, 4}, {138, 137, 5}, {139, 138, 5}, {140, 139, 6}, {141, 140, 6}, {142, 141, 6}, {143, 142, 6},
     {144, 143, 6},
 };
+// clang-format on
 
 // Taken out of the game at set-up, so nothing may need them.
 bool taken_out(int n) { return n == 89 || n == 124 || n == 159; }
@@ -162,12 +150,9 @@ struct Fixed {
     int n, cost, build, hp, p1, p3, lab_kind, lab_level, money, time;
 };
 const Fixed fixed_rows[] = {
-    {1, 6000, 300000, 1, 0, 0, 1, 1, 10000, 6000},
-    {2, 8000, 320000, 2, 1, 0, 1, 3, 10000, 10000},
-    {5, 20000, 400000, 10, 0, 0, 1, 1, 10000, 5000},
-    {11, 200000, 3000000, 200, 10, 0, 1, 16, 300000, 80000},
-    {33, 1000, 0, 0, 0, 0, 1, 1, 5000, 4000},
-    {149, 5000, 200000, 20, 146, 0, 2, 4, 20000, 10000},
+    {1, 6000, 300000, 1, 0, 0, 1, 1, 10000, 6000},   {2, 8000, 320000, 2, 1, 0, 1, 3, 10000, 10000},
+    {5, 20000, 400000, 10, 0, 0, 1, 1, 10000, 5000}, {11, 200000, 3000000, 200, 10, 0, 1, 16, 300000, 80000},
+    {33, 1000, 0, 0, 0, 0, 1, 1, 5000, 4000},        {149, 5000, 200000, 20, 146, 0, 2, 4, 20000, 10000},
     {170, 1500, 0, 0, 0, 149, 2, 4, 50000, 16000},
 };
 
@@ -226,10 +211,7 @@ struct BuildTemplate {
 
 } // namespace
 
-const char* template_invention_builtin_name(int n)
-{
-    return n >= 0 && n <= INVENTIONS ? builtin_names[n] : "";
-}
+const char* template_invention_builtin_name(int n) { return n >= 0 && n <= INVENTIONS ? builtin_names[n] : ""; }
 
 void copy_template_inventions()
 {

@@ -61,9 +61,9 @@ int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t ProgramMachinesAtStart = 0;
 
 CommandHandler lockstep_command_handlers[COMMAND_HANDLER_COUNT] = {
-    handle_colony_commands,      handle_research_commands, run_star_map_commands, handle_design_commands,
-    handle_diplomacy_commands,   handle_spy_command,       receive_money_slider_command,
-    handle_story_net_messages,   run_trade_commands,       handle_battle_commands,
+    handle_colony_commands,    handle_research_commands, run_star_map_commands,        handle_design_commands,
+    handle_diplomacy_commands, handle_spy_command,       receive_money_slider_command, handle_story_net_messages,
+    run_trade_commands,        handle_battle_commands,
 };
 
 namespace {
@@ -336,8 +336,7 @@ bool validate_command_data(const uint8_t* bytes, int length, int only_empire, in
             return false;
         }
         if (only_empire > 0 && empire != only_empire) {
-            multi_log("Forged command at %d: command %d for empire %d from empire %d", tick, type, empire,
-                      only_empire);
+            multi_log("Forged command at %d: command %d for empire %d from empire %d", tick, type, empire, only_empire);
             return false;
         }
         pos += n;
@@ -653,8 +652,8 @@ void send_tick_data(int tick)
     new_data.osszhossz = 0;
     new_data.data.clear();
     receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
-    MultiServer->send_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), static_cast<int16_t>(EN),
-                            body.data(), static_cast<int>(body.size()));
+    MultiServer->send_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), static_cast<int16_t>(EN), body.data(),
+                            static_cast<int>(body.size()));
 }
 
 void HandleSendFullData()
@@ -741,8 +740,8 @@ void SendFullDataTo(TickRecord* record, int tick, int i)
         body.insert(body.end(), record->data.begin() + own->end, record->data.end());
     } else {
         body.insert(body.end(), record->data.begin(), record->data.end());
-        multi_log("SendFullDataTo: sending to %d, ido: %d, hossz: %d socket:%d", i, tick,
-                  static_cast<int>(body.size()), client);
+        multi_log("SendFullDataTo: sending to %d, ido: %d, hossz: %d socket:%d", i, tick, static_cast<int>(body.size()),
+                  client);
     }
     connection->send_chunk(type, static_cast<int16_t>(body.size()), static_cast<int16_t>(EN), body.data(),
                            static_cast<int>(body.size()));
@@ -811,8 +810,7 @@ void send_to_other_humans(int type, int length, const void* bytes, int except_em
     for (int e = 1; e <= player_count(); ++e) {
         if (!is_human(e) || e == EN || e == except_empire) continue;
         if (MultiPlayer* c = find_client_connection(e))
-            c->send_chunk(static_cast<int16_t>(type), static_cast<int16_t>(length), HOST_NOTICE_SENDER, bytes,
-                          length);
+            c->send_chunk(static_cast<int16_t>(type), static_cast<int16_t>(length), HOST_NOTICE_SENDER, bytes, length);
     }
 }
 

@@ -38,14 +38,14 @@ extern uint8_t lockstep_wait;
 extern uint8_t slow_player_wait;
 extern int32_t tick_data_arrived;
 
-extern int32_t EN;              // the local empire
-extern uint8_t SuperVisor;      // this machine hosts (a single-player machine hosts itself)
-extern int32_t ProgramPlayers;  // the player empires are 1..ProgramPlayers
-extern int32_t ProgramMachines; // machines with a human player
-extern int32_t ProgramDifficulty; // the difficulty a scenario file names, kept with the game
-extern int32_t ServerBirodalom; // the hosting player's empire
-extern int32_t MultiSpeed;      // game ticks per lockstep step in a network game
-extern uint8_t PlayerKi[MAX_EMPIRES + 1];                   // 1 human, 2 computer
+extern int32_t EN;                                         // the local empire
+extern uint8_t SuperVisor;                                 // this machine hosts (a single-player machine hosts itself)
+extern int32_t ProgramPlayers;                             // the player empires are 1..ProgramPlayers
+extern int32_t ProgramMachines;                            // machines with a human player
+extern int32_t ProgramDifficulty;                          // the difficulty a scenario file names, kept with the game
+extern int32_t ServerBirodalom;                            // the hosting player's empire
+extern int32_t MultiSpeed;                                 // game ticks per lockstep step in a network game
+extern uint8_t PlayerKi[MAX_EMPIRES + 1];                  // 1 human, 2 computer
 extern int16_t PlayerHanyasKliens[MAX_PLAYER_EMPIRES + 1]; // client id per player empire; 0 host, -2 none
 
 extern uint32_t wait_start_time; // clock of the current wait's start; 0 none
@@ -97,10 +97,7 @@ CommandFieldOut get_field(T& value)
     static_assert(std::is_trivially_copyable_v<T>, "command fields are raw bytes");
     return {&value, static_cast<int>(sizeof(T)), nullptr, true};
 }
-inline CommandFieldOut get_bytes(void* buffer, int capacity, int* length)
-{
-    return {buffer, capacity, length, false};
-}
+inline CommandFieldOut get_bytes(void* buffer, int capacity, int* length) { return {buffer, capacity, length, false}; }
 
 struct GameDataPacket {
     int16_t osszhossz = 0; // byte count, may be 0

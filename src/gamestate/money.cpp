@@ -96,8 +96,8 @@ void reset_money_shares(bool reset_sliders, int empire)
     int first = empire == 0 ? 1 : empire, last = empire == 0 ? MAX_EMPIRES : empire;
     if (!valid_empire(first) || !valid_empire(last)) return;
     if (reset_sliders)
-        for (int e = first; e <= last; ++e) std::copy(std::begin(DEFAULT_SLIDERS), std::end(DEFAULT_SLIDERS),
-                                                     empire_money[e].money_sliders);
+        for (int e = first; e <= last; ++e)
+            std::copy(std::begin(DEFAULT_SLIDERS), std::end(DEFAULT_SLIDERS), empire_money[e].money_sliders);
     update_money_shares();
     for (int e = first; e <= last; ++e) {
         EmpireMoney& m = empire_money[e];

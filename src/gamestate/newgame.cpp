@@ -48,8 +48,8 @@ int32_t PlanetCountSetting = 80;
 int32_t StartMoneySetting = 50000;
 int32_t GameType = GAME_CUSTOM;
 
-const char* const TraderNev[8] = {"Ushar Caravan", "Velm Traders", "Orrin Convoy", "Keth Merchants",
-                                  "Sable Argosy", "Dunmar Haulers", "Ilex Consortium", "Tarn Freight"};
+const char* const TraderNev[8] = {"Ushar Caravan", "Velm Traders",   "Orrin Convoy",    "Keth Merchants",
+                                  "Sable Argosy",  "Dunmar Haulers", "Ilex Consortium", "Tarn Freight"};
 
 namespace {
 
@@ -83,8 +83,8 @@ TemplateDesign template_design(int k)
         {"Heavy Fighter", 4, false},
     };
     static const TemplateDesign starting[] = {
-        {"-Wheeled tank", 19, true},    {"-Fighter", 1, true},           {"-Destroyer", 5, true},
-        {"-Colonization", 13, true},    {"-Terraformer ship", 14, true}, {"-Space Base", 15, true},
+        {"-Wheeled tank", 19, true}, {"-Fighter", 1, true},           {"-Destroyer", 5, true},
+        {"-Colonization", 13, true}, {"-Terraformer ship", 14, true}, {"-Space Base", 15, true},
     };
     if (k >= 0 && k <= 13) return fixed[k];
     if (k == 28) return {"Wormhole Deployer", 9, false};
@@ -145,7 +145,8 @@ void create_starting_fleets()
         OT2_ASSERT(TraderNev[i - 1]);
         int y = draw(-250, 250);
         int x = draw(-250, 250);
-        int f = create_fleet(TraderNev[i - 1], EMPIRE_TRADERS, 10000 + i, static_cast<float>(x), static_cast<float>(y), 5.0f);
+        int f = create_fleet(TraderNev[i - 1], EMPIRE_TRADERS, 10000 + i, static_cast<float>(x), static_cast<float>(y),
+                             5.0f);
         Flottak[f].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
         add_ship_entry(f, 8);
         AktFleet = f;
@@ -199,13 +200,13 @@ void copy_template_design(int e, int k)
 
 void grant_starting_inventions(int type)
 {
-    static const int level1[] = {2, 6, 7, 8, 16, 18, 19, 22, 30, 34, 49, 50, 57, 58, 65, 78, 80, 83, 91, 114,
-                                 118, 121, 129, 131, 133, 146, 151, 154, 160, 162};
-    static const int level2[] = {3, 9, 10, 20, 23, 24, 26, 31, 35, 37, 39, 40, 51, 52, 55, 59, 60, 66, 68, 79, 85,
-                                 92, 93, 101, 103, 115, 119, 122, 130, 134, 147, 149, 153, 155, 156, 158, 163, 164,
-                                 166, 168, 171};
-    static const int level3[] = {4, 11, 21, 25, 27, 28, 29, 36, 41, 42, 53, 54, 56, 61, 67, 69, 70, 104, 116, 120,
-                                 123, 126, 135, 148, 150, 152, 157, 165, 167, 169, 172, 173, 177};
+    static const int level1[] = {2,  6,  7,  8,  16,  18,  19,  22,  30,  34,  49,  50,  57,  58,  65,
+                                 78, 80, 83, 91, 114, 118, 121, 129, 131, 133, 146, 151, 154, 160, 162};
+    static const int level2[] = {3,   9,   10,  20,  23,  24,  26,  31,  35,  37,  39,  40,  51,  52,
+                                 55,  59,  60,  66,  68,  79,  85,  92,  93,  101, 103, 115, 119, 122,
+                                 130, 134, 147, 149, 153, 155, 156, 158, 163, 164, 166, 168, 171};
+    static const int level3[] = {4,   11,  21,  25,  27,  28,  29,  36,  41,  42,  53,  54,  56,  61,  67,  69, 70,
+                                 104, 116, 120, 123, 126, 135, 148, 150, 152, 157, 165, 167, 169, 172, 173, 177};
     auto grant_level = [&](int invention) {
         for (int i : level1)
             if (i == invention) return 1;
@@ -237,7 +238,8 @@ void grant_starting_inventions(int type)
     for (int i = 1; i <= INVENTIONS; ++i)
         for (int a = 1; a <= MAX_PLAYER_EMPIRES; ++a)
             for (int b = 1; b <= MAX_PLAYER_EMPIRES; ++b)
-                if (Talalmanyok[i].rProjectAllapot[a] == STATE_DEVELOPED && Talalmanyok[i].rProjectAllapot[b] == STATE_DEVELOPED) {
+                if (Talalmanyok[i].rProjectAllapot[a] == STATE_DEVELOPED &&
+                    Talalmanyok[i].rProjectAllapot[b] == STATE_DEVELOPED) {
                     Talalmanyok[i].rKemkedeshezIsmeri[a * 9 + b] = 1;
                     Talalmanyok[i].rKemkedeshezIsmeri[b * 9 + a] = 1;
                 }
@@ -286,7 +288,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     StarmapPlanetKering = 0;
     reset_top_bar_for_new_game();
     diplomacy_allowed = trade_allowed = espionage_allowed = 1;
-    if (type == GAME_CAMPAIGN && campaign == 0) campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());
+    if (type == GAME_CAMPAIGN && campaign == 0)
+        campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());
     if (type == GAME_CAMPAIGN && campaign == 0) {
         type = GAME_CUSTOM;
         HanyGepiJatekos = 7;
@@ -321,9 +324,12 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         EmpireMoney& m = empire_money[e];
         m = EmpireMoney{};
         m.money_balance = 50000.0;
-        if (type == GAME_CUSTOM) m.money_balance = StartMoneySetting;
-        else if (PlayerKi[e] == 1 && Nehezseg == 2) m.money_balance = 80000.0;
-        else if (PlayerKi[e] == 1 && Nehezseg == 1) m.money_balance = 125000.0;
+        if (type == GAME_CUSTOM)
+            m.money_balance = StartMoneySetting;
+        else if (PlayerKi[e] == 1 && Nehezseg == 2)
+            m.money_balance = 80000.0;
+        else if (PlayerKi[e] == 1 && Nehezseg == 1)
+            m.money_balance = 125000.0;
         if (multiplayer_game) {
             if (PlayerKi[e] == 1) BirodalomEl[e] = 1;
         } else {

@@ -19,7 +19,7 @@ extern int32_t StartMode;          // starting-planet rule 0..3
 extern int32_t StartTechLevel;     // inventions granted up to this level
 extern int32_t PlanetCountSetting; // 20, 40, 60, 80 or 99
 extern int32_t StartMoneySetting;
-extern int32_t GameType;           // type of the running game
+extern int32_t GameType; // type of the running game
 
 // Eight trader fleet names.
 extern const char* const TraderNev[8];

@@ -36,10 +36,7 @@ BolygoGyartasTipus default_production_block()
     return block;
 }
 
-bool planet_in_table(int planet)
-{
-    return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE;
-}
+bool planet_in_table(int planet) { return planet >= 1 && planet <= HanyBolygo && planet < PLANET_TABLE_SIZE; }
 
 // The two planet counts and the records 0 to the first of them.
 bool serialise_planets(int mode)

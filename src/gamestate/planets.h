@@ -5,21 +5,21 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved records are little-endian");
 
-constexpr int MAX_PLANETS = 199;     // planets 1..199; record 0 is the all-zero template
+constexpr int MAX_PLANETS = 199; // planets 1..199; record 0 is the all-zero template
 constexpr int PLANET_TABLE_SIZE = 200;
-constexpr int EMPIRE_SLOTS = 19;     // per-empire arrays: element 0 unused, 1..18 the empires
+constexpr int EMPIRE_SLOTS = 19; // per-empire arrays: element 0 unused, 1..18 the empires
 
 // The two production lines: line 0 ships, line 1 ground units, four queued slots each.
 struct BolygoGyartasTipus {
-    int16_t terv[2][4];          // design number of each slot, 0 = empty
-    uint8_t mennyiseg[2][4];     // quantity ordered, 1..100
-    uint8_t ismetles[2][4];      // repeat flag
-    uint8_t azonosito[2][4];     // slot identity 1..4, travels with its item
-    int32_t ido[2];              // build time still needed for slot 0's next unit
-    uint8_t kesz[2];             // units of slot 0 finished so far
-    uint8_t reserved_170[2];     // 1 in a new block
-    uint8_t redirect_planet;     // new ships fly to this planet, 0 = stay
-    uint8_t orbitba[2][4];       // finished ground unit boards a fleet in orbit
+    int16_t terv[2][4];      // design number of each slot, 0 = empty
+    uint8_t mennyiseg[2][4]; // quantity ordered, 1..100
+    uint8_t ismetles[2][4];  // repeat flag
+    uint8_t azonosito[2][4]; // slot identity 1..4, travels with its item
+    int32_t ido[2];          // build time still needed for slot 0's next unit
+    uint8_t kesz[2];         // units of slot 0 finished so far
+    uint8_t reserved_170[2]; // 1 in a new block
+    uint8_t redirect_planet; // new ships fly to this planet, 0 = stay
+    uint8_t orbitba[2][4];   // finished ground unit boards a fleet in orbit
     uint8_t reserved_181[3];
 };
 static_assert(sizeof(BolygoGyartasTipus) == 64);
@@ -50,7 +50,7 @@ struct BolygoTipus {
     uint8_t reserved_86[2];
     int32_t pTankCount;
     int32_t pTankStrength;
-    int32_t reserved_96;         // cleared with the two ground totals
+    int32_t reserved_96; // cleared with the two ground totals
     uint8_t pHarcbanAll;
     uint8_t reserved_101[3];
     int32_t pAutoBuildOsszegyultPrioritas;
@@ -66,7 +66,7 @@ struct BolygoTipus {
     uint8_t pKellSzolniFelfedezeskor;
     uint8_t pBarat;
     uint8_t reserved_189[3];
-    int32_t reserved_192;        // -1 once attributes are rolled
+    int32_t reserved_192; // -1 once attributes are rolled
     uint8_t pMuholdak[EMPIRE_SLOTS];
     uint8_t reserved_215;
     int16_t pFelderites[EMPIRE_SLOTS];

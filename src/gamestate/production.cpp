@@ -66,8 +66,7 @@ void finish_unit(int p, int line, const TervTipus& d, int design)
     int f = fleet_at_planet(p, PRODUCTION_FLEET_RADIUS, true, true, line == 1, false, PlanetProductionFleet[p]);
     PlanetProductionFleet[p] = f;
     game_log("Gyartasnal uj flotta: %d, atiranyitas: %d", f, g.redirect_planet);
-    bool to_orbit = d.tTipus == 1 ||
-                    (f > 0 && Flottak[f].fGroundUnits < Flottak[f].fGroundCapacity && g.orbitba[1][0]);
+    bool to_orbit = d.tTipus == 1 || (f > 0 && Flottak[f].fGroundUnits < Flottak[f].fGroundCapacity && g.orbitba[1][0]);
     int redirect = d.tUrbazis ? 0 : g.redirect_planet;
     register_produced_units(owner, p, f, design, 1, redirect, to_orbit, d.tTipus, d.tVadasz, d.tUrbazis,
                             d.tAlapTalalmany == MOBILE_BASE_HULL, false);
@@ -94,7 +93,8 @@ void advance_production_queue(int planet, int line)
     uint8_t quantity = g.mennyiseg[line][0], repeat = g.ismetles[line][0], orbit = g.orbitba[line][0];
     shift_production_slots(g, line, 0);
     g.kesz[line] = 0;
-    for (int guard = 0; guard < 4 && g.terv[line][0] > 0 && g.mennyiseg[line][0] == 0; ++guard) shift_production_slots(g, line, 0);
+    for (int guard = 0; guard < 4 && g.terv[line][0] > 0 && g.mennyiseg[line][0] == 0; ++guard)
+        shift_production_slots(g, line, 0);
     if (repeat) {
         int k = 0;
         for (int i = 0; i < 3; ++i)
@@ -148,8 +148,10 @@ void step_production()
             else
                 advance_production_queue(p, line);
             if (p == current_planet && production_panel_open && g.terv[line][0] > 0) {
-                if (line == 0) line_model_load_0 = 1, line_progress_0 = 0;
-                else line_model_load_1 = 1, line_progress_1 = 0;
+                if (line == 0)
+                    line_model_load_0 = 1, line_progress_0 = 0;
+                else
+                    line_model_load_1 = 1, line_progress_1 = 0;
             }
         }
     }
@@ -158,9 +160,10 @@ void step_production()
 void register_produced_units(int e, int p, int f, int d, int count, int redirect, bool to_orbit, int type, bool fighter,
                              bool space_base, bool mobile_base, bool delivered)
 {
-    game_log("Legyartas: Urhajo/Tank legyartva  ki: %d, bolygo: %d, flotta: %d, terv: %d, darab: %d atir: %d, urbe: %d, "
-             "tipus: %d, vadasz: %d, spbase: %d, mobilbase: %d, tradeerkezett: %d",
-             e, p, f, d, count, redirect, to_orbit, type, fighter, space_base, mobile_base, delivered);
+    game_log(
+        "Legyartas: Urhajo/Tank legyartva  ki: %d, bolygo: %d, flotta: %d, terv: %d, darab: %d atir: %d, urbe: %d, "
+        "tipus: %d, vadasz: %d, spbase: %d, mobilbase: %d, tradeerkezett: %d",
+        e, p, f, d, count, redirect, to_orbit, type, fighter, space_base, mobile_base, delivered);
     if (type == -1 || p < 1 || p > HanyBolygo) return;
     if (type == 2 && to_orbit && (!fleet_in_use(f) || Flottak[f].fGroundUnits >= Flottak[f].fGroundCapacity))
         to_orbit = false;

@@ -6,7 +6,6 @@ uint8_t KutatasSurgos[19] = {};
 int32_t LaborSzint[19][4] = {};
 uint8_t availability_cheat = 0;
 
-
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/research_screen.h"
@@ -102,7 +101,8 @@ void update_research()
         InventionRecord& inv = Talalmanyok[a];
         int surplus[4] = {};
         for (int k = 1; k <= 3; ++k)
-            if (inv.lab_levels[k] > 0 && LaborSzint[e][k] > inv.lab_levels[k]) surplus[k] = LaborSzint[e][k] - inv.lab_levels[k];
+            if (inv.lab_levels[k] > 0 && LaborSzint[e][k] > inv.lab_levels[k])
+                surplus[k] = LaborSzint[e][k] - inv.lab_levels[k];
         bool human = PlayerKi[e] == 1;
         bool urgent = KutatasSurgos[e] != 0;
         float ai_factor = research_difficulty_factor(Nehezseg);

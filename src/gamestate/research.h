@@ -19,17 +19,17 @@ struct InventionRecord {
     uint8_t ground_units_carried;
     uint8_t design_flag;
     int32_t design_flags;
-    uint8_t prerequisites[4];  // 1..3, 0 none
-    uint8_t lab_levels[4];     // 1..3: required level of laboratory kinds 1..3, 0 none
+    uint8_t prerequisites[4]; // 1..3, 0 none
+    uint8_t lab_levels[4];    // 1..3: required level of laboratory kinds 1..3, 0 none
     int32_t money_cost;
     int32_t research_time;
-    uint8_t preference[9];     // races 1..8
+    uint8_t preference[9]; // races 1..8
     uint8_t rProjectAllapot[19];
     int32_t rKutatasAktIdo[19];
     uint8_t rNeededNullazva[19];
     uint8_t rKemkedeshezIsmeri[81]; // 9 x 9: row the knowing empire, column the owner
-    uint8_t building_type;     // building kind a building invention stands for
-    uint8_t fixed_hull;        // designs of this hull may not be copied, modified or sold
+    uint8_t building_type;          // building kind a building invention stands for
+    uint8_t fixed_hull;             // designs of this hull may not be copied, modified or sold
     uint8_t reserved[14];
 };
 static_assert(sizeof(InventionRecord) == 272);
@@ -43,7 +43,6 @@ extern int32_t ResearchAktFejlesztett[19]; // invention in progress, 0 none
 extern uint8_t KutatasSurgos[19];          // urgent research: double rate at double cost
 extern int32_t LaborSzint[19][4];          // laboratory levels of kinds 1..3
 extern uint8_t availability_cheat;         // console switch: every invention becomes available
-
 
 // Race factor of the research time and money cost.
 float research_race_factor(int race);
@@ -64,7 +63,6 @@ void invention_developed(int empire, int invention);
 void update_invention_availability();
 // Lockstep handler of the research commands 41 to 49; second in the order.
 void handle_research_commands();
-
 
 // ---- research.cpp: saved blocks ---------------------------------------------------------
 

@@ -28,10 +28,10 @@ struct StreamState {
     bool memory_form = true;
     bool saving = false;
     bool failed = false;
-    std::vector<uint8_t> out;     // save
-    const uint8_t* in = nullptr;  // load
+    std::vector<uint8_t> out;    // save
+    const uint8_t* in = nullptr; // load
     size_t in_size = 0;
-    size_t pos = 0;               // read position of a load
+    size_t pos = 0; // read position of a load
 };
 StreamState stream;
 
@@ -214,8 +214,8 @@ bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_
         return false;
     }
     if (size != static_cast<uLongf>(inflated_size)) {
-        save_error_text = "inflated " + std::to_string(size) + " bytes where " + std::to_string(inflated_size) +
-                          " were stated";
+        save_error_text =
+            "inflated " + std::to_string(size) + " bytes where " + std::to_string(inflated_size) + " were stated";
         return false;
     }
     return true;
@@ -471,8 +471,7 @@ bool save_or_load_game(int slot, const char* name, int mode)
     return ok;
 }
 
-bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire,
-                           int& campaign)
+bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire, int& campaign)
 {
     name.clear();
     std::string resolved = platform::resolve_path(save_slot_path(slot));

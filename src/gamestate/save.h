@@ -16,21 +16,21 @@ constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
 // From this version the stream holds the player names, the set-up difficulty and the star
 // map's status lines; older files hold zeros in their place.
 constexpr int SAVE_VERSION_SET_UP = 106;
-constexpr int SAVE_SLOT_COUNT = 24;     // slots 1..24; 23 the crash save, 24 the autosave
-constexpr int SAVE_NAME_SIZE = 31;      // 30 characters and a terminator
+constexpr int SAVE_SLOT_COUNT = 24; // slots 1..24; 23 the crash save, 24 the autosave
+constexpr int SAVE_NAME_SIZE = 31;  // 30 characters and a terminator
 constexpr int LOAD_MODE = 1;
 constexpr int SAVE_MODE = 2;
 // No stream of ours comes near this; a larger stated size is a damaged or hostile file.
 constexpr int32_t MAX_STREAM_SIZE = 64 * 1024 * 1024;
 
 // --- serialiser state ---
-extern int32_t LoadSaveMode;            // 1 load, 2 save
-extern uint8_t MPSAVE;                  // serialising a network snapshot
-extern int32_t snapshot_receiver;       // the receiving player of the snapshot being packed
-extern int32_t save_stream_version;     // version of the stream being read (106 when saving)
-extern bool save_restoring_backup;      // reading back our own state after a failed load
-extern int32_t save_write_version;      // 106; the tests write the layouts of older versions with it
-extern std::string save_error_text;     // why the last save or load failed
+extern int32_t LoadSaveMode;        // 1 load, 2 save
+extern uint8_t MPSAVE;              // serialising a network snapshot
+extern int32_t snapshot_receiver;   // the receiving player of the snapshot being packed
+extern int32_t save_stream_version; // version of the stream being read (106 when saving)
+extern bool save_restoring_backup;  // reading back our own state after a failed load
+extern int32_t save_write_version;  // 106; the tests write the layouts of older versions with it
+extern std::string save_error_text; // why the last save or load failed
 
 // Where serialise_block reads or writes. Memory form puts each block's length before it;
 // file form has the blocks bare. A load reads from a caller's buffer, a save appends.
@@ -115,14 +115,14 @@ bool LoadSaveVariables(int mode);
 
 // --- the slot files "saves/save%d.sav" ---
 struct SaveSlotHeader {
-    int32_t format = 2;      // the number after "VERS"
+    int32_t format = 2; // the number after "VERS"
     char name[SAVE_NAME_SIZE] = {};
     int32_t version = SAVE_VERSION;
     int32_t year = 0, month = 0, day = 0;
     int32_t game_time = 0;
     int32_t last_day = 0;
-    int32_t empire = 1;      // before version 101: 1
-    int32_t campaign = 0;    // before version 101: 0
+    int32_t empire = 1;   // before version 101: 1
+    int32_t campaign = 0; // before version 101: 0
 };
 constexpr int SAVE_HEADER_SIZE = 9 + SAVE_NAME_SIZE + 6 * 4 + 2 * 4;
 
@@ -142,8 +142,7 @@ bool load_game_from_bytes(const uint8_t* data, size_t size);
 bool save_game_to_bytes(const char* name, std::vector<uint8_t>& out);
 
 // For the load and save screen: false (and an empty name) when the slot has no readable file.
-bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire,
-                           int& campaign);
+bool read_save_slot_header(int slot, std::string& name, int& year, int& month, int& day, int& empire, int& campaign);
 
 // --- what the files need of the rest of the game (save_stream.cpp) ---
 // Date, local empire and campaign of the running game into a header.

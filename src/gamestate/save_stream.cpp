@@ -50,11 +50,11 @@ constexpr int SINCE_GROUND_WARS = 105;
 // SAVE_VERSION_SET_UP (save.h) is checked by the owners of the blocks it added.
 
 // Blocks of screens and subsystems not built yet, by size.
-constexpr int INFO_SCREEN_VALUES = 72;                   // 18 ints
+constexpr int INFO_SCREEN_VALUES = 72; // 18 ints
 constexpr int RESEARCH_SCREEN[] = {4, 52};
-constexpr int MESSAGE_QUEUE = 13600;                     // 100 records
-constexpr int MESSAGE_TABLE = 400;                       // 100 ints
-constexpr int MESSAGE_TABLE_FIRST = 4;                   // versions 91 to 98 hold its first int
+constexpr int MESSAGE_QUEUE = 13600;   // 100 records
+constexpr int MESSAGE_TABLE = 400;     // 100 ints
+constexpr int MESSAGE_TABLE_FIRST = 4; // versions 91 to 98 hold its first int
 constexpr int MESSAGE_STATE = 8400;
 constexpr int MESSAGE_SCREEN[] = {4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 80, 4, 4};
 constexpr int DESIGNER_SELECTION[] = {4, 4};
@@ -116,7 +116,9 @@ const StreamBlock STREAM[] = {
     // 9. messages
     {0,
      [](int mode, int v) {
-         int table = v >= SINCE_FULL_MESSAGE_TABLE ? MESSAGE_TABLE : v >= SINCE_FIRST_MESSAGE_VALUE ? MESSAGE_TABLE_FIRST : 0;
+         int table = v >= SINCE_FULL_MESSAGE_TABLE    ? MESSAGE_TABLE
+                     : v >= SINCE_FIRST_MESSAGE_VALUE ? MESSAGE_TABLE_FIRST
+                                                      : 0;
          return serialise_zeros(MESSAGE_QUEUE, mode) && serialise_zeros(table, mode) &&
                 serialise_zeros(MESSAGE_STATE, mode) && screen_not_built<MESSAGE_SCREEN>(mode, v);
      }},
@@ -219,7 +221,8 @@ bool check_loaded_references()
     for (int u = 1; u <= TankokCount; ++u) {
         if (Tankok[u].kTerv == ENTRY_FREE) continue;
         int place = Tankok[u].place;
-        if (place > FleetCount || place < -HanyBolygo) return refuse_stream_value("unit's place", place, -HanyBolygo, FleetCount);
+        if (place > FleetCount || place < -HanyBolygo)
+            return refuse_stream_value("unit's place", place, -HanyBolygo, FleetCount);
     }
     for (int p = 1; p <= 200; ++p)
         for (int b = 1; b <= BuildingUsed[p]; ++b)

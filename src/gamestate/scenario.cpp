@@ -137,11 +137,11 @@ struct Reader {
     bool map_only = false;
     int line_number = 0;
     bool redesign = false;
-    int building = 0;                      // of planet HanyBolygo; 0 none yet
-    int invention = 0;                     // 1..192 once a "TALALMANY" line came
-    int design_empire = 0, design = 0;     // 0: none yet
-    int relation_a = 0, relation_b = 0;    // 0: none yet
-    int spy_empire = 0, spy = 0;           // 0: none yet
+    int building = 0;                   // of planet HanyBolygo; 0 none yet
+    int invention = 0;                  // 1..192 once a "TALALMANY" line came
+    int design_empire = 0, design = 0;  // 0: none yet
+    int relation_a = 0, relation_b = 0; // 0: none yet
+    int spy_empire = 0, spy = 0;        // 0: none yet
 };
 
 // Limits of what a file may add, so that no count outgrows the 16-bit numbers that other
@@ -411,8 +411,10 @@ void apply_field(const Reader& r, const FieldKind& kind, const ScenarioField& f,
         return;
     }
     for (int i = 1; i <= f.count; ++i) {
-        if (f.type == FieldType::f32) set_field_float(record, f, i, get_float(l));
-        else set_field_int(record, f, i, get_int(l));
+        if (f.type == FieldType::f32)
+            set_field_float(record, f, i, get_float(l));
+        else
+            set_field_int(record, f, i, get_int(l));
     }
 }
 
@@ -754,7 +756,8 @@ std::string field_values(const void* record, const ScenarioField& f)
 {
     std::string s;
     for (int i = 1; i <= f.count; ++i)
-        s += " " + (f.type == FieldType::f32 ? float_text(field_float(record, f, i)) : format("%d", field_int(record, f, i)));
+        s += " " +
+             (f.type == FieldType::f32 ? float_text(field_float(record, f, i)) : format("%d", field_int(record, f, i)));
     return s;
 }
 
@@ -778,8 +781,10 @@ void write_planets(LineWriter& w)
         w.line("PLANET");
         for (int i = 0; i < planet_field_count; ++i) {
             const ScenarioField& f = planet_fields[i];
-            if (f.type == FieldType::name) w.line(" pNev " + name_of(&b, f));
-            else if (i <= 2) w.line(std::string(" ") + f.key + " " + float_text(field_float(&b, f, 1)));
+            if (f.type == FieldType::name)
+                w.line(" pNev " + name_of(&b, f));
+            else if (i <= 2)
+                w.line(std::string(" ") + f.key + " " + float_text(field_float(&b, f, 1)));
             else if (!field_is_zero(&b, f))
                 w.line(std::string(" ") + f.key + (f.count > 1 ? "" : "") + field_values(&b, f));
         }
@@ -825,7 +830,8 @@ void write_fleets(LineWriter& w)
             }
         }
         for (int s = 1; s <= ShipCount; ++s)
-            if (ShipList[s].fleet == n && ShipList[s].design != ENTRY_FREE) w.line(format(" fShip %d", ShipList[s].design));
+            if (ShipList[s].fleet == n && ShipList[s].design != ENTRY_FREE)
+                w.line(format(" fShip %d", ShipList[s].design));
         for (int u = 1; u <= TankokCount; ++u)
             if (Tankok[u].place == n) w.line(format(" fTank %d %d", Tankok[u].kTerv, Tankok[u].count));
         w.line("");
@@ -840,8 +846,10 @@ void write_designs(LineWriter& w)
             w.line(format("TERV %d", e));
             for (int i = 0; i < design_field_count; ++i) {
                 const ScenarioField& f = design_fields[i];
-                if (f.type == FieldType::name) w.line(" tNev " + name_of(&t, f));
-                else w.line(std::string(" ") + f.key + field_values(&t, f));
+                if (f.type == FieldType::name)
+                    w.line(" tNev " + name_of(&t, f));
+                else
+                    w.line(std::string(" ") + f.key + field_values(&t, f));
             }
             w.line("");
         }
@@ -856,8 +864,10 @@ void write_spies(LineWriter& w)
             w.line(format("SPY %d", e));
             for (int i = 0; i < spy_field_count; ++i) {
                 const ScenarioField& f = spy_fields[i];
-                if (f.type == FieldType::name) w.line(" sNev " + name_of(&k, f));
-                else if (f.count > 1 || !field_is_zero(&k, f)) w.line(std::string(" ") + f.key + field_values(&k, f));
+                if (f.type == FieldType::name)
+                    w.line(" sNev " + name_of(&k, f));
+                else if (f.count > 1 || !field_is_zero(&k, f))
+                    w.line(std::string(" ") + f.key + field_values(&k, f));
             }
             w.line("");
         }
@@ -872,7 +882,8 @@ void write_inventions(LineWriter& w)
         w.line(" rKutatasAktIdo" + int_list(r.rKutatasAktIdo, 1, MAX_EMPIRES));
         w.line(" rNeededNullazva" + int_list(r.rNeededNullazva, 1, MAX_EMPIRES));
         for (int row = 1; row <= MAX_PLAYER_EMPIRES; ++row)
-            w.line(format(" rKemkedeshezIsmeri %3d   ", row) + int_list(r.rKemkedeshezIsmeri + row * 9, 1, MAX_PLAYER_EMPIRES));
+            w.line(format(" rKemkedeshezIsmeri %3d   ", row) +
+                   int_list(r.rKemkedeshezIsmeri + row * 9, 1, MAX_PLAYER_EMPIRES));
         w.line("");
     }
 }

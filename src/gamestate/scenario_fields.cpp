@@ -10,10 +10,22 @@
 
 #include <cstring>
 
-#define F(T, key, member, type) {key, offsetof(T, member), FieldType::type, 1, 0}
-#define A(T, key, member, type, n) {key, offsetof(T, member), FieldType::type, n, 0}
-#define N(T, key, member, n) {key, offsetof(T, member), FieldType::name, 1, n}
-#define B(T, key, member, number) {key, offsetof(T, member), FieldType::bit, 1, number}
+#define F(T, key, member, type)                                                                                        \
+    {                                                                                                                  \
+        key, offsetof(T, member), FieldType::type, 1, 0                                                                \
+    }
+#define A(T, key, member, type, n)                                                                                     \
+    {                                                                                                                  \
+        key, offsetof(T, member), FieldType::type, n, 0                                                                \
+    }
+#define N(T, key, member, n)                                                                                           \
+    {                                                                                                                  \
+        key, offsetof(T, member), FieldType::name, 1, n                                                                \
+    }
+#define B(T, key, member, number)                                                                                      \
+    {                                                                                                                  \
+        key, offsetof(T, member), FieldType::bit, 1, number                                                            \
+    }
 
 const ScenarioField planet_fields[] = {
     N(BolygoTipus, "pnev", pNev, 20),

@@ -10,8 +10,8 @@ struct ScenarioField {
     const char* key;
     size_t offset;
     FieldType type;
-    int count;        // entries 1..count of an array; 1 for a scalar
-    int size_or_bit;  // name: characters kept; bit: the bit number
+    int count;       // entries 1..count of an array; 1 for a scalar
+    int size_or_bit; // name: characters kept; bit: the bit number
 };
 
 // In the order the export writes them.

@@ -111,7 +111,8 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
     for (int p = 1; p <= HanyBolygo; ++p) {
         BolygoTipus& b = Bolygok[p];
         if (b.pRadarRange > 1) continue;
-        bool radar = b.pTulaj && owner_ok(b.pTulaj) && b.pFelderites[b.pTulaj] >= 0 && count_planet_objects(p, 1, false) > 0;
+        bool radar =
+            b.pTulaj && owner_ok(b.pTulaj) && b.pFelderites[b.pTulaj] >= 0 && count_planet_objects(p, 1, false) > 0;
         b.pRadarRange = radar ? 1 : 0;
     }
     beacon_count = 0;
@@ -137,8 +138,10 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
         const TervTipus* d = design_record(F.fTulaj, ship.design);
         if (!d || ship.design < 1) continue;
         float v = d->tSebesseg;
-        if (d->tAlapTalalmany == 80) v /= 4;
-        else if (v <= 0) continue;
+        if (d->tAlapTalalmany == 80)
+            v /= 4;
+        else if (v <= 0)
+            continue;
         if (F.fSebesseg <= 0.00001f) F.fSebesseg = v;
         F.fSebesseg = F.fAbszolutSebesseg > 0 ? F.fAbszolutSebesseg : std::fmin(F.fSebesseg, v);
         if (!(F.flags & fHidden)) {

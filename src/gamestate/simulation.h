@@ -8,7 +8,7 @@
 
 struct SimulationSetup {
     int seed = 1;
-    int players = 4;  // empires 1..players take part, empire 1 human
+    int players = 4; // empires 1..players take part, empire 1 human
     int planets = 90;
 };
 

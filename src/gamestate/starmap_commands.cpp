@@ -202,7 +202,8 @@ void grow_population()
     int32_t planet = 0;
     if (!Multi_Get(CMD_GROW_POPULATION, &e, {get_field(planet)})) return;
     if (!planet_ok(planet) || Bolygok[planet].pTulaj == 0) return void(drop(CMD_GROW_POPULATION, e, "no owned planet"));
-    if (Bolygok[planet].pLakossag > INT32_MAX - 10000) return void(drop(CMD_GROW_POPULATION, e, "population too large"));
+    if (Bolygok[planet].pLakossag > INT32_MAX - 10000)
+        return void(drop(CMD_GROW_POPULATION, e, "population too large"));
     game_log("Command arrived: Grow population  ki: %d pl: %d", e, planet);
     Bolygok[planet].pLakossag += 10000;
 }
@@ -250,11 +251,13 @@ void move_fleet_command()
     int e = 0;
     int32_t fleet = 0, move = 0, kind = 0;
     float x = 0, y = 0;
-    if (!Multi_Get(CMD_MOVE_FLEET, &e, {get_field(fleet), get_field(move), get_field(kind), get_field(x), get_field(y)}))
+    if (!Multi_Get(CMD_MOVE_FLEET, &e,
+                   {get_field(fleet), get_field(move), get_field(kind), get_field(x), get_field(y)}))
         return;
     bool move_ok = move == MOVE_STAND || move == MOVE_GO || move == MOVE_ATTACK || move == MOVE_ADD_WAYPOINT ||
                    move == MOVE_ADD_WAYPOINT_LOOP;
-    if (!move_ok || kind < TARGET_POINT || kind > TARGET_FLEET) return void(drop(CMD_MOVE_FLEET, e, "bad move type or target kind"));
+    if (!move_ok || kind < TARGET_POINT || kind > TARGET_FLEET)
+        return void(drop(CMD_MOVE_FLEET, e, "bad move type or target kind"));
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 100000 || std::fabs(y) > 100000)
         return void(drop(CMD_MOVE_FLEET, e, "target outside the map"));
     if (move != MOVE_STAND && kind == TARGET_PLANET && !planet_ok(static_cast<int>(x)))
@@ -335,10 +338,18 @@ void planet_setting()
             if (Bolygok[q].pTulaj == e && Bolygok[q].pFelderites[e] >= 0) Bolygok[q].*field = p.*field;
     };
     switch (setting) {
-    case 1: if (p.pAdo > 0) --p.pAdo; break;
-    case 2: if (p.pAdo < MAX_TAX) ++p.pAdo; break;
-    case 3: if (p.pPrioritas > 0) --p.pPrioritas; break;
-    case 4: if (p.pPrioritas < MAX_PRIORITY) ++p.pPrioritas; break;
+    case 1:
+        if (p.pAdo > 0) --p.pAdo;
+        break;
+    case 2:
+        if (p.pAdo < MAX_TAX) ++p.pAdo;
+        break;
+    case 3:
+        if (p.pPrioritas > 0) --p.pPrioritas;
+        break;
+    case 4:
+        if (p.pPrioritas < MAX_PRIORITY) ++p.pPrioritas;
+        break;
     case 5: copy_to_all(&BolygoTipus::pAdo); break;
     case 6: copy_to_all(&BolygoTipus::pAutoBuild); break;
     case 7: copy_to_all(&BolygoTipus::pPrioritas); break;
@@ -397,18 +408,20 @@ void move_ships()
 {
     int e = 0;
     int32_t from = 0, to = 0, design = 0, entry = 0, count = 0;
-    if (!Multi_Get(CMD_MOVE_SHIPS, &e, {get_field(from), get_field(to), get_field(design), get_field(entry), get_field(count)}))
+    if (!Multi_Get(CMD_MOVE_SHIPS, &e,
+                   {get_field(from), get_field(to), get_field(design), get_field(entry), get_field(count)}))
         return;
     if (!owns_place(e, from) || !owns_place(e, to)) {
-        game_log("BUG !!!!!!! Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d",
-                 e, from, to, design, entry, count);
+        game_log(
+            "BUG !!!!!!! Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d",
+            e, from, to, design, entry, count);
         game_log("BUG !!!!!!!  honnet tulaj: %d hova tulaj: %d", place_owner_of(from), place_owner_of(to));
         return;
     }
     if (from == to || !design_in_table(e, design) || entry < 0 || entry > ShipCount || count < 1)
         return void(drop(CMD_MOVE_SHIPS, e, "bad design, ship entry or count"));
-    game_log("Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d", e, from, to,
-             design, entry, count);
+    game_log("Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d", e, from,
+             to, design, entry, count);
     int n = count;
     if (from > 0 && to > 0)
         for (int i = 1; i <= ShipCount && n >= 1; ++i)
@@ -442,19 +455,23 @@ void production_change()
 {
     int e = 0;
     int32_t mode = 0, planet = 0, line = 0, position = 0, id = 0, q = 0;
-    if (!Multi_Get(CMD_PRODUCTION_CHANGE, &e,
-                   {get_field(mode), get_field(planet), get_field(line), get_field(position), get_field(id), get_field(q)}))
+    if (!Multi_Get(
+            CMD_PRODUCTION_CHANGE, &e,
+            {get_field(mode), get_field(planet), get_field(line), get_field(position), get_field(id), get_field(q)}))
         return;
     if (mode < 1 || mode > 5 || line < 0 || line > 1 || id < 1 || id > 4)
         return void(drop(CMD_PRODUCTION_CHANGE, e, "bad mode, line or slot"));
-    if ((mode == 1 || mode == 2) && (q < 0 || q > MAX_QUANTITY)) return void(drop(CMD_PRODUCTION_CHANGE, e, "bad count"));
-    if (mode == 4 && !design_fits_line(e, q, line)) return void(drop(CMD_PRODUCTION_CHANGE, e, "not a design for this line"));
+    if ((mode == 1 || mode == 2) && (q < 0 || q > MAX_QUANTITY))
+        return void(drop(CMD_PRODUCTION_CHANGE, e, "bad count"));
+    if (mode == 4 && !design_fits_line(e, q, line))
+        return void(drop(CMD_PRODUCTION_CHANGE, e, "not a design for this line"));
     BolygoTipus& p = Bolygok[planet];
     if (mode == 4 && is_space_base(e, q) && p.pSpBaseHany >= MAX_SPACE_BASES)
         return void(drop(CMD_PRODUCTION_CHANGE, e, "every space base slot is taken"));
-    game_log("Command arrived: Gyartas modositas erkezett  ki: %d mod: %d bolygo: %d sor: %d oszlop: %d oszloprendezo: %d "
-             "param: %d",
-             e, mode, planet, line, position, id, q);
+    game_log(
+        "Command arrived: Gyartas modositas erkezett  ki: %d mod: %d bolygo: %d sor: %d oszlop: %d oszloprendezo: %d "
+        "param: %d",
+        e, mode, planet, line, position, id, q);
     BolygoGyartasTipus& g = p.gyartas;
     int c = -1;
     for (int i = 0; i < 4; ++i)
@@ -468,7 +485,8 @@ void production_change()
         case 1:
             for (int i = 0; i < q; ++i)
                 if (g.mennyiseg[line][c] > 1) --g.mennyiseg[line][c];
-            if (g.mennyiseg[line][0] > 0 && g.kesz[line] >= g.mennyiseg[line][0]) g.kesz[line] = g.mennyiseg[line][0] - 1;
+            if (g.mennyiseg[line][0] > 0 && g.kesz[line] >= g.mennyiseg[line][0])
+                g.kesz[line] = g.mennyiseg[line][0] - 1;
             break;
         case 2:
             for (int i = 0; i < q; ++i)
@@ -508,8 +526,10 @@ void production_change()
         }
     }
     if (mode == 4 && planet == current_planet && production_panel_open && g.terv[line][0] > 0) {
-        if (line == 0) line_model_load_0 = 1, line_progress_0 = 0;
-        else line_model_load_1 = 1, line_progress_1 = 0;
+        if (line == 0)
+            line_model_load_0 = 1, line_progress_0 = 0;
+        else
+            line_model_load_1 = 1, line_progress_1 = 0;
     }
 }
 
@@ -573,7 +593,8 @@ void player_left()
     int32_t p = 0;
     if (!Multi_Get(CMD_PLAYER_LEFT, &e, {get_field(p)})) return;
     // A player leaves once: a second notice must not count the machines down again.
-    if (p < 1 || p > MAX_PLAYER_EMPIRES || PlayerKi[p] != 1) return void(drop(CMD_PLAYER_LEFT, e, "not a human player"));
+    if (p < 1 || p > MAX_PLAYER_EMPIRES || PlayerKi[p] != 1)
+        return void(drop(CMD_PLAYER_LEFT, e, "not a human player"));
     PlayerKi[p] = 2;
     --ProgramMachines;
     push_status_line((std::string(PlayerNames[p]) + get_text(2, 4, 9)).c_str(), 6);

@@ -33,7 +33,10 @@ constexpr int32_t SYNCH_VERSION = 2;
 constexpr int32_t SYNCH_INTERVAL = 3000;
 constexpr int32_t DEAD_EMPIRE_CHECKSUM = 9999;
 
-int players() { return ProgramPlayers < 0 ? 0 : ProgramPlayers > MAX_PLAYER_EMPIRES ? MAX_PLAYER_EMPIRES : ProgramPlayers; }
+int players()
+{
+    return ProgramPlayers < 0 ? 0 : ProgramPlayers > MAX_PLAYER_EMPIRES ? MAX_PLAYER_EMPIRES : ProgramPlayers;
+}
 
 int32_t design_checksum(int e)
 {
@@ -90,7 +93,8 @@ void fill_synch_record(SynchRecord& r)
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         const FleetRecord& F = Flottak[f];
-        if (F.fTulaj >= 1 && F.fTulaj <= n) r.fleet_sums[F.fTulaj] += F.fShips + F.fGroundStrength + F.fGroundUnits + F.fAttack;
+        if (F.fTulaj >= 1 && F.fTulaj <= n)
+            r.fleet_sums[F.fTulaj] += F.fShips + F.fGroundStrength + F.fGroundUnits + F.fAttack;
     }
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
@@ -107,7 +111,8 @@ bool synch_records_match(const SynchRecord& local, const SynchRecord& received)
         if (local.random_states[i] != received.random_states[i]) return false;
     for (int e = 1; e <= players(); ++e) {
         if (!BirodalomEl[e]) continue;
-        if (local.planet_sums[e] != received.planet_sums[e] || local.fleet_sums[e] != received.fleet_sums[e]) return false;
+        if (local.planet_sums[e] != received.planet_sums[e] || local.fleet_sums[e] != received.fleet_sums[e])
+            return false;
         // Either way round a drift counts.
         if (std::fabs(received.position_sums[e] - local.position_sums[e]) >= 0.0001f) return false;
         if (local.design_checksums[e] != received.design_checksums[e]) return false;
@@ -121,8 +126,8 @@ void compare_synch_record(int s, const SynchRecord& received)
     synch_compared_this_tick = true;
     const SynchRecord& local = local_synch_record;
     if (received.game_time != local.game_time) {
-        std::string line = std::string(name_of(s)) + " sent synch at " + std::to_string(received.game_time) + ", not at " +
-                           std::to_string(local.game_time) + "!";
+        std::string line = std::string(name_of(s)) + " sent synch at " + std::to_string(received.game_time) +
+                           ", not at " + std::to_string(local.game_time) + "!";
         push_status_line(line.c_str(), 6);
         log_both("---Time synch error: ", "            Arrived: ", local, received);
         desync_detected = static_cast<uint8_t>(s);

@@ -94,10 +94,7 @@ int delete_units_logged(int place, int design, int count)
     return taken;
 }
 
-bool valid_place(int place)
-{
-    return place > 0 ? fleet_in_use(place) : planet_in_table(-place);
-}
+bool valid_place(int place) { return place > 0 ? fleet_in_use(place) : planet_in_table(-place); }
 
 } // namespace
 
@@ -263,8 +260,10 @@ void TankAtpakol(int from, int to, int design, int count)
     bool has_entry = false;
     bool has_free = TankokCount < MAX_UNIT_ENTRIES;
     for (int i = 1; i <= TankokCount; ++i) {
-        if (Tankok[i].kTerv == ENTRY_FREE) has_free = true;
-        else if (Tankok[i].place == to && Tankok[i].kTerv == design) has_entry = true;
+        if (Tankok[i].kTerv == ENTRY_FREE)
+            has_free = true;
+        else if (Tankok[i].place == to && Tankok[i].kTerv == design)
+            has_entry = true;
     }
     if (!has_entry && !has_free && units_at_place(from, design) > count) {
         game_log("TankAtpakol refused: unit list full");
@@ -368,7 +367,8 @@ void recount_fleet_totals()
     for (int i = 1; i <= FleetCount; ++i) {
         const FleetRecord& f = Flottak[i];
         if (f.fTulaj == FLEET_FREE) continue;
-        if ((f.special_flags & fSpecKolonizalo) && f.fColonyShips > 0) bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
+        if ((f.special_flags & fSpecKolonizalo) && f.fColonyShips > 0)
+            bump_empire_counter(FreeColonyShips, f.fTulaj, -1);
         if ((f.special_flags & fSpecTerraformalo) && f.fTerraformers > 0)
             bump_empire_counter(FreeTerraformers, f.fTulaj, -1);
     }

@@ -26,10 +26,7 @@ bool building_exists(int planet, int k)
 
 int building_hit_points(int planet, int k) { return BuildingType[Buildings[planet][k].eTipus].bHitPoints; }
 
-void trace(int line)
-{
-    game_log("Registered number of %s is %d", "ground_damage.cpp", line);
-}
+void trace(int line) { game_log("Registered number of %s is %d", "ground_damage.cpp", line); }
 
 } // namespace
 
@@ -41,8 +38,10 @@ bool damage_tank(GrWar& w, int t, int d, int a)
     const TankGroup* ag = w.group(a);
     if (ag && ag->owner == EN && !multiplayer_game)
         d = static_cast<int>(static_cast<long long>(d) * (100 + ground_attack_bonus) / 100);
-    if (w.simulating) game_log("%06d: Tank: %d, Damage: %d", simulation_step, t, d);
-    else game_log("Warfare damage target: %d damage: %d", t, d);
+    if (w.simulating)
+        game_log("%06d: Tank: %d, Damage: %d", simulation_step, t, d);
+    else
+        game_log("Warfare damage target: %d damage: %d", t, d);
     int planet = w.planet;
     if (t >= 0) {
         TankGroup* g = w.group(t);

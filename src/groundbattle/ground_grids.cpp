@@ -89,7 +89,8 @@ void build_distance_map(GroundDistanceMap& m, int q)
     for (int x = 1; x <= 198; ++x)
         for (int y = 1; y <= 198; ++y)
             for (int k = 0; k < 8; ++k) {
-                float s = (H[static_cast<size_t>(at(x + NX[k], y + NY[k]))] - H[static_cast<size_t>(at(x, y))]) * 0.0488f;
+                float s =
+                    (H[static_cast<size_t>(at(x + NX[k], y + NY[k]))] - H[static_cast<size_t>(at(x, y))]) * 0.0488f;
                 s = std::clamp(s, -2.9f, 2.9f) * 10;
                 slopes[static_cast<size_t>(at(x, y) * 8 + k)] = static_cast<int8_t>(s);
             }
@@ -182,7 +183,8 @@ void build_occupancy_grid(SurfaceGridRecord& r)
 
 void fill_occupancy_grid_from_terrain(int map, uint8_t* grid, bool with_proximity, int planet)
 {
-    const TerrainMap* m = map >= 0 && static_cast<size_t>(map) < terrain_maps.size() ? &terrain_maps[static_cast<size_t>(map)] : nullptr;
+    const TerrainMap* m =
+        map >= 0 && static_cast<size_t>(map) < terrain_maps.size() ? &terrain_maps[static_cast<size_t>(map)] : nullptr;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) grid[y * 200 + x] = m && block_set(m->placement_blocks, x, y) ? 1 : 0;
     if (!with_proximity || planet < 1 || planet > GROUND_WARS) return;

@@ -60,10 +60,7 @@ bool finite_all(std::initializer_list<float> values)
 
 // A group slot, minus a building, or none. A slot may lie beyond the table: groups keep the
 // last attacker after it went and the table was trimmed; every use looks the slot up.
-bool valid_reference(int v)
-{
-    return v == NO_TARGET || (v >= -MAX_SAVED_SLOTS && v < MAX_SAVED_SLOTS);
-}
+bool valid_reference(int v) { return v == NO_TARGET || (v >= -MAX_SAVED_SLOTS && v < MAX_SAVED_SLOTS); }
 
 void timers(Io& io, TankGroup& g, float* values)
 {
@@ -133,16 +130,16 @@ void tank_group(Io& io, TankGroup& g)
     io(g.armed), io(g.melyikalap);
     if (!io.ok || !io.load()) return;
     if (g.maxweapons < 0 || g.maxweapons > 2) g.maxweapons = 1;
-    bool cells = g.cell_x >= 0 && g.cell_x < GRID_SIZE && g.cell_y >= 0 && g.cell_y < GRID_SIZE &&
-                 g.next_x >= 0 && g.next_x < GRID_SIZE && g.next_y >= 0 && g.next_y < GRID_SIZE &&
-                 g.move_x >= 0 && g.move_x < GRID_SIZE && g.move_y >= 0 && g.move_y < GRID_SIZE;
+    bool cells = g.cell_x >= 0 && g.cell_x < GRID_SIZE && g.cell_y >= 0 && g.cell_y < GRID_SIZE && g.next_x >= 0 &&
+                 g.next_x < GRID_SIZE && g.next_y >= 0 && g.next_y < GRID_SIZE && g.move_x >= 0 &&
+                 g.move_x < GRID_SIZE && g.move_y >= 0 && g.move_y < GRID_SIZE;
     if (!cells) {
         io.fail("cell", static_cast<long long>(g.cell_x) * 1000 + g.cell_y);
         return;
     }
-    if (!finite_all({g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed,
-                     g.weapon_range, g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y,
-                     g.world_h, g.factor_a, g.factor_b, g.factor_c})) {
+    if (!finite_all({g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed, g.weapon_range,
+                     g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y, g.world_h, g.factor_a,
+                     g.factor_b, g.factor_c})) {
         io.fail("position or angle (not a number)", 0);
         return;
     }
@@ -338,7 +335,8 @@ bool garrison_planets_of_old_save()
         long long& n = units[static_cast<size_t>(-e.place)];
         n += e.count > 0 ? e.count : 0;
         if (n > MAX_SAVED_UNITS) {
-            fail_stream("Ground battle block: garrison of planet %d holds more than %d units", -e.place, MAX_SAVED_UNITS);
+            fail_stream("Ground battle block: garrison of planet %d holds more than %d units", -e.place,
+                        MAX_SAVED_UNITS);
             return false;
         }
     }

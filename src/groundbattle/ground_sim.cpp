@@ -13,9 +13,9 @@
 #include <cmath>
 
 const SimulationWeaponRow SimulationWeaponTable[WEAPON_SLOTS] = {
-    {500, 750, 1, 15},    {750, 1250, 1, 15},   {500, 500, 1, 2},     {1000, 1000, 1, 10}, {350, 600, 1, 10},
-    {600, 600, 1, 10},    {1500, 1500, 1, 10},  {2250, 2250, 1, 10},  {750, 1250, 1, 10},  {1000, 1000, 1, 10},
-    {2500, 3000, -1, -1}, {3000, 3500, -1, -1}, {3000, 3500, 1, -1},  {500, 750, 1, -1},
+    {500, 750, 1, 15},    {750, 1250, 1, 15},   {500, 500, 1, 2},    {1000, 1000, 1, 10}, {350, 600, 1, 10},
+    {600, 600, 1, 10},    {1500, 1500, 1, 10},  {2250, 2250, 1, 10}, {750, 1250, 1, 10},  {1000, 1000, 1, 10},
+    {2500, 3000, -1, -1}, {3000, 3500, -1, -1}, {3000, 3500, 1, -1}, {500, 750, 1, -1},
 };
 
 namespace {
@@ -302,8 +302,10 @@ void simulate_ground_battle(GrWar& w)
             // Regeneration can outlast the attrition: with no loss and no new low for a
             // thousand steps nobody is winning, and the owner holds.
             long long sum = hit_point_sum(w);
-            if (group_count(w) < groups_before || sum < lowest) quiet_steps = 0;
-            else ++quiet_steps;
+            if (group_count(w) < groups_before || sum < lowest)
+                quiet_steps = 0;
+            else
+                ++quiet_steps;
             if (sum < lowest) lowest = sum;
             if (quiet_steps >= STANDOFF_STEPS) {
                 standoff = true;

@@ -5,8 +5,8 @@
 #include <vector>
 
 constexpr int GRID_SIZE = 200;
-constexpr int GROUND_WARS = 200;  // one per planet 1..200, element planet - 1
-constexpr int NO_TARGET = 10000;  // target number "none"
+constexpr int GROUND_WARS = 200; // one per planet 1..200, element planet - 1
+constexpr int NO_TARGET = 10000; // target number "none"
 constexpr int OUTCOME_RUNNING = -1;
 constexpr int OUTCOME_NOBODY = -10;
 constexpr int GROUND_EMPIRES = 18;

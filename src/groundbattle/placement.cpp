@@ -101,8 +101,10 @@ void mark_placement_footprint(int x, int y, int w, int d, bool ring)
             if (xx < 0 || yy < 0 || xx >= GRID_SIZE || yy >= GRID_SIZE) continue;
             uint8_t& cell = placement_grid[yy * GRID_SIZE + xx];
             bool edge = xx == x0 || xx == x1 || yy == y0 || yy == y1;
-            if (!edge) cell = 1;
-            else if (ring) cell = static_cast<uint8_t>(cell + 32);
+            if (!edge)
+                cell = 1;
+            else if (ring)
+                cell = static_cast<uint8_t>(cell + 32);
         }
 }
 
@@ -120,8 +122,10 @@ namespace {
 void fill_placement_grid(int planet, bool proximity, int group_size, int& cx, int& cy)
 {
     const TerrainMap* map = planet_terrain(planet);
-    if (map) fill_occupancy_grid_from_terrain(Bolygok[planet].pMap, placement_grid, proximity, planet);
-    else std::memset(placement_grid, 0, sizeof placement_grid);
+    if (map)
+        fill_occupancy_grid_from_terrain(Bolygok[planet].pMap, placement_grid, proximity, planet);
+    else
+        std::memset(placement_grid, 0, sizeof placement_grid);
     long long sum_x = 0, sum_y = 0;
     int count = 0;
     for (int i = 1; Buildings[planet] && i <= BuildingCount[planet]; ++i) {
@@ -189,10 +193,7 @@ bool side_group(const TankGroup* g, int side)
     return g && g->owner == side && !(g->flags & (TG_TURRET | TG_MINE | TG_COMPANION));
 }
 
-bool plain_group(const TankGroup* g, int side)
-{
-    return g && g->owner == side && !(g->flags & (TG_TURRET | TG_MINE));
-}
+bool plain_group(const TankGroup* g, int side) { return g && g->owner == side && !(g->flags & (TG_TURRET | TG_MINE)); }
 
 int count_side_groups(const GrWar& w, int side)
 {
@@ -250,8 +251,8 @@ void balance(GrWar& w, int side)
 {
     std::vector<int> designs;
     for (int s = 0; s < w.hanytank(); ++s)
-        if (const TankGroup* g = w.group(s); plain_group(g, side) &&
-                                             std::find(designs.begin(), designs.end(), g->design) == designs.end())
+        if (const TankGroup* g = w.group(s);
+            plain_group(g, side) && std::find(designs.begin(), designs.end(), g->design) == designs.end())
             designs.push_back(g->design);
     for (int design : designs) {
         for (;;) {
@@ -300,7 +301,8 @@ void RearrangeTankGroups(GrWar& w, int side)
         if (!splittable || big < 0 || w.group(big)->mennyi < 2) break;
         int x = -1, y = -1;
         bool found;
-        if (w.group(big)->owner == owner) found = LocateTankSuitablePosition(planet, &x, &y, -1, -1);
+        if (w.group(big)->owner == owner)
+            found = LocateTankSuitablePosition(planet, &x, &y, -1, -1);
         else
             found = LocateTankSuitablePosition(planet, &x, &y, 120, 120) ||
                     LocateTankSuitablePosition(planet, &x, &y, -1, -1);

@@ -17,7 +17,10 @@ int tutorial_waited_event = 0;
 
 void end_tutorial(int) {}
 // No tutorial scripts or scenarios exist yet: the tutorial part is a bare game.
-void start_tutorial_script(const char* name, int part) { sys_log("Tutorial script %s part %d: none in this build", name, part); }
+void start_tutorial_script(const char* name, int part)
+{
+    sys_log("Tutorial script %s part %d: none in this build", name, part);
+}
 void load_tutorial_scenario(int part) { sys_log("Tutorial scenario %d: none in this build", part); }
 void step_tutorial() {}
 void signal_tutorial_event(int) {}

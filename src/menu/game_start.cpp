@@ -126,9 +126,12 @@ void start_campaign_game()
     Nehezseg = campaign_difficulty_level(campaign.campaign_difficulty_index);
     prepare_new_game(start_seed(true), GAME_CAMPAIGN, campaign.selected_campaign + 1, Nehezseg);
     start_running();
-    if (EN == 1) play_story_video("intro_human.bik");
-    else if (EN == 3) play_story_video("intro_politikus.bik");
-    else if (EN == 5) play_story_video("intro_brutal.bik");
+    if (EN == 1)
+        play_story_video("intro_human.bik");
+    else if (EN == 3)
+        play_story_video("intro_politikus.bik");
+    else if (EN == 5)
+        play_story_video("intro_brutal.bik");
 }
 
 void finish_scenario_start(const ScenarioEntry& entry)

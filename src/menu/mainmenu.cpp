@@ -48,10 +48,7 @@ PanelSet menu_panels;
 BoxHandle overlay_boxes[3];
 int error_reason = 0;
 
-int ring_count_of(MenuRing ring)
-{
-    return ring == SinglePlayerRing ? 3 : ring == MultiplayerRing ? 4 : 6;
-}
+int ring_count_of(MenuRing ring) { return ring == SinglePlayerRing ? 3 : ring == MultiplayerRing ? 4 : 6; }
 
 int start_screen_setting() { return std::atoi(get_config_string(config_strings, "startscreen", "2").c_str()); }
 
@@ -180,9 +177,12 @@ void select_direct_item(int item)
 {
     switch (menu.menu_ring) {
     case TopRing:
-        if (item == 3) menu.menu_ring = MultiplayerRing;
-        else if (item == 4) menu.menu_ring = SinglePlayerRing;
-        else return;
+        if (item == 3)
+            menu.menu_ring = MultiplayerRing;
+        else if (item == 4)
+            menu.menu_ring = SinglePlayerRing;
+        else
+            return;
         menu.menu_motion_target = MOTION_RING_CHANGE;
         break;
     case SinglePlayerRing:
@@ -208,8 +208,7 @@ void select_direct_item(int item)
             screen_change_pending = 1;
         }
         break;
-    case NoRing:
-        break;
+    case NoRing: break;
     }
 }
 
@@ -300,9 +299,9 @@ void step_setting(int zone)
         int down_zone;
         int* value;
         int low, high;
-    } rows[] = {{24, &p.custom_empire, 1, 8},        {26, &p.custom_computer_players, 1, 7},
-                {29, &p.custom_difficulty, 1, 4},    {31, &p.custom_planets_index, 0, 4},
-                {33, &p.custom_tech_level, 0, 3},    {35, &p.custom_money_index, 0, 5},
+    } rows[] = {{24, &p.custom_empire, 1, 8},       {26, &p.custom_computer_players, 1, 7},
+                {29, &p.custom_difficulty, 1, 4},   {31, &p.custom_planets_index, 0, 4},
+                {33, &p.custom_tech_level, 0, 3},   {35, &p.custom_money_index, 0, 5},
                 {37, &p.custom_start_planets, 0, 3}};
     for (Row& r : rows) {
         if (zone != r.down_zone && zone != r.down_zone + 1) continue;
@@ -358,8 +357,7 @@ void commit_menu_text_field()
         disconnect_received = 1;
         save_settings();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -409,19 +407,20 @@ void handle_main_menu_click()
         menu.menu_ring = TutorialRing;
         menu.menu_motion_target = MOTION_RING_CHANGE;
         break;
-    case 13:
-        open_campaign_selection();
-        break;
-    case 14: case 15: case 16:
+    case 13: open_campaign_selection(); break;
+    case 14:
+    case 15:
+    case 16:
         if (press) choose_campaign(zone - 14);
         break;
-    case 17: case 18: case 19:
+    case 17:
+    case 18:
+    case 19:
         if (press) choose_campaign_difficulty(zone - 17);
         break;
-    case 2:
-        open_scenario_panel("");
-        break;
-    case 4: case 6:
+    case 2: open_scenario_panel(""); break;
+    case 4:
+    case 6:
         // Hosting needs the network layer, which this build lacks: the error box says so.
         if (zone == 6) {
             open_text_field(FIELD_JOIN, menu.join_address, 40, 160, 220);
@@ -447,9 +446,7 @@ void handle_main_menu_click()
         current_screen = SCREEN_OPTIONS;
         screen_change_pending = 1;
         break;
-    case 8:
-        quit_from_menu();
-        break;
+    case 8: quit_from_menu(); break;
     case 21:
         if (press && scenario_list.count() > 0) {
             menu.menu_motion_target = MOTION_LEAVING;
@@ -490,9 +487,7 @@ void handle_main_menu_click()
         keep_zone = mouse_button_down;
         break;
     }
-    case 39:
-        scenario_panel.high_score_view = !scenario_panel.high_score_view;
-        break;
+    case 39: scenario_panel.high_score_view = !scenario_panel.high_score_view; break;
     default:
         if (press && ((zone >= 24 && zone <= 27) || (zone >= 29 && zone <= 38))) step_setting(zone);
         break;
@@ -526,16 +521,17 @@ void define_main_menu_zones()
 
 void update_main_menu_zones()
 {
-    const bool dialog = menu.join_dialog_open || menu.high_score_entry_open || menu.error_box_open ||
-                        menu.irc_dialog_open;
+    const bool dialog =
+        menu.join_dialog_open || menu.high_score_entry_open || menu.error_box_open || menu.irc_dialog_open;
     for (int i = 0; i < 3; ++i) set_mouse_zone_enabled(9 + i, false);
     (void)dialog; // no LAN search in this build: no found games to offer
     bool panel_ready = menu.scenario_panel_open && menu.scenario_panel_fade > 99;
     for (int z = 21; z <= 23; ++z) set_mouse_zone_enabled(z, panel_ready);
     for (int z : {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20}) set_mouse_zone_enabled(z, false);
     const int count = scenario_list.count();
-    const ScenarioEntry* shown =
-        count > 0 && scenario_panel.shown_scenario < count ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get() : nullptr;
+    const ScenarioEntry* shown = count > 0 && scenario_panel.shown_scenario < count
+                                     ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get()
+                                     : nullptr;
     bool custom = menu.scenario_panel_open && shown && shown->skirmish && scenario_panel.picture_fade == 100;
     for (int z = 24; z <= 38; ++z)
         if (z != 28) set_mouse_zone_enabled(z, custom);
@@ -612,7 +608,6 @@ void update_main_menu_tick()
 
 // ---- enter and leave
 
-
 void enter_main_menu()
 {
     if (menu.first_entry) {
@@ -679,7 +674,8 @@ void enter_main_menu()
     if (NewHighScore) {
         menu.menu_ring = NoRing;
         open_scenario_panel(ScoreScenario);
-        std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "%.20s", player_name[0] ? player_name : "Player");
+        std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "%.20s",
+                      player_name[0] ? player_name : "Player");
         menu.high_score_entry_open = 1;
         open_text_field(FIELD_HIGH_SCORE, menu.high_score_name, 20, 145, 223);
     }

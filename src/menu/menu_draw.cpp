@@ -23,7 +23,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 PanelSet item_panels;
@@ -32,6 +31,7 @@ int panel_index = 0;
 
 // What the items' pictures say: the textures are data, these name the items in the
 // absence of the pictures.
+// clang-format off
 const char* const ITEM_LABELS[4][6] = {
     {"Credits", "Exit", "Load game", "Multiplayer", "Single player", "Tutorial"},
     {"Campaign", "Scenario", "Back"},
@@ -42,6 +42,7 @@ const char* const DIFFICULTY_LABELS[3] = {"Easy", "Hard", "Normal"};
 struct ItemPlace {
     float x, y, scale;
 };
+// clang-format on
 
 // Projected centre of ring item i (virtual units), from its place on the ring.
 ItemPlace ring_item_place(int i, int n, float m, float t)
@@ -106,8 +107,8 @@ void hit_test_ring()
         if (m != 1 && m <= 1.333f)
             for (int i = 0; i < 3; ++i) {
                 ItemPlace p = ring_item_place(i, 3, m, menu.background_clock);
-                move_mouse_zone(17 + i, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
-                                2 * half_w, 2 * half_h);
+                move_mouse_zone(17 + i, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
+                                2 * half_h);
                 enable_mouse_zone(17 + i);
                 if (cursor_in_square(p, half_w, half_h)) menu.hovered_item = i;
             }
@@ -122,8 +123,9 @@ void hit_test_ring()
             move_mouse_zone(zone, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
                             2 * half_h);
             enable_mouse_zone(zone);
-            if (zone == 2) move_mouse_zone(1, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h,
-                                           2 * half_w, 2 * half_h);
+            if (zone == 2)
+                move_mouse_zone(1, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
+                                2 * half_h);
         }
         if (!over) continue;
         menu.hovered_item = i;
@@ -274,17 +276,20 @@ void draw_menu_panels(int)
     }
     if (!menu.scenario_panel_open) return;
     const float f = menu.scenario_panel_fade / 100;
-    static const float panel_boxes[][4] = {{430, 30, 180, 400}, {435, 35, 170, 21},  {435, 62, 170, 362},
+    static const float panel_boxes[][4] = {{430, 30, 180, 400}, {435, 35, 170, 21}, {435, 62, 170, 362},
                                            {430, 438, 87, 34},  {523, 438, 87, 34}, {35, 30, 380, 27},
                                            {35, 340, 380, 130}, {613, 62, 18, 368}};
     for (const auto& r : panel_boxes) box(r[0], r[1], r[2], r[3], f, 1 - f);
     const int count = scenario_list.count();
-    const ScenarioEntry* shown =
-        count > 0 && scenario_panel.shown_scenario < count ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get() : nullptr;
+    const ScenarioEntry* shown = count > 0 && scenario_panel.shown_scenario < count
+                                     ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get()
+                                     : nullptr;
     if (shown && !shown->skirmish) box(300, 446, 110, 19, f, 1 - f);
     float h = count > 0 ? 23.00023f / static_cast<float>(count) * 364 : 364;
     if (h > 364) h = 364;
-    float o = count > 0 ? (364 - h) * static_cast<float>(scenario_panel.list_top) / (static_cast<float>(count) * 1.00001f - 23) : 0;
+    float o = count > 0 ? (364 - h) * static_cast<float>(scenario_panel.list_top) /
+                              (static_cast<float>(count) * 1.00001f - 23)
+                        : 0;
     if (o < 0) o = 0;
     box(615, 64 + o, 14, h, f, 1 - f);
     if (count > 0 && image_slots[62].loaded) {

@@ -89,8 +89,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
               my_id);
     KellMultiplayerBezaras = 0;
     int pos = 0;
-    while (receive_state != RECEIVE_DEAD &&
-           static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
+    while (receive_state != RECEIVE_DEAD && static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
         if (partial.empty()) {
             int n = next_chunck_length;
             handle_chunk(bytes + pos, n);
@@ -200,8 +199,7 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
         multi_log("Ping: Received PONG from %d id:%d", from, value);
         receive_pong(from, value);
         return;
-    default:
-        return reject_peer("unknown chunk type");
+    default: return reject_peer("unknown chunk type");
     }
 }
 
@@ -225,8 +223,7 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         int data_length = length - 4;
         // A full tick holds every empire's commands; a client's own packet only its own.
         int only_empire = from_client && state == RECEIVE_TICK_DATA ? empire : 0;
-        if (!validate_command_data(data, data_length, only_empire, tick))
-            return reject_peer("malformed command data");
+        if (!validate_command_data(data, data_length, only_empire, tick)) return reject_peer("malformed command data");
         if (!tick_in_window(tick)) {
             multi_log("Tick data for unknown tick %d (running %d) from %d dropped", tick, Multi_ido, chunk_from);
             return;

@@ -32,7 +32,7 @@ constexpr int RECEIVE_TICK_DATA = 11;
 constexpr int RECEIVE_FULL_TICK_DATA = 13;
 
 struct JoinModifyRecord {
-    int32_t player;    // 0: the join was dropped
+    int32_t player; // 0: the join was dropped
     char name[11];
     uint8_t padding1;
     int16_t client_id;

@@ -40,10 +40,8 @@ void update_irc_screen() {}
 
 #include "shell/main.h"
 
-
 // Leaving the game clears game_running; the sockets and lobby are not built yet.
 void ExitToMainScreen() { game_running = 0; }
 
 // The slow-player wait screen is not built: no panels to draw.
 void draw_wait_screen() {}
-

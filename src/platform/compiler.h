@@ -3,7 +3,7 @@
 
 #if defined(__GNUC__)
 #define OT2_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
-#define OT2_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define OT2_ALWAYS_INLINE                __attribute__((always_inline)) inline
 // The function is compiled for that instruction set; callers check the processor first.
 #define OT2_TARGET(isa) __attribute__((target(isa)))
 // A vector of `bytes` bytes of the element type, with element-wise operators.

@@ -49,7 +49,7 @@ void install_handlers()
     ss.ss_sp = alt_stack;
     ss.ss_size = sizeof alt_stack;
     ::sigaltstack(&ss, nullptr); // room to handle a stack overflow
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);

@@ -20,9 +20,8 @@ std::vector<std::string> list_files(std::string_view folder, std::string_view ex
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name.size() < extension.size()) continue;
-        if (!extension.empty() &&
-            ::strncasecmp(name.c_str() + name.size() - extension.size(), std::string(extension).c_str(),
-                          extension.size()) != 0)
+        if (!extension.empty() && ::strncasecmp(name.c_str() + name.size() - extension.size(),
+                                                std::string(extension).c_str(), extension.size()) != 0)
             continue;
         struct stat st;
         std::string full = dir + "/" + name;

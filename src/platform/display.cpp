@@ -124,8 +124,7 @@ std::vector<std::string> display_drivers() { return {DISPLAY_DRIVER_NAME}; }
 
 uint32_t pack_argb(const PixelFormat& f, uint32_t argb)
 {
-    if (f == FORMAT_565)
-        return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
+    if (f == FORMAT_565) return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
     if (f.bits == 32 && f.r_mask == 0x00FF0000u && f.g_mask == 0xFF00u && f.b_mask == 0xFFu)
         return f.a_mask ? argb : (argb & 0x00FFFFFFu);
     return narrow(argb >> 24, channel_of(f.a_mask)) | narrow((argb >> 16) & 0xFF, channel_of(f.r_mask)) |
@@ -233,8 +232,7 @@ int32_t surface_blt_fast(Surface* dst, int x, int y, const Surface* src, const R
     return DD_OK;
 }
 
-int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* src, const Rect& src_rect,
-                           bool use_key)
+int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* src, const Rect& src_rect, bool use_key)
 {
     if (!dst || !src) return DDERR_INVALIDPARAMS;
     wait_for(dst);

@@ -85,10 +85,7 @@ int32_t surface_lock(Surface* surface, SurfaceLock* out);
 int32_t surface_unlock(Surface* surface);
 // Pixel row y (no lock needed by the stand-in's own code).
 inline uint8_t* surface_row(Surface* s, int y) { return s->pixels.data() + size_t(y) * size_t(s->pitch); }
-inline const uint8_t* surface_row(const Surface* s, int y)
-{
-    return s->pixels.data() + size_t(y) * size_t(s->pitch);
-}
+inline const uint8_t* surface_row(const Surface* s, int y) { return s->pixels.data() + size_t(y) * size_t(s->pitch); }
 
 void surface_set_colour_key(Surface* surface, uint32_t low, uint32_t high);
 void surface_clear_colour_key(Surface* surface);
@@ -98,8 +95,7 @@ void surface_clear_colour_key(Surface* surface);
 // rectangle is clipped to both surfaces.
 int32_t surface_blt_fast(Surface* dst, int x, int y, const Surface* src, const Rect& src_rect, bool use_key);
 // Stretched copy (nearest pixel) of the source rectangle onto the destination rectangle.
-int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* src, const Rect& src_rect,
-                           bool use_key);
+int32_t surface_blt_scaled(Surface* dst, const Rect& dst_rect, const Surface* src, const Rect& src_rect, bool use_key);
 // Fills the rectangle (null: the whole surface) with the raw pixel value.
 int32_t surface_fill(Surface* dst, const Rect* rect, uint32_t value);
 

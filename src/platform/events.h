@@ -6,6 +6,7 @@
 
 namespace platform {
 
+// clang-format off
 enum class EventKind : uint8_t {
     None,
     Activate,    // a = 1 active, 0 inactive
@@ -23,6 +24,7 @@ enum class EventKind : uint8_t {
     Timer,       // a = timer id
     Socket,      // a = socket id, b = notification (close, connect, accept, out-of-band)
 };
+// clang-format on
 
 struct Event {
     EventKind kind = EventKind::None;
@@ -55,6 +57,7 @@ int virtual_key_from_name(const char* name);
 void reset_events_for_tests();
 
 // Virtual-key codes used by the game.
+// clang-format off
 enum VirtualKey : int {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
     VK_PAUSE = 0x13, VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
@@ -67,5 +70,6 @@ enum VirtualKey : int {
     VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
     VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
 };
+// clang-format on
 
 } // namespace platform

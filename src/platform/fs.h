@@ -10,8 +10,8 @@ namespace platform {
 // also serves for creating a file.
 std::string resolve_path(std::string_view name);
 
-bool file_exists(std::string_view name);       // a regular file, after resolving
-bool directory_exists(std::string_view name);  // a folder, after resolving
+bool file_exists(std::string_view name);      // a regular file, after resolving
+bool directory_exists(std::string_view name); // a folder, after resolving
 
 // Creates the folder (and its parents) when missing. False on failure.
 bool make_directories(std::string_view name);

@@ -36,13 +36,23 @@ bool parse_meminfo(std::string_view text, MemoryStatus& out)
         errno = 0;
         unsigned long long v = std::strtoull(p, nullptr, 10);
         uint64_t kb = errno == ERANGE ? std::numeric_limits<uint64_t>::max() : v;
-        if (key == "MemTotal") { out.total_physical = kb_to_bytes(kb); have_total = true; }
-        else if (key == "MemAvailable") { out.available_physical = kb_to_bytes(kb); have_available = true; }
-        else if (key == "MemFree") { free_kb = kb; have_free = true; }
-        else if (key == "Buffers") buffers_kb = kb;
-        else if (key == "Cached") cached_kb = kb;
-        else if (key == "SwapTotal") out.total_page_file = kb_to_bytes(kb);
-        else if (key == "SwapFree") out.available_page_file = kb_to_bytes(kb);
+        if (key == "MemTotal") {
+            out.total_physical = kb_to_bytes(kb);
+            have_total = true;
+        } else if (key == "MemAvailable") {
+            out.available_physical = kb_to_bytes(kb);
+            have_available = true;
+        } else if (key == "MemFree") {
+            free_kb = kb;
+            have_free = true;
+        } else if (key == "Buffers")
+            buffers_kb = kb;
+        else if (key == "Cached")
+            cached_kb = kb;
+        else if (key == "SwapTotal")
+            out.total_page_file = kb_to_bytes(kb);
+        else if (key == "SwapFree")
+            out.available_page_file = kb_to_bytes(kb);
     }
     if (!have_available && have_free) {
         // Old kernels: free plus caches, saturating.

@@ -56,9 +56,14 @@ bool allowed(BoxButtons b, BoxResult r)
 
 bool parse_answer(const std::string& s, BoxResult& out)
 {
-    static const struct { const char* name; BoxResult r; } table[] = {
-        {"ok", BoxResult::Ok}, {"cancel", BoxResult::Cancel}, {"yes", BoxResult::Yes},
-        {"no", BoxResult::No}, {"retry", BoxResult::Retry}};
+    static const struct {
+        const char* name;
+        BoxResult r;
+    } table[] = {{"ok", BoxResult::Ok},
+                 {"cancel", BoxResult::Cancel},
+                 {"yes", BoxResult::Yes},
+                 {"no", BoxResult::No},
+                 {"retry", BoxResult::Retry}};
     for (const auto& e : table)
         if (::strcasecmp(s.c_str(), e.name) == 0) {
             out = e.r;
@@ -86,13 +91,22 @@ BoxResult sdl_box(const std::string& caption, const std::string& text, BoxButton
     };
     switch (buttons) {
     case BoxButtons::Ok: add(BoxResult::Ok, "OK", true); break;
-    case BoxButtons::OkCancel: add(BoxResult::Ok, "OK", true); add(BoxResult::Cancel, "Cancel", false); break;
-    case BoxButtons::YesNo: add(BoxResult::Yes, "Yes", true); add(BoxResult::No, "No", false); break;
-    case BoxButtons::RetryCancel: add(BoxResult::Retry, "Retry", true); add(BoxResult::Cancel, "Cancel", false); break;
+    case BoxButtons::OkCancel:
+        add(BoxResult::Ok, "OK", true);
+        add(BoxResult::Cancel, "Cancel", false);
+        break;
+    case BoxButtons::YesNo:
+        add(BoxResult::Yes, "Yes", true);
+        add(BoxResult::No, "No", false);
+        break;
+    case BoxButtons::RetryCancel:
+        add(BoxResult::Retry, "Retry", true);
+        add(BoxResult::Cancel, "Cancel", false);
+        break;
     }
-    Uint32 flags = icon == BoxIcon::Error ? SDL_MESSAGEBOX_ERROR
-                 : icon == BoxIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
-                                                 : SDL_MESSAGEBOX_INFORMATION;
+    Uint32 flags = icon == BoxIcon::Error         ? SDL_MESSAGEBOX_ERROR
+                   : icon == BoxIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
+                                                  : SDL_MESSAGEBOX_INFORMATION;
     SDL_MessageBoxData data{};
     data.flags = flags;
     data.title = caption.c_str();

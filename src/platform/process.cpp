@@ -46,7 +46,7 @@ int spawn_process(const std::string& path, const std::vector<std::string>& args,
 
 bool is_executable_file(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 

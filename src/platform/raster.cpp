@@ -226,7 +226,6 @@ RasterDevice::Vertex read_vertex(const uint8_t* p, uint32_t fvf)
 
 } // namespace
 
-
 namespace {
 // Stage 0's colour is the vertex colour, or the vertex colour times something: black stays black.
 bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
@@ -242,8 +241,8 @@ namespace {
 
 SpanFn fused_span(bool textured, bool ztest, int blend, int target);
 
-void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT],
-                      Surface* const* textures_, Surface* target_, Surface* depth_, Rect viewport)
+void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
+                      Surface* target_, Surface* depth_, Rect viewport)
 {
     p.target_surface = target_;
     p.depth_surface = depth_;
@@ -312,10 +311,10 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                            !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
                            colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
     if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
-        int blend = !p.blend ? 0
+        int blend = !p.blend                                                                    ? 0
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
-                                                                                                 : 3;
+                                                                                                : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
     }
     for (int s = 0; s < p.stages; ++s) p.needs_uv = p.needs_uv || p.uses_texture[s];
@@ -626,10 +625,12 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     uint32_t packed[CHUNK];
     switch (p.target) {
     case TargetKind::R565:
-        for (int i = 0; i < n; ++i) packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
+        for (int i = 0; i < n; ++i)
+            packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
         break;
     case TargetKind::R555:
-        for (int i = 0; i < n; ++i) packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
+        for (int i = 0; i < n; ++i)
+            packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
         break;
     default:
         for (int i = 0; i < n; ++i) packed[i] = uint32_t(cur.r[i] << 16 | cur.g[i] << 8 | cur.b[i]);
@@ -679,7 +680,6 @@ void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
 constexpr float COORD_LIMIT = 1048576.0f; // one million pixels: far outside any surface
 
 int64_t to_fixed(float f) { return int64_t(std::floor(double(limit_coord(f, COORD_LIMIT)) * 16.0 + 0.5)); }
-
 
 // The rows one drawer writes: row y when (y >> shift) % count == index. Rows are dealt
 // out in stripes, so every worker gets a share of any part of the screen.
@@ -742,8 +742,7 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
         area = -area;
     }
 
-    const bool depth_only =
-        p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
+    const bool depth_only = p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
     if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
 
     const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
@@ -976,9 +975,9 @@ struct RasterDevice::Workers {
     std::vector<std::thread> threads;
     std::mutex m;
     std::condition_variable wake, done;
-    std::deque<Batch*> queue;               // handed over, not finished by every worker
-    uint64_t first_seq = 0, next_seq = 0;   // number of queue.front(); of the next handed over
-    std::vector<uint64_t> finished;         // batches each worker has finished
+    std::deque<Batch*> queue;             // handed over, not finished by every worker
+    uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
+    std::vector<uint64_t> finished;       // batches each worker has finished
     std::vector<std::unique_ptr<Batch>> owned;
     std::vector<Batch*> spare;
     bool stop = false;

@@ -70,10 +70,10 @@ constexpr uint32_t D3DRENDERSTATE_COLORKEYENABLE = 41;
 constexpr uint32_t D3DRENDERSTATE_COUNT = 256;
 
 constexpr uint32_t D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCCOLOR = 3, D3DBLEND_INVSRCCOLOR = 4,
-                   D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7,
-                   D3DBLEND_INVDESTALPHA = 8, D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10;
-constexpr uint32_t D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4,
-                   D3DCMP_GREATER = 5, D3DCMP_NOTEQUAL = 6, D3DCMP_GREATEREQUAL = 7, D3DCMP_ALWAYS = 8;
+                   D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7, D3DBLEND_INVDESTALPHA = 8,
+                   D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10;
+constexpr uint32_t D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4, D3DCMP_GREATER = 5,
+                   D3DCMP_NOTEQUAL = 6, D3DCMP_GREATEREQUAL = 7, D3DCMP_ALWAYS = 8;
 constexpr uint32_t D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3;
 constexpr uint32_t D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2;
 constexpr uint32_t D3DFILTER_NEAREST = 1, D3DFILTER_LINEAR = 2;
@@ -82,9 +82,9 @@ constexpr uint32_t D3DANTIALIAS_NONE = 0;
 
 // Texture stage states (stages 0 to 2).
 constexpr uint32_t D3DTSS_COLOROP = 1, D3DTSS_COLORARG1 = 2, D3DTSS_COLORARG2 = 3, D3DTSS_ALPHAOP = 4,
-                   D3DTSS_ALPHAARG1 = 5, D3DTSS_ALPHAARG2 = 6, D3DTSS_TEXCOORDINDEX = 11,
-                   D3DTSS_ADDRESS = 12, D3DTSS_ADDRESSU = 13, D3DTSS_ADDRESSV = 14, D3DTSS_MAGFILTER = 16,
-                   D3DTSS_MINFILTER = 17, D3DTSS_MIPFILTER = 18;
+                   D3DTSS_ALPHAARG1 = 5, D3DTSS_ALPHAARG2 = 6, D3DTSS_TEXCOORDINDEX = 11, D3DTSS_ADDRESS = 12,
+                   D3DTSS_ADDRESSU = 13, D3DTSS_ADDRESSV = 14, D3DTSS_MAGFILTER = 16, D3DTSS_MINFILTER = 17,
+                   D3DTSS_MIPFILTER = 18;
 constexpr uint32_t D3DTSS_COUNT = 32;
 constexpr uint32_t D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4;
 constexpr uint32_t D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2;
@@ -191,8 +191,8 @@ private:
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;
     RasterRecorder* recorder_ = nullptr;
-    Workers* workers_ = nullptr;  // null: no workers
-    Batch* recording_ = nullptr;  // calls not yet handed to the workers
+    Workers* workers_ = nullptr;                   // null: no workers
+    Batch* recording_ = nullptr;                   // calls not yet handed to the workers
     std::vector<const Surface*> pending_surfaces_; // read or written by calls not yet drawn
 };
 

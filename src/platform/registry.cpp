@@ -15,11 +15,16 @@ std::string escape(const std::string& s, bool is_name)
 {
     std::string out;
     for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (is_name && c == '=') out += "\\e";
-        else out.push_back(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (is_name && c == '=')
+            out += "\\e";
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -42,8 +47,10 @@ std::string unescape(const std::string& s)
 size_t name_end(const std::string& line)
 {
     for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\') ++i;
-        else if (line[i] == '=') return i;
+        if (line[i] == '\\')
+            ++i;
+        else if (line[i] == '=')
+            return i;
     }
     return std::string::npos;
 }

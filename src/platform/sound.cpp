@@ -18,9 +18,9 @@ namespace {
 bool g_capture = false;
 std::vector<int16_t> g_captured;
 
-constexpr int MIX_BLOCK = 1024;          // frames mixed at once
+constexpr int MIX_BLOCK = 1024;             // frames mixed at once
 constexpr uint32_t MAX_CATCH_UP_MS = 10000; // a longer silence of the caller is not replayed
-constexpr int SDL_LEAD_MS = 80;          // mixed ahead of the clock so SDL never runs dry
+constexpr int SDL_LEAD_MS = 80;             // mixed ahead of the clock so SDL never runs dry
 
 float attenuation_gain(int hundredths)
 {
@@ -125,10 +125,14 @@ struct Mixer {
                 continue;
             }
             const int bits = b->format_.bits, ch = b->format_.channels;
-            if (bits == 16 && ch == 2) mix_voice<16, 2>(*b, s.mix, n, step);
-            else if (bits == 16) mix_voice<16, 1>(*b, s.mix, n, step);
-            else if (ch == 2) mix_voice<8, 2>(*b, s.mix, n, step);
-            else mix_voice<8, 1>(*b, s.mix, n, step);
+            if (bits == 16 && ch == 2)
+                mix_voice<16, 2>(*b, s.mix, n, step);
+            else if (bits == 16)
+                mix_voice<16, 1>(*b, s.mix, n, step);
+            else if (ch == 2)
+                mix_voice<8, 2>(*b, s.mix, n, step);
+            else
+                mix_voice<8, 1>(*b, s.mix, n, step);
         }
         for (int i = 0; i < 2 * n; ++i) {
             float v = s.mix[i];
@@ -231,8 +235,8 @@ void SoundDevice::update()
 
 static bool format_valid(const SoundFormat& f)
 {
-    return (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) && f.rate >= 100 &&
-           f.rate <= 200000 && f.block_align == f.channels * f.bits / 8;
+    return (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) && f.rate >= 100 && f.rate <= 200000 &&
+           f.block_align == f.channels * f.bits / 8;
 }
 
 int SoundDevice::create_buffer(int flags, int bytes, const SoundFormat& format, std::unique_ptr<SoundBuffer>& out)

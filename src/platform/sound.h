@@ -96,7 +96,7 @@ private:
     std::shared_ptr<std::vector<uint8_t>> data_;
     SoundFormat format_;
     int flags_;
-    int frames_; // whole sample frames in the buffer
+    int frames_;            // whole sample frames in the buffer
     uint64_t position_ = 0; // in frames, 32.32 fixed point
     int volume_ = 0;
     int pan_ = 0;

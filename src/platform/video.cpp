@@ -30,15 +30,15 @@ struct Video {
     AVCodecContext* audio_codec = nullptr;
     int video_stream = -1;
     int audio_stream = -1;
-    AVFrame* frame = nullptr;    // the current picture
-    AVFrame* scratch = nullptr;  // audio frames
+    AVFrame* frame = nullptr;   // the current picture
+    AVFrame* scratch = nullptr; // audio frames
     AVPacket* packet = nullptr;
     SwsContext* sws = nullptr;
     int sws_format = -1;
     SwrContext* swr = nullptr;
     int frames = 0;
-    int current = 0;      // frame index shown next (0-based)
-    int decoded = -1;     // index of the picture in `frame`
+    int current = 0;  // frame index shown next (0-based)
+    int decoded = -1; // index of the picture in `frame`
     bool have_picture = false;
     double fps = 15.0;
     uint32_t start_tick = 0;
@@ -296,8 +296,8 @@ void video_copy_to_buffer(Video* v, void* dest, int pitch, int dest_width, int d
     static const int bytes[] = {0, 3, 4, 2, 2};
     const int w = v->frame->width, h = v->frame->height;
     if (w <= 0 || h <= 0 || x >= dest_width || y >= dest_height) return;
-    v->sws = sws_getCachedContext(v->sws, w, h, AVPixelFormat(v->frame->format), w, h, formats[format],
-                                  SWS_POINT, nullptr, nullptr, nullptr);
+    v->sws = sws_getCachedContext(v->sws, w, h, AVPixelFormat(v->frame->format), w, h, formats[format], SWS_POINT,
+                                  nullptr, nullptr, nullptr);
     if (!v->sws) return;
     // Convert the whole picture, then copy what lies inside the buffer.
     int row = w * bytes[format];
@@ -327,8 +327,8 @@ void video_set_volume(Video* v, int volume)
 {
     if (!v->ring) return;
     volume = std::clamp(volume, 0, 32768);
-    int hundredths = volume == 0 ? SOUND_VOLUME_MIN
-                                 : std::max(SOUND_VOLUME_MIN, int(2000.0 * std::log10(volume / 32768.0)));
+    int hundredths =
+        volume == 0 ? SOUND_VOLUME_MIN : std::max(SOUND_VOLUME_MIN, int(2000.0 * std::log10(volume / 32768.0)));
     v->ring->set_volume(hundredths);
 }
 

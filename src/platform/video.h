@@ -12,6 +12,7 @@ class SoundDevice;
 struct Video;
 
 // Pixel formats of the copy, as the caller's surface has them.
+// clang-format off
 enum VideoCopyFormat : int {
     VIDEO_COPY_NONE = 0,
     VIDEO_COPY_24 = 1,  // B, G, R bytes
@@ -19,6 +20,7 @@ enum VideoCopyFormat : int {
     VIDEO_COPY_555 = 3, // 16-bit, 5-bit green
     VIDEO_COPY_565 = 4, // 16-bit, 6-bit green
 };
+// clang-format on
 
 // Opens a regular file; nullptr with a reason in `error` when it is missing, not a regular
 // file, or holds no video that can be decoded. `sound` may be nullptr: no sound is played.

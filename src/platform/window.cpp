@@ -72,9 +72,7 @@ bool open_sdl_window(const std::string& title, int width, int height)
 void translate(const SDL_Event& ev)
 {
     switch (ev.type) {
-    case SDL_QUIT:
-        post_event(Event{EventKind::Close});
-        break;
+    case SDL_QUIT: post_event(Event{EventKind::Close}); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) post_event(Event{EventKind::Activate, 1});
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) post_event(Event{EventKind::Activate, 0});
@@ -92,9 +90,7 @@ void translate(const SDL_Event& ev)
     case SDL_TEXTINPUT:
         for (unsigned char c : utf8_to_cp1252(ev.text.text)) post_event(Event{EventKind::Char, c});
         break;
-    case SDL_MOUSEMOTION:
-        post_event(Event{EventKind::MouseMove, 0, 0, ev.motion.x, ev.motion.y});
-        break;
+    case SDL_MOUSEMOTION: post_event(Event{EventKind::MouseMove, 0, 0, ev.motion.x, ev.motion.y}); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         bool down = ev.type == SDL_MOUSEBUTTONDOWN;
@@ -108,8 +104,7 @@ void translate(const SDL_Event& ev)
         post_event(Event{k, 0, 0, ev.button.x, ev.button.y});
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

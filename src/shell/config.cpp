@@ -109,10 +109,17 @@ void read_init_options()
 {
     FILE* f = std::fopen(platform::resolve_path("init\\init").c_str(), "r");
     if (!f) return;
-    static const struct { const char* key; int* option; } table[] = {
-        {"story", &init_story}, {"rnd", &init_rnd}, {"money", &init_money}, {"speed", &init_speed},
-        {"ai", nullptr}, {"savescenario", &init_savescenario}, {"measure", &init_measure},
-        {"scenedit", &init_scenedit}};
+    static const struct {
+        const char* key;
+        int* option;
+    } table[] = {{"story", &init_story},
+                 {"rnd", &init_rnd},
+                 {"money", &init_money},
+                 {"speed", &init_speed},
+                 {"ai", nullptr},
+                 {"savescenario", &init_savescenario},
+                 {"measure", &init_measure},
+                 {"scenedit", &init_scenedit}};
     char line[500];
     std::string name, value;
     while (std::fgets(line, sizeof line, f)) {

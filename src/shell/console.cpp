@@ -107,9 +107,12 @@ void run_network_line(const char* line)
     }
     if (SuperVisor && (prefix(line, "/kick ", 6) || prefix(line, "/kill ", 6))) {
         int e = kick_target(line + 6);
-        if (!e) push_status_line("No such player.", 6);
-        else if (e == EN) push_status_line("Cannot kick yourself.", 6);
-        else MultiKickClient(PlayerHanyasKliens[e], 2);
+        if (!e)
+            push_status_line("No such player.", 6);
+        else if (e == EN)
+            push_status_line("Cannot kick yourself.", 6);
+        else
+            MultiKickClient(PlayerHanyasKliens[e], 2);
         return;
     }
     send_chat(line);
@@ -121,6 +124,7 @@ struct PendingCommand {
     const char* text;
     size_t prefix_length; // 0: the whole line
 };
+// clang-format off
 const PendingCommand pending_commands[] = {
     {"story", 5}, {"s ", 2}, {"win", 3}, {"csekk", 5}, {"keccs", 5}, {"kil", 3}, {"des", 3}, {"saveterv", 8},
     {"saveallterv", 0}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8}, {"spwsave ", 8},
@@ -130,6 +134,7 @@ const PendingCommand pending_commands[] = {
     {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
     {"dregen", 6}, {"dgenciv", 7}, {"dgenmil", 7}, {"tervcolor", 9},
 };
+// clang-format on
 
 bool run_unavailable_command(const char* line)
 {
@@ -215,8 +220,8 @@ bool run_developer_command(const char* line)
         init_scenedit = !init_scenedit;
         status("scenario edit: " + std::to_string(init_scenedit), 7);
     } else if (exact(line, "dsz")) {
-        const std::pair<const char*, int> lines[] = {{"elso", 7}, {"masodik", 3}, {"piros", 6}, {"feher", 2},
-                                                     {"utolso", 8}};
+        const std::pair<const char*, int> lines[] = {
+            {"elso", 7}, {"masodik", 3}, {"piros", 6}, {"feher", 2}, {"utolso", 8}};
         for (const auto& [text, colour] : lines) push_status_line(text, colour);
     } else if (prefix(line, "dmeasure", 4)) {
         init_measure = !init_measure;

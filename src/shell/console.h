@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 constexpr int DEBUG_HISTOGRAM_BUCKETS = 100;
 extern int debug_histogram[DEBUG_HISTOGRAM_BUCKETS]; // bucket 0 is the total
 

@@ -96,8 +96,8 @@ void write_crc_dump(const DatArchive& archive, const DataFile& fd, int32_t compu
                  "Seek pos:%d (%X)\r\nLength: %d (%X)\r\nDumping %d bytes:\r\n",
                  archive.path.c_str(), static_cast<unsigned>(fd.checksum), static_cast<unsigned>(computed),
                  current_file_name.c_str(), fd.compressed, fd.seek_pos_in_dat,
-                 static_cast<unsigned>(fd.seek_pos_in_dat), fd.stored_length,
-                 static_cast<unsigned>(fd.stored_length), fd.stored_length);
+                 static_cast<unsigned>(fd.seek_pos_in_dat), fd.stored_length, static_cast<unsigned>(fd.stored_length),
+                 fd.stored_length);
     std::fwrite(stored, 1, static_cast<size_t>(fd.stored_length), f.get());
 }
 
@@ -230,7 +230,8 @@ const char* next_archive_entry_name(std::string_view folder)
     }
     while (entry_iterator.archive) {
         DatArchive* a = entry_iterator.archive;
-        if (entry_iterator.index < dat_entry_count(*a)) return a->entry_names[static_cast<size_t>(entry_iterator.index++)];
+        if (entry_iterator.index < dat_entry_count(*a))
+            return a->entry_names[static_cast<size_t>(entry_iterator.index++)];
         DatArchive* next = a->next;
         while (next && (next->folder_key != key || dat_entry_count(*next) == 0)) next = next->next;
         entry_iterator = {next, 0};
@@ -261,8 +262,7 @@ int load_archive_entry(DatArchive& archive, int index, DataFile& fd)
     fd.checksum = e.checksum;
 
     const char* entry_name = archive.entry_names[static_cast<size_t>(index)];
-    if (e.offset < 0 || e.stored_length < 0 ||
-        static_cast<int64_t>(e.offset) + e.stored_length > archive.data_end) {
+    if (e.offset < 0 || e.stored_length < 0 || static_cast<int64_t>(e.offset) + e.stored_length > archive.data_end) {
         log_print(5, "Entry %s lies outside the archive %s", entry_name, archive.path.c_str());
         return 0;
     }
@@ -571,8 +571,7 @@ void load_text_table_file(std::string_view name)
 
 std::string get_text(int group, int section, int entry)
 {
-    if (group < 0 || group > TEXT_GROUPS || section < 0 || section > TEXT_SECTIONS || entry < 0 ||
-        entry > TEXT_ENTRIES)
+    if (group < 0 || group > TEXT_GROUPS || section < 0 || section > TEXT_SECTIONS || entry < 0 || entry > TEXT_ENTRIES)
         return {};
     return TextTable[group][section][entry];
 }

@@ -12,17 +12,17 @@
 
 // One opened ".dat" archive; the list runs newest first, so the archive opened last wins.
 struct DatArchive {
-    std::string folder_name;            // the folder whose files it holds, "\" between levels
-    std::string path;                   // search folder + "\" + file name, as messages name it
-    DatArchive* next = nullptr;         // the archive opened before this one
-    std::vector<uint8_t> directory;     // the directory block as read, plus a zeroed spare byte
+    std::string folder_name;              // the folder whose files it holds, "\" between levels
+    std::string path;                     // search folder + "\" + file name, as messages name it
+    DatArchive* next = nullptr;           // the archive opened before this one
+    std::vector<uint8_t> directory;       // the directory block as read, plus a zeroed spare byte
     std::vector<const char*> entry_names; // into `directory`, directory order, last one null
 
     // Not part of the file: what lookups and loads need without another disk access.
-    std::string disk_path;   // `path` resolved on the disk
-    std::string folder_key;  // folder name in lower case with "\" separators
-    int64_t file_size = 0;   // size of the archive file when it was opened
-    int64_t data_end = 0;    // where the directory block starts: entry data must end before it
+    std::string disk_path;                           // `path` resolved on the disk
+    std::string folder_key;                          // folder name in lower case with "\" separators
+    int64_t file_size = 0;                           // size of the archive file when it was opened
+    int64_t data_end = 0;                            // where the directory block starts: entry data must end before it
     std::unordered_map<std::string, int> name_index; // lower-case name -> first entry with it
 };
 

@@ -200,8 +200,7 @@ void editor_key_down(int code)
         if (!(h && h->editor_key && h->editor_key(VK_ESCAPE))) close_editor();
         break;
     }
-    default:
-        break; // every other key is dropped while editing
+    default: break; // every other key is dropped while editing
     }
 }
 
@@ -254,8 +253,7 @@ void character_event(int code)
         if (pause_allowed()) game_paused = !game_paused;
         return;
     case 'v':
-    case 'V':
-        return;
+    case 'V': return;
     case '`':
         if (current_screen > 13) break;
         if (current_screen <= 12 && (debug_mode || multiplayer_game)) open_console_line();
@@ -264,8 +262,7 @@ void character_event(int code)
     case 'M':
         if (m_passed_on()) break;
         return;
-    default:
-        break;
+    default: break;
     }
     dispatch_key_to_screen(0, c, true);
 }
@@ -313,8 +310,7 @@ void key_down_event(int code)
             game_paused = 0;
         }
         return;
-    default:
-        dispatch_key_to_screen(code, 0, true);
+    default: dispatch_key_to_screen(code, 0, true);
     }
 }
 
@@ -369,12 +365,8 @@ void window_procedure(const Event& e)
         handle_close_message();
         window_destroy(); // the default processing destroys the window
         break;
-    case EventKind::Destroy:
-        handle_destroy_message();
-        break;
-    case EventKind::KeyDown:
-        window_key_down(e.a);
-        break;
+    case EventKind::Destroy: handle_destroy_message(); break;
+    case EventKind::KeyDown: window_key_down(e.a); break;
     case EventKind::KeyUp:
         if (is_modifier(e.a)) set_modifier(e.a, 0);
         if (not_waiting_for_players()) put_key_event(e.a, KEY_UP);
@@ -382,20 +374,15 @@ void window_procedure(const Event& e)
     case EventKind::Char:
         if (not_waiting_for_players()) put_key_event(e.a, KEY_CHAR);
         break;
-    case EventKind::MouseMove:
-        mouse_moved(e.x, e.y);
-        break;
+    case EventKind::MouseMove: mouse_moved(e.x, e.y); break;
     case EventKind::LeftDown:
     case EventKind::RightDown:
         // The position comes from the mouse-move messages alone.
         mouse_button(e.kind == EventKind::LeftDown, true);
         break;
     case EventKind::LeftUp:
-    case EventKind::RightUp:
-        mouse_button(e.kind == EventKind::LeftUp, false);
-        break;
-    default:
-        break;
+    case EventKind::RightUp: mouse_button(e.kind == EventKind::LeftUp, false); break;
+    default: break;
     }
 }
 

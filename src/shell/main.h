@@ -56,9 +56,21 @@ int crash_restarts_in_a_row(const char* inherited, int64_t milliseconds_ran);
 // ---- mainloop.cpp: main loop, screen state machine and frame drawing
 
 enum ScreenId : int {
-    SCREEN_HELP = 1, SCREEN_STARMAP = 2, SCREEN_COLONY = 3, SCREEN_RESEARCH = 4, SCREEN_DESIGN = 5,
-    SCREEN_DIPLOMACY = 6, SCREEN_SPY = 7, SCREEN_TRADE = 8, SCREEN_INFO = 9, SCREEN_MESSAGES = 10,
-    SCREEN_BATTLE = 11, SCREEN_OPTIONS = 13, SCREEN_SETUP = 14, SCREEN_MAINMENU = 15, SCREEN_IRC = 16,
+    SCREEN_HELP = 1,
+    SCREEN_STARMAP = 2,
+    SCREEN_COLONY = 3,
+    SCREEN_RESEARCH = 4,
+    SCREEN_DESIGN = 5,
+    SCREEN_DIPLOMACY = 6,
+    SCREEN_SPY = 7,
+    SCREEN_TRADE = 8,
+    SCREEN_INFO = 9,
+    SCREEN_MESSAGES = 10,
+    SCREEN_BATTLE = 11,
+    SCREEN_OPTIONS = 13,
+    SCREEN_SETUP = 14,
+    SCREEN_MAINMENU = 15,
+    SCREEN_IRC = 16,
 };
 constexpr int SCREEN_COUNT = 17; // ids 1 to 16 (12 unused)
 

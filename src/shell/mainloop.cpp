@@ -105,8 +105,8 @@ void draw_cursor()
     }
     if (frame >= 0) {
         int hot = frame <= 1 ? 0 : 10;
-        draw_image(91, frame * 20, ((cursor_anim_counter / 5) % 40) * 20, cursor_x - hot, cursor_y - hot, 20, 20, 0,
-                   1, 0xFFFFFFFFu);
+        draw_image(91, frame * 20, ((cursor_anim_counter / 5) % 40) * 20, cursor_x - hot, cursor_y - hot, 20, 20, 0, 1,
+                   0xFFFFFFFFu);
     }
     cursor_frame = -1;
 }

@@ -105,9 +105,8 @@ const char* message_voice_file(int number, int empire, char* buffer, int size)
     if (size <= 0) return "";
     buffer[0] = 0;
     if (number == 1 || number == 20 || number == 21 || number == 26) return buffer;
-    std::snprintf(buffer, static_cast<size_t>(size), empire == 5 ? "SOUNDS/SCROLL/BRUTAL/%04d.WAV"
-                                                                 : "SOUNDS/SCROLL/HUMAN/%04d.WAV",
-                  number);
+    std::snprintf(buffer, static_cast<size_t>(size),
+                  empire == 5 ? "SOUNDS/SCROLL/BRUTAL/%04d.WAV" : "SOUNDS/SCROLL/HUMAN/%04d.WAV", number);
     return buffer;
 }
 
@@ -279,7 +278,8 @@ void draw_scroll_message()
 {
     if (line_editor_edits_console()) return;
     const ClipRect saved = clip_rect;
-    clip_rect = ClipRect{virtual_to_pixel_x(270), virtual_to_pixel_x(593), virtual_to_pixel_y(5), virtual_to_pixel_y(16)};
+    clip_rect =
+        ClipRect{virtual_to_pixel_x(270), virtual_to_pixel_x(593), virtual_to_pixel_y(5), virtual_to_pixel_y(16)};
     apply_clip_viewport();
     if (notice_text[0] && notice_age > 0) {
         KiirStr(notice_text, 268, 7, 54, 2, 5, (notice_age / 20) % 2 ? 6 : 0);

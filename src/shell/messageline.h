@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int MESSAGE_SLOTS = 10;     // records 1..10; record 0 is never filled
-constexpr int MESSAGE_TEXT_MAX = 53;  // characters of a posted text
-constexpr int MESSAGE_WINDOW = 53;    // columns of the scrolling window
-constexpr int NOTICE_STEPS = 300;     // input steps a notice shows
+constexpr int MESSAGE_SLOTS = 10;    // records 1..10; record 0 is never filled
+constexpr int MESSAGE_TEXT_MAX = 53; // characters of a posted text
+constexpr int MESSAGE_WINDOW = 53;   // columns of the scrolling window
+constexpr int NOTICE_STEPS = 300;    // input steps a notice shows
 
 // Raw 64-byte records: the saved game keeps them as they are.
 struct MessageLogLine {

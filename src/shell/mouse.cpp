@@ -61,7 +61,8 @@ void define_mouse_zone(int n, int colour_key, int x, int y, int width, int heigh
                        int flags)
 {
     if (!tooltip) tooltip = "";
-    if (!(std::strlen(tooltip) < MOUSESZOVEGHOSSZ)) assertion_failed(__FILE__, __LINE__, "strlen(szoveg)<MOUSESZOVEGHOSSZ");
+    if (!(std::strlen(tooltip) < MOUSESZOVEGHOSSZ))
+        assertion_failed(__FILE__, __LINE__, "strlen(szoveg)<MOUSESZOVEGHOSSZ");
     MouseZone& z = zone(n);
     z.x = x;
     z.y = y;
@@ -135,8 +136,7 @@ const MouseZone& mouse_zone_record(int z)
 int hit_test_mouse_zones()
 {
     int mask = -1;
-    if (mouse_mask_enabled && mouse_mask_map.pixels && mouse_x >= 0 && mouse_x <= 639 && mouse_y >= 0 &&
-        mouse_y <= 479)
+    if (mouse_mask_enabled && mouse_mask_map.pixels && mouse_x >= 0 && mouse_x <= 639 && mouse_y >= 0 && mouse_y <= 479)
         mask = mouse_mask_map.pixels[static_cast<size_t>(mouse_y) * mouse_mask_map.pitch +
                                      static_cast<size_t>(mouse_x) * mouse_mask_map.bytes_per_pixel];
     int top = mouse_zone_count + 30;

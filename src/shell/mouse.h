@@ -11,8 +11,8 @@ constexpr int MOUSE_SCREEN_ZONES = 124;
 struct MouseZone {
     int32_t x, y, width, height; // virtual 640x480 units
     char tooltip[MOUSESZOVEGHOSSZ];
-    uint8_t kind;   // 0: run step on every pass while held and on the release; else once on the press
-    int32_t flags;  // 64 and above: disabled; 0 to 9 also the cursor picture
+    uint8_t kind;       // 0: run step on every pass while held and on the release; else once on the press
+    int32_t flags;      // 64 and above: disabled; 0 to 9 also the cursor picture
     int32_t colour_key; // 0: hit by the rectangle; else by the mask map's value
 };
 static_assert(sizeof(MouseZone) == 128, "MouseZone is 128 bytes");
@@ -82,12 +82,11 @@ constexpr int INPUT_RECORDING_CAPACITY = 50000;
 
 extern uint8_t mouse_recording_active;
 extern uint8_t mouse_playback_active;
-extern InputRecord* input_recording;  // the tutorial's buffer
-extern int input_recording_length;    // records of a loaded recording
-extern int recording_index;           // the current record; -1 none
+extern InputRecord* input_recording; // the tutorial's buffer
+extern int input_recording_length;   // records of a loaded recording
+extern int recording_index;          // the current record; -1 none
 extern int recording_last_step;
 
 void step_input_recording();
 // The current record while recording or playing back (null otherwise).
 InputRecord* current_input_record();
-

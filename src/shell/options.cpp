@@ -39,6 +39,7 @@ uint8_t show_radar_ranges = 1;
 int model_detail = 2;
 
 // text, name, enabled, value, highest, page, id, dependency, preset, presets, MP
+// clang-format off
 OptionRecord option_table[OPTION_COUNT] = {
     {"", "OptionsKellAutoSave", true, 1, 1, 2, 101, 0, false, {0, 0, 0}, false},
     {"", "DebugData_grBattle", true, 0, 1, 2, 102, 0, false, {0, 0, 0}, false},
@@ -57,6 +58,7 @@ OptionRecord option_table[OPTION_COUNT] = {
     {"", "OptionsFogResolution", true, 2, 2, 1, 209, 0, true, {0, 1, 2}, true},
     {"", "OptionsKellRadarRange", true, 1, 1, 1, 210, 0, true, {0, 1, 1}, true},
 };
+// clang-format on
 
 namespace {
 
@@ -113,7 +115,10 @@ void set_flag(int id, int value)
     case 204: surface_roads = low; break;
     case 205: surface_effects = low; break;
     case 206: surface_weather = low; break;
-    case 207: building_model_detail = value; model_detail = value; break;
+    case 207:
+        building_model_detail = value;
+        model_detail = value;
+        break;
     case 208: hires_models = low; break;
     case 209: fog_resolution = value; break;
     case 210: show_radar_ranges = low; break;

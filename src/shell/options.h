@@ -2,13 +2,13 @@
 #pragma once
 #include <cstdint>
 
-extern int sound_volume;     // "Sound Volume", percent
-extern int music_volume;     // "Music Volume", percent
-extern int gamma_setting;    // "Gamma Correction", 0 to 100
-extern int graphics_detail;  // "Graphics Detail"
-extern int save_slot;        // "Save slot", 1 to 24
-extern int options_page;     // "OptionsMelyikMod", 0 to 2
-extern int detail_preset;    // "OptionsGfxDetail", 0 to 3
+extern int sound_volume;    // "Sound Volume", percent
+extern int music_volume;    // "Music Volume", percent
+extern int gamma_setting;   // "Gamma Correction", 0 to 100
+extern int graphics_detail; // "Graphics Detail"
+extern int save_slot;       // "Save slot", 1 to 24
+extern int options_page;    // "OptionsMelyikMod", 0 to 2
+extern int detail_preset;   // "OptionsGfxDetail", 0 to 3
 constexpr int SETTING_TEXT_SIZE = 100;
 extern char player_name[SETTING_TEXT_SIZE]; // "Player name"
 extern char irc_address[SETTING_TEXT_SIZE]; // "IRC Address"
@@ -18,7 +18,7 @@ extern uint8_t autosave_enabled;
 extern int ground_battles_resolved;
 extern int ground_overrun_off; // holds option 103 negated (1 when the option is 0)
 extern int space_battles_resolved;
-extern int space_overrun_off;  // holds option 105 negated
+extern int space_overrun_off; // holds option 105 negated
 extern uint8_t screen_transitions_enabled;
 extern uint8_t low_res_textures;
 extern uint8_t show_building_names;

@@ -199,7 +199,8 @@ void set_slider_flags_for_page()
 int slider_drag(int start_value, int start_x, int mouse, int width)
 {
     if (width <= 0) return start_value;
-    float v = static_cast<float>(start_value) + static_cast<float>(mouse - start_x) / static_cast<float>(width) * 100.0f;
+    float v =
+        static_cast<float>(start_value) + static_cast<float>(mouse - start_x) / static_cast<float>(width) * 100.0f;
     int value = static_cast<int>(v); // toward zero
     return value < 0 ? 0 : value > 100 ? 100 : value;
 }
@@ -384,7 +385,8 @@ void update_options_buttons()
     enable_mouse_zones(OPTIONS_ZONE_PAGE0 + t, OPTIONS_ZONE_PAGE0 + t + 2);
     set_mouse_zone_enabled(OPTIONS_ZONE_LEFT_PANEL + t, true);
     set_mouse_zone_enabled(OPTIONS_ZONE_LEFT_HALF + t, true);
-    for (int z = OPTIONS_ZONE_PRESET_LOW; z <= OPTIONS_ZONE_CUSTOM; ++z) set_mouse_zone_enabled(z + t, options_page == 1);
+    for (int z = OPTIONS_ZONE_PRESET_LOW; z <= OPTIONS_ZONE_CUSTOM; ++z)
+        set_mouse_zone_enabled(z + t, options_page == 1);
 }
 
 void options_screen_tick()
@@ -454,7 +456,8 @@ void options_screen_frame()
         options_page = z - OPTIONS_ZONE_PAGE0 - t;
         return;
     }
-    if (z >= OPTIONS_ZONE_PRESET_LOW + t && z <= OPTIONS_ZONE_CUSTOM + t) apply_detail_preset(z - OPTIONS_ZONE_PRESET_LOW - t);
+    if (z >= OPTIONS_ZONE_PRESET_LOW + t && z <= OPTIONS_ZONE_CUSTOM + t)
+        apply_detail_preset(z - OPTIONS_ZONE_PRESET_LOW - t);
 }
 
 void leave_options_screen()

@@ -10,12 +10,12 @@
 // ---- options_screen.cpp: data, handlers and flows
 
 struct OptionSlider {
-    int x, y, width;   // virtual units; the caption line is y + 11
-    int value;         // 0 to 100
+    int x, y, width; // virtual units; the caption line is y + 11
+    int value;       // 0 to 100
     char labels[6][100];
     char title[50];
     bool continuous;
-    bool shown;        // belongs to the current page
+    bool shown; // belongs to the current page
     bool enabled;
 };
 constexpr int OPTION_SLIDER_COUNT = 3;
@@ -44,10 +44,17 @@ extern PanelSet options_panels;
 
 // The screen's own zone numbers.
 enum OptionsZone : int {
-    OPTIONS_ZONE_LOAD = 1, OPTIONS_ZONE_SAVE = 2, OPTIONS_ZONE_EXIT = 3, OPTIONS_ZONE_SLOTS = 4,
-    OPTIONS_ZONE_SLIDER0 = 5, OPTIONS_ZONE_BACK = 9,
+    OPTIONS_ZONE_LOAD = 1,
+    OPTIONS_ZONE_SAVE = 2,
+    OPTIONS_ZONE_EXIT = 3,
+    OPTIONS_ZONE_SLOTS = 4,
+    OPTIONS_ZONE_SLIDER0 = 5,
+    OPTIONS_ZONE_BACK = 9,
     // Plus the tutorial offset from here on.
-    OPTIONS_ZONE_PAGE0 = 10, OPTIONS_ZONE_PRESET_LOW = 13, OPTIONS_ZONE_CUSTOM = 16, OPTIONS_ZONE_LEFT_PANEL = 17,
+    OPTIONS_ZONE_PAGE0 = 10,
+    OPTIONS_ZONE_PRESET_LOW = 13,
+    OPTIONS_ZONE_CUSTOM = 16,
+    OPTIONS_ZONE_LEFT_PANEL = 17,
     OPTIONS_ZONE_LEFT_HALF = 18,
 };
 // The text editor purpose of the save name.

@@ -42,10 +42,9 @@ void draw_options_panel(int n, float x, float y, float w, float h, float fade)
 {
     const float g = options_panels.hover_glow[n];
     const float k = 1.0f - fade / 100.0f;
-    draw_ui_panel(n, options_panels, x, y, w, h, 20, 54 * g, 100 * g, 60 + 195 * k, 0, 90 * g, 130 * g, 50 + 205 * k,
-                  0, 0.005f, 0.005f);
-    if (fade < 100 && !options_closing)
-        draw_panel_glow(int(x), int(y), int(w), int(h), 60, 80, 250, fade / 100.0f);
+    draw_ui_panel(n, options_panels, x, y, w, h, 20, 54 * g, 100 * g, 60 + 195 * k, 0, 90 * g, 130 * g, 50 + 205 * k, 0,
+                  0.005f, 0.005f);
+    if (fade < 100 && !options_closing) draw_panel_glow(int(x), int(y), int(w), int(h), 60, 80, 250, fade / 100.0f);
     if (g != 0 && !options_closing)
         draw_animated_frame(int(x), int(y), int(w), int(h), 60, 80, 250, 255, 0, 0, 0, 0, 1.0f - g, 0,
                             options_panels.hover_variant[n]);

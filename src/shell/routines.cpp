@@ -109,15 +109,15 @@ bool running_multiplayer_game() { return running_game.multiplayer && *running_ga
 
 const char* log_file_name(int channel)
 {
-    static const char* const names[LOG_CHANNELS + 1] = {"syslog.!", "syslog.!", "prglog.!", "multilog.!",
-                                                        "irclog.!", "permsys.!", "story.!", "storyerr.!"};
+    static const char* const names[LOG_CHANNELS + 1] = {"syslog.!", "syslog.!",  "prglog.!", "multilog.!",
+                                                        "irclog.!", "permsys.!", "story.!",  "storyerr.!"};
     return names[channel_index(channel)];
 }
 
-#define OT2_LOG_FORWARD(level, channel, prefix)                                                  \
-    va_list args;                                                                                \
-    va_start(args, format);                                                                      \
-    write_log(level, channel, prefix, format, args);                                             \
+#define OT2_LOG_FORWARD(level, channel, prefix)                                                                        \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    write_log(level, channel, prefix, format, args);                                                                   \
     va_end(args)
 
 void log_print(int channel, const char* format, ...) { OT2_LOG_FORWARD(0, channel, nullptr); }
@@ -169,7 +169,7 @@ void fatal_error(const char* format, ...)
 void open_log_files()
 {
     if (nolog) return;
-    static const char* const emptied[] = {"prglog.!", "multilog.!", "syslog.!", "story.!",
+    static const char* const emptied[] = {"prglog.!",   "multilog.!", "syslog.!",   "story.!",
                                           "senddump.!", "truedump.!", "recvdump.!", "hexdump.!"};
     close_all();
     for (const char* name : emptied)

@@ -65,9 +65,9 @@ struct FatalErrorException {
 [[noreturn]] void throw_fatal_error(const std::string& message);
 
 // Failed checks of the program's own invariants.
-#define OT2_ASSERT(expr)                                                                         \
-    do {                                                                                         \
-        if (!(expr)) assertion_failed(__FILE__, __LINE__, #expr);                                \
+#define OT2_ASSERT(expr)                                                                                               \
+    do {                                                                                                               \
+        if (!(expr)) assertion_failed(__FILE__, __LINE__, #expr);                                                      \
     } while (0)
 [[noreturn]] void assertion_failed(const char* file, int line, const char* expression);
 

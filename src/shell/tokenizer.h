@@ -10,7 +10,7 @@ struct TextTokenizer {
     std::unique_ptr<char[]> data; // the file's bytes, no terminator
     int position = 0;             // first byte of the current line
     int length = 0;
-    int line = 0;                 // current line, 0 for the first
+    int line = 0; // current line, 0 for the first
 };
 
 bool tokenizer_open(TextTokenizer& t, std::string_view path);

@@ -65,8 +65,8 @@ struct TopBarZone {
     int zone, x, y, width, height, kind, tooltip;
 };
 constexpr TopBarZone top_bar_zone_table[] = {
-    {2, 0, 0, 15, 18, 1, 1},     {3, 15, 0, 15, 18, 1, 2},  {4, 30, 0, 20, 18, 1, 3}, {5, 50, 0, 24, 18, 1, 4},
-    {6, 619, 0, 21, 20, 0, 5},   {7, 270, 0, 323, 18, 0, 6}, {8, 598, 0, 21, 20, 0, 7},
+    {2, 0, 0, 15, 18, 1, 1},   {3, 15, 0, 15, 18, 1, 2},   {4, 30, 0, 20, 18, 1, 3},  {5, 50, 0, 24, 18, 1, 4},
+    {6, 619, 0, 21, 20, 0, 5}, {7, 270, 0, 323, 18, 0, 6}, {8, 598, 0, 21, 20, 0, 7},
 };
 // Zones are given to the zone table as their number minus 30.
 constexpr int GLOBAL = -30;
@@ -147,7 +147,8 @@ bool lay_out_research_list()
         if (Talalmanyok[n].rProjectAllapot[EN] != STATE_AVAILABLE) continue;
         int c = invention_list_column(n);
         int top = l.y + RESEARCH_ROW_HEIGHT * k[c]++ + 14;
-        if (mouse_in(l.x + RESEARCH_COLUMN_STEP * c, top, RESEARCH_CELL_WIDTH, RESEARCH_ROW_HEIGHT)) top_bar_highlight = n;
+        if (mouse_in(l.x + RESEARCH_COLUMN_STEP * c, top, RESEARCH_CELL_WIDTH, RESEARCH_ROW_HEIGHT))
+            top_bar_highlight = n;
     }
     return true;
 }
@@ -316,14 +317,16 @@ void draw_research_list()
     int below = l.y + RESEARCH_ROW_HEIGHT * l.rows + 25;
     if (current) {
         ResearchFigures f = research_list_figures(current);
-        std::string line = get_text(18, 3, 1) + ":  " + invention_name(current) + "  " + std::to_string(f.percent) + "%";
+        std::string line =
+            get_text(18, 3, 1) + ":  " + invention_name(current) + "  " + std::to_string(f.percent) + "%";
         KiirStr(line.c_str(), l.x + 9, below, 0, 2, 4, 3);
         KiirStr(get_text(18, 3, 2).c_str(), l.x + RESEARCH_COLUMN_STEP * l.columns - 34, below, 0, 2, 4,
                 on_stop_button() ? 6 : 3);
         std::string cost = get_text(18, 3, 3) + "   " + std::to_string(f.remaining_cost);
         KiirStr(cost.c_str(), l.x + 9, below + 20, 0, 2, 4, 3);
     } else if (top_bar_highlight > 0 && invention_labs_met(EN, top_bar_highlight)) {
-        std::string cost = get_text(18, 3, 4) + ":   " + std::to_string(research_list_figures(top_bar_highlight).remaining_cost);
+        std::string cost =
+            get_text(18, 3, 4) + ":   " + std::to_string(research_list_figures(top_bar_highlight).remaining_cost);
         KiirStr(cost.c_str(), l.x + 9, below, 0, 2, 4, 3);
     }
 }
@@ -419,9 +422,12 @@ void update_top_bar_buttons()
 void track_top_bar_list()
 {
     if (!top_bar_active()) return;
-    if (clicked_zone == 6) track_screen_list();
-    else if (clicked_zone == 7) track_message_log();
-    else if (clicked_zone == 8) track_research_list();
+    if (clicked_zone == 6)
+        track_screen_list();
+    else if (clicked_zone == 7)
+        track_message_log();
+    else if (clicked_zone == 8)
+        track_research_list();
     if (!mouse_button_down) research_list_open = 0;
 }
 
@@ -506,8 +512,10 @@ void update_top_bar_buttons_frame(int)
     bool may_switch = top_bar_may_switch();
     draw_sprite_frame_keyed(1003, may_switch ? 1 : 2);
     int frame = 2;
-    if (!research_in_progress() && any_invention_in_states(STATE_AVAILABLE, STATE_IN_PROGRESS) && may_switch) frame = 1;
-    else if (research_in_progress() && may_switch) frame = 3;
+    if (!research_in_progress() && any_invention_in_states(STATE_AVAILABLE, STATE_IN_PROGRESS) && may_switch)
+        frame = 1;
+    else if (research_in_progress() && may_switch)
+        frame = 3;
     draw_sprite_frame_keyed(1005, frame);
 }
 
@@ -546,11 +554,13 @@ void draw_status_line()
         } else if (research_list_open) {
             int height = RESEARCH_ROW_HEIGHT * l.rows + 18;
             int current = research_in_progress();
-            if (current) height += 60;
-            else if (top_bar_highlight > 0 && invention_labs_met(EN, top_bar_highlight)) height += 30;
+            if (current)
+                height += 60;
+            else if (top_bar_highlight > 0 && invention_labs_met(EN, top_bar_highlight))
+                height += 30;
             status_frame(1, static_cast<float>(l.x - 3), static_cast<float>(l.y),
-                         static_cast<float>(RESEARCH_COLUMN_STEP * l.columns + 3), static_cast<float>(height), LIST_FILL,
-                         LIST_BORDER);
+                         static_cast<float>(RESEARCH_COLUMN_STEP * l.columns + 3), static_cast<float>(height),
+                         LIST_FILL, LIST_BORDER);
             if (current)
                 status_frame(1, static_cast<float>(l.x + RESEARCH_COLUMN_STEP * l.columns - 63),
                              static_cast<float>(l.y + RESEARCH_ROW_HEIGHT * l.rows + 16), 55, 25, LIST_FILL,
@@ -566,4 +576,3 @@ void draw_status_line()
         status_frame(2, 268, 22, 326, static_cast<float>(10 * message_log_count + 5), LIST_FILL, LIST_BORDER);
     quad_layer = layer_before;
 }
-

@@ -1,6 +1,5 @@
 #include "shell/vocab.h"
 
-
 #include "shell/file.h"
 
 #include <algorithm>
@@ -40,9 +39,10 @@ std::string screen_titles[14];
 
 namespace {
 
-const char* const race_texts[] = {"-Corvanti", "-Mossek", "-Dulcane",   "-Pellock", "-Vus'tor",
-                                  "-Tirrel",   "-Quassen", "-Ardwyn",   "-Trader",  "-Pirate",
+const char* const race_texts[] = {"-Corvanti", "-Mossek",   "-Dulcane",  "-Pellock",      "-Vus'tor",
+                                  "-Tirrel",   "-Quassen",  "-Ardwyn",   "-Trader",       "-Pirate",
                                   "-Fenk",     "-Lossomer", "-Ul'breth", "-Shape changer"};
+// clang-format off
 const char* const empire_texts[] = {
     "-Corvanti Federation", "-Mossekan Empire", "-Dulcane Republic", "-Pellock Empire",   "-Vus'tor Empire",
     "-Tirrel Kingdom",      "-Quassen Clans",   "-Ardwyn Empire",    "-Traders",          "-United Pirates",
@@ -164,10 +164,12 @@ constexpr int count_of(const char* const (&)[N])
 {
     return static_cast<int>(N);
 }
+// clang-format on
 
-#define OT2_LIST(list, first_index, group, section, entry, texts)                                 \
+#define OT2_LIST(list, first_index, group, section, entry, texts)                                                      \
     StaticTextList { &(list)[first_index], count_of(texts), group, section, entry, texts }
-#define OT2_ONE(str, group, section, entry, texts) StaticTextList{&(str), 1, group, section, entry, texts}
+#define OT2_ONE(str, group, section, entry, texts)                                                                     \
+    StaticTextList { &(str), 1, group, section, entry, texts }
 
 } // namespace
 
@@ -275,7 +277,8 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
         std::string directive = "%";
         while (i < pattern.size() && std::strchr("-+ 0#", pattern[i]) && pattern[i]) directive += pattern[i++];
         int width = 0, precision = -1;
-        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') width = std::min(width * 10 + (pattern[i++] - '0'), 1000);
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            width = std::min(width * 10 + (pattern[i++] - '0'), 1000);
         if (i < pattern.size() && pattern[i] == '.') {
             precision = 0;
             ++i;
@@ -308,8 +311,7 @@ std::string format_game_text(std::string_view pattern, const std::vector<TextArg
             else
                 n = std::snprintf(buffer, sizeof buffer, (directive + "ll" + conversion).c_str(),
                                   static_cast<long long>(next->i));
-        } else if (has_value && conversion_in("feEgG") &&
-                   (next->kind == TextArg::Real || next->kind == TextArg::Int)) {
+        } else if (has_value && conversion_in("feEgG") && (next->kind == TextArg::Real || next->kind == TextArg::Int)) {
             double v = next->kind == TextArg::Real ? next->r : static_cast<double>(next->i);
             n = std::snprintf(buffer, sizeof buffer, (directive + conversion).c_str(), v);
         } else if (has_value && conversion == 's' && next->kind == TextArg::Text) {

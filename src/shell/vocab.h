@@ -41,8 +41,8 @@ extern std::string screen_titles[14];
 // Where each list takes its texts from, with the built-in English texts ("-" in front).
 // The sample data writes the same English texts into its text tables.
 struct StaticTextList {
-    std::string* list;   // first filled entry
-    int count;           // filled entries
+    std::string* list; // first filled entry
+    int count;         // filled entries
     int group, section, first_entry;
     const char* const* builtin; // `count` texts
 };

@@ -36,7 +36,8 @@ bool live_entity(const SpaceBattle& b, int32_t e) { return valid_entity(b, e) &&
 bool inside_box(const SpaceBattle& b, float x, float y, float z)
 {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
-    return y >= b.bounds[0] && y <= b.bounds[1] && z >= b.bounds[2] && z <= b.bounds[3] && x >= b.bounds[4] && x <= b.bounds[5];
+    return y >= b.bounds[0] && y <= b.bounds[1] && z >= b.bounds[2] && z <= b.bounds[3] && x >= b.bounds[4] &&
+           x <= b.bounds[5];
 }
 
 bool takes_part(const SpaceBattle& b, int empire)
@@ -73,7 +74,8 @@ void battle_move_ship_command()
     int empire = 0;
     float x = 0, y = 0, z = 0;
     int32_t e = 0, slot = 0;
-    if (!Multi_Get(CMD_BATTLE_MOVE_SHIP, &empire, {get_field(x), get_field(y), get_field(z), get_field(e), get_field(slot)}))
+    if (!Multi_Get(CMD_BATTLE_MOVE_SHIP, &empire,
+                   {get_field(x), get_field(y), get_field(z), get_field(e), get_field(slot)}))
         return;
     if (!active_slot(slot)) return drop(112, empire, "battle slot");
     SpaceBattle& b = space_battles[slot];
@@ -174,7 +176,8 @@ void battle_fighter_aggression_command()
 {
     int empire = 0;
     int32_t value = 0, side = 0, slot = 0;
-    if (!Multi_Get(CMD_BATTLE_FIGHTER_AGGRESSION, &empire, {get_field(value), get_field(side), get_field(slot)})) return;
+    if (!Multi_Get(CMD_BATTLE_FIGHTER_AGGRESSION, &empire, {get_field(value), get_field(side), get_field(slot)}))
+        return;
     if (!active_slot(slot)) return drop(119, empire, "battle slot");
     if (side < 1 || side > 18 || side != empire) return drop(119, empire, "side");
     if (value < 0 || value > 100) return drop(119, empire, "value");

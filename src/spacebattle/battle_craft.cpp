@@ -145,8 +145,10 @@ void update_craft_groups(SpaceBattle& b)
             steer_craft_group(b, g);
             float cruise = 0.5f + static_cast<float>(i % 5) * 0.025f;
             if (g.leaving) cruise *= 7;
-            if (g.speed < cruise) g.speed = std::min(cruise, g.speed + 0.1f);
-            else g.speed = std::max(cruise, g.speed - 0.1f);
+            if (g.speed < cruise)
+                g.speed = std::min(cruise, g.speed + 0.1f);
+            else
+                g.speed = std::max(cruise, g.speed - 0.1f);
             g.direction = normalised(g.direction);
             g.velocity = g.direction * g.speed;
             g.step_value = BATTLE_RANDOM(0, 2) + 3;
@@ -200,6 +202,7 @@ void update_planetary_guns(SpaceBattle& b)
                 if (e.active && !e.cloaked && e.side != 0 && hostile(b, b.planet_side, e.side)) target = i;
             }
         }
-        if (target >= 0) fire_shot(b, b.planet_side, g.position, 2, SHOOTER_GUN, g.index, target, g.weapon_type, g.count);
+        if (target >= 0)
+            fire_shot(b, b.planet_side, g.position, 2, SHOOTER_GUN, g.index, target, g.weapon_type, g.count);
     }
 }

@@ -87,7 +87,8 @@ void apply_shot_hit(SpaceBattle& b, BattleShot& s, int ti)
         t.order = 1;
         t.target = -1;
     }
-    if (s.target_kind == 2 && s.shooter_kind == SHOOTER_GUN && s.shooter >= 0 && s.shooter < static_cast<int>(b.guns.size())) {
+    if (s.target_kind == 2 && s.shooter_kind == SHOOTER_GUN && s.shooter >= 0 &&
+        s.shooter < static_cast<int>(b.guns.size())) {
         b.guns[s.shooter].hit_count++;
         b.guns[s.shooter].revealed = 1;
     }
@@ -267,8 +268,10 @@ void update_big_explosions(SpaceBattle& b)
         }
         if (e.active && e.retreating) {
             e.retreat_counter++;
-            if (e.doomed && e.speed > 3.0f) destroy_stack_ship(b, i, 0, -1, true, true);
-            else if (length(e.position) > 384) destroy_stack_ship(b, i, 0, -1, false, false);
+            if (e.doomed && e.speed > 3.0f)
+                destroy_stack_ship(b, i, 0, -1, true, true);
+            else if (length(e.position) > 384)
+                destroy_stack_ship(b, i, 0, -1, false, false);
         } else if (!e.active && e.explosion_counter > 0) {
             if (++e.explosion_counter > 45 && !e.retreating) e.explosion_counter = 0;
         }

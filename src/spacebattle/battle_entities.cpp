@@ -46,7 +46,8 @@ struct ModelTableBuilder {
         const float meteor_speed[3] = {0, 0.04f, 0.04f};
         const int meteor_ext[3][2] = {{11, 5}, {4, 3}, {2, 1}};
         for (int r = 0; r < 3; ++r)
-            t[r] = model_row("meteor.xvb", meteor_size[r], meteor_speed[r], 0.01f, 0.03f, meteor_ext[r][0], meteor_ext[r][1]);
+            t[r] = model_row("meteor.xvb", meteor_size[r], meteor_speed[r], 0.01f, 0.03f, meteor_ext[r][0],
+                             meteor_ext[r][1]);
         for (int r = 3; r < 8; ++r)
             t[r] = model_row("flagship7_0.xvb", 0.001f, 0.4f, 0.02f, 0.1f, footprint_xy(0.001f), footprint_z(0.001f));
         for (int g = 0; g < 19; ++g) {
@@ -63,11 +64,11 @@ struct ModelTableBuilder {
             std::snprintf(names[2], 16, "cirk%d.xvb", s);
             std::snprintf(names[3], 16, "flag%d.xvb", s);
             const float sizes[8] = {0.002f, 0.0025f, 0.004f, 0.01f, 0.0025f, 0.01f, 0.01f, 0.004f};
-            const char* row_names[8] = {names[0], names[1], names[2], names[3], "fenkt.xvb", "kolonizalo.xvb",
-                                        "terra2.xvb", names[2]};
+            const char* row_names[8] = {names[0],    names[1],         names[2],     names[3],
+                                        "fenkt.xvb", "kolonizalo.xvb", "terra2.xvb", names[2]};
             for (int r = 0; r < 8; ++r)
-                t[12 * g + r] = model_row(row_names[r], sizes[r], 0.4f, 0.02f, 0.1f, footprint_xy(sizes[r]),
-                                          footprint_z(sizes[r]));
+                t[12 * g + r] =
+                    model_row(row_names[r], sizes[r], 0.4f, 0.02f, 0.1f, footprint_xy(sizes[r]), footprint_z(sizes[r]));
         }
         std::snprintf(t[12 * 18 + 7].name, 16, "%s", "kocka.xvb");
     }
@@ -141,6 +142,7 @@ WeaponTypeRow WeaponTypes[WEAPON_TYPES];
 static ModelTableBuilder model_table_builder;
 static WeaponTableBuilder weapon_table_builder;
 
+// clang-format off
 const ShotTypeRow ShotTypes[SHOT_ROWS] = {
     shot("lov1.xvb", 2, 50, 0),      shot("lov2.xvb", 2.2f, 50, 0),  shot("lov3.xvb", 2.5f, 50, 0),
     shot("lov4.xvb", 2.8f, 50, 0),   shot("lov5.xvb", 3, 50, 0),     shot("ion01.xvb", 3, 20, 0),
@@ -157,6 +159,7 @@ const ShotTypeRow ShotTypes[SHOT_ROWS] = {
     shot("", 0.001f, 100, 0),        shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
     shot("", 0.001f, 100, 0),
 };
+// clang-format on
 
 Vec3 grid_to_world(const SpaceBattle& b, int gx, int gy, int gz)
 {
@@ -255,18 +258,26 @@ void add_design_parts(SpaceBattle& b, int slot, int side, int design, int ship, 
     static const int shield_bit[6] = {1, 2, 4, 8, 16, 2048};
     for (int i = 1; i <= slots; ++i) {
         int t = d->tPodTalalmany[i], c = d->tPodDarab[i];
-        if (t >= 17 && t <= 32) add_weapon_to_entity(slot, t - 17, c, ship);
-        else if (t >= 65 && t <= 72) add_weapon_to_entity(slot, t - 52, c, ship);
+        if (t >= 17 && t <= 32)
+            add_weapon_to_entity(slot, t - 17, c, ship);
+        else if (t >= 65 && t <= 72)
+            add_weapon_to_entity(slot, t - 52, c, ship);
         else if (t >= 49 && t <= 54) {
             BattleEntity& en = b.entities[slot];
             en.shield = static_cast<int>(static_cast<float>(hp) * shield_k[t - 49] + static_cast<float>(en.shield));
             en.abilities |= shield_bit[t - 49];
-        } else if (t == 37) e.abilities |= 32;
-        else if (t == 39) e.abilities |= 64;
-        else if (t == 40) e.abilities |= 128;
-        else if (t == 41) e.abilities |= 256;
-        else if (t == 42) e.abilities |= 512;
-        else if (t == 55) e.abilities |= 1024;
+        } else if (t == 37)
+            e.abilities |= 32;
+        else if (t == 39)
+            e.abilities |= 64;
+        else if (t == 40)
+            e.abilities |= 128;
+        else if (t == 41)
+            e.abilities |= 256;
+        else if (t == 42)
+            e.abilities |= 512;
+        else if (t == 55)
+            e.abilities |= 1024;
     }
 }
 
@@ -317,8 +328,8 @@ int create_battle_entity(int g, int d, int side, int ship, int colour, int slot,
             int best = -1;
             for (int i = 0; i < b.entity_count; ++i) {
                 const BattleEntity& e = b.entities[i];
-                if (!e.active || e.side != side || e.model_row != row || e.ships.empty() || ship_fleet(e.ships[0]) != fleet ||
-                    e.stack_count >= 10000)
+                if (!e.active || e.side != side || e.model_row != row || e.ships.empty() ||
+                    ship_fleet(e.ships[0]) != fleet || e.stack_count >= 10000)
                     continue;
                 if (best < 0 || e.stack_count < b.entities[best].stack_count) best = i;
             }
@@ -420,10 +431,14 @@ void recompute_weapon_damage()
     for (int m = 0; m <= 24; ++m) {
         long long r = WeaponTypes[m].reload;
         long long v;
-        if (m <= 12) v = (m == 11 || m == 12) ? r * price(17 + m) / 3500 : r * price(17 + m) / 250;
-        else if (m <= 15) v = r * price(52 + m) / 250;
-        else if (m <= 19) v = r * 25 * price(52 + m) / 250;
-        else v = r * price(93 + m) / 250;
+        if (m <= 12)
+            v = (m == 11 || m == 12) ? r * price(17 + m) / 3500 : r * price(17 + m) / 250;
+        else if (m <= 15)
+            v = r * price(52 + m) / 250;
+        else if (m <= 19)
+            v = r * 25 * price(52 + m) / 250;
+        else
+            v = r * price(93 + m) / 250;
         for (int k = 0; k < 12; ++k) WeaponTypes[m].damage[k] = static_cast<int>(v);
     }
 }

@@ -74,8 +74,10 @@ bool steer_entity(BattleEntity& e, bool boost)
         if (dist > 0) e.speed += acc;
     } else {
         float need = dist > 0 ? e.speed * e.speed / (2 * dist) : 0;
-        if (need < acc) e.speed += acc;
-        else e.speed -= need;
+        if (need < acc)
+            e.speed += acc;
+        else
+            e.speed -= need;
     }
     if (e.speed > cap) e.speed = cap;
     if (e.speed < 0) e.speed = 0;
@@ -185,10 +187,13 @@ void move_battle_entities(SpaceBattle& b)
             e.spin.y += static_cast<float>(i * 12348943 % 43) / 1500;
             e.spin.z += static_cast<float>(i * 12877648 % 43) / 1500;
         }
-        if (e.speed > 0.01f) e.idle_count = 0;
-        else e.idle_count++;
+        if (e.speed > 0.01f)
+            e.idle_count = 0;
+        else
+            e.idle_count++;
         if (!battle_editor_mode)
-            e.position.x += std::sin(static_cast<float>(e.idle_count) / (static_cast<float>(i * 1498923 % 42) / 4 + 5)) * 0.01f;
+            e.position.x +=
+                std::sin(static_cast<float>(e.idle_count) / (static_cast<float>(i * 1498923 % 42) / 4 + 5)) * 0.01f;
         sync_entity_object(b, i);
         if (e.beam_shot_row >= 0) {
             const BattleShot* s = e.beam_shot_row < SHOT_ROWS && e.beam_shot >= 0 &&

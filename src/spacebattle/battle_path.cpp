@@ -63,7 +63,8 @@ void relax(int x, int y, int z, int parent, int step)
     int u = estimate(x, y, z);
     if (h == TARGET) {
         int score = 5 * u + 2 * n;
-        if (score < grid.best_score || (!grid.found && !grid.widened)) grid.best[0] = x, grid.best[1] = y, grid.best[2] = z;
+        if (score < grid.best_score || (!grid.found && !grid.widened))
+            grid.best[0] = x, grid.best[1] = y, grid.best[2] = z;
         grid.found = true;
         return;
     }
@@ -104,9 +105,12 @@ void expand()
         int l = 2 * pos, r = l + 1, child = 0;
         bool lsmall = l <= grid.open_count && grid.open[l].key < last.key;
         bool rsmall = r <= grid.open_count && grid.open[r].key < last.key;
-        if (lsmall && rsmall) child = grid.open[l].key <= grid.open[r].key ? l : r;
-        else if (lsmall) child = l;
-        else if (rsmall) child = r;
+        if (lsmall && rsmall)
+            child = grid.open[l].key <= grid.open[r].key ? l : r;
+        else if (lsmall)
+            child = l;
+        else if (rsmall)
+            child = r;
         if (!child) break;
         grid.open[pos] = grid.open[child];
         pos = child;
@@ -165,7 +169,8 @@ bool grid_line_is_clear(const int a[3], const int b[3])
     float step = 1.0f / static_cast<float>(n + 1);
     for (float t = step; t <= 1.001f; t += step) {
         int c[3];
-        for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(static_cast<float>(a[k]) + static_cast<float>(b[k] - a[k]) * t + 0.5f);
+        for (int k = 0; k < 3; ++k)
+            c[k] = static_cast<int>(static_cast<float>(a[k]) + static_cast<float>(b[k] - a[k]) * t + 0.5f);
         if (inside(c[0], c[1], c[2]) && at(c[0], c[1], c[2]) == BLOCKED) return false;
     }
     return true;
@@ -186,7 +191,8 @@ bool clear_battle_grid(int i, const std::vector<BattleEntity>& table, int count)
     }
     if (!me.active) return true;
     int a = 2 * mm.extent_xy - 2, h = 2 * mm.extent_z - 2;
-    return grid_box_is_free(me.cell[0] - a, me.cell[1] - a, me.cell[2] - h, me.cell[0] + a, me.cell[1] + a, me.cell[2] + h);
+    return grid_box_is_free(me.cell[0] - a, me.cell[1] - a, me.cell[2] - h, me.cell[0] + a, me.cell[1] + a,
+                            me.cell[2] + h);
 }
 
 PathResult find_battle_path(const int start_in[3], const int goal_in[3], int r, int searcher,
@@ -237,8 +243,10 @@ PathResult find_battle_path(const int start_in[3], const int goal_in[3], int r, 
             if (mx == 0) continue; // standing on E's cell: the box is cut away whole
             for (int q = 0; q < 3; ++q) {
                 if (std::abs(off[q]) != mx) continue;
-                if (off[q] < 0) lo[q] = S[q] + 1;
-                else hi[q] = S[q] - 1;
+                if (off[q] < 0)
+                    lo[q] = S[q] + 1;
+                else
+                    hi[q] = S[q] - 1;
             }
         }
         if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2]) continue;

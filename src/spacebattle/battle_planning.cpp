@@ -98,9 +98,12 @@ void plan_side_group_orders(SpaceBattle& b)
         if (g.state == 0) {
             Vec3 o = (g.centre - c) * 2;
             float q = distance_sq(c, g.centre);
-            if (q == 0) o = {};
-            else if (q < 9) o = normalised(o) * 3;
-            else if (q > 100) o = normalised(o) * 10;
+            if (q == 0)
+                o = {};
+            else if (q < 9)
+                o = normalised(o) * 3;
+            else if (q > 100)
+                o = normalised(o) * 10;
             Vec3 p = clamp_into_box(b, g.centre + o);
             for (int i : g.members)
                 if (valid_entity(b, i) && b.entities[i].active && b.entities[i].order == 0)
@@ -137,7 +140,8 @@ void update_entity_targets(SpaceBattle& b)
     }
     for (int i = 0; i < b.entity_count; ++i) {
         const BattleEntity& e = b.entities[i];
-        if (e.active && e.order == 3 && e.target_kind == 2 && e.target >= 0 && e.target < static_cast<int>(b.guns.size()))
+        if (e.active && e.order == 3 && e.target_kind == 2 && e.target >= 0 &&
+            e.target < static_cast<int>(b.guns.size()))
             b.guns[e.target].last_attacker = i;
     }
 }

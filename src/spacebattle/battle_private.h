@@ -23,6 +23,9 @@ inline bool hostile(const SpaceBattle& b, int a, int c)
     return a >= 0 && a < BATTLE_SIDES && c >= 0 && c < BATTLE_SIDES && b.relation[a][c] == 1;
 }
 inline const BattleModelRow& model_of(const BattleEntity& e) { return BattleModels[12 * e.model_group + e.model_row]; }
-inline bool valid_entity(const SpaceBattle& b, int i) { return i >= 0 && i < b.entity_count && i < static_cast<int>(b.entities.size()); }
+inline bool valid_entity(const SpaceBattle& b, int i)
+{
+    return i >= 0 && i < b.entity_count && i < static_cast<int>(b.entities.size());
+}
 // Ends a shot: the record is free again.
 void end_shot(SpaceBattle& b, BattleShot& s);

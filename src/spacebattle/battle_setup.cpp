@@ -46,7 +46,8 @@ int item_key2(int side, int design) { return design_unit_type(side, design) + de
 
 } // namespace
 
-void sort_side_items(std::vector<BattleShipItem>& items, const std::vector<int>& key1_in, const std::vector<int>& key2_in)
+void sort_side_items(std::vector<BattleShipItem>& items, const std::vector<int>& key1_in,
+                     const std::vector<int>& key2_in)
 {
     size_t n = items.size();
     std::vector<int> key1 = key1_in, key2 = key2_in;
@@ -233,12 +234,15 @@ void place_side_by_formation(SpaceBattle& b, int side)
         for (BattleLayoutRecord& r : formation_buffer) {
             if (r.model < 0) continue;
             int m = r.model > 11 ? 11 : r.model;
-            float reach = (BattleModels[12 * e.model_group + e.model_row].size + BattleModels[12 * e.model_group + m].size) * 1024;
+            float reach =
+                (BattleModels[12 * e.model_group + e.model_row].size + BattleModels[12 * e.model_group + m].size) *
+                1024;
             if (distance(grid_to_world(b, r.x, r.y, r.z), e.position) < reach) r.model = -1;
         }
     }
     for (BattleShipItem& item : s.items)
-        item.entity = create_battle_entity(item.model_group, item.design, side, item.ship, item.glow_colour, -1, item.experience);
+        item.entity =
+            create_battle_entity(item.model_group, item.design, side, item.ship, item.glow_colour, -1, item.experience);
     for (int i = 0; i < b.entity_count; ++i) {
         BattleEntity& e = b.entities[i];
         if (!e.active || e.side != side) continue;
@@ -267,7 +271,10 @@ void start_space_battle(SpaceBattle& b)
     b.local_side = EN;
     b.planet_attack = NextBattlePlanetFights;
 
-    int n = NextBattleParticipantCount < 0 ? 0 : (NextBattleParticipantCount > MAX_BATTLE_PARTICIPANTS ? MAX_BATTLE_PARTICIPANTS : NextBattleParticipantCount);
+    int n = NextBattleParticipantCount < 0
+                ? 0
+                : (NextBattleParticipantCount > MAX_BATTLE_PARTICIPANTS ? MAX_BATTLE_PARTICIPANTS
+                                                                        : NextBattleParticipantCount);
     std::vector<int> fleets;
     for (int i = 0; i < n; ++i) {
         int f = NextBattleParticipants[i].fleet;
@@ -375,7 +382,8 @@ void start_space_battle(SpaceBattle& b)
                     int e = create_battle_entity(0, 0x8000 + m, 0, 0, 0, -1, 0);
                     if (e < 0) break;
                     for (int tries = 0; tries < 1000; ++tries) {
-                        int cell[3] = {BATTLE_RANDOM(0, b.cells[0]), BATTLE_RANDOM(0, b.cells[1]), BATTLE_RANDOM(0, b.cells[2])};
+                        int cell[3] = {BATTLE_RANDOM(0, b.cells[0]), BATTLE_RANDOM(0, b.cells[1]),
+                                       BATTLE_RANDOM(0, b.cells[2])};
                         set_entity_grid_position(b, 0, cell, e);
                         BattleEntity& en = b.entities[e];
                         en.angles.x = static_cast<float>(BATTLE_RANDOM(0, 100)) / 20;
@@ -405,10 +413,14 @@ void start_space_battle(SpaceBattle& b)
     for (int side = 0; side < BATTLE_SIDES; ++side) {
         BattleSideRoster& s = b.sides[side];
         if (s.items.empty() && s.craft_units == 0) continue;
-        if (k == 0) s.position = {0, 0, -50};
-        else if (k == 1) s.position = {0, 0, 50};
-        else if (k == 2) s.position = {0, -50, 0};
-        else if (k == 3) s.position = {0, 50, 0};
+        if (k == 0)
+            s.position = {0, 0, -50};
+        else if (k == 1)
+            s.position = {0, 0, 50};
+        else if (k == 2)
+            s.position = {0, -50, 0};
+        else if (k == 3)
+            s.position = {0, 50, 0};
         ++k;
     }
     long long total = 0;

@@ -159,7 +159,8 @@ int find_battle_slot_for_fleets()
         SpaceBattle& b = space_battles[s];
         if (!b.active) continue;
         bool joins = false;
-        for (int i = 0; i < n; ++i) joins |= NextBattleParticipants[i].fleet > 0 && roster_holds(b, NextBattleParticipants[i].fleet);
+        for (int i = 0; i < n; ++i)
+            joins |= NextBattleParticipants[i].fleet > 0 && roster_holds(b, NextBattleParticipants[i].fleet);
         if (!joins) continue;
         slot = s;
         for (int i = 0; i < n; ++i)

@@ -17,6 +17,7 @@ struct SpeechFolder {
 
 const std::vector<SpeechFolder>& speech_table()
 {
+    // clang-format off
     static const std::vector<SpeechFolder> table = {
         {"Move", 0, {{2, 3, 4, 5, 6, 7, 25, 26, 27, 28, 29, 30, 32, 33}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8}}},
         {"Selection", 1, {{1, 9, 10, 11, 12, 13}, {10, 11, 12, 13, 14, 15, 16, 17}, {9, 10, 11, 12, 13}}},
@@ -29,6 +30,7 @@ const std::vector<SpeechFolder>& speech_table()
         {"Enemy Dead", 9, {{60, 61, 62, 63, 64, 65, 66}, {77, 78, 79, 80, 81, 82, 83, 84, 85}, {55, 56, 57, 58, 59}}},
         {"Enemy Retreat", 10, {{72, 73, 74, 75, 76}, {91, 92, 93, 94, 95, 96}, {65, 66, 67, 68, 69}}},
     };
+    // clang-format on
     return table;
 }
 
@@ -43,8 +45,8 @@ std::vector<SpaceBattleSpeechSample> space_battle_speech_samples()
             for (int speaker = 1; speaker <= 3; ++speaker)
                 for (int n : f.numbers[set]) {
                     char name[96];
-                    std::snprintf(name, sizeof name, "Sounds/Colony/Speech/%s/%c_soldier%d_%02d.wav", f.folder, sets[set],
-                                  speaker, n);
+                    std::snprintf(name, sizeof name, "Sounds/Colony/Speech/%s/%c_soldier%d_%02d.wav", f.folder,
+                                  sets[set], speaker, n);
                     samples.push_back({name, 3 * set + speaker, f.category});
                 }
     return samples;

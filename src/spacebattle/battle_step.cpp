@@ -60,7 +60,9 @@ void update_side_statistics(SpaceBattle& b)
     if (b.planet_side >= 1 && b.planet_side <= 18 && b.planet >= 1) {
         for (const BattleGun& g : b.guns) {
             if (!g.live || g.building == 0) continue;
-            int kind = Buildings[b.planet] && g.building <= BuildingCount[b.planet] ? Buildings[b.planet][g.building].eTipus : 0;
+            int kind = Buildings[b.planet] && g.building <= BuildingCount[b.planet]
+                           ? Buildings[b.planet][g.building].eTipus
+                           : 0;
             b.sides[b.planet_side].value += building_type_value(kind);
         }
     }
@@ -124,7 +126,8 @@ bool check_battle_end(SpaceBattle& b)
     b.winner = 0;
     for (int s = 1; s < BATTLE_SIDES && !b.winner; ++s)
         if (b.side_unit_count[s] > 0) b.winner = s;
-    if (b.scene_attached && b.winner && b.planet_side >= 0 && b.relation[b.winner][b.planet_side] != 0 && b.planet_attack) {
+    if (b.scene_attached && b.winner && b.planet_side >= 0 && b.relation[b.winner][b.planet_side] != 0 &&
+        b.planet_attack) {
         b.landing = 1;
         for (int i = 0; i < b.entity_count; ++i) {
             BattleEntity& e = b.entities[i];

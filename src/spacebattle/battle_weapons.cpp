@@ -8,7 +8,8 @@
 
 void init_shot_records(SpaceBattle& b)
 {
-    for (int r = 0; r < SHOT_ROWS; ++r) b.shots[r].assign(ShotTypes[r].model[0] ? ShotTypes[r].capacity : 0, BattleShot{});
+    for (int r = 0; r < SHOT_ROWS; ++r)
+        b.shots[r].assign(ShotTypes[r].model[0] ? ShotTypes[r].capacity : 0, BattleShot{});
 }
 
 void end_shot(SpaceBattle& b, BattleShot& s)
@@ -30,7 +31,8 @@ Vec3 shooter_position(const SpaceBattle& b, int kind, int index)
 {
     if (kind == SHOOTER_ENTITY && valid_entity(b, index)) return b.entities[index].position;
     if (kind == SHOOTER_GUN && index >= 0 && index < static_cast<int>(b.guns.size())) return b.guns[index].position;
-    if (kind == SHOOTER_CRAFT && index >= 0 && index < static_cast<int>(b.craft_groups.size())) return b.craft_groups[index].position;
+    if (kind == SHOOTER_CRAFT && index >= 0 && index < static_cast<int>(b.craft_groups.size()))
+        return b.craft_groups[index].position;
     return {};
 }
 
@@ -76,7 +78,8 @@ void fire_at_entity(SpaceBattle& b, int e, int t, float d)
 {
     for (size_t k = 0; k < b.entities[e].weapons.size(); ++k) {
         EntityWeapon& w = b.entities[e].weapons[k];
-        if (w.countdown >= 0 || w.kind != 1 || !enabled(b.entities[e], w) || static_cast<float>(WeaponTypes[w.type].range) <= d)
+        if (w.countdown >= 0 || w.kind != 1 || !enabled(b.entities[e], w) ||
+            static_cast<float>(WeaponTypes[w.type].range) <= d)
             continue;
         reload(w);
         int type = w.type, count = w.count;
@@ -247,7 +250,8 @@ void update_weapon_fire(SpaceBattle& b)
         }
         BattleEntity& en = b.entities[i];
         bool gun_order = en.order == 3 && en.target_kind == 2;
-        if (gun_order && en.target >= 0 && en.target < static_cast<int>(b.guns.size()) && b.guns[en.target].building != 0)
+        if (gun_order && en.target >= 0 && en.target < static_cast<int>(b.guns.size()) &&
+            b.guns[en.target].building != 0)
             fire_at_gun(b, i, en.target);
         if (fired_at_order || gun_order) continue;
         int best = -1;
@@ -324,14 +328,18 @@ void chain_lightning(SpaceBattle& b, BattleShot& s, int row, int index)
         BattleEntity& e = b.entities[k];
         if (k == target || !e.active) continue;
         float q = distance_sq(e.position, at);
-        if (q <= l && e.beam_shot_row < 0) e.beam_shot_row = row, e.beam_shot = index;
-        else if (q > l && e.beam_shot_row >= 0) e.beam_shot_row = e.beam_shot = -1;
+        if (q <= l && e.beam_shot_row < 0)
+            e.beam_shot_row = row, e.beam_shot = index;
+        else if (q > l && e.beam_shot_row >= 0)
+            e.beam_shot_row = e.beam_shot = -1;
     }
     for (BattleCraftGroup& g : b.craft_groups) {
         if (!g.active) continue;
         float q = distance_sq(g.position, at);
-        if (q <= l && g.beam_shot_row < 0) g.beam_shot_row = row, g.beam_shot = index;
-        else if (q > l && g.beam_shot_row >= 0) g.beam_shot_row = g.beam_shot = -1;
+        if (q <= l && g.beam_shot_row < 0)
+            g.beam_shot_row = row, g.beam_shot = index;
+        else if (q > l && g.beam_shot_row >= 0)
+            g.beam_shot_row = g.beam_shot = -1;
     }
 }
 
@@ -356,8 +364,10 @@ void update_shots_of_type(SpaceBattle& b, int row, const std::vector<int>& sidel
             if (w.homing != 0 && !s.no_homing) {
                 steer_shot(b, s);
                 float goal = s.target_kind == 3 ? 3 * w.speed : w.speed;
-                if (s.speed < goal) s.speed = std::min(goal, s.speed + w.acceleration);
-                else if (s.speed > goal) s.speed = std::max(goal, s.speed - w.acceleration);
+                if (s.speed < goal)
+                    s.speed = std::min(goal, s.speed + w.acceleration);
+                else if (s.speed > goal)
+                    s.speed = std::max(goal, s.speed - w.acceleration);
                 s.velocity = s.direction * s.speed;
             }
             s.position = s.position + s.velocity;
@@ -380,7 +390,8 @@ void update_shots_of_type(SpaceBattle& b, int row, const std::vector<int>& sidel
                     damage_colony_building(b, s);
             } else if (valid_entity(b, s.target)) {
                 const BattleEntity& t = b.entities[s.target];
-                if (t.active && s.speed > 0 && distance(s.position, t.position) < 3 * t.hit_radius && passing(t.position, s))
+                if (t.active && s.speed > 0 && distance(s.position, t.position) < 3 * t.hit_radius &&
+                    passing(t.position, s))
                     apply_shot_hit(b, s, s.target);
                 for (int o : sideless) {
                     if (s.shooter_kind == SHOOTER_NONE) break;
@@ -408,7 +419,8 @@ void update_shots_of_type(SpaceBattle& b, int row, const std::vector<int>& sidel
         if (s.weapon_type == 12) chain_lightning(b, s, row, static_cast<int>(index));
         if (s.shooter_kind == SHOOTER_NONE) continue;
         int life = s.target_kind == 3 ? 10 * w.lifetime : w.lifetime;
-        bool shooter_gone = s.shooter_kind == SHOOTER_ENTITY && (!valid_entity(b, s.shooter) || !b.entities[s.shooter].active);
+        bool shooter_gone =
+            s.shooter_kind == SHOOTER_ENTITY && (!valid_entity(b, s.shooter) || !b.entities[s.shooter].active);
         bool target_gone = !valid_entity(b, s.target) || !b.entities[s.target].active;
         if (s.age > life || (s.clinging && s.target_kind == 0 && (shooter_gone || target_gone))) end_shot(b, s);
     }

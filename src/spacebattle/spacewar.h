@@ -127,9 +127,9 @@ struct BattleEntity {
     Vec3 last_plan_pos;
     int last_plan_step = 0;
     Vec3 angles;
-    int target = -1;      // entity or gun index
-    int target_kind = 0;  // 1 entity, 2 gun
-    int order = 0;        // 0 none, 1 move, 3 attack
+    int target = -1;     // entity or gun index
+    int target_kind = 0; // 1 entity, 2 gun
+    int order = 0;       // 0 none, 1 move, 3 attack
     float turn = 0;
     float range_min = 0, range_max = 0;
     float hit_radius = 0;

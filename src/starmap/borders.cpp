@@ -127,10 +127,7 @@ void update_range_rings(const BorderDiscView& view)
     for (int k = next; k < RANGE_RING_LIMIT; ++k) hide_box(rings[k]);
 }
 
-float planet_radar_radius(int owner, int level)
-{
-    return EmpireTechFactors[owner].f[std::min(level, 7)];
-}
+float planet_radar_radius(int owner, int level) { return EmpireTechFactors[owner].f[std::min(level, 7)]; }
 
 } // namespace
 
@@ -140,8 +137,9 @@ void add_border_disc(int16_t source, float x, float y, float radius)
     const int n = radius >= 70 ? 4 : radius >= 35 ? 3 : 2;
     const int number = ++border_disc_count;
     BorderDisc& d = border_discs[number];
-    d = BorderDisc{x, y, radius, 0, int16_t(rim_point_count + 1),
-                   int16_t(std::min(rim_point_count + 8 * n, RIM_POINT_LIMIT)), source};
+    d = BorderDisc{
+        x,     y, radius, 0, int16_t(rim_point_count + 1), int16_t(std::min(rim_point_count + 8 * n, RIM_POINT_LIMIT)),
+        source};
     const float h = (1.5707963285f / float(n)) / 2;
     for (int i = 0; i < n; ++i) {
         const float a = h / 2 + float(i) * h;
@@ -170,8 +168,8 @@ void prune_border_points(const BorderDiscView& view)
                 remove_disc_points(b);
                 b.covered = 1;
             }
-            if (d2 <= a.radius * a.radius && a.radius == b.radius && i <= planet_disc_count &&
-                j <= planet_disc_count && d2 > 0.01f) {
+            if (d2 <= a.radius * a.radius && a.radius == b.radius && i <= planet_disc_count && j <= planet_disc_count &&
+                d2 > 0.01f) {
                 const float d = std::sqrt(d2);
                 float theta = std::acos(dx / d);
                 if (dy < 0) theta = 6.283f - theta;

@@ -209,7 +209,8 @@ void step_star_map_camera_controls()
         StarmapPitch += ui.pitch_plus_held ? tilt : -tilt;
     else if (ui.pitch_plus_held)
         StarmapPitch += tilt;
-    if (ui.pitch_minus_held || ui.pitch_plus_held) StarmapPitch = clamp(StarmapPitch, STARMAP_PITCH_DOWN, STARMAP_PITCH_UP);
+    if (ui.pitch_minus_held || ui.pitch_plus_held)
+        StarmapPitch = clamp(StarmapPitch, STARMAP_PITCH_DOWN, STARMAP_PITCH_UP);
 }
 
 void edge_scroll_target(int x, int y, int& tx, int& ty)
@@ -329,8 +330,7 @@ void run_star_map_camera_zone(int zone)
         ui.view_flight_active = true;
         keep_zone = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -360,7 +360,8 @@ void handle_star_map_key(int code, int character, bool down)
     }
     if (!down) return;
 
-    const bool menus_closed = !ui.tax_menu_open && !ui.economy_menu_open && !ui.priority_menu_open && !ui.sell_menu_open;
+    const bool menus_closed =
+        !ui.tax_menu_open && !ui.economy_menu_open && !ui.priority_menu_open && !ui.sell_menu_open;
     if ((code == VK_PRIOR || code == VK_NEXT) && menus_closed && !ui.close_up_animating && !ui.fleet_transfer_open &&
         !ui.fleet_designs_open) {
         if (StarmapMode == 2)

@@ -159,7 +159,8 @@ bool add_wormhole_particle(WormholeParticleSystem& system, const WormholeParticl
         }
     if (system.count == system.capacity) {
         const int grown = system.capacity + 64;
-        auto* bigger = static_cast<WormholeParticle*>(std::realloc(system.particles, sizeof(WormholeParticle) * size_t(grown)));
+        auto* bigger =
+            static_cast<WormholeParticle*>(std::realloc(system.particles, sizeof(WormholeParticle) * size_t(grown)));
         if (!bigger) return false;
         system.particles = bigger;
         system.capacity = grown;
@@ -322,7 +323,8 @@ void generate_star_field_and_clouds()
         const float cy = float(crt_rand() % 900 - 450) * 1.5f;
         float cz = float(crt_rand() % 300) * 1.5f;
         if (crt_rand() % 2 == 1) cz = -cz;
-        const int base_red = crt_rand() % 100 + 50, base_green = crt_rand() % 100 + 50, base_blue = crt_rand() % 100 + 50;
+        const int base_red = crt_rand() % 100 + 50, base_green = crt_rand() % 100 + 50,
+                  base_blue = crt_rand() % 100 + 50;
         for (int k = 0; k < 10; ++k) {
             ParticlePoint& p = dust_points[cluster * 10 + k];
             p = ParticlePoint{};
@@ -390,9 +392,14 @@ void draw_star_map_glow(int)
     TLVertex v[3];
     for (int k = 0; k < 3; ++k) {
         const int g = glow_triangle.red_only ? 0 : grey;
-        v[k] = TLVertex{(0 - galaxy_origin.x) * galaxy_scale, (cx[k] - galaxy_origin.y) * galaxy_scale,
-                        (cy[k] - galaxy_origin.z) * galaxy_scale, 0.5f, colour_word(alpha[k], grey, g, g), 0,
-                        uv[k][0], uv[k][1]};
+        v[k] = TLVertex{(0 - galaxy_origin.x) * galaxy_scale,
+                        (cx[k] - galaxy_origin.y) * galaxy_scale,
+                        (cy[k] - galaxy_origin.z) * galaxy_scale,
+                        0.5f,
+                        colour_word(alpha[k], grey, g, g),
+                        0,
+                        uv[k][0],
+                        uv[k][1]};
     }
     glow_frame += 1 + crt_rand() % 3;
     draw_world_triangles(v, 3, 1);

@@ -77,8 +77,8 @@ void wormhole_created(int n)
     for (int k = 0; k < 4; ++k) {
         const WormholeEnd& e = w.ends[k % 2];
         bool swapped = k >= 2;
-        auto* fx = new WormholeSwirlEffect{e.x, e.y, swapped ? w.blue : w.red, w.green, swapped ? w.red : w.blue,
-                                           n, k % 2 + 1, wormhole_effects};
+        auto* fx = new WormholeSwirlEffect{e.x, e.y,       swapped ? w.blue : w.red, w.green, swapped ? w.red : w.blue,
+                                           n,   k % 2 + 1, wormhole_effects};
         wormhole_effects = fx;
         // The end's marker, sized by the effects step once the end is known.
         WormholeParticle marker{};

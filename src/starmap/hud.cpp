@@ -36,10 +36,7 @@ void hud_panel(int n, float x, float y, float w, float h)
     draw_ui_panel(n, star_map_panel_set, x, y, w, h, 0, 54 * b, 90 * b, 100, 0, 90 * b, 130 * b, 70, 0, 0.005f, 0.005f);
 }
 
-void side_backing(float x, float w)
-{
-    draw_panel_box(x, 80, w, 292, 0, 20, 20, 200, 0, 15, 15, 150, 0, 1, 1, 0, 0);
-}
+void side_backing(float x, float w) { draw_panel_box(x, 80, w, 292, 0, 20, 20, 200, 0, 15, 15, 150, 0, 1, 1, 0, 0); }
 
 int transfer_counts_a[256], transfer_counts_b[256];
 
@@ -123,7 +120,8 @@ void draw_planet_overlay_panel(int)
     const bool visible = star_map_hud_visible();
     int p = 0;
     if (visible && ui.planet_close_up) {
-        const float z0 = static_cast<float>(static_cast<int>(ui.close_up_return_zoom > 540 ? ui.close_up_return_zoom : 540));
+        const float z0 =
+            static_cast<float>(static_cast<int>(ui.close_up_return_zoom > 540 ? ui.close_up_return_zoom : 540));
         if (StarmapZoom > z0) {
             hud_panel(0, 319, 33, 302, 326);
             p = 1;
@@ -178,10 +176,9 @@ void draw_star_map_buttons(int)
     if (production_panel_open && visible) {
         side_backing(5, 190);
         side_backing(445, 191);
-        static const float panels[10][4] = {{11, 125, 120, 60}, {11, 206, 120, 50}, {11, 261, 120, 50},
-                                            {11, 316, 120, 50}, {511, 125, 120, 60}, {511, 206, 120, 50},
-                                            {511, 261, 120, 50}, {511, 316, 120, 50}, {32, 86, 76, 35},
-                                            {532, 86, 76, 35}};
+        static const float panels[10][4] = {
+            {11, 125, 120, 60},  {11, 206, 120, 50},  {11, 261, 120, 50},  {11, 316, 120, 50}, {511, 125, 120, 60},
+            {511, 206, 120, 50}, {511, 261, 120, 50}, {511, 316, 120, 50}, {32, 86, 76, 35},   {532, 86, 76, 35}};
         for (const auto& r : panels) hud_panel(p++, r[0], r[1], r[2], r[3]);
     }
     draw_popup_boxes();

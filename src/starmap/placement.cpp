@@ -49,7 +49,8 @@ ParticlePoint* star_point(int planet)
 
 void show_planet(int planet, bool shown)
 {
-    for (BoxHandle* b : {&planet_boxes[planet - 1], &planet_cloud_boxes_a[planet - 1], &planet_cloud_boxes_b[planet - 1]})
+    for (BoxHandle* b :
+         {&planet_boxes[planet - 1], &planet_cloud_boxes_a[planet - 1], &planet_cloud_boxes_b[planet - 1]})
         shown ? show_box(*b) : hide_box(*b);
 }
 
@@ -171,8 +172,7 @@ void place_planet_objects()
         if (StarmapZoom >= 590) intensity_percent = int(100 - (StarmapZoom - 590) / 9.1f * 100);
         if (labelled && hud_visible() && !galaxy_overlays_hidden)
             KiirStr(p.pNev, int(x), int(y + int(std::sqrt(StarmapZoom / 5))), 20, 1, 15, p.pTulaj + 15);
-        if (p.pVirusIdo != 0)
-            draw_sprite_frame_clipped_keyed(4, (clock_now / 200) % 4 + 1, int(x - 13), int(y - 13));
+        if (p.pVirusIdo != 0) draw_sprite_frame_clipped_keyed(4, (clock_now / 200) % 4 + 1, int(x - 13), int(y - 13));
     }
     intensity_percent = remembered;
     if (galaxy_overlays_hidden) return;

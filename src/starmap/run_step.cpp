@@ -191,12 +191,8 @@ void action_join()
 void run_actions()
 {
     switch (ui.pending_action) {
-    case 1:
-        action_transfer();
-        break;
-    case 2:
-        action_production();
-        break;
+    case 1: action_transfer(); break;
+    case 2: action_production(); break;
     case 3:
         play_cue(0);
         ui.rally_mode = !ui.rally_mode;
@@ -228,9 +224,7 @@ void run_actions()
         start_focus_flight(Flottak[AktFleet].fX, Flottak[AktFleet].fY);
         send_split(AktFleet);
         break;
-    case 14:
-        action_join();
-        break;
+    case 14: action_join(); break;
     case 16:
         if (!single_player_action("alert captain")) break;
         play_cue(0);
@@ -247,11 +241,8 @@ void run_actions()
             Multi_Send(CMD_DEPLOY_WORMHOLE, EN, {cmd_field(fleet)});
         }
         break;
-    case 18:
-        raise_story_special_event(18, AktPlanet, 0, 0, 0, 0, 0, 0);
-        break;
-    default:
-        break;
+    case 18: raise_story_special_event(18, AktPlanet, 0, 0, 0, 0, 0, 0); break;
+    default: break;
     }
 }
 
@@ -327,7 +318,8 @@ void map_press_orders_fleet()
     int current = 0;
     if (f.fMozgasTipus != MOVE_STAND && f.fCelTipus == TARGET_PLANET) current = -static_cast<int>(f.fCelX);
     if (f.fMozgasTipus != MOVE_STAND && f.fCelTipus == TARGET_FLEET) current = static_cast<int>(f.fCelX);
-    press.hit = pick_fleet_at_point(float(mouse_x), float(mouse_y), 0.5f, current, press.hit_kind, true, ctrl_down != 0);
+    press.hit =
+        pick_fleet_at_point(float(mouse_x), float(mouse_y), 0.5f, current, press.hit_kind, true, ctrl_down != 0);
     if (press.hit <= 0) press.hit_kind = 0;
     map_point_under_cursor(press.map_x, press.map_y);
     float fx = 0, fy = 0;
@@ -559,8 +551,8 @@ MapOrder decide_map_order(int fleet, const MapPress& press)
             order.target_kind = TARGET_POINT;
         }
     } else {
-        bool foreign_planet = kind == TARGET_PLANET && planet_valid(hit) && Bolygok[hit].pTulaj != 0 &&
-                              Bolygok[hit].pTulaj != EN;
+        bool foreign_planet =
+            kind == TARGET_PLANET && planet_valid(hit) && Bolygok[hit].pTulaj != 0 && Bolygok[hit].pTulaj != EN;
         bool foreign_fleet = kind == TARGET_FLEET && fleet_in_use(hit) && Flottak[hit].fTulaj != EN;
         if (!foreign_planet && !foreign_fleet) return none;
         order.x = float(hit);
@@ -614,7 +606,8 @@ void check_star_map_fleet_selection()
 void cancel_star_map_name_edit()
 {
     // The backup of the name goes back into the record the field edits.
-    if (text_input_buffer && star_map_name_backup[0]) std::snprintf(text_input_buffer, text_input_max + 1, "%s", star_map_name_backup);
+    if (text_input_buffer && star_map_name_backup[0])
+        std::snprintf(text_input_buffer, text_input_max + 1, "%s", star_map_name_backup);
     text_input_active = 0;
 }
 

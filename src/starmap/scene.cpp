@@ -81,7 +81,10 @@ SpriteRecord sheet_sprite(int src_x, int src_y, int width, int height, int step_
 } // namespace
 
 SpriteRecord star_map_sprites[STAR_MAP_SPRITE_COUNT] = {
-    {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
     sheet_sprite(0, 40, 26, 26, 28, 4),   // 4 virus
     sheet_sprite(0, 0, 28, 20, 28, 17),   // 5 fleet markers, meteor in column 16
     sheet_sprite(120, 40, 30, 26, 32, 4), // 6 special ships
@@ -336,7 +339,8 @@ void build_star_map_scene()
 
     // 24. Every point starts in its own colour.
     for (auto& list : effect_lists)
-        for (int j = 0; list.points && j < list.count; ++j) list.points[j].colour = uint32_t(list.points[j].phase_range);
+        for (int j = 0; list.points && j < list.count; ++j)
+            list.points[j].colour = uint32_t(list.points[j].phase_range);
     for (auto& list : star_glow_lists)
         for (int j = 0; j < list.count; ++j) list.points[j].colour = uint32_t(list.points[j].phase_range);
 
@@ -431,6 +435,7 @@ void restore_production_slot_materials()
 
 namespace {
 
+// clang-format off
 const StarMapModelRow model_rows[STAR_MAP_MODEL_ROWS] = {
     {"vad1.xvb", 0},        {"vad2.xvb", 0},        {"vad3.xvb", 0},       {"vad4.xvb", 0},
     {"romb70.xvb", 1},      {"romb70.xvb", 1},      {"freg70.xvb", 1},     {"freg70.xvb", 1},
@@ -439,6 +444,7 @@ const StarMapModelRow model_rows[STAR_MAP_MODEL_ROWS] = {
     {"ur_nehezur.xvb", 2},  {"ur_murbazis.xvb", 2}, {"kerekes.xvb", 3},    {"kozepes.xvb", 3},
     {"lebego.xvb", 3},      {"lanctalp.xvb", 3},    {"aknarako.xvb", 3},
 };
+// clang-format on
 
 } // namespace
 

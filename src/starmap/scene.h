@@ -114,7 +114,7 @@ extern XVMStruct* production_slot_base_materials[PRODUCTION_SLOTS];
 extern TextureSet* design_screen_texture; // "dt.bmp"
 extern TextureSet* bermuda_texture;
 extern TextureSet* wormhole_texture;
-extern TextureSet* production_textures[3]; // "gyart_gr.bmp", "gyart_gr_2.bmp", "gyart_gr_3.bmp"
+extern TextureSet* production_textures[3];   // "gyart_gr.bmp", "gyart_gr_2.bmp", "gyart_gr_3.bmp"
 extern TextureSet* planet_kind_textures[10]; // 1..9
 
 // The star map's sprite table (picture slot 30, "KIJELOL.BMP"): 4 virus, 5 fleet markers by
@@ -325,8 +325,8 @@ struct StarMapUiState {
     int radial_menu_hover;
     bool rally_mode;
     // Pop-up menus.
-    bool planet_list_menu_open, sell_menu_open, tax_menu_open, economy_menu_open, priority_menu_open,
-        design_menu_open, fleet_designs_options_open, planet_units_options_open;
+    bool planet_list_menu_open, sell_menu_open, tax_menu_open, economy_menu_open, priority_menu_open, design_menu_open,
+        fleet_designs_options_open, planet_units_options_open;
     int popup_hover, popup_x, popup_y;
     int pending_action;
     // Control panel button animation.

@@ -162,10 +162,7 @@ void sync_fleet_views()
     designs_seen = p.fleet_panel_open;
 }
 
-StarMapView current_star_map_view()
-{
-    return {StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch};
-}
+StarMapView current_star_map_view() { return {StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch}; }
 
 void start_view_flight(float x, float y, int steps)
 {
@@ -293,7 +290,9 @@ void cleanup_after_fleet_transfer()
     ui.fleet_transfer_open = false;
     p.transfer_rebuild = true;
     const int a = p.transfer_fleets[0], b = p.transfer_fleets[1];
-    auto empty = [](int fleet) { return !fleet_in_use(fleet) || (Flottak[fleet].fShips == 0 && Flottak[fleet].fGroundUnits == 0); };
+    auto empty = [](int fleet) {
+        return !fleet_in_use(fleet) || (Flottak[fleet].fShips == 0 && Flottak[fleet].fGroundUnits == 0);
+    };
     if (AktFleet == a && b > 0 && empty(AktFleet)) AktFleet = b;
     if (AktFleet == b && a > 0 && empty(AktFleet)) AktFleet = a;
     if (ui.transfer_with_planet || multiplayer_game) return;

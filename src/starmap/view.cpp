@@ -51,8 +51,10 @@ void load_line(int line)
 {
     const float done = line_done_fraction(AktPlanet, line);
     if (done < 0) return;
-    if (line == 0) line_model_load_0 = 1, line_progress_0 = done;
-    else line_model_load_1 = 1, line_progress_1 = done;
+    if (line == 0)
+        line_model_load_0 = 1, line_progress_0 = done;
+    else
+        line_model_load_1 = 1, line_progress_1 = done;
 }
 
 void step_production_panel()
@@ -90,8 +92,10 @@ void step_zoom_ring(int alpha)
     for (int i = 0; i < ZOOM_RING_POINTS; ++i) {
         ParticlePoint& p = zoom_ring_points[i];
         p.size = ring_scale * p.size;
-        if (i == s || i == e) p.size = 2;
-        else if (p.size > 0.5f) p.size -= 0.2f;
+        if (i == s || i == e)
+            p.size = 2;
+        else if (p.size > 0.5f)
+            p.size -= 0.2f;
         p.colour = a << 24 | rgb;
         p.size = p.size / k;
     }
@@ -117,7 +121,7 @@ void step_camera_flight()
 void draw_transfer_panels()
 {
     static const float boxes[6][4] = {{28, 27, 273, 334}, {338, 27, 273, 334}, {30, 29, 269, 17},
-                                      {30, 342, 269, 17}, {340, 29, 269, 17}, {340, 342, 269, 17}};
+                                      {30, 342, 269, 17}, {340, 29, 269, 17},  {340, 342, 269, 17}};
     auto panel = [](int n, float x, float y, float w, float h) {
         const float b = transfer_panels.brightness[n];
         draw_ui_panel(n, transfer_panels, x, y, w, h, 0, 54 * b, 90 * b, 100, 0, 60 * b, 110 * b, 70, 0, 0.005f,
@@ -215,8 +219,10 @@ void draw_star_map_view()
         alpha = int(255 - q * q * 255);
     }
     if (ring_flash) {
-        if (ui.view_flight_active) alpha = 225 - 23 * ui.view_flight_steps;
-        else ring_flash = false;
+        if (ui.view_flight_active)
+            alpha = 225 - 23 * ui.view_flight_steps;
+        else
+            ring_flash = false;
     }
     if (ui.fleet_designs_open && fleet_designs_shown) {
         alpha = 64;
@@ -250,8 +256,10 @@ void draw_star_map_view()
     ParticleList& marks = effect_lists[EFFECT_ROUTE_MARKS];
     for (int j = 0; marks.points && j < marks.count; ++j) {
         ParticlePoint& p = marks.points[j];
-        if (j % 10 == route_mark_phase) p.size = 2.5f;
-        else if (p.size > 1.2f) p.size -= 0.3f;
+        if (j % 10 == route_mark_phase)
+            p.size = 2.5f;
+        else if (p.size > 1.2f)
+            p.size -= 0.3f;
     }
     // 10. Additive sprites without depth writes.
     for (int k = 0; k <= 6; ++k) effect_lists[k].blend = 100.0f;

@@ -53,8 +53,7 @@ void planet_slots()
             ui.radial_menu_icons[0] = 5;
         if (empire_has_satellite_invention(EN, 2) && p.pMuholdak[EN] < 2 && !satellite_order_pending)
             ui.radial_menu_icons[0] = 6;
-        if (p.pTulaj >= 1 && p.pTulaj <= 8 && novabomb_story_switch() &&
-            planet_story_identifier(AktPlanet) == 0)
+        if (p.pTulaj >= 1 && p.pTulaj <= 8 && novabomb_story_switch() && planet_story_identifier(AktPlanet) == 0)
             ui.radial_menu_icons[2] = 18;
     }
     if (p.pTulaj == EN) {
@@ -168,8 +167,7 @@ void define_star_map_hot_zones()
     zone(12, 0, 254, 37, 22, 37, 12, 1, 1);
     zone(13, 0, 363, 37, 22, 37, 13, 1, 1);
     static const int line_y[4] = {164, 238, 293, 349};
-    for (int i = 0; i < 8; ++i)
-        zone(14 + i, 0, i < 4 ? 153 : 468, line_y[i % 4], 21, i % 4 == 0 ? 24 : 21, 14, 1, 1);
+    for (int i = 0; i < 8; ++i) zone(14 + i, 0, i < 4 ? 153 : 468, line_y[i % 4], 21, i % 4 == 0 ? 24 : 21, 14, 1, 1);
     static const int orbit_y[4] = {134, 208, 263, 318};
     for (int i = 0; i < 4; ++i) zone(22 + i, 0, 469, orbit_y[i], 19, i == 0 ? 13 : 14, 15, 1, 1);
     static const int count_x[4] = {135, 450, 163, 478}, count_y[4] = {132, 205, 259, 314};
@@ -193,7 +191,7 @@ void define_star_map_hot_zones()
     struct Setting {
         int x, y, w;
     };
-    static const Setting settings[10] = {{400, 289, 100}, {506, 289, 30}, {542, 289, 20}, {568, 289, 20},
+    static const Setting settings[10] = {{400, 289, 100}, {506, 289, 30}, {542, 289, 20},  {568, 289, 20},
                                          {400, 311, 100}, {506, 311, 30}, {400, 333, 100}, {506, 333, 30},
                                          {542, 333, 20},  {568, 333, 20}};
     for (int i = 0; i < 10; ++i) {
@@ -241,7 +239,8 @@ void define_star_map_buttons()
 
     zone_8_tooltip();
     if (camera_free) enable(1, 7);
-    const bool production_moving = production_panel_open || (ui.production_panel_animating && ui.production_panel_opening);
+    const bool production_moving =
+        production_panel_open || (ui.production_panel_animating && ui.production_panel_opening);
     if (ui.planet_close_up || production_moving || ui.fleet_transfer_open || ui.fleet_designs_open ||
         ui.planet_units_open)
         enable(9, 9);

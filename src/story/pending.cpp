@@ -68,8 +68,9 @@ void on_space_war_ended(const BattleFleetEntry* fleets, int count, int raise)
     story_space_war_local = 0;
     for (int i = 0; i < count; ++i) {
         const BattleFleetEntry& f = fleets[i];
-        if (f.birodalom > 18) fatal_error("Assertion failed in file %s at line %d (%s).", "story.cpp", __LINE__,
-                                          "fl[i].birodalom<=MAXHANYBIRODALOM2");
+        if (f.birodalom > 18)
+            fatal_error("Assertion failed in file %s at line %d (%s).", "story.cpp", __LINE__,
+                        "fl[i].birodalom<=MAXHANYBIRODALOM2");
         char name[25] = {};
         std::memcpy(name, f.name, 24);
         game_log(" Itt az egyik: %d (%d) a %d-bol, es %s-nek hivjak, a statusa: %d", f.fleet, f.story_id, f.birodalom,

@@ -33,7 +33,8 @@ bool serialise_story_state(int mode)
     constexpr int CAMPAIGNS = 3;
     int32_t campaign = CampaignNumber;
     if (!pass_unkept_list(12, 0, "story record", mode) || !serialise_zeros(4, mode) ||
-        !serialise_zeros(sizeof(StoryAdatRecord), mode) || !serialise_value(campaign, mode) || !serialise_zeros(4, mode))
+        !serialise_zeros(sizeof(StoryAdatRecord), mode) || !serialise_value(campaign, mode) ||
+        !serialise_zeros(4, mode))
         return false;
     for (int i = 0; i < 4; ++i)
         if (!pass_unkept_list(8, 1, "story list", mode)) return false;

@@ -19,12 +19,12 @@ struct StoryAdatRecord {
     int32_t words_00[9];
     int32_t LabPartnerEmpire; // 0x24: that empire's laboratories count for the local player too
     int32_t words_28;
-    int32_t FoodExportTally;  // 0x2c: food exported by planets with infos 200 to 204
-    int32_t VanVirus;         // 0x30: a virus outbreak is under way
+    int32_t FoodExportTally; // 0x2c: food exported by planets with infos 200 to 204
+    int32_t VanVirus;        // 0x30: a virus outbreak is under way
     int32_t words_34[3];
     int32_t StoryBattlePlanet; // 0x40: the planet whose ground battle a story governs
     int32_t words_44[22];
-    int32_t ExtraLabs[3];     // 0x9c: laboratories of kinds 1..3 added for the local player
+    int32_t ExtraLabs[3]; // 0x9c: laboratories of kinds 1..3 added for the local player
     int32_t words_a8[32];
 };
 static_assert(sizeof(StoryAdatRecord) == 296);

@@ -1,5 +1,6 @@
 #include "surface/building_view.h"
 
+// clang-format off
 const BuildingViewRow BuildingViewTable[61] = {
     {0, 0},
     {10, 10}, {3, 3}, {6, 6}, {5, 7}, {5, 7}, {6, 6}, {6, 6}, {5, 4}, {8, 8}, {10, 10}, // 1..10
@@ -9,3 +10,4 @@ const BuildingViewRow BuildingViewTable[61] = {
     {3, 6}, {8, 8}, {3, 3}, {1, 1}, {1, 1}, {5, 5}, {5, 5}, {6, 6}, {5, 5}, {8, 8},    // 41..50
     {5, 4}, {7, 5}, {5, 5}, {6, 6}, {8, 8}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},    // 51..60
 };
+// clang-format on

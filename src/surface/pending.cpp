@@ -9,4 +9,3 @@ void add_screen_particle(float, float, float, float, float, float, int, int, int
 void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
 void release_building_stands(int, int) {}
-

@@ -160,7 +160,8 @@ void load_terrain_catalogue()
         std::snprintf(path, sizeof path, "colony/gen_maps/%d.map", static_cast<int>(j));
         DataFile mf;
         if (datafile_open_quiet(mf, path) != 1) fatal_error("%s: not found", path);
-        bool read = parse_terrain_map_file(mf.data.get(), static_cast<size_t>(mf.size > 0 ? mf.size : 0), maps[j], error);
+        bool read =
+            parse_terrain_map_file(mf.data.get(), static_cast<size_t>(mf.size > 0 ? mf.size : 0), maps[j], error);
         datafile_close(mf);
         if (!read) fatal_error("%s: %s", path, error.c_str());
     }
@@ -183,8 +184,7 @@ int pick_terrain_map(int kind)
     int i = start;
     while (i < count && terrain_maps[static_cast<size_t>(i)].kind != kind) ++i;
     if (i >= count)
-        for (i = 0; i < count && terrain_maps[static_cast<size_t>(i)].kind != kind; ++i) {
-        }
+        for (i = 0; i < count && terrain_maps[static_cast<size_t>(i)].kind != kind; ++i) {}
     OT2_ASSERT(i < count);
     terrain_map_cursors[kind] = static_cast<uint8_t>(i + 1 < count ? i + 1 : 0);
     if (i == 60 && count > 63) return 63;
@@ -230,7 +230,9 @@ float terrain_height(float u, float v, int planet_index)
     // Triangle A, B, C or D, B, C; the plane through the three corners at (u, v).
     double h;
     double fu = u - i, fv = v - j;
-    if ((i + 1 - u) > (v - j)) h = ha + (hb - ha) * fu + (hc - ha) * fv;
-    else h = hd + (hc - hd) * (1 - fu) + (hb - hd) * (1 - fv);
+    if ((i + 1 - u) > (v - j))
+        h = ha + (hb - ha) * fu + (hc - ha) * fv;
+    else
+        h = hd + (hc - hd) * (1 - fu) + (hb - hd) * (1 - fv);
     return static_cast<float>(h) + m->height_offset;
 }

@@ -21,8 +21,10 @@ std::string make_wave(int channels, int rate, int bits, const std::vector<int16_
 {
     std::string data;
     for (int16_t v : samples) {
-        if (bits == 8) data += char(uint8_t((v >> 8) + 128));
-        else put16(data, uint16_t(v));
+        if (bits == 8)
+            data += char(uint8_t((v >> 8) + 128));
+        else
+            put16(data, uint16_t(v));
     }
     std::string s = "RIFF";
     put32(s, uint32_t(36 + data.size()));

@@ -62,7 +62,7 @@ TEST_P(DecoderMatchesReference, WithinOneLsb)
     if (c.twolame)
         argv = {"/usr/bin/twolame", "--quiet", "-r", "-s", std::to_string(c.rate), "-N", std::to_string(c.channels)};
     else
-        argv = {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", std::to_string(c.rate), "-ac",
+        argv = {"/usr/bin/ffmpeg",          "-v", "error", "-y", "-f", "s16le", "-ar", std::to_string(c.rate), "-ac",
                 std::to_string(c.channels), "-i"};
     argv.push_back("in.raw");
     for (const auto& a : c.encoder) argv.push_back(a);
@@ -93,14 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncodeCase{"stereo44k", 44100, 2, {"-m", "s"}, true},
         EncodeCase{"joint44k", 44100, 2, {"-m", "j", "-b", "128"}, true},
-        EncodeCase{"mono44k", 44100, 1, {"-m", "m"}, true},
-        EncodeCase{"stereo48k", 48000, 2, {"-m", "s"}, true},
-        EncodeCase{"dual32k", 32000, 2, {"-m", "d"}, true},
-        EncodeCase{"crc44k", 44100, 2, {"-p", "-m", "j"}, true},
+        EncodeCase{"mono44k", 44100, 1, {"-m", "m"}, true}, EncodeCase{"stereo48k", 48000, 2, {"-m", "s"}, true},
+        EncodeCase{"dual32k", 32000, 2, {"-m", "d"}, true}, EncodeCase{"crc44k", 44100, 2, {"-p", "-m", "j"}, true},
         EncodeCase{"lowrate48kmono", 48000, 1, {"-b", "32"}, true},
         EncodeCase{"lowrate32kstereo", 32000, 2, {"-b", "64"}, true},
-        EncodeCase{"high32k", 32000, 2, {"-b", "384"}, true},
-        EncodeCase{"lsf22k", 22050, 2, {"-m", "j"}, true},
+        EncodeCase{"high32k", 32000, 2, {"-b", "384"}, true}, EncodeCase{"lsf22k", 22050, 2, {"-m", "j"}, true},
         EncodeCase{"lsf24kmono", 24000, 1, {"-m", "m"}, true},
         EncodeCase{"lsf16kcrc", 16000, 2, {"-p", "-m", "s"}, true},
         EncodeCase{"ffmpeg44k", 44100, 2, {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}, false},
@@ -142,9 +139,9 @@ TEST(Layer2, BadChecksumDropsOnlyItsFrame)
 {
     TempDir dir;
     ASSERT_TRUE(make_test_signal(dir.path(), "in.raw", 44100, 2, 1.0));
-    ProcessResult enc = run_process({"/usr/bin/twolame", "--quiet", "-p", "-r", "-s", "44100", "-N", "2", "-b", "192",
-                                     "in.raw", "t.mp2"},
-                                    dir.path());
+    ProcessResult enc = run_process(
+        {"/usr/bin/twolame", "--quiet", "-p", "-r", "-s", "44100", "-N", "2", "-b", "192", "in.raw", "t.mp2"},
+        dir.path());
     ASSERT_EQ(enc.exit_code, 0) << enc.output;
     std::string bytes = read_file(dir.file("t.mp2"));
     std::vector<size_t> frames = frame_offsets(bytes);

@@ -66,6 +66,7 @@ TEST_F(SoundSetup, SwitchesFromSettingsAndDevice)
         const char* device;
         bool sound_on, music_on;
         int video;
+        // clang-format off
     } cases[] = {
         {"", "", "Orvandel Software Mixer", true, true, 32768},
         {"0", "", "Orvandel Software Mixer", false, false, 32768},
@@ -74,6 +75,7 @@ TEST_F(SoundSetup, SwitchesFromSettingsAndDevice)
         {"", "", "nO SOUND", false, false, 0},
         {"", "", "", false, false, 32768}, // no device named: sound off without a message
     };
+    // clang-format on
     for (const Case& c : cases) {
         reset_sound_front_end_for_tests();
         config_strings = ConfigStringList{};

@@ -64,6 +64,7 @@ TEST(SoundEngine, WaveHeaderChecks)
         const char* why;
         std::string bytes;
         int code;
+        // clang-format off
     } cases[] = {
         {"good", good, 0},
         {"not RIFF", variant(0, "RIFX"), 6},
@@ -77,6 +78,7 @@ TEST(SoundEngine, WaveHeaderChecks)
         {"data longer than the file", variant(40, std::string("\xff\xff\x00\x00", 4)), 7},
         {"header cut short", good.substr(0, 30), 7},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WaveHeader h;
         EXPECT_EQ(parse_wave_file(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), h), c.code)
@@ -94,8 +96,12 @@ TEST(SoundEngine, LoadErrorsFreeTheirSlot)
         const char* path;
         int flags;
         int code;
-    } cases[] = {{"missing.wav", 0, 5}, {"notwave.wav", 0, 6}, {"bad.wav", 0, 7},
-                 {"missing.wav", SOUND_STREAM, 5}, {"missing.mp2", SOUND_STREAM, 5}, {"bad.wav", SOUND_STREAM, 5}};
+    } cases[] = {{"missing.wav", 0, 5},
+                 {"notwave.wav", 0, 6},
+                 {"bad.wav", 0, 7},
+                 {"missing.wav", SOUND_STREAM, 5},
+                 {"missing.mp2", SOUND_STREAM, 5},
+                 {"bad.wav", SOUND_STREAM, 5}};
     for (const Case& c : cases) {
         SoundHandle h = -1;
         EXPECT_EQ(sound_engine_load(c.path, c.flags, h), c.code) << c.path;
@@ -131,13 +137,10 @@ TEST(SoundEngine, VolumeAndPanLevels)
         double left;
         double right;
     } cases[] = {
-        {0, 0, 10000, 10000},
-        {-600, 0, 10000 * std::pow(10.0, -0.3), 10000 * std::pow(10.0, -0.3)},
-        {-2000, 0, 1000, 1000},
-        {-10000, 0, 0, 0},
+        {0, 0, 10000, 10000},   {-600, 0, 10000 * std::pow(10.0, -0.3), 10000 * std::pow(10.0, -0.3)},
+        {-2000, 0, 1000, 1000}, {-10000, 0, 0, 0},
         {0, -10000, 10000, 0}, // far left: the right side is silent
-        {0, 10000, 0, 10000},
-        {0, 2000, 1000, 10000},
+        {0, 10000, 0, 10000},   {0, 2000, 1000, 10000},
     };
     for (const Case& c : cases) {
         CapturedEngine engine;
@@ -312,8 +315,8 @@ TEST(Streams, LoopingMpegStreamIsGaplessAtTheFileEnd)
 {
     TempDir dir;
     ASSERT_TRUE(make_test_signal(dir.path(), "in.raw", 44100, 2, 0.7));
-    ProcessResult enc = run_process(
-        {"/usr/bin/twolame", "--quiet", "-r", "-s", "44100", "-N", "2", "in.raw", "loop.mp2"}, dir.path());
+    ProcessResult enc =
+        run_process({"/usr/bin/twolame", "--quiet", "-r", "-s", "44100", "-N", "2", "in.raw", "loop.mp2"}, dir.path());
     ASSERT_EQ(enc.exit_code, 0) << enc.output;
     std::vector<int16_t> once;
     int rate, channels;

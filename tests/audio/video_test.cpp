@@ -66,8 +66,7 @@ protected:
             for (int xx = 0; xx < 320; ++xx) {
                 uint32_t a = pixel(s, x + xx * scale, y + yy * scale), b = ref[size_t(yy * 320 + xx)];
                 bool ok = true;
-                for (int c = 0; c < 24; c += 8)
-                    ok &= std::abs(int((a >> c) & 255) - int((b >> c) & 255)) <= tolerance;
+                for (int c = 0; c < 24; c += 8) ok &= std::abs(int((a >> c) & 255) - int((b >> c) & 255)) <= tolerance;
                 good += ok;
             }
         return good / double(320 * rows);
@@ -199,11 +198,9 @@ TEST_P(Video, FullWidthStretchedFrameAgreesWithTheDecoder)
     EXPECT_TRUE(blank(back_buffer)); // the back buffer is not touched
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Video, ::testing::Values(16, 15, 32),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                             return p.param == 32 ? std::string("Bits32")
-                                                  : p.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, Video, ::testing::Values(16, 15, 32), [](const ::testing::TestParamInfo<int>& p) {
+    return p.param == 32 ? std::string("Bits32") : p.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
+});
 
 TEST(VideoHeadless, WithoutADisplayTheVideoIsSkipped)
 {

@@ -16,6 +16,7 @@ TEST(AutoBuildLists, ReadingAListFile)
         bool ok;
         int threshold, score;
         std::vector<int> entries;
+        // clang-format off
     } cases[] = {
         {":Name\r\n:8\r\n:40\r\n:POWER_PLANTS\r\n:GUN\r\n:END\r\n:BANK\r\n", true, 8, 40, {1, 9}},
         {"notes\n:Name\n:8\n:40\nGUN\n:gun\n:NOPE\n:TRADE_PORT", true, 8, 40, {16}},
@@ -26,6 +27,7 @@ TEST(AutoBuildLists, ReadingAListFile)
         {"", false, 0, 0, {}},
         {sixty, true, 5, 7, std::vector<int>(50, 15)},              // 50 entries at most
     };
+    // clang-format on
     for (const Case& c : cases) {
         AutoBuildList list;
         list.NeedThreshold = 99;
@@ -161,8 +163,8 @@ TEST_F(AutoBuild, NothingInTheStartMonthOrWhenSwitchedOff)
     struct Case {
         int year, month, list, priority;
         bool proposes;
-    } cases[] = {{2327, 3, 1, 2, false}, {2327, 4, 1, 2, true}, {2328, 3, 1, 2, true}, {2328, 5, 0, 2, false},
-                 {2328, 5, 1, 0, false}, {2328, 5, 11, 2, false}};
+    } cases[] = {{2327, 3, 1, 2, false}, {2327, 4, 1, 2, true},  {2328, 3, 1, 2, true},
+                 {2328, 5, 0, 2, false}, {2328, 5, 1, 0, false}, {2328, 5, 11, 2, false}};
     for (const Case& c : cases) {
         AutoBuildProposals[OWNER] = {};
         reset_building_tables();

@@ -221,7 +221,7 @@ TEST_F(ColonyTest, RepairsEveryTickByTheRepairRate)
     colony(1, OWNER, 100000);
     put(1, 1);
     put(1, 52);
-    put(1, 8); // a fire brigade: rate 9
+    put(1, 8);                // a fire brigade: rate 9
     int house = put(1, 2, 1); // 100 damage
     simulate_colony(0, 0);
     ASSERT_EQ(PlanetRepairRate[1], 9);

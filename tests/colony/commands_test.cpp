@@ -73,13 +73,13 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
     std::vector<uint8_t> before = state();
     // Empire 2 owns planet 1 (buildings 1 to 3); planet 2 is empire 3's.
     std::vector<std::vector<uint8_t>> hostile = {
-        cmd(31, OWNER, {2, 28, -1, -1}),    // a foreign planet
-        cmd(31, OWNER, {1, 0, -1, -1}),     // no building kind
+        cmd(31, OWNER, {2, 28, -1, -1}), // a foreign planet
+        cmd(31, OWNER, {1, 0, -1, -1}),  // no building kind
         cmd(31, OWNER, {1, 56, -1, -1}),
-        cmd(31, OWNER, {1, 17, -1, -1}),    // a spare kind
-        cmd(31, OWNER, {1, 29, -1, -1}),    // not developed by the sender
-        cmd(31, OWNER, {1, 28, -1}),        // short
-        cmd(31, 0, {1, 28, -1, -1}),        // no empire
+        cmd(31, OWNER, {1, 17, -1, -1}), // a spare kind
+        cmd(31, OWNER, {1, 29, -1, -1}), // not developed by the sender
+        cmd(31, OWNER, {1, 28, -1}),     // short
+        cmd(31, 0, {1, 28, -1, -1}),     // no empire
         cmd(31, 19, {1, 28, -1, -1}),
         cmd(32, OWNER, {2, 1}),
         cmd(32, OWNER, {1, 0}),
@@ -90,7 +90,7 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
         cmd(306, 3, {1, 2}),
         cmd(307, 3, {1, 3}),
         cmd(307, OWNER, {1, 70000}),
-        cmd(34, OWNER, {1, 0, 50, 50}),     // no ground group of the sender
+        cmd(34, OWNER, {1, 0, 50, 50}), // no ground group of the sender
         cmd(35, OWNER, {2, 3, 50, 50}),
         cmd(36, OWNER, {1, 1, -1}),
         cmd(37, OWNER, {1, 1}),
@@ -105,8 +105,8 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
         cmd(303, OWNER, {201}),
         cmd(304, OWNER, {1, 500, 5, 0}),
         cmd(305, OWNER, {1, 5, 5, 2}),
-        cmd(308, OWNER, {1}),               // no such colony command
-        cmd(34, OWNER, {2, 0, 50}),         // short group orders
+        cmd(308, OWNER, {1}),       // no such colony command
+        cmd(34, OWNER, {2, 0, 50}), // short group orders
         cmd(36, OWNER, {1, 1}),
         cmd(304, OWNER, {1, 5, 5}),
         cmd(399, OWNER, {}),

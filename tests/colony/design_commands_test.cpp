@@ -219,7 +219,8 @@ TEST_F(DesignCommands, HostilePayloadsChangeNothing)
     std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(Tervek[E]),
                                 reinterpret_cast<const uint8_t*>(Tervek[E]) + (DesignCount[E] + 1) * sizeof(TervTipus));
     std::vector<uint8_t> theirs(reinterpret_cast<const uint8_t*>(Tervek[OTHER]),
-                                reinterpret_cast<const uint8_t*>(Tervek[OTHER]) + (DesignCount[OTHER] + 1) * sizeof(TervTipus));
+                                reinterpret_cast<const uint8_t*>(Tervek[OTHER]) +
+                                    (DesignCount[OTHER] + 1) * sizeof(TervTipus));
     int count = DesignCount[E];
     run({
         finished(E, 1, 0, unended, 0),

@@ -95,16 +95,17 @@ TEST(HeadlessColonies, TheSameSeedGivesTheSameYear)
 TEST(HeadlessColonies, SimrunReportsEveryEmpireAlive)
 {
     ot2test::TempDir dir;
-    auto out = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "3", "--planets",
-                                     "30", "--ticks", "3000"},
-                                    dir.path());
+    auto out = ot2test::run_process(
+        {std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "3", "--planets", "30", "--ticks", "3000"},
+        dir.path());
     ASSERT_EQ(out.exit_code, 0) << out.output;
     std::istringstream lines(out.output);
     std::string line;
     std::vector<int> empires;
-    const std::regex empire_line("empire (\\d+) computer ([01]) planets \\d+ fleets \\d+ ships \\d+ units \\d+ buildings \\d+ "
-                                 "money -?\\d+\\.\\d\\d population \\d+ designs (\\d+) market_bought \\d+ treaties (\\d+) "
-                                 "spies \\d+ missions \\d+ colonised \\d+");
+    const std::regex empire_line(
+        "empire (\\d+) computer ([01]) planets \\d+ fleets \\d+ ships \\d+ units \\d+ buildings \\d+ "
+        "money -?\\d+\\.\\d\\d population \\d+ designs (\\d+) market_bought \\d+ treaties (\\d+) "
+        "spies \\d+ missions \\d+ colonised \\d+");
     std::getline(lines, line);
     EXPECT_EQ(line.rfind("state ", 0), 0u);
     std::getline(lines, line);

@@ -13,6 +13,7 @@ TEST(ColonyNeeds, SaturatingNeedLevels)
         int need;
         double load, capacity;
         int level;
+        // clang-format off
     } cases[] = {
         {1, 0, 0, 0},       // no power need
         {1, 100, 0, 40},    // need without production: the maximum
@@ -20,6 +21,7 @@ TEST(ColonyNeeds, SaturatingNeedLevels)
         {4, 7500, 3750, 32}, // a virus halves the capacity
         {3, 6000, 5000, 46}, // housing a little beyond its capacity
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(need_level(c.load, c.capacity, NeedGroups[c.need]), c.level) << c.need << " " << c.load;
 }
@@ -38,12 +40,14 @@ TEST_F(ColonyTest, StoredLevelsFollowTheirTargetsBySteps)
     colony(1, OWNER, 10000);
     struct Case {
         int32_t stored, target, after;
+        // clang-format off
     } cases[] = {
         {1000000, 0, 1000000 - 12500},  // far above: 1250 x G4 (10)
         {95000, 10, 95500},             // near: 50 x G4
         {60000, 10, 62500},             // ratio below 0.66: 250 x G4
         {99900, 10, 100000},            // never past the target
     };
+    // clang-format on
     for (const Case& c : cases) {
         Bolygok[1].pProblemak[2] = c.stored;
         int32_t targets[20] = {};

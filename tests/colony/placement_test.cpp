@@ -77,8 +77,7 @@ TEST_F(ColonyTest, BuildingsFindFreeSitesAroundTheirCentre)
     ASSERT_TRUE(find_free_position(1, 1, &x, &y));
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 100) << "no buildings: the middle";
-    for (int k : {1, 2, 3, 4, 19, 52, 52, 13})
-        EXPECT_GT(build_on_planet_checked(1, k, true, 0), 0) << k;
+    for (int k : {1, 2, 3, 4, 19, 52, 52, 13}) EXPECT_GT(build_on_planet_checked(1, k, true, 0), 0) << k;
     EXPECT_FALSE(overlapping(1));
     x = 40, y = 150;
     ASSERT_TRUE(find_free_position(1, 2, &x, &y));

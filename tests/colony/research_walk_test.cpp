@@ -14,7 +14,8 @@ TEST(ResearchWalk, EveryRaceReachesEveryBuildingKindAndItsLaboratories)
 {
     for (int race = 1; race <= 9; ++race) {
         bool reached[INVENTIONS + 1] = {};
-        for (int n = 1; n <= INVENTIONS; ++n) reached[n] = TemplateInventions[n].rProjectAllapot[race] == STATE_DEVELOPED;
+        for (int n = 1; n <= INVENTIONS; ++n)
+            reached[n] = TemplateInventions[n].rProjectAllapot[race] == STATE_DEVELOPED;
         for (int k = 1; k <= 3; ++k)
             EXPECT_TRUE(reached[BuildingType[13 + k].bTypeRow]) << "race " << race << ": research centre " << k;
         // Research steps until nothing new opens: an invention needs its prerequisites and,

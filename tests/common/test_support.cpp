@@ -87,8 +87,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
                           const std::map<std::string, std::string>& env, int timeout_s)
 {
     ProcessResult result;
-    std::string out_path = (fs::temp_directory_path() / ("ot2proc." + std::to_string(::getpid()) + "." +
-                                                         std::to_string(std::rand()))).string();
+    std::string out_path =
+        (fs::temp_directory_path() / ("ot2proc." + std::to_string(::getpid()) + "." + std::to_string(std::rand())))
+            .string();
     pid_t pid = ::fork();
     if (pid < 0) return result;
     if (pid == 0) {

@@ -82,6 +82,7 @@ TEST(Datpack, RefusesDamagedArchivesAndBadUse)
         std::vector<std::string> args;
         int exit_code;
         const char* message;
+        // clang-format off
     } cases[] = {
         {{"list", "cut.dat"}, 1, "cut.dat"},
         {{"list", "zero.dat"}, 1, "filecount>0"},
@@ -91,6 +92,7 @@ TEST(Datpack, RefusesDamagedArchivesAndBadUse)
         {{"frobnicate"}, 2, "usage"},
         {{"pack", "in", "text", "p.dat", "--fast"}, 2, "usage"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::vector<std::string> argv = {datpack};
         argv.insert(argv.end(), c.args.begin(), c.args.end());

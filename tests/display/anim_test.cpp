@@ -76,9 +76,12 @@ std::vector<animwriter::Frame> test_frames(int w, int h, int count)
             for (int x = 0; x < w; ++x) {
                 seed = seed * 1103515245 + 12345;
                 uint8_t c;
-                if (y < h / 3) c = static_cast<uint8_t>(200 + f);          // changes every frame
-                else if (y < 2 * h / 3) c = static_cast<uint8_t>(x < w / 2 ? 7 : 250); // never changes
-                else c = static_cast<uint8_t>((seed >> 16) & 0xFF);        // noise
+                if (y < h / 3)
+                    c = static_cast<uint8_t>(200 + f); // changes every frame
+                else if (y < 2 * h / 3)
+                    c = static_cast<uint8_t>(x < w / 2 ? 7 : 250); // never changes
+                else
+                    c = static_cast<uint8_t>((seed >> 16) & 0xFF); // noise
                 frame.pixels[static_cast<size_t>(y) * w + x] = c;
             }
         if (f == 2) {
@@ -189,8 +192,8 @@ TEST(AnimRuns, CodeTable)
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> pixels(6, 1);
-        decode_anim_runs(c.stream.data(), c.stream.size(), c.run_set, table,
-                         reinterpret_cast<uint8_t*>(pixels.data()), 4, 6, 1, 24);
+        decode_anim_runs(c.stream.data(), c.stream.size(), c.run_set, table, reinterpret_cast<uint8_t*>(pixels.data()),
+                         4, 6, 1, 24);
         EXPECT_EQ(pixels, c.expected) << c.why;
     }
 }
@@ -250,6 +253,7 @@ TEST(AnimLzss, WindowStart)
         std::vector<uint8_t> packed;
         std::vector<uint8_t> expected;
         const char* why;
+        // clang-format off
     } cases[] = {
         {{0x00, 0x01, 0xF2}, {0, 0, 0, 0, 0}, "01 F2 (offset 0xF01, length 5) copies five zeros of a fresh window"},
         {{0x00, 0x00, 0x00}, {0, 0, 0}, "a match at position 0"},
@@ -258,6 +262,7 @@ TEST(AnimLzss, WindowStart)
         {{0x01, 'x', 0xEE, 0xF2}, {'x', 'x', 'x', 'x', 'x', 'x'}, "a match may overlap the bytes it writes"},
         {{0x00, 0x05}, {}, "a pair cut short ends the data"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::memset(window, 0x55, sizeof window); // the unpacker clears it before every frame
         std::vector<uint8_t> out(64);
@@ -293,7 +298,9 @@ TEST_F(AnimPlayerTest, BadHeadersAreRefusedAndLeaveTheSlotEmpty)
         uint8_t value;
         const char* why;
     } cases[] = {
-        {0, 'w', "magic"}, {8, '3', "version"}, {13, 0, "zero width"},
+        {0, 'w', "magic"},
+        {8, '3', "version"},
+        {13, 0, "zero width"},
     };
     for (const Case& c : cases) {
         auto file = good;
@@ -318,9 +325,8 @@ TEST(AnimHeader, SizeLimitHoldsForEveryWidthAndHeight)
         uint16_t width, height;
         bool accepted;
     } cases[] = {
-        {1, 1, true},          {4096, 4096, true},   {65535, 256, true},  {256, 65535, true},
-        {4097, 4096, false},   {65535, 257, false},  {65535, 65535, false}, {32768, 65535, false},
-        {0, 100, false},       {100, 0, false},
+        {1, 1, true},        {4096, 4096, true},    {65535, 256, true},    {256, 65535, true}, {4097, 4096, false},
+        {65535, 257, false}, {65535, 65535, false}, {32768, 65535, false}, {0, 100, false},    {100, 0, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> header(ANIM_HEADER_SIZE, 0);

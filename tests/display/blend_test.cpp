@@ -172,8 +172,8 @@ void paint_back_buffer(int salt)
     std::vector<uint32_t> argb(size_t(display_width) * display_height);
     for (int y = 0; y < display_height; ++y)
         for (int x = 0; x < display_width; ++x)
-            argb[size_t(y) * display_width + x] =
-                0xFF000000u | uint32_t((x + salt) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | (uint32_t((x ^ y) + salt) & 0xFF);
+            argb[size_t(y) * display_width + x] = 0xFF000000u | uint32_t((x + salt) & 0xFF) << 16 |
+                                                  uint32_t(y & 0xFF) << 8 | (uint32_t((x ^ y) + salt) & 0xFF);
     platform::surface_write_argb(back_buffer, 0, 0, display_width, display_height, argb.data(), display_width);
 }
 
@@ -202,7 +202,8 @@ TEST_P(BlendDisplay, SnapshotCopiesTheBackBuffer)
 
     // The second snapshot reuses the slot's surface, and its tiles upload again.
     platform::Surface* first = get_image_surface(53);
-    for (int i = 0; i < image_slots[53].tile_columns * image_slots[53].tile_rows; ++i) image_slots[53].tiles[i].ready = 1;
+    for (int i = 0; i < image_slots[53].tile_columns * image_slots[53].tile_rows; ++i)
+        image_slots[53].tiles[i].ready = 1;
     paint_back_buffer(77);
     create_work_surface(2);
     EXPECT_EQ(get_image_surface(53), first) << "one slot, one surface";

@@ -120,9 +120,12 @@ TEST(VirtualCoordinates, ScaleWithTheMode)
 {
     struct Case {
         int w, h, v, expect_x, expect_y;
-    } cases[] = {{800, 600, 639, 799, 599 * 639 / 479}, {800, 600, 320, 400, 320 * 599 / 479},
-                 {800, 600, 10, 12, 12},                {1024, 768, 100, 160, 100 * 767 / 479},
-                 {1024, 768, 1, 1, 1},                  {640, 480, 639, 639, 639 * 479 / 479}};
+    } cases[] = {{800, 600, 639, 799, 599 * 639 / 479},
+                 {800, 600, 320, 400, 320 * 599 / 479},
+                 {800, 600, 10, 12, 12},
+                 {1024, 768, 100, 160, 100 * 767 / 479},
+                 {1024, 768, 1, 1, 1},
+                 {640, 480, 639, 639, 639 * 479 / 479}};
     for (const Case& c : cases) {
         TestDisplay d(c.w, c.h, 16);
         ASSERT_TRUE(d.ok);
@@ -223,7 +226,7 @@ TEST(ScreenLines, ClippedAdditiveIgnoringIntensity)
     draw_screen_line(0, 120, 639, 120, 2.0f, 255); // horizontal, clipped at L and R
     EXPECT_EQ(d.px(100, 120), 0xFEFEFEu);
     EXPECT_EQ(d.px(99, 120), 0u);
-    draw_screen_line(120, 90.5f, 180, 90.9f, 2.0f, 255); // flat line above the clip: nothing
+    draw_screen_line(120, 90.5f, 180, 90.9f, 2.0f, 255);  // flat line above the clip: nothing
     draw_screen_line(120, 99.5f, 180, 150.0f, 2.0f, 255); // |dy| >= 1, clipped at the top
     EXPECT_EQ(d.px(150, 90), 0u);
     intensity_percent = 100;

@@ -31,7 +31,10 @@ struct TestDisplay {
         platform::surface_read_argb(back_buffer, x, y, 1, 1, &v, 1);
         return v & 0x00FFFFFFu;
     }
-    static void clear(uint32_t rgb) { platform::surface_fill(back_buffer, nullptr, platform::pack_argb(back_buffer->format, rgb)); }
+    static void clear(uint32_t rgb)
+    {
+        platform::surface_fill(back_buffer, nullptr, platform::pack_argb(back_buffer->format, rgb));
+    }
     bool ok = false;
 };
 

@@ -18,7 +18,10 @@ namespace {
 
 void kill_all_sparks() { std::memset(sparks, 0, sizeof sparks); }
 
-int live_sparks() { return int(std::count_if(std::begin(sparks), std::end(sparks), [](const Spark& s) { return s.alive; })); }
+int live_sparks()
+{
+    return int(std::count_if(std::begin(sparks), std::end(sparks), [](const Spark& s) { return s.alive; }));
+}
 
 // The step in which a lone spark of this colour, started mid-screen, dies.
 int spark_death_step(int r, int g, int b)
@@ -251,7 +254,7 @@ TEST_F(HighlightBars, ShownBarLightsPixelsAndAFadedOneDoesNot)
 
     TestDisplay::clear(0);
     current_screen = SCREEN_INFO;
-    update_fades(); // cleared: nothing is drawn at all
+    update_fades();                                // cleared: nothing is drawn at all
     draw_highlight_bar(r1.x, r1.y, r1.w, r1.h, 2); // drawn at once
     EXPECT_EQ(TestDisplay::px(r1.x + r1.w / 2, r1.y + r1.h / 2 - 1), 0u);
 }

@@ -233,7 +233,7 @@ TEST(PanelGlow, OpacityFadesInAndOut)
     struct Case {
         float t;
         int opacity;
-    } cases[] = {{0.0f, 0},   {0.05f, 128}, {0.1f, 255}, {0.5f, 255}, {0.9f, 255},
+    } cases[] = {{0.0f, 0},    {0.05f, 128}, {0.1f, 255}, {0.5f, 255}, {0.9f, 255},
                  {0.95f, 128}, {1.0f, 0},    {-1.0f, 0},  {2.0f, 0}};
     for (const Case& c : cases) EXPECT_EQ(panel_glow_opacity(c.t), c.opacity) << "t = " << c.t;
 }

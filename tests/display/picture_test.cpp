@@ -107,7 +107,8 @@ TEST(Bmp, RefusesBadFiles)
         change(b);
         cases.push_back({name, b, cut});
     };
-    add("truncated pixel rows", [](BmpBuilder&) {}, 3);
+    add(
+        "truncated pixel rows", [](BmpBuilder&) {}, 3);
     add("absurd width", [](BmpBuilder& b) { b.width = 100000; });
     add("absurd height", [](BmpBuilder& b) { b.height = -5000; });
     add("zero height", [](BmpBuilder& b) { b.height = 0; });
@@ -153,7 +154,8 @@ void write_picture(const std::string& path, int w, int h, bool black_left_half =
     std::vector<uint32_t> rgb(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            rgb[size_t(y) * w + x] = (black_left_half && x < w / 2) ? 0 : uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40;
+            rgb[size_t(y) * w + x] =
+                (black_left_half && x < w / 2) ? 0 : uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40;
     auto file = bmp_encode_rgb24(w, h, rgb.data(), w);
     ot2test::write_file(path, std::string(file.begin(), file.end()));
 }
@@ -437,7 +439,7 @@ TEST_F(Textures, KeyedAndOpaqueVariants)
     ASSERT_EQ(texture_set_load(&set, nullptr, nullptr, "textures/kerekit.bmp", 0, 0, 0, 0), 1);
     EXPECT_EQ(set.colour_keyed, 1);
     const uint32_t* t = surface_argb_view(set.levels[3].texture);
-    EXPECT_EQ(t[0] >> 24, 0u);     // black: transparent
+    EXPECT_EQ(t[0] >> 24, 0u);    // black: transparent
     EXPECT_EQ(t[7] >> 24, 0xFFu); // coloured: opaque
     texture_set_release(&set);
     write_picture(dir.file("textures/other.bmf"), 8, 8, true);

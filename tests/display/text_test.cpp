@@ -64,7 +64,9 @@ TEST_F(Text, GlyphPositionsAndAlignment)
         const int adv = font_sizes[c.size].advance;
         EXPECT_EQ(glyph_at(c.first_x, 50), 0) << c.text << " flags " << c.flags;
         EXPECT_EQ(glyph_at(c.first_x - 1, 50), -1) << c.text << " flags " << c.flags;
-        if (c.hossz != 1) { EXPECT_EQ(glyph_at(c.first_x + adv, 50), 1) << c.text << " flags " << c.flags; }
+        if (c.hossz != 1) {
+            EXPECT_EQ(glyph_at(c.first_x + adv, 50), 1) << c.text << " flags " << c.flags;
+        }
     }
 }
 
@@ -119,9 +121,9 @@ TEST_F(Text, NothingDrawnCases)
         const char* name;
         const char* text;
         int hossz, colour, intensity;
-    } cases[] = {{"colour 0", "AB", 0, 0, 100},          {"colour 43", "AB", 0, 43, 100},
-                 {"negative colour", "AB", 0, -1, 100},  {"intensity 0", "AB", 0, 2, 0},
-                 {"field of 200", "AB", 200, 2, 100},    {"230 characters", long_text.c_str(), 0, 2, 100},
+    } cases[] = {{"colour 0", "AB", 0, 0, 100},         {"colour 43", "AB", 0, 43, 100},
+                 {"negative colour", "AB", 0, -1, 100}, {"intensity 0", "AB", 0, 2, 0},
+                 {"field of 200", "AB", 200, 2, 100},   {"230 characters", long_text.c_str(), 0, 2, 100},
                  {"empty text", "", 0, 2, 100}};
     for (const Case& c : cases) {
         intensity_percent = c.intensity;

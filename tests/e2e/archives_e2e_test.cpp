@@ -48,9 +48,8 @@ TEST(ArchivesEndToEnd, TextFileMissingFromTheArchiveIsNamed)
     DamagedGame g;
     // The text archive again, without "txt05.txt".
     std::string packed = g.dir.path() + "/texts";
-    auto unpack = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/datpack", "extract", g.game + "/data/ENG/text.dat",
-                                        packed},
-                                       g.dir.path());
+    auto unpack = ot2test::run_process(
+        {std::string(OT2_TOOLS_DIR) + "/datpack", "extract", g.game + "/data/ENG/text.dat", packed}, g.dir.path());
     ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
     std::filesystem::remove(packed + "/txt05.txt");
     auto pack = ot2test::run_process(

@@ -45,7 +45,7 @@ struct MenuRun {
 TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
 {
     MenuRun run;
-    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n" // single player
+    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n"  // single player
                      "12600 move 160 254\n12610 down left\n12650 up left\n" // scenario
                      "15000 move 473 455\n15050 down left\n15100 up left\n" // start
                      "19000 close\n");
@@ -63,9 +63,9 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
 TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
 {
     MenuRun run;
-    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n" // single player
+    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n"  // single player
                      "12600 move 412 370\n12610 down left\n12650 up left\n" // campaign
-                     "16800 move 398 100\n17500 move 400 102\n"              // rest on an item
+                     "16800 move 398 100\n17500 move 400 102\n"             // rest on an item
                      "19500 move 352 53\n19510 down left\n19550 up left\n"  // choose it
                      "22500 move 453 386\n22510 down left\n22550 up left\n" // normal
                      "27000 close\n");

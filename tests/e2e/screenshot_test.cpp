@@ -34,7 +34,8 @@ TEST(EndToEndScreenshot, ShiftF12TwiceWritesTwoReadablePictures)
         std::set<uint32_t> colours;
         size_t lit = 0;
         for (size_t at = 54; at + 3 <= bmp.size(); at += 3) {
-            uint32_t c = uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16;
+            uint32_t c =
+                uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16;
             colours.insert(c);
             lit += c != 0;
         }

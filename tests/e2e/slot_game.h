@@ -15,10 +15,10 @@ public:
     {
         ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
         std::filesystem::create_directories(dir_.path() + "/run");
-        auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2",
-                                         "--planets", "20", "--ticks", "1", "--save-at", "1",
-                                         game_ + "/saves/save5.sav"},
-                                        game_, {}, 120);
+        auto sim =
+            ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2", "--planets",
+                                  "20", "--ticks", "1", "--save-at", "1", game_ + "/saves/save5.sav"},
+                                 game_, {}, 120);
         ready_ = sim.exit_code == 0 && std::filesystem::exists(game_ + "/saves/save5.sav");
         error_ = sim.output;
         ot2test::write_file(game_ + "/init/config", config);

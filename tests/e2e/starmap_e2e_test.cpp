@@ -27,10 +27,10 @@ StarMapRun run_star_map_game()
     std::filesystem::create_directories(dir.path() + "/run");
     ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
     StarMapRun out;
-    auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2",
-                                     "--planets", "30", "--ticks", "100", "--save-at", "100",
-                                     game + "/saves/save1.sav"},
-                                    game, {}, 120);
+    auto sim =
+        ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2", "--planets",
+                              "30", "--ticks", "100", "--save-at", "100", game + "/saves/save1.sav"},
+                             game, {}, 120);
     if (sim.exit_code != 0) {
         out.output = sim.output;
         return out;

@@ -67,9 +67,11 @@ struct SoakWatch {
             if (ai_war_declarations[e] != declarations[e]) {
                 bool allowed = false;
                 for (int t = 1; t <= MAX_EMPIRES; ++t)
-                    allowed |= !war_before[e][t] && Viszony[e][t].vSzovetsegiAllapot == STATE_WAR && peace_countdown[e][t] < 0;
-                if (!allowed) faults.push_back("day " + std::to_string(day) + ": empire " + std::to_string(e) +
-                                               " went to war before its countdown ran out");
+                    allowed |=
+                        !war_before[e][t] && Viszony[e][t].vSzovetsegiAllapot == STATE_WAR && peace_countdown[e][t] < 0;
+                if (!allowed)
+                    faults.push_back("day " + std::to_string(day) + ": empire " + std::to_string(e) +
+                                     " went to war before its countdown ran out");
                 declarations[e] = ai_war_declarations[e];
             }
             if (!BirodalomEl[e] || PlayerKi[e] == 1 || !ai_playable(e) || ResearchAktFejlesztett[e] != 0) continue;
@@ -136,10 +138,10 @@ TEST(ComputerSoak, AnAllComputerGameIsTheSameAtO0AndO2)
     std::string report;
     auto state_line = [&report](const std::string& program) {
         ot2test::TempDir dir;
-        ot2test::ProcessResult r = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/" + program, "--seed", "2327",
-                                                         "--players", "8", "--planets", "99", "--ticks", "54000",
-                                                         "--all-computer"},
-                                                        dir.path(), {}, 600);
+        ot2test::ProcessResult r =
+            ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/" + program, "--seed", "2327", "--players", "8",
+                                  "--planets", "99", "--ticks", "54000", "--all-computer"},
+                                 dir.path(), {}, 600);
         EXPECT_EQ(r.exit_code, 0) << r.output;
         EXPECT_NE(r.output.find("\ncomputer fleet_orders "), std::string::npos) << r.output;
         report = r.output;
@@ -152,7 +154,8 @@ TEST(ComputerSoak, AnAllComputerGameIsTheSameAtO0AndO2)
     // computers found colonies and send agents out.
     auto sum_of = [&report](const std::string& key) {
         long long total = 0;
-        for (size_t at = report.find(" " + key + " "); at != std::string::npos; at = report.find(" " + key + " ", at + 1))
+        for (size_t at = report.find(" " + key + " "); at != std::string::npos;
+             at = report.find(" " + key + " ", at + 1))
             total += std::atoll(report.c_str() + at + key.size() + 2);
         return total;
     };

@@ -422,13 +422,14 @@ TEST_F(DiplomacyCommands, AtExecutionTheDealIsCheckedAgain)
         DiplomacyMessage offer;
         std::function<void()> change;
     } cases[] = {
-        {"money spent", message(2, 1, MSG_OFFER, ITEM_MONEY, 600000),
-         [] { CHANGE_MONEY_LOGGED(2, 0, -500000); }},
-        {"planet lost", message(2, 1, MSG_EXCHANGE, ITEM_PLANET, 2, ITEM_MONEY, 10),
-         [] { Bolygok[2].pTulaj = 3; }},
+        {"money spent", message(2, 1, MSG_OFFER, ITEM_MONEY, 600000), [] { CHANGE_MONEY_LOGGED(2, 0, -500000); }},
+        {"planet lost", message(2, 1, MSG_EXCHANGE, ITEM_PLANET, 2, ITEM_MONEY, 10), [] { Bolygok[2].pTulaj = 3; }},
         {"invention not developed", message(2, 1, MSG_OFFER, ITEM_INVENTION, 40), [] {}},
         {"no hostage held", message(2, 1, MSG_OFFER, ITEM_HOSTAGE, 1),
-         [] { CsaladtagElrabolvaKi[1] = 2; CsaladtagElrabolvaKiAltal[1] = 3; }},
+         [] {
+             CsaladtagElrabolvaKi[1] = 2;
+             CsaladtagElrabolvaKiAltal[1] = 3;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +484,8 @@ TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
         {"62 asked item out of range", msg(2, message(2, 3, MSG_EXCHANGE, ITEM_MONEY, 1, 9, 0))},
         {"62 special out of range", msg(2, message(2, 3, MSG_SPECIAL, 1000))},
         {"62 provocation subtype", msg(2, message(2, 3, MSG_PROVOCATION, 10))},
-        {"62 bad tone", msg(2, forged(message(2, 3, MSG_OFFER, ITEM_MONEY, 10), [](auto& m) { m.ViszonyValtozo = 99; }))},
+        {"62 bad tone",
+         msg(2, forged(message(2, 3, MSG_OFFER, ITEM_MONEY, 10), [](auto& m) { m.ViszonyValtozo = 99; }))},
         {"62 short payload", encode(CMD_DIPLOMACY_MESSAGE, 2, {std::vector<uint8_t>(20, 0)})},
         // Replies: nothing was offered, or not this.
         {"63 yes to nothing", reply(1, yes_to(message(2, 1, MSG_OFFER, ITEM_MONEY, 5000)))},
@@ -635,14 +637,15 @@ TEST_F(DiplomacySave, BlocksRoundTripAndOlderStreamsLoad)
 TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
 {
     std::vector<uint8_t> bytes = save();
-    const size_t count_at = bytes.size() - 4;                     // the contact count
-    const size_t granted_at = bytes.size() - 8 - 2400;            // the granted table
+    const size_t count_at = bytes.size() - 4;                        // the contact count
+    const size_t granted_at = bytes.size() - 8 - 2400;               // the granted table
     const size_t specials_count_at = granted_at - 4 - 3 * 8 - 8 - 4; // the first specials count
     struct Case {
         const char* name;
         size_t at;
         int32_t value;
-    } cases[] = {{"contact count", count_at, 21}, {"negative contact count", count_at, -1},
+    } cases[] = {{"contact count", count_at, 21},
+                 {"negative contact count", count_at, -1},
                  {"specials counts differ", specials_count_at, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

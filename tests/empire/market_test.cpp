@@ -86,7 +86,8 @@ protected:
     }
     static std::vector<uint8_t> cmd(int empire, const MarketPurchase& p)
     {
-        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + sizeof p);
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&p),
+                                   reinterpret_cast<const uint8_t*>(&p) + sizeof p);
         return lstest::encode(CMD_MARKET_PURCHASE, empire, {bytes});
     }
     static void run(const std::vector<std::vector<uint8_t>>& commands)

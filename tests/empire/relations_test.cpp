@@ -176,6 +176,7 @@ TEST_F(Relations, RelationStateNeverMovesStreamNine)
 
     struct Case {
         int a, b, mode, kind, agreed, state, power, expected;
+        // clang-format off
     } cases[] = {
         {1, 2, 2, 0, 0, STATE_ALLIANCE, 5000, 1}, {1, 2, 2, 6, 0, STATE_PEACE, 3000, 0},
         {1, 2, 2, 1, 0, STATE_WAR, 9000, 6},      {1, 2, 2, 1, 0, STATE_PEACE, 5000, 2},
@@ -183,6 +184,7 @@ TEST_F(Relations, RelationStateNeverMovesStreamNine)
         {2, 1, 3, 1, 1, STATE_PEACE, 9000, 0},    {2, 1, 3, 1, 1, STATE_ALLIANCE, 9000, 1},
         {2, 1, 3, 1, 1, STATE_PEACE, 5000, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RelationRecord& r = c.mode == 2 ? Viszony[c.a][c.b] : Viszony[c.b][c.a];
         r = Viszony[3][4];

@@ -78,7 +78,10 @@ TEST_F(SpyCommands, HostileOrUnfitCommandsChangeNothing)
         {"dismiss beyond the table", [](S&) { return cmd(CMD_SPY_DISMISS, 1, {13}); }},
         {"dismiss a slot past the count", [](S&) { return cmd(CMD_SPY_DISMISS, 1, {9}); }},
         {"dismiss from an empire without a service", [](S&) { return cmd(CMD_SPY_DISMISS, 12, {1}); }},
-        {"dismiss with a short field", [](S&) { return encode(CMD_SPY_DISMISS, 1, {{1, 0}}); }},
+        {"dismiss with a short field",
+         [](S&) {
+             return encode(CMD_SPY_DISMISS, 1, {{1, 0}});
+         }},
         {"recall a ready agent", [](S& t) { return cmd(CMD_SPY_RECALL, 1, {t.ready}); }},
         {"mission out of the table", [](S& t) { return mission(1, t.ready, 27, 2, 0); }},
         {"mission switched off", [](S& t) { return mission(1, t.ready, 11, 2, 0); }},
@@ -95,24 +98,54 @@ TEST_F(SpyCommands, HostileOrUnfitCommandsChangeNothing)
         {"not ready", [](S& t) { return mission(1, t.ready, 2, 2, 0); },
          [](S& t) { spy_table[1][t.ready].sStatusz = SPY_WOUNDED; }},
         {"short of money", [](S& t) { return mission(1, t.ready, 2, 2, 0); }, [](S&) { give_money(1, 499); }},
-        {"fate of an agent that is not missing", [](S& t) { return cmd(CMD_SPY_FATE, 1, {4, 2, t.other}); }},
-        {"fate of an agent held by another", [](S& t) { return cmd(CMD_SPY_FATE, 1, {4, 2, t.other}); },
+        {"fate of an agent that is not missing",
+         [](S& t) {
+             return cmd(CMD_SPY_FATE, 1, {4, 2, t.other});
+         }},
+        {"fate of an agent held by another",
+         [](S& t) {
+             return cmd(CMD_SPY_FATE, 1, {4, 2, t.other});
+         },
          [](S& t) {
              spy_table[2][t.other].sStatusz = SPY_MISSING;
              spy_table[2][t.other].sCelFaj = 3;
          }},
-        {"fate decision out of range", [](S& t) { return cmd(CMD_SPY_FATE, 3, {9, 2, t.other}); },
+        {"fate decision out of range",
+         [](S& t) {
+             return cmd(CMD_SPY_FATE, 3, {9, 2, t.other});
+         },
          [](S& t) {
              spy_table[2][t.other].sStatusz = SPY_MISSING;
              spy_table[2][t.other].sCelFaj = 3;
          }},
-        {"fate of an owner out of range", [](S&) { return cmd(CMD_SPY_FATE, 3, {4, 40, 1}); }},
-        {"answer for a hired agent", [](S& t) { return cmd(CMD_SPY_APPLICANT, 1, {2, t.ready}); }},
-        {"answer another empire's applicant", [](S& t) { return cmd(CMD_SPY_APPLICANT, 2, {2, t.applicant}); }},
-        {"answer with no such choice", [](S& t) { return cmd(CMD_SPY_APPLICANT, 1, {4, t.applicant}); }},
-        {"point to skill 5", [](S& t) { return cmd(CMD_SPY_POINT, 1, {t.ready, 5}); }},
-        {"point to skill 0", [](S& t) { return cmd(CMD_SPY_POINT, 1, {t.ready, 0}); }},
-        {"point without points", [](S& t) { return cmd(CMD_SPY_POINT, 2, {t.other, 1}); }},
+        {"fate of an owner out of range",
+         [](S&) {
+             return cmd(CMD_SPY_FATE, 3, {4, 40, 1});
+         }},
+        {"answer for a hired agent",
+         [](S& t) {
+             return cmd(CMD_SPY_APPLICANT, 1, {2, t.ready});
+         }},
+        {"answer another empire's applicant",
+         [](S& t) {
+             return cmd(CMD_SPY_APPLICANT, 2, {2, t.applicant});
+         }},
+        {"answer with no such choice",
+         [](S& t) {
+             return cmd(CMD_SPY_APPLICANT, 1, {4, t.applicant});
+         }},
+        {"point to skill 5",
+         [](S& t) {
+             return cmd(CMD_SPY_POINT, 1, {t.ready, 5});
+         }},
+        {"point to skill 0",
+         [](S& t) {
+             return cmd(CMD_SPY_POINT, 1, {t.ready, 0});
+         }},
+        {"point without points",
+         [](S& t) {
+             return cmd(CMD_SPY_POINT, 2, {t.other, 1});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

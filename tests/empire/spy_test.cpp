@@ -151,7 +151,10 @@ TEST_F(SpyWorld, AGuardCatchesAnAgentAndAComputerCaptorDecidesAtOnce)
     const KemBeszolasTipus* r = last_report(1);
     ASSERT_NE(r, nullptr) << "the local owner hears of it";
     EXPECT_EQ(r->MitSzolBe, 2);
-    EXPECT_NE(last_report(15) ? last_report(15) : last_report(17) ? last_report(17) : last_report(18), nullptr)
+    EXPECT_NE(last_report(15)   ? last_report(15)
+              : last_report(17) ? last_report(17)
+                                : last_report(18),
+              nullptr)
         << "and of the captor's decision";
 }
 
@@ -367,8 +370,10 @@ TEST_F(SpyWorld, ApplicantsArriveForHumansAndAreHiredAtOnceByComputers)
             for (int s = 1; s <= spy_slot_count[e]; ++s) {
                 const KemTipus& k = spy_table[e][s];
                 if (k.sStatusz == SPY_FREE) continue;
-                if (e == 1) human_applicants += k.sUjonnanJelentkezett != 0;
-                else EXPECT_EQ(k.sUjonnanJelentkezett, 0);
+                if (e == 1)
+                    human_applicants += k.sUjonnanJelentkezett != 0;
+                else
+                    EXPECT_EQ(k.sUjonnanJelentkezett, 0);
                 computer_agents += e != 1;
             }
         // The human answers no at once, so that another may come.

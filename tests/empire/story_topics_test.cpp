@@ -7,25 +7,24 @@
 
 namespace {
 
-const char* const FILE_TEXT =
-    "; specials of the tests\n"
-    "#8571/2\n"
-    "- The relic\n"
-    "- First text\n"
-    "- Second text\n"
-    "- Give it back\n"
-    "- Never\n"
-    "- Share it\n"
-    "- Perhaps\n"
-    "#12/0\n"      // no options: refused, and so is every line up to the next header
-    "- Lost name\n"
-    "#13/6\n"
-    "#14/1\r\n"
-    "- Short one\r\n"
-    "- a\r\n"
-    "- b\r\n"
-    "- Ask\r\n"
-    "- Answer\x85\r\n";
+const char* const FILE_TEXT = "; specials of the tests\n"
+                              "#8571/2\n"
+                              "- The relic\n"
+                              "- First text\n"
+                              "- Second text\n"
+                              "- Give it back\n"
+                              "- Never\n"
+                              "- Share it\n"
+                              "- Perhaps\n"
+                              "#12/0\n" // no options: refused, and so is every line up to the next header
+                              "- Lost name\n"
+                              "#13/6\n"
+                              "#14/1\r\n"
+                              "- Short one\r\n"
+                              "- a\r\n"
+                              "- b\r\n"
+                              "- Ask\r\n"
+                              "- Answer\x85\r\n";
 
 TEST(Specials, RecordsAndTheirErrors)
 {

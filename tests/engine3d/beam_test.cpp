@@ -136,7 +136,7 @@ TEST_F(Beam, TextureOffsetWrapsWithinOneEitherWay)
     } cases[] = {
         {-0.3f, {-0.3f, -0.6f, -0.9f, -0.2f, -0.5f}},
         {0.7f, {0.7f, 0.4f, 0.1f, 0.8f}},
-        {2.5f, {0.5f, 1.0f, 0.5f}},   // more than one step back per update
+        {2.5f, {0.5f, 1.0f, 0.5f}}, // more than one step back per update
         {-2.25f, {-0.25f, -0.5f, -0.75f, -1.0f, -0.25f}},
     };
     for (const auto& c : cases) {
@@ -234,7 +234,8 @@ protected:
     }
     static void keep(const char* name)
     {
-        if (const char* folder = std::getenv("OT2_RENDER_BMP")) render_scene::save_bmp(std::string(folder) + "/" + name);
+        if (const char* folder = std::getenv("OT2_RENDER_BMP"))
+            render_scene::save_bmp(std::string(folder) + "/" + name);
     }
 };
 

@@ -83,6 +83,7 @@ TEST(Math, RotationsFromAnglesAxesAndDirections)
         const char* why;
         float a, b, c;
         Vector3 in, out;
+        // clang-format off
     } cases[] = {
         {"identity", 0, 0, 0, {1, 2, 3}, {1, 2, 3}},
         {"b turns x toward z", 0, PI / 2, 0, {1, 0, 0}, {0, 0, 1}},
@@ -90,6 +91,7 @@ TEST(Math, RotationsFromAnglesAxesAndDirections)
         {"c turns x toward y", 0, 0, PI / 2, {1, 0, 0}, {0, 1, 0}},
         {"x first, then z", PI / 2, 0, PI / 2, {0, 1, 0}, {0, 0, 1}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         matrix33 m;
         matrix_from_euler(c.a, c.b, c.c, m);
@@ -166,12 +168,14 @@ TEST(Math, CurvesAndConversions)
         const char* why;
         float (*f)(float);
         float x, want;
+        // clang-format off
     } cases[] = {
         {"middle", ease_in_out, 0.5f, 0.5f},      {"below 0", ease_in_out, -1, 2},
         {"above 1", ease_in_out, 3, 1},           {"first half", ease_in_out, 0.25f, 0.125f},
         {"at 1", ease_in_then_linear, 1, 1},      {"linear", ease_in_then_linear, 3, 5},
         {"square", ease_in_then_linear, 0.5f, 0.25f},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_FLOAT_EQ(c.f(c.x), c.want) << c.why;
 
     struct Int {

@@ -97,13 +97,13 @@ TEST_F(ModelPackages, CubeWeldsToEightVerticesWithSixNormals)
         const vertexnormal& n = m->normals[face.normal[0]];
         EXPECT_FLOAT_EQ(std::fabs(n.nx) + std::fabs(n.ny) + std::fabs(n.nz), 1) << "unit axis normal";
         for (int c = 0; c < 3; ++c) EXPECT_LT(face.vertex[c], 8);
-        const float len = std::sqrt(face.face_normal[0] * face.face_normal[0] +
-                                    face.face_normal[1] * face.face_normal[1] +
-                                    face.face_normal[2] * face.face_normal[2]);
+        const float len =
+            std::sqrt(face.face_normal[0] * face.face_normal[0] + face.face_normal[1] * face.face_normal[1] +
+                      face.face_normal[2] * face.face_normal[2]);
         EXPECT_NEAR(len, 1, 1e-6);
         const VertType& a = m->vertices[face.vertex[0]];
-        EXPECT_NEAR(face.plane_distance, face.face_normal[0] * a.x + face.face_normal[1] * a.y +
-                                             face.face_normal[2] * a.z, 1e-6);
+        EXPECT_NEAR(face.plane_distance,
+                    face.face_normal[0] * a.x + face.face_normal[1] * a.y + face.face_normal[2] * a.z, 1e-6);
         EXPECT_NEAR(std::fabs(face.plane_distance), 1, 1e-6) << "every side is one unit out";
     }
     for (float e : root->extents) EXPECT_FLOAT_EQ(e, 1);
@@ -301,7 +301,11 @@ struct Crafted {
     const char* why;
 };
 
-template <class T> void poke(std::vector<uint8_t>& b, size_t at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
+template <class T>
+void poke(std::vector<uint8_t>& b, size_t at, T v)
+{
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
 
 } // namespace
 
@@ -364,14 +368,14 @@ TEST_F(ModelPackages, LoopsAreRefusedNotFollowed)
     m.chain = "loop-n.xvo";
     Mesh n = line_mesh(0, 1);
     n.chain = "loop-m.xvo"; // back to the first mesh
-    write_package("loop.xv", {{"loop.xvb", encode(top)},
-                              {"loop-a.xvb", encode(a)},
-                              {"loop-m.xvo", encode(m)},
-                              {"loop-n.xvo", encode(n)}});
+    write_package(
+        "loop.xv",
+        {{"loop.xvb", encode(top)}, {"loop-a.xvb", encode(a)}, {"loop-m.xvo", encode(m)}, {"loop-n.xvo", encode(n)}});
     XVBStruct* root = load("loop.xvb");
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->boxes[0].model, nullptr);
-    EXPECT_EQ(static_cast<XVBStruct*>(root->boxes[0].model)->boxes[0].model, nullptr) << "the box leading back stays empty";
+    EXPECT_EQ(static_cast<XVBStruct*>(root->boxes[0].model)->boxes[0].model, nullptr)
+        << "the box leading back stays empty";
     ASSERT_NE(mesh_in(root, 1), nullptr);
     ASSERT_NE(mesh_in(root, 1)->chain_next, nullptr);
     EXPECT_EQ(mesh_in(root, 1)->chain_next->chain_next, nullptr) << "the chain back to the first mesh is cut";

@@ -34,7 +34,8 @@ protected:
     // Keeps a picture of the frame when OT2_RENDER_BMP names a folder (for looking at it).
     static void keep(const char* name)
     {
-        if (const char* folder = std::getenv("OT2_RENDER_BMP")) render_scene::save_bmp(std::string(folder) + "/" + name);
+        if (const char* folder = std::getenv("OT2_RENDER_BMP"))
+            render_scene::save_bmp(std::string(folder) + "/" + name);
     }
 };
 
@@ -96,7 +97,8 @@ protected:
         std::vector<platform::RasterCall> out;
         for (const auto& c : calls) {
             if (c.kind == platform::RasterCall::RENDER_STATE && c.a == platform::D3DRENDERSTATE_ZFUNC) out.clear();
-            if (c.kind == platform::RasterCall::DRAW && c.b == platform::D3DFVF_TLVERTEX && c.a == platform::D3DPT_TRIANGLELIST)
+            if (c.kind == platform::RasterCall::DRAW && c.b == platform::D3DFVF_TLVERTEX &&
+                c.a == platform::D3DPT_TRIANGLELIST)
                 out.push_back(c);
         }
         return out;
@@ -183,8 +185,8 @@ TEST_F(OneCube, PickFindsTheNearerTriangleAndEmptySpaceGivesTheSentinel)
     pick_probe.x = 320, pick_probe.y = 240;
     auto tri = [](float z) {
         const float sz = 1 + near_distance / z;
-        std::vector<TLVertex> t = {{300, 200, sz, 1 - sz, 0, 0, 0, 0}, {360, 220, sz, 1 - sz, 0, 0, 0, 0},
-                                   {310, 280, sz, 1 - sz, 0, 0, 0, 0}};
+        std::vector<TLVertex> t = {
+            {300, 200, sz, 1 - sz, 0, 0, 0, 0}, {360, 220, sz, 1 - sz, 0, 0, 0, 0}, {310, 280, sz, 1 - sz, 0, 0, 0, 0}};
         return t;
     };
     std::vector<TLVertex> both = tri(-800);
@@ -373,6 +375,7 @@ TEST_F(OneCube, EachMeshPathSendsItsFormatFlagsAndPasses)
     frame();
     const uint32_t clip = primitive_draw_flags, noclip = primitive_draw_flags_noclip;
     ASSERT_NE(clip, noclip);
+    // clang-format off
     const Case cases[] = {
         {"shadowed inside", 0x800000, 0, false, {{TRI, FVF2, noclip, 18}, {TRI, FVF2, clip, 18}}},
         {"shadowed across", 0x800000, 0, true, {{TRI, FVF2, clip, 0}, {TRI, FVF2, clip, 0}}},
@@ -382,6 +385,7 @@ TEST_F(OneCube, EachMeshPathSendsItsFormatFlagsAndPasses)
         {"inline faces across", 0x8000, 0, true, {{TRI, FVF, clip, 0}}},
         {"wireframe", 0x40, 0, false, {{LINE, FVF, 0x18, 2 * 2 * 12}}}, // two marked edges a face
     };
+    // clang-format on
     set_box_rotation(cube, 0.4f, 0.5f, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -218,7 +218,7 @@ TEST(EngineTables, LevelOfDetailThresholds)
         int detail;
         const ModelNode* want;
     } cases[] = {
-        {1600, 0, 5, &a},     {1601, 0, 5, &b},          {48000, 0, 5, &b},          {48001, 0, 5, &c},
+        {1600, 0, 5, &a},          {1601, 0, 5, &b},          {48000, 0, 5, &b},     {48001, 0, 5, &c},
         {1e9f, 0x10000000, 0, &a}, {1e9f, 0x10000000, 1, &b}, {1, 0x4000000, 5, &c},
     };
     for (const auto& k : cases) {

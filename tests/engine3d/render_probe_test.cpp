@@ -28,10 +28,7 @@ struct Answers {
 class RenderProbes : public ::testing::Test {
 protected:
     ot2test::TempDir dir;
-    void SetUp() override
-    {
-        ASSERT_TRUE(render_scene::open_engine_display());
-    }
+    void SetUp() override { ASSERT_TRUE(render_scene::open_engine_display()); }
     void TearDown() override
     {
         end_scene();
@@ -51,8 +48,9 @@ protected:
         point_size = 1;
         screen_center_offset_x = screen_center_offset_y = 0;
         run_render_tests();
-        return {colour_key_textures, half_texel_offset, single_pass_dual_texture, shadows_enabled,
-                screen_center_offset_x, screen_center_offset_y, point_size};
+        return {colour_key_textures, half_texel_offset,      single_pass_dual_texture,
+                shadows_enabled,     screen_center_offset_x, screen_center_offset_y,
+                point_size};
     }
 };
 

@@ -24,7 +24,8 @@ namespace render_scene {
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A chequered 64x64 texture and a 4x4 sprite sheet of soft dots.
@@ -135,8 +136,8 @@ inline void build(Scene& s, int grid, int segments, int rings)
     attach_box_particles(s.effects, &s.sprites, 1);
     for (int i = 0; i < 24; ++i) {
         const float a0 = float(i) * 0.2618f, a1 = float(i + 1) * 0.2618f;
-        s.lines.push_back(WorldLine{1400 * std::cos(a0), 1400 * std::sin(a0), -600, 0x0000FF80u,
-                                    1400 * std::cos(a1), 1400 * std::sin(a1), -600, 0x80FF4000u});
+        s.lines.push_back(WorldLine{1400 * std::cos(a0), 1400 * std::sin(a0), -600, 0x0000FF80u, 1400 * std::cos(a1),
+                                    1400 * std::sin(a1), -600, 0x80FF4000u});
     }
     attach_box_lines(s.effects, s.lines.data(), int(s.lines.size()));
     BoxHandle overlay;

@@ -245,11 +245,12 @@ TEST(BoxLookup, SubstringExactAndPreOrder)
     struct Case {
         const char* why;
         const char* text;
-        int by_name;     // find_box_by_name on the root container
-        bool found;      // find_box_handle
-        XVBStruct* in;   // its container
+        int by_name;   // find_box_by_name on the root container
+        bool found;    // find_box_handle
+        XVBStruct* in; // its container
         int index;
-        int exact;       // find_box_by_exact_name
+        int exact; // find_box_by_exact_name
+        // clang-format off
     } cases[] = {
         {"lower case text, upper case name, in the middle", "rret_", 1, true, t.ship, 1, -1},
         {"pre-order: below box 0 before box 1", "turret", 1, true, t.ship, 1, -1},
@@ -258,6 +259,7 @@ TEST(BoxLookup, SubstringExactAndPreOrder)
         {"exact in the first level", "turret_b", 1, true, t.root, 1, 1},
         {"no match", "zzz", -1, false, nullptr, -1, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(find_box_by_name(c.text, top), c.by_name) << c.why;
         BoxHandle out{nullptr, -5};

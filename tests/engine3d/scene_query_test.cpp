@@ -138,7 +138,7 @@ TEST_F(SceneQuery, CollectionGathersWorldPositionsPerBox)
     set_box_flags(group_box, COLLECTED);
     BoxHandle b{group, add_box(matrix_diagonal(2, 2, 2), group, shared)};
     group->boxes[size_t(b.mb)].mask = COLLECTED; // inherits the group's flag
-    wall(layer, 0, 0, 0);              // not flagged
+    wall(layer, 0, 0, 0);                        // not flagged
     const BoxHandle hidden = wall(layer, 0, 0, COLLECTED);
     hide_box(hidden);
 

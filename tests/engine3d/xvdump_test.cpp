@@ -101,23 +101,22 @@ TEST(Xvdump, SampleModelsWithChainsAndNesting)
     const std::string vector = std::string(OT2_SAMPLE_DIR) + "/vector";
     ot2test::ProcessResult r = dump({vector + "/probe.xv"}, "/");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output,
-              "item PROBE.XVB xvb 108\n"
-              "item PROBE-BODY.XVO xvo 1284\n"
-              "item PROBE-SKIN.XVM xvm 52\n"
-              "model 1 1 1 1\n"
-              "node 0 xvb 0 1 40\n"
-              "box 1 0 body\n"
-              "node 1 xvo 0 28 14 36 22 28 1 0\n"
-              "material 2 0 hull.bmp - 0 36\n"
-              "chain 0 xvb 0 1 120\n"
-              "box 1 0 body\n"
-              "node 1 xvo 0 91 62 144 79 91 1 0\n"
-              "material 2 0 hull.bmp - 0 144\n"
-              "chain 0 xvb 0 1 0\n"
-              "box 1 0 body\n"
-              "node 1 xvo 0 325 266 576 301 325 1 0\n"
-              "material 2 0 hull.bmp - 0 576\n");
+    EXPECT_EQ(r.output, "item PROBE.XVB xvb 108\n"
+                        "item PROBE-BODY.XVO xvo 1284\n"
+                        "item PROBE-SKIN.XVM xvm 52\n"
+                        "model 1 1 1 1\n"
+                        "node 0 xvb 0 1 40\n"
+                        "box 1 0 body\n"
+                        "node 1 xvo 0 28 14 36 22 28 1 0\n"
+                        "material 2 0 hull.bmp - 0 36\n"
+                        "chain 0 xvb 0 1 120\n"
+                        "box 1 0 body\n"
+                        "node 1 xvo 0 91 62 144 79 91 1 0\n"
+                        "material 2 0 hull.bmp - 0 144\n"
+                        "chain 0 xvb 0 1 0\n"
+                        "box 1 0 body\n"
+                        "node 1 xvo 0 325 266 576 301 325 1 0\n"
+                        "material 2 0 hull.bmp - 0 576\n");
     r = dump({vector + "/station.xv"}, "/");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.output.find("model 3.5 1.20000005 3.5 1\n"), std::string::npos) << r.output;
@@ -135,8 +134,8 @@ TEST(Xvdump, SampleModelsWithChainsAndNesting)
 TEST(Xvdump, DamagedPackagesExitWithOneLine)
 {
     ot2test::TempDir dir;
-    const std::vector<uint8_t> good = package({{"bad.xvb", encode(one_box("body", {1, 1, 1}))},
-                                               {"bad-body.xvo", encode(cube_mesh("m"))}});
+    const std::vector<uint8_t> good =
+        package({{"bad.xvb", encode(one_box("body", {1, 1, 1}))}, {"bad-body.xvo", encode(cube_mesh("m"))}});
     struct Case {
         const char* why;
         size_t at; // where a 32-bit value goes, counted from the end when above the size

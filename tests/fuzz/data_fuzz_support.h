@@ -50,8 +50,7 @@ void guarded(F&& f)
 {
     try {
         f();
-    } catch (const FatalErrorException&) {
-    }
+    } catch (const FatalErrorException&) {}
 }
 
 // Runs the bytes as the executing tick's commands through the handlers given.

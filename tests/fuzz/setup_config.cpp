@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetupConfig config;
     try {
         parse_setup_config(reinterpret_cast<const char*>(data), size, config);
-    } catch (const FatalErrorException&) {
-    }
+    } catch (const FatalErrorException&) {}
     return 0;
 }

@@ -15,11 +15,11 @@
 #include <string>
 
 struct BusyGame {
-    int traveller = 0;     // the human's fleet, sent to a free planet
-    int destination = 0;   // that planet
-    int attacker = 0;      // a computer empire's fleet next to another's home planet
+    int traveller = 0;   // the human's fleet, sent to a free planet
+    int destination = 0; // that planet
+    int attacker = 0;    // a computer empire's fleet next to another's home planet
     int attacker_owner = 0;
-    int defended = 0;      // that home planet, its owner's fleet on it
+    int defended = 0; // that home planet, its owner's fleet on it
     int defender = 0;
     int defender_owner = 0;
 
@@ -29,8 +29,8 @@ struct BusyGame {
     static std::string move(int tick, int empire, int fleet, int how, int planet)
     {
         return std::to_string(tick) + " " + std::to_string(CMD_MOVE_FLEET) + " " + std::to_string(empire) + " " +
-               std::to_string(fleet) + " " + std::to_string(how) + " " + std::to_string(TARGET_PLANET) + " f:" +
-               std::to_string(planet) + " f:0\n";
+               std::to_string(fleet) + " " + std::to_string(how) + " " + std::to_string(TARGET_PLANET) +
+               " f:" + std::to_string(planet) + " f:0\n";
     }
 };
 
@@ -71,7 +71,7 @@ inline BusyGame start_busy_game(int capacity)
         // ship factory: a rich planet keeps the line fast after the first periodic step.
         Bolygok[home].pTermelesKapacitas0 = capacity;
         Bolygok[home].pGazdagsag = capacity * 10;
-        empire_money[e].money_balance = 40000000; // enough for a year of destroyers
+        empire_money[e].money_balance = 40000000;     // enough for a year of destroyers
         empire_money[e].money_accounts[1] = 40000000; // the production account
         BolygoGyartasTipus& line = Bolygok[home].gyartas;
         line.terv[0][0] = 43;
@@ -91,8 +91,10 @@ inline BusyGame start_busy_game(int capacity)
     int found = 0;
     for (int e = 2; e <= MAX_PLAYER_EMPIRES && found < 2; ++e) {
         if (!home_planet_of(e) || !first_fleet_of(e)) continue;
-        if (++found == 1) g.attacker_owner = e;
-        else g.defender_owner = e;
+        if (++found == 1)
+            g.attacker_owner = e;
+        else
+            g.defender_owner = e;
     }
     g.attacker = first_fleet_of(g.attacker_owner);
     g.defender = first_fleet_of(g.defender_owner);

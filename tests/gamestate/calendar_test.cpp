@@ -15,8 +15,8 @@ TEST(Calendar, DateParts)
         int32_t time;
         int year, month, day;
     } cases[] = {
-        {18000, 1, 1, 1}, {18049, 1, 1, 1}, {18050, 1, 1, 2}, {19499, 1, 1, 30}, {19500, 1, 2, 1},
-        {game_date(1203, 12, 30, 49), 1203, 12, 30},
+        {18000, 1, 1, 1},  {18049, 1, 1, 1}, {18050, 1, 1, 2},
+        {19499, 1, 1, 30}, {19500, 1, 2, 1}, {game_date(1203, 12, 30, 49), 1203, 12, 30},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(date_year(c.time), c.year) << c.time;

@@ -113,28 +113,47 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
     using S = CommandChecks;
     const std::vector<Case> cases = {
         // multiplayer speed: 1..100 ticks per step
-        {"speed 1", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(1)}); }, [](S&) { return MultiSpeed == 1; }},
+        {"speed 1", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(1)}); },
+         [](S&) { return MultiSpeed == 1; }},
         {"speed 100", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(100)}); },
          [](S&) { return MultiSpeed == 100; }},
-        {"speed 0", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(0)}); }, [](S&) { return MultiSpeed == 3; }},
+        {"speed 0", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(0)}); },
+         [](S&) { return MultiSpeed == 3; }},
         {"speed 101", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(101)}); },
          [](S&) { return MultiSpeed == 3; }},
         {"negative speed", [](S&) { return encode(CMD_SET_MULTI_SPEED, 1, {int_field(-4)}); },
          [](S&) { return MultiSpeed == 3; }},
 
         // colonise or terraform: a planet of the table, kind 1 or 2
-        {"colonise the last planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(10), int_field(1)}); },
+        {"colonise the last planet",
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(10), int_field(1)});
+         },
          [](S&) { return fleet_sent_to(10, fSpecKolonizalo) != 0; }},
-        {"terraform a planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(2)}); },
+        {"terraform a planet",
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(2)});
+         },
          [](S&) { return fleet_sent_to(3, fSpecTerraformalo) != 0; }},
         {"colonise a planet past the table",
-         [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(11), int_field(1)}); },
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(11), int_field(1)});
+         },
          [](S&) { return fleet_sent_to(11, fSpecKolonizalo) == 0 && FleetCount == 2; }},
-        {"colonise planet 0", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(0), int_field(1)}); },
+        {"colonise planet 0",
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(0), int_field(1)});
+         },
          [](S&) { return fleet_sent_to(0, fSpecKolonizalo) == 0 && FleetCount == 2; }},
-        {"colonise a negative planet", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(-3), int_field(1)}); },
+        {"colonise a negative planet",
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(-3), int_field(1)});
+         },
          [](S&) { return fleet_sent_to(-3, fSpecKolonizalo) == 0 && FleetCount == 2; }},
-        {"an order of kind 3", [](S&) { return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(3)}); },
+        {"an order of kind 3",
+         [](S&) {
+             return encode(CMD_COLONISE_OR_TERRAFORM, 1, {int_field(3), int_field(3)});
+         },
          [](S&) { return FleetCount == 2 && Flottak[1].fMozgasTipus == MOVE_STAND; }},
 
         // planet settings: priority 0..3, tax 0..7, auto-build list 0..10, settings 1..10
@@ -142,17 +161,33 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
         {"priority 0", [](S&) { return setting(2, 10, 0); }, [](S&) { return Bolygok[2].pPrioritas == 0; }},
         {"priority 4", [](S&) { return setting(2, 10, 4); }, [](S&) { return Bolygok[2].pPrioritas == 1; }},
         {"priority -1", [](S&) { return setting(2, 10, -1); }, [](S&) { return Bolygok[2].pPrioritas == 1; }},
-        {"priority raised past 3", [](S&) { Bolygok[2].pPrioritas = 3; return setting(2, 4, 0); },
+        {"priority raised past 3",
+         [](S&) {
+             Bolygok[2].pPrioritas = 3;
+             return setting(2, 4, 0);
+         },
          [](S&) { return Bolygok[2].pPrioritas == 3; }},
-        {"priority lowered below 0", [](S&) { Bolygok[2].pPrioritas = 0; return setting(2, 3, 0); },
+        {"priority lowered below 0",
+         [](S&) {
+             Bolygok[2].pPrioritas = 0;
+             return setting(2, 3, 0);
+         },
          [](S&) { return Bolygok[2].pPrioritas == 0; }},
         {"tax 7", [](S&) { return setting(2, 8, 7); }, [](S&) { return Bolygok[2].pAdo == 7; }},
         {"tax -1", [](S&) { return setting(2, 8, -1); }, [](S&) { return Bolygok[2].pAdo == 3; }},
-        {"tax raised past 7", [](S&) { Bolygok[2].pAdo = 7; return setting(2, 2, 0); },
+        {"tax raised past 7",
+         [](S&) {
+             Bolygok[2].pAdo = 7;
+             return setting(2, 2, 0);
+         },
          [](S&) { return Bolygok[2].pAdo == 7; }},
         {"auto-build list 10", [](S&) { return setting(2, 9, 10); }, [](S&) { return Bolygok[2].pAutoBuild == 10; }},
         {"auto-build list 11", [](S&) { return setting(2, 9, 11); }, [](S&) { return Bolygok[2].pAutoBuild == 0; }},
-        {"priority copied to every own planet", [](S&) { Bolygok[2].pPrioritas = 2; return setting(2, 7, 0); },
+        {"priority copied to every own planet",
+         [](S&) {
+             Bolygok[2].pPrioritas = 2;
+             return setting(2, 7, 0);
+         },
          [](S&) { return Bolygok[4].pPrioritas == 2 && Bolygok[3].pPrioritas == 0; }},
         {"setting 11", [](S&) { return setting(2, 11, 3); },
          [](S&) { return Bolygok[2].pAdo == 3 && Bolygok[2].pPrioritas == 1 && Bolygok[2].pAutoBuild == 0; }},
@@ -160,7 +195,8 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
          [](S&) { return Bolygok[2].pAdo == 3 && Bolygok[2].pPrioritas == 1 && Bolygok[2].pAutoBuild == 0; }},
 
         // fleet moves: move types and target kinds of the tables, a target that exists
-        {"attack a fleet", [](S& t) { return move(t.settlers, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(t.other)); },
+        {"attack a fleet",
+         [](S& t) { return move(t.settlers, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(t.other)); },
          [](S& t) { return Flottak[t.settlers].fMozgasTipus == MOVE_ATTACK; }},
         {"a move type past the table", [](S& t) { return move(t.settlers, 99, TARGET_POINT, 5); },
          [](S& t) { return Flottak[t.settlers].fMozgasTipus == MOVE_STAND; }},
@@ -182,17 +218,35 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
          [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
         {"slot identity 4", [](S& t) { return production(4, 0, 4, t.ship); },
          [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship; }},
-        {"count 100 more", [](S& t) { Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship); return production(2, 0, 1, 100); },
+        {"count 100 more",
+         [](S& t) {
+             Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship);
+             return production(2, 0, 1, 100);
+         },
          [](S&) { return Bolygok[2].gyartas.mennyiseg[0][0] == 100; }},
-        {"count 101 more", [](S& t) { Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship); return production(2, 0, 1, 101); },
+        {"count 101 more",
+         [](S& t) {
+             Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship);
+             return production(2, 0, 1, 101);
+         },
          [](S&) { return Bolygok[2].gyartas.mennyiseg[0][0] == default_production_block().mennyiseg[0][0]; }},
 
         // space bases, satellites, empty fleets
-        {"remove space base 0", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(0)}); },
+        {"remove space base 0",
+         [](S&) {
+             return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(0)});
+         },
          [](S&) { return Bolygok[2].pSpBaseHany == 1 && available_money(1, 0) == 10000; }},
-        {"satellite over a planet past the table", [](S&) { return encode(CMD_PLACE_SATELLITE, 1, {int_field(11), int_field(1)}); },
+        {"satellite over a planet past the table",
+         [](S&) {
+             return encode(CMD_PLACE_SATELLITE, 1, {int_field(11), int_field(1)});
+         },
          [](S&) { return available_money(1, 0) == 10000 && Bolygok[11].pMuholdak[1] == 0; }},
-        {"satellite without the money", [](S&) { empire_money[1].money_balance = 10; return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(1)}); },
+        {"satellite without the money",
+         [](S&) {
+             empire_money[1].money_balance = 10;
+             return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(1)});
+         },
          [](S&) { return Bolygok[3].pMuholdak[1] == 0; }},
         {"delete a fleet that has ships", [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 1, {int_field(t.other)}); },
          [](S& t) { return fleet_in_use(t.other); }},
@@ -202,13 +256,26 @@ TEST_F(CommandChecks, EachNumberIsCheckedAtItsEdge)
          [](S&) { return ProgramMachines == 2 && PlayerKi[5] == 2; }},
         {"a human player leaving", [](S&) { return encode(CMD_PLAYER_LEFT, 1, {int_field(2)}); },
          [](S&) { return ProgramMachines == 1 && PlayerKi[2] == 2; }},
-        {"player 9 leaving", [](S&) { PlayerKi[9] = 1; return encode(CMD_PLAYER_LEFT, 1, {int_field(9)}); },
+        {"player 9 leaving",
+         [](S&) {
+             PlayerKi[9] = 1;
+             return encode(CMD_PLAYER_LEFT, 1, {int_field(9)});
+         },
          [](S&) { return ProgramMachines == 2 && PlayerKi[9] == 1; }},
-        {"join target", [](S&) { return encode(CMD_JOIN_TARGET, 1, {int_field(4), int_field(33)}); },
+        {"join target",
+         [](S&) {
+             return encode(CMD_JOIN_TARGET, 1, {int_field(4), int_field(33)});
+         },
          [](S&) { return MultiPlayerJoinKi == 4 && MultiPlayerJoinIdo == 33; }},
-        {"debug notice", [](S&) { return encode(CMD_DEBUG_NOTICE, 1, {{'o', 'n', 0}}); },
+        {"debug notice",
+         [](S&) {
+             return encode(CMD_DEBUG_NOTICE, 1, {{'o', 'n', 0}});
+         },
          [](S&) { return status_has(" on"); }},
-        {"debug notice without its end", [](S&) { return encode(CMD_DEBUG_NOTICE, 1, {{'o', 'n'}}); },
+        {"debug notice without its end",
+         [](S&) {
+             return encode(CMD_DEBUG_NOTICE, 1, {{'o', 'n'}});
+         },
          [](S&) { return !status_has("on"); }},
         {"start of play", [](S&) { return encode(CMD_START_OF_PLAY, 1, {}); },
          [](S&) { return Bolygok[4].pAutoBuild == 1 && Bolygok[4].pPrioritas == 2 && Bolygok[3].pPrioritas == 0; }},

@@ -82,8 +82,8 @@ TEST_F(Commands, SendThatWouldOverflowTheTickIsDropped)
 
 TEST_F(Commands, DecomposeOrdersHighestEmpireFirstKeepingSendOrder)
 {
-    executing(30, concat({encode(20, 1, {int_field(1)}), encode(21, 3, {int_field(2)}),
-                          encode(22, 3, {int_field(3)}), encode(23, 2, {int_field(4)})}));
+    executing(30, concat({encode(20, 1, {int_field(1)}), encode(21, 3, {int_field(2)}), encode(22, 3, {int_field(3)}),
+                          encode(23, 2, {int_field(4)})}));
     record_all_commands();
     std::vector<Taken> want = {{30, 21, 3, 2}, {30, 22, 3, 3}, {30, 23, 2, 4}, {30, 20, 1, 1}};
     EXPECT_EQ(taken(), want);

@@ -326,17 +326,19 @@ TEST_P(ForgedChunk, IsDroppedOnTheHostAndTheHonestStayInStep)
     EXPECT_GT(a.multi_ido, tick + 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ForgedChunk,
-    ::testing::Values(
-        ForgedCase{"sender of another empire", CHUNK_TICK_DATA, 2, encode(20, 2, {int_field(666)}),
-                   "in the name of another empire"},
-        ForgedCase{"field length past the data", CHUNK_TICK_DATA, 3, {20, 0, 3, 0, 90, 0, 1, 0, 0},
-                   "has a field past the data"},
-        ForgedCase{"command for another empire", CHUNK_TICK_DATA, 3, encode(20, 1, {int_field(666)}),
-                   "Forged command"},
-        ForgedCase{"complete tick from a client", CHUNK_FULL_TICK_DATA, 3, encode(20, 1, {int_field(666)}),
-                   "complete tick sent to the host"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ForgedChunk,
+                         ::testing::Values(ForgedCase{"sender of another empire", CHUNK_TICK_DATA, 2,
+                                                      encode(20, 2, {int_field(666)}), "in the name of another empire"},
+                                           ForgedCase{"field length past the data",
+                                                      CHUNK_TICK_DATA,
+                                                      3,
+                                                      {20, 0, 3, 0, 90, 0, 1, 0, 0},
+                                                      "has a field past the data"},
+                                           ForgedCase{"command for another empire", CHUNK_TICK_DATA, 3,
+                                                      encode(20, 1, {int_field(666)}), "Forged command"},
+                                           ForgedCase{"complete tick from a client", CHUNK_FULL_TICK_DATA, 3,
+                                                      encode(20, 1, {int_field(666)}),
+                                                      "complete tick sent to the host"}));
 
 TEST_F(Exchange, UnknownTickIsDroppedWithoutHarm)
 {

@@ -77,10 +77,7 @@ public:
         SingleStartGame();
         next_tick = 20;
     }
-    void TearDown() override
-    {
-        leave_empty_game();
-    }
+    void TearDown() override { leave_empty_game(); }
     void run(const std::vector<uint8_t>& data)
     {
         lstest::load_executing_tick(next_tick++, data);
@@ -100,7 +97,8 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
 {
     using S = StarMapCommands;
     auto move = [](int sender, int fleet, int kind, float x) {
-        return encode(CMD_MOVE_FLEET, sender, {int_field(fleet), int_field(MOVE_GO), int_field(kind), float_field(x), float_field(0)});
+        return encode(CMD_MOVE_FLEET, sender,
+                      {int_field(fleet), int_field(MOVE_GO), int_field(kind), float_field(x), float_field(0)});
     };
     std::vector<Case> cases = {
         {"move own fleet", [&](S& t) { return move(1, t.own, TARGET_POINT, 55); },
@@ -111,70 +109,130 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
          [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
         {"move to a target at infinity", [&](S& t) { return move(1, t.own, TARGET_POINT, HUGE_VALF); },
          [](S& t) { return Flottak[t.own].fMozgasTipus == MOVE_STAND; }},
-        {"remove own space base", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(1)}); },
+        {"remove own space base",
+         [](S&) {
+             return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(1)});
+         },
          [](S&) { return Bolygok[2].pSpBaseHany == 0 && available_money(1, 0) == 10500; }},
-        {"remove another empire's space base", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 2, {int_field(2), int_field(1)}); },
+        {"remove another empire's space base",
+         [](S&) {
+             return encode(CMD_REMOVE_SPACE_BASE, 2, {int_field(2), int_field(1)});
+         },
          [](S&) { return Bolygok[2].pSpBaseHany == 1 && available_money(2, 0) == 10000; }},
-        {"remove a base past the count", [](S&) { return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(5)}); },
+        {"remove a base past the count",
+         [](S&) {
+             return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(5)});
+         },
          [](S&) { return Bolygok[2].pSpBaseHany == 1; }},
-        {"raise own tax", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(2), int_field(0)}); },
+        {"raise own tax",
+         [](S&) {
+             return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(2), int_field(0)});
+         },
          [](S&) { return Bolygok[2].pAdo == 4; }},
-        {"raise another empire's tax", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(3), int_field(2), int_field(0)}); },
+        {"raise another empire's tax",
+         [](S&) {
+             return encode(CMD_PLANET_SETTING, 1, {int_field(3), int_field(2), int_field(0)});
+         },
          [](S&) { return Bolygok[3].pAdo == 3; }},
-        {"set a tax level past 7", [](S&) { return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(8), int_field(9)}); },
+        {"set a tax level past 7",
+         [](S&) {
+             return encode(CMD_PLANET_SETTING, 1, {int_field(2), int_field(8), int_field(9)});
+         },
          [](S&) { return Bolygok[2].pAdo == 3; }},
         {"delete own empty fleet", [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 1, {int_field(t.empty)}); },
          [](S& t) { return !fleet_in_use(t.empty); }},
-        {"delete another empire's empty fleet", [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 2, {int_field(t.empty)}); },
+        {"delete another empire's empty fleet",
+         [](S& t) { return encode(CMD_DELETE_EMPTY_FLEET, 2, {int_field(t.empty)}); },
          [](S& t) { return fleet_in_use(t.empty); }},
         {"move one ship to an own fleet",
-         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) {
+             return encode(CMD_MOVE_SHIPS, 1,
+                           {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(1)});
+         },
          [](S& t) { return Flottak[t.own].fShips == 1 && Flottak[t.empty].fShips == 1; }},
         {"move a negative count",
-         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(-3)}); },
+         [](S& t) {
+             return encode(CMD_MOVE_SHIPS, 1,
+                           {int_field(t.own), int_field(t.empty), int_field(t.ship), int_field(0), int_field(-3)});
+         },
          [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.empty].fShips == 0; }},
         {"move ships into another empire's fleet",
-         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)}); },
+         [](S& t) {
+             return encode(CMD_MOVE_SHIPS, 1,
+                           {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)});
+         },
          [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.other].fShips == 1; }},
         {"move ships of a design past the table",
-         [](S& t) { return encode(CMD_MOVE_SHIPS, 1, {int_field(t.own), int_field(t.empty), int_field(400), int_field(0), int_field(1)}); },
+         [](S& t) {
+             return encode(CMD_MOVE_SHIPS, 1,
+                           {int_field(t.own), int_field(t.empty), int_field(400), int_field(0), int_field(1)});
+         },
          [](S& t) { return Flottak[t.own].fShips == 2; }},
         {"split own fleet", [](S& t) { return encode(CMD_SPLIT_FLEET, 1, {int_field(t.own)}); },
          [](S& t) { return FleetCount == t.empty + 1 && Flottak[FleetCount].fTulaj == 1 && AktFleet == FleetCount; }},
         {"split another empire's fleet", [](S& t) { return encode(CMD_SPLIT_FLEET, 1, {int_field(t.other)}); },
          [](S& t) { return FleetCount == t.empty; }},
-        {"raise a production quantity", [](S& t) {
+        {"raise a production quantity",
+         [](S& t) {
              Bolygok[2].gyartas.terv[0][0] = static_cast<int16_t>(t.ship);
              Bolygok[2].gyartas.mennyiseg[0][0] = 99;
-             return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(2), int_field(2), int_field(0), int_field(0), int_field(1), int_field(5)});
+             return encode(CMD_PRODUCTION_CHANGE, 1,
+                           {int_field(2), int_field(2), int_field(0), int_field(0), int_field(1), int_field(5)});
          },
          [](S&) { return Bolygok[2].gyartas.mennyiseg[0][0] == 100; }},
         {"queue a design on another empire's planet",
-         [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(3), int_field(0), int_field(0), int_field(1), int_field(t.ship)}); },
+         [](S& t) {
+             return encode(CMD_PRODUCTION_CHANGE, 1,
+                           {int_field(4), int_field(3), int_field(0), int_field(0), int_field(1), int_field(t.ship)});
+         },
          [](S&) { return Bolygok[3].gyartas.terv[0][0] == 0; }},
         {"queue a ground unit on the ship line",
-         [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(t.tank)}); },
+         [](S& t) {
+             return encode(CMD_PRODUCTION_CHANGE, 1,
+                           {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(t.tank)});
+         },
          [](S&) { return Bolygok[2].gyartas.terv[0][0] == 0; }},
-        {"queue a ship", [](S& t) { return encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(3), int_field(t.ship)}); },
+        {"queue a ship",
+         [](S& t) {
+             return encode(CMD_PRODUCTION_CHANGE, 1,
+                           {int_field(4), int_field(2), int_field(0), int_field(0), int_field(3), int_field(t.ship)});
+         },
          [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship && Bolygok[2].gyartas.ido[0] == 0; }},
-        {"redirect own production", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(7)}); },
+        {"redirect own production",
+         [](S&) {
+             return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(7)});
+         },
          [](S&) { return Bolygok[2].gyartas.redirect_planet == 7; }},
-        {"redirect another empire's production", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(3), int_field(7)}); },
+        {"redirect another empire's production",
+         [](S&) {
+             return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(3), int_field(7)});
+         },
          [](S&) { return Bolygok[3].gyartas.redirect_planet == 0; }},
-        {"redirect to a planet past the table", [](S&) { return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(250)}); },
+        {"redirect to a planet past the table",
+         [](S&) {
+             return encode(CMD_SET_REDIRECT_PLANET, 1, {int_field(2), int_field(250)});
+         },
          [](S&) { return Bolygok[2].gyartas.redirect_planet == 0; }},
-        {"place a satellite", [](S&) { return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(2)}); },
+        {"place a satellite",
+         [](S&) {
+             return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(2)});
+         },
          [](S&) { return Bolygok[3].pMuholdak[1] == 2 && available_money(1, 0) == 7000; }},
-        {"place a satellite of no kind", [](S&) { return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(3)}); },
+        {"place a satellite of no kind",
+         [](S&) {
+             return encode(CMD_PLACE_SATELLITE, 1, {int_field(3), int_field(3)});
+         },
          [](S&) { return Bolygok[3].pMuholdak[1] == 0 && available_money(1, 0) == 10000; }},
-        {"replace own production block", [](S& t) {
+        {"replace own production block",
+         [](S& t) {
              BolygoGyartasTipus g = default_production_block();
              g.terv[0][0] = static_cast<int16_t>(t.ship);
              g.mennyiseg[0][0] = 4;
              return encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(g)});
          },
          [](S& t) { return Bolygok[2].gyartas.terv[0][0] == t.ship; }},
-        {"production block with repeated identities", [](S& t) {
+        {"production block with repeated identities",
+         [](S& t) {
              BolygoGyartasTipus g = default_production_block();
              g.terv[0][0] = static_cast<int16_t>(t.ship);
              g.azonosito[0][1] = 1;
@@ -185,7 +243,8 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
          [](S&) { return std::string(StatusLines[7]).find("hello") == std::string::npos; }},
         {"chat text", [](S&) { return encode(CMD_CHAT_LINE, 1, {text_field("hello")}); },
          [](S&) { return std::string(StatusLines[7]).find(": hello") != std::string::npos; }},
-        {"a player leaves once", [](S&) {
+        {"a player leaves once",
+         [](S&) {
              PlayerKi[3] = 1;
              ProgramMachines = 3;
              auto one = encode(CMD_PLAYER_LEFT, 1, {int_field(3)});
@@ -245,7 +304,8 @@ TEST_F(StarMapCommands, SplitAtTheFleetCapChangesNothingButAnswersTheRequest)
     EXPECT_FALSE(star_map_panels.transfer_panel_open);
     EXPECT_EQ(AktFleet, own);
     // Nothing can be moved into a fleet past the table either.
-    run(encode(CMD_MOVE_SHIPS, 1, {int_field(own), int_field(MAX_FLEETS + 1), int_field(ship), int_field(0), int_field(1)}));
+    run(encode(CMD_MOVE_SHIPS, 1,
+               {int_field(own), int_field(MAX_FLEETS + 1), int_field(ship), int_field(0), int_field(1)}));
     EXPECT_EQ(Flottak[own].fShips, 2);
 }
 
@@ -253,7 +313,8 @@ TEST_F(StarMapCommands, ProductionChangesKeepTheirLimits)
 {
     BolygoGyartasTipus& g = Bolygok[2].gyartas;
     auto change = [&](int mode, int id, int q) {
-        run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(mode), int_field(2), int_field(0), int_field(0), int_field(id), int_field(q)}));
+        run(encode(CMD_PRODUCTION_CHANGE, 1,
+                   {int_field(mode), int_field(2), int_field(0), int_field(0), int_field(id), int_field(q)}));
     };
     change(4, 1, ship);
     change(4, 2, ship);
@@ -286,7 +347,8 @@ TEST_F(StarMapCommands, ABlockCannotSetBuildProgressOrMintRefunds)
 {
     BolygoGyartasTipus& g = Bolygok[2].gyartas;
     Tervek[1][ship].tGyartasIdo = 100;
-    run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(ship)}));
+    run(encode(CMD_PRODUCTION_CHANGE, 1,
+               {int_field(4), int_field(2), int_field(0), int_field(0), int_field(1), int_field(ship)}));
     ASSERT_EQ(g.terv[0][0], ship);
     g.ido[0] = 40; // this machine's own progress: 60 of 100 paid
     g.kesz[0] = 1;
@@ -301,7 +363,9 @@ TEST_F(StarMapCommands, ABlockCannotSetBuildProgressOrMintRefunds)
         run(encode(CMD_PRODUCTION_BLOCK, 1, {int_field(2), raw_field(forged)}));
         EXPECT_EQ(g.ido[0], round == 0 ? 40 : 100) << "the time left is the machine's own, round " << round;
         EXPECT_EQ(g.kesz[0], round == 0 ? 1 : 0) << round;
-        run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
+        run(encode(
+            CMD_PRODUCTION_CHANGE, 1,
+            {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
     }
     // Only the first replacement gave back what had been paid.
     EXPECT_NEAR(available_money(1, 0) - start, 0.6 * 1000, 0.01);
@@ -318,7 +382,9 @@ TEST_F(StarMapCommands, ABlockCannotSetBuildProgressOrMintRefunds)
     // charge nor more than the price.
     Tervek[1][ship].tGyartasIdo = 20;
     const double before = available_money(1, 0);
-    run(encode(CMD_PRODUCTION_CHANGE, 1, {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
+    run(encode(
+        CMD_PRODUCTION_CHANGE, 1,
+        {int_field(4), int_field(2), int_field(0), int_field(0), int_field(g.azonosito[0][0]), int_field(ship)}));
     EXPECT_EQ(available_money(1, 0), before);
 }
 
@@ -335,11 +401,15 @@ TEST_F(StarMapCommands, SinglePlayerActionsActAtTheirTickAndNeverInANetworkGame)
     const std::vector<SpCase> cases = {
         {"population grows by 10000", [](S&) { return encode(CMD_GROW_POPULATION, 1, {int_field(2)}); },
          [](S&) { return Bolygok[2].pLakossag == 10000; }},
-        {"the planet moves by the step", [](S&) { return encode(CMD_MOVE_PLANET, 1, {int_field(2), int_field(5), int_field(-5)}); },
+        {"the planet moves by the step",
+         [](S&) {
+             return encode(CMD_MOVE_PLANET, 1, {int_field(2), int_field(5), int_field(-5)});
+         },
          [](S&) { return Bolygok[2].px == 25 && Bolygok[2].py == 15; }},
         {"the buildings go", [](S&) { return encode(CMD_CLEAR_BUILDINGS, 1, {int_field(2)}); },
          [](S&) { return BuildingCount[2] == 0; }},
-        {"the captain flies to an owned planet", [](S& t) { return encode(CMD_ALERT_CAPTAIN, 1, {int_field(t.other)}); },
+        {"the captain flies to an owned planet",
+         [](S& t) { return encode(CMD_ALERT_CAPTAIN, 1, {int_field(t.other)}); },
          [](S& t) { return Flottak[t.other].fMozgasTipus == MOVE_GO && Flottak[t.other].fCelTipus == TARGET_PLANET; }},
     };
     for (bool network : {false, true}) {

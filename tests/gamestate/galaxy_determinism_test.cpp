@@ -11,9 +11,9 @@ namespace {
 std::string state_line(const std::string& program)
 {
     ot2test::TempDir dir;
-    ot2test::ProcessResult r = ot2test::run_process(
-        {std::string(OT2_TOOLS_DIR) + "/" + program, "--seed", "4711", "--players", "6", "--planets", "80", "--ticks", "36000"},
-        dir.path(), {}, 600);
+    ot2test::ProcessResult r = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/" + program, "--seed", "4711",
+                                                     "--players", "6", "--planets", "80", "--ticks", "36000"},
+                                                    dir.path(), {}, 600);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     size_t at = r.output.find("state ");
     if (at == std::string::npos) return r.output;

@@ -20,8 +20,9 @@
 
 namespace {
 
-const char* const CLUSTER_NAMES[15] = {"Arvel",  "Brisa",  "Cendor", "Dathe", "Elmar", "Fenwick Reach Outer", "Gorse",
-                                       "Hallow", "Istrin", "Jorun", "Kessa", "Lumen", "Morrow", "Nadir", "Orla"};
+const char* const CLUSTER_NAMES[15] = {"Arvel",  "Brisa",  "Cendor", "Dathe", "Elmar", "Fenwick Reach Outer",
+                                       "Gorse",  "Hallow", "Istrin", "Jorun", "Kessa", "Lumen",
+                                       "Morrow", "Nadir",  "Orla"};
 
 class GalaxyGeneration : public ::testing::Test {
 protected:
@@ -66,7 +67,7 @@ TEST(GalaxySizes, RadiusBoundAndClustersFollowThePlanetCount)
     struct Case {
         int planets, radius, bound, clusters;
     } cases[] = {
-        {20, 100, 86, 2}, {30, 100, 86, 4}, {31, 160, 138, 4}, {50, 160, 138, 7}, {60, 230, 199, 6},
+        {20, 100, 86, 2},   {30, 100, 86, 4},   {31, 160, 138, 4},   {50, 160, 138, 7},   {60, 230, 199, 6},
         {90, 300, 260, 10}, {99, 300, 260, 11}, {150, 300, 260, 13}, {199, 300, 260, 15},
     };
     for (const Case& c : cases) {
@@ -185,7 +186,8 @@ TEST_F(GalaxyGeneration, EqualTopSuitabilityIsChosenAmongAllTiedClasses)
 TEST_F(GalaxyGeneration, SameSeedGivesTheSameTableByteForByte)
 {
     generate(31337, 99, 8);
-    std::vector<uint8_t> first(reinterpret_cast<uint8_t*>(Bolygok), reinterpret_cast<uint8_t*>(Bolygok) + sizeof Bolygok);
+    std::vector<uint8_t> first(reinterpret_cast<uint8_t*>(Bolygok),
+                               reinterpret_cast<uint8_t*>(Bolygok) + sizeof Bolygok);
     generate(31337, 99, 8);
     EXPECT_EQ(std::memcmp(first.data(), Bolygok, sizeof Bolygok), 0);
     generate(31338, 99, 8);

@@ -23,10 +23,7 @@ namespace {
 
 class NewGame : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        leave_empty_game();
-    }
+    void TearDown() override { leave_empty_game(); }
     int ships_of(int fleet, int design)
     {
         int n = 0;

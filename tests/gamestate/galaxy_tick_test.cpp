@@ -363,7 +363,7 @@ TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)
         int planet;
         int income;
     } cases[] = {{5, 0}, {6, 10000}}; // the owner of planet 6 is of race 3: double
-    reseed_random_streams(11); // a docked trader leaves again on a 1-in-101 draw
+    reseed_random_streams(11);        // a docked trader leaves again on a 1-in-101 draw
     for (const Case& c : cases) {
         int trader = create_fleet("Trader", EMPIRE_TRADERS, 10001, Bolygok[c.planet].px, Bolygok[c.planet].py - 1, 0);
         add_ship_entry(trader, trade_ship);

@@ -19,9 +19,9 @@ protected:
     {
         close_data_archives();
         ot2test::write_file("text/gameinfo.txt", "1 Virus outbreak\r\n"
-                                                                 "noblank\r\n"
-                                                                 "2 %d planets infected, %s stays\r\n"
-                                                                 "3 %05d%% done %n\r\n");
+                                                 "noblank\r\n"
+                                                 "2 %d planets infected, %s stays\r\n"
+                                                 "3 %05d%% done %n\r\n");
         load_game_info();
         free_game_info();
     }

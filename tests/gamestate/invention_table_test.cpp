@@ -36,6 +36,7 @@ struct Shown {
 
 TEST(InventionTable, ShownRowsAreExact)
 {
+    // clang-format off
     const Shown rows[] = {
         {1, "-Fighter", 6000, 300000, 1, {0, 0, 0, 0}, {0, 1, 0, 0}, 10000, 6000, 5},
         {2, "Advanced Fighter", 8000, 320000, 2, {0, 1, 0, 0}, {0, 3, 0, 0}, 10000, 10000, 1},
@@ -45,6 +46,7 @@ TEST(InventionTable, ShownRowsAreExact)
         {149, "-Mine-layer", 5000, 200000, 20, {0, 146, 0, 0}, {0, 0, 4, 0}, 20000, 10000, 1},
         {170, "-Mine", 1500, 0, 0, {0, 0, 0, 149}, {0, 0, 4, 0}, 50000, 16000, 5},
     };
+    // clang-format on
     for (const Shown& r : rows) {
         const InventionRecord& rec = T(r.n);
         EXPECT_STREQ(template_invention_builtin_name(r.n), r.name) << r.n;
@@ -200,8 +202,10 @@ TEST_F(InventionNewGame, AFewMonthsMoveShipsAndBuildTheQueue)
     start_simulation({3, 4, 40});
     int home = 0, other = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
-        if (Bolygok[p].pTulaj == EN) home = p;
-        else if (!other && Bolygok[p].pTulaj == 0) other = p;
+        if (Bolygok[p].pTulaj == EN)
+            home = p;
+        else if (!other && Bolygok[p].pTulaj == 0)
+            other = p;
     }
     ASSERT_GT(home, 0);
     ASSERT_GT(other, 0);

@@ -46,11 +46,8 @@ TEST_F(Money, SharesFromSliders)
     struct Case {
         double s1, s2, s3, want1, want2, want3, want4;
     } cases[] = {
-        {40, 40, 20, 0.40, 0.40, 0.20, 0.10},
-        {1, 1, 1, 0.34, 0.33, 0.33, 3.33},
-        {0, 0, 1, 0, 0, 1, 10},
-        {0, 1, 2, 0, 0.34, 0.66, 3.33},
-        {0, 0, 0, 0.34, 0.33, 0.33, 0}, // no slider up: shared evenly, no side budget
+        {40, 40, 20, 0.40, 0.40, 0.20, 0.10}, {1, 1, 1, 0.34, 0.33, 0.33, 3.33}, {0, 0, 1, 0, 0, 1, 10},
+        {0, 1, 2, 0, 0.34, 0.66, 3.33},       {0, 0, 0, 0.34, 0.33, 0.33, 0}, // no slider up: shared evenly, no side budget
     };
     for (const Case& c : cases) {
         sliders(c.s1, c.s2, c.s3);

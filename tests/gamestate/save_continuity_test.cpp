@@ -39,8 +39,8 @@ struct Watch {
 
 Watch watch(const BusyGame& g)
 {
-    return {Flottak[g.attacker].fShips, BattleWins[g.defender_owner], ships_of(EN), empire_money[EN].money_balance,
-            Flottak[g.traveller].fX, Flottak[g.traveller].fY};
+    return {Flottak[g.attacker].fShips,     BattleWins[g.defender_owner], ships_of(EN),
+            empire_money[EN].money_balance, Flottak[g.traveller].fX,      Flottak[g.traveller].fY};
 }
 
 void expect_fought_flew_and_produced(const BusyGame& g, const Watch& before)
@@ -114,7 +114,8 @@ TEST_F(SaveContinuity, SimrunSavesAtATickAndGoesOnFromTheFile)
         {simrun, "--load", "start.sav", "--commands", "all.txt", "--ticks", "300", "--save-at", "120", "mid.sav"},
         dir.path());
     ASSERT_EQ(straight.exit_code, 0) << straight.output;
-    auto resumed = ot2test::run_process({simrun, "--load", "mid.sav", "--commands", "rest.txt", "--ticks", "180"}, dir.path());
+    auto resumed =
+        ot2test::run_process({simrun, "--load", "mid.sav", "--commands", "rest.txt", "--ticks", "180"}, dir.path());
     ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
     EXPECT_EQ(state_line(resumed.output), state_line(straight.output));
     EXPECT_EQ(state_line(straight.output).rfind("state ", 0), 0u);

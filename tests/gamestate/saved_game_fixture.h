@@ -277,7 +277,8 @@ inline Images capture()
     add(out, "Tankok", Tankok, sizeof Tankok[0] * (TankokCount + 1));
     add(out, "DesignCount", DesignCount);
     for (int e = 1; e <= MAX_EMPIRES; ++e)
-        add(out, "Tervek[" + std::to_string(e) + "]", Tervek[e], Tervek[e] ? sizeof(TervTipus) * (DesignCount[e] + 1) : 0);
+        add(out, "Tervek[" + std::to_string(e) + "]", Tervek[e],
+            Tervek[e] ? sizeof(TervTipus) * (DesignCount[e] + 1) : 0);
     add(out, "BuildingUsed", BuildingUsed);
     add(out, "BuildingCount", BuildingCount);
     add(out, "BuildingCapacity", BuildingCapacity);
@@ -306,7 +307,8 @@ inline std::vector<std::string> differences(const Images& a, const Images& b)
         }
         if (a[i].second != b[i].second) out.push_back(a[i].first);
     }
-    if (a.size() != b.size()) out.push_back("variable count " + std::to_string(a.size()) + " / " + std::to_string(b.size()));
+    if (a.size() != b.size())
+        out.push_back("variable count " + std::to_string(a.size()) + " / " + std::to_string(b.size()));
     return out;
 }
 

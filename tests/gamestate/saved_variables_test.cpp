@@ -126,12 +126,13 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
 {
     struct Case {
         int version;
-        bool has_score;   // from 92
+        bool has_score;     // from 92
         bool header_empire; // from 101
     } cases[] = {{82, false, false}, {88, false, false}, {92, true, false}, {98, true, false}, {103, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
-        std::string path = std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/save_v" + std::to_string(c.version) + ".sav";
+        std::string path =
+            std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/save_v" + std::to_string(c.version) + ".sav";
         std::string bytes = ot2test::read_file(path);
         ASSERT_FALSE(bytes.empty()) << path;
         SaveSlotHeader h;

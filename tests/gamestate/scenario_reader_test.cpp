@@ -42,6 +42,7 @@ TEST(ScenarioValues, IntReader)
         int32_t value;
         const char* rest;
         const char* why;
+        // clang-format off
     } cases[] = {
         {"  12,5", true, 12, ",5", "blanks in front are skipped, the comma stays"},
         {", ,7", true, 7, "", "commas count as separators"},
@@ -55,6 +56,7 @@ TEST(ScenarioValues, IntReader)
         {"99999999999999999999", true, -1, "", "beyond 64 bits saturates, the low 32 bits remain"},
         {"4294967297", true, 1, "", "beyond 32 bits keeps the low bits"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string_view line = c.line;
         int32_t v = 0;
@@ -79,11 +81,8 @@ TEST(ScenarioValues, ShortAndFloatReaders)
         float value;
         const char* rest;
     } cases[] = {
-        {"1e5", true, 1.0f, "e5"},
-        {" -2.5,3", true, -2.5f, ",3"},
-        {"10.5 20", true, 10.5f, " 20"},
-        {"1.2.3", true, 1.2f, ""},
-        {"+1.5", false, 0.0f, "+1.5"},
+        {"1e5", true, 1.0f, "e5"}, {" -2.5,3", true, -2.5f, ",3"}, {"10.5 20", true, 10.5f, " 20"},
+        {"1.2.3", true, 1.2f, ""}, {"+1.5", false, 0.0f, "+1.5"},
     };
     for (const Case& c : cases) {
         std::string_view l = c.line;

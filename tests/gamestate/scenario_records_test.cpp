@@ -127,7 +127,8 @@ TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)
         {"Fleet 1 1 2\r\n fShip 3 20000\r\n", "Error in line 2: ship count 20000 outside 0..10000"},
         {"EN 9\r\n", "Error in line 1: local empire 9 outside 0..8"},
         {"EN -2147483648\r\n", "Error in line 1: local empire -2147483648 outside 0..8"},
-        {"Fleet 1 1 2\r\n fShip 1\r\n fTank 42 2147483647\r\n", "Error in line 3: unit count 2147483647 outside 0..10000"},
+        {"Fleet 1 1 2\r\n fShip 1\r\n fTank 42 2147483647\r\n",
+         "Error in line 3: unit count 2147483647 outside 0..10000"},
         {"planet\r\n pTank 42 -5\r\n", "Error in line 2: unit count -5 outside 0..10000"},
     };
     for (const Case& c : cases) {
@@ -183,7 +184,9 @@ TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)
     EXPECT_TRUE(read("Fleet 1 1 2\r\n fMeteor 1\r\nFleet 2 2 2\r\n")) << "a meteor needs no ships";
     build_full_game(0, 0);
     int designs = DesignCount[3];
-    EXPECT_TRUE(read("planet\r\n pTulaj 4\r\nBUILDING\r\n eTipus 1\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n", true));
+    EXPECT_TRUE(
+        read("planet\r\n pTulaj 4\r\nBUILDING\r\n eTipus 1\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n",
+             true));
     EXPECT_EQ(HanyBolygo, 1);
     EXPECT_EQ(Bolygok[1].pTulaj, 4);
     EXPECT_EQ(FleetCount, 0);

@@ -53,12 +53,14 @@ TEST_F(DesignStatsTest, RacePriceRules)
 {
     struct Case {
         int race, type, cost, expected_cost, time, expected_time;
+        // clang-format off
     } cases[] = {
         {5, 60, 100, 70, 10, 10},    {5, 13, 100, 100, 10, 10},   {5, 14, 100, 100, 10, 10},
         {5, 100, 100, 100, 10, 10},  {5, 145, 100, 70, 10, 10},   {5, 80, 100, 70, 10, 10},
         {4, 13, 100, 75, 11, 5},     {7, 13, 100, 75, 11, 11},    {1, 13, 100, 100, 11, 11},
         {4, 60, 100, 100, 11, 11},
     };
+    // clang-format on
     for (const auto& c : cases) {
         PlayerFaj[3] = static_cast<uint8_t>(c.race);
         part(c.type, c.cost, c.time);
@@ -71,8 +73,8 @@ TEST_F(DesignStatsTest, SlotCountsByRaceGroup)
 {
     struct Case {
         int race, hull, slots;
-    } cases[] = {{1, 5, 4}, {3, 5, 3}, {1, 11, 9}, {3, 11, 11}, {5, 11, 11}, {12, 11, 9},
-                 {1, 12, 0}, {1, 4, 0}, {8, 11, 10}, {2, 17, 3}, {1, 24, 0}};
+    } cases[] = {{1, 5, 4},  {3, 5, 3}, {1, 11, 9},  {3, 11, 11}, {5, 11, 11}, {12, 11, 9},
+                 {1, 12, 0}, {1, 4, 0}, {8, 11, 10}, {2, 17, 3},  {1, 24, 0}};
     for (const auto& c : cases) EXPECT_EQ(count_hull_slots(c.race, c.hull), c.slots) << c.race << "/" << c.hull;
     EXPECT_EQ(hull_slot_max_count(4, 11, 3), 18);
     TervTipus t{};

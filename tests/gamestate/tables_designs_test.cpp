@@ -86,7 +86,11 @@ TEST_F(DesignsTest, QueuedDesignLeavesEveryPlaceOfTheLine)
         uint8_t expected_ids[4];
         int32_t expected_time;
     } cases[] = {
-        {{int16_t(y), int16_t(x), int16_t(y), int16_t(x)}, {int16_t(y), int16_t(y), 0, 0}, {10, 12, 0, 0}, {1, 3, 2, 4}, 55},
+        {{int16_t(y), int16_t(x), int16_t(y), int16_t(x)},
+         {int16_t(y), int16_t(y), 0, 0},
+         {10, 12, 0, 0},
+         {1, 3, 2, 4},
+         55},
         {{int16_t(x), int16_t(x), int16_t(y), 0}, {int16_t(y), 0, 0, 0}, {12, 13, 0, 0}, {3, 4, 1, 2}, 777},
         {{int16_t(x), 0, 0, 0}, {0, 0, 0, 0}, {11, 12, 13, 0}, {2, 3, 4, 1}, 0},
     };
@@ -114,7 +118,7 @@ TEST_F(DesignsTest, BuildTimeByDivisor)
         uint8_t fighter;
         int32_t story_id;
         int expected;
-    } cases[] = {{1, 0, 30}, {0, 0, 150}, {0, 2000, 0}, {0, 1701, 0}, {0, 2300, 150},
+    } cases[] = {{1, 0, 30},     {0, 0, 150},    {0, 2000, 0},   {0, 1701, 0}, {0, 2300, 150},
                  {0, 2345, 150}, {0, 2310, 150}, {0, 3000, 150}, {1, 2999, 0}};
     for (const auto& c : cases) {
         int d = make_design(2, {.tipus = 1, .fighter = c.fighter, .ar = 300});

@@ -99,7 +99,10 @@ TEST_F(EndgameTest, FinaleStartsOnlyAgainstAMuchWeakerLastEnemy)
         int32_t flag;
         int expected_enemy;
     } cases[] = {
-        {49.9f, 3, 0, 3}, {50, 3, 0, 0}, {49, 5, 0, 0}, {10, 1, 1, 0},
+        {49.9f, 3, 0, 3},
+        {50, 3, 0, 0},
+        {49, 5, 0, 0},
+        {10, 1, 1, 0},
     };
     for (const auto& c : cases) {
         finale_enemy = 0;
@@ -173,8 +176,11 @@ TEST_F(EndgameTest, PlanetOwnershipTests)
     struct Case {
         uint8_t owner, mark0, mark1;
         bool first, alt;
-    } cases[] = {{0, 0, 0, true, true}, {8, 0, 0, true, true}, {9, 0, 0, false, false},
-                 {3, 1, 0, true, false}, {3, 0, 1, false, true}};
+    } cases[] = {{0, 0, 0, true, true},
+                 {8, 0, 0, true, true},
+                 {9, 0, 0, false, false},
+                 {3, 1, 0, true, false},
+                 {3, 0, 1, false, true}};
     for (const auto& c : cases) {
         BolygoTipus p{};
         p.pTulaj = c.owner;

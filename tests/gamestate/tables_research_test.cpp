@@ -58,6 +58,7 @@ TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
         int levels[3];
         uint8_t urgent, human;
         int progress;
+        // clang-format off
     } cases[] = {
         {{1, 0, 0}, 0, 1, 10},  // levels at the requirements
         {{3, 0, 0}, 0, 1, 14},  // surplus 2: 7/5
@@ -66,6 +67,7 @@ TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
         {{1, 0, 0}, 0, 0, 16},  // computer player, difficulty 2
         {{0, 5, 5}, 0, 1, 0},   // laboratory 1 below its requirement
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         researching(2, 1, 2, 4);
@@ -77,8 +79,10 @@ TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
         fund(2, 1e9);
         update_research();
         EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[2], c.progress) << c.levels[0] << c.levels[1] << c.levels[2];
-        if (c.progress == 0) EXPECT_EQ(empire_money[2].money_reserved[3], 0);
-        else EXPECT_GT(empire_money[2].money_reserved[3], 0);
+        if (c.progress == 0)
+            EXPECT_EQ(empire_money[2].money_reserved[3], 0);
+        else
+            EXPECT_GT(empire_money[2].money_reserved[3], 0);
     }
 }
 

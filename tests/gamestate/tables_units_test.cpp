@@ -25,7 +25,7 @@ Designs make_designs(int owner)
     d.colony = make_design(owner, {.tipus = 1, .hp = 5, .colony = 1});
     d.terra = make_design(owner, {.tipus = 1, .hp = 5, .terraform = 1});
     d.fighter = make_design(owner, {.tipus = 1, .ero = 3, .hp = 2, .fighter = 1});
-    d.tank = make_design(owner, {.tipus = 2, .ero = 4, .hp = 9});   // strength 6 a unit
+    d.tank = make_design(owner, {.tipus = 2, .ero = 4, .hp = 9});    // strength 6 a unit
     d.heavy = make_design(owner, {.tipus = 2, .ero = 16, .hp = 25}); // strength 20 a unit
     return d;
 }
@@ -229,7 +229,8 @@ void expect_consistent(const char* step)
         if (u.kTerv == ENTRY_FREE) continue;
         ASSERT_GT(u.count, 0) << step;
         ASSERT_TRUE(u.place > 0 ? fleet_in_use(u.place) : planet_in_table(-u.place)) << step << ": entry " << i;
-        ASSERT_EQ(seen[std::make_pair(int(u.place), int(u.kTerv))]++, 0) << step << ": two entries for one place and design";
+        ASSERT_EQ(seen[std::make_pair(int(u.place), int(u.kTerv))]++, 0)
+            << step << ": two entries for one place and design";
     }
     int32_t per_empire[19] = {};
     for (int i = 1; i <= FleetCount; ++i)
@@ -320,7 +321,8 @@ TEST_P(RandomSequences, TotalsEqualARecountAfterEveryStep)
                     int to = live_fleet(Flottak[f].fTulaj);
                     const TervTipus& t = Tervek[Flottak[f].fTulaj][ShipList[i].design];
                     // A careful caller never strands units: the ship leaves only with room to spare.
-                    if (to && Flottak[f].fGroundUnits <= Flottak[f].fGroundCapacity - t.tMaxTank) move_ship_entry(i, to);
+                    if (to && Flottak[f].fGroundUnits <= Flottak[f].fGroundCapacity - t.tMaxTank)
+                        move_ship_entry(i, to);
                 }
             }
             what = "move ship";

@@ -35,9 +35,9 @@ TEST_F(TickLimits, APeerNamesOnlyTicksTheRingCanHold)
         int running, tick;
         bool held;
     } cases[] = {
-        {100, 90, true},   {100, 89, false}, {100, 100, true}, {100, 149, true}, {100, 150, false},
-        {100, -7, false},  {10, 6, true},    {10, 5, false},   {10, 0, false},   {12, 6, true},
-        {12, 5, false},    {200, 190, true}, {200, 189, false},
+        {100, 90, true},  {100, 89, false}, {100, 100, true},  {100, 149, true}, {100, 150, false},
+        {100, -7, false}, {10, 6, true},    {10, 5, false},    {10, 0, false},   {12, 6, true},
+        {12, 5, false},   {200, 190, true}, {200, 189, false},
     };
     for (const Case& c : cases) {
         Multi_ido = c.running;

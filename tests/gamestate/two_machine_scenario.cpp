@@ -41,10 +41,7 @@ int fleet_of(int empire, int skip = 0)
 }
 
 // A planet far from the empire's home, chosen by the day so that the fleets roam.
-int roaming_target(int empire, int day)
-{
-    return 1 + (day * 7 + empire * 13) % HanyBolygo;
-}
+int roaming_target(int empire, int day) { return 1 + (day * 7 + empire * 13) % HanyBolygo; }
 
 // The ship design quickest to build (fighters are carried units, not ships).
 int first_ship_design(int empire)
@@ -159,8 +156,9 @@ void spy_command(int type, int empire, std::initializer_list<int32_t> values)
     case 2: Multi_Send(type, empire, {cmd_field(f[0]), cmd_field(f[1])}); break;
     case 3: Multi_Send(type, empire, {cmd_field(f[0]), cmd_field(f[1]), cmd_field(f[2])}); break;
     default:
-        Multi_Send(type, empire,
-                   {cmd_field(f[0]), cmd_field(f[1]), cmd_field(f[2]), cmd_field(f[3]), cmd_field(f[4]), cmd_field(f[5])});
+        Multi_Send(
+            type, empire,
+            {cmd_field(f[0]), cmd_field(f[1]), cmd_field(f[2]), cmd_field(f[3]), cmd_field(f[4]), cmd_field(f[5])});
     }
 }
 
@@ -215,8 +213,10 @@ void queue_diplomacy_commands(int empire, int day)
     int32_t target = other;
     switch (day % 60) {
     case 14:
-        if (empire == 1) message(MSG_EXCHANGE, ITEM_MONEY, 20000 + day, ITEM_MAPS, 3);
-        else message(MSG_RELATION, day % 120 < 60 ? ACT_FRIENDSHIP : ACT_TRADE_AGREEMENT, -1);
+        if (empire == 1)
+            message(MSG_EXCHANGE, ITEM_MONEY, 20000 + day, ITEM_MAPS, 3);
+        else
+            message(MSG_RELATION, day % 120 < 60 ? ACT_FRIENDSHIP : ACT_TRADE_AGREEMENT, -1);
         break;
     case 16: reply(1); break;
     case 20: message(MSG_PROVOCATION, empire == 1 ? 0 : 1, -1); break;
@@ -335,29 +335,19 @@ void queue_scenario_commands(int empire, int day)
         // Beyond the laboratories: refused on every machine, whatever its developer options.
         start_research(empire, research_choice(empire, false));
         break;
-    case 6:
-        start_research(empire, research_choice(empire, true));
-        break;
+    case 6: start_research(empire, research_choice(empire, true)); break;
     case 3:
         // Through the wormhole.
         if (WormholeCount >= 1) move(empire, fleet_of(empire), TARGET_FLEET, Wormholes[1].ends[empire - 1].fleet);
         break;
-    case 40:
-        move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home);
-        break;
+    case 40: move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home); break;
     case 10:
         if (empire == 2) attack(empire, invasion_fleet, invaded_planet);
         break;
-    case 80:
-        move(empire, fleet_of(empire), TARGET_PLANET, home);
-        break;
-    case 11:
-        finish_design(empire, ship);
-        break;
+    case 80: move(empire, fleet_of(empire), TARGET_PLANET, home); break;
+    case 11: finish_design(empire, ship); break;
     case 12:
-    case 150:
-        buy_from_market(empire, home);
-        break;
+    case 150: buy_from_market(empire, home); break;
     case 90:
         // The second fleet's ships of the home design go back to the market.
         sell_units(empire, ship, fleet_of(empire, 1));
@@ -365,7 +355,8 @@ void queue_scenario_commands(int empire, int day)
     default:
         // Every fleet of the player roams from day 100 on.
         if (day >= 100 && day % 25 == 0)
-            for (int k = 0; k < 4; ++k) move(empire, fleet_of(empire, k), TARGET_PLANET, roaming_target(empire, day + k));
+            for (int k = 0; k < 4; ++k)
+                move(empire, fleet_of(empire, k), TARGET_PLANET, roaming_target(empire, day + k));
         if (day % 120 == 0) change_production(empire, home, 4, 0, ship);
         break;
     }

@@ -387,8 +387,7 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
 {
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
-        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions
-        << '\n'
+        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions << '\n'
         << failure;
 }
 

@@ -46,14 +46,14 @@ extern const char* const part_names[STATE_PARTS];
 
 // What one machine saw of the scenario, to prove that things happened.
 struct Activity {
-    int32_t fleets_moved = 0;      // fleets of empires 1 and 2 away from where they started
-    int32_t ships_built = 0;       // ships added since the start
-    int32_t virus_fleets = 0;      // fleets that carried the virus at some day's end
-    int32_t wormhole_jumps = 0;    // days on which a wormhole end had been used
+    int32_t fleets_moved = 0;       // fleets of empires 1 and 2 away from where they started
+    int32_t ships_built = 0;        // ships added since the start
+    int32_t virus_fleets = 0;       // fleets that carried the virus at some day's end
+    int32_t wormhole_jumps = 0;     // days on which a wormhole end had been used
     int32_t planets_discovered = 0; // discoveries of empires 1 and 2 since the start
     int32_t market_deliveries = 0;  // units the market delivered to empires 1 and 2
     int32_t market_offers = 0;      // offer slots in use at the last day's end
-    int32_t spy_missions = 0;      // missions that the agents of empires 1 to 8 started
+    int32_t spy_missions = 0;       // missions that the agents of empires 1 to 8 started
 };
 
 struct MachineRun {

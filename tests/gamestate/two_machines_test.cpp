@@ -19,7 +19,8 @@ std::string describe(const std::array<MachineRun, 2>& runs)
         out += "machine " + std::to_string(k + 1) + ": " + std::to_string(r.days.size()) + " days, moved " +
                std::to_string(a.fleets_moved) + ", built " + std::to_string(a.ships_built) + ", virus " +
                std::to_string(a.virus_fleets) + ", wormhole " + std::to_string(a.wormhole_jumps) + ", discovered " +
-               std::to_string(a.planets_discovered) + ", spy missions " + std::to_string(a.spy_missions) + (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
+               std::to_string(a.planets_discovered) + ", spy missions " + std::to_string(a.spy_missions) +
+               (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
     }
     return out;
 }
@@ -57,7 +58,10 @@ TEST(TwoMachines, StayInStepForTwoYears) { expect_run_in_step(); }
 
 TEST(TwoMachines, StayInStepAfterOneSavesAndBothLoad) { expect_run_in_step(&RunSpec::save_and_load_day, 200); }
 
-TEST(TwoMachines, StayInStepAfterAJoinerTakesTheSnapshotAtAnotherSpeed) { expect_run_in_step(&RunSpec::rejoin_day, 150); }
+TEST(TwoMachines, StayInStepAfterAJoinerTakesTheSnapshotAtAnotherSpeed)
+{
+    expect_run_in_step(&RunSpec::rejoin_day, 150);
+}
 
 TEST(TwoMachines, AChangeOnOneMachineShowsOnItsDay)
 {

@@ -14,8 +14,7 @@ void terrain(double (*h)(int u, int v))
 {
     terrain_maps.assign(1, TerrainMap{});
     for (int v = 0; v < 50; ++v)
-        for (int u = 0; u < 50; ++u)
-            terrain_maps[0].heights[v * 50 + u] = static_cast<int16_t>((h(u, v) + 700) * 16);
+        for (int u = 0; u < 50; ++u) terrain_maps[0].heights[v * 50 + u] = static_cast<int16_t>((h(u, v) + 700) * 16);
     Bolygok[PLANET].pMap = 0;
 }
 
@@ -121,7 +120,8 @@ TEST_F(GroundTest, GroupsStandOffBlocksBuildingsAndEachOther)
 TEST_F(GroundTest, RegroupingMergesBalancesAndSplits)
 {
     int d = design(ATTACKER, 19);
-    for (int i = 0; i < 25; ++i) add_tank_group(war(), d, 10000, ATTACKER, 5, false, 40 + 3 * (i % 10), 40 + 3 * (i / 10), 0);
+    for (int i = 0; i < 25; ++i)
+        add_tank_group(war(), d, 10000, ATTACKER, 5, false, 40 + 3 * (i % 10), 40 + 3 * (i / 10), 0);
     RearrangeTankGroups(war(), ATTACKER);
     int groups = 0, units = 0;
     for (int s = 0; s < war().hanytank(); ++s)

@@ -96,10 +96,7 @@ protected:
             s = add_tank_group(war(), d, unit_hit_points(owner, d), owner, fleet, true, x, y, 0);
         return s;
     }
-    static int building(int kind, float x, float y)
-    {
-        return build_on_planet(PLANET, kind, true, x, y, 0);
-    }
+    static int building(int kind, float x, float y) { return build_on_planet(PLANET, kind, true, x, y, 0); }
 };
 
 // The game log lines written while f runs (logging on, into a fresh folder).

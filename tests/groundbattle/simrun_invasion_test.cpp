@@ -75,8 +75,8 @@ protected:
     // units) waits beside a computer empire's home planet, garrisoned with four tanks.
     void write_start_file()
     {
-        auto made = simrun("simrun", {"--seed", "4711", "--players", "3", "--planets", "30", "--ticks", "0", "--save-at",
-                                      "0", "new.sav"});
+        auto made = simrun("simrun", {"--seed", "4711", "--players", "3", "--planets", "30", "--ticks", "0",
+                                      "--save-at", "0", "new.sav"});
         ASSERT_EQ(made.exit_code, 0) << made.output;
         std::vector<uint8_t> bytes = bytes_of(ot2test::read_file("new.sav"));
         start_simulation({1, 3, 30});
@@ -133,8 +133,8 @@ TEST_F(SimrunInvasion, SavedBeforeTheLandingEndsAtTheSameHashAndO0Agrees)
     write_start_file();
     if (HasFatalFailure()) return;
     std::string at = std::to_string(SAVE_TICK), ticks = std::to_string(TICKS), rest = std::to_string(TICKS - SAVE_TICK);
-    auto straight = simrun("simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks, "--save-at", at,
-                                      "mid.sav"});
+    auto straight = simrun(
+        "simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks, "--save-at", at, "mid.sav"});
     ASSERT_EQ(straight.exit_code, 0) << straight.output;
     // The landing happened, was fought out and took the planet.
     EXPECT_EQ(ground_line(straight.output), "ground ground_started 1 ground_finished 1 planets_captured 1")

@@ -8,7 +8,6 @@
 
 using namespace ground_test;
 
-
 TEST_F(GroundTest, EmptyPlanetIsDecidedBeforeTheFirstStep)
 {
     group(ATTACKER, design(ATTACKER, 19), 2);
@@ -122,7 +121,8 @@ TEST_F(GroundTest, LosingOrStandingOffCapturesNothing)
         add_ship_entry(fleet, carrier);
         int tank = design(ATTACKER, 19, standoff ? std::initializer_list<int>{158} : std::initializer_list<int>{});
         TankNew(fleet, tank, 1);
-        int garrison = design(DEFENDER, 22, standoff ? std::initializer_list<int>{158} : std::initializer_list<int>{164});
+        int garrison =
+            design(DEFENDER, 22, standoff ? std::initializer_list<int>{158} : std::initializer_list<int>{164});
         TankNew(-PLANET, garrison, 1);
         if (standoff)
             for (int s = 0; s < war().hanytank(); ++s)

@@ -71,8 +71,10 @@ TEST_F(MenuFixture, EscapeAndClicksByRingAndMotion)
         menu.menu_ring = c.ring;
         menu.menu_motion_value = c.value;
         menu.menu_motion_target = c.target;
-        if (c.escape) main_menu_escape();
-        else select_direct_item(c.item);
+        if (c.escape)
+            main_menu_escape();
+        else
+            select_direct_item(c.item);
         EXPECT_EQ(menu.menu_ring, c.ring_after) << c.why;
         EXPECT_EQ(menu.menu_motion_target, c.target_after) << c.why;
     }
@@ -151,6 +153,7 @@ TEST(Typewriter, WrapsWordsAtTheRowAndBreaksOnlyWordsLongerThanARow)
         const char* why;
         std::string text;
         std::vector<std::string> rows; // the last rows, top first
+        // clang-format off
     } cases[] = {
         {"fits on one row", "short text", {"short text"}},
         {"a word that does not fit starts a new row",
@@ -159,6 +162,7 @@ TEST(Typewriter, WrapsWordsAtTheRowAndBreaksOnlyWordsLongerThanARow)
         {"a carriage return ends the row", "one\rtwo", {"one", "two"}},
         {"a word longer than a row is broken", "go " + fifty_five, {"go " + std::string(47, 'x'), std::string(8, 'x')}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Typewriter t;
         reset_typewriter(t, c.text);

@@ -86,8 +86,8 @@ TEST_F(ScenarioCatalogueTest, TwoArchivesAndLooseFilesSortByDifficultyThenTitleW
 
     EXPECT_EQ(build_scenario_list(), 5);
     // The archive opened last is read first, so its "SHARED" wins over "shared".
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Cold Start", "Beta Gap", "Able Drift", "From second archive",
-                                                  "Zeta Rim"}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Cold Start", "Beta Gap", "Able Drift", "From second archive", "Zeta Rim"}));
     const ScenarioEntry& zeta = *scenario_list.entries[4];
     EXPECT_EQ(zeta.name, "alpha");
     EXPECT_EQ(zeta.map_file, "scenario\\alpha.scn");
@@ -127,7 +127,8 @@ TEST_F(ScenarioCatalogueTest, SkirmishEntryComesFirstOnlyWhenTheRegistrySaysSo)
 
 TEST_F(ScenarioCatalogueTest, HighScoreRanksTiesAfterAndPushesTheTenthOut)
 {
-    archive("data/txt.dat", "text", {{"tolscr.txt", bytes("rim/Ann:10\r\nRIM/Bob:20\r\nother/Cid:5\r\n/bad:3\r\nrim/Dan:0\r\n")}});
+    archive("data/txt.dat", "text",
+            {{"tolscr.txt", bytes("rim/Ann:10\r\nRIM/Bob:20\r\nother/Cid:5\r\n/bad:3\r\nrim/Dan:0\r\n")}});
     ScenarioEntry e;
     read_high_scores("rim", e);
     EXPECT_EQ(e.high_score_values[0], 500);
@@ -160,7 +161,8 @@ TEST_F(ScenarioCatalogueTest, AnEditedTableFallsBackToTheDefaultsWithALogLine)
         const char* why;
         const char* value;
         const char* edited;
-    } cases[] = {{"a result", "rim_point_00", "1"}, {"a name", "rim_name_01", "Mallory"}, {"the check", "rim_crc", "7"}};
+    } cases[] = {
+        {"a result", "rim_point_00", "1"}, {"a name", "rim_name_01", "Mallory"}, {"the check", "rim_crc", "7"}};
     for (const Case& c : cases) {
         add_high_score("rim", "Zed", 50);
         ScenarioEntry e;

@@ -32,14 +32,10 @@ TEST(Display, PackAndUnpackPerFormat)
         PixelFormat f;
         uint32_t argb, packed, back;
     } cases[] = {
-        {FORMAT_565, 0xFFFF8040, 0xFC08, 0xFFFF8242},
-        {FORMAT_565, 0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF},
-        {FORMAT_555, 0xFFFF8040, 0x7E08, 0xFFFF8442},
-        {FORMAT_1555, 0x80FF0000, 0xFC00, 0xFFFF0000},
-        {FORMAT_1555, 0x7FFF0000, 0x7C00, 0x00FF0000},
-        {FORMAT_4444, 0x8040C0F0, 0x84CF, 0x8844CCFF},
-        {FORMAT_8888, 0x12345678, 0x12345678, 0x12345678},
-        {FORMAT_X888, 0x12345678, 0x00345678, 0xFF345678},
+        {FORMAT_565, 0xFFFF8040, 0xFC08, 0xFFFF8242},      {FORMAT_565, 0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF},
+        {FORMAT_555, 0xFFFF8040, 0x7E08, 0xFFFF8442},      {FORMAT_1555, 0x80FF0000, 0xFC00, 0xFFFF0000},
+        {FORMAT_1555, 0x7FFF0000, 0x7C00, 0x00FF0000},     {FORMAT_4444, 0x8040C0F0, 0x84CF, 0x8844CCFF},
+        {FORMAT_8888, 0x12345678, 0x12345678, 0x12345678}, {FORMAT_X888, 0x12345678, 0x00345678, 0xFF345678},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pack_argb(c.f, c.argb), c.packed) << std::hex << c.argb;

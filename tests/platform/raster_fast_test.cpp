@@ -44,8 +44,8 @@ SurfacePtr pattern_texture(int w, int h, PixelFormat f)
     return t;
 }
 
-void quad(RasterDevice& dev, float x, float y, float w, float h, uint32_t c0, uint32_t c1, float u0, float v0,
-          float u1, float v1, float z = 0.5f, float rhw = 0.5f)
+void quad(RasterDevice& dev, float x, float y, float w, float h, uint32_t c0, uint32_t c1, float u0, float v0, float u1,
+          float v1, float z = 0.5f, float rhw = 0.5f)
 {
     TL v[4] = {{x, y, z, rhw, c0, 0, u0, v0},
                {x + w, y, z, rhw, c1, 0, u1, v0},
@@ -81,8 +81,10 @@ void scene(RasterDevice& dev)
                {200, 175, 0.9f, 0.1f, 0xFF00FF00u, 0, 2.0f, 0},
                {40, 235, 0.5f, 0.5f, 0xFF0000FFu, 0, 0, 1.5f}};
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
-    TL l[4] = {{3, 3, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 0}, {250, 190, 0.5f, 0.5f, 0xFF102030u, 0, 1, 1},
-               {20, 200, 0.2f, 0.5f, 0xFFFF00FFu, 0, 0.5f, 0.5f}, {120, 9, 0.2f, 0.5f, 0xFFFFFF00u, 0, 0.9f, 0.1f}};
+    TL l[4] = {{3, 3, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 0},
+               {250, 190, 0.5f, 0.5f, 0xFF102030u, 0, 1, 1},
+               {20, 200, 0.2f, 0.5f, 0xFFFF00FFu, 0, 0.5f, 0.5f},
+               {120, 9, 0.2f, 0.5f, 0xFFFFFF00u, 0, 0.9f, 0.1f}};
     dev.draw_primitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, l, 4, 0x18);
     dev.draw_primitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, l, 4, 0x18);
 }

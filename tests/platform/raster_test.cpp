@@ -136,6 +136,7 @@ TEST(Raster, RectangleCoversItsPixelsExactly)
     struct Case {
         float x, y, w, h;
         int x0, y0, x1, y1; // covered pixels, inclusive
+        // clang-format off
     } cases[] = {
         {10, 10, 5, 3, 10, 10, 14, 12},
         {0, 0, 64, 64, 0, 0, 63, 63},
@@ -143,6 +144,7 @@ TEST(Raster, RectangleCoversItsPixelsExactly)
         {10.2f, 3, 0.5f, 2, 0, 0, -1, -1},    // no centre inside: nothing
         {-5, -5, 8, 8, 0, 0, 2, 2},           // clipped at the surface
     };
+    // clang-format on
     for (const Case& c : cases) {
         Fixture f(64, 64);
         f.quad(c.x, c.y, c.w, c.h, 0xFFFFFFFFu);
@@ -281,8 +283,8 @@ TEST(Raster, EveryBlendFactorPairMatchesTheEquation)
                 for (int ch = 0; ch < 3; ++ch) {
                     double want = std::min(255.0, (sc[ch] * factor(sf, ch) + dc[ch] * factor(df, ch)) / 255.0);
                     int have = int(got >> (16 - 8 * ch)) & 0xFF;
-                    EXPECT_NEAR(have, want, 1.0) << "src " << sf << " dst " << df << " channel " << ch
-                                                 << (fast ? " fast" : " general");
+                    EXPECT_NEAR(have, want, 1.0)
+                        << "src " << sf << " dst " << df << " channel " << ch << (fast ? " fast" : " general");
                 }
             }
     }
@@ -400,7 +402,7 @@ TEST(Raster, AlphaTestFunctions)
         uint32_t ref;
         bool drawn;
     } cases[] = {{D3DCMP_GREATER, 0x80, false}, {D3DCMP_GREATER, 0x7F, true}, {D3DCMP_LESS, 0x81, true},
-                 {D3DCMP_NEVER, 0, false},      {D3DCMP_ALWAYS, 0, true},      {D3DCMP_NOTEQUAL, 0x80, false}};
+                 {D3DCMP_NEVER, 0, false},      {D3DCMP_ALWAYS, 0, true},     {D3DCMP_NOTEQUAL, 0x80, false}};
     for (const Case& c : cases) {
         Fixture f(8, 8);
         f.dev->set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
@@ -417,8 +419,8 @@ TEST(Raster, DepthFunctionsAndWrites)
         uint32_t func;
         float second_z;
         bool second_drawn;
-    } cases[] = {{D3DCMP_LESSEQUAL, 0.5f, true},   {D3DCMP_LESSEQUAL, 0.6f, false}, {D3DCMP_LESS, 0.5f, false},
-                 {D3DCMP_GREATEREQUAL, 0.6f, true}, {D3DCMP_GREATER, 0.4f, false},  {D3DCMP_EQUAL, 0.5f, true},
+    } cases[] = {{D3DCMP_LESSEQUAL, 0.5f, true},    {D3DCMP_LESSEQUAL, 0.6f, false}, {D3DCMP_LESS, 0.5f, false},
+                 {D3DCMP_GREATEREQUAL, 0.6f, true}, {D3DCMP_GREATER, 0.4f, false},   {D3DCMP_EQUAL, 0.5f, true},
                  {D3DCMP_ALWAYS, 0.9f, true},       {D3DCMP_NEVER, 0.1f, false}};
     for (const Case& c : cases) {
         Fixture f(8, 8);
@@ -473,7 +475,8 @@ TEST(Raster, FilteringAndAddressing)
     EXPECT_LT(mid, 0xC0u);
     // Wrap: u from 0 to 2 repeats; clamp: u beyond 1 keeps the last texel.
     f.dev->set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-    TL v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 2, 0},
+    TL v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+               {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 2, 0},
                {0, 16, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
     f.dev->set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
     ASSERT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), DD_OK);
@@ -508,8 +511,8 @@ TEST(Raster, NonPowerOfTwoTexturesWrapBelowZero)
             ASSERT_EQ(f.dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0), DD_OK);
             for (int k = 0; k < 6; ++k) {
                 uint32_t got = vertical ? f.px(2, k) : f.px(k, 2);
-                EXPECT_EQ(got, texels[k % 3] & 0xFFFFFFu) << "pixel " << k << (vertical ? " down" : " across")
-                                                          << (fast ? " fast" : " general");
+                EXPECT_EQ(got, texels[k % 3] & 0xFFFFFFu)
+                    << "pixel " << k << (vertical ? " down" : " across") << (fast ? " fast" : " general");
             }
         }
     }
@@ -564,8 +567,7 @@ TEST(Raster, RejectsBadFormatsAndIndices)
     EXPECT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, 0x142, v, 3, 0), D3DERR_INVALIDVERTEXFORMAT);
     EXPECT_EQ(f.dev->draw_primitive(9, D3DFVF_TLVERTEX, v, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
     uint16_t idx[3] = {0, 1, 7};
-    EXPECT_EQ(f.dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, idx, 3, 0),
-              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(f.dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, idx, 3, 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(fvf_vertex_size(0x1C4), 32);
     EXPECT_EQ(fvf_vertex_size(0x2C4), 40);
     EXPECT_EQ(fvf_vertex_size(0x44), 20);
@@ -588,10 +590,16 @@ TEST(Raster, HugeAndInvalidCoordinatesAreSafe)
         int lit;
         const char* why;
     } cases[] = {
-        {{{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
-         0, "not a number"},
-        {{{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {0, 1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
-         64, "far past the limit"},
+        {{{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+          {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+          {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
+         0,
+         "not a number"},
+        {{{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+          {1e30f, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+          {0, 1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}},
+         64,
+         "far past the limit"},
     };
     for (const Case& c : cases) {
         Fixture f(8, 8);

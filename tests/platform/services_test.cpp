@@ -35,6 +35,7 @@ TEST(EventScript, ParsesEveryEventKind)
         uint32_t at;
         EventKind kind;
         int a, x, y;
+        // clang-format off
     } want[] = {
         {10, EventKind::MouseMove, 0, 320, 240}, {20, EventKind::LeftDown, 0, 0, 0},
         {30, EventKind::RightUp, 0, 0, 0},       {40, EventKind::KeyDown, VK_ESCAPE, 0, 0},
@@ -44,6 +45,7 @@ TEST(EventScript, ParsesEveryEventKind)
         {70, EventKind::Char, ' ', 0, 0},        {70, EventKind::Char, 0xE9, 0, 0},
         {80, EventKind::Close, 0, 0, 0},
     };
+    // clang-format on
     ASSERT_EQ(events.size(), std::size(want));
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].at_ms, want[i].at) << i;
@@ -76,8 +78,8 @@ TEST(EventScript, PointerStaysWithinScreenCoordinates)
 
 TEST(EventScript, BadLinesAreReportedAndSkipped)
 {
-    const char* bad[] = {"move 1 2", "-5 close", "10 move 1", "10 down middle", "10 key NoSuchKey", "10 jump",
-                         "10 close now"};
+    const char* bad[] = {"move 1 2",         "-5 close", "10 move 1",   "10 down middle",
+                         "10 key NoSuchKey", "10 jump",  "10 close now"};
     for (const char* line : bad) {
         std::vector<std::string> errors;
         EXPECT_TRUE(parse_event_script(line, errors).empty()) << line;
@@ -131,8 +133,15 @@ TEST(Events, TextBecomesCodePageBytes)
     struct Case {
         const char* utf8;
         std::string cp1252;
-    } cases[] = {{"abc", "abc"}, {"\xc3\xa9\xc3\xbc", "\xe9\xfc"}, {"\xe2\x82\xac", "\x80"},
-                 {"\xe2\x80\x9e", "\x84"}, {"\xe4\xb8\xad", ""}, {"\xff""a", "a"}, {"\xc3", ""}};
+    } cases[] = {{"abc", "abc"},
+                 {"\xc3\xa9\xc3\xbc", "\xe9\xfc"},
+                 {"\xe2\x82\xac", "\x80"},
+                 {"\xe2\x80\x9e", "\x84"},
+                 {"\xe4\xb8\xad", ""},
+                 {"\xff"
+                  "a",
+                  "a"},
+                 {"\xc3", ""}};
     for (const auto& c : cases) EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.utf8;
 }
 
@@ -141,9 +150,19 @@ TEST(Events, SdlKeyNamesMapToVirtualKeys)
     struct Case {
         const char* name;
         int vk;
-    } cases[] = {{"Escape", VK_ESCAPE}, {"F12", VK_F12}, {"F1", VK_F1}, {"Return", VK_RETURN}, {"A", 'A'},
-                 {"7", '7'}, {"Left Shift", VK_SHIFT}, {"Right Ctrl", VK_CONTROL}, {"Space", VK_SPACE},
-                 {"Keypad *", VK_MULTIPLY}, {"Backspace", VK_BACK}, {"`", VK_OEM_3}, {"Nope", 0}};
+    } cases[] = {{"Escape", VK_ESCAPE},
+                 {"F12", VK_F12},
+                 {"F1", VK_F1},
+                 {"Return", VK_RETURN},
+                 {"A", 'A'},
+                 {"7", '7'},
+                 {"Left Shift", VK_SHIFT},
+                 {"Right Ctrl", VK_CONTROL},
+                 {"Space", VK_SPACE},
+                 {"Keypad *", VK_MULTIPLY},
+                 {"Backspace", VK_BACK},
+                 {"`", VK_OEM_3},
+                 {"Nope", 0}};
     for (const auto& c : cases) EXPECT_EQ(virtual_key_from_name(c.name), c.vk) << c.name;
 }
 
@@ -174,8 +193,8 @@ TEST(Registry, ValuesSurviveAnyTextAndTheFileIsReplacedWhole)
     struct Case {
         const char* name;
         const char* value;
-    } cases[] = {{"Player name", "Zora"}, {"a=b", "c=d"}, {"multi", "line\nbreak\\x"}, {"empty", ""},
-                 {"Tolvane_3", "12"}};
+    } cases[] = {
+        {"Player name", "Zora"}, {"a=b", "c=d"}, {"multi", "line\nbreak\\x"}, {"empty", ""}, {"Tolvane_3", "12"}};
     for (const auto& c : cases) ASSERT_TRUE(registry_write(c.name, c.value)) << c.name;
     ASSERT_TRUE(registry_write("Player name", "Vek"));
     for (const auto& c : cases) {

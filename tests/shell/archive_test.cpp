@@ -238,6 +238,7 @@ TEST_F(ArchiveTest, DamagedArchives)
         const char* entry;    // entry to load after opening, or nullptr
         const char* expected; // part of the fatal message
         const char* why;
+        // clang-format off
     } cases[] = {
         {"ab", nullptr, "(lseek(handle, -4, SEEK_END)!=-1). Archive: data\\x.dat", "shorter than its length field"},
         {good.substr(0, good.size() - 10), nullptr, "Archive: data\\x.dat", "cut directory"},
@@ -266,6 +267,7 @@ TEST_F(ArchiveTest, DamagedArchives)
          "zlib bomb declared small"},
         {with(20, 0x55555555), "text/b.txt", "Decompress error loading from data\\x.dat", "damaged stream"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         close_data_archives();
         write_file(dir.file("data/x.dat"), c.contents);

@@ -72,6 +72,7 @@ TEST_F(Console, LogLinesOfCommands)
         const char* line;
         std::string first_log; // prefix of the first log line after "Text written"
         const char* why;
+        // clang-format off
     } cases[] = {
         {"m 500", "M 1,0,500.00 ", "money for the local empire"},
         {"M 500", "M 1,0,500.00 ", "case is ignored"},
@@ -82,6 +83,7 @@ TEST_F(Console, LogLinesOfCommands)
         {"hello there", "Send String: hello there", "anything else is chat"},
         {"description", "Console command not available in this build", "\"des\" matches first-come"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         close_log_files();
         std::remove("prglog.!");
@@ -166,8 +168,8 @@ TEST(DebugHistogram, ValuesAreRoundedPercentsOfTheTotal)
     struct Case {
         int total, bucket, value;
     } cases[] = {
-        {200, 50, 25},    {1000, 1, 0},         {1000, 5, 1},  {1000, 1000, 100},
-        {3, 1, 33},       {3, 2, 67},           {4000000, 3000000, 75}, // no overflow of the per mille
+        {200, 50, 25}, {1000, 1, 0}, {1000, 5, 1},           {1000, 1000, 100},
+        {3, 1, 33},    {3, 2, 67},   {4000000, 3000000, 75}, // no overflow of the per mille
     };
     for (const Case& c : cases) {
         reset_debug_histogram();

@@ -150,9 +150,8 @@ TEST_F(InputFixture, KeysReachTheScreenAsCodesAndCharacters)
 
 TEST_F(InputFixture, ScreenshotHeaderAndBottomUpRows)
 {
-    std::string bmp = encode_screenshot_bmp([](int x, int y) -> uint32_t {
-        return static_cast<uint32_t>((x & 0xff) | ((y & 0xff) << 8) | (0x33 << 16));
-    });
+    std::string bmp = encode_screenshot_bmp(
+        [](int x, int y) -> uint32_t { return static_cast<uint32_t>((x & 0xff) | ((y & 0xff) << 8) | (0x33 << 16)); });
     ASSERT_EQ(bmp.size(), 921656u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     auto u32 = [&](size_t at) {

@@ -16,8 +16,8 @@ namespace {
 struct LogSettings {
     int nolog_, singlelog_, loglevel_;
     uint8_t multiplayer_;
-    LogSettings(int n, int s, int l, uint8_t mp) : nolog_(nolog), singlelog_(singlelog), loglevel_(loglevel),
-                                                     multiplayer_(multiplayer_game)
+    LogSettings(int n, int s, int l, uint8_t mp)
+        : nolog_(nolog), singlelog_(singlelog), loglevel_(loglevel), multiplayer_(multiplayer_game)
     {
         nolog = n;
         singlelog = s;

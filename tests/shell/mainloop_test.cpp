@@ -133,7 +133,8 @@ TEST(MainLoop, ScreenChangeRunsTheLeaveStepThenTheThreeEnterSteps)
     auto j = run_script("100 move 510 110\n200 down left\n300 up left");
     request_on_zone = 0;
     std::vector<std::string> tail(j.end() - 6, j.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"run 33 down", "leave A", "enter1 B", "enter2 B", "enter3 B", "run B 0"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"run 33 down", "leave A", "enter1 B", "enter2 B", "enter3 B", "run B 0"}));
 }
 
 TEST(MainLoop, KeyInjectedZoneCountsAsAPress)
@@ -157,7 +158,9 @@ TEST(MainLoop, GlobalZonesPauseAndSetTheSpeedOnlyInSinglePlayerOnPlayScreens)
         int screen;
         uint8_t multiplayer;
         bool pauses;
-    } cases[] = {{SCREEN_RESEARCH, 0, true}, {SCREEN_MESSAGES, 0, false}, {SCREEN_OPTIONS, 0, false},
+    } cases[] = {{SCREEN_RESEARCH, 0, true},
+                 {SCREEN_MESSAGES, 0, false},
+                 {SCREEN_OPTIONS, 0, false},
                  {SCREEN_RESEARCH, 1, false}};
     static uint8_t multiplayer;
     for (const auto& c : cases) {

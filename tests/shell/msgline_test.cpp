@@ -90,12 +90,14 @@ TEST_F(MessageLine, PriorityInsert)
         std::string added;
         std::vector<std::string> expected;
         const char* why;
+        // clang-format off
     } cases[] = {
         {{{"a", 0}, {"b", 0}, {"c", 0}}, "P", {"P", "a", "b", "c"}, "in front of non-priority entries"},
         {{{"P1", 1}, {"a", 0}, {"b", 0}}, "P2", {"P1", "P2", "a", "b"}, "behind the last priority entry"},
         {{{"P1", 1}, {"P2", 1}}, "P3", {"P1", "P2", "P3"}, "after priority entries only"},
         {{}, "P", {"P"}, "into an empty queue"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         clear_message_line();
         for (const auto& [text, priority] : c.before) add_log_message(text.c_str(), 5, priority, 0);
@@ -219,8 +221,12 @@ TEST(MessageVoice, SilentNumbers)
         int number, empire;
         std::string file;
     } cases[] = {
-        {1, 1, ""},   {20, 1, ""},   {21, 1, ""}, {26, 5, ""},
-        {2, 1, "SOUNDS/SCROLL/HUMAN/0002.WAV"}, {123, 5, "SOUNDS/SCROLL/BRUTAL/0123.WAV"},
+        {1, 1, ""},
+        {20, 1, ""},
+        {21, 1, ""},
+        {26, 5, ""},
+        {2, 1, "SOUNDS/SCROLL/HUMAN/0002.WAV"},
+        {123, 5, "SOUNDS/SCROLL/BRUTAL/0123.WAV"},
     };
     for (const Case& c : cases) EXPECT_EQ(message_voice_file(c.number, c.empire, buffer, sizeof buffer), c.file);
 }
@@ -236,8 +242,8 @@ TEST_F(MessageLine, NumberedMessagesFromTheTextFile)
     post_numbered_message2(13, "Vorn", "you", 1, 0);
     post_numbered_message(14, "ignored", 0, 0);
     post_numbered_message(99, "absent", 0, 0);
-    EXPECT_EQ(log(), (std::vector<std::string>{"Planet Kessa was founded", "Vorn declared war on you",
-                                               "No markers here"}));
+    EXPECT_EQ(log(),
+              (std::vector<std::string>{"Planet Kessa was founded", "Vorn declared war on you", "No markers here"}));
     EXPECT_EQ(message_queue[1].number, 13);
     EXPECT_EQ(message_queue[1].priority, 1);
 }

@@ -22,8 +22,11 @@ std::string setup_file(const std::string& rate, const std::string& video = "High
     return "Display device : Orvandel Software Display\r\n"
            "Video mode : 800 600 32\r\n"
            "Sound device : No sound\r\n"
-           "Sample rate   : " + rate + "\r\n"
-           "Video quality     : " + video + "\r\n";
+           "Sample rate   : " +
+           rate +
+           "\r\n"
+           "Video quality     : " +
+           video + "\r\n";
 }
 
 } // namespace
@@ -66,7 +69,8 @@ TEST(SetupFile, SampleRatesOutsideTheThreeAreFatal)
 TEST(SetupFile, LongValuesAreCutAndShortFilesLeaveFieldsEmpty)
 {
     std::string longname(300, 'd');
-    std::string text = "Display device : " + longname + "\r\nVideo mode : 640 480 16\r\nSound device : s\r\n"
+    std::string text = "Display device : " + longname +
+                       "\r\nVideo mode : 640 480 16\r\nSound device : s\r\n"
                        "Sample rate   : 22050\r\nVideo quality     : Low\r\n";
     SetupConfig c;
     parse_setup_config(text.data(), text.size(), c);
@@ -137,12 +141,14 @@ TEST(CommandLine, SwitchesAndTheLastLoadArgument)
         std::vector<const char*> args;
         int slot;
         bool profile;
+        // clang-format off
     } cases[] = {
         {{"orvandel2"}, -1, false},
         {{"profile", "Profile"}, -1, true}, // argument 0 is never compared
         {{"orvandel2", "LOAD3", "load7"}, 7, false},
         {{"orvandel2", "Profile", "loadx"}, 0, true},
     };
+    // clang-format on
     for (auto& c : cases) {
         set_command_line(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()));
         EXPECT_EQ(command_line_load_slot(), c.slot);
@@ -155,8 +161,7 @@ TEST(CrashRestart, ArgumentsLoseTheirLoadsAndGainLoad23AfterASave)
 {
     std::vector<std::string> old = {"/game/orvandel2", "demomode", "LOAD5", "loadfoo", "lo"};
     EXPECT_EQ(restart_arguments(old, false), (std::vector<std::string>{"/game/orvandel2", "demomode", "lo"}));
-    EXPECT_EQ(restart_arguments(old, true),
-              (std::vector<std::string>{"/game/orvandel2", "demomode", "lo", "load23"}));
+    EXPECT_EQ(restart_arguments(old, true), (std::vector<std::string>{"/game/orvandel2", "demomode", "lo", "load23"}));
 }
 
 TEST(CrashRestart, AMinuteOfRunningEndsTheChainOfRestarts)
@@ -165,6 +170,7 @@ TEST(CrashRestart, AMinuteOfRunningEndsTheChainOfRestarts)
         const char* inherited;
         int64_t ran_ms;
         int in_a_row;
+        // clang-format off
     } cases[] = {
         {nullptr, 100, 0},  // the first start
         {"1", 100, 1},      // crashed right after a restart
@@ -173,6 +179,7 @@ TEST(CrashRestart, AMinuteOfRunningEndsTheChainOfRestarts)
         {"5", 3600000, 0},
         {"-4", 100, 0},     // a damaged count
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(crash_restarts_in_a_row(c.inherited, c.ran_ms), c.in_a_row)
             << (c.inherited ? c.inherited : "none") << " after " << c.ran_ms << " ms";
@@ -200,8 +207,11 @@ TEST(Language, CodesAnyCaseAndTheProbe)
         const char* lang;
         const char* archive; // a language archive present, or null
         int id;
-    } cases[] = {{"hun", nullptr, 4}, {"ENG", "data/GER/text.dat", 1}, {"none", nullptr, 1},
-                 {"none", "data/ger/TEXT.DAT", 3}, {"klingon", nullptr, 1}};
+    } cases[] = {{"hun", nullptr, 4},
+                 {"ENG", "data/GER/text.dat", 1},
+                 {"none", nullptr, 1},
+                 {"none", "data/ger/TEXT.DAT", 3},
+                 {"klingon", nullptr, 1}};
     for (const auto& c : cases) {
         std::filesystem::remove_all("data");
         if (c.archive) ot2test::write_file(c.archive, "x");
@@ -316,7 +326,8 @@ TEST(Registry, IrcServerFileLinesAreTrimmed)
     struct Case {
         const char* file;
         const char* server;
-    } cases[] = {{"chat.example.org:6667 \t\r\n", "chat.example.org:6667"}, {"\n", ""},
+    } cases[] = {{"chat.example.org:6667 \t\r\n", "chat.example.org:6667"},
+                 {"\n", ""},
                  {nullptr, ""}}; // no public server built in
     for (const auto& c : cases) {
         std::filesystem::remove("ircsrv");

@@ -47,6 +47,7 @@ TEST(TextLine, Parser)
         int group, section, entry;
         std::string text;
         const char* why;
+        // clang-format off
     } cases[] = {
         {"5 2 7 Hello world", 5, 2, 7, "Hello world", "plain"},
         {"5 2 7|   Hello", 5, 2, 7, "   Hello", "| keeps leading blanks"},
@@ -70,6 +71,7 @@ TEST(TextLine, Parser)
         {"5\t2\t7\tx", 5, 2, 7, "x", "tabs separate"},
         {"5 2 7x", 5, 2, 7, "x", "text right behind the number"},
     };
+    // clang-format on
     CatchFatalErrors catcher;
     for (const auto& c : cases) {
         int g = -1, s = -1, e = -1;
@@ -84,8 +86,8 @@ TEST(TextLine, MissingNumbersAreFatal)
         const char* line;
         const char* expression;
     } cases[] = {
-        {"Hello world", "(id1)."}, {"0 1 1 x", "(id1)."}, {"5 x", "(id2)."}, {"5 0 1 x", "(id2)."},
-        {"5 2", "(id3)."},        {"5 2 0 x", "(id3)."},
+        {"Hello world", "(id1)."}, {"0 1 1 x", "(id1)."}, {"5 x", "(id2)."},
+        {"5 0 1 x", "(id2)."},     {"5 2", "(id3)."},     {"5 2 0 x", "(id3)."},
     };
     CatchFatalErrors catcher;
     for (const auto& c : cases) {
@@ -122,7 +124,8 @@ TEST_F(TextTest, TextTableFilesFillTheTable)
 {
     write_file("text/a.txt", "; texts\r\n5 2 7 Hello world\r\n5 2 8 first\r\n\r\n20 1 1 too far\r\n"
                              "1 11 1 too far\r\n1 1 52 too far\r\n99999999999 1 1 far too far\r\n"
-                             "1 1 1 " + std::string(400, 'y') + "\r\n");
+                             "1 1 1 " +
+                                 std::string(400, 'y') + "\r\n");
     write_file("text/b.txt", "5 2 8 second\r\n");
     load_text_table_file("a.txt");
     load_text_table_file("b.txt");
@@ -152,9 +155,9 @@ TEST_F(TextTest, StringTables)
         int group, entry;
         std::string text;
     } cases[] = {
-        {5, 1, "first"}, {5, 2, "  two"}, {5, 3, "three "}, {5, 4, "quoted"}, {5, 5, "tail"},
+        {5, 1, "first"},      {5, 2, "  two"},    {5, 3, "three "}, {5, 4, "quoted"}, {5, 5, "tail"},
         {6, 4464, "big"}, // 5 * 65536 + 70000 is group 6's number 4464
-        {7, 1, "one of six"}, {7, 65535, "last"}, {5, 6, ""}, {8, 1, ""}, {0, 0, ""},
+        {7, 1, "one of six"}, {7, 65535, "last"}, {5, 6, ""},       {8, 1, ""},       {0, 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(get_string_by_id(c.group, c.entry), c.text) << c.group << " " << c.entry;
 }
@@ -283,6 +286,7 @@ TEST(Vocabulary, HungarianArticles)
     struct Case {
         std::string text, resolved;
         const char* why;
+        // clang-format off
     } cases[] = {
         {"a" + z + " egy", "az egy", "vowel"},
         {"a" + z + " kutya", "a kutya", "consonant"},
@@ -296,6 +300,7 @@ TEST(Vocabulary, HungarianArticles)
         {"a" + Z + " b, a" + z + " e", "a b, az e", "the lower-case placeholder first, then the other"},
         {"nothing", "nothing", "no placeholder"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(resolve_article_placeholders(c.text), c.resolved) << c.why;
 
     int old = LanguageId;
@@ -314,6 +319,7 @@ TEST(Vocabulary, DataTextsAreNotFormats)
         std::vector<TextArg> values;
         std::string expected;
         const char* why;
+        // clang-format off
     } cases[] = {
         {"Sell %s. Credits: $%d", {"Fighter", 1500}, "Sell Fighter. Credits: $1500", "the sell format"},
         {"%s fleet", {"Fighter"}, "Fighter fleet", "the fleet format"},
@@ -330,5 +336,6 @@ TEST(Vocabulary, DataTextsAreNotFormats)
         {"[%s]", {long_name}, "[" + long_name + "]", "a long text is kept whole"},
         {std::string("% \0%\0.", 5), {2.5, 7}, std::string("% \0%\0.", 5), "a NUL after a percent is no conversion"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(format_game_text(c.pattern, c.values), c.expected) << c.why;
 }

@@ -45,7 +45,8 @@ TEST(Tokenizer, NumbersOfALine)
     };
     for (const auto& c : cases) {
         TextTokenizer t = over(c.line);
-        for (size_t i = 0; i < c.numbers.size(); ++i) EXPECT_EQ(int_at(t, static_cast<int>(i)), c.numbers[i]) << c.why << " #" << i;
+        for (size_t i = 0; i < c.numbers.size(); ++i)
+            EXPECT_EQ(int_at(t, static_cast<int>(i)), c.numbers[i]) << c.why << " #" << i;
     }
     TextTokenizer t = over("1.9\r\n");
     float f = -1;

@@ -136,10 +136,12 @@ TEST_F(TopBarDrawing, StripMoneyAndDate)
         bool text;
         const char* what;
     } date[] = {
-        {171, true, "year"},  {202, true, "year"}, {205, true, "colon"}, {216, false, "month, right-aligned"},
-        {223, true, "month"}, {233, true, "colon"}, {243, true, "day"},  {258, true, "day"}, {260, false, "after"},
+        {171, true, "year"},   {202, true, "year"},  {205, true, "colon"}, {216, false, "month, right-aligned"},
+        {223, true, "month"},  {233, true, "colon"}, {243, true, "day"},   {258, true, "day"},
+        {260, false, "after"},
     };
-    for (const Case& c : date) EXPECT_EQ(lit(c.x, 8), c.text) << c.what << " at " << c.x << ": " << std::hex << TestDisplay::px(c.x, 8);
+    for (const Case& c : date)
+        EXPECT_EQ(lit(c.x, 8), c.text) << c.what << " at " << c.x << ": " << std::hex << TestDisplay::px(c.x, 8);
 }
 
 TEST_F(TopBarDrawing, NothingOfTheStripWhereItDoesNotBelong)
@@ -240,6 +242,7 @@ TEST_F(TopBarDrawing, ScrollWindowMovesByWholePixels)
         float position;
         int x;
         int a_index; // where "A" stands in the window; -1 not in it
+        // clang-format off
     } cases[] = {
         {-53.0f, 267, -1}, // just beyond the right edge
         {-52.0f, 267, 53}, // s = 6: the first character enters
@@ -248,6 +251,7 @@ TEST_F(TopBarDrawing, ScrollWindowMovesByWholePixels)
         {1.0f, 267, 0},
         {2.9f, 262, -1},   // s = 335: "A" has gone, x = 267 - 5
     };
+    // clang-format on
     for (const Case& c : cases) {
         scroll_position = c.position;
         ScrollWindow w = scroll_window();

@@ -37,7 +37,8 @@ TEST(TopBarSample, TextsAndScreenPictures)
         EXPECT_LE(text.size(), e.room) << text;
     }
     EXPECT_NE(get_text(18, 2, 2).find("%d"), std::string::npos) << "the countdown's place";
-    EXPECT_LT((get_text(18, 1, 8) + get_text(18, 1, 9)).size(), size_t(MOUSESZOVEGHOSSZ)) << "the message line's tooltip";
+    EXPECT_LT((get_text(18, 1, 8) + get_text(18, 1, 9)).size(), size_t(MOUSESZOVEGHOSSZ))
+        << "the message line's tooltip";
 
     // Both pictures exist as their screens need them; no display is needed to read them.
     for (int screen : {3, 5}) {

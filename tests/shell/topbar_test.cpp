@@ -189,7 +189,7 @@ TEST_F(TopBar, ResearchListGeometry)
     for (const Case& c : cases) {
         clear_research();
         for (int n = 1; n <= c.first_column_count; ++n) available(n);
-        available(81); // column 1
+        available(81);  // column 1
         available(192); // column 2
         pass(8, 605, 5, true, false, true, false);
         ASSERT_EQ(research_list_open, 1) << c.why;
@@ -206,15 +206,15 @@ TEST_F(TopBar, ResearchListGeometry)
 TEST_F(TopBar, ResearchListHighlightsTheCellUnderTheMouse)
 {
     available(2);
-    available(9);  // column 0, second entry
+    available(9);   // column 0, second entry
     available(100); // column 1, first entry
     available(150); // column 2, first entry
     pass(8, 605, 5, true, false, true, false);
     struct Case {
         int x, y, highlight;
     } cells[] = {
-        {320, 20 + 14, 2},       {320 + 95, 20 + 29, 2},   {320 + 96, 20 + 20, -1}, {320, 20 + 30, 9},
-        {422, 20 + 14, 100},     {524 + 50, 20 + 20, 150}, {422, 20 + 31, -1},       {320, 20 + 13, -1},
+        {320, 20 + 14, 2},   {320 + 95, 20 + 29, 2},   {320 + 96, 20 + 20, -1}, {320, 20 + 30, 9},
+        {422, 20 + 14, 100}, {524 + 50, 20 + 20, 150}, {422, 20 + 31, -1},      {320, 20 + 13, -1},
     };
     for (const Case& c : cells) {
         pass(8, c.x, c.y, true, false, false, false);

@@ -77,28 +77,59 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
         {"move to a NaN point", [&](BattleCommands& t) { return move(1, t.mine, nan, 30, 30, 0); }, moved, false},
         {"move outside the box", [&](BattleCommands& t) { return move(1, t.mine, 0, 300, 30, 0); }, moved, false},
         {"move with a short field",
-         [&](BattleCommands& t) { return encode(112, 1, {float_field(0), float_field(0), int_field(t.mine), int_field(0)}); },
+         [&](BattleCommands& t) {
+             return encode(112, 1, {float_field(0), float_field(0), int_field(t.mine), int_field(0)});
+         },
          moved, false},
-        {"honest attack", [](BattleCommands& t) { return encode(113, 1, {int_field(t.mine), int_field(t.theirs), int_field(0)}); },
+        {"honest attack",
+         [](BattleCommands& t) {
+             return encode(113, 1, {int_field(t.mine), int_field(t.theirs), int_field(0)});
+         },
          [&](BattleCommands& t) { return entity(t.mine).order == 3; }, true},
         {"attack with another's ship",
-         [](BattleCommands& t) { return encode(113, 1, {int_field(t.theirs), int_field(t.mine), int_field(0)}); },
+         [](BattleCommands& t) {
+             return encode(113, 1, {int_field(t.theirs), int_field(t.mine), int_field(0)});
+         },
          [&](BattleCommands& t) { return entity(t.theirs).order == 3; }, false},
-        {"attack on entity -1", [](BattleCommands& t) { return encode(113, 1, {int_field(t.mine), int_field(-1), int_field(0)}); },
+        {"attack on entity -1",
+         [](BattleCommands& t) {
+             return encode(113, 1, {int_field(t.mine), int_field(-1), int_field(0)});
+         },
          [&](BattleCommands& t) { return entity(t.mine).order == 3; }, false},
-        {"fighter aggression of the own side", [](BattleCommands&) { return encode(119, 1, {int_field(80), int_field(1), int_field(0)}); },
+        {"fighter aggression of the own side",
+         [](BattleCommands&) {
+             return encode(119, 1, {int_field(80), int_field(1), int_field(0)});
+         },
          [](BattleCommands&) { return space_battles[0].sides[1].fighter_aggression == 80; }, true},
-        {"fighter aggression of another side", [](BattleCommands&) { return encode(119, 1, {int_field(80), int_field(2), int_field(0)}); },
+        {"fighter aggression of another side",
+         [](BattleCommands&) {
+             return encode(119, 1, {int_field(80), int_field(2), int_field(0)});
+         },
          [](BattleCommands&) { return space_battles[0].sides[2].fighter_aggression == 80; }, false},
-        {"fighter aggression above 100", [](BattleCommands&) { return encode(119, 1, {int_field(101), int_field(1), int_field(0)}); },
+        {"fighter aggression above 100",
+         [](BattleCommands&) {
+             return encode(119, 1, {int_field(101), int_field(1), int_field(0)});
+         },
          [](BattleCommands&) { return space_battles[0].sides[1].fighter_aggression != 50; }, false},
-        {"fighter aggression of side 19", [](BattleCommands&) { return encode(119, 19, {int_field(10), int_field(19), int_field(0)}); },
+        {"fighter aggression of side 19",
+         [](BattleCommands&) {
+             return encode(119, 19, {int_field(10), int_field(19), int_field(0)});
+         },
          [](BattleCommands&) { return false; }, false},
-        {"destroy an own stack", [](BattleCommands& t) { return encode(118, 1, {int_field(0), int_field(t.mine)}); },
+        {"destroy an own stack",
+         [](BattleCommands& t) {
+             return encode(118, 1, {int_field(0), int_field(t.mine)});
+         },
          [&](BattleCommands& t) { return !entity(t.mine).active; }, true},
-        {"destroy another's stack", [](BattleCommands& t) { return encode(118, 1, {int_field(0), int_field(t.theirs)}); },
+        {"destroy another's stack",
+         [](BattleCommands& t) {
+             return encode(118, 1, {int_field(0), int_field(t.theirs)});
+         },
          [&](BattleCommands& t) { return !entity(t.theirs).active; }, false},
-        {"gun order without guns", [](BattleCommands& t) { return encode(116, 1, {int_field(0), int_field(t.theirs), int_field(0)}); },
+        {"gun order without guns",
+         [](BattleCommands& t) {
+             return encode(116, 1, {int_field(0), int_field(t.theirs), int_field(0)});
+         },
          [](BattleCommands&) { return false; }, false},
         {"retreat of an empire not in the battle", [](BattleCommands&) { return encode(114, 5, {int_field(0)}); },
          [](BattleCommands&) { return space_battles[0].retreat_flags[1] != 0; }, false},
@@ -110,7 +141,10 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
              return encode(111, 1, {int_field(1), block});
          },
          [](BattleCommands&) { return space_battles[1].active != 0; }, false},
-        {"start with six fleets", [](BattleCommands&) { return encode(111, 1, {int_field(6), std::vector<uint8_t>(30, 0)}); },
+        {"start with six fleets",
+         [](BattleCommands&) {
+             return encode(111, 1, {int_field(6), std::vector<uint8_t>(30, 0)});
+         },
          [](BattleCommands&) { return space_battles[1].active != 0; }, false},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,8 @@ protected:
             if (random_viewer) {
                 // A drawing view: reads the state and draws cosmetic numbers at any rate.
                 for (int frames = std::rand() % 4; frames > 0; --frames)
-                    for (const BattleEntity& e : space_battles[slot].entities) shots_seen += e.active && std::rand() % 2;
+                    for (const BattleEntity& e : space_battles[slot].entities)
+                        shots_seen += e.active && std::rand() % 2;
             }
             if (space_battles[slot].active) o.winner = space_battles[slot].winner;
             step_space_battles();
@@ -61,8 +62,10 @@ protected:
         o.winner = last_space_battle_winner;
         o.ships_lost = space_battle_stats.ships_lost;
         o.stream6 = RandomStreams[6];
-        for (int i = 0; i < story_space_war_fleet_count; ++i) o.roster_status.push_back(story_space_war_fleets[i].status);
-        for (int k = 1; k <= ShipCount; ++k) o.ship_fleets.push_back(ShipList[k].design == ENTRY_FREE ? -1 : ShipList[k].fleet);
+        for (int i = 0; i < story_space_war_fleet_count; ++i)
+            o.roster_status.push_back(story_space_war_fleets[i].status);
+        for (int k = 1; k <= ShipCount; ++k)
+            o.ship_fleets.push_back(ShipList[k].design == ENTRY_FREE ? -1 : ShipList[k].fleet);
         o.log = log.file("prglog.!").substr(log_start);
         // Only the stream-6 lines and the battle's own lines count; the file has tick prefixes.
         std::string kept;
@@ -71,7 +74,8 @@ protected:
             size_t end = o.log.find('\n', pos);
             if (end == std::string::npos) end = o.log.size();
             std::string line = o.log.substr(pos, end - pos);
-            if (line.find("R 6,") != std::string::npos || line.find("Zurharc") != std::string::npos) kept += line + "\n";
+            if (line.find("R 6,") != std::string::npos || line.find("Zurharc") != std::string::npos)
+                kept += line + "\n";
             pos = end + 1;
         }
         o.log = kept;

@@ -291,7 +291,8 @@ TEST_F(BattleRules, CraftOfAFreeDesignLoseUnitsInsteadOfDividingByZero)
     EXPECT_EQ(s.craft_groups[0].unit_cost, 0);
     BattleShot& shot = s.shots[0][0];
     // A laser shot 6 units short of the group, flying at it at speed 5: it passes the group next step.
-    fire_shot(s, 2, s.craft_groups[0].position + Vec3{0, 0, -6}, 4, SHOOTER_ENTITY, s.sides[2].items[0].entity, 0, 0, 1);
+    fire_shot(s, 2, s.craft_groups[0].position + Vec3{0, 0, -6}, 4, SHOOTER_ENTITY, s.sides[2].items[0].entity, 0, 0,
+              1);
     ASSERT_NE(shot.shooter_kind, SHOOTER_NONE);
     int units = s.craft_groups[0].units;
     std::vector<int> none;
@@ -307,6 +308,7 @@ TEST_F(BattleRules, LayoutFilesAreTakenOnlyWhole)
         const char* why;
         std::string bytes;
         bool ok;
+        // clang-format off
     } cases[] = {
         {"two records", good, true},
         {"no records", layout_bytes({}), true},
@@ -317,6 +319,7 @@ TEST_F(BattleRules, LayoutFilesAreTakenOnlyWhole)
         {"cell outside the grid", layout_bytes({layout_record(200, 2, 3, 1)}), false},
         {"model row out of range", layout_bytes({layout_record(2, 2, 3, 12)}), false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         records.assign(1, layout_record(9, 9, 9, 9));
         bool ok = parse_battle_layout(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), records);

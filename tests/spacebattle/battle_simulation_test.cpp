@@ -83,7 +83,8 @@ protected:
         int32_t count = 2;
         std::vector<uint8_t> n(4), block(30, 0);
         std::memcpy(n.data(), &count, 4);
-        BattleParticipant p[3] = {{0, 0, {}}, {static_cast<int16_t>(fleet_a), 1, {}}, {static_cast<int16_t>(fleet_b), 2, {}}};
+        BattleParticipant p[3] = {
+            {0, 0, {}}, {static_cast<int16_t>(fleet_a), 1, {}}, {static_cast<int16_t>(fleet_b), 2, {}}};
         std::memcpy(block.data(), p, sizeof p);
         c.fields = {n, block};
         script.commands.push_back(c);

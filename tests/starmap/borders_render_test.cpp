@@ -29,7 +29,8 @@ void write_radar_texture()
             px[size_t(y * 16 + x)] = uint32_t(v) * 0x010101u;
         }
     const std::vector<uint8_t> bmp = bmp_encode_rgb24(16, 16, px.data(), 16);
-    std::ofstream("textures/radar.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    std::ofstream("textures/radar.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 }
 
 std::vector<uint32_t> frame_pixels()

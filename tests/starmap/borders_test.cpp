@@ -129,7 +129,9 @@ TEST(BorderDiscs, PruningRemovesWhatOtherDiscsCover)
 TEST(BorderDiscs, EqualNeighboursClosingTheArcsCoverADisc)
 {
     const float r = 40, d = 36;
-    auto at = [&](float degrees) { return std::array<float, 3>{d * std::cos(degrees * PI / 180), d * std::sin(degrees * PI / 180), r}; };
+    auto at = [&](float degrees) {
+        return std::array<float, 3>{d * std::cos(degrees * PI / 180), d * std::sin(degrees * PI / 180), r};
+    };
     // Three neighbours around disc 1: their arcs close its circle.
     prune_planet_discs({{{0, 0, r}}, at(10), at(130), at(250)});
     EXPECT_EQ(border_discs[1].covered, 1);
@@ -146,7 +148,8 @@ TEST(BorderDiscs, EqualNeighboursClosingTheArcsCoverADisc)
     prune_planet_discs({{{0, 0, r}}, at(0), at(100), at(200)});
     EXPECT_EQ(border_discs[1].covered, 0);
     // Radii that differ a little make no arcs.
-    prune_planet_discs({{{0, 0, r}}, at(10), at(130), {{d * std::cos(250 * PI / 180), d * std::sin(250 * PI / 180), r + 0.01f}}});
+    prune_planet_discs(
+        {{{0, 0, r}}, at(10), at(130), {{d * std::cos(250 * PI / 180), d * std::sin(250 * PI / 180), r + 0.01f}}});
     EXPECT_EQ(border_discs[1].covered, 0);
     // Fleet discs make no arcs either.
     border_disc_count = rim_point_count = 0;
@@ -252,7 +255,7 @@ TEST_F(BorderGame, DiscsComeFromTheAllianceRadarsAndOwnFleets)
     const int own = fleet(1, 25, 0);
     const int redirected = fleet(1, 25, 500);
     Flottak[redirected].special_flags |= fSpecAtiranyitott;
-    fleet(3, 25, 1000);               // allied fleets give no disc
+    fleet(3, 25, 1000); // allied fleets give no disc
     const int blind = fleet(1, 0, 1500);
     const int scout = fleet(2, 25, 2000);
     story_scout_fleet = scout;

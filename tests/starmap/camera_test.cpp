@@ -80,12 +80,14 @@ TEST_F(StarMapCamera, EdgeScrollTargetsAndRamp)
     struct Case {
         int x, y, tx, ty;
     };
+    // clang-format off
     const Case cases[] = {
         {637, 240, 30, 0},   // right edge
         {0, 0, -21, -24},    // corner: x scaled first, y with the shortened x
         {320, 240, 0, 0},    // middle
         {320, 479, 0, 30},   // bottom edge
     };
+    // clang-format on
     for (const Case& c : cases) {
         int tx = 0, ty = 0;
         edge_scroll_target(c.x, c.y, tx, ty);

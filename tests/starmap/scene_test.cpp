@@ -396,7 +396,8 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
     Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
     for (int k = 0; k < 100; ++k) update_star_map_effects();
     int swirling = 0;
-    for (int i = 0; i < wormhole_swirl_particles.count; ++i) swirling += wormhole_swirl_particles.particles[i].kind == -1;
+    for (int i = 0; i < wormhole_swirl_particles.count; ++i)
+        swirling += wormhole_swirl_particles.particles[i].kind == -1;
     EXPECT_GT(swirling, 20);
     starmap_scene::set_view(0, 0, 250);
     for (int k = 0; k < 4; ++k) {
@@ -404,7 +405,8 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
         draw_planets_in_orbit();
         draw_star_map_view();
     }
-    if (const char* folder = std::getenv("OT2_RENDER_BMP")) starmap_scene::save_bmp(std::string(folder) + "/starmap.bmp");
+    if (const char* folder = std::getenv("OT2_RENDER_BMP"))
+        starmap_scene::save_bmp(std::string(folder) + "/starmap.bmp");
     // Lit pixels and their spread of colours: stars, clouds, markers and arrows.
     const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
     int lit = 0;
@@ -429,7 +431,10 @@ void view_to_world(float x, float y, float z, float* out)
     out[0] = w.x, out[1] = w.y, out[2] = w.z, out[3] = 0;
 }
 
-uint32_t pixel_at(int x, int y) { return starmap_scene::back_buffer_pixels()[size_t(y) * size_t(display_width) + size_t(x)]; }
+uint32_t pixel_at(int x, int y)
+{
+    return starmap_scene::back_buffer_pixels()[size_t(y) * size_t(display_width) + size_t(x)];
+}
 
 } // namespace
 
@@ -482,9 +487,9 @@ TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
 {
     EN = 1;
     TervTipus designs[5] = {};
-    designs[1].tTipus = 2;                        // ground unit
+    designs[1].tTipus = 2;                         // ground unit
     designs[2].tTipus = 1, designs[2].tVadasz = 1; // fighter
-    designs[3].tTipus = 1;                        // ship
+    designs[3].tTipus = 1;                         // ship
     designs[4].tTipus = 1;
     TervTipus* saved = Tervek[1];
     const int saved_count = DesignCount[1];
@@ -493,8 +498,9 @@ TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
     reset_unit_tables();
     AktFleet = create_fleet("Mixed", 1, 0, 0, 0, 1);
     const int other = create_fleet("Other", 1, 0, 0, 0, 1);
-    const ShipEntry ships[] = {{int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), 2, 0, 0}, {int16_t(other), 3, 0, 0},
-                               {int16_t(AktFleet), 3, 0, 0}, {int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), ENTRY_FREE, 0, 0}};
+    const ShipEntry ships[] = {{int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), 2, 0, 0},
+                               {int16_t(other), 3, 0, 0},    {int16_t(AktFleet), 3, 0, 0},
+                               {int16_t(AktFleet), 4, 0, 0}, {int16_t(AktFleet), ENTRY_FREE, 0, 0}};
     ShipCount = 6;
     for (int i = 0; i < 6; ++i) ShipList[i + 1] = ships[i];
     TankokCount = 2;

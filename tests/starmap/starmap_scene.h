@@ -81,7 +81,8 @@ inline void save_bmp(const std::string& path)
 {
     const std::vector<uint32_t> px = back_buffer_pixels();
     const std::vector<uint8_t> bytes = bmp_encode_rgb24(display_width, display_height, px.data(), display_width);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 } // namespace starmap_scene

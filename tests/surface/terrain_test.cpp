@@ -103,7 +103,8 @@ TEST_F(TerrainTest, MapFilesOutsideTheirLayoutAreRefused)
         {"shorter than the fixed part", std::vector<uint8_t>(ok.begin(), ok.end() - 1)},
         {"shorter than its values", std::vector<uint8_t>(three.begin(), three.end() - 4)},
         {"more than 256 values", map_bytes(257, 1.0f)},
-        {"negative count", [] {
+        {"negative count",
+         [] {
              auto d = map_bytes(0, 1.0f);
              int32_t n = -1;
              std::memcpy(d.data() + 8800, &n, 4);

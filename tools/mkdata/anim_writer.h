@@ -21,8 +21,8 @@ struct Frame {
 };
 
 struct Options {
-    bool codes256 = true;   // the 256-code run set, else the 128-code one
-    bool lzss = false;      // frames carry LZSS-packed data
+    bool codes256 = true;    // the 256-code run set, else the 128-code one
+    bool lzss = false;       // frames carry LZSS-packed data
     bool store_only = false; // with lzss: write every frame stored (packed length 0xFFFF)
 };
 
@@ -43,7 +43,8 @@ inline std::vector<uint8_t> encode_runs(const std::vector<uint8_t>& before, cons
         while (j < n && now[j] == before[j] && j - i < 0xFFFF) ++j;
         if (j > i) {
             size_t run = j - i;
-            if (run <= 0x3F) out.push_back(static_cast<uint8_t>(0x80 | run));
+            if (run <= 0x3F)
+                out.push_back(static_cast<uint8_t>(0x80 | run));
             else {
                 out.push_back(0x80);
                 put16(out, static_cast<int>(run));
@@ -60,7 +61,8 @@ inline std::vector<uint8_t> encode_runs(const std::vector<uint8_t>& before, cons
                 ++i;
                 continue;
             }
-            if (same <= 0x3F) out.push_back(static_cast<uint8_t>(0xC0 | same));
+            if (same <= 0x3F)
+                out.push_back(static_cast<uint8_t>(0xC0 | same));
             else {
                 out.push_back(0xC0);
                 put16(out, static_cast<int>(same));
@@ -75,7 +77,8 @@ inline std::vector<uint8_t> encode_runs(const std::vector<uint8_t>& before, cons
                j - i < 0xFFFF)
             ++j;
         size_t count = std::max<size_t>(j - i, 1);
-        if (count <= 0x7F) out.push_back(static_cast<uint8_t>(count));
+        if (count <= 0x7F)
+            out.push_back(static_cast<uint8_t>(count));
         else {
             out.push_back(0x00);
             put16(out, static_cast<int>(count));
@@ -133,8 +136,8 @@ inline void put_palette(std::vector<uint8_t>& out, const Palette& palette)
 }
 
 // The whole file. The first palette is the file's own; frames may bring new ones.
-inline std::vector<uint8_t> write_anim(int width, int height, const Palette& palette,
-                                       const std::vector<Frame>& frames, const Options& opt)
+inline std::vector<uint8_t> write_anim(int width, int height, const Palette& palette, const std::vector<Frame>& frames,
+                                       const Options& opt)
 {
     std::vector<uint8_t> out = {'W', 'e', 'x', 'e', 'l', 'A', 'n', 'i', '2'};
     int flags = (opt.codes256 ? 1 << 2 : 0) | (opt.lzss ? 1 << 5 : 0);

@@ -27,8 +27,8 @@ constexpr const char* TEXT_ARCHIVE = "data/ENG/text.dat";
 // `folder` (the game's folder name, "\" between levels). A name added twice: the later wins.
 void add_archive_file(std::string_view archive, std::string_view folder, std::string_view name,
                       std::vector<uint8_t> data, bool compress = true);
-void add_archive_text(std::string_view archive, std::string_view folder, std::string_view name,
-                      std::string_view text, bool compress = true);
+void add_archive_text(std::string_view archive, std::string_view folder, std::string_view name, std::string_view text,
+                      bool compress = true);
 
 // One text of the game text table (group 1 to 19 but 12, section 1 to 10, entry 1 to 51).
 void add_game_text(int group, int section, int entry, std::string_view text);

@@ -62,7 +62,8 @@ void add_archive_file(std::string_view archive, std::string_view folder, std::st
 {
     PendingArchive& a = archives()[std::string(archive)];
     if (a.folder.empty()) a.folder = std::string(folder);
-    if (a.folder != folder) die("archive " + std::string(archive) + " serves " + a.folder + ", not " + std::string(folder));
+    if (a.folder != folder)
+        die("archive " + std::string(archive) + " serves " + a.folder + ", not " + std::string(folder));
     a.entries[std::string(name)] = DatWriterEntry{std::string(name), std::move(data), compress};
 }
 

@@ -66,7 +66,10 @@ struct Noise {
 
 } // namespace
 
-int16_t mkdata::clip_sample(double v) { return int16_t(std::lround(std::max(-32767.0, std::min(32767.0, v * 32767.0)))); }
+int16_t mkdata::clip_sample(double v)
+{
+    return int16_t(std::lround(std::max(-32767.0, std::min(32767.0, v * 32767.0))));
+}
 
 // A tone with a quick attack and exponential decay; `sweep` bends its pitch.
 std::vector<int16_t> mkdata::blip(int rate, double seconds, double hz, double sweep, double noise, double level)
@@ -226,7 +229,8 @@ MKDATA_WRITER("music", 51)
         double t = i / 22050.0;
         double pitch = 140 + 30 * std::sin(2 * PI * 1.5 * t);
         double syllable = std::max(0.0, std::sin(2 * PI * 3 * t));
-        voice.push_back(clip_sample(0.4 * syllable * (std::sin(2 * PI * pitch * t) + 0.3 * std::sin(2 * PI * pitch * 3 * t))));
+        voice.push_back(
+            clip_sample(0.4 * syllable * (std::sin(2 * PI * pitch * t) + 0.3 * std::sin(2 * PI * pitch * 3 * t))));
     }
     std::string mp2 = encode_mp2(voice, 22050, 1, 32, "sounds/messages/0001_01.mp2");
     out.write_file("sounds/messages/0001_01.mp2", mp2.data(), mp2.size());
@@ -238,10 +242,14 @@ MKDATA_WRITER("videos", 52)
     // libavformat recognises, so the clip is MPEG-4 video with MPEG audio in AVI.
     TempFolder tmp;
     std::string file = (tmp.path / "clip.avi").string();
-    run_tool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15:duration=2", "-f",
-              "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=2", "-c:v", "mpeg4", "-q:v", "5", "-c:a",
-              "mp2", "-b:a", "64k", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
-              "-f", "avi", file},
+    run_tool({"ffmpeg",   "-v",        "error",    "-y",
+              "-f",       "lavfi",     "-i",       "testsrc=size=320x240:rate=15:duration=2",
+              "-f",       "lavfi",     "-i",       "sine=frequency=440:sample_rate=22050:duration=2",
+              "-c:v",     "mpeg4",     "-q:v",     "5",
+              "-c:a",     "mp2",       "-b:a",     "64k",
+              "-fflags",  "+bitexact", "-flags:v", "+bitexact",
+              "-flags:a", "+bitexact", "-f",       "avi",
+              file},
              "anim/misc/copyright.bik");
     std::string bytes = read_all(file);
     out.write_file("anim/misc/copyright.bik", bytes.data(), bytes.size());

@@ -31,8 +31,7 @@ const SampleList lists[10] = {
      "POWER_PLANTS GUN FORTRESS SHIELD POWER_PLANTS GUN FORTRESS SHIELD BUNKER POWER_PLANTS GUN FORTRESS"},
     {"Trade post", 8, 40,
      "POWER_PLANTS TRADE_CENTRE TRADE_PORT BANK POWER_PLANTS SPACESHIP_FACTORY TRADE_CENTRE BANK GUN"},
-    {"Spy nest", 8, 40,
-     "POWER_PLANTS SPY_CENTRE BUILDING_CENTRE POWER_PLANTS SPY_CENTRE GUN SPY_CENTRE SHIELD"},
+    {"Spy nest", 8, 40, "POWER_PLANTS SPY_CENTRE BUILDING_CENTRE POWER_PLANTS SPY_CENTRE GUN SPY_CENTRE SHIELD"},
     {"Frontier colony", 12, 35, "POWER_PLANTS GUN SPACESHIP_FACTORY FORTRESS POWER_PLANTS SHIELD GUN"},
     {"Garden world", 6, 30, "POWER_PLANTS BUILDING_CENTRE POWER_PLANTS TRADE_CENTRE BANK"},
     {"Industrial core", 10, 55,
@@ -47,8 +46,8 @@ MKDATA_WRITER("autobuild lists", 200)
     (void)out;
     for (int a = 1; a <= 10; ++a) {
         const SampleList& l = lists[a - 1];
-        std::string text = std::string(":") + l.title + "\r\n:" + std::to_string(l.threshold) + "\r\n:" +
-                           std::to_string(l.score) + "\r\n";
+        std::string text = std::string(":") + l.title + "\r\n:" + std::to_string(l.threshold) +
+                           "\r\n:" + std::to_string(l.score) + "\r\n";
         std::string entries = l.entries;
         size_t pos = 0;
         while (pos < entries.size()) {

@@ -39,6 +39,7 @@ struct Glyph5x7 {
     char c;
     uint8_t rows[7];
 };
+// clang-format off
 constexpr Glyph5x7 BASE_GLYPHS[] = {
     {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
     {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
@@ -95,14 +96,25 @@ constexpr Glyph5x7 BASE_GLYPHS[] = {
     {'\xA2', {0x04, 0x0E, 0x15, 0x14, 0x15, 0x0E, 0x04}}, {'\xA1', {0x04, 0x00, 0x04, 0x04, 0x04, 0x04, 0x04}},
     {'\xBF', {0x04, 0x00, 0x04, 0x08, 0x10, 0x11, 0x0E}},
 };
+// clang-format on
 
 // Accented letters of the code page: the base letter with a mark in its top row (or below).
-enum Mark : uint8_t { ACUTE = 0x02, GRAVE = 0x08, CIRCUMFLEX = 0x0E, DIAERESIS = 0x0A, TILDE = 0x0D, RING = 0x04, DOUBLE_ACUTE = 0x09, CEDILLA = 0xFF };
+enum Mark : uint8_t {
+    ACUTE = 0x02,
+    GRAVE = 0x08,
+    CIRCUMFLEX = 0x0E,
+    DIAERESIS = 0x0A,
+    TILDE = 0x0D,
+    RING = 0x04,
+    DOUBLE_ACUTE = 0x09,
+    CEDILLA = 0xFF
+};
 struct Accented {
     uint8_t byte;
     char base;
     uint8_t mark;
 };
+// clang-format off
 constexpr Accented ACCENTED[] = {
     {0xC4, 'A', DIAERESIS}, {0xD6, 'O', DIAERESIS}, {0xDC, 'U', DIAERESIS}, {0xE4, 'a', DIAERESIS},
     {0xF6, 'o', DIAERESIS}, {0xFC, 'u', DIAERESIS}, {0xEA, 'e', CIRCUMFLEX}, {0xE9, 'e', ACUTE},
@@ -119,6 +131,7 @@ constexpr Accented ACCENTED[] = {
     {0xDB, 'U', CIRCUMFLEX}, {0xDD, 'Y', ACUTE},    {0xE3, 'a', TILDE},     {0xF5, 'o', TILDE},
     {0xFD, 'y', ACUTE},
 };
+// clang-format on
 
 bool base_rows(uint8_t byte, uint8_t rows[7])
 {
@@ -198,7 +211,8 @@ Picture cursor_picture()
                 const int r = 3 + (step + kind) % 4;
                 for (int d = 0; d < 32; ++d) {
                     double t = d * 2 * 3.14159265 / 32;
-                    pic.set(ox + 10 + int(std::lround(r * std::cos(t))), oy + 10 + int(std::lround(r * std::sin(t))), c);
+                    pic.set(ox + 10 + int(std::lround(r * std::cos(t))), oy + 10 + int(std::lround(r * std::sin(t))),
+                            c);
                 }
             }
         }

@@ -47,9 +47,9 @@ std::vector<uint8_t> head_animation(int hue, bool lzss)
 
 MKDATA_WRITER("furniture", 100)
 {
-    const char* heads[] = {"human.ani", "ufo.ani",   "politikus.ani", "radioaktiv.ani", "brutal.ani",
-                           "dyno.ani",  "lamer.ani", "tremor.ani",    "keresk.ani",     "kaloz.ani",
-                           "harrowan.ani", "b5.ani", "ures.ani"};
+    const char* heads[] = {"human.ani",    "ufo.ani",   "politikus.ani", "radioaktiv.ani", "brutal.ani",
+                           "dyno.ani",     "lamer.ani", "tremor.ani",    "keresk.ani",     "kaloz.ani",
+                           "harrowan.ani", "b5.ani",    "ures.ani"};
     int hue = 1;
     for (const char* name : heads) {
         auto bytes = head_animation(hue % 7 + 1, hue % 2 == 0);

@@ -58,7 +58,10 @@ uint32_t rgb(double r, double g, double b)
     return c(r) << 16 | c(g) << 8 | c(b);
 }
 
-std::vector<uint8_t> encode(int size, const std::vector<uint32_t>& px) { return bmp_encode_rgb24(size, size, px.data(), size); }
+std::vector<uint8_t> encode(int size, const std::vector<uint32_t>& px)
+{
+    return bmp_encode_rgb24(size, size, px.data(), size);
+}
 
 // Light, slightly blue clouds: the fill colour of a panel is multiplied by it.
 std::vector<uint8_t> panel_texture(uint32_t seed, double blue)

@@ -51,6 +51,7 @@ std::string read_text_file(const std::string& path)
 MKDATA_WRITER("main menu", 150)
 {
     // Tooltips of the menu's zones (section 1).
+    // clang-format off
     add_section(15, 1,
                 {"Join a found game", "Tutorial", "Campaign", "Start the scenario", "Back to the menu",
                  "Scenarios", "Previous empire", "Next empire", "Fewer computer players", "More computer players",
@@ -77,6 +78,7 @@ MKDATA_WRITER("main menu", 150)
                  "No answer from the host", "The host refused the connection", "The game was cancelled",
                  "A player left the game", "Network error", "Not available in this version",
                  "Network play is not available in this version"});
+    // clang-format on
     mkdata::add_game_text(19, 5, 1, "Skirmish");
     mkdata::add_game_text(19, 6, 1, "Error");
 

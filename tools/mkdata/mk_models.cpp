@@ -118,8 +118,8 @@ void write_ship(const mkdata::Output& out)
 void write_station(const mkdata::Output& out)
 {
     write_package(out, "station.xv",
-                  {{"station.xvb", encode(container({box("core", {0, 0, 0}, diagonal(1.2f, 1.2f, 1.2f)),
-                                                     box("ring"), box("dock", {0, 2, 0})}))},
+                  {{"station.xvb", encode(container({box("core", {0, 0, 0}, diagonal(1.2f, 1.2f, 1.2f)), box("ring"),
+                                                     box("dock", {0, 2, 0})}))},
                    {"station-core.xvo", encode(sphere_mesh(16, 8, "skin"))},
                    {"station-ring.xvb", encode(container({box("pod1", {3, 0, 0}, diagonal(0.5f, 0.5f, 0.5f)),
                                                           box("pod2", {-3, 0, 0}, diagonal(0.5f, 0.5f, 0.5f)),
@@ -156,8 +156,8 @@ void write_probe(const mkdata::Output& out)
 // A base and an arm on top of it that turns a quarter about y with each of its four keys.
 void write_beacon(const mkdata::Output& out)
 {
-    Container c = container({box("base", {0, 0, 0}, diagonal(1, 0.3f, 1)),
-                             box("arm", {0, 1, 0}, diagonal(1.5f, 0.1f, 0.2f))});
+    Container c =
+        container({box("base", {0, 0, 0}, diagonal(1, 0.3f, 1)), box("arm", {0, 1, 0}, diagonal(1.5f, 0.1f, 0.2f))});
     c.hanyframe = 4;
     const double quarter = 3.14159265358979323846 / 2;
     for (int f = 0; f < 4; ++f) {

@@ -15,9 +15,9 @@ void add_section(int section, std::initializer_list<const char*> texts)
 MKDATA_WRITER("options screen", 100)
 {
     // Zone tooltips.
-    add_section(1, {"Load the selected game", "Save the game into the selected slot", "Leave the game",
-                    "Saved games", "Sound settings", "Graphics settings", "Game settings", "Low detail",
-                    "Medium detail", "High detail", "Custom detail", "Back to the game", "Back to the main menu"});
+    add_section(1, {"Load the selected game", "Save the game into the selected slot", "Leave the game", "Saved games",
+                    "Sound settings", "Graphics settings", "Game settings", "Low detail", "Medium detail",
+                    "High detail", "Custom detail", "Back to the game", "Back to the main menu"});
     // The option table's rows, in table order.
     add_section(2, {"Autosave", "Ground battles resolved at once", "Lopsided invasions end at once",
                     "Space battles resolved at once", "Lopsided battles end at once", "Screen transitions",

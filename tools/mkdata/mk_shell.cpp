@@ -20,8 +20,7 @@ MKDATA_WRITER("shell", 10)
     std::string ini = setup_line("Display device", 17, "Orvandel Software Display") +
                       setup_line("Video mode", 13, "640 480 16") +
                       setup_line("Sound device", 15, "Orvandel Software Mixer") +
-                      setup_line("Sample rate", 16, "22050") +
-                      setup_line("Video quality", 20, "High");
+                      setup_line("Sample rate", 16, "22050") + setup_line("Video quality", 20, "High");
     out.write_text("zr2.ini", ini);
     // Defaults written out so a developer sees what can be switched.
     out.write_text("init/config", "startscreen=2\n"

@@ -62,8 +62,7 @@ std::vector<BattleLayoutRecord> fleet_formation(int n)
         case 4: // two wings
             x = col < 4 ? 20 + 8 * col : 76 + 8 * (col - 4);
             break;
-        default:
-            break;
+        default: break;
         }
         r.push_back(slot(x, y, z, 3 - row - (col % 2)));
     }

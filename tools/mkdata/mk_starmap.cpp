@@ -138,6 +138,7 @@ Mesh inside_out(Mesh m)
 // ---- galaxy scene ----
 
 // Planet surfaces by kind 1..8: base colours of the bands and of the poles.
+// clang-format off
 const double PLANET_COLOURS[8][6] = {
     {60, 120, 200, 230, 240, 250}, // ocean
     {170, 120, 70, 220, 200, 170}, // desert
@@ -148,6 +149,7 @@ const double PLANET_COLOURS[8][6] = {
     {150, 160, 110, 210, 210, 190}, // steppe
     {140, 90, 160, 210, 180, 230}, // gas
 };
+// clang-format on
 
 void write_planet_textures(const mkdata::Output& out)
 {
@@ -234,9 +236,8 @@ void write_scene_textures(const mkdata::Output& out)
             return rgb(c[0] * f, c[1] * f, c[2] * f);
         });
     }
-    write_texture(out, "design/screen/dt.bmp", 64, [](int x, int y, int) {
-        return (x / 8 + y / 8) % 2 ? rgb(20, 50, 80) : rgb(30, 70, 110);
-    });
+    write_texture(out, "design/screen/dt.bmp", 64,
+                  [](int x, int y, int) { return (x / 8 + y / 8) % 2 ? rgb(20, 50, 80) : rgb(30, 70, 110); });
 }
 
 void write_planets(const mkdata::Output& out)
@@ -372,7 +373,8 @@ void write_control_panel(const mkdata::Output& out)
         }
     std::vector<Item> items = {{"kezel.xvb", encode(c)}};
     for (const Box& b : boxes)
-        items.push_back({"kezel-" + b.name + ".xvo", encode(cube_mesh(b.name.rfind("button", 0) == 0 ? "button" : "metal"))});
+        items.push_back(
+            {"kezel-" + b.name + ".xvo", encode(cube_mesh(b.name.rfind("button", 0) == 0 ? "button" : "metal"))});
     items.push_back(material("kezel-metal.xvm", "panel.bmp"));
     items.push_back(material("kezel-button.xvm", "bermuda.bmp"));
     write_package(out, "starmap", "kezel.xv", items);
@@ -381,24 +383,25 @@ void write_control_panel(const mkdata::Output& out)
 // ---- fleets and units by hull class ----
 
 // A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class.
-void write_hull(const mkdata::Output& out, const std::string& folder, const std::string& name, float length,
-                float span, const std::string& texture)
+void write_hull(const mkdata::Output& out, const std::string& folder, const std::string& name, float length, float span,
+                const std::string& texture)
 {
-    write_package(out, folder, name + ".xv",
-                  {{name + ".xvb",
-                    encode(container({box("hull", {0, 0, 0}, diagonal(length, 0.5f, 0.7f)),
-                                      box("bridge", {length * 0.4f, 0.6f, 0}, diagonal(0.6f, 0.35f, 0.4f)),
-                                      box("wing_l", {-length * 0.2f, 0, span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                                      box("wing_r", {-length * 0.2f, 0, -span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                                      box("engine", {-length - 0.3f, 0, 0}, diagonal(0.3f, 0.4f, 0.4f))},
-                                     {1024, 1024, 1024}))},
-                   {name + "-hull.xvo", encode(cube_mesh("plating"))},
-                   {name + "-bridge.xvo", encode(cube_mesh("plating"))},
-                   {name + "-wing_l.xvo", encode(cube_mesh("plating"))},
-                   {name + "-wing_r.xvo", encode(cube_mesh("plating"))},
-                   {name + "-engine.xvo", encode(cube_mesh("engine"))},
-                   material(name + "-plating.xvm", texture),
-                   material(name + "-engine.xvm", "engine.bmp", 0.25f)});
+    write_package(
+        out, folder, name + ".xv",
+        {{name + ".xvb",
+          encode(container({box("hull", {0, 0, 0}, diagonal(length, 0.5f, 0.7f)),
+                            box("bridge", {length * 0.4f, 0.6f, 0}, diagonal(0.6f, 0.35f, 0.4f)),
+                            box("wing_l", {-length * 0.2f, 0, span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
+                            box("wing_r", {-length * 0.2f, 0, -span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
+                            box("engine", {-length - 0.3f, 0, 0}, diagonal(0.3f, 0.4f, 0.4f))},
+                           {1024, 1024, 1024}))},
+         {name + "-hull.xvo", encode(cube_mesh("plating"))},
+         {name + "-bridge.xvo", encode(cube_mesh("plating"))},
+         {name + "-wing_l.xvo", encode(cube_mesh("plating"))},
+         {name + "-wing_r.xvo", encode(cube_mesh("plating"))},
+         {name + "-engine.xvo", encode(cube_mesh("engine"))},
+         material(name + "-plating.xvm", texture),
+         material(name + "-engine.xvm", "engine.bmp", 0.25f)});
 }
 
 // A station: a core, a ring of four pods; the heavy station has a second, wider ring.
@@ -451,9 +454,8 @@ void write_fleet_models(const mkdata::Output& out)
     }
     write_texture(out, "spacewar/engine.bmp", 32, glow(255, 200, 140, 1.5));
     write_texture(out, "talalmanyok/engine.bmp", 32, glow(255, 200, 140, 1.5));
-    write_texture(out, "talalmanyok/fighter.bmp", 32, [](int x, int y, int) {
-        return (x + y) % 8 < 4 ? rgb(170, 170, 180) : rgb(120, 120, 135);
-    });
+    write_texture(out, "talalmanyok/fighter.bmp", 32,
+                  [](int x, int y, int) { return (x + y) % 8 < 4 ? rgb(170, 170, 180) : rgb(120, 120, 135); });
     write_texture(out, "talalmanyok/station.bmp", 64, [](int x, int y, int size) {
         const bool window = (x % 8 == 3) && (y % 6 == 2);
         return window ? rgb(255, 230, 150) : rgb(110 + 30 * (y * 3 / size), 115, 125);
@@ -466,8 +468,8 @@ void write_fleet_models(const mkdata::Output& out)
         const std::string n = units[k];
         write_package(out, "colony", n + ".xv",
                       {{n + ".xvb", encode(container({box("body", {0, 0, 0}, diagonal(1.4f, 0.5f, 0.9f)),
-                                                     box("turret", {0, 0.6f, 0}, diagonal(0.5f, 0.3f, 0.5f))},
-                                                    {1024, 1024, 1024}))},
+                                                      box("turret", {0, 0.6f, 0}, diagonal(0.5f, 0.3f, 0.5f))},
+                                                     {1024, 1024, 1024}))},
                        {n + "-body.xvo", encode(cube_mesh("armour"))},
                        {n + "-turret.xvo", encode(cube_mesh("armour"))},
                        material(n + "-armour.xvm", std::string("tankok/") + textures[k] + "1.bmp")});
@@ -520,8 +522,10 @@ void diamond(Picture& pic, int x0, int y0, int w, int h, uint32_t colour)
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
             const double d = std::fabs(double(x - cx)) / (w / 2.0) + std::fabs(double(y - cy)) / (h / 2.0);
-            if (d <= 1 && d >= 0.55) pic.set(x, y, colour);
-            else if (d < 0.25) pic.set(x, y, 0xffffff);
+            if (d <= 1 && d >= 0.55)
+                pic.set(x, y, colour);
+            else if (d < 0.25)
+                pic.set(x, y, 0xffffff);
         }
 }
 
@@ -539,8 +543,10 @@ Picture marker_sheet()
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 28; ++x) {
             const double dx = (x - 10) / 8.0, dy = (y - 10) / 8.0;
-            if (dx * dx + dy * dy < 1) pic.set(16 * 28 + x, y, rgb(150, 110, 80));
-            else if (x > 16 && std::abs(y - 10 + (x - 16) / 3) < 2) pic.set(16 * 28 + x, y, rgb(255, 190, 90));
+            if (dx * dx + dy * dy < 1)
+                pic.set(16 * 28 + x, y, rgb(150, 110, 80));
+            else if (x > 16 && std::abs(y - 10 + (x - 16) / 3) < 2)
+                pic.set(16 * 28 + x, y, rgb(255, 190, 90));
         }
     for (int f = 0; f < 4; ++f)
         for (int y = 0; y < 26; ++y)

@@ -22,7 +22,8 @@ MKDATA_WRITER("texts", 100)
     // The table has no section for the last inventions; those keep their built-in names.
     for (int n = 1; n <= INVENTIONS && invention_name_section(n) <= TEXT_SECTIONS; ++n) {
         const char* name = template_invention_builtin_name(n);
-        mkdata::add_game_text(17, invention_name_section(n), invention_name_entry(n), name[0] == '-' && name[1] ? name + 1 : name);
+        mkdata::add_game_text(17, invention_name_section(n), invention_name_entry(n),
+                              name[0] == '-' && name[1] ? name + 1 : name);
     }
     // Design names the sample knows; the story's designs (14 to 40 but 28) have none here.
     for (int k = 0; k < TEMPLATE_DESIGNS; ++k) {

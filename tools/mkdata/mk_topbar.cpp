@@ -20,8 +20,10 @@ std::vector<uint8_t> panel_sheet(int width, int height, uint32_t tint)
             uint32_t v = uint32_t(24 + (y * 48) / height);
             uint32_t c = (v / 3) << 16 | (v / 2 + 8) << 8 | v;
             const int cx = x % 64, cy = y % 32;
-            if (cx == 0 || cy == 0) c = 0x6090C0;
-            else if (cx == 63 || cy == 31) c = 0x101828;
+            if (cx == 0 || cy == 0)
+                c = 0x6090C0;
+            else if (cx == 63 || cy == 31)
+                c = 0x101828;
             px[size_t(y) * size_t(width) + size_t(x)] = c ^ tint;
         }
     return bmp_encode_rgb24(width, height, px.data(), width);

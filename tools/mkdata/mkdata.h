@@ -33,10 +33,10 @@ struct Registrar {
 } // namespace mkdata
 
 #define MKDATA_CONCAT2(a, b) a##b
-#define MKDATA_CONCAT(a, b) MKDATA_CONCAT2(a, b)
+#define MKDATA_CONCAT(a, b)  MKDATA_CONCAT2(a, b)
 // MKDATA_WRITER("name", order) { ...body using `out`... }
-#define MKDATA_WRITER(name, order)                                                               \
-    static void MKDATA_CONCAT(mkdata_writer_, __LINE__)(const ::mkdata::Output& out);            \
-    static ::mkdata::Registrar MKDATA_CONCAT(mkdata_registrar_, __LINE__)(                       \
-        name, order, MKDATA_CONCAT(mkdata_writer_, __LINE__));                                   \
+#define MKDATA_WRITER(name, order)                                                                                     \
+    static void MKDATA_CONCAT(mkdata_writer_, __LINE__)(const ::mkdata::Output& out);                                  \
+    static ::mkdata::Registrar MKDATA_CONCAT(mkdata_registrar_, __LINE__)(name, order,                                 \
+                                                                          MKDATA_CONCAT(mkdata_writer_, __LINE__));    \
     static void MKDATA_CONCAT(mkdata_writer_, __LINE__)(const ::mkdata::Output& out)

@@ -62,9 +62,11 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
-                         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
-                         "[--save-at T FILE] [--data DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
+        "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
+        "[--save-at T FILE] [--data DIR]\n");
     return 2;
 }
 
@@ -77,10 +79,7 @@ bool parse_int(const char* text, long lo, long hi, int& out)
     return true;
 }
 
-std::string absolute(const std::string& path)
-{
-    return path.empty() ? path : std::filesystem::absolute(path).string();
-}
+std::string absolute(const std::string& path) { return path.empty() ? path : std::filesystem::absolute(path).string(); }
 
 // The game folder as start-up opens it: settings, language, archives, texts, lists and the
 // terrain catalogue (ground battles place and move their groups on the planets' maps).
@@ -145,21 +144,25 @@ void print_empire_lines()
             const UnitEntry& entry = Tankok[u];
             if (entry.kTerv == ENTRY_FREE) continue;
             int owner = 0;
-            if (entry.place > 0 && entry.place <= FleetCount) owner = Flottak[entry.place].fTulaj;
-            else if (entry.place < 0 && -entry.place <= HanyBolygo) owner = Bolygok[-entry.place].pTulaj;
+            if (entry.place > 0 && entry.place <= FleetCount)
+                owner = Flottak[entry.place].fTulaj;
+            else if (entry.place < 0 && -entry.place <= HanyBolygo)
+                owner = Bolygok[-entry.place].pTulaj;
             if (owner == e) units += entry.count;
         }
         int designs = 0, treaties = 0;
-        for (int d = 1; d <= DesignCount[e] && Tervek[e]; ++d) designs += Tervek[e][d].tTipus == 1 || Tervek[e][d].tTipus == 2;
+        for (int d = 1; d <= DesignCount[e] && Tervek[e]; ++d)
+            designs += Tervek[e][d].tTipus == 1 || Tervek[e][d].tTipus == 2;
         for (int k = 1; k <= ProgramPlayers2 && k <= MAX_EMPIRES; ++k)
             treaties += k != e && BirodalomEl[k] && Viszony[e][k].vSzovetsegiAllapot >= STATE_TRUCE &&
                         Viszony[e][k].vSzovetsegiAllapot <= STATE_ALLIANCE;
-        std::printf("empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld "
-                    "designs %d market_bought %lld treaties %d spies %d missions %d colonised %d\n",
-                    e, PlayerKi[e] != 1 ? 1 : 0, planets, fleets, ships, units, buildings, empire_money[e].money_balance,
-                    population, designs, static_cast<long long>(market_units_delivered[e]), treaties,
-                    e <= MAX_PLAYER_EMPIRES ? hired_spy_count[e] : 0, e <= MAX_PLAYER_EMPIRES ? spy_missions_started[e] : 0,
-                    colonised[e]);
+        std::printf(
+            "empire %d computer %d planets %d fleets %d ships %d units %lld buildings %d money %.2f population %lld "
+            "designs %d market_bought %lld treaties %d spies %d missions %d colonised %d\n",
+            e, PlayerKi[e] != 1 ? 1 : 0, planets, fleets, ships, units, buildings, empire_money[e].money_balance,
+            population, designs, static_cast<long long>(market_units_delivered[e]), treaties,
+            e <= MAX_PLAYER_EMPIRES ? hired_spy_count[e] : 0, e <= MAX_PLAYER_EMPIRES ? spy_missions_started[e] : 0,
+            colonised[e]);
     }
 }
 
@@ -174,8 +177,8 @@ void print_computer_line()
         for (int k = e + 1; k <= MAX_EMPIRES; ++k)
             wars += BirodalomEl[e] && BirodalomEl[k] && Viszony[e][k].vSzovetsegiAllapot == STATE_WAR;
     }
-    std::printf("computer fleet_orders %lld colony_ships_sent %lld war_declarations %lld wars %d\n", orders, colony_ships,
-                declarations, wars);
+    std::printf("computer fleet_orders %lld colony_ships_sent %lld war_declarations %lld wars %d\n", orders,
+                colony_ships, declarations, wars);
 }
 
 } // namespace
@@ -209,12 +212,18 @@ int main(int argc, char** argv)
             data_dir = value;
             continue;
         }
-        if (arg == "--seed") have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
-        else if (arg == "--players") have_players = parse_int(value, 2, 8, setup.players);
-        else if (arg == "--planets") have_planets = parse_int(value, 7, 199, setup.planets);
-        else if (arg == "--ticks") { if (!parse_int(value, 0, 100000000, ticks)) return usage(); }
-        else if (arg == "--commands") commands = value;
-        else return usage();
+        if (arg == "--seed")
+            have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
+        else if (arg == "--players")
+            have_players = parse_int(value, 2, 8, setup.players);
+        else if (arg == "--planets")
+            have_planets = parse_int(value, 7, 199, setup.planets);
+        else if (arg == "--ticks") {
+            if (!parse_int(value, 0, 100000000, ticks)) return usage();
+        } else if (arg == "--commands")
+            commands = value;
+        else
+            return usage();
     }
     bool new_game = have_seed && have_players && have_planets;
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();

@@ -17,10 +17,7 @@ namespace {
 
 const char* or_dash(const char* s) { return s && s[0] ? s : "-"; }
 
-std::string name16(const char* field)
-{
-    return std::string(field, strnlen(field, 16));
-}
+std::string name16(const char* field) { return std::string(field, strnlen(field, 16)); }
 
 void print_node(const ModelNode* node, int depth, const char* word);
 
@@ -39,10 +36,9 @@ void print_subtree(const ModelNode* node, int depth)
             const XVMStruct* mat = m->materials[j];
             int faces = 0;
             for (int f = 0; f < m->hf; ++f) faces += m->faces[f].material == j;
-            std::printf("material %d %d %s %s %.9g %d\n", depth + 1, j,
-                        or_dash(mat ? name16(mat->texture_name).c_str() : ""),
-                        or_dash(mat ? name16(mat->second_name).c_str() : ""), mat ? double(mat->transparency) : 0.0,
-                        faces);
+            std::printf(
+                "material %d %d %s %s %.9g %d\n", depth + 1, j, or_dash(mat ? name16(mat->texture_name).c_str() : ""),
+                or_dash(mat ? name16(mat->second_name).c_str() : ""), mat ? double(mat->transparency) : 0.0, faces);
         }
     }
 }
