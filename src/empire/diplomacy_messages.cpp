@@ -355,9 +355,9 @@ void reset_diplomacy_contacts()
 {
     diplomacy_contact_count = 0;
     for (DiplomacyContact& c : diplomacy_contacts) {
-        c.empire = c.reserved = c.last_sent_time = 0;
-        c.awaiting_answer = c.calls_refused = c.message_outstanding = c.message_pending = c.reply_arrived = 0;
-        c.counter_reply_arrived = 0;
+        // Whole records, padding included: the stream carries them byte for byte, and a field
+        // of the previous game (the controller, a pending message) must not survive a load.
+        std::memset(&c, 0, sizeof c);
         c.accepts_calls = 1;
         for (int32_t& v : c.screen_ints) v = -1;
     }
@@ -372,6 +372,9 @@ void reset_diplomacy_contacts()
     }
     offers_day_seen = -1;
     diplomacy_selected_contact = -1;
+    diplomacy_screen_value = screen_contact_count = 0;
+    std::memset(&outgoing_message, 0, sizeof outgoing_message);
+    std::memset(&outgoing_reply, 0, sizeof outgoing_reply);
     for (auto& row : unanswered_messages)
         for (UnansweredMessage& u : row) u = UnansweredMessage{};
 }

@@ -177,11 +177,13 @@ char empty_design_name[17] = "-NONE-";
 
 void load_design_names()
 {
+    // Each load starts from the built-in names, so a table without an entry (another
+    // language) never keeps the name an earlier table gave.
     for (int k = 0; k < TEMPLATE_DESIGNS; ++k) {
         std::string text = get_text(17, 7, k + 1);
-        if (text.empty()) continue; // no text table entry: keep the built-in name
-        std::snprintf(design_names().names[k], sizeof design_names().names[k], "%s", text.c_str());
-        if (k == 0) std::snprintf(empty_design_name, sizeof empty_design_name, "%s", text.c_str());
+        const char* name = text.empty() ? template_design_builtin_name(k) : text.c_str();
+        std::snprintf(design_names().names[k], sizeof design_names().names[k], "%s", name);
+        if (k == 0) std::snprintf(empty_design_name, sizeof empty_design_name, "%s", name);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/routines.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
+#include <new>
 
 #include <algorithm>
 #include <cmath>
@@ -82,13 +83,14 @@ void free_ground_war(GrWar& w)
 
 void reset_ground_wars()
 {
+    // Every field back to a fresh planet's: an old save garrisons on top of this, and nothing
+    // of an earlier game (an outcome, a countdown, the computer's battle state) may stay in
+    // the shared state.
     for (int i = 0; i < GROUND_WARS; ++i) {
         GrWar& w = ground_wars[i];
-        free_ground_war(w);
+        w.~GrWar();
+        new (&w) GrWar();
         w.planet = i + 1;
-        w.handover_countdown = -1;
-        w.weather = 0;
-        w.stats.clear();
         surface_grids[i].planet = i + 1;
     }
 }

@@ -1,7 +1,10 @@
 // Every variable of the saved game comes back from a save, a snapshot and the files of
 // older versions; broken references between the tables are refused.
+#include "empire/diplomac.h"
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "sample_folder.h"
 #include "saved_game_fixture.h"
 #include "test_support.h"
 
@@ -234,31 +237,72 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
     }
 }
 
-// The stream of a fixed game byte for byte: the fixture's game, set up over the game of the
-// newest old file (a load starts from the empty game, so nothing of an earlier test
-// remains; the fixture's values come from code, not through the stream). The reference was written
-// once, before the stream's blocks moved into the subsystems that own them, so any change of
-// order, size or encoding shows here. Rewrite it (OT2_WRITE_STREAM_REFERENCE=1) only for a
-// format change made on purpose.
-TEST_F(SavedVariablesTest, FixedGameStreamMatchesTheReferenceByteForByte)
+// The stream of a fixed game: the fixture's game, set up over the game of the newest old file
+// (a load starts from the empty game; the fixture's values come from code, not through the stream).
+namespace {
+
+std::vector<uint8_t> fixed_game_stream()
 {
-    std::string data = std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/";
-    std::string old_save = ot2test::read_file(data + "save_v103.sav");
-    ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(old_save.data()), old_save.size()))
-        << save_error_text;
+    std::string old_save = ot2test::read_file(std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/save_v103.sav");
+    if (!load_game_from_bytes(reinterpret_cast<const uint8_t*>(old_save.data()), old_save.size())) {
+        ADD_FAILURE() << save_error_text;
+        return {};
+    }
     saved_game::build(1);
     // What a snapshot adds and a slot file does not hold: the session's clocks.
     Multi_ido = 0;
     MultiSpeed = 1;
     GameTickCount = 0;
-    std::vector<uint8_t> stream = backup_game_state();
-    if (std::getenv("OT2_WRITE_STREAM_REFERENCE"))
-        ot2test::write_file(data + "stream_reference.bin", std::string(stream.begin(), stream.end()));
-    std::string reference = ot2test::read_file(data + "stream_reference.bin");
+    return backup_game_state();
+}
+
+void expect_stream_matches_reference(const std::vector<uint8_t>& stream)
+{
+    std::string reference =
+        ot2test::read_file(std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/stream_reference.bin");
     ASSERT_FALSE(reference.empty());
     size_t common = std::min(stream.size(), reference.size());
     size_t first = 0;
     while (first < common && stream[first] == static_cast<uint8_t>(reference[first])) ++first;
     EXPECT_EQ(first, reference.size()) << "first difference at byte " << first;
     EXPECT_EQ(stream.size(), reference.size());
+}
+
+} // namespace
+
+// The fixed game's stream byte for byte. The reference was written once, before the stream's
+// blocks moved into the subsystems that own them, so any change of order, size or encoding
+// shows here. Rewrite it (OT2_WRITE_STREAM_REFERENCE=1) only for a format change made on purpose.
+TEST_F(SavedVariablesTest, FixedGameStreamMatchesTheReferenceByteForByte)
+{
+    std::vector<uint8_t> stream = fixed_game_stream();
+    if (std::getenv("OT2_WRITE_STREAM_REFERENCE"))
+        ot2test::write_file(std::string(OT2_SOURCE_DIR) + "/tests/gamestate/data/stream_reference.bin",
+                            std::string(stream.begin(), stream.end()));
+    expect_stream_matches_reference(stream);
+}
+
+// A game played before the load leaves nothing in the shared state: two machines, one fresh
+// and one that played on, must load one file to one state.
+TEST_F(SavedVariablesTest, AGamePlayedBeforeTheLoadLeavesNothingInTheStream)
+{
+    InSampleFolder sample;
+    struct Before {
+        const char* what;
+        void (*run)();
+    } befores[] = {
+        {"a game played for a while",
+         [] {
+             start_simulation({7, 3, 40});
+             // Until the empires have met: contacts and their records are part of the stream.
+             for (int t = 0; t < 20000 && get_contact_count() == 0; t += 100) run_simulation_ticks(100, nullptr);
+             ASSERT_GT(get_contact_count(), 0);
+         }},
+        {"the other fixture game", [] { saved_game::build(2); }},
+    };
+    for (const Before& b : befores) {
+        SCOPED_TRACE(b.what);
+        b.run();
+        expect_stream_matches_reference(fixed_game_stream());
+    }
 }

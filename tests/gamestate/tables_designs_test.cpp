@@ -213,6 +213,11 @@ TEST_F(DesignsTest, InvalidNumbersAreIgnored)
 
 TEST_F(DesignsTest, TemplateDesignNamesComeFromTheTextTableCutToTheirField)
 {
+    // An earlier table (another language) named design 41; the next one does not.
+    ot2test::write_file("text/t.txt", "17 7 42 Wheeled tank\r\n");
+    clear_text_table();
+    load_text_table_file("t.txt");
+    load_design_names();
     ot2test::write_file("text/t.txt", "17 7 1 Unnamed\r\n17 7 43 Destroyer of the Long Name Class\r\n");
     clear_text_table();
     load_text_table_file("t.txt");
