@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 constexpr int CHUNK = 64;
+constexpr int FUSED_MAX = 16; // longest span the fused loop takes
 
 inline int clamp255(float f)
 {
@@ -74,6 +75,12 @@ inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t f) // f 0..256
     return rb | ag;
 }
 
+struct Attr;
+struct StageTexture;
+// Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
+// address mode so the pixel loop carries no state branches.
+using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
+
 struct StageTexture {
     const uint32_t* texels = nullptr;
     int w = 0, h = 0;
@@ -81,37 +88,44 @@ struct StageTexture {
     bool clamp = false;
     bool linear = false;
     int coord = 0;
+    bool span_divide_once = false; // fast paths: one divide for a span of constant rhw
+    TexelSpanFn span = nullptr;
 };
 
-inline int wrap_index(int i, int n, bool pow2, bool clamp)
+enum Wrap { WRAP_CLAMP, WRAP_POW2, WRAP_MOD };
+
+template <int W>
+inline int wrap_index(int i, int n)
 {
-    if (clamp) return i < 0 ? 0 : (i >= n ? n - 1 : i);
-    if (pow2) return i & (n - 1);
+    if constexpr (W == WRAP_CLAMP) return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    if constexpr (W == WRAP_POW2) return i & (n - 1);
     int m = i % n;
     return m < 0 ? m + n : m;
 }
 
+template <bool Linear, int W>
 inline uint32_t sample(const StageTexture& t, float u, float v)
 {
-    if (!t.linear) {
+    if constexpr (!Linear) {
         int iu = floor_int(limit_coord(u * float(t.w), 1.0e8f));
         int iv = floor_int(limit_coord(v * float(t.h), 1.0e8f));
-        iu = wrap_index(iu, t.w, t.pow2, t.clamp);
-        iv = wrap_index(iv, t.h, t.pow2, t.clamp);
+        iu = wrap_index<W>(iu, t.w);
+        iv = wrap_index<W>(iv, t.h);
         return t.texels[size_t(iv) * size_t(t.w) + size_t(iu)];
+    } else {
+        float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
+        float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
+        int iu = floor_int(fu), iv = floor_int(fv);
+        uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
+        uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
+        if (wu > 256) wu = 256;
+        if (wv > 256) wv = 256;
+        int u0 = wrap_index<W>(iu, t.w), u1 = wrap_index<W>(iu + 1, t.w);
+        int v0 = wrap_index<W>(iv, t.h), v1 = wrap_index<W>(iv + 1, t.h);
+        const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
+        const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
+        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
     }
-    float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
-    float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
-    int iu = floor_int(fu), iv = floor_int(fv);
-    uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
-    uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
-    if (wu > 256) wu = 256;
-    if (wv > 256) wv = 256;
-    int u0 = wrap_index(iu, t.w, t.pow2, t.clamp), u1 = wrap_index(iu + 1, t.w, t.pow2, t.clamp);
-    int v0 = wrap_index(iv, t.h, t.pow2, t.clamp), v1 = wrap_index(iv + 1, t.h, t.pow2, t.clamp);
-    const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
-    const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
-    return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
 }
 
 inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
@@ -148,6 +162,38 @@ struct Attr {
     float d[4]; // diffuse r, g, b, a
     float s[4]; // specular r, g, b, a
 };
+
+template <bool Linear, int W>
+void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    const int c = t.coord;
+    if (d.q == 0.0f && t.span_divide_once) {
+        // Constant rhw along the span (all 2D drawing): one divide for the span.
+        const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i);
+            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float fi = float(i);
+        const float q = a.q + d.q * fi;
+        const float w = q != 0.0f ? 1.0f / q : 0.0f;
+        out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+    }
+}
+
+TexelSpanFn texel_span_for(const StageTexture& t)
+{
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto pick = [w]<bool L>() -> TexelSpanFn {
+        return w == WRAP_CLAMP  ? &texel_span<L, WRAP_CLAMP>
+               : w == WRAP_POW2 ? &texel_span<L, WRAP_POW2>
+                                : &texel_span<L, WRAP_MOD>;
+    };
+    return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
+}
 
 struct Pipeline;
 using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
@@ -285,6 +331,8 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
             st.clamp = tss_[s][D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP;
             st.linear = tss_[s][D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
             st.coord = tss_[s][D3DTSS_TEXCOORDINDEX] & 1;
+            st.span_divide_once = fast_paths;
+            st.span = texel_span_for(st);
         }
         ++p.stages;
     }
@@ -379,11 +427,8 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    const StageTexture& t = p.tex[0];
-    const int k = t.coord;
-    // Constant rhw along the span (all 2D drawing): q is the same every pixel, so is 1/q.
-    const bool const_q = d.q == 0.0f;
-    const float w0 = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    uint32_t texels[FUSED_MAX];
+    if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         int zi = 0;
@@ -399,12 +444,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
         if (p.stages == 1) {
             int tc[4] = {0, 0, 0, 0};
             if constexpr (Textured) {
-                float w = w0;
-                if (!const_q) {
-                    float q = a.q + d.q * fi;
-                    w = q != 0.0f ? 1.0f / q : 0.0f;
-                }
-                texel = sample(t, (a.uq[k] + d.uq[k] * fi) * w, (a.vq[k] + d.vq[k] * fi) * w);
+                texel = texels[i];
                 tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
                 tc[3] = int(texel >> 24);
             }
@@ -472,19 +512,40 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
 }
 
+template <uint32_t Func>
+void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
+{
+    auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
+    if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
+        const uint16_t zi = depth_at(a.z);
+        for (int i = 0; i < n; ++i)
+            if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint16_t zi = depth_at(a.z + d.z * float(i));
+        if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+    }
+}
+
 void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
-    for (int i = 0; i < n; ++i) {
-        const float z = a.z + d.z * float(i);
-        const uint16_t zi = uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
-        if (compare(p.zfunc, zi, zrow[i])) zrow[i] = zi;
+    switch (p.zfunc) {
+    case D3DCMP_NEVER: return;
+    case D3DCMP_LESS: return depth_span_for<D3DCMP_LESS>(zrow, n, a, d);
+    case D3DCMP_EQUAL: return depth_span_for<D3DCMP_EQUAL>(zrow, n, a, d);
+    case D3DCMP_LESSEQUAL: return depth_span_for<D3DCMP_LESSEQUAL>(zrow, n, a, d);
+    case D3DCMP_GREATER: return depth_span_for<D3DCMP_GREATER>(zrow, n, a, d);
+    case D3DCMP_NOTEQUAL: return depth_span_for<D3DCMP_NOTEQUAL>(zrow, n, a, d);
+    case D3DCMP_GREATEREQUAL: return depth_span_for<D3DCMP_GREATEREQUAL>(zrow, n, a, d);
+    default: return depth_span_for<D3DCMP_ALWAYS>(zrow, n, a, d);
     }
 }
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.fused && n <= 16) {
+    if (p.fused && n <= FUSED_MAX) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
@@ -510,28 +571,8 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
         any_dead = alive != n;
     }
 
-    for (int s = 0; s < p.stages; ++s) {
-        if (!p.uses_texture[s]) continue;
-        const StageTexture& t = p.tex[s];
-        const int c = t.coord;
-        if (p.fast && d.q == 0.0f) {
-            // Constant rhw along the span (all 2D drawing): one divide for the span.
-            const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-            for (int i = 0; i < n; ++i) {
-                float fi = float(i);
-                texel[s][i] = sample(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
-            }
-            continue;
-        }
-        for (int i = 0; i < n; ++i) {
-            float fi = float(i);
-            float q = a.q + d.q * fi;
-            float w = q != 0.0f ? 1.0f / q : 0.0f;
-            float u = (a.uq[c] + d.uq[c] * fi) * w;
-            float v = (a.vq[c] + d.vq[c] * fi) * w;
-            texel[s][i] = sample(t, u, v);
-        }
-    }
+    for (int s = 0; s < p.stages; ++s)
+        if (p.uses_texture[s]) p.tex[s].span(p.tex[s], a, d, n, texel[s]);
 
     Channels diffuse, cur, tex;
     interpolate_channels(diffuse, a.d, d.d, n);
