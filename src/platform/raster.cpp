@@ -1009,23 +1009,31 @@ struct RasterDevice::Batch {
     }
 };
 
-// Worker w draws its rows of every batch in the order they were handed over. A batch goes
-// back to the spares when every worker is done with it.
+// The rows are dealt out into row sets, more sets than drawing threads. A set's rows of
+// every batch are drawn in the order the batches were handed over, by one thread at a time:
+// whichever thread claims the set next, so the workers share out uneven work and the
+// device's own thread draws sets while it waits in flush. Which thread draws a row never
+// changes its pixels. A batch goes back to the spares when every set is done with it.
 struct RasterDevice::Workers {
     static constexpr int STRIPE_SHIFT = 4; // 16 rows a stripe
+    static constexpr int SETS_PER_THREAD = 2;
     std::vector<std::thread> threads;
+    const int drawers; // the workers and the device's own thread
     std::mutex m;
     std::condition_variable wake, done;
-    std::deque<Batch*> queue;             // handed over, not finished by every worker
+    std::deque<Batch*> queue;             // handed over, not finished by every set
     uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
-    std::vector<uint64_t> finished;       // batches each worker has finished
+    std::vector<uint64_t> finished;       // batches each row set has finished
+    std::vector<uint8_t> busy;            // a thread draws this set now
     std::vector<std::unique_ptr<Batch>> owned;
     std::vector<Batch*> spare;
     bool stop = false;
 
-    explicit Workers(int count) : finished(size_t(count), 0)
+    explicit Workers(int drawer_count)
+        : drawers(drawer_count), finished(size_t(drawer_count * SETS_PER_THREAD), 0),
+          busy(size_t(drawer_count * SETS_PER_THREAD), 0)
     {
-        for (int w = 0; w < count; ++w) threads.emplace_back([this, w, count] { work(w, count); });
+        for (int w = 0; w + 1 < drawers; ++w) threads.emplace_back([this, w] { work(w); });
     }
     ~Workers()
     {
@@ -1036,25 +1044,58 @@ struct RasterDevice::Workers {
         wake.notify_all();
         for (std::thread& t : threads) t.join();
     }
-    void work(int w, int count)
+    int sets() const { return int(finished.size()); }
+    // The free set with the oldest batch to draw, from `from` on; -1: none. With the lock held.
+    int claimable(int from) const
     {
-        const Rows rows{STRIPE_SHIFT, count, w};
+        int best = -1;
+        for (int k = 0; k < sets(); ++k) {
+            const int r = (from + k) % sets();
+            if (busy[size_t(r)] || finished[size_t(r)] >= next_seq) continue;
+            if (best < 0 || finished[size_t(r)] < finished[size_t(best)]) best = r;
+        }
+        return best;
+    }
+    // Draws set r's rows of its next batch. Called and returns with the lock held.
+    void draw_set(std::unique_lock<std::mutex>& lock, int r)
+    {
+        busy[size_t(r)] = 1;
+        const Batch* b = queue[size_t(finished[size_t(r)] - first_seq)];
+        lock.unlock();
+        b->run(Rows{STRIPE_SHIFT, sets(), r});
+        lock.lock();
+        busy[size_t(r)] = 0;
+        ++finished[size_t(r)];
+        const uint64_t all = *std::min_element(finished.begin(), finished.end());
+        while (first_seq < all) {
+            spare.push_back(queue.front());
+            queue.pop_front();
+            ++first_seq;
+        }
+        done.notify_all(); // the device's thread may wait for this set or for the last batch
+    }
+    void work(int w)
+    {
+        const int from = w * SETS_PER_THREAD;
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            wake.wait(lock, [&] { return stop || finished[size_t(w)] < next_seq; });
-            if (finished[size_t(w)] >= next_seq) return;
-            const Batch* b = queue[size_t(finished[size_t(w)] - first_seq)];
-            lock.unlock();
-            b->run(rows);
-            lock.lock();
-            ++finished[size_t(w)];
-            const uint64_t all = *std::min_element(finished.begin(), finished.end());
-            while (first_seq < all) {
-                spare.push_back(queue.front());
-                queue.pop_front();
-                ++first_seq;
-            }
-            if (queue.empty()) done.notify_all();
+            int r = -1;
+            wake.wait(lock, [&] { return stop || (r = claimable(from)) >= 0; });
+            if (r < 0) return;
+            draw_set(lock, r);
+        }
+    }
+    // The device's thread: draws free sets until every batch is drawn.
+    void finish_all()
+    {
+        const int from = (drawers - 1) * SETS_PER_THREAD;
+        std::unique_lock<std::mutex> lock(m);
+        while (!queue.empty()) {
+            const int r = claimable(from);
+            if (r >= 0)
+                draw_set(lock, r);
+            else
+                done.wait(lock);
         }
     }
     Batch* take_spare() // with the lock held
@@ -1101,7 +1142,7 @@ void RasterDevice::note_pending(const Surface* s)
     if (s && !uses_pending(s)) pending_surfaces_.push_back(s);
 }
 
-int RasterDevice::worker_count() const { return workers_ ? int(workers_->threads.size()) : 0; }
+int RasterDevice::worker_count() const { return workers_ ? workers_->drawers : 0; }
 
 void RasterDevice::submit_batch()
 {
@@ -1120,8 +1161,7 @@ void RasterDevice::flush()
 {
     if (!workers_) return;
     submit_batch();
-    std::unique_lock<std::mutex> lock(workers_->m);
-    workers_->done.wait(lock, [&] { return workers_->queue.empty(); });
+    workers_->finish_all();
     pending_surfaces_.clear();
 }
 
