@@ -170,6 +170,17 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
     if (d.q == 0.0f && t.span_divide_once) {
         // Constant rhw along the span (all 2D drawing): one divide for the span.
         const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        if constexpr (!Linear) {
+            if (d.vq[c] == 0.0f) { // a.vq + 0 * i is a.vq: one texel row for the span
+                const int iv = wrap_index<W>(floor_int(limit_coord(a.vq[c] * w * float(t.h), 1.0e8f)), t.h);
+                const uint32_t* row = t.texels + size_t(iv) * size_t(t.w);
+                for (int i = 0; i < n; ++i) {
+                    const float u = (a.uq[c] + d.uq[c] * float(i)) * w;
+                    out[i] = row[wrap_index<W>(floor_int(limit_coord(u * float(t.w), 1.0e8f)), t.w)];
+                }
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i) {
             const float fi = float(i);
             out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
@@ -429,6 +440,9 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     uint32_t texels[FUSED_MAX];
     if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
+    // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
+    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         int zi = 0;
@@ -437,8 +451,9 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
             if (!compare(p.zfunc, zi, zrow[i])) continue;
         }
-        const int dc[4] = {clamp255(a.d[0] + d.d[0] * fi), clamp255(a.d[1] + d.d[1] * fi),
-                           clamp255(a.d[2] + d.d[2] * fi), clamp255(a.d[3] + d.d[3] * fi)};
+        int dc[4] = {flat_dc[0], flat_dc[1], flat_dc[2], flat_dc[3]};
+        if (!flat_colour)
+            for (int ch = 0; ch < 4; ++ch) dc[ch] = clamp255(a.d[ch] + d.d[ch] * fi);
         int c[4] = {dc[0], dc[1], dc[2], dc[3]};
         uint32_t texel = 0;
         if (p.stages == 1) {
@@ -829,6 +844,16 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
         ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
         sp[j] = float(ddx[j]);
     }
+    // An attribute equal at the three vertices has zero slopes: its start is f0 at every
+    // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
+    int varying[ATTRS], n_varying = 0;
+    for (int u = 0; u < n_used; ++u) {
+        const int j = used[u];
+        if (ddx[j] == 0.0 && ddy[j] == 0.0)
+            (&start.z)[j] = float(f[0][j]);
+        else
+            varying[n_varying++] = j;
+    }
 
     // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
     struct Edge {
@@ -874,8 +899,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
             for (int x = int(xl); x < int(xr); x += CHUNK) {
                 int n = std::min(CHUNK, int(xr) - x);
                 float* s = &start.z;
-                for (int u = 0; u < n_used; ++u) {
-                    const int j = used[u];
+                for (int u = 0; u < n_varying; ++u) {
+                    const int j = varying[u];
                     s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
                 }
                 if (depth_only)
