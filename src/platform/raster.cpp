@@ -232,7 +232,7 @@ struct Pipeline {
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
     bool flat = false;
     TargetKind target = TargetKind::R565;
-    // At most one stage and no fog, specular or alpha test: short spans take a fused loop.
+    // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
@@ -369,7 +369,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
     p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
                            !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
                            colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
-    if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
+    if (fast_paths && p.stages <= 1 && !p.alpha_test) {
         int blend = !p.blend                                                                    ? 0
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
@@ -443,6 +443,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
     const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
     const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    const bool specular_or_fog = p.specular || p.fog;
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         int zi = 0;
@@ -475,6 +476,18 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
         }
         if (Textured && p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
+        if (specular_or_fog) {
+            int sc[4];
+            for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * fi);
+            if (p.specular)
+                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + sc[ch]);
+            if (p.fog) {
+                const int f = sc[3];
+                c[0] = mul255(c[0], f) + mul255(p.fog_r, 255 - f);
+                c[1] = mul255(c[1], f) + mul255(p.fog_g, 255 - f);
+                c[2] = mul255(c[2], f) + mul255(p.fog_b, 255 - f);
+            }
+        }
         if constexpr (Blend != 0) {
             int dst[3];
             if constexpr (Target == int(TargetKind::X888)) {
@@ -567,7 +580,7 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     uint8_t live[CHUNK];
     uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];
-    std::memset(live, 1, size_t(n));
+    if (!p.ztest) std::memset(live, 1, size_t(n)); // the depth test sets every entry
     uint16_t* zrow = p.depth_surface ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     bool any_dead = false;
 
