@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 constexpr int CHUNK = 64;
+constexpr int FUSED_MAX = 16; // longest span the fused loop takes
 
 inline int clamp255(float f)
 {
@@ -74,6 +75,12 @@ inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t f) // f 0..256
     return rb | ag;
 }
 
+struct Attr;
+struct StageTexture;
+// Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
+// address mode so the pixel loop carries no state branches.
+using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
+
 struct StageTexture {
     const uint32_t* texels = nullptr;
     int w = 0, h = 0;
@@ -81,37 +88,44 @@ struct StageTexture {
     bool clamp = false;
     bool linear = false;
     int coord = 0;
+    bool span_divide_once = false; // fast paths: one divide for a span of constant rhw
+    TexelSpanFn span = nullptr;
 };
 
-inline int wrap_index(int i, int n, bool pow2, bool clamp)
+enum Wrap { WRAP_CLAMP, WRAP_POW2, WRAP_MOD };
+
+template <int W>
+inline int wrap_index(int i, int n)
 {
-    if (clamp) return i < 0 ? 0 : (i >= n ? n - 1 : i);
-    if (pow2) return i & (n - 1);
+    if constexpr (W == WRAP_CLAMP) return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    if constexpr (W == WRAP_POW2) return i & (n - 1);
     int m = i % n;
     return m < 0 ? m + n : m;
 }
 
+template <bool Linear, int W>
 inline uint32_t sample(const StageTexture& t, float u, float v)
 {
-    if (!t.linear) {
+    if constexpr (!Linear) {
         int iu = floor_int(limit_coord(u * float(t.w), 1.0e8f));
         int iv = floor_int(limit_coord(v * float(t.h), 1.0e8f));
-        iu = wrap_index(iu, t.w, t.pow2, t.clamp);
-        iv = wrap_index(iv, t.h, t.pow2, t.clamp);
+        iu = wrap_index<W>(iu, t.w);
+        iv = wrap_index<W>(iv, t.h);
         return t.texels[size_t(iv) * size_t(t.w) + size_t(iu)];
+    } else {
+        float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
+        float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
+        int iu = floor_int(fu), iv = floor_int(fv);
+        uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
+        uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
+        if (wu > 256) wu = 256;
+        if (wv > 256) wv = 256;
+        int u0 = wrap_index<W>(iu, t.w), u1 = wrap_index<W>(iu + 1, t.w);
+        int v0 = wrap_index<W>(iv, t.h), v1 = wrap_index<W>(iv + 1, t.h);
+        const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
+        const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
+        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
     }
-    float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
-    float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
-    int iu = floor_int(fu), iv = floor_int(fv);
-    uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
-    uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
-    if (wu > 256) wu = 256;
-    if (wv > 256) wv = 256;
-    int u0 = wrap_index(iu, t.w, t.pow2, t.clamp), u1 = wrap_index(iu + 1, t.w, t.pow2, t.clamp);
-    int v0 = wrap_index(iv, t.h, t.pow2, t.clamp), v1 = wrap_index(iv + 1, t.h, t.pow2, t.clamp);
-    const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
-    const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
-    return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
 }
 
 inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
@@ -149,6 +163,49 @@ struct Attr {
     float s[4]; // specular r, g, b, a
 };
 
+template <bool Linear, int W>
+void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    const int c = t.coord;
+    if (d.q == 0.0f && t.span_divide_once) {
+        // Constant rhw along the span (all 2D drawing): one divide for the span.
+        const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        if constexpr (!Linear) {
+            if (d.vq[c] == 0.0f) { // a.vq + 0 * i is a.vq: one texel row for the span
+                const int iv = wrap_index<W>(floor_int(limit_coord(a.vq[c] * w * float(t.h), 1.0e8f)), t.h);
+                const uint32_t* row = t.texels + size_t(iv) * size_t(t.w);
+                for (int i = 0; i < n; ++i) {
+                    const float u = (a.uq[c] + d.uq[c] * float(i)) * w;
+                    out[i] = row[wrap_index<W>(floor_int(limit_coord(u * float(t.w), 1.0e8f)), t.w)];
+                }
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i);
+            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float fi = float(i);
+        const float q = a.q + d.q * fi;
+        const float w = q != 0.0f ? 1.0f / q : 0.0f;
+        out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+    }
+}
+
+TexelSpanFn texel_span_for(const StageTexture& t)
+{
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto pick = [w]<bool L>() -> TexelSpanFn {
+        return w == WRAP_CLAMP  ? &texel_span<L, WRAP_CLAMP>
+               : w == WRAP_POW2 ? &texel_span<L, WRAP_POW2>
+                                : &texel_span<L, WRAP_MOD>;
+    };
+    return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
+}
+
 struct Pipeline;
 using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
 
@@ -175,7 +232,7 @@ struct Pipeline {
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
     bool flat = false;
     TargetKind target = TargetKind::R565;
-    // At most one stage and no fog, specular or alpha test: short spans take a fused loop.
+    // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
@@ -285,6 +342,8 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
             st.clamp = tss_[s][D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP;
             st.linear = tss_[s][D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
             st.coord = tss_[s][D3DTSS_TEXCOORDINDEX] & 1;
+            st.span_divide_once = fast_paths;
+            st.span = texel_span_for(st);
         }
         ++p.stages;
     }
@@ -310,7 +369,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
     p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
                            !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
                            colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
-    if (fast_paths && p.stages <= 1 && !p.fog && !p.specular && !p.alpha_test) {
+    if (fast_paths && p.stages <= 1 && !p.alpha_test) {
         int blend = !p.blend                                                                    ? 0
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
@@ -379,11 +438,12 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    const StageTexture& t = p.tex[0];
-    const int k = t.coord;
-    // Constant rhw along the span (all 2D drawing): q is the same every pixel, so is 1/q.
-    const bool const_q = d.q == 0.0f;
-    const float w0 = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    uint32_t texels[FUSED_MAX];
+    if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
+    // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
+    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    const bool specular_or_fog = p.specular || p.fog;
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         int zi = 0;
@@ -392,19 +452,15 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
             if (!compare(p.zfunc, zi, zrow[i])) continue;
         }
-        const int dc[4] = {clamp255(a.d[0] + d.d[0] * fi), clamp255(a.d[1] + d.d[1] * fi),
-                           clamp255(a.d[2] + d.d[2] * fi), clamp255(a.d[3] + d.d[3] * fi)};
+        int dc[4] = {flat_dc[0], flat_dc[1], flat_dc[2], flat_dc[3]};
+        if (!flat_colour)
+            for (int ch = 0; ch < 4; ++ch) dc[ch] = clamp255(a.d[ch] + d.d[ch] * fi);
         int c[4] = {dc[0], dc[1], dc[2], dc[3]};
         uint32_t texel = 0;
         if (p.stages == 1) {
             int tc[4] = {0, 0, 0, 0};
             if constexpr (Textured) {
-                float w = w0;
-                if (!const_q) {
-                    float q = a.q + d.q * fi;
-                    w = q != 0.0f ? 1.0f / q : 0.0f;
-                }
-                texel = sample(t, (a.uq[k] + d.uq[k] * fi) * w, (a.vq[k] + d.vq[k] * fi) * w);
+                texel = texels[i];
                 tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
                 tc[3] = int(texel >> 24);
             }
@@ -420,6 +476,18 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
         }
         if (Textured && p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
+        if (specular_or_fog) {
+            int sc[4];
+            for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * fi);
+            if (p.specular)
+                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + sc[ch]);
+            if (p.fog) {
+                const int f = sc[3];
+                c[0] = mul255(c[0], f) + mul255(p.fog_r, 255 - f);
+                c[1] = mul255(c[1], f) + mul255(p.fog_g, 255 - f);
+                c[2] = mul255(c[2], f) + mul255(p.fog_b, 255 - f);
+            }
+        }
         if constexpr (Blend != 0) {
             int dst[3];
             if constexpr (Target == int(TargetKind::X888)) {
@@ -472,26 +540,47 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
 }
 
+template <uint32_t Func>
+void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
+{
+    auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
+    if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
+        const uint16_t zi = depth_at(a.z);
+        for (int i = 0; i < n; ++i)
+            if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint16_t zi = depth_at(a.z + d.z * float(i));
+        if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+    }
+}
+
 void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
-    for (int i = 0; i < n; ++i) {
-        const float z = a.z + d.z * float(i);
-        const uint16_t zi = uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
-        if (compare(p.zfunc, zi, zrow[i])) zrow[i] = zi;
+    switch (p.zfunc) {
+    case D3DCMP_NEVER: return;
+    case D3DCMP_LESS: return depth_span_for<D3DCMP_LESS>(zrow, n, a, d);
+    case D3DCMP_EQUAL: return depth_span_for<D3DCMP_EQUAL>(zrow, n, a, d);
+    case D3DCMP_LESSEQUAL: return depth_span_for<D3DCMP_LESSEQUAL>(zrow, n, a, d);
+    case D3DCMP_GREATER: return depth_span_for<D3DCMP_GREATER>(zrow, n, a, d);
+    case D3DCMP_NOTEQUAL: return depth_span_for<D3DCMP_NOTEQUAL>(zrow, n, a, d);
+    case D3DCMP_GREATEREQUAL: return depth_span_for<D3DCMP_GREATEREQUAL>(zrow, n, a, d);
+    default: return depth_span_for<D3DCMP_ALWAYS>(zrow, n, a, d);
     }
 }
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.fused && n <= 16) {
+    if (p.fused && n <= FUSED_MAX) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
     uint8_t live[CHUNK];
     uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];
-    std::memset(live, 1, size_t(n));
+    if (!p.ztest) std::memset(live, 1, size_t(n)); // the depth test sets every entry
     uint16_t* zrow = p.depth_surface ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     bool any_dead = false;
 
@@ -510,28 +599,8 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
         any_dead = alive != n;
     }
 
-    for (int s = 0; s < p.stages; ++s) {
-        if (!p.uses_texture[s]) continue;
-        const StageTexture& t = p.tex[s];
-        const int c = t.coord;
-        if (p.fast && d.q == 0.0f) {
-            // Constant rhw along the span (all 2D drawing): one divide for the span.
-            const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-            for (int i = 0; i < n; ++i) {
-                float fi = float(i);
-                texel[s][i] = sample(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
-            }
-            continue;
-        }
-        for (int i = 0; i < n; ++i) {
-            float fi = float(i);
-            float q = a.q + d.q * fi;
-            float w = q != 0.0f ? 1.0f / q : 0.0f;
-            float u = (a.uq[c] + d.uq[c] * fi) * w;
-            float v = (a.vq[c] + d.vq[c] * fi) * w;
-            texel[s][i] = sample(t, u, v);
-        }
-    }
+    for (int s = 0; s < p.stages; ++s)
+        if (p.uses_texture[s]) p.tex[s].span(p.tex[s], a, d, n, texel[s]);
 
     Channels diffuse, cur, tex;
     interpolate_channels(diffuse, a.d, d.d, n);
@@ -788,6 +857,16 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
         ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
         sp[j] = float(ddx[j]);
     }
+    // An attribute equal at the three vertices has zero slopes: its start is f0 at every
+    // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
+    int varying[ATTRS], n_varying = 0;
+    for (int u = 0; u < n_used; ++u) {
+        const int j = used[u];
+        if (ddx[j] == 0.0 && ddy[j] == 0.0)
+            (&start.z)[j] = float(f[0][j]);
+        else
+            varying[n_varying++] = j;
+    }
 
     // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
     struct Edge {
@@ -833,8 +912,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
             for (int x = int(xl); x < int(xr); x += CHUNK) {
                 int n = std::min(CHUNK, int(xr) - x);
                 float* s = &start.z;
-                for (int u = 0; u < n_used; ++u) {
-                    const int j = used[u];
+                for (int u = 0; u < n_varying; ++u) {
+                    const int j = varying[u];
                     s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
                 }
                 if (depth_only)
@@ -968,23 +1047,31 @@ struct RasterDevice::Batch {
     }
 };
 
-// Worker w draws its rows of every batch in the order they were handed over. A batch goes
-// back to the spares when every worker is done with it.
+// The rows are dealt out into row sets, more sets than drawing threads. A set's rows of
+// every batch are drawn in the order the batches were handed over, by one thread at a time:
+// whichever thread claims the set next, so the workers share out uneven work and the
+// device's own thread draws sets while it waits in flush. Which thread draws a row never
+// changes its pixels. A batch goes back to the spares when every set is done with it.
 struct RasterDevice::Workers {
     static constexpr int STRIPE_SHIFT = 4; // 16 rows a stripe
+    static constexpr int SETS_PER_THREAD = 2;
     std::vector<std::thread> threads;
+    const int drawers; // the workers and the device's own thread
     std::mutex m;
     std::condition_variable wake, done;
-    std::deque<Batch*> queue;             // handed over, not finished by every worker
+    std::deque<Batch*> queue;             // handed over, not finished by every set
     uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
-    std::vector<uint64_t> finished;       // batches each worker has finished
+    std::vector<uint64_t> finished;       // batches each row set has finished
+    std::vector<uint8_t> busy;            // a thread draws this set now
     std::vector<std::unique_ptr<Batch>> owned;
     std::vector<Batch*> spare;
     bool stop = false;
 
-    explicit Workers(int count) : finished(size_t(count), 0)
+    explicit Workers(int drawer_count)
+        : drawers(drawer_count), finished(size_t(drawer_count * SETS_PER_THREAD), 0),
+          busy(size_t(drawer_count * SETS_PER_THREAD), 0)
     {
-        for (int w = 0; w < count; ++w) threads.emplace_back([this, w, count] { work(w, count); });
+        for (int w = 0; w + 1 < drawers; ++w) threads.emplace_back([this, w] { work(w); });
     }
     ~Workers()
     {
@@ -995,25 +1082,58 @@ struct RasterDevice::Workers {
         wake.notify_all();
         for (std::thread& t : threads) t.join();
     }
-    void work(int w, int count)
+    int sets() const { return int(finished.size()); }
+    // The free set with the oldest batch to draw, from `from` on; -1: none. With the lock held.
+    int claimable(int from) const
     {
-        const Rows rows{STRIPE_SHIFT, count, w};
+        int best = -1;
+        for (int k = 0; k < sets(); ++k) {
+            const int r = (from + k) % sets();
+            if (busy[size_t(r)] || finished[size_t(r)] >= next_seq) continue;
+            if (best < 0 || finished[size_t(r)] < finished[size_t(best)]) best = r;
+        }
+        return best;
+    }
+    // Draws set r's rows of its next batch. Called and returns with the lock held.
+    void draw_set(std::unique_lock<std::mutex>& lock, int r)
+    {
+        busy[size_t(r)] = 1;
+        const Batch* b = queue[size_t(finished[size_t(r)] - first_seq)];
+        lock.unlock();
+        b->run(Rows{STRIPE_SHIFT, sets(), r});
+        lock.lock();
+        busy[size_t(r)] = 0;
+        ++finished[size_t(r)];
+        const uint64_t all = *std::min_element(finished.begin(), finished.end());
+        while (first_seq < all) {
+            spare.push_back(queue.front());
+            queue.pop_front();
+            ++first_seq;
+        }
+        done.notify_all(); // the device's thread may wait for this set or for the last batch
+    }
+    void work(int w)
+    {
+        const int from = w * SETS_PER_THREAD;
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            wake.wait(lock, [&] { return stop || finished[size_t(w)] < next_seq; });
-            if (finished[size_t(w)] >= next_seq) return;
-            const Batch* b = queue[size_t(finished[size_t(w)] - first_seq)];
-            lock.unlock();
-            b->run(rows);
-            lock.lock();
-            ++finished[size_t(w)];
-            const uint64_t all = *std::min_element(finished.begin(), finished.end());
-            while (first_seq < all) {
-                spare.push_back(queue.front());
-                queue.pop_front();
-                ++first_seq;
-            }
-            if (queue.empty()) done.notify_all();
+            int r = -1;
+            wake.wait(lock, [&] { return stop || (r = claimable(from)) >= 0; });
+            if (r < 0) return;
+            draw_set(lock, r);
+        }
+    }
+    // The device's thread: draws free sets until every batch is drawn.
+    void finish_all()
+    {
+        const int from = (drawers - 1) * SETS_PER_THREAD;
+        std::unique_lock<std::mutex> lock(m);
+        while (!queue.empty()) {
+            const int r = claimable(from);
+            if (r >= 0)
+                draw_set(lock, r);
+            else
+                done.wait(lock);
         }
     }
     Batch* take_spare() // with the lock held
@@ -1060,7 +1180,7 @@ void RasterDevice::note_pending(const Surface* s)
     if (s && !uses_pending(s)) pending_surfaces_.push_back(s);
 }
 
-int RasterDevice::worker_count() const { return workers_ ? int(workers_->threads.size()) : 0; }
+int RasterDevice::worker_count() const { return workers_ ? workers_->drawers : 0; }
 
 void RasterDevice::submit_batch()
 {
@@ -1079,8 +1199,7 @@ void RasterDevice::flush()
 {
     if (!workers_) return;
     submit_batch();
-    std::unique_lock<std::mutex> lock(workers_->m);
-    workers_->done.wait(lock, [&] { return workers_->queue.empty(); });
+    workers_->finish_all();
     pending_surfaces_.clear();
 }
 

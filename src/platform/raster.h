@@ -154,12 +154,13 @@ public:
     // Clears rectangles (null: the viewport) of the target and / or the depth surface.
     int32_t clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z);
 
-    // With workers, draw calls are queued and drawn on all cores, each worker owning its own
-    // rows; the pixels are those of drawing every call here, in order. Waits until every
-    // call so far is in the surfaces. The surface functions of the display (lock, copies,
+    // With workers, draw calls are queued and drawn on all cores, each set of rows by one
+    // thread at a time; the pixels are those of drawing every call here, in order. Waits,
+    // drawing rows itself, until every call so far is in the surfaces. The surface functions of the display (lock, copies,
     // reads, present, release) wait by themselves for a surface the workers still use.
     void flush();
-    // Raster workers of this device (0: it draws on the calling thread).
+    // Threads that draw this device's calls: its workers and, in flush, the calling thread
+    // (0: it draws each call on the calling thread as it is made).
     int worker_count() const;
 
     DeviceCaps caps() const { return DeviceCaps{}; }

@@ -47,10 +47,11 @@ SurfacePtr pattern_texture(int w, int h, PixelFormat f)
 void quad(RasterDevice& dev, float x, float y, float w, float h, uint32_t c0, uint32_t c1, float u0, float v0, float u1,
           float v1, float z = 0.5f, float rhw = 0.5f)
 {
-    TL v[4] = {{x, y, z, rhw, c0, 0, u0, v0},
-               {x + w, y, z, rhw, c1, 0, u1, v0},
-               {x, y + h, z, rhw, c1, 0, u0, v1},
-               {x + w, y + h, z, rhw, c0, 0, u1, v1}};
+    // Specular colours and fog factors (their alpha) that differ at the corners.
+    TL v[4] = {{x, y, z, rhw, c0, 0x20402010u, u0, v0},
+               {x + w, y, z, rhw, c1, 0xF0103050u, u1, v0},
+               {x, y + h, z, rhw, c1, 0x90605040u, u0, v1},
+               {x + w, y + h, z, rhw, c0, 0x20402010u, u1, v1}};
     uint16_t idx[6] = {0, 1, 2, 1, 2, 3};
     dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18);
 }
@@ -145,6 +146,17 @@ std::vector<Case> cases()
                      blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
                      d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
                      d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+                 }});
+    c.push_back({"fog", [](RasterDevice& d) {
+                     d.set_render_state(D3DRENDERSTATE_FOGENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x00336699u);
+                 }});
+    c.push_back({"specular-fog-additive-depth", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                     d.set_render_state(D3DRENDERSTATE_SPECULARENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_FOGENABLE, 1);
+                     d.set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x00C08040u);
+                     d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
                  }});
     c.push_back({"nostages", [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_DISABLE); }});
     return c;
