@@ -1,11 +1,17 @@
-// One main menu frame at 1024x768: the star field, a full ring of items and the open
-// scenario panel with a long catalogue. Run it in the sample game folder: the font is read
-// from there.
+// One main menu frame at 1024x768 on the software device with the sample game's content: the
+// 3D background (nebula and galaxy particle layers, asteroids, ships, the ring of six items)
+// under the open scenario panel with a long catalogue.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
+
+#include "bench_folder.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/models.h"
 #include "engine3d/rotate.h"
+#include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "platform/display.h"
@@ -13,11 +19,23 @@
 
 namespace {
 
+std::string sample_folder()
+{
+    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
+}
+
 void BM_MenuFrame(benchmark::State& state)
 {
-    set_display_mode(1024, 768, 16);
+    namespace fs = std::filesystem;
+    const std::string sample = sample_folder();
+    BenchFolder folder("ot2_menu_bench");
+    if (!fs::exists(sample + "/vector/main")) return state.SkipWithError("no sample data");
+    for (const char* name : {"vector", "textures", "screen", "sounds"}) fs::create_symlink(sample + "/" + name, name);
+    if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
+    create_root_scene();
     current_screen = SCREEN_MAINMENU;
     menu = MainMenuState{};
+    load_main_menu_scene();
     menu.logo_phase = 2;
     menu.scene_brightness = 1;
     menu.menu_motion_value = 1;
@@ -31,14 +49,23 @@ void BM_MenuFrame(benchmark::State& state)
         scenario_list.entries.push_back(std::move(e));
     }
     reset_menu_draw_panels();
+    // Ten seconds into the menu: asteroids and ships under way.
+    for (int i = 0; i < 1000; ++i) {
+        menu.background_clock += 0.1f;
+        step_menu_background();
+    }
     for (auto _ : state) {
         menu.background_clock += 0.1f;
+        step_menu_background();
+        render_menu_background();
         draw_menu_panels(0);
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
     free_scenario_list();
+    free_model_cache();
     release_display_objects(1);
+    current_screen = 0;
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // Campaign selection: the opening object, the three campaign items, the difficulty ring and
 // the typed description of the hovered empire.
+#include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 
 #include <cstring>
@@ -116,6 +117,7 @@ void open_campaign_selection()
     campaign.campaign_mode = 1;
     campaign.campaign_closing = 0;
     reset_selection_state();
+    show_campaign_object();
     campaign.campaign_light_added = 0;
     menu.join_dialog_open = 0;
 }
@@ -179,6 +181,7 @@ void step_campaign_tick()
                 if (c.campaign_closing) {
                     c.campaign_mode = 0;
                     c.campaign_closing = 0;
+                    reset_campaign_pieces();
                     menu.ring_item_count = 3;
                     menu.menu_motion_target = MOTION_USABLE;
                 }

@@ -1,6 +1,7 @@
 // The main menu, screen 15: its rings of items, zones, run, back, 10 ms, enter and leave
 // steps, and the start of what the player chose.
 #include "menu/game_start.h"
+#include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 
@@ -23,6 +24,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/options.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
 
@@ -72,6 +74,18 @@ void open_text_field(int purpose, char* buffer, int max, int x, int y)
     text_input_replace = 0;
 }
 
+} // namespace
+
+bool (*menu_join_connect)(const char*, int&, int&) = connect_to_host;
+
+void write_autojoin(const char* address)
+{
+    FILE* f = std::fopen("autojoin", "w");
+    if (!f) return;
+    std::fputs(address, f);
+    std::fclose(f);
+}
+
 void read_autojoin()
 {
     FILE* f = std::fopen("autojoin", "r");
@@ -83,8 +97,6 @@ void read_autojoin()
     }
     std::fclose(f);
 }
-
-} // namespace
 
 // ---- vocabulary
 
@@ -226,6 +238,17 @@ int ring_item_zone(MenuRing ring, int item)
 
 // ---- scenario panel
 
+// clang-format off
+const CustomSettingRow custom_setting_rows[CUSTOM_SETTING_ROWS] = {
+    {24, &ScenarioPanelState::custom_empire, 1, 8, 39, 408},
+    {26, &ScenarioPanelState::custom_computer_players, 1, 7, 39, 446},
+    {29, &ScenarioPanelState::custom_difficulty, 1, 4, 114, 446},
+    {31, &ScenarioPanelState::custom_planets_index, 0, 4, 189, 446},
+    {33, &ScenarioPanelState::custom_tech_level, 0, 3, 264, 446},
+    {35, &ScenarioPanelState::custom_money_index, 0, 5, 339, 446},
+    {37, &ScenarioPanelState::custom_start_planets, 0, 3, 114, 390}};
+// clang-format on
+
 void load_scenario_picture(int index)
 {
     if (index < 0 || index >= scenario_list.count()) return;
@@ -247,6 +270,13 @@ void preset_custom_settings()
 
 void open_scenario_panel(const char* name)
 {
+    for (int e = 1; e <= 8; ++e) {
+        char file[64];
+        std::snprintf(file, sizeof file, "../textures/main/fejek3/%dA.bmp", e);
+        unload_image(64 + e);
+        set_image_file(64 + e, file, 1);
+        load_image(64 + e);
+    }
     menu.scenario_panel_open = 1;
     menu.menu_motion_target = MOTION_LEAVING;
     menu.scenario_panel_fade = 0;
@@ -294,20 +324,12 @@ void step_picture_fade()
 
 void step_setting(int zone)
 {
-    ScenarioPanelState& p = scenario_panel;
-    struct Row {
-        int down_zone;
-        int* value;
-        int low, high;
-    } rows[] = {{24, &p.custom_empire, 1, 8},       {26, &p.custom_computer_players, 1, 7},
-                {29, &p.custom_difficulty, 1, 4},   {31, &p.custom_planets_index, 0, 4},
-                {33, &p.custom_tech_level, 0, 3},   {35, &p.custom_money_index, 0, 5},
-                {37, &p.custom_start_planets, 0, 3}};
-    for (Row& r : rows) {
+    for (const CustomSettingRow& r : custom_setting_rows) {
         if (zone != r.down_zone && zone != r.down_zone + 1) continue;
-        int v = *r.value + (zone == r.down_zone ? -1 : 1);
+        int& value = scenario_panel.*r.value;
+        const int v = value + (zone == r.down_zone ? -1 : 1);
         if (v < r.low || v > r.high) return;
-        *r.value = v;
+        value = v;
         play_cue(0);
         return;
     }
@@ -321,15 +343,25 @@ void commit_menu_text_field()
 {
     menu.error_box_open = 0;
     switch (text_input_purpose) {
-    case FIELD_JOIN:
-        // No network play in this build: the join cannot happen, and the player is told.
+    case FIELD_JOIN: {
+        int result = 0, error = 0;
+        if (menu_join_connect(menu.join_address, result, error)) {
+            text_input_active = 0;
+            menu.join_dialog_open = 0;
+            current_screen = SCREEN_SETUP;
+            screen_change_pending = 1;
+            write_autojoin(menu.join_address);
+            break;
+        }
         close_main_menu_dialog();
         text_input_active = 0;
         menu.join_dialog_open = 0;
-        multi_log("Socket: (join) %d : %d", -1, 0);
+        multi_log("Socket: (join) %d : %d", result, error);
+        // No network play in this build: the player is told instead of nothing happening.
         disconnect_reason = REASON_IRC_FAILED;
         disconnect_received = 1;
         break;
+    }
     case FIELD_HIGH_SCORE: {
         trim_trailing(menu.high_score_name);
         char* s = menu.high_score_name;
@@ -565,6 +597,7 @@ void update_main_menu_tick()
         }
         if (campaign.campaign_mode) step_campaign_tick();
         menu.background_clock += 0.1f;
+        step_menu_background();
         if (current_screen == SCREEN_MAINMENU) {
             if (menu.logo_phase == 0) {
                 menu.logo_offset -= 2;
@@ -608,9 +641,45 @@ void update_main_menu_tick()
 
 // ---- enter and leave
 
+namespace {
+
+void play_opening_video()
+{
+    menu.opening_video_played = 1;
+    screen_transition_active = 1;
+    // A missing video is skipped.
+    if (start_video("misc/copyright.bik", 1, 0, 0, false, false)) play_video(true, false, false);
+    close_video();
+    screen_transition_active = 0;
+}
+
+// The loading plate shows the colours of the empire the player is about to lead.
+void set_loading_texture()
+{
+    int index = 0;
+    if (campaign.campaign_start_requested) {
+        index = campaign.selected_campaign;
+    } else if (menu.scenario_start_requested && scenario_panel.selected_scenario < scenario_list.count()) {
+        const ScenarioEntry& e = *scenario_list.entries[static_cast<size_t>(scenario_panel.selected_scenario)];
+        const int empire = e.skirmish ? scenario_panel.custom_empire : e.race;
+        index = empire == 3 ? 1 : empire == 5 ? 2 : 0;
+    }
+    menu.loading_texture = index >= 0 && index <= 2 ? index : 0;
+    BoxHandle plate;
+    if (menu_scene.loading_textures[menu.loading_texture] && get_sub_handle(menu_scene.loading_boxes[0], plate, 0))
+        set_box_model_texture(plate, menu_scene.loading_textures[menu.loading_texture]);
+}
+
+} // namespace
+
 void enter_main_menu()
 {
     if (menu.first_entry) {
+        // The logo lies in the game folder, not among the screen pictures.
+        unload_image(65);
+        load_from_working_folder = 1;
+        set_image_file(65, "logo.bmp", 1);
+        load_image(65);
         menu.scene_brightness = 0;
         menu.logo_offset = 600;
         menu.logo_phase = 0;
@@ -618,6 +687,7 @@ void enter_main_menu()
         menu.scene_brightness = 1;
         menu.logo_phase = 2;
     }
+    if (!debug_mode && !menu.opening_video_played) play_opening_video();
     reset_panel_set(menu_panels);
     reset_menu_draw_panels();
     if (build_scenario_list() > 0 && scenario_panel.selected_scenario < scenario_list.count())
@@ -639,27 +709,20 @@ void enter_main_menu()
     set_game_speed(1);
     read_autojoin();
     std::snprintf(menu.irc_server, sizeof menu.irc_server, "%.50s", irc_address);
+    load_menu_ambient_sounds();
     if (previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC) {
         menu.menu_motion_value = 10;
         menu.menu_motion_target = MOTION_USABLE;
         menu.idle_steps = 0;
         menu.menu_ring = MultiplayerRing;
     } else {
-        purge_model_cache();
-        reset_root_scene();
-        set_2d_screen_camera();
-        clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-        apply_clip_viewport();
+        load_main_menu_scene();
         menu.background_clock = 0;
-        menu.menu_motion_value = 10;
-        menu.menu_motion_target = MOTION_USABLE;
+        menu_scene.asteroid_timer = menu_scene.ship_timer = 0;
         menu.ring_item_count = ring_count_of(menu.menu_ring);
         play_menu_music(true);
         menu.menu_background_rendered = 0;
     }
-    // The panels' quads are drawn with the detail texture.
-    set_texture_folder("textures/design/screen/");
-    detail_texture = load_texture("dt.bmp", 0, 0);
     create_background_layer();
     add_empty_box(scene_layer, overlay_boxes[0]);
     set_box_draw_callback(overlay_boxes[0], draw_menu_panels, 0);
@@ -691,7 +754,7 @@ void leave_main_menu()
     if (demo_mode) return;
     const int next = current_screen;
     if (next != SCREEN_SETUP && next != SCREEN_IRC && next != SCREEN_OPTIONS) {
-        if (campaign.campaign_start_requested) menu.loading_texture = campaign.selected_campaign;
+        set_loading_texture();
         menu.leave_animation_active = 1;
         menu.leave_animation_value = 100;
         current_screen = SCREEN_MAINMENU;
@@ -705,6 +768,7 @@ void leave_main_menu()
         }
         menu.leave_animation_active = 0;
         current_screen = next;
+        remove_menu_scene_lights();
     }
     release_screen_layers();
     for (BoxHandle& b : overlay_boxes)

@@ -1,5 +1,7 @@
 // What the main menu draws: the ring of items over the space background, the scenario
 // panel, the dialogs, the error box and the typed campaign description.
+#include "menu/game_start.h"
+#include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 
@@ -29,30 +31,6 @@ PanelSet item_panels;
 PanelSet dialog_panels;
 int panel_index = 0;
 
-// What the items' pictures say: the textures are data, these name the items in the
-// absence of the pictures.
-// clang-format off
-const char* const ITEM_LABELS[4][6] = {
-    {"Credits", "Exit", "Load game", "Multiplayer", "Single player", "Tutorial"},
-    {"Campaign", "Scenario", "Back"},
-    {"IRC", "Local network", "Internet", "Back"},
-    {"Part 1", "Part 2", "Part 3", "Part 4", "Part 5", "Back"}};
-const char* const DIFFICULTY_LABELS[3] = {"Easy", "Hard", "Normal"};
-
-struct ItemPlace {
-    float x, y, scale;
-};
-// clang-format on
-
-// Projected centre of ring item i (virtual units), from its place on the ring.
-ItemPlace ring_item_place(int i, int n, float m, float t)
-{
-    float a = t / 50 + (6.283f / static_cast<float>(n)) * static_cast<float>(i);
-    float x = std::sin(a) * m * 800, y = std::cos(a) * m * 800, z = -3000 - (m - 1) * 400;
-    float f = 600.0f / -z;
-    return {320 + x * f, 240 - y * f, f * 5};
-}
-
 // A cut-corner box: a translucent blue fill and a lighter frame.
 void panel_box(float x, float y, float w, float h, float glow, float alpha)
 {
@@ -74,83 +52,6 @@ void box(float x, float y, float w, float h, float p_fill, float k)
     panel_box(x, y, w, h, p_fill < 0.2f ? 0.2f : p_fill, 0.55f + 0.4f * (1 - k));
 }
 
-void draw_stars()
-{
-    // Reseeded every frame, so the same stars come back without a table.
-    platform::crt_srand(400);
-    float b = menu.scene_brightness < 0.3f ? 0.3f : menu.scene_brightness;
-    for (int i = 0; i < 350; ++i) {
-        int x = platform::crt_rand() % display_width, y = platform::crt_rand() % display_height;
-        int c = static_cast<int>((platform::crt_rand() % 127 + 128) * b);
-        draw_point(x, y, c, c, c, 0);
-    }
-}
-
-bool cursor_in_square(const ItemPlace& p, int half_w, int half_h)
-{
-    return mouse_x >= p.x - half_w && mouse_x <= p.x + half_w && mouse_y >= p.y - half_h && mouse_y <= p.y + half_h;
-}
-
-// Hit tests of the ring items: zones follow the items; direct items take a press.
-void hit_test_ring()
-{
-    menu.hovered_item = -1;
-    const bool dialogs = menu.join_dialog_open || menu.irc_dialog_open || menu.error_box_open;
-    if (current_screen != SCREEN_MAINMENU || dialogs) return;
-    for (int z = 1; z <= 13; ++z) disable_mouse_zone(z);
-    if (menu.logo_phase < 2) return; // the ring is not placed before the logo has gone
-    const int half_w = 40 * (display_width - 1) / 639, half_h = 40 * (display_height - 1) / 479;
-    const float m = menu.menu_motion_value;
-    const int n = menu.ring_item_count;
-    if (campaign.campaign_mode && menu.menu_ring == SinglePlayerRing) {
-        // The difficulty ring, while it flies in and stands.
-        if (m != 1 && m <= 1.333f)
-            for (int i = 0; i < 3; ++i) {
-                ItemPlace p = ring_item_place(i, 3, m, menu.background_clock);
-                move_mouse_zone(17 + i, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
-                                2 * half_h);
-                enable_mouse_zone(17 + i);
-                if (cursor_in_square(p, half_w, half_h)) menu.hovered_item = i;
-            }
-        return;
-    }
-    if (m != 1 || menu.menu_ring == NoRing) return;
-    for (int i = 0; i < n; ++i) {
-        ItemPlace p = ring_item_place(i, n, m, menu.background_clock);
-        int zone = ring_item_zone(menu.menu_ring, i);
-        bool over = cursor_in_square(p, half_w, half_h);
-        if (zone > 0) {
-            move_mouse_zone(zone, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
-                            2 * half_h);
-            enable_mouse_zone(zone);
-            if (zone == 2)
-                move_mouse_zone(1, static_cast<int>(p.x) - half_w, static_cast<int>(p.y) - half_h, 2 * half_w,
-                                2 * half_h);
-        }
-        if (!over) continue;
-        menu.hovered_item = i;
-        if (zone == 0 && mouse_left_pressed) select_direct_item(i);
-    }
-}
-
-// The campaign items on their circle: zones 14 to 16 once they stand.
-void place_campaign_items()
-{
-    for (int z = 14; z <= 16; ++z) disable_mouse_zone(z);
-    if (!campaign.campaign_mode || current_screen != SCREEN_MAINMENU) return;
-    const float k = campaign.campaign_zoom / 100;
-    for (int i = 0; i < 3; ++i) {
-        float a = campaign.campaign_spin + (static_cast<float>(i) / 3) * 6.283f;
-        float x = 320 + std::sin(a) * 130 * k, y = 230 + std::cos(a) * 130 * k + campaign.campaign_text_offset;
-        if (k > 0.999f && !campaign.difficulty_ring_shown && !campaign.campaign_start_requested) {
-            define_mouse_zone(14 + i, 0, static_cast<int>(x) - 80, static_cast<int>(y) - 80, 160, 160,
-                              zone_tooltip_text(15, 1, 23).c_str(), 0, 0);
-            if (mouse_x >= x - 80 && mouse_x <= x + 80 && mouse_y >= y - 80 && mouse_y <= y + 80)
-                start_campaign_description(i);
-        }
-    }
-}
-
 } // namespace
 
 void reset_menu_draw_panels()
@@ -165,67 +66,10 @@ void step_menu_draw_panels()
     step_panel_set(dialog_panels);
 }
 
-void render_menu_background()
-{
-    menu.menu_background_rendered = 1;
-    if (current_screen == SCREEN_MAINMENU) disable_mouse_zones(17, 20);
-    hit_test_ring();
-    place_campaign_items();
-    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
-    if (campaign.campaign_mode && campaign.campaign_start_requested && campaign.campaign_zoom == 100 &&
-        !menu.leave_animation_active && current_screen == SCREEN_MAINMENU) {
-        current_screen = std::atoi(get_config_string(config_strings, "startscreen", "2").c_str());
-        screen_change_pending = 1;
-    }
-}
-
 void draw_main_menu_2d()
 {
     if (demo_mode) return;
     render_menu_background();
-}
-
-namespace {
-
-void draw_ring_items()
-{
-    if (menu.logo_phase < 2 || menu.menu_ring == NoRing) return;
-    const float m = menu.menu_motion_value;
-    const int n = menu.ring_item_count;
-    const bool difficulty = campaign.difficulty_ring_shown || campaign.difficulty_ring_leaving;
-    if (campaign.campaign_mode && !difficulty) return;
-    int ring = static_cast<int>(menu.menu_ring);
-    for (int i = 0; i < n && i < 6; ++i) {
-        ItemPlace p = ring_item_place(i, n, m, menu.background_clock);
-        float half = 40 * p.scale;
-        if (half < 2 || p.x < -200 || p.x > 840 || p.y < -200 || p.y > 680) continue;
-        bool hovered = i == menu.hovered_item && menu.menu_motion_target != MOTION_RING_CHANGE;
-        int idx = 20 + i;
-        float glow = hovered ? 1.6f : 1.0f;
-        (void)idx;
-        panel_box(p.x - half, p.y - half / 2, 2 * half, half, glow * menu.scene_brightness, 0.7f);
-        const char* label = difficulty && i < 3 ? DIFFICULTY_LABELS[i] : ITEM_LABELS[ring][i];
-        if (label && p.scale > 0.6f)
-            KiirStr(label, static_cast<int>(p.x) - static_cast<int>(std::strlen(label)) * font_sizes[2].advance / 2,
-                    static_cast<int>(p.y - 5), static_cast<int>(std::strlen(label)), 2, 0, hovered ? 2 : 1);
-    }
-}
-
-void draw_campaign_items()
-{
-    if (!campaign.campaign_mode || campaign.campaign_start_requested) return;
-    const float k = campaign.campaign_zoom / 100;
-    for (int i = 0; i < 3; ++i) {
-        float a = campaign.campaign_spin + (static_cast<float>(i) / 3) * 6.283f;
-        float x = 320 + std::sin(a) * 130 * k, y = 230 + std::cos(a) * 130 * k + campaign.campaign_text_offset;
-        if (campaign.difficulty_ring_shown && i != campaign.selected_campaign) continue;
-        float g = i == campaign.described_campaign ? 1.6f : 0.8f;
-        float size = 30 + 20 * (campaign.campaign_open_frame / 90);
-        panel_box(x - size, y - size, 2 * size, 2 * size, g, 0.8f);
-        const std::string& name = race_names[static_cast<size_t>(2 * i + 1)];
-        KiirStr(name.c_str(), static_cast<int>(x) - static_cast<int>(name.size()) * font_sizes[2].advance / 2,
-                static_cast<int>(y - 5), static_cast<int>(name.size()), 2, 0, 1);
-    }
 }
 
 void draw_campaign_text()
@@ -254,14 +98,9 @@ void draw_campaign_text()
     intensity_percent = saved;
 }
 
-} // namespace
-
 void draw_menu_panels(int)
 {
     panel_index = 0;
-    draw_stars();
-    draw_ring_items();
-    draw_campaign_items();
     if (menu.error_box_open) {
         box(111, 163, 420, 98, 1, 1);
         box(270, 220, 100, 30, 1, 1);
@@ -285,6 +124,18 @@ void draw_menu_panels(int)
                                      ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get()
                                      : nullptr;
     if (shown && !shown->skirmish) box(300, 446, 110, 19, f, 1 - f);
+    if (shown && !scenario_panel.high_score_view) box(39, 345, 70, 60, f, 1 - f);
+    if (shown && shown->skirmish) {
+        const float g = f * scenario_panel.picture_fade / 100;
+        for (const CustomSettingRow& r : custom_setting_rows) {
+            const int v = scenario_panel.*r.value;
+            if (v > r.low) box(float(r.x), float(r.y), 33, 15, g, 1 - g);
+            if (v < r.high) box(float(r.x + 37), float(r.y), 33, 15, g, 1 - g);
+        }
+        static const float value_boxes[][4] = {{39, 427, 70, 15},  {114, 345, 70, 40}, {114, 410, 70, 32},
+                                               {189, 410, 70, 32}, {264, 410, 70, 32}, {339, 410, 70, 32}};
+        for (const auto& r : value_boxes) box(r[0], r[1], r[2], r[3], g, 1 - g);
+    }
     float h = count > 0 ? 23.00023f / static_cast<float>(count) * 364 : 364;
     if (h > 364) h = 364;
     float o = count > 0 ? (364 - h) * static_cast<float>(scenario_panel.list_top) /
@@ -298,9 +149,43 @@ void draw_menu_panels(int)
     }
 }
 
+namespace {
+
+void draw_custom_settings()
+{
+    const ScenarioPanelState& p = scenario_panel;
+    for (const CustomSettingRow& r : custom_setting_rows) {
+        const int v = p.*r.value, y = r.y == 390 ? 395 : r.y + 4;
+        if (v > r.low) KiirStr("<-", r.x + 2, y, 2, 2, 0, hovered_zone == r.down_zone + 30 ? 2 : 1);
+        if (v < r.high) KiirStr("->", r.x + 39, y, 2, 2, 0, hovered_zone == r.down_zone + 31 ? 2 : 1);
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, get_text(15, 2, 5).c_str(), p.custom_computer_players + 1);
+    KiirStr(line, 44, 433, 12, 1, 0, 34);
+    KiirStr(get_text(15, 2, 6).c_str(), 119, 417, 12, 1, 0, 37);
+    KiirStr(difficulty_names[p.custom_difficulty], 119, 433, 12, 1, 0, 34);
+    KiirStr((get_text(15, 2, 8) + ":").c_str(), 194, 417, 12, 1, 0, 37);
+    std::snprintf(line, sizeof line, get_text(15, 2, 7).c_str(), CUSTOM_PLANET_COUNTS[p.custom_planets_index]);
+    KiirStr(line, 194, 433, 12, 1, 0, 34);
+    KiirStr((get_text(15, 2, 10) + ":").c_str(), 269, 417, 12, 1, 0, 37);
+    KiirStr(tech_level_names[p.custom_tech_level], 269, 433, 12, 1, 0, 34);
+    KiirStr((get_text(15, 2, 11) + ":").c_str(), 344, 417, 12, 1, 0, 37);
+    std::snprintf(line, sizeof line, "$ %d", CUSTOM_START_MONEY[p.custom_money_index]);
+    KiirStr(line, 344, 433, 12, 1, 0, 34);
+    KiirStr((get_text(15, 2, 12) + ":").c_str(), 119, 352, 14, 1, 0, 37);
+    KiirStr(start_planet_names[p.custom_start_planets], 119, 368, 14, 1, 0, 34);
+}
+
+} // namespace
+
 void draw_menu_texts(int)
 {
-    draw_campaign_text();
+    // The logo flies in, holds, and flies out on the first entry.
+    if (menu.logo_offset < 600 && image_slots[65].loaded) {
+        const float o = menu.logo_offset;
+        draw_image(65, 0, 0, static_cast<int>(o * std::sin(o / 80)), static_cast<int>(o * std::cos(o / 80)), 640, 480,
+                   0, 1, 0xFFFFFFFFu);
+    }
     const int saved = intensity_percent;
     if (menu.scenario_panel_open) {
         const int i1 = static_cast<int>(menu.scenario_panel_fade);
@@ -326,6 +211,17 @@ void draw_menu_texts(int)
             intensity_percent = i2;
             int d = e.difficulty >= 1 && e.difficulty <= 4 ? e.difficulty : 1;
             KiirStr(get_text(15, 4, d).c_str(), 323, 40, 20, 2, 0, 34);
+            const int empire = e.skirmish ? scenario_panel.custom_empire : e.race;
+            if (!scenario_panel.high_score_view && empire >= 1 && empire <= 8) {
+                // The leader head grows from its centre as the picture comes in.
+                const float k = static_cast<float>(i2) / 100;
+                const int size = static_cast<int>(64 * k);
+                if (size > 0)
+                    draw_image(64 + empire, 0, 0, static_cast<int>(42 + 32 * (1 - k)),
+                               static_cast<int>(340 + 32 * (1 - k)), size, size, 0, 0, 0xFFFFFFFFu);
+                KiirStr(race_names[empire].c_str(), 44, 396, 12, 1, 0, 34);
+            }
+            if (e.skirmish) draw_custom_settings();
             if (!scenario_panel.high_score_view || e.skirmish) {
                 for (int l = 0; l < SCENARIO_DESC_LINES; ++l) {
                     if (e.description[l].empty()) continue;

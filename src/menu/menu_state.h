@@ -86,6 +86,17 @@ struct ScenarioPanelState {
 };
 extern ScenarioPanelState scenario_panel;
 
+// The custom settings of the scenario panel: the zone of the down arrow (up is the next zone),
+// the value, its range and the arrows' place (virtual units; the up arrow 37 to the right).
+struct CustomSettingRow {
+    int down_zone;
+    int ScenarioPanelState::*value;
+    int low, high;
+    int x, y;
+};
+constexpr int CUSTOM_SETTING_ROWS = 7;
+extern const CustomSettingRow custom_setting_rows[CUSTOM_SETTING_ROWS];
+
 // ---- campaign.cpp: campaign selection
 void open_campaign_selection();
 void choose_campaign(int item);
@@ -104,6 +115,12 @@ void menu_motion_step(bool campaign_closing);
 void close_main_menu_dialog();
 void read_race_descriptions();
 void parse_race_descriptions(const char* text, size_t size, std::string out[3]);
+
+// ---- mainmenu.cpp: the join address, remembered between runs in "autojoin"
+void read_autojoin();
+void write_autojoin(const char* address);
+// The connection a join commit makes (tests put their own in its place).
+extern bool (*menu_join_connect)(const char* address, int& result, int& error);
 
 // ---- mainmenu.cpp: screen handlers and entry points
 void enter_main_menu();

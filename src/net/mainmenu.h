@@ -11,6 +11,10 @@ void register_main_menu_screen();
 // Renders the animated menu background scene (the options screen opened from the menu).
 void render_menu_background();
 
+// Connects to the game at the address as a client (reconnecting host included); false with
+// the socket layer's result and error values when it fails.
+bool connect_to_host(const char* address, int& result, int& error);
+
 // Leaves the running game or lobby (clears game_running).
 void ExitToMainScreen();
 // Whether the score enters the scenario's top-10 table.

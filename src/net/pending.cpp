@@ -23,6 +23,16 @@ void send_game_state_to_joining_client()
 
 void receive_pong(int from, int id) { multi_log("Ping: PONG from %d id:%d not measured in this build", from, id); }
 
+// No sockets exist yet: a connection to a host cannot be made (the two socket results are
+// those of a refused connect).
+bool connect_to_host(const char* address, int& result, int& error)
+{
+    multi_log("connect_to_host(%s): no sockets in this build", address ? address : "");
+    result = -1;
+    error = 0;
+    return false;
+}
+
 // No sockets exist yet: there is nothing to poll, wait for or close.
 void poll_sockets() {}
 bool socket_layer_busy() { return false; }

@@ -3,6 +3,9 @@
 // menu's Exit item ends the program with the settings stored.
 #include "test_support.h"
 
+#include "display/ddutil.h"
+#include "menu/menu_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,13 +43,28 @@ struct MenuRun {
     }
 };
 
+// Where ring item i of n stands, in virtual units, once the ring has settled, at the
+// background clock t (10 per second of the menu's run).
+std::string item_point(int i, int n, float t, float motion = 1)
+{
+    display_width = 640, display_height = 480;
+    projection_zoom = 1;
+    set_menu_view(t);
+    float x = 0, y = 0;
+    project_to_virtual(ring_item_world_position(i, n, motion, t), x, y);
+    return std::to_string(int(x)) + " " + std::to_string(int(y));
+}
+
+// The background clock at a time of the event script: it starts with the menu's first frame.
+float menu_clock(int ms) { return float(ms) / 100 + 4; }
+
 } // namespace
 
 TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
 {
     MenuRun run;
-    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n"  // single player
-                     "12600 move 160 254\n12610 down left\n12650 up left\n" // scenario
+    auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
                      "15000 move 473 455\n15050 down left\n15100 up left\n" // start
                      "19000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -63,12 +81,14 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
 TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
 {
     MenuRun run;
-    auto r = run.run("10000 move 318 83\n10050 down left\n10100 up left\n"  // single player
-                     "12600 move 412 370\n12610 down left\n12650 up left\n" // campaign
-                     "16800 move 398 100\n17500 move 400 102\n"             // rest on an item
-                     "19500 move 352 53\n19510 down left\n19550 up left\n"  // choose it
-                     "22500 move 453 386\n22510 down left\n22550 up left\n" // normal
-                     "27000 close\n");
+    // The difficulty ring stops at the motion value 1.3; "normal" is its third item.
+    auto r =
+        run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                "12600 move " + item_point(0, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                "16800 move 300 300\n17500 move 302 302\n"             // rest on an item
+                "19500 move 300 300\n19510 down left\n19550 up left\n" // choose it
+                "22500 move " +
+                item_point(2, 3, menu_clock(22500), 1.3f) + "\n22510 down left\n22550 up left\n" + "27000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
@@ -80,7 +100,8 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
 TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)
 {
     MenuRun run;
-    auto r = run.run("10000 move 333 399\n10050 down left\n10100 up left\n20000 close\n");
+    auto r = run.run("10000 move " + item_point(1, 6, menu_clock(10000)) +
+                     "\n10050 down left\n10100 up left\n20000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("Mouse cursor restored."), std::string::npos) << syslog;

@@ -252,6 +252,8 @@ Picture brushes_picture()
 
 } // namespace
 
+bool mkdata::glyph_rows(uint8_t byte, uint8_t rows[7]) { return base_rows(byte, rows); }
+
 MKDATA_WRITER("display pictures", 150)
 {
     font_picture().write(out, "CHARSET.BMP");

@@ -25,6 +25,10 @@ std::string wave_file(int channels, int rate, const std::vector<int16_t>& sample
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
 
+// The 5x7 rows of a character of the game's font (one byte a row, bit 4 the left column);
+// false, with blank rows, for a character the font lacks.
+bool glyph_rows(uint8_t byte, uint8_t rows[7]);
+
 // Writers run in ascending order, then by name; a later writer may read what an earlier wrote.
 struct Registrar {
     Registrar(const char* name, int order, WriterFunction fn);
