@@ -182,7 +182,7 @@ void write_scene_textures(const mkdata::Output& out)
         const double u = double(x) / size * 6.283, v = double(y) / size * 6.283;
         const double billow = 0.75 + 0.15 * std::sin(2 * u + std::sin(3 * v)) + 0.1 * std::cos(5 * v - 2 * u);
         const double f = std::pow(std::fmax(0, 1 - r * r), 2.5) * billow;
-        return rgb(40 * f, 40 * f, 44 * f);
+        return rgb(28 * f, 28 * f, 32 * f);
     });
     write_texture(out, "starmap/felho3.bmp", 64, [](int x, int y, int size) {
         const double r = radius_at(x, y, size);
@@ -190,7 +190,7 @@ void write_scene_textures(const mkdata::Output& out)
         const double wisp = 0.55 + 0.25 * std::sin(3 * u + 2 * std::sin(2 * v)) * std::cos(2 * v - u) +
                             0.2 * std::sin(7 * u + 5 * v + std::sin(4 * u));
         const double f = std::pow(std::fmax(0, 1 - r * r), 3) * wisp;
-        return rgb(48 * f, 46 * f, 52 * f);
+        return rgb(34 * f, 33 * f, 38 * f);
     });
     write_texture(out, "starmap/select.bmp", 32, [](int x, int y, int size) {
         const double r = radius_at(x, y, size), f = std::fmax(0, 1 - std::fabs(r - 0.7) * 5);
