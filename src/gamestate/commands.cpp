@@ -21,6 +21,7 @@ CommandRow command_table[] = {
     {CMD_GROW_POPULATION, "grow population", "int32 planet", SenderRule::SINGLE_PLAYER, -1, false, grow_population},
     {CMD_MOVE_PLANET, "move planet", "int32 planet, int32 dx, int32 dy", SenderRule::SINGLE_PLAYER, -1, false,
      move_planet},
+    {CMD_USE_NOVABOMB, "use novabomb", "int32 planet", SenderRule::SINGLE_PLAYER, -1, false, use_novabomb},
     {CMD_SPLIT_FLEET, "split fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false, split_fleet},
     {CMD_MOVE_FLEET, "move fleet", "int32 fleet, int32 move, int32 target kind, float x or target, float y",
      SenderRule::FLEET_OWNER, 0, false, move_fleet_command},

@@ -23,6 +23,7 @@ enum LockstepCommandType : int16_t {
     CMD_CLEAR_BUILDINGS = 5,
     CMD_GROW_POPULATION = 6,
     CMD_MOVE_PLANET = 7,
+    CMD_USE_NOVABOMB = 8,
     CMD_SPLIT_FLEET = 20,
     CMD_MOVE_FLEET = 21,
     CMD_COLONISE_OR_TERRAFORM = 22,
@@ -149,6 +150,7 @@ void deploy_wormhole();
 void clear_buildings();
 void grow_population();
 void move_planet();
+void use_novabomb();
 void split_fleet();
 void move_fleet_command();
 void colonise_or_terraform();

@@ -589,6 +589,20 @@ void reset_before_reading(Reader& r)
         }
 }
 
+// A planet without a surface kind 1 to 8 has no model, terrain or star on the maps, and the
+// star map cannot show the galaxy: the file is refused instead.
+void check_surface_kinds()
+{
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        const int kind = Bolygok[p].pFelszin;
+        if (kind >= 1 && kind <= 8) continue;
+        char text[128];
+        std::snprintf(text, sizeof text, "Planet %d (%.20s) has surface kind %d outside 1..8", p, Bolygok[p].pNev,
+                      kind);
+        throw ScenarioFailure{text};
+    }
+}
+
 void finish_reading(Reader& r)
 {
     // Every planet slot gets the order lists of a new colony.
@@ -694,6 +708,7 @@ bool read_scenario_text(const char* data, size_t size, bool map_only)
                 apply_field(r, *kind, *f, line);
             }
         }
+        check_surface_kinds();
         finish_reading(r);
     } catch (const ScenarioFailure& f) {
         scenario_error_text = f.message;

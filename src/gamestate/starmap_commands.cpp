@@ -220,6 +220,16 @@ void move_planet()
     Bolygok[planet].py += static_cast<float>(dy);
 }
 
+void use_novabomb()
+{
+    int e = 0;
+    int32_t planet = 0;
+    if (!Multi_Get(CMD_USE_NOVABOMB, &e, {get_field(planet)})) return;
+    if (!planet_ok(planet)) return void(drop(CMD_USE_NOVABOMB, e, "no such planet"));
+    game_log("Command arrived: Use novabomb  ki: %d pl: %d", e, planet);
+    raise_story_special_event(18, planet, 0, 0, 0, 0, 0, 0);
+}
+
 void split_fleet()
 {
     int e = 0;

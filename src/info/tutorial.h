@@ -12,6 +12,19 @@ inline bool tutorial_running() { return (tutorial_script_running || tutorial_gui
 
 extern int tutorial_waited_event;
 
+// What the tutorial holds the player to on the star map while its steps run; all clear
+// outside a tutorial.
+struct TutorialLocks {
+    bool colony_screen;           // the colony screen stays closed
+    bool holds_star_map;          // only the camera zones answer
+    bool blocks_split;            // no fleet splits
+    bool blocks_production_panel; // the production panel does not open
+    bool blocks_panel_close;      // nor close
+    bool blocks_design_actions;   // the designs view's action rows do nothing
+    bool forbids_planet_settings; // tax, economy and priority stay as they are
+};
+extern TutorialLocks tutorial_locks;
+
 void end_tutorial(int flag);
 // Starts a tutorial script ("main", "demo") at a part.
 void start_tutorial_script(const char* name, int part);

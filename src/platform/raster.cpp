@@ -81,6 +81,44 @@ struct StageTexture;
 // address mode so the pixel loop carries no state branches.
 using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
 
+// Ordered dither into a 16-bit target (DITHERENABLE): a value between two levels of a
+// channel takes the upper level at the pixels whose threshold its fraction passes, so a
+// faint colour added many times over keeps its sum instead of truncating to nothing. A value
+// that is exactly a level (what the target reads back) keeps that level: black adds nothing.
+struct DitherTables {
+    uint8_t five[16][256], six[16][256];
+    DitherTables()
+    {
+        build(five, 5);
+        build(six, 6);
+    }
+    static void build(uint8_t (&t)[16][256], int bits)
+    {
+        const int top = (1 << bits) - 1;
+        auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
+        for (int v = 0; v < 256; ++v) {
+            int lo = 0;
+            while (lo < top && expand(lo + 1) <= v) ++lo;
+            const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
+            for (int k = 0; k < 16; ++k) t[k][v] = uint8_t(lo + (part * 32 > (2 * k + 1) * span ? 1 : 0));
+        }
+    }
+};
+const DitherTables dither_tables;
+constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+inline uint32_t dither_565(int r, int g, int b, int x, int y)
+{
+    const int k = BAYER4[y & 3][x & 3];
+    return uint32_t(dither_tables.five[k][r] << 11 | dither_tables.six[k][g] << 5 | dither_tables.five[k][b]);
+}
+
+inline uint32_t dither_555(int r, int g, int b, int x, int y)
+{
+    const int k = BAYER4[y & 3][x & 3];
+    return uint32_t(dither_tables.five[k][r] << 10 | dither_tables.five[k][g] << 5 | dither_tables.five[k][b]);
+}
+
 struct StageTexture {
     const uint32_t* texels = nullptr;
     int w = 0, h = 0;
@@ -232,6 +270,7 @@ struct Pipeline {
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
     bool flat = false;
     TargetKind target = TargetKind::R565;
+    bool dither = false; // a 16-bit target with DITHERENABLE
     // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
@@ -365,6 +404,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
         p.target = TargetKind::X888;
     else
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
+    p.dither = p.target != TargetKind::X888 && rs[D3DRENDERSTATE_DITHERENABLE] != 0;
     p.fast = fast_paths;
     p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
                            !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
@@ -508,9 +548,11 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
                 for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
         }
         if constexpr (Target == int(TargetKind::R565))
-            row16[i] = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+            row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i, y)
+                                         : ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
         else if constexpr (Target == int(TargetKind::R555))
-            row16[i] = uint16_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+            row16[i] = uint16_t(p.dither ? dither_555(c[0], c[1], c[2], x0 + i, y)
+                                         : ((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
         else
             row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
         if (ZTest && p.zwrite) zrow[i] = uint16_t(zi);
@@ -694,12 +736,18 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     uint32_t packed[CHUNK];
     switch (p.target) {
     case TargetKind::R565:
-        for (int i = 0; i < n; ++i)
-            packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
+        if (p.dither)
+            for (int i = 0; i < n; ++i) packed[i] = dither_565(cur.r[i], cur.g[i], cur.b[i], x0 + i, y);
+        else
+            for (int i = 0; i < n; ++i)
+                packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
         break;
     case TargetKind::R555:
-        for (int i = 0; i < n; ++i)
-            packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
+        if (p.dither)
+            for (int i = 0; i < n; ++i) packed[i] = dither_555(cur.r[i], cur.g[i], cur.b[i], x0 + i, y);
+        else
+            for (int i = 0; i < n; ++i)
+                packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
         break;
     default:
         for (int i = 0; i < n; ++i) packed[i] = uint32_t(cur.r[i] << 16 | cur.g[i] << 8 | cur.b[i]);

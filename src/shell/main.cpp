@@ -29,6 +29,7 @@
 #include "platform/instance_lock.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "starmap/scene.h"
 #include "platform/process.h"
 #include "shell/file.h"
 #include "shell/strtab.h"
@@ -426,7 +427,9 @@ int game_main(int argc, char** argv)
 
     requested_screen = 0;
     requested_planet = 0;
-    return run_main_loop();
+    const int result = run_main_loop();
+    free_star_map_effects();
+    return result;
 }
 
 int WinMain(int argc, char** argv)

@@ -140,6 +140,7 @@ void action_transfer()
 
 void action_production()
 {
+    if (tutorial_locks.blocks_production_panel) return;
     ui.planet_units_open = false;
     play_cue(0);
     if (ui.fleet_transfer_open) {
@@ -159,6 +160,7 @@ void action_production()
 
 void open_colony_screen()
 {
+    if (tutorial_locks.colony_screen) return;
     if (tutorial_waited_event == 28) {
         const char* name = tutorial_target_text();
         if (name && std::strcmp(Bolygok[AktPlanet].pNev, name) == 0) return;
@@ -219,7 +221,7 @@ void run_actions()
         list_scroll = 0;
         break;
     case 13:
-        if (pending_split_count != 0 || !fleet_in_use(AktFleet)) break;
+        if (tutorial_locks.blocks_split || pending_split_count != 0 || !fleet_in_use(AktFleet)) break;
         play_cue(0);
         start_focus_flight(Flottak[AktFleet].fX, Flottak[AktFleet].fY);
         send_split(AktFleet);
@@ -241,7 +243,13 @@ void run_actions()
             Multi_Send(CMD_DEPLOY_WORMHOLE, EN, {cmd_field(fleet)});
         }
         break;
-    case 18: raise_story_special_event(18, AktPlanet, 0, 0, 0, 0, 0, 0); break;
+    case 18:
+        if (!single_player_action("novabomb")) break;
+        {
+            int32_t planet = AktPlanet;
+            Multi_Send(CMD_USE_NOVABOMB, EN, {cmd_field(planet)});
+        }
+        break;
     default: break;
     }
 }
@@ -444,7 +452,8 @@ void run_selection_panel_release()
             if (!transfer_closed) start_focus_flight(f.fX, f.fY);
             ui.fleet_designs_open = true;
         }
-    } else if (f.fTulaj == EN && !fleet_in_battle(AktFleet) && (!transfer_closed || transfer_had_planet)) {
+    } else if (f.fTulaj == EN && !tutorial_locks.blocks_split && !fleet_in_battle(AktFleet) &&
+               (!transfer_closed || transfer_had_planet)) {
         start_focus_flight(f.fX, f.fY);
         if (pending_split_count == 0) send_split(AktFleet);
     }
@@ -656,7 +665,8 @@ void run_star_map_screen()
     run_actions();
     if (z == 8 && mouse_left_down && mouse_right_down && !text_input_active) start_name_edit();
     if (z == 8 && mouse_released) run_selection_panel_release();
-    if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)))
+    if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
+        !tutorial_locks.blocks_panel_close)
         close_production_panel();
     if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {
         restore_star_map_view();

@@ -25,6 +25,7 @@
 #include "starmap/starmap.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 int AktPlanet = 1;
@@ -51,10 +52,42 @@ int notice_fade = 0;
 int transfer_row_count = 0, list_scroll = 0;
 PanelSet star_map_panel_set;
 int pending_race_speech = 0;
+ModelNode* ground_unit_models[GROUND_UNIT_MODELS] = {};
+ModelNode* planet_info_model = nullptr;
 
 namespace {
 
 StarMapUiState& ui = star_map_ui;
+
+// The turning planet beside the selection's name: its model sits in its own box, hidden
+// until a planet is selected.
+void load_planet_info_model()
+{
+    set_model_folder("vector/info/");
+    set_texture_folder("textures/info/");
+    char name[24];
+    std::snprintf(name, sizeof name, "bolygo_%d.xvb", 1);
+    planet_info_model = load_model_by_name(name, 0);
+    if (planet_info_model) add_model_sized(planet_info_model, scene_layer, 0.029f, planet_info_box);
+    if (!planet_info_box.set()) add_empty_box(scene_layer, planet_info_box);
+    set_box_relative(planet_info_box, 0);
+    set_box_rotation(planet_info_box, 1.57075f, 0, 0);
+    set_box_position(planet_info_box, -545, 365, -1100);
+    set_box_flags(planet_info_box, 0x2000000);
+    clear_box_flags(planet_info_box, 2);
+    hide_box(planet_info_box);
+    get_box_rotation_matrix(planet_info_box, planet_info_rotation);
+}
+
+// The planet units view shows these bodies; the names and order are the colony's.
+void load_ground_unit_models()
+{
+    static const char* const names[GROUND_UNIT_MODELS] = {"kerekes.xvb", "kozepes.xvb", "lebego.xvb", "lanctalp.xvb",
+                                                          "aknarako.xvb"};
+    set_model_folder("vector/colony/");
+    set_texture_folder("textures/colony/");
+    for (int i = 0; i < GROUND_UNIT_MODELS; ++i) ground_unit_models[i] = load_model_by_name(names[i], 1);
+}
 StarMapScreenState& scr = star_map_screen;
 
 void close_up_offset(float& k1, float& k2)
@@ -353,12 +386,20 @@ void enter_star_map_screen()
     screen_transition_active = 0;
     star_map_entering = false;
     load_race_flag_model(flag_race());
+    load_planet_info_model();
 
     set_model_folder("vector/starmap/");
     set_texture_folder("textures/starmap/");
     load_starmap_textures();
     star_map_fade = 1;
     reset_panel_set(star_map_panel_set);
+    load_ground_unit_models();
+    set_model_folder("vector/starmap/");
+    set_texture_folder("textures/starmap/");
+    for (int i = 0; i < 6; ++i) {
+        BoxHandle part;
+        if (get_sub_handle(sphere_box, part, i)) set_box_frame(part, 0);
+    }
 
     if (pending_race_speech > 0) {
         // The start speech of the player's race; the music steps back while it plays.

@@ -8,6 +8,7 @@
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "info/tutorial.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -237,6 +238,10 @@ void define_star_map_buttons()
     for (int& icon : ui.radial_menu_icons) icon = 0;
     if (StarmapMode == 2) scr.join_candidate = find_join_candidate();
 
+    if (tutorial_locks.holds_star_map) {
+        if (camera_free) enable(1, 7);
+        return;
+    }
     zone_8_tooltip();
     if (camera_free) enable(1, 7);
     const bool production_moving =
@@ -312,4 +317,5 @@ void define_star_map_buttons()
     if (scr.left_action_lit) enable(10, 10);
     if (scr.right_action_lit) enable(11, 11);
     map_cursor();
+    if (tutorial_locks.forbids_planet_settings) disable(90, 99);
 }

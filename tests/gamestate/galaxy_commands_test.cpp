@@ -434,3 +434,19 @@ TEST_F(StarMapCommands, SinglePlayerActionsActAtTheirTickAndNeverInANetworkGame)
     EXPECT_EQ(Bolygok[2].px, x);
     EXPECT_EQ(Bolygok[4].pLakossag, 0);
 }
+
+TEST_F(StarMapCommands, NovabombRaisesItsStoryEventForAPlanetOnly)
+{
+    lstest::LogToTempDir log;
+    run(encode(CMD_USE_NOVABOMB, 1, {int_field(3)}));
+    EXPECT_TRUE(log.contains("story.!", "Story special: type 18 data: 1.3 "));
+    for (int32_t bad : {0, -1, HanyBolygo + 1}) {
+        run(encode(CMD_USE_NOVABOMB, 1, {int_field(bad)}));
+        EXPECT_FALSE(log.contains("story.!", "Story special: type 18 data: 1." + std::to_string(bad) + " ")) << bad;
+    }
+    EXPECT_TRUE(log.contains("prglog.!", "Command 8 from 1 dropped: no such planet"));
+    multiplayer_game = 1;
+    run(encode(CMD_USE_NOVABOMB, 1, {int_field(2)}));
+    multiplayer_game = 0;
+    EXPECT_FALSE(log.contains("story.!", "Story special: type 18 data: 1.2 "));
+}

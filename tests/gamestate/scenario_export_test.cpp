@@ -80,6 +80,7 @@ TEST_F(ScenarioExportTest, ExportReadExportIsAFixedPoint)
     PlayerKi[1] = 1;
     PlayerKi[2] = 2;
     build_full_game(6, 5);
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pFelszin = uint8_t(1 + p % 8); // the reader wants a kind
     Viszony[2][7].vViszony = 7000;
     Viszony[2][7].vTradeAgreement = 1;
     std::memset(spy_table, 0, sizeof spy_table);

@@ -35,8 +35,8 @@ protected:
 TEST_F(ScenarioRecordsTest, PlanetsAndTheirFields)
 {
     // The owned planet has a building: the colony step gives up a colony without any.
-    ASSERT_TRUE(read("planet\r\n pnev First\r\nPLANET\r\n pNev A name with blanks and more\r\n pTulaj 3\r\n"
-                     " pMuholdak 1 2 3\r\n px 10.5\r\nBUILDING\r\n eTipus 1\r\n"))
+    ASSERT_TRUE(read("planet\r\n pnev First\r\n pFelszin 1\r\nPLANET\r\n pNev A name with blanks and more\r\n"
+                     " pTulaj 3\r\n pFelszin 8\r\n pMuholdak 1 2 3\r\n px 10.5\r\nBUILDING\r\n eTipus 1\r\n"))
         << scenario_error_text;
     ASSERT_EQ(HanyBolygo, 2);
     EXPECT_EQ(HanyBolygo2, 2);
@@ -52,7 +52,7 @@ TEST_F(ScenarioRecordsTest, PlanetsAndTheirFields)
 
 TEST_F(ScenarioRecordsTest, BuildingsGrowAndKeepTheirNumbers)
 {
-    std::string text = "planet\r\n";
+    std::string text = "planet\r\n pFelszin 3\r\n";
     for (int b = 1; b <= 25; ++b) text += "BUILDING\r\n   eTipus " + std::to_string(b) + "\r\n";
     text += "   eRepair 1\r\n   eAktiv 3\r\n";
     ASSERT_TRUE(read(text)) << scenario_error_text;
@@ -130,6 +130,11 @@ TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)
         {"Fleet 1 1 2\r\n fShip 1\r\n fTank 42 2147483647\r\n",
          "Error in line 3: unit count 2147483647 outside 0..10000"},
         {"planet\r\n pTank 42 -5\r\n", "Error in line 2: unit count -5 outside 0..10000"},
+        // the star map has no model, terrain or star for a planet without a surface kind
+        {"planet\r\n pNev Home\r\n pFelszin 4\r\nplanet\r\n pNev Nowhere\r\n",
+         "Planet 2 (Nowhere) has surface kind 0 outside 1..8"},
+        {"planet\r\n pFelszin 9\r\n", "Planet 1 () has surface kind 9 outside 1..8"},
+        {"planet\r\n pFelszin 256\r\n", "Planet 1 () has surface kind 0 outside 1..8"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -184,9 +189,9 @@ TEST_F(ScenarioRecordsTest, LastFleetOfTheFileMayBeEmptyAndMapOnlySkipsFleets)
     EXPECT_TRUE(read("Fleet 1 1 2\r\n fMeteor 1\r\nFleet 2 2 2\r\n")) << "a meteor needs no ships";
     build_full_game(0, 0);
     int designs = DesignCount[3];
-    EXPECT_TRUE(
-        read("planet\r\n pTulaj 4\r\nBUILDING\r\n eTipus 1\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY 1 2\r\n vViszony 1\r\n",
-             true));
+    EXPECT_TRUE(read("planet\r\n pTulaj 4\r\n pFelszin 2\r\nBUILDING\r\n eTipus 1\r\nFleet 1 1 2\r\nTERV 3\r\nVISZONY "
+                     "1 2\r\n vViszony 1\r\n",
+                     true));
     EXPECT_EQ(HanyBolygo, 1);
     EXPECT_EQ(Bolygok[1].pTulaj, 4);
     EXPECT_EQ(FleetCount, 0);

@@ -16,6 +16,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "starmap/screen.h"
 
 namespace {
 
@@ -333,6 +334,20 @@ TEST_F(StarMapScene, DeferredSwitchFollowsOneStepAfterTheViewsClose)
     set_star_map_pending_switch(0);
     apply_pending_screen_switch();
     EXPECT_EQ(requested_screen, 0);
+}
+
+TEST_F(StarMapScene, EnteringLoadsTheUnitBodiesAndTheHiddenPlanetInfoModel)
+{
+    restore_production_slot_materials();
+    for (ModelNode*& m : ground_unit_models) m = nullptr;
+    enter_star_map_screen();
+    for (int i = 0; i < GROUND_UNIT_MODELS; ++i) EXPECT_NE(ground_unit_models[i], nullptr) << i;
+    ASSERT_NE(planet_info_model, nullptr);
+    const BoxType* info = box_of(planet_info_box);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hidden, 1) << "shown only while a planet is selected";
+    EXPECT_NE(info->flags & 0x2000000u, 0u);
+    leave_star_map_screen();
 }
 
 TEST_F(StarMapScene, StarFieldIsMadeOncePerGame)

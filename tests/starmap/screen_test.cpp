@@ -8,6 +8,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
+#include "info/tutorial.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -247,6 +248,63 @@ TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
     EXPECT_TRUE(sent_commands().empty());
 }
 
+TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
+{
+    struct Case {
+        const char* why;
+        bool TutorialLocks::*lock;
+        int selection_mode, action;
+    };
+    const Case cases[] = {
+        {"split", &TutorialLocks::blocks_split, 2, 13},
+        {"production panel", &TutorialLocks::blocks_production_panel, 1, 2},
+        {"colony screen", &TutorialLocks::colony_screen, 1, 4},
+    };
+    for (const Case& c : cases)
+        for (bool locked : {false, true}) {
+            SetUp();
+            tutorial_locks = TutorialLocks{};
+            tutorial_locks.*c.lock = locked;
+            StarmapMode = c.selection_mode;
+            AktPlanet = 1;
+            AktFleet = own;
+            requested_screen = 0;
+            star_map_ui.radial_menu_open = true;
+            star_map_ui.radial_menu_scale = 50;
+            star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
+            star_map_ui.radial_menu_icons[2] = c.action;
+            step(53, false, true, false, 232, 186);
+            step(53, false, false, true, 232, 186);
+            const bool acted =
+                !sent_commands().empty() || star_map_ui.production_panel_animating || requested_screen == SCREEN_COLONY;
+            EXPECT_EQ(acted, !locked) << c.why;
+            requested_screen = 0;
+            TearDown();
+        }
+    // Holding the star map leaves only the camera zones; the settings lock takes zones 90 to 99.
+    SetUp();
+    StarmapMode = 1;
+    AktPlanet = 1;
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    tutorial_locks = TutorialLocks{};
+    tutorial_locks.holds_star_map = true;
+    define_star_map_buttons();
+    EXPECT_TRUE(is_mouse_zone_enabled(1));
+    EXPECT_FALSE(is_mouse_zone_enabled(8));
+    EXPECT_FALSE(is_mouse_zone_enabled(53));
+    tutorial_locks = TutorialLocks{};
+    star_map_ui.planet_close_up = true;
+    define_star_map_buttons();
+    EXPECT_TRUE(is_mouse_zone_enabled(90));
+    tutorial_locks.forbids_planet_settings = true;
+    define_star_map_buttons();
+    EXPECT_FALSE(is_mouse_zone_enabled(90));
+    EXPECT_FALSE(is_mouse_zone_enabled(99));
+    EXPECT_TRUE(is_mouse_zone_enabled(100));
+    tutorial_locks = TutorialLocks{};
+}
+
 TEST_F(StarMapScreen, HeldCountButtonRepeatsWithGrowingSteps)
 {
     const int ship = make_design_for_test();
@@ -328,12 +386,12 @@ TEST_F(StarMapScreen, DeveloperKeysAndEditorArrowsSendCommandsOnlyInSinglePlayer
     }
 }
 
-TEST_F(StarMapScreen, StoryFleetActionsAreCommandsRefusedInANetworkGame)
+TEST_F(StarMapScreen, StoryActionsAreCommandsRefusedInANetworkGame)
 {
-    StarmapMode = 2;
-    AktFleet = own;
     for (bool network : {false, true}) {
-        for (int action : {16, 17}) {
+        for (int action : {16, 17, 18}) {
+            StarmapMode = action == 18 ? 1 : 2;
+            AktFleet = own;
             clear_sent();
             multiplayer_game = network;
             star_map_ui.radial_menu_open = true;
@@ -346,7 +404,8 @@ TEST_F(StarMapScreen, StoryFleetActionsAreCommandsRefusedInANetworkGame)
                 EXPECT_TRUE(sent.empty()) << action;
             } else {
                 ASSERT_EQ(sent.size(), 1u) << action;
-                EXPECT_EQ(sent[0].type, action == 16 ? CMD_ALERT_CAPTAIN : CMD_DEPLOY_WORMHOLE);
+                const int types[] = {CMD_ALERT_CAPTAIN, CMD_DEPLOY_WORMHOLE, CMD_USE_NOVABOMB};
+                EXPECT_EQ(sent[0].type, types[action - 16]);
             }
             EXPECT_EQ(Flottak[own].fMozgasTipus, MOVE_STAND) << "no order given outside the lockstep";
         }

@@ -174,14 +174,23 @@ void write_planet_textures(const mkdata::Output& out)
 void write_scene_textures(const mkdata::Output& out)
 {
     write_planet_textures(out);
-    // Clouds and dust are many large additive sprites on top of one another: faint, so that
-    // where they pile up they tint the map instead of burning it white.
-    write_texture(out, "starmap/felho2.bmp", 64, glow(36, 36, 44, 2.2));
+    // Clouds and dust are large additive sprites piled on one another: faint, so that the pile
+    // tints the map instead of burning it white (the dithered target keeps faint sums), soft to
+    // the rim so that no sprite shows an edge, and ragged so that the pile reads as gas.
+    write_texture(out, "starmap/felho2.bmp", 64, [](int x, int y, int size) {
+        const double r = radius_at(x, y, size);
+        const double u = double(x) / size * 6.283, v = double(y) / size * 6.283;
+        const double billow = 0.75 + 0.15 * std::sin(2 * u + std::sin(3 * v)) + 0.1 * std::cos(5 * v - 2 * u);
+        const double f = std::pow(std::fmax(0, 1 - r * r), 2.5) * billow;
+        return rgb(28 * f, 28 * f, 32 * f);
+    });
     write_texture(out, "starmap/felho3.bmp", 64, [](int x, int y, int size) {
         const double r = radius_at(x, y, size);
-        const double wisp = 0.7 + 0.3 * std::sin(x * 0.31) * std::cos(y * 0.27);
-        const double f = std::pow(std::fmax(0, 1 - r), 1.3) * wisp;
-        return rgb(40 * f, 38 * f, 48 * f);
+        const double u = double(x) / size * 6.283, v = double(y) / size * 6.283;
+        const double wisp = 0.55 + 0.25 * std::sin(3 * u + 2 * std::sin(2 * v)) * std::cos(2 * v - u) +
+                            0.2 * std::sin(7 * u + 5 * v + std::sin(4 * u));
+        const double f = std::pow(std::fmax(0, 1 - r * r), 3) * wisp;
+        return rgb(34 * f, 33 * f, 38 * f);
     });
     write_texture(out, "starmap/select.bmp", 32, [](int x, int y, int size) {
         const double r = radius_at(x, y, size), f = std::fmax(0, 1 - std::fabs(r - 0.7) * 5);
