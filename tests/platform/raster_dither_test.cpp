@@ -107,7 +107,9 @@ TEST(RasterDither, FaintAdditiveSpritesKeepTheirSumAndFallOffSmoothly)
         for (int ring = 0; ring < 7; ++ring) {
             const double want = expected_ring(ring, layers, grey);
             EXPECT_NEAR(m[size_t(ring)], want, 0.15 * want + 6) << "ring " << ring;
-            if (ring > 0) EXPECT_LT(m[size_t(ring)], m[size_t(ring - 1)]) << "ring " << ring;
+            if (ring > 0) {
+                EXPECT_LT(m[size_t(ring)], m[size_t(ring - 1)]) << "ring " << ring;
+            }
         }
         EXPECT_GT(m[5], 5.0); // the soft edge is still there
     }
