@@ -277,8 +277,10 @@ struct Pipeline {
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
     // and only its depths count (the frame's depth reset is such a quad).
     bool black_adds_nothing = false;
-    // Attributes the spans read: texture coordinates, specular (also the fog factor).
-    bool needs_uv = false, needs_specular = false;
+    // Attributes the spans read: the texture coordinate sets (bit k: set k), specular (also
+    // the fog factor).
+    unsigned uv_sets = 0;
+    bool needs_specular = false;
 };
 
 } // namespace
@@ -416,7 +418,8 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                                                                                                 : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
     }
-    for (int s = 0; s < p.stages; ++s) p.needs_uv = p.needs_uv || p.uses_texture[s];
+    for (int s = 0; s < p.stages; ++s)
+        if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
     p.needs_specular = p.specular || p.fog;
 }
 
@@ -872,8 +875,9 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     // The attributes the spans read; the others stay zero.
     int used[ATTRS], n_used = 0;
     if (p.ztest) used[n_used++] = 0;
-    if (p.needs_uv)
-        for (int j = 1; j < 6; ++j) used[n_used++] = j;
+    if (p.uv_sets) used[n_used++] = 1;
+    for (int k = 0; k < 2; ++k)
+        if (p.uv_sets & (1u << k)) used[n_used++] = 2 + k, used[n_used++] = 4 + k;
     for (int j = 6; j < 10; ++j) used[n_used++] = j;
     if (p.needs_specular)
         for (int j = 10; j < ATTRS; ++j) used[n_used++] = j;

@@ -64,6 +64,12 @@ struct Fixture {
         ASSERT_EQ(dev->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18), DD_OK);
     }
     void fill(uint32_t argb) { surface_fill(target.get(), nullptr, pack_argb(target->format, argb)); }
+    void colour_stage(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2)
+    {
+        dev->set_texture_stage_state(stage, D3DTSS_COLOROP, op);
+        dev->set_texture_stage_state(stage, D3DTSS_COLORARG1, arg1);
+        dev->set_texture_stage_state(stage, D3DTSS_COLORARG2, arg2);
+    }
     void additive()
     {
         dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
@@ -344,18 +350,36 @@ TEST(Raster, SecondAndThirdStagesCombineCurrent)
     Fixture f(8, 8);
     f.dev->set_texture(0, t0.get());
     f.dev->set_texture(1, t1.get());
-    f.dev->set_texture_stage_state(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    f.dev->set_texture_stage_state(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    f.dev->set_texture_stage_state(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    f.dev->set_texture_stage_state(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    f.dev->set_texture_stage_state(2, D3DTSS_COLORARG1, D3DTA_CURRENT);
-    f.dev->set_texture_stage_state(2, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    f.colour_stage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    f.colour_stage(2, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE);
     TL2 v[3] = {{0, 0, 0.5f, 1, 0xFF808080, 0, 0, 0, 0, 0},
                 {16, 0, 0.5f, 1, 0xFF808080, 0, 1, 0, 1, 0},
                 {0, 16, 0.5f, 1, 0xFF808080, 0, 0, 1, 0, 1}};
     ASSERT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, 0x2C4, v, 3, 0x18), DD_OK);
     // white x diffuse (0x80), then x 0x80 texel, then x diffuse again.
     EXPECT_EQ(f.px(1, 1), 0x202020u);
+}
+
+// Each stage samples with the coordinate set its index names: stage 0 reads set 1 and stage 1
+// set 0, and the sets point at different texels.
+TEST(Raster, StagesReadTheirOwnCoordinateSet)
+{
+    SurfacePtr t0 = texture_of(2, 1, {0xFFFF8040u, 0xFF80C0FFu});
+    SurfacePtr t1 = texture_of(2, 1, {0xFF808080u, 0xFF202020u});
+    Fixture f(8, 8);
+    f.dev->set_texture(0, t0.get());
+    f.dev->set_texture(1, t1.get());
+    f.dev->set_texture_stage_state(0, D3DTSS_TEXCOORDINDEX, 1);
+    f.dev->set_texture_stage_state(1, D3DTSS_TEXCOORDINDEX, 0);
+    f.colour_stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    f.colour_stage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    // Set 0 at u 0.25 (texel 0), set 1 at u 0.75 (texel 1), at every vertex.
+    TL2 v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f},
+                {0, 16, 0.5f, 1, 0xFFFFFFFF, 0, 0.25f, 0.5f, 0.75f, 0.5f}};
+    ASSERT_EQ(f.dev->draw_primitive(D3DPT_TRIANGLELIST, 0x2C4, v, 3, 0x18), DD_OK);
+    // t0's texel 1 (80C0FF) times t1's texel 0 (808080); set 0 for both would give 804020.
+    EXPECT_EQ(f.px(1, 1), 0x406080u);
 }
 
 TEST(Raster, SpecularAddAndFog)
