@@ -534,6 +534,11 @@ void render_menu_background()
 {
     MenuScene& sc = menu_scene;
     menu.menu_background_rendered = 1;
+    if (!sc.loaded) {
+        // Nothing built yet (a screen that shares the background drawn before the menu).
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        return;
+    }
     const float t = menu.background_clock, b = menu.scene_brightness;
     const bool logo_gone = menu.logo_phase == 2;
     // 1.
