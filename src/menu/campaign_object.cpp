@@ -43,7 +43,8 @@ void show_shell(bool shown)
     }
 }
 
-// Places one item's pieces; returns the world centre of its third piece.
+// Places one item's pieces; returns the centre of its third piece. The object stands in view
+// space, so the centre is a view-space point.
 Vector3 place_campaign_item(int item, float x, float y, float z, float transparency)
 {
     Vector3 centre{0, 0, 0};
@@ -181,7 +182,7 @@ void update_campaign_object()
         } else {
             const Vector3 centre = place_campaign_item(i, q * rx + k * S, q * ry + k * C, rz, 0.001f);
             float x, y;
-            if (k > 0.999f && project_to_virtual(centre, x, y)) {
+            if (k > 0.999f && project_view_to_virtual(centre, x, y)) {
                 define_mouse_zone(14 + i, 0, int(x) - 80, int(y) - 80, 160, 160, zone_tooltip_text(15, 1, 23).c_str(),
                                   0, 0);
                 enable_mouse_zone(14 + i);

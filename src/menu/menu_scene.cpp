@@ -311,8 +311,14 @@ Vector3 ring_item_world_position(int i, int n, float m, float t) { return ring_i
 
 bool project_to_virtual(const Vector3& world, float& x, float& y)
 {
-    Vector3 v, s;
+    Vector3 v;
     world_to_view(world, v);
+    return project_view_to_virtual(v, x, y);
+}
+
+bool project_view_to_virtual(const Vector3& v, float& x, float& y)
+{
+    Vector3 s;
     if (v.z > -1) return false;
     project_to_screen(v, s);
     x = s.x * 639 / float(display_width - 1);
@@ -508,8 +514,9 @@ void load_main_menu_scene()
                          i < 4 ? 94.0f * float(i) - 150 : 94.0f * float(i) - 526, -500);
     }
     // 12. The view.
+    // The near plane lies close: the campaign object is placed in view space, 800 in front.
     camera_focus[0] = 30, camera_focus[1] = 25, camera_focus[2] = -210;
-    projection_scale = 0.05f;
+    near_distance = 0.05f;
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
     camera_angles[0] = camera_angles[1] = camera_angles[2] = 0;
     screen_center_x = float(display_width - 1) * 320 / 639;
@@ -527,6 +534,11 @@ void render_menu_background()
 {
     MenuScene& sc = menu_scene;
     menu.menu_background_rendered = 1;
+    if (!sc.loaded) {
+        // Nothing built yet (a screen that shares the background drawn before the menu).
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        return;
+    }
     const float t = menu.background_clock, b = menu.scene_brightness;
     const bool logo_gone = menu.logo_phase == 2;
     // 1.

@@ -87,6 +87,8 @@ void step_menu_background();
 void remove_menu_scene_lights();
 // The projected centre of a world point, in virtual 640 x 480 units; false behind the camera.
 bool project_to_virtual(const Vector3& world, float& x, float& y);
+// The same for a point given in view space.
+bool project_view_to_virtual(const Vector3& view, float& x, float& y);
 
 // ---- the campaign object (campaign.cpp) ----
 void load_menu_start_model();

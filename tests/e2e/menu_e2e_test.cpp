@@ -3,6 +3,7 @@
 // menu's Exit item ends the program with the settings stored.
 #include "test_support.h"
 
+#include "display/bmp.h"
 #include "display/ddutil.h"
 #include "menu/menu_scene.h"
 
@@ -76,6 +77,34 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
               std::string::npos)
         << syslog;
     EXPECT_NE(read_file(run.game + "/prglog.!").find("START"), std::string::npos);
+}
+
+TEST(MenuEndToEnd, ACustomGameStartsOnADrawnStarMap)
+{
+    MenuRun run;
+    // The catalogue's custom-settings entry comes first and is selected when the panel opens.
+    write_file(run.dir.file("registry.txt"), "Skirmish=1\n");
+    auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                     "15000 move 473 455\n15050 down left\n15100 up left\n" // start
+                     "21000 keydown Left Shift\n21010 key F12\n21020 keyup Left Shift\n"
+                     "21500 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
+    // The grabbed frame shows the galaxy: stars and planets lit in the middle of the map.
+    const std::string grab = read_file(run.game + "/grab000.bmp");
+    BmpImage image;
+    std::string error;
+    ASSERT_TRUE(bmp_decode(reinterpret_cast<const uint8_t*>(grab.data()), grab.size(), image, error)) << error;
+    int lit = 0;
+    for (int y = image.height / 4; y < image.height * 3 / 4; ++y)
+        for (int x = image.width / 4; x < image.width * 3 / 4; ++x) {
+            const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+            if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) > 150) ++lit;
+        }
+    EXPECT_GT(lit, 200) << "lit pixels in the map's middle";
 }
 
 TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)

@@ -114,4 +114,7 @@ MKDATA_WRITER("main menu", 150)
     auto rim = scenario_picture(0xc06030, 11);
     out.write_file("scenario/pic/gap.bmp", gap.data(), gap.size());
     out.write_file("scenario/pic/rim.bmp", rim.data(), rim.size());
+    // The picture of the custom-settings entry.
+    auto skirmish = scenario_picture(0x40a060, 13);
+    out.write_file("scenario/pic/spwar/c30068.bmp", skirmish.data(), skirmish.size());
 }
