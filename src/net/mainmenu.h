@@ -13,5 +13,3 @@ void render_menu_background();
 
 // Leaves the running game or lobby (clears game_running).
 void ExitToMainScreen();
-// Whether the score enters the scenario's top-10 table.
-bool is_high_score(const char* scenario, int score);
