@@ -9,7 +9,8 @@
 #include "platform/fs.h"
 #include "platform/sound.h"
 #include "platform/video.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
 
 #include <cstdlib>
@@ -187,7 +188,7 @@ void play_video(bool pump, bool keep_open, bool hold_last)
         }
         if (!platform::video_has_sound(video_handle)) poll_sound(1);
         if (pump) {
-            if (!pump_messages() || quit_requested) {
+            if (!run_pump_messages() || quit_requested) {
                 sys_log("QUIT: KilepesKell 3");
                 close_log_files();
                 std::exit(quit_code);

@@ -1,11 +1,12 @@
 #include "audio/speech.h"
 
 #include "audio/sound.h"
-#include "gamestate/lockstep.h"
 #include "platform/crt_random.h"
 #include "shell/vocab.h"
 #include "shell/options.h"
 #include "shell/routines.h"
+
+const int32_t* speech_local_empire = nullptr;
 
 namespace {
 
@@ -58,9 +59,10 @@ void add_speech_sample(SpeechBank& bank, const std::string& file, int key, int c
 int play_speech(SpeechBank& bank, int key, int category)
 {
     if (key == 0 || LanguageId == 3) return 0;
-    if (EN == 4 || EN == 5)
+    const int32_t empire = speech_local_empire ? *speech_local_empire : 0;
+    if (empire == 4 || empire == 5)
         key += 3;
-    else if (EN == 3 || EN == 7 || EN == 8)
+    else if (empire == 3 || empire == 7 || empire == 8)
         key += 6;
     SpeechSpeaker* speaker = find_speaker(bank, key);
     if (!speaker) speech_assert(52, "s!=NULL");

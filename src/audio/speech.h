@@ -1,6 +1,7 @@
 // Speech banks: spoken lines of soldiers and crews by speaker and situation, with a
 // cool-down per speaker and category.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ struct SpeechBank {
 };
 
 constexpr int SPEECH_COOLDOWN_STEPS = 10;
+
+// The local empire, whose race picks the voice set: game state's `EN`, which the shell points
+// this at on start-up (install_shell_hooks). Unset, the first set speaks.
+extern const int32_t* speech_local_empire;
 
 void add_speech_sample(SpeechBank& bank, const std::string& file, int key, int category);
 int play_speech(SpeechBank& bank, int key, int category);

@@ -10,9 +10,10 @@
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "shell/file.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
 #include "shell/routines.h"
-#include "starmap/starmap.h"
+#include "gamestate/notices.h"
 
 #include <cstdio>
 #include <cstdlib>

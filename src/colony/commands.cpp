@@ -11,7 +11,7 @@
 #include "gamestate/research.h"
 #include "groundbattle/grwar.h"
 #include "shell/file.h"
-#include "shell/messageline.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
 

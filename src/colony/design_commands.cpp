@@ -17,7 +17,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 
 #include "shell/routines.h"
 #include "story/story.h"

@@ -8,10 +8,9 @@
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
-#include "shell/topbar.h"
 #include "story/story.h"
 
 #include <cmath>
@@ -74,7 +73,7 @@ void hand_over_colony(int planet, int new_owner, bool quiet)
     clear_retreat_flags(planet);
     repair_all_groups(planet);
     RearrangeTankGroups(planet, p.pTulaj);
-    if (planet == current_planet) reset_top_bar_state();
+    if (planet == current_planet) run_shown_planet_lost();
 }
 
 void colony_tick_alerts()

@@ -12,7 +12,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
-#include "shell/messageline.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "story/story.h"
 

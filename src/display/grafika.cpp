@@ -9,7 +9,7 @@
 #include "display/ddutil.h"
 #include "display/render_state.h"
 #include "platform/raster.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 
 using namespace platform;

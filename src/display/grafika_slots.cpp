@@ -7,8 +7,7 @@
 #include "display/grafika.h"
 #include "platform/raster.h"
 #include "shell/file.h"
-#include "shell/main.h"
-#include "shell/mouse.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 
 using namespace platform;
@@ -113,7 +112,7 @@ void set_image_file(int slot, const char* name, int through_archives)
 
 void load_image(int slot)
 {
-    update_game_guarded();
+    run_update_game();
     if (!valid_slot(slot) || image_slots[slot].loaded) return;
     ImageSlot& s = image_slots[slot];
     int width = 0, height = 0;
@@ -159,7 +158,7 @@ void unload_image(int slot)
 
 void create_blank_image(int slot, int width, int height)
 {
-    update_game_guarded();
+    run_update_game();
     if (!valid_slot(slot) || image_slots[slot].loaded) return;
     ImageSlot& s = image_slots[slot];
     PixelFormat f = back_buffer ? back_buffer->format : FORMAT_565;

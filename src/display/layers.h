@@ -1,14 +1,10 @@
-// The shared 2D layers of the screens (empty scene boxes that draw the flat quads of quad
-// layers 1 to 3), the spark particles and the two highlight bars.
+// The shared 2D layers of the screens (the draw callbacks of their scene boxes, which
+// engine3d/screen_layers.cpp makes), the spark particles and the two highlight bars.
 #pragma once
 #include <cstdint>
 
-#include "engine3d/scene.h"
+struct TextureSet;
 
-struct SharedScreenLayers {
-    BoxHandle background, middle, front, overlay;
-};
-extern SharedScreenLayers shared_layers;
 extern TextureSet* layer_texture; // last "kerekit.bmp" a layer loaded
 extern TextureSet* glow_texture;  // "laservago.bmp", the panel glow's texture
 
@@ -18,12 +14,6 @@ struct OverlayRect {
 };
 extern OverlayRect overlay_rect;
 
-void create_background_layer();
-void create_middle_layer();
-void create_front_layer();
-void create_overlay_layer();
-void release_screen_layers();
-void release_screen_layers_alt();
 void flush_triangles_layer1(int);
 void flush_triangles_layer2(int);
 void flush_triangles_layer3(int);

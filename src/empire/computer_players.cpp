@@ -20,7 +20,7 @@
 #include "gamestate/research.h"
 #include "gamestate/save.h"
 #include "gamestate/units.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 
 #include <algorithm>

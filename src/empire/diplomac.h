@@ -11,10 +11,7 @@ int get_contact_count();
 void animate_diplomacy_screen();
 void animate_spy_screen();
 void animate_exchange_screen();
-void run_ai_players();
-void process_spies();
 void computer_diplomacy_tick();
-void update_trade_market();
 void cancel_invalid_offers();
 
 #include <cstddef>
@@ -273,12 +270,7 @@ bool save_load_diplomacy(int mode, int version);
 // What is the local player's own (records, screen values, the buffers being sent) set aside
 // and emptied, and put back; for comparing the shared state of two machines.
 void set_aside_local_diplomacy(bool aside);
-// Lockstep handlers per command type.
-void call_permission_command();
-void diplomacy_message_command();
-void diplomacy_reply_command();
-void withdraw_message_command();
-void auto_cancel_command();
+// Lockstep handlers per command type: gamestate/commands.h.
 
 // ---- ai_diplomacy.cpp: the computers' answers and initiatives ----
 
@@ -289,7 +281,3 @@ bool would_accept_truce(int a, int b, int bonus);
 bool would_accept_peace(int a, int b, int bonus);
 bool would_offer_alliance(int a, int b, int bonus);
 bool decide_ai_diplomacy_answer(const DiplomacyMessage& m);
-
-// ---- pending.cpp: war planning helpers not built yet ----
-int count_wars_of_empire(int empire);
-int choose_ai_attack_target(int empire);

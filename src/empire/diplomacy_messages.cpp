@@ -19,7 +19,7 @@
 #include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "platform/crt_random.h"
-#include "shell/messageline.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/switches.h"
 #include "shell/vocab.h"

@@ -12,8 +12,9 @@
 #include "gamestate/random.h"
 #include "gamestate/save.h"
 #include "gamestate/research.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
 

@@ -17,7 +17,7 @@
 #include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
-#include "shell/messageline.h"
+#include "gamestate/notices.h"
 #include "story/story.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "gamestate/save.h"
 #include "platform/crt_random.h"
 #include "shell/switches.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "story/story.h"
 

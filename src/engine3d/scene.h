@@ -163,10 +163,6 @@ struct XVOStruct : ModelNode {
     uint8_t changed_spare[3] = {};
 };
 
-// Lighting tables every material points at (built by the engine set-up).
-extern uint16_t light_table_main[8192];
-extern uint16_t light_table_highlight[8192];
-
 // {container, box index}; a cleared handle is {null, -1}. It names an index, so it stays
 // valid when the container's box array moves.
 struct BoxHandle {

@@ -13,6 +13,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/models.h"
+#include "engine3d/rotate.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 

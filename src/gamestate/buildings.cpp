@@ -17,9 +17,8 @@
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
-#include "shell/topbar.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "starmap/starmap.h"
 #include "story/st_services.h"
 #include "surface/colony3d.h"
@@ -272,7 +271,7 @@ void BolygoElfoglal(int planet, int new_owner)
         p.pVirusIdo = 0;
         start_virus(planet); // ends the outbreak on this planet
     }
-    if (planet == current_planet) reset_top_bar_state();
+    if (planet == current_planet) run_shown_planet_lost();
 }
 
 int planet_event_roll(int planet, int empire, bool no_morale_check)

@@ -7,6 +7,7 @@
 #include "shell/routines.h"
 #include "story/story.h"
 
+#include <climits>
 #include <cstdio>
 
 int32_t GameTime = 0;
@@ -99,11 +100,17 @@ bool autosave_on_new_day()
     return true;
 }
 
-// The date and the difficulty of the game-state stream. The count of date advances is not
-// carried over a load: every version writes it as 0.
+// The date, the difficulty and the count of date advances of the game-state stream. Older
+// files hold a 0 in the count's place: the count the game had before the load stays.
 bool serialise_calendar(int mode)
 {
     // A difficulty out of 1..4 becomes 2 after the load.
-    return serialise_values(mode, game_year, game_month, game_day, GameTime, last_day_seen, Nehezseg) &&
-           serialise_zeros(4, mode);
+    int32_t advances = date_advance_count;
+    if (!serialise_values(mode, game_year, game_month, game_day, GameTime, last_day_seen, Nehezseg) ||
+        !serialise_value(advances, mode))
+        return false;
+    if (mode != LOAD_MODE || save_stream_version < SAVE_VERSION_STORY_RECORD) return true;
+    if (advances < 0) return refuse_stream_value("date advance count", advances, 0, INT32_MAX);
+    date_advance_count = advances;
+    return true;
 }

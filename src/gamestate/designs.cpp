@@ -8,8 +8,8 @@
 #include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "story/st_services.h"
 
 #include <cstdlib>

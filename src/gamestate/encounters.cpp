@@ -20,11 +20,10 @@
 #include "shell/file.h"
 #include "shell/options.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
-#include "starmap/starmap.h"
 #include "story/story.h"
 
 #include <cmath>

@@ -14,8 +14,8 @@
 #include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "net/mainmenu.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "story/st_services.h"
@@ -24,6 +24,7 @@ int32_t ScoreStartTime = 0;
 char ScoreScenario[30] = {};
 int32_t NewHighScore = 0;
 int32_t NewHighScorePoints = 0;
+bool (*high_score_check)(const char* scenario, int score) = nullptr;
 int32_t WarDelay[19][19] = {};
 
 namespace {
@@ -47,7 +48,7 @@ void record_score()
 {
     if (ScoreStartTime == 0 || ScoreScenario[0] == 0 || GameTime <= ScoreStartTime) return;
     int score = GameTime - ScoreStartTime;
-    if (is_high_score(ScoreScenario, score)) {
+    if (high_score_check && high_score_check(ScoreScenario, score)) {
         NewHighScore = 1;
         NewHighScorePoints = score;
     }

@@ -8,6 +8,9 @@ extern int32_t ScoreStartTime; // GameTime when the scored scenario began; 0 = n
 extern char ScoreScenario[30]; // scored scenario's name; empty = not scored
 extern int32_t NewHighScore;
 extern int32_t NewHighScorePoints;
+// Whether a score enters the scenario's top-10 table: the menu's tables, which the shell
+// installs at start-up. Unset, no score is recorded.
+extern bool (*high_score_check)(const char* scenario, int score);
 extern int32_t WarDelay[19][19];
 
 void empire_defeated(int empire);

@@ -12,7 +12,7 @@
 #include "shell/routines.h"
 #include "shell/strtab.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
+#include "gamestate/notices.h"
 #include "story/st_services.h"
 #include "story/story.h"
 

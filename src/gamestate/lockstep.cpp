@@ -17,7 +17,7 @@
 #include "net/irccon.h"
 #include "net/multipl.h"
 #include "platform/clock.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 
 #include <algorithm>

@@ -21,15 +21,15 @@
 #include "gamestate/invention_table.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
+#include "gamestate/notices.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "shell/file.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
-#include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
@@ -288,7 +288,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     star_field_generated = false;
     // The planets start their orbits again: the orbit clock is part of the saved state.
     StarmapPlanetKering = 0;
-    reset_top_bar_for_new_game();
+    date_advance_count = 0;
+    clear_message_line();
+    run_new_game_started();
     diplomacy_allowed = trade_allowed = espionage_allowed = 1;
     if (type == GAME_CAMPAIGN && campaign == 0)
         campaign = std::atoi(get_config_string(config_strings, "campaign", "0").c_str());

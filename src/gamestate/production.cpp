@@ -12,7 +12,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "gamestate/units.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"

@@ -20,8 +20,8 @@ uint8_t availability_cheat = 0;
 #include "gamestate/save.h"
 #include "info/tutorial.h"
 #include "shell/routines.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "story/st_services.h"
 
 #include <cstring>

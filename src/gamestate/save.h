@@ -11,11 +11,13 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
 
-constexpr int SAVE_VERSION = 106;       // written
+constexpr int SAVE_VERSION = 107;       // written
 constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
 // From this version the stream holds the player names, the set-up difficulty and the star
 // map's status lines; older files hold zeros in their place.
 constexpr int SAVE_VERSION_SET_UP = 106;
+// From this version the stream holds the story record and the count of date advances.
+constexpr int SAVE_VERSION_STORY_RECORD = 107;
 constexpr int SAVE_SLOT_COUNT = 24; // slots 1..24; 23 the crash save, 24 the autosave
 constexpr int SAVE_NAME_SIZE = 31;  // 30 characters and a terminator
 constexpr int LOAD_MODE = 1;
@@ -27,9 +29,9 @@ constexpr int32_t MAX_STREAM_SIZE = 64 * 1024 * 1024;
 extern int32_t LoadSaveMode;        // 1 load, 2 save
 extern uint8_t MPSAVE;              // serialising a network snapshot
 extern int32_t snapshot_receiver;   // the receiving player of the snapshot being packed
-extern int32_t save_stream_version; // version of the stream being read (106 when saving)
+extern int32_t save_stream_version; // version of the stream being read (SAVE_VERSION when saving)
 extern bool save_restoring_backup;  // reading back our own state after a failed load
-extern int32_t save_write_version;  // 106; the tests write the layouts of older versions with it
+extern int32_t save_write_version;  // SAVE_VERSION; the tests write the layouts of older versions with it
 extern std::string save_error_text; // why the last save or load failed
 
 // Where serialise_block reads or writes. Memory form puts each block's length before it;

@@ -26,8 +26,8 @@
 #include "gamestate/scenario.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
-#include "shell/main.h"
-#include "shell/messageline.h"
+#include "shell/screen_state.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
@@ -269,7 +269,7 @@ void begin_game_state_transfer()
 void end_game_state_transfer()
 {
     // The time spent here must not become a burst of ticks.
-    resync_game_clock();
+    run_resync_game_clock();
     screen_transition_active = 0;
     recount_fleet_totals();
 }

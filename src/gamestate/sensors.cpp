@@ -12,7 +12,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
-#include "shell/messageline.h"
+#include "gamestate/notices.h"
 #include "story/st_services.h"
 #include "story/story.h"
 

@@ -14,7 +14,7 @@
 #include "net/multipl.h"
 #include "shell/switches.h"
 #include "shell/routines.h"
-#include "starmap/starmap.h"
+#include "gamestate/notices.h"
 
 #include <climits>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "story/story.h"
 

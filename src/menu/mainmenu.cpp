@@ -8,7 +8,7 @@
 #include "audio/sound.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "display/panels.h"
 #include "engine3d/scene.h"
 #include "engine3d/texcache.h"

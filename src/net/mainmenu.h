@@ -17,5 +17,3 @@ bool connect_to_host(const char* address, int& result, int& error);
 
 // Leaves the running game or lobby (clears game_running).
 void ExitToMainScreen();
-// Whether the score enters the scenario's top-10 table.
-bool is_high_score(const char* scenario, int score);

@@ -48,7 +48,7 @@ void draw_wait_screen_texts() {}
 void clear_menu_scene_buffer() {}
 void update_irc_screen() {}
 
-#include "shell/main.h"
+#include "shell/screen_state.h"
 
 // Leaving the game clears game_running; the sockets and lobby are not built yet.
 void ExitToMainScreen() { game_running = 0; }

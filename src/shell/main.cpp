@@ -41,6 +41,7 @@
 #include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
+#include "starmap/screen.h"
 #include "starmap/starmap.h"
 #include "surface/colony3d.h"
 
@@ -410,6 +411,7 @@ int game_main(int argc, char** argv)
     register_star_map_speech();
     install_star_map_fleet_hooks();
     install_tick_view_hook();
+    install_shell_hooks();
     register_space_battle_speech();
     load_terrain_catalogue();
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/screen_state.h"
 #include "shell/switches.h"
 
 struct CursorRect {
@@ -55,25 +56,6 @@ int crash_restarts_in_a_row(const char* inherited, int64_t milliseconds_ran);
 
 // ---- mainloop.cpp: main loop, screen state machine and frame drawing
 
-enum ScreenId : int {
-    SCREEN_HELP = 1,
-    SCREEN_STARMAP = 2,
-    SCREEN_COLONY = 3,
-    SCREEN_RESEARCH = 4,
-    SCREEN_DESIGN = 5,
-    SCREEN_DIPLOMACY = 6,
-    SCREEN_SPY = 7,
-    SCREEN_TRADE = 8,
-    SCREEN_INFO = 9,
-    SCREEN_MESSAGES = 10,
-    SCREEN_BATTLE = 11,
-    SCREEN_OPTIONS = 13,
-    SCREEN_SETUP = 14,
-    SCREEN_MAINMENU = 15,
-    SCREEN_IRC = 16,
-};
-constexpr int SCREEN_COUNT = 17; // ids 1 to 16 (12 unused)
-
 // What every screen supplies. Enter steps 1 to 3 (the third is also the per-frame update),
 // the run step, the leave step and the render step; a missing one does nothing.
 // Additions of this program: `key` (code, character, down) receives the keys that the
@@ -96,14 +78,7 @@ struct ScreenHandlers {
 void register_screen(int screen, const ScreenHandlers& handlers);
 const ScreenHandlers* screen_handlers(int screen);
 
-extern int current_screen;
-extern int previous_screen;
-extern int requested_screen;
-extern int requested_planet;
-extern int current_planet;
-extern uint8_t screen_change_pending;
 extern uint8_t screen_entering;
-extern uint8_t screen_transition_active;
 extern int force_draw;
 extern int clicked_zone;
 extern int clicked_local_zone;
@@ -113,9 +88,7 @@ extern int injected_zone;
 extern uint8_t keep_zone;
 extern uint8_t zone_hold;
 extern uint8_t zone_hold_previous;
-extern uint8_t game_paused;
 
-extern uint8_t blink_100, blink_200, blink_300;
 extern int pulse_100, pulse_200, pulse_300;
 extern int tooltip_x, tooltip_y, tooltip_zone;
 extern int last_mouse_move_time;
@@ -129,8 +102,6 @@ int run_main_loop();
 
 // ---- update.cpp: per-frame update and the two clocks
 
-extern int clock_now;
-extern int game_tick_clock;
 extern int input_step_clock;
 extern int update_running;
 // 1 while draw_frame draws: a picture loaded then must not run game ticks mid-frame.
@@ -151,3 +122,5 @@ void update_game_guarded();
 void resync_game_clock();
 // Both clocks at the tick count rounded down to a multiple of 50 ms.
 void start_game_clocks();
+// The hooks of screen_state.h (start-up).
+void install_shell_hooks();

@@ -17,14 +17,7 @@
 #include <cmath>
 #include <cstring>
 
-int current_screen = SCREEN_MAINMENU;
-int previous_screen = 0;
-int requested_screen = 0;
-int requested_planet = 0;
-int current_planet = 0;
-uint8_t screen_change_pending = 0;
 uint8_t screen_entering = 0;
-uint8_t screen_transition_active = 0;
 int force_draw = 0;
 int clicked_zone = 0;
 int clicked_local_zone = -30;
@@ -34,9 +27,7 @@ int injected_zone = 0;
 uint8_t keep_zone = 0;
 uint8_t zone_hold = 0;
 uint8_t zone_hold_previous = 0;
-uint8_t game_paused = 0;
 
-uint8_t blink_100 = 0, blink_200 = 0, blink_300 = 0;
 int pulse_100 = 0, pulse_200 = 0, pulse_300 = 0;
 int tooltip_x = 0, tooltip_y = 0, tooltip_zone = 0;
 int last_mouse_move_time = 0;

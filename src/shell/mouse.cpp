@@ -13,18 +13,11 @@
 MouseZone mouse_zones[MOUSE_ZONE_TABLE];
 int mouse_zone_count = 0;
 uint8_t mouse_mask_enabled = 0;
-MouseMaskMap mouse_mask_map;
 
 int cursor_x = 0, cursor_y = 0;
 uint8_t raw_button_down = 0, raw_left_down = 0, raw_right_down = 0;
 int button_event_count = 0;
 int left_press_x = 0, left_press_y = 0, right_press_x = 0, right_press_y = 0;
-
-int mouse_x = 0, mouse_y = 0;
-uint8_t mouse_button_down = 0, mouse_left_down = 0, mouse_right_down = 0;
-uint8_t mouse_buttons_changed = 0, mouse_pressed = 0, mouse_released = 0;
-uint8_t mouse_left_pressed = 0, mouse_left_released = 0, mouse_right_pressed = 0, mouse_right_released = 0;
-uint8_t mouse_all_released = 0;
 
 uint8_t mouse_recording_active = 0;
 uint8_t mouse_playback_active = 0;

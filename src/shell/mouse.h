@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/screen_state.h"
+
 constexpr int MOUSESZOVEGHOSSZ = 100;
 constexpr int MOUSE_ZONE_TABLE = 155; // zones 0 to 154; a screen's zones 1 to 124 are 31 to 154
 constexpr int MOUSE_SCREEN_ZONES = 124;
@@ -21,26 +23,11 @@ extern MouseZone mouse_zones[MOUSE_ZONE_TABLE];
 extern int mouse_zone_count;
 extern uint8_t mouse_mask_enabled;
 
-// The mask picture of the current screen: the first byte of a pixel is a zone's colour key.
-struct MouseMaskMap {
-    const uint8_t* pixels = nullptr;
-    int pitch = 0;
-    int bytes_per_pixel = 0;
-};
-extern MouseMaskMap mouse_mask_map; // pixels null: none
-
 // Raw state (window procedure).
 extern int cursor_x, cursor_y;
 extern uint8_t raw_button_down, raw_left_down, raw_right_down;
 extern int button_event_count;
 extern int left_press_x, left_press_y, right_press_x, right_press_y;
-
-// Latched state (once per main-loop pass).
-extern int mouse_x, mouse_y;
-extern uint8_t mouse_button_down, mouse_left_down, mouse_right_down;
-extern uint8_t mouse_buttons_changed, mouse_pressed, mouse_released;
-extern uint8_t mouse_left_pressed, mouse_left_released, mouse_right_pressed, mouse_right_released;
-extern uint8_t mouse_all_released;
 
 void define_mouse_zone(int n, int colour_key, int x, int y, int width, int height, const char* tooltip, int kind,
                        int flags);

@@ -6,7 +6,7 @@
 #include "colony/colony.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "display/render_state.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"

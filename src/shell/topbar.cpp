@@ -455,8 +455,6 @@ void reset_top_bar_for_new_game()
     for (auto& u : top_bar_unavailable) u = 0;
     reset_top_bar_state();
     top_bar_highlight = -1;
-    date_advance_count = 0;
-    clear_message_line();
 }
 
 // ---- drawing boxes ----

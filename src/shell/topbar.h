@@ -49,8 +49,8 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
-// A new game starts with every screen available again, the lists closed and the message
-// line empty.
+// A new game starts with every screen available again and the lists closed (game state
+// empties the message line).
 void reset_top_bar_for_new_game();
 // Whether the strip is shown and active on the current screen.
 bool top_bar_active();

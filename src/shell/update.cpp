@@ -1,4 +1,5 @@
 #include "audio/sound.h"
+#include "audio/speech.h"
 #include "colony/colony.h"
 #include "display/grafika.h"
 #include "display/layers.h"
@@ -11,6 +12,7 @@
 #include "gamestate/lockstep.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "menu/scenarios.h"
 #include "net/multipl.h"
 #include "platform/clock.h"
 #include "shell/keys.h"
@@ -21,11 +23,10 @@
 #include "shell/options_screen.h"
 #include "shell/topbar.h"
 #include "spacebattle/spacewar.h"
+#include "starmap/screen.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
 
-int clock_now = 0;
-int game_tick_clock = 0;
 int input_step_clock = 0;
 int update_running = 0;
 uint8_t frame_rendering = 0;
@@ -90,6 +91,14 @@ TickView shown_tick_view()
 } // namespace
 
 void install_tick_view_hook() { tick_view_hook = shown_tick_view; }
+
+void install_shell_hooks()
+{
+    shell_hooks = {update_game_guarded, pump_messages, resync_game_clock, reset_top_bar_for_new_game,
+                   reset_top_bar_state};
+    speech_local_empire = &EN;
+    high_score_check = is_high_score;
+}
 
 bool game_tick()
 {

@@ -4,7 +4,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "spacebattle/battle_math.h"
 #include "spacebattle/battle_private.h"

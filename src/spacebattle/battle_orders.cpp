@@ -2,7 +2,7 @@
 #include "audio/speech.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "spacebattle/battle_math.h"
 #include "spacebattle/battle_private.h"
 #include "story/story.h"

@@ -3,7 +3,7 @@
 #include "empire/diplomac.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "colony/colony.h"
 #include "gamestate/research.h"

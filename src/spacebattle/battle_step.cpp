@@ -7,7 +7,7 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/units.h"
-#include "shell/main.h"
+#include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "spacebattle/battle_math.h"
 #include "spacebattle/battle_private.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "display/grafika.h"
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "engine3d/models.h"
 #include "gamestate/planets.h"
 #include "shell/main.h"
@@ -14,6 +14,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "starmap/scene.h"
+#include "starmap/screen.h"
 
 Vector3 galaxy_origin;
 float galaxy_scale = 1;

@@ -366,12 +366,9 @@ extern uint8_t tutorial_map_drawn;
 void step_star_map_speech_cooldowns();
 
 // Draw callbacks of the HUD boxes and the list views' per-frame steps.
-void draw_planet_overlay_panel(int argument);
-void draw_star_map_buttons(int argument);
 void draw_star_map_hud(int argument);
 void draw_star_map_menus(int argument);
 void refresh_transfer_model_list();
 void prepare_item_models();
 void place_transfer_models();
 void prepare_production_model();
-void cleanup_after_fleet_transfer();

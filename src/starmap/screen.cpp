@@ -7,7 +7,7 @@
 #include "display/blend.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "display/panels.h"
 #include "engine3d/models.h"
 #include "engine3d/texcache.h"

@@ -2,30 +2,18 @@
 #pragma once
 #include <cstdint>
 
-// ---- status_lines.cpp: eight scrolling status lines, line 7 the newest -------------------
+#include "gamestate/notices.h"
 
-extern char StatusLines[8][128];
-extern int StatusLineColours[8];
-extern int status_line_scroll;    // 0 to 9 pixels moved up since the last shift
-extern int status_line_step_time; // clock at the last push or scroll step (ms)
-// An empty text, or a full bottom line, moves the list up a line first.
-void push_status_line(const char* text, int colour);
-// The lines' block of the game-state stream.
-bool serialise_status_lines(int mode, int version);
+// The status lines' text and their block of the stream: gamestate/notices.h.
 
 // ---- pending.cpp: the star map's hooks and state until the star map is built --------------
 
 void apply_pending_screen_switch();
 void update_star_map_frame();
-void step_star_map_camera_controls();
-void scroll_star_map_at_edges();
-void register_star_map_speech();
 // The star map's pending switch (the options screen returns to a battle through it).
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
 const char* star_map_fleet_tooltip();
-// The star map screen's handlers (start-up).
-void register_star_map_screen();
 // The selection and view block of the game-state stream.
 bool serialise_star_map_view(int mode, int version);
 // Selection, view and status lines are this machine's own: a comparison of the shared state

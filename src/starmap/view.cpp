@@ -17,6 +17,7 @@
 #include "shell/routines.h"
 #include "shell/switches.h"
 #include "starmap/scene.h"
+#include "starmap/screen.h"
 
 int view_step_counter = 0;
 float ring_phase = 0;

@@ -1,7 +1,10 @@
 #include "story/story.h"
 
 #include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
 #include "gamestate/save.h"
+
+#include <climits>
 
 int32_t current_story_number = 0;
 int32_t Nehezseg = 2;
@@ -32,15 +35,24 @@ bool serialise_story_state(int mode)
 {
     constexpr int CAMPAIGNS = 3;
     int32_t campaign = CampaignNumber;
+    StoryAdatRecord record = StoryAdat;
     if (!pass_unkept_list(12, 0, "story record", mode) || !serialise_zeros(4, mode) ||
-        !serialise_zeros(sizeof(StoryAdatRecord), mode) || !serialise_value(campaign, mode) ||
-        !serialise_zeros(4, mode))
+        !serialise_block(&record, sizeof record, mode) || !serialise_value(campaign, mode) || !serialise_zeros(4, mode))
         return false;
     for (int i = 0; i < 4; ++i)
         if (!pass_unkept_list(8, 1, "story list", mode)) return false;
     if (!serialise_zeros(4, mode)) return false;
     if (mode != LOAD_MODE) return true;
     if (campaign < 0 || campaign > CAMPAIGNS) return refuse_stream_value("campaign", campaign, 0, CAMPAIGNS);
+    // Older files hold zeros in the record's place: the record the game had before the load stays.
+    const bool record_kept = save_stream_version >= SAVE_VERSION_STORY_RECORD;
+    if (record_kept) {
+        if (record.LabPartnerEmpire < 0 || record.LabPartnerEmpire > MAX_EMPIRES)
+            return refuse_stream_value("story laboratory partner", record.LabPartnerEmpire, 0, MAX_EMPIRES);
+        for (int32_t labs : record.ExtraLabs)
+            if (labs < 0) return refuse_stream_value("story laboratories", labs, 0, INT32_MAX);
+    }
     CampaignNumber = campaign;
+    if (record_kept) StoryAdat = record;
     return true;
 }

@@ -351,6 +351,7 @@ protected:
         speech_enabled = 1;
         LanguageId = 1;
         EN = 1;
+        speech_local_empire = &EN;
         write_file("s8.wav", make_wave(1, 22050, 16, std::vector<int16_t>(100, 5)));
         write_file("s2.wav", make_wave(1, 22050, 16, std::vector<int16_t>(100, 5)));
         add_speech_sample(bank, "s2.wav", 2, 0);
@@ -360,6 +361,7 @@ protected:
     void TearDown() override
     {
         EN = 0;
+        speech_local_empire = nullptr;
         LanguageId = 0;
     }
     int sounds_in_use()

@@ -13,6 +13,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "planet_fixture.h"
 #include "story/story.h"
 
 #include <gtest/gtest.h>
@@ -27,28 +28,9 @@ class ColonyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_building_tables();
-        reset_fleet_tables();
-        reset_unit_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
-        HanyBolygo = HanyBolygo2 = 10;
-        for (int p = 1; p <= 10; ++p) {
-            Bolygok[p].pFelszin = 1;
-            Bolygok[p].pFaj = 9;
-            Bolygok[p].pGazdagsag = 100;
-            Bolygok[p].px = static_cast<float>(p * 100);
-        }
-        EN = 1;
-        multiplayer_game = 0;
-        ProgramPlayers = ProgramPlayers2 = 8;
-        for (int e = 0; e <= MAX_EMPIRES; ++e) {
-            PlayerKi[e] = e == 1 ? 1 : 2;
-            PlayerFaj[e] = 9;
-            BirodalomEl[e] = e <= 8;
-            empire_money[e] = EmpireMoney{};
-        }
-        std::memcpy(static_cast<void*>(Talalmanyok), TemplateInventions, sizeof Talalmanyok);
-        std::memset(&StoryAdat, 0, sizeof StoryAdat);
+        ot2test::set_up_ten_planets();
+        for (int p = 1; p <= 10; ++p) Bolygok[p].pGazdagsag = 100;
+        for (int e = 0; e <= MAX_EMPIRES; ++e) empire_money[e] = EmpireMoney{};
         reset_colony_statistics();
         for (AutoBuildProposal& a : AutoBuildProposals) a = {};
         game_year = 2328;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/d3dtex.h"
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "display_support.h"
 #include "engine3d/scene.h"
 #include "platform/crt_random.h"

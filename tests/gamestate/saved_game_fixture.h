@@ -55,6 +55,10 @@ inline void build(int salt)
     GameTime = 123456 + salt;
     last_day_seen = 77 + salt;
     Nehezseg = 2 + k;
+    date_advance_count = 900 + salt;
+    fill(StoryAdat, salt + 29);
+    StoryAdat.LabPartnerEmpire = 3 + k;
+    for (int j = 0; j < 3; ++j) StoryAdat.ExtraLabs[j] = j + 1 + k;
     ScoreStartTime = 4321 + salt;
     fill(ScoreScenario, salt);
     diplomacy_allowed = static_cast<uint8_t>(k);
@@ -210,6 +214,8 @@ inline Images capture()
     add(out, "GameTime", GameTime);
     add(out, "last_day_seen", last_day_seen);
     add(out, "Nehezseg", Nehezseg);
+    add(out, "date_advance_count", date_advance_count);
+    add(out, "StoryAdat", StoryAdat);
     add(out, "ScoreStartTime", ScoreStartTime);
     add(out, "ScoreScenario", ScoreScenario);
     add(out, "diplomacy_allowed", diplomacy_allowed);

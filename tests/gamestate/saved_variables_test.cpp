@@ -107,6 +107,9 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { EN = 19; }, "local empire 19 outside 1..18"},
         {[] { EN = 0; }, "local empire 0 outside 1..18"},
         {[] { CampaignNumber = 4; }, "campaign 4 outside 0..3"},
+        {[] { StoryAdat.LabPartnerEmpire = 19; }, "story laboratory partner 19 outside 0..18"},
+        {[] { StoryAdat.ExtraLabs[2] = -1; }, "story laboratories -1 outside"},
+        {[] { date_advance_count = -5; }, "date advance count -5 outside"},
     };
     for (const Case& c : cases) {
         saved_game::build(1);
@@ -147,6 +150,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
 
         saved_game::build(1); // a running game with every value elsewhere
         const std::string name_before = PlayerNames[2], status_before = StatusLines[7];
+        const StoryAdatRecord story_before = StoryAdat;
         ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
             << save_error_text;
         EXPECT_EQ(save_stream_version, c.version);
@@ -181,10 +185,13 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(ProgramMachines, 1);
         EXPECT_EQ(PlayerKi[4], 2);
         EXPECT_EQ(PlayerFaj[3], 3);
-        // Their files hold zeros where names, difficulty and status lines are kept now: the
-        // running game's names and lines stay, the difficulty is the empty game's.
+        // Their files hold zeros where names, difficulty, status lines, the date advance count
+        // and the story record are kept now: the running game's names, lines and record stay,
+        // the difficulty and the count are the empty game's.
         EXPECT_EQ(PlayerNames[2], name_before);
         EXPECT_EQ(StatusLines[7], status_before);
+        EXPECT_EQ(date_advance_count, 0);
+        EXPECT_EQ(std::memcmp(&StoryAdat, &story_before, sizeof StoryAdat), 0) << "story record";
         EXPECT_EQ(ProgramDifficulty, 0);
         EXPECT_EQ(BirodalomEro[5], 50.0f);
         EXPECT_EQ(BirodalomHanyBolygo[1], 3);

@@ -7,6 +7,7 @@
 #include "gamestate/endgame.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"
+#include "menu/scenarios.h"
 #include "spacebattle/spacewar.h"
 #include "story/st_services.h"
 
@@ -127,6 +128,7 @@ TEST_F(EndgameTest, ScoreOnlyForAScoredScenarioAfterItsStart)
         int32_t now;
         int scored; // the scenario's table is empty here, so any result enters it
     } cases[] = {{0, "Scn", 500, 0}, {100, "", 500, 0}, {100, "Scn", 100, 0}, {100, "Scn", 500, 1}};
+    high_score_check = is_high_score;
     for (const auto& c : cases) {
         game_running = 1;
         NewHighScore = NewHighScorePoints = 0;
@@ -139,6 +141,7 @@ TEST_F(EndgameTest, ScoreOnlyForAScoredScenarioAfterItsStart)
         EXPECT_EQ(NewHighScorePoints, c.scored ? c.now - c.start : 0);
     }
     NewHighScore = 0;
+    high_score_check = nullptr;
     requested_screen = 0;
     end_game_video(false);
     EXPECT_EQ(requested_screen, 0) << "nothing once the game has ended";

@@ -17,6 +17,7 @@
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
 #include "story/story.h"
+#include "planet_fixture.h"
 #include "test_support.h"
 #include "surface/terrain.h"
 
@@ -37,29 +38,10 @@ class GroundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_building_tables();
-        reset_fleet_tables();
-        reset_unit_tables();
         reset_design_tables();
         reset_ground_wars();
         terrain_maps.clear();
-        std::memset(Bolygok, 0, sizeof Bolygok);
-        HanyBolygo = HanyBolygo2 = 10;
-        for (int p = 1; p <= 10; ++p) {
-            Bolygok[p].pFelszin = 1;
-            Bolygok[p].pFaj = 9;
-            Bolygok[p].px = static_cast<float>(p * 100);
-        }
-        EN = 1;
-        multiplayer_game = 0;
-        ProgramPlayers = ProgramPlayers2 = 8;
-        for (int e = 0; e <= MAX_EMPIRES; ++e) {
-            PlayerKi[e] = e == 1 ? 1 : 2;
-            PlayerFaj[e] = 9;
-            BirodalomEl[e] = e <= 8;
-        }
-        std::memcpy(static_cast<void*>(Talalmanyok), TemplateInventions, sizeof Talalmanyok);
-        std::memset(&StoryAdat, 0, sizeof StoryAdat);
+        ot2test::set_up_ten_planets();
         ground_attack_bonus = 0;
         reseed_random_streams(5);
         Bolygok[PLANET].pTulaj = DEFENDER;

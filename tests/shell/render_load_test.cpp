@@ -31,6 +31,7 @@ class RenderLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        install_shell_hooks(); // a picture loaded mid-game runs the frame update through them
         ASSERT_TRUE(set_display_mode(640, 480, 32));
         std::vector<uint32_t> rgb(16 * 16, 0x405060);
         auto file = bmp_encode_rgb24(16, 16, rgb.data(), 16);

@@ -26,6 +26,7 @@ class TopBar : public ::testing::Test {
 protected:
     TopBar()
     {
+        install_shell_hooks();
         define_top_bar_zones();
         current_screen = SCREEN_STARMAP;
         multiplayer_game = 0;

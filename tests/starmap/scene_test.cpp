@@ -2,6 +2,7 @@
 // boxes and their order, picking, placement and routes, the per-step update, and damaged or
 // missing content.
 #include "starmap_scene.h"
+#include "starmap/screen.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/layers.h"
+#include "engine3d/screen_layers.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
