@@ -207,6 +207,7 @@ bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_
     }
     // The room grows with what really inflates: a damaged file stating a large size costs
     // only what it holds. One byte beyond the stated size shows a body longer than stated.
+    // The caller's room is reused where it has some.
     const size_t limit = static_cast<size_t>(inflated_size) + 1;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
@@ -219,7 +220,7 @@ bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_
     size_t done = 0;
     int rc = Z_OK;
     while (rc == Z_OK && done < limit) {
-        if (done == raw.size()) raw.resize(std::min(limit, raw.size() * 2));
+        if (done == raw.size()) raw.resize(std::min(limit, std::max(raw.size() * 2, raw.capacity())));
         z.next_out = raw.data() + done;
         z.avail_out = static_cast<uInt>(raw.size() - done);
         rc = inflate(&z, Z_NO_FLUSH);
@@ -427,7 +428,8 @@ bool load_game_from_bytes(const uint8_t* data, size_t size)
         save_error_text = "compressed length " + std::to_string(packed_size) + " does not fit the file";
         return false;
     }
-    std::vector<uint8_t> raw;
+    // One buffer for every load's body, as for the backup: a game's stream is large.
+    static std::vector<uint8_t> raw;
     if (!inflate_stream(data + used, static_cast<size_t>(packed_size), raw_size, raw)) return false;
     return load_stream_over_game(raw.data(), raw.size(), true);
 }
@@ -545,7 +547,7 @@ int unpack_game_state(const uint8_t* block, size_t size)
     } else {
         int32_t packed_size = get_int32(block);
         int32_t raw_size = get_int32(block + 4);
-        std::vector<uint8_t> raw;
+        static std::vector<uint8_t> raw; // reused, as a load's body is
         if (packed_size < 0 || static_cast<size_t>(packed_size) > size - 8)
             save_error_text = "snapshot compressed length " + std::to_string(packed_size) + " does not fit";
         else if (inflate_stream(block + 8, static_cast<size_t>(packed_size), raw_size, raw)) {
