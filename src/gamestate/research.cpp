@@ -288,10 +288,12 @@ bool serialise_inventions(int mode)
 bool serialise_research(int mode)
 {
     static_assert(sizeof LaborSzint == 304);
+    StreamCopy urgent(KutatasSurgos);
+    StreamCopy current(ResearchAktFejlesztett);
     StreamCopy labs(LaborSzint);
-    if (!serialise_values(mode, KutatasSurgos, ResearchAktFejlesztett) || !serialise_zeros(4, mode) ||
-        !serialise_zeros(4, mode) || !serialise_zeros(4, mode) || !labs.pass(mode))
+    if (!urgent.pass(mode) || !current.pass(mode) || !serialise_zeros(4, mode) || !serialise_zeros(4, mode) ||
+        !serialise_zeros(4, mode) || !labs.pass(mode))
         return false;
-    if (mode == LOAD_MODE) labs.commit();
+    if (mode == LOAD_MODE) urgent.commit(), current.commit(), labs.commit();
     return true;
 }

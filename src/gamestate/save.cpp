@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -204,18 +205,40 @@ bool inflate_stream(const uint8_t* packed, size_t packed_size, int32_t inflated_
                           std::to_string(packed_size) + " compressed bytes can hold";
         return false;
     }
-    raw.assign(static_cast<size_t>(inflated_size), 0);
-    uLongf size = static_cast<uLongf>(inflated_size);
-    // uncompress wants a non-null destination even for an empty stream
-    uint8_t dummy = 0;
-    int rc = uncompress(inflated_size ? raw.data() : &dummy, &size, packed, static_cast<uLong>(packed_size));
-    if (rc != Z_OK) {
+    // The room grows with what really inflates: a damaged file stating a large size costs
+    // only what it holds. One byte beyond the stated size shows a body longer than stated.
+    // The caller's room is reused where it has some.
+    const size_t limit = static_cast<size_t>(inflated_size) + 1;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        save_error_text = "no memory to inflate";
+        return false;
+    }
+    z.next_in = const_cast<Bytef*>(packed);
+    z.avail_in = static_cast<uInt>(packed_size);
+    raw.assign(std::min<size_t>(limit, 1 << 16), 0);
+    size_t done = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && done < limit) {
+        if (done == raw.size()) raw.resize(std::min(limit, std::max(raw.size() * 2, raw.capacity())));
+        z.next_out = raw.data() + done;
+        z.avail_out = static_cast<uInt>(raw.size() - done);
+        rc = inflate(&z, Z_NO_FLUSH);
+        done = raw.size() - z.avail_out;
+    }
+    inflateEnd(&z);
+    raw.resize(std::min(done, limit - 1));
+    if (done == limit) {
+        save_error_text = "inflates to more than the " + std::to_string(inflated_size) + " bytes stated";
+        return false;
+    }
+    if (rc != Z_STREAM_END) {
         save_error_text = "damaged compressed data (zlib " + std::to_string(rc) + ")";
         return false;
     }
-    if (size != static_cast<uLongf>(inflated_size)) {
+    if (done != static_cast<size_t>(inflated_size)) {
         save_error_text =
-            "inflated " + std::to_string(size) + " bytes where " + std::to_string(inflated_size) + " were stated";
+            "inflated " + std::to_string(done) + " bytes where " + std::to_string(inflated_size) + " were stated";
         return false;
     }
     return true;
@@ -337,14 +360,14 @@ void backup_game_state(std::vector<uint8_t>& into)
     snapshot_receiver = old_receiver;
 }
 
-void restore_game_state(const std::vector<uint8_t>& backup)
+void restore_game_state(const std::vector<uint8_t>& backup, int blocks)
 {
     std::string cause = save_error_text;
     uint8_t old_mpsave = MPSAVE;
     MPSAVE = 1;
     begin_stream_load(backup.data(), backup.size(), true);
     save_restoring_backup = true;
-    bool ok = LoadSaveVariables(LOAD_MODE);
+    bool ok = LoadSaveVariables(LOAD_MODE, blocks);
     save_restoring_backup = false;
     end_stream();
     MPSAVE = old_mpsave;
@@ -355,6 +378,7 @@ void restore_game_state(const std::vector<uint8_t>& backup)
 }
 
 void (*prepare_game_for_load)() = [] { prepare_new_game(0, GAME_LOADED, 0, 2); };
+bool back_up_game_for_load = true;
 
 namespace {
 
@@ -365,7 +389,7 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
     // One buffer for every load's backup: a game state is large, and a player (or a test)
     // loading again and again would otherwise allocate and fault in all of it each time.
     static std::vector<uint8_t> backup;
-    backup_game_state(backup);
+    if (back_up_game_for_load) backup_game_state(backup);
     // The stream fills an empty game of the loaded kind: what it does not hold starts fresh
     // instead of staying from the game that ran before. The difficulty comes from the
     // stream, never from this machine's config.
@@ -377,7 +401,7 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
         ok = false;
     }
     end_stream();
-    if (!ok) restore_game_state(backup);
+    if (!ok && back_up_game_for_load) restore_game_state(backup);
     after_game_state_loaded();
     return ok;
 }
@@ -404,7 +428,8 @@ bool load_game_from_bytes(const uint8_t* data, size_t size)
         save_error_text = "compressed length " + std::to_string(packed_size) + " does not fit the file";
         return false;
     }
-    std::vector<uint8_t> raw;
+    // One buffer for every load's body, as for the backup: a game's stream is large.
+    static std::vector<uint8_t> raw;
     if (!inflate_stream(data + used, static_cast<size_t>(packed_size), raw_size, raw)) return false;
     return load_stream_over_game(raw.data(), raw.size(), true);
 }
@@ -522,7 +547,7 @@ int unpack_game_state(const uint8_t* block, size_t size)
     } else {
         int32_t packed_size = get_int32(block);
         int32_t raw_size = get_int32(block + 4);
-        std::vector<uint8_t> raw;
+        static std::vector<uint8_t> raw; // reused, as a load's body is
         if (packed_size < 0 || static_cast<size_t>(packed_size) > size - 8)
             save_error_text = "snapshot compressed length " + std::to_string(packed_size) + " does not fit";
         else if (inflate_stream(block + 8, static_cast<size_t>(packed_size), raw_size, raw)) {

@@ -112,8 +112,13 @@ bool serialise_values(int mode, T&... live)
 }
 
 // The whole game state as one fixed sequence of blocks; false when a load failed (then
-// the tables may hold a partial state: callers restore it, see save_or_load_game).
-bool LoadSaveVariables(int mode);
+// the tables may hold a partial state: callers restore it, see save_or_load_game). `blocks`
+// stops after that many blocks of the sequence: a backup's first blocks put back alone.
+constexpr int ALL_STREAM_BLOCKS = 1 << 30;
+bool LoadSaveVariables(int mode, int blocks = ALL_STREAM_BLOCKS);
+// The most blocks of the sequence that a load entered since this was last zeroed (putting a
+// backup back does not count): all that such loads can have changed lies in those blocks.
+extern int stream_blocks_entered;
 
 // --- the slot files "saves/save%d.sav" ---
 struct SaveSlotHeader {
@@ -167,11 +172,15 @@ std::vector<uint8_t> backup_game_state();
 // The same into a caller's buffer, whose room is reused: a caller backing up before every
 // load keeps one buffer instead of allocating the whole state each time.
 void backup_game_state(std::vector<uint8_t>& into);
-void restore_game_state(const std::vector<uint8_t>& backup);
+// `blocks` puts back only the backup's first blocks (see stream_blocks_entered).
+void restore_game_state(const std::vector<uint8_t>& backup, int blocks = ALL_STREAM_BLOCKS);
 // Empties the game before a load fills it, so that what the stream does not hold starts
 // fresh: a new game of the loaded kind. Whoever loads many streams in a row may put back a
 // copy of that empty game instead, which is much cheaper.
 extern void (*prepare_game_for_load)();
+// True (the default): a load backs up the game it replaces and puts it back when the stream
+// fails. Only whoever puts the game back itself after every load, failed or not, turns it off.
+extern bool back_up_game_for_load;
 
 // --- network snapshot: [int32 compressed][int32 inflated][zlib data] ---
 std::vector<uint8_t> pack_game_state(int player);

@@ -32,7 +32,9 @@
 #include "starmap/starmap.h"
 #include "story/story.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -193,12 +195,17 @@ const StreamBlock STREAM[] = {
     {0, serialise_computer_player_timers},
     {0, serialise_abandoned_colony_targets},
 };
+constexpr int STREAM_BLOCKS = static_cast<int>(std::size(STREAM));
 
-bool stream_body(int mode)
+bool stream_body(int mode, int blocks)
 {
     save_stream_version = SAVE_VERSION;
-    for (const StreamBlock& b : STREAM)
+    bool counted = mode == LOAD_MODE && !save_restoring_backup;
+    for (int i = 0; i < blocks && i < STREAM_BLOCKS; ++i) {
+        const StreamBlock& b = STREAM[i];
+        if (counted) stream_blocks_entered = std::max(stream_blocks_entered, i + 1);
         if (save_stream_version >= b.since && !b.serialise(mode, save_stream_version)) return false;
+    }
     return true;
 }
 
@@ -235,12 +242,13 @@ bool check_loaded_references()
 
 int32_t save_write_version = SAVE_VERSION;
 bool save_restoring_backup = false;
+int stream_blocks_entered = 0;
 
-bool LoadSaveVariables(int mode)
+bool LoadSaveVariables(int mode, int blocks)
 {
     multi_log("LoadSaveVariables (LoadSaveMode=%d) MPSAVE=%d", mode, MPSAVE);
     LoadSaveMode = mode;
-    bool ok = stream_body(mode);
+    bool ok = stream_body(mode, blocks);
     if (ok) HanyBolygo2 = HanyBolygo;
     if (ok && mode == LOAD_MODE && !save_restoring_backup) ok = check_loaded_references();
     if (ok && mode == LOAD_MODE) recount_trade_ports();

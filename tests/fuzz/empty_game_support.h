@@ -1,13 +1,16 @@
 // Shared by the fuzz targets that load a game stream: the empty game a load starts from is
-// set up once. Every input is loaded over that empty game, and the game is put back to it
-// after a load that succeeded (a failed load puts back its own backup, which is that same
-// empty game), so the load's own set-up has nothing left to do and no input sees what an
-// earlier one loaded.
+// set up once and kept as a stream. Every input is loaded over that empty game without a
+// backup of its own, and afterwards only the blocks the load entered are put back from the
+// empty game's stream: an input that fails early costs little, and no input sees what an
+// earlier one loaded. With OT2_FUZZ_CHECK_RESET set (the corpus replays in CTest) every reset
+// is checked against the whole empty game.
 #pragma once
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace fuzz_support {
@@ -22,17 +25,23 @@ inline const std::vector<uint8_t>& empty_game()
 }
 
 // Runs one load (any function that loads over the running game and says whether it took
-// the stream) over the empty game.
+// the stream) over the empty game, then puts the empty game back.
 template <class Load>
 void load_over_empty_game(Load&& load)
 {
-    static const bool ready = [] {
+    static const bool check = [] {
         empty_game();
         prepare_game_for_load = [] {};
-        return true;
+        back_up_game_for_load = false;
+        return std::getenv("OT2_FUZZ_CHECK_RESET") != nullptr;
     }();
-    (void)ready;
-    if (load()) restore_game_state(empty_game());
+    stream_blocks_entered = 0;
+    load();
+    restore_game_state(empty_game(), stream_blocks_entered);
+    if (check && backup_game_state() != empty_game()) {
+        std::fprintf(stderr, "fuzz: the game after a load and reset differs from the empty game\n");
+        std::abort();
+    }
 }
 
 } // namespace fuzz_support

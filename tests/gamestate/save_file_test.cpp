@@ -331,6 +331,26 @@ TEST_F(SaveFileTest, SaveFailsWhenSavesIsAFile)
     EXPECT_EQ(read_file("saves"), "not a folder");
 }
 
+// A compressed body inflates to exactly its stated size or is refused, whichever way the
+// size is off; the room it took is only what it held.
+TEST_F(SaveFileTest, CompressedBodyInflatesToItsStatedSizeOnly)
+{
+    std::vector<uint8_t> raw(300000);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7 / 5);
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(compress_stream(raw, packed));
+    const int32_t n = static_cast<int32_t>(raw.size());
+    for (int32_t stated : {n, n - 1, n + 1, 0, n * 10}) {
+        std::vector<uint8_t> out;
+        bool ok = inflate_stream(packed.data(), packed.size(), stated, out);
+        EXPECT_EQ(ok, stated == n) << stated;
+        if (ok) EXPECT_EQ(out, raw);
+        EXPECT_LE(out.size(), raw.size()) << stated;
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(inflate_stream(packed.data(), packed.size() / 2, n, out)) << "cut short";
+}
+
 TEST_F(SaveFileTest, DamagedFilesFailTheLoadAndLeaveTheGame)
 {
     GameTime = 4242;

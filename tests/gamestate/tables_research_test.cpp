@@ -4,10 +4,12 @@
 #include "gamestate/calendar.h"
 #include "gamestate/money.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "shell/routines.h"
 #include "story/story.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace tables_test;
 
@@ -51,6 +53,42 @@ protected:
         ResearchAktFejlesztett[e] = 20;
     }
 };
+
+// A research block cut anywhere is refused and changes none of the running values; whole, it
+// brings back all three.
+TEST_F(ResearchTest, CutResearchBlockLeavesTheRunningValuesAlone)
+{
+    KutatasSurgos[3] = 1;
+    ResearchAktFejlesztett[3] = 44;
+    LaborSzint[3][2] = 7;
+    begin_stream_save(true);
+    ASSERT_TRUE(serialise_research(SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+
+    auto running = [] {
+        KutatasSurgos[3] = 0;
+        ResearchAktFejlesztett[3] = 12;
+        LaborSzint[3][2] = 2;
+    };
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        running();
+        begin_stream_load(bytes.data(), cut, true);
+        bool ok = serialise_research(LOAD_MODE);
+        end_stream();
+        ASSERT_FALSE(ok) << cut;
+        ASSERT_EQ(KutatasSurgos[3], 0) << cut;
+        ASSERT_EQ(ResearchAktFejlesztett[3], 12) << cut;
+        ASSERT_EQ(LaborSzint[3][2], 2) << cut;
+    }
+    running();
+    begin_stream_load(bytes.data(), bytes.size(), true);
+    EXPECT_TRUE(serialise_research(LOAD_MODE));
+    end_stream();
+    EXPECT_EQ(KutatasSurgos[3], 1);
+    EXPECT_EQ(ResearchAktFejlesztett[3], 44);
+    EXPECT_EQ(LaborSzint[3][2], 7);
+}
 
 TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
 {
