@@ -278,7 +278,9 @@ void design_deleted_command()
     game_log("Command arrived: Terv torlese   ki: %d,hanyasterv: %d,mod: %d,flotta: %d", e, d, mode, f);
     if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0)
         return drop(CMD_DESIGN_DELETED, e, "not the sender's design");
-    if (f != 0 && !owns_fleet(e, f)) return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet");
+    // A fleet, or minus a planet whose stationed units are sold.
+    if (f > 0 ? !owns_fleet(e, f) : f < 0 && !owns_planet(e, -f))
+        return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet or planet");
     if (mode == 2) {
         int count = count_design_units(e, f, d);
         const TervTipus& sold = Tervek[e][d];

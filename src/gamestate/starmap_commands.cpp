@@ -253,6 +253,7 @@ void split_fleet()
     panels.transfer_fleets[0] = added;
     panels.transfer_fleets[1] = fleet;
     panels.transfer_rebuild = true;
+    panels.transfer_dirty = true; // the new view counts its parties' units
     panels.fleet_name_entry_active = false;
     AktFleet = added;
 }

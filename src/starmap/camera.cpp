@@ -359,6 +359,7 @@ void handle_star_map_key(int code, int character, bool down)
         }
     }
     if (!down) return;
+    if (arrow) designs_view_arrow_key(code);
 
     const bool menus_closed =
         !ui.tax_menu_open && !ui.economy_menu_open && !ui.priority_menu_open && !ui.sell_menu_open;

@@ -38,50 +38,28 @@ void hud_panel(int n, float x, float y, float w, float h)
 
 void side_backing(float x, float w) { draw_panel_box(x, 80, w, 292, 0, 20, 20, 200, 0, 15, 15, 150, 0, 1, 1, 0, 0); }
 
-int transfer_counts_a[256], transfer_counts_b[256];
-
 // Units of each own design on the two sides of the transfer, and the rows the lists need.
 void count_transfer_units()
 {
     StarMapPanels& p = star_map_panels;
-    const int a = p.transfer_fleets[0], b = p.transfer_fleets[1];
     if (p.transfer_dirty) {
         p.transfer_dirty = false;
+        // The shown models are compared with the new lists in the view drawing.
+        if (fleet_transfer_shown && !p.transfer_rebuild) transfer_models_recheck = true;
+        list_scroll = 0;
         for (int& c : transfer_counts_a) c = 0;
         for (int& c : transfer_counts_b) c = 0;
-        auto add = [](int* counts, int design, int n) {
-            if (design >= 1 && design < 256) counts[design] += n;
-        };
-        for (int i = 1; i <= ShipCount; ++i) {
-            const ShipEntry& s = ShipList[i];
-            if (s.design == ENTRY_FREE) continue;
-            if (s.fleet == b) add(transfer_counts_b, s.design, 1);
-            if (s.fleet == a) add(transfer_counts_a, s.design, 1);
-        }
-        for (int i = 1; i <= TankokCount; ++i) {
-            const UnitEntry& u = Tankok[i];
-            if (u.kTerv == ENTRY_FREE) continue;
-            if (u.place == b) add(transfer_counts_b, u.kTerv, u.count);
-            if (u.place == a) add(transfer_counts_a, u.kTerv, u.count);
-        }
+        count_transfer_parties(transfer_counts_a, transfer_counts_b);
     }
-    int rows = 0;
-    const int designs = empire_ok(EN) ? DesignCount[EN] : 0;
-    for (int pass = 1; pass <= 3; ++pass)
-        for (int d = 1; d <= designs && d < 256; ++d) {
-            const TervTipus* t = design_record(EN, d);
-            if (!t || (transfer_counts_a[d] == 0 && transfer_counts_b[d] == 0)) continue;
-            const bool ship = t->tTipus == 1, fighter = t->tVadasz != 0, ground = t->tTipus == 2;
-            if (pass == 1 && ship && !fighter && !ui.transfer_with_planet) ++rows;
-            if (pass == 2 && ship && fighter && !ui.transfer_with_planet) ++rows;
-            if (pass == 3 && ground) ++rows;
-        }
-    transfer_row_count = rows;
+    transfer_row_count =
+        list_transfer_designs(transfer_counts_a, transfer_counts_b, ui.transfer_with_planet, nullptr, 0);
 }
 
 bool valid_planet(int planet) { return planet >= 1 && planet <= HanyBolygo; }
 
 } // namespace
+
+int transfer_counts_a[TRANSFER_MODEL_CAPACITY], transfer_counts_b[TRANSFER_MODEL_CAPACITY];
 
 bool star_map_hud_visible() { return !transition_capture || capture_keeps_hud; }
 

@@ -27,9 +27,6 @@ uint8_t fleet_command_tooltip_shown = 0;
 // ---- the list views' state (not built yet) ----
 PanelSet transfer_panels;
 float transfer_panel_angle = 0;
-bool fleet_transfer_shown = false, transfer_models_listed = false, fleet_designs_shown = false;
-bool design_preview_shown = false;
-BoxHandle design_preview_box;
 int design_preview_x = 0, design_preview_y = 0;
 TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
 int hud_line_count = 0;
@@ -42,17 +39,18 @@ void draw_star_map_hud(int)
     if (!star_map_hud_visible()) return;
     if (!lockstep_wait) scroll_status_lines(clock_now);
     draw_status_lines(6);
+    draw_fleet_designs_texts();
+    draw_planet_unit_texts();
 }
 void draw_star_map_menus(int) {}
-void refresh_transfer_model_list() {}
-void prepare_item_models() {}
-void place_transfer_models() {}
 void prepare_production_model() {}
-void update_planet_unit_models() {}
 void rebuild_border_discs() {}
 void draw_popup_boxes() {}
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
+// The action rows' texts are not built: the lists are as wide as the sell row's default text.
+int count_production_options() { return 24; }
+int collect_colony_items() { return 24; }
 bool novabomb_story_switch() { return false; }
 int planet_story_identifier(int) { return 0; }
 float virus_alert_range(int) { return 0; }

@@ -218,7 +218,9 @@ void run_actions()
     case 9:
         play_cue(0);
         ui.planet_units_open = true;
-        list_scroll = 0;
+        unit_list_scroll = unit_list_selected = unit_list_count = 0;
+        for (int& kind : unit_row_kinds) kind = -1;
+        selected_unit_kind = -1;
         break;
     case 13:
         if (tutorial_locks.blocks_split || pending_split_count != 0 || !fleet_in_use(AktFleet)) break;
@@ -668,6 +670,7 @@ void run_star_map_screen()
     if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
         !tutorial_locks.blocks_panel_close)
         close_production_panel();
+    run_list_view_zones(z);
     if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {
         restore_star_map_view();
         ui.fleet_designs_open = false;

@@ -370,5 +370,6 @@ void draw_star_map_hud(int argument);
 void draw_star_map_menus(int argument);
 void refresh_transfer_model_list();
 void prepare_item_models();
+void draw_unit_view_panels();
 void place_transfer_models();
 void prepare_production_model();

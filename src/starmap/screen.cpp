@@ -183,9 +183,15 @@ void sync_fleet_views()
     // the screen through its own flags. The side that changed since the last look wins.
     static bool transfer_seen = false, designs_seen = false;
     StarMapPanels& p = star_map_panels;
-    if (p.transfer_panel_open != transfer_seen)
+    if (p.transfer_panel_open != transfer_seen) {
         ui.fleet_transfer_open = p.transfer_panel_open;
-    else
+        // Opened by an executed split: a fresh view between two fleets.
+        if (ui.fleet_transfer_open) {
+            ui.transfer_with_planet = false;
+            transfer_row_count = list_scroll = 0;
+            fleet_transfer_shown = transfer_models_listed = false;
+        }
+    } else
         p.transfer_panel_open = ui.fleet_transfer_open;
     if (p.fleet_panel_open != designs_seen)
         ui.fleet_designs_open = p.fleet_panel_open;
@@ -380,7 +386,9 @@ void enter_star_map_screen()
     play_cue(3);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
 
+    reset_list_view_models();
     build_star_map_scene();
+    load_ground_unit_models();
     close_popup_menus();
     resync_game_clock();
     screen_transition_active = 0;
@@ -412,6 +420,9 @@ void leave_star_map_screen()
 {
     close_popup_menus();
     poll_sound(1);
+    for (int& kind : unit_row_kinds) kind = -1;
+    selected_unit_kind = -1;
+    unit_models_active = false;
 
     if (ui.planet_close_up) {
         uint8_t pending = screen_change_pending, entering = screen_entering;

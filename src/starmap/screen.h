@@ -7,6 +7,7 @@
 #include "starmap/scene.h"
 
 struct SpeechBank;
+struct TervTipus;
 
 // An empire number that indexes the per-empire tables (1 to 18).
 inline bool empire_ok(int e) { return e >= 1 && e <= 18; }
@@ -149,3 +150,96 @@ bool star_map_hud_visible();
 // Every 100 ms of the clock the lines move up a pixel; at 10 an empty line is pushed.
 void scroll_status_lines(int now_ms);
 void draw_status_lines(int first_row);
+
+// ---- list_views.cpp: the unit models of the planet units view and the transfer view -------
+
+constexpr int GROUND_UNIT_KINDS = 5;
+// The five ground unit bodies (hull classes 19 to 23), loaded on entering the star map.
+extern ModelNode* ground_unit_models[GROUND_UNIT_KINDS];
+// The planet units view: row models and their kinds (-1 none), the selected row's model.
+extern BoxHandle unit_row_boxes[8];
+extern int unit_row_kinds[8];
+extern BoxHandle selected_unit_box;
+extern int selected_unit_kind;
+extern bool unit_models_active;
+extern int unit_list_scroll, unit_list_selected, unit_list_count;
+
+// One listed design of the transfer view: hull class, units of party B and of party A, and
+// the look digit of its model (the design's maker).
+struct TransferModelEntry {
+    int32_t hull_class;
+    int32_t units_b;
+    int32_t units_a;
+    int32_t look;
+};
+// Designs are numbered below this; it bounds the transfer lists and counts.
+constexpr int TRANSFER_MODEL_CAPACITY = 256;
+extern TransferModelEntry transfer_models[TRANSFER_MODEL_CAPACITY];
+extern int transfer_model_count;
+extern BoxHandle transfer_model_boxes[TRANSFER_MODEL_CAPACITY][2]; // left (party B), right (party A)
+extern ModelNode* transfer_model_nodes[TRANSFER_MODEL_CAPACITY][2];
+extern bool transfer_models_recheck;
+// Units of each own design on the two sides of the transfer (hud.cpp recounts them).
+extern int transfer_counts_a[TRANSFER_MODEL_CAPACITY], transfer_counts_b[TRANSFER_MODEL_CAPACITY];
+
+// The ground unit kind (0 to 4) of a hull class, -1 for any other class.
+int ground_unit_kind(int hull_class);
+// The model file of a hull class with its look digit; false for a class without a model row.
+bool item_model_file(int hull_class, int look, char (&name)[52]);
+// Loads that model from its row's folders (the folders are put back); null when it has none.
+ModelNode* load_item_model(int hull_class, int look);
+// Sub-box 0 of a placed ground unit model gets its kind's texture for an empire (at most 10).
+void set_ground_unit_texture(const BoxHandle& box, int kind, int empire);
+// Models added to the scene layer after the HUD: take the HUD off before, put it back after.
+void overlay_restack_before();
+void overlay_restack_after();
+void load_ground_unit_models();
+// Entering or leaving the star map: no model of a list view is held.
+void reset_list_view_models();
+void draw_planet_unit_texts();
+// The designs the transfer lists, in row order (ships, fighters, then ground units; ground
+// units only with a planet party), each held by a party; writes at most `capacity`, returns all.
+int list_transfer_designs(const int* counts_a, const int* counts_b, bool with_planet, int* out, int capacity);
+
+// ---- design_lists.cpp: the fleet designs view's row models and the views' texts ----------
+
+constexpr int DESIGN_ROWS = 200; // rows beyond these show no model
+extern bool fleet_designs_recheck, fleet_designs_teardown;
+extern BoxHandle design_row_boxes[DESIGN_ROWS];
+extern ModelNode* design_row_models[DESIGN_ROWS];
+extern float design_row_sizes[DESIGN_ROWS];
+extern int design_row_count;
+extern int fleet_designs_selected, fleet_designs_detail_row, fleet_designs_pick;
+// The scroll thumb of a list of `rows` whose first visible row is `first`.
+void list_scroll_thumb(int rows, int first, int& size, int& offset);
+// The speed a design's details show (the fleet variant in hundredths).
+int design_speed_shown(const TervTipus& d, bool units);
+// The preview takes the model of a row (none for a row without one).
+void show_design_preview(int row);
+void reset_design_list_models();
+
+void draw_fleet_designs_texts();
+void draw_unit_design_texts(int entry);
+
+// ---- transfer_view.cpp: input of the transfer, designs and units views --------------------
+
+constexpr int TRANSFER_ALL = 1000000;
+// Zones 67 to 82 and 87 of the run step.
+void run_list_view_zones(int zone);
+void designs_view_arrow_key(int code);
+// A held transfer press: step n moves units when it is the press or from step 8 on, this many.
+bool transfer_step_moves(int step);
+int transfer_amount(int step, bool left_button);
+// The scroll offset of a list of `rows` for the cursor at height y (even, 0 for 8 rows or less).
+int list_scroll_for_cursor(int rows, int cursor_y);
+// The n-th (0-based) unit entry stationed at AktPlanet, or 0.
+int stationed_unit_entry(int n);
+// The design at row `position` (1-based) of the transfer list as it stands now, or 0.
+int transfer_design_at(int position);
+// Adds the units of each own design of the two transfer parties to the counts.
+void count_transfer_parties(int* counts_a, int* counts_b);
+// Whether the sell (1) or upgrade (2) row of the open designs or units view can be taken.
+bool can_afford_item(int row, int owner, int design);
+// Widths in characters of the action lists of the designs and units views.
+int count_production_options();
+int collect_colony_items();

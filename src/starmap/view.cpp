@@ -199,6 +199,7 @@ void draw_star_map_view()
     // 1. Models of the list views.
     refresh_transfer_model_list();
     prepare_item_models();
+    draw_unit_view_panels();
     place_transfer_models();
     // 2-3. Production panel.
     step_production_panel();

@@ -288,7 +288,7 @@ void define_star_map_buttons()
         tooltip(9, 36);
     } else if (ui.fleet_designs_open || ui.planet_units_open) {
         enable(8, 8);
-        int n = ui.fleet_designs_open ? fleet_design_group_count : 0;
+        int n = ui.fleet_designs_open ? fleet_design_group_count : unit_list_count - unit_list_scroll;
         n = n < 0 ? 0 : (n > 8 ? 8 : n);
         if (n > 0) enable(67, 66 + 2 * n);
         for (int c = 68; c <= 82; c += 2) disable(c, c);

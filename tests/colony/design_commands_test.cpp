@@ -191,6 +191,27 @@ TEST_F(DesignCommands, SellingRefundsAndOffersSecondHand)
     EXPECT_DOUBLE_EQ(money(E) - before, 300);
 }
 
+TEST_F(DesignCommands, SellingUnitsStationedAtAnOwnPlanet)
+{
+    int planet = 0, foreign = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (!planet && Bolygok[p].pTulaj == E) planet = p;
+        if (!foreign && Bolygok[p].pTulaj != E) foreign = p;
+    }
+    ASSERT_GT(planet, 0);
+    ASSERT_GT(foreign, 0);
+    const int tank = new_design(E, E);
+    Tervek[E][tank].tTipus = 2;
+    Tervek[E][tank].tAr = 1000;
+    TankNew(-planet, tank, 4);
+    run({ints(CMD_DESIGN_DELETED, E, {tank, 2, -foreign})});
+    EXPECT_EQ(units_at_place(-planet, tank), 4) << "not the sender's planet: dropped";
+    EXPECT_DOUBLE_EQ(money(E), 100000);
+    run({ints(CMD_DESIGN_DELETED, E, {tank, 2, -planet})});
+    EXPECT_EQ(units_at_place(-planet, tank), 0);
+    EXPECT_DOUBLE_EQ(money(E), 100000 + 2000) << "half of four units' cost";
+}
+
 TEST_F(DesignCommands, HostilePayloadsChangeNothing)
 {
     int foreign_fleet = create_fleet("Theirs", OTHER, 0, 20.0f, 20.0f, 1.0f);
