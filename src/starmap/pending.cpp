@@ -33,24 +33,26 @@ BoxHandle design_preview_box;
 int design_preview_x = 0, design_preview_y = 0;
 TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
 int hud_line_count = 0;
+int fleet_designs_selected = 0, unit_list_selected = 0;
 uint8_t tutorial_map_drawn = 0;
 
-// ---- the main HUD layer, the pop-up menus and the list views (not built yet) ----
-// Of the main HUD layer only the status lines, which scroll while the lockstep runs.
-void draw_star_map_hud(int)
-{
-    if (!star_map_hud_visible()) return;
-    if (!lockstep_wait) scroll_status_lines(clock_now);
-    draw_status_lines(6);
-}
-void draw_star_map_menus(int) {}
+// ---- the planet panels, the list views and their action rows (not built yet) ----
+void rank_planet_problems() {}
+void draw_planet_info_panel(int, int) {}
+void draw_selection_info_texts(int, int, int) {}
+void draw_fleet_designs_texts() {}
+void draw_planet_unit_texts() {}
+// Nothing is offered before the rows exist: no row can be paid, none has a text.
+bool can_afford_item(int, int, int) { return false; }
+std::string format_production_item_text(int, int, int) { return {}; }
+std::string format_design_item_text(int, int, int) { return {}; }
+int count_production_options() { return 0; }
+int collect_colony_items() { return 0; }
 void refresh_transfer_model_list() {}
 void prepare_item_models() {}
 void place_transfer_models() {}
 void prepare_production_model() {}
 void update_planet_unit_models() {}
-void rebuild_border_discs() {}
-void draw_popup_boxes() {}
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
 bool novabomb_story_switch() { return false; }
