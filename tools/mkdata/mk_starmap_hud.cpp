@@ -4,6 +4,8 @@
 // texts (captions, production line labels, transfer list words).
 #include "mkdata.h"
 
+#include "archives.h"
+
 #include "display/bmp.h"
 
 #include <cmath>
@@ -152,4 +154,13 @@ MKDATA_WRITER("star map HUD pictures", 181)
     fill(243, 439, 14, 14, 12);
     fill(271, 385, 98, 71, 13); // the minimap
     out.write_file("screen/STAR_M.RAW", raw.data(), raw.size());
+}
+
+MKDATA_WRITER("star map HUD texts", 102)
+{
+    mkdata::add_game_text(2, 4, 1, "upgrade");
+    mkdata::add_game_text(2, 4, 2, "idle");
+    mkdata::add_game_text(2, 4, 3, "Capacity");
+    mkdata::add_game_text(2, 4, 4, "Back");
+    mkdata::add_game_text(2, 5, 4, "Ground units:");
 }
