@@ -341,6 +341,8 @@ void step_space_battles();
 void leave_finished_battles();
 void run_active_battle_hook();
 void battle_mouse_scroll();
+// The status lines of the current battle's ships, from (x, y) down.
+void show_battle_ship_status(int x, int y);
 
 // ---- battle_setup.cpp -----------------------------------------------------------------------
 

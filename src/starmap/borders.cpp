@@ -11,6 +11,8 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "shell/options.h"
+#include "starmap/scene.h"
 
 BorderDisc border_discs[BORDER_DISC_LIMIT + 1];
 int border_disc_count = 0;
@@ -127,9 +129,13 @@ void update_range_rings(const BorderDiscView& view)
     for (int k = next; k < RANGE_RING_LIMIT; ++k) hide_box(rings[k]);
 }
 
-float planet_radar_radius(int owner, int level) { return EmpireTechFactors[owner].f[std::min(level, 7)]; }
-
 } // namespace
+
+float planet_radar_radius(int owner, int level)
+{
+    if (owner < 0 || owner > MAX_EMPIRES || level < 0) return 0;
+    return EmpireTechFactors[owner].f[std::min(level, 7)];
+}
 
 void add_border_disc(int16_t source, float x, float y, float radius)
 {
@@ -222,4 +228,18 @@ void rebuild_border_discs(const BorderDiscView& view)
         if ((own || revealed) && f.fRadar > 0) add_border_disc(int16_t(-i), f.fX, f.fY, f.fRadar);
     }
     prune_border_points(view);
+}
+
+void rebuild_border_discs()
+{
+    BorderDiscView view;
+    view.galaxy_origin = galaxy_origin;
+    view.galaxy_scale = galaxy_scale;
+    view.galaxy_fade = galaxy_fade;
+    view.zoom = StarmapZoom;
+    view.show_range_rings = show_radar_ranges != 0;
+    view.range_ring_boxes = range_ring_boxes;
+    rebuild_border_discs(view);
+    effect_lists[EFFECT_BORDERS].points = border_sprites;
+    effect_lists[EFFECT_BORDERS].count = border_sprite_count;
 }

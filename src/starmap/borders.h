@@ -53,5 +53,7 @@ struct BorderDiscView {
 };
 
 void rebuild_border_discs(const BorderDiscView& view);
+// Radar radius of a planet of an owner at a radar level: its disc and its range ring.
+float planet_radar_radius(int owner, int level);
 void add_border_disc(int16_t source, float x, float y, float radius);
 void prune_border_points(const BorderDiscView& view);

@@ -13,13 +13,22 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/infos.h"
 #include "gamestate/units.h"
+#include "shell/keys.h"
+#include "shell/switches.h"
+#include "shell/file.h"
+#include "spacebattle/spacewar.h"
+#include "surface/terrain.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
 #include "starmap/starmap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,4 +194,179 @@ void draw_star_map_buttons(int)
     }
     if (visible && ui.planet_units_open) hud_panel(p, 445, 380, 176, 30);
     screen_center_x = (display_width - 1) * 320.0f / 639.0f;
+}
+
+// ---- the third layer: the main HUD ---------------------------------------------------------
+
+namespace {
+
+bool planet_side(int side) { return side < 0; }
+
+// Side A's or B's carried ground units fill its fleet.
+bool side_full(int side)
+{
+    if (side <= 0 || !fleet_in_use(side)) return false;
+    const FleetRecord& f = Flottak[side];
+    return f.fGroundUnits >= f.fGroundCapacity;
+}
+
+void draw_text_entry_line()
+{
+    if (!text_input_active || !text_input_buffer || text_input_purpose / 10 != 2) return;
+    const int size = std::clamp(text_input_size, 1, 4);
+    const FontSize& font = font_sizes[size];
+    KiirStr(text_input_buffer, text_input_x, text_input_y, text_input_max, size, 4, text_input_colour);
+    if (!blink_200) return;
+    const int caret = std::clamp(text_input_cursor, 0, std::max(text_input_max - 1, 0));
+    fill_rect(text_input_x + caret * font.advance, text_input_y + font.height, font.advance, 2, 1, 0);
+}
+
+void draw_transfer_lists()
+{
+    StarMapPanels& p = star_map_panels;
+    const int a = p.transfer_fleets[0], b = p.transfer_fleets[1];
+    const bool shown = fleet_transfer_shown;
+    if (shown) {
+        if (fleet_in_use(b)) KiirStr(Flottak[b].fNev, 156, 32, 19, 3, 7, 3);
+        if (planet_side(a) && valid_planet(-a))
+            KiirStr(Bolygok[-a].pNev, 484, 32, 19, 3, 7, 3);
+        else if (fleet_in_use(a))
+            KiirStr(Flottak[a].fNev, 484, 32, 19, 3, 7, 3);
+        if (fleet_in_use(b)) draw_fleet_count_label(110, 347, b);
+        if (planet_side(a) && valid_planet(-a)) {
+            const std::string label = get_text(2, 5, 4) + " " + std::to_string(Bolygok[-a].pTankCount);
+            KiirStr(label.c_str(), 474, 347, 40, 2, 7, 1);
+        } else if (fleet_in_use(a)) {
+            draw_fleet_count_label(420, 347, a);
+        }
+    }
+    const int designs = empire_ok(EN) ? std::min(DesignCount[EN], 255) : 0;
+    int r = 0;
+    for (int pass = 1; pass <= 3; ++pass)
+        for (int d = 1; d <= designs; ++d) {
+            const TervTipus* t = design_record(EN, d);
+            if (!t || (transfer_counts_a[d] == 0 && transfer_counts_b[d] == 0)) continue;
+            const bool ship = t->tTipus == 1, fighter = t->tVadasz != 0, ground = t->tTipus == 2;
+            const bool in_pass = (pass == 1 && ship && !fighter && !planet_side(a)) ||
+                                 (pass == 2 && ship && fighter && !planet_side(a)) || (pass == 3 && ground);
+            if (!in_pass) continue;
+            const int i = r++ - list_scroll;
+            if (!shown || i < 0 || i >= 8) continue;
+            const int colour = pass == 1 ? 3 : (pass == 2 ? 7 : 1);
+            std::string name = t->tNev;
+            if (t->tUpgradeMire > 0) name += " (" + get_text(2, 4, 1) + ")";
+            const int dx = 129 * (i % 2), y = 124 + 70 * (i / 2);
+            KiirStr(name.c_str(), 91 + dx, y, 25, 2, 7, colour);
+            KiirStr(name.c_str(), 419 + dx, y, 25, 2, 7, colour);
+            draw_number_alt(transfer_counts_b[d], 91 + dx, y - 12, 14, 2, 7, pass == 3 && side_full(b) ? 6 : 1);
+            draw_number_alt(transfer_counts_a[d], 419 + dx, y - 12, 14, 2, 7, pass == 3 && side_full(a) ? 6 : 1);
+        }
+    transfer_row_count = r;
+}
+
+// The game's information lines, then the status lines below them.
+void draw_info_and_status_lines()
+{
+    const int n = std::clamp(int(GameInfoMut), 0, GAME_INFO_CAPACITY);
+    for (int i = 0; i < n; ++i)
+        KiirStr(active_game_infos[i].text.c_str(), 20, 40 + 10 * i, 80, 2, 4, active_game_infos[i].value);
+    draw_status_lines(n + 5);
+}
+
+void draw_production_lines()
+{
+    if (!valid_planet(AktPlanet)) return;
+    const BolygoTipus& p = Bolygok[AktPlanet];
+    if (std::strlen(p.pNev) <= 12)
+        KiirStr(p.pNev, 320, 48, 12, 3, 7, 1);
+    else
+        KiirStr(p.pNev, 320, 50, 20, 2, 7, 1);
+    const BolygoGyartasTipus& g = p.gyartas;
+    static const int row_y[4] = {141, 214, 271, 326};
+    for (int k = 0; k < 2; ++k) {
+        const int capacity = k == 0 ? p.pTermelesKapacitas0 : p.pTermelesKapacitas1;
+        if (capacity > 0)
+            draw_number(capacity, 69 + 500 * k, 105, 8, 3, 7, 1);
+        else
+            KiirStr(get_text(2, 4, 2).c_str(), 69 + 500 * k, 105, 8, 3, 7, 1);
+        KiirStr(get_text(2, 4, 3).c_str(), 41 + 500 * k, 94, 10, 2, 5, 1);
+        for (int j = 0; j < 4; ++j) {
+            const TervTipus* t = g.terv[k][j] > 0 ? design_record(p.pTulaj, g.terv[k][j]) : nullptr;
+            if (!t) continue;
+            const int y = row_y[j];
+            const bool chosen =
+                star_map_ui.design_menu_open && star_map_ui.design_menu_line == k && star_map_ui.design_menu_slot == j;
+            KiirStr(t->tNev, 31 + 501 * k, y + 2, 18, 2, 4, chosen ? 6 : 3);
+            const int count = g.mennyiseg[k][j] - (j == 0 ? g.kesz[k] : 0);
+            draw_number(t->tVadasz ? 5 * count : count, 163 + 315 * k, y + 12, 3, 2, 7, 1);
+            const std::string price = "$" + std::to_string(int64_t(t->tAr) * count);
+            KiirStr(price.c_str(), 31 + 501 * k, y + 20 + (k == 0 ? 2 : 0), 10, 2, 4, 1);
+        }
+        const TervTipus* head = g.terv[k][0] > 0 ? design_record(p.pTulaj, g.terv[k][0]) : nullptr;
+        if (!head) continue;
+        const int w = production_bar_width(g.ido[k], head->tGyartasIdo);
+        (k == 0 ? line_progress_0 : line_progress_1) = float(w) / 76;
+        fill_rect_wrapper(32 + 500 * k, 152, w, 4, 3, 0);
+        intensity_percent = capacity > 0 ? 0 : pulse_300;
+        fill_rect_wrapper(32 + 500 * k + w, 152, 76 - w, 4, 6, 0);
+        intensity_percent = 100;
+    }
+    if (star_map_ui.design_menu_open) draw_design_menu_box();
+}
+
+void draw_radial_menu_icons()
+{
+    static const int frames[19] = {0, 13, 9, 10, 8, 1, 2, 6, 7, 5, 0, 0, 0, 3, 4, 0, 11, 12, 14};
+    static const int offsets[4][2] = {{5, 62}, {56, 100}, {107, 62}, {56, 24}};
+    for (int k = 0; k < 4; ++k) {
+        const int v = ui.radial_menu_icons[k];
+        if (v <= 0 || v > 18) continue;
+        draw_sprite_frame_clipped_keyed(9, frames[v], ui.radial_menu_x + offsets[k][0],
+                                        ui.radial_menu_y + offsets[k][1]);
+    }
+}
+
+} // namespace
+
+int production_bar_width(int time_left, int build_time)
+{
+    // No build time means nothing is left to build.
+    if (build_time <= 0) return 76;
+    return std::clamp(76 - int(int64_t(76) * time_left / build_time), 0, 76);
+}
+
+void draw_star_map_hud(int)
+{
+    if (!star_map_hud_visible()) return;
+    rank_planet_problems();
+    if (cheat_mode && valid_planet(AktPlanet))
+        if (const TerrainMap* m = planet_terrain(AktPlanet)) KiirStr(m->model_name.c_str(), 350, 60, 15, 2, 9, 6);
+    if (current_screen == SCREEN_BATTLE) show_battle_ship_status(320, 34);
+    if (ui.planet_close_up) draw_planet_info_panel(320, 34);
+    if (StarmapMode != 1 && fleet_in_use(AktFleet)) {
+        const FleetRecord& f = Flottak[AktFleet];
+        if (f.display_flags & fMeteor)
+            draw_sprite_keyed_at(11, 6, 430);
+        else if (f.display_flags & fWormhole)
+            draw_sprite_keyed_at(3, 6, 429);
+    }
+    draw_selection_info_texts(50, 424, 0);
+    const int bar_y = 430 + int(400 * battle_hud_slide);
+    if (scr.left_action_lit) draw_sprite_frame_clipped_keyed(9, 13, 171, bar_y);
+    if (scr.right_action_lit) draw_sprite_frame_clipped_keyed(9, 9, 419, bar_y);
+    if (ui.rally_mode && blink_200) draw_sprite_frame_clipped_keyed(9, 10, 471, 430);
+    draw_text_entry_line();
+    if (ui.fleet_transfer_open) draw_transfer_lists();
+    if (!lockstep_wait) scroll_status_lines(clock_now);
+    draw_info_and_status_lines();
+    if (production_panel_open) draw_production_lines();
+    if (scr.radial_menu_visible && ui.radial_menu_open && ui.radial_menu_scale >= 30) draw_radial_menu_icons();
+    const std::string caption = get_text(2, 4, 4);
+    if (scr.hud_slide > 0)
+        KiirStr(caption.c_str(), int(475 + 200 * (1 - std::sin(scr.hud_slide * HALF_PI))), 390, 13, 3, 13, 37);
+    if (ui.planet_units_open) KiirStr(caption.c_str(), 475, 390, 13, 3, 13, 37);
+    draw_option_menu_boxes();
+    draw_planet_markers();
+    draw_fleet_designs_texts();
+    draw_planet_unit_texts();
 }

@@ -32,20 +32,13 @@ TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
 int hud_line_count = 0;
 uint8_t tutorial_map_drawn = 0;
 
-// ---- the main HUD layer, the pop-up menus and the list views (not built yet) ----
-// Of the main HUD layer only the status lines, which scroll while the lockstep runs.
-void draw_star_map_hud(int)
-{
-    if (!star_map_hud_visible()) return;
-    if (!lockstep_wait) scroll_status_lines(clock_now);
-    draw_status_lines(6);
-    draw_fleet_designs_texts();
-    draw_planet_unit_texts();
-}
-void draw_star_map_menus(int) {}
+// ---- the planet panels and the action rows' texts (not built yet) ----
+void rank_planet_problems() {}
+void draw_planet_info_panel(int, int) {}
+void draw_selection_info_texts(int, int, int) {}
+std::string format_production_item_text(int, int, int) { return {}; }
+std::string format_design_item_text(int, int, int) { return {}; }
 void prepare_production_model() {}
-void rebuild_border_discs() {}
-void draw_popup_boxes() {}
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
 // The action rows' texts are not built: the lists are as wide as the sell row's default text.

@@ -21,6 +21,7 @@
 #include "shell/routines.h"
 #include "shell/switches.h"
 #include "starmap/scene.h"
+#include "starmap/borders.h"
 #include "story/story.h"
 
 int route_step_counter = 0;
@@ -121,9 +122,8 @@ void draw_planets_in_orbit()
         const BolygoTipus& p = Bolygok[i];
         float x, y;
         planet_orbit_position(i, x, y);
-        // The radar distance of the owner at the planet's radar level (what the sensor pass uses).
-        const int level = p.pRadarRange < 8 ? p.pRadarRange : 7;
-        const float r = p.pTulaj < 19 ? EmpireTechFactors[p.pTulaj].f[level] * RadarFactor[p.pTulaj] : 0;
+        // The ring is the planet's border disc: the same radius, shown or hidden by the border code.
+        const float r = planet_radar_radius(p.pTulaj, p.pRadarRange);
         const float h = planet_height[i - 1];
         if (r > 0 && show_radar_ranges) {
             set_box_position(range_ring_boxes[i - 1], (h - galaxy_origin.x) * galaxy_scale,

@@ -14,6 +14,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "starmap/scene.h"
+#include "starmap/borders.h"
 #include "starmap/screen.h"
 
 Vector3 galaxy_origin;
@@ -46,8 +47,6 @@ ParticlePoint cloud_points_1[CLOUD_POINTS];
 ParticlePoint cloud_points_2[CLOUD_POINTS];
 ParticlePoint dust_points[DUST_POINTS];
 ParticlePoint wormhole_marker_points[2 * MAX_WORMHOLES];
-ParticlePoint* border_points = nullptr;
-int border_point_count = 0;
 int cloud_point_count = 0;
 
 BoxHandle sphere_box, glow_layer_box, star_glow_box, effects_box, fleet_container_box, overlay_box;
@@ -79,17 +78,31 @@ SpriteRecord sheet_sprite(int src_x, int src_y, int width, int height, int step_
     return s;
 }
 
+// The HUD's icons of picture slot 28 ("STAR_PL.BMP"): 3 the wormhole badge, 9 the order icons
+// (48x48, ten a row), 11 the meteor badge.
+SpriteRecord hud_sprite(int src_x, int src_y, int size, int frames_per_row)
+{
+    SpriteRecord s{};
+    s.src_x = src_x, s.src_y = src_y, s.width = s.height = size;
+    s.step_x = s.step_y = size, s.frames_per_row = frames_per_row, s.slot = 28;
+    return s;
+}
+
 } // namespace
 
 SpriteRecord star_map_sprites[STAR_MAP_SPRITE_COUNT] = {
     {},
     {},
     {},
-    {},
+    hud_sprite(0, 100, 40, 1),            // 3 wormhole badge
     sheet_sprite(0, 40, 26, 26, 28, 4),   // 4 virus
     sheet_sprite(0, 0, 28, 20, 28, 17),   // 5 fleet markers, meteor in column 16
     sheet_sprite(120, 40, 30, 26, 32, 4), // 6 special ships
     sheet_sprite(0, 24, 14, 10, 14, 16),  // 7 small fleet markers
+    {},
+    hud_sprite(0, 0, 48, 10), // 9 order icons
+    {},
+    hud_sprite(48, 100, 40, 1), // 11 meteor badge
 };
 
 namespace {
@@ -296,8 +309,7 @@ void build_star_map_scene()
 
     // 17-19. Effect lists.
     set_list(effect_lists[EFFECT_STARS], background_star_points, BACKGROUND_STARS, nullptr);
-    set_list(effect_lists[EFFECT_BORDERS], border_points, border_points ? border_point_count : 0,
-             load_texture("radar.bmp", 0, 0));
+    set_list(effect_lists[EFFECT_BORDERS], border_sprites, border_sprite_count, load_texture("radar.bmp", 0, 0));
     TextureSet* select = load_texture("select.bmp", 0, 0);
     set_list(effect_lists[EFFECT_ZOOM_RING], zoom_ring_points, ZOOM_RING_POINTS, select);
     set_list(effect_lists[4], nullptr, 0, nullptr);

@@ -80,9 +80,7 @@ extern ParticlePoint cloud_points_1[CLOUD_POINTS];
 extern ParticlePoint cloud_points_2[CLOUD_POINTS];
 extern ParticlePoint dust_points[DUST_POINTS];
 extern ParticlePoint wormhole_marker_points[2 * MAX_WORMHOLES];
-// The border discs' points and count (filled by the border code).
-extern ParticlePoint* border_points;
-extern int border_point_count;
+// Effect list 2 shows the border discs' sprites (`border_sprites`, borders.h).
 extern int cloud_point_count;
 
 // Boxes of `scene_layer`, in the order they are added.
@@ -328,6 +326,8 @@ struct StarMapUiState {
     bool planet_list_menu_open, sell_menu_open, tax_menu_open, economy_menu_open, priority_menu_open, design_menu_open,
         fleet_designs_options_open, planet_units_options_open;
     int popup_hover, popup_x, popup_y;
+    int popup_rows, popup_columns, popup_column_chars;
+    int design_menu_line, design_menu_slot;
     int pending_action;
     // Control panel button animation.
     int camera_button_box;
@@ -353,6 +353,8 @@ extern PanelSet transfer_panels;
 extern float transfer_panel_angle;
 extern bool fleet_transfer_shown, transfer_models_listed, fleet_designs_shown;
 extern int transfer_row_count, list_scroll;
+// The selected rows of the fleet designs view and of the planet units view (from 0).
+extern int fleet_designs_selected, unit_list_selected;
 extern bool design_preview_shown;
 extern BoxHandle design_preview_box;
 extern int design_preview_x, design_preview_y;

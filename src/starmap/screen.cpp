@@ -384,6 +384,10 @@ void enter_star_map_screen()
     set_mouse_position(x, y, true);
 
     play_cue(3);
+    // The HUD's pictures, the marker sheet and the mask map of the keyed zones.
+    current_sprite_table = star_map_sprites;
+    for (int slot = 28; slot <= 31; ++slot) load_image(slot);
+    select_image_target(31);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
 
     reset_list_view_models();

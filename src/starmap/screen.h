@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "starmap/scene.h"
 
@@ -144,6 +145,54 @@ void draw_planet_overlay_panel(int);
 void draw_star_map_buttons(int);
 // Whether the HUD shows this frame (not during a capture that leaves it out).
 bool star_map_hud_visible();
+// Width in pixels (0 to 76) of the done part of a production line's progress bar.
+int production_bar_width(int time_left, int build_time);
+
+// ---- popups.cpp: the pop-up menus' boxes and rows -----------------------------------------
+
+enum PopupMenu {
+    POPUP_DESIGN,
+    POPUP_TAX,
+    POPUP_ECONOMY,
+    POPUP_PRIORITY,
+    POPUP_SELL,
+    POPUP_PLANET_LIST,
+    POPUP_FLEET_OPTIONS,
+    POPUP_UNIT_OPTIONS,
+};
+// One drawn row of an open menu. `value` is what choosing the row stands for: the design, the
+// tax level, the economy type, the priority, 1 for the sell line, the planet, the option row.
+struct PopupRow {
+    PopupMenu menu;
+    int value;
+    int x, y, length, size, flags, colour;
+    std::string text;
+};
+// The rows of every open menu, in drawing order.
+std::vector<PopupRow> star_map_menu_rows();
+// The box of a menu (width, height); false when the menu is closed.
+bool popup_menu_box(PopupMenu menu, float& w, float& h);
+void draw_popup_boxes();
+void draw_design_menu_box();
+void draw_option_menu_boxes();
+bool valid_planet_number(int planet);
+// "nn%-design" of the head item of a planet's ship line, or empty.
+std::string planet_progress_text(int planet);
+// The sell line of the space base whose zone was clicked, or empty.
+std::string sell_line_text();
+// The `Tankok` entry of the planet units view's selected row, or 0.
+int chosen_stationed_entry();
+// What upgrading the units of a stationed entry costs (never below 0).
+int upgrade_cost_of_entry(int entry);
+
+// ---- minimap.cpp: the minimap ---------------------------------------------------------------
+
+// Minimap position of a map point; false when it falls outside the minimap.
+bool minimap_point(float x, float y, float& mx, float& my);
+// The map corners of the view's outline (kept while the battle slides the HUD away).
+void minimap_view_outline(Vector3 corners[4]);
+bool minimap_shown();
+void draw_planet_markers();
 
 // ---- status_lines.cpp: scrolling of the status lines --------------------------------------
 

@@ -1,6 +1,7 @@
 // Star map hooks of the loop.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "gamestate/notices.h"
 
@@ -44,8 +45,19 @@ extern bool star_field_generated;
 
 // Later parts of the star map and neighbours' services, until they are built.
 void update_planet_unit_models();
+// The border discs of the star map scene, from its galaxy transform, view and range rings.
 void rebuild_border_discs();
-void draw_popup_boxes();
+// The planet panels, the list views' texts and the action list rows of other screens' parts.
+void rank_planet_problems();
+void draw_planet_info_panel(int x, int y);
+void draw_selection_info_texts(int x, int y, int f);
+void draw_fleet_designs_texts();
+void draw_planet_unit_texts();
+bool can_afford_item(int row, int owner, int design);
+std::string format_production_item_text(int row, int owner, int design);
+std::string format_design_item_text(int row, int owner, int design);
+int count_production_options();
+int collect_colony_items();
 bool empire_has_satellite_invention(int empire, int kind); // kind 1 satellite, 2 spy satellite
 bool novabomb_story_switch();
 int planet_story_identifier(int planet);

@@ -21,13 +21,17 @@ void scroll_status_lines(int now_ms)
     }
 }
 
+// The lines below the first row only: the clip cuts the top line as it scrolls away.
 void draw_status_lines(int first_row)
 {
+    const ClipRect whole = clip_rect;
+    clip_rect.top = virtual_to_pixel_y(10 * first_row);
     for (int i = 0; i < 8; ++i) {
         if (!StatusLines[i][0]) continue;
         const int y = (first_row + i) * 10 - status_line_scroll;
         if (i == 0) intensity_percent = (9 - status_line_scroll) * 10;
-        KiirStr(StatusLines[i], 20, y, 0, 2, 4, StatusLineColours[i]);
+        KiirStr(StatusLines[i], 20, y, 100, 2, 12, StatusLineColours[i]);
         intensity_percent = 100;
     }
+    clip_rect = whole;
 }

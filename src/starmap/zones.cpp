@@ -153,6 +153,7 @@ void map_cursor()
 void define_star_map_hot_zones()
 {
     mouse_zone_count = STAR_MAP_ZONES;
+    mouse_mask_enabled = 1; // the camera buttons and the minimap are keyed
     clear_mouse_zones(1, STAR_MAP_ZONES);
     zone(1, 15, 0, 20, 640, 440, 1, 1, 1);
     zone(2, 16, 0, 20, 640, 440, 2, 0, 1);

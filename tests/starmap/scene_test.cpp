@@ -25,35 +25,8 @@ class StarMapScene : public ::testing::Test {
 protected:
     ot2test::TempDir dir;
     ot2test::CatchFatalErrors fatal;
-    void SetUp() override
-    {
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        starmap_scene::link_sample(OT2_SAMPLE_DIR);
-        starmap_scene::make_galaxy(12);
-        reset_fleet_tables();
-        cheat_mode = 0;
-        show_radar_ranges = 1;
-        fog_resolution = 2;
-        star_map_ui = initial_star_map_ui_state();
-        AktFleet = 0;
-        AktPlanet = 1;
-        StarmapMode = 1;
-        current_screen = 2;
-        // Mid-screen: a mouse at an edge scrolls the view while the scene is built.
-        mouse_x = 320;
-        mouse_y = 240;
-    }
-    void TearDown() override
-    {
-        end_scene();
-        restore_production_slot_materials();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-    }
+    void SetUp() override { ASSERT_TRUE(starmap_scene::open_test_galaxy(OT2_SAMPLE_DIR)); }
+    void TearDown() override { starmap_scene::close_test_galaxy(); }
     // Entering the star map again: the leave step between gives the slot materials back.
     void build()
     {

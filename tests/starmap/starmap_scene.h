@@ -16,6 +16,8 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "starmap/scene.h"
@@ -66,6 +68,40 @@ inline void set_view(float x, float y, float zoom)
     screen_center_y = float(display_height - 1) * 250 / 479;
     set_view_volume();
     apply_camera();
+}
+
+// A 640x480 software display with a 12-planet galaxy of the sample folder's content, empire 1's
+// planet 1 selected, on the star map screen; false when the display cannot be made.
+inline bool open_test_galaxy(const std::string& sample)
+{
+    if (!set_display_mode(640, 480, 32)) return false;
+    clip_rect = ClipRect{0, 639, 0, 479};
+    apply_clip_viewport();
+    create_root_scene();
+    link_sample(sample);
+    make_galaxy(12);
+    reset_fleet_tables();
+    cheat_mode = 0;
+    show_radar_ranges = 1;
+    fog_resolution = 2;
+    star_map_ui = initial_star_map_ui_state();
+    AktFleet = 0;
+    AktPlanet = 1;
+    StarmapMode = 1;
+    current_screen = 2;
+    // Mid-screen: a mouse at an edge scrolls the view while the scene is built.
+    mouse_x = 320;
+    mouse_y = 240;
+    return true;
+}
+
+inline void close_test_galaxy()
+{
+    end_scene();
+    restore_production_slot_materials();
+    free_model_cache();
+    release_display_objects(1);
+    current_screen = 0;
 }
 
 // The back buffer as 0x00RRGGBB rows.

@@ -2,8 +2,8 @@
 // planets by surface kind, cloud shells, the nebula sphere, range rings, the production panel
 // with its 32 slot boxes and slide keys, the control panel with its button keys), fleets and
 // units by hull class ("vector/spacewar/", "vector/talalmanyok/", "vector/colony/"), the planet
-// information model ("vector/info/"), their textures, the star map pictures with the sprite
-// sheet and the mouse mask map.
+// information model ("vector/info/"), their textures, and the star map's marker sheet and
+// second panel picture (the HUD's pictures are mk_starmap_hud.cpp's).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -569,7 +569,7 @@ Picture marker_sheet()
     return pic;
 }
 
-// The two panel pictures of the star map: dark blue plates with a lighter frame.
+// A panel picture of the star map: a dark blue plate with a lighter frame.
 Picture panel_picture(int shade)
 {
     Picture pic(640, 480);
@@ -579,21 +579,6 @@ Picture panel_picture(int shade)
             pic.set(x, y, frame ? rgb(70, 140, 200) : rgb(8, 20 + shade, 40 + shade + y / 24));
         }
     return pic;
-}
-
-// The mouse mask map "STAR_M.RAW": 640x480 bytes, every pixel's byte a zone's colour key.
-// The star map's keyed zones are the three control panel buttons left of the minimap (keys 1
-// to 3) and the minimap (key 5); everything else is 0.
-std::vector<uint8_t> mask_map()
-{
-    std::vector<uint8_t> raw(640 * 480, 0);
-    auto fill = [&](int x0, int y0, int w, int h, uint8_t key) {
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) raw[size_t(y) * 640 + size_t(x)] = key;
-    };
-    for (int b = 0; b < 3; ++b) fill(243, 387 + 26 * b, 14, 14, uint8_t(b + 1));
-    fill(271, 385, 98, 71, 5);
-    return raw;
 }
 
 } // namespace
@@ -608,8 +593,5 @@ MKDATA_WRITER("star map models and pictures", 180)
     write_control_panel(out);
     write_fleet_models(out);
     marker_sheet().write(out, "screen/KIJELOL.BMP");
-    panel_picture(0).write(out, "screen/STAR_PL.BMP");
     panel_picture(20).write(out, "screen/STAR_PL2.BMP");
-    const std::vector<uint8_t> mask = mask_map();
-    out.write_file("screen/STAR_M.RAW", mask.data(), mask.size());
 }
