@@ -7,6 +7,7 @@
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "engine3d/models.h"
+#include "engine3d/screen_layers.h"
 #include "engine3d/texcache.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"

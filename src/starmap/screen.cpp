@@ -52,7 +52,6 @@ int notice_fade = 0;
 int transfer_row_count = 0, list_scroll = 0;
 PanelSet star_map_panel_set;
 int pending_race_speech = 0;
-ModelNode* ground_unit_models[GROUND_UNIT_MODELS] = {};
 ModelNode* planet_info_model = nullptr;
 
 namespace {
@@ -79,15 +78,6 @@ void load_planet_info_model()
     get_box_rotation_matrix(planet_info_box, planet_info_rotation);
 }
 
-// The planet units view shows these bodies; the names and order are the colony's.
-void load_ground_unit_models()
-{
-    static const char* const names[GROUND_UNIT_MODELS] = {"kerekes.xvb", "kozepes.xvb", "lebego.xvb", "lanctalp.xvb",
-                                                          "aknarako.xvb"};
-    set_model_folder("vector/colony/");
-    set_texture_folder("textures/colony/");
-    for (int i = 0; i < GROUND_UNIT_MODELS; ++i) ground_unit_models[i] = load_model_by_name(names[i], 1);
-}
 StarMapScreenState& scr = star_map_screen;
 
 void close_up_offset(float& k1, float& k2)
@@ -405,7 +395,6 @@ void enter_star_map_screen()
     load_starmap_textures();
     star_map_fade = 1;
     reset_panel_set(star_map_panel_set);
-    load_ground_unit_models();
     set_model_folder("vector/starmap/");
     set_texture_folder("textures/starmap/");
     for (int i = 0; i < 6; ++i) {

@@ -46,10 +46,7 @@ extern StarMapScreenState star_map_screen;
 extern PanelSet star_map_panel_set;
 // Start-of-game race speech: a race number set by the new-game set-up, 0 none.
 extern int pending_race_speech;
-// Loaded on entering: the five ground unit bodies of the planet units view, in the colony's
-// order, and the selection's turning planet.
-constexpr int GROUND_UNIT_MODELS = 5;
-extern ModelNode* ground_unit_models[GROUND_UNIT_MODELS];
+// Loaded on entering: the selection's turning planet (the ground unit bodies: list_views.cpp).
 extern ModelNode* planet_info_model;
 
 void enter_star_map_screen();

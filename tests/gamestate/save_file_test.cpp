@@ -344,7 +344,9 @@ TEST_F(SaveFileTest, CompressedBodyInflatesToItsStatedSizeOnly)
         std::vector<uint8_t> out;
         bool ok = inflate_stream(packed.data(), packed.size(), stated, out);
         EXPECT_EQ(ok, stated == n) << stated;
-        if (ok) EXPECT_EQ(out, raw);
+        if (ok) {
+            EXPECT_EQ(out, raw);
+        }
         EXPECT_LE(out.size(), raw.size()) << stated;
     }
     std::vector<uint8_t> out;

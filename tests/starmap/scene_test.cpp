@@ -315,7 +315,7 @@ TEST_F(StarMapScene, EnteringLoadsTheUnitBodiesAndTheHiddenPlanetInfoModel)
     restore_production_slot_materials();
     for (ModelNode*& m : ground_unit_models) m = nullptr;
     enter_star_map_screen();
-    for (int i = 0; i < GROUND_UNIT_MODELS; ++i) EXPECT_NE(ground_unit_models[i], nullptr) << i;
+    for (int i = 0; i < GROUND_UNIT_KINDS; ++i) EXPECT_NE(ground_unit_models[i], nullptr) << i;
     ASSERT_NE(planet_info_model, nullptr);
     const BoxType* info = box_of(planet_info_box);
     ASSERT_NE(info, nullptr);
