@@ -15,10 +15,6 @@ WormholeSwirlEffect* wormhole_effects = nullptr;
 int StarmapMode = 1;
 
 uint8_t production_panel_open = 0;
-uint8_t line_model_present_0 = 0, line_model_present_1 = 0;
-uint8_t line_model_release_0 = 0, line_model_release_1 = 0;
-uint8_t line_model_load_0 = 0, line_model_load_1 = 0;
-float line_progress_0 = 0, line_progress_1 = 0;
 
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
@@ -47,7 +43,6 @@ void draw_star_map_menus(int) {}
 void refresh_transfer_model_list() {}
 void prepare_item_models() {}
 void place_transfer_models() {}
-void prepare_production_model() {}
 void update_planet_unit_models() {}
 void rebuild_border_discs() {}
 void draw_popup_boxes() {}

@@ -14,6 +14,7 @@
 #include "shell/routines.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "sent_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -23,39 +24,8 @@
 
 namespace {
 
-struct Sent {
-    int type;
-    std::vector<int32_t> fields; // every 4-byte field, floats as their bits
-    float as_float(size_t i) const
-    {
-        float f = 0;
-        std::memcpy(&f, &fields[i], 4);
-        return f;
-    }
-};
-
-std::vector<Sent> sent_commands()
-{
-    std::vector<Sent> out;
-    const std::vector<uint8_t>& d = new_data.data;
-    auto i16 = [&](size_t at) { return int(int16_t(d[at] | d[at + 1] << 8)); };
-    size_t at = 0;
-    while (at + 4 <= d.size()) {
-        Sent s{i16(at), {}};
-        at += 4;
-        for (int len; at + 2 <= d.size() && (len = i16(at)) != 0;) {
-            if (len == 4) {
-                int32_t v = 0;
-                std::memcpy(&v, &d[at + 2], 4);
-                s.fields.push_back(v);
-            }
-            at += 2 + size_t(len);
-        }
-        at += 2;
-        out.push_back(s);
-    }
-    return out;
-}
+using starmap_test::Sent;
+using starmap_test::sent_commands;
 
 int make_design_for_test()
 {
@@ -117,11 +87,7 @@ protected:
         reset_fleet_tables();
         std::memset(Bolygok, 0, sizeof Bolygok);
     }
-    static void clear_sent()
-    {
-        new_data.data.clear();
-        new_data.osszhossz = 0;
-    }
+    static void clear_sent() { starmap_test::clear_sent(); }
     // One run step with the zone and the latched mouse of that step.
     static void step(int zone, bool pressed, bool held, bool released, int x = 320, int y = 240)
     {
