@@ -62,7 +62,7 @@ bool empire_index_ok(int e) { return e >= 0 && e <= 18; }
 
 void release_line(Line& l)
 {
-    get_box_rotation_matrix(l.solid, l.rotation);
+    if (box_of(l.solid)) get_box_rotation_matrix(l.solid, l.rotation);
     remove_box(l.solid);
     remove_box(l.wire);
     release_model(l.model);
@@ -147,8 +147,12 @@ void step_line(Line& l)
 
 void set_marker(int box, bool set, TextureSet* clear_texture)
 {
-    if (box < 0 || box >= PRODUCTION_SLOTS || !box_of(production_slot_boxes[box])) return;
-    set_box_model_texture(production_slot_boxes[box], set ? production_textures[2] : clear_texture);
+    // The slot's material sits on its mesh, the slot box's first sub-box.
+    BoxHandle mesh;
+    if (box < 0 || box >= PRODUCTION_SLOTS || !box_of(production_slot_boxes[box]) ||
+        !get_sub_handle(production_slot_boxes[box], mesh, 0))
+        return;
+    set_box_model_texture(mesh, set ? production_textures[2] : clear_texture);
 }
 
 } // namespace
