@@ -472,6 +472,7 @@ void run_production_zone(int z)
         keep_zone = 1;
         if (mouse_released) return;
         const int p = (z - 26) % 8, line = p / 4, slot = p % 4;
+        production_slot_hover = (z - 26) / 8 + 2 * p; // the view lifts that button
         if (mouse_pressed) {
             play_cue(0);
             scr.count_repeat = 1;

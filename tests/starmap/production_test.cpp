@@ -203,6 +203,18 @@ TEST_F(ProductionInput, EveryInputBecomesItsCommandAndNothingElse)
     }
 }
 
+TEST_F(ProductionInput, HeldCountButtonIsTheOneShownPressed)
+{
+    // Zones 26 to 33 are the decrease column, 34 to 41 the increase column of the same slots.
+    const int cases[][2] = {{26, 0}, {29, 6}, {33, 14}, {34, 1}, {41, 15}};
+    for (const auto& c : cases) {
+        production_slot_hover = -1;
+        step(c[0], true, false, 300, 300);
+        EXPECT_EQ(production_slot_hover, c[1]) << "zone " << c[0];
+    }
+    production_slot_hover = -1;
+}
+
 TEST_F(ProductionInput, MenusFollowTheCursorWhileHeld)
 {
     step(42, true, false, 50, 150);
