@@ -15,10 +15,6 @@ WormholeSwirlEffect* wormhole_effects = nullptr;
 int StarmapMode = 1;
 
 uint8_t production_panel_open = 0;
-uint8_t line_model_present_0 = 0, line_model_present_1 = 0;
-uint8_t line_model_release_0 = 0, line_model_release_1 = 0;
-uint8_t line_model_load_0 = 0, line_model_load_1 = 0;
-float line_progress_0 = 0, line_progress_1 = 0;
 
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
@@ -33,12 +29,10 @@ int hud_line_count = 0;
 uint8_t tutorial_map_drawn = 0;
 
 // ---- the planet panels and the action rows' texts (not built yet) ----
-void rank_planet_problems() {}
 void draw_planet_info_panel(int, int) {}
 void draw_selection_info_texts(int, int, int) {}
 std::string format_production_item_text(int, int, int) { return {}; }
 std::string format_design_item_text(int, int, int) { return {}; }
-void prepare_production_model() {}
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
 // The action rows' texts are not built: the lists are as wide as the sell row's default text.

@@ -19,6 +19,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
+#include "starmap/production.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
 
@@ -482,6 +483,7 @@ void run_production_zone(int z)
         keep_zone = 1;
         if (mouse_released) return;
         const int p = (z - 26) % 8, line = p / 4, slot = p % 4;
+        production_slot_hover = (z - 26) / 8 + 2 * p; // the view lifts that button
         if (mouse_pressed) {
             play_cue(0);
             scr.count_repeat = 1;
@@ -653,6 +655,7 @@ void run_star_map_screen()
         update_planet_progress_bars();
     }
     if (z >= 14 && z <= 41) run_production_zone(z);
+    if (z >= 42 && z <= 49) run_design_menu_zone(z);
 
     if (ui.radial_menu_open && ui.radial_menu_scale >= 50) {
         int slot = radial_slot_at(ui.radial_menu_x, ui.radial_menu_y, mouse_x, mouse_y);
@@ -676,6 +679,7 @@ void run_star_map_screen()
         ui.fleet_designs_open = false;
         cleanup_after_fleet_transfer();
     }
+    if ((z >= 90 && z <= 99) || (z >= 101 && z <= 110)) run_planet_settings_zone(z);
     check_star_map_fleet_selection();
     sync_fleet_views();
     if (StarmapRotate < 0) StarmapRotate += STARMAP_TURN;

@@ -326,8 +326,10 @@ struct StarMapUiState {
     bool planet_list_menu_open, sell_menu_open, tax_menu_open, economy_menu_open, priority_menu_open, design_menu_open,
         fleet_designs_options_open, planet_units_options_open;
     int popup_hover, popup_x, popup_y;
+    // The design menu's layout and the production slot it addresses (by identity, as the
+    // queue may move while it is open).
     int popup_rows, popup_columns, popup_column_chars;
-    int design_menu_line, design_menu_slot;
+    int design_menu_line, design_menu_slot, design_menu_identity;
     int pending_action;
     // Control panel button animation.
     int camera_button_box;

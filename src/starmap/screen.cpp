@@ -22,6 +22,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
+#include "starmap/production_models.h"
 #include "starmap/starmap.h"
 
 #include <cmath>
@@ -362,6 +363,7 @@ void enter_star_map_screen()
     poll_sound(1);
     ui = initial_star_map_ui_state();
     scr = StarMapScreenState{};
+    reset_production_line_models();
     sync_fleet_views();
     signal_tutorial_event(26);
     screen_transition_active = 1;

@@ -30,7 +30,7 @@ public:
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
     // Runs "load5" with the event script and the virtual clock (10 ms a frame).
-    ot2test::ProcessResult run(const std::string& events) const
+    ot2test::ProcessResult run(const std::string& events, int timeout_s = 60) const
     {
         ot2test::write_file(dir_.file("events.txt"), events);
         return ot2test::run_process({OT2_BINARY, "load5"}, game_,
@@ -40,7 +40,7 @@ public:
                                      {"OT2_RUNTIME_DIR", dir_.file("run")},
                                      {"SDL_VIDEODRIVER", "dummy"},
                                      {"SDL_AUDIODRIVER", "dummy"}},
-                                    60);
+                                    timeout_s);
     }
 
 private:

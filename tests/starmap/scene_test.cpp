@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "engine3d/screen_layers.h"
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "starmap/production_models.h"
 #include "starmap/screen.h"
 
 namespace {
@@ -551,4 +554,78 @@ TEST_F(StarMapScene, ProductionPanelOpensAndClosesWhenTheSelectionLeaves)
     EXPECT_TRUE(box_of(production_panel_box)->hidden);
     EXPECT_TRUE(box_of(control_panel_box)->hidden);
     transition_capture = false;
+}
+
+TEST_F(StarMapScene, ProductionLineModelsFollowTheHeadItemAndKeepTheirSpin)
+{
+    build();
+    reset_production_line_models();
+    reset_design_tables();
+    PlayerFaj[1] = 2;
+    const int ship = new_design(1, 0);
+    Tervek[1][ship].tTipus = 1;
+    Tervek[1][ship].tAlap = 5;
+    Tervek[1][ship].tEredetiTulaj = 1;
+    AktPlanet = 3; // owned by the local empire
+    BolygoGyartasTipus& g = Bolygok[3].gyartas;
+    g = BolygoGyartasTipus{};
+    g.ismetles[0][1] = 1;
+    g.ismetles[1][2] = g.orbitba[1][2] = 1;
+
+    // An empty head slot keeps the request.
+    line_model_load_0 = 1;
+    prepare_production_model();
+    EXPECT_EQ(line_model_load_0, 1);
+    EXPECT_EQ(line_model_present_0, 0);
+    // Markers: the repeat flag in column 3 of every slot row, the to-orbit flag in column 2 of
+    // the ground unit rows.
+    EXPECT_EQ(production_slot_materials[4 * 1 + 3].texture, production_textures[2]);
+    EXPECT_EQ(production_slot_materials[4 * 0 + 3].texture, production_textures[0]);
+    EXPECT_EQ(production_slot_materials[4 * 6 + 3].texture, production_textures[2]);
+    EXPECT_EQ(production_slot_materials[4 * 6 + 2].texture, production_textures[2]);
+    EXPECT_EQ(production_slot_materials[4 * 5 + 2].texture, production_textures[1]);
+
+    g.terv[0][0] = int16_t(ship);
+    line_progress_0 = 0;
+    prepare_production_model();
+    ASSERT_EQ(line_model_present_0, 1);
+    EXPECT_EQ(line_model_load_0, 0);
+    const BoxType* solid = box_of(line_model_box_0);
+    const BoxType* wire = box_of(line_wire_box_0);
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(wire, nullptr);
+    EXPECT_FLOAT_EQ(line_progress_0, 0.05f) << "the progress is clamped where it is kept";
+    EXPECT_FLOAT_EQ(solid->transparency, 0.95f);
+    EXPECT_FLOAT_EQ(wire->transparency, 0.05f);
+    EXPECT_NE(wire->flags & 0x40, 0u) << "the copy is a wireframe";
+
+    // A few frames of spin, then the head item changes: the new model keeps the old spin.
+    for (int i = 0; i < 5; ++i) prepare_production_model();
+    matrix33 spun;
+    get_box_rotation_matrix(line_model_box_0, spun);
+    line_model_release_0 = line_model_load_0 = 1;
+    line_progress_0 = 1;
+    prepare_production_model();
+    ASSERT_EQ(line_model_present_0, 1);
+    matrix33 now;
+    get_box_rotation_matrix(line_model_box_0, now);
+    const Vector3 axis{0, std::cos(-0.5f), std::sin(-0.5f)};
+    BoxHandle probe;
+    add_empty_box(production_container, probe);
+    set_box_rotation_matrix(probe, spun);
+    rotate_box_axis(probe, axis, 0.05f);
+    matrix33 expected;
+    get_box_rotation_matrix(probe, expected);
+    remove_box(probe);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(now.m[r][c], expected.m[r][c], 1e-5f) << r << c;
+    EXPECT_FLOAT_EQ(box_of(line_model_box_0)->transparency, 0.05f);
+
+    // A hull class without a model is refused, not loaded.
+    Tervek[1][ship].tAlap = 24;
+    line_model_release_0 = line_model_load_0 = 1;
+    prepare_production_model();
+    EXPECT_EQ(line_model_present_0, 0);
+    EXPECT_EQ(line_model_load_0, 0);
+    reset_design_tables();
 }

@@ -17,6 +17,7 @@
 #include "shell/routines.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "sent_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,7 @@ protected:
         reset_fleet_tables();
         std::memset(Bolygok, 0, sizeof Bolygok);
     }
-    static void clear_sent()
-    {
-        new_data.data.clear();
-        new_data.osszhossz = 0;
-    }
+    static void clear_sent() { starmap_test::clear_sent(); }
     // One run step with the zone and the latched mouse of that step.
     static void step(int zone, bool pressed, bool held, bool released, int x = 320, int y = 240)
     {

@@ -1,10 +1,10 @@
-// The commands a star map test's input sent, read back from the send buffer.
+// The lockstep commands this machine queued for sending, decoded field by field.
 #pragma once
+#include "gamestate/lockstep.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "gamestate/lockstep.h"
 
 namespace starmap_test {
 
@@ -40,6 +40,12 @@ inline std::vector<Sent> sent_commands()
         out.push_back(s);
     }
     return out;
+}
+
+inline void clear_sent()
+{
+    new_data.data.clear();
+    new_data.osszhossz = 0;
 }
 
 } // namespace starmap_test
