@@ -31,7 +31,6 @@ namespace {
 
 constexpr float NO_ROTATION = 100;
 constexpr int FIRST_GROUND_UNIT_HULL = 19;
-constexpr int GROUND_UNIT_KINDS = 5;
 constexpr uint32_t RELIT_EVERY_FRAME = 0x1000;
 constexpr uint32_t WIREFRAME = 0x40;
 

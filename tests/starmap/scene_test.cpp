@@ -20,7 +20,6 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "starmap/production_models.h"
-#include "starmap/screen.h"
 
 namespace {
 
