@@ -107,6 +107,9 @@ struct DitherTables {
 const DitherTables dither_tables;
 constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// The dither pattern's offset of the triangle being drawn (see draw_triangle).
+thread_local int triangle_dither_dx = 0, triangle_dither_dy = 0;
+
 inline uint32_t dither_565(int r, int g, int b, int x, int y)
 {
     const int k = BAYER4[y & 3][x & 3];
@@ -271,6 +274,10 @@ struct Pipeline {
     bool flat = false;
     TargetKind target = TargetKind::R565;
     bool dither = false; // a 16-bit target with DITHERENABLE
+    // Where the dither pattern starts for this draw call. Each call moves it on, so a faint
+    // colour added by many calls rounds up at different pixels each time and the sum stays
+    // right, instead of the same pixels rounding up every time into a grid of bright dots.
+    int dither_dx = 0, dither_dy = 0;
     // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
     bool fast = false; // fast paths on for this draw call
@@ -551,10 +558,12 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
                 for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
         }
         if constexpr (Target == int(TargetKind::R565))
-            row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i, y)
+            row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
+                                                      y + p.dither_dy + triangle_dither_dy)
                                          : ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
         else if constexpr (Target == int(TargetKind::R555))
-            row16[i] = uint16_t(p.dither ? dither_555(c[0], c[1], c[2], x0 + i, y)
+            row16[i] = uint16_t(p.dither ? dither_555(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
+                                                      y + p.dither_dy + triangle_dither_dy)
                                          : ((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
         else
             row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
@@ -740,14 +749,18 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     switch (p.target) {
     case TargetKind::R565:
         if (p.dither)
-            for (int i = 0; i < n; ++i) packed[i] = dither_565(cur.r[i], cur.g[i], cur.b[i], x0 + i, y);
+            for (int i = 0; i < n; ++i)
+                packed[i] = dither_565(cur.r[i], cur.g[i], cur.b[i], x0 + i + p.dither_dx + triangle_dither_dx,
+                                       y + p.dither_dy + triangle_dither_dy);
         else
             for (int i = 0; i < n; ++i)
                 packed[i] = uint32_t(((cur.r[i] >> 3) << 11) | ((cur.g[i] >> 2) << 5) | (cur.b[i] >> 3));
         break;
     case TargetKind::R555:
         if (p.dither)
-            for (int i = 0; i < n; ++i) packed[i] = dither_555(cur.r[i], cur.g[i], cur.b[i], x0 + i, y);
+            for (int i = 0; i < n; ++i)
+                packed[i] = dither_555(cur.r[i], cur.g[i], cur.b[i], x0 + i + p.dither_dx + triangle_dither_dx,
+                                       y + p.dither_dy + triangle_dither_dy);
         else
             for (int i = 0; i < n; ++i)
                 packed[i] = uint32_t(((cur.r[i] >> 3) << 10) | ((cur.g[i] >> 3) << 5) | (cur.b[i] >> 3));
@@ -854,6 +867,14 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
+    if (p.dither) {
+        // Overlapping sprites of one call each start the pattern elsewhere, taken from where
+        // the triangle lies, so every thread and every run picks the same offset.
+        const uint64_t h = uint64_t(X[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y[0]) * 0xC2B2AE3D27D4EB4Full ^
+                           uint64_t(X[1]) * 0x165667B19E3779F9ull;
+        triangle_dither_dx = int(h >> 60) & 3;
+        triangle_dither_dy = int(h >> 62) & 3;
+    }
     // Positive area is clockwise on the screen (y grows downward).
     if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return;
     int order[3] = {0, 1, 2};
@@ -1374,6 +1395,7 @@ int32_t RasterDevice::set_viewport(int x, int y, int w, int h)
 int32_t RasterDevice::begin_scene()
 {
     in_scene_ = true;
+    dither_calls_ = 0; // every frame dithers alike, whatever was drawn before it
     return DD_OK;
 }
 
@@ -1419,6 +1441,13 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         return D3DERR_INVALIDPRIMITIVETYPE;
     Pipeline p;
     prepare_pipeline(p, rs_, tss_, textures_, target_, depth_, viewport_);
+    if (p.dither) {
+        // Moves the 4x4 pattern through all sixteen of its offsets, one per dithered call.
+        static constexpr uint8_t ORDER[16] = {0, 10, 5, 15, 8, 2, 13, 7, 1, 11, 4, 14, 9, 3, 12, 6};
+        const int k = ORDER[dither_calls_++ & 15];
+        p.dither_dx = k & 3;
+        p.dither_dy = k >> 2;
+    }
     const int per = type == D3DPT_TRIANGLELIST ? 3 : type == D3DPT_LINELIST ? 2 : 1;
     if (!workers_) {
         const Rows all;

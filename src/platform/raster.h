@@ -188,6 +188,7 @@ private:
     Surface* depth_ = nullptr;
     Surface* textures_[RASTER_STAGES] = {};
     uint32_t rs_[D3DRENDERSTATE_COUNT] = {};
+    uint32_t dither_calls_ = 0;
     uint32_t tss_[RASTER_STAGES][D3DTSS_COUNT] = {};
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;

@@ -89,10 +89,11 @@ TEST(StarMapTransferEndToEnd, HoldingTheFleetRowMovesItsUnitsToThePlanet)
     ASSERT_EQ(run.before.size(), 921656u) << run.output;
     ASSERT_EQ(run.open.size(), 921656u);
     ASSERT_EQ(run.moved.size(), 921656u);
-    // The view's panels cover the map's left half: a dark map pixel turns blue.
+    // The view's panels cover the map's left half in their dark blue, whatever the map showed.
     const uint32_t map = pixel(run.before, 100, 300), panel = pixel(run.open, 100, 300);
-    EXPECT_GT(panel & 0xff, (map & 0xff) + 40) << "a blue panel over the map";
-    EXPECT_GT(panel & 0xff, (panel >> 16) & 0xff);
+    EXPECT_GT(panel & 0xff, ((panel >> 16) & 0xff) + 40) << "a blue panel over the map";
+    EXPECT_GT(panel & 0xff, (panel >> 8) & 0xff);
+    EXPECT_NE(panel, map);
     EXPECT_NE(run.open, run.before);
     // The stop order of the transfer, then units from the fleet down to the planet, every one
     // accepted by the command's owner checks.
