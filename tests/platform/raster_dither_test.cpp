@@ -2,6 +2,7 @@
 // so a soft texture reads as a smooth falloff instead of a few hard-edged steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -154,3 +155,52 @@ TEST(RasterDither, ExactLevelsStayAndDitherIsOffWithoutTheState)
 }
 
 } // namespace
+
+// Half a 5-bit level of red added sixteen times, as sixteen calls of one quad or as one call
+// of sixteen shifted quads: every pixel of the common square ends near the true sum. A pattern
+// that starts at the same place for every quad rounds the same pixels up every time: a grid
+// of bright dots on black.
+TEST(RasterDither, PiledQuadsRoundUpAtDifferentPixels)
+{
+    for (bool one_call : {false, true}) {
+        SCOPED_TRACE(one_call ? "one call" : "sixteen calls");
+        SurfacePtr target(surface_create(SIZE, SIZE, FORMAT_565));
+        surface_fill(target.get(), nullptr, 0);
+        RasterDevice dev(target.get(), nullptr);
+        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
+        dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        dev.set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        dev.set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        dev.set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        const uint32_t colour = 0xFF040000u;
+        std::vector<D3DTLVERTEX> v;
+        for (int i = 0; i < 16; ++i) {
+            const float o = one_call ? float(i) : 0, s = SIZE - 16;
+            const D3DTLVERTEX q[6] = {{o, o, 0.5f, 1, colour, 0, 0, 0},     {o + s, o, 0.5f, 1, colour, 0, 0, 0},
+                                      {o, o + s, 0.5f, 1, colour, 0, 0, 0}, {o + s, o, 0.5f, 1, colour, 0, 0, 0},
+                                      {o, o + s, 0.5f, 1, colour, 0, 0, 0}, {o + s, o + s, 0.5f, 1, colour, 0, 0, 0}};
+            v.insert(v.end(), q, q + 6);
+        }
+        dev.begin_scene();
+        if (one_call)
+            EXPECT_EQ(dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0), DD_OK);
+        else
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data() + 6 * i, 6, 0), DD_OK);
+        dev.end_scene();
+        std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
+        surface_read_argb(target.get(), 0, 0, SIZE, SIZE, pixels.data(), SIZE);
+        int low = 255, high = 0;
+        for (int y = 16; y < SIZE - 16; ++y)
+            for (int x = 16; x < SIZE - 16; ++x) {
+                const int r = int((pixels[size_t(y) * SIZE + size_t(x)] >> 16) & 255);
+                low = std::min(low, r);
+                high = std::max(high, r);
+            }
+        // The true sum is 64; a fixed pattern gives 0 and 128.
+        EXPECT_GE(low, 24);
+        EXPECT_LE(high, 104);
+    }
+}
