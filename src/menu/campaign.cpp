@@ -50,6 +50,9 @@ int next_word_length(const std::string& s)
     return n;
 }
 
+} // namespace
+
+// What the selection starts from whenever it opens or the scene is loaded again.
 void reset_selection_state()
 {
     campaign.described_campaign = -1;
@@ -63,8 +66,6 @@ void reset_selection_state()
     campaign.campaign_start_requested = 0;
     campaign.campaign_difficulty_index = 0;
 }
-
-} // namespace
 
 void reset_typewriter(Typewriter& t, const std::string& text)
 {

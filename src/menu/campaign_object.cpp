@@ -98,16 +98,7 @@ void load_menu_start_model()
         home_recorded = true;
     }
     // The scene load resets the selection state.
-    campaign.described_campaign = -1;
-    campaign.campaign_open_frame = 0;
-    campaign.campaign_opened = 0;
-    campaign.campaign_zoom = 0;
-    campaign.campaign_zoom_target = 100;
-    campaign.campaign_spin = 2.5f;
-    campaign.selected_campaign = -1;
-    campaign.difficulty_ring_shown = campaign.difficulty_ring_leaving = 0;
-    campaign.campaign_start_requested = 0;
-    campaign.campaign_difficulty_index = 0;
+    reset_selection_state();
     show_box(object_box);
     show_shell(true);
     reset_campaign_pieces();

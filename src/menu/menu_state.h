@@ -99,6 +99,7 @@ extern const CustomSettingRow custom_setting_rows[CUSTOM_SETTING_ROWS];
 
 // ---- campaign.cpp: campaign selection
 void open_campaign_selection();
+void reset_selection_state();
 void choose_campaign(int item);
 void choose_campaign_difficulty(int item);
 // Esc while the selection runs; false when the state ignores it.
