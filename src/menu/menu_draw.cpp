@@ -264,10 +264,13 @@ void draw_menu_texts(int)
         }
         if (text_input_purpose == 154) {
             KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 4, 1);
-            for (int b = 0; b < 3; ++b) KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, 1);
+            const int over = irc_dialog_button_at(mouse_x, mouse_y);
+            for (int b = 0; b < 3; ++b)
+                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, over == b + 1 ? 2 : 1);
         }
         int y = text_input_purpose == 151 ? text_input_y - 9 : text_input_y;
         KiirStr(text_input_buffer, text_input_x, y, text_input_max, text_input_size, 0, text_input_colour);
+        if (text_input_purpose == 154 && mouse_left_pressed) press_irc_dialog_button(irc_dialog_button_at(mouse_x, mouse_y));
     }
 }
 

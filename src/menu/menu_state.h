@@ -130,6 +130,9 @@ void handle_main_menu_click();
 void leave_main_menu();
 void commit_menu_text_field();
 void cancel_menu_text_field();
+// The IRC dialog's buttons (1 connect, 2 default server, 3 cancel) under a point; 0 for none.
+int irc_dialog_button_at(int x, int y);
+void press_irc_dialog_button(int button);
 void open_scenario_panel(const char* name);
 void select_direct_item(int item);
 int ring_item_zone(MenuRing ring, int item);

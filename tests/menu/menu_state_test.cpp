@@ -233,3 +233,57 @@ TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
     NewHighScorePoints = 0;
     ScoreScenario[0] = 0;
 }
+
+TEST(IrcDialog, ButtonsAreHitWithinTheirBoundsIncluded)
+{
+    struct Case {
+        int x, y, button;
+    } cases[] = {{141, 233, 1}, {241, 263, 1}, {242, 250, 0}, {270, 250, 0}, {271, 250, 2}, {371, 233, 2},
+                 {401, 263, 3}, {501, 250, 3}, {502, 250, 0}, {200, 232, 0}, {200, 264, 0}, {140, 250, 0}};
+    for (const Case& c : cases) EXPECT_EQ(irc_dialog_button_at(c.x, c.y), c.button) << c.x << "," << c.y;
+}
+
+TEST_F(MenuFixture, IrcDialogButtonsFillTheDefaultServerCancelAndConnect)
+{
+    ot2test::TempDir dir;
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+    auto open_dialog = [] {
+        std::snprintf(menu.irc_server, sizeof menu.irc_server, "typed.example:1");
+        clicked_local_zone = 5;
+        handle_main_menu_click();
+        ASSERT_TRUE(menu.irc_dialog_open);
+        ASSERT_TRUE(text_input_active);
+    };
+
+    // Button 2: the first line of "ircsrv", trailing blanks gone; with no file the field is emptied
+    // (no public server built in).
+    open_dialog();
+    ot2test::write_file("ircsrv", "chat.example.org:7000 \t\r\nsecond line\n");
+    press_irc_dialog_button(2);
+    EXPECT_STREQ(menu.irc_server, "chat.example.org:7000");
+    EXPECT_EQ(text_input_cursor, 21);
+    EXPECT_TRUE(menu.irc_dialog_open);
+    std::remove("ircsrv");
+    press_irc_dialog_button(2);
+    EXPECT_STREQ(menu.irc_server, "");
+    EXPECT_EQ(text_input_cursor, 0);
+
+    // Button 3 puts back what the field held when the dialog opened.
+    press_irc_dialog_button(3);
+    EXPECT_FALSE(menu.irc_dialog_open);
+    EXPECT_FALSE(text_input_active);
+    EXPECT_STREQ(menu.irc_server, "typed.example:1");
+
+    // Button 1 connects even with an empty text (Enter does not); the connection cannot be made
+    // in this build, so the error box is raised.
+    open_dialog();
+    menu.irc_server[0] = 0;
+    commit_menu_text_field();
+    EXPECT_TRUE(menu.irc_dialog_open);
+    press_irc_dialog_button(1);
+    EXPECT_FALSE(menu.irc_dialog_open);
+    EXPECT_FALSE(text_input_active);
+    latch_main_menu_dialog_request();
+    EXPECT_TRUE(menu.error_box_open);
+    EXPECT_EQ(menu_error_reason(), 14);
+}
