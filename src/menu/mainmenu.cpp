@@ -23,6 +23,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "display/layers.h"
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "shell/routines.h"
@@ -546,6 +547,7 @@ void handle_main_menu_click()
         int top = static_cast<int>((mouse_y - 64) / 364.0f * count - 11.5f);
         if (top + 23 > count) top = count - 23;
         scenario_panel.list_top = top < 0 ? 0 : top;
+        highlight_snap = 1; // the bar follows the list at once
         keep_zone = mouse_button_down;
         break;
     }

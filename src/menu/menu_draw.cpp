@@ -7,6 +7,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "display/layers.h"
 #include "display/panels.h"
 #include "engine3d/scene.h"
 #include "gamestate/endgame.h"
@@ -178,6 +179,13 @@ void draw_custom_settings()
 
 } // namespace
 
+void draw_scenario_list_highlight()
+{
+    const int row = scenario_panel.selected_scenario - scenario_panel.list_top;
+    if (row < 0 || row >= 23 || scenario_panel.selected_scenario >= scenario_list.count()) return;
+    draw_highlight_bar(437, 67 + 15 * row, 165, 15, 34);
+}
+
 void draw_menu_texts(int)
 {
     // The logo flies in, holds, and flies out on the first entry.
@@ -194,6 +202,7 @@ void draw_menu_texts(int)
         KiirStr((get_text(15, 2, 1) + ":").c_str(), 440, 40, 30, 3, 0, 1);
         KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 0, hovered_zone == 21 + 30 ? 2 : 1);
         KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 0, hovered_zone == 22 + 30 ? 2 : 1);
+        draw_scenario_list_highlight();
         const int count = scenario_list.count();
         for (int r = 0; r < 23 && scenario_panel.list_top + r < count; ++r) {
             const int index = scenario_panel.list_top + r;

@@ -2,6 +2,9 @@
 #include "gamestate/endgame.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
+#include "display/grafika.h"
+#include "display/layers.h"
+#include "shell/mouse.h"
 #include "test_support.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,4 +290,39 @@ TEST_F(MenuFixture, IrcDialogButtonsFillTheDefaultServerCancelAndConnect)
     latch_main_menu_dialog_request();
     EXPECT_TRUE(menu.error_box_open);
     EXPECT_EQ(menu_error_reason(), 14);
+}
+
+TEST_F(MenuFixture, ListHighlightSitsOnTheSelectedVisibleRowAndJumpsWhenScrolled)
+{
+    scenario_list.entries.clear();
+    for (int i = 0; i < 40; ++i) scenario_list.entries.push_back(std::make_unique<ScenarioEntry>());
+    scenario_panel = ScenarioPanelState{};
+    menu.scenario_panel_open = 1;
+    HighlightBarChannel& bar = highlight_channels[0];
+    bar = HighlightBarChannel{};
+    highlight_snap = 0;
+
+    scenario_panel.list_top = 10;
+    scenario_panel.selected_scenario = 13;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.target_y, virtual_to_pixel_y(67 + 15 * 3));
+    EXPECT_EQ(bar.target_x, virtual_to_pixel_x(437));
+
+    // Scrolled so the selected row is off the list: the bar is not asked for.
+    scenario_panel.selected_scenario = 9;
+    const int before = bar.target_y;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.target_y, before);
+
+    // Dragging the scroll bar makes the next move of the bar a jump.
+    clicked_local_zone = 28;
+    mouse_y = 300;
+    handle_main_menu_click();
+    EXPECT_TRUE(highlight_snap);
+    scenario_panel.selected_scenario = scenario_panel.list_top;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.y, virtual_to_pixel_y(67));
+    EXPECT_FALSE(highlight_snap);
+    scenario_list.entries.clear();
+    menu = MainMenuState{};
 }
