@@ -186,14 +186,20 @@ void draw_scenario_list_highlight()
     draw_highlight_bar(437, 67 + 15 * row, 165, 15, 34);
 }
 
+void draw_menu_logo()
+{
+    // The logo flies in, holds, and flies out on the first entry; no cursor meanwhile.
+    if (menu.logo_offset >= 600) return;
+    cursor_frame = -2;
+    if (!image_slots[65].loaded) return;
+    const float o = menu.logo_offset;
+    draw_image(65, 0, 0, static_cast<int>(o * std::sin(o / 80)), static_cast<int>(o * std::cos(o / 80)), 640, 480, 0,
+               1, 0xFFFFFFFFu);
+}
+
 void draw_menu_texts(int)
 {
-    // The logo flies in, holds, and flies out on the first entry.
-    if (menu.logo_offset < 600 && image_slots[65].loaded) {
-        const float o = menu.logo_offset;
-        draw_image(65, 0, 0, static_cast<int>(o * std::sin(o / 80)), static_cast<int>(o * std::cos(o / 80)), 640, 480,
-                   0, 1, 0xFFFFFFFFu);
-    }
+    draw_menu_logo();
     const int saved = intensity_percent;
     if (menu.scenario_panel_open) {
         const int i1 = static_cast<int>(menu.scenario_panel_fade);

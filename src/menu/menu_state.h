@@ -150,6 +150,7 @@ void step_menu_draw_panels();
 void draw_main_menu_2d();
 void draw_menu_panels(int);
 void draw_menu_texts(int);
+void draw_menu_logo();
 // The bar on the selected row of the scenario list, when that row is visible.
 void draw_scenario_list_highlight();
 void draw_menu_error_box(int);

@@ -326,3 +326,14 @@ TEST_F(MenuFixture, ListHighlightSitsOnTheSelectedVisibleRowAndJumpsWhenScrolled
     scenario_list.entries.clear();
     menu = MainMenuState{};
 }
+
+TEST_F(MenuFixture, CursorIsHiddenOnlyWhileTheLogoShows)
+{
+    for (float offset : {0.0f, 599.0f, 600.0f}) {
+        menu.logo_offset = offset;
+        cursor_frame = -1;
+        draw_menu_logo();
+        EXPECT_EQ(cursor_frame, offset < 600 ? -2 : -1) << offset;
+    }
+    cursor_frame = -1;
+}
