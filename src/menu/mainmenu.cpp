@@ -23,6 +23,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "display/layers.h"
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "shell/routines.h"
@@ -339,6 +340,42 @@ void step_setting(int zone)
 
 // ---- text fields
 
+namespace {
+
+void connect_irc_server()
+{
+    text_input_active = 0;
+    menu.irc_dialog_open = 0;
+    std::snprintf(irc_address, sizeof irc_address, "%s", menu.irc_server);
+    // The IRC client is not built: the connection fails as a refused one would.
+    disconnect_reason = REASON_IRC_FAILED;
+    disconnect_received = 1;
+    save_settings();
+}
+
+} // namespace
+
+int irc_dialog_button_at(int x, int y)
+{
+    if (y < 233 || y > 263) return 0;
+    for (int b = 0; b < 3; ++b)
+        if (x >= 141 + 130 * b && x <= 241 + 130 * b) return b + 1;
+    return 0;
+}
+
+void press_irc_dialog_button(int button)
+{
+    if (!menu.irc_dialog_open || text_input_purpose != FIELD_IRC) return;
+    if (button == 1) {
+        connect_irc_server();
+    } else if (button == 2) {
+        read_default_irc_server(menu.irc_server, sizeof menu.irc_server);
+        text_input_cursor = static_cast<int>(std::strlen(menu.irc_server));
+    } else if (button == 3) {
+        cancel_menu_text_field();
+    }
+}
+
 void commit_menu_text_field()
 {
     menu.error_box_open = 0;
@@ -381,13 +418,7 @@ void commit_menu_text_field()
     case FIELD_IRC:
         text_input_cursor = static_cast<int>(std::strlen(menu.irc_server));
         if (!menu.irc_server[0]) return;
-        text_input_active = 0;
-        menu.irc_dialog_open = 0;
-        std::snprintf(irc_address, sizeof irc_address, "%s", menu.irc_server);
-        // The IRC client is not built: the connection fails as a refused one would.
-        disconnect_reason = REASON_IRC_FAILED;
-        disconnect_received = 1;
-        save_settings();
+        connect_irc_server();
         break;
     default: break;
     }
@@ -516,6 +547,7 @@ void handle_main_menu_click()
         int top = static_cast<int>((mouse_y - 64) / 364.0f * count - 11.5f);
         if (top + 23 > count) top = count - 23;
         scenario_panel.list_top = top < 0 ? 0 : top;
+        highlight_snap = 1; // the bar follows the list at once
         keep_zone = mouse_button_down;
         break;
     }

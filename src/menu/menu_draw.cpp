@@ -7,6 +7,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "display/layers.h"
 #include "display/panels.h"
 #include "engine3d/scene.h"
 #include "gamestate/endgame.h"
@@ -178,14 +179,27 @@ void draw_custom_settings()
 
 } // namespace
 
+void draw_scenario_list_highlight()
+{
+    const int row = scenario_panel.selected_scenario - scenario_panel.list_top;
+    if (row < 0 || row >= 23 || scenario_panel.selected_scenario >= scenario_list.count()) return;
+    draw_highlight_bar(437, 67 + 15 * row, 165, 15, 34);
+}
+
+void draw_menu_logo()
+{
+    // The logo flies in, holds, and flies out on the first entry; no cursor meanwhile.
+    if (menu.logo_offset >= 600) return;
+    cursor_frame = -2;
+    if (!image_slots[65].loaded) return;
+    const float o = menu.logo_offset;
+    draw_image(65, 0, 0, static_cast<int>(o * std::sin(o / 80)), static_cast<int>(o * std::cos(o / 80)), 640, 480, 0,
+               1, 0xFFFFFFFFu);
+}
+
 void draw_menu_texts(int)
 {
-    // The logo flies in, holds, and flies out on the first entry.
-    if (menu.logo_offset < 600 && image_slots[65].loaded) {
-        const float o = menu.logo_offset;
-        draw_image(65, 0, 0, static_cast<int>(o * std::sin(o / 80)), static_cast<int>(o * std::cos(o / 80)), 640, 480,
-                   0, 1, 0xFFFFFFFFu);
-    }
+    draw_menu_logo();
     const int saved = intensity_percent;
     if (menu.scenario_panel_open) {
         const int i1 = static_cast<int>(menu.scenario_panel_fade);
@@ -194,6 +208,7 @@ void draw_menu_texts(int)
         KiirStr((get_text(15, 2, 1) + ":").c_str(), 440, 40, 30, 3, 0, 1);
         KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 0, hovered_zone == 21 + 30 ? 2 : 1);
         KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 0, hovered_zone == 22 + 30 ? 2 : 1);
+        draw_scenario_list_highlight();
         const int count = scenario_list.count();
         for (int r = 0; r < 23 && scenario_panel.list_top + r < count; ++r) {
             const int index = scenario_panel.list_top + r;
@@ -264,10 +279,13 @@ void draw_menu_texts(int)
         }
         if (text_input_purpose == 154) {
             KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 4, 1);
-            for (int b = 0; b < 3; ++b) KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, 1);
+            const int over = irc_dialog_button_at(mouse_x, mouse_y);
+            for (int b = 0; b < 3; ++b)
+                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, over == b + 1 ? 2 : 1);
         }
         int y = text_input_purpose == 151 ? text_input_y - 9 : text_input_y;
         KiirStr(text_input_buffer, text_input_x, y, text_input_max, text_input_size, 0, text_input_colour);
+        if (text_input_purpose == 154 && mouse_left_pressed) press_irc_dialog_button(irc_dialog_button_at(mouse_x, mouse_y));
     }
 }
 

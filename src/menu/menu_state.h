@@ -131,6 +131,9 @@ void handle_main_menu_click();
 void leave_main_menu();
 void commit_menu_text_field();
 void cancel_menu_text_field();
+// The IRC dialog's buttons (1 connect, 2 default server, 3 cancel) under a point; 0 for none.
+int irc_dialog_button_at(int x, int y);
+void press_irc_dialog_button(int button);
 void open_scenario_panel(const char* name);
 void select_direct_item(int item);
 int ring_item_zone(MenuRing ring, int item);
@@ -148,4 +151,7 @@ void step_menu_draw_panels();
 void draw_main_menu_2d();
 void draw_menu_panels(int);
 void draw_menu_texts(int);
+void draw_menu_logo();
+// The bar on the selected row of the scenario list, when that row is visible.
+void draw_scenario_list_highlight();
 void draw_menu_error_box(int);

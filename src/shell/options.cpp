@@ -251,6 +251,22 @@ void save_options_to_registry()
     update_option_enabled();
 }
 
+void read_default_irc_server(char* out, size_t size)
+{
+    std::snprintf(out, size, "%s", kDefaultIrcServer);
+    FILE* f = std::fopen(platform::resolve_path("ircsrv").c_str(), "r");
+    if (!f) return;
+    char line[500] = {};
+    if (std::fgets(line, sizeof line, f)) {
+        size_t len = std::strlen(line);
+        while (len > 0 && static_cast<unsigned char>(line[len - 1]) <= 32) line[--len] = 0;
+        std::snprintf(out, size, "%s", line);
+    } else {
+        out[0] = 0;
+    }
+    std::fclose(f);
+}
+
 void init_settings()
 {
     music_volume = 100;
@@ -261,18 +277,7 @@ void init_settings()
     player_name[0] = 0;
 
     char server[500] = {};
-    std::snprintf(server, sizeof server, "%s", kDefaultIrcServer);
-    if (FILE* f = std::fopen(platform::resolve_path("ircsrv").c_str(), "r")) {
-        char line[500] = {};
-        if (std::fgets(line, sizeof line, f)) {
-            size_t len = std::strlen(line);
-            while (len > 0 && static_cast<signed char>(line[len - 1]) <= 32) line[--len] = 0;
-            std::memcpy(server, line, len + 1);
-        } else {
-            server[0] = 0;
-        }
-        std::fclose(f);
-    }
+    read_default_irc_server(server, sizeof server);
     // Longer server texts than the setting holds are cut.
     size_t n = std::min(std::strlen(server), sizeof irc_address - 1);
     std::memcpy(irc_address, server, n);

@@ -1,5 +1,6 @@
 // Registry settings and the option table.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern int sound_volume;    // "Sound Volume", percent
@@ -12,6 +13,8 @@ extern int detail_preset;   // "OptionsGfxDetail", 0 to 3
 constexpr int SETTING_TEXT_SIZE = 100;
 extern char player_name[SETTING_TEXT_SIZE]; // "Player name"
 extern char irc_address[SETTING_TEXT_SIZE]; // "IRC Address"
+// The first line of "ircsrv", or the built-in server (none) when the file cannot be read.
+void read_default_irc_server(char* out, size_t size);
 
 // Game flags that the option table mirrors.
 extern uint8_t autosave_enabled;

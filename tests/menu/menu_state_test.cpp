@@ -2,6 +2,9 @@
 #include "gamestate/endgame.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
+#include "display/grafika.h"
+#include "display/layers.h"
+#include "shell/mouse.h"
 #include "test_support.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,4 +236,104 @@ TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
     EXPECT_EQ(e.high_score_values[0], 750);
     NewHighScorePoints = 0;
     ScoreScenario[0] = 0;
+}
+
+TEST(IrcDialog, ButtonsAreHitWithinTheirBoundsIncluded)
+{
+    struct Case {
+        int x, y, button;
+    } cases[] = {{141, 233, 1}, {241, 263, 1}, {242, 250, 0}, {270, 250, 0}, {271, 250, 2}, {371, 233, 2},
+                 {401, 263, 3}, {501, 250, 3}, {502, 250, 0}, {200, 232, 0}, {200, 264, 0}, {140, 250, 0}};
+    for (const Case& c : cases) EXPECT_EQ(irc_dialog_button_at(c.x, c.y), c.button) << c.x << "," << c.y;
+}
+
+TEST_F(MenuFixture, IrcDialogButtonsFillTheDefaultServerCancelAndConnect)
+{
+    ot2test::TempDir dir;
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+    auto open_dialog = [] {
+        std::snprintf(menu.irc_server, sizeof menu.irc_server, "typed.example:1");
+        clicked_local_zone = 5;
+        handle_main_menu_click();
+        ASSERT_TRUE(menu.irc_dialog_open);
+        ASSERT_TRUE(text_input_active);
+    };
+
+    // Button 2: the first line of "ircsrv", trailing blanks gone; with no file the field is emptied
+    // (no public server built in).
+    open_dialog();
+    ot2test::write_file("ircsrv", "chat.example.org:7000 \t\r\nsecond line\n");
+    press_irc_dialog_button(2);
+    EXPECT_STREQ(menu.irc_server, "chat.example.org:7000");
+    EXPECT_EQ(text_input_cursor, 21);
+    EXPECT_TRUE(menu.irc_dialog_open);
+    std::remove("ircsrv");
+    press_irc_dialog_button(2);
+    EXPECT_STREQ(menu.irc_server, "");
+    EXPECT_EQ(text_input_cursor, 0);
+
+    // Button 3 puts back what the field held when the dialog opened.
+    press_irc_dialog_button(3);
+    EXPECT_FALSE(menu.irc_dialog_open);
+    EXPECT_FALSE(text_input_active);
+    EXPECT_STREQ(menu.irc_server, "typed.example:1");
+
+    // Button 1 connects even with an empty text (Enter does not); the connection cannot be made
+    // in this build, so the error box is raised.
+    open_dialog();
+    menu.irc_server[0] = 0;
+    commit_menu_text_field();
+    EXPECT_TRUE(menu.irc_dialog_open);
+    press_irc_dialog_button(1);
+    EXPECT_FALSE(menu.irc_dialog_open);
+    EXPECT_FALSE(text_input_active);
+    latch_main_menu_dialog_request();
+    EXPECT_TRUE(menu.error_box_open);
+    EXPECT_EQ(menu_error_reason(), 14);
+}
+
+TEST_F(MenuFixture, ListHighlightSitsOnTheSelectedVisibleRowAndJumpsWhenScrolled)
+{
+    scenario_list.entries.clear();
+    for (int i = 0; i < 40; ++i) scenario_list.entries.push_back(std::make_unique<ScenarioEntry>());
+    scenario_panel = ScenarioPanelState{};
+    menu.scenario_panel_open = 1;
+    HighlightBarChannel& bar = highlight_channels[0];
+    bar = HighlightBarChannel{};
+    highlight_snap = 0;
+
+    scenario_panel.list_top = 10;
+    scenario_panel.selected_scenario = 13;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.target_y, virtual_to_pixel_y(67 + 15 * 3));
+    EXPECT_EQ(bar.target_x, virtual_to_pixel_x(437));
+
+    // Scrolled so the selected row is off the list: the bar is not asked for.
+    scenario_panel.selected_scenario = 9;
+    const int before = bar.target_y;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.target_y, before);
+
+    // Dragging the scroll bar makes the next move of the bar a jump.
+    clicked_local_zone = 28;
+    mouse_y = 300;
+    handle_main_menu_click();
+    EXPECT_TRUE(highlight_snap);
+    scenario_panel.selected_scenario = scenario_panel.list_top;
+    draw_scenario_list_highlight();
+    EXPECT_EQ(bar.y, virtual_to_pixel_y(67));
+    EXPECT_FALSE(highlight_snap);
+    scenario_list.entries.clear();
+    menu = MainMenuState{};
+}
+
+TEST_F(MenuFixture, CursorIsHiddenOnlyWhileTheLogoShows)
+{
+    for (float offset : {0.0f, 599.0f, 600.0f}) {
+        menu.logo_offset = offset;
+        cursor_frame = -1;
+        draw_menu_logo();
+        EXPECT_EQ(cursor_frame, offset < 600 ? -2 : -1) << offset;
+    }
+    cursor_frame = -1;
 }

@@ -1,6 +1,8 @@
 // The star map's galaxy scene on the software device with the sample content: the layer's
 // boxes and their order, picking, placement and routes, the per-step update, and damaged or
 // missing content.
+#include "../gamestate/lockstep_fixture.h"
+#include "sent_commands.h"
 #include "starmap_scene.h"
 #include "starmap/screen.h"
 #include "test_support.h"
@@ -10,12 +12,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "audio/speech.h"
 #include "engine3d/screen_layers.h"
+#include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/units.h"
+#include "shell/keys.h"
+#include "shell/screen_state.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
@@ -627,4 +635,116 @@ TEST_F(StarMapScene, ProductionLineModelsFollowTheHeadItemAndKeepTheirSpin)
     EXPECT_EQ(line_model_present_0, 0);
     EXPECT_EQ(line_model_load_0, 0);
     reset_design_tables();
+}
+
+// A player's first order: a left click selects the own fleet at home, a right click on a
+// planet sends it there; the order runs at its tick, the fleet flies and stops in orbit, and
+// the map shows it there.
+TEST_F(StarMapScene, SelectedFleetSentToAPlanetFliesThereAndStays)
+{
+    build();
+    const int home = 3, target = 7; // own and unowned
+    const int fleet = create_fleet("First", 1, 0, Bolygok[home].px, Bolygok[home].py, 0);
+    reset_design_tables();
+    const int design = new_design(1, 0);
+    Tervek[1][design].tTipus = 1;
+    Tervek[1][design].tSebesseg = 10; // 3 units a tick
+    add_ship_entry(fleet, design);
+    // What the test changes goes back however it ends.
+    struct Restore {
+        uint8_t alive = BirodalomEl[1];
+        int32_t speed = IdoSpeed, tick = GameTickCount;
+        SpeechBank voices;
+        ~Restore()
+        {
+            BirodalomEl[1] = alive;
+            IdoSpeed = speed;
+            GameTickCount = tick;
+            game_running = 0;
+            mouse_pressed = mouse_released = mouse_left_released = mouse_left_down = mouse_right_down = 0;
+            mouse_button_down = mouse_all_released = 0;
+            clicked_local_zone = -30;
+            StarmapMode = 1;
+            AktFleet = 0;
+            starmap_test::clear_sent();
+            reset_design_tables();
+            std::swap(voices, star_map_speech);
+        }
+    } restore;
+    BirodalomEl[1] = 1;
+    IdoSpeed = 1;
+    GameTickCount = 0; // the first tick takes the fleet's speed from its ships
+    game_running = 1;  // commands are sent only in a running game
+    shift_down = ctrl_down = alt_down = 0;
+    // The crew answers as in the program, which registers the voices at start.
+    std::swap(restore.voices, star_map_speech);
+    register_star_map_speech();
+    starmap_test::clear_sent();
+    // One run step on the map with the buttons of that step.
+    auto press_map = [](float x, float y, bool left, bool right) {
+        clicked_local_zone = 53;
+        mouse_x = int(std::lround(x)), mouse_y = int(std::lround(y));
+        mouse_pressed = left || right;
+        mouse_released = mouse_left_released = !left && !right;
+        mouse_left_down = left, mouse_right_down = right, mouse_button_down = left || right;
+        if (mouse_pressed) mouse_all_released = 1; // every button was up before this press
+        run_star_map_screen();
+    };
+    float fx, fy, px, py;
+    ASSERT_TRUE(galaxy_point_to_screen(Bolygok[home].px, Bolygok[home].py, fx, fy));
+    ASSERT_TRUE(galaxy_point_to_screen(Bolygok[target].px, Bolygok[target].py, px, py));
+    ASSERT_TRUE(px > 20 && px < 620 && py > 20 && py < 460) << "the target lies on the screen";
+
+    press_map(fx + 2, fy, true, false);
+    press_map(fx + 2, fy, false, false);
+    ASSERT_EQ(StarmapMode, 2);
+    ASSERT_EQ(AktFleet, fleet);
+    EXPECT_TRUE(starmap_test::sent_commands().empty()) << "selecting changes no shared state";
+    press_map(px, py, false, true);
+    const std::vector<starmap_test::Sent> sent = starmap_test::sent_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, CMD_MOVE_FLEET);
+    ASSERT_EQ(sent[0].fields.size(), 5u);
+    EXPECT_EQ(sent[0].fields[0], fleet);
+    EXPECT_EQ(sent[0].fields[1], MOVE_GO);
+    EXPECT_EQ(sent[0].fields[2], TARGET_PLANET);
+    EXPECT_EQ(sent[0].as_float(3), float(target));
+    EXPECT_EQ(Flottak[fleet].fMozgasTipus, MOVE_STAND) << "nothing moves before the order's tick";
+
+    lstest::load_executing_tick(900, new_data.data);
+    starmap_test::clear_sent();
+    run_star_map_commands();
+    ASSERT_EQ(Flottak[fleet].fMozgasTipus, MOVE_GO);
+
+    // Every tick brings it nearer until it stops; the map keeps drawing it where it is.
+    auto left_to_go = [&] {
+        return std::hypot(Flottak[fleet].fX - Bolygok[target].px, Flottak[fleet].fY - Bolygok[target].py);
+    };
+    float before = left_to_go();
+    int ticks = 0;
+    for (; Flottak[fleet].fMozgasTipus != MOVE_STAND && ticks < 500; ++ticks) {
+        step_galaxy_tick();
+        mouse_x = 320, mouse_y = 240;
+        draw_star_map_view();
+        ASSERT_TRUE(fleet_in_use(fleet));
+        EXPECT_TRUE(star_map_fleet_visible(fleet));
+        const float now = left_to_go();
+        EXPECT_LT(now, before) << "tick " << ticks;
+        before = now;
+    }
+    EXPECT_GT(ticks, 10) << "it flies, it does not jump";
+    EXPECT_LT(ticks, 500) << "it arrives";
+    EXPECT_EQ(Flottak[fleet].fX, Bolygok[target].px);
+    EXPECT_FLOAT_EQ(Flottak[fleet].fY, Bolygok[target].py + 2) << "in orbit just above the planet";
+    EXPECT_EQ(fleet_at_planet(target, 3, false, true, false, false, 0), fleet);
+
+    // On the map its marker sits on the planet, and a click there finds the fleet first.
+    float mx, my;
+    ASSERT_TRUE(galaxy_point_to_screen(Flottak[fleet].fX, Flottak[fleet].fY, mx, my));
+    ASSERT_TRUE(galaxy_point_to_screen(Bolygok[target].px, Bolygok[target].py, px, py));
+    EXPECT_NEAR(mx, px, 3);
+    EXPECT_NEAR(my, py, 3);
+    int kind = -1;
+    EXPECT_EQ(pick_fleet_at_point(px, py, 1, 0, kind, false, false), fleet);
+    EXPECT_EQ(kind, 2);
 }
