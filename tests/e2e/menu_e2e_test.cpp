@@ -40,7 +40,7 @@ struct MenuRun {
                                      {"OT2_RUNTIME_DIR", dir.file("run")},
                                      {"SDL_VIDEODRIVER", "dummy"},
                                      {"SDL_AUDIODRIVER", "dummy"}},
-                                    120);
+                                    300); // 3D screens: slow under the sanitizers
     }
 };
 

@@ -48,7 +48,7 @@ StarMapRun run_star_map_game()
                                    {"OT2_RUNTIME_DIR", dir.file("run")},
                                    {"SDL_VIDEODRIVER", "dummy"},
                                    {"SDL_AUDIODRIVER", "dummy"}},
-                                  120);
+                                  300); // 3D screens: slow under the sanitizers
     out.exit_code = r.exit_code;
     out.output = r.output;
     for (const auto& e : std::filesystem::directory_iterator(game))
