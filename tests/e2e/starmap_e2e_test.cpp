@@ -1,6 +1,7 @@
 // The star map of the real program, headless, on a game that simrun saved: "load1" enters
 // screen 2, it draws its HUD frames, the options screen opens over it and returns, and the
 // same input gives the same picture in two runs.
+#include "saved_game_run.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,41 +22,20 @@ struct StarMapRun {
 
 StarMapRun run_star_map_game()
 {
-    ot2test::TempDir dir{false};
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    std::filesystem::create_directories(dir.path() + "/run");
-    ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
+    SavedGameRun run;
+    run_saved_game(run, "2000 keydown Left Shift\n2010 key F12\n2020 keyup Left Shift\n"
+                        "2500 key Escape\n"
+                        "3500 keydown Left Shift\n3510 key F12\n3520 keyup Left Shift\n"
+                        "4000 key Escape\n"
+                        "5000 keydown Left Shift\n5010 key F12\n5020 keyup Left Shift\n"
+                        "5500 close\n");
     StarMapRun out;
-    auto sim =
-        ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2", "--planets",
-                              "30", "--ticks", "100", "--save-at", "100", game + "/saves/save1.sav"},
-                             game, {}, 120);
-    if (sim.exit_code != 0) {
-        out.output = sim.output;
-        return out;
-    }
-    ot2test::write_file(dir.file("events.txt"), "2000 keydown Left Shift\n2010 key F12\n2020 keyup Left Shift\n"
-                                                "2500 key Escape\n"
-                                                "3500 keydown Left Shift\n3510 key F12\n3520 keyup Left Shift\n"
-                                                "4000 key Escape\n"
-                                                "5000 keydown Left Shift\n5010 key F12\n5020 keyup Left Shift\n"
-                                                "5500 close\n");
-    auto r = ot2test::run_process({OT2_BINARY, "load1"}, game,
-                                  {{"OT2_CLOCK_STEP_MS", "10"},
-                                   {"OT2_EVENTS", dir.file("events.txt")},
-                                   {"OT2_REGISTRY", dir.file("registry.txt")},
-                                   {"OT2_RUNTIME_DIR", dir.file("run")},
-                                   {"SDL_VIDEODRIVER", "dummy"},
-                                   {"SDL_AUDIODRIVER", "dummy"}},
-                                  300); // 3D screens: slow under the sanitizers
-    out.exit_code = r.exit_code;
-    out.output = r.output;
-    for (const auto& e : std::filesystem::directory_iterator(game))
-        if (e.path().extension() == ".!") out.log += ot2test::read_file(e.path().string());
-    out.shot_a = ot2test::read_file(game + "/grab000.bmp");
-    out.shot_b = ot2test::read_file(game + "/grab001.bmp");
-    out.shot_c = ot2test::read_file(game + "/grab002.bmp");
+    out.exit_code = run.exit_code;
+    out.output = run.output;
+    out.log = run.log;
+    out.shot_a = run.shot(0);
+    out.shot_b = run.shot(1);
+    out.shot_c = run.shot(2);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The star map's transfer view in the real program, headless, on a game that simrun saved:
 // the player selects the home planet, opens the transfer with the fleet stationed there and
 // holds the fleet's row, and the units go down to the planet through the lockstep command.
+#include "saved_game_run.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,6 @@ std::string shot_at(int ms)
 
 TransferRun run_transfer_game()
 {
-    ot2test::TempDir dir{false};
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    std::filesystem::create_directories(dir.path() + "/run");
-    ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
-    TransferRun out;
-    auto sim =
-        ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2", "--planets",
-                              "30", "--ticks", "100", "--save-at", "100", game + "/saves/save1.sav"},
-                             game, {}, 120);
-    if (sim.exit_code != 0) {
-        out.output = sim.output;
-        return out;
-    }
     // The home planet of empire 1 lies at (410, 141) of this game's first view; zone 10 at the
     // bottom opens the transfer with the fleet there; the first left cell lists the fleet's units.
     const std::string events = shot_at(1500) +
@@ -46,22 +33,15 @@ TransferRun run_transfer_game()
                                "2500 move 196 454\n2550 down left\n2600 up left\n" +
                                shot_at(3500) + "3600 move 90 95\n3650 down left\n4300 up left\n" + shot_at(5500) +
                                "6000 close\n";
-    ot2test::write_file(dir.file("events.txt"), events);
-    auto r = ot2test::run_process({OT2_BINARY, "load1"}, game,
-                                  {{"OT2_CLOCK_STEP_MS", "10"},
-                                   {"OT2_EVENTS", dir.file("events.txt")},
-                                   {"OT2_REGISTRY", dir.file("registry.txt")},
-                                   {"OT2_RUNTIME_DIR", dir.file("run")},
-                                   {"SDL_VIDEODRIVER", "dummy"},
-                                   {"SDL_AUDIODRIVER", "dummy"}},
-                                  300); // 3D screens: slow under the sanitizers
-    out.exit_code = r.exit_code;
-    out.output = r.output;
-    for (const auto& e : std::filesystem::directory_iterator(game))
-        if (e.path().extension() == ".!") out.log += ot2test::read_file(e.path().string());
-    out.before = ot2test::read_file(game + "/grab000.bmp");
-    out.open = ot2test::read_file(game + "/grab001.bmp");
-    out.moved = ot2test::read_file(game + "/grab002.bmp");
+    SavedGameRun run;
+    run_saved_game(run, events);
+    TransferRun out;
+    out.exit_code = run.exit_code;
+    out.output = run.output;
+    out.log = run.log;
+    out.before = run.shot(0);
+    out.open = run.shot(1);
+    out.moved = run.shot(2);
     return out;
 }
 
