@@ -20,8 +20,8 @@ struct ProductionRun {
 
 std::string shot_keys(int ms)
 {
-    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 10) + " key F12\n" +
-           std::to_string(ms + 20) + " keyup Left Shift\n";
+    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
+           std::to_string(ms + 80) + " keyup Left Shift\n";
 }
 
 ProductionRun run_production_game()
@@ -37,9 +37,11 @@ ProductionRun run_production_game()
     // opens it at (62, 136); its second row, the first ship design, is released. The sample's
     // first ship (a fighter, 300000 build units at 480 a tick) is done about 31 s later.
     const std::string events = "1500 key PageDown\n1600 key 3\n2000 move 444 454\n2010 down left\n2060 up left\n" +
-                               shot_keys(2600) + "3000 move 50 150\n3010 down left\n3100 move 70 154\n3200 up left\n" +
+                               shot_keys(2600) + "3000 move 50 150\n3040 down left\n3120 move 70 154\n3200 up left\n" +
                                shot_keys(3600) + shot_keys(40000) + "40500 close\n";
-    auto r = game.run(events, 300);
+    // 40 ms frames: the build waits half a minute of game time, and every frame is a whole star
+    // map drawn at 1024x768, which a loaded machine makes slow.
+    auto r = game.run(events, 300, 40);
     out.exit_code = r.exit_code;
     out.output = r.output;
     for (const auto& e : std::filesystem::directory_iterator(game.game()))

@@ -29,12 +29,12 @@ public:
     const std::string& game() const { return game_; }
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
-    // Runs "load5" with the event script and the virtual clock (10 ms a frame).
-    ot2test::ProcessResult run(const std::string& events, int timeout_s = 60) const
+    // Runs "load5" with the event script and the virtual clock (10 ms a frame unless given).
+    ot2test::ProcessResult run(const std::string& events, int timeout_s = 60, int clock_step_ms = 10) const
     {
         ot2test::write_file(dir_.file("events.txt"), events);
         return ot2test::run_process({OT2_BINARY, "load5"}, game_,
-                                    {{"OT2_CLOCK_STEP_MS", "10"},
+                                    {{"OT2_CLOCK_STEP_MS", std::to_string(clock_step_ms)},
                                      {"OT2_EVENTS", dir_.file("events.txt")},
                                      {"OT2_REGISTRY", dir_.file("registry.txt")},
                                      {"OT2_RUNTIME_DIR", dir_.file("run")},
