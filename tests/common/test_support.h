@@ -53,10 +53,15 @@ struct ProcessResult {
     int exit_code = -1; // -1: killed by a signal or failed to start
     std::string output; // stdout and stderr together
 };
+// How long a program run by a test may take before it counts as hung and is killed. The runs
+// stop on their own (event scripts end in "close", the clock is virtual), so the limit only
+// catches a hang; it is generous because a loaded machine under the sanitizers takes minutes.
+constexpr int PROGRAM_RUN_LIMIT_S = 800;
 // Runs a program in `cwd` with extra environment settings and waits for it (at most
 // `timeout_s` seconds, then it is killed).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::map<std::string, std::string>& env = {}, int timeout_s = 120);
+                          const std::map<std::string, std::string>& env = {},
+                          int timeout_s = PROGRAM_RUN_LIMIT_S);
 
 // Copies a folder tree (the sample game folder into a test's own copy).
 void copy_tree(const std::string& from, const std::string& to);

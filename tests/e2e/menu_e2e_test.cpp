@@ -39,8 +39,7 @@ struct MenuRun {
                                      {"OT2_REGISTRY", dir.file("registry.txt")},
                                      {"OT2_RUNTIME_DIR", dir.file("run")},
                                      {"SDL_VIDEODRIVER", "dummy"},
-                                     {"SDL_AUDIODRIVER", "dummy"}},
-                                    300); // 3D screens: slow under the sanitizers
+                                     {"SDL_AUDIODRIVER", "dummy"}});
     }
 };
 

@@ -41,7 +41,7 @@ ProductionRun run_production_game()
                                shot_keys(3600) + shot_keys(40000) + "40500 close\n";
     // 40 ms frames: the build waits half a minute of game time, and every frame is a whole star
     // map drawn at 1024x768, which a loaded machine makes slow.
-    auto r = game.run(events, 300, 40);
+    auto r = game.run(events, 40);
     out.exit_code = r.exit_code;
     out.output = r.output;
     for (const auto& e : std::filesystem::directory_iterator(game.game()))

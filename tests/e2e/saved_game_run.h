@@ -22,7 +22,7 @@ inline void run_saved_game(SavedGameRun& run, const std::string& events)
     auto sim =
         ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2", "--planets",
                               "30", "--ticks", "100", "--save-at", "100", run.game + "/saves/save1.sav"},
-                             run.game, {}, 120);
+                             run.game);
     if (sim.exit_code != 0) {
         run.output = sim.output;
         return;
@@ -34,8 +34,7 @@ inline void run_saved_game(SavedGameRun& run, const std::string& events)
                                    {"OT2_REGISTRY", run.dir.file("registry.txt")},
                                    {"OT2_RUNTIME_DIR", run.dir.file("run")},
                                    {"SDL_VIDEODRIVER", "dummy"},
-                                   {"SDL_AUDIODRIVER", "dummy"}},
-                                  300); // 3D screens: slow under the sanitizers
+                                   {"SDL_AUDIODRIVER", "dummy"}});
     run.exit_code = r.exit_code;
     run.output = r.output;
     for (const auto& e : std::filesystem::directory_iterator(run.game))

@@ -18,7 +18,7 @@ public:
         auto sim =
             ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2", "--planets",
                                   "20", "--ticks", "1", "--save-at", "1", game_ + "/saves/save5.sav"},
-                                 game_, {}, 120);
+                                 game_);
         ready_ = sim.exit_code == 0 && std::filesystem::exists(game_ + "/saves/save5.sav");
         error_ = sim.output;
         ot2test::write_file(game_ + "/init/config", config);
@@ -30,7 +30,7 @@ public:
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
     // Runs "load5" with the event script and the virtual clock (10 ms a frame unless given).
-    ot2test::ProcessResult run(const std::string& events, int timeout_s = 60, int clock_step_ms = 10) const
+    ot2test::ProcessResult run(const std::string& events, int clock_step_ms = 10) const
     {
         ot2test::write_file(dir_.file("events.txt"), events);
         return ot2test::run_process({OT2_BINARY, "load5"}, game_,
@@ -39,8 +39,7 @@ public:
                                      {"OT2_REGISTRY", dir_.file("registry.txt")},
                                      {"OT2_RUNTIME_DIR", dir_.file("run")},
                                      {"SDL_VIDEODRIVER", "dummy"},
-                                     {"SDL_AUDIODRIVER", "dummy"}},
-                                    timeout_s);
+                                     {"SDL_AUDIODRIVER", "dummy"}});
     }
 
 private:

@@ -131,7 +131,7 @@ TEST(EndToEnd, SecondInstanceEndsAtOnce)
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0); // the first copy runs
-    auto r = run_process({OT2_BINARY}, g.game, g.env(), 30);
+    auto r = run_process({OT2_BINARY}, g.game, g.env());
     ::close(fd);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));

@@ -33,7 +33,7 @@ ot2test::ProcessResult dump(const std::vector<std::string>& args, const std::str
 {
     std::vector<std::string> argv = {XVDUMP};
     argv.insert(argv.end(), args.begin(), args.end());
-    return ot2test::run_process(argv, cwd, {}, 20);
+    return ot2test::run_process(argv, cwd);
 }
 
 } // namespace

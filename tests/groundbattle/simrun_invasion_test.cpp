@@ -68,7 +68,7 @@ protected:
     ot2test::ProcessResult simrun(const std::string& program, std::vector<std::string> args)
     {
         args.insert(args.begin(), std::string(OT2_TOOLS_DIR) + "/" + program);
-        return ot2test::run_process(args, dir.path(), {}, 600);
+        return ot2test::run_process(args, dir.path());
     }
 
     // A new game from simrun, in which the human's starting fleet (ships and ten ground
