@@ -19,8 +19,9 @@ using ot2test::write_file;
 
 namespace {
 
-// The ring turns with the background clock; with the virtual clock (10 ms a frame) its items
-// stand at the same places at the same times, after the logo (8 s) has gone.
+// The ring turns with the background clock; with the virtual clock its items stand at the same
+// places at the same times, after the logo (8 s) has gone. Frames are 40 ms: every one is a whole
+// 3D scene, and a loaded machine under the sanitizers is slow; event times are whole frames.
 struct MenuRun {
     TempDir dir{false};
     std::string game = dir.path() + "/game";
@@ -34,7 +35,7 @@ struct MenuRun {
     {
         write_file(dir.file("events.txt"), events);
         return ot2test::run_process({OT2_BINARY}, game,
-                                    {{"OT2_CLOCK_STEP_MS", "10"},
+                                    {{"OT2_CLOCK_STEP_MS", "40"},
                                      {"OT2_EVENTS", dir.file("events.txt")},
                                      {"OT2_REGISTRY", dir.file("registry.txt")},
                                      {"OT2_RUNTIME_DIR", dir.file("run")},
@@ -86,7 +87,7 @@ TEST(MenuEndToEnd, ACustomGameStartsOnADrawnStarMap)
     auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
                      "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
                      "15000 move 473 455\n15050 down left\n15100 up left\n" // start
-                     "21000 keydown Left Shift\n21010 key F12\n21020 keyup Left Shift\n"
+                     "21000 keydown Left Shift\n21040 key F12\n21080 keyup Left Shift\n"
                      "21500 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string syslog = read_file(run.game + "/syslog.!");
@@ -115,8 +116,8 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
                 "12600 move " + item_point(0, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
                 "16800 move 300 300\n17500 move 302 302\n"             // rest on an item
                 "19500 move 300 300\n19510 down left\n19550 up left\n" // choose it
-                "22500 move " +
-                item_point(2, 3, menu_clock(22500), 1.3f) + "\n22510 down left\n22550 up left\n" + "27000 close\n");
+                "22520 move " +
+                item_point(2, 3, menu_clock(22520), 1.3f) + "\n22560 down left\n22600 up left\n" + "27000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
