@@ -155,6 +155,8 @@ void damage_building(int planet, int index, int amount);
 int fleet_for_returning_units(int empire, int planet);
 // What the colony screen's information panel shows: 1 groups, 2 a building, 0 nothing.
 extern int InfoPanelMode;
+// The selected building's panel of the colony screen, at (x, y).
+void draw_building_info_panel(int x, int y);
 void hand_over_colony(int planet, int new_owner, bool quiet);
 
 // What the colony screen opens on: view mode (2 the ground battle), its sub-mode and planet.

@@ -21,6 +21,8 @@ void update_colony_scroll() {}
 void tick_colony_caches() {}
 
 int colony_selected_building = 0;
+// The colony screen is not built: no building panel to draw.
+void draw_building_info_panel(int, int) {}
 bool research_screen_refresh = false;
 
 // The research screen keeps no selection yet: there is nothing to point at the invention.

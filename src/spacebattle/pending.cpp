@@ -6,3 +6,4 @@ void run_active_battle_hook() {}
 void battle_mouse_scroll() {}
 // The battle screen's ship list is drawn by the screen that is not built yet.
 void show_battle_ship_status(int, int) {}
+void show_battle_ship_info(int, int, int) {}

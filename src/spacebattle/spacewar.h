@@ -343,6 +343,8 @@ void run_active_battle_hook();
 void battle_mouse_scroll();
 // The status lines of the current battle's ships, from (x, y) down.
 void show_battle_ship_status(int x, int y);
+// The summary of the current battle's chosen ship in the selection box at (x, y).
+void show_battle_ship_info(int x, int y, int colour_base);
 
 // ---- battle_setup.cpp -----------------------------------------------------------------------
 

@@ -28,16 +28,9 @@ TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
 int hud_line_count = 0;
 uint8_t tutorial_map_drawn = 0;
 
-// ---- the planet panels and the action rows' texts (not built yet) ----
-void draw_planet_info_panel(int, int) {}
-void draw_selection_info_texts(int, int, int) {}
-std::string format_production_item_text(int, int, int) { return {}; }
-std::string format_design_item_text(int, int, int) { return {}; }
+// ---- neighbours' services (not built yet) ----
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
-// The action rows' texts are not built: the lists are as wide as the sell row's default text.
-int count_production_options() { return 24; }
-int collect_colony_items() { return 24; }
 bool novabomb_story_switch() { return false; }
 int planet_story_identifier(int) { return 0; }
 float virus_alert_range(int) { return 0; }

@@ -212,28 +212,6 @@ int transfer_design_at(int position)
     return position >= 1 && position <= std::min(n, TRANSFER_MODEL_CAPACITY) ? designs[position - 1] : 0;
 }
 
-bool can_afford_item(int row, int owner, int design)
-{
-    const TervTipus* d = design_record(owner, design);
-    if (!d) return false;
-    const bool fleet = ui.fleet_designs_open;
-    const int place = fleet ? AktFleet : -AktPlanet;
-    if (row == 1) {
-        if (!fleet) return true;
-        if (!fleet_in_use(AktFleet)) return false;
-        const FleetRecord& f = Flottak[AktFleet];
-        int units = 0;
-        for (int i = 0; i < fleet_design_group_count; ++i)
-            if (fleet_design_groups[i].design == design) units = fleet_design_groups[i].count;
-        return f.fGroundCapacity - f.fGroundUnits >= int64_t(d->tMaxTank) * units;
-    }
-    const TervTipus* next = design_record(owner, d->tUpgradeMire);
-    if (!next) return false;
-    const int64_t count = count_design_units(owner, place, design);
-    const int64_t cost = std::max<int64_t>(0, 2 * (count * next->tAr - total_design_unit_cost(owner, place, design)));
-    return cost <= 0 || available_money(EN, 0) >= double(cost);
-}
-
 void run_list_view_zones(int z)
 {
     if (z >= 67 && z <= 82) {

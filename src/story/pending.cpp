@@ -98,6 +98,8 @@ int pick_random_story_design(int* hull)
     return 0;
 }
 int give_story_design(int, int, int) { return 0; }
+// No story has given a design yet: there is no story text to tell.
+std::string get_story_design_text(int, int, int) { return {}; }
 void apply_story_design_discount(int) {}
 void StoryDiplomaciaValasz(int special_id, int empire)
 {
