@@ -3,8 +3,7 @@
 # OT2_FUZZ_RUNS inputs, default 40000) from its seed corpus, all in parallel across the cores.
 # Fails on any crash, sanitizer report, timeout or leak, keeping the input under
 # build-fuzz/fuzz-findings/. Prints per target the executions per second (and per second of
-# processor time) and the coverage the
-# run added over the seed corpus.
+# processor time) and the coverage the run added over the seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
