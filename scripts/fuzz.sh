@@ -2,8 +2,8 @@
 # Runs every libFuzzer program of the "fuzz" preset (build-fuzz/) for a fixed time (and at most
 # OT2_FUZZ_RUNS inputs, default 40000) from its seed corpus, all in parallel across the cores.
 # Fails on any crash, sanitizer report, timeout or leak, keeping the input under
-# build-fuzz/fuzz-findings/. Prints per target the executions per second and the coverage the
-# run added over the seed corpus.
+# build-fuzz/fuzz-findings/. Prints per target the executions per second (and per second of
+# processor time) and the coverage the run added over the seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 rm -rf "$out" && mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# A smaller quarantine than the default 256 MB keeps freed memory warm: the loaders that build
+# large tables per input run about a third faster; a use after free within an input is still caught.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:quarantine_size_mb=64}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
@@ -34,20 +36,27 @@ run_one() {
   # New inputs go to the work folder; the seed corpus in the tree stays as it is. A fixed
   # random seed and a bound on the runs: a fast machine tries no input a slower one did not,
   # so what one run finds, the next finds again.
-  "$bin/fuzz_$name" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1
-  echo $? >"$out/$name.status"
+  # The processor time it took besides the wall time: on a busy machine the executions per
+  # processor second say what a target costs, the executions per second only what it got.
+  local TIMEFORMAT='%U %S' status=0
+  { time "$bin/fuzz_$name" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1 || status=$?; } \
+    2>"$out/$name.cpu"
+  echo $status >"$out/$name.status"
 }
 export -f run_one
 printf '%s\n' "${targets[@]}" |
   xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out" "$runs"
 
 failed=0
-printf '%-22s %10s %8s %8s %8s %s\n' target exec/s cov_seed cov_end new_cov result
+printf '%-22s %8s %10s %8s %8s %8s %s\n' target exec/s exec/cpu_s cov_seed cov_end new_cov result
 for name in "${targets[@]}"; do
   log="$out/$name.log"
   status=$(cat "$out/$name.status" 2>/dev/null || echo 1)
   execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  cpu_rate=$(awk -v n="${units:-0}" '{ t = $1 + $2 } END { if (t > 0 && n > 0) printf "%d", n / t; else print "?" }' \
+    "$out/$name.cpu" 2>/dev/null || echo "?")
   seed_cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
   end_cov=$(sed -n 's/.*\(DONE\|pulse\|NEW\|REDUCE\|INITED\) *cov: \([0-9]*\).*/\2/p' "$log" | tail -1)
   result=ok
@@ -56,7 +65,8 @@ for name in "${targets[@]}"; do
     failed=1
   fi
   new_cov=$(( ${end_cov:-0} - ${seed_cov:-0} ))
-  printf '%-22s %10s %8s %8s %8s %s\n' "$name" "${execs:-?}" "${seed_cov:-?}" "${end_cov:-?}" "$new_cov" "$result"
+  printf '%-22s %8s %10s %8s %8s %8s %s\n' "$name" "${execs:-?}" "$cpu_rate" "${seed_cov:-?}" "${end_cov:-?}" "$new_cov" \
+    "$result"
 done
 if [ "$failed" != 0 ]; then
   for f in "$out"/*.log; do

@@ -28,9 +28,10 @@ constexpr size_t BOX_RECORD_BYTES = 68;
 constexpr size_t MATERIAL_BYTES = 52;
 // Item bytes one load may read, per byte of its package and at least: boxes that share
 // children make a tree exponential in the package's size, so a crafted package could
-// otherwise keep a load busy (and growing) for ever.
+// otherwise keep a load busy (and growing) for ever. The models we ship read at most their
+// own size (a chain's package adds its own budget), so a small package's 64 KB is plenty.
 constexpr int64_t LOAD_BUDGET_PER_BYTE = 16;
-constexpr int64_t LOAD_BUDGET_MINIMUM = int64_t(1) << 18;
+constexpr int64_t LOAD_BUDGET_MINIMUM = int64_t(1) << 16;
 
 std::unique_ptr<ModelPackage> open_package; // what open_model_package opened
 ModelPackage* current = nullptr;            // the package items are read from

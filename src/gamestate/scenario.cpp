@@ -528,12 +528,12 @@ const Keyword keywords[] = {
 
 // Whether the line begins with the keyword: same letters in any case, then the end or
 // white space.
+// Every line is tried against every key: most differ at the first letter, so stop there.
 bool starts_with_keyword(std::string_view line, const char* name)
 {
-    size_t n = std::strlen(name);
-    if (line.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (lower(line[i]) != lower(name[i])) return false;
+    size_t n = 0;
+    for (; name[n]; ++n)
+        if (n == line.size() || lower(line[n]) != lower(name[n])) return false;
     return line.size() == n || is_blank(line[n]);
 }
 

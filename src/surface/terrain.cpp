@@ -17,6 +17,9 @@ uint8_t terrain_map_cursors[8] = {};
 
 namespace {
 
+// A planet keeps its entry's index in a byte.
+constexpr size_t TERRAIN_MAPS_MAX = 255;
+
 // The numbers of the current line, as many as it holds (a byte list keeps the low 8 bits).
 std::vector<uint8_t> line_bytes(TextTokenizer& t)
 {
@@ -72,9 +75,19 @@ bool parse_terrain_catalogue(const char* text, int length, std::vector<TerrainBa
         backgrounds.push_back(std::move(b));
         if (left > 0) break; // the file ended inside the record
     }
+    // An entry is large: made in place in room taken once for the section heads the text
+    // holds, not copied as the table grows.
+    tokenizer_seek_line(t, 0);
+    size_t heads = 0;
+    while (heads <= TERRAIN_MAPS_MAX && tokenizer_find_section(t, "felszin")) ++heads;
+    maps.reserve(heads);
     tokenizer_seek_line(t, 0);
     while (tokenizer_find_section(t, "felszin")) {
-        TerrainMap m;
+        if (maps.size() == TERRAIN_MAPS_MAX) {
+            error = "more than " + std::to_string(TERRAIN_MAPS_MAX) + " surface entries";
+            return false;
+        }
+        TerrainMap& m = maps.emplace_back();
         int left = 11;
         bool whole = true;
         for (int line = 1; line <= 11 && whole; ++line) {
@@ -95,17 +108,18 @@ bool parse_terrain_catalogue(const char* text, int length, std::vector<TerrainBa
             }
             whole = next_line(t, left) || line == 11;
         }
+        const int index = static_cast<int>(maps.size()) - 1;
         if (!whole) {
-            error = "surface entry " + std::to_string(maps.size()) + " is cut short";
+            maps.pop_back();
+            error = "surface entry " + std::to_string(index) + " is cut short";
             return false;
         }
         // The placement search starts at the default cell; keep it where a search can start.
         if (m.default_cell_x < 15 || m.default_cell_x > 184 || m.default_cell_y < 15 || m.default_cell_y > 184) {
-            game_log("Terrain entry %d: default cell (%d, %d) outside the grid, (100, 100) taken",
-                     static_cast<int>(maps.size()), m.default_cell_x, m.default_cell_y);
+            game_log("Terrain entry %d: default cell (%d, %d) outside the grid, (100, 100) taken", index,
+                     m.default_cell_x, m.default_cell_y);
             m.default_cell_x = m.default_cell_y = 100;
         }
-        maps.push_back(std::move(m));
     }
     tokenizer_close(t);
     return true;
@@ -154,7 +168,6 @@ void load_terrain_catalogue()
     bool ok = parse_terrain_catalogue(reinterpret_cast<const char*>(fd.data.get()), fd.size, backgrounds, maps, error);
     datafile_close(fd);
     if (!ok) fatal_error("%s: %s", name, error.c_str());
-    if (maps.size() > 255) fatal_error("%s: %d surface entries, at most 255", name, static_cast<int>(maps.size()));
     for (size_t j = 0; j < maps.size(); ++j) {
         char path[64];
         std::snprintf(path, sizeof path, "colony/gen_maps/%d.map", static_cast<int>(j));

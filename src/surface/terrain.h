@@ -36,7 +36,7 @@ extern uint8_t terrain_map_cursors[8];
 // Reads "colony/TerepLeiro.txt" and its maps; a missing or damaged catalogue stops the program.
 void load_terrain_catalogue();
 // The text file's sections into the two tables (maps without their map files); false with a
-// reason when a record is cut short.
+// reason when a record is cut short or the entries are more than a byte can index.
 bool parse_terrain_catalogue(const char* text, int length, std::vector<TerrainBackground>& backgrounds,
                              std::vector<TerrainMap>& maps, std::string& error);
 // One map file into the entry; false with a reason for a file outside the layout.

@@ -471,9 +471,10 @@ int nodes_in(const ModelNode* n)
 TEST_F(ModelPackages, AWideSharedTreeStopsAtTheItemLimit)
 {
     // Three levels of sixteen boxes naming the next level, then an empty container: 4,369
-    // small items from a package of a few kilobytes, well inside its byte budget.
+    // small items from a package padded to 16 KB, well inside its byte budget.
     std::vector<Item> items = shared_levels("wide", 3, 16);
     items.push_back({"wide-l3.xvb", encode(Container{})});
+    items.push_back({"wide-pad.bin", std::vector<uint8_t>(16384)});
     write_package("wide.xv", items);
     XVBStruct* root = load("wide.xvb");
     ASSERT_NE(root, nullptr);

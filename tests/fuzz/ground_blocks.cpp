@@ -1,14 +1,39 @@
 // The ground battle blocks of a saved game over arbitrary bytes: refused with a message or
 // taken, and what was taken saves again; never a crash or a read outside the input.
+// The input is the blocks of the first wars; the blocks of a whole set of empty wars follow,
+// so the wars it leaves out load empty (the load reads no further than the last war). A set
+// is over 400 KB, and the fuzzer's own work on inputs that large would cost many times the load.
 #include "gamestate/save.h"
 #include "groundbattle/grwar.h"
 
 #include <cstdint>
+#include <vector>
+
+namespace {
+
+const std::vector<uint8_t>& empty_wars()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        reset_ground_wars();
+        begin_stream_save(true);
+        serialise_ground_wars(SAVE_MODE, SAVE_VERSION);
+        std::vector<uint8_t> all = take_stream_saved_bytes();
+        end_stream();
+        return all;
+    }();
+    return bytes;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::vector<uint8_t>& rest = empty_wars();
+    static std::vector<uint8_t> stream;
+    stream.assign(data, data + size);
+    stream.insert(stream.end(), rest.begin(), rest.end());
     reset_ground_wars();
-    begin_stream_load(data, size, true);
+    begin_stream_load(stream.data(), stream.size(), true);
     bool ok = serialise_ground_wars(LOAD_MODE, SAVE_VERSION) && !stream_failed();
     end_stream();
     if (ok) {

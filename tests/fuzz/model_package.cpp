@@ -10,6 +10,27 @@
 
 #include "data_fuzz_support.h"
 #include "engine3d/models.h"
+#include "engine3d/scene.h"
+
+namespace {
+
+constexpr int CLONE_BOX_LIMIT = 256;
+
+// Boxes of the tree and its chains, counted up to `limit`.
+int boxes_in(const ModelNode* node, int limit)
+{
+    int count = 0;
+    for (; node && count < limit; node = node->chain_next) {
+        if (node->obj != 0) continue;
+        for (const BoxType& b : static_cast<const XVBStruct*>(node)->boxes) {
+            if (++count >= limit) break;
+            count += boxes_in(b.model, limit - count);
+        }
+    }
+    return count;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,11 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     chain_counter = 0;
     ModelNode* model = load_model_item(base.c_str(), top.empty() ? "fz.xvb" : top.c_str(), 0, nullptr, -1, 1, 0);
     if (model) {
-        ModelNode* copy = clone_model(model, nullptr, -1);
-        add_model_refs(copy);
-        mark_model_changed(copy);
-        if (copy->obj == 0) update_world_transforms(static_cast<XVBStruct*>(copy), -1, 0);
-        free_model_tree(copy, true);
+        // The copy makes every box again: a tree the budget let grow large is worked on as
+        // loaded, so an input costs one load, not two.
+        ModelNode* copy =
+            boxes_in(model, CLONE_BOX_LIMIT) < CLONE_BOX_LIMIT ? clone_model(model, nullptr, -1) : nullptr;
+        ModelNode* worked = copy ? copy : model;
+        add_model_refs(worked);
+        mark_model_changed(worked);
+        if (worked->obj == 0) update_world_transforms(static_cast<XVBStruct*>(worked), -1, 0);
+        if (copy) free_model_tree(copy, true);
         free_model_tree(model, true);
     }
     free_all_textures();

@@ -4,10 +4,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_support::enter_work_folder();
+    // Both files hold the input: the second is a link to the first, written once per input.
+    static const bool linked = [] {
+        fuzz_support::enter_work_folder();
+        fuzz_support::write_bytes("text/s.txt", nullptr, 0);
+        return ::symlink("s.txt", "text/infostr.txt") == 0;
+    }();
+    if (!linked) std::abort();
     close_data_archives();
     fuzz_support::write_bytes("text/s.txt", data, size);
-    fuzz_support::write_bytes("text/infostr.txt", data, size);
     clear_string_table();
     clear_info_strings();
     fuzz_support::guarded([] {

@@ -11,8 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<TerrainBackground> backgrounds;
-    std::vector<TerrainMap> maps;
+    // Kept between inputs (the reader empties them): a catalogue of many entries then reuses
+    // the room of the last one instead of mapping megabytes afresh.
+    static std::vector<TerrainBackground> backgrounds;
+    static std::vector<TerrainMap> maps;
     std::string error;
     parse_terrain_catalogue(reinterpret_cast<const char*>(data), static_cast<int>(size), backgrounds, maps, error);
     TerrainMap map;

@@ -85,6 +85,21 @@ TEST_F(TerrainTest, NumbersKeepTheirIntegerPartAndLowByte)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(TerrainTest, ACatalogueHoldsAtMost255Entries)
+{
+    std::vector<TerrainBackground> b;
+    std::vector<TerrainMap> m;
+    std::string text;
+    for (int i = 0; i < 255; ++i) text += felszin(i % 8);
+    ASSERT_TRUE(parse(text, b, m));
+    EXPECT_EQ(m.size(), 255u);
+    EXPECT_EQ(m[254].kind, 254 % 8);
+    text += felszin(1);
+    std::string error;
+    EXPECT_FALSE(parse_terrain_catalogue(text.data(), static_cast<int>(text.size()), b, m, error));
+    EXPECT_NE(error.find("255"), std::string::npos) << error;
+}
+
 TEST_F(TerrainTest, MapFilesOutsideTheirLayoutAreRefused)
 {
     TerrainMap m;
