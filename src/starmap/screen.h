@@ -173,6 +173,13 @@ void draw_popup_boxes();
 void draw_design_menu_box();
 void draw_option_menu_boxes();
 bool valid_planet_number(int planet);
+// The planet list's rows: the local empire's planets in number order, with the widest name and
+// the widest progress text among them, in characters.
+struct PlanetList {
+    std::vector<int> planets;
+    int name_chars, progress_chars;
+};
+PlanetList star_map_planet_list();
 // "nn%-design" of the head item of a planet's ship line, or empty.
 std::string planet_progress_text(int planet);
 // The sell line of the space base whose zone was clicked, or empty.
