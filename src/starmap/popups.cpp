@@ -71,7 +71,9 @@ int option_rows_units()
 
 void menu_box(float w, float h)
 {
+    panel_box_style = 2;
     draw_panel_box(float(ui.popup_x - 6), float(ui.popup_y - 2), w, h, 0, 10, 0, 60, 0, 5, 0, 30, 0, 1, 1, 0, 0);
+    panel_box_style = 1;
 }
 
 void box_of(PopupMenu menu)

@@ -142,6 +142,8 @@ void draw_planet_overlay_panel(int);
 void draw_star_map_buttons(int);
 // Whether the HUD shows this frame (not during a capture that leaves it out).
 bool star_map_hud_visible();
+// The star map's name field while it is edited: its box when asked for, the text, the caret.
+void draw_text_entry_line();
 // Width in pixels (0 to 76) of the done part of a production line's progress bar.
 int production_bar_width(int time_left, int build_time);
 
