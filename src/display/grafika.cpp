@@ -19,6 +19,7 @@ int intensity_percent = 100;
 FlatQuad flat_quads[FLAT_QUAD_MAX];
 int flat_quad_count = 0;
 int quad_layer = 1;
+int panel_box_style = 1;
 TLVertex triangle_vertices[TRIANGLE_VERTEX_MAX];
 int triangle_vertex_count = 0;
 uint8_t* screen_pixels = nullptr;

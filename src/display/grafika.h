@@ -64,6 +64,9 @@ constexpr int FLAT_QUAD_MAX = 500;
 extern FlatQuad flat_quads[FLAT_QUAD_MAX];
 extern int flat_quad_count;
 extern int quad_layer;
+// The look asked of the panel boxes drawn next: 1 normal, 2 pop-up menu. Callers set it around
+// their call and back to 1; both looks are drawn alike so far.
+extern int panel_box_style;
 
 // The pre-transformed vertex of the 2D triangle and line lists (32 bytes).
 using TLVertex = platform::D3DTLVERTEX;

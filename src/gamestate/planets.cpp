@@ -47,6 +47,14 @@ bool serialise_planets(int mode)
     std::vector<BolygoTipus> records(Bolygok, Bolygok + n + 1);
     if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(BolygoTipus)), mode)) return false;
     if (mode != LOAD_MODE) return true;
+    // A planet without a surface kind has no model, terrain or star on the maps.
+    for (int p = 1; p <= n; ++p) {
+        const int kind = records[static_cast<size_t>(p)].pFelszin;
+        if (kind >= 1 && kind <= 8) continue;
+        fail_stream("Planet %d (%.20s) has surface kind %d outside 1..8", p, records[static_cast<size_t>(p)].pNev,
+                    kind);
+        return false;
+    }
     HanyBolygo = n;
     HanyBolygo2 = n2; // set to HanyBolygo once the stream is read
     std::copy(records.begin(), records.end(), Bolygok);

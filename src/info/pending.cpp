@@ -14,6 +14,7 @@ uint8_t tutorial_guided_running = 0;
 
 // No tutorial, messages or help yet: the loop's hooks have nothing to do.
 int tutorial_waited_event = 0;
+uint8_t tutorial_split_flag = 0;
 TutorialLocks tutorial_locks{};
 
 void end_tutorial(int) {}

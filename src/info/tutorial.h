@@ -11,6 +11,9 @@ extern uint8_t tutorial_guided_running;
 inline bool tutorial_running() { return (tutorial_script_running || tutorial_guided_running) && !demo_mode; }
 
 extern int tutorial_waited_event;
+// Set by the star map's transfer view while the tutorial waits for a fleet split; the closing
+// transfer view then tells the tutorial that the split happened.
+extern uint8_t tutorial_split_flag;
 
 // What the tutorial holds the player to on the star map while its steps run; all clear
 // outside a tutorial.

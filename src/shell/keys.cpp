@@ -37,6 +37,7 @@ char* text_input_buffer = nullptr;
 int text_input_max = 0;
 int text_input_cursor = 0;
 uint8_t text_input_replace = 0;
+uint8_t text_input_background = 0;
 int text_input_x = 0, text_input_y = 0, text_input_size = 0, text_input_colour = 0;
 char console_line[CONSOLE_LINE_SIZE + 1] = {};
 int options_return_screen = 0;

@@ -31,6 +31,8 @@ extern char* text_input_buffer;
 extern int text_input_max;
 extern int text_input_cursor;
 extern uint8_t text_input_replace;
+// The field's owner asks for a dark box behind the text.
+extern uint8_t text_input_background;
 extern int text_input_x, text_input_y, text_input_size, text_input_colour;
 constexpr int CONSOLE_LINE_SIZE = 52;
 extern char console_line[CONSOLE_LINE_SIZE + 1];

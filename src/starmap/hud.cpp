@@ -210,17 +210,6 @@ bool side_full(int side)
     return f.fGroundUnits >= f.fGroundCapacity;
 }
 
-void draw_text_entry_line()
-{
-    if (!text_input_active || !text_input_buffer || text_input_purpose / 10 != 2) return;
-    const int size = std::clamp(text_input_size, 1, 4);
-    const FontSize& font = font_sizes[size];
-    KiirStr(text_input_buffer, text_input_x, text_input_y, text_input_max, size, 4, text_input_colour);
-    if (!blink_200) return;
-    const int caret = std::clamp(text_input_cursor, 0, std::max(text_input_max - 1, 0));
-    fill_rect(text_input_x + caret * font.advance, text_input_y + font.height, font.advance, 2, 1, 0);
-}
-
 void draw_transfer_lists()
 {
     StarMapPanels& p = star_map_panels;
@@ -327,6 +316,21 @@ void draw_radial_menu_icons()
 }
 
 } // namespace
+
+void draw_text_entry_line()
+{
+    if (!text_input_active || !text_input_buffer || text_input_purpose / 10 != 2) return;
+    const int size = std::clamp(text_input_size, 1, 4);
+    const FontSize& font = font_sizes[size];
+    if (text_input_background) {
+        const int length = int(std::strlen(text_input_buffer));
+        fill_rect(text_input_x - 1, text_input_y - 1, length * font.advance + 2, font.height + 2, 39, 0);
+    }
+    KiirStr(text_input_buffer, text_input_x, text_input_y, text_input_max, size, 4, text_input_colour);
+    if (!blink_200) return;
+    const int caret = std::clamp(text_input_cursor, 0, std::max(text_input_max - 1, 0));
+    fill_rect(text_input_x + caret * font.advance, text_input_y + font.height, font.advance, 2, 1, 0);
+}
 
 int production_bar_width(int time_left, int build_time)
 {

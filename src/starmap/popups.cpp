@@ -35,29 +35,6 @@ std::string name_of(const BolygoTipus& p) { return std::string(p.pNev, strnlen(p
 // Race 5 has no use for the spy centre and trade economies.
 int economy_rows() { return empire_ok(EN) && PlayerFaj[EN] == 5 ? 7 : 9; }
 
-// The local empire's planets in number order.
-std::vector<int> own_planets()
-{
-    std::vector<int> list;
-    for (int p = 1; p <= HanyBolygo; ++p)
-        if (own_planet(p)) list.push_back(p);
-    return list;
-}
-
-int longest_name(const std::vector<int>& planets)
-{
-    size_t n = 0;
-    for (int p : planets) n = std::max(n, name_of(Bolygok[p]).size());
-    return int(n);
-}
-
-int longest_progress(const std::vector<int>& planets)
-{
-    size_t m = 0;
-    for (int p : planets) m = std::max(m, planet_progress_text(p).size());
-    return int(m);
-}
-
 // Units of the line's slots that are space bases, queued on top of the bases in orbit.
 int queued_space_bases(const BolygoTipus& p, int line)
 {
@@ -94,7 +71,9 @@ int option_rows_units()
 
 void menu_box(float w, float h)
 {
+    panel_box_style = 2;
     draw_panel_box(float(ui.popup_x - 6), float(ui.popup_y - 2), w, h, 0, 10, 0, 60, 0, 5, 0, 30, 0, 1, 1, 0, 0);
+    panel_box_style = 1;
 }
 
 void box_of(PopupMenu menu)
@@ -106,6 +85,18 @@ void box_of(PopupMenu menu)
 } // namespace
 
 bool valid_planet_number(int planet) { return planet >= 1 && planet <= HanyBolygo; }
+
+PlanetList star_map_planet_list()
+{
+    PlanetList list{};
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (!own_planet(p)) continue;
+        list.planets.push_back(p);
+        list.name_chars = std::max(list.name_chars, int(name_of(Bolygok[p]).size()));
+        list.progress_chars = std::max(list.progress_chars, int(planet_progress_text(p).size()));
+    }
+    return list;
+}
 
 std::string planet_progress_text(int planet)
 {
@@ -166,8 +157,8 @@ bool popup_menu_box(PopupMenu menu, float& w, float& h)
     case POPUP_PRIORITY: w = 130, h = 43; return ui.priority_menu_open;
     case POPUP_SELL: w = float(CHAR_WIDTH * int(sell_line_text().size()) + 10), h = 17; return ui.sell_menu_open;
     case POPUP_PLANET_LIST: {
-        const std::vector<int> planets = own_planets();
-        const int n = longest_name(planets), m = longest_progress(planets);
+        const PlanetList list = star_map_planet_list();
+        const int n = list.name_chars, m = list.progress_chars;
         w = float((m + n + 1) * ui.popup_columns * CHAR_WIDTH + 3), h = float(ui.popup_rows * ROW_HEIGHT + 4);
         return ui.planet_list_menu_open;
     }
@@ -240,8 +231,9 @@ std::vector<PopupRow> star_map_menu_rows()
         row(POPUP_SELL, 1, x0, y0 + 3, std::move(text), length, highlight(ui.popup_hover == 1));
     }
     if (ui.planet_list_menu_open) {
-        const std::vector<int> planets = own_planets();
-        const int n = longest_name(planets), m = longest_progress(planets), c = m + 1 + n;
+        const PlanetList list = star_map_planet_list();
+        const std::vector<int>& planets = list.planets;
+        const int n = list.name_chars, m = list.progress_chars, c = m + 1 + n;
         const int per_column = std::max(1, ui.popup_rows);
         for (int k = 0; k < int(planets.size()); ++k) {
             const int p = planets[size_t(k)], column = k / per_column, line = k % per_column;

@@ -14,6 +14,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "starmap/scene.h"
+#include "starmap/screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,6 +139,33 @@ std::string fill_sell_format(const std::string& format, const char* name, int cr
         ++i;
     }
     return out;
+}
+
+void open_planet_list(const PlanetList& list)
+{
+    const int rows = int(list.planets.size());
+    ui.planet_list_menu_open = true;
+    ui.popup_column_chars = list.name_chars + list.progress_chars;
+    ui.popup_columns = std::max(1, (rows + ROWS_PER_COLUMN - 1) / ROWS_PER_COLUMN);
+    ui.popup_rows = (ui.popup_columns + rows - 1) / ui.popup_columns;
+    const int w = (ui.popup_column_chars + 1) * TEXT_CHAR_WIDTH;
+    int x = std::max(mouse_x + 12, 6), y = std::max(mouse_y + 6, 22);
+    if (x + ui.popup_columns * w - 3 > 640) x = 643 - ui.popup_columns * w;
+    if (y + ui.popup_rows * ROW_HEIGHT + 2 > 480) y = 478 - ui.popup_rows * ROW_HEIGHT;
+    ui.popup_x = x;
+    ui.popup_y = y;
+}
+
+// The planet of the open list under the cursor, or -1.
+int planet_list_entry_at(const PlanetList& list)
+{
+    const int w = (ui.popup_column_chars + 1) * TEXT_CHAR_WIDTH;
+    const int dx = mouse_x - ui.popup_x, dy = mouse_y - ui.popup_y;
+    if (dx < 0 || dy < 0 || ui.popup_rows < 1 || w <= 0) return -1;
+    const int column = dx / w, row = dy / ROW_HEIGHT;
+    if (column >= ui.popup_columns || row >= ui.popup_rows) return -1;
+    const size_t k = size_t(column * ui.popup_rows + row);
+    return k < list.planets.size() ? list.planets[k] : -1;
 }
 
 } // namespace
@@ -268,5 +296,29 @@ void run_planet_settings_zone(int zone)
         send_remove_space_base(base);
     }
     ui.sell_menu_open = false;
+    ui.popup_hover = -1;
+}
+
+void run_planet_list_zone()
+{
+    const PlanetList list = star_map_planet_list();
+    if (mouse_pressed && !ui.planet_list_menu_open) open_planet_list(list);
+    if (!ui.planet_list_menu_open) return;
+    ui.popup_hover = planet_list_entry_at(list);
+    if (!mouse_released) {
+        keep_zone = 1;
+        return;
+    }
+    if (planet_valid(ui.popup_hover)) {
+        AktPlanet = ui.popup_hover;
+        if (!ui.saved_view_valid) {
+            play_cue(5);
+            screen_transition_active = 1;
+        }
+        start_view_flight(Bolygok[AktPlanet].px, Bolygok[AktPlanet].py, 8);
+        ui.saved_view_valid = false;
+        update_planet_progress_bars();
+    }
+    ui.planet_list_menu_open = false;
     ui.popup_hover = -1;
 }

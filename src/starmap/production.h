@@ -26,5 +26,7 @@ std::string sell_line_text(int planet, int base);
 
 // Zones 42 to 49: the design menus of the production slots.
 void run_design_menu_zone(int zone);
+// Zone 50: the list of the local empire's planets; a release on one selects it and flies there.
+void run_planet_list_zone();
 // Zones 90 to 99 (planet settings) and 101 to 110 (space base sell lines) of the close-up.
 void run_planet_settings_zone(int zone);

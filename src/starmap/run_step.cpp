@@ -656,6 +656,7 @@ void run_star_map_screen()
     }
     if (z >= 14 && z <= 41) run_production_zone(z);
     if (z >= 42 && z <= 49) run_design_menu_zone(z);
+    if (z == 50) run_planet_list_zone();
 
     if (ui.radial_menu_open && ui.radial_menu_scale >= 50) {
         int slot = radial_slot_at(ui.radial_menu_x, ui.radial_menu_y, mouse_x, mouse_y);

@@ -326,6 +326,7 @@ void cleanup_after_fleet_transfer()
     if (AktFleet == a && b > 0 && empty(AktFleet)) AktFleet = b;
     if (AktFleet == b && a > 0 && empty(AktFleet)) AktFleet = a;
     if (ui.transfer_with_planet || multiplayer_game) return;
+    if (tutorial_split_flag) signal_tutorial_event(5);
     // Only the local empire's emptied fleets go, and never a planet party.
     for (int fleet : {b, a})
         if (fleet > 0 && fleet_in_use(fleet) && Flottak[fleet].fTulaj == EN && empty(fleet)) remove_fleet_units(fleet);

@@ -142,6 +142,8 @@ void draw_planet_overlay_panel(int);
 void draw_star_map_buttons(int);
 // Whether the HUD shows this frame (not during a capture that leaves it out).
 bool star_map_hud_visible();
+// The star map's name field while it is edited: its box when asked for, the text, the caret.
+void draw_text_entry_line();
 // Width in pixels (0 to 76) of the done part of a production line's progress bar.
 int production_bar_width(int time_left, int build_time);
 
@@ -173,6 +175,13 @@ void draw_popup_boxes();
 void draw_design_menu_box();
 void draw_option_menu_boxes();
 bool valid_planet_number(int planet);
+// The planet list's rows: the local empire's planets in number order, with the widest name and
+// the widest progress text among them, in characters.
+struct PlanetList {
+    std::vector<int> planets;
+    int name_chars, progress_chars;
+};
+PlanetList star_map_planet_list();
 // "nn%-design" of the head item of a planet's ship line, or empty.
 std::string planet_progress_text(int planet);
 // The sell line of the space base whose zone was clicked, or empty.

@@ -12,6 +12,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
+#include "info/tutorial.h"
 #include "platform/events.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -94,6 +95,7 @@ void run_designs_cell(int p)
         show_design_preview(fleet_designs_selected);
     }
     if (!fleet_in_use(AktFleet) || (Flottak[AktFleet].fTulaj != EN && !cheat_mode)) return;
+    if (tutorial_locks.blocks_design_actions) return;
     if (fleet_designs_selected < 0 || fleet_designs_selected >= fleet_design_group_count) return;
     const int owner = Flottak[AktFleet].fTulaj, design = fleet_design_groups[fleet_designs_selected].design;
     const TervTipus* d = design_record(owner, design);
@@ -113,6 +115,7 @@ void run_units_cell(int p)
     if (unit_list_scroll + p < unit_list_count) unit_list_selected = unit_list_scroll + p;
     if (mouse_pressed) play_cue(0);
     if (!planet_in_table(AktPlanet) || (Bolygok[AktPlanet].pTulaj != EN && !cheat_mode)) return;
+    if (tutorial_locks.blocks_design_actions) return;
     const int entry = stationed_unit_entry(unit_list_selected);
     if (!entry) return;
     const int owner = Bolygok[AktPlanet].pTulaj, design = Tankok[entry].kTerv;
@@ -130,6 +133,7 @@ void run_units_cell(int p)
 
 void run_transfer_cell(int z)
 {
+    if (tutorial_waited_event == 5) tutorial_split_flag = 1;
     const int p = (z - 67) / 2, position = list_scroll + p + 1;
     const bool right = (z - 67) % 2 == 1;
     if (mouse_pressed || position != transfer_press_position || right != transfer_press_right)

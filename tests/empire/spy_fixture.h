@@ -68,6 +68,7 @@ protected:
         for (int p = 1; p <= 3; ++p) {
             std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "World %d", p);
             Bolygok[p].pTulaj = 2;
+            Bolygok[p].pFelszin = static_cast<uint8_t>(p);
             Bolygok[p].pLakossag = 1000 * p;
             Bolygok[p].pHangulat = 500;
         }

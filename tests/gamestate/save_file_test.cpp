@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -83,6 +84,9 @@ protected:
         EN = 1;
         for (auto& m : empire_money) m = EmpireMoney{};
         clear_message_line(); // a failed save of an earlier test posts to it
+        // Whatever galaxy the tests save, its planets have a surface, as every game's have.
+        for (BolygoTipus& p : Bolygok)
+            if (p.pFelszin == 0) p.pFelszin = 1;
     }
     TempDir dir;
     CatchFatalErrors fatal;
@@ -474,6 +478,49 @@ TEST_F(SaveFileTest, InflatedCountsAreRefusedWithTheirName)
         std::vector<uint8_t> f = slot_file_with_stream(r);
         EXPECT_FALSE(load_game_from_bytes(f.data(), f.size())) << c.count;
         EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
+    }
+}
+
+TEST_F(SaveFileTest, PlanetWithoutASurfaceKindFailsTheLoadAndLeavesTheGame)
+{
+    build_full_game(5, 2);
+    std::vector<uint8_t> raw = current_stream();
+    // The planet table is the one block of records 0 to 5.
+    const int32_t table = 6 * static_cast<int32_t>(sizeof(BolygoTipus));
+    size_t at = 0;
+    while (at + 4 <= raw.size() && get32(raw, at) != table) at += 4 + static_cast<size_t>(get32(raw, at));
+    ASSERT_LT(at + 4, raw.size());
+    const size_t kind_of_planet_2 = at + 4 + 2 * sizeof(BolygoTipus) + offsetof(BolygoTipus, pFelszin);
+    ASSERT_EQ(raw[kind_of_planet_2], Bolygok[2].pFelszin);
+
+    struct Case {
+        uint8_t kind;
+        const char* error; // null: the game loads
+    } cases[] = {
+        {0, "Planet 2 (Planet 2) has surface kind 0 outside 1..8"},
+        {9, "Planet 2 (Planet 2) has surface kind 9 outside 1..8"},
+        {255, "Planet 2 (Planet 2) has surface kind 255 outside 1..8"},
+        {1, nullptr},
+        {8, nullptr},
+    };
+    for (const Case& c : cases) {
+        build_full_game(3, 1);
+        std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Running");
+        GameTime = 31337;
+        std::vector<uint8_t> r = raw;
+        r[kind_of_planet_2] = c.kind;
+        std::vector<uint8_t> f = slot_file_with_stream(r);
+        const bool loaded = load_game_from_bytes(f.data(), f.size());
+        if (!c.error) {
+            EXPECT_TRUE(loaded) << int(c.kind) << ": " << save_error_text;
+            EXPECT_EQ(Bolygok[2].pFelszin, c.kind);
+            continue;
+        }
+        EXPECT_FALSE(loaded) << int(c.kind);
+        EXPECT_NE(save_error_text.find(c.error), std::string::npos) << save_error_text;
+        EXPECT_EQ(GameTime, 31337) << "the running game stays";
+        EXPECT_EQ(HanyBolygo, 3);
+        EXPECT_STREQ(Bolygok[2].pNev, "Running");
     }
 }
 

@@ -26,6 +26,7 @@ inline void build_full_game(int planets, int fleets)
         b.py = static_cast<float>(p * 91 % 1000);
         b.pTulaj = static_cast<uint8_t>(p % 9);
         b.pFaj = static_cast<uint8_t>(p % 8 + 1);
+        b.pFelszin = static_cast<uint8_t>(p % 8 + 1);
         b.pLakossag = p * 1000;
         b.pFelderites[1] = static_cast<int16_t>(p);
         HanyBolygo = HanyBolygo2 = p;

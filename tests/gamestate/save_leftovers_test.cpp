@@ -2,6 +2,7 @@
 // and never the file of a writer that still runs.
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "shell/messageline.h"
@@ -43,6 +44,9 @@ TEST(SaveLeftovers, NextSaveRemovesTemporariesOfDeadWritersOnly)
     CatchFatalErrors fatal;
     GameTime = 0;
     MPSAVE = 0;
+    // The planets of the saved galaxy have a surface, as every game's have.
+    for (BolygoTipus& p : Bolygok)
+        if (p.pFelszin == 0) p.pFelszin = 1;
     clear_message_line();
     ASSERT_TRUE(save_or_load_game(2, "first", SAVE_MODE));
 

@@ -128,6 +128,7 @@ inline void build(int salt)
     for (int p = 0; p <= HanyBolygo; ++p) {
         fill(Bolygok[p], salt + 20 + p);
         std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "Planet %d/%d", p, salt);
+        if (p > 0) Bolygok[p].pFelszin = static_cast<uint8_t>((p + salt) % 8 + 1);
     }
 
     // Fleets 1..n with routes: 1 -> 2 -> end, 4 -> 5 -> end, 3 free, 6 alone. The whole

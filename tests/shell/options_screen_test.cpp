@@ -4,6 +4,7 @@
 #include "display/grafika.h"
 #include "engine3d/scene.h"
 #include "engine3d/rotate.h"
+#include "gamestate/planets.h"
 #include "gamestate/lockstep.h"
 #include "audio/mpeg.h"
 #include "gamestate/save.h"
@@ -79,6 +80,9 @@ protected:
 
     static void write_slot(int slot, const char* name)
     {
+        // A loadable game: its planets have a surface, as every game's have.
+        for (BolygoTipus& p : Bolygok)
+            if (p.pFelszin == 0) p.pFelszin = 1;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(save_game_to_bytes(name, bytes)) << save_error_text;
         std::filesystem::create_directories("saves");

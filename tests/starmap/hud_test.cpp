@@ -15,6 +15,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/vocab.h"
@@ -317,6 +318,42 @@ TEST_F(StarMapHud, MinimapFramesTheViewAndMarksKnownPlanets)
         marked += p != 0;
     }
     EXPECT_GT(marked, 3);
+}
+
+TEST_F(StarMapHud, NameFieldGetsItsBoxOnlyWhenItAsksForOne)
+{
+    char name[20] = "Tessa";
+    text_input_active = 1;
+    text_input_purpose = 21;
+    text_input_buffer = name;
+    text_input_max = 15;
+    text_input_cursor = 5;
+    text_input_x = 50, text_input_y = 427, text_input_size = 2, text_input_colour = 34;
+    const FontSize& font = font_sizes[2];
+    // Inside the box, outside every glyph: the pixel left of the text and the one right of it.
+    const int left_x = virtual_to_pixel_x(49), right_x = virtual_to_pixel_x(50 + 5 * font.advance);
+    const int top_y = virtual_to_pixel_y(426), bottom_y = virtual_to_pixel_y(427 + font.height);
+    const uint32_t box = palette_rgb(39) & 0x00FFFFFFu;
+    ASSERT_NE(box, 0u);
+    for (const uint8_t background : {0, 1}) {
+        text_input_background = background;
+        fill_rect(0, 0, 640, 480, 0, 1);
+        draw_text_entry_line();
+        const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+        auto at = [&](int x, int y) { return px[size_t(y) * size_t(display_width) + size_t(x)]; };
+        EXPECT_EQ(at(left_x, top_y), background ? box : 0u) << int(background);
+        EXPECT_EQ(at(right_x, top_y), background ? box : 0u) << int(background);
+        EXPECT_EQ(at(left_x, bottom_y), background ? box : 0u) << int(background);
+        EXPECT_EQ(at(right_x + 1, top_y), 0u) << "the box ends one pixel after the text";
+    }
+    text_input_active = 0;
+    text_input_background = 0;
+    text_input_buffer = nullptr;
+
+    // The pop-up menus ask for their own look only for their boxes.
+    star_map_ui.tax_menu_open = true;
+    draw_popup_boxes();
+    EXPECT_EQ(panel_box_style, 1);
 }
 
 TEST_F(StarMapHud, SamplePicturesGiveTheIconsAndTheKeyedZones)

@@ -11,6 +11,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
+#include "info/tutorial.h"
 #include "platform/events.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -249,6 +250,52 @@ TEST_F(ListViews, UnitsViewSellsTheSelectedEntryAtThePlanet)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, CMD_DESIGN_DELETED);
     EXPECT_EQ(sent[0].fields, (std::vector<int32_t>{tank, 2, -1}));
+}
+
+TEST_F(ListViews, TutorialLocksTheActionRowsAndNotesTransfersWhileWaitingForASplit)
+{
+    struct Reset {
+        ~Reset()
+        {
+            tutorial_locks = TutorialLocks{};
+            tutorial_waited_event = 0;
+            tutorial_split_flag = 0;
+        }
+    } reset;
+    const int better = make_design(1, 6, 0);
+    Tervek[1][cruiser].tUpgradeMire = better;
+    Tervek[1][tank].tUpgradeMire = better;
+    add_money_account(1, 1, 100000);
+    TankNew(-1, tank, 5);
+    tutorial_locks.blocks_design_actions = true;
+
+    star_map_ui.fleet_designs_open = true;
+    build_fleet_design_groups();
+    step(69, true, true, false, true, 100, 100);
+    EXPECT_EQ(fleet_designs_selected, 1) << "the row is still chosen";
+    EXPECT_FALSE(star_map_ui.fleet_designs_options_open) << "but offers no action";
+    step(69, false, false, true, true, 102, 102);
+    star_map_ui.fleet_designs_open = false;
+
+    star_map_ui.planet_units_open = true;
+    unit_list_count = 1;
+    step(67, true, true, false, true, 100, 100);
+    EXPECT_FALSE(star_map_ui.planet_units_options_open);
+    step(67, false, false, true, true, 102, 102);
+    star_map_ui.planet_units_open = false;
+    EXPECT_TRUE(sent_commands().empty()) << "neither view sells nor upgrades";
+
+    // The transfer view notes a move only while the tutorial waits for the split (event 5).
+    star_map_ui.fleet_transfer_open = true;
+    star_map_panels.transfer_fleets[0] = -1;
+    star_map_panels.transfer_fleets[1] = fleet;
+    tutorial_waited_event = 4;
+    step(67, true, true, false);
+    EXPECT_EQ(tutorial_split_flag, 0);
+    tutorial_waited_event = 5;
+    step(67, true, true, false);
+    EXPECT_EQ(tutorial_split_flag, 1);
+    EXPECT_EQ(sent_commands().size(), 2u) << "the moves themselves are not locked";
 }
 
 TEST_F(ListViews, ScrollBarGivesEvenOffsetsWithinTheList)

@@ -294,6 +294,80 @@ TEST_F(ProductionInput, SellLineIsFilledWithoutHandingTheWordingToPrintf)
     EXPECT_EQ(sell_line_text(1, 11), "");
 }
 
+TEST_F(ProductionInput, PlanetListSelectsTheReleasedPlanetAndFliesThere)
+{
+    std::snprintf(Bolygok[1].pNev, sizeof Bolygok[1].pNev, "Tessa");
+    std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Foreign");
+    std::snprintf(Bolygok[3].pNev, sizeof Bolygok[3].pNev, "Oro");
+    Bolygok[2].pTulaj = 2;
+    Bolygok[3].pTulaj = 1;
+    Bolygok[3].px = 140, Bolygok[3].py = 75;
+    Tervek[1][ship].tGyartasIdo = 100;
+    Bolygok[1].gyartas.ido[0] = 95;
+    ASSERT_EQ(planet_progress_text(1), " 5%-Corvette");
+    star_map_ui.saved_view_valid = true;
+
+    step(50, true, false, 300, 40);
+    ASSERT_TRUE(star_map_ui.planet_list_menu_open);
+    EXPECT_EQ(keep_zone, 1) << "the list follows the held button";
+    EXPECT_EQ(star_map_ui.popup_x, 312);
+    EXPECT_EQ(star_map_ui.popup_y, 46);
+    EXPECT_EQ(star_map_ui.popup_columns, 1);
+    EXPECT_EQ(star_map_ui.popup_rows, 2) << "the two own planets, not the foreign one";
+    EXPECT_EQ(star_map_ui.popup_column_chars, 5 + 12) << "the longest name and the longest progress text";
+    step(50, false, false, 320, 50);
+    EXPECT_EQ(star_map_ui.popup_hover, 1);
+    step(50, false, false, 312 + 18 * 6 - 1, 46 + 13 + 12);
+    EXPECT_EQ(star_map_ui.popup_hover, 3) << "the second row, at the column's last pixel";
+    step(50, false, false, 312 + 18 * 6, 46 + 13 + 12);
+    EXPECT_EQ(star_map_ui.popup_hover, -1) << "right of the column";
+    step(50, false, false, 320, 46 + 13 + 2);
+    step(50, false, true, 320, 46 + 13 + 2);
+    EXPECT_FALSE(star_map_ui.planet_list_menu_open);
+    EXPECT_EQ(AktPlanet, 3);
+    EXPECT_TRUE(star_map_ui.view_flight_active);
+    EXPECT_EQ(star_map_ui.view_flight_steps, 8);
+    EXPECT_EQ(star_map_ui.view_target_x, 140);
+    EXPECT_EQ(star_map_ui.view_target_y, -75);
+    EXPECT_FALSE(star_map_ui.saved_view_valid) << "the flight replaces the saved view";
+    EXPECT_TRUE(sent_commands().empty()) << "selecting a planet changes nothing shared";
+
+    // A release beside the rows only closes the list.
+    step(50, true, false, 300, 40);
+    step(50, false, true, 10, 10);
+    EXPECT_FALSE(star_map_ui.planet_list_menu_open);
+    EXPECT_EQ(AktPlanet, 3);
+    // Low on the screen the list may run down to the bottom edge before it is moved up.
+    step(50, true, false, 300, 440);
+    EXPECT_EQ(star_map_ui.popup_y, 446);
+    step(50, false, true, 10, 10);
+    step(50, true, false, 300, 447);
+    EXPECT_EQ(star_map_ui.popup_y, 478 - 2 * 13);
+}
+
+TEST_F(ProductionInput, PlanetListPlacementStaysOnTheScreen)
+{
+    // 40 own planets need two columns of 20 rows.
+    HanyBolygo = HanyBolygo2 = 40;
+    for (int p = 1; p <= 40; ++p) {
+        Bolygok[p].pTulaj = 1;
+        std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "P%d", p);
+    }
+    Bolygok[1].gyartas.terv[0][0] = 0;
+    step(50, true, false, 630, 470);
+    EXPECT_EQ(star_map_ui.popup_columns, 2);
+    EXPECT_EQ(star_map_ui.popup_rows, 20);
+    EXPECT_EQ(star_map_ui.popup_column_chars, 3);
+    EXPECT_EQ(star_map_ui.popup_x, 643 - 2 * 24) << "x clamped at the right edge";
+    EXPECT_EQ(star_map_ui.popup_y, 478 - 20 * 13) << "y clamped at the bottom";
+    step(50, false, false, 643 - 24 + 1, 478 - 20 * 13 + 19 * 13 + 1);
+    EXPECT_EQ(star_map_ui.popup_hover, 40) << "the last row of the second column";
+    step(50, false, true, 0, 0);
+    step(50, true, false, 0, 0);
+    EXPECT_EQ(star_map_ui.popup_x, 12);
+    EXPECT_EQ(star_map_ui.popup_y, 22) << "kept below the top bar";
+}
+
 TEST(ProductionLineModels, FileAndFolderFollowTheHullAndTheRace)
 {
     reset_design_tables();

@@ -49,11 +49,12 @@ def fleet(name, owner, x, y, head):
     return rec
 
 
-def planet(name, x, y, owner):
+def planet(name, x, y, owner, surface):
     rec = bytearray(392)
     rec[0:24] = padded(name, 24)
     struct.pack_into('<ff', rec, 24, x, y)
     rec[32] = owner
+    rec[34] = surface
     return rec
 
 
@@ -166,7 +167,7 @@ def stream(v):
     s.block(bytes(12) + struct.pack('<ffhxx', 50.0, 60.0, 2) + struct.pack('<ffhxx', 70.0, 80.0, 0))
     # planets
     s.i32(2, 2)
-    s.block(bytes(392) + planet('Oldworld', 10.0, 20.0, 1) + planet('Farpoint', 30.0, 40.0, 2))
+    s.block(bytes(392) + planet('Oldworld', 10.0, 20.0, 1, 3) + planet('Farpoint', 30.0, 40.0, 2, 8))
     for t in range(1, 8):
         if (t == 5 and v < 89) or (t == 7 and v < 94):
             continue
