@@ -146,6 +146,14 @@ extern char tech_level_names[4][20];
 extern char start_planet_names[4][20];
 
 // ---- menu_draw.cpp
+// A caret box in virtual units.
+struct CaretBox {
+    int x, y, w, h;
+};
+// The caret of the dialog field being edited; false while it is not shown.
+bool menu_field_caret(CaretBox& box);
+// The caret after the typed campaign description; false while it is not shown.
+bool campaign_text_caret(CaretBox& box);
 void reset_menu_draw_panels();
 void step_menu_draw_panels();
 void draw_main_menu_2d();
