@@ -272,8 +272,8 @@ void draw_menu_texts(int)
         const int i2 = static_cast<int>(scenario_panel.picture_fade * menu.scenario_panel_fade / 100);
         intensity_percent = i1;
         KiirStr((get_text(15, 2, 1) + ":").c_str(), 440, 40, 30, 3, 0, 1);
-        KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 0, hovered_zone == 21 + 30 ? 2 : 1);
-        KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 0, hovered_zone == 22 + 30 ? 2 : 1);
+        KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 3, hovered_zone == 21 + 30 ? 2 : 1);
+        KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 3, hovered_zone == 22 + 30 ? 2 : 1);
         draw_scenario_list_highlight();
         const int count = scenario_list.count();
         for (int r = 0; r < 23 && scenario_panel.list_top + r < count; ++r) {
@@ -330,7 +330,7 @@ void draw_menu_texts(int)
                 }
             }
             if (!e.skirmish)
-                KiirStr(get_text(15, 2, scenario_panel.high_score_view ? 14 : 13).c_str(), 355, 452, 20, 2, 0,
+                KiirStr(get_text(15, 2, scenario_panel.high_score_view ? 14 : 13).c_str(), 355, 452, 20, 2, 3,
                         hovered_zone == 39 + 30 ? 2 : 1);
         }
         intensity_percent = saved;
@@ -340,14 +340,14 @@ void draw_menu_texts(int)
         if (text_input_purpose == 153) {
             char line[120];
             std::snprintf(line, sizeof line, get_text(15, 3, 3).c_str(), NewHighScorePoints / HIGH_SCORE_UNITS_PER_DAY);
-            KiirStr(line, 225, 161, 40, 3, 4, 1);
-            KiirStr(get_text(15, 3, 2).c_str(), 225, 191, 40, 4, 4, 1);
+            KiirStr(line, 225, 161, 40, 3, 3, 1);
+            KiirStr(get_text(15, 3, 2).c_str(), 225, 191, 40, 4, 3, 1);
         }
         if (text_input_purpose == 154) {
-            KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 4, 1);
+            KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 3, 1);
             const int over = irc_dialog_button_at(mouse_x, mouse_y);
             for (int b = 0; b < 3; ++b)
-                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, over == b + 1 ? 2 : 1);
+                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 3, over == b + 1 ? 2 : 1);
         }
         KiirStr(text_input_buffer, text_input_x, edited_text_y(), text_input_max, text_input_size, 1,
                 text_input_colour);
@@ -360,9 +360,9 @@ void draw_menu_texts(int)
 void draw_menu_error_box(int)
 {
     if (!menu.error_box_open) return;
-    KiirStr(get_text(19, 6, 1).c_str(), 320, 180, 40, 3, 4, 2);
-    KiirStr(get_text(18, 4, menu_error_reason()).c_str(), 320, 200, 40, 3, 4, 2);
+    KiirStr(get_text(19, 6, 1).c_str(), 320, 180, 40, 3, 3, 2);
+    KiirStr(get_text(18, 4, menu_error_reason()).c_str(), 320, 200, 40, 3, 3, 2);
     bool over = mouse_x >= 270 && mouse_x <= 370 && mouse_y >= 220 && mouse_y <= 250;
-    KiirStr("OK", 320, 229, 4, 3, 4, over ? 2 : 1);
+    KiirStr("OK", 320, 229, 4, 3, 3, over ? 2 : 1);
     if (over && mouse_left_pressed) menu.error_box_open = 0;
 }
