@@ -741,12 +741,18 @@ void enter_main_menu()
     set_game_speed(1);
     read_autojoin();
     std::snprintf(menu.irc_server, sizeof menu.irc_server, "%.50s", irc_address);
+    // The lobby, the IRC screen and the options screen opened from here draw this same scene
+    // behind them: coming back, it goes on turning where it was.
+    const bool from_lobby = previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC;
+    const bool scene_kept =
+        from_lobby || (previous_screen == SCREEN_OPTIONS && options_return_screen == SCREEN_MAINMENU);
+    if (scene_kept) release_menu_ambient_sounds(); // still held from the last visit
     load_menu_ambient_sounds();
-    if (previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC) {
+    if (scene_kept) {
         menu.menu_motion_value = 10;
         menu.menu_motion_target = MOTION_USABLE;
         menu.idle_steps = 0;
-        menu.menu_ring = MultiplayerRing;
+        if (from_lobby) menu.menu_ring = MultiplayerRing;
     } else {
         load_main_menu_scene();
         menu.background_clock = 0;
