@@ -1,5 +1,6 @@
 // The menu background's 10 ms motion, its particle fills, and the join address that the
 // menu keeps in "autojoin".
+#include "gamestate/random.h"
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "net/multipl.h"
@@ -104,6 +105,31 @@ TEST_F(BackgroundFixture, AnAsteroidPastTheViewerRestartsFarAwayOnlyFiftyStepsAf
     EXPECT_GT(a.position.z, -52000);
     EXPECT_EQ(a.sound_played, 0);
     EXPECT_EQ(menu_scene.asteroid_timer, 0);
+}
+
+TEST_F(BackgroundFixture, CosmeticChoicesComeFromTheCLibraryGeneratorAndLeaveTheGameStreams)
+{
+    reseed_random_streams(1234);
+    int32_t before[RANDOM_STREAM_COUNT];
+    std::memcpy(before, RandomStreams, sizeof before);
+
+    // Ships are planned from the C library generator: the same seed, the same flight.
+    MenuShip first, second;
+    platform::crt_srand(5);
+    plan_menu_ship(first);
+    platform::crt_srand(5);
+    plan_menu_ship(second);
+    EXPECT_EQ(first.start.x, second.start.x);
+    EXPECT_EQ(first.start.z, second.start.z);
+    EXPECT_EQ(first.velocity.z, second.velocity.z);
+
+    static ParticlePoint points[500];
+    fill_galaxy_particles(points, 500, 0, 0.5f, 0.7f, 1.0f, 200, 10, 20, 30, 2);
+    fill_cube_particles(points, 350, 0, 0.5f, 0.5f, 0.5f, 0, -1000, -800, -1800, 30);
+    // Asteroids past the viewer restart at random places, ships are planned anew.
+    for (MenuAsteroid& a : menu_scene.asteroids) a.position = {2000, 2000, 3500};
+    for (int i = 0; i < 300; ++i) step_menu_background();
+    EXPECT_EQ(std::memcmp(before, RandomStreams, sizeof before), 0) << "a game stream moved";
 }
 
 TEST(MenuParticles, TheCubeFillComesOutAlikeEveryTimeInsideItsCube)
