@@ -336,7 +336,20 @@ void draw_menu_texts(int)
         intensity_percent = saved;
     }
     if (menu_field_edited()) {
-        if (text_input_purpose == 151) KiirStr(get_text(15, 3, 1).c_str(), 166, 178, 40, 4, 0, 1);
+        if (text_input_purpose == 151) {
+            KiirStr(get_text(15, 3, 1).c_str(), 166, 178, 40, 4, 0, 1);
+            for (int i = 0; i < 3; ++i) {
+                const int x = text_input_x - 37 + 140 * i;
+                const LanHostEntry* game = found_game(i);
+                if (!game) {
+                    KiirStr("000.000.000.000", x, 240, 15, 3, 0, 1);
+                    continue;
+                }
+                const bool over = hovered_zone == 9 + i + 30;
+                const int colour = game->started ? (over ? 6 : 7) : (over ? 3 : 2);
+                KiirStr(game->address.c_str(), x, 240, 15, 3, 0, colour);
+            }
+        }
         if (text_input_purpose == 153) {
             char line[120];
             std::snprintf(line, sizeof line, get_text(15, 3, 3).c_str(), NewHighScorePoints / HIGH_SCORE_UNITS_PER_DAY);

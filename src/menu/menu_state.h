@@ -122,6 +122,9 @@ void read_autojoin();
 void write_autojoin(const char* address);
 // The connection a join commit makes (tests put their own in its place).
 extern bool (*menu_join_connect)(const char* address, int& result, int& error);
+// The i-th game the LAN search found (its entries with an address, in list order); null for none.
+struct LanHostEntry;
+const LanHostEntry* found_game(int i);
 
 // ---- mainmenu.cpp: screen handlers and entry points
 void enter_main_menu();
