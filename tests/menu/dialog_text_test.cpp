@@ -2,7 +2,6 @@
 // field and the error box's OK centred on its button.
 #include "../display/display_support.h"
 
-#include "display/bmp.h"
 #include "menu/menu_state.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -21,9 +20,7 @@ class DialogText : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<uint32_t> font = font_picture_cells([](int) { return 0xF8F8F8u; });
-        std::vector<uint8_t> bmp = bmp_encode_rgb24(256, 256, font.data(), 256);
-        ot2test::write_file(dir.file("screen/CHARSET.BMP"), std::string(bmp.begin(), bmp.end()));
+        write_font_picture(dir.file("screen/CHARSET.BMP"), [](int) { return 0xF8F8F8u; });
         ASSERT_TRUE(display.ok);
         LanguageId = 0;
         glyph_map_built = false;
