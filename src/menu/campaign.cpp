@@ -2,6 +2,7 @@
 // the typed description of the hovered empire.
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
+#include "net/mainmenu.h"
 
 #include <cstring>
 
@@ -121,6 +122,7 @@ void open_campaign_selection()
     show_campaign_object();
     campaign.campaign_light_added = 0;
     menu.join_dialog_open = 0;
+    close_info_socket(1);
 }
 
 void choose_campaign(int item)

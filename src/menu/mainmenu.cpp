@@ -79,6 +79,17 @@ void open_text_field(int purpose, char* buffer, int max, int x, int y)
 
 bool (*menu_join_connect)(const char*, int&, int&) = connect_to_host;
 
+const LanHostEntry* found_game(int i)
+{
+    if (!info_socket || i < 0) return nullptr;
+    for (int k = 0; k < info_socket->count && k < LAN_HOST_LIMIT; ++k) {
+        const LanHostEntry& e = info_socket->found[k];
+        if (e.address.empty()) continue;
+        if (i-- == 0) return &e;
+    }
+    return nullptr;
+}
+
 void write_autojoin(const char* address)
 {
     FILE* f = std::fopen("autojoin", "w");
@@ -381,6 +392,7 @@ void commit_menu_text_field()
     menu.error_box_open = 0;
     switch (text_input_purpose) {
     case FIELD_JOIN: {
+        close_info_socket(0);
         int result = 0, error = 0;
         if (menu_join_connect(menu.join_address, result, error)) {
             text_input_active = 0;
@@ -429,6 +441,7 @@ void cancel_menu_text_field()
     if (text_input_purpose == FIELD_JOIN) {
         text_input_active = 0;
         menu.join_dialog_open = 0;
+        close_info_socket(0);
     } else if (text_input_purpose == FIELD_IRC) {
         text_input_active = 0;
         std::memcpy(menu.irc_server, menu.irc_server_backup, sizeof menu.irc_server);
@@ -488,6 +501,7 @@ void handle_main_menu_click()
         if (zone == 6) {
             open_text_field(FIELD_JOIN, menu.join_address, 40, 160, 220);
             menu.join_dialog_open = 1;
+            open_info_socket(1);
             menu.menu_motion_target = MOTION_LEAVING;
         } else {
             disconnect_reason = REASON_IRC_FAILED;
@@ -551,6 +565,17 @@ void handle_main_menu_click()
         keep_zone = mouse_button_down;
         break;
     }
+    case 9:
+    case 10:
+    case 11:
+        if (menu.join_dialog_open && text_input_purpose == FIELD_JOIN) {
+            const LanHostEntry* game = found_game(zone - 9);
+            if (!game || game->address.empty()) break;
+            zone_hold = 1; // the next click waits for this button's release
+            std::snprintf(menu.join_address, sizeof menu.join_address, "%s", game->address.c_str());
+            commit_menu_text_field();
+        }
+        break;
     case 39: scenario_panel.high_score_view = !scenario_panel.high_score_view; break;
     default:
         if (press && ((zone >= 24 && zone <= 27) || (zone >= 29 && zone <= 38))) step_setting(zone);
@@ -587,8 +612,7 @@ void update_main_menu_zones()
 {
     const bool dialog =
         menu.join_dialog_open || menu.high_score_entry_open || menu.error_box_open || menu.irc_dialog_open;
-    for (int i = 0; i < 3; ++i) set_mouse_zone_enabled(9 + i, false);
-    (void)dialog; // no LAN search in this build: no found games to offer
+    for (int i = 0; i < 3; ++i) set_mouse_zone_enabled(9 + i, dialog && found_game(i));
     bool panel_ready = menu.scenario_panel_open && menu.scenario_panel_fade > 99;
     for (int z = 21; z <= 23; ++z) set_mouse_zone_enabled(z, panel_ready);
     for (int z : {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20}) set_mouse_zone_enabled(z, false);
@@ -741,12 +765,18 @@ void enter_main_menu()
     set_game_speed(1);
     read_autojoin();
     std::snprintf(menu.irc_server, sizeof menu.irc_server, "%.50s", irc_address);
+    // The lobby, the IRC screen and the options screen opened from here draw this same scene
+    // behind them: coming back, it goes on turning where it was.
+    const bool from_lobby = previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC;
+    const bool scene_kept =
+        from_lobby || (previous_screen == SCREEN_OPTIONS && options_return_screen == SCREEN_MAINMENU);
+    if (scene_kept) release_menu_ambient_sounds(); // still held from the last visit
     load_menu_ambient_sounds();
-    if (previous_screen == SCREEN_SETUP || previous_screen == SCREEN_IRC) {
+    if (scene_kept) {
         menu.menu_motion_value = 10;
         menu.menu_motion_target = MOTION_USABLE;
         menu.idle_steps = 0;
-        menu.menu_ring = MultiplayerRing;
+        if (from_lobby) menu.menu_ring = MultiplayerRing;
     } else {
         load_main_menu_scene();
         menu.background_clock = 0;

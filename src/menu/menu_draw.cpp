@@ -20,6 +20,7 @@
 #include "shell/mouse.h"
 #include "shell/vocab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -73,30 +74,71 @@ void draw_main_menu_2d()
     render_menu_background();
 }
 
-void draw_campaign_text()
+namespace {
+
+// Where the typed description stands: its left edge and top, and each row's centring offset.
+struct TypewriterLayout {
+    int w, h, x0, y0;
+    int offset[TYPEWRITER_ROWS];
+};
+
+TypewriterLayout typewriter_layout(const Typewriter& t)
 {
-    if (!campaign.campaign_mode || campaign.described_campaign == -1 || campaign.campaign_start_requested) return;
-    const Typewriter& t = campaign.typewriter;
-    const int w = font_sizes[4].advance, h = font_sizes[4].height;
-    const int x0 = (640 - TYPEWRITER_COLUMNS * w) / 2;
-    const int y0 = static_cast<int>(410 - (static_cast<float>(t.column) / TYPEWRITER_COLUMNS) * (h + 2));
-    const int saved = intensity_percent;
+    TypewriterLayout l;
+    l.w = font_sizes[4].advance;
+    l.h = font_sizes[4].height;
+    l.x0 = (640 - TYPEWRITER_COLUMNS * l.w) / 2;
+    l.y0 = static_cast<int>(410 - (static_cast<float>(t.column) / TYPEWRITER_COLUMNS) * (l.h + 2));
     for (int r = 0; r < TYPEWRITER_ROWS; ++r) {
         int last = 0;
         for (int c = 0; c < TYPEWRITER_COLUMNS; ++c)
             if (t.cells[r][c] != ' ') last = c;
-        int offset = ((49 - last) * w) / 2;
+        l.offset[r] = ((49 - last) * l.w) / 2;
+    }
+    return l;
+}
+
+} // namespace
+
+bool campaign_text_caret(CaretBox& box)
+{
+    const CampaignState& c = campaign;
+    if (!c.campaign_mode || c.described_campaign == -1 || c.campaign_start_requested) return false;
+    if (c.campaign_closing || c.difficulty_ring_shown) return false;
+    const Typewriter& t = c.typewriter;
+    const int last = TYPEWRITER_ROWS - 1;
+    if (t.remaining > 0) {
+        // While typing it rides on the letters and waits out the gaps between words.
+        const char before = t.column > 0 ? t.cells[last][t.column - 1] : t.cells[last - 1][TYPEWRITER_COLUMNS - 1];
+        if (before == ' ') return false;
+    } else if (!blink_200) {
+        return false;
+    }
+    const TypewriterLayout l = typewriter_layout(t);
+    box = {l.x0 + l.offset[last] + t.column * l.w, l.y0 + last * (l.h + 2), l.w / 2, l.h};
+    return true;
+}
+
+void draw_campaign_text()
+{
+    if (!campaign.campaign_mode || campaign.described_campaign == -1 || campaign.campaign_start_requested) return;
+    const Typewriter& t = campaign.typewriter;
+    const TypewriterLayout l = typewriter_layout(t);
+    const int saved = intensity_percent;
+    for (int r = 0; r < TYPEWRITER_ROWS; ++r) {
         for (int c = 0; c < TYPEWRITER_COLUMNS; ++c) {
             if (t.cells[r][c] == ' ') continue;
             char one[2] = {t.cells[r][c], 0};
             float bright = t.brightness[r][c] * 100;
             if (campaign.campaign_closing || campaign.difficulty_ring_shown) bright *= campaign.campaign_zoom / 100;
             intensity_percent = static_cast<int>(bright);
-            KiirStr(one, x0 + offset + c * w, y0 + r * (h + 2), 1, 4, 4, 2);
+            KiirStr(one, l.x0 + l.offset[r] + c * l.w, l.y0 + r * (l.h + 2), 1, 4, 4, 2);
             intensity_percent = 100;
         }
     }
     intensity_percent = saved;
+    CaretBox caret;
+    if (campaign_text_caret(caret)) fill_rect(caret.x, caret.y, caret.w, caret.h, 2, 0);
 }
 
 void draw_menu_panels(int)
@@ -197,6 +239,30 @@ void draw_menu_logo()
                1, 0xFFFFFFFFu);
 }
 
+namespace {
+
+bool menu_field_edited()
+{
+    return text_input_active && text_input_buffer &&
+           (text_input_purpose == 151 || text_input_purpose == 153 || text_input_purpose == 154);
+}
+
+// The join address stands above its field's line.
+int edited_text_y() { return text_input_purpose == 151 ? text_input_y - 9 : text_input_y; }
+
+} // namespace
+
+bool menu_field_caret(CaretBox& box)
+{
+    if (!menu_field_edited() || !blink_200) return false;
+    const FontSize& f = font_sizes[std::clamp(text_input_size, 1, 4)];
+    // The text is centred in the field's width; the caret stands before the character at the cursor.
+    const int shown = std::min(static_cast<int>(std::strlen(text_input_buffer)), text_input_max);
+    const int left = text_input_x + (shown < text_input_max ? ((text_input_max - shown) * f.advance) / 2 : 0);
+    box = {left + std::clamp(text_input_cursor, 0, shown) * f.advance, edited_text_y(), f.advance, f.height};
+    return true;
+}
+
 void draw_menu_texts(int)
 {
     draw_menu_logo();
@@ -206,8 +272,8 @@ void draw_menu_texts(int)
         const int i2 = static_cast<int>(scenario_panel.picture_fade * menu.scenario_panel_fade / 100);
         intensity_percent = i1;
         KiirStr((get_text(15, 2, 1) + ":").c_str(), 440, 40, 30, 3, 0, 1);
-        KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 0, hovered_zone == 21 + 30 ? 2 : 1);
-        KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 0, hovered_zone == 22 + 30 ? 2 : 1);
+        KiirStr(get_text(15, 2, 2).c_str(), 473, 449, 20, 3, 3, hovered_zone == 21 + 30 ? 2 : 1);
+        KiirStr(get_text(15, 2, 3).c_str(), 566, 449, 20, 3, 3, hovered_zone == 22 + 30 ? 2 : 1);
         draw_scenario_list_highlight();
         const int count = scenario_list.count();
         for (int r = 0; r < 23 && scenario_panel.list_top + r < count; ++r) {
@@ -264,27 +330,42 @@ void draw_menu_texts(int)
                 }
             }
             if (!e.skirmish)
-                KiirStr(get_text(15, 2, scenario_panel.high_score_view ? 14 : 13).c_str(), 355, 452, 20, 2, 0,
+                KiirStr(get_text(15, 2, scenario_panel.high_score_view ? 14 : 13).c_str(), 355, 452, 20, 2, 3,
                         hovered_zone == 39 + 30 ? 2 : 1);
         }
         intensity_percent = saved;
     }
-    if (text_input_active && text_input_buffer) {
-        if (text_input_purpose == 151) KiirStr(get_text(15, 3, 1).c_str(), 166, 178, 40, 4, 0, 1);
+    if (menu_field_edited()) {
+        if (text_input_purpose == 151) {
+            KiirStr(get_text(15, 3, 1).c_str(), 166, 178, 40, 4, 0, 1);
+            for (int i = 0; i < 3; ++i) {
+                const int x = text_input_x - 37 + 140 * i;
+                const LanHostEntry* game = found_game(i);
+                if (!game) {
+                    KiirStr("000.000.000.000", x, 240, 15, 3, 0, 1);
+                    continue;
+                }
+                const bool over = hovered_zone == 9 + i + 30;
+                const int colour = game->started ? (over ? 6 : 7) : (over ? 3 : 2);
+                KiirStr(game->address.c_str(), x, 240, 15, 3, 0, colour);
+            }
+        }
         if (text_input_purpose == 153) {
             char line[120];
             std::snprintf(line, sizeof line, get_text(15, 3, 3).c_str(), NewHighScorePoints / HIGH_SCORE_UNITS_PER_DAY);
-            KiirStr(line, 225, 161, 40, 3, 4, 1);
-            KiirStr(get_text(15, 3, 2).c_str(), 225, 191, 40, 4, 4, 1);
+            KiirStr(line, 225, 161, 40, 3, 3, 1);
+            KiirStr(get_text(15, 3, 2).c_str(), 225, 191, 40, 4, 3, 1);
         }
         if (text_input_purpose == 154) {
-            KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 4, 1);
+            KiirStr(get_text(15, 3, 4).c_str(), 320, 182, 40, 3, 3, 1);
             const int over = irc_dialog_button_at(mouse_x, mouse_y);
             for (int b = 0; b < 3; ++b)
-                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 4, over == b + 1 ? 2 : 1);
+                KiirStr(get_text(15, 3, 5 + b).c_str(), 191 + 130 * b, 243, 12, 3, 3, over == b + 1 ? 2 : 1);
         }
-        int y = text_input_purpose == 151 ? text_input_y - 9 : text_input_y;
-        KiirStr(text_input_buffer, text_input_x, y, text_input_max, text_input_size, 0, text_input_colour);
+        KiirStr(text_input_buffer, text_input_x, edited_text_y(), text_input_max, text_input_size, 1,
+                text_input_colour);
+        CaretBox caret;
+        if (menu_field_caret(caret)) fill_rect(caret.x, caret.y, caret.w, caret.h, text_input_colour, 0);
         if (text_input_purpose == 154 && mouse_left_pressed) press_irc_dialog_button(irc_dialog_button_at(mouse_x, mouse_y));
     }
 }
@@ -292,9 +373,9 @@ void draw_menu_texts(int)
 void draw_menu_error_box(int)
 {
     if (!menu.error_box_open) return;
-    KiirStr(get_text(19, 6, 1).c_str(), 320, 180, 40, 3, 4, 2);
-    KiirStr(get_text(18, 4, menu_error_reason()).c_str(), 320, 200, 40, 3, 4, 2);
+    KiirStr(get_text(19, 6, 1).c_str(), 320, 180, 40, 3, 3, 2);
+    KiirStr(get_text(18, 4, menu_error_reason()).c_str(), 320, 200, 40, 3, 3, 2);
     bool over = mouse_x >= 270 && mouse_x <= 370 && mouse_y >= 220 && mouse_y <= 250;
-    KiirStr("OK", 320, 229, 4, 3, 4, over ? 2 : 1);
+    KiirStr("OK", 320, 229, 4, 3, 3, over ? 2 : 1);
     if (over && mouse_left_pressed) menu.error_box_open = 0;
 }

@@ -122,6 +122,9 @@ void read_autojoin();
 void write_autojoin(const char* address);
 // The connection a join commit makes (tests put their own in its place).
 extern bool (*menu_join_connect)(const char* address, int& result, int& error);
+// The i-th game the LAN search found (its entries with an address, in list order); null for none.
+struct LanHostEntry;
+const LanHostEntry* found_game(int i);
 
 // ---- mainmenu.cpp: screen handlers and entry points
 void enter_main_menu();
@@ -146,6 +149,14 @@ extern char tech_level_names[4][20];
 extern char start_planet_names[4][20];
 
 // ---- menu_draw.cpp
+// A caret box in virtual units.
+struct CaretBox {
+    int x, y, w, h;
+};
+// The caret of the dialog field being edited; false while it is not shown.
+bool menu_field_caret(CaretBox& box);
+// The caret after the typed campaign description; false while it is not shown.
+bool campaign_text_caret(CaretBox& box);
 void reset_menu_draw_panels();
 void step_menu_draw_panels();
 void draw_main_menu_2d();

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "display/bmp.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
 #include "platform/display.h"
+#include "test_support.h"
 
 struct TestDisplay {
     TestDisplay(int w, int h, int bpp)
@@ -52,4 +55,13 @@ std::vector<uint32_t> font_picture_cells(Colour colour)
         }
     }
     return font;
+}
+
+// The font picture of font_picture_cells(colour) written as a 24-bit bitmap file.
+template <class Colour>
+void write_font_picture(const std::string& file, Colour colour)
+{
+    std::vector<uint32_t> font = font_picture_cells(colour);
+    std::vector<uint8_t> bmp = bmp_encode_rgb24(256, 256, font.data(), 256);
+    ot2test::write_file(file, std::string(bmp.begin(), bmp.end()));
 }

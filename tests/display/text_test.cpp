@@ -25,9 +25,7 @@ class Text : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<uint32_t> font = font_picture_cells(glyph_colour);
-        std::vector<uint8_t> bmp = bmp_encode_rgb24(256, 256, font.data(), 256);
-        ot2test::write_file(dir.file("screen/CHARSET.BMP"), std::string(bmp.begin(), bmp.end()));
+        write_font_picture(dir.file("screen/CHARSET.BMP"), glyph_colour);
         ASSERT_TRUE(display.ok);
         LanguageId = 0;
         glyph_map_built = false;

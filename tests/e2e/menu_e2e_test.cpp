@@ -56,6 +56,10 @@ std::string item_point(int i, int n, float t, float motion = 1)
     return std::to_string(int(x)) + " " + std::to_string(int(y));
 }
 
+// A screenshot after the menu should have ended the program: its file tells that the program
+// ran on (the window's close also logs the cursor's restoring and stores the settings).
+const std::string LATER_SCREENSHOT = "19000 keydown Left Shift\n19010 key F12\n19020 keyup Left Shift\n";
+
 // The background clock at a time of the event script: it starts with the menu's first frame.
 float menu_clock(int ms) { return float(ms) / 100 + 4; }
 
@@ -129,11 +133,29 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
 TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)
 {
     MenuRun run;
-    auto r = run.run("10000 move " + item_point(1, 6, menu_clock(10000)) +
-                     "\n10050 down left\n10100 up left\n20000 close\n");
+    auto r = run.run("10000 move " + item_point(1, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     LATER_SCREENSHOT + "20000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(run.game + "/grab000.bmp")) << "the program ran on after Exit";
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("Mouse cursor restored."), std::string::npos) << syslog;
     EXPECT_EQ(syslog.find("SingleStartGame"), std::string::npos) << syslog;
     EXPECT_NE(read_file(run.dir.file("registry.txt")).find("Sound Volume=100"), std::string::npos);
+}
+
+TEST(MenuEndToEnd, BackFromTheOptionsScreenTheSceneTurnsOnWhereItWas)
+{
+    MenuRun run;
+    // Load game opens the options screen over the menu's scene, and its Exit (zone 3) goes back
+    // to the menu. The ring flies in again and stands where the unbroken clock puts it: the
+    // Exit item is hit there.
+    auto r = run.run("10000 move " + item_point(2, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     "12000 move 580 80\n12050 down left\n12100 up left\n" + "16000 move " +
+                     item_point(1, 6, menu_clock(16000)) + "\n16050 down left\n16100 up left\n" + LATER_SCREENSHOT +
+                     "20000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(run.game + "/grab000.bmp")) << "the Exit item was not hit";
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_NE(syslog.find("Mouse cursor restored."), std::string::npos) << syslog;
 }

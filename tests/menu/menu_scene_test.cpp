@@ -1,17 +1,23 @@
 // The menu background's 10 ms motion, its particle fills, and the join address that the
 // menu keeps in "autojoin".
+#include "audio/sound.h"
+#include "gamestate/random.h"
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "net/multipl.h"
 #include "platform/crt_random.h"
+#include "platform/sound.h"
 #include "shell/keys.h"
 #include "shell/main.h"
+#include "shell/options.h"
+#include "shell/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -104,6 +110,70 @@ TEST_F(BackgroundFixture, AnAsteroidPastTheViewerRestartsFarAwayOnlyFiftyStepsAf
     EXPECT_GT(a.position.z, -52000);
     EXPECT_EQ(a.sound_played, 0);
     EXPECT_EQ(menu_scene.asteroid_timer, 0);
+}
+
+TEST_F(BackgroundFixture, CosmeticChoicesComeFromTheCLibraryGeneratorAndLeaveTheGameStreams)
+{
+    reseed_random_streams(1234);
+    int32_t before[RANDOM_STREAM_COUNT];
+    std::memcpy(before, RandomStreams, sizeof before);
+
+    // Ships are planned from the C library generator: the same seed, the same flight.
+    MenuShip first, second;
+    platform::crt_srand(5);
+    plan_menu_ship(first);
+    platform::crt_srand(5);
+    plan_menu_ship(second);
+    EXPECT_EQ(first.start.x, second.start.x);
+    EXPECT_EQ(first.start.z, second.start.z);
+    EXPECT_EQ(first.velocity.z, second.velocity.z);
+
+    static ParticlePoint points[500];
+    fill_galaxy_particles(points, 500, 0, 0.5f, 0.7f, 1.0f, 200, 10, 20, 30, 2);
+    fill_cube_particles(points, 350, 0, 0.5f, 0.5f, 0.5f, 0, -1000, -800, -1800, 30);
+    // Asteroids past the viewer restart at random places, ships are planned anew.
+    for (MenuAsteroid& a : menu_scene.asteroids) a.position = {2000, 2000, 3500};
+    for (int i = 0; i < 300; ++i) step_menu_background();
+    EXPECT_EQ(std::memcmp(before, RandomStreams, sizeof before), 0) << "a game stream moved";
+}
+
+TEST_F(BackgroundFixture, OnlyTheFirstThreeAsteroidsHaveAmbientSounds)
+{
+    ot2test::TempDir dir;
+    std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/sounds", "sounds");
+    reset_sound_front_end_for_tests();
+    platform::sound_capture_enable(true);
+    config_strings = ConfigStringList{};
+    setup_config = SetupConfig{};
+    std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "Orvandel Software Mixer");
+    init_sound();
+    ASSERT_TRUE(sound_enabled);
+    load_menu_ambient_sounds();
+    auto playing = [](int h) {
+        int status = 0;
+        return h != -1 && sound_engine_get_status(h, status) == 0 && status == 2;
+    };
+    auto any_playing = [&] {
+        const MenuScene& sc = menu_scene;
+        for (int h : sc.ship_sounds)
+            if (playing(h)) return true;
+        for (int h : sc.asteroid_sounds)
+            if (playing(h)) return true;
+        for (int h : sc.sound_sources)
+            if (playing(h)) return true;
+        return false;
+    };
+    for (int h : menu_scene.asteroid_sounds) EXPECT_NE(h, -1);
+    // Asteroids 3 to 9 fly silently; nothing else is started in their place.
+    for (int a = MENU_SOUNDED_ASTEROIDS; a < MENU_ASTEROIDS; ++a)
+        for (int v = 0; v < 3; ++v) play_menu_ambient_sound(1, a, v);
+    EXPECT_FALSE(any_playing());
+    play_menu_ambient_sound(1, 2, 1);
+    EXPECT_TRUE(playing(menu_scene.asteroid_sounds[3 * 2 + 1]));
+    release_menu_ambient_sounds();
+    reset_sound_front_end_for_tests();
+    platform::sound_capture_enable(false);
+    setup_config = SetupConfig{};
 }
 
 TEST(MenuParticles, TheCubeFillComesOutAlikeEveryTimeInsideItsCube)

@@ -6,6 +6,7 @@
 #include "display/layers.h"
 #include "shell/mouse.h"
 #include "test_support.h"
+#include "net/mainmenu.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -336,4 +337,55 @@ TEST_F(MenuFixture, CursorIsHiddenOnlyWhileTheLogoShows)
         EXPECT_EQ(cursor_frame, offset < 600 ? -2 : -1) << offset;
     }
     cursor_frame = -1;
+}
+
+TEST_F(MenuFixture, JoinDialogOffersTheGamesTheSearchFoundAndAClickJoinsOne)
+{
+    static std::string joined;
+    auto saved = menu_join_connect;
+    menu_join_connect = [](const char* address, int& result, int& error) {
+        joined = address;
+        result = -1;
+        error = 0;
+        return false;
+    };
+    define_main_menu_zones();
+    clicked_local_zone = 6;
+    handle_main_menu_click();
+    ASSERT_TRUE(menu.join_dialog_open);
+    ASSERT_NE(info_socket, nullptr);
+    EXPECT_EQ(info_socket->mode, 1); // searching
+    update_main_menu_zones();
+    for (int z : {9, 10, 11}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "nothing found yet: " << z;
+
+    // An entry without an address is passed over: the second game offered is the third entry.
+    info_socket->count = 3;
+    info_socket->found[0] = {"10.0.0.9", 0};
+    info_socket->found[2] = {"10.0.0.12", 1};
+    update_main_menu_zones();
+    EXPECT_TRUE(is_mouse_zone_enabled(9));
+    EXPECT_TRUE(is_mouse_zone_enabled(10));
+    EXPECT_FALSE(is_mouse_zone_enabled(11));
+    ASSERT_NE(found_game(1), nullptr);
+    EXPECT_EQ(found_game(1)->address, "10.0.0.12");
+
+    clicked_local_zone = 10;
+    handle_main_menu_click();
+    EXPECT_EQ(joined, "10.0.0.12");
+    EXPECT_STREQ(menu.join_address, "10.0.0.12");
+    EXPECT_FALSE(menu.join_dialog_open);
+    EXPECT_EQ(info_socket, nullptr) << "the search ends with the join";
+    update_main_menu_zones();
+    EXPECT_FALSE(is_mouse_zone_enabled(9));
+
+    // Esc in the field closes the search as well.
+    clicked_local_zone = 6;
+    handle_main_menu_click();
+    ASSERT_NE(info_socket, nullptr);
+    cancel_menu_text_field();
+    EXPECT_EQ(info_socket, nullptr);
+    menu_join_connect = saved;
+    text_input_active = 0;
+    disconnect_received = 0;
+    zone_hold = 0;
 }

@@ -77,7 +77,7 @@ MKDATA_WRITER("main menu", 150)
                  "The game has already started", "You were removed from the game", "The host closed the game",
                  "No answer from the host", "The host refused the connection", "The game was cancelled",
                  "A player left the game", "Network error", "Not available in this version",
-                 "Network play is not available in this version"});
+                 "No network play in this version"});
     // clang-format on
     mkdata::add_game_text(19, 5, 1, "Skirmish");
     mkdata::add_game_text(19, 6, 1, "Error");
