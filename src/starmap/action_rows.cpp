@@ -38,22 +38,11 @@ bool fleet_has_room_to_sell(const TervTipus& d, int design)
     return int64_t(f.fGroundCapacity) - f.fGroundUnits >= int64_t(d.tMaxTank) * listed_fleet_units(design);
 }
 
-// What rebuilding the owner's units of the design at `place` (a fleet, or minus a planet) as
-// its successor costs: twice the difference in value, never below 0; -1 without a successor.
-int64_t upgrade_cost(int owner, int place, int design)
-{
-    const TervTipus* d = design_record(owner, design);
-    const TervTipus* next = d && d->tUpgradeMire > 0 ? design_record(owner, d->tUpgradeMire) : nullptr;
-    if (!next) return -1;
-    const int64_t units = count_design_units(owner, place, design);
-    return std::max<int64_t>(0, 2 * (units * next->tAr - total_design_unit_cost(owner, place, design)));
-}
-
 bool short_of_money(int64_t cost) { return cost > 0 && available_money(EN, 0) < double(cost); }
 
 std::string upgrade_row(int owner, int place, int design)
 {
-    const int64_t cost = upgrade_cost(owner, place, design);
+    const int64_t cost = design_upgrade_cost(owner, place, design);
     if (cost < 0) return {};
     return sell_upgrade_texts[short_of_money(cost) ? UPGRADE_SHORT_OF_MONEY : UPGRADE] + std::to_string(cost);
 }
@@ -63,7 +52,7 @@ std::string sell_row(int owner, int design, int units)
     return sell_upgrade_texts[SELL] + std::to_string(int64_t(design_refund_value(owner, design)) * units);
 }
 
-bool has_successor(int owner, int design) { return upgrade_cost(owner, 0, design) >= 0; }
+bool has_successor(int owner, int design) { return design_upgrade_cost(owner, 0, design) >= 0; }
 
 // The longer of the design's row texts, in characters.
 template <class Text>
@@ -79,13 +68,22 @@ int selected_planet_entry() { return planet_in_table(AktPlanet) ? stationed_unit
 
 } // namespace
 
+int64_t design_upgrade_cost(int owner, int place, int design)
+{
+    const TervTipus* d = design_record(owner, design);
+    const TervTipus* next = d && d->tUpgradeMire > 0 ? design_record(owner, d->tUpgradeMire) : nullptr;
+    if (!next) return -1;
+    const int64_t units = count_design_units(owner, place, design);
+    return std::max<int64_t>(0, 2 * (units * next->tAr - total_design_unit_cost(owner, place, design)));
+}
+
 bool can_afford_item(int row, int owner, int design)
 {
     if (!design_in_table(owner, design)) return false;
     const TervTipus* d = design_record(owner, design);
     const bool fleet = star_map_ui.fleet_designs_open;
     if (row == 1) return !fleet || fleet_has_room_to_sell(*d, design);
-    const int64_t cost = upgrade_cost(owner, fleet ? AktFleet : -AktPlanet, design);
+    const int64_t cost = design_upgrade_cost(owner, fleet ? AktFleet : -AktPlanet, design);
     return cost >= 0 && !short_of_money(cost);
 }
 

@@ -139,14 +139,8 @@ std::string sell_line_text()
 int upgrade_cost_of_entry(int entry)
 {
     if (entry < 1 || entry > TankokCount || !valid_planet_number(AktPlanet)) return 0;
-    const int owner = Bolygok[AktPlanet].pTulaj;
-    const UnitEntry& u = Tankok[entry];
-    const TervTipus* t = design_record(owner, u.kTerv);
-    const TervTipus* next = t && t->tUpgradeMire > 0 ? design_record(owner, t->tUpgradeMire) : nullptr;
-    if (!next) return 0;
-    const long long units = count_design_units(owner, -AktPlanet, u.kTerv);
-    const long long cost = 2 * (units * next->tAr - total_design_unit_cost(owner, -AktPlanet, u.kTerv));
-    return int(std::clamp(cost, 0LL, 2000000000LL));
+    const int64_t cost = design_upgrade_cost(Bolygok[AktPlanet].pTulaj, -AktPlanet, Tankok[entry].kTerv);
+    return int(std::clamp<int64_t>(cost, 0, 2000000000));
 }
 
 bool popup_menu_box(PopupMenu menu, float& w, float& h)

@@ -190,6 +190,9 @@ std::string sell_line_text();
 int chosen_stationed_entry();
 // What upgrading the units of a stationed entry costs (never below 0).
 int upgrade_cost_of_entry(int entry);
+// What rebuilding the owner's units of the design at `place` (a fleet, or minus a planet) as
+// its successor costs: twice the difference in value, never below 0; -1 without a successor.
+int64_t design_upgrade_cost(int owner, int place, int design);
 
 // ---- minimap.cpp: the minimap ---------------------------------------------------------------
 
@@ -293,8 +296,3 @@ int stationed_unit_entry(int n);
 int transfer_design_at(int position);
 // Adds the units of each own design of the two transfer parties to the counts.
 void count_transfer_parties(int* counts_a, int* counts_b);
-// Whether the sell (1) or upgrade (2) row of the open designs or units view can be taken.
-bool can_afford_item(int row, int owner, int design);
-// Widths in characters of the action lists of the designs and units views.
-int count_production_options();
-int collect_colony_items();

@@ -58,7 +58,7 @@ std::string item_point(int i, int n, float t, float motion = 1)
 
 // A screenshot after the menu should have ended the program: its file tells that the program
 // ran on (the window's close also logs the cursor's restoring and stores the settings).
-const std::string LATER_SCREENSHOT = "19000 keydown Left Shift\n19010 key F12\n19020 keyup Left Shift\n";
+const std::string LATER_SCREENSHOT = "19000 keydown Left Shift\n19040 key F12\n19080 keyup Left Shift\n";
 
 // The background clock at a time of the event script: it starts with the menu's first frame.
 float menu_clock(int ms) { return float(ms) / 100 + 4; }
