@@ -410,6 +410,7 @@ int game_main(int argc, char** argv)
     register_soldier_speech();
     register_star_map_speech();
     install_star_map_fleet_hooks();
+    install_star_map_screen_hooks();
     install_tick_view_hook();
     install_shell_hooks();
     register_space_battle_speech();

@@ -8,13 +8,7 @@
 // ---- the screen's hooks of the main loop ----
 const char* star_map_fleet_tooltip() { return nullptr; }
 
-// Star map state the game-state routines keep up to date, until the star map lands.
-int AktFleet = 0;
-StarMapPanels star_map_panels = {};
 WormholeSwirlEffect* wormhole_effects = nullptr;
-int StarmapMode = 1;
-
-uint8_t production_panel_open = 0;
 
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;

@@ -281,8 +281,7 @@ void load_arrow_bitmaps();
 // ==== screen state the scene reads ===========================================================
 // Owned by the screen's own files; pending.cpp holds what is not there yet.
 
-extern int AktPlanet;
-extern float StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch;
+// AktPlanet and the view values: gamestate/selection.h.
 
 struct StarMapUiState {
     // Camera flight.

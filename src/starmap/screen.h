@@ -16,7 +16,7 @@ inline bool empire_ok(int e) { return e >= 1 && e <= 18; }
 // ---- screen.cpp: selection and view (saved with the game), the screen's own state --------
 
 // AktPlanet and the view values (StarmapXStart, StarmapYStart holding the negated map y,
-// StarmapZoom, StarmapRotate, StarmapPitch) are declared in scene.h.
+// StarmapZoom, StarmapRotate, StarmapPitch) are declared in gamestate/selection.h.
 
 constexpr float STARMAP_TURN = 6.283f;
 constexpr float STARMAP_PITCH_DOWN = -1.560795f;
@@ -66,11 +66,6 @@ void register_star_map_screen();
 // Glow size of a planet's star sprite (the scene's table), by planet number.
 float& planet_glow(int planet);
 
-// The five view values as one, for flights and the saved view.
-struct StarMapView {
-    float x, y, zoom, rotate, pitch;
-};
-StarMapView current_star_map_view();
 // Brings the screen's transfer and designs flags and game state's view of them together.
 void sync_fleet_views();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gamestate/notices.h"
+#include "gamestate/selection.h"
 
 // The status lines' text and their block of the stream: gamestate/notices.h.
 
@@ -15,28 +16,7 @@ void update_star_map_frame();
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
 const char* star_map_fleet_tooltip();
-// The selection and view block of the game-state stream.
-bool serialise_star_map_view(int mode, int version);
-// Selection, view and status lines are this machine's own: a comparison of the shared state
-// between machines sets them aside and puts them back.
-void stash_local_star_map_state();
-void restore_local_star_map_state();
-
-// Star map state that the game-state routines keep up to date.
-extern int AktFleet; // fleet selected on the star map
-
-// Panels that show fleets; deleting or merging a fleet closes or refreshes them.
-struct StarMapPanels {
-    bool fleet_panel_open;
-    bool fleet_panel_refresh;
-    bool transfer_panel_open;
-    int transfer_fleets[2];
-    bool transfer_rebuild;
-    bool transfer_dirty;
-    bool fleet_name_entry_active;
-    bool planet_panel_open;
-};
-extern StarMapPanels star_map_panels;
+// The selection, the view and the panel flags game state keeps: gamestate/selection.h.
 
 void restore_star_map_view();
 
@@ -68,6 +48,8 @@ void play_race_start_speech(int race);
 
 // Installs the star map's fleet hooks of game state (start-up, and tests of the panels).
 void install_star_map_fleet_hooks();
+// Installs the screen's `star_map_hooks` (start-up, and tests that need them).
+void install_star_map_screen_hooks();
 
 // Swirl effect objects of the wormholes, head of the list owned by the star map.
 struct WormholeSwirlEffect {
@@ -79,16 +61,7 @@ struct WormholeSwirlEffect {
 };
 extern WormholeSwirlEffect* wormhole_effects;
 
-// ---- pending.cpp: state the galaxy and its commands read and write ---------------------
-
-extern int StarmapMode; // 1 planet selected, 2 fleet selected
-
-// Production panel of the selected planet: its line models and progress bars.
-extern uint8_t production_panel_open;
-extern uint8_t line_model_present_0, line_model_present_1;
-extern uint8_t line_model_release_0, line_model_release_1;
-extern uint8_t line_model_load_0, line_model_load_1;
-extern float line_progress_0, line_progress_1; // done fraction of each line's head item
+// ---- pending.cpp: the fleet order panel (not built yet) -----------------------------------
 
 // The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
 // the top bar sizes its tooltip box for that command's name.

@@ -3,11 +3,13 @@
 #include "sent_commands.h"
 
 #include "audio/speech.h"
+#include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
@@ -15,6 +17,8 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
+#include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 #include "sent_commands.h"
@@ -412,3 +416,27 @@ TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
 }
 
 } // namespace
+
+// Game state reaches the screen only through the hooks the screen installs: a captured planet
+// whose panel is open closes it and flies back to the view saved before the close-up; a new
+// game makes the background stars again.
+TEST_F(StarMapScreen, GameStateReachesTheScreenThroughItsHooks)
+{
+    install_star_map_screen_hooks();
+    current_planet = 3;
+    star_map_panels.planet_panel_open = true;
+    star_map_ui.saved_view_valid = true;
+    star_map_ui.saved_view_x = 140, star_map_ui.saved_view_zoom = 420;
+    BolygoElfoglal(3, 1);
+    EXPECT_FALSE(star_map_panels.planet_panel_open);
+    EXPECT_TRUE(star_map_panels.fleet_panel_refresh);
+    EXPECT_TRUE(star_map_ui.view_flight_active);
+    EXPECT_EQ(star_map_ui.view_target_x, 140);
+    EXPECT_EQ(star_map_ui.view_target_zoom, 420);
+    screen_transition_active = 0;
+    current_planet = 0;
+
+    star_field_generated = true;
+    prepare_new_game(0, GAME_LOADED, 0, 0);
+    EXPECT_FALSE(star_field_generated);
+}
