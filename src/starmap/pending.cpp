@@ -8,19 +8,9 @@
 // ---- the screen's hooks of the main loop ----
 const char* star_map_fleet_tooltip() { return nullptr; }
 
-WormholeSwirlEffect* wormhole_effects = nullptr;
-
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
 uint8_t fleet_command_tooltip_shown = 0;
-
-// ---- the list views' state (not built yet) ----
-PanelSet transfer_panels;
-float transfer_panel_angle = 0;
-int design_preview_x = 0, design_preview_y = 0;
-TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
-int hud_line_count = 0;
-uint8_t tutorial_map_drawn = 0;
 
 // ---- the planet panels and the action rows' texts (not built yet) ----
 void draw_planet_info_panel(int, int) {}
