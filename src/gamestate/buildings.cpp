@@ -21,6 +21,7 @@
 #include "gamestate/notices.h"
 #include "gamestate/selection.h"
 #include "story/st_services.h"
+#include "story/story.h"
 #include "surface/colony3d.h"
 
 #include <climits>

@@ -1,6 +1,7 @@
 // The main menu, screen 15: its rings of items, zones, run, back, 10 ms, enter and leave
 // steps, and the start of what the player chose.
 #include "menu/game_start.h"
+#include "menu/mainmenu.h"
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"

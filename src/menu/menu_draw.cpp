@@ -11,7 +11,6 @@
 #include "display/panels.h"
 #include "engine3d/scene.h"
 #include "gamestate/endgame.h"
-#include "net/mainmenu.h"
 #include "platform/crt_random.h"
 #include "shell/file.h"
 #include "shell/routines.h"

@@ -19,6 +19,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "menu/mainmenu.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
 #include "platform/clock.h"

@@ -171,7 +171,7 @@ bool valid_planet_number(int planet);
 // "nn%-design" of the head item of a planet's ship line, or empty.
 std::string planet_progress_text(int planet);
 // The sell line of the space base whose zone was clicked, or empty.
-std::string sell_line_text();
+std::string sell_popup_text();
 // The `Tankok` entry of the planet units view's selected row, or 0.
 int chosen_stationed_entry();
 // What upgrading the units of a stationed entry costs (never below 0).
@@ -238,6 +238,7 @@ void load_ground_unit_models();
 // Entering or leaving the star map: no model of a list view is held.
 void reset_list_view_models();
 void draw_planet_unit_texts();
+void update_planet_unit_models();
 // The designs the transfer lists, in row order (ships, fighters, then ground units; ground
 // units only with a planet party), each held by a party; writes at most `capacity`, returns all.
 int list_transfer_designs(const int* counts_a, const int* counts_b, bool with_planet, int* out, int capacity);

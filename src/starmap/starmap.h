@@ -23,17 +23,9 @@ void restore_star_map_view();
 // The background stars and clouds are made once per game; a new game clears this.
 extern bool star_field_generated;
 
-// Later parts of the star map and neighbours' services, until they are built.
-void update_planet_unit_models();
-// The border discs of the star map scene, from its galaxy transform, view and range rings.
-void rebuild_border_discs();
 // The planet panels, the list views' texts and the action list rows of other screens' parts.
-void rank_planet_problems();
 void draw_planet_info_panel(int x, int y);
 void draw_selection_info_texts(int x, int y, int f);
-void draw_fleet_designs_texts();
-void draw_planet_unit_texts();
-bool can_afford_item(int row, int owner, int design);
 std::string format_production_item_text(int row, int owner, int design);
 std::string format_design_item_text(int row, int owner, int design);
 int count_production_options();

@@ -16,6 +16,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/switches.h"
+#include "starmap/production_models.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 
