@@ -487,13 +487,11 @@ void install_star_map_screen_hooks()
 
 void register_star_map_screen()
 {
-    ScreenHandlers h;
-    h.enter_load = enter_star_map_screen;
-    h.enter_zones = define_star_map_hot_zones;
-    h.enter_update = define_star_map_buttons;
-    h.run = run_star_map_screen;
-    h.leave = leave_star_map_screen;
-    h.render = refresh_star_map_overlays;
-    h.key = handle_star_map_key;
-    register_screen(SCREEN_STARMAP, h);
+    register_screen(SCREEN_STARMAP, {.enter_load = enter_star_map_screen,
+                                     .enter_zones = define_star_map_hot_zones,
+                                     .enter_update = define_star_map_buttons,
+                                     .run = run_star_map_screen,
+                                     .leave = leave_star_map_screen,
+                                     .render = refresh_star_map_overlays,
+                                     .key = handle_star_map_key});
 }

@@ -1,6 +1,6 @@
 // The star map screen's input: which commands a press, a held button or a key sends, the
 // camera's held controls and placements, the status lines and the crew voices.
-#include "sent_commands.h"
+#include "screen_fixture.h"
 
 #include "audio/speech.h"
 #include "gamestate/buildings.h"
@@ -21,7 +21,6 @@
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
-#include "sent_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +30,7 @@
 
 namespace {
 
+using starmap_test::clear_sent;
 using starmap_test::Sent;
 using starmap_test::sent_commands;
 
@@ -41,37 +41,26 @@ int make_design_for_test()
     return d;
 }
 
-class StarMapScreen : public ::testing::Test {
+class StarMapScreen : public starmap_test::StarMapInputTest {
 protected:
     void SetUp() override
     {
-        reset_fleet_tables();
-        reset_unit_tables();
-        reset_design_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
+        StarMapInputTest::SetUp();
         HanyBolygo = HanyBolygo2 = 6;
         for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].px = float(p * 50), Bolygok[p].py = 0;
         Bolygok[1].pTulaj = 1;
         Bolygok[2].pTulaj = 1;
         Bolygok[3].pTulaj = 2;
-        EN = 1;
-        game_running = 1;
-        multiplayer_game = 0;
-        cheat_mode = 0;
         init_scenedit = 0;
         own = create_fleet("Own", 1, 0, 100, 100, 0);
         other_own = create_fleet("Second", 1, 0, 110, 100, 0);
         foreign = create_fleet("Foreign", 2, 0, 200, 100, 0);
-        star_map_ui = StarMapUiState{};
-        star_map_panels = StarMapPanels{};
         production_panel_open = 0;
-        pending_split_count = 0;
         colonise_order_pending = satellite_order_pending = 0;
         StarmapZoom = 300;
         StarmapRotate = 0;
         StarmapPitch = -0.95f;
         StarmapXStart = StarmapYStart = 0;
-        clear_sent();
     }
     void TearDown() override
     {
@@ -80,21 +69,11 @@ protected:
         StarmapZoom = 300;
         StarmapRotate = 0;
         StarmapPitch = -0.95f;
-        star_map_ui = initial_star_map_ui_state();
         star_map_screen = StarMapScreenState{};
-        game_running = 0;
         multiplayer_game = 0;
-        cheat_mode = 0;
         init_scenedit = 0;
-        clear_sent();
-        mouse_pressed = mouse_released = mouse_left_down = mouse_right_down = mouse_button_down = 0;
-        mouse_left_released = 0;
-        keep_zone = 0;
-        clicked_local_zone = -30;
-        reset_fleet_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
+        StarMapInputTest::TearDown();
     }
-    static void clear_sent() { starmap_test::clear_sent(); }
     // One run step with the zone and the latched mouse of that step.
     static void step(int zone, bool pressed, bool held, bool released, int x = 320, int y = 240)
     {
