@@ -8,7 +8,7 @@
 
 // The status lines' text and their block of the stream: gamestate/notices.h.
 
-// ---- pending.cpp: the star map's hooks and state until the star map is built --------------
+// ---- view.cpp, screen.cpp, effects.cpp, pending.cpp: the star map's hooks of the loop -----
 
 void apply_pending_screen_switch();
 void update_star_map_frame();
@@ -36,7 +36,7 @@ int planet_story_identifier(int planet);
 float virus_alert_range(int empire);
 void play_race_start_speech(int race);
 
-// ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
+// ---- fleet_view.cpp, screen.cpp, effects.cpp: hooks of game state, wormhole swirls --------
 
 // Installs the star map's fleet hooks of game state (start-up, and tests of the panels).
 void install_star_map_fleet_hooks();
