@@ -15,7 +15,7 @@
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
 #include "shell/routines.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 

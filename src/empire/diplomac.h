@@ -85,7 +85,7 @@ void add_measure(int16_t& measure, int64_t delta);
 bool serialise_relations(int mode);
 bool serialise_diplomacy_timers(int mode);
 
-// ---- specials.cpp: story topics of the diplomacy screen ----
+// ---- story_topics.cpp: story topics of the diplomacy screen ----
 
 #include <string>
 #include <vector>

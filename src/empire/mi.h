@@ -4,7 +4,7 @@
 
 #include "gamestate/endgame.h"
 
-// ---- computer_players.cpp ------------------------------------------------------------------
+// ---- computer_players.cpp, relations.cpp ---------------------------------------------------
 
 // One row of the production plan; saved as it lies in memory.
 struct AiProductionRow {

@@ -19,8 +19,9 @@
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/st_services.h"
+#include "story/story.h"
 #include "surface/colony3d.h"
 
 #include <climits>
@@ -224,7 +225,7 @@ void BolygoElfoglal(int planet, int new_owner)
             Bolygok[q].gyartas.redirect_planet = 0;
     if (star_map_panels.planet_panel_open && planet == current_planet) {
         star_map_panels.planet_panel_open = false;
-        restore_star_map_view();
+        if (star_map_hooks.restore_view) star_map_hooks.restore_view();
         star_map_panels.fleet_panel_refresh = true;
         star_map_panels.transfer_rebuild = true;
     }

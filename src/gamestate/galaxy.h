@@ -80,7 +80,7 @@ void start_fleet_battle(int attacker, int defender, int planet);
 void start_ground_invasion(int fleet, int planet);
 int auto_resolve_space_battle(int attacker, int defender, int planet);
 
-// ---- production.cpp ----------------------------------------------------------------------
+// ---- production.cpp, starmap_commands.cpp ------------------------------------------------
 
 extern int32_t PlanetProductionFleet[201];
 bool serialise_production_fleets(int mode);

@@ -31,7 +31,7 @@
 #include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/story.h"
 
 #include <climits>
@@ -285,7 +285,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     // Space battles are never saved: every game starts with ten free battle slots.
     release_all_battles();
     // A new game's star map makes its background stars and clouds again.
-    star_field_generated = false;
+    if (star_map_hooks.new_game) star_map_hooks.new_game();
     // The planets start their orbits again: the orbit clock is part of the saved state.
     StarmapPlanetKering = 0;
     date_advance_count = 0;

@@ -15,7 +15,7 @@
 #include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/story.h"
 
 #include <cmath>

@@ -24,7 +24,7 @@
 #include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/options.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/story.h"
 
 #include <cmath>

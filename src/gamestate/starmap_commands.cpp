@@ -25,7 +25,7 @@
 #include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
-#include "starmap/starmap.h"
+#include "gamestate/selection.h"
 #include "story/story.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The main menu, screen 15: its rings of items, zones, run, back, 10 ms, enter and leave
 // steps, and the start of what the player chose.
 #include "menu/game_start.h"
+#include "menu/mainmenu.h"
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
@@ -894,15 +895,13 @@ void main_menu_key(int code, int, bool down)
 
 void register_main_menu_screen()
 {
-    ScreenHandlers h;
-    h.enter_load = enter_main_menu;
-    h.enter_zones = define_main_menu_zones;
-    h.enter_update = update_main_menu_zones;
-    h.run = handle_main_menu_click;
-    h.leave = leave_main_menu;
-    h.render = draw_main_menu_2d;
-    h.escape = main_menu_escape;
-    h.editor_key = main_menu_editor_key;
-    h.key = main_menu_key;
-    register_screen(SCREEN_MAINMENU, h);
+    register_screen(SCREEN_MAINMENU, {.enter_load = enter_main_menu,
+                                      .enter_zones = define_main_menu_zones,
+                                      .enter_update = update_main_menu_zones,
+                                      .run = handle_main_menu_click,
+                                      .leave = leave_main_menu,
+                                      .render = draw_main_menu_2d,
+                                      .key = main_menu_key,
+                                      .escape = main_menu_escape,
+                                      .editor_key = main_menu_editor_key});
 }

@@ -9,7 +9,6 @@
 #include "display/grafika.h"
 #include "engine3d/models.h"
 #include "engine3d/texcache.h"
-#include "net/mainmenu.h"
 #include "platform/crt_random.h"
 #include "shell/main.h"
 #include "shell/mouse.h"

@@ -1,17 +1,10 @@
-// Main menu.
+// The network side of the main menu: the set-up screen's names, joining a game, leaving one.
 #pragma once
 #include <cstdint>
 #include <string>
 
-// Copies the menu texts (text group 15, sections 4 to 6) into the main menu's slots.
-void load_menu_texts();
 // Copies the three name tables (text group 14, sections 2 to 4) into their slots.
 void load_name_tables();
-// Registers the main menu's screen handlers with the main loop.
-void register_main_menu_screen();
-
-// Renders the animated menu background scene (the options screen opened from the menu).
-void render_menu_background();
 
 // Connects to the game at the address as a client (reconnecting host included); false with
 // the socket layer's result and error values when it fails.

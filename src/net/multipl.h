@@ -139,5 +139,3 @@ void draw_wait_screen_texts();
 void draw_wait_screen();
 void clear_menu_scene_buffer();
 void update_irc_screen();
-void latch_main_menu_dialog_request();
-void update_main_menu_tick();

@@ -19,6 +19,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "menu/mainmenu.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
 #include "platform/clock.h"
@@ -410,6 +411,7 @@ int game_main(int argc, char** argv)
     register_soldier_speech();
     register_star_map_speech();
     install_star_map_fleet_hooks();
+    install_star_map_screen_hooks();
     install_tick_view_hook();
     install_shell_hooks();
     register_space_battle_speech();

@@ -172,15 +172,13 @@ bool options_load_allowed()
 
 void register_options_screen()
 {
-    ScreenHandlers h;
-    h.enter_load = enter_options_screen;
-    h.enter_zones = setup_options_buttons;
-    h.enter_update = update_options_buttons;
-    h.run = options_screen_frame;
-    h.leave = leave_options_screen;
-    h.render = options_screen_overlay;
-    h.editor_key = options_editor_key;
-    register_screen(SCREEN_OPTIONS, h);
+    register_screen(SCREEN_OPTIONS, {.enter_load = enter_options_screen,
+                                     .enter_zones = setup_options_buttons,
+                                     .enter_update = update_options_buttons,
+                                     .run = options_screen_frame,
+                                     .leave = leave_options_screen,
+                                     .render = options_screen_overlay,
+                                     .editor_key = options_editor_key});
 }
 
 void set_slider_flags_for_page()

@@ -9,7 +9,7 @@
 #include "display/render_state.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
-#include "net/mainmenu.h"
+#include "menu/menu_scene.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"

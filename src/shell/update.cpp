@@ -12,6 +12,7 @@
 #include "gamestate/lockstep.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "menu/mainmenu.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"
 #include "platform/clock.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// ---- battle_slots.cpp -----------------------------------------------------------------------
+// ---- battle_slots.cpp, battle_entities.cpp --------------------------------------------------
 
 // An entry of the next space battle's participant list.
 struct BattleParticipant {
@@ -449,7 +449,7 @@ void update_entity_targets(SpaceBattle& battle);
 void decay_entity_flags(SpaceBattle& battle);
 void set_entity_grid_position(SpaceBattle& battle, float angle, const int cell[3], int entity);
 
-// ---- battle_commands.cpp, battle_speech.cpp -------------------------------------------------
+// ---- battle_speech.cpp ----------------------------------------------------------------------
 
 // Lockstep handler of the space battle commands 110 to 119; last in the order.
 void handle_battle_commands();

@@ -53,6 +53,8 @@ struct BorderDiscView {
 };
 
 void rebuild_border_discs(const BorderDiscView& view);
+// The same from the star map scene's galaxy transform, view and range rings.
+void rebuild_border_discs();
 // Radar radius of a planet of an owner at a radar level: its disc and its range ring.
 float planet_radar_radius(int owner, int level);
 void add_border_disc(int16_t source, float x, float y, float radius);

@@ -26,6 +26,7 @@ int effects_step_counter = 0;
 int cloud_step_counter = 0;
 uint8_t twinkle_phase = 0;
 bool star_field_generated = false;
+WormholeSwirlEffect* wormhole_effects = nullptr;
 
 namespace {
 

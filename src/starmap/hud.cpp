@@ -23,6 +23,8 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
+#include "starmap/borders.h"
+#include "starmap/planet_panel.h"
 #include "starmap/starmap.h"
 
 #include <algorithm>

@@ -8,25 +8,9 @@
 // ---- the screen's hooks of the main loop ----
 const char* star_map_fleet_tooltip() { return nullptr; }
 
-// Star map state the game-state routines keep up to date, until the star map lands.
-int AktFleet = 0;
-StarMapPanels star_map_panels = {};
-WormholeSwirlEffect* wormhole_effects = nullptr;
-int StarmapMode = 1;
-
-uint8_t production_panel_open = 0;
-
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
 uint8_t fleet_command_tooltip_shown = 0;
-
-// ---- the list views' state (not built yet) ----
-PanelSet transfer_panels;
-float transfer_panel_angle = 0;
-int design_preview_x = 0, design_preview_y = 0;
-TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
-int hud_line_count = 0;
-uint8_t tutorial_map_drawn = 0;
 
 // ---- neighbours' services (not built yet) ----
 // Not known yet which inventions give satellites: none is offered.

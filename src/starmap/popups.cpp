@@ -126,7 +126,7 @@ int chosen_stationed_entry()
     return 0;
 }
 
-std::string sell_line_text()
+std::string sell_popup_text()
 {
     const int z = clicked_local_zone;
     if (z < 101 || z > 110 || !valid_planet_number(AktPlanet)) return {};
@@ -149,7 +149,7 @@ bool popup_menu_box(PopupMenu menu, float& w, float& h)
     case POPUP_TAX: w = 130, h = 108; return ui.tax_menu_open;
     case POPUP_ECONOMY: w = 130, h = economy_rows() == 7 ? 95 : 121; return ui.economy_menu_open;
     case POPUP_PRIORITY: w = 130, h = 43; return ui.priority_menu_open;
-    case POPUP_SELL: w = float(CHAR_WIDTH * int(sell_line_text().size()) + 10), h = 17; return ui.sell_menu_open;
+    case POPUP_SELL: w = float(CHAR_WIDTH * int(sell_popup_text().size()) + 10), h = 17; return ui.sell_menu_open;
     case POPUP_PLANET_LIST: {
         const PlanetList list = star_map_planet_list();
         const int n = list.name_chars, m = list.progress_chars;
@@ -220,7 +220,7 @@ std::vector<PopupRow> star_map_menu_rows()
             row(POPUP_PRIORITY, i, x0, y0 + ROW_HEIGHT * i - 10, autobuild_priority_names[i], 20,
                 highlight(i == ui.popup_hover));
     if (ui.sell_menu_open) {
-        std::string text = sell_line_text();
+        std::string text = sell_popup_text();
         const int length = int(text.size());
         row(POPUP_SELL, 1, x0, y0 + 3, std::move(text), length, highlight(ui.popup_hover == 1));
     }

@@ -17,10 +17,6 @@
 #include <cmath>
 #include <cstdio>
 
-uint8_t line_model_present_0 = 0, line_model_present_1 = 0;
-uint8_t line_model_release_0 = 0, line_model_release_1 = 0;
-uint8_t line_model_load_0 = 0, line_model_load_1 = 0;
-float line_progress_0 = 0, line_progress_1 = 0;
 ModelNode* line_model_0 = nullptr;
 ModelNode* line_model_1 = nullptr;
 BoxHandle line_model_box_0, line_model_box_1;

@@ -281,8 +281,7 @@ void load_arrow_bitmaps();
 // ==== screen state the scene reads ===========================================================
 // Owned by the screen's own files; pending.cpp holds what is not there yet.
 
-extern int AktPlanet;
-extern float StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch;
+// AktPlanet and the view values: gamestate/selection.h.
 
 struct StarMapUiState {
     // Camera flight.
@@ -355,8 +354,6 @@ extern PanelSet transfer_panels;
 extern float transfer_panel_angle;
 extern bool fleet_transfer_shown, transfer_models_listed, fleet_designs_shown;
 extern int transfer_row_count, list_scroll;
-// The selected rows of the fleet designs view and of the planet units view (from 0).
-extern int fleet_designs_selected, unit_list_selected;
 extern bool design_preview_shown;
 extern BoxHandle design_preview_box;
 extern int design_preview_x, design_preview_y;
@@ -376,4 +373,3 @@ void refresh_transfer_model_list();
 void prepare_item_models();
 void draw_unit_view_panels();
 void place_transfer_models();
-void prepare_production_model();

@@ -29,12 +29,6 @@
 #include <cstdio>
 #include <cstring>
 
-int AktPlanet = 1;
-float StarmapXStart = 0, StarmapYStart = 0;
-float StarmapZoom = 300;
-float StarmapRotate = 0;
-float StarmapPitch = -0.95f;
-
 StarMapUiState initial_star_map_ui_state()
 {
     StarMapUiState s{};
@@ -191,8 +185,6 @@ void sync_fleet_views()
     transfer_seen = p.transfer_panel_open;
     designs_seen = p.fleet_panel_open;
 }
-
-StarMapView current_star_map_view() { return {StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch}; }
 
 void start_view_flight(float x, float y, int steps)
 {
@@ -488,81 +480,19 @@ void leave_star_map_screen()
     ui.radial_menu_open = false;
 }
 
-namespace {
-struct LocalStarMapState {
-    int planet, fleet, mode;
-    StarMapView view;
-    char lines[8][128];
-    int colours[8];
-    int scroll, time;
-} stashed_local_state;
-} // namespace
-
-void stash_local_star_map_state()
+void install_star_map_screen_hooks()
 {
-    LocalStarMapState& s = stashed_local_state;
-    s.planet = AktPlanet, s.fleet = AktFleet, s.mode = StarmapMode;
-    s.view = current_star_map_view();
-    std::memcpy(s.lines, StatusLines, sizeof s.lines);
-    std::memcpy(s.colours, StatusLineColours, sizeof s.colours);
-    s.scroll = status_line_scroll, s.time = status_line_step_time;
-    AktPlanet = AktFleet = StarmapMode = 0;
-    StarmapXStart = StarmapYStart = StarmapZoom = StarmapRotate = StarmapPitch = 0;
-    std::memset(StatusLines, 0, sizeof StatusLines);
-    std::memset(StatusLineColours, 0, sizeof StatusLineColours);
-    status_line_scroll = status_line_step_time = 0;
-}
-
-void restore_local_star_map_state()
-{
-    const LocalStarMapState& s = stashed_local_state;
-    AktPlanet = s.planet, AktFleet = s.fleet, StarmapMode = s.mode;
-    StarmapXStart = s.view.x, StarmapYStart = s.view.y, StarmapZoom = s.view.zoom;
-    StarmapRotate = s.view.rotate, StarmapPitch = s.view.pitch;
-    std::memcpy(StatusLines, s.lines, sizeof s.lines);
-    std::memcpy(StatusLineColours, s.colours, sizeof s.colours);
-    status_line_scroll = s.scroll, status_line_step_time = s.time;
-}
-
-// Files before the set-up version hold zeros here: read past, the view starts as for a new game.
-bool serialise_star_map_view(int mode, int version)
-{
-    int32_t planet = AktPlanet, fleet = AktFleet, kind = StarmapMode;
-    float view[6] = {StarmapXStart, StarmapYStart, StarmapRotate, StarmapPitch, StarmapZoom, StarmapPlanetKering};
-    if (!serialise_block(&planet, 4, mode) || !serialise_block(&fleet, 4, mode) || !serialise_block(&kind, 4, mode))
-        return false;
-    for (float& v : view)
-        if (!serialise_block(&v, 4, mode)) return false;
-    if (mode != LOAD_MODE || version < SAVE_VERSION_SET_UP) return true;
-    // The selection is checked against the tables when the screen uses it; a value that is
-    // not a number would poison every view computation, so the view falls back to its start.
-    for (float v : view)
-        if (!std::isfinite(v)) {
-            fail_stream("star map view value is not a number");
-            return false;
-        }
-    AktPlanet = planet;
-    current_planet = planet;
-    AktFleet = fleet;
-    StarmapMode = kind == 2 ? 2 : 1;
-    StarmapXStart = view[0];
-    StarmapYStart = view[1];
-    StarmapRotate = view[2];
-    StarmapPitch = view[3];
-    StarmapZoom = view[4];
-    StarmapPlanetKering = view[5];
-    return true;
+    star_map_hooks.restore_view = restore_star_map_view;
+    star_map_hooks.new_game = [] { star_field_generated = false; };
 }
 
 void register_star_map_screen()
 {
-    ScreenHandlers h;
-    h.enter_load = enter_star_map_screen;
-    h.enter_zones = define_star_map_hot_zones;
-    h.enter_update = define_star_map_buttons;
-    h.run = run_star_map_screen;
-    h.leave = leave_star_map_screen;
-    h.render = refresh_star_map_overlays;
-    h.key = handle_star_map_key;
-    register_screen(SCREEN_STARMAP, h);
+    register_screen(SCREEN_STARMAP, {.enter_load = enter_star_map_screen,
+                                     .enter_zones = define_star_map_hot_zones,
+                                     .enter_update = define_star_map_buttons,
+                                     .run = run_star_map_screen,
+                                     .leave = leave_star_map_screen,
+                                     .render = refresh_star_map_overlays,
+                                     .key = handle_star_map_key});
 }

@@ -16,7 +16,7 @@ inline bool empire_ok(int e) { return e >= 1 && e <= 18; }
 // ---- screen.cpp: selection and view (saved with the game), the screen's own state --------
 
 // AktPlanet and the view values (StarmapXStart, StarmapYStart holding the negated map y,
-// StarmapZoom, StarmapRotate, StarmapPitch) are declared in scene.h.
+// StarmapZoom, StarmapRotate, StarmapPitch) are declared in gamestate/selection.h.
 
 constexpr float STARMAP_TURN = 6.283f;
 constexpr float STARMAP_PITCH_DOWN = -1.560795f;
@@ -66,11 +66,6 @@ void register_star_map_screen();
 // Glow size of a planet's star sprite (the scene's table), by planet number.
 float& planet_glow(int planet);
 
-// The five view values as one, for flights and the saved view.
-struct StarMapView {
-    float x, y, zoom, rotate, pitch;
-};
-StarMapView current_star_map_view();
 // Brings the screen's transfer and designs flags and game state's view of them together.
 void sync_fleet_views();
 
@@ -185,7 +180,7 @@ PlanetList star_map_planet_list();
 // "nn%-design" of the head item of a planet's ship line, or empty.
 std::string planet_progress_text(int planet);
 // The sell line of the space base whose zone was clicked, or empty.
-std::string sell_line_text();
+std::string sell_popup_text();
 // The `Tankok` entry of the planet units view's selected row, or 0.
 int chosen_stationed_entry();
 // What upgrading the units of a stationed entry costs (never below 0).
@@ -255,6 +250,7 @@ void load_ground_unit_models();
 // Entering or leaving the star map: no model of a list view is held.
 void reset_list_view_models();
 void draw_planet_unit_texts();
+void update_planet_unit_models();
 // The designs the transfer lists, in row order (ships, fighters, then ground units; ground
 // units only with a planet party), each held by a party; writes at most `capacity`, returns all.
 int list_transfer_designs(const int* counts_a, const int* counts_b, bool with_planet, int* out, int capacity);

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "gamestate/notices.h"
+#include "gamestate/selection.h"
 
 // The status lines' text and their block of the stream: gamestate/notices.h.
 
-// ---- pending.cpp: the star map's hooks and state until the star map is built --------------
+// ---- view.cpp, screen.cpp, effects.cpp, pending.cpp: the star map's hooks of the loop -----
 
 void apply_pending_screen_switch();
 void update_star_map_frame();
@@ -15,44 +16,17 @@ void update_star_map_frame();
 void set_star_map_pending_switch(int screen);
 // Fleet tooltip: the hovered fleet's name while the star map shows one, else null.
 const char* star_map_fleet_tooltip();
-// The selection and view block of the game-state stream.
-bool serialise_star_map_view(int mode, int version);
-// Selection, view and status lines are this machine's own: a comparison of the shared state
-// between machines sets them aside and puts them back.
-void stash_local_star_map_state();
-void restore_local_star_map_state();
-
-// Star map state that the game-state routines keep up to date.
-extern int AktFleet; // fleet selected on the star map
-
-// Panels that show fleets; deleting or merging a fleet closes or refreshes them.
-struct StarMapPanels {
-    bool fleet_panel_open;
-    bool fleet_panel_refresh;
-    bool transfer_panel_open;
-    int transfer_fleets[2];
-    bool transfer_rebuild;
-    bool transfer_dirty;
-    bool fleet_name_entry_active;
-    bool planet_panel_open;
-};
-extern StarMapPanels star_map_panels;
+// The selection, the view and the panel flags game state keeps: gamestate/selection.h.
 
 void restore_star_map_view();
 
 // The background stars and clouds are made once per game; a new game clears this.
 extern bool star_field_generated;
 
-// Later parts of the star map and neighbours' services, until they are built.
-void update_planet_unit_models();
-// The border discs of the star map scene, from its galaxy transform, view and range rings.
-void rebuild_border_discs();
 // The planet panels, the list views' texts and the action list rows of other screens' parts.
-void rank_planet_problems();
 void draw_planet_info_panel(int x, int y);
 void draw_selection_info_texts(int x, int y, int f);
-void draw_fleet_designs_texts();
-void draw_planet_unit_texts();
+// Whether the sell (1) or upgrade (2) row of the open designs or units view can be taken.
 bool can_afford_item(int row, int owner, int design);
 std::string format_production_item_text(int row, int owner, int design);
 std::string format_design_item_text(int row, int owner, int design);
@@ -64,10 +38,12 @@ int planet_story_identifier(int planet);
 float virus_alert_range(int empire);
 void play_race_start_speech(int race);
 
-// ---- fleet_view.cpp: panels and effects follow the fleets' changes ------------------------
+// ---- fleet_view.cpp, screen.cpp, effects.cpp: hooks of game state, wormhole swirls --------
 
 // Installs the star map's fleet hooks of game state (start-up, and tests of the panels).
 void install_star_map_fleet_hooks();
+// Installs the screen's `star_map_hooks` (start-up, and tests that need them).
+void install_star_map_screen_hooks();
 
 // Swirl effect objects of the wormholes, head of the list owned by the star map.
 struct WormholeSwirlEffect {
@@ -79,16 +55,7 @@ struct WormholeSwirlEffect {
 };
 extern WormholeSwirlEffect* wormhole_effects;
 
-// ---- pending.cpp: state the galaxy and its commands read and write ---------------------
-
-extern int StarmapMode; // 1 planet selected, 2 fleet selected
-
-// Production panel of the selected planet: its line models and progress bars.
-extern uint8_t production_panel_open;
-extern uint8_t line_model_present_0, line_model_present_1;
-extern uint8_t line_model_release_0, line_model_release_1;
-extern uint8_t line_model_load_0, line_model_load_1;
-extern float line_progress_0, line_progress_1; // done fraction of each line's head item
+// ---- pending.cpp: the fleet order panel (not built yet) -----------------------------------
 
 // The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
 // the top bar sizes its tooltip box for that command's name.

@@ -16,6 +16,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/switches.h"
+#include "starmap/production_models.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 
@@ -27,6 +28,12 @@ int route_mark_phase = 0;
 int production_slot_hover = -1;
 int screen_switch_next = 0;
 bool battle_switch_pending = false;
+PanelSet transfer_panels;
+float transfer_panel_angle = 0;
+int design_preview_x = 0, design_preview_y = 0;
+TLVertex hud_line_queue[2 * HUD_LINE_SEGMENTS];
+int hud_line_count = 0;
+uint8_t tutorial_map_drawn = 0;
 
 namespace {
 

@@ -22,7 +22,6 @@ int32_t story_research_bonus = 0;
 
 int32_t get_story_design_color(int32_t) { return 0; }
 int32_t st_vGet(int32_t) { return 0; }
-void raise_story_special_event(int, int, int) {}
 void start_story(int, int) {}
 
 // No story runs yet: no outbreak is under way until the game state says so.

@@ -10,5 +10,4 @@ extern int32_t story_research_bonus; // percent added to the local player's rese
 
 int32_t get_story_design_color(int32_t story_id);
 int32_t st_vGet(int32_t key);
-void raise_story_special_event(int event, int a, int b);
 void start_story(int story, int arg);

@@ -83,10 +83,10 @@ void on_ground_battle_started(int fleet, int planet);
 void on_ground_battle_finished(int fleet, int planet, bool attacker_kept_units);
 void Story_ArrivedToRadarRangeFleet(int empire, int fleet);
 void Story_ArrivedToRadarRangeBolygo(int empire, int planet);
-// Special events with up to seven data words.
 // The story's text for a design that a story gave.
 std::string get_story_design_text(int owner, int design, int flag);
-void raise_story_special_event(int type, int d1, int d2, int d3, int d4 = 0, int d5 = 0, int d6 = 0, int d7 = 0);
+// Special events with up to seven data words (those left out are 0).
+void raise_story_special_event(int type, int d1, int d2, int d3 = 0, int d4 = 0, int d5 = 0, int d6 = 0, int d7 = 0);
 // Story designs of the market: a random story design id (0 none) and its hull class; the
 // design given to an empire (its design number, 0 none); the story's discount on an offer slot.
 int pick_random_story_design(int* hull);

@@ -1,5 +1,6 @@
 // The menu's ring state machine, the campaign selection's steps and the typewriter.
 #include "gamestate/endgame.h"
+#include "menu/mainmenu.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "display/grafika.h"

@@ -228,7 +228,7 @@ TEST_F(StarMapMenus, SellLineNamesTheClickedSpaceBaseAndItsRefund)
     ASSERT_TRUE(popup_menu_box(POPUP_SELL, w, h));
     EXPECT_EQ(w, 6 * float(expected.size()) + 10);
     clicked_local_zone = 53;
-    EXPECT_EQ(sell_line_text(), "") << "no space base zone";
+    EXPECT_EQ(sell_popup_text(), "") << "no space base zone";
 }
 
 // ---- the minimap and the borders on the galaxy scene ----

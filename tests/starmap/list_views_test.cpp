@@ -2,7 +2,7 @@
 // views sends and what those commands do when they run, the held-press repeat, the scroll
 // bar, and the names and limits of the item models.
 #include "../gamestate/lockstep_fixture.h"
-#include "sent_commands.h"
+#include "screen_fixture.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
@@ -27,35 +27,26 @@
 
 namespace {
 
+using starmap_test::clear_sent;
 using starmap_test::Sent;
 using starmap_test::sent_commands;
 
-class ListViews : public ::testing::Test {
+class ListViews : public starmap_test::StarMapInputTest {
 protected:
     void SetUp() override
     {
-        reset_fleet_tables();
-        reset_unit_tables();
-        reset_design_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
+        StarMapInputTest::SetUp();
         HanyBolygo = HanyBolygo2 = 4;
         Bolygok[1].pTulaj = 1;
         Bolygok[2].pTulaj = 2;
-        EN = 1;
-        game_running = 1;
-        multiplayer_game = 0;
-        cheat_mode = 0;
         cruiser = make_design(1, 5, 0);
         fighter = make_design(1, 1, 1);
         tank = make_design(2, 20, 0);
         fleet = create_fleet("Own", 1, 0, 100, 100, 0);
         for (int k = 0; k < 3; ++k) add_ship_entry(fleet, cruiser);
         add_ship_entry(fleet, fighter);
-        star_map_ui = StarMapUiState{};
-        star_map_panels = StarMapPanels{};
         star_map_screen = StarMapScreenState{};
         list_scroll = transfer_row_count = 0;
-        pending_split_count = 0;
         AktFleet = fleet;
         AktPlanet = 1;
         StarmapMode = 2;
@@ -66,20 +57,11 @@ protected:
     }
     void TearDown() override
     {
-        star_map_ui = initial_star_map_ui_state();
         star_map_panels = StarMapPanels{};
         free_fleet_design_groups();
-        game_running = 0;
-        cheat_mode = 0;
-        clear_sent();
-        mouse_pressed = mouse_released = mouse_left_down = mouse_right_down = mouse_button_down = 0;
-        mouse_left_released = 0;
-        keep_zone = 0;
-        clicked_local_zone = -30;
-        reset_fleet_tables();
+        StarMapInputTest::TearDown();
         reset_unit_tables();
         reset_design_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
     }
     static int make_design(int type, int hull, int fighter_flag)
     {
@@ -91,11 +73,6 @@ protected:
         t.tAr = 100;
         std::snprintf(t.tNev, sizeof t.tNev, "Design %d", d);
         return d;
-    }
-    static void clear_sent()
-    {
-        new_data.data.clear();
-        new_data.osszhossz = 0;
     }
     // One run step on a zone with the latched mouse of that step.
     static void step(int zone, bool pressed, bool held, bool released, bool left = true, int x = 100, int y = 100)

@@ -1,13 +1,15 @@
 // The star map screen's input: which commands a press, a held button or a key sends, the
 // camera's held controls and placements, the status lines and the crew voices.
-#include "sent_commands.h"
+#include "screen_fixture.h"
 
 #include "audio/speech.h"
+#include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
@@ -15,9 +17,10 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
+#include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
-#include "sent_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 
 namespace {
 
+using starmap_test::clear_sent;
 using starmap_test::Sent;
 using starmap_test::sent_commands;
 
@@ -37,37 +41,26 @@ int make_design_for_test()
     return d;
 }
 
-class StarMapScreen : public ::testing::Test {
+class StarMapScreen : public starmap_test::StarMapInputTest {
 protected:
     void SetUp() override
     {
-        reset_fleet_tables();
-        reset_unit_tables();
-        reset_design_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
+        StarMapInputTest::SetUp();
         HanyBolygo = HanyBolygo2 = 6;
         for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].px = float(p * 50), Bolygok[p].py = 0;
         Bolygok[1].pTulaj = 1;
         Bolygok[2].pTulaj = 1;
         Bolygok[3].pTulaj = 2;
-        EN = 1;
-        game_running = 1;
-        multiplayer_game = 0;
-        cheat_mode = 0;
         init_scenedit = 0;
         own = create_fleet("Own", 1, 0, 100, 100, 0);
         other_own = create_fleet("Second", 1, 0, 110, 100, 0);
         foreign = create_fleet("Foreign", 2, 0, 200, 100, 0);
-        star_map_ui = StarMapUiState{};
-        star_map_panels = StarMapPanels{};
         production_panel_open = 0;
-        pending_split_count = 0;
         colonise_order_pending = satellite_order_pending = 0;
         StarmapZoom = 300;
         StarmapRotate = 0;
         StarmapPitch = -0.95f;
         StarmapXStart = StarmapYStart = 0;
-        clear_sent();
     }
     void TearDown() override
     {
@@ -76,21 +69,11 @@ protected:
         StarmapZoom = 300;
         StarmapRotate = 0;
         StarmapPitch = -0.95f;
-        star_map_ui = initial_star_map_ui_state();
         star_map_screen = StarMapScreenState{};
-        game_running = 0;
         multiplayer_game = 0;
-        cheat_mode = 0;
         init_scenedit = 0;
-        clear_sent();
-        mouse_pressed = mouse_released = mouse_left_down = mouse_right_down = mouse_button_down = 0;
-        mouse_left_released = 0;
-        keep_zone = 0;
-        clicked_local_zone = -30;
-        reset_fleet_tables();
-        std::memset(Bolygok, 0, sizeof Bolygok);
+        StarMapInputTest::TearDown();
     }
-    static void clear_sent() { starmap_test::clear_sent(); }
     // One run step with the zone and the latched mouse of that step.
     static void step(int zone, bool pressed, bool held, bool released, int x = 320, int y = 240)
     {
@@ -412,3 +395,27 @@ TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
 }
 
 } // namespace
+
+// Game state reaches the screen only through the hooks the screen installs: a captured planet
+// whose panel is open closes it and flies back to the view saved before the close-up; a new
+// game makes the background stars again.
+TEST_F(StarMapScreen, GameStateReachesTheScreenThroughItsHooks)
+{
+    install_star_map_screen_hooks();
+    current_planet = 3;
+    star_map_panels.planet_panel_open = true;
+    star_map_ui.saved_view_valid = true;
+    star_map_ui.saved_view_x = 140, star_map_ui.saved_view_zoom = 420;
+    BolygoElfoglal(3, 1);
+    EXPECT_FALSE(star_map_panels.planet_panel_open);
+    EXPECT_TRUE(star_map_panels.fleet_panel_refresh);
+    EXPECT_TRUE(star_map_ui.view_flight_active);
+    EXPECT_EQ(star_map_ui.view_target_x, 140);
+    EXPECT_EQ(star_map_ui.view_target_zoom, 420);
+    screen_transition_active = 0;
+    current_planet = 0;
+
+    star_field_generated = true;
+    prepare_new_game(0, GAME_LOADED, 0, 0);
+    EXPECT_FALSE(star_field_generated);
+}

@@ -21,11 +21,7 @@ uint32_t rgb(double r, double g, double b)
 template <class Pixel>
 void write_picture(const mkdata::Output& out, const std::string& name, int w, int h, Pixel pixel)
 {
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
-    const std::vector<uint8_t> bmp = bmp_encode_rgb24(w, h, px.data(), w);
-    out.write_file("textures/spacewar/" + name, bmp.data(), bmp.size());
+    mkdata::write_generated_bmp(out, "textures/spacewar/" + name, w, h, pixel);
 }
 
 // A ribbon across u (64 texels) and along v (256): a jagged bright core with a soft glow,

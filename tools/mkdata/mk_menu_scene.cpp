@@ -19,6 +19,8 @@ using namespace xvwrite;
 using mkdata::box;
 using mkdata::container;
 using mkdata::diagonal;
+using mkdata::material;
+using mkdata::screen_plate_mesh;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -59,11 +61,7 @@ struct Picture {
             x += advance;
         }
     }
-    void write(const mkdata::Output& out, const std::string& path) const
-    {
-        const std::vector<uint8_t> bmp = bmp_encode_rgb24(w, h, px.data(), w);
-        out.write_file(path, bmp.data(), bmp.size());
-    }
+    void write(const mkdata::Output& out, const std::string& path) const { mkdata::write_bmp(out, path, w, h, px); }
 };
 
 // Distance from the centre, 0 there and 1 at the middle of an edge.
@@ -84,33 +82,10 @@ Picture glow(int size, double r, double g, double b, double sharpness)
     return p;
 }
 
-Item material(const std::string& name, const std::string& texture, float transparency = 0)
-{
-    return {name, encode(Material{"", texture, "", transparency})};
-}
-
 void write_package(const mkdata::Output& out, const std::string& file, const std::vector<Item>& items)
 {
     const std::vector<uint8_t> bytes = package(items);
     out.write_file("vector/main/" + file, bytes.data(), bytes.size());
-}
-
-// A square of half size 1 in the x-y plane (the screen's plane in this scene), faced both ways.
-Mesh plate_mesh(const std::string& mat)
-{
-    Mesh m;
-    m.materials = {mat};
-    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : c) {
-        Vertex v;
-        v.position = {p[0], p[1], 0};
-        v.normal = {0, 0, 1};
-        // The picture's top row at the top of the screen (view y grows downwards).
-        v.uv = {(p[0] + 1) / 2, (p[1] + 1) / 2};
-        m.vertices.push_back(v);
-    }
-    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
-    return m;
 }
 
 // A round disc of radius 1 in the x-y plane, a fan around its centre, faced both ways.
@@ -356,14 +331,14 @@ void write_ring_items(const mkdata::Output& out)
         const std::string n = "szrke" + std::to_string(i);
         write_package(out, n + ".xv",
                       {{n + ".xvb", encode(container({box("face")}))},
-                       {n + "-face.xvo", encode(plate_mesh("label"))},
+                       {n + "-face.xvo", encode(screen_plate_mesh("label"))},
                        material(n + "-label.xvm", "korke.bmp")});
     }
     for (int i = 1; i <= 2; ++i) {
         const std::string n = "loadi" + std::to_string(i);
         write_package(out, n + ".xv",
                       {{n + ".xvb", encode(container({box("plate", {0, 0, 0}, diagonal(1, 0.5f, 1))}))},
-                       {n + "-plate.xvo", encode(plate_mesh("load"))},
+                       {n + "-plate.xvo", encode(screen_plate_mesh("load"))},
                        material(n + "-load.xvm", "load1.bmp")});
     }
     write_package(out, "galaxy.xv",

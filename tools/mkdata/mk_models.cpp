@@ -44,11 +44,7 @@ uint32_t rgb(double r, double g, double b)
 
 void write_texture(const mkdata::Output& out, const std::string& name, int size, uint32_t (*pixel)(int, int, int))
 {
-    std::vector<uint32_t> px(size_t(size) * size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) px[size_t(y) * size + size_t(x)] = pixel(x, y, size);
-    const std::vector<uint8_t> bmp = bmp_encode_rgb24(size, size, px.data(), size);
-    out.write_file("textures/" + name, bmp.data(), bmp.size());
+    mkdata::write_generated_bmp(out, "textures/" + name, size, size, [&](int x, int y) { return pixel(x, y, size); });
 }
 
 // Grey plates with dark seams and rivet dots.

@@ -21,13 +21,10 @@ using namespace xvwrite;
 using mkdata::box;
 using mkdata::container;
 using mkdata::diagonal;
+using mkdata::material;
+using mkdata::screen_plate_mesh;
 
 constexpr double PI = 3.14159265358979323846;
-
-Item material(const std::string& name, const std::string& texture, float transparency = 0)
-{
-    return {name, encode(Material{"", texture, "", transparency})};
-}
 
 void write_package(const mkdata::Output& out, const std::string& folder, const std::string& file,
                    const std::vector<Item>& items)
@@ -45,11 +42,7 @@ uint32_t rgb(double r, double g, double b)
 template <class F>
 void write_texture(const mkdata::Output& out, const std::string& path, int size, F pixel)
 {
-    std::vector<uint32_t> px(size_t(size) * size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) px[size_t(y) * size + size_t(x)] = pixel(x, y, size);
-    const std::vector<uint8_t> bmp = bmp_encode_rgb24(size, size, px.data(), size);
-    out.write_file("textures/" + path, bmp.data(), bmp.size());
+    mkdata::write_generated_bmp(out, "textures/" + path, size, size, [&](int x, int y) { return pixel(x, y, size); });
 }
 
 // Distance from the centre of a square texture, 0 at the centre and 1 at the edge's middle.
@@ -82,24 +75,6 @@ Mesh quad_mesh(const std::string& mat)
         m.vertices.push_back(v);
     }
     m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}};
-    return m;
-}
-
-// A flat square in the x-y plane (the plane of the screen for models placed in view space),
-// faced both ways.
-Mesh screen_quad_mesh(const std::string& mat)
-{
-    Mesh m;
-    m.materials = {mat};
-    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : c) {
-        Vertex v;
-        v.position = {p[0], p[1], 0};
-        v.normal = {0, 0, 1};
-        v.uv = {(p[0] + 1) / 2, (p[1] + 1) / 2};
-        m.vertices.push_back(v);
-    }
-    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
     return m;
 }
 
@@ -336,7 +311,7 @@ void write_production_panel(const mkdata::Output& out)
             const std::string tile = std::string("tile") + (name + 5);
             items.push_back({std::string("gyartas-") + name + ".xvb",
                              encode(container({box(tile, {0, 0, 0}, diagonal(0.028f, 0.018f, 1))}))});
-            items.push_back({"gyartas-" + tile + ".xvo", encode(screen_quad_mesh("slot"))});
+            items.push_back({"gyartas-" + tile + ".xvo", encode(screen_plate_mesh("slot"))});
         }
     Container c = container(boxes);
     c.hanyframe = KEYS;
@@ -352,7 +327,7 @@ void write_production_panel(const mkdata::Output& out)
         }
     }
     items.insert(items.begin(), {"gyartas.xvb", encode(c)});
-    items.push_back({"gyartas-backing.xvo", encode(screen_quad_mesh("back"))});
+    items.push_back({"gyartas-backing.xvo", encode(screen_plate_mesh("back"))});
     items.push_back(material("gyartas-slot.xvm", "panel.bmp"));
     items.push_back(material("gyartas-back.xvm", "dt.bmp", 0.7f));
     write_package(out, "starmap", "gyartas.xv", items);
@@ -513,8 +488,7 @@ struct Picture {
     }
     void write(const mkdata::Output& out, const std::string& name) const
     {
-        const std::vector<uint8_t> bmp = bmp_encode_rgb24(width, height, px.data(), width);
-        out.write_file(name, bmp.data(), bmp.size());
+        mkdata::write_bmp(out, name, width, height, px);
     }
 };
 

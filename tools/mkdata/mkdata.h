@@ -25,6 +25,18 @@ std::string wave_file(int channels, int rate, const std::vector<int16_t>& sample
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
 
+// Pictures (mk_pictures.cpp): w x h pixels 0xRRGGBB, top row first, written as a 24-bit BMP
+// file; write_generated_bmp takes each pixel from pixel(x, y).
+void write_bmp(const Output& out, std::string_view relative, int w, int h, const std::vector<uint32_t>& px);
+template <class F>
+void write_generated_bmp(const Output& out, std::string_view relative, int w, int h, F pixel)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
+    write_bmp(out, relative, w, h, px);
+}
+
 // The 5x7 rows of a character of the game's font (one byte a row, bit 4 the left column);
 // false, with blank rows, for a character the font lacks.
 bool glyph_rows(uint8_t byte, uint8_t rows[7]);

@@ -28,4 +28,27 @@ inline xvwrite::Container container(std::vector<xvwrite::Box> boxes, std::array<
     return c;
 }
 
+inline xvwrite::Item material(const std::string& name, const std::string& texture, float transparency = 0)
+{
+    return {name, xvwrite::encode(xvwrite::Material{"", texture, "", transparency})};
+}
+
+// A square of half size 1 in the x-y plane (the screen's plane for models placed in view
+// space), faced both ways; the picture's top row at the top of the screen.
+inline xvwrite::Mesh screen_plate_mesh(const std::string& mat)
+{
+    xvwrite::Mesh m;
+    m.materials = {mat};
+    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& p : c) {
+        xvwrite::Vertex v;
+        v.position = {p[0], p[1], 0};
+        v.normal = {0, 0, 1};
+        v.uv = {(p[0] + 1) / 2, (p[1] + 1) / 2};
+        m.vertices.push_back(v);
+    }
+    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
+    return m;
+}
+
 } // namespace mkdata
