@@ -598,15 +598,18 @@ template <uint32_t Func>
 void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
 {
     auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
+    // Every depth is stored back, kept or replaced, without a branch: the loops vectorise.
     if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
         const uint16_t zi = depth_at(a.z);
-        for (int i = 0; i < n; ++i)
-            if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        for (int i = 0; i < n; ++i) {
+            const uint16_t old = zrow[i];
+            zrow[i] = compare(Func, zi, old) ? zi : old;
+        }
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const uint16_t zi = depth_at(a.z + d.z * float(i));
-        if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        const uint16_t zi = depth_at(a.z + d.z * float(i)), old = zrow[i];
+        zrow[i] = compare(Func, zi, old) ? zi : old;
     }
 }
 
