@@ -18,6 +18,7 @@ namespace {
 
 constexpr int CHUNK = 64;
 constexpr int FUSED_MAX = 16; // longest span the fused loop takes
+constexpr int SHORT_SPAN = 16; // longest span whose texels are fetched one pixel at a time
 
 inline int clamp255(float f)
 {
@@ -304,7 +305,7 @@ void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n
 template <bool Linear, int W>
 void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
-    if (n <= FUSED_MAX) return texel_span_short<Linear, W>(t, a, d, n, out);
+    if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
     const int c = t.coord;
     float u[CHUNK], v[CHUNK];
     bool one_row = false;
@@ -397,6 +398,10 @@ struct Pipeline {
     int dither_dx = 0, dither_dy = 0;
     // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
+    // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
+    // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
+    // the fused loop does just that.
+    bool modulate_texture = false, modulate_alpha = false;
     bool fast = false; // fast paths on for this draw call
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
     // and only its depths count (the frame's depth reset is such a quad).
@@ -540,6 +545,17 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
                                                                                                 : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
+        // Any other op multiplies its arguments; an argument not the texture reads the diffuse.
+        auto times_diffuse = [](uint32_t op, uint32_t a1, uint32_t a2) {
+            return op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
+                   (a1 == D3DTA_TEXTURE) != (a2 == D3DTA_TEXTURE);
+        };
+        const bool texture_alpha = (p.alpha_op[0] == D3DTOP_SELECTARG1 && p.alpha_arg1[0] == D3DTA_TEXTURE) ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG2 && p.alpha_arg2[0] == D3DTA_TEXTURE);
+        p.modulate_alpha = times_diffuse(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0]);
+        p.modulate_texture = p.stages == 1 && p.uses_texture[0] &&
+                             times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
+                             (texture_alpha || p.modulate_alpha);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -618,15 +634,23 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
             if (!compare(p.zfunc, zi, zrow[i])) continue;
         }
+        uint32_t texel = 0;
+        if constexpr (Textured) {
+            texel = texels[i];
+            if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        }
         int dc[4] = {flat_dc[0], flat_dc[1], flat_dc[2], flat_dc[3]};
         if (!flat_colour)
             for (int ch = 0; ch < 4; ++ch) dc[ch] = clamp255(a.d[ch] + d.d[ch] * fi);
         int c[4] = {dc[0], dc[1], dc[2], dc[3]};
-        uint32_t texel = 0;
-        if (p.stages == 1) {
+        if (Textured && p.modulate_texture) {
+            c[0] = mul255(int((texel >> 16) & 0xFF), dc[0]);
+            c[1] = mul255(int((texel >> 8) & 0xFF), dc[1]);
+            c[2] = mul255(int(texel & 0xFF), dc[2]);
+            c[3] = p.modulate_alpha ? mul255(int(texel >> 24), dc[3]) : int(texel >> 24);
+        } else if (p.stages == 1) {
             int tc[4] = {0, 0, 0, 0};
             if constexpr (Textured) {
-                texel = texels[i];
                 tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
                 tc[3] = int(texel >> 24);
             }
@@ -641,7 +665,6 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             for (int ch = 0; ch < 3; ++ch) c[ch] = op(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0], ch);
             if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
         }
-        if (Textured && p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
         if (specular_or_fog) {
             int sc[4];
             for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * fi);

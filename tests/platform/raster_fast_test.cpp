@@ -122,6 +122,14 @@ std::vector<Case> cases()
                      blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
                      d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                  }});
+    c.push_back({"modulatealpha", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
+                     d.set_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+                 }});
+    c.push_back({"additive-modulatealpha", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                     d.set_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+                 }});
     c.push_back({"alphatest", [](RasterDevice& d) {
                      d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
                      d.set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
