@@ -1,6 +1,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <condition_variable>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int CHUNK = 64;
 constexpr int FUSED_MAX = 16; // longest span the fused loop takes
+constexpr int SHORT_SPAN = 16; // longest span whose texels are fetched one pixel at a time
 
 inline int clamp255(float f)
 {
@@ -38,11 +40,32 @@ inline int floor_int(float f)
     return (f < float(i)) ? i - 1 : i;
 }
 
+// f within -range..range; not a number gives -range.
 inline float limit_coord(float f, float range)
 {
     if (!(f > -range)) return -range;
     if (!(f < range)) return range;
     return f;
+}
+
+// The same values for loops over many pixels: these select through masks and flags, never
+// branches, so the compiler keeps the loops free of control flow and vectorises them.
+inline int floor_int_lanes(float f)
+{
+    const int i = int(f);
+    return i - int(f < float(i));
+}
+
+inline float select_float(bool c, float a, float b)
+{
+    const uint32_t m = c ? ~0u : 0u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & m) | (std::bit_cast<uint32_t>(b) & ~m));
+}
+
+inline float limit_coord_lanes(float f, float range)
+{
+    const float g = select_float(f > -range, f, -range);
+    return select_float(g < range, g, range);
 }
 
 int64_t floor_div(int64_t n, int64_t d) // d > 0
@@ -129,7 +152,6 @@ struct StageTexture {
     bool clamp = false;
     bool linear = false;
     int coord = 0;
-    bool span_divide_once = false; // fast paths: one divide for a span of constant rhw
     TexelSpanFn span = nullptr;
 };
 
@@ -204,30 +226,47 @@ struct Attr {
     float s[4]; // specular r, g, b, a
 };
 
+// Where a coordinate falls on the texture: the texel index for point sampling; for bilinear,
+// the two neighbours and the weight of the second. The arithmetic of `sample`.
+// Lanes: in a loop to vectorise.
+template <bool Linear, int W, bool Lanes = false>
+struct TexelPlace {
+    int i0 = 0, i1 = 0;
+    uint32_t weight = 0;
+    static float limit(float f) { return Lanes ? limit_coord_lanes(f, 1.0e8f) : limit_coord(f, 1.0e8f); }
+    static int floor(float f) { return Lanes ? floor_int_lanes(f) : floor_int(f); }
+    static TexelPlace at(float c, int n)
+    {
+        TexelPlace p;
+        if constexpr (!Linear) {
+            p.i0 = wrap_index<W>(floor(limit(c * float(n))), n);
+        } else {
+            const float f = limit(c * float(n) - 0.5f);
+            const int i = floor(f);
+            // f - i lies in 0..1, so the weight in 0..256 (through int: the same value, and it vectorises).
+            p.weight = std::min(uint32_t(int32_t((f - float(i)) * 256.0f)), 256u);
+            p.i0 = wrap_index<W>(i, n);
+            p.i1 = wrap_index<W>(i + 1, n);
+        }
+        return p;
+    }
+};
+
+// The texel at u places (u0, u1, wu) of rows r0 and r1 mixed by wv, as `sample` mixes them.
+template <bool Linear>
+inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, uint32_t wu, uint32_t wv)
+{
+    if constexpr (!Linear)
+        return r0[u0];
+    else
+        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
+}
+
+// The general path's texels of a span: `sample` at every pixel.
 template <bool Linear, int W>
 void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     const int c = t.coord;
-    if (d.q == 0.0f && t.span_divide_once) {
-        // Constant rhw along the span (all 2D drawing): one divide for the span.
-        const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-        if constexpr (!Linear) {
-            if (d.vq[c] == 0.0f) { // a.vq + 0 * i is a.vq: one texel row for the span
-                const int iv = wrap_index<W>(floor_int(limit_coord(a.vq[c] * w * float(t.h), 1.0e8f)), t.h);
-                const uint32_t* row = t.texels + size_t(iv) * size_t(t.w);
-                for (int i = 0; i < n; ++i) {
-                    const float u = (a.uq[c] + d.uq[c] * float(i)) * w;
-                    out[i] = row[wrap_index<W>(floor_int(limit_coord(u * float(t.w), 1.0e8f)), t.w)];
-                }
-                return;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            const float fi = float(i);
-            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
-        }
-        return;
-    }
     for (int i = 0; i < n; ++i) {
         const float fi = float(i);
         const float q = a.q + d.q * fi;
@@ -236,10 +275,89 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
     }
 }
 
-TexelSpanFn texel_span_for(const StageTexture& t)
+// Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
+// the span, and with constant v too one texel row (or pair) for the span.
+template <bool Linear, int W>
+void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    const int c = t.coord;
+    if (d.q != 0.0f) return texel_span<Linear, W>(t, a, d, n, out);
+    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    if (d.vq[c] != 0.0f) {
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i);
+            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+        }
+        return;
+    }
+    using Place = TexelPlace<Linear, W>;
+    const Place pv = Place::at(a.vq[c] * w, t.h); // a.vq + 0 * i is a.vq
+    const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
+    const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+    for (int i = 0; i < n; ++i) {
+        const Place pu = Place::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+        out[i] = fetch<Linear>(r0, r1, pu.i0, pu.i1, pu.weight, pv.weight);
+    }
+}
+
+// The fast paths' texels of a longer span: the coordinates and texel places of every pixel
+// first, in loops without branches that vectorise, then the fetches. Same values as `sample`.
+template <bool Linear, int W>
+void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    const int c = t.coord;
+    float u[CHUNK], v[CHUNK];
+    bool one_row = false;
+    if (d.q == 0.0f) {
+        // Constant rhw along the span (all 2D drawing): one divide for the span.
+        const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        for (int i = 0; i < n; ++i) u[i] = (a.uq[c] + d.uq[c] * float(i)) * w;
+        one_row = d.vq[c] == 0.0f; // a.vq + 0 * i is a.vq: one texel row (or pair) for the span
+        if (one_row)
+            v[0] = a.vq[c] * w;
+        else
+            for (int i = 0; i < n; ++i) v[i] = (a.vq[c] + d.vq[c] * float(i)) * w;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i), q = a.q + d.q * fi;
+            const float w = select_float(q != 0.0f, 1.0f / q, 0.0f);
+            u[i] = (a.uq[c] + d.uq[c] * fi) * w;
+            v[i] = (a.vq[c] + d.vq[c] * fi) * w;
+        }
+    }
+    using Place = TexelPlace<Linear, W, true>;
+    int u0[CHUNK], u1[CHUNK], v0[CHUNK], v1[CHUNK];
+    uint32_t wu[CHUNK], wv[CHUNK];
+    for (int i = 0; i < n; ++i) {
+        const Place p = Place::at(u[i], t.w);
+        u0[i] = p.i0, u1[i] = p.i1, wu[i] = p.weight;
+    }
+    const size_t pitch = size_t(t.w);
+    if (one_row) {
+        const Place p = Place::at(v[0], t.h);
+        const uint32_t* r0 = t.texels + size_t(p.i0) * pitch;
+        const uint32_t* r1 = t.texels + size_t(p.i1) * pitch;
+        for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r0, r1, u0[i], u1[i], wu[i], p.weight);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Place p = Place::at(v[i], t.h);
+        v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
+                               wv[i]);
+}
+
+TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
 {
     const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
-    auto pick = [w]<bool L>() -> TexelSpanFn {
+    auto pick = [w, fast]<bool L>() -> TexelSpanFn {
+        if (fast)
+            return w == WRAP_CLAMP  ? &texel_span_fast<L, WRAP_CLAMP>
+                   : w == WRAP_POW2 ? &texel_span_fast<L, WRAP_POW2>
+                                    : &texel_span_fast<L, WRAP_MOD>;
         return w == WRAP_CLAMP  ? &texel_span<L, WRAP_CLAMP>
                : w == WRAP_POW2 ? &texel_span<L, WRAP_POW2>
                                 : &texel_span<L, WRAP_MOD>;
@@ -280,6 +398,10 @@ struct Pipeline {
     int dither_dx = 0, dither_dy = 0;
     // At most one stage and no alpha test: short spans take a fused loop.
     SpanFn fused = nullptr;
+    // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
+    // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
+    // the fused loop does just that.
+    bool modulate_texture = false, modulate_alpha = false;
     bool fast = false; // fast paths on for this draw call
     // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
     // and only its depths count (the frame's depth reset is such a quad).
@@ -390,8 +512,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
             st.clamp = tss_[s][D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP;
             st.linear = tss_[s][D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
             st.coord = tss_[s][D3DTSS_TEXCOORDINDEX] & 1;
-            st.span_divide_once = fast_paths;
-            st.span = texel_span_for(st);
+            st.span = texel_span_for(st, fast_paths);
         }
         ++p.stages;
     }
@@ -424,6 +545,17 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
                                                                                                 : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
+        // Any other op multiplies its arguments; an argument not the texture reads the diffuse.
+        auto times_diffuse = [](uint32_t op, uint32_t a1, uint32_t a2) {
+            return op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
+                   (a1 == D3DTA_TEXTURE) != (a2 == D3DTA_TEXTURE);
+        };
+        const bool texture_alpha = (p.alpha_op[0] == D3DTOP_SELECTARG1 && p.alpha_arg1[0] == D3DTA_TEXTURE) ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG2 && p.alpha_arg2[0] == D3DTA_TEXTURE);
+        p.modulate_alpha = times_diffuse(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0]);
+        p.modulate_texture = p.stages == 1 && p.uses_texture[0] &&
+                             times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
+                             (texture_alpha || p.modulate_alpha);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -502,15 +634,23 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
             if (!compare(p.zfunc, zi, zrow[i])) continue;
         }
+        uint32_t texel = 0;
+        if constexpr (Textured) {
+            texel = texels[i];
+            if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        }
         int dc[4] = {flat_dc[0], flat_dc[1], flat_dc[2], flat_dc[3]};
         if (!flat_colour)
             for (int ch = 0; ch < 4; ++ch) dc[ch] = clamp255(a.d[ch] + d.d[ch] * fi);
         int c[4] = {dc[0], dc[1], dc[2], dc[3]};
-        uint32_t texel = 0;
-        if (p.stages == 1) {
+        if (Textured && p.modulate_texture) {
+            c[0] = mul255(int((texel >> 16) & 0xFF), dc[0]);
+            c[1] = mul255(int((texel >> 8) & 0xFF), dc[1]);
+            c[2] = mul255(int(texel & 0xFF), dc[2]);
+            c[3] = p.modulate_alpha ? mul255(int(texel >> 24), dc[3]) : int(texel >> 24);
+        } else if (p.stages == 1) {
             int tc[4] = {0, 0, 0, 0};
             if constexpr (Textured) {
-                texel = texels[i];
                 tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
                 tc[3] = int(texel >> 24);
             }
@@ -525,7 +665,6 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
             for (int ch = 0; ch < 3; ++ch) c[ch] = op(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0], ch);
             if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
         }
-        if (Textured && p.colour_key && (texel & 0x00FFFFFFu) == 0) continue;
         if (specular_or_fog) {
             int sc[4];
             for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * fi);
@@ -598,15 +737,18 @@ template <uint32_t Func>
 void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
 {
     auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
+    // Every depth is stored back, kept or replaced, without a branch: the loops vectorise.
     if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
         const uint16_t zi = depth_at(a.z);
-        for (int i = 0; i < n; ++i)
-            if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        for (int i = 0; i < n; ++i) {
+            const uint16_t old = zrow[i];
+            zrow[i] = compare(Func, zi, old) ? zi : old;
+        }
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const uint16_t zi = depth_at(a.z + d.z * float(i));
-        if (compare(Func, zi, zrow[i])) zrow[i] = zi;
+        const uint16_t zi = depth_at(a.z + d.z * float(i)), old = zrow[i];
+        zrow[i] = compare(Func, zi, old) ? zi : old;
     }
 }
 

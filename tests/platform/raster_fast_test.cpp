@@ -82,6 +82,12 @@ void scene(RasterDevice& dev)
                {200, 175, 0.9f, 0.1f, 0xFF00FF00u, 0, 2.0f, 0},
                {40, 235, 0.5f, 0.5f, 0xFF0000FFu, 0, 0, 1.5f}};
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
+    // Black: with additive blending only the depths count (the frame's depth reset).
+    quad(dev, 20.0f, 40.0f, 150.0f, 90.0f, 0xFF000000u, 0x80000000u, 0, 0, 1, 1, 0.45f);
+    TL k[3] = {{15, 60, 0.2f, 0.9f, 0xFF000000u, 0, 0, 0},
+               {230, 90, 0.8f, 0.2f, 0xFF000000u, 0, 1, 0},
+               {60, 170, 0.6f, 0.4f, 0xFF000000u, 0, 0, 1}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, k, 3, 0x18);
     TL l[4] = {{3, 3, 0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 0},
                {250, 190, 0.5f, 0.5f, 0xFF102030u, 0, 1, 1},
                {20, 200, 0.2f, 0.5f, 0xFFFF00FFu, 0, 0.5f, 0.5f},
@@ -116,6 +122,14 @@ std::vector<Case> cases()
                      blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
                      d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                  }});
+    c.push_back({"modulatealpha", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(d);
+                     d.set_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+                 }});
+    c.push_back({"additive-modulatealpha", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                     d.set_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+                 }});
     c.push_back({"alphatest", [](RasterDevice& d) {
                      d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
                      d.set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
@@ -134,6 +148,11 @@ std::vector<Case> cases()
                      blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
                      d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
                      d.set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 0);
+                     d.set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATEREQUAL);
+                 }});
+    c.push_back({"depth-reset", [blend](RasterDevice& d) {
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                     d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
                      d.set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATEREQUAL);
                  }});
     c.push_back({"flat", [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT); }});
