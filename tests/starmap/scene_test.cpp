@@ -420,6 +420,27 @@ TEST_F(StarMapScene, DrawsAGalaxyOfStarsPlanetsFleetsAndClouds)
     free_star_map_effects();
 }
 
+// The map renders without clearing the screen: its sky shells must overdraw every pixel, or
+// the additive clouds pile up frame after frame into white.
+TEST_F(StarMapScene, SkyOverdrawsWhatTheLastFrameLeft)
+{
+    starmap_scene::make_galaxy(30);
+    star_field_generated = false;
+    build();
+    current_sprite_table = star_map_sprites;
+    for (const float zoom : {250.0f, 580.0f}) {
+        starmap_scene::set_view(0, 0, zoom);
+        ASSERT_EQ(platform::surface_fill(back_buffer, nullptr, 0x00FF00FFu), 0);
+        update_star_map_frame();
+        draw_star_map_view();
+        int left = 0;
+        for (uint32_t p : starmap_scene::back_buffer_pixels())
+            left += (p >> 16) >= 0xF0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) >= 0xF0;
+        EXPECT_EQ(left, 0) << "zoom " << zoom;
+    }
+    free_star_map_effects();
+}
+
 namespace {
 
 // A view point (x, y, z) as a world point of the current camera.

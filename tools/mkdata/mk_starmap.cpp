@@ -102,9 +102,20 @@ Mesh ring_mesh(int segments, float inner, const std::string& mat)
     return m;
 }
 
+// A closed shell around the origin made to be seen from inside: every face turned so that its
+// normal (b - a) x (c - a), by which the engine culls, points to the centre, whatever the
+// winding it came with, and the vertex normals turned inward for the lighting.
 Mesh inside_out(Mesh m)
 {
-    for (Face& f : m.faces) std::swap(f.b, f.c);
+    for (Face& f : m.faces) {
+        const auto& a = m.vertices[f.a].position;
+        const auto& b = m.vertices[f.b].position;
+        const auto& c = m.vertices[f.c].position;
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        if (n[0] * a[0] + n[1] * a[1] + n[2] * a[2] > 0) std::swap(f.b, f.c);
+    }
     for (Vertex& v : m.vertices)
         for (float& n : v.normal) n = -n;
     return m;
