@@ -167,8 +167,9 @@ Mesh sphere_mesh(int segments, int rings, const std::string& material)
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const auto a = uint16_t(r * row + s), b = uint16_t(a + 1), c = uint16_t(a + row), d = uint16_t(c + 1);
-            m.faces.push_back({a, c, b, 0});
-            m.faces.push_back({b, c, d, 0});
+            // Wound so that (b - a) x (c - a) points outward: the side the engine keeps faces on.
+            m.faces.push_back({a, b, c, 0});
+            m.faces.push_back({b, d, c, 0});
         }
     return m;
 }

@@ -200,7 +200,7 @@ TEST_F(OneCube, PickFindsTheNearerTriangleAndEmptySpaceGivesTheSentinel)
 }
 
 // A change of any pixel of the fixed scene shows here (the picture: OT2_RENDER_BMP).
-constexpr uint64_t FIXED_SCENE_HASH = 0x9808a95e512f14a1ull;
+constexpr uint64_t FIXED_SCENE_HASH = 0xa9fa6b05d8e74f25ull;
 
 TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
 {
@@ -249,7 +249,7 @@ TEST(RenderArena, GrowsPastItsFirstBlockAndKeepsPointers)
 
 TEST_F(OneCube, AMeshLargerThanTheVertexBufferIsDrawnInBatches)
 {
-    render_scene::write_models(160, 80); // 25,600 faces, about half facing the eye
+    render_scene::write_models(160, 80); // 25,600 faces; the near cap seen from close by is a third
     free_model_cache();
     purge_model_cache();
     reset_root_scene();
@@ -263,7 +263,8 @@ TEST_F(OneCube, AMeshLargerThanTheVertexBufferIsDrawnInBatches)
     }
     EXPECT_GT(batches, 1);
     EXPECT_GT(total, MESH_VERTEX_RECORDS) << "every face facing the eye is drawn";
-    EXPECT_GT(total, 3 * 25600 * 4 / 10);
+    EXPECT_GT(total, 3 * 25600 * 3 / 10);
+    EXPECT_LT(total, 3 * 25600 / 2) << "faces turned away from the eye are culled";
 }
 
 TEST_F(OneCube, ParticlesBehindTheNearPlaneAreNotMirrored)
