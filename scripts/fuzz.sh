@@ -55,6 +55,8 @@ for name in "${targets[@]}"; do
   status=$(cat "$out/$name.status" 2>/dev/null || echo 1)
   execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  # libFuzzer divides by whole seconds: a target that used up its runs within one shows 0.
+  [ "${execs:-}" = 0 ] && [ "${units:-0}" -gt 0 ] && execs=">$units"
   cpu_rate=$(awk -v n="${units:-0}" '{ t = $1 + $2 } END { if (t > 0 && n > 0) printf "%d", n / t; else print "?" }' \
     "$out/$name.cpu" 2>/dev/null || echo "?")
   seed_cov=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
