@@ -12,7 +12,7 @@
 int nolog = 1;
 int singlelog = 0;
 int loglevel = 3;
-int log_flush_mark = 0;
+int64_t log_flush_mark = 0; // 64 bits: a loaded game time can be any int, and the mark counts down from it
 
 namespace {
 

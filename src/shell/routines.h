@@ -13,7 +13,7 @@ constexpr int LOG_BUFFER_SIZE = 2000;
 extern int nolog;     // "nolog": nothing is written
 extern int singlelog; // "singlelog": when 0, nothing is written outside multiplayer games
 extern int loglevel;  // "loglevel": messages of a higher level are dropped
-extern int log_flush_mark;
+extern int64_t log_flush_mark;
 
 // The running game as the shell base sees it: game state points these at its own globals
 // (the base lies below it). The logs stamp lines with the game time and story, and a
