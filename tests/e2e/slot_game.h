@@ -1,25 +1,39 @@
-// A headless run of the real program on its own copy of the sample data, in a small
-// single-player game that simrun made and saved to slot 5, loaded from the command line.
+// A headless run of the real program on its own copy of the sample data, in a game that simrun
+// made and saved to a slot, loaded from the command line ("loadN").
 #pragma once
 #include "test_support.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+// The game simrun plays before saving: a whole galaxy, as the star map that a loaded game opens needs.
+struct SavedGame {
+    int slot = 5;
+    int seed = 3;
+    int planets = 20;
+    int ticks = 1;
+};
+
+// The star map runs' game: slot 1, seed 7, 30 planets, saved after 100 ticks.
+constexpr SavedGame STAR_MAP_GAME{1, 7, 30, 100};
+
 class SlotGameRun {
 public:
-    // `config` becomes "init/config"; ready() tells whether slot 5 was written. The game is a
-    // whole galaxy, as the star map that a loaded game opens needs.
-    explicit SlotGameRun(const std::string& config) : game_(dir_.path() + "/game")
+    // `config` becomes "init/config"; ready() tells whether the slot was written.
+    explicit SlotGameRun(const std::string& config, const SavedGame& saved = {})
+        : game_(dir_.path() + "/game"), slot_(saved.slot)
     {
         ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
         std::filesystem::create_directories(dir_.path() + "/run");
-        auto sim =
-            ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2", "--planets",
-                                  "20", "--ticks", "1", "--save-at", "1", game_ + "/saves/save5.sav"},
-                                 game_);
-        ready_ = sim.exit_code == 0 && std::filesystem::exists(game_ + "/saves/save5.sav");
+        const std::string save = game_ + "/saves/save" + std::to_string(slot_) + ".sav";
+        const std::string ticks = std::to_string(saved.ticks);
+        auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", std::to_string(saved.seed),
+                                         "--players", "2", "--planets", std::to_string(saved.planets), "--ticks", ticks,
+                                         "--save-at", ticks, save},
+                                        game_);
+        ready_ = sim.exit_code == 0 && std::filesystem::exists(save);
         error_ = sim.output;
         ot2test::write_file(game_ + "/init/config", config);
     }
@@ -29,11 +43,11 @@ public:
     const std::string& game() const { return game_; }
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
-    // Runs "load5" with the event script and the virtual clock (10 ms a frame unless given).
+    // Runs "loadN" with the event script and the virtual clock (10 ms a frame unless given).
     ot2test::ProcessResult run(const std::string& events, int clock_step_ms = 10) const
     {
         ot2test::write_file(dir_.file("events.txt"), events);
-        return ot2test::run_process({OT2_BINARY, "load5"}, game_,
+        return ot2test::run_process({OT2_BINARY, "load" + std::to_string(slot_)}, game_,
                                     {{"OT2_CLOCK_STEP_MS", std::to_string(clock_step_ms)},
                                      {"OT2_EVENTS", dir_.file("events.txt")},
                                      {"OT2_REGISTRY", dir_.file("registry.txt")},
@@ -42,9 +56,38 @@ public:
                                      {"SDL_AUDIODRIVER", "dummy"}});
     }
 
+    // Every log file the game folder holds, one after another.
+    std::string logs() const
+    {
+        std::string all;
+        for (const auto& e : std::filesystem::directory_iterator(game_))
+            if (e.path().extension() == ".!") all += ot2test::read_file(e.path().string());
+        return all;
+    }
+    // The n-th Shift+F12 picture (empty when none was taken).
+    std::string shot(int n) const { return ot2test::read_file(game_ + "/grab00" + std::to_string(n) + ".bmp"); }
+
 private:
     ot2test::TempDir dir_{false};
     std::string game_;
+    int slot_;
     bool ready_ = false;
     std::string error_;
 };
+
+// Event lines that take a screenshot at `ms`: Shift held, F12, Shift released, `gap_ms` apart
+// (whole frames of the run's virtual clock).
+inline std::string screenshot_keys(int ms, int gap_ms = 10)
+{
+    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + gap_ms) + " key F12\n" +
+           std::to_string(ms + 2 * gap_ms) + " keyup Left Shift\n";
+}
+
+// A pixel of a 640x480 24-bit screenshot as 0xRRGGBB (rows bottom-up after a 54-byte header);
+// 0 outside a picture too short to hold it.
+inline uint32_t shot_pixel(const std::string& bmp, int x, int y)
+{
+    const size_t at = 54 + (size_t(479 - y) * 640 + size_t(x)) * 3;
+    if (at + 3 > bmp.size()) return 0;
+    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
+}
