@@ -1,4 +1,5 @@
 #include "platform/raster.h"
+#include "platform/texel_lerp.h"
 
 #include <algorithm>
 #include <bit>
@@ -89,13 +90,6 @@ inline bool compare(uint32_t func, int a, int b)
     case D3DCMP_GREATEREQUAL: return a >= b;
     default: return true;
     }
-}
-
-inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t f) // f 0..256
-{
-    uint32_t rb = (((a & 0x00FF00FFu) * (256 - f) + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * (256 - f) + ((b >> 8) & 0x00FF00FFu) * f)) & 0xFF00FF00u;
-    return rb | ag;
 }
 
 struct Attr;
@@ -259,7 +253,7 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
     if constexpr (!Linear)
         return r0[u0];
     else
-        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
+        return bilinear_argb(r0, r1, u0, u1, wu, wv);
 }
 
 // The general path's texels of a span: `sample` at every pixel.
@@ -365,6 +359,8 @@ TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
     return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
 }
 
+enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };
+
 struct Pipeline;
 using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
 
@@ -396,8 +392,11 @@ struct Pipeline {
     // colour added by many calls rounds up at different pixels each time and the sum stays
     // right, instead of the same pixels rounding up every time into a grid of bright dots.
     int dither_dx = 0, dither_dy = 0;
-    // At most one stage and no alpha test: short spans take a fused loop.
+    // At most one stage and no alpha test: short spans take a fused loop, and longer ones
+    // too with long_fused.
     SpanFn fused = nullptr;
+    bool long_fused = false;
+    int long_alpha = 0; // LONG_ALPHA_*, for a textured long_fused
     // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
     // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
     // the fused loop does just that.
@@ -556,6 +555,21 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
         p.modulate_texture = p.stages == 1 && p.uses_texture[0] &&
                              times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
                              (texture_alpha || p.modulate_alpha);
+        // Untextured, a stage that selects an argument passes the diffuse on (the texture's
+        // place reads the current colour, the diffuse at the first stage).
+        auto selects = [](uint32_t op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2; };
+        const bool diffuse_only =
+            !(p.stages == 1 && p.uses_texture[0]) &&
+            (p.stages == 0 || (selects(p.colour_op[0]) && (p.alpha_op[0] == D3DTOP_DISABLE || selects(p.alpha_op[0]))));
+        // Textured, the alpha is the texture's, the diffuse's or their product.
+        const bool diffuse_alpha = p.alpha_op[0] == D3DTOP_DISABLE ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG1 && p.alpha_arg1[0] != D3DTA_TEXTURE) ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG2 && p.alpha_arg2[0] != D3DTA_TEXTURE);
+        p.long_alpha = texture_alpha ? LONG_ALPHA_TEXTURE : p.modulate_alpha ? LONG_ALPHA_PRODUCT : LONG_ALPHA_DIFFUSE;
+        const bool modulates = p.stages == 1 && p.uses_texture[0] &&
+                               times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
+                               (texture_alpha || p.modulate_alpha || diffuse_alpha);
+        p.long_fused = !p.specular && !p.fog && (modulates || diffuse_only);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -611,6 +625,179 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
     }
 }
 
+inline uint16_t depth_value(float z)
+{
+    return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
+}
+
+// The depths of a span and which of them pass the test; returns how many pass.
+template <uint32_t Func>
+int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, uint16_t* zv, uint8_t* live)
+{
+    int alive = 0;
+    for (int i = 0; i < n; ++i) {
+        zv[i] = depth_value(a.z + d.z * float(i));
+        live[i] = compare(Func, zv[i], zrow[i]) ? 1 : 0;
+        alive += live[i];
+    }
+    return alive;
+}
+
+int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, uint16_t* zv, uint8_t* live)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return depth_test_for<D3DCMP_NEVER>(zrow, n, a, d, zv, live);
+    case D3DCMP_LESS: return depth_test_for<D3DCMP_LESS>(zrow, n, a, d, zv, live);
+    case D3DCMP_EQUAL: return depth_test_for<D3DCMP_EQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_LESSEQUAL: return depth_test_for<D3DCMP_LESSEQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_GREATER: return depth_test_for<D3DCMP_GREATER>(zrow, n, a, d, zv, live);
+    case D3DCMP_NOTEQUAL: return depth_test_for<D3DCMP_NOTEQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_GREATEREQUAL: return depth_test_for<D3DCMP_GREATEREQUAL>(zrow, n, a, d, zv, live);
+    default: return depth_test_for<D3DCMP_ALWAYS>(zrow, n, a, d, zv, live);
+    }
+}
+
+// The target's colour at pixel i as 0..255 channels (r, g, b).
+template <int Target>
+inline void read_target(const uint16_t* row16, const uint32_t* row32, int i, int dst[3])
+{
+    if constexpr (Target == int(TargetKind::X888)) {
+        const uint32_t v = row32[i];
+        dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+    } else if constexpr (Target == int(TargetKind::R565)) {
+        const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+    } else {
+        const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+    }
+}
+
+// Blend mode 1 adds, 2 mixes by the source alpha, 3 takes the call's factors (blend_channel).
+template <int Blend>
+inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
+{
+    if constexpr (Blend == 1)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
+    else if constexpr (Blend == 2)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
+    else
+        for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+}
+
+// The dither tables of a span's pixels: pixel i reads those of column i & 3.
+struct DitherRow {
+    const uint8_t *red[4], *green[4], *blue[4];
+    DitherRow(const Pipeline& p, int y, int x0)
+    {
+        const uint8_t* bayer = BAYER4[(y + p.dither_dy + triangle_dither_dy) & 3];
+        for (int j = 0; j < 4; ++j) {
+            const int k = bayer[(x0 + j + p.dither_dx + triangle_dither_dx) & 3];
+            red[j] = blue[j] = dither_tables.five[k];
+            green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
+        }
+    }
+    uint32_t pack(int target, const int c[3], int i) const
+    {
+        const int j = i & 3;
+        return target == int(TargetKind::R565) ? uint32_t(red[j][c[0]] << 11 | green[j][c[1]] << 5 | blue[j][c[2]])
+                                               : uint32_t(red[j][c[0]] << 10 | green[j][c[1]] << 5 | blue[j][c[2]]);
+    }
+};
+
+template <int Target>
+inline uint32_t pack_plain(const int c[3])
+{
+    if constexpr (Target == int(TargetKind::R565))
+        return uint32_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+    if constexpr (Target == int(TargetKind::R555))
+        return uint32_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+    return uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+}
+
+// Longer spans of the states `long_fused` admits: a textured stage whose colour is the
+// texture's times the diffuse, or the diffuse alone, without specular or fog. The depth test, colour key and
+// texels of the chunk first, then one pass over the pixels with the states as constants.
+// The arithmetic of the channel passes: same pixels.
+template <bool Textured, bool ZTest, int Blend, int Target>
+void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint8_t live[CHUNK];
+    uint16_t zv[CHUNK];
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    int alive = n;
+    if constexpr (ZTest) {
+        alive = depth_test(p.zfunc, zrow, n, a, d, zv, live);
+        if (!alive) return;
+    }
+    uint32_t texels[CHUNK];
+    if constexpr (Textured) {
+        p.tex[0].span(p.tex[0], a, d, n, texels);
+        if (p.colour_key) {
+            if (!ZTest) std::memset(live, 1, size_t(n));
+            alive = 0;
+            for (int i = 0; i < n; ++i) {
+                live[i] = live[i] & uint8_t((texels[i] & 0x00FFFFFFu) != 0);
+                alive += live[i];
+            }
+            if (!alive) return;
+        }
+    }
+    const bool any_dead = alive != n;
+    const bool zwrite = ZTest && p.zwrite;
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    const int alpha = p.long_alpha;
+    const DitherRow dither(p, y, x0);
+    auto store = [&](int i, uint32_t v) {
+        if constexpr (Target == int(TargetKind::X888))
+            row32[i] = v;
+        else
+            row16[i] = uint16_t(v);
+        if (zwrite) zrow[i] = zv[i];
+    };
+    auto pixels = [&]<bool Flat, bool Dither>() {
+        if constexpr (!Textured && Blend == 0 && Flat) {
+            // One colour replacing the target: the span repeats the dither's four columns.
+            uint32_t v[4];
+            for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
+            for (int i = 0; i < n; ++i)
+                if (!any_dead || live[i]) store(i, v[i & 3]);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (any_dead && !live[i]) continue;
+            int c[4];
+            if constexpr (Flat)
+                c[0] = flat_dc[0], c[1] = flat_dc[1], c[2] = flat_dc[2], c[3] = flat_dc[3];
+            else
+                for (int ch = 0; ch < 4; ++ch) c[ch] = clamp255(a.d[ch] + d.d[ch] * float(i));
+            if constexpr (Textured) {
+                const uint32_t t = texels[i];
+                c[0] = mul255(int((t >> 16) & 0xFF), c[0]);
+                c[1] = mul255(int((t >> 8) & 0xFF), c[1]);
+                c[2] = mul255(int(t & 0xFF), c[2]);
+                const int ta = int(t >> 24);
+                c[3] = alpha == LONG_ALPHA_TEXTURE ? ta : alpha == LONG_ALPHA_PRODUCT ? mul255(ta, c[3]) : c[3];
+            }
+            if constexpr (Blend != 0) {
+                int dst[3];
+                read_target<Target>(row16, row32, i, dst);
+                blend_pixel<Blend>(p, c, dst);
+            }
+            store(i, Dither ? dither.pack(Target, c, i) : pack_plain<Target>(c));
+        }
+    };
+    // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
+    const bool flat = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    if (Target != int(TargetKind::X888) && p.dither)
+        flat ? pixels.template operator()<true, true>() : pixels.template operator()<false, true>();
+    else
+        flat ? pixels.template operator()<true, false>() : pixels.template operator()<false, false>();
+}
+
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
 template <bool Textured, bool ZTest, int Blend, int Target>
@@ -620,6 +807,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    if (n > FUSED_MAX) return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
     uint32_t texels[FUSED_MAX];
     if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
     // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
@@ -679,22 +867,8 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
         }
         if constexpr (Blend != 0) {
             int dst[3];
-            if constexpr (Target == int(TargetKind::X888)) {
-                uint32_t v = row32[i];
-                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
-            } else if constexpr (Target == int(TargetKind::R565)) {
-                int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
-            } else {
-                int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
-            }
-            if constexpr (Blend == 1)
-                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
-            else if constexpr (Blend == 2)
-                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
-            else
-                for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+            read_target<Target>(row16, row32, i, dst);
+            blend_pixel<Blend>(p, c, dst);
         }
         if constexpr (Target == int(TargetKind::R565))
             row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
@@ -736,10 +910,9 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
 template <uint32_t Func>
 void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
 {
-    auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
     // Every depth is stored back, kept or replaced, without a branch: the loops vectorise.
     if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
-        const uint16_t zi = depth_at(a.z);
+        const uint16_t zi = depth_value(a.z);
         for (int i = 0; i < n; ++i) {
             const uint16_t old = zrow[i];
             zrow[i] = compare(Func, zi, old) ? zi : old;
@@ -747,7 +920,7 @@ void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const uint16_t zi = depth_at(a.z + d.z * float(i)), old = zrow[i];
+        const uint16_t zi = depth_value(a.z + d.z * float(i)), old = zrow[i];
         zrow[i] = compare(Func, zi, old) ? zi : old;
     }
 }
@@ -769,7 +942,7 @@ void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.fused && n <= FUSED_MAX) {
+    if (p.fused && (n <= FUSED_MAX || p.long_fused)) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
@@ -1144,6 +1317,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
 
 void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
 {
+    // The pattern starts where the call puts it, not where this thread's last triangle did.
+    triangle_dither_dx = triangle_dither_dy = 0;
     float dx = b.x - a.x, dy = b.y - a.y;
     if (!(std::fabs(dx) < COORD_LIMIT) || !(std::fabs(dy) < COORD_LIMIT)) return;
     bool major_x = std::fabs(dx) >= std::fabs(dy);
@@ -1174,6 +1349,7 @@ void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& 
 
 void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
 {
+    triangle_dither_dx = triangle_dither_dy = 0;
     if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
     int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
     const Rect& vp = p.viewport;
