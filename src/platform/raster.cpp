@@ -35,6 +35,14 @@ inline int mul255(int a, int b)
     return (t + (t >> 8)) >> 8;
 }
 
+// The same in 16-bit arithmetic (a * b + 128 and the sum below stay under 65536), for loops
+// that vectorise.
+inline uint16_t mul255_16(uint16_t a, uint16_t b)
+{
+    const uint16_t t = uint16_t(a * b + 128);
+    return uint16_t(uint16_t(t + (t >> 8)) >> 8);
+}
+
 inline int floor_int(float f)
 {
     int i = int(f);
@@ -256,6 +264,30 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
         return bilinear_argb(r0, r1, u0, u1, wu, wv);
 }
 
+// Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
+// row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
+// on its own in a 16-bit lane, so the loop vectorises.
+void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+{
+    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
+    for (int i = 0; i < n; ++i) {
+        const uint64_t u = uint64_t(wu[i]) * 0x0001000100010001ull, v = uint64_t(wv[i]) * 0x0001000100010001ull;
+        std::memcpy(fu + 4 * i, &u, sizeof u);
+        std::memcpy(fv + 4 * i, &v, sizeof v);
+    }
+    const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
+    const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
+    const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
+    const auto* d = reinterpret_cast<const uint8_t*>(q[3]);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int k = 0; k < 4 * n; ++k) {
+        const uint16_t gu = uint16_t(256 - fu[k]), gv = uint16_t(256 - fv[k]);
+        const uint16_t top = uint16_t(uint16_t(a[k] * gu + b[k] * fu[k]) >> 8);
+        const uint16_t bottom = uint16_t(uint16_t(c[k] * gu + d[k] * fu[k]) >> 8);
+        o[k] = uint8_t(uint16_t(top * gv + bottom * fv[k]) >> 8);
+    }
+}
+
 // The general path's texels of a span: `sample` at every pixel.
 template <bool Linear, int W>
 void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
@@ -332,12 +364,29 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
         const Place p = Place::at(v[0], t.h);
         const uint32_t* r0 = t.texels + size_t(p.i0) * pitch;
         const uint32_t* r1 = t.texels + size_t(p.i1) * pitch;
+        if constexpr (Linear) {
+            uint32_t q[4][CHUNK];
+            for (int i = 0; i < n; ++i) {
+                q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
+                wv[i] = p.weight;
+            }
+            return bilinear_span(q, wu, wv, n, out);
+        }
         for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r0, r1, u0[i], u1[i], wu[i], p.weight);
         return;
     }
     for (int i = 0; i < n; ++i) {
         const Place p = Place::at(v[i], t.h);
         v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
+    }
+    if constexpr (Linear) {
+        uint32_t q[4][CHUNK];
+        for (int i = 0; i < n; ++i) {
+            const uint32_t* r0 = t.texels + size_t(v0[i]) * pitch;
+            const uint32_t* r1 = t.texels + size_t(v1[i]) * pitch;
+            q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
+        }
+        return bilinear_span(q, wu, wv, n, out);
     }
     for (int i = 0; i < n; ++i)
         out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
@@ -767,26 +816,53 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 if (!any_dead || live[i]) store(i, v[i & 3]);
             return;
         }
+        // The colours first, of every pixel and without branches so the loop vectorises
+        // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
+        // pixels that pass.
+        int32_t out[3][CHUNK];
         for (int i = 0; i < n; ++i) {
-            if (any_dead && !live[i]) continue;
-            int c[4];
+            uint16_t c[4];
             if constexpr (Flat)
-                c[0] = flat_dc[0], c[1] = flat_dc[1], c[2] = flat_dc[2], c[3] = flat_dc[3];
+                for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(flat_dc[ch]);
             else
-                for (int ch = 0; ch < 4; ++ch) c[ch] = clamp255(a.d[ch] + d.d[ch] * float(i));
+                for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(clamp255(a.d[ch] + d.d[ch] * float(i)));
             if constexpr (Textured) {
                 const uint32_t t = texels[i];
-                c[0] = mul255(int((t >> 16) & 0xFF), c[0]);
-                c[1] = mul255(int((t >> 8) & 0xFF), c[1]);
-                c[2] = mul255(int(t & 0xFF), c[2]);
-                const int ta = int(t >> 24);
-                c[3] = alpha == LONG_ALPHA_TEXTURE ? ta : alpha == LONG_ALPHA_PRODUCT ? mul255(ta, c[3]) : c[3];
+                c[0] = mul255_16(uint16_t((t >> 16) & 0xFF), c[0]);
+                c[1] = mul255_16(uint16_t((t >> 8) & 0xFF), c[1]);
+                c[2] = mul255_16(uint16_t(t & 0xFF), c[2]);
+                const uint16_t ta = uint16_t(t >> 24);
+                c[3] = alpha == LONG_ALPHA_TEXTURE ? ta : alpha == LONG_ALPHA_PRODUCT ? mul255_16(ta, c[3]) : c[3];
             }
-            if constexpr (Blend != 0) {
-                int dst[3];
+            if constexpr (Blend == 1 || Blend == 2) {
+                uint16_t dst[3];
+                if constexpr (Target == int(TargetKind::X888)) {
+                    const uint32_t v = row32[i];
+                    dst[0] = uint16_t((v >> 16) & 0xFF), dst[1] = uint16_t((v >> 8) & 0xFF),
+                    dst[2] = uint16_t(v & 0xFF);
+                } else {
+                    const uint16_t v = row16[i];
+                    const bool six = Target == int(TargetKind::R565);
+                    const uint16_t r = uint16_t(v >> (six ? 11 : 10) & 31), g = uint16_t((v >> 5) & (six ? 63 : 31)),
+                                   b = uint16_t(v & 31);
+                    dst[0] = uint16_t((r << 3) | (r >> 2)), dst[2] = uint16_t((b << 3) | (b >> 2));
+                    dst[1] = six ? uint16_t((g << 2) | (g >> 4)) : uint16_t((g << 3) | (g >> 2));
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = Blend == 1 ? std::min<uint16_t>(255, uint16_t(c[ch] + dst[ch]))
+                                       : std::min<uint16_t>(255, uint16_t(mul255_16(c[ch], c[3]) +
+                                                                          mul255_16(dst[ch], uint16_t(255 - c[3]))));
+            } else if constexpr (Blend == 3) {
+                int ci[4] = {c[0], c[1], c[2], c[3]}, dst[3];
                 read_target<Target>(row16, row32, i, dst);
-                blend_pixel<Blend>(p, c, dst);
+                blend_pixel<Blend>(p, ci, dst);
+                c[0] = uint16_t(ci[0]), c[1] = uint16_t(ci[1]), c[2] = uint16_t(ci[2]);
             }
+            out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
+        }
+        for (int i = 0; i < n; ++i) {
+            if (any_dead && !live[i]) continue;
+            const int c[3] = {out[0][i], out[1][i], out[2][i]};
             store(i, Dither ? dither.pack(Target, c, i) : pack_plain<Target>(c));
         }
     };
