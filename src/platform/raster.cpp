@@ -245,8 +245,10 @@ struct TexelPlace {
         } else {
             const float f = limit(c * float(n) - 0.5f);
             const int i = floor(f);
-            // f - i lies in 0..1, so the weight in 0..256 (through int: the same value, and it vectorises).
-            p.weight = std::min(uint32_t(int32_t((f - float(i)) * 256.0f)), 256u);
+            // f - i lies in 0..1, so the weight in 0..256 (through a signed int: the same value,
+            // and it vectorises).
+            const int32_t w = int32_t((f - float(i)) * 256.0f);
+            p.weight = uint32_t(w < 256 ? w : 256);
             p.i0 = wrap_index<W>(i, n);
             p.i1 = wrap_index<W>(i + 1, n);
         }
@@ -679,20 +681,23 @@ inline uint16_t depth_value(float z)
     return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
 }
 
-// The depths of a span and which of them pass the test; returns how many pass.
+// The depths of a span and which of them pass the test; returns how many pass. In 32-bit
+// lanes, so the loop vectorises.
 template <uint32_t Func>
-int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, uint16_t* zv, uint8_t* live)
+int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
 {
     int alive = 0;
     for (int i = 0; i < n; ++i) {
-        zv[i] = depth_value(a.z + d.z * float(i));
+        const float z = a.z + d.z * float(i);
+        const float clamped = select_float(z > 0.0f, select_float(z < 1.0f, z * 65535.0f + 0.5f, 65535.0f), 0.0f);
+        zv[i] = int32_t(clamped);
         live[i] = compare(Func, zv[i], zrow[i]) ? 1 : 0;
         alive += live[i];
     }
     return alive;
 }
 
-int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, uint16_t* zv, uint8_t* live)
+int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
 {
     switch (func) {
     case D3DCMP_NEVER: return depth_test_for<D3DCMP_NEVER>(zrow, n, a, d, zv, live);
@@ -771,8 +776,7 @@ inline uint32_t pack_plain(const int c[3])
 template <bool Textured, bool ZTest, int Blend, int Target>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    uint8_t live[CHUNK];
-    uint16_t zv[CHUNK];
+    int32_t live[CHUNK], zv[CHUNK];
     uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     int alive = n;
     if constexpr (ZTest) {
@@ -783,10 +787,10 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     if constexpr (Textured) {
         p.tex[0].span(p.tex[0], a, d, n, texels);
         if (p.colour_key) {
-            if (!ZTest) std::memset(live, 1, size_t(n));
+            if (!ZTest) std::fill(live, live + n, 1);
             alive = 0;
             for (int i = 0; i < n; ++i) {
-                live[i] = live[i] & uint8_t((texels[i] & 0x00FFFFFFu) != 0);
+                live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
                 alive += live[i];
             }
             if (!alive) return;
@@ -798,14 +802,16 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
-    const int alpha = p.long_alpha;
+    // The alpha the stage gives, chosen by masks (LONG_ALPHA_*), no branch in the loop.
+    uint16_t alpha_mask[3] = {0, 0, 0};
+    alpha_mask[p.long_alpha] = 0xFFFF;
     const DitherRow dither(p, y, x0);
     auto store = [&](int i, uint32_t v) {
         if constexpr (Target == int(TargetKind::X888))
             row32[i] = v;
         else
             row16[i] = uint16_t(v);
-        if (zwrite) zrow[i] = zv[i];
+        if (zwrite) zrow[i] = uint16_t(zv[i]);
     };
     auto pixels = [&]<bool Flat, bool Dither>() {
         if constexpr (!Textured && Blend == 0 && Flat) {
@@ -820,6 +826,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
         // pixels that pass.
         int32_t out[3][CHUNK];
+        const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
         for (int i = 0; i < n; ++i) {
             uint16_t c[4];
             if constexpr (Flat)
@@ -827,12 +834,13 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             else
                 for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(clamp255(a.d[ch] + d.d[ch] * float(i)));
             if constexpr (Textured) {
-                const uint32_t t = texels[i];
-                c[0] = mul255_16(uint16_t((t >> 16) & 0xFF), c[0]);
-                c[1] = mul255_16(uint16_t((t >> 8) & 0xFF), c[1]);
-                c[2] = mul255_16(uint16_t(t & 0xFF), c[2]);
-                const uint16_t ta = uint16_t(t >> 24);
-                c[3] = alpha == LONG_ALPHA_TEXTURE ? ta : alpha == LONG_ALPHA_PRODUCT ? mul255_16(ta, c[3]) : c[3];
+                // The texel's bytes: blue, green, red, alpha (little-endian words).
+                const uint8_t* t = texel_bytes + 4 * i;
+                c[0] = mul255_16(t[2], c[0]);
+                c[1] = mul255_16(t[1], c[1]);
+                c[2] = mul255_16(t[0], c[2]);
+                const uint16_t ta = t[3];
+                c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
             }
             if constexpr (Blend == 1 || Blend == 2) {
                 uint16_t dst[3];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +268,12 @@ void rotated_quads(RasterDevice& dev)
         uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
         dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18);
     }
+    // Depths beyond 0..1 along a span, and none at all.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TL w[6] = {{5, 120, -0.4f, 0.5f, 0xFFFFFFFFu, 0, 0, 0}, {235, 125, 1.6f, 0.5f, 0xFF8080FFu, 0, 1, 0},
+               {20, 178, 0.5f, 0.5f, 0xFFFFFF80u, 0, 0, 1}, {150, 140, nan, 0.5f, 0xFFFFFFFFu, 0, 0, 0},
+               {238, 150, nan, 0.5f, 0xFFFFFFFFu, 0, 1, 0}, {160, 176, nan, 0.5f, 0xFFFFFFFFu, 0, 0, 1}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, w, 6, 0x18);
 }
 
 std::vector<Case> long_span_cases()
