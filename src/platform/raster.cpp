@@ -271,12 +271,10 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
 // on its own in a 16-bit lane, so the loop vectorises.
 void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
 {
+    // Each pixel's weights once for each of its four bytes.
     uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
-    for (int i = 0; i < n; ++i) {
-        const uint64_t u = uint64_t(wu[i]) * 0x0001000100010001ull, v = uint64_t(wv[i]) * 0x0001000100010001ull;
-        std::memcpy(fu + 4 * i, &u, sizeof u);
-        std::memcpy(fv + 4 * i, &v, sizeof v);
-    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
     const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
     const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
     const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
