@@ -679,8 +679,8 @@ inline uint16_t depth_value(float z)
     return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
 }
 
-// The depths of a span and which of them pass the test; returns how many pass. In 32-bit
-// lanes, so the loop vectorises.
+// The depths of a span (depth_value's) and which of them pass the test; returns how many
+// pass. In 32-bit lanes and without branches, so the loop vectorises.
 template <uint32_t Func>
 int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
 {
@@ -768,9 +768,9 @@ inline uint32_t pack_plain(const int c[3])
 }
 
 // Longer spans of the states `long_fused` admits: a textured stage whose colour is the
-// texture's times the diffuse, or the diffuse alone, without specular or fog. The depth test, colour key and
-// texels of the chunk first, then one pass over the pixels with the states as constants.
-// The arithmetic of the channel passes: same pixels.
+// texture's times the diffuse, or the diffuse alone, without specular or fog. The depth
+// test, colour key and texels of the chunk first, then passes over the pixels with the
+// states as constants. The arithmetic of the channel passes: same pixels.
 template <bool Textured, bool ZTest, int Blend, int Target>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
@@ -824,6 +824,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
         // pixels that pass.
         int32_t out[3][CHUNK];
+        static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
         for (int i = 0; i < n; ++i) {
             uint16_t c[4];
@@ -832,7 +833,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             else
                 for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(clamp255(a.d[ch] + d.d[ch] * float(i)));
             if constexpr (Textured) {
-                // The texel's bytes: blue, green, red, alpha (little-endian words).
+                // The texel's bytes: blue, green, red, alpha.
                 const uint8_t* t = texel_bytes + 4 * i;
                 c[0] = mul255_16(t[2], c[0]);
                 c[1] = mul255_16(t[1], c[1]);
