@@ -768,9 +768,10 @@ inline uint32_t pack_plain(const int c[3])
 }
 
 // Longer spans of the states `long_fused` admits: a textured stage whose colour is the
-// texture's times the diffuse, or the diffuse alone, without specular or fog. The depth
-// test, colour key and texels of the chunk first, then passes over the pixels with the
-// states as constants. The arithmetic of the channel passes: same pixels.
+// texture's times the diffuse, or the diffuse alone, without specular or fog; and of one
+// vertex colour (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk
+// first, then passes over the pixels with the states as constants. The arithmetic of the
+// channel passes: same pixels.
 template <bool Textured, bool ZTest, int Blend, int Target>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
@@ -811,8 +812,8 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             row16[i] = uint16_t(v);
         if (zwrite) zrow[i] = uint16_t(zv[i]);
     };
-    auto pixels = [&]<bool Flat, bool Dither>() {
-        if constexpr (!Textured && Blend == 0 && Flat) {
+    auto pixels = [&]<bool Dither>() {
+        if constexpr (!Textured && Blend == 0) {
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
             for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
@@ -827,11 +828,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
         for (int i = 0; i < n; ++i) {
-            uint16_t c[4];
-            if constexpr (Flat)
-                for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(flat_dc[ch]);
-            else
-                for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(clamp255(a.d[ch] + d.d[ch] * float(i)));
+            uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
             if constexpr (Textured) {
                 // The texel's bytes: blue, green, red, alpha.
                 const uint8_t* t = texel_bytes + 4 * i;
@@ -873,12 +870,10 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             store(i, Dither ? dither.pack(Target, c, i) : pack_plain<Target>(c));
         }
     };
-    // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
-    const bool flat = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
     if (Target != int(TargetKind::X888) && p.dither)
-        flat ? pixels.template operator()<true, true>() : pixels.template operator()<false, true>();
+        pixels.template operator()<true>();
     else
-        flat ? pixels.template operator()<true, false>() : pixels.template operator()<false, false>();
+        pixels.template operator()<false>();
 }
 
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
@@ -890,7 +885,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    if (n > FUSED_MAX) return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
+    if (n > FUSED_MAX) return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d); // one colour
     uint32_t texels[FUSED_MAX];
     if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
     // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
@@ -1025,7 +1020,10 @@ void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.fused && (n <= FUSED_MAX || p.long_fused)) {
+    // Long spans of one vertex colour (2D quads, sprites, flat faces) take the long loop; the
+    // channel passes interpolate Gouraud colours faster.
+    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    if (p.fused && (n <= FUSED_MAX || (p.long_fused && flat_colour))) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
