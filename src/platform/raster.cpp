@@ -1,4 +1,5 @@
 #include "platform/raster.h"
+#include "platform/texel_lerp.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,6 +33,14 @@ inline int mul255(int a, int b)
 {
     int t = a * b + 128;
     return (t + (t >> 8)) >> 8;
+}
+
+// The same in 16-bit arithmetic (a * b + 128 and the sum below stay under 65536), for loops
+// that vectorise.
+inline uint16_t mul255_16(uint16_t a, uint16_t b)
+{
+    const uint16_t t = uint16_t(a * b + 128);
+    return uint16_t(uint16_t(t + (t >> 8)) >> 8);
 }
 
 inline int floor_int(float f)
@@ -89,13 +98,6 @@ inline bool compare(uint32_t func, int a, int b)
     case D3DCMP_GREATEREQUAL: return a >= b;
     default: return true;
     }
-}
-
-inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t f) // f 0..256
-{
-    uint32_t rb = (((a & 0x00FF00FFu) * (256 - f) + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * (256 - f) + ((b >> 8) & 0x00FF00FFu) * f)) & 0xFF00FF00u;
-    return rb | ag;
 }
 
 struct Attr;
@@ -243,8 +245,10 @@ struct TexelPlace {
         } else {
             const float f = limit(c * float(n) - 0.5f);
             const int i = floor(f);
-            // f - i lies in 0..1, so the weight in 0..256 (through int: the same value, and it vectorises).
-            p.weight = std::min(uint32_t(int32_t((f - float(i)) * 256.0f)), 256u);
+            // f - i lies in 0..1, so the weight in 0..256 (through a signed int: the same value,
+            // and it vectorises).
+            const int32_t w = int32_t((f - float(i)) * 256.0f);
+            p.weight = uint32_t(w < 256 ? w : 256);
             p.i0 = wrap_index<W>(i, n);
             p.i1 = wrap_index<W>(i + 1, n);
         }
@@ -259,7 +263,29 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
     if constexpr (!Linear)
         return r0[u0];
     else
-        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
+        return bilinear_argb(r0, r1, u0, u1, wu, wv);
+}
+
+// Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
+// row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
+// on its own in a 16-bit lane, so the loop vectorises.
+void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+{
+    // Each pixel's weights once for each of its four bytes.
+    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
+    const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
+    const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
+    const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
+    const auto* d = reinterpret_cast<const uint8_t*>(q[3]);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int k = 0; k < 4 * n; ++k) {
+        const uint16_t gu = uint16_t(256 - fu[k]), gv = uint16_t(256 - fv[k]);
+        const uint16_t top = uint16_t(uint16_t(a[k] * gu + b[k] * fu[k]) >> 8);
+        const uint16_t bottom = uint16_t(uint16_t(c[k] * gu + d[k] * fu[k]) >> 8);
+        o[k] = uint8_t(uint16_t(top * gv + bottom * fv[k]) >> 8);
+    }
 }
 
 // The general path's texels of a span: `sample` at every pixel.
@@ -338,12 +364,29 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
         const Place p = Place::at(v[0], t.h);
         const uint32_t* r0 = t.texels + size_t(p.i0) * pitch;
         const uint32_t* r1 = t.texels + size_t(p.i1) * pitch;
+        if constexpr (Linear) {
+            uint32_t q[4][CHUNK];
+            for (int i = 0; i < n; ++i) {
+                q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
+                wv[i] = p.weight;
+            }
+            return bilinear_span(q, wu, wv, n, out);
+        }
         for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r0, r1, u0[i], u1[i], wu[i], p.weight);
         return;
     }
     for (int i = 0; i < n; ++i) {
         const Place p = Place::at(v[i], t.h);
         v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
+    }
+    if constexpr (Linear) {
+        uint32_t q[4][CHUNK];
+        for (int i = 0; i < n; ++i) {
+            const uint32_t* r0 = t.texels + size_t(v0[i]) * pitch;
+            const uint32_t* r1 = t.texels + size_t(v1[i]) * pitch;
+            q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
+        }
+        return bilinear_span(q, wu, wv, n, out);
     }
     for (int i = 0; i < n; ++i)
         out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
@@ -364,6 +407,8 @@ TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
     };
     return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
 }
+
+enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };
 
 struct Pipeline;
 using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
@@ -396,8 +441,11 @@ struct Pipeline {
     // colour added by many calls rounds up at different pixels each time and the sum stays
     // right, instead of the same pixels rounding up every time into a grid of bright dots.
     int dither_dx = 0, dither_dy = 0;
-    // At most one stage and no alpha test: short spans take a fused loop.
+    // At most one stage and no alpha test: short spans take a fused loop, and longer ones
+    // too with long_fused.
     SpanFn fused = nullptr;
+    bool long_fused = false;
+    int long_alpha = 0; // LONG_ALPHA_*, for a textured long_fused
     // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
     // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
     // the fused loop does just that.
@@ -556,6 +604,21 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
         p.modulate_texture = p.stages == 1 && p.uses_texture[0] &&
                              times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
                              (texture_alpha || p.modulate_alpha);
+        // Untextured, a stage that selects an argument passes the diffuse on (the texture's
+        // place reads the current colour, the diffuse at the first stage).
+        auto selects = [](uint32_t op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2; };
+        const bool diffuse_only =
+            !(p.stages == 1 && p.uses_texture[0]) &&
+            (p.stages == 0 || (selects(p.colour_op[0]) && (p.alpha_op[0] == D3DTOP_DISABLE || selects(p.alpha_op[0]))));
+        // Textured, the alpha is the texture's, the diffuse's or their product.
+        const bool diffuse_alpha = p.alpha_op[0] == D3DTOP_DISABLE ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG1 && p.alpha_arg1[0] != D3DTA_TEXTURE) ||
+                                   (p.alpha_op[0] == D3DTOP_SELECTARG2 && p.alpha_arg2[0] != D3DTA_TEXTURE);
+        p.long_alpha = texture_alpha ? LONG_ALPHA_TEXTURE : p.modulate_alpha ? LONG_ALPHA_PRODUCT : LONG_ALPHA_DIFFUSE;
+        const bool modulates = p.stages == 1 && p.uses_texture[0] &&
+                               times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
+                               (texture_alpha || p.modulate_alpha || diffuse_alpha);
+        p.long_fused = !p.specular && !p.fog && (modulates || diffuse_only);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -611,6 +674,208 @@ inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* a
     }
 }
 
+inline uint16_t depth_value(float z)
+{
+    return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
+}
+
+// The depths of a span (depth_value's) and which of them pass the test; returns how many
+// pass. In 32-bit lanes and without branches, so the loop vectorises.
+template <uint32_t Func>
+int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
+{
+    int alive = 0;
+    for (int i = 0; i < n; ++i) {
+        const float z = a.z + d.z * float(i);
+        const float clamped = select_float(z > 0.0f, select_float(z < 1.0f, z * 65535.0f + 0.5f, 65535.0f), 0.0f);
+        zv[i] = int32_t(clamped);
+        live[i] = compare(Func, zv[i], zrow[i]) ? 1 : 0;
+        alive += live[i];
+    }
+    return alive;
+}
+
+int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return depth_test_for<D3DCMP_NEVER>(zrow, n, a, d, zv, live);
+    case D3DCMP_LESS: return depth_test_for<D3DCMP_LESS>(zrow, n, a, d, zv, live);
+    case D3DCMP_EQUAL: return depth_test_for<D3DCMP_EQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_LESSEQUAL: return depth_test_for<D3DCMP_LESSEQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_GREATER: return depth_test_for<D3DCMP_GREATER>(zrow, n, a, d, zv, live);
+    case D3DCMP_NOTEQUAL: return depth_test_for<D3DCMP_NOTEQUAL>(zrow, n, a, d, zv, live);
+    case D3DCMP_GREATEREQUAL: return depth_test_for<D3DCMP_GREATEREQUAL>(zrow, n, a, d, zv, live);
+    default: return depth_test_for<D3DCMP_ALWAYS>(zrow, n, a, d, zv, live);
+    }
+}
+
+// The target's colour at pixel i as 0..255 channels (r, g, b).
+template <int Target>
+inline void read_target(const uint16_t* row16, const uint32_t* row32, int i, int dst[3])
+{
+    if constexpr (Target == int(TargetKind::X888)) {
+        const uint32_t v = row32[i];
+        dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+    } else if constexpr (Target == int(TargetKind::R565)) {
+        const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+    } else {
+        const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+    }
+}
+
+// Blend mode 1 adds, 2 mixes by the source alpha, 3 takes the call's factors (blend_channel).
+template <int Blend>
+inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
+{
+    if constexpr (Blend == 1)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
+    else if constexpr (Blend == 2)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
+    else
+        for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+}
+
+// The dither tables of a span's pixels: pixel i reads those of column i & 3.
+struct DitherRow {
+    const uint8_t *red[4], *green[4], *blue[4];
+    DitherRow(const Pipeline& p, int y, int x0)
+    {
+        const uint8_t* bayer = BAYER4[(y + p.dither_dy + triangle_dither_dy) & 3];
+        for (int j = 0; j < 4; ++j) {
+            const int k = bayer[(x0 + j + p.dither_dx + triangle_dither_dx) & 3];
+            red[j] = blue[j] = dither_tables.five[k];
+            green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
+        }
+    }
+    uint32_t pack(int target, const int c[3], int i) const
+    {
+        const int j = i & 3;
+        return target == int(TargetKind::R565) ? uint32_t(red[j][c[0]] << 11 | green[j][c[1]] << 5 | blue[j][c[2]])
+                                               : uint32_t(red[j][c[0]] << 10 | green[j][c[1]] << 5 | blue[j][c[2]]);
+    }
+};
+
+template <int Target>
+inline uint32_t pack_plain(const int c[3])
+{
+    if constexpr (Target == int(TargetKind::R565))
+        return uint32_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+    if constexpr (Target == int(TargetKind::R555))
+        return uint32_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+    return uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+}
+
+// Longer spans of the states `long_fused` admits: a textured stage whose colour is the
+// texture's times the diffuse, or the diffuse alone, without specular or fog; and of one
+// vertex colour (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk
+// first, then passes over the pixels with the states as constants. The arithmetic of the
+// channel passes: same pixels.
+template <bool Textured, bool ZTest, int Blend, int Target>
+void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    int32_t live[CHUNK], zv[CHUNK];
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    int alive = n;
+    if constexpr (ZTest) {
+        alive = depth_test(p.zfunc, zrow, n, a, d, zv, live);
+        if (!alive) return;
+    }
+    uint32_t texels[CHUNK];
+    if constexpr (Textured) {
+        p.tex[0].span(p.tex[0], a, d, n, texels);
+        if (p.colour_key) {
+            if (!ZTest) std::fill(live, live + n, 1);
+            alive = 0;
+            for (int i = 0; i < n; ++i) {
+                live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
+                alive += live[i];
+            }
+            if (!alive) return;
+        }
+    }
+    const bool any_dead = alive != n;
+    const bool zwrite = ZTest && p.zwrite;
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    // The alpha the stage gives, chosen by masks (LONG_ALPHA_*), no branch in the loop.
+    uint16_t alpha_mask[3] = {0, 0, 0};
+    alpha_mask[p.long_alpha] = 0xFFFF;
+    const DitherRow dither(p, y, x0);
+    auto store = [&](int i, uint32_t v) {
+        if constexpr (Target == int(TargetKind::X888))
+            row32[i] = v;
+        else
+            row16[i] = uint16_t(v);
+        if (zwrite) zrow[i] = uint16_t(zv[i]);
+    };
+    auto pixels = [&]<bool Dither>() {
+        if constexpr (!Textured && Blend == 0) {
+            // One colour replacing the target: the span repeats the dither's four columns.
+            uint32_t v[4];
+            for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
+            for (int i = 0; i < n; ++i)
+                if (!any_dead || live[i]) store(i, v[i & 3]);
+            return;
+        }
+        // The colours first, of every pixel and without branches so the loop vectorises
+        // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
+        // pixels that pass.
+        int32_t out[3][CHUNK];
+        static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
+        const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
+        for (int i = 0; i < n; ++i) {
+            uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
+            if constexpr (Textured) {
+                // The texel's bytes: blue, green, red, alpha.
+                const uint8_t* t = texel_bytes + 4 * i;
+                c[0] = mul255_16(t[2], c[0]);
+                c[1] = mul255_16(t[1], c[1]);
+                c[2] = mul255_16(t[0], c[2]);
+                const uint16_t ta = t[3];
+                c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
+            }
+            if constexpr (Blend == 1 || Blend == 2) {
+                uint16_t dst[3];
+                if constexpr (Target == int(TargetKind::X888)) {
+                    const uint32_t v = row32[i];
+                    dst[0] = uint16_t((v >> 16) & 0xFF), dst[1] = uint16_t((v >> 8) & 0xFF),
+                    dst[2] = uint16_t(v & 0xFF);
+                } else {
+                    const uint16_t v = row16[i];
+                    const bool six = Target == int(TargetKind::R565);
+                    const uint16_t r = uint16_t(v >> (six ? 11 : 10) & 31), g = uint16_t((v >> 5) & (six ? 63 : 31)),
+                                   b = uint16_t(v & 31);
+                    dst[0] = uint16_t((r << 3) | (r >> 2)), dst[2] = uint16_t((b << 3) | (b >> 2));
+                    dst[1] = six ? uint16_t((g << 2) | (g >> 4)) : uint16_t((g << 3) | (g >> 2));
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = Blend == 1 ? std::min<uint16_t>(255, uint16_t(c[ch] + dst[ch]))
+                                       : std::min<uint16_t>(255, uint16_t(mul255_16(c[ch], c[3]) +
+                                                                          mul255_16(dst[ch], uint16_t(255 - c[3]))));
+            } else if constexpr (Blend == 3) {
+                int ci[4] = {c[0], c[1], c[2], c[3]}, dst[3];
+                read_target<Target>(row16, row32, i, dst);
+                blend_pixel<Blend>(p, ci, dst);
+                c[0] = uint16_t(ci[0]), c[1] = uint16_t(ci[1]), c[2] = uint16_t(ci[2]);
+            }
+            out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
+        }
+        for (int i = 0; i < n; ++i) {
+            if (any_dead && !live[i]) continue;
+            const int c[3] = {out[0][i], out[1][i], out[2][i]};
+            store(i, Dither ? dither.pack(Target, c, i) : pack_plain<Target>(c));
+        }
+    };
+    if (Target != int(TargetKind::X888) && p.dither)
+        pixels.template operator()<true>();
+    else
+        pixels.template operator()<false>();
+}
+
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
 template <bool Textured, bool ZTest, int Blend, int Target>
@@ -620,6 +885,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    if (n > FUSED_MAX) return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d); // one colour
     uint32_t texels[FUSED_MAX];
     if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
     // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
@@ -679,22 +945,8 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
         }
         if constexpr (Blend != 0) {
             int dst[3];
-            if constexpr (Target == int(TargetKind::X888)) {
-                uint32_t v = row32[i];
-                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
-            } else if constexpr (Target == int(TargetKind::R565)) {
-                int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
-            } else {
-                int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
-            }
-            if constexpr (Blend == 1)
-                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
-            else if constexpr (Blend == 2)
-                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
-            else
-                for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+            read_target<Target>(row16, row32, i, dst);
+            blend_pixel<Blend>(p, c, dst);
         }
         if constexpr (Target == int(TargetKind::R565))
             row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
@@ -736,10 +988,9 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
 template <uint32_t Func>
 void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
 {
-    auto depth_at = [](float z) { return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f))); };
     // Every depth is stored back, kept or replaced, without a branch: the loops vectorise.
     if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
-        const uint16_t zi = depth_at(a.z);
+        const uint16_t zi = depth_value(a.z);
         for (int i = 0; i < n; ++i) {
             const uint16_t old = zrow[i];
             zrow[i] = compare(Func, zi, old) ? zi : old;
@@ -747,7 +998,7 @@ void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const uint16_t zi = depth_at(a.z + d.z * float(i)), old = zrow[i];
+        const uint16_t zi = depth_value(a.z + d.z * float(i)), old = zrow[i];
         zrow[i] = compare(Func, zi, old) ? zi : old;
     }
 }
@@ -769,7 +1020,10 @@ void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if (p.fused && n <= FUSED_MAX) {
+    // Long spans of one vertex colour (2D quads, sprites, flat faces) take the long loop; the
+    // channel passes interpolate Gouraud colours faster.
+    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    if (p.fused && (n <= FUSED_MAX || (p.long_fused && flat_colour))) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
@@ -1144,6 +1398,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
 
 void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
 {
+    // The pattern starts where the call puts it, not where this thread's last triangle did.
+    triangle_dither_dx = triangle_dither_dy = 0;
     float dx = b.x - a.x, dy = b.y - a.y;
     if (!(std::fabs(dx) < COORD_LIMIT) || !(std::fabs(dy) < COORD_LIMIT)) return;
     bool major_x = std::fabs(dx) >= std::fabs(dy);
@@ -1174,6 +1430,7 @@ void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& 
 
 void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
 {
+    triangle_dither_dx = triangle_dither_dy = 0;
     if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
     int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
     const Rect& vp = p.viewport;

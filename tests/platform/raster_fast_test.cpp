@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,159 @@ TEST(RasterFastPaths, SceneChangesTheSurface)
     Result drawn = render(replace, FORMAT_565, 64, 32, true);
     Result blank = render({"none", [](RasterDevice& d) { d.set_viewport(0, 0, 1, 1); }}, FORMAT_565, 64, 32, true);
     EXPECT_FALSE(drawn.pixels == blank.pixels);
+}
+
+// Long spans: the states of the star map's sprites, sky and fills, which the fast paths draw
+// a chunk at a time, and states next to them that the fast paths must leave to the general
+// path. Dithered, as the game draws.
+void rotated_quads(RasterDevice& dev)
+{
+    // Turned sprites (the texture row changes along a span) with constant rhw, one Gouraud.
+    const float c = 0.8f, s = 0.6f;
+    const float cx[] = {120.0f, 60.0f, 190.0f}, r[] = {110.0f, 40.0f, 70.0f};
+    const uint32_t col[] = {0xFFFFFFFFu, 0x90C0A060u, 0x40FF8020u};
+    for (int q = 0; q < 3; ++q) {
+        const float dx = r[q] * c, dy = r[q] * s, x = cx[q], y = 95.0f;
+        TL v[4] = {{x - dx + dy, y - dy - dx, 0.35f, 0.5f, col[q], 0x30405060u, 0, 0},
+                   {x + dx + dy, y + dy - dx, 0.35f, 0.5f, q == 1 ? 0xFF2040FFu : col[q], 0xE0102030u, 1.5f, 0},
+                   {x - dx - dy, y - dy + dx, 0.35f, 0.5f, col[q], 0x80706050u, 0, 1.5f},
+                   {x + dx - dy, y + dy + dx, 0.35f, 0.5f, col[q], 0x30405060u, 1.5f, 1.5f}};
+        uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+        dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, idx, 6, 0x18);
+    }
+    // Depths beyond 0..1 along a span, and none at all.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TL w[6] = {{5, 120, -0.4f, 0.5f, 0xFFFFFFFFu, 0, 0, 0}, {235, 125, 1.6f, 0.5f, 0xFF8080FFu, 0, 1, 0},
+               {20, 178, 0.5f, 0.5f, 0xFFFFFF80u, 0, 0, 1}, {150, 140, nan, 0.5f, 0xFFFFFFFFu, 0, 0, 0},
+               {238, 150, nan, 0.5f, 0xFFFFFFFFu, 0, 1, 0}, {160, 176, nan, 0.5f, 0xFFFFFFFFu, 0, 0, 1}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, w, 6, 0x18);
+}
+
+std::vector<Case> long_span_cases()
+{
+    auto blend = [](uint32_t s, uint32_t d) {
+        return [s, d](RasterDevice& dev) {
+            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
+            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
+        };
+    };
+    auto bilinear = [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR); };
+    auto depth = [](uint32_t func, bool write) {
+        return [func, write](RasterDevice& d) {
+            d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+            d.set_render_state(D3DRENDERSTATE_ZWRITEENABLE, write ? 1 : 0);
+            d.set_render_state(D3DRENDERSTATE_ZFUNC, func);
+        };
+    };
+    auto diffuse_alpha = [](RasterDevice& d) {
+        d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        d.set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    };
+    using Step = std::function<void(RasterDevice&)>;
+    auto all = [](std::vector<Step> steps) {
+        return [steps](RasterDevice& d) {
+            d.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
+            for (const Step& s : steps) s(d);
+        };
+    };
+    const Step untextured = [](RasterDevice& d) { d.set_texture(0, nullptr); };
+    const Step fog = [](RasterDevice& d) {
+        d.set_render_state(D3DRENDERSTATE_FOGENABLE, 1);
+        d.set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x00336699u);
+    };
+    const Step specular = [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_SPECULARENABLE, 1); };
+    std::vector<Case> c;
+    c.push_back({"fill", all({untextured})});
+    c.push_back({"fill-depth", all({untextured, depth(D3DCMP_LESS, true)})});
+    c.push_back({"additive-untextured", all({untextured, blend(D3DBLEND_ONE, D3DBLEND_ONE)})});
+    c.push_back({"alpha-untextured", all({untextured, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)})});
+    c.push_back(
+        {"darken-untextured-specular", all({untextured, blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR), specular})});
+    // Untextured stages that multiply the diffuse by itself: not the diffuse alone.
+    c.push_back({"untextured-modulate", all({untextured, [](RasterDevice& d) {
+                                                 d.set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+                                                 d.set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+                                             }})});
+    c.push_back({"untextured-modulate-alpha",
+                 all({untextured, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), [](RasterDevice& d) {
+                          d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                          d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+                          d.set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+                      }})});
+    c.push_back({"bilinear-replace", all({bilinear})});
+    c.push_back({"clouds", all({bilinear, blend(D3DBLEND_ONE, D3DBLEND_ONE), depth(D3DCMP_LESSEQUAL, false)})});
+    c.push_back({"sky", all({bilinear, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), diffuse_alpha})});
+    c.push_back({"alpha-texture-alpha", all({bilinear, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)})});
+    c.push_back(
+        {"alpha-modulate-alpha", all({bilinear, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), [](RasterDevice& d) {
+                                          d.set_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+                                          d.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+                                      }})});
+    c.push_back(
+        {"alpha-disabled-clamp", all({bilinear, blend(D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA), [](RasterDevice& d) {
+                                          d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+                                          d.set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+                                      }})});
+    c.push_back({"colourkey-depth", all({bilinear, depth(D3DCMP_GREATER, true), [](RasterDevice& d) {
+                                             d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+                                         }})});
+    c.push_back({"colourkey-alpha-point", all({blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), [](RasterDevice& d) {
+                                                   d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+                                               }})});
+    c.push_back({"fog", all({bilinear, fog})});
+    c.push_back({"specular-additive", all({bilinear, blend(D3DBLEND_ONE, D3DBLEND_ONE), specular})});
+    c.push_back({"alphatest", all({bilinear, [](RasterDevice& d) {
+                                       d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+                                       d.set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_LESS);
+                                       d.set_render_state(D3DRENDERSTATE_ALPHAREF, 140);
+                                   }})});
+    c.push_back({"two-stages", all({bilinear, blend(D3DBLEND_ONE, D3DBLEND_ONE), [](RasterDevice& d) {
+                                        d.set_texture_stage_state(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+                                        d.set_texture_stage_state(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+                                    }})});
+    c.push_back({"select-texture", all({bilinear, blend(D3DBLEND_ONE, D3DBLEND_ONE), [](RasterDevice& d) {
+                                            d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                                        }})});
+    c.push_back({"no-dither-additive", [blend, bilinear](RasterDevice& d) {
+                     bilinear(d);
+                     blend(D3DBLEND_ONE, D3DBLEND_ONE)(d);
+                 }});
+    return c;
+}
+
+Result render_long(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast, int threads = 1)
+{
+    Case with_quads{c.name, [&c](RasterDevice& d) {
+                        c.states(d);
+                        rotated_quads(d);
+                    }};
+    return render(with_quads, target, tex_w, tex_h, fast, threads);
+}
+
+TEST(RasterFastPaths, LongSpansGiveTheGeneralPathsBytes)
+{
+    FastPathsOn restore;
+    const PixelFormat targets[] = {FORMAT_565, FORMAT_555, FORMAT_X888};
+    const int tex_sizes[][2] = {{256, 256}, {64, 32}, {24, 40}};
+    for (const Case& c : long_span_cases()) {
+        for (PixelFormat f : targets)
+            for (const auto& ts : tex_sizes) {
+                SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + " texture " + std::to_string(ts[0]) + "x" +
+                             std::to_string(ts[1]));
+                Result fast = render_long(c, f, ts[0], ts[1], true);
+                Result general = render_long(c, f, ts[0], ts[1], false);
+                EXPECT_TRUE(fast.pixels == general.pixels);
+                EXPECT_TRUE(fast.depth == general.depth);
+            }
+        const Result reference = render_long(c, FORMAT_565, 64, 32, false, 1);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(c.name + " threads " + std::to_string(threads));
+            Result r = render_long(c, FORMAT_565, 64, 32, true, threads);
+            EXPECT_TRUE(r.pixels == reference.pixels);
+            EXPECT_TRUE(r.depth == reference.depth);
+        }
+    }
 }
 
 } // namespace
