@@ -997,43 +997,97 @@ struct EdgeStep {
 
 using Vertex = RasterDevice::Vertex;
 
-void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
+// Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
+struct Edge {
+    int64_t ax, ay, bx, by, A, B;
+};
+
+inline int64_t edge_k(const Edge& ed, int y)
 {
-    const Vertex* v[3] = {&v0, &v1, &v2};
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        // A position that is not a number has no place to clamp to: the triangle is dropped.
-        if (std::isnan(v[i]->x) || std::isnan(v[i]->y)) return;
-        X[i] = to_fixed(v[i]->x);
-        Y[i] = to_fixed(v[i]->y);
+    return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+}
+
+// The columns a triangle covers, row after row from the row it starts at.
+struct EdgeWalk {
+    EdgeStep lo[3], hi[3];
+    const Edge* level[3];
+    int n_lo = 0, n_hi = 0, n_level = 0;
+    void start(const Edge (&e)[3], int y)
+    {
+        n_lo = n_hi = n_level = 0;
+        for (const Edge& ed : e) {
+            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
+            if (ed.A > 0)
+                lo[n_lo++].start(-K, ed.A, -dK);
+            else if (ed.A < 0)
+                hi[n_hi++].start(K, -ed.A, dK);
+            else
+                level[n_level++] = &ed;
+        }
     }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        for (int i = 0; i < n_lo; ++i) {
+            xl = std::max(xl, lo[i].q);
+            lo[i].next();
+        }
+        for (int i = 0; i < n_hi; ++i) {
+            xr = std::min(xr, hi[i].q);
+            hi[i].next();
+        }
+        for (int i = 0; i < n_level; ++i) {
+            const int64_t K = edge_k(*level[i], y);
+            if (!(K > 0 || (K == 0 && level[i]->B > 0))) return false;
+        }
+        return xl < xr;
+    }
+};
+
+// A triangle ready to draw: its rows, edges and attribute planes.
+struct TrianglePlan {
+    int y0 = 0, y1 = -1;
+    bool depth_only = false;
+    int dither_dx = 0, dither_dy = 0;
+    double px0 = 0, py0 = 0;
+    double f0[ATTRS], ddx[ATTRS], ddy[ATTRS];
+    Attr start{}, step{};
+    int varying[ATTRS], n_varying = 0;
+    Edge e[3];
+};
+
+// Plans the triangle of snapped positions X, Y and vertex attributes `attrs` (in the order
+// given). False: it draws nothing on our rows.
+bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const float* const* attrs, uint32_t colours,
+                   const Rows& rows, TrianglePlan& t)
+{
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     if (p.dither) {
         // Overlapping sprites of one call each start the pattern elsewhere, taken from where
         // the triangle lies, so every thread and every run picks the same offset.
         const uint64_t h = uint64_t(X[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y[0]) * 0xC2B2AE3D27D4EB4Full ^
                            uint64_t(X[1]) * 0x165667B19E3779F9ull;
-        triangle_dither_dx = int(h >> 60) & 3;
-        triangle_dither_dy = int(h >> 62) & 3;
+        triangle_dither_dx = t.dither_dx = int(h >> 60) & 3;
+        triangle_dither_dy = t.dither_dy = int(h >> 62) & 3;
     }
     // Positive area is clockwise on the screen (y grows downward).
-    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return;
+    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return false;
     int order[3] = {0, 1, 2};
     if (area < 0) {
         std::swap(order[1], order[2]);
         area = -area;
     }
 
-    const bool depth_only = p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
-    if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
+    // `colours`: the three diffuse colours or-ed together.
+    t.depth_only = p.black_adds_nothing && (colours & 0x00FFFFFFu) == 0;
+    if (t.depth_only && !p.zwrite) return false; // nothing it draws can change a pixel
 
     const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
-    const int y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
-    const int y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
-    if (y0 > y1) return;
-    const int first_row = rows.first_from(y0);
-    if (first_row > y1) return;
+    t.y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
+    t.y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
+    if (t.y0 > t.y1) return false;
+    if (rows.first_from(t.y0) > t.y1) return false;
 
     // The attributes the spans read; the others stay zero.
     int used[ATTRS], n_used = 0;
@@ -1045,101 +1099,162 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     if (p.needs_specular)
         for (int j = 10; j < ATTRS; ++j) used[n_used++] = j;
 
-    // Attribute planes from the snapped positions, in pixels.
-    double px[3], py[3], f[3][ATTRS];
+    // Attribute planes from the snapped positions, in pixels. Flat shading takes every
+    // colour from the first vertex as given.
+    double px[3], py[3];
+    const float* fa[3];
     for (int k = 0; k < 3; ++k) {
-        int i = order[k];
+        const int i = order[k];
         px[k] = double(X[i]) / 16.0;
         py[k] = double(Y[i]) / 16.0;
-        float tmp[ATTRS];
-        vertex_attrs(*v[i], tmp);
-        for (int j = 0; j < ATTRS; ++j) f[k][j] = tmp[j];
-    }
-    if (p.flat) {
-        float tmp[ATTRS];
-        vertex_attrs(v0, tmp);
-        for (int k = 0; k < 3; ++k)
-            for (int j = 6; j < ATTRS; ++j) f[k][j] = tmp[j];
+        fa[k] = attrs[i];
     }
     const double area_px = double(area) / 256.0;
-    double ddx[ATTRS] = {}, ddy[ATTRS] = {};
-    Attr step{}, start{};
-    float* sp = &step.z;
+    float* sp = &t.step.z;
+    float* st = &t.start.z;
     for (int u = 0; u < n_used; ++u) {
         const int j = used[u];
-        double d1 = f[1][j] - f[0][j], d2 = f[2][j] - f[0][j];
-        ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
-        ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
-        sp[j] = float(ddx[j]);
-    }
-    // An attribute equal at the three vertices has zero slopes: its start is f0 at every
-    // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
-    int varying[ATTRS], n_varying = 0;
-    for (int u = 0; u < n_used; ++u) {
-        const int j = used[u];
-        if (ddx[j] == 0.0 && ddy[j] == 0.0)
-            (&start.z)[j] = float(f[0][j]);
+        const bool colour = p.flat && j >= 6;
+        const double f0 = colour ? attrs[0][j] : fa[0][j];
+        const double d1 = colour ? 0.0 : fa[1][j] - f0, d2 = colour ? 0.0 : fa[2][j] - f0;
+        t.f0[j] = f0;
+        t.ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
+        t.ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
+        sp[j] = float(t.ddx[j]);
+        // An attribute equal at the three vertices has zero slopes: its start is f0 at every
+        // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
+        if (t.ddx[j] == 0.0 && t.ddy[j] == 0.0)
+            st[j] = float(f0);
         else
-            varying[n_varying++] = j;
+            t.varying[t.n_varying++] = j;
     }
-
-    // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
-    struct Edge {
-        int64_t ax, ay, bx, by, A, B;
-    } e[3];
+    t.px0 = px[0];
+    t.py0 = py[0];
     for (int k = 0; k < 3; ++k) {
         int a = order[k], b = order[(k + 1) % 3];
-        e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
+        t.e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
     }
-    auto edge_k = [](const Edge& ed, int y) {
-        return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
-    };
-    for (int y = first_row; y <= y1;) {
-        const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
-        EdgeStep lo[3], hi[3];
-        const Edge* level[3];
-        int n_lo = 0, n_hi = 0, n_level = 0;
-        for (const Edge& ed : e) {
-            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
-            if (ed.A > 0)
-                lo[n_lo++].start(-K, ed.A, -dK);
-            else if (ed.A < 0)
-                hi[n_hi++].start(K, -ed.A, dK);
-            else
-                level[n_level++] = &ed;
+    return true;
+}
+
+// Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values.
+inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr)
+{
+    float* s = &t.start.z;
+    const double dy = double(y) - t.py0;
+    for (int x = xl; x < xr; x += CHUNK) {
+        const int n = std::min(CHUNK, xr - x);
+        const double dx = double(x) - t.px0;
+        for (int u = 0; u < t.n_varying; ++u) {
+            const int j = t.varying[u];
+            s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
         }
+        if (t.depth_only)
+            depth_span(p, y, x, n, t.start, t.step);
+        else
+            shade_span(p, y, x, n, t.start, t.step);
+    }
+}
+
+// Snapped position of a vertex; false for a position that is not a number (it has no place
+// to clamp to: its triangle is dropped).
+inline bool snap(const Vertex& v, int64_t& X, int64_t& Y)
+{
+    if (std::isnan(v.x) || std::isnan(v.y)) return false;
+    X = to_fixed(v.x);
+    Y = to_fixed(v.y);
+    return true;
+}
+
+void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
+{
+    const Vertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+        if (!snap(*v[i], X[i], Y[i])) return;
+    float attrs[3][ATTRS];
+    for (int i = 0; i < 3; ++i) vertex_attrs(*v[i], attrs[i]);
+    const float* a[3] = {attrs[0], attrs[1], attrs[2]};
+    TrianglePlan t;
+    if (!plan_triangle(p, X, Y, a, v0.diffuse | v1.diffuse | v2.diffuse, rows, t)) return;
+    EdgeWalk walk;
+    for (int y = rows.first_from(t.y0); y <= t.y1;) {
+        const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
+        walk.start(t.e, y);
         for (; y <= last; ++y) {
             int64_t xl = p.viewport.left, xr = p.viewport.right;
-            for (int i = 0; i < n_lo; ++i) {
-                xl = std::max(xl, lo[i].q);
-                lo[i].next();
-            }
-            for (int i = 0; i < n_hi; ++i) {
-                xr = std::min(xr, hi[i].q);
-                hi[i].next();
-            }
-            bool inside = true;
-            for (int i = 0; i < n_level; ++i) {
-                const int64_t K = edge_k(*level[i], y);
-                if (!(K > 0 || (K == 0 && level[i]->B > 0))) inside = false;
-            }
-            if (!inside || xl >= xr) continue;
-            for (int x = int(xl); x < int(xr); x += CHUNK) {
-                int n = std::min(CHUNK, int(xr) - x);
-                float* s = &start.z;
-                for (int u = 0; u < n_varying; ++u) {
-                    const int j = varying[u];
-                    s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
-                }
-                if (depth_only)
-                    depth_span(p, y, x, n, start, step);
-                else
-                    shade_span(p, y, x, n, start, step);
-            }
+            if (walk.row(y, xl, xr)) shade_row(p, t, y, int(xl), int(xr));
         }
+        if (last >= t.y1) break;
+        y = rows.first_from(last + 1);
+    }
+}
+
+// Two triangles walked in one pass over the rows (text and sprites: screen-aligned quads).
+// Each pixel is shaded from its own triangle's planes, and a row's first triangle before its
+// second, so every pixel gets what drawing them one by one gives it.
+void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
+{
+    int64_t X[6], Y[6];
+    for (int i = 0; i < 6; ++i)
+        if (!snap(*v[i], X[i], Y[i])) return;
+    float attrs[6][ATTRS];
+    for (int i = 0; i < 6; ++i) vertex_attrs(*v[i], attrs[i]);
+    const float* a[6] = {attrs[0], attrs[1], attrs[2], attrs[3], attrs[4], attrs[5]};
+    TrianglePlan t[2];
+    bool live[2];
+    for (int k = 0; k < 2; ++k)
+        live[k] = plan_triangle(p, X + 3 * k, Y + 3 * k, a + 3 * k,
+                                v[3 * k]->diffuse | v[3 * k + 1]->diffuse | v[3 * k + 2]->diffuse, rows, t[k]);
+    if (!live[0] && !live[1]) return;
+    const int last_dither_dx = triangle_dither_dx, last_dither_dy = triangle_dither_dy;
+    const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
+    const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
+    EdgeWalk walk[2];
+    for (int y = rows.first_from(y0); y <= y1;) {
+        const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
+        for (int k = 0; k < 2; ++k)
+            if (live[k]) walk[k].start(t[k].e, y);
+        for (; y <= last; ++y)
+            for (int k = 0; k < 2; ++k) {
+                if (!live[k]) continue;
+                int64_t xl = p.viewport.left, xr = p.viewport.right;
+                if (!walk[k].row(y, xl, xr) || y < t[k].y0 || y > t[k].y1) continue;
+                triangle_dither_dx = t[k].dither_dx;
+                triangle_dither_dy = t[k].dither_dy;
+                shade_row(p, t[k], y, int(xl), int(xr));
+            }
         if (last >= y1) break;
         y = rows.first_from(last + 1);
     }
+    // As after drawing the two one by one.
+    triangle_dither_dx = last_dither_dx;
+    triangle_dither_dy = last_dither_dy;
+}
+
+// Whether triangles a (three vertices) and b (the next three) are an axis-aligned rectangle
+// cut along a diagonal: two x and two y values, each triangle three corners, and the corner
+// each one misses opposite the other's.
+bool forms_quad(const Vertex* const* v)
+{
+    const float xa = v[0]->x, ya = v[0]->y;
+    float xb = xa, yb = ya;
+    for (int i = 1; i < 6; ++i) {
+        if (v[i]->x != xa) xb = v[i]->x;
+        if (v[i]->y != ya) yb = v[i]->y;
+    }
+    if (!(xb != xa && yb != ya)) return false; // also false for a position that is not a number
+    unsigned corners[2] = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        const bool right = v[i]->x == xb, bottom = v[i]->y == yb;
+        if (!right && v[i]->x != xa) return false;
+        if (!bottom && v[i]->y != ya) return false;
+        corners[i / 3] |= 1u << (int(right) + 2 * int(bottom));
+    }
+    // Corners 0..3: top left, top right, bottom left, bottom right; opposite ones sum to 3.
+    auto missing = [](unsigned c) { return c == 0xE ? 0 : c == 0xD ? 1 : c == 0xB ? 2 : c == 0x7 ? 3 : -1; };
+    const int m0 = missing(corners[0]), m1 = missing(corners[1]);
+    return m0 >= 0 && m1 >= 0 && m0 + m1 == 3;
 }
 
 void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
@@ -1223,7 +1338,7 @@ int thread_count_setting = 0;
 // Draw calls handed to the workers: each call's pipeline and vertices are copies, so
 // nothing the caller changes afterwards reaches a worker.
 struct RasterDevice::Batch {
-    enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL };
+    enum Kind : uint8_t { TRIANGLE, QUAD, LINE, POINT, FILL };
     struct Call {
         Kind kind;
         uint32_t index; // pipeline, or fill
@@ -1254,6 +1369,11 @@ struct RasterDevice::Batch {
             const Vertex* v = vertices.data() + c.first;
             switch (c.kind) {
             case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
+            case QUAD: {
+                const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+                draw_quad(pipelines[c.index], q, rows);
+                break;
+            }
             case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
             case POINT: draw_point(pipelines[c.index], v[0], rows); break;
             case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
@@ -1591,15 +1711,42 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         p.dither_dy = k >> 2;
     }
     const int per = type == D3DPT_TRIANGLELIST ? 3 : type == D3DPT_LINELIST ? 2 : 1;
+    // Triangles are taken in pairs where a pair is a screen-aligned quad.
+    const bool quads = per == 3 && p.fast;
+    Vertex v[6];
+    const Vertex* vp[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+    // The next primitive's vertices into v; its vertex count (6: a quad), 0 at the end.
+    uint32_t i = 0;
+    bool ahead = false; // v[3..5] hold the next triangle already
+    auto next = [&]() -> int {
+        if (i + uint32_t(per) > count) return 0;
+        if (ahead) {
+            v[0] = v[3], v[1] = v[4], v[2] = v[5];
+            ahead = false;
+        } else {
+            for (int k = 0; k < per; ++k) v[k] = vert(i + uint32_t(k));
+        }
+        i += uint32_t(per);
+        if (!quads || i + 3 > count) return per;
+        for (int k = 0; k < 3; ++k) v[3 + k] = vert(i + uint32_t(k));
+        if (!forms_quad(vp)) {
+            ahead = true;
+            return per;
+        }
+        i += 3;
+        return 6;
+    };
     if (!workers_) {
         const Rows all;
-        for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
-            if (per == 3)
-                draw_triangle(p, vert(i), vert(i + 1), vert(i + 2), all);
-            else if (per == 2)
-                draw_line(p, vert(i), vert(i + 1), all);
+        for (int n; (n = next()) != 0;) {
+            if (n == 6)
+                draw_quad(p, vp, all);
+            else if (n == 3)
+                draw_triangle(p, v[0], v[1], v[2], all);
+            else if (n == 2)
+                draw_line(p, v[0], v[1], all);
             else
-                draw_point(p, vert(i), all);
+                draw_point(p, v[0], all);
         }
         return DD_OK;
     }
@@ -1610,15 +1757,13 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
     const auto kind = per == 3 ? Batch::TRIANGLE : per == 2 ? Batch::LINE : Batch::POINT;
     uint32_t pipeline = uint32_t(recording_->pipelines.size());
     recording_->pipelines.push_back(p);
-    for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
-        Vertex v[3];
-        const Vertex* vp[3] = {&v[0], &v[1], &v[2]};
-        for (int k = 0; k < per; ++k) v[k] = vert(i + uint32_t(k));
+    for (int n; (n = next()) != 0;) {
         int y0, y1;
-        row_range(viewport_, vp, per, y0, y1);
+        row_range(viewport_, vp, n, y0, y1);
         if (y0 > y1) continue;
-        recording_->calls.push_back({kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
-        recording_->vertices.insert(recording_->vertices.end(), v, v + per);
+        recording_->calls.push_back(
+            {n == 6 ? Batch::QUAD : kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
+        recording_->vertices.insert(recording_->vertices.end(), v, v + n);
         // Large batches go to the workers while the caller goes on with the next.
         if (recording_->calls.size() >= 4096) {
             submit_batch();
