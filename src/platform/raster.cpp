@@ -981,7 +981,7 @@ struct EdgeStep {
         div = d;
         q = ceil_div(n, d);
         rem = q * d - n;
-        dq = floor_div(per_row, d);
+        dq = per_row == 0 ? 0 : floor_div(per_row, d); // a vertical edge: no division
         dr = per_row - dq * d;
     }
     void next()
@@ -996,6 +996,126 @@ struct EdgeStep {
 };
 
 using Vertex = RasterDevice::Vertex;
+
+// Rows of screen-aligned quads drawn with one textured stage times a colour (text, sprites):
+// where colour, rhw, depth and v are constant along every row of a triangle, its rows are
+// shaded here with the arithmetic of the fused span, pixel for pixel, whatever their length,
+// and what stays the same from row to row (the texel columns of rows that start at the same
+// place) is worked out once.
+struct QuadRows {
+    // The texel columns of the last row that started at `key`.
+    uint32_t key[3] = {~0u, ~0u, ~0u};
+    int columns = 0;
+    int u0[CHUNK], u1[CHUNK];
+    uint32_t wu[CHUNK];
+};
+
+using QuadRowFn = void (*)(const Pipeline&, QuadRows&, int y, int x0, int n, const Attr& a, const Attr& d);
+
+template <bool Linear, int W, int Blend, int Target>
+void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    using Place = TexelPlace<Linear, W>;
+    const StageTexture& t = p.tex[0];
+    const int c = t.coord;
+    // The texel span's coordinates: constant rhw and v along the row.
+    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    const uint32_t key[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
+                             std::bit_cast<uint32_t>(w)};
+    if (key[0] != q.key[0] || key[1] != q.key[1] || key[2] != q.key[2] || n > q.columns) {
+        for (int i = 0; i < n; ++i) {
+            const Place pu = Place::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            q.u0[i] = pu.i0, q.u1[i] = pu.i1, q.wu[i] = pu.weight;
+        }
+        std::copy(key, key + 3, q.key);
+        q.columns = n;
+    }
+    const Place pv = Place::at(a.vq[c] * w, t.h);
+    const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
+    const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+
+    uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    const int zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const int dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    const int dx = x0 + p.dither_dx + triangle_dither_dx, dy = y + p.dither_dy + triangle_dither_dy;
+    for (int i = 0; i < n; ++i) {
+        if (zrow && !compare(p.zfunc, zi, zrow[i])) continue;
+        const uint32_t texel = fetch<Linear>(r0, r1, q.u0[i], q.u1[i], q.wu[i], pv.weight);
+        if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        int cc[4] = {mul255(int((texel >> 16) & 0xFF), dc[0]), mul255(int((texel >> 8) & 0xFF), dc[1]),
+                     mul255(int(texel & 0xFF), dc[2]),
+                     p.modulate_alpha ? mul255(int(texel >> 24), dc[3]) : int(texel >> 24)};
+        if constexpr (Blend != 0) {
+            int dst[3];
+            if constexpr (Target == int(TargetKind::X888)) {
+                const uint32_t v = row32[i];
+                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+            } else if constexpr (Target == int(TargetKind::R565)) {
+                const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+            } else {
+                const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+            }
+            if constexpr (Blend == 1)
+                for (int ch = 0; ch < 3; ++ch) cc[ch] = std::min(255, cc[ch] + dst[ch]);
+            else
+                for (int ch = 0; ch < 3; ++ch)
+                    cc[ch] = std::min(255, mul255(cc[ch], cc[3]) + mul255(dst[ch], 255 - cc[3]));
+        }
+        if constexpr (Target == int(TargetKind::R565))
+            row16[i] = uint16_t(p.dither ? dither_565(cc[0], cc[1], cc[2], dx + i, dy)
+                                         : ((cc[0] >> 3) << 11) | ((cc[1] >> 2) << 5) | (cc[2] >> 3));
+        else if constexpr (Target == int(TargetKind::R555))
+            row16[i] = uint16_t(p.dither ? dither_555(cc[0], cc[1], cc[2], dx + i, dy)
+                                         : ((cc[0] >> 3) << 10) | ((cc[1] >> 3) << 5) | (cc[2] >> 3));
+        else
+            row32[i] = uint32_t(cc[0] << 16 | cc[1] << 8 | cc[2]);
+        if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+    }
+}
+
+// The row function for a draw call's states, or null where they are not the ones above.
+QuadRowFn quad_row_for(const Pipeline& p)
+{
+    if (!p.fused || !p.modulate_texture || p.specular || p.fog) return nullptr;
+    const int blend = !p.blend                                                                    ? 0
+                      : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
+                      : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
+                                                                                                  : 3;
+    if (blend == 3) return nullptr;
+    const StageTexture& t = p.tex[0];
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto by_target = [&]<bool L, int Wr, int B>() -> QuadRowFn {
+        switch (p.target) {
+        case TargetKind::R565: return &quad_row<L, Wr, B, int(TargetKind::R565)>;
+        case TargetKind::R555: return &quad_row<L, Wr, B, int(TargetKind::R555)>;
+        default: return &quad_row<L, Wr, B, int(TargetKind::X888)>;
+        }
+    };
+    auto by_blend = [&]<bool L, int Wr>() -> QuadRowFn {
+        return blend == 0   ? by_target.template operator()<L, Wr, 0>()
+               : blend == 1 ? by_target.template operator()<L, Wr, 1>()
+                            : by_target.template operator()<L, Wr, 2>();
+    };
+    auto by_wrap = [&]<bool L>() -> QuadRowFn {
+        return w == WRAP_CLAMP  ? by_blend.template operator()<L, WRAP_CLAMP>()
+               : w == WRAP_POW2 ? by_blend.template operator()<L, WRAP_POW2>()
+                                : by_blend.template operator()<L, WRAP_MOD>();
+    };
+    return t.linear ? by_wrap.template operator()<true>() : by_wrap.template operator()<false>();
+}
+
+// Whether a planned triangle's rows may take the row function: constant along every row.
+bool rows_constant(const Pipeline& p, const Attr& step)
+{
+    const int c = p.tex[0].coord;
+    return step.q == 0.0f && step.vq[c] == 0.0f && (!p.ztest || step.z == 0.0f) && step.d[0] == 0.0f &&
+           step.d[1] == 0.0f && step.d[2] == 0.0f && step.d[3] == 0.0f;
+}
 
 // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
 struct Edge {
@@ -1118,8 +1238,11 @@ bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const 
         const double f0 = colour ? attrs[0][j] : fa[0][j];
         const double d1 = colour ? 0.0 : fa[1][j] - f0, d2 = colour ? 0.0 : fa[2][j] - f0;
         t.f0[j] = f0;
-        t.ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
-        t.ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
+        // A zero over the (positive) area is that zero, sign and all: no division.
+        const double nx = d1 * (py[2] - py[0]) - d2 * (py[1] - py[0]);
+        const double ny = d2 * (px[1] - px[0]) - d1 * (px[2] - px[0]);
+        t.ddx[j] = nx == 0.0 ? nx : nx / area_px;
+        t.ddy[j] = ny == 0.0 ? ny : ny / area_px;
         sp[j] = float(t.ddx[j]);
         // An attribute equal at the three vertices has zero slopes: its start is f0 at every
         // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
@@ -1137,8 +1260,10 @@ bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const 
     return true;
 }
 
-// Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values.
-inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr)
+// Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values;
+// through `quad` where given (with its state `q`).
+inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr, QuadRowFn quad = nullptr,
+                      QuadRows* q = nullptr)
 {
     float* s = &t.start.z;
     const double dy = double(y) - t.py0;
@@ -1149,7 +1274,9 @@ inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr)
             const int j = t.varying[u];
             s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
         }
-        if (t.depth_only)
+        if (quad)
+            quad(p, *q, y, x, n, t.start, t.step);
+        else if (t.depth_only)
             depth_span(p, y, x, n, t.start, t.step);
         else
             shade_span(p, y, x, n, t.start, t.step);
@@ -1208,6 +1335,11 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
                                 v[3 * k]->diffuse | v[3 * k + 1]->diffuse | v[3 * k + 2]->diffuse, rows, t[k]);
     if (!live[0] && !live[1]) return;
     const int last_dither_dx = triangle_dither_dx, last_dither_dy = triangle_dither_dy;
+    const QuadRowFn quad = quad_row_for(p);
+    QuadRows q[2];
+    QuadRowFn row_fn[2];
+    for (int k = 0; k < 2; ++k)
+        row_fn[k] = live[k] && quad && !t[k].depth_only && rows_constant(p, t[k].step) ? quad : nullptr;
     const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
     const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
     EdgeWalk walk[2];
@@ -1222,7 +1354,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
                 if (!walk[k].row(y, xl, xr) || y < t[k].y0 || y > t[k].y1) continue;
                 triangle_dither_dx = t[k].dither_dx;
                 triangle_dither_dy = t[k].dither_dy;
-                shade_row(p, t[k], y, int(xl), int(xr));
+                shade_row(p, t[k], y, int(xl), int(xr), row_fn[k], &q[k]);
             }
         if (last >= y1) break;
         y = rows.first_from(last + 1);
