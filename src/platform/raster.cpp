@@ -997,7 +997,7 @@ struct EdgeStep {
 
 using Vertex = RasterDevice::Vertex;
 
-// Rows of screen-aligned quads drawn with one textured stage times a colour (text, sprites):
+// Rows of screen-aligned quads drawn with one textured stage times the colour (text, sprites):
 // where colour, rhw, depth and v are constant along every row of a triangle, its rows are
 // shaded here with the arithmetic of the fused span, pixel for pixel, whatever their length,
 // and what stays the same from row to row (the texel columns of rows that start at the same
@@ -1045,9 +1045,25 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
         if (zrow && !compare(p.zfunc, zi, zrow[i])) continue;
         const uint32_t texel = fetch<Linear>(r0, r1, q.u0[i], q.u1[i], q.wu[i], pv.weight);
         if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        // The stage's alpha op on the texture's and the diffuse's alpha (a blend that reads no
+        // alpha leaves this unused).
+        const int ta = int(texel >> 24);
+        auto arg = [&](uint32_t which) { return which == D3DTA_TEXTURE ? ta : dc[3]; };
+        int alpha = dc[3];
+        switch (p.alpha_op[0]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: alpha = arg(p.alpha_arg1[0]); break;
+        case D3DTOP_SELECTARG2: alpha = arg(p.alpha_arg2[0]); break;
+        default: alpha = mul255(arg(p.alpha_arg1[0]), arg(p.alpha_arg2[0])); break;
+        }
         int cc[4] = {mul255(int((texel >> 16) & 0xFF), dc[0]), mul255(int((texel >> 8) & 0xFF), dc[1]),
-                     mul255(int(texel & 0xFF), dc[2]),
-                     p.modulate_alpha ? mul255(int(texel >> 24), dc[3]) : int(texel >> 24)};
+                     mul255(int(texel & 0xFF), dc[2]), alpha};
+        // Adding black to a target whose every bit is colour reads back what is there.
+        if constexpr (Blend == 1 && Target == int(TargetKind::R565))
+            if ((cc[0] | cc[1] | cc[2]) == 0) {
+                if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+                continue;
+            }
         if constexpr (Blend != 0) {
             int dst[3];
             if constexpr (Target == int(TargetKind::X888)) {
@@ -1081,7 +1097,11 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
 // The row function for a draw call's states, or null where they are not the ones above.
 QuadRowFn quad_row_for(const Pipeline& p)
 {
-    if (!p.fused || !p.modulate_texture || p.specular || p.fog) return nullptr;
+    // The colour: the texture times the diffuse.
+    const uint32_t op = p.colour_op[0], a1 = p.colour_arg1[0], a2 = p.colour_arg2[0];
+    const bool modulate = op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
+                          (a1 == D3DTA_TEXTURE) != (a2 == D3DTA_TEXTURE);
+    if (!p.fused || p.stages != 1 || !p.uses_texture[0] || !modulate || p.specular || p.fog) return nullptr;
     const int blend = !p.blend                                                                    ? 0
                       : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
                       : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2

@@ -167,6 +167,14 @@ std::vector<Case> cases()
     c.push_back({"flat-fog-specular",
                  both(both(state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT), state(D3DRENDERSTATE_FOGENABLE, 1)),
                       state(D3DRENDERSTATE_SPECULARENABLE, 1))});
+    // Sprites: the texture's colour times the diffuse, the diffuse's alpha; depth tested, not written.
+    const auto diffuse_alpha = both(stage(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE));
+    c.push_back({"sprite-depth-nowrite", both(both(both(additive, bilinear), diffuse_alpha),
+                                              both(depth, state(D3DRENDERSTATE_ZWRITEENABLE, 0)))});
+    c.push_back({"sprite-alpha-diffuse", both(alpha, diffuse_alpha)});
+    c.push_back({"alpha-disabled", both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_DISABLE))});
+    c.push_back({"alpha-texture-twice",
+                 both(both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE)), stage(D3DTSS_ALPHAARG2, D3DTA_TEXTURE))});
     c.push_back({"cull-ccw", state(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW)});
     c.push_back({"cull-cw-dither", both(state(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), dither)});
     c.push_back({"untextured-alpha", both(alpha, [](RasterDevice& d) { d.set_texture(0, nullptr); })});
