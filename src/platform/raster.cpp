@@ -1036,15 +1036,35 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
 
     uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     const int zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
+    // With one depth for the row, the depth test passes where the stored depth lies in
+    // z_lo..z_hi (outside it for not-equal).
+    int z_lo = 0, z_hi = 65535;
+    switch (p.zfunc) {
+    case D3DCMP_NEVER: z_lo = 1, z_hi = 0; break;
+    case D3DCMP_LESS: z_lo = zi + 1; break;
+    case D3DCMP_EQUAL:
+    case D3DCMP_NOTEQUAL: z_lo = z_hi = zi; break;
+    case D3DCMP_LESSEQUAL: z_lo = zi; break;
+    case D3DCMP_GREATER: z_hi = zi - 1; break;
+    case D3DCMP_GREATEREQUAL: z_hi = zi; break;
+    default: break;
+    }
+    const bool z_outside = p.zfunc == D3DCMP_NOTEQUAL;
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     const int dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
     const int dx = x0 + p.dither_dx + triangle_dither_dx, dy = y + p.dither_dy + triangle_dither_dy;
     for (int i = 0; i < n; ++i) {
-        if (zrow && !compare(p.zfunc, zi, zrow[i])) continue;
+        if (zrow && (zrow[i] >= z_lo && zrow[i] <= z_hi) == z_outside) continue;
         const uint32_t texel = fetch<Linear>(r0, r1, q.u0[i], q.u1[i], q.wu[i], pv.weight);
         if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        // Adding black to a target whose every bit is colour reads back what is there.
+        constexpr bool black_keeps = Blend == 1 && Target == int(TargetKind::R565);
+        if (black_keeps && (texel & 0x00FFFFFFu) == 0) {
+            if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+            continue;
+        }
         // The stage's alpha op on the texture's and the diffuse's alpha (a blend that reads no
         // alpha leaves this unused).
         const int ta = int(texel >> 24);
@@ -1058,8 +1078,7 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
         }
         int cc[4] = {mul255(int((texel >> 16) & 0xFF), dc[0]), mul255(int((texel >> 8) & 0xFF), dc[1]),
                      mul255(int(texel & 0xFF), dc[2]), alpha};
-        // Adding black to a target whose every bit is colour reads back what is there.
-        if constexpr (Blend == 1 && Target == int(TargetKind::R565))
+        if constexpr (black_keeps)
             if ((cc[0] | cc[1] | cc[2]) == 0) {
                 if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
                 continue;

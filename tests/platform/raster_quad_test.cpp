@@ -175,6 +175,9 @@ std::vector<Case> cases()
     c.push_back({"alpha-disabled", both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_DISABLE))});
     c.push_back({"alpha-texture-twice",
                  both(both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE)), stage(D3DTSS_ALPHAARG2, D3DTA_TEXTURE))});
+    for (uint32_t f = D3DCMP_NEVER; f <= D3DCMP_ALWAYS; ++f)
+        c.push_back({"depth-function-" + std::to_string(f),
+                     both(both(additive, state(D3DRENDERSTATE_ZENABLE, 1)), state(D3DRENDERSTATE_ZFUNC, f))});
     c.push_back({"cull-ccw", state(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW)});
     c.push_back({"cull-cw-dither", both(state(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), dither)});
     c.push_back({"untextured-alpha", both(alpha, [](RasterDevice& d) { d.set_texture(0, nullptr); })});
@@ -204,7 +207,7 @@ Result render(const Case& c, PixelFormat target, bool uniform, const Rect& vp, b
     SurfacePtr tex(surface_create(64, 32, FORMAT_8888));
     surface_write_argb(tex.get(), 0, 0, 64, 32, texels.data(), 64);
     RasterDevice dev(back.get(), z.get());
-    dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.55f);
+    dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.5f); // the depth of the uniform quads: equal depths count
     dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     dev.set_viewport(vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top);
     dev.set_texture(0, tex.get());
