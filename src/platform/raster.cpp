@@ -1008,6 +1008,12 @@ struct QuadRows {
     int columns = 0;
     int u0[CHUNK], u1[CHUNK];
     uint32_t wu[CHUNK];
+    // What the last row's rhw, depth and colour (`row_key`) gave.
+    bool row_ready = false;
+    uint32_t row_key[6];
+    float w = 0;
+    int zi = 0, z_lo = 0, z_hi = 0;
+    int dc[4];
 };
 
 using QuadRowFn = void (*)(const Pipeline&, QuadRows&, int y, int x0, int n, const Attr& a, const Attr& d);
@@ -1018,13 +1024,38 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     using Place = TexelPlace<Linear, W>;
     const StageTexture& t = p.tex[0];
     const int c = t.coord;
-    // The texel span's coordinates: constant rhw and v along the row.
-    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    uint32_t row_key[6] = {std::bit_cast<uint32_t>(a.q), std::bit_cast<uint32_t>(a.z)};
+    for (int ch = 0; ch < 4; ++ch) row_key[2 + ch] = std::bit_cast<uint32_t>(a.d[ch]);
+    if (!q.row_ready || !std::equal(row_key, row_key + 6, q.row_key)) {
+        // The texel span's: constant rhw along the row, one divide.
+        q.w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        q.zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
+        // With one depth for the row, the depth test passes where the stored depth lies in
+        // z_lo..z_hi (outside it for not-equal).
+        q.z_lo = 0, q.z_hi = 65535;
+        switch (p.zfunc) {
+        case D3DCMP_NEVER: q.z_lo = 1, q.z_hi = 0; break;
+        case D3DCMP_LESS: q.z_lo = q.zi + 1; break;
+        case D3DCMP_EQUAL:
+        case D3DCMP_NOTEQUAL: q.z_lo = q.z_hi = q.zi; break;
+        case D3DCMP_LESSEQUAL: q.z_lo = q.zi; break;
+        case D3DCMP_GREATER: q.z_hi = q.zi - 1; break;
+        case D3DCMP_GREATEREQUAL: q.z_hi = q.zi; break;
+        default: break;
+        }
+        for (int ch = 0; ch < 4; ++ch) q.dc[ch] = clamp255(a.d[ch]);
+        std::copy(row_key, row_key + 6, q.row_key);
+        q.row_ready = true;
+    }
+    const float w = q.w;
+    const int zi = q.zi, z_lo = q.z_lo, z_hi = q.z_hi;
+    const int* dc = q.dc;
     const uint32_t key[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
                              std::bit_cast<uint32_t>(w)};
     if (key[0] != q.key[0] || key[1] != q.key[1] || key[2] != q.key[2] || n > q.columns) {
+        using Lanes = TexelPlace<Linear, W, true>; // the same places, without branches
         for (int i = 0; i < n; ++i) {
-            const Place pu = Place::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
             q.u0[i] = pu.i0, q.u1[i] = pu.i1, q.wu[i] = pu.weight;
         }
         std::copy(key, key + 3, q.key);
@@ -1035,25 +1066,10 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
 
     uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
-    const int zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
-    // With one depth for the row, the depth test passes where the stored depth lies in
-    // z_lo..z_hi (outside it for not-equal).
-    int z_lo = 0, z_hi = 65535;
-    switch (p.zfunc) {
-    case D3DCMP_NEVER: z_lo = 1, z_hi = 0; break;
-    case D3DCMP_LESS: z_lo = zi + 1; break;
-    case D3DCMP_EQUAL:
-    case D3DCMP_NOTEQUAL: z_lo = z_hi = zi; break;
-    case D3DCMP_LESSEQUAL: z_lo = zi; break;
-    case D3DCMP_GREATER: z_hi = zi - 1; break;
-    case D3DCMP_GREATEREQUAL: z_hi = zi; break;
-    default: break;
-    }
     const bool z_outside = p.zfunc == D3DCMP_NOTEQUAL;
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    const int dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
     const int dx = x0 + p.dither_dx + triangle_dither_dx, dy = y + p.dither_dy + triangle_dither_dy;
     for (int i = 0; i < n; ++i) {
         if (zrow && (zrow[i] >= z_lo && zrow[i] <= z_hi) == z_outside) continue;

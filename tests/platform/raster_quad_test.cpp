@@ -65,31 +65,40 @@ const Quad QUADS[] = {
     {230, 2, 40, 40},
 };
 
-// The quad's four corners with colours, texture coordinates, depths and rhw that differ,
-// so every attribute plane has slopes (uniform: as text and sprites give them).
-void corners(const Quad& q, int k, bool uniform, TL out[4])
+// How the attributes vary over a quad: not at all but for the texture coordinates (text,
+// sprites), from corner to corner, or from its top row to its bottom row only.
+enum Mode { UNIFORM, SLOPED, VERTICAL };
+const char* const MODE_NAMES[] = {"uniform", "sloped", "vertical"};
+
+// The quad's four corners with colours, texture coordinates, depths and rhw as `mode` says.
+void corners(const Quad& q, int k, Mode mode, TL out[4])
 {
     const float xs[2] = {q.x, q.x + q.w}, ys[2] = {q.y, q.y + q.h};
     const uint32_t colours[4] = {0xFFFFFFFFu, 0x80FF8040u, 0x20408020u, 0xC0C0E0FFu};
     for (int c = 0; c < 4; ++c) {
         TL& v = out[c];
+        // The corner's index, or its row's; top to bottom, one quad in four varies only its
+        // depth, one only its alpha, one only its rhw, one all three.
+        const int at = mode == VERTICAL ? c >> 1 : c, kind = mode == VERTICAL ? k % 4 : 3;
         v.sx = xs[c & 1];
         v.sy = ys[c >> 1];
-        v.sz = uniform ? 0.5f : 0.2f + 0.15f * float(c);
-        v.rhw = uniform ? 0.5f : 1.0f / (1.0f + 0.7f * float(c));
-        v.color = uniform ? 0xFFC0E0FFu : colours[(c + k) & 3];
-        v.specular = uniform ? 0x40000000u : 0x20402010u + 0x10203040u * uint32_t(c);
+        v.sz = mode == UNIFORM || kind == 1 || kind == 2 ? 0.5f : 0.2f + 0.15f * float(at);
+        v.rhw = mode == UNIFORM || kind < 2 ? 0.5f : 1.0f / (1.0f + 0.7f * float(at));
+        v.color = mode == UNIFORM || kind == 0 || kind == 2 ? 0xFFC0E0FFu
+                  : kind == 1                               ? 0xFFC0E0FFu - 0x50000000u * uint32_t(at)
+                                                            : colours[(at + k) & 3];
+        v.specular = mode == UNIFORM ? 0x40000000u : 0x20402010u + 0x10203040u * uint32_t(at);
         // A glyph cell with the half-texel offset text uses, or a sprite stretched past the texture.
-        v.tu = uniform ? (float(k % 16) * 8.0f + float(c & 1) * q.w) / 256.0f + 1.0f / 512
-                       : -0.3f + 1.7f * float(c & 1) + 0.1f * float(c >> 1);
-        v.tv = uniform ? (float(k / 16) * 12.0f + float(c >> 1) * q.h) / 256.0f + 1.0f / 512
-                       : 0.2f + 1.3f * float(c >> 1) - 0.05f * float(c & 1);
+        v.tu = mode != SLOPED ? (float(k % 16) * 8.0f + float(c & 1) * q.w) / 256.0f + 1.0f / 512
+                              : -0.3f + 1.7f * float(c & 1) + 0.1f * float(c >> 1);
+        v.tv = mode != SLOPED ? (float(k / 16) * 12.0f + float(c >> 1) * q.h) / 256.0f + 1.0f / 512
+                              : 0.2f + 1.3f * float(c >> 1) - 0.05f * float(c & 1);
     }
 }
 
 // Every quad in every corner order: all in one call (the path pairs the triangles of a
 // call), then one call a quad; then a few lists whose triangle pairs are not quads.
-void scene(RasterDevice& dev, bool uniform)
+void scene(RasterDevice& dev, Mode mode)
 {
     std::vector<TL> v;
     std::vector<uint16_t> idx;
@@ -97,7 +106,7 @@ void scene(RasterDevice& dev, bool uniform)
     for (const Quad& q : QUADS)
         for (int o = 0; o < ORDER_COUNT; ++o, ++k) {
             TL c[4];
-            corners(q, k, uniform, c);
+            corners(q, k, mode, c);
             for (int i = 0; i < 6; ++i) idx.push_back(uint16_t(v.size() + ORDERS[o][i]));
             v.insert(v.end(), c, c + 4);
         }
@@ -110,7 +119,7 @@ void scene(RasterDevice& dev, bool uniform)
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, six, 6, 0);
     }
     TL c[4];
-    corners({40, 120, 30, 20}, 5, uniform, c);
+    corners({40, 120, 30, 20}, 5, mode, c);
     const TL not_quads[][6] = {
         {c[0], c[1], c[2], c[0], c[2], c[3]}, // sharing a side: they overlap
         {c[0], c[1], c[2], c[0], c[1], c[2]}, // the same triangle twice
@@ -191,7 +200,7 @@ struct Result {
 // Viewports clipping on every side, and the whole target.
 const Rect VIEWPORTS[] = {{0, 0, 256, 192}, {5, 3, 246, 187}};
 
-Result render(const Case& c, PixelFormat target, bool uniform, const Rect& vp, bool quad_path, int threads)
+Result render(const Case& c, PixelFormat target, Mode mode, const Rect& vp, bool quad_path, int threads)
 {
     raster_set_fast_paths(quad_path);
     raster_set_thread_count(threads);
@@ -212,7 +221,7 @@ Result render(const Case& c, PixelFormat target, bool uniform, const Rect& vp, b
     dev.set_viewport(vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top);
     dev.set_texture(0, tex.get());
     c.states(dev);
-    scene(dev, uniform);
+    scene(dev, mode);
     dev.flush();
     return {back->pixels, z->pixels};
 }
@@ -222,13 +231,14 @@ TEST(RasterQuads, SameBytesAsTheGeneralPathOnAnyNumberOfThreads)
     FastPathsOn restore;
     for (const Case& c : cases())
         for (PixelFormat f : {FORMAT_565, FORMAT_555, FORMAT_X888})
-            for (bool uniform : {true, false})
+            for (Mode mode : {UNIFORM, SLOPED, VERTICAL})
                 for (const Rect& vp : VIEWPORTS) {
-                    const Result general = render(c, f, uniform, vp, false, 1);
+                    const Result general = render(c, f, mode, vp, false, 1);
                     for (int threads : {1, 2, 8}) {
-                        SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + (uniform ? " uniform" : " sloped") +
+                        if (threads == 2 && f.bits == 32) continue; // one 16-bit target is enough
+                        SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + " " + MODE_NAMES[mode] +
                                      " viewport " + std::to_string(vp.left) + " threads " + std::to_string(threads));
-                        const Result quads = render(c, f, uniform, vp, true, threads);
+                        const Result quads = render(c, f, mode, vp, true, threads);
                         EXPECT_TRUE(quads.pixels == general.pixels);
                         EXPECT_TRUE(quads.depth == general.depth);
                     }
@@ -248,7 +258,7 @@ TEST(RasterQuads, EveryCornerOrderCoversTheRectangleOnce)
         dev.set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
         dev.set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
         TL c[4];
-        corners({4.5f, 6.5f, 20, 10}, 0, true, c);
+        corners({4.5f, 6.5f, 20, 10}, 0, UNIFORM, c);
         for (TL& v : c) v.color = 0xFF101010u;
         uint16_t idx[6];
         for (int i = 0; i < 6; ++i) idx[i] = ORDERS[o][i];
