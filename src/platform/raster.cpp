@@ -1231,10 +1231,10 @@ struct TrianglePlan {
     Edge e[3];
 };
 
-// Plans the triangle of snapped positions X, Y and vertex attributes `attrs` (in the order
-// given). False: it draws nothing on our rows.
-bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const float* const* attrs, uint32_t colours,
-                   const Rows& rows, TrianglePlan& t)
+// Plans the triangle of vertices v at snapped positions X, Y. False: it draws nothing on
+// our rows.
+bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
+                   TrianglePlan& t)
 {
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
@@ -1254,8 +1254,7 @@ bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const 
         area = -area;
     }
 
-    // `colours`: the three diffuse colours or-ed together.
-    t.depth_only = p.black_adds_nothing && (colours & 0x00FFFFFFu) == 0;
+    t.depth_only = p.black_adds_nothing && ((v[0]->diffuse | v[1]->diffuse | v[2]->diffuse) & 0x00FFFFFFu) == 0;
     if (t.depth_only && !p.zwrite) return false; // nothing it draws can change a pixel
 
     const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
@@ -1276,6 +1275,8 @@ bool plan_triangle(const Pipeline& p, const int64_t* X, const int64_t* Y, const 
 
     // Attribute planes from the snapped positions, in pixels. Flat shading takes every
     // colour from the first vertex as given.
+    float attrs[3][ATTRS];
+    for (int i = 0; i < 3; ++i) vertex_attrs(*v[i], attrs[i]);
     double px[3], py[3];
     const float* fa[3];
     for (int k = 0; k < 3; ++k) {
@@ -1354,11 +1355,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
         if (!snap(*v[i], X[i], Y[i])) return;
-    float attrs[3][ATTRS];
-    for (int i = 0; i < 3; ++i) vertex_attrs(*v[i], attrs[i]);
-    const float* a[3] = {attrs[0], attrs[1], attrs[2]};
     TrianglePlan t;
-    if (!plan_triangle(p, X, Y, a, v0.diffuse | v1.diffuse | v2.diffuse, rows, t)) return;
+    if (!plan_triangle(p, v, X, Y, rows, t)) return;
     EdgeWalk walk;
     for (int y = rows.first_from(t.y0); y <= t.y1;) {
         const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
@@ -1380,14 +1378,9 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
     int64_t X[6], Y[6];
     for (int i = 0; i < 6; ++i)
         if (!snap(*v[i], X[i], Y[i])) return;
-    float attrs[6][ATTRS];
-    for (int i = 0; i < 6; ++i) vertex_attrs(*v[i], attrs[i]);
-    const float* a[6] = {attrs[0], attrs[1], attrs[2], attrs[3], attrs[4], attrs[5]};
     TrianglePlan t[2];
     bool live[2];
-    for (int k = 0; k < 2; ++k)
-        live[k] = plan_triangle(p, X + 3 * k, Y + 3 * k, a + 3 * k,
-                                v[3 * k]->diffuse | v[3 * k + 1]->diffuse | v[3 * k + 2]->diffuse, rows, t[k]);
+    for (int k = 0; k < 2; ++k) live[k] = plan_triangle(p, v + 3 * k, X + 3 * k, Y + 3 * k, rows, t[k]);
     if (!live[0] && !live[1]) return;
     const int last_dither_dx = triangle_dither_dx, last_dither_dy = triangle_dither_dy;
     const QuadRowFn quad = quad_row_for(p);
