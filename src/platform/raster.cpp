@@ -1518,7 +1518,7 @@ int thread_count_setting = 0;
 // Draw calls handed to the workers: each call's pipeline and vertices are copies, so
 // nothing the caller changes afterwards reaches a worker.
 struct RasterDevice::Batch {
-    enum Kind : uint8_t { TRIANGLE, QUAD, LINE, POINT, FILL };
+    enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL };
     struct Call {
         Kind kind;
         uint32_t index; // pipeline, or fill
@@ -1542,18 +1542,32 @@ struct RasterDevice::Batch {
         fills.clear();
         calls.clear();
     }
+    // A triangle and the next of its draw call that form a screen-aligned quad; found here,
+    // on the drawing threads, so that recording stays short.
+    bool quad_at(size_t k) const
+    {
+        const Call &c = calls[k], &d = calls[k + 1];
+        if (d.kind != TRIANGLE || d.index != c.index || d.first != c.first + 3 || !pipelines[c.index].fast)
+            return false;
+        const Vertex* v = vertices.data() + c.first;
+        const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+        return forms_quad(q);
+    }
     void run(const Rows& rows) const
     {
-        for (const Call& c : calls) {
-            if (rows.first_from(c.y0) > c.y1) continue;
+        for (size_t k = 0; k < calls.size(); ++k) {
+            const Call& c = calls[k];
             const Vertex* v = vertices.data() + c.first;
-            switch (c.kind) {
-            case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
-            case QUAD: {
+            if (c.kind == TRIANGLE && k + 1 < calls.size() && quad_at(k)) {
+                const Call& d = calls[++k];
+                if (rows.first_from(std::min(c.y0, d.y0)) > std::max(c.y1, d.y1)) continue;
                 const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
                 draw_quad(pipelines[c.index], q, rows);
-                break;
+                continue;
             }
+            if (rows.first_from(c.y0) > c.y1) continue;
+            switch (c.kind) {
+            case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
             case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
             case POINT: draw_point(pipelines[c.index], v[0], rows); break;
             case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
@@ -1891,8 +1905,9 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         p.dither_dy = k >> 2;
     }
     const int per = type == D3DPT_TRIANGLELIST ? 3 : type == D3DPT_LINELIST ? 2 : 1;
-    // Triangles are taken in pairs where a pair is a screen-aligned quad.
-    const bool quads = per == 3 && p.fast;
+    // Triangles are taken in pairs where a pair is a screen-aligned quad (with workers, by
+    // the workers).
+    const bool quads = per == 3 && p.fast && !workers_;
     Vertex v[6];
     const Vertex* vp[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
     // The next primitive's vertices into v; its vertex count (6: a quad), 0 at the end.
@@ -1941,8 +1956,7 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         int y0, y1;
         row_range(viewport_, vp, n, y0, y1);
         if (y0 > y1) continue;
-        recording_->calls.push_back(
-            {n == 6 ? Batch::QUAD : kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
+        recording_->calls.push_back({kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
         recording_->vertices.insert(recording_->vertices.end(), v, v + n);
         // Large batches go to the workers while the caller goes on with the next.
         if (recording_->calls.size() >= 4096) {
