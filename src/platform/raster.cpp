@@ -1235,7 +1235,7 @@ struct EdgeStep {
         div = d;
         q = ceil_div(n, d);
         rem = q * d - n;
-        dq = floor_div(per_row, d);
+        dq = per_row == 0 ? 0 : floor_div(per_row, d); // a vertical edge: no division
         dr = per_row - dq * d;
     }
     void next()
@@ -1251,43 +1251,271 @@ struct EdgeStep {
 
 using Vertex = RasterDevice::Vertex;
 
-void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
+// Rows of screen-aligned quads drawn with one textured stage times the colour (text, sprites):
+// where colour, rhw, depth and v are constant along every row of a triangle, its rows are
+// shaded here with the arithmetic of the fused span, pixel for pixel, whatever their length,
+// and what stays the same from row to row (the texel columns of rows that start at the same
+// place) is worked out once.
+struct QuadRows {
+    // The texel columns of the last row that started at `key`.
+    uint32_t key[3] = {~0u, ~0u, ~0u};
+    int columns = 0;
+    int u0[CHUNK], u1[CHUNK];
+    uint32_t wu[CHUNK];
+    // What the last row's rhw, depth and colour (`row_key`) gave.
+    bool row_ready = false;
+    uint32_t row_key[6];
+    float w = 0;
+    int zi = 0, z_lo = 0, z_hi = 0;
+    int dc[4];
+};
+
+using QuadRowFn = void (*)(const Pipeline&, QuadRows&, int y, int x0, int n, const Attr& a, const Attr& d);
+
+template <bool Linear, int W, int Blend, int Target>
+void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    const Vertex* v[3] = {&v0, &v1, &v2};
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        // A position that is not a number has no place to clamp to: the triangle is dropped.
-        if (std::isnan(v[i]->x) || std::isnan(v[i]->y)) return;
-        X[i] = to_fixed(v[i]->x);
-        Y[i] = to_fixed(v[i]->y);
+    using Place = TexelPlace<Linear, W>;
+    const StageTexture& t = p.tex[0];
+    const int c = t.coord;
+    uint32_t row_key[6] = {std::bit_cast<uint32_t>(a.q), std::bit_cast<uint32_t>(a.z)};
+    for (int ch = 0; ch < 4; ++ch) row_key[2 + ch] = std::bit_cast<uint32_t>(a.d[ch]);
+    if (!q.row_ready || !std::equal(row_key, row_key + 6, q.row_key)) {
+        // The texel span's: constant rhw along the row, one divide.
+        q.w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        q.zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
+        // With one depth for the row, the depth test passes where the stored depth lies in
+        // z_lo..z_hi (outside it for not-equal).
+        q.z_lo = 0, q.z_hi = 65535;
+        switch (p.zfunc) {
+        case D3DCMP_NEVER: q.z_lo = 1, q.z_hi = 0; break;
+        case D3DCMP_LESS: q.z_lo = q.zi + 1; break;
+        case D3DCMP_EQUAL:
+        case D3DCMP_NOTEQUAL: q.z_lo = q.z_hi = q.zi; break;
+        case D3DCMP_LESSEQUAL: q.z_lo = q.zi; break;
+        case D3DCMP_GREATER: q.z_hi = q.zi - 1; break;
+        case D3DCMP_GREATEREQUAL: q.z_hi = q.zi; break;
+        default: break;
+        }
+        for (int ch = 0; ch < 4; ++ch) q.dc[ch] = clamp255(a.d[ch]);
+        std::copy(row_key, row_key + 6, q.row_key);
+        q.row_ready = true;
     }
+    const float w = q.w;
+    const int zi = q.zi, z_lo = q.z_lo, z_hi = q.z_hi;
+    const int* dc = q.dc;
+    const uint32_t key[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
+                             std::bit_cast<uint32_t>(w)};
+    if (key[0] != q.key[0] || key[1] != q.key[1] || key[2] != q.key[2] || n > q.columns) {
+        using Lanes = TexelPlace<Linear, W, true>; // the same places, without branches
+        for (int i = 0; i < n; ++i) {
+            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            q.u0[i] = pu.i0, q.u1[i] = pu.i1, q.wu[i] = pu.weight;
+        }
+        std::copy(key, key + 3, q.key);
+        q.columns = n;
+    }
+    const Place pv = Place::at(a.vq[c] * w, t.h);
+    const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
+    const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+
+    uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    const bool z_outside = p.zfunc == D3DCMP_NOTEQUAL;
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const int dx = x0 + p.dither_dx + triangle_dither_dx, dy = y + p.dither_dy + triangle_dither_dy;
+    for (int i = 0; i < n; ++i) {
+        if (zrow && (zrow[i] >= z_lo && zrow[i] <= z_hi) == z_outside) continue;
+        const uint32_t texel = fetch<Linear>(r0, r1, q.u0[i], q.u1[i], q.wu[i], pv.weight);
+        if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        // Adding black to a target whose every bit is colour reads back what is there.
+        constexpr bool black_keeps = Blend == 1 && Target == int(TargetKind::R565);
+        if (black_keeps && (texel & 0x00FFFFFFu) == 0) {
+            if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+            continue;
+        }
+        // The stage's alpha op on the texture's and the diffuse's alpha (a blend that reads no
+        // alpha leaves this unused).
+        const int ta = int(texel >> 24);
+        auto arg = [&](uint32_t which) { return which == D3DTA_TEXTURE ? ta : dc[3]; };
+        int alpha = dc[3];
+        switch (p.alpha_op[0]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: alpha = arg(p.alpha_arg1[0]); break;
+        case D3DTOP_SELECTARG2: alpha = arg(p.alpha_arg2[0]); break;
+        default: alpha = mul255(arg(p.alpha_arg1[0]), arg(p.alpha_arg2[0])); break;
+        }
+        int cc[4] = {mul255(int((texel >> 16) & 0xFF), dc[0]), mul255(int((texel >> 8) & 0xFF), dc[1]),
+                     mul255(int(texel & 0xFF), dc[2]), alpha};
+        if constexpr (black_keeps)
+            if ((cc[0] | cc[1] | cc[2]) == 0) {
+                if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+                continue;
+            }
+        if constexpr (Blend != 0) {
+            int dst[3];
+            if constexpr (Target == int(TargetKind::X888)) {
+                const uint32_t v = row32[i];
+                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+            } else if constexpr (Target == int(TargetKind::R565)) {
+                const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+            } else {
+                const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+            }
+            if constexpr (Blend == 1)
+                for (int ch = 0; ch < 3; ++ch) cc[ch] = std::min(255, cc[ch] + dst[ch]);
+            else
+                for (int ch = 0; ch < 3; ++ch)
+                    cc[ch] = std::min(255, mul255(cc[ch], cc[3]) + mul255(dst[ch], 255 - cc[3]));
+        }
+        if constexpr (Target == int(TargetKind::R565))
+            row16[i] = uint16_t(p.dither ? dither_565(cc[0], cc[1], cc[2], dx + i, dy)
+                                         : ((cc[0] >> 3) << 11) | ((cc[1] >> 2) << 5) | (cc[2] >> 3));
+        else if constexpr (Target == int(TargetKind::R555))
+            row16[i] = uint16_t(p.dither ? dither_555(cc[0], cc[1], cc[2], dx + i, dy)
+                                         : ((cc[0] >> 3) << 10) | ((cc[1] >> 3) << 5) | (cc[2] >> 3));
+        else
+            row32[i] = uint32_t(cc[0] << 16 | cc[1] << 8 | cc[2]);
+        if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
+    }
+}
+
+// The row function for a draw call's states, or null where they are not the ones above.
+QuadRowFn quad_row_for(const Pipeline& p)
+{
+    // The colour: the texture times the diffuse.
+    const uint32_t op = p.colour_op[0], a1 = p.colour_arg1[0], a2 = p.colour_arg2[0];
+    const bool modulate = op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
+                          (a1 == D3DTA_TEXTURE) != (a2 == D3DTA_TEXTURE);
+    if (!p.fused || p.stages != 1 || !p.uses_texture[0] || !modulate || p.specular || p.fog) return nullptr;
+    const int blend = !p.blend                                                                    ? 0
+                      : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
+                      : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
+                                                                                                  : 3;
+    if (blend == 3) return nullptr;
+    const StageTexture& t = p.tex[0];
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto by_target = [&]<bool L, int Wr, int B>() -> QuadRowFn {
+        switch (p.target) {
+        case TargetKind::R565: return &quad_row<L, Wr, B, int(TargetKind::R565)>;
+        case TargetKind::R555: return &quad_row<L, Wr, B, int(TargetKind::R555)>;
+        default: return &quad_row<L, Wr, B, int(TargetKind::X888)>;
+        }
+    };
+    auto by_blend = [&]<bool L, int Wr>() -> QuadRowFn {
+        return blend == 0   ? by_target.template operator()<L, Wr, 0>()
+               : blend == 1 ? by_target.template operator()<L, Wr, 1>()
+                            : by_target.template operator()<L, Wr, 2>();
+    };
+    auto by_wrap = [&]<bool L>() -> QuadRowFn {
+        return w == WRAP_CLAMP  ? by_blend.template operator()<L, WRAP_CLAMP>()
+               : w == WRAP_POW2 ? by_blend.template operator()<L, WRAP_POW2>()
+                                : by_blend.template operator()<L, WRAP_MOD>();
+    };
+    return t.linear ? by_wrap.template operator()<true>() : by_wrap.template operator()<false>();
+}
+
+// Whether a planned triangle's rows may take the row function: constant along every row.
+bool rows_constant(const Pipeline& p, const Attr& step)
+{
+    const int c = p.tex[0].coord;
+    return step.q == 0.0f && step.vq[c] == 0.0f && (!p.ztest || step.z == 0.0f) && step.d[0] == 0.0f &&
+           step.d[1] == 0.0f && step.d[2] == 0.0f && step.d[3] == 0.0f;
+}
+
+// Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
+struct Edge {
+    int64_t ax, ay, bx, by, A, B;
+};
+
+inline int64_t edge_k(const Edge& ed, int y)
+{
+    return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+}
+
+// The columns a triangle covers, row after row from the row it starts at.
+struct EdgeWalk {
+    EdgeStep lo[3], hi[3];
+    const Edge* level[3];
+    int n_lo = 0, n_hi = 0, n_level = 0;
+    void start(const Edge (&e)[3], int y)
+    {
+        n_lo = n_hi = n_level = 0;
+        for (const Edge& ed : e) {
+            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
+            if (ed.A > 0)
+                lo[n_lo++].start(-K, ed.A, -dK);
+            else if (ed.A < 0)
+                hi[n_hi++].start(K, -ed.A, dK);
+            else
+                level[n_level++] = &ed;
+        }
+    }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        for (int i = 0; i < n_lo; ++i) {
+            xl = std::max(xl, lo[i].q);
+            lo[i].next();
+        }
+        for (int i = 0; i < n_hi; ++i) {
+            xr = std::min(xr, hi[i].q);
+            hi[i].next();
+        }
+        for (int i = 0; i < n_level; ++i) {
+            const int64_t K = edge_k(*level[i], y);
+            if (!(K > 0 || (K == 0 && level[i]->B > 0))) return false;
+        }
+        return xl < xr;
+    }
+};
+
+// A triangle ready to draw: its rows, edges and attribute planes.
+struct TrianglePlan {
+    int y0 = 0, y1 = -1;
+    bool depth_only = false;
+    int dither_dx = 0, dither_dy = 0;
+    double px0 = 0, py0 = 0;
+    double f0[ATTRS], ddx[ATTRS], ddy[ATTRS];
+    Attr start{}, step{};
+    int varying[ATTRS], n_varying = 0;
+    Edge e[3];
+};
+
+// Plans the triangle of vertices v at snapped positions X, Y. False: it draws nothing on
+// our rows.
+bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
+                   TrianglePlan& t)
+{
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     if (p.dither) {
         // Overlapping sprites of one call each start the pattern elsewhere, taken from where
         // the triangle lies, so every thread and every run picks the same offset.
         const uint64_t h = uint64_t(X[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y[0]) * 0xC2B2AE3D27D4EB4Full ^
                            uint64_t(X[1]) * 0x165667B19E3779F9ull;
-        triangle_dither_dx = int(h >> 60) & 3;
-        triangle_dither_dy = int(h >> 62) & 3;
+        triangle_dither_dx = t.dither_dx = int(h >> 60) & 3;
+        triangle_dither_dy = t.dither_dy = int(h >> 62) & 3;
     }
     // Positive area is clockwise on the screen (y grows downward).
-    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return;
+    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return false;
     int order[3] = {0, 1, 2};
     if (area < 0) {
         std::swap(order[1], order[2]);
         area = -area;
     }
 
-    const bool depth_only = p.black_adds_nothing && ((v0.diffuse | v1.diffuse | v2.diffuse) & 0x00FFFFFFu) == 0;
-    if (depth_only && !p.zwrite) return; // nothing it draws can change a pixel
+    t.depth_only = p.black_adds_nothing && ((v[0]->diffuse | v[1]->diffuse | v[2]->diffuse) & 0x00FFFFFFu) == 0;
+    if (t.depth_only && !p.zwrite) return false; // nothing it draws can change a pixel
 
     const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
-    const int y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
-    const int y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
-    if (y0 > y1) return;
-    const int first_row = rows.first_from(y0);
-    if (first_row > y1) return;
+    t.y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
+    t.y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
+    if (t.y0 > t.y1) return false;
+    if (rows.first_from(t.y0) > t.y1) return false;
 
     // The attributes the spans read; the others stay zero.
     int used[ATTRS], n_used = 0;
@@ -1299,101 +1527,168 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     if (p.needs_specular)
         for (int j = 10; j < ATTRS; ++j) used[n_used++] = j;
 
-    // Attribute planes from the snapped positions, in pixels.
-    double px[3], py[3], f[3][ATTRS];
+    // Attribute planes from the snapped positions, in pixels. Flat shading takes every
+    // colour from the first vertex as given.
+    float attrs[3][ATTRS];
+    for (int i = 0; i < 3; ++i) vertex_attrs(*v[i], attrs[i]);
+    double px[3], py[3];
+    const float* fa[3];
     for (int k = 0; k < 3; ++k) {
-        int i = order[k];
+        const int i = order[k];
         px[k] = double(X[i]) / 16.0;
         py[k] = double(Y[i]) / 16.0;
-        float tmp[ATTRS];
-        vertex_attrs(*v[i], tmp);
-        for (int j = 0; j < ATTRS; ++j) f[k][j] = tmp[j];
-    }
-    if (p.flat) {
-        float tmp[ATTRS];
-        vertex_attrs(v0, tmp);
-        for (int k = 0; k < 3; ++k)
-            for (int j = 6; j < ATTRS; ++j) f[k][j] = tmp[j];
+        fa[k] = attrs[i];
     }
     const double area_px = double(area) / 256.0;
-    double ddx[ATTRS] = {}, ddy[ATTRS] = {};
-    Attr step{}, start{};
-    float* sp = &step.z;
+    float* sp = &t.step.z;
+    float* st = &t.start.z;
     for (int u = 0; u < n_used; ++u) {
         const int j = used[u];
-        double d1 = f[1][j] - f[0][j], d2 = f[2][j] - f[0][j];
-        ddx[j] = (d1 * (py[2] - py[0]) - d2 * (py[1] - py[0])) / area_px;
-        ddy[j] = (d2 * (px[1] - px[0]) - d1 * (px[2] - px[0])) / area_px;
-        sp[j] = float(ddx[j]);
-    }
-    // An attribute equal at the three vertices has zero slopes: its start is f0 at every
-    // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
-    int varying[ATTRS], n_varying = 0;
-    for (int u = 0; u < n_used; ++u) {
-        const int j = used[u];
-        if (ddx[j] == 0.0 && ddy[j] == 0.0)
-            (&start.z)[j] = float(f[0][j]);
+        const bool colour = p.flat && j >= 6;
+        const double f0 = colour ? attrs[0][j] : fa[0][j];
+        const double d1 = colour ? 0.0 : fa[1][j] - f0, d2 = colour ? 0.0 : fa[2][j] - f0;
+        t.f0[j] = f0;
+        // A zero over the (positive) area is that zero, sign and all: no division.
+        const double nx = d1 * (py[2] - py[0]) - d2 * (py[1] - py[0]);
+        const double ny = d2 * (px[1] - px[0]) - d1 * (px[2] - px[0]);
+        t.ddx[j] = nx == 0.0 ? nx : nx / area_px;
+        t.ddy[j] = ny == 0.0 ? ny : ny / area_px;
+        sp[j] = float(t.ddx[j]);
+        // An attribute equal at the three vertices has zero slopes: its start is f0 at every
+        // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
+        if (t.ddx[j] == 0.0 && t.ddy[j] == 0.0)
+            st[j] = float(f0);
         else
-            varying[n_varying++] = j;
+            t.varying[t.n_varying++] = j;
     }
-
-    // Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
-    struct Edge {
-        int64_t ax, ay, bx, by, A, B;
-    } e[3];
+    t.px0 = px[0];
+    t.py0 = py[0];
     for (int k = 0; k < 3; ++k) {
         int a = order[k], b = order[(k + 1) % 3];
-        e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
+        t.e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
     }
-    auto edge_k = [](const Edge& ed, int y) {
-        return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
-    };
-    for (int y = first_row; y <= y1;) {
-        const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
-        EdgeStep lo[3], hi[3];
-        const Edge* level[3];
-        int n_lo = 0, n_hi = 0, n_level = 0;
-        for (const Edge& ed : e) {
-            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
-            if (ed.A > 0)
-                lo[n_lo++].start(-K, ed.A, -dK);
-            else if (ed.A < 0)
-                hi[n_hi++].start(K, -ed.A, dK);
-            else
-                level[n_level++] = &ed;
+    return true;
+}
+
+// Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values;
+// through `quad` where given (with its state `q`).
+inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr, QuadRowFn quad = nullptr,
+                      QuadRows* q = nullptr)
+{
+    float* s = &t.start.z;
+    const double dy = double(y) - t.py0;
+    for (int x = xl; x < xr; x += CHUNK) {
+        const int n = std::min(CHUNK, xr - x);
+        const double dx = double(x) - t.px0;
+        for (int u = 0; u < t.n_varying; ++u) {
+            const int j = t.varying[u];
+            s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
         }
+        if (quad)
+            quad(p, *q, y, x, n, t.start, t.step);
+        else if (t.depth_only)
+            depth_span(p, y, x, n, t.start, t.step);
+        else
+            shade_span(p, y, x, n, t.start, t.step);
+    }
+}
+
+// Snapped position of a vertex; false for a position that is not a number (it has no place
+// to clamp to: its triangle is dropped).
+inline bool snap(const Vertex& v, int64_t& X, int64_t& Y)
+{
+    if (std::isnan(v.x) || std::isnan(v.y)) return false;
+    X = to_fixed(v.x);
+    Y = to_fixed(v.y);
+    return true;
+}
+
+void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
+{
+    const Vertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+        if (!snap(*v[i], X[i], Y[i])) return;
+    TrianglePlan t;
+    if (!plan_triangle(p, v, X, Y, rows, t)) return;
+    EdgeWalk walk;
+    for (int y = rows.first_from(t.y0); y <= t.y1;) {
+        const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
+        walk.start(t.e, y);
         for (; y <= last; ++y) {
             int64_t xl = p.viewport.left, xr = p.viewport.right;
-            for (int i = 0; i < n_lo; ++i) {
-                xl = std::max(xl, lo[i].q);
-                lo[i].next();
-            }
-            for (int i = 0; i < n_hi; ++i) {
-                xr = std::min(xr, hi[i].q);
-                hi[i].next();
-            }
-            bool inside = true;
-            for (int i = 0; i < n_level; ++i) {
-                const int64_t K = edge_k(*level[i], y);
-                if (!(K > 0 || (K == 0 && level[i]->B > 0))) inside = false;
-            }
-            if (!inside || xl >= xr) continue;
-            for (int x = int(xl); x < int(xr); x += CHUNK) {
-                int n = std::min(CHUNK, int(xr) - x);
-                float* s = &start.z;
-                for (int u = 0; u < n_varying; ++u) {
-                    const int j = varying[u];
-                    s[j] = float(f[0][j] + ddx[j] * (double(x) - px[0]) + ddy[j] * (double(y) - py[0]));
-                }
-                if (depth_only)
-                    depth_span(p, y, x, n, start, step);
-                else
-                    shade_span(p, y, x, n, start, step);
-            }
+            if (walk.row(y, xl, xr)) shade_row(p, t, y, int(xl), int(xr));
         }
+        if (last >= t.y1) break;
+        y = rows.first_from(last + 1);
+    }
+}
+
+// Two triangles walked in one pass over the rows (text and sprites: screen-aligned quads).
+// Each pixel is shaded from its own triangle's planes, and a row's first triangle before its
+// second, so every pixel gets what drawing them one by one gives it.
+void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
+{
+    int64_t X[6], Y[6];
+    for (int i = 0; i < 6; ++i)
+        if (!snap(*v[i], X[i], Y[i])) return;
+    TrianglePlan t[2];
+    bool live[2];
+    for (int k = 0; k < 2; ++k) live[k] = plan_triangle(p, v + 3 * k, X + 3 * k, Y + 3 * k, rows, t[k]);
+    if (!live[0] && !live[1]) return;
+    const int last_dither_dx = triangle_dither_dx, last_dither_dy = triangle_dither_dy;
+    const QuadRowFn quad = quad_row_for(p);
+    QuadRows q[2];
+    QuadRowFn row_fn[2];
+    for (int k = 0; k < 2; ++k)
+        row_fn[k] = live[k] && quad && !t[k].depth_only && rows_constant(p, t[k].step) ? quad : nullptr;
+    const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
+    const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
+    EdgeWalk walk[2];
+    for (int y = rows.first_from(y0); y <= y1;) {
+        const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
+        for (int k = 0; k < 2; ++k)
+            if (live[k]) walk[k].start(t[k].e, y);
+        for (; y <= last; ++y)
+            for (int k = 0; k < 2; ++k) {
+                if (!live[k]) continue;
+                int64_t xl = p.viewport.left, xr = p.viewport.right;
+                if (!walk[k].row(y, xl, xr) || y < t[k].y0 || y > t[k].y1) continue;
+                triangle_dither_dx = t[k].dither_dx;
+                triangle_dither_dy = t[k].dither_dy;
+                shade_row(p, t[k], y, int(xl), int(xr), row_fn[k], &q[k]);
+            }
         if (last >= y1) break;
         y = rows.first_from(last + 1);
     }
+    // As after drawing the two one by one.
+    triangle_dither_dx = last_dither_dx;
+    triangle_dither_dy = last_dither_dy;
+}
+
+// Whether triangles a (three vertices) and b (the next three) are an axis-aligned rectangle
+// cut along a diagonal: two x and two y values, each triangle three corners, and the corner
+// each one misses opposite the other's.
+bool forms_quad(const Vertex* const* v)
+{
+    const float xa = v[0]->x, ya = v[0]->y;
+    float xb = xa, yb = ya;
+    for (int i = 1; i < 6; ++i) {
+        if (v[i]->x != xa) xb = v[i]->x;
+        if (v[i]->y != ya) yb = v[i]->y;
+    }
+    if (!(xb != xa && yb != ya)) return false; // also false for a position that is not a number
+    unsigned corners[2] = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        const bool right = v[i]->x == xb, bottom = v[i]->y == yb;
+        if (!right && v[i]->x != xa) return false;
+        if (!bottom && v[i]->y != ya) return false;
+        corners[i / 3] |= 1u << (int(right) + 2 * int(bottom));
+    }
+    // Corners 0..3: top left, top right, bottom left, bottom right; opposite ones sum to 3.
+    auto missing = [](unsigned c) { return c == 0xE ? 0 : c == 0xD ? 1 : c == 0xB ? 2 : c == 0x7 ? 3 : -1; };
+    const int m0 = missing(corners[0]), m1 = missing(corners[1]);
+    return m0 >= 0 && m1 >= 0 && m0 + m1 == 3;
 }
 
 void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
@@ -1504,11 +1799,30 @@ struct RasterDevice::Batch {
         fills.clear();
         calls.clear();
     }
+    // A triangle and the next of its draw call that form a screen-aligned quad; found here,
+    // on the drawing threads, so that recording stays short.
+    bool quad_at(size_t k) const
+    {
+        const Call &c = calls[k], &d = calls[k + 1];
+        if (d.kind != TRIANGLE || d.index != c.index || d.first != c.first + 3 || !pipelines[c.index].fast)
+            return false;
+        const Vertex* v = vertices.data() + c.first;
+        const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+        return forms_quad(q);
+    }
     void run(const Rows& rows) const
     {
-        for (const Call& c : calls) {
-            if (rows.first_from(c.y0) > c.y1) continue;
+        for (size_t k = 0; k < calls.size(); ++k) {
+            const Call& c = calls[k];
             const Vertex* v = vertices.data() + c.first;
+            if (c.kind == TRIANGLE && k + 1 < calls.size() && quad_at(k)) {
+                const Call& d = calls[++k];
+                if (rows.first_from(std::min(c.y0, d.y0)) > std::max(c.y1, d.y1)) continue;
+                const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+                draw_quad(pipelines[c.index], q, rows);
+                continue;
+            }
+            if (rows.first_from(c.y0) > c.y1) continue;
             switch (c.kind) {
             case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
             case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
@@ -1848,15 +2162,43 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         p.dither_dy = k >> 2;
     }
     const int per = type == D3DPT_TRIANGLELIST ? 3 : type == D3DPT_LINELIST ? 2 : 1;
+    // Triangles are taken in pairs where a pair is a screen-aligned quad (with workers, by
+    // the workers).
+    const bool quads = per == 3 && p.fast && !workers_;
+    Vertex v[6];
+    const Vertex* vp[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+    // The next primitive's vertices into v; its vertex count (6: a quad), 0 at the end.
+    uint32_t i = 0;
+    bool ahead = false; // v[3..5] hold the next triangle already
+    auto next = [&]() -> int {
+        if (i + uint32_t(per) > count) return 0;
+        if (ahead) {
+            v[0] = v[3], v[1] = v[4], v[2] = v[5];
+            ahead = false;
+        } else {
+            for (int k = 0; k < per; ++k) v[k] = vert(i + uint32_t(k));
+        }
+        i += uint32_t(per);
+        if (!quads || i + 3 > count) return per;
+        for (int k = 0; k < 3; ++k) v[3 + k] = vert(i + uint32_t(k));
+        if (!forms_quad(vp)) {
+            ahead = true;
+            return per;
+        }
+        i += 3;
+        return 6;
+    };
     if (!workers_) {
         const Rows all;
-        for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
-            if (per == 3)
-                draw_triangle(p, vert(i), vert(i + 1), vert(i + 2), all);
-            else if (per == 2)
-                draw_line(p, vert(i), vert(i + 1), all);
+        for (int n; (n = next()) != 0;) {
+            if (n == 6)
+                draw_quad(p, vp, all);
+            else if (n == 3)
+                draw_triangle(p, v[0], v[1], v[2], all);
+            else if (n == 2)
+                draw_line(p, v[0], v[1], all);
             else
-                draw_point(p, vert(i), all);
+                draw_point(p, v[0], all);
         }
         return DD_OK;
     }
@@ -1867,15 +2209,12 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
     const auto kind = per == 3 ? Batch::TRIANGLE : per == 2 ? Batch::LINE : Batch::POINT;
     uint32_t pipeline = uint32_t(recording_->pipelines.size());
     recording_->pipelines.push_back(p);
-    for (uint32_t i = 0; i + uint32_t(per) <= count; i += uint32_t(per)) {
-        Vertex v[3];
-        const Vertex* vp[3] = {&v[0], &v[1], &v[2]};
-        for (int k = 0; k < per; ++k) v[k] = vert(i + uint32_t(k));
+    for (int n; (n = next()) != 0;) {
         int y0, y1;
-        row_range(viewport_, vp, per, y0, y1);
+        row_range(viewport_, vp, n, y0, y1);
         if (y0 > y1) continue;
         recording_->calls.push_back({kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
-        recording_->vertices.insert(recording_->vertices.end(), v, v + per);
+        recording_->vertices.insert(recording_->vertices.end(), v, v + n);
         // Large batches go to the workers while the caller goes on with the next.
         if (recording_->calls.size() >= 4096) {
             submit_batch();

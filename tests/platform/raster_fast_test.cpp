@@ -11,25 +11,13 @@
 
 #include "platform/display.h"
 #include "platform/raster.h"
+#include "raster_test_support.h"
 
 using namespace platform;
 
 namespace {
 
 using TL = D3DTLVERTEX;
-
-struct SurfaceDeleter {
-    void operator()(Surface* s) const { surface_release(s); }
-};
-using SurfacePtr = std::unique_ptr<Surface, SurfaceDeleter>;
-
-struct FastPathsOn {
-    ~FastPathsOn()
-    {
-        raster_set_fast_paths(true);
-        raster_set_thread_count(0);
-    }
-};
 
 SurfacePtr pattern_texture(int w, int h, PixelFormat f)
 {

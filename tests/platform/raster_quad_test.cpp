@@ -1,0 +1,283 @@
+// Screen-aligned quads (text, sprites) take their own path through the rasterizer: pairs of
+// triangles drawn in one pass. A table of states and quads, drawn with that path and with
+// the general path on one thread, must leave the same bytes in target and depth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/raster.h"
+#include "raster_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+using TL = D3DTLVERTEX;
+
+// The corners' order in the index list: each row is two triangles of corners 0 top left,
+// 1 top right, 2 bottom left, 3 bottom right. Both diagonals, both windings, other first
+// vertices.
+constexpr uint16_t ORDERS[][6] = {
+    {0, 1, 2, 1, 2, 3}, // text: the diagonal from top right to bottom left
+    {0, 2, 1, 1, 2, 3}, // first triangle wound the other way
+    {1, 3, 2, 2, 0, 1}, // starting elsewhere
+    {0, 1, 3, 0, 3, 2}, // the other diagonal
+    {3, 0, 2, 0, 3, 1}, // the other diagonal, the other way round
+    {2, 3, 0, 3, 1, 0},
+};
+constexpr int ORDER_COUNT = int(sizeof ORDERS / sizeof ORDERS[0]);
+
+struct Quad {
+    float x, y, w, h;
+};
+
+// Sizes 1x1 up to wider than a 64-pixel chunk, at whole, half and odd sub-pixel places;
+// partly off every side of the 256x192 target and of the viewport; sub-pixel and empty.
+const Quad QUADS[] = {
+    {10, 10, 1, 1},
+    {14.5f, 10, 1, 1},
+    {20.3f, 10.7f, 1, 1},
+    {30, 12, 2, 2},
+    {40, 12, 3, 5},
+    {50.25f, 12.75f, 7, 11},
+    {64, 14, 8, 12},
+    {80.5f, 9.5f, 12, 12},
+    {100.1f, 8.9f, 17, 6},
+    {130, 6, 65, 9},
+    {3.0f, 30, 130.5f, 21.25f},
+    {-5, 60, 20, 9},
+    {245, 62, 20, 9},
+    {100, -4, 9, 10},
+    {120, 186, 9, 10},
+    {-30, -20, 320, 240},
+    {150.4f, 70.4f, 0.2f, 0.2f},
+    {160, 70, 0.05f, 9},
+    {170, 70, 9, 0.05f},
+    {60.0f, 100.0f, 5.9375f, 4.0625f},
+    {2, 150, 40, 40},
+    {230, 2, 40, 40},
+};
+
+// How the attributes vary over a quad: not at all but for the texture coordinates (text,
+// sprites), from corner to corner, or from its top row to its bottom row only.
+enum Mode { UNIFORM, SLOPED, VERTICAL };
+const char* const MODE_NAMES[] = {"uniform", "sloped", "vertical"};
+
+// The quad's four corners with colours, texture coordinates, depths and rhw as `mode` says.
+void corners(const Quad& q, int k, Mode mode, TL out[4])
+{
+    const float xs[2] = {q.x, q.x + q.w}, ys[2] = {q.y, q.y + q.h};
+    const uint32_t colours[4] = {0xFFFFFFFFu, 0x80FF8040u, 0x20408020u, 0xC0C0E0FFu};
+    for (int c = 0; c < 4; ++c) {
+        TL& v = out[c];
+        // The corner's index, or its row's; top to bottom, one quad in four varies only its
+        // depth, one only its alpha, one only its rhw, one all three.
+        const int at = mode == VERTICAL ? c >> 1 : c, kind = mode == VERTICAL ? k % 4 : 3;
+        v.sx = xs[c & 1];
+        v.sy = ys[c >> 1];
+        v.sz = mode == UNIFORM || kind == 1 || kind == 2 ? 0.5f : 0.2f + 0.15f * float(at);
+        v.rhw = mode == UNIFORM || kind < 2 ? 0.5f : 1.0f / (1.0f + 0.7f * float(at));
+        v.color = mode == UNIFORM || kind == 0 || kind == 2 ? 0xFFC0E0FFu
+                  : kind == 1                               ? 0xFFC0E0FFu - 0x50000000u * uint32_t(at)
+                                                            : colours[(at + k) & 3];
+        v.specular = mode == UNIFORM ? 0x40000000u : 0x20402010u + 0x10203040u * uint32_t(at);
+        // A glyph cell with the half-texel offset text uses, or a sprite stretched past the texture.
+        v.tu = mode != SLOPED ? (float(k % 16) * 8.0f + float(c & 1) * q.w) / 256.0f + 1.0f / 512
+                              : -0.3f + 1.7f * float(c & 1) + 0.1f * float(c >> 1);
+        v.tv = mode != SLOPED ? (float(k / 16) * 12.0f + float(c >> 1) * q.h) / 256.0f + 1.0f / 512
+                              : 0.2f + 1.3f * float(c >> 1) - 0.05f * float(c & 1);
+    }
+}
+
+// Every quad in every corner order: all in one call (the path pairs the triangles of a
+// call), then one call a quad; then a few lists whose triangle pairs are not quads.
+void scene(RasterDevice& dev, Mode mode)
+{
+    std::vector<TL> v;
+    std::vector<uint16_t> idx;
+    int k = 0;
+    for (const Quad& q : QUADS)
+        for (int o = 0; o < ORDER_COUNT; ++o, ++k) {
+            TL c[4];
+            corners(q, k, mode, c);
+            for (int i = 0; i < 6; ++i) idx.push_back(uint16_t(v.size() + ORDERS[o][i]));
+            v.insert(v.end(), c, c + 4);
+        }
+    dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), idx.data(),
+                               uint32_t(idx.size()), 0);
+    for (size_t i = 0; i + 6 <= idx.size(); i += 6 * 7) {
+        TL six[6];
+        for (int j = 0; j < 6; ++j) six[j] = v[idx[i + size_t(j)]];
+        for (TL& t : six) t.sx += 3.0f, t.sy += 1.0f;
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, six, 6, 0);
+    }
+    TL c[4];
+    corners({40, 120, 30, 20}, 5, mode, c);
+    const TL not_quads[][6] = {
+        {c[0], c[1], c[2], c[0], c[2], c[3]}, // sharing a side: they overlap
+        {c[0], c[1], c[2], c[0], c[1], c[2]}, // the same triangle twice
+        {c[0], c[1], c[2], c[1], c[2], {c[3].sx + 0.5f, c[3].sy, c[3].sz, c[3].rhw, c[3].color, 0, 0, 0}},
+        {c[0], c[1], c[2], c[1], c[2], {std::numeric_limits<float>::quiet_NaN(), c[3].sy, 0.5f, 0.5f, 0, 0, 0, 0}},
+        {c[0], c[0], c[0], c[1], c[2], c[3]}, // a point, then a triangle
+    };
+    for (const auto& t : not_quads) dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 6, 0);
+    // An odd count: the last triangle has no partner.
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, not_quads[0], 3, 0);
+}
+
+struct Case {
+    std::string name;
+    std::function<void(RasterDevice&)> states;
+};
+
+std::vector<Case> cases()
+{
+    auto blend = [](uint32_t s, uint32_t d) {
+        return [s, d](RasterDevice& dev) {
+            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
+            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
+        };
+    };
+    auto both = [](std::function<void(RasterDevice&)> a, std::function<void(RasterDevice&)> b) {
+        return [a, b](RasterDevice& d) { a(d), b(d); };
+    };
+    auto state = [](uint32_t s, uint32_t v) { return [s, v](RasterDevice& d) { d.set_render_state(s, v); }; };
+    auto stage = [](uint32_t t, uint32_t v) { return [t, v](RasterDevice& d) { d.set_texture_stage_state(0, t, v); }; };
+    const auto additive = blend(D3DBLEND_ONE, D3DBLEND_ONE), alpha = blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const auto dither = state(D3DRENDERSTATE_DITHERENABLE, 1), key = state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    const auto bilinear = stage(D3DTSS_MAGFILTER, D3DTFG_LINEAR), clamp = stage(D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    const auto depth = both(state(D3DRENDERSTATE_ZENABLE, 1), state(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS));
+    std::vector<Case> c;
+    c.push_back({"replace", [](RasterDevice&) {}});
+    c.push_back({"text", both(both(alpha, key), clamp)});
+    c.push_back({"text-additive", both(both(additive, key), clamp)});
+    c.push_back({"sprite-additive-bilinear", both(additive, bilinear)});
+    c.push_back({"sprite-additive-bilinear-dither", both(both(additive, bilinear), dither)});
+    c.push_back({"alpha-dither", both(alpha, dither)});
+    c.push_back({"modulatealpha", both(alpha, state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA))});
+    c.push_back(
+        {"decal-clamp-bilinear", both(both(state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECAL), clamp), bilinear)});
+    c.push_back(
+        {"selectdiffuse", both(stage(D3DTSS_COLOROP, D3DTOP_SELECTARG2), stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE))});
+    c.push_back({"alphatest",
+                 both(both(state(D3DRENDERSTATE_ALPHATESTENABLE, 1), state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER)),
+                      state(D3DRENDERSTATE_ALPHAREF, 100))});
+    c.push_back({"depth-additive", both(depth, additive)});
+    c.push_back({"depth-reset", both(both(additive, state(D3DRENDERSTATE_ZENABLE, 1)),
+                                     state(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATEREQUAL))});
+    c.push_back({"flat-fog-specular",
+                 both(both(state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT), state(D3DRENDERSTATE_FOGENABLE, 1)),
+                      state(D3DRENDERSTATE_SPECULARENABLE, 1))});
+    // Sprites: the texture's colour times the diffuse, the diffuse's alpha; depth tested, not written.
+    const auto diffuse_alpha = both(stage(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE));
+    c.push_back({"sprite-depth-nowrite", both(both(both(additive, bilinear), diffuse_alpha),
+                                              both(depth, state(D3DRENDERSTATE_ZWRITEENABLE, 0)))});
+    c.push_back({"sprite-alpha-diffuse", both(alpha, diffuse_alpha)});
+    c.push_back({"alpha-disabled", both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_DISABLE))});
+    c.push_back({"alpha-texture-twice",
+                 both(both(alpha, stage(D3DTSS_ALPHAOP, D3DTOP_MODULATE)), stage(D3DTSS_ALPHAARG2, D3DTA_TEXTURE))});
+    for (uint32_t f = D3DCMP_NEVER; f <= D3DCMP_ALWAYS; ++f)
+        c.push_back({"depth-function-" + std::to_string(f),
+                     both(both(additive, state(D3DRENDERSTATE_ZENABLE, 1)), state(D3DRENDERSTATE_ZFUNC, f))});
+    c.push_back({"cull-ccw", state(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW)});
+    c.push_back({"cull-cw-dither", both(state(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), dither)});
+    c.push_back({"untextured-alpha", both(alpha, [](RasterDevice& d) { d.set_texture(0, nullptr); })});
+    return c;
+}
+
+struct Result {
+    std::vector<uint8_t> pixels, depth;
+};
+
+// Viewports clipping on every side, and the whole target.
+const Rect VIEWPORTS[] = {{0, 0, 256, 192}, {5, 3, 246, 187}};
+
+Result render(const Case& c, PixelFormat target, Mode mode, const Rect& vp, bool quad_path, int threads)
+{
+    raster_set_fast_paths(quad_path);
+    raster_set_thread_count(threads);
+    SurfacePtr back(surface_create(256, 192, target)), z(surface_create(256, 192, FORMAT_Z16));
+    std::vector<uint32_t> bg(256 * 192);
+    for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
+    surface_write_argb(back.get(), 0, 0, 256, 192, bg.data(), 256);
+    std::vector<uint32_t> texels(64 * 32);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const uint32_t h = uint32_t(i) * 2654435761u;
+        texels[i] = i % 7 == 0 ? (h & 0xFF000000u) : h; // black texels, for the colour key
+    }
+    SurfacePtr tex(surface_create(64, 32, FORMAT_8888));
+    surface_write_argb(tex.get(), 0, 0, 64, 32, texels.data(), 64);
+    RasterDevice dev(back.get(), z.get());
+    dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.5f); // the depth of the uniform quads: equal depths count
+    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev.set_viewport(vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top);
+    dev.set_texture(0, tex.get());
+    c.states(dev);
+    scene(dev, mode);
+    dev.flush();
+    return {back->pixels, z->pixels};
+}
+
+TEST(RasterQuads, SameBytesAsTheGeneralPathOnAnyNumberOfThreads)
+{
+    FastPathsOn restore;
+    for (const Case& c : cases())
+        for (PixelFormat f : {FORMAT_565, FORMAT_555, FORMAT_X888})
+            for (Mode mode : {UNIFORM, SLOPED, VERTICAL})
+                for (const Rect& vp : VIEWPORTS) {
+                    const Result general = render(c, f, mode, vp, false, 1);
+                    for (int threads : {1, 2, 8}) {
+                        if (threads == 2 && f.bits == 32) continue; // one 16-bit target is enough
+                        SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + " " + MODE_NAMES[mode] +
+                                     " viewport " + std::to_string(vp.left) + " threads " + std::to_string(threads));
+                        const Result quads = render(c, f, mode, vp, true, threads);
+                        EXPECT_TRUE(quads.pixels == general.pixels);
+                        EXPECT_TRUE(quads.depth == general.depth);
+                    }
+                }
+}
+
+// The comparison means something only if the quads draw: each order covers its rectangle.
+TEST(RasterQuads, EveryCornerOrderCoversTheRectangleOnce)
+{
+    FastPathsOn restore;
+    for (int o = 0; o < ORDER_COUNT; ++o) {
+        SCOPED_TRACE("order " + std::to_string(o));
+        SurfacePtr back(surface_create(32, 32, FORMAT_X888));
+        RasterDevice dev(back.get(), nullptr);
+        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        dev.set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        dev.set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        TL c[4];
+        corners({4.5f, 6.5f, 20, 10}, 0, UNIFORM, c);
+        for (TL& v : c) v.color = 0xFF101010u;
+        uint16_t idx[6];
+        for (int i = 0; i < 6; ++i) idx[i] = ORDERS[o][i];
+        dev.set_texture(0, nullptr);
+        dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, c, 4, idx, 6, 0);
+        dev.flush();
+        int covered = 0, twice = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint32_t px = 0;
+                std::memcpy(&px, back->pixels.data() + size_t(y) * size_t(back->pitch) + size_t(x) * 4, 4);
+                covered += (px & 0xFF) != 0;
+                twice += (px & 0xFF) > 0x10;
+                const bool inside = x >= 5 && x < 25 && y >= 7 && y < 17;
+                EXPECT_EQ((px & 0xFF) != 0, inside) << x << "," << y;
+            }
+        EXPECT_EQ(covered, 200);
+        EXPECT_EQ(twice, 0);
+    }
+}
+
+} // namespace
