@@ -1584,7 +1584,8 @@ inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr,
             const int j = t.varying[u];
             s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
         }
-        if (quad)
+        // Rows longer than a glyph's go faster through the long-span loop, which vectorises.
+        if (quad && !(p.long_fused && n > FUSED_MAX))
             quad(p, *q, y, x, n, t.start, t.step);
         else if (t.depth_only)
             depth_span(p, y, x, n, t.start, t.step);
