@@ -1355,21 +1355,8 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
             }
         if constexpr (Blend != 0) {
             int dst[3];
-            if constexpr (Target == int(TargetKind::X888)) {
-                const uint32_t v = row32[i];
-                dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
-            } else if constexpr (Target == int(TargetKind::R565)) {
-                const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
-            } else {
-                const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
-            }
-            if constexpr (Blend == 1)
-                for (int ch = 0; ch < 3; ++ch) cc[ch] = std::min(255, cc[ch] + dst[ch]);
-            else
-                for (int ch = 0; ch < 3; ++ch)
-                    cc[ch] = std::min(255, mul255(cc[ch], cc[3]) + mul255(dst[ch], 255 - cc[3]));
+            read_target<Target>(row16, row32, i, dst);
+            blend_pixel<Blend>(p, cc, dst);
         }
         if constexpr (Target == int(TargetKind::R565))
             row16[i] = uint16_t(p.dither ? dither_565(cc[0], cc[1], cc[2], dx + i, dy)
