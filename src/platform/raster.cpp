@@ -1802,15 +1802,16 @@ struct RasterDevice::Batch {
     {
         for (size_t k = 0; k < calls.size(); ++k) {
             const Call& c = calls[k];
+            // Off our rows: skipped before looking for a quad, so each drawer looks only at
+            // its own calls (a quad's two triangles span the same rows).
+            if (rows.first_from(c.y0) > c.y1) continue;
             const Vertex* v = vertices.data() + c.first;
             if (c.kind == TRIANGLE && k + 1 < calls.size() && quad_at(k)) {
-                const Call& d = calls[++k];
-                if (rows.first_from(std::min(c.y0, d.y0)) > std::max(c.y1, d.y1)) continue;
+                ++k;
                 const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
                 draw_quad(pipelines[c.index], q, rows);
                 continue;
             }
-            if (rows.first_from(c.y0) > c.y1) continue;
             switch (c.kind) {
             case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
             case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
