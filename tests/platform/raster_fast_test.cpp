@@ -85,20 +85,11 @@ void scene(RasterDevice& dev)
     dev.draw_primitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, l, 4, 0x18);
 }
 
-struct Case {
-    std::string name;
-    std::function<void(RasterDevice&)> states;
-};
+using Case = StateCase;
 
 std::vector<Case> cases()
 {
-    auto blend = [](uint32_t s, uint32_t d) {
-        return [s, d](RasterDevice& dev) {
-            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
-            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
-        };
-    };
+    const auto blend = blend_states;
     std::vector<Case> c;
     c.push_back({"replace", [](RasterDevice&) {}});
     c.push_back({"additive", blend(D3DBLEND_ONE, D3DBLEND_ONE)});
@@ -266,13 +257,7 @@ void rotated_quads(RasterDevice& dev)
 
 std::vector<Case> long_span_cases()
 {
-    auto blend = [](uint32_t s, uint32_t d) {
-        return [s, d](RasterDevice& dev) {
-            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
-            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
-        };
-    };
+    const auto blend = blend_states;
     auto bilinear = [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR); };
     auto depth = [](uint32_t func, bool write) {
         return [func, write](RasterDevice& d) {

@@ -132,20 +132,11 @@ void scene(RasterDevice& dev, Mode mode)
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, not_quads[0], 3, 0);
 }
 
-struct Case {
-    std::string name;
-    std::function<void(RasterDevice&)> states;
-};
+using Case = StateCase;
 
 std::vector<Case> cases()
 {
-    auto blend = [](uint32_t s, uint32_t d) {
-        return [s, d](RasterDevice& dev) {
-            dev.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-            dev.set_render_state(D3DRENDERSTATE_SRCBLEND, s);
-            dev.set_render_state(D3DRENDERSTATE_DESTBLEND, d);
-        };
-    };
+    const auto blend = blend_states;
     auto both = [](std::function<void(RasterDevice&)> a, std::function<void(RasterDevice&)> b) {
         return [a, b](RasterDevice& d) { a(d), b(d); };
     };
