@@ -169,10 +169,8 @@ Result render(const Case& c, PixelFormat target, int tex_w, int tex_h, bool fast
 {
     raster_set_fast_paths(fast);
     raster_set_thread_count(threads);
-    SurfacePtr back(surface_create(256, 192, target)), z(surface_create(256, 192, FORMAT_Z16));
-    std::vector<uint32_t> bg(256 * 192);
-    for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
-    surface_write_argb(back.get(), 0, 0, 256, 192, bg.data(), 256);
+    NoisyTarget surfaces(target);
+    SurfacePtr &back = surfaces.back, &z = surfaces.z;
     SurfacePtr tex = pattern_texture(tex_w, tex_h, FORMAT_8888);
     RasterDevice dev(back.get(), z.get());
     dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.55f);

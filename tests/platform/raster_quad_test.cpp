@@ -195,10 +195,8 @@ Result render(const Case& c, PixelFormat target, Mode mode, const Rect& vp, bool
 {
     raster_set_fast_paths(quad_path);
     raster_set_thread_count(threads);
-    SurfacePtr back(surface_create(256, 192, target)), z(surface_create(256, 192, FORMAT_Z16));
-    std::vector<uint32_t> bg(256 * 192);
-    for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
-    surface_write_argb(back.get(), 0, 0, 256, 192, bg.data(), 256);
+    NoisyTarget surfaces(target);
+    SurfacePtr &back = surfaces.back, &z = surfaces.z;
     std::vector<uint32_t> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) {
         const uint32_t h = uint32_t(i) * 2654435761u;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/raster.h"
@@ -37,3 +38,16 @@ inline std::function<void(platform::RasterDevice&)> blend_states(uint32_t src, u
         dev.set_render_state(platform::D3DRENDERSTATE_DESTBLEND, dst);
     };
 }
+
+// A 256x192 target of the given format filled with a fixed noise (so blends and keys show),
+// and its 16-bit depth surface.
+struct NoisyTarget {
+    SurfacePtr back, z;
+    explicit NoisyTarget(platform::PixelFormat format)
+        : back(platform::surface_create(256, 192, format)), z(platform::surface_create(256, 192, platform::FORMAT_Z16))
+    {
+        std::vector<uint32_t> bg(256 * 192);
+        for (size_t i = 0; i < bg.size(); ++i) bg[i] = uint32_t(i) * 2246822519u;
+        platform::surface_write_argb(back.get(), 0, 0, 256, 192, bg.data(), 256);
+    }
+};
