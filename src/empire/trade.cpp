@@ -36,11 +36,11 @@ MarketPurchase purchase_queues[19][PURCHASE_QUEUE_SIZE] = {};
 int32_t story_offer_countdown = 0;
 int64_t market_units_delivered[19] = {};
 int32_t market_delivery_days = DELIVERY_DAYS_MIN;
+int32_t market_last_day = -1;
 
 namespace {
 
 int32_t last_month_seen = -1;
-int32_t market_last_day = -1;
 
 int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(11, lo, hi); }
 

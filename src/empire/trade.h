@@ -34,6 +34,8 @@ extern int32_t story_offer_countdown;
 extern int64_t market_units_delivered[19];
 // This machine's delivery time for its next purchases, drawn once a month.
 extern int32_t market_delivery_days;
+// The game day of the market's last daily pass (saved).
+extern int32_t market_last_day;
 
 // Lockstep handler of the trade command 81; ninth in the order.
 void run_trade_commands();

@@ -94,6 +94,22 @@ TEST_F(AutoBuild, TheListWalkStopsAtTheFirstWantedDevelopedCategory)
     EXPECT_EQ(a.score, 40LL * 40 * 1000);
 }
 
+TEST_F(AutoBuild, SpyCentresStopAtTwelve)
+{
+    struct Case {
+        int centres;
+        bool proposes;
+    } cases[] = {{11, true}, {12, false}, {13, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        set_list({13});
+        develop(OWNER, 26);
+        base(1);
+        PreviousSpyCentres[OWNER] = c.centres;
+        EXPECT_EQ(propose(1).type == 26, c.proposes) << c.centres << " centres";
+    }
+}
+
 TEST_F(AutoBuild, PowerShortageProposesAPlantByPriority)
 {
     struct Case {

@@ -2,6 +2,10 @@
 // statistics of an all-planet evaluation.
 #include "colony_fixture.h"
 
+#include "gamestate/selection.h"
+#include "platform/crt_random.h"
+#include "shell/screen_state.h"
+
 using namespace colony_test;
 
 namespace {
@@ -249,6 +253,28 @@ TEST_F(ColonyTest, GunsShootDownSatellites)
     }
     EXPECT_EQ(Bolygok[1].pMuholdak[3], 0);
     EXPECT_LT(rounds, 60);
+}
+
+TEST_F(ColonyTest, APeriodicStepOverUnownedPlanetsLeavesEveryStreamAlone)
+{
+    // Weather is each machine's own and skips the planet its player has selected: drawn from
+    // a shared stream it would part two machines of a network game.
+    for (int p = 1; p <= 10; ++p) Bolygok[p].pFelszin = static_cast<uint8_t>(p % 3 == 0 ? 7 : p % 3 == 1 ? 2 : 5);
+    for (int selected : {0, 4}) {
+        SCOPED_TRACE(selected);
+        current_planet = selected;
+        StarmapMode = 1;
+        int32_t streams[RANDOM_STREAM_COUNT];
+        std::memcpy(streams, RandomStreams, sizeof streams);
+        platform::crt_srand(5);
+        simulate_colony(1, 0);
+        EXPECT_EQ(std::memcmp(streams, RandomStreams, sizeof streams), 0);
+        int next = platform::crt_rand();
+        platform::crt_srand(5);
+        EXPECT_NE(next, platform::crt_rand()) << "the weather was drawn, from the cosmetic generator";
+    }
+    current_planet = 0;
+    StarmapMode = 0;
 }
 
 TEST_F(ColonyTest, TypeRowStrengthsOfTheDefences)

@@ -2,6 +2,9 @@
 #include "colony_fixture.h"
 
 #include "../gamestate/lockstep_fixture.h"
+#include "../gamestate/whole_state.h"
+#include "gamestate/designs.h"
+#include "groundbattle/grwar.h"
 
 #include <vector>
 
@@ -31,6 +34,8 @@ protected:
     void TearDown() override
     {
         empty_tick_ring();
+        reset_ground_wars();
+        reset_design_tables();
         ColonyTest::TearDown();
     }
     // Runs one tick holding the commands through the colony handler.
@@ -70,7 +75,17 @@ protected:
 
 TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
 {
+    // Empire 3 invades planet 1: its groups hold slots 0 and 1 of the battle there.
+    reset_ground_wars();
+    reset_design_tables();
+    int tank = new_design(3, 3);
+    design_record(3, tank)->tTipus = 2;
+    design_record(3, tank)->tAlap = 19;
+    for (int x : {60, 80})
+        ASSERT_GE(add_tank_group(*ground_war(1), tank, unit_hit_points(3, tank), 3, -1, false, x, 60, 0), 0);
+    ASSERT_EQ(ground_group_owner(1, 1), 3);
     std::vector<uint8_t> before = state();
+    std::vector<uint8_t> whole = state_test::whole_state();
     // Empire 2 owns planet 1 (buildings 1 to 3); planet 2 is empire 3's.
     std::vector<std::vector<uint8_t>> hostile = {
         cmd(31, OWNER, {2, 28, -1, -1}), // a foreign planet
@@ -90,7 +105,10 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
         cmd(306, 3, {1, 2}),
         cmd(307, 3, {1, 3}),
         cmd(307, OWNER, {1, 70000}),
-        cmd(34, OWNER, {1, 0, 50, 50}), // no ground group of the sender
+        cmd(34, OWNER, {1, 0, 50, 50}), // the invader's group
+        cmd(35, OWNER, {1, 1, 50, 50}),
+        cmd(36, OWNER, {1, 1, 0}),
+        cmd(34, OWNER, {1, 2, 50, 50}), // no such group
         cmd(35, OWNER, {2, 3, 50, 50}),
         cmd(36, OWNER, {1, 1, -1}),
         cmd(37, OWNER, {1, 1}),
@@ -114,9 +132,11 @@ TEST_F(ColonyCommands, HostileAndMalformedCommandsChangeNothing)
     for (size_t i = 0; i < hostile.size(); ++i) {
         run({hostile[i]});
         EXPECT_TRUE(state() == before) << "command " << i;
+        EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "") << "command " << i;
     }
     run(hostile);
     EXPECT_TRUE(state() == before) << "all in one tick";
+    EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "") << "all in one tick";
 }
 
 TEST_F(ColonyCommands, BuildPaysOnlyForWhatItPlaces)

@@ -17,6 +17,7 @@
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
 #include "../gamestate/sample_folder.h"
+#include "../gamestate/whole_state.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,7 @@ TEST_F(DesignCommands, HostilePayloadsChangeNothing)
                                 reinterpret_cast<const uint8_t*>(Tervek[OTHER]) +
                                     (DesignCount[OTHER] + 1) * sizeof(TervTipus));
     int count = DesignCount[E];
+    std::vector<uint8_t> whole = state_test::whole_state();
     run({
         finished(E, 1, 0, unended, 0),
         finished(E, 1, 0, bad_part, 0),
@@ -264,6 +266,7 @@ TEST_F(DesignCommands, HostilePayloadsChangeNothing)
     EXPECT_EQ(count_design_units(OTHER, foreign_fleet, SHIP), 1);
     EXPECT_DOUBLE_EQ(money(E), 100000);
     EXPECT_EQ(trade_market.count, 0);
+    EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "");
 }
 
 } // namespace

@@ -48,8 +48,13 @@ TEST(PlacementSearch, FootprintsAndRings)
     EXPECT_TRUE(placement_blocked(122, 120, 1, 1)) << "a road is not free ground";
     EXPECT_FALSE(placement_blocked(124, 120, 3, 3)) << "but a ring may lie on a road";
     EXPECT_TRUE(placement_blocked(123, 120, 3, 3));
-    EXPECT_TRUE(placement_blocked(14, 100, 1, 1));
-    EXPECT_TRUE(placement_blocked(100, 185, 1, 1));
+    // The usable ground is 15..184 on both axes, its edges included.
+    struct Edge {
+        int x, y;
+        bool blocked;
+    } edges[] = {{14, 100, true},  {15, 100, false}, {184, 100, false}, {185, 100, true},
+                 {100, 14, true},  {100, 15, false}, {100, 184, false}, {100, 185, true}};
+    for (const Edge& e : edges) EXPECT_EQ(placement_blocked(e.x, e.y, 1, 1), e.blocked) << e.x << "," << e.y;
 }
 
 // Each footprint of the planet, in the cells it covers.

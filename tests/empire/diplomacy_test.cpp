@@ -29,6 +29,7 @@
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
+#include "../gamestate/whole_state.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,22 @@ protected:
         }
     }
     static double money(int e) { return empire_money[e].money_balance; }
+    // The diplomacy blocks alone, as a saved game (or, with MPSAVE, a snapshot) holds them.
+    static std::vector<uint8_t> save(int version = SAVE_VERSION)
+    {
+        begin_stream_save(true);
+        EXPECT_TRUE(save_load_diplomacy(SAVE_MODE, version));
+        std::vector<uint8_t> bytes = stream_saved_bytes();
+        end_stream();
+        return bytes;
+    }
+    static bool load(const std::vector<uint8_t>& bytes, int version = SAVE_VERSION)
+    {
+        begin_stream_load(bytes.data(), bytes.size(), true);
+        bool ok = save_load_diplomacy(LOAD_MODE, version);
+        end_stream();
+        return ok;
+    }
 };
 
 // ---- the computers' answers --------------------------------------------------------------
@@ -341,6 +358,36 @@ TEST_F(DailyDiplomacy, WithoutCheatModeNothingHappensWithinThreeHundredDays)
         for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
 }
 
+TEST_F(DailyDiplomacy, ALocalPendingMessageChangesNothingSharedInANetworkGame)
+{
+    // Two machines of one network game whose players are empires 1 and 3; only the first
+    // holds a message from empire 2 that its player has not read yet.
+    struct Machine {
+        std::vector<uint8_t> relations;
+        std::vector<int32_t> streams;
+        int to_empire_one = 0;
+    };
+    auto run_machine = [&](int local, bool pending) {
+        SetUp();
+        multiplayer_game = 1;
+        PlayerKi[3] = 1;
+        EN = local;
+        for (auto& row : DiplomacyTimer)
+            for (int32_t& t : row) t = 301; // past the wait of a network game
+        if (pending) diplomacy_contacts[get_or_add_contact(2, 0)].message_pending = 1;
+        days(300);
+        const auto* r = reinterpret_cast<const uint8_t*>(Viszony);
+        return Machine{std::vector<uint8_t>(r, r + sizeof Viszony),
+                       std::vector<int32_t>(RandomStreams, RandomStreams + RANDOM_STREAM_COUNT), messages[2][1]};
+    };
+    Machine one = run_machine(1, true);
+    Machine three = run_machine(3, false);
+    EXPECT_GT(three.to_empire_one, 0) << "empire 2 must turn to empire 1 in these days";
+    EXPECT_EQ(one.to_empire_one, three.to_empire_one);
+    EXPECT_TRUE(one.relations == three.relations);
+    EXPECT_EQ(one.streams, three.streams);
+}
+
 // ---- the commands -----------------------------------------------------------------------
 
 using lstest::encode;
@@ -415,6 +462,27 @@ TEST_F(DiplomacyCommands, AnOfferIsCarriedOutOnceByTheAnswerToIt)
     EXPECT_EQ(money(1), 1000000 + 30000);
 }
 
+TEST_F(DiplomacyCommands, AJoinerAcceptsTheReplyTheHostAccepts)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_EXCHANGE, ITEM_MONEY, 30000, ITEM_PLANET, 1);
+    run(msg(2, offer));
+    MPSAVE = 1;
+    std::vector<uint8_t> snapshot = save();
+    MPSAVE = 0;
+    run(reply(1, yes_to(offer)));
+    ASSERT_EQ(Bolygok[1].pTulaj, 2) << "the host carries the deal out";
+    // The joiner: a fresh game that takes the host's snapshot of before the reply.
+    SetUp();
+    MPSAVE = 1;
+    bool loaded = load(snapshot);
+    MPSAVE = 0;
+    ASSERT_TRUE(loaded) << save_error_text;
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(Bolygok[1].pTulaj, 2);
+    EXPECT_EQ(money(1), 1000000 + 30000);
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+}
+
 TEST_F(DiplomacyCommands, AtExecutionTheDealIsCheckedAgain)
 {
     struct Case {
@@ -466,9 +534,17 @@ TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
         uint8_t allowed, pad[3];
         int32_t target;
     };
+    // The second shape of a waiting message: an exchange, whose reply repeats four fields.
+    DiplomacyMessage exchange = message(2, 1, MSG_EXCHANGE, ITEM_MONEY, 30000, ITEM_PLANET, 1);
+    auto forged_exchange_reply = [&](const std::function<void(DiplomacyReply&)>& f) {
+        DiplomacyReply r = yes_to(exchange);
+        f(r);
+        return r;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
+        bool exchange_waits = false;
     } cases[] = {
         // A message that speaks for another empire: a demand in the computer's name.
         {"62 for another empire", msg(2, forged(message(3, 1, MSG_OFFER, ITEM_MONEY, 500000), [](auto&) {}))},
@@ -496,6 +572,9 @@ TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
         {"63 counter-proposal", reply(1, forged_reply([](auto& r) { r.Viszontvalasz = 1; }))},
         {"63 answer to a counter", reply(1, forged_reply([](auto& r) { r.Viszontvalaszravalasz = 1; }))},
         {"63 bad yes", reply(1, forged_reply([](auto& r) { r.IgenVagyNem = 7; }))},
+        {"63 exchange with another asked item", reply(1, forged_exchange_reply([](auto& r) { r.Data3 = ITEM_MONEY; })),
+         true},
+        {"63 exchange with another asked planet", reply(1, forged_exchange_reply([](auto& r) { r.Data4 = 7; })), true},
         {"64 bad empire", encode(CMD_WITHDRAW_MESSAGE, 1, {int_field(77)})},
         {"65 bad empire", encode(CMD_AUTO_CANCEL, 1, {int_field(-3)})},
         {"61 bad permission", encode(CMD_CALL_PERMISSION, 2, {bytes_of(CallPermissionPayload{5, {}, 1})})},
@@ -504,7 +583,9 @@ TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        run(msg(2, offer)); // the one message waiting: 2 offers 1000 to 1
+        run(msg(2, c.exchange_waits ? exchange : offer)); // the one message waiting, from 2 to 1
+        ASSERT_EQ(unanswered_messages[2][1].open, 1);
+        std::vector<uint8_t> whole = state_test::whole_state();
         std::vector<uint8_t> relations = bytes_of(Viszony);
         std::vector<uint8_t> contacts = bytes_of(diplomacy_contacts);
         std::vector<uint8_t> open = bytes_of(unanswered_messages);
@@ -516,6 +597,7 @@ TEST_F(DiplomacyCommands, HostilePayloadsChangeNothing)
         EXPECT_EQ(bytes_of(unanswered_messages), open);
         for (int e = 1; e <= 6; ++e) EXPECT_EQ(money(e), before[e]) << e;
         for (int p = 1; p <= 6; ++p) EXPECT_EQ(Bolygok[p].pTulaj, p);
+        EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "");
         TearDown();
     }
 }
@@ -568,21 +650,6 @@ TEST_F(DiplomacyCommands, WithdrawalAndCallPermissionReachTheLocalRecord)
 
 class DiplomacySave : public Diplomacy {
 protected:
-    std::vector<uint8_t> save(int version = SAVE_VERSION)
-    {
-        begin_stream_save(true);
-        EXPECT_TRUE(save_load_diplomacy(SAVE_MODE, version));
-        std::vector<uint8_t> bytes = stream_saved_bytes();
-        end_stream();
-        return bytes;
-    }
-    bool load(const std::vector<uint8_t>& bytes, int version = SAVE_VERSION)
-    {
-        begin_stream_load(bytes.data(), bytes.size(), true);
-        bool ok = save_load_diplomacy(LOAD_MODE, version);
-        end_stream();
-        return ok;
-    }
     void SetUp() override
     {
         Diplomacy::SetUp();
@@ -632,6 +699,26 @@ TEST_F(DiplomacySave, BlocksRoundTripAndOlderStreamsLoad)
     ASSERT_TRUE(load(without));
     EXPECT_EQ(diplomacy_contact_count, 0);
     EXPECT_EQ(granted_special_count, 0);
+}
+
+TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
+{
+    DiplomacyMessage m = message(4, 1, MSG_EXCHANGE, ITEM_MONEY, 77, ITEM_MAPS, 3);
+    unanswered_messages[4][1] = {1, m};
+    MPSAVE = 1;
+    std::vector<uint8_t> snapshot = save();
+    MPSAVE = 0;
+    std::vector<uint8_t> file = save();
+    reset_diplomacy_contacts();
+    MPSAVE = 1;
+    bool loaded = load(snapshot);
+    MPSAVE = 0;
+    ASSERT_TRUE(loaded) << save_error_text;
+    EXPECT_EQ(unanswered_messages[4][1].open, 1);
+    EXPECT_EQ(bytes_of(unanswered_messages[4][1].message), bytes_of(m));
+    // A saved game starts a new session: nothing waits in it.
+    ASSERT_TRUE(load(file));
+    EXPECT_EQ(unanswered_messages[4][1].open, 0);
 }
 
 TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)

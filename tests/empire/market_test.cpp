@@ -17,6 +17,7 @@
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
 #include "../gamestate/sample_folder.h"
+#include "../gamestate/whole_state.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,9 @@ TEST_F(Market, HostilePurchasesChangeNothing)
         lstest::encode(CMD_MARKET_PURCHASE, BUYER, {std::vector<uint8_t>(151, 0)}),
     };
     TradeMarket before = trade_market;
+    std::vector<uint8_t> whole = state_test::whole_state();
     run(hostile);
+    EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "");
     EXPECT_EQ(std::memcmp(&before, &trade_market, sizeof before), 0);
     EXPECT_EQ(purchase_counts[BUYER], 0);
     EXPECT_EQ(purchase_counts[OTHER], 0);
@@ -188,6 +191,22 @@ TEST_F(Market, HostilePurchasesChangeNothing)
     EXPECT_EQ(purchase_queues[BUYER][0].aNapok, DELIVERY_DAYS_MIN);
     EXPECT_EQ(purchase_queues[BUYER][0].aTerv.tAr, 1000) << "the design is the offer's";
     EXPECT_EQ(purchase_queues[BUYER][0].aTerv.tEro, trade_market.offers[0].tEro);
+}
+
+TEST_F(Market, AFullQueueTakesNoFurtherPurchase)
+{
+    for (int i = 0; i < PURCHASE_QUEUE_SIZE - 1; ++i) purchase_queues[BUYER][i] = purchase(port[BUYER], 0, 1);
+    purchase_counts[BUYER] = PURCHASE_QUEUE_SIZE - 1;
+    run({cmd(BUYER, purchase(port[BUYER], 0, 1))});
+    ASSERT_EQ(purchase_counts[BUYER], PURCHASE_QUEUE_SIZE) << "the 50th fills the queue";
+    const MarketPurchase next_empire = purchase_queues[BUYER + 1][0];
+    double money_before = money(BUYER);
+    std::vector<uint8_t> whole = state_test::whole_state();
+    run({cmd(BUYER, purchase(port[BUYER], 0, 1))});
+    EXPECT_EQ(purchase_counts[BUYER], PURCHASE_QUEUE_SIZE);
+    EXPECT_DOUBLE_EQ(money(BUYER), money_before);
+    EXPECT_EQ(std::memcmp(&next_empire, &purchase_queues[BUYER + 1][0], sizeof next_empire), 0);
+    EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "");
 }
 
 TEST_F(Market, PurchasesArriveAfterTheirDays)
@@ -266,6 +285,7 @@ TEST_F(Market, SavedMarketReadsBackWhole)
     MarketPurchase queued = purchase_queues[BUYER][0];
     trade_market = TradeMarket{};
     purchase_counts[BUYER] = 0;
+    purchase_queues[BUYER][0] = MarketPurchase{};
     begin_stream_load(bytes.data(), bytes.size(), false);
     ASSERT_TRUE(serialise_trade_market(LOAD_MODE));
     end_stream();

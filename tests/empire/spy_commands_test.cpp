@@ -4,6 +4,7 @@
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
+#include "../gamestate/whole_state.h"
 #include "gamestate/commands.h"
 
 #include <functional>
@@ -146,15 +147,23 @@ TEST_F(SpyCommands, HostileOrUnfitCommandsChangeNothing)
          [](S& t) {
              return cmd(CMD_SPY_POINT, 2, {t.other, 1});
          }},
+        {"point to a skill at 255",
+         [](S& t) {
+             return cmd(CMD_SPY_POINT, 1, {t.ready, 2});
+         },
+         [](S& t) { spy_table[1][t.ready].sTudas[2] = 255; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TearDown();
         SetUp();
         c.prepare(*this);
+        run({}); // a tick without commands: the service's counts settle
         Snapshot before;
+        std::vector<uint8_t> whole = state_test::whole_state();
         run(c.command(*this));
         EXPECT_TRUE(Snapshot() == before);
+        EXPECT_EQ(state_test::stream_difference(whole, state_test::whole_state()), "");
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 std::string trace;
@@ -59,6 +62,40 @@ TEST(Scene, CallbacksRunInTheOrderTheBoxesWereAdded)
     EXPECT_EQ(e.mb, 1);
     add_empty_box(scene_layer, f);
     EXPECT_EQ(f.mb, 3);
+}
+
+TEST(Scene, DepthSortedContainersRunTheirBoxesFarToNear)
+{
+    create_root_scene();
+    XVBStruct* inner = create_container();
+    BoxHandle boxes[4];
+    const float depth[4] = {-40, -10, -70, -25}; // added neither near to far nor far to near
+    for (int i = 0; i < 4; ++i) {
+        add_empty_box(inner, boxes[i]);
+        set_box_position(boxes[i], 0, 0, depth[i]);
+        set_box_draw_callback(boxes[i], note, i + 1);
+    }
+    BoxHandle holder{scene_layer, add_box(matrix_identity(), scene_layer, inner)};
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(trace, "1234") << "unsorted: in the order added";
+
+    set_box_flags(holder, 0x20000);
+    trace.clear();
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    // The order the view depths give: ascending view z.
+    std::vector<std::pair<float, int>> by_z;
+    for (int i = 0; i < 4; ++i) {
+        float view[4];
+        get_box_view_position(boxes[i], view);
+        by_z.push_back({view[2], i + 1});
+    }
+    std::sort(by_z.begin(), by_z.end());
+    std::string expected;
+    for (const auto& [z, n] : by_z) expected += std::to_string(n);
+    ASSERT_NE(expected, "1234") << "the depths must ask for another order";
+    EXPECT_EQ(trace, expected);
+    remove_box(holder);
 }
 
 TEST(Scene, BoxesAddedByACallbackDrawFromTheNextFrame)

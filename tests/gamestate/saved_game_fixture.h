@@ -2,7 +2,11 @@
 // variables as named byte images: a game before a save and the game after the load must
 // give the same images, whatever the stream's bytes look like.
 #pragma once
+#include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
+#include "empire/spy.h"
+#include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -13,16 +17,19 @@
 #include "gamestate/growable.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/notices.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "net/multipl.h"
 #include "shell/messageline.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +49,27 @@ template <class T>
 void fill(T& v, int salt)
 {
     fill(&v, sizeof v, salt);
+}
+
+// Each table with the next salt.
+template <class... T>
+void fill_each(int salt, T&... tables)
+{
+    (fill(tables, salt++), ...);
+}
+
+// Numbers within lo..hi for tables whose loads check them; salts one apart differ in every
+// element.
+template <class T>
+void fill_within(T* table, size_t n, int salt, int64_t lo, int64_t hi)
+{
+    for (size_t i = 0; i < n; ++i)
+        table[i] = static_cast<T>(lo + (static_cast<int64_t>(i) * 7 + salt) % (hi - lo + 1));
+}
+template <class T, size_t N>
+void fill_within(T (&table)[N], int salt, int64_t lo, int64_t hi)
+{
+    fill_within(table, N, salt, lo, hi);
 }
 
 // Builds the game. Two salts give two games that differ in every saved variable, counts
@@ -190,6 +218,103 @@ inline void build(int salt)
             s.eTipus = kind;
             s.planet = static_cast<uint8_t>(kind != 0 ? p : 0);
         }
+
+    fill_each(salt + 78, empire_fleet_strength, BirodalomVisszaSzamlalas, WarDelay, empire_war_situation);
+    story_offer_countdown = 5000 + salt;
+    status_line_scroll = 3 + k;
+    status_line_step_time = 777 + salt;
+
+    // Colony and computer player tables.
+    for (int32_t* t : {EmpireMonthGdp, EmpireMonthTax, EmpireTaxThisYear, EmpireTaxLastYear, EmpireOtherIncomeThisYear,
+                       EmpireOtherIncomeLastYear, EmpirePlanetsConquered})
+        fill_within(t, 19, salt + 80, 0, 1000000);
+    fill_within(spy_capacity, salt, 0, 12);
+    fill_within(EmpireSpyCentres, salt, 0, 100);
+    fill_within(hired_spy_count, salt, 0, 12);
+    fill_within(&EmpirePlanetSpyCentres[0][0], 9 * 201, salt, 0, 100);
+    for (int32_t* t : {PlanetDefence, PlanetGunPower, PlanetFortressPower, PlanetRepairRate, PlanetUnrest})
+        fill_within(t, 201, salt + 81, 0, 100000);
+    fill_within(PlanetTargetMoral, salt, 0, 999);
+    fill_within(&EmpireResearchCentres[0][0], 19 * 4, salt, 0, 50);
+    fill_each(salt + 82, PlanetProductionFleet, DiplomacyTimer);
+    AktPlanet = 2 + k;
+    AktFleet = 3 + k;
+    StarmapMode = 1 + k;
+    StarmapXStart = 10.5f + salt, StarmapYStart = 20.5f + salt, StarmapRotate = 0.25f + salt;
+    StarmapPitch = 0.5f + salt, StarmapZoom = 2.0f + salt, StarmapPlanetKering = 7.0f + salt;
+    fill_within(&mTerv1[0][0], 19 * 25, salt, 0, 40);
+    fill_within(&mTerv2[0][0], 19 * 25, salt + 1, 0, 40);
+    fill(mReserved, salt + 84);
+    fill_within(mFoBolygo, salt, 0, MAX_PLANETS);
+    fill_within(mFoFlotta, salt, 0, 1000);
+    fill_within(&mTerkep[0][0][0], sizeof mTerkep, salt, 0, 2);
+    fill(mKolonizal, salt + 85);
+    fill_within(mElhagyottBolygo, salt, 0, MAX_PLANETS);
+    fill_each(salt + 86, mAtrakasIdo, mInvazioIdo, mTervIdo, mGyartas, mKozepX, mKozepY);
+
+    // The market: offers in use, each empire's purchases on their way.
+    trade_market = TradeMarket{};
+    trade_market.count = 2 + k;
+    for (int i = 0; i < trade_market.count; ++i) {
+        fill(trade_market.offers[i], salt + 92 + i);
+        trade_market.offers[i].tKamuDarab = 3 + i + salt;
+    }
+    for (int e = 0; e < 19; ++e) {
+        purchase_counts[e] = e == 0 ? 0 : (e + k) % 3;
+        for (int i = 0; i < purchase_counts[e]; ++i) {
+            MarketPurchase& p = purchase_queues[e][i];
+            fill(p, salt + 100 + e + i);
+            p.aDarab = 1 + i + salt;
+            p.aAr = 500 + salt;
+            p.aNapok = 10 + salt;
+        }
+    }
+    market_last_day = 12 + salt;
+
+    // Diplomacy: the contacts in use name player empires; a granted special without an id
+    // is kept as it stands.
+    diplomacy_contact_count = 2 + k;
+    for (int i = 0; i < MAX_CONTACTS; ++i) {
+        fill(diplomacy_contacts[i], salt + 110 + i);
+        if (i < diplomacy_contact_count) diplomacy_contacts[i].empire = 1 + (i + k) % MAX_PLAYER_EMPIRES;
+    }
+    for (int32_t* t : {diplomacy_random_a, diplomacy_random_b, diplomacy_random_c, diplomacy_contact_month,
+                       diplomacy_day_table})
+        fill_within(t, 19, salt + 130, 0, 1000);
+    fill_each(salt + 131, diplomacy_sent_mark, outgoing_message, outgoing_reply, granted_specials);
+    for (GrantedSpecial& g : granted_specials) g.azon = 0;
+    granted_special_count = 1 + k;
+    diplomacy_selected_contact = k;
+    diplomacy_screen_value = 40 + salt;
+    screen_contact_count = 3 + k;
+
+    // The spy service: reports, agents within their tables, hostages and the mission table.
+    KemHanyBeszolas = 2 + k;
+    std::memset(spy_reports, 0, sizeof spy_reports);
+    for (int i = 0; i < KemHanyBeszolas; ++i) fill(spy_reports[i], salt + 140 + i);
+    std::memset(spy_table, 0, sizeof spy_table);
+    spy_slot_count[0] = 0;
+    for (int e = 1; e <= 8; ++e) {
+        spy_slot_count[e] = (e + k) % 3;
+        for (int a = 0; a <= spy_slot_count[e]; ++a) {
+            KemTipus& g = spy_table[e][a];
+            fill(g, salt + 150 + e * 13 + a);
+            g.sStatusz = static_cast<int16_t>(SPY_READY + (a + k) % 4);
+            g.sFaj = static_cast<uint8_t>(1 + (e + a) % SPY_RACES);
+            g.sKuldetes = static_cast<int16_t>((e + a + k) % SPY_MISSIONS);
+            g.sCelFaj = static_cast<uint8_t>(e % 8);
+            g.sKinekKettosKem = static_cast<uint8_t>(a % 8);
+            g.sRang = static_cast<uint8_t>(1 + (a + salt) % 20);
+            g.sXP = 100 * a + salt;
+            g.sSzetoszthato = a + salt;
+        }
+    }
+    for (int e = 0; e < 9; ++e) {
+        CsaladtagElrabolvaKi[e] = (e + salt) % 6;
+        CsaladtagElrabolvaKiAltal[e] = (e + salt) % 19;
+    }
+    reset_spy_missions();
+    for (SpyMissionType& m : spy_missions) m.mCost += 10 * salt, m.mXP += salt;
 }
 
 using Images = std::vector<std::pair<std::string, std::string>>;
@@ -299,6 +424,95 @@ inline Images capture()
                      sizeof(SurfaceBuilding) * (Buildings[p] ? BuildingCapacity[p] + 1 : 1));
     }
     out.emplace_back("Buildings", lists);
+    add(out, "empire_fleet_strength", empire_fleet_strength);
+    add(out, "BirodalomVisszaSzamlalas", BirodalomVisszaSzamlalas);
+    add(out, "WarDelay", WarDelay);
+    add(out, "empire_war_situation", empire_war_situation);
+    add(out, "story_offer_countdown", story_offer_countdown);
+    add(out, "status_line_scroll", status_line_scroll);
+    add(out, "status_line_step_time", status_line_step_time);
+    add(out, "EmpireMonthGdp", EmpireMonthGdp);
+    add(out, "EmpireMonthTax", EmpireMonthTax);
+    add(out, "EmpireTaxThisYear", EmpireTaxThisYear);
+    add(out, "EmpireTaxLastYear", EmpireTaxLastYear);
+    add(out, "EmpireOtherIncomeThisYear", EmpireOtherIncomeThisYear);
+    add(out, "EmpireOtherIncomeLastYear", EmpireOtherIncomeLastYear);
+    add(out, "EmpirePlanetsConquered", EmpirePlanetsConquered);
+    add(out, "spy_capacity", spy_capacity);
+    add(out, "EmpireSpyCentres", EmpireSpyCentres);
+    add(out, "hired_spy_count", hired_spy_count);
+    add(out, "EmpirePlanetSpyCentres", EmpirePlanetSpyCentres);
+    add(out, "PlanetDefence", PlanetDefence);
+    add(out, "PlanetGunPower", PlanetGunPower);
+    add(out, "PlanetFortressPower", PlanetFortressPower);
+    add(out, "PlanetRepairRate", PlanetRepairRate);
+    add(out, "PlanetUnrest", PlanetUnrest);
+    add(out, "PlanetTargetMoral", PlanetTargetMoral);
+    add(out, "EmpireResearchCentres", EmpireResearchCentres);
+    add(out, "PlanetProductionFleet", PlanetProductionFleet);
+    add(out, "DiplomacyTimer", DiplomacyTimer);
+    add(out, "AktPlanet", AktPlanet);
+    add(out, "AktFleet", AktFleet);
+    add(out, "StarmapMode", StarmapMode);
+    add(out, "StarmapXStart", StarmapXStart);
+    add(out, "StarmapYStart", StarmapYStart);
+    add(out, "StarmapRotate", StarmapRotate);
+    add(out, "StarmapPitch", StarmapPitch);
+    add(out, "StarmapZoom", StarmapZoom);
+    add(out, "StarmapPlanetKering", StarmapPlanetKering);
+    add(out, "mTerv1", mTerv1);
+    add(out, "mTerv2", mTerv2);
+    add(out, "mReserved", mReserved);
+    add(out, "mFoBolygo", mFoBolygo);
+    add(out, "mFoFlotta", mFoFlotta);
+    add(out, "mTerkep", mTerkep);
+    add(out, "mKolonizal", mKolonizal);
+    add(out, "mElhagyottBolygo", mElhagyottBolygo);
+    add(out, "mAtrakasIdo", mAtrakasIdo);
+    add(out, "mInvazioIdo", mInvazioIdo);
+    add(out, "mTervIdo", mTervIdo);
+    add(out, "mGyartas", mGyartas);
+    add(out, "mKozepX", mKozepX);
+    add(out, "mKozepY", mKozepY);
+    add(out, "trade_market.count", trade_market.count);
+    add(out, "trade_market.offers", trade_market.offers,
+        sizeof(TervTipus) * static_cast<size_t>(std::clamp(trade_market.count, 0, MARKET_SLOTS)));
+    add(out, "purchase_counts", purchase_counts);
+    std::string queues;
+    for (int e = 0; e < 19; ++e) {
+        size_t n = static_cast<size_t>(std::clamp(purchase_counts[e], 0, PURCHASE_QUEUE_SIZE));
+        queues.append(reinterpret_cast<const char*>(purchase_queues[e]), sizeof(MarketPurchase) * n);
+    }
+    out.emplace_back("purchase_queues", queues);
+    add(out, "market_last_day", market_last_day);
+    add(out, "diplomacy_contact_count", diplomacy_contact_count);
+    add(out, "diplomacy_contacts", diplomacy_contacts);
+    add(out, "diplomacy_random_a", diplomacy_random_a);
+    add(out, "diplomacy_random_b", diplomacy_random_b);
+    add(out, "diplomacy_random_c", diplomacy_random_c);
+    add(out, "diplomacy_contact_month", diplomacy_contact_month);
+    add(out, "diplomacy_day_table", diplomacy_day_table);
+    add(out, "diplomacy_sent_mark", diplomacy_sent_mark);
+    add(out, "outgoing_message", outgoing_message);
+    add(out, "outgoing_reply", outgoing_reply);
+    add(out, "granted_special_count", granted_special_count);
+    add(out, "granted_specials", granted_specials);
+    add(out, "diplomacy_selected_contact", diplomacy_selected_contact);
+    add(out, "diplomacy_screen_value", diplomacy_screen_value);
+    add(out, "screen_contact_count", screen_contact_count);
+    add(out, "KemHanyBeszolas", KemHanyBeszolas);
+    add(out, "spy_reports", spy_reports,
+        sizeof spy_reports[0] * static_cast<size_t>(std::clamp(KemHanyBeszolas, 0, SPY_REPORTS_MAX)));
+    add(out, "spy_slot_count", spy_slot_count);
+    std::string agents;
+    for (int e = 1; e <= 8; ++e) {
+        size_t n = static_cast<size_t>(std::clamp(spy_slot_count[e], 0, SPY_SLOTS)) + 1;
+        agents.append(reinterpret_cast<const char*>(spy_table[e]), sizeof(KemTipus) * n);
+    }
+    out.emplace_back("spy_table", agents);
+    add(out, "CsaladtagElrabolvaKi", CsaladtagElrabolvaKi, sizeof CsaladtagElrabolvaKi[0] * 9);
+    add(out, "CsaladtagElrabolvaKiAltal", CsaladtagElrabolvaKiAltal, sizeof CsaladtagElrabolvaKiAltal[0] * 9);
+    add(out, "spy_missions", spy_missions);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "groundbattle/grwar.h"
 #include "sample_folder.h"
 #include "saved_game_fixture.h"
 #include "test_support.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,116 @@ TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
     EXPECT_EQ(MultiSpeed, 3);
     EN = 5 + 1 % 2; // the fixture's own local empire, to compare the rest
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+}
+
+// Every block of the saved game that carries a value through a load must show in the
+// capture list: otherwise the round-trip tests above cannot see that value lost. Each block is
+// changed in turn (the first byte, else the last); a change that a load takes and the next save
+// writes back is a saved value, and the capture must see it.
+namespace {
+
+std::vector<uint8_t> saved_blocks(int entries = ALL_STREAM_BLOCKS)
+{
+    begin_stream_save(true);
+    EXPECT_TRUE(LoadSaveVariables(SAVE_MODE, entries)) << save_error_text;
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    return bytes;
+}
+
+bool load_blocks(const std::vector<uint8_t>& bytes)
+{
+    begin_stream_load(bytes.data(), bytes.size(), true);
+    bool ok = LoadSaveVariables(LOAD_MODE) && stream_bytes_left() == 0;
+    end_stream();
+    return ok;
+}
+
+struct StreamBlockAt {
+    size_t offset; // of the block's first byte
+    int32_t length;
+    int entry; // the entry of the stream's sequence that wrote it (1-based)
+};
+
+std::vector<StreamBlockAt> stream_blocks(const std::vector<uint8_t>& bytes)
+{
+    // Where each entry of the sequence ends: the stream saved up to it.
+    std::vector<size_t> entry_end;
+    for (int k = 1; entry_end.empty() || entry_end.back() < bytes.size(); ++k) {
+        entry_end.push_back(saved_blocks(k).size());
+        if (k > 1000) break;
+    }
+    std::vector<StreamBlockAt> out;
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        int32_t length;
+        std::memcpy(&length, bytes.data() + at, 4);
+        int entry = 1;
+        while (entry <= static_cast<int>(entry_end.size()) && entry_end[static_cast<size_t>(entry - 1)] <= at) ++entry;
+        out.push_back({at + 4, length, entry});
+        at += 4 + static_cast<size_t>(length);
+    }
+    return out;
+}
+
+// The entry that writes the ground wars: their groups hold per-machine parts and are compared
+// by their own round trip in the ground battle tests.
+int ground_wars_entry(size_t game_size)
+{
+    begin_stream_save(true);
+    EXPECT_TRUE(serialise_ground_wars(SAVE_MODE, SAVE_VERSION));
+    std::vector<uint8_t> wars = stream_saved_bytes();
+    end_stream();
+    size_t before = 0;
+    for (int k = 1; k < 1000 && before < game_size; ++k) {
+        std::vector<uint8_t> upto = saved_blocks(k);
+        if (upto.size() - before == wars.size() && std::equal(wars.begin(), wars.end(), upto.begin() + before))
+            return k;
+        before = upto.size();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(SavedVariablesTest, EverySavedBlockShowsInTheCaptureList)
+{
+    saved_game::build(1);
+    const std::vector<uint8_t> game = saved_blocks();
+    ASSERT_TRUE(load_blocks(game)) << save_error_text;
+    const saved_game::Images base = saved_game::capture();
+    std::vector<StreamBlockAt> blocks = stream_blocks(game);
+    ASSERT_GT(blocks.size(), 50u);
+    std::set<std::pair<int, std::string>> tried; // equal blocks of one entry are tried once
+    std::map<int, int> tries;                    // and at most 24 of an entry's blocks
+    std::set<int> uncovered;
+    int carried = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const StreamBlockAt& b = blocks[i];
+        if (b.length <= 0 || uncovered.count(b.entry) || tries[b.entry] >= 24) continue;
+        std::string content(game.begin() + static_cast<ptrdiff_t>(b.offset),
+                            game.begin() + static_cast<ptrdiff_t>(b.offset) + b.length);
+        if (!tried.insert({b.entry, content}).second) continue;
+        ++tries[b.entry];
+        for (size_t at : {b.offset, b.offset + static_cast<size_t>(b.length) - 1}) {
+            std::vector<uint8_t> changed = game;
+            changed[at] ^= 1;
+            bool took = load_blocks(changed);
+            bool written_back = took && saved_blocks() == changed;
+            bool seen = took && !saved_game::differences(base, saved_game::capture()).empty();
+            ASSERT_TRUE(load_blocks(game)) << save_error_text;
+            if (!written_back) continue;
+            ++carried;
+            if (!seen) uncovered.insert(b.entry);
+            break;
+        }
+    }
+    EXPECT_GT(carried, 50) << "most blocks carry values";
+    int wars = ground_wars_entry(game.size());
+    ASSERT_GT(wars, 0);
+    uncovered.erase(wars);
+    std::string list;
+    for (int e : uncovered) list += " " + std::to_string(e);
+    EXPECT_EQ(list, "") << "entries of the stream with values the capture list does not hold";
 }
 
 TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)

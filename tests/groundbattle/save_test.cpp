@@ -71,8 +71,11 @@ protected:
 TEST_F(GroundSaveTest, EveryGroupSurvivesTheRoundTripByteForByte)
 {
     battle();
+    war().handover_countdown = 37;
     int slots = war().hanytank();
     std::vector<uint8_t> first = save_blocks();
+    // Into fresh ground wars: a value the load leaves alone must not survive by staying.
+    reset_ground_wars();
     ASSERT_TRUE(load_blocks(first)) << save_error_text;
     std::vector<uint8_t> second = save_blocks();
     EXPECT_EQ(first, second);
@@ -99,6 +102,7 @@ TEST_F(GroundSaveTest, EveryGroupSurvivesTheRoundTripByteForByte)
     EXPECT_EQ(war().rockets[1][20], 7);
     EXPECT_EQ(war().rockets[1][0], 0) << "bytes outside 8..52 are not saved";
     EXPECT_EQ(war().destruction_countdown, 199);
+    EXPECT_EQ(war().handover_countdown, 37);
     EXPECT_EQ(ground_war(7)->landing_fleet, 12);
 }
 

@@ -154,6 +154,25 @@ TEST_F(GroundTest, StoryPlanetHoldsWhileItsBuildingStands)
     EXPECT_EQ(check_battle_outcome(war()), ATTACKER);
 }
 
+TEST_F(GroundTest, MinesDefendNothing)
+{
+    struct Case {
+        const char* why;
+        bool defender_is_mine;
+        int outcome;
+    } cases[] = {{"the owner's mine alone", true, ATTACKER}, {"the owner's group", false, OUTCOME_RUNNING}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        int d = group(DEFENDER, design(DEFENDER, 23), 1, 70, 70);
+        if (c.defender_is_mine) war().group(d)->flags |= TG_MINE;
+        group(ATTACKER, design(ATTACKER, 19), 1, 120, 120);
+        war().decided = 0;
+        war().outcome = OUTCOME_RUNNING;
+        EXPECT_EQ(check_battle_outcome(war()), c.outcome);
+    }
+}
+
 TEST_F(GroundTest, DestructionCountdownRunsAtTheBattleSpeed)
 {
     building(1, 100, 100);

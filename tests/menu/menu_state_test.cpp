@@ -329,6 +329,47 @@ TEST_F(MenuFixture, ListHighlightSitsOnTheSelectedVisibleRowAndJumpsWhenScrolled
     menu = MainMenuState{};
 }
 
+TEST_F(MenuFixture, CustomSettingArrowsReachTheirBoundsAndNoFurther)
+{
+    struct Case {
+        const char* what;
+        int down_zone;
+        int ScenarioPanelState::*value;
+        int low, high;
+    } cases[] = {
+        {"empire", 24, &ScenarioPanelState::custom_empire, 1, 8},
+        {"computer players", 26, &ScenarioPanelState::custom_computer_players, 1, 7},
+        {"difficulty", 29, &ScenarioPanelState::custom_difficulty, 1, 4},
+        {"planets", 31, &ScenarioPanelState::custom_planets_index, 0, 4},
+        {"technology", 33, &ScenarioPanelState::custom_tech_level, 0, 3},
+        {"money", 35, &ScenarioPanelState::custom_money_index, 0, 5},
+        {"start planets", 37, &ScenarioPanelState::custom_start_planets, 0, 3},
+    };
+    auto press = [](int zone) {
+        clicked_local_zone = zone;
+        mouse_pressed = 1;
+        handle_main_menu_click();
+        mouse_pressed = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenario_panel = ScenarioPanelState{};
+        int& value = scenario_panel.*c.value;
+        value = c.high - 1;
+        press(c.down_zone + 1);
+        EXPECT_EQ(value, c.high) << "the up arrow reaches the top";
+        press(c.down_zone + 1);
+        EXPECT_EQ(value, c.high) << "and stays there";
+        value = c.low + 1;
+        press(c.down_zone);
+        EXPECT_EQ(value, c.low) << "the down arrow reaches the bottom";
+        press(c.down_zone);
+        EXPECT_EQ(value, c.low) << "and stays there";
+    }
+    scenario_panel = ScenarioPanelState{};
+    clicked_local_zone = 0;
+}
+
 TEST_F(MenuFixture, CursorIsHiddenOnlyWhileTheLogoShows)
 {
     for (float offset : {0.0f, 599.0f, 600.0f}) {

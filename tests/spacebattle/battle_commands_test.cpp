@@ -26,7 +26,10 @@ public:
         BattleWorld::SetUp();
         own = fleet(1, 3);
         other = fleet(2, 3);
-        ASSERT_EQ(start({own, other}), 0);
+        // The second shape: the battle at empire 1's planet, whose guns fight on its side.
+        if (with_guns) guns_on_planet(GUN_PLANET, 1, 2);
+        ASSERT_EQ(start({own, other}, with_guns ? GUN_PLANET : 0, with_guns), 0);
+        ASSERT_EQ(space_battles[0].guns.size(), with_guns ? 2u : 0u);
         SpaceBattle& b = space_battles[0];
         for (int i = 0; i < b.entity_count; ++i) {
             if (b.entities[i].side == 1 && mine < 0) mine = i;
@@ -49,6 +52,8 @@ public:
         decompose_tick_data(r);
         handle_battle_commands();
     }
+    static constexpr int GUN_PLANET = 3;
+    bool with_guns = false;
     int own = 0, other = 0, mine = -1, theirs = -1;
     int next_tick = 20;
 };
@@ -58,6 +63,7 @@ struct Case {
     std::function<std::vector<uint8_t>(BattleCommands&)> command;
     std::function<bool(BattleCommands&)> acted;
     bool expected;
+    bool guns = false; // fought at a planet with guns
 };
 
 TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
@@ -131,6 +137,26 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
              return encode(116, 1, {int_field(0), int_field(t.theirs), int_field(0)});
          },
          [](BattleCommands&) { return false; }, false},
+        {"gun order of the planet's side",
+         [](BattleCommands& t) {
+             return encode(116, 1, {int_field(1), int_field(t.theirs), int_field(0)});
+         },
+         [](BattleCommands& t) { return space_battles[0].guns[1].target == t.theirs; }, true, true},
+        {"gun order from the other side",
+         [](BattleCommands& t) {
+             return encode(116, 2, {int_field(1), int_field(t.mine), int_field(0)});
+         },
+         [](BattleCommands& t) { return space_battles[0].guns[1].target == t.mine; }, false, true},
+        {"gun order for gun 2 of two",
+         [](BattleCommands& t) {
+             return encode(116, 1, {int_field(2), int_field(t.theirs), int_field(0)});
+         },
+         [](BattleCommands& t) {
+             for (const BattleGun& g : space_battles[0].guns)
+                 if (g.target == t.theirs) return true;
+             return false;
+         },
+         false, true},
         {"retreat of an empire not in the battle", [](BattleCommands&) { return encode(114, 5, {int_field(0)}); },
          [](BattleCommands&) { return space_battles[0].retreat_flags[1] != 0; }, false},
         {"start with a fleet not in use",
@@ -149,6 +175,7 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
     };
     for (const Case& c : cases) {
         TearDown();
+        with_guns = c.guns;
         SetUp();
         // A reserved command 110 first: it is dropped and the handler goes on.
         std::vector<uint8_t> data = encode(110, 1, {int_field(0)});

@@ -125,6 +125,16 @@ TEST_F(BattleRules, PathSearchCases)
     place(1, 30, 10, 3, 2);
     r = find_battle_path(s1, g2, 1, 0, table, 2);
     EXPECT_FALSE(r.stay);
+    // A big ship blocks the cell it stands on, whatever its next cell.
+    ASSERT_GT(BattleModels[12 * 1 + 3].extent_xy, 1);
+    place(1, 20, 10, 3, 2);
+    table[1].next_cell[1] = 25;
+    r = find_battle_path(s1, g2, 1, 0, table, 2);
+    EXPECT_NE(r.next[1], 10) << "it stands on the line";
+    place(1, 20, 25, 3, 2);
+    table[1].next_cell[1] = 10;
+    r = find_battle_path(s1, g2, 1, 0, table, 2);
+    EXPECT_EQ(r.next[1], 10) << "only its next cell lies on the line";
 }
 
 TEST_F(BattleRules, AReload160WeaponFiresAgain107To160StepsLater)
@@ -159,6 +169,9 @@ TEST_F(BattleRules, StackLossesFollowTheDamageRatio)
         {"a hit within the shield harms no hull", 4, 100, 50, 0, 30, 4, 0},
         {"damage above the hull loses the whole stack", 4, 100, 0, 90, 20, 0, 110},
         {"a small hit on a worn stack still loses one", 4, 100, 0, 37, 1, 3, 28},
+        {"damage equal to the hull loses one, not the stack", 4, 100, 0, 90, 10, 3, 75},
+        {"damage equal to a lone ship's hull leaves it", 1, 100, 0, 40, 60, 1, 100},
+        {"damage above a lone ship's hull loses it", 1, 100, 0, 40, 61, 0, 0},
     };
     for (const Case& c : cases) {
         release_all_battles();
@@ -298,6 +311,53 @@ TEST_F(BattleRules, CraftOfAFreeDesignLoseUnitsInsteadOfDividingByZero)
     std::vector<int> none;
     update_shots_of_type(s, 0, none);
     EXPECT_LT(s.craft_groups[0].active ? s.craft_groups[0].units : 0, units);
+}
+
+TEST_F(BattleRules, FormationsTurnAboutTheGridCentre)
+{
+    ASSERT_EQ(start({fleet(1, 1), fleet(2, 1)}), 0);
+    SpaceBattle* kept = current_battle;
+    current_battle = &space_battles[0];
+    const int cx = space_battles[0].cells[0] / 2, cy = space_battles[0].cells[1] / 2;
+    // Slots off both axes: a turn that is not a rotation moves them nearer or farther.
+    const int offsets[][2] = {{10, 10}, {-8, 6}, {5, -12}, {0, 10}};
+    auto turned = [&](float fx, float fy) {
+        formation_buffer.clear();
+        for (const auto& o : offsets) {
+            BattleLayoutRecord r = layout_record(cx + o[0], cy + o[1], 5, 0);
+            r.waypoints[1][0] = cx + o[1], r.waypoints[1][1] = cy - o[0]; // a waypoint a quarter turn away
+            formation_buffer.push_back(r);
+        }
+        rotate_formation(fx, fy);
+        return formation_buffer;
+    };
+    struct Case {
+        const char* why;
+        float fx, fy;
+        int forward_x, forward_y; // where the slot 10 cells ahead goes
+    } cases[] = {
+        {"ahead", 0, 1, 0, 10},          {"behind", 0, -1, 0, -10},    {"a quarter turn", 1, 0, 10, 0},
+        {"oblique", 3, 4, 6, 8},         {"oblique behind", -3, -4, -6, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<BattleLayoutRecord> out = turned(c.fx, c.fy);
+        ASSERT_EQ(out.size(), std::size(offsets));
+        for (size_t i = 0; i < out.size(); ++i) {
+            float before = std::hypot(static_cast<float>(offsets[i][0]), static_cast<float>(offsets[i][1]));
+            float after = std::hypot(static_cast<float>(out[i].x - cx), static_cast<float>(out[i].y - cy));
+            EXPECT_NEAR(after, before, 1.5f) << "slot " << i << " keeps its distance to the centre";
+            float way = std::hypot(static_cast<float>(out[i].waypoints[1][0] - cx),
+                                   static_cast<float>(out[i].waypoints[1][1] - cy));
+            EXPECT_NEAR(way, before, 1.5f) << "waypoint of slot " << i;
+            EXPECT_EQ(out[i].z, 5);
+        }
+        // Cells are truncated: within one of the exact turn.
+        EXPECT_NEAR(out[3].x - cx, c.forward_x, 1);
+        EXPECT_NEAR(out[3].y - cy, c.forward_y, 1);
+    }
+    current_battle = kept;
+    formation_buffer.clear();
 }
 
 TEST_F(BattleRules, LayoutFilesAreTakenOnlyWhole)

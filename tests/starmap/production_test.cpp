@@ -294,6 +294,26 @@ TEST_F(ProductionInput, SellLineIsFilledWithoutHandingTheWordingToPrintf)
     EXPECT_EQ(sell_line_text(1, 11), "");
 }
 
+TEST_F(ProductionInput, ArrowsStepToThePreviousAndTheNextOwnPlanet)
+{
+    // Own planets 1, 3 and 4 of five; the arrows wrap around the table.
+    HanyBolygo = HanyBolygo2 = 5;
+    for (int p : {3, 4}) Bolygok[p].pTulaj = 1;
+    Bolygok[2].pTulaj = 2;
+    for (int p = 1; p <= 5; ++p) Bolygok[p].px = static_cast<float>(100 * p);
+    struct Case {
+        int from, zone, to;
+    } cases[] = {{3, 12, 1}, {3, 13, 4}, {4, 13, 1}, {1, 12, 4}, {1, 13, 3}, {4, 12, 3}};
+    for (const Case& c : cases) {
+        AktPlanet = c.from;
+        step(c.zone, true, false, 300, 300);
+        step(0, false, true, 300, 300);
+        EXPECT_EQ(AktPlanet, c.to) << "zone " << c.zone << " from planet " << c.from;
+        EXPECT_EQ(star_map_ui.view_target_x, Bolygok[c.to].px) << "the view flies there";
+    }
+    EXPECT_TRUE(sent_commands().empty());
+}
+
 TEST_F(ProductionInput, PlanetListSelectsTheReleasedPlanetAndFliesThere)
 {
     std::snprintf(Bolygok[1].pNev, sizeof Bolygok[1].pNev, "Tessa");
