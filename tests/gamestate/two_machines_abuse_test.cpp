@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -186,28 +187,38 @@ TEST(TwoMachinesAbuse, SellingADesignAgainAndAgainPaysItsBasesOnce)
 
 // ---- offers the sender cannot keep -----------------------------------------------------
 
-constexpr int COMPUTER = 3;
+// Two living computer empires that take messages: the one the player deals with, and a third.
+int computer = 0, third = 0;
 
 void set_up_diplomacy()
 {
+    computer = third = 0;
+    for (int e = 3; e <= MAX_PLAYER_EMPIRES; ++e) {
+        if (!BirodalomEl[e] || PlayerKi[e] == 1 || PlayerFaj[e] == 5) continue;
+        if (!computer)
+            computer = e;
+        else if (!third)
+            third = e;
+    }
+    if (!third) throw std::runtime_error("fewer than two computer empires");
     diplomacy_allowed = 1;
-    BirodalomIsmeri[1][COMPUTER] = BirodalomIsmeri[COMPUTER][1] = 1;
+    BirodalomIsmeri[1][computer] = BirodalomIsmeri[computer][1] = 1;
     empire_money[1].money_balance = 50000;
-    empire_money[COMPUTER].money_balance = 5000000;
-    empire_money[COMPUTER].money_accounts[1] = 5000000;
+    empire_money[computer].money_balance = 5000000;
+    empire_money[computer].money_accounts[1] = 5000000;
 }
 
 // Twenty offers of money empire 1 does not have, then twenty demands.
 void empty_offers_then_demands(int empire, int day)
 {
     if (empire != 1 || day < 1) return;
-    if (day <= 20) send_message(1, COMPUTER, MSG_OFFER, ITEM_MONEY, 1000000);
-    if (day > 20 && day <= 40) send_message(1, COMPUTER, MSG_DEMAND, ITEM_MONEY, 20000);
+    if (day <= 20) send_message(1, computer, MSG_OFFER, ITEM_MONEY, 1000000);
+    if (day > 20 && day <= 40) send_message(1, computer, MSG_DEMAND, ITEM_MONEY, 20000);
 }
 
 std::string money_and_trust()
 {
-    return numbers({empire_money[1].money_balance, static_cast<double>(Viszony[COMPUTER][1].vTrust)});
+    return numbers({empire_money[1].money_balance, static_cast<double>(Viszony[computer][1].vTrust)});
 }
 
 TEST(TwoMachinesAbuse, OffersOfMoneyTheSenderLacksBuyNoTrust)
@@ -220,31 +231,29 @@ TEST(TwoMachinesAbuse, OffersOfMoneyTheSenderLacksBuyNoTrust)
 
 // ---- peace between the answerer and a third empire -------------------------------------
 
-constexpr int THIRD = 4;
-
 void set_up_war()
 {
     set_up_diplomacy();
-    BirodalomIsmeri[COMPUTER][THIRD] = BirodalomIsmeri[THIRD][COMPUTER] = 1;
-    Viszony[COMPUTER][THIRD].vSzovetsegiAllapot = Viszony[THIRD][COMPUTER].vSzovetsegiAllapot = STATE_WAR;
+    BirodalomIsmeri[computer][third] = BirodalomIsmeri[third][computer] = 1;
+    Viszony[computer][third].vSzovetsegiAllapot = Viszony[third][computer].vSzovetsegiAllapot = STATE_WAR;
 }
 
 void offer_peace_with_third(int empire, int day)
 {
-    if (empire == 1 && day >= 1 && day <= 5) send_message(1, COMPUTER, MSG_OFFER, ITEM_PEACE, THIRD);
+    if (empire == 1 && day >= 1 && day <= 5) send_message(1, computer, MSG_OFFER, ITEM_PEACE, third);
 }
 
 std::string war_state()
 {
-    return numbers({static_cast<double>(Viszony[COMPUTER][THIRD].vSzovetsegiAllapot),
-                    static_cast<double>(Viszony[THIRD][COMPUTER].vSzovetsegiAllapot)});
+    return numbers({static_cast<double>(Viszony[computer][third].vSzovetsegiAllapot),
+                    static_cast<double>(Viszony[third][computer].vSzovetsegiAllapot)});
 }
 
 TEST(TwoMachinesAbuse, AnOfferOfPeaceWithAThirdEmpireIsRefused)
 {
     const auto [quiet, hostile] = quiet_and_hostile(8, set_up_war, war_state, offer_peace_with_third, 2);
     EXPECT_EQ(quiet[0], STATE_WAR);
-    EXPECT_EQ(hostile, quiet) << "empires " << COMPUTER << " and " << THIRD << " stay at war";
+    EXPECT_EQ(hostile, quiet) << "the computer and the third empire stay at war";
 }
 
 // ---- floods of the shared tables -------------------------------------------------------
