@@ -236,7 +236,7 @@ void design_finished_command()
     if (const char* why = check_received_design(e, r, race)) return drop(CMD_DESIGN_FINISHED, e, why);
 
     if (!modify) {
-        int n = new_design(e, 0);
+        int n = new_design(e, 0, DESIGN_QUOTA);
         if (n <= 0) return;
         store_design(e, r, n);
         if (refresh_list_for(e)) select_in_list(n);
@@ -245,7 +245,7 @@ void design_finished_command()
     float old_cost = static_cast<float>(Tervek[e][d].tAr);
     float new_cost = static_cast<float>(r.tAr);
     if (later) {
-        int n = new_design(e, 0);
+        int n = new_design(e, 0, DESIGN_QUOTA);
         if (n <= 0) return;
         store_design(e, r, n);
         TervTipus& old = Tervek[e][d];

@@ -422,6 +422,11 @@ bool decide_ai_diplomacy_answer(const DiplomacyMessage& m)
     }
     if (m.tipus == MSG_DEMAND && m.Data1 == ITEM_INVENTION && !developed(r, m.Data2)) return false;
     if (m.tipus == MSG_EXCHANGE && m.Data3 == ITEM_INVENTION && !developed(r, m.Data4)) return false;
+    // A deal that cannot be carried out is refused before it moves trust: an offer of money
+    // the sender lacks buys nothing.
+    if ((m.tipus == MSG_EXCHANGE || m.tipus == MSG_DEMAND || m.tipus == MSG_OFFER) &&
+        !deal_possible(m.tipus, m.Data1, m.Data2, m.Data3, m.Data4, s, r))
+        return false;
 
     RelationRecord& R = Viszony[r][s];
     const int st = R.vSzovetsegiAllapot;

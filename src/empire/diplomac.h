@@ -255,6 +255,10 @@ void send_diplomacy_message_ai(int from, int to, int fontos, int tipus, int d1, 
 void send_diplomacy_reply_ai(int from, int to, int viszontvalasz, int igen, int viszontvalaszravalasz, int tipus,
                              int d1, int d2, int d3, int d4, int d5, int miert);
 void send_relation_message_ai(int from, int to, int action);
+// Whether a deal of kind 1 to 3 (items d1/d2 and d3/d4; k asked, a answers) can be carried
+// out now: each giver can pay and owns what it gives, and a peace is one of k's or a's; logs
+// why not.
+bool deal_possible(int kind, int d1, int d2, int d3, int d4, int k, int a);
 void send_diplomacy_offer(int from, int to, int subtype, int value);
 void request_war_declaration(int a, int b);
 void send_call_permission(int target, int allowed);

@@ -98,8 +98,14 @@ bool item_still_possible(int item, int value, int giver, int taker)
         }
         return true;
     case ITEM_MAPS:
-    case ITEM_WAR:
-    case ITEM_PEACE: return empire_in_range(value);
+    case ITEM_WAR: return empire_in_range(value);
+    case ITEM_PEACE:
+        // The answerer makes peace with the empire named: one of the two that deal, never a third.
+        if (value != giver && value != taker) {
+            game_log("Diplomacy deal dropped: peace with %d is not %d's or %d's to give", value, giver, taker);
+            return false;
+        }
+        return empire_in_range(value);
     default: return false;
     }
 }
@@ -162,25 +168,46 @@ void carry_out_relation(int action, int value, int k, int a)
     }
 }
 
+struct DealMove {
+    int item, value, giver, taker;
+};
+
+// The items of a deal of kind 1 to 3 as they change hands; the count.
+int deal_moves(int kind, int d1, int d2, int d3, int d4, int k, int a, DealMove (&moves)[2])
+{
+    int n = 0;
+    if (kind == MSG_EXCHANGE) {
+        moves[n++] = {d1, d2, k, a};
+        moves[n++] = {d3, d4, a, k};
+    } else if (kind == MSG_DEMAND) {
+        moves[n++] = {d1, d2, a, k};
+    } else {
+        moves[n++] = {d1, d2, k, a};
+    }
+    return n;
+}
+
 // An accepted deal of kind 1 to 3; every item is checked before anything changes hands.
 void carry_out_deal(const DiplomacyReply& r, int k, int a)
 {
-    struct Move {
-        int item, value, giver, taker;
-    } moves[2];
-    int n = 0;
-    if (r.Tipus == MSG_EXCHANGE) {
-        moves[n++] = {r.Data1, r.Data2, k, a};
-        moves[n++] = {r.Data3, r.Data4, a, k};
-    } else if (r.Tipus == MSG_DEMAND) {
-        moves[n++] = {r.Data1, r.Data2, a, k};
-    } else {
-        moves[n++] = {r.Data1, r.Data2, k, a};
-    }
-    for (int i = 0; i < n; ++i)
-        if (!item_still_possible(moves[i].item, moves[i].value, moves[i].giver, moves[i].taker)) return;
+    if (!deal_possible(r.Tipus, r.Data1, r.Data2, r.Data3, r.Data4, k, a)) return;
+    DealMove moves[2];
+    int n = deal_moves(r.Tipus, r.Data1, r.Data2, r.Data3, r.Data4, k, a, moves);
     for (int i = 0; i < n; ++i) give_item(moves[i].item, moves[i].value, moves[i].giver, moves[i].taker, a);
 }
+
+} // namespace
+
+bool deal_possible(int kind, int d1, int d2, int d3, int d4, int k, int a)
+{
+    DealMove moves[2];
+    int n = deal_moves(kind, d1, d2, d3, d4, k, a, moves);
+    for (int i = 0; i < n; ++i)
+        if (!item_still_possible(moves[i].item, moves[i].value, moves[i].giver, moves[i].taker)) return false;
+    return true;
+}
+
+namespace {
 
 // ---- what a human player's commands may carry ------------------------------------------
 
@@ -215,10 +242,12 @@ const char* message_refusal(int e, const DiplomacyMessage& m)
         return nullptr;
     case MSG_EXCHANGE:
         if (!item_in_range(m.Data3, m.Data4)) return "asked item out of range";
+        if (m.Data3 == ITEM_PEACE && m.Data4 != e && m.Data4 != m.kinek) return "peace with a third empire";
         [[fallthrough]];
     case MSG_DEMAND:
     case MSG_OFFER:
         if (!item_in_range(m.Data1, m.Data2)) return "item out of range";
+        if (m.Data1 == ITEM_PEACE && m.Data2 != e && m.Data2 != m.kinek) return "peace with a third empire";
         return nullptr;
     case MSG_SPECIAL:
         if (m.Data1 < 0 || m.Data1 >= static_cast<int>(diplomacy_specials.size())) return "no such special";

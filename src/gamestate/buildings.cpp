@@ -315,8 +315,9 @@ int planet_event_roll(int planet, int empire, bool no_morale_check)
     return result;
 }
 
-// The per-planet list sizes (highest slot in use, entries, room), then every planet's list
-// 0 to its room; loading regrows each list to the stored room.
+// The per-planet list sizes (entries in use, highest slot, room), then every planet's list
+// 0 to its room; loading regrows each list to the stored room. Removing a building frees its
+// slot without lowering the highest one, so a list may hold fewer entries than its highest slot.
 bool serialise_buildings(int mode)
 {
     constexpr int PLANET_SLOTS = 201;
@@ -331,11 +332,10 @@ bool serialise_buildings(int mode)
     if (mode == LOAD_MODE) {
         int64_t total = 0;
         for (int p = 1; p < PLANET_SLOTS; ++p) {
-            if (capacity[p] < 0 || capacity[p] > MOST_BUILDINGS)
-                return refuse_stream_value("building capacity", capacity[p], 0, MOST_BUILDINGS);
-            if (used[p] < 0 || used[p] > capacity[p])
-                return refuse_stream_value("highest building slot", used[p], 0, capacity[p]);
-            if (count[p] < 0 || count[p] > used[p]) return refuse_stream_value("building count", count[p], 0, used[p]);
+            if (stream_limit_outside("building capacity", capacity[p], 0, MOST_BUILDINGS) ||
+                stream_limit_outside("highest building slot", count[p], 0, capacity[p]) ||
+                stream_limit_outside("buildings in use", used[p], 0, count[p]))
+                return false;
             total += static_cast<int64_t>(capacity[p] + 1) * static_cast<int64_t>(sizeof(SurfaceBuilding));
         }
         if (total > static_cast<int64_t>(stream_bytes_left())) {

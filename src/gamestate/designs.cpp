@@ -3,6 +3,7 @@
 #include "colony/design.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/growable.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
@@ -12,6 +13,7 @@
 #include "gamestate/notices.h"
 #include "story/st_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -122,7 +124,7 @@ void grow_design_arrays()
     }
 }
 
-int new_design(int owner, int first_owner)
+int new_design(int owner, int first_owner, int limit)
 {
     game_log("Terv new  Tulaj: %d,EredetiTulaj: %d", owner, first_owner);
     if (!empire_in_range(owner)) return 0;
@@ -132,6 +134,10 @@ int new_design(int owner, int first_owner)
             slot = i;
             break;
         }
+    }
+    if (slot == 0 && DesignCount[owner] >= std::min(limit, MAX_DESIGNS)) {
+        game_log("Design of %d not made: its table holds %d designs", owner, DesignCount[owner]);
+        return 0;
     }
     if (slot == 0) {
         slot = ++DesignCount[owner];
@@ -192,6 +198,17 @@ void delete_design(int owner, int design, int fleet, bool free_slot)
         if (r.fShips == 0 && r.fGroundUnits == 0 && !(r.display_flags & (fWormhole | fMeteor))) remove_fleet_units(f);
     }
     if (fleet != 0) return;
+    // The space bases count among the design's units (a sale pays for them): they go too,
+    // and none is left naming a slot that a later design takes.
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+        BolygoTipus& pl = Bolygok[p];
+        if (pl.pTulaj != owner) continue;
+        int16_t* first = pl.pSpBase + 1;
+        int16_t* kept = std::remove_if(first, first + std::clamp(pl.pSpBaseHany, 0, MAX_SPACE_BASES),
+                                       [&](int16_t d) { return of_design(owner, d, design); });
+        std::fill(kept, first + MAX_SPACE_BASES, int16_t{0});
+        pl.pSpBaseHany = static_cast<int32_t>(kept - first);
+    }
     remove_design_from_queues(owner, design);
     if (free_slot) {
         Tervek[owner][design].tTipus = DESIGN_FREE_SLOT;
@@ -310,15 +327,13 @@ int32_t get_design_derived_value(const TervTipus& record)
 // counts first.
 bool serialise_designs(int mode)
 {
-    constexpr int MOST_DESIGNS = 32000;
     int32_t counts[19];
     for (int e = 0; e < 19; ++e) counts[e] = DesignCount[e];
     if (!serialise_value(counts, mode)) return false;
     if (mode == LOAD_MODE) {
         int64_t total = 0;
         for (int e = 1; e <= MAX_EMPIRES; ++e) {
-            if (counts[e] < 0 || counts[e] > MOST_DESIGNS)
-                return refuse_stream_value("design count", counts[e], 0, MOST_DESIGNS);
+            if (stream_limit_outside("design count", counts[e], 0, MAX_DESIGNS)) return false;
             total += static_cast<int64_t>(counts[e] + 1) * static_cast<int64_t>(sizeof(TervTipus));
         }
         if (total > static_cast<int64_t>(stream_bytes_left())) {

@@ -4,6 +4,12 @@
 #include <cstdint>
 
 constexpr int16_t DESIGN_FREE_SLOT = -1; // tTipus of a free slot
+// Design numbers live in 16-bit fields (ships, units, bases, production lines) and a saved
+// game holds at most this many per empire: the table stops there.
+constexpr int MAX_DESIGNS = 32000;
+// The most that a player's own design commands fill an empire's table to: far beyond a
+// game's hundreds, so that one player cannot slow every machine down with designs.
+constexpr int DESIGN_QUOTA = 2000;
 constexpr int DESIGN_SLOTS = 12;
 
 struct TervTipus {
@@ -88,7 +94,8 @@ TervTipus* design_record(int owner, int design);
 // A design number 1..DesignCount[owner] of a valid empire.
 bool design_in_table(int owner, int design);
 
-int new_design(int owner, int first_owner);
+// 0 (logged) when no slot is free and the table holds `limit` designs.
+int new_design(int owner, int first_owner, int limit = MAX_DESIGNS);
 void delete_design(int owner, int design, int fleet, bool free_slot);
 void grow_design_arrays();
 void clear_design(int owner, int design);

@@ -125,6 +125,7 @@ int create_fleet(const char* name, int owner, int story_id, float x, float y, fl
     std::memset(f.fLathato, 0, sizeof f.fLathato);
     if (owner >= 0 && owner <= 18) f.fLathato[owner] = 1;
     f.fHovaVonulVissza = 0;
+    f.empty_ticks = 0;
     f.fMozgasTipus = 0;
     f.fCelTipus = 0;
     f.fCelX = 0;
@@ -490,6 +491,28 @@ int nearest_fleet_with(int x, int y, int owner, bool colony)
 uint8_t lighten(int c) { return static_cast<uint8_t>(255 - (255 - c) / 2); }
 
 } // namespace
+
+int fleets_of_empire(int owner)
+{
+    int n = 0;
+    for (int f = 1; f <= FleetCount; ++f) n += fleet_in_use(f) && Flottak[f].fTulaj == owner;
+    return n;
+}
+
+int waypoints_of_empire(int owner)
+{
+    int n = 0;
+    for (int f = 1; f <= FleetCount; ++f) {
+        if (!fleet_in_use(f) || Flottak[f].fTulaj != owner) continue;
+        // A damaged route that loops is counted once round.
+        for (int w = Flottak[f].fWaypointHead, steps = 0; waypoint_valid(w) && steps <= WaypointUsed; ++steps) {
+            if (Waypoints[w].next == -1) break;
+            ++n;
+            w = Waypoints[w].next;
+        }
+    }
+    return n;
+}
 
 int nearest_fleet(int x, int y, int owner) { return nearest_fleet_with(x, y, owner, true); }
 

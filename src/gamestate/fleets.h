@@ -9,6 +9,14 @@ constexpr int FLEET_GROWTH = 100;
 // saved game holds at most this many: creation stops there.
 constexpr int MAX_FLEETS = 32000;
 constexpr int MAX_WAYPOINTS = 32000;
+// What a player's own commands may hold of the shared tables, per empire: far beyond what a
+// game needs, and all empires together stay below the tables' limits, so one player cannot
+// fill them for everyone (and production always finds a fleet for its ships).
+constexpr int FLEET_QUOTA = 1000;
+constexpr int WAYPOINT_QUOTA = 1000;
+// A network player's fleet left without ships is removed after this many ticks on every
+// machine (its owner's machine asks for it at once, unless the player still moves ships into it).
+constexpr int EMPTY_FLEET_TICKS = 1200;
 
 // Byte 24.
 constexpr uint8_t fHidden = 0x01;
@@ -49,7 +57,7 @@ struct FleetRecord {
     uint8_t flags;
     uint8_t fLathato[19];
     int16_t fHovaVonulVissza;
-    uint8_t unused_46[2];
+    int16_t empty_ticks; // ticks a player's fleet has been without ships
     float fX;
     float fY;
     float fSebesseg;
@@ -183,6 +191,9 @@ int terraform_planet(int fleet, int planet);
 bool fleet_at_position(int owner, int planet);
 
 int nearest_planet_to_fleet(int fleet, float max_distance, bool same_owner, bool skip_battle);
+// Fleets in use of the owner, and the waypoints of their routes.
+int fleets_of_empire(int owner);
+int waypoints_of_empire(int owner);
 int fleet_at_planet(int planet, float max_distance, bool same_owner_as_planet, bool only_idle, bool needs_room,
                     bool skip_marked, int preferred_fleet);
 int nearest_fleet(int x, int y, int owner);

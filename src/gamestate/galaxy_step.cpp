@@ -358,15 +358,21 @@ void send_trader_off(int f)
 
 void handle_empty_fleet(int f)
 {
-    const FleetRecord& F = Flottak[f];
-    if (F.fShips > 0 || is_wormhole(F) || (F.display_flags & fMeteor)) return;
+    FleetRecord& F = Flottak[f];
+    if (F.fShips > 0 || is_wormhole(F) || (F.display_flags & fMeteor)) {
+        F.empty_ticks = 0;
+        return;
+    }
     int owner = F.fTulaj;
     bool being_split = fleet_view_hooks.fleet_held_open && fleet_view_hooks.fleet_held_open(f);
     if (owner == EN && !being_split) {
         int32_t fleet = f;
         Multi_Send(CMD_DELETE_EMPTY_FLEET, EN, {cmd_field(fleet)});
     }
-    if (owner > MAX_EMPIRES || PlayerKi[owner] != 1) remove_fleet_units(f);
+    // A network player's machine that never asks (or asks no more) must not keep it: every
+    // machine removes it at the same tick once it stayed empty long enough to be filled.
+    bool kept_too_long = multiplayer_game && ++F.empty_ticks >= EMPTY_FLEET_TICKS;
+    if (owner > MAX_EMPIRES || PlayerKi[owner] != 1 || kept_too_long) remove_fleet_units(f);
 }
 
 } // namespace

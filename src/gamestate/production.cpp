@@ -183,7 +183,16 @@ void register_produced_units(int e, int p, int f, int d, int count, int redirect
         if (redirect >= 1 || f == 0) {
             fleet = type == 1 ? create_fleet(fleet_word.c_str(), planet.pTulaj, 0, planet.px, planet.py, 0) : f;
         }
-        if (fleet <= 0) return;
+        // With the fleet table full, paid-for ships join the owner's fleet there or nearest;
+        // an owner without a fleet gets their price back.
+        if (fleet <= 0 && type == 1) fleet = f > 0 ? f : fleet_at_planet(p, 1e9f, true, false, false, false, 0);
+        if (fleet <= 0) {
+            const TervTipus* t = design_record(planet.pTulaj, d);
+            double price = t && d > 0 ? static_cast<double>(t->tAr) * count : 0;
+            game_log("Units of design %d of planet %d found no fleet: %.0f paid back", d, p, price);
+            if (price > 0) CHANGE_MONEY_LOGGED(planet.pTulaj, 0, price);
+            return;
+        }
         if (fighter)
             TankNew(fleet, d, delivered ? count : count * 5);
         else if (type == 2)

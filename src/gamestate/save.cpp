@@ -176,6 +176,15 @@ bool refuse_stream_value(const char* what, int64_t n, int64_t lo, int64_t hi)
     return false;
 }
 
+bool stream_limit_outside(const char* what, int64_t n, int64_t lo, int64_t hi)
+{
+    if (n >= lo && n <= hi) return false;
+    if (!save_restoring_backup) return !refuse_stream_value(what, n, lo, hi);
+    sys_log("Game state stream: %s %lld outside %lld..%lld kept while putting the game back", what,
+            static_cast<long long>(n), static_cast<long long>(lo), static_cast<long long>(hi));
+    return false;
+}
+
 // --- zlib framing ---
 
 bool compress_stream(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed)

@@ -80,6 +80,10 @@ bool serialise_text(std::string& text, const char* what, int mode);
 bool serialise_zeros(int64_t n, int mode);
 // Marks the stream failed with "<what> <n> outside <lo>..<hi>"; returns false.
 bool refuse_stream_value(const char* what, int64_t n, int64_t lo, int64_t hi);
+// A loaded limit (not an index into a fixed table) outside lo..hi: true, with the stream
+// refused as above. Our own backup being put back held the running game's state: it is
+// taken as it is (and logged), so a refused load never leaves the game half-loaded.
+bool stream_limit_outside(const char* what, int64_t n, int64_t lo, int64_t hi);
 // Every element first.. of a table within lo..hi; otherwise the stream fails naming it.
 template <class T, size_t N>
 bool stream_values_within(const T (&table)[N], size_t first, int64_t lo, int64_t hi, const char* what)

@@ -232,7 +232,7 @@ bool check_loaded_references()
             return refuse_stream_value("unit's place", place, -HanyBolygo, FleetCount);
     }
     for (int p = 1; p <= 200; ++p)
-        for (int b = 1; b <= BuildingUsed[p]; ++b)
+        for (int b = 1; b <= BuildingCount[p]; ++b)
             if (Buildings[p][b].eTipus != 0 && Buildings[p][b].planet != p && Buildings[p][b].planet != 0)
                 return refuse_stream_value("building's planet", Buildings[p][b].planet, p, p);
     return true;

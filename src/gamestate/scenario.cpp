@@ -812,7 +812,7 @@ void write_planets(LineWriter& w)
         }
         for (int u = 1; u <= TankokCount; ++u)
             if (Tankok[u].place == -p) w.line(format(" pTank %d %d", Tankok[u].kTerv, Tankok[u].count));
-        for (int k = 1; Buildings[p] && k <= BuildingUsed[p]; ++k) {
+        for (int k = 1; Buildings[p] && k <= BuildingCount[p]; ++k) {
             const SurfaceBuilding& s = Buildings[p][k];
             if (s.eTipus == 0) continue;
             w.line(" BUILDING");

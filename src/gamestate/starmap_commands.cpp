@@ -237,6 +237,11 @@ void split_fleet()
     int32_t fleet = 0;
     if (!Multi_Get(CMD_SPLIT_FLEET, &e, {get_field(fleet)})) return;
     game_log("Command arrived: Split start  ki: %d fl: %d", e, fleet);
+    if (fleets_of_empire(e) >= FLEET_QUOTA) {
+        drop(CMD_SPLIT_FLEET, e, "the empire holds its share of the fleet table");
+        if (e == EN) --pending_split_count;
+        return;
+    }
     int16_t story_id = Flottak[fleet].fAzonosito;
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int added = create_fleet(fleet_word.c_str(), e, story_id, x, y, 0);
@@ -276,6 +281,8 @@ void move_fleet_command()
         return void(drop(CMD_MOVE_FLEET, e, "no such planet"));
     if (move != MOVE_STAND && kind == TARGET_FLEET && !fleet_in_use(static_cast<int>(x)))
         return void(drop(CMD_MOVE_FLEET, e, "no such fleet"));
+    if ((move == MOVE_ADD_WAYPOINT || move == MOVE_ADD_WAYPOINT_LOOP) && waypoints_of_empire(e) >= WAYPOINT_QUOTA)
+        return void(drop(CMD_MOVE_FLEET, e, "the empire holds its share of the waypoint table"));
     game_log("Command arrived: Flotta mozgatas %d, %d, %d, %.02f, %.02f", e, fleet, move, x, y);
     order_fleet_move(fleet, move, kind, x, y);
 
@@ -639,7 +646,8 @@ int design_refund_value(int empire, int design)
 {
     const TervTipus* d = design >= 1 ? design_record(empire, design) : nullptr;
     float divisor = design_build_divisor(empire, design);
-    if (!d || divisor <= 0) return 0;
+    // A free slot is no design of the empire's: nothing of it is paid back.
+    if (!d || d->tTipus < 0 || divisor <= 0) return 0;
     return static_cast<int>(static_cast<float>(d->tAr) / divisor);
 }
 

@@ -119,6 +119,12 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
              return encode(CMD_REMOVE_SPACE_BASE, 2, {int_field(2), int_field(1)});
          },
          [](S&) { return Bolygok[2].pSpBaseHany == 1 && available_money(2, 0) == 10000; }},
+        {"remove a base whose design was sold: nothing to pay back",
+         [](S& t) {
+             Tervek[1][t.ship].tTipus = DESIGN_FREE_SLOT;
+             return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(1)});
+         },
+         [](S&) { return Bolygok[2].pSpBaseHany == 0 && available_money(1, 0) == 10000; }},
         {"remove a base past the count",
          [](S&) {
              return encode(CMD_REMOVE_SPACE_BASE, 1, {int_field(2), int_field(5)});

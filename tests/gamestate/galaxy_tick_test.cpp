@@ -7,6 +7,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/growable.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/research.h"
@@ -313,6 +314,34 @@ TEST_F(Production, SpaceBasesStopAtTenSlots)
     register_produced_units(1, 2, 0, priced, 1, 0, true, 1, false, true, false, false);
     EXPECT_EQ(Bolygok[2].pSpBaseHany, 4);
     EXPECT_EQ(Bolygok[2].pSpBase[4], priced);
+}
+
+// Ships finished at a planet without a fleet of their own, with the fleet table full: they
+// join the owner's fleet nearest the planet, or without one their price comes back.
+TEST_F(Production, ShipsPaidForAreNeverLostToAFullFleetTable)
+{
+    const int far = fleet(1, 900, 900, 0);
+    grow_table(Flottak, FleetCapacity, MAX_FLEETS + 1);
+    for (int f = FleetCount + 1; f <= MAX_FLEETS; ++f) {
+        Flottak[f] = FleetRecord{};
+        Flottak[f].fTulaj = 3;
+    }
+    FleetCount = MAX_FLEETS;
+    auto ships_of = [](int f) {
+        int n = 0;
+        for (int s = 1; s <= ShipCount; ++s) n += ShipList[s].design != ENTRY_FREE && ShipList[s].fleet == f;
+        return n;
+    };
+    register_produced_units(1, 2, 0, priced, 2, 0, true, 1, false, false, false, false);
+    EXPECT_EQ(ships_of(far), 3);
+    EXPECT_EQ(FleetCount, MAX_FLEETS);
+
+    Flottak[far].fTulaj = 3; // empire 1 keeps no fleet
+    const double before = empire_money[1].money_balance;
+    register_produced_units(1, 2, 0, priced, 2, 0, true, 1, false, false, false, false);
+    EXPECT_EQ(ships_of(far), 3);
+    EXPECT_EQ(empire_money[1].money_balance, before + 2000);
+    reset_fleet_tables();
 }
 
 TEST_F(Production, FightersArriveFiveAtATimeUnlessDelivered)

@@ -9,6 +9,9 @@
 #include "gamestate/random.h"
 #include "empire/diplomac.h"
 #include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "colony/colony.h"
+#include "groundbattle/grwar.h"
 #include "shell/routines.h"
 #include "save_fixture.h"
 #include "shell/messageline.h"
@@ -748,4 +751,87 @@ TEST_F(SaveFileTest, ATablePastItsLimitIsNotSavedAndAFailedLoadDoesNotEndTheGame
     EXPECT_FALSE(load_game_from_bytes(damaged.data(), damaged.size()));
     EXPECT_NE(save_error_text.find("runs past the end"), std::string::npos) << save_error_text;
     reset_fleet_tables();
+}
+
+// Removing a building frees its slot and leaves the highest slot where it was: a game whose
+// buildings were demolished, destroyed and self-destructed saves, loads and joins.
+TEST_F(SaveFileTest, FreedBuildingSlotsSaveLoadAndJoin)
+{
+    build_full_game(6, 2);          // owned planets hold 8 buildings each
+    remove_planet_object(1, 8);     // demolished: the highest slot
+    damage_building(2, 3, 1 << 30); // destroyed: a slot below others
+    reset_ground_wars();
+    battle_speed_factor = 1;
+    set_self_destruct_timer(3, 1); // self-destructed: the whole list
+    tick_ground_battles();
+    reset_ground_wars();
+    const int count[] = {BuildingCount[1], BuildingCount[2], BuildingCount[3]};
+    const int used[] = {BuildingUsed[1], BuildingUsed[2], BuildingUsed[3]};
+    ASSERT_EQ(count[0], 8);
+    ASSERT_EQ(used[0], 7);
+    ASSERT_EQ(used[1], 7);
+    ASSERT_EQ(Buildings[2][3].eTipus, 0);
+    ASSERT_EQ(used[2], 0);
+    ASSERT_EQ(count[2], 8);
+    const uint64_t before = shared_state_hash();
+
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(save_game_to_bytes("freed slots", file)) << save_error_text;
+    reset_building_tables();
+    ASSERT_TRUE(load_game_from_bytes(file.data(), file.size())) << save_error_text;
+    EXPECT_EQ(shared_state_hash(), before);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(BuildingCount[p], count[p - 1]) << p;
+        EXPECT_EQ(BuildingUsed[p], used[p - 1]) << p;
+    }
+
+    std::vector<uint8_t> snapshot = pack_game_state(2);
+    reset_building_tables();
+    ASSERT_EQ(unpack_game_state(snapshot.data(), snapshot.size()), 1) << save_error_text;
+    EXPECT_EQ(shared_state_hash(), before) << "a joining machine takes the same game";
+}
+
+// Every building up to the highest slot is checked for its planet, above freed slots too.
+TEST_F(SaveFileTest, ABuildingAboveFreedSlotsNamingAnotherPlanetIsRefused)
+{
+    build_full_game(4, 0);
+    remove_planet_object(1, 2);
+    Buildings[1][8].planet = 3;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(save_game_to_bytes("wrong planet", file)) << save_error_text;
+    EXPECT_FALSE(load_game_from_bytes(file.data(), file.size()));
+    EXPECT_NE(save_error_text.find("building's planet 3"), std::string::npos) << save_error_text;
+}
+
+// A load refused late puts the running game back as it was, whatever it holds; putting our
+// own state back takes it as it stands rather than checking it against a file's limits.
+TEST_F(SaveFileTest, ARefusedLoadLeavesTheRunningGameAsItWas)
+{
+    build_full_game(4, 2);
+    std::vector<uint8_t> raw = current_stream();
+    raw.resize(raw.size() - 20); // every block but the last reads: the running game was overwritten
+    std::vector<uint8_t> damaged = slot_file_with_stream(raw);
+    struct Case {
+        const char* why;
+        void (*running)();
+    } cases[] = {
+        {"nothing removed", [] {}},
+        {"demolished buildings: the highest slot above the entries in use", [] { remove_planet_object(1, 8); }},
+        {"a building list longer than a file holds",
+         [] {
+             int room = BuildingCapacity[2];
+             grow_table(Buildings[2], room, 10020);
+             BuildingCapacity[2] = room;
+         }},
+    };
+    for (const Case& c : cases) {
+        build_full_game(6, 3);
+        c.running();
+        const uint64_t before = shared_state_hash();
+        EXPECT_FALSE(load_game_from_bytes(damaged.data(), damaged.size())) << c.why;
+        EXPECT_NE(save_error_text.find("runs past the end"), std::string::npos) << c.why << ": " << save_error_text;
+        EXPECT_EQ(HanyBolygo, 6) << c.why;
+        EXPECT_EQ(shared_state_hash(), before) << c.why;
+    }
+    reset_building_tables(); // later tests save the game they find
 }

@@ -214,8 +214,8 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { Waypoints[2].next = static_cast<int16_t>(WaypointUsed + 1); }, "waypoint link"},
         {[] { Waypoints[WaypointUsed].next = -2; }, "waypoint link"},
         {[] { Buildings[2][1].planet = 3; }, "building's planet"},
-        {[] { BuildingCount[1] = BuildingUsed[1] + 1; }, "building count"},
-        {[] { BuildingUsed[2] = BuildingCapacity[2] + 1; }, "highest building slot"},
+        {[] { BuildingCount[1] = BuildingCapacity[1] + 1; }, "highest building slot"},
+        {[] { BuildingUsed[2] = BuildingCount[2] + 1; }, "buildings in use"},
         // Values every per-empire or per-campaign table is indexed by.
         {[] { EN = 19; }, "local empire 19 outside 1..18"},
         {[] { EN = 0; }, "local empire 0 outside 1..18"},

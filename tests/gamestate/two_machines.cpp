@@ -151,7 +151,10 @@ public:
         while (true) {
             if (scenario_day() != queued) {
                 queued = scenario_day();
-                queue_scenario_commands(EN, queued);
+                if (plan_.commands)
+                    plan_.commands(EN, queued);
+                else
+                    queue_scenario_commands(EN, queued);
             }
             if (number_ == 2 && !desynced && scenario_day() == plan_.desync_day) {
                 RandomStreams[8] += 1;
@@ -162,6 +165,7 @@ public:
             if (scenario_day() == recorded) continue;
             recorded = scenario_day();
             note_day(recorded);
+            if (plan_.day_end) plan_.day_end(recorded);
             if (recorded >= plan_.days) break;
             if (recorded == plan_.save_and_load_day) save_and_load();
             if (recorded == plan_.rejoin_day) rejoin();
@@ -226,7 +230,10 @@ private:
         PlanetCountSetting = 60;
         StartMoneySetting = 50000;
         prepare_new_game(plan_.seed, GAME_CUSTOM, 0, 2);
-        set_up_scenario();
+        if (plan_.set_up)
+            plan_.set_up();
+        else
+            set_up_scenario();
     }
 
     void connect()
@@ -445,6 +452,10 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
             failure = "unknown exception";
         }
         close_log_files();
+        if (plan.report && failure.empty()) {
+            std::ofstream(plan.folder + (k == 0 ? "/machine1.report" : "/machine2.report"), std::ios::binary)
+                << plan.report();
+        }
         write_end(plan.folder + (k == 0 ? "/machine1.end" : "/machine2.end"), activity, failure);
         ::_exit(0);
     }
@@ -455,6 +466,8 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
         int status = -1;
         if (pids[k] > 0) ::waitpid(pids[k], &status, 0);
         runs[k] = read_run(plan.folder, k + 1, status);
+        if (plan.report)
+            runs[k].report = ot2test::read_file(plan.folder + (k == 0 ? "/machine1.report" : "/machine2.report"));
     }
     // To compare the machines' logs after a failure: OT2_TWO_MACHINES_LOGS=folder.
     if (const char* logs = std::getenv("OT2_TWO_MACHINES_LOGS"))

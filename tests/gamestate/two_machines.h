@@ -32,6 +32,13 @@ struct RunSpec {
     // Each machine's local settings differ (difficulty in its config, developer options,
     // game speed before a join), as two players' computers do.
     bool local_settings_differ = true;
+    // A test's own game in place of the scenario, where set (run in each machine's process):
+    // its set-up, the commands of each machine's player on a day, and at each day's end a
+    // look at the state; `report` is the line each machine hands back (MachineRun::report).
+    void (*set_up)() = nullptr;
+    void (*commands)(int empire, int day) = nullptr;
+    void (*day_end)(int day) = nullptr;
+    std::string (*report)() = nullptr;
 };
 
 // The shared-state hash of a day, and hashes of its main tables to tell where two
@@ -60,6 +67,7 @@ struct MachineRun {
     std::vector<DayHash> days;
     Activity activity;
     std::string failure; // empty when the machine ran to the end
+    std::string report;  // what RunSpec::report gave at the end
 };
 
 std::array<MachineRun, 2> run_two_machines(const RunSpec& plan);
