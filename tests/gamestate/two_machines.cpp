@@ -166,6 +166,8 @@ public:
                 ++activity_.ticks;
             else
                 wait_for_data();
+            // A machine whose game ended (its player defeated, say) ticks no more.
+            if (!game_running) throw Failure("the game stopped running on day " + std::to_string(scenario_day()));
             if (scenario_day() == recorded) continue;
             recorded = scenario_day();
             note_day(recorded);

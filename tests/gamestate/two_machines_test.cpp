@@ -248,7 +248,8 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
 
 // The random players: legal and hostile commands of both, a save and load and a rejoin. A
 // short game here; OT2_HOSTILE_TICKS=N plays about N ticks, with the save and load and the
-// rejoin every OT2_HOSTILE_EVENTS_EVERY days (100 unless given; 0 once).
+// rejoin every OT2_HOSTILE_EVENTS_EVERY days (100 unless given; 0 once), from the game of
+// OT2_HOSTILE_SEED (4711 unless given).
 TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
 {
     ot2test::TempDir dir;
@@ -261,6 +262,7 @@ TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
     if (const char* ticks = std::getenv("OT2_HOSTILE_TICKS")) {
         // A network game runs 50 / 8 ticks a day.
         plan.days = std::max(60, static_cast<int>(std::atoll(ticks) * 8 / GAME_TIME_PER_DAY));
+        if (const char* seed = std::getenv("OT2_HOSTILE_SEED")) plan.seed = std::atoi(seed);
         const char* every = std::getenv("OT2_HOSTILE_EVENTS_EVERY");
         plan.events_every = every ? std::atoi(every) : 100;
     }
