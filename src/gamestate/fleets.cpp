@@ -595,8 +595,8 @@ bool serialise_waypoints(int mode)
     if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(WaypointRecord)), mode)) return false;
     if (mode != LOAD_MODE) return true;
     for (int w = 1; w <= n; ++w)
-        if (records[w].next != -1 && (!loaded_coordinate_ok(records[w].x, "waypoint", w) ||
-                                      !loaded_coordinate_ok(records[w].y, "waypoint", w)))
+        if (records[w].next != -1 &&
+            (!loaded_coordinate_ok(records[w].x, "waypoint", w) || !loaded_coordinate_ok(records[w].y, "waypoint", w)))
             return false;
     std::free(Waypoints);
     Waypoints = nullptr;

@@ -171,9 +171,9 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
          [](S& t) { return Flottak[t.own].fShips == 2; }},
         {"move ships to a planet past the table",
          [](S& t) {
-             return encode(CMD_MOVE_SHIPS, 1,
-                           {int_field(t.own), int_field(-HanyBolygo - 1), int_field(t.ship), int_field(0),
-                            int_field(1)});
+             return encode(
+                 CMD_MOVE_SHIPS, 1,
+                 {int_field(t.own), int_field(-HanyBolygo - 1), int_field(t.ship), int_field(0), int_field(1)});
          },
          [](S& t) { return Flottak[t.own].fShips == 2; }},
         {"move ships of a design past the table",

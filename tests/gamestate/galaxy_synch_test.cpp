@@ -141,8 +141,8 @@ TEST_F(Synch, OnlyTheHostsRecordsCountAndEveryNumberIsCheckedFirst)
         {"a client's differing record", 2, [](SynchRecord& r) { r.money[1] += 500; }, 0},
         {"money that is not a number", 1, [](SynchRecord& r) { r.money[2] = std::numeric_limits<float>::quiet_NaN(); },
          0},
-        {"an endless position", 1,
-         [](SynchRecord& r) { r.position_sums[3] = -std::numeric_limits<float>::infinity(); }, 0},
+        {"an endless position", 1, [](SynchRecord& r) { r.position_sums[3] = -std::numeric_limits<float>::infinity(); },
+         0},
         {"the host's equal record", 1, [](SynchRecord&) {}, 0},
         {"the host's record with huge money", 1, [](SynchRecord& r) { r.money[1] = 3e38f; }, 1},
     };

@@ -73,10 +73,14 @@ std::vector<Field> fields_of(const char* payload)
     std::string item;
     while (std::getline(in, item, ',')) {
         while (!item.empty() && item.front() == ' ') item.erase(0, 1);
-        if (item.rfind("int32", 0) == 0) out.push_back({'i', 4});
-        else if (item.rfind("float", 0) == 0) out.push_back({'f', 4});
-        else if (item.rfind("text", 0) == 0) out.push_back({'t', 0});
-        else if (item.rfind("bytes", 0) == 0) out.push_back({'b', std::atoi(item.c_str() + 5)});
+        if (item.rfind("int32", 0) == 0)
+            out.push_back({'i', 4});
+        else if (item.rfind("float", 0) == 0)
+            out.push_back({'f', 4});
+        else if (item.rfind("text", 0) == 0)
+            out.push_back({'t', 0});
+        else if (item.rfind("bytes", 0) == 0)
+            out.push_back({'b', std::atoi(item.c_str() + 5)});
     }
     return out;
 }

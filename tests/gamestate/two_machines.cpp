@@ -127,8 +127,7 @@ class Machine {
 public:
     Machine(const RunSpec& plan, int number, int fd)
         : plan_(plan), number_(number), fd_(fd), random_player_(static_cast<uint32_t>(plan.seed * 2 + number))
-    {
-    }
+    {}
 
     void run()
     {
@@ -429,8 +428,7 @@ MachineRun read_run(const std::string& folder, int number, int status)
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
-          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >>
-          a.ticks))
+          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >> a.ticks))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

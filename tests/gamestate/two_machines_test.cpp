@@ -153,8 +153,8 @@ void expect_nothing_gained(const HostileRun& hostile, const HostileRun& honest)
     }
     EXPECT_EQ(first_difference(hostile.runs), -1) << describe_difference(hostile.runs);
     std::array<MachineRun, 2> with_honest = {hostile.runs[0], honest.runs[0]};
-    EXPECT_EQ(first_difference(with_honest), -1) << "the hostile commands changed the game: "
-                                                 << describe_difference(with_honest);
+    EXPECT_EQ(first_difference(with_honest), -1)
+        << "the hostile commands changed the game: " << describe_difference(with_honest);
 }
 
 void expect_on_both(const HostileRun& r, const std::string& line, bool present)
@@ -186,7 +186,7 @@ TEST(TwoMachinesHostile, MovingShipsToOrFromTheLowestIntPlaceChangesNothing)
                                       design_place(CMD_DESIGN_DELETED, 1), design_place(CMD_DESIGN_REFIT, 0)});
     expect_nothing_gained(hostile, run_hostile({}));
     expect_on_both(hostile, "Command 28 from 2 dropped: not the sender's fleet or planet", true);
-    expect_on_both(hostile, "Hajok pakolasa  ki: 2 honnet: " , true);
+    expect_on_both(hostile, "Hajok pakolasa  ki: 2 honnet: ", true);
     expect_on_both(hostile, "Design command 52 of empire 2 dropped: not the sender's fleet or planet", true);
     expect_on_both(hostile, "Design command 53 of empire 2 dropped: not the sender's place", true);
 }
@@ -238,9 +238,9 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
                              }};
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    HostileRun hostile = run_hostile({record(2, FORGED_DAY, 123456.0f), record(2, FORGED_DAY + 1, nan),
-                                      record(1, FORGED_DAY + 2, nan),
-                                      record(1, FORGED_DAY + 3, std::numeric_limits<float>::infinity())});
+    HostileRun hostile =
+        run_hostile({record(2, FORGED_DAY, 123456.0f), record(2, FORGED_DAY + 1, nan), record(1, FORGED_DAY + 2, nan),
+                     record(1, FORGED_DAY + 3, std::numeric_limits<float>::infinity())});
     expect_nothing_gained(hostile, run_hostile({}));
     expect_on_both(hostile, "Command 1025 from 2 dropped: only the host sends it", true);
     expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
