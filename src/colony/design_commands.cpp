@@ -183,7 +183,7 @@ void upgrade_units_to_design(int empire, int fleet, int design)
     for (int i = 1; i <= TankokCount; ++i) {
         UnitEntry& u = Tankok[i];
         if (u.kTerv == ENTRY_FREE || (fleet != 0 && u.place != fleet)) continue;
-        bool own = u.place > 0 ? owns_fleet(empire, u.place) : owns_planet(empire, -u.place);
+        bool own = owns_place(empire, u.place);
         if (own && upgrades(u.kTerv)) u.kTerv = static_cast<int16_t>(design);
     }
     if (fleet == 0)
@@ -200,7 +200,8 @@ void refit_units_to_successor(int empire, int fleet, int design)
     const TervTipus* d = design_record(empire, design);
     if (!d || d->tUpgradeMire == 0) return;
     int successor = d->tUpgradeMire;
-    if (fleet < 0 && owns_planet(empire, -fleet)) upgrade_design_groups(-fleet, empire, design, successor);
+    if (int planet = place_planet(fleet); planet && owns_planet(empire, planet))
+        upgrade_design_groups(planet, empire, design, successor);
     for (int i = 1; i <= ShipCount; ++i) {
         ShipEntry& s = ShipList[i];
         if (s.design != design || !owns_fleet(empire, s.fleet) || (fleet != 0 && s.fleet != fleet)) continue;
@@ -209,7 +210,7 @@ void refit_units_to_successor(int empire, int fleet, int design)
     for (int i = 1; i <= TankokCount; ++i) {
         UnitEntry& u = Tankok[i];
         if (u.kTerv != design || (fleet != 0 && u.place != fleet)) continue;
-        bool own = u.place > 0 ? owns_fleet(empire, u.place) : owns_planet(empire, -u.place);
+        bool own = owns_place(empire, u.place);
         if (own) u.kTerv = static_cast<int16_t>(successor);
     }
     recount_fleet_totals();
@@ -279,8 +280,7 @@ void design_deleted_command()
     if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0)
         return drop(CMD_DESIGN_DELETED, e, "not the sender's design");
     // A fleet, or minus a planet whose stationed units are sold.
-    if (f > 0 ? !owns_fleet(e, f) : f < 0 && !owns_planet(e, -f))
-        return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet or planet");
+    if (f != 0 && !owns_place(e, f)) return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet or planet");
     if (mode == 2) {
         int count = count_design_units(e, f, d);
         const TervTipus& sold = Tervek[e][d];
@@ -326,8 +326,7 @@ void design_refit_command()
     int32_t d = 0, f = 0;
     if (!Multi_Get(CMD_DESIGN_REFIT, &e, {get_field(d), get_field(f)})) return;
     if (!design_in_table(e, d) || Tervek[e][d].tTipus < 0) return drop(CMD_DESIGN_REFIT, e, "not the sender's design");
-    if (f > 0 ? !owns_fleet(e, f) : f < 0 && !owns_planet(e, -f))
-        return drop(CMD_DESIGN_REFIT, e, "not the sender's place");
+    if (f != 0 && !owns_place(e, f)) return drop(CMD_DESIGN_REFIT, e, "not the sender's place");
     int s = Tervek[e][d].tUpgradeMire;
     if (!design_in_table(e, s)) return;
     int64_t count = count_design_units(e, f, d);

@@ -297,7 +297,8 @@ void market_purchase_command()
     if (p.aHely < 0 || p.aHely >= trade_market.count) return drop(e, "no such offer");
     const TervTipus& offer = trade_market.offers[p.aHely];
     if (offer.tTipus <= 0) return drop(e, "offer sold out");
-    if (p.aDarab < 1 || p.aDarab > offer.tKamuDarab) return drop(e, "count outside what is offered");
+    if (p.aDarab < 1 || p.aDarab > offer.tKamuDarab || p.aDarab > MAX_PURCHASE_UNITS)
+        return drop(e, "count outside what is offered");
     if (!owns_planet(e, p.aBolygo)) return drop(e, "not the buyer's planet");
     if (!planet_is_trade_port(p.aBolygo)) return drop(e, "no active trade port");
     // What the sender claims about price, design and delivery is not taken: the offer says.
@@ -445,7 +446,8 @@ bool serialise_trade_market(int mode)
     for (int e = 1; e <= MAX_EMPIRES; ++e)
         for (int i = 0; i < counts[e]; ++i) {
             MarketPurchase& p = queues[e][i];
-            if (p.aDarab < 1 || p.aDarab > 100000 || p.aAr < 0 || p.aNapok < 0 || p.aNapok > 1000) {
+            if (p.aDarab < 1 || p.aDarab > MAX_PURCHASE_UNITS || p.aAr < 0 || p.aNapok < 0 ||
+                p.aNapok > DELIVERY_DAYS_MAX) {
                 fail_stream("purchase %d of empire %d malformed", i, e);
                 return false;
             }

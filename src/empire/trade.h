@@ -8,6 +8,9 @@
 constexpr int MARKET_SLOTS = 40;
 constexpr int PURCHASE_QUEUE_SIZE = 50;
 constexpr int DELIVERY_DAYS_MIN = 20, DELIVERY_DAYS_MAX = 39;
+// Units one purchase may buy: what the trade screen's three-digit count shows. A save holds
+// no purchase above it either.
+constexpr int MAX_PURCHASE_UNITS = 999;
 
 struct TradeMarket {
     int32_t count;                  // slots in use, never shrinks

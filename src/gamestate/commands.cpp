@@ -4,6 +4,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "shell/routines.h"
 
 #include <utility>
@@ -46,7 +47,7 @@ CommandRow command_table[] = {
     {CMD_DEBUG_NOTICE, "debug notice", "text line", SenderRule::ANY_EMPIRE, -1, false, debug_notice},
     {CMD_SET_REDIRECT_PLANET, "set redirect planet", "int32 planet, int32 redirect planet", SenderRule::PLANET_OWNER, 0,
      false, set_redirect_planet},
-    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::ANY_EMPIRE, -1, false, synch_record},
+    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::HOST, -1, false, synch_record},
     {CMD_SYNCH_REQUEST, "synch request", "", SenderRule::HOST, -1, true, synch_request},
     {CMD_SET_MULTI_SPEED, "set multiplayer speed", "int32 ticks per step", SenderRule::HOST, -1, false,
      set_multi_speed},
@@ -114,7 +115,7 @@ CommandRow command_table[] = {
      SenderRule::ANY_EMPIRE, -1, false, battle_attack_gun_command},
     {CMD_BATTLE_GUN_ATTACKS, "space battle colony gun attacks ship", "int32 gun, int32 target, int32 battle",
      SenderRule::ANY_EMPIRE, -1, false, battle_gun_attacks_command},
-    {CMD_ADD_ALL_WEAPONS, "space battle add all weapons", "", SenderRule::ANY_EMPIRE, -1, false,
+    {CMD_ADD_ALL_WEAPONS, "space battle add all weapons", "", SenderRule::SINGLE_PLAYER, -1, false,
      add_all_weapons_command},
     {CMD_BATTLE_DESTROY_STACK, "space battle destroy a stack", "int32 battle, int32 entity", SenderRule::ANY_EMPIRE, -1,
      false, battle_destroy_stack_command},
@@ -168,6 +169,10 @@ bool owns_planet(int empire, int planet)
 {
     return planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj == empire;
 }
+bool owns_place(int empire, int32_t place)
+{
+    return place > 0 ? owns_fleet(empire, place) : owns_planet(empire, place_planet(place));
+}
 
 const CommandRow* find_command_row(int id)
 {
@@ -192,8 +197,7 @@ const char* sender_refusal(const CommandRow& row)
         if (!owns_planet(e, named)) return "not the sender's planet";
         break;
     case SenderRule::PLACE_OWNER:
-        if (named > 0 ? !owns_fleet(e, named) : named == INT32_MIN || !owns_planet(e, -named))
-            return "not the sender's fleet or planet";
+        if (!owns_place(e, named)) return "not the sender's fleet or planet";
         break;
     case SenderRule::DESIGN_OWNER:
         if (!design_in_table(e, named)) return "not the sender's design";

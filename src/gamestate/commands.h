@@ -140,6 +140,8 @@ void dispatch_commands(int lo, int hi);
 // The ownership tests of the sender rules, for handlers that check a second thing named.
 bool owns_fleet(int empire, int fleet);
 bool owns_planet(int empire, int planet);
+// A fleet (> 0) or a planet (< 0, negated) of the empire, decoded by place_planet (units.h).
+bool owns_place(int empire, int32_t place);
 
 // ---- handlers, declared by the file that defines them ------------------------------------
 

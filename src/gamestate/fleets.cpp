@@ -542,6 +542,30 @@ int create_wormhole(int x1, int y1, int x2, int y2)
     return n;
 }
 
+namespace {
+
+// A position or target from a stream: the tick turns targets into planet and fleet numbers
+// and steps positions toward them, which a NaN or an endless value makes undefined.
+bool loaded_coordinate_ok(float v, const char* what, int n)
+{
+    if (std::isfinite(v)) return true;
+    fail_stream("%s %d holds a coordinate that is not a number", what, n);
+    return false;
+}
+
+bool loaded_fleets_ok(const std::vector<FleetRecord>& records)
+{
+    for (size_t f = 1; f < records.size(); ++f) {
+        const FleetRecord& r = records[f];
+        if (r.fTulaj == FLEET_FREE) continue;
+        for (float v : {r.fX, r.fY, r.fCelX, r.fCelY})
+            if (!loaded_coordinate_ok(v, "fleet", static_cast<int>(f))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The fleet table, records 0 to the count; in both directions the table is first regrown to
 // room for the count and its spare records.
 bool serialise_fleets(int mode)
@@ -558,6 +582,7 @@ bool serialise_fleets(int mode)
         !per_empire.pass(mode))
         return false;
     if (mode != LOAD_MODE) return true;
+    if (!loaded_fleets_ok(records)) return false;
     grow_table(Flottak, FleetCapacity, n + FLEET_GROWTH);
     std::memcpy(Flottak, records.data(), records.size() * sizeof(FleetRecord));
     FleetCount = n;
@@ -592,6 +617,10 @@ bool serialise_waypoints(int mode)
     if (mode != LOAD_MODE) std::memcpy(records.data(), Waypoints, records.size() * sizeof(WaypointRecord));
     if (!serialise_block(records.data(), (n + 1) * static_cast<int>(sizeof(WaypointRecord)), mode)) return false;
     if (mode != LOAD_MODE) return true;
+    for (int w = 1; w <= n; ++w)
+        if (records[w].next != -1 &&
+            (!loaded_coordinate_ok(records[w].x, "waypoint", w) || !loaded_coordinate_ok(records[w].y, "waypoint", w)))
+            return false;
     std::free(Waypoints);
     Waypoints = nullptr;
     WaypointCapacity = 0;

@@ -57,12 +57,6 @@ bool drop(int type, int e, const char* why)
 
 bool empire_ok(int e) { return e >= 1 && e <= MAX_EMPIRES; }
 bool planet_ok(int p) { return p >= 1 && p <= HanyBolygo; }
-bool owns_place(int e, int place) { return place > 0 ? owns_fleet(e, place) : place < 0 && owns_planet(e, -place); }
-int place_owner_of(int place)
-{
-    if (place > 0) return fleet_in_use(place) ? Flottak[place].fTulaj : 0;
-    return planet_ok(-place) ? Bolygok[-place].pTulaj : 0;
-}
 const char* name_of(int e) { return (e >= 0 && e <= MAX_EMPIRES) ? PlayerNames[e] : ""; }
 
 // A text field: cut at its terminating zero, which must lie inside the field.
@@ -215,7 +209,7 @@ void move_planet()
     int32_t planet = 0, dx = 0, dy = 0;
     if (!Multi_Get(CMD_MOVE_PLANET, &e, {get_field(planet), get_field(dx), get_field(dy)})) return;
     if (!planet_ok(planet)) return void(drop(CMD_MOVE_PLANET, e, "no such planet"));
-    if (std::abs(dx) > 5 || std::abs(dy) > 5) return void(drop(CMD_MOVE_PLANET, e, "step larger than 5"));
+    if (dx < -5 || dx > 5 || dy < -5 || dy > 5) return void(drop(CMD_MOVE_PLANET, e, "step larger than 5"));
     game_log("Command arrived: Move planet  ki: %d pl: %d dx: %d dy: %d", e, planet, dx, dy);
     Bolygok[planet].px += static_cast<float>(dx);
     Bolygok[planet].py += static_cast<float>(dy);
@@ -434,7 +428,7 @@ void move_ships()
         game_log(
             "BUG !!!!!!! Command arrived: Hajok pakolasa  ki: %d honnet: %d hova: %d mit: %d melyiket: %d mennyit: %d",
             e, from, to, design, entry, count);
-        game_log("BUG !!!!!!!  honnet tulaj: %d hova tulaj: %d", place_owner_of(from), place_owner_of(to));
+        game_log("BUG !!!!!!!  honnet tulaj: %d hova tulaj: %d", place_owner(from), place_owner(to));
         return;
     }
     if (from == to || !design_in_table(e, design) || entry < 0 || entry > ShipCount || count < 1)
@@ -586,6 +580,9 @@ void synch_record()
     SynchRecord record{};
     if (!Multi_Get(CMD_SYNCH_RECORD, &e, {get_field(record)})) return;
     if (e < 1 || e > MAX_PLAYER_EMPIRES) return void(drop(CMD_SYNCH_RECORD, e, "no such player"));
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(record.position_sums[i]) || !std::isfinite(record.money[i]))
+            return void(drop(CMD_SYNCH_RECORD, e, "a sum that is not a number"));
     compare_synch_record(e, record);
 }
 
@@ -594,6 +591,8 @@ void synch_request()
     int e = 0;
     if (!Multi_Get(CMD_SYNCH_REQUEST, &e)) return;
     fill_synch_record(local_synch_record);
+    // Only the host's record counts (the table's rule), so only the host sends one.
+    if (multiplayer_game && EN != ServerBirodalom) return;
     Multi_Send(CMD_SYNCH_RECORD, EN, {cmd_field(local_synch_record)});
 }
 

@@ -16,6 +16,7 @@
 #include "shell/routines.h"
 #include "gamestate/notices.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -116,7 +117,8 @@ bool synch_records_match(const SynchRecord& local, const SynchRecord& received)
         // Either way round a drift counts.
         if (std::fabs(received.position_sums[e] - local.position_sums[e]) >= 0.0001f) return false;
         if (local.design_checksums[e] != received.design_checksums[e]) return false;
-        if (static_cast<int>(std::fabs(received.money[e] - local.money[e])) != 0) return false;
+        // A difference below 1 passes; kept a float, as a huge one overflows an int.
+        if (!(std::fabs(received.money[e] - local.money[e]) < 1.0f)) return false;
     }
     return true;
 }
@@ -175,8 +177,11 @@ std::string format_synch_counts(const SynchRecord& r)
     for (int e = 1; e <= n; ++e) s += std::to_string(e) + ":" + std::to_string(r.design_checksums[e]) + " ";
     s += "penz:";
     for (int e = 1; e <= n; ++e) {
-        int whole = static_cast<int>(r.money[e]);
-        int hundredths = static_cast<int>(r.money[e] * 100) % 100;
+        // Held to the int range first: a received record may carry any float.
+        float money = std::clamp(r.money[e], -2147483520.0f, 2147483520.0f);
+        if (std::isnan(money)) money = 0;
+        int whole = static_cast<int>(money);
+        int hundredths = static_cast<int>(static_cast<int64_t>(money * 100) % 100);
         s += std::to_string(e) + ":" + std::to_string(whole) + "." + std::to_string(std::abs(hundredths)) + " ";
     }
     return s;

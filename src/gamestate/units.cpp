@@ -94,7 +94,7 @@ int delete_units_logged(int place, int design, int count)
     return taken;
 }
 
-bool valid_place(int place) { return place > 0 ? fleet_in_use(place) : planet_in_table(-place); }
+bool valid_place(int place) { return place > 0 ? fleet_in_use(place) : place_planet(place) != 0; }
 
 } // namespace
 
@@ -110,11 +110,18 @@ void reset_unit_tables()
     TankokCount = 0;
 }
 
-int place_owner(int place)
+int place_planet(int32_t place)
+{
+    // Bounded before the negation: -INT32_MIN overflows.
+    if (place >= 0 || place < -PLANET_TABLE_SIZE) return 0;
+    return planet_in_table(-place) ? -place : 0;
+}
+
+int place_owner(int32_t place)
 {
     if (place > 0) return fleet_in_use(place) ? Flottak[place].fTulaj : 0;
-    if (place < 0 && planet_in_table(-place)) return Bolygok[-place].pTulaj;
-    return 0;
+    int planet = place_planet(place);
+    return planet ? Bolygok[planet].pTulaj : 0;
 }
 
 int units_at_place(int place, int design)

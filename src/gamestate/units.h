@@ -31,8 +31,13 @@ extern int TankokCount;
 
 // Empties both lists (room for 100 ships).
 void reset_unit_tables();
+// A place is a fleet (> 0) or a planet (< 0, its number negated). Places arrive in commands
+// and saves, so they are decoded here, never by negating an unchecked int (INT32_MIN has no
+// positive twin).
+// The planet of the table that a place names; 0 when it names none.
+int place_planet(int32_t place);
 // Owner of a place (fleet owner, or the owner of planet -place); 0 for an invalid place.
-int place_owner(int place);
+int place_owner(int32_t place);
 
 // The entry's number; 0 (logged) when the fleet is invalid or every one of MAX_SHIPS
 // entries is in use.

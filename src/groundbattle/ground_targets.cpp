@@ -5,10 +5,25 @@
 #include "gamestate/planets.h"
 #include "surface/building_view.h"
 
+namespace {
+
+// A target from a command is checked here: a live group, or minus a building slot of the
+// planet (compared before any negation, which INT32_MIN would overflow).
+bool target_in_range(const GrWar& w, int t)
+{
+    if (t >= 0) return w.group(t) != nullptr;
+    int planet = w.planet;
+    if (planet < 1 || planet >= PLANET_TABLE_SIZE || !Buildings[planet]) return false;
+    return t >= -BuildingCount[planet];
+}
+
+} // namespace
+
 int set_group_target(GrWar& w, int slot, int t)
 {
     TankGroup* g = w.group(slot);
     if (!g || t == slot) return 0;
+    if (t != NO_TARGET && !target_in_range(w, t)) return 0;
     if ((g->flags & TG_TURRET) && t == -g->building) return 0;
     if (g->flags & (TG_HELD | TG_DISPLACED)) return 0;
     if (t == NO_TARGET) return 0;
@@ -22,11 +37,8 @@ int set_group_target(GrWar& w, int slot, int t)
         TankGroup* o = w.group(t);
         if (o && o->owner != o->side && o->owner == g->owner) o->stun_countdown = 0;
     } else {
-        int planet = w.planet, k = -t, half = 0;
-        if (planet >= 1 && planet < PLANET_TABLE_SIZE && Buildings[planet] && k <= BuildingCount[planet]) {
-            int kind = Buildings[planet][k].eTipus;
-            if (kind >= 1 && kind <= 60) half = BuildingViewTable[kind].width / 2;
-        }
+        int half = 0, kind = Buildings[w.planet][-t].eTipus;
+        if (kind >= 1 && kind <= 60) half = BuildingViewTable[kind].width / 2;
         g->range_to_target = g->weapon_range + static_cast<float>(half);
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -92,17 +93,25 @@ void start_tutorial_game(int part)
     start_running();
 }
 
-void start_scenario_game(const char* file_name)
+bool start_scenario_game(const char* file_name)
 {
     char name[260];
     std::snprintf(name, sizeof name, "%s", file_name);
     common_set_up(0, 1, true);
     prepare_new_game(start_seed(false), GAME_SCENARIO, 0, 0);
-    if (!load_scenario_file(name, false)) fatal_error("Scenario load failed:%s", scenario_error_text.c_str());
+    // A scenario in the catalogue may be anyone's file: a bad one is reported, not fatal.
+    if (!load_scenario_file(name, false)) {
+        std::string text = "Scenario load failed:" + scenario_error_text;
+        game_log("%s (%s)", text.c_str(), name);
+        platform::message_box("Orvandel2", text, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+        game_running = 0; // the half-read game never runs
+        return false;
+    }
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         if (e != EN && BirodalomIsmeri[EN][e]) get_or_add_contact(e, 0);
     set_game_speed(1);
     start_running();
+    return true;
 }
 
 void start_custom_game(int empire, int computer_players, int tech_level, int planets, int start_money, int difficulty,

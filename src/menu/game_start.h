@@ -9,7 +9,8 @@ extern const int CUSTOM_START_MONEY[6];
 
 void start_demo_game();
 void start_tutorial_game(int part);
-void start_scenario_game(const char* file_name);
+// False, after an error box, when the scenario file cannot be read; no game then runs.
+bool start_scenario_game(const char* file_name);
 void start_custom_game(int empire, int computer_players, int tech_level, int planets, int start_money, int difficulty,
                        int start_planets);
 void start_campaign_game();

@@ -851,8 +851,12 @@ void leave_main_menu()
     } else if (menu.scenario_start_requested && scenario_list.count() > 0) {
         const ScenarioEntry& e = *scenario_list.entries[static_cast<size_t>(scenario_panel.selected_scenario)];
         if (!e.skirmish) {
-            start_scenario_game(e.map_file.c_str());
-            finish_scenario_start(e);
+            if (start_scenario_game(e.map_file.c_str())) {
+                finish_scenario_start(e);
+            } else {
+                // The main loop enters the menu again instead of the game's screen.
+                current_screen = SCREEN_MAINMENU;
+            }
         } else {
             const ScenarioPanelState& p = scenario_panel;
             start_custom_game(p.custom_empire, p.custom_computer_players, p.custom_tech_level,

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -258,6 +259,9 @@ TEST_F(DesignCommands, HostilePayloadsChangeNothing)
         ints(CMD_DESIGN_DELETED, E, {SHIP, 2, foreign_fleet}),
         ints(CMD_DESIGN_REFIT, E, {SHIP, foreign_fleet}),
         ints(CMD_DESIGN_REFIT, E, {-5, 0}),
+        // A place at or below 0 names a planet; the lowest int names none.
+        ints(CMD_DESIGN_DELETED, E, {SHIP, 2, INT32_MIN}),
+        ints(CMD_DESIGN_REFIT, E, {SHIP, INT32_MIN}),
         lstest::encode(CMD_DESIGN_FINISHED, E, {lstest::int_field(1)}),
     });
     EXPECT_EQ(DesignCount[E], count);

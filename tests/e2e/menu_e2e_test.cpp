@@ -83,6 +83,23 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
     EXPECT_NE(read_file(run.game + "/prglog.!").find("START"), std::string::npos);
 }
 
+// A catalogue scenario that cannot be read: an error box, and the menu again instead of the end.
+TEST(MenuEndToEnd, AScenarioThatCannotBeReadGivesAnErrorBoxAndTheMenu)
+{
+    MenuRun run;
+    write_file(run.game + "/scenario/gap.scn", "EN 1\r\nNehezseg\r\n");
+    auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                     "15000 move 473 455\n15050 down left\n15100 up left\n" // start
+                     "19000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("Scenario load failed:Error in line 2: Insufficent parameter"), std::string::npos)
+        << r.output;
+    std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
+    EXPECT_EQ(syslog.find("Starmap - belep"), std::string::npos) << "the game's screen was entered: " << syslog;
+}
+
 TEST(MenuEndToEnd, ACustomGameStartsOnADrawnStarMap)
 {
     MenuRun run;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -301,6 +302,44 @@ TEST_F(Market, SavedMarketReadsBackWhole)
     EXPECT_FALSE(serialise_trade_market(LOAD_MODE));
     end_stream();
     EXPECT_EQ(purchase_counts[BUYER], 1);
+}
+
+TEST_F(Market, APurchaseHoldsAtMost999UnitsInPlayAndInASave)
+{
+    offer(1, 3, 1, 5000);
+    run({cmd(BUYER, purchase(port[BUYER], 1, MAX_PURCHASE_UNITS + 1))});
+    EXPECT_EQ(purchase_counts[BUYER], 0) << "more than the count field shows";
+    MarketPurchase most = purchase(port[BUYER], 1, MAX_PURCHASE_UNITS);
+    most.aNapok = DELIVERY_DAYS_MAX;
+    run({cmd(BUYER, most)});
+    ASSERT_EQ(purchase_counts[BUYER], 1);
+
+    begin_stream_save(false);
+    ASSERT_TRUE(serialise_trade_market(SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    begin_stream_load(bytes.data(), bytes.size(), false);
+    EXPECT_TRUE(serialise_trade_market(LOAD_MODE)) << "the largest purchase in play loads";
+    end_stream();
+
+    // The buyer's first queued purchase: after the count, two offers and the queue counts.
+    const size_t queued = 4 + 2 * sizeof(TervTipus) + 76;
+    struct Case {
+        size_t offset;
+        int32_t value;
+    } cases[] = {{queued + offsetof(MarketPurchase, aDarab), MAX_PURCHASE_UNITS + 1},
+                 {queued + offsetof(MarketPurchase, aDarab), 100000},
+                 {queued + offsetof(MarketPurchase, aNapok), DELIVERY_DAYS_MAX + 1},
+                 {queued + offsetof(MarketPurchase, aNapok), -1}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = bytes;
+        std::memcpy(bad.data() + c.offset, &c.value, 4);
+        purchase_queues[BUYER][0].aDarab = 7;
+        begin_stream_load(bad.data(), bad.size(), false);
+        EXPECT_FALSE(serialise_trade_market(LOAD_MODE)) << c.value;
+        end_stream();
+        EXPECT_EQ(purchase_queues[BUYER][0].aDarab, 7) << "the queue in play stays";
+    }
 }
 
 TEST(Ticker, AFullQueueStopsAt99)

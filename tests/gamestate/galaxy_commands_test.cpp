@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -168,6 +169,19 @@ TEST_F(StarMapCommands, EachCommandActsOnlyForItsOwnerAndInRange)
                            {int_field(t.own), int_field(t.other), int_field(t.ship), int_field(0), int_field(1)});
          },
          [](S& t) { return Flottak[t.own].fShips == 2 && Flottak[t.other].fShips == 1; }},
+        {"move ships to the lowest int as a place",
+         [](S& t) {
+             return encode(CMD_MOVE_SHIPS, 1,
+                           {int_field(t.own), int_field(INT32_MIN), int_field(t.ship), int_field(0), int_field(1)});
+         },
+         [](S& t) { return Flottak[t.own].fShips == 2; }},
+        {"move ships to a planet past the table",
+         [](S& t) {
+             return encode(
+                 CMD_MOVE_SHIPS, 1,
+                 {int_field(t.own), int_field(-HanyBolygo - 1), int_field(t.ship), int_field(0), int_field(1)});
+         },
+         [](S& t) { return Flottak[t.own].fShips == 2; }},
         {"move ships of a design past the table",
          [](S& t) {
              return encode(CMD_MOVE_SHIPS, 1,

@@ -1,5 +1,6 @@
 // Synchronisation check: equal machines give equal records; differences are reported.
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -110,6 +112,60 @@ TEST_F(Synch, DifferencesAreReportedAsThePartSays)
     compare_synch_record(2, received);
     EXPECT_EQ(desync_detected, 2);
     EXPECT_TRUE(log.contains("multilog.!", "---Time synch error: "));
+}
+
+// Records travel as commands: only the host's count, none with a sum that is not a number,
+// and a huge one is a mismatch like any other.
+TEST_F(Synch, OnlyTheHostsRecordsCountAndEveryNumberIsCheckedFirst)
+{
+    lstest::LogToTempDir log;
+    start_simulation({7, 3, 40});
+    multiplayer_game = 1;
+    ServerBirodalom = 1;
+    fill_synch_record(local_synch_record);
+    auto send = [](int sender, void (*change)(SynchRecord&)) {
+        static int tick = 100;
+        SynchRecord r = local_synch_record;
+        change(r);
+        std::vector<uint8_t> bytes(sizeof r);
+        std::memcpy(bytes.data(), &r, sizeof r);
+        lstest::load_executing_tick(tick++, lstest::encode(CMD_SYNCH_RECORD, sender, {bytes}));
+        dispatch_commands(1, 32767);
+    };
+    struct Case {
+        const char* why;
+        int sender;
+        void (*change)(SynchRecord&);
+        int desync;
+    } cases[] = {
+        {"a client's differing record", 2, [](SynchRecord& r) { r.money[1] += 500; }, 0},
+        {"money that is not a number", 1, [](SynchRecord& r) { r.money[2] = std::numeric_limits<float>::quiet_NaN(); },
+         0},
+        {"an endless position", 1, [](SynchRecord& r) { r.position_sums[3] = -std::numeric_limits<float>::infinity(); },
+         0},
+        {"the host's equal record", 1, [](SynchRecord&) {}, 0},
+        {"the host's record with huge money", 1, [](SynchRecord& r) { r.money[1] = 3e38f; }, 1},
+    };
+    for (const Case& c : cases) {
+        desync_detected = 0;
+        send(c.sender, c.change);
+        EXPECT_EQ(desync_detected, c.desync) << c.why;
+        EXPECT_EQ(peek_command_type(1, 32767), -1) << c.why;
+    }
+    EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 2 dropped: only the host sends it"));
+    EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 1 dropped: a sum that is not a number"));
+    EXPECT_TRUE(log.contains("multilog.!", "Arrived: bolygo:1:")) << "the huge record is written out";
+    EXPECT_TRUE(log.contains("multilog.!", "penz:1:2147483520.")) << log.file("multilog.!");
+
+    // A client answers the host's request by filling its record, and sends none.
+    EN = 2;
+    new_data.osszhossz = 0;
+    new_data.data.clear();
+    lstest::load_executing_tick(200, lstest::encode(CMD_SYNCH_REQUEST, 1, {}));
+    dispatch_commands(1, 32767);
+    EXPECT_EQ(new_data.osszhossz, 0);
+    EXPECT_EQ(local_synch_record.game_time, GameTime);
+    EN = 1;
 }
 
 TEST_F(Synch, TextForms)

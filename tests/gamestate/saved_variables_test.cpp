@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -223,6 +224,10 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { StoryAdat.LabPartnerEmpire = 19; }, "story laboratory partner 19 outside 0..18"},
         {[] { StoryAdat.ExtraLabs[2] = -1; }, "story laboratories -1 outside"},
         {[] { date_advance_count = -5; }, "date advance count -5 outside"},
+        // Numbers the tick steps fleets with: a target or waypoint that is not a number.
+        {[] { Flottak[2].fCelX = std::numeric_limits<float>::quiet_NaN(); }, "fleet 2 holds a coordinate"},
+        {[] { Flottak[1].fY = -std::numeric_limits<float>::infinity(); }, "fleet 1 holds a coordinate"},
+        {[] { Waypoints[2].x = std::numeric_limits<float>::quiet_NaN(); }, "waypoint 2 holds a coordinate"},
     };
     for (const Case& c : cases) {
         saved_game::build(1);

@@ -125,14 +125,16 @@ int scenario_day() { return GameTime / GAME_TIME_PER_DAY - FIRST_DAY; }
 // One machine: everything here runs in the machine's own process.
 class Machine {
 public:
-    Machine(const RunSpec& plan, int number, int fd) : plan_(plan), number_(number), fd_(fd) {}
+    Machine(const RunSpec& plan, int number, int fd)
+        : plan_(plan), number_(number), fd_(fd), random_player_(static_cast<uint32_t>(plan.seed * 2 + number))
+    {}
 
     void run()
     {
         // Each machine in a copy of the game folder of its own: its logs and files stay apart.
         std::string own = file(number_ == 1 ? "machine1" : "machine2");
         if (::chdir(own.c_str()) != 0) throw Failure("cannot enter " + own);
-        if (std::getenv("OT2_TWO_MACHINES_LOGS")) {
+        if (std::getenv("OT2_TWO_MACHINES_LOGS") || plan_.logs) {
             nolog = 0;
             singlelog = 1;
             loglevel = 10;
@@ -155,20 +157,26 @@ public:
                     plan_.commands(EN, queued);
                 else
                     queue_scenario_commands(EN, queued);
+                queue_extra_commands(queued);
             }
             if (number_ == 2 && !desynced && scenario_day() == plan_.desync_day) {
                 RandomStreams[8] += 1;
                 desynced = true;
             }
             socket_->deliver(0);
-            if (!game_tick()) wait_for_data();
+            if (game_tick())
+                ++activity_.ticks;
+            else
+                wait_for_data();
+            // A machine whose game ended (its player defeated, say) ticks no more.
+            if (!game_running) throw Failure("the game stopped running on day " + std::to_string(scenario_day()));
             if (scenario_day() == recorded) continue;
             recorded = scenario_day();
             note_day(recorded);
             if (plan_.day_end) plan_.day_end(recorded);
             if (recorded >= plan_.days) break;
-            if (recorded == plan_.save_and_load_day) save_and_load();
-            if (recorded == plan_.rejoin_day) rejoin();
+            if (comes_today(plan_.save_and_load_day, recorded)) save_and_load(recorded);
+            if (comes_today(plan_.rejoin_day, recorded)) rejoin(recorded);
         }
         finish();
     }
@@ -184,7 +192,24 @@ private:
     int ships_at_start_ = 0, discovered_at_start_ = 0, delivered_at_start_ = 0;
     std::vector<std::pair<float, float>> positions_;
 
-    std::string file(const char* name) const { return plan_.folder + "/" + name; }
+    std::mt19937 random_player_;
+
+    std::string file(const std::string& name) const { return plan_.folder + "/" + name; }
+
+    bool comes_today(int first, int day) const
+    {
+        if (first < 0 || day < first) return false;
+        return day == first || (plan_.events_every > 0 && (day - first) % plan_.events_every == 0);
+    }
+
+    // The forged commands of this machine for the day, then its random player's.
+    void queue_extra_commands(int day)
+    {
+        for (const ForgedCommand& c : plan_.forged)
+            if (c.machine == number_ && c.day == day) send_forged(c.type, c.empire, c.fields());
+        if (plan_.random_commands_from >= 0 && day >= plan_.random_commands_from)
+            activity_.random_commands += queue_random_commands(EN, 4, random_player_);
+    }
 
     // What each player's own computer brings: its config's difficulty and developer options.
     void local_settings()
@@ -234,6 +259,7 @@ private:
             plan_.set_up();
         else
             set_up_scenario();
+        if (plan_.after_set_up) plan_.after_set_up();
     }
 
     void connect()
@@ -280,9 +306,9 @@ private:
         if (!platform::write_file_atomic(path, bytes.data(), bytes.size())) throw Failure("cannot write " + path);
     }
 
-    void save_and_load()
+    void save_and_load(int day)
     {
-        std::string path = file("shared.sav");
+        std::string path = file("shared." + std::to_string(day) + ".sav");
         if (number_ == 1) {
             std::vector<uint8_t> bytes;
             if (!save_game_to_bytes("two machines", bytes)) throw Failure("save failed: " + save_error_text);
@@ -295,9 +321,9 @@ private:
         note_start();
     }
 
-    void rejoin()
+    void rejoin(int day)
     {
-        std::string path = file("joiner.snapshot");
+        std::string path = file("joiner." + std::to_string(day) + ".snapshot");
         if (number_ == 1) {
             publish(path, pack_game_state(2));
             return;
@@ -372,6 +398,7 @@ private:
         int started = 0;
         for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) started += spy_missions_started[e];
         activity_.spy_missions = std::max(activity_.spy_missions, started);
+        activity_.synch_failures += desync_detected != 0;
     }
 
     // The host stays until the client has taken its last data.
@@ -394,7 +421,8 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
 {
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
-        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions << '\n'
+        << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions << ' '
+        << a.synch_failures << ' ' << a.random_commands << ' ' << a.ticks << '\n'
         << failure;
 }
 
@@ -407,7 +435,7 @@ MachineRun read_run(const std::string& folder, int number, int status)
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
-          a.market_deliveries >> a.market_offers >> a.spy_missions))
+          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >> a.ticks))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

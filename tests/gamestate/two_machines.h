@@ -11,12 +11,26 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace twomachines {
 
 constexpr int TWO_YEARS = 720; // game days
+
+// One command as the sending machine puts it on the wire: each field's bytes as they stand.
+struct ForgedCommand {
+    int machine; // 1 the host, 2 the client
+    int day;
+    int type;
+    int empire; // the empire written in the command; the host checks it against the sender
+    // Made on the sending machine when it sends, from the state it holds then.
+    std::function<std::vector<std::vector<uint8_t>>()> fields;
+};
+std::vector<uint8_t> int_bytes(int32_t v);
+std::vector<uint8_t> float_bytes(float v);
 
 struct RunSpec {
     int seed = 4711;
@@ -39,6 +53,17 @@ struct RunSpec {
     void (*commands)(int empire, int day) = nullptr;
     void (*day_end)(int day) = nullptr;
     std::string (*report)() = nullptr;
+    // The save and load and the rejoin come again every this many days after their first (0 once).
+    int events_every = 0;
+    // Commands a machine sends as they stand, beside the scenario's: what a hostile player forges.
+    std::vector<ForgedCommand> forged;
+    // From this day on both players also send random commands every day, legal and hostile
+    // ones mixed; -1 never.
+    int random_commands_from = -1;
+    // Each machine keeps its game logs in its folder ("machine1/prglog.!").
+    bool logs = false;
+    // Runs on both machines after the scenario's set-up.
+    void (*after_set_up)() = nullptr;
 };
 
 // The shared-state hash of a day, and hashes of its main tables to tell where two
@@ -61,6 +86,9 @@ struct Activity {
     int32_t market_deliveries = 0;  // units the market delivered to empires 1 and 2
     int32_t market_offers = 0;      // offer slots in use at the last day's end
     int32_t spy_missions = 0;       // missions that the agents of empires 1 to 8 started
+    int32_t synch_failures = 0;     // days that ended with "Synchronisation failed" on the screen
+    int32_t random_commands = 0;    // commands this machine's random player sent
+    int32_t ticks = 0;              // game ticks run
 };
 
 struct MachineRun {
@@ -87,5 +115,14 @@ void set_up_scenario();
 // Queues the commands that `empire`'s player gives on game day `day` (0 = the first day);
 // each machine queues only its own empire's.
 void queue_scenario_commands(int empire, int day);
+
+// ---- random players (two_machine_random.cpp) ----------------------------------------------
+
+// Sends a command with its fields as they stand (any count, any sizes).
+void send_forged(int type, int empire, const std::vector<std::vector<uint8_t>>& fields);
+// Queues `count` random commands of `empire`'s player for the day: rows of the command table
+// with fields drawn from what the player owns, what others own and values past every range,
+// some of them cut short or too long. Returns how many it queued.
+int queue_random_commands(int empire, int count, std::mt19937& draw);
 
 } // namespace twomachines

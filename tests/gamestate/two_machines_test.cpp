@@ -2,9 +2,24 @@
 // a save and load, and after a player rejoins with the host's snapshot.
 #include "two_machines.h"
 
+#include "gamestate/calendar.h"
+#include "gamestate/commands.h"
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/planets.h"
+#include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -75,6 +90,191 @@ TEST(TwoMachines, AChangeOnOneMachineShowsOnItsDay)
     EXPECT_EQ(runs[1].failure, "");
     // Recorded at the end of the day before the change's day, the first record after it differs.
     EXPECT_EQ(first_difference(runs), 38) << describe(runs);
+}
+
+// ---- hostile commands ---------------------------------------------------------------------
+
+// What the client's player owns, looked up on the sending machine when it sends.
+int own_fleet(int e)
+{
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fTulaj == e) return f;
+    return 0;
+}
+int own_planet(int e)
+{
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == e) return p;
+    return 0;
+}
+int own_design(int e, int type)
+{
+    for (int d = 1; d <= DesignCount[e]; ++d)
+        if (const TervTipus* t = design_record(e, d); t && t->tTipus == type) return d;
+    return 0;
+}
+
+// A game of the client's hostile commands; and the same game without them.
+constexpr int HOSTILE_DAYS = 30, FORGED_DAY = 12, CLIENT = 2;
+
+struct HostileRun {
+    std::array<MachineRun, 2> runs;
+    std::string logs[2];
+};
+
+HostileRun run_hostile(std::vector<ForgedCommand> forged, void (*set_up)() = nullptr)
+{
+    ot2test::TempDir dir;
+    RunSpec plan;
+    plan.folder = dir.path();
+    plan.days = HOSTILE_DAYS;
+    plan.forged = std::move(forged);
+    plan.logs = true;
+    plan.after_set_up = set_up;
+    HostileRun r{run_two_machines(plan), {}};
+    for (int k = 0; k < 2; ++k)
+        r.logs[k] = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/prglog.!");
+    return r;
+}
+
+ForgedCommand forged(int type, std::function<std::vector<std::vector<uint8_t>>()> fields)
+{
+    return {CLIENT, FORGED_DAY, type, CLIENT, std::move(fields)};
+}
+
+// Both machines lived to the end and agreed every day with each other and with the game in
+// which the client sent nothing: the client gained nothing, and no machine saw a desync.
+void expect_nothing_gained(const HostileRun& hostile, const HostileRun& honest)
+{
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(hostile.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(hostile.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(hostile.runs);
+        EXPECT_EQ(hostile.runs[k].activity.synch_failures, 0) << "machine " << k + 1;
+    }
+    EXPECT_EQ(first_difference(hostile.runs), -1) << describe_difference(hostile.runs);
+    std::array<MachineRun, 2> with_honest = {hostile.runs[0], honest.runs[0]};
+    EXPECT_EQ(first_difference(with_honest), -1)
+        << "the hostile commands changed the game: " << describe_difference(with_honest);
+}
+
+void expect_on_both(const HostileRun& r, const std::string& line, bool present)
+{
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(r.logs[k].find(line) != std::string::npos, present) << "machine " << k + 1 << ": " << line;
+}
+
+TEST(TwoMachinesHostile, MovingShipsToOrFromTheLowestIntPlaceChangesNothing)
+{
+    auto move = [](bool from_lowest) {
+        return forged(CMD_MOVE_SHIPS, [from_lowest] {
+            int32_t own = own_fleet(CLIENT);
+            int32_t lowest = INT32_MIN;
+            return std::vector{int_bytes(from_lowest ? lowest : own), int_bytes(from_lowest ? own : lowest),
+                               int_bytes(own_design(CLIENT, 1)), int_bytes(0), int_bytes(1)};
+        });
+    };
+    // A fleet at or below 0 names a planet in the design commands: the lowest int names none.
+    auto design_place = [](int type, int mode) {
+        return forged(type, [type, mode] {
+            std::vector<std::vector<uint8_t>> f = {int_bytes(own_design(CLIENT, 1))};
+            if (type == CMD_DESIGN_DELETED) f.push_back(int_bytes(mode));
+            f.push_back(int_bytes(INT32_MIN));
+            return f;
+        });
+    };
+    HostileRun hostile = run_hostile({move(false), move(true), design_place(CMD_DESIGN_DELETED, 2),
+                                      design_place(CMD_DESIGN_DELETED, 1), design_place(CMD_DESIGN_REFIT, 0)});
+    expect_nothing_gained(hostile, run_hostile({}));
+    expect_on_both(hostile, "Command 28 from 2 dropped: not the sender's fleet or planet", true);
+    expect_on_both(hostile, "Hajok pakolasa  ki: 2 honnet: ", true);
+    expect_on_both(hostile, "Design command 52 of empire 2 dropped: not the sender's fleet or planet", true);
+    expect_on_both(hostile, "Design command 53 of empire 2 dropped: not the sender's place", true);
+}
+
+// The client's own ground units on its home, so that it has groups to give orders to.
+void client_garrison()
+{
+    if (int d = own_design(CLIENT, 2)) TankNew(-own_planet(CLIENT), d, 3);
+}
+
+TEST(TwoMachinesHostile, AGroupAttackOnTheLowestIntTargetChangesNothing)
+{
+    auto attack = [](int32_t target) {
+        return forged(CMD_GROUP_ATTACK, [target] {
+            int32_t planet = own_planet(CLIENT), group = -1;
+            const GrWar* w = ground_war(planet);
+            for (int s = 0; w && s < w->hanytank() && group < 0; ++s)
+                if (ground_group_owner(planet, s) == CLIENT) group = s;
+            return std::vector{int_bytes(planet), int_bytes(group), int_bytes(target)};
+        });
+    };
+    HostileRun hostile = run_hostile({attack(INT32_MIN), attack(-100000), attack(-1000)}, client_garrison);
+    expect_nothing_gained(hostile, run_hostile({}, client_garrison));
+    expect_on_both(hostile, "Command arrived: Tank attack   2", true);
+    expect_on_both(hostile, "Colony command 36 of empire 2 dropped: not the sender's group", false);
+}
+
+TEST(TwoMachinesHostile, TheAddAllWeaponsCheatFromAPlayerOfANetworkGameIsDropped)
+{
+    HostileRun hostile = run_hostile({forged(CMD_ADD_ALL_WEAPONS, [] { return std::vector<std::vector<uint8_t>>{}; })});
+    expect_nothing_gained(hostile, run_hostile({}));
+    expect_on_both(hostile, "Command 117 from 2 dropped: only in a single-player game", true);
+    expect_on_both(hostile, "added all weapons", false);
+}
+
+TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
+{
+    // The client's record claims other sums, which every machine would take for a desync; the
+    // host's own records carry a sum that is not a number, or an endless one.
+    auto record = [](int machine, int day, float money) {
+        return ForgedCommand{machine, day, CMD_SYNCH_RECORD, machine, [money] {
+                                 SynchRecord r = local_synch_record;
+                                 r.game_time = GameTime;
+                                 r.money[1] = money;
+                                 r.position_sums[2] = money;
+                                 std::vector<uint8_t> bytes(sizeof r);
+                                 std::memcpy(bytes.data(), &r, sizeof r);
+                                 return std::vector<std::vector<uint8_t>>{bytes};
+                             }};
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    HostileRun hostile =
+        run_hostile({record(2, FORGED_DAY, 123456.0f), record(2, FORGED_DAY + 1, nan), record(1, FORGED_DAY + 2, nan),
+                     record(1, FORGED_DAY + 3, std::numeric_limits<float>::infinity())});
+    expect_nothing_gained(hostile, run_hostile({}));
+    expect_on_both(hostile, "Command 1025 from 2 dropped: only the host sends it", true);
+    expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
+}
+
+// The random players: legal and hostile commands of both, a save and load and a rejoin. A
+// short game here; OT2_HOSTILE_TICKS=N plays about N ticks, with the save and load and the
+// rejoin every OT2_HOSTILE_EVENTS_EVERY days (100 unless given; 0 once), from the game of
+// OT2_HOSTILE_SEED (4711 unless given).
+TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
+{
+    ot2test::TempDir dir;
+    RunSpec plan;
+    plan.folder = dir.path();
+    plan.days = 60;
+    plan.random_commands_from = 2;
+    plan.save_and_load_day = 25;
+    plan.rejoin_day = 40;
+    if (const char* ticks = std::getenv("OT2_HOSTILE_TICKS")) {
+        // A network game runs 50 / 8 ticks a day.
+        plan.days = std::max(60, static_cast<int>(std::atoll(ticks) * 8 / GAME_TIME_PER_DAY));
+        if (const char* seed = std::getenv("OT2_HOSTILE_SEED")) plan.seed = std::atoi(seed);
+        const char* every = std::getenv("OT2_HOSTILE_EVENTS_EVERY");
+        plan.events_every = every ? std::atoi(every) : 100;
+    }
+    auto runs = run_two_machines(plan);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(runs[k].failure, "") << "machine " << k + 1;
+        EXPECT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
+        EXPECT_GT(runs[k].activity.random_commands, plan.days) << "machine " << k + 1;
+    }
+    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
+    std::printf("random commands: %d and %d; ticks run: %d\n", runs[0].activity.random_commands,
+                runs[1].activity.random_commands, runs[0].activity.ticks);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Group table, refit, turrets and damage.
 #include "ground_fixture.h"
 
+#include <climits>
 #include <cmath>
 
 using namespace ground_test;
@@ -207,4 +208,33 @@ TEST_F(GroundTest, MineBlastFallsWithDistance)
     remove_tank_group(war(), mine);
     for (size_t i = 0; i < slots.size(); ++i)
         EXPECT_EQ(70000 - war().group(slots[i])->hp[0], cases[i].expected) << "distance " << cases[i].dx;
+}
+
+// Targets arrive in group attack commands: only no target, a live group or a building slot of
+// the planet is taken; anything else leaves the group as it was.
+TEST_F(GroundTest, AGroupTakesOnlyATargetThatExists)
+{
+    int b = building(34, 100, 100);
+    int plain = group(DEFENDER, design(DEFENDER, 22, {166}), 2, 60, 60);
+    int enemy = group(ATTACKER, design(ATTACKER, 22, {166}), 2, 120, 120);
+    struct Case {
+        const char* why;
+        int target;
+        bool taken;
+    } cases[] = {
+        {"a live group", enemy, true},
+        {"its building", -b, true},
+        {"the highest building slot", -BuildingCount[PLANET], true},
+        {"a free group slot", war().hanytank() + 3, false},
+        {"past the building slots", -BuildingCount[PLANET] - 1, false},
+        {"the lowest int", INT32_MIN, false},
+        {"the highest int", INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        stop_group_record(*war().group(plain));
+        set_group_target(war(), plain, c.target);
+        const TankGroup& g = *war().group(plain);
+        EXPECT_EQ((g.flags & TG_ATTACK) != 0, c.taken) << c.why;
+        EXPECT_EQ(g.attack_target, c.taken ? c.target : NO_TARGET) << c.why;
+    }
 }

@@ -4,6 +4,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
 #include "info/starlog.h"
 #include "menu/game_start.h"
@@ -88,4 +89,27 @@ TEST(GameStart, TheScenarioDescriptionBecomesTheFirstStarLogEntry)
     EXPECT_EQ(std::string(star_log_lines[STAR_LOG_LINES - 2].text), std::string(33, 'w'));
     EXPECT_STREQ(ScoreScenario, "gap");
     EXPECT_EQ(ScoreStartTime, 1234);
+}
+
+// A catalogue scenario may be anyone's file: one that cannot be read gives an error box (headless:
+// its default answer) and no game, and the program goes on.
+TEST(GameStart, AScenarioThatCannotBeReadGivesAnErrorAndNoGame)
+{
+    TempDir dir;
+    ot2test::CatchFatalErrors fatal;
+    write_file("broken.scn", "EN 2\r\nNehezseg\r\n");
+    struct Case {
+        const char* file;
+        const char* error;
+    } cases[] = {{"broken.scn", "Error in line 2: Insufficent parameter"}, {"missing.scn", "Cannot open missing.scn"}};
+    for (const Case& c : cases) {
+        game_running = 0;
+        EXPECT_FALSE(start_scenario_game(c.file)) << c.file;
+        EXPECT_EQ(scenario_error_text, c.error);
+        EXPECT_EQ(game_running, 0) << c.file;
+    }
+    write_file("good.scn", "EN 1\r\n");
+    EXPECT_TRUE(start_scenario_game("good.scn"));
+    EXPECT_EQ(game_running, 1);
+    game_running = 0;
 }
