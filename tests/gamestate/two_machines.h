@@ -32,6 +32,14 @@ struct RunSpec {
     // Each machine's local settings differ (difficulty in its config, developer options,
     // game speed before a join), as two players' computers do.
     bool local_settings_differ = true;
+    // On this day empire 2 is defeated on both machines; machine 2 then stops but stays
+    // connected, as a defeated player's program does.
+    int defeat_day = -1;
+    // From this day machine 2 sends nothing and stays connected (a hung program).
+    int silent_day = -1;
+    // On this day both machines start a space battle and a ground war that are fought in real
+    // time, as the galaxy step starts them when it does not resolve them at once.
+    int real_time_battle_day = -1;
 };
 
 // The shared-state hash of a day, and hashes of its main tables to tell where two
@@ -54,6 +62,10 @@ struct Activity {
     int32_t market_deliveries = 0;  // units the market delivered to empires 1 and 2
     int32_t market_offers = 0;      // offer slots in use at the last day's end
     int32_t spy_missions = 0;       // missions that the agents of empires 1 to 8 started
+    int32_t defeated_tick = 0;      // lockstep tick at which empire 2 was defeated
+    int32_t left_tick = 0;          // lockstep tick after which empire 2's player had left
+    int32_t battle_steps = 0;       // steps of the longest space battle
+    int32_t handover_waits = 0;     // ground wars whose decision waited for the hand-over
 };
 
 struct MachineRun {
@@ -79,5 +91,9 @@ void set_up_scenario();
 // Queues the commands that `empire`'s player gives on game day `day` (0 = the first day);
 // each machine queues only its own empire's.
 void queue_scenario_commands(int empire, int day);
+// The real-time battles of RunSpec::real_time_battle_day: started on both machines alike, and
+// the players' commands on the days after (`day` counted from the start).
+void start_real_time_battles();
+void queue_battle_commands(int empire, int day);
 
 } // namespace twomachines
