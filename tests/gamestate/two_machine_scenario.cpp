@@ -23,6 +23,8 @@
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
 
+#include <algorithm>
+
 namespace twomachines {
 
 namespace {
@@ -386,7 +388,9 @@ void start_real_time_battles()
     // Space: both players' first fleets and a computer fleet that the story makes the players'
     // ally; the story's combat bonuses and its ban on the player's retreat hold.
     const int ally = 3;
-    int fleets[3] = {fleet_of(1), fleet_of(2), fleet_of(ally)};
+    int allied = create_fleet("Allies", ally, 0, Flottak[fleet_of(1)].fX, Flottak[fleet_of(1)].fY, 1.0f);
+    for (int k = 0; k < 4 && allied > 0; ++k) add_ship_entry(allied, first_ship_design(ally));
+    int fleets[3] = {fleet_of(1), fleet_of(2), std::max(allied, 0)};
     NextBattleParticipantCount = 0;
     for (int k = 0; k < 3; ++k) {
         if (!fleets[k]) continue;
