@@ -43,7 +43,7 @@ TEST(DetMath, ArcSineMatchesTheTrueValuesUpToTheEnds)
         {0, 0},
         {0.1, 0.1001674211615598},
         {0.5, 0.5235987755982989},
-        {0.9, 1.1197695149986342},   // folded through the square root
+        {0.9, 1.1197695149986342},     // folded through the square root
         {0.99999, 1.5663241871131188}, // where the plain series would crawl
         {-0.7, -0.775397496610753},
         {1.0, 1.5707963267948966},

@@ -394,8 +394,8 @@ void start_real_time_battles()
     NextBattleParticipantCount = 0;
     for (int k = 0; k < 3; ++k) {
         if (!fleets[k]) continue;
-        NextBattleParticipants[NextBattleParticipantCount++] = {static_cast<int16_t>(fleets[k]),
-                                                                static_cast<uint8_t>(k == 0 ? 1 : 2), {}};
+        NextBattleParticipants[NextBattleParticipantCount++] = {
+            static_cast<int16_t>(fleets[k]), static_cast<uint8_t>(k == 0 ? 1 : 2), {}};
         order_fleet_move(fleets[k], MOVE_STAND, TARGET_POINT, 0, 0);
     }
     NextBattlePlanet = 0;

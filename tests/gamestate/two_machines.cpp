@@ -435,8 +435,8 @@ MachineRun read_run(const std::string& folder, int number, int status)
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
-          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.defeated_tick >> a.left_tick >> a.battle_steps >>
-          a.handover_waits))
+          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.defeated_tick >> a.left_tick >>
+          a.battle_steps >> a.handover_waits))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

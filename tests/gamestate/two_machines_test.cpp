@@ -25,8 +25,7 @@ std::string describe(const std::array<MachineRun, 2>& runs)
                std::to_string(a.planets_discovered) + ", spy missions " + std::to_string(a.spy_missions) +
                ", defeated at " + std::to_string(a.defeated_tick) + ", left at " + std::to_string(a.left_tick) +
                ", battle steps " + std::to_string(a.battle_steps) + ", hand-over waits " +
-               std::to_string(a.handover_waits) +
-               (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
+               std::to_string(a.handover_waits) + (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
     }
     return out;
 }
