@@ -92,6 +92,8 @@ void empire_defeated(int e)
     find_contact_index(e);
     BirodalomEl[e] = 0;
     if (e == EN && game_running) {
+        // The others go on: they must not wait for this machine's ticks.
+        announce_leaving();
         ExitToMainScreen();
         if (PlayerFaj[EN] <= 8) play_story_video("misc/end_gameover.bik");
         requested_screen = SCREEN_MAINMENU;

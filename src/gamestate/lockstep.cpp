@@ -59,6 +59,7 @@ TickRecord* datarecv_list[TICK_RING_SIZE] = {};
 int32_t datarecv_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t ProgramMachinesAtStart = 0;
+int32_t silent_player_limit_ms = SILENT_PLAYER_LIMIT_MS;
 
 CommandHandler lockstep_command_handlers[COMMAND_HANDLER_COUNT] = {
     handle_colony_commands,    handle_research_commands, run_star_map_commands,        handle_design_commands,
@@ -92,6 +93,14 @@ void put_i16(std::vector<uint8_t>& out, int v)
 }
 
 bool is_network_host() { return multiplayer_game && SuperVisor; }
+
+// Clock of the last tick packet that arrived from each player empire (host only).
+uint32_t last_heard_from[MAX_PLAYER_EMPIRES + 1] = {};
+
+void hear_from(int e)
+{
+    if (e >= 1 && e <= MAX_PLAYER_EMPIRES) last_heard_from[e] = platform::tick_count();
+}
 bool is_human(int e) { return e >= 1 && e <= MAX_EMPIRES && PlayerKi[e] == 1; }
 int player_count() { return std::clamp(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); }
 int lasts_of(int e) { return (e >= 0 && e <= MAX_PLAYER_EMPIRES) ? datarecv_lasts[e] : INT32_MIN; }
@@ -162,6 +171,20 @@ void drop_lost_players()
         } else {
             continue;
         }
+        drop_player(e);
+    }
+}
+
+// A connected player who sends nothing is as gone as one whose connection broke, only later.
+void drop_silent_players()
+{
+    uint32_t now = platform::tick_count();
+    for (int e = 1; e <= player_count(); ++e) {
+        if (!is_human(e) || e == EN || datarecv_lasts[e] >= Multi_ido) continue;
+        uint32_t silent = now - last_heard_from[e];
+        if (silent <= static_cast<uint32_t>(std::max(silent_player_limit_ms, 0))) continue;
+        multi_log("Player %d (%s) sent nothing for %u ms, dropping", e, player_name(e), silent);
+        MultiKickClient(PlayerHanyasKliens[e], 1);
         drop_player(e);
     }
 }
@@ -575,6 +598,7 @@ void addgamedata(TickRecord* record, const GameDataPacket& packet)
         multi_log("ERROR datarecv_lasts[d->birodalom] (%d)>=ido (%d)", datarecv_lasts[e], record->ido);
     else
         datarecv_lasts[e] = record->ido;
+    hear_from(e);
 
     if (!multiplayer_game) {
         record->ready = 1;
@@ -859,6 +883,7 @@ bool check_tick_arrived(int tick)
     multi_log("Filling buffer");
     datasend_lasts[joining] = Multi_ido - 5;
     datarecv_lasts[joining] = Multi_ido - 5;
+    hear_from(joining);
     for (int t = Multi_ido - 4; t <= Multi_ido - 1; ++t) {
         if (TickRecord* old = record_in_slot(t)) old->ready = 0;
         receive_game_data({0, static_cast<int16_t>(joining), nullptr}, t);
@@ -909,6 +934,7 @@ void run_lockstep_step()
     }
     bool ready = check_tick_arrived(Multi_ido);
     if (lockstep_wait && tick_data_arrived == 0 && !ready) {
+        if (is_network_host()) drop_silent_players();
         if (wait_start_time != 0) {
             uint32_t waited = platform::tick_count() - wait_start_time;
             uint32_t limit = MultiPlayerJoinIdo > 0 ? 1000 : 5000;
@@ -963,6 +989,7 @@ void MultiStartGame(bool joined)
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
         datasend_lasts[e] = Multi_ido + 3;
         datarecv_lasts[e] = Multi_ido - 10;
+        hear_from(e);
     }
     MG_ido = Multi_ido - 10;
     last_sent_ido = 0;
@@ -985,6 +1012,18 @@ void MultiStartGame(bool joined)
             receive_game_data({0, static_cast<int16_t>(EN), nullptr}, t);
         last_sent_ido = Multi_ido;
     }
+}
+
+void announce_leaving()
+{
+    if (!multiplayer_game || !game_running || !lockstep_active) return;
+    int32_t self = EN;
+    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(self)});
+    // The packet of the next unsent tick carries it; those before have gone out already.
+    int tick = last_sent_ido == Multi_ido ? Multi_ido + 1 : Multi_ido;
+    send_tick_data(tick);
+    last_sent_ido = tick;
+    multi_log("Leaving the game: %d, last packet for %d", EN, tick + NETWORK_SEND_AHEAD);
 }
 
 void SingleStartGame()

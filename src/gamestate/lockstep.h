@@ -205,6 +205,15 @@ void run_lockstep_step();
 void MultiStartGame(bool joined);
 void SingleStartGame();
 
+// This machine's player is out of a network game: queues command 1028 for `EN` and sends it
+// at once, so that the others stop waiting for this machine's ticks before it stops.
+void announce_leaving();
+// The host drops an awaited human whose connection is open but who has sent no tick data for
+// this long (ms of the platform clock): a hung or stopped machine must not hold the game for
+// ever. Tests may shorten it.
+constexpr int32_t SILENT_PLAYER_LIMIT_MS = 30000;
+extern int32_t silent_player_limit_ms;
+
 // How far a client moves its game-tick clock at a run tick (ms, positive = later), from
 // the number of ticks by which the host's data is ahead.
 int client_clock_pace_ms(int lead);

@@ -20,6 +20,8 @@ namespace {
 
 bool planet_ok(int planet) { return planet >= 1 && planet < PLANET_TABLE_SIZE; }
 
+bool human_empire(int e) { return e >= 1 && e <= MAX_EMPIRES && PlayerKi[e] == 1; }
+
 void place_landed(TankGroup& g)
 {
     g.flags &= ~TG_DEAD;
@@ -56,7 +58,10 @@ int check_battle_outcome(GrWar& w)
     int owner = planet_ok(planet) ? Bolygok[planet].pTulaj : 0;
     auto result = [&](int r) { return (r == owner || !hold || r == OUTCOME_NOBODY) ? r : OUTCOME_RUNNING; };
     if (w.decided) return result(w.outcome);
-    bool was_present = EN >= 1 && EN <= GROUND_EMPIRES && w.present[EN];
+    // A human player's planet or troops get the pause before the hand-over. Every machine knows
+    // who is human; which empire is its own differs, and must not decide the shared outcome.
+    bool human_was_present = false;
+    for (int e = 1; e <= GROUND_EMPIRES; ++e) human_was_present |= w.present[e] && human_empire(e);
     std::fill(std::begin(w.present), std::end(w.present), 0);
     std::fill(std::begin(w.sensor), std::end(w.sensor), 0);
     int r = OUTCOME_NOBODY;
@@ -69,7 +74,8 @@ int check_battle_outcome(GrWar& w)
         if (g->side >= 1 && g->side <= GROUND_EMPIRES) w.present[g->side] = 1;
         if ((g->flags & TG_SENSOR) && g->owner >= 1 && g->owner <= GROUND_EMPIRES) w.sensor[g->owner] = 1;
     }
-    if (w.outcome == OUTCOME_RUNNING && r != OUTCOME_RUNNING && (owner == EN || was_present) && !w.simulating) {
+    if (w.outcome == OUTCOME_RUNNING && r != OUTCOME_RUNNING && (human_empire(owner) || human_was_present) &&
+        !w.simulating) {
         if (hold) return OUTCOME_RUNNING;
         w.outcome = r;
         w.decided = 1;

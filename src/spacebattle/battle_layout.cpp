@@ -1,4 +1,5 @@
 // Layout and formation files under "SPACEWAR/": an int32 count and 84-byte records.
+#include "gamestate/lockstep.h"
 #include "platform/fs.h"
 #include "shell/file.h"
 #include "shell/routines.h"
@@ -67,6 +68,12 @@ bool read_battle_layout_records(const std::string& name, std::vector<BattleLayou
 bool load_battle_layout(SpaceBattle& b, const std::string& name)
 {
     if (!battle_editor_mode) {
+        // A pick on one machine would place this machine's side apart from the other machines'
+        // battle, and no command carries it to them.
+        if (multiplayer_game) {
+            game_log("Formation %s not loaded: a network game's battle keeps the start's formations", name.c_str());
+            return false;
+        }
         if (b.local_side < 0 || b.local_side >= BATTLE_SIDES || b.sides[b.local_side].items.empty()) return true;
         formation_buffer.clear();
         if (!read_battle_layout_records(name, formation_buffer)) return false;

@@ -1,5 +1,6 @@
 // Vector arithmetic of the battle space, in float as the simulation keeps it.
 #pragma once
+#include "gamestate/detmath.h"
 #include "gamestate/random.h"
 #include "spacebattle/spacewar.h"
 
@@ -24,7 +25,7 @@ inline bool is_zero(Vec3 a) { return a.x == 0 && a.y == 0 && a.z == 0; }
 // Rotates v about the unit axis by angle (Rodrigues).
 inline Vec3 rotate_about(Vec3 v, Vec3 axis, float angle)
 {
-    float c = std::cos(angle), s = std::sin(angle);
+    float c = static_cast<float>(det_cos(angle)), s = static_cast<float>(det_sin(angle));
     return v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1 - c));
 }
 // Clamps a point into the battle box shrunk by two cells on every side.

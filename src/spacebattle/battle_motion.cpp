@@ -11,7 +11,7 @@ float vector_angle(Vec3 a, Vec3 b)
 {
     float h = length(a - b) / 2;
     if (h > 1) h = 1;
-    return 2 * std::asin(h);
+    return 2 * static_cast<float>(det_asin(h));
 }
 
 // Turns the heading toward d by at most min(angle / 4, limit).
@@ -192,8 +192,9 @@ void move_battle_entities(SpaceBattle& b)
         else
             e.idle_count++;
         if (!battle_editor_mode)
-            e.position.x +=
-                std::sin(static_cast<float>(e.idle_count) / (static_cast<float>(i * 1498923 % 42) / 4 + 5)) * 0.01f;
+            e.position.x += static_cast<float>(det_sin(static_cast<float>(e.idle_count) /
+                                                       (static_cast<float>(i * 1498923 % 42) / 4 + 5))) *
+                            0.01f;
         sync_entity_object(b, i);
         if (e.beam_shot_row >= 0) {
             const BattleShot* s = e.beam_shot_row < SHOT_ROWS && e.beam_shot >= 0 &&

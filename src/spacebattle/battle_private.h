@@ -10,9 +10,12 @@ struct CurrentBattleScope {
     ~CurrentBattleScope();
 };
 
-// The side is planned by the battle's computer player: a computer side, and the local side
-// while the viewer has no screen to command it from.
+// The side is planned by the battle's computer player: a computer side, and a human player's
+// side while the viewer has no screen to command it from.
 bool side_is_planned(const SpaceBattle& b, int side);
+// A human player commands the side's empire. Every machine knows this, unlike which empire is
+// its own: rules that favour or bind the player key on it, so all machines fight alike.
+bool human_side(int side);
 // Worth of a colony building kind (its technology's unit price).
 int building_type_value(int kind);
 // Turns a stopped entity toward what it looks at.

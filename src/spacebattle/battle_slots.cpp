@@ -65,10 +65,12 @@ CurrentBattleScope::~CurrentBattleScope()
 
 uint8_t battle_viewer_headless = 1;
 
+bool human_side(int side) { return side >= 1 && side < BATTLE_SIDES && PlayerKi[side] == 1; }
+
 bool side_is_planned(const SpaceBattle& b, int side)
 {
     if (side < 0 || side >= BATTLE_SIDES) return false;
-    return b.sides[side].computer_controlled || (battle_viewer_headless && side == b.local_side && side > 0);
+    return b.sides[side].computer_controlled || (battle_viewer_headless && human_side(side));
 }
 
 int building_type_value(int kind)
@@ -181,9 +183,11 @@ int find_battle_slot_for_fleets()
     start_space_battle(b);
     for (int i = 1; i < BATTLE_SIDES; ++i)
         for (int j = 1; j < BATTLE_SIDES; ++j) b.relation[i][j] = i != j;
-    if (EN >= 1 && EN <= 18)
-        for (int i = 1; i < BATTLE_SIDES; ++i)
-            if (story_battle_ally[i] == 1) b.relation[EN][i] = b.relation[i][EN] = 0;
+    // The story's allies are the human player's.
+    for (int h = 1; h < BATTLE_SIDES; ++h)
+        if (human_side(h))
+            for (int i = 1; i < BATTLE_SIDES; ++i)
+                if (story_battle_ally[i] == 1) b.relation[h][i] = b.relation[i][h] = 0;
     int truce = story_battle_truce_empire;
     if (truce >= 1 && truce <= 18) b.relation[truce][9] = b.relation[9][truce] = 0;
     return slot;

@@ -6,6 +6,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "shell/screen_state.h"
 #include "shell/routines.h"
@@ -160,7 +161,8 @@ void step_space_battle(int slot)
         b.plan_countdown -= 1;
         if (b.plan_countdown < 0) {
             b.plan_countdown = 10;
-            if (!ai_disabled) {
+            // The developer switch is one machine's own: a network game plans on all alike.
+            if (computer_players_run()) {
                 for (int s = 0; s < BATTLE_SIDES; ++s) {
                     if (!side_is_planned(b, s)) continue;
                     b.planning_side = s;

@@ -19,7 +19,11 @@
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
+#include "spacebattle/spacewar.h"
 #include "story/story.h"
+
+#include <algorithm>
 
 namespace twomachines {
 
@@ -359,6 +363,74 @@ void queue_scenario_commands(int empire, int day)
                 move(empire, fleet_of(empire, k), TARGET_PLANET, roaming_target(empire, day + k));
         if (day % 120 == 0) change_production(empire, home, 4, 0, ship);
         break;
+    }
+}
+
+// ---- battles fought in real time ----------------------------------------------------------
+
+namespace {
+
+int ground_war_planet = 0;
+
+// The slot of the running space battle that holds the empire's fleet; -1 none.
+int battle_slot_of(int empire)
+{
+    for (int s = 0; s < BATTLE_SLOTS; ++s)
+        for (int i = 0; i < space_battles[s].fleet_count && space_battles[s].active; ++i)
+            if (space_battles[s].fleets[i].birodalom == empire) return s;
+    return -1;
+}
+
+} // namespace
+
+void start_real_time_battles()
+{
+    // Space: both players' first fleets and a computer fleet that the story makes the players'
+    // ally; the story's combat bonuses and its ban on the player's retreat hold.
+    const int ally = 3;
+    int allied = create_fleet("Allies", ally, 0, Flottak[fleet_of(1)].fX, Flottak[fleet_of(1)].fY, 1.0f);
+    for (int k = 0; k < 4 && allied > 0; ++k) add_ship_entry(allied, first_ship_design(ally));
+    int fleets[3] = {fleet_of(1), fleet_of(2), std::max(allied, 0)};
+    NextBattleParticipantCount = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (!fleets[k]) continue;
+        NextBattleParticipants[NextBattleParticipantCount++] = {
+            static_cast<int16_t>(fleets[k]), static_cast<uint8_t>(k == 0 ? 1 : 2), {}};
+        order_fleet_move(fleets[k], MOVE_STAND, TARGET_POINT, 0, 0);
+    }
+    NextBattlePlanet = 0;
+    NextBattlePlanetFights = 0;
+    story_battle_ally[ally] = 1;
+    find_battle_slot_for_fleets();
+    story_battle_ally[ally] = 0;
+    story_accuracy_bonus[0] = 25;
+    story_damage_bonus[0] = 40;
+    story_player_no_retreat = 1;
+    // Ground: computer troops land on the first player's planet, which holds defenders.
+    ground_war_planet = home_planet(1);
+    int attackers = ground_design(ally), defenders = ground_design(1);
+    if (!ground_war_planet || !attackers || !defenders) return;
+    TankNew(-ground_war_planet, defenders, 6);
+    const BolygoTipus& p = Bolygok[ground_war_planet];
+    int f = create_fleet("Landing", ally, 0, p.px + 3, p.py, 1.0f);
+    if (f <= 0) return;
+    TankNew(f, attackers, 6);
+    land_fleet_troops(f, ground_war_planet, false);
+    start_ground_war(ground_war_planet);
+    update_colony_battle_flags();
+}
+
+void queue_battle_commands(int empire, int day)
+{
+    if (day == 1 && empire == 1 && ground_war_planet) {
+        // The owner blows the planet up: every group dies, and the war is decided off any view.
+        int32_t planet = ground_war_planet;
+        Multi_Send(CMD_SELF_DESTRUCT, empire, {cmd_field(planet)});
+    }
+    if (day == 1 && empire == 2) {
+        // Refused everywhere: the story forbids the player to retreat.
+        int32_t slot = battle_slot_of(empire);
+        if (slot >= 0) Multi_Send(CMD_BATTLE_RETREAT, empire, {cmd_field(slot)});
     }
 }
 

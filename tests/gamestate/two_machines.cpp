@@ -5,6 +5,7 @@
 
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
+#include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
@@ -15,6 +16,7 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "net/multipl.h"
 #include "platform/sock1.h"
 #include "platform/fs.h"
@@ -24,6 +26,7 @@
 #include "shell/vocab.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
+#include "spacebattle/spacewar.h"
 #include "test_support.h"
 
 #include <poll.h>
@@ -149,27 +152,38 @@ public:
         note_start();
         int queued = scenario_day() - 1;
         int recorded = scenario_day();
-        bool desynced = false;
+        bool desynced = false, defeated = false;
         while (true) {
             if (scenario_day() != queued) {
                 queued = scenario_day();
+                if (queued == plan_.real_time_battle_day) start_real_time_battles();
                 if (plan_.commands)
                     plan_.commands(EN, queued);
                 else
                     queue_scenario_commands(EN, queued);
                 queue_extra_commands(queued);
+                if (plan_.real_time_battle_day >= 0 && queued > plan_.real_time_battle_day)
+                    queue_battle_commands(EN, queued - plan_.real_time_battle_day);
             }
             if (number_ == 2 && !desynced && scenario_day() == plan_.desync_day) {
                 RandomStreams[8] += 1;
                 desynced = true;
+            }
+            if (!defeated && scenario_day() == plan_.defeat_day) {
+                defeated = true;
+                activity_.defeated_tick = Multi_ido;
+                empire_defeated(2);
+            }
+            if (!game_running || (number_ == 2 && scenario_day() == plan_.silent_day)) {
+                stay_connected();
+                break;
             }
             socket_->deliver(0);
             if (game_tick())
                 ++activity_.ticks;
             else
                 wait_for_data();
-            // A machine whose game ended (its player defeated, say) ticks no more.
-            if (!game_running) throw Failure("the game stopped running on day " + std::to_string(scenario_day()));
+            note_tick();
             if (scenario_day() == recorded) continue;
             recorded = scenario_day();
             note_day(recorded);
@@ -399,13 +413,31 @@ private:
         for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) started += spy_missions_started[e];
         activity_.spy_missions = std::max(activity_.spy_missions, started);
         activity_.synch_failures += desync_detected != 0;
+        int waits = 0;
+        for (const GrWar& w : ground_wars) waits += w.handover_countdown != -1;
+        activity_.handover_waits = std::max(activity_.handover_waits, waits);
     }
 
-    // The host stays until the client has taken its last data.
+    void note_tick()
+    {
+        if (!activity_.left_tick && PlayerKi[2] != 1) activity_.left_tick = Multi_ido;
+        for (const SpaceBattle& b : space_battles)
+            if (b.active) activity_.battle_steps = std::max(activity_.battle_steps, b.step_count);
+    }
+
+    // A machine that stopped playing keeps its connection, sending nothing, until the host
+    // closes it.
+    void stay_connected()
+    {
+        auto start = std::chrono::steady_clock::now();
+        while (socket_->is_connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) socket_->deliver(20);
+    }
+
+    // The host stays until the client has taken its last data; a client that left gets no more.
     void finish()
     {
         if (days_) std::fclose(days_);
-        if (number_ == 2) {
+        if (number_ == 2 || PlayerKi[2] != 1) {
             socket_->Close();
             return;
         }
@@ -422,7 +454,8 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
     std::ofstream out(path, std::ios::binary);
     out << a.fleets_moved << ' ' << a.ships_built << ' ' << a.virus_fleets << ' ' << a.wormhole_jumps << ' '
         << a.planets_discovered << ' ' << a.market_deliveries << ' ' << a.market_offers << ' ' << a.spy_missions << ' '
-        << a.synch_failures << ' ' << a.random_commands << ' ' << a.ticks << '\n'
+        << a.synch_failures << ' ' << a.random_commands << ' ' << a.ticks << ' '
+        << a.defeated_tick << ' ' << a.left_tick << ' ' << a.battle_steps << ' ' << a.handover_waits << '\n'
         << failure;
 }
 
@@ -435,7 +468,8 @@ MachineRun read_run(const std::string& folder, int number, int status)
     std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
-          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >> a.ticks))
+          a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >> a.ticks >>
+          a.defeated_tick >> a.left_tick >> a.battle_steps >> a.handover_waits))
         run.failure = "ended without a report";
     std::string rest;
     std::getline(end, rest);

@@ -64,6 +64,14 @@ struct RunSpec {
     bool logs = false;
     // Runs on both machines after the scenario's set-up.
     void (*after_set_up)() = nullptr;
+    // On this day empire 2 is defeated on both machines; machine 2 then stops but stays
+    // connected, as a defeated player's program does.
+    int defeat_day = -1;
+    // From this day machine 2 sends nothing and stays connected (a hung program).
+    int silent_day = -1;
+    // On this day both machines start a space battle and a ground war that are fought in real
+    // time, as the galaxy step starts them when it does not resolve them at once.
+    int real_time_battle_day = -1;
 };
 
 // The shared-state hash of a day, and hashes of its main tables to tell where two
@@ -89,6 +97,10 @@ struct Activity {
     int32_t synch_failures = 0;     // days that ended with "Synchronisation failed" on the screen
     int32_t random_commands = 0;    // commands this machine's random player sent
     int32_t ticks = 0;              // game ticks run
+    int32_t defeated_tick = 0;      // lockstep tick at which empire 2 was defeated
+    int32_t left_tick = 0;          // lockstep tick after which empire 2's player had left
+    int32_t battle_steps = 0;       // steps of the longest space battle
+    int32_t handover_waits = 0;     // ground wars whose decision waited for the hand-over
 };
 
 struct MachineRun {
@@ -115,6 +127,10 @@ void set_up_scenario();
 // Queues the commands that `empire`'s player gives on game day `day` (0 = the first day);
 // each machine queues only its own empire's.
 void queue_scenario_commands(int empire, int day);
+// The real-time battles of RunSpec::real_time_battle_day: started on both machines alike, and
+// the players' commands on the days after (`day` counted from the start).
+void start_real_time_battles();
+void queue_battle_commands(int empire, int day);
 
 // ---- random players (two_machine_random.cpp) ----------------------------------------------
 

@@ -1,5 +1,6 @@
 // Two machines of one network game hold the same shared game state every game day, through
-// a save and load, and after a player rejoins with the host's snapshot.
+// a save and load, after a player rejoins with the host's snapshot, and through battles fought
+// in real time; the host goes on when the other player's program stops.
 #include "two_machines.h"
 
 #include "gamestate/calendar.h"
@@ -10,6 +11,8 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "gamestate/lockstep.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +38,9 @@ std::string describe(const std::array<MachineRun, 2>& runs)
                std::to_string(a.fleets_moved) + ", built " + std::to_string(a.ships_built) + ", virus " +
                std::to_string(a.virus_fleets) + ", wormhole " + std::to_string(a.wormhole_jumps) + ", discovered " +
                std::to_string(a.planets_discovered) + ", spy missions " + std::to_string(a.spy_missions) +
-               (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
+               ", defeated at " + std::to_string(a.defeated_tick) + ", left at " + std::to_string(a.left_tick) +
+               ", battle steps " + std::to_string(a.battle_steps) + ", hand-over waits " +
+               std::to_string(a.handover_waits) + (r.failure.empty() ? "" : ", failed: " + r.failure) + "\n";
     }
     return out;
 }
@@ -59,13 +64,21 @@ void expect_in_step(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
     EXPECT_GT(a.spy_missions, 2) << describe(runs);
 }
 
+// A run in `dir` with the event `at` on `day` (none when `at` is null).
+RunSpec plan_in(const ot2test::TempDir& dir, int RunSpec::*at = nullptr, int day = 0, int days = TWO_YEARS)
+{
+    RunSpec plan;
+    plan.folder = dir.path();
+    plan.days = days;
+    if (at) plan.*at = day;
+    return plan;
+}
+
 // Two years of the scenario, with the event `at` on `day` (none when `at` is null).
 void expect_run_in_step(int RunSpec::*at = nullptr, int day = 0)
 {
     ot2test::TempDir dir;
-    RunSpec plan;
-    plan.folder = dir.path();
-    if (at) plan.*at = day;
+    RunSpec plan = plan_in(dir, at, day);
     expect_in_step(run_two_machines(plan), plan);
 }
 
@@ -81,10 +94,7 @@ TEST(TwoMachines, StayInStepAfterAJoinerTakesTheSnapshotAtAnotherSpeed)
 TEST(TwoMachines, AChangeOnOneMachineShowsOnItsDay)
 {
     ot2test::TempDir dir;
-    RunSpec plan;
-    plan.folder = dir.path();
-    plan.days = 60;
-    plan.desync_day = 37;
+    RunSpec plan = plan_in(dir, &RunSpec::desync_day, 37, 60);
     auto runs = run_two_machines(plan);
     EXPECT_EQ(runs[0].failure, "");
     EXPECT_EQ(runs[1].failure, "");
@@ -275,6 +285,58 @@ TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
     std::printf("random commands: %d and %d; ticks run: %d\n", runs[0].activity.random_commands,
                 runs[1].activity.random_commands, runs[0].activity.ticks);
+// The host ran every day, agreed with the other machine on each day both recorded, and saw
+// empire 2's player leave.
+void expect_host_went_on(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
+{
+    EXPECT_EQ(runs[0].failure, "") << describe(runs);
+    EXPECT_EQ(runs[1].failure, "") << describe(runs);
+    EXPECT_EQ(runs[0].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
+    EXPECT_LT(runs[1].days.size(), runs[0].days.size()) << describe(runs);
+    for (size_t i = 0; i < runs[1].days.size() && i < runs[0].days.size(); ++i)
+        EXPECT_EQ(runs[0].days[i].hash, runs[1].days[i].hash) << "day " << runs[0].days[i].day;
+    EXPECT_GT(runs[0].activity.left_tick, 0) << describe(runs);
+}
+
+TEST(TwoMachines, ADefeatedPlayersMachineSaysItLeftAndTheHostGoesOn)
+{
+    ot2test::TempDir dir;
+    RunSpec plan = plan_in(dir, &RunSpec::defeat_day, 20, 50);
+    auto runs = run_two_machines(plan);
+    expect_host_went_on(runs, plan);
+    // Gone with the defeated machine's own notice in its next packet, not after a silence.
+    const Activity& host = runs[0].activity;
+    EXPECT_GT(host.defeated_tick, 0);
+    EXPECT_LE(host.left_tick - host.defeated_tick, NETWORK_SEND_AHEAD + 1) << describe(runs);
+}
+
+TEST(TwoMachines, TheHostDropsAConnectedClientThatFallsSilent)
+{
+    ot2test::TempDir dir;
+    RunSpec plan = plan_in(dir, &RunSpec::silent_day, 15, 40);
+    // The machines are forked from here and take the shorter limit along.
+    int32_t limit = silent_player_limit_ms;
+    silent_player_limit_ms = 8000;
+    auto runs = run_two_machines(plan);
+    silent_player_limit_ms = limit;
+    expect_host_went_on(runs, plan);
+}
+
+// Each machine has another local player: the battles must not favour, plan or bind a side by
+// whose machine runs them.
+TEST(TwoMachines, RealTimeBattlesEndAlikeOnMachinesOfDifferentPlayers)
+{
+    ot2test::TempDir dir;
+    // A hundred days: the self-destruct that decides the ground war takes 399 ticks.
+    RunSpec plan = plan_in(dir, &RunSpec::real_time_battle_day, 20, 100);
+    auto runs = run_two_machines(plan);
+    for (const MachineRun& r : runs) {
+        EXPECT_EQ(r.failure, "");
+        ASSERT_EQ(r.days.size(), static_cast<size_t>(plan.days)) << describe(runs);
+        EXPECT_GT(r.activity.battle_steps, 20) << describe(runs);
+        EXPECT_GT(r.activity.handover_waits, 0) << describe(runs);
+    }
+    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
 }
 
 } // namespace

@@ -408,6 +408,30 @@ TEST_F(BattleRules, EditorLayoutSavesAndLoadsTheSameCells)
     battle_editor_mode = 0;
 }
 
+TEST_F(BattleRules, APickedFormationReplacesTheLocalSideOnlyOutsideANetworkGame)
+{
+    ASSERT_EQ(start({fleet(1, 6), fleet(2, 6)}), 0);
+    SpaceBattle& s = space_battles[0];
+    std::vector<BattleLayoutRecord> far;
+    for (int i = 0; i < 8; ++i) far.push_back(layout_record(10 + 4 * i, 110, 2, 3));
+    ot2test::write_file("SPACEWAR/felallas3", layout_bytes(far));
+    auto local_cells = [&s] {
+        std::vector<int> cells;
+        for (int i = 0; i < s.entity_count; ++i)
+            if (s.entities[i].active && s.entities[i].side == s.local_side)
+                cells.insert(cells.end(),
+                             {static_cast<int>(s.entities[i].position.y), static_cast<int>(s.entities[i].position.z)});
+        return cells;
+    };
+    std::vector<int> placed = local_cells();
+    multiplayer_game = 1;
+    EXPECT_FALSE(load_battle_layout(s, "felallas3"));
+    multiplayer_game = 0;
+    EXPECT_EQ(local_cells(), placed) << "the other machines' battle keeps the start's formation";
+    EXPECT_TRUE(load_battle_layout(s, "felallas3"));
+    EXPECT_NE(local_cells(), placed);
+}
+
 TEST_F(BattleRules, SpeechTableRegistersSixHundredAndSixSamples)
 {
     std::vector<SpaceBattleSpeechSample> all = space_battle_speech_samples();
