@@ -285,6 +285,8 @@ TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
     std::printf("random commands: %d and %d; ticks run: %d\n", runs[0].activity.random_commands,
                 runs[1].activity.random_commands, runs[0].activity.ticks);
+}
+
 // The host ran every day, agreed with the other machine on each day both recorded, and saw
 // empire 2's player leave.
 void expect_host_went_on(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
