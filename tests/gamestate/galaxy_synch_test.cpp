@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -127,6 +128,22 @@ TEST_F(Synch, TextForms)
     EXPECT_EQ(format_synch_header(r).back(), ' ');
     EXPECT_EQ(format_synch_counts(r), "bolygo:1:10 2:0 flotta:1:0 2:0 terv:1:0 2:0 penz:1:12.5 2:7.50 ");
     EXPECT_EQ(format_synch_fleet_positions(r), "flotta hely:0.000000 1.500000 ");
+
+    // A peer's record may hold any float in its money: what an int cannot hold prints saturated.
+    struct Case {
+        float money;
+        const char* text;
+    } cases[] = {{1e25f, "1:2147483647.0 "},
+                 {-1e25f, "1:-2147483648.0 "},
+                 {std::numeric_limits<float>::infinity(), "1:2147483647.0 "},
+                 {std::numeric_limits<float>::quiet_NaN(), "1:0.0 "},
+                 {3e7f, "1:30000000.0 "}};
+    ProgramPlayers = 1;
+    for (const Case& c : cases) {
+        r.money[1] = c.money;
+        const std::string text = format_synch_counts(r);
+        EXPECT_EQ(text.substr(text.find("penz:") + 5), c.text) << c.money;
+    }
 }
 
 TEST_F(Synch, TheHostAsksEvery3000TimeUnits)
