@@ -4,6 +4,7 @@
 #pragma once
 #include "data_fuzz_support.h"
 #include "empty_game_support.h"
+#include "gamestate/buildings.h"
 #include "gamestate/save.h"
 #include "gamestate/scenario.h"
 
@@ -49,6 +50,9 @@ inline bool load_scenario_input(const uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data);
     auto read = [&](bool map_only) {
         return load_over_empty_game([&] {
+            // Without lists, as a new game's set-up leaves them: the empty game put back by a
+            // load holds an empty list per planet, which the reader does not expect.
+            reset_building_tables();
             const bool taken = read_scenario_text(text, size, map_only);
             stream_blocks_entered = ALL_STREAM_BLOCKS; // a scenario may set any table
             return taken;
