@@ -13,7 +13,7 @@ ctest --preset asan -j "$jobs"
 # Every fuzz target under libFuzzer with ASan and UBSan for a short, fixed time (clang only).
 if command -v clang++ >/dev/null && command -v ld.lld >/dev/null; then
   OT2_CMAKE_ARGS= ./scripts/setup.sh fuzz
-  ./scripts/fuzz.sh 20
+  ./scripts/fuzz.sh
 else
   echo "test.sh: no clang or lld: the fuzz step is skipped"
 fi

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer program of the "fuzz" preset (build-fuzz/) for a fixed time (and at most
-# OT2_FUZZ_RUNS inputs, default 40000) from its seed corpus, all in parallel across the cores.
+# OT2_FUZZ_RUNS inputs, default 40000) from its seed corpus (and the seeds the build writes for
+# the game loaders), all in parallel across the cores.
 # Fails on any crash, sanitizer report, timeout or leak, keeping the input under
 # build-fuzz/fuzz-findings/. Prints per target the executions per second (and per second of
 # processor time) and the coverage the run added over the seed corpus.
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 20)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]
+# The default shares 540 seconds among the targets (20 s each when there were 27), so that the
+# step costs the same processor time as targets are added.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-seconds="${1:-20}"
 runs="${OT2_FUZZ_RUNS:-40000}"
 bin="$root/build-fuzz/tests/fuzz"
 seeds="$root/tests/fuzz/corpus"
@@ -22,6 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no libFuzzer programs in $bin (build the \"fuzz\" preset)" >&2
   exit 1
 fi
+seconds="${1:-$(( 540 / ${#targets[@]} ))}"
 rm -rf "$out" && mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A smaller quarantine than the default 256 MB keeps freed memory warm: the loaders that build
@@ -31,8 +34,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
   local name="$1" seconds="$2" bin="$3" seeds="$4" out="$5" runs="$6"
-  local work="$out/$name.corpus"
+  local work="$out/$name.corpus" written="$bin/seeds/$name"
   mkdir -p "$work"
+  local corpora=("$work" "$seeds/$name")
+  [ -d "$written" ] && corpora+=("$written")
   # New inputs go to the work folder; the seed corpus in the tree stays as it is. A fixed
   # random seed and a bound on the runs: a fast machine tries no input a slower one did not,
   # so what one run finds, the next finds again.
@@ -40,7 +45,7 @@ run_one() {
   # processor second say what a target costs, the executions per second only what it got.
   local TIMEFORMAT='%U %S' status=0
   { time "$bin/fuzz_$name" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$out/$name-" "$work" "$seeds/$name" >"$out/$name.log" 2>&1 || status=$?; } \
+      -print_final_stats=1 -artifact_prefix="$out/$name-" "${corpora[@]}" >"$out/$name.log" 2>&1 || status=$?; } \
     2>"$out/$name.cpu"
   echo $status >"$out/$name.status"
 }
@@ -81,4 +86,4 @@ if [ "$failed" != 0 ]; then
   echo "fuzz: FAILED" >&2
   exit 1
 fi
-echo "fuzz: every target ran ${seconds}s clean"
+echo "fuzz: every target ran ${seconds}s clean (${#targets[@]} targets, $(( seconds * ${#targets[@]} ))s in all)"

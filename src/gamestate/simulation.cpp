@@ -229,9 +229,12 @@ void run_simulation_ticks(int ticks, CommandScript* script)
 uint64_t game_state_hash()
 {
     uint64_t h = 1469598103934665603ull;
-    begin_stream_save(true);
+    // One buffer for every hash, as for the backup: a stream grown anew each time costs more
+    // than hashing it (the fuzzers hash after every input).
+    static std::vector<uint8_t> stream;
+    begin_stream_save_into(true, std::move(stream));
     bool saved = LoadSaveVariables(2);
-    std::vector<uint8_t> stream = stream_saved_bytes();
+    stream = take_stream_saved_bytes();
     end_stream();
     if (saved) mix(h, stream.data(), stream.size());
     // The tables the stream does not carry yet.

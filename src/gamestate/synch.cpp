@@ -166,6 +166,20 @@ std::string format_synch_header(const SynchRecord& r)
     return s;
 }
 
+namespace {
+
+// A peer's record may hold any float: one that an int cannot hold prints saturated (NaN as 0)
+// instead of converting out of range.
+int truncated_int(float v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v < -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
 std::string format_synch_counts(const SynchRecord& r)
 {
     int n = players();
@@ -177,11 +191,9 @@ std::string format_synch_counts(const SynchRecord& r)
     for (int e = 1; e <= n; ++e) s += std::to_string(e) + ":" + std::to_string(r.design_checksums[e]) + " ";
     s += "penz:";
     for (int e = 1; e <= n; ++e) {
-        // Held to the int range first: a received record may carry any float.
-        float money = std::clamp(r.money[e], -2147483520.0f, 2147483520.0f);
-        if (std::isnan(money)) money = 0;
-        int whole = static_cast<int>(money);
-        int hundredths = static_cast<int>(static_cast<int64_t>(money * 100) % 100);
+        int whole = truncated_int(r.money[e]);
+        const float scaled = r.money[e] * 100;
+        int hundredths = std::fabs(scaled) < 2147483648.0f ? static_cast<int>(scaled) % 100 : 0;
         s += std::to_string(e) + ":" + std::to_string(whole) + "." + std::to_string(std::abs(hundredths)) + " ";
     }
     return s;

@@ -86,13 +86,15 @@ int read_config_file(ConfigStringList& list, const char* file_name)
     std::string name, value;
     while (std::fgets(line, sizeof line, f)) {
         if (!split_setting(line, name, value)) continue;
+        // The original stopped the program at the thirtieth pair; a long file keeps its first ones.
+        if (list.count + 1 >= MAXCONFIGSTR) {
+            sys_log("%s: more than %d settings; \"%s\" and the lines after it are ignored", file_name,
+                    MAXCONFIGSTR - 1, name.c_str());
+            break;
+        }
         list.names[list.count] = name;
         list.values[list.count] = value;
         list.count++;
-        if (!(list.count < MAXCONFIGSTR)) {
-            std::fclose(f);
-            assertion_failed(__FILE__, __LINE__, "mut<MAXCONFIGSTR");
-        }
     }
     std::fclose(f);
     return 1;

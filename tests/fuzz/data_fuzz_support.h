@@ -54,6 +54,13 @@ inline void write_bytes(const std::string& path, const uint8_t* data, size_t siz
     ::close(fd);
 }
 
+// The numbered messages that a game step may show the local player ("uzenet.txt").
+inline void write_message_texts()
+{
+    static const char messages[] = "    5The colonists have left %1\r\n    8%1 revolts\r\n    9Unrest on %1\r\n";
+    write_bytes("text/uzenet.txt", reinterpret_cast<const uint8_t*>(messages), sizeof messages - 1);
+}
+
 // Runs f; a fatal error is an accepted outcome for damaged input.
 template <typename F>
 void guarded(F&& f)

@@ -25,9 +25,9 @@ inline const std::vector<uint8_t>& empty_game()
 }
 
 // Runs one load (any function that loads over the running game and says whether it took
-// the stream) over the empty game, then puts the empty game back.
+// the stream) over the empty game, then puts the empty game back; returns what the load said.
 template <class Load>
-void load_over_empty_game(Load&& load)
+bool load_over_empty_game(Load&& load)
 {
     static const bool check = [] {
         empty_game();
@@ -36,12 +36,13 @@ void load_over_empty_game(Load&& load)
         return std::getenv("OT2_FUZZ_CHECK_RESET") != nullptr;
     }();
     stream_blocks_entered = 0;
-    load();
+    const bool taken = load();
     restore_game_state(empty_game(), stream_blocks_entered);
     if (check && backup_game_state() != empty_game()) {
         std::fprintf(stderr, "fuzz: the game after a load and reset differs from the empty game\n");
         std::abort();
     }
+    return taken;
 }
 
 } // namespace fuzz_support

@@ -1,17 +1,33 @@
 // Feeds bytes to a connection in game framing, as the host and as a client would receive
-// them; nothing a peer sends may crash the reader.
+// them, on a small live game: the commands they carry reach the handlers of every subsystem.
+// Nothing a peer sends may crash the reader or a handler.
+#include "data_fuzz_support.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
 #include "platform/memory_socket.h"
 #include "net/multipl.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
+// Each run starts from the same game, so that an input does what it did when it was found.
 void run_as(bool host, const uint8_t* data, size_t size)
 {
+    static std::vector<uint8_t> game;
+    static const bool ready = [] {
+        fuzz_support::enter_work_folder();
+        fuzz_support::write_message_texts();
+        start_simulation({4, 3, 20});
+        game = backup_game_state();
+        return true;
+    }();
+    (void)ready;
+    restore_game_state(game);
     EN = host ? 1 : 2;
     SuperVisor = host ? 1 : 0;
     ProgramPlayers = 3;

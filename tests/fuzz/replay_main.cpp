@@ -23,8 +23,10 @@ static void run_file(const fs::path& path, int& count)
 int main(int argc, char** argv)
 {
     int count = 0;
-    for (int i = 1; i < argc; ++i) {
-        fs::path p(argv[i]);
+    // Absolute before the first input: some targets move into a working folder of their own.
+    std::vector<fs::path> paths;
+    for (int i = 1; i < argc; ++i) paths.push_back(fs::absolute(argv[i]));
+    for (const fs::path& p : paths) {
         if (fs::is_directory(p)) {
             std::vector<fs::path> files;
             for (const auto& e : fs::recursive_directory_iterator(p))
@@ -34,7 +36,7 @@ int main(int argc, char** argv)
         } else if (fs::is_regular_file(p)) {
             run_file(p, count);
         } else {
-            std::fprintf(stderr, "replay: no such corpus: %s\n", argv[i]);
+            std::fprintf(stderr, "replay: no such corpus: %s\n", p.c_str());
             return 1;
         }
     }

@@ -155,7 +155,7 @@ TEST_F(Synch, OnlyTheHostsRecordsCountAndEveryNumberIsCheckedFirst)
     EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 2 dropped: only the host sends it"));
     EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 1 dropped: a sum that is not a number"));
     EXPECT_TRUE(log.contains("multilog.!", "Arrived: bolygo:1:")) << "the huge record is written out";
-    EXPECT_TRUE(log.contains("multilog.!", "penz:1:2147483520.")) << log.file("multilog.!");
+    EXPECT_TRUE(log.contains("multilog.!", "penz:1:2147483647.")) << log.file("multilog.!");
 
     // A client answers the host's request by filling its record, and sends none.
     EN = 2;
@@ -183,6 +183,22 @@ TEST_F(Synch, TextForms)
     EXPECT_EQ(format_synch_header(r).back(), ' ');
     EXPECT_EQ(format_synch_counts(r), "bolygo:1:10 2:0 flotta:1:0 2:0 terv:1:0 2:0 penz:1:12.5 2:7.50 ");
     EXPECT_EQ(format_synch_fleet_positions(r), "flotta hely:0.000000 1.500000 ");
+
+    // A peer's record may hold any float in its money: what an int cannot hold prints saturated.
+    struct Case {
+        float money;
+        const char* text;
+    } cases[] = {{1e25f, "1:2147483647.0 "},
+                 {-1e25f, "1:-2147483648.0 "},
+                 {std::numeric_limits<float>::infinity(), "1:2147483647.0 "},
+                 {std::numeric_limits<float>::quiet_NaN(), "1:0.0 "},
+                 {3e7f, "1:30000000.0 "}};
+    ProgramPlayers = 1;
+    for (const Case& c : cases) {
+        r.money[1] = c.money;
+        const std::string text = format_synch_counts(r);
+        EXPECT_EQ(text.substr(text.find("penz:") + 5), c.text) << c.money;
+    }
 }
 
 TEST_F(Synch, TheHostAsksEvery3000TimeUnits)

@@ -97,24 +97,33 @@ TEST(SettingsFile, LinesNamesAndTheFirstOfTwo)
     EXPECT_EQ(read_config_file(none, "init/absent"), 0);
 }
 
-TEST(SettingsFile, TheThirtiethPairEndsTheProgram)
+TEST(SettingsFile, ALongFileKeepsItsFirst29PairsAndSaysSo)
 {
     TempDir dir;
     CatchFatalErrors catcher;
+    int nolog_was = nolog, singlelog_was = singlelog;
+    nolog = 0;
+    singlelog = 1;
     std::string text;
     for (int i = 1; i <= 29; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     ot2test::write_file("init/config", text);
     ConfigStringList ok;
     EXPECT_EQ(read_config_file(ok, "init/config"), 1);
     EXPECT_EQ(ok.count, 29);
-    ot2test::write_file("init/config", text + "k30=30\n");
+    close_log_files();
+    EXPECT_FALSE(std::filesystem::exists("syslog.!"));
+    ot2test::write_file("init/config", text + "no equals\nk30=30\nk31=31\n");
     ConfigStringList full;
-    try {
-        read_config_file(full, "init/config");
-        FAIL() << "30 pairs accepted";
-    } catch (const FatalErrorException& e) {
-        EXPECT_NE(e.message.find("(mut<MAXCONFIGSTR)"), std::string::npos) << e.message;
-    }
+    EXPECT_EQ(read_config_file(full, "init/config"), 1);
+    EXPECT_EQ(full.count, 29);
+    EXPECT_EQ(get_config_string(full, "k29", "none"), "29");
+    EXPECT_EQ(get_config_string(full, "k30", "none"), "none");
+    close_log_files();
+    nolog = nolog_was;
+    singlelog = singlelog_was;
+    EXPECT_EQ(ot2test::read_lines("syslog.!"),
+              std::vector<std::string>{
+                  "init/config: more than 29 settings; \"k30\" and the lines after it are ignored"});
 }
 
 TEST(DeveloperOptions, KnownNamesAnyCaseAndAiStaysOffUntilReadAgain)

@@ -1,0 +1,113 @@
+// Writes the seeds of the saved-game, snapshot and scenario fuzz targets from today's code:
+// a small game a few days in, in every form those loaders take. The build runs it, so the
+// seeds follow each change of the block layout instead of going stale in the tree.
+//   make_fuzz_seeds FOLDER    (writes FOLDER/<target>/<seed>)
+#include "data_fuzz_support.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/save.h"
+#include "gamestate/scenario.h"
+#include "gamestate/simulation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path out_folder;
+
+void write_seed(const char* target, const char* name, const std::vector<uint8_t>& bytes)
+{
+    fs::path folder = out_folder / target;
+    fs::create_directories(folder);
+    std::ofstream f(folder / name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write %s/%s\n", folder.c_str(), name);
+        std::exit(1);
+    }
+}
+
+// A slot file of the given stream version; headers before version 101 end after the last day.
+std::vector<uint8_t> saved_game(int version)
+{
+    save_write_version = version;
+    std::vector<uint8_t> bytes;
+    bool ok = save_game_to_bytes("fuzz seed", bytes);
+    save_write_version = SAVE_VERSION;
+    if (!ok) {
+        std::fprintf(stderr, "make_fuzz_seeds: saving failed: %s\n", save_error_text.c_str());
+        std::exit(1);
+    }
+    const size_t version_at = 9 + SAVE_NAME_SIZE;
+    std::memcpy(bytes.data() + version_at, &version, 4);
+    if (version < 101) bytes.erase(bytes.begin() + version_at + 24, bytes.begin() + version_at + 32);
+    return bytes;
+}
+
+// The bare-block form: a header of format 1, then the blocks in file form.
+std::vector<uint8_t> bare_saved_game()
+{
+    SaveSlotHeader h;
+    fill_save_header(h);
+    std::vector<uint8_t> bytes = write_save_header(h);
+    std::memcpy(bytes.data() + 4, "0001", 4);
+    MPSAVE = 0;
+    begin_stream_save(false);
+    bool ok = LoadSaveVariables(SAVE_MODE);
+    const std::vector<uint8_t>& blocks = stream_saved_bytes();
+    bytes.insert(bytes.end(), blocks.begin(), blocks.end());
+    end_stream();
+    if (!ok) std::exit(1);
+    return bytes;
+}
+
+// What a host sends a joining player, unpacked: the fuzz target packs its input itself.
+std::vector<uint8_t> snapshot_stream(int player)
+{
+    std::vector<uint8_t> block = pack_game_state(player);
+    int32_t lengths[2];
+    std::memcpy(lengths, block.data(), sizeof lengths);
+    std::vector<uint8_t> raw;
+    if (!inflate_stream(block.data() + 8, static_cast<size_t>(lengths[0]), lengths[1], raw)) std::exit(1);
+    return raw;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    out_folder = fs::absolute(argv[1]);
+    for (const char* target : {"save_loader", "snapshot_reader", "scenario_reader"}) fs::remove_all(out_folder / target);
+    fuzz_support::enter_work_folder();
+
+    start_simulation({4, 3, 20});
+    write_seed("snapshot_reader", "first_tick.bin", snapshot_stream(2));
+    write_seed("save_loader", "first_tick.sav", saved_game(SAVE_VERSION));
+    // A few game days: fleets under way, colonies grown, research begun.
+    run_simulation_ticks(400, nullptr);
+    std::vector<uint8_t> current = saved_game(SAVE_VERSION);
+    write_seed("save_loader", "current.sav", current);
+    current.resize(current.size() / 2);
+    write_seed("save_loader", "refused_cut_in_half.sav", current);
+    write_seed("save_loader", "version100.sav", saved_game(100));
+    write_seed("save_loader", "version90.sav", saved_game(90));
+    write_seed("save_loader", "bare_form.sav", bare_saved_game());
+    std::vector<uint8_t> snapshot = snapshot_stream(2);
+    write_seed("snapshot_reader", "days_in.bin", snapshot);
+    snapshot.resize(snapshot.size() / 2);
+    write_seed("snapshot_reader", "refused_cut_in_half.bin", snapshot);
+    write_seed("scenario_reader", "days_in.scn", bytes_of(scenario_text("Fuzz seed")));
+    return 0;
+}
