@@ -367,7 +367,8 @@ TEST_F(StarMapHud, SamplePicturesGiveTheIconsAndTheKeyedZones)
     struct Case {
         int x, y, zone;
     };
-    const Case cases[] = {{320, 420, 7}, {280, 390, 7}, {249, 393, 5}, {245, 419, 2}, {255, 419, 3}, {249, 445, 6}};
+    const Case cases[] = {{320, 420, 7}, {280, 390, 7}, {249, 393, 5}, {249, 419, 3}, {249, 445, 6},
+                          {389, 393, 1}, {389, 419, 2}, {389, 445, 4}};
     for (const Case& c : cases) {
         mouse_x = c.x, mouse_y = c.y;
         EXPECT_EQ(hit_test_mouse_zones() - 30, c.zone) << c.x << "," << c.y;

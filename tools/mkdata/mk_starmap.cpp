@@ -344,18 +344,24 @@ void write_production_panel(const mkdata::Output& out)
     write_package(out, "starmap", "gyartas.xv", items);
 }
 
-// The control panel around the minimap at the bottom of the view: a frame of four bars and
-// three buttons on its left side that sink into the screen over keys 0 to 10 when pressed.
+// The control panel around the minimap at the bottom of the view: six buttons, sub-boxes 0 to
+// 5 in the order the camera zones press them (zoom, reset view, turn -, tilt, fit to known
+// planets, turn +), three left and three right of the minimap, then a frame of four bars. A
+// pressed button sinks into the screen over keys 0 to 10.
 void write_control_panel(const mkdata::Output& out)
 {
     constexpr int KEYS = 11;
-    std::vector<Box> boxes = {box("bar_top", {0, -0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
+    const Matrix button = diagonal(0.04f, 0.04f, 0.02f);
+    std::vector<Box> boxes = {box("button_zoom", {-0.4f, -0.15f, 0}, button),
+                              box("button_reset", {0.4f, 0.15f, 0}, button),
+                              box("button_turn_minus", {-0.4f, 0, 0}, button),
+                              box("button_tilt", {-0.4f, 0.15f, 0}, button),
+                              box("button_fit", {0.4f, -0.15f, 0}, button),
+                              box("button_turn_plus", {0.4f, 0, 0}, button),
+                              box("bar_top", {0, -0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_bottom", {0, 0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_left", {-0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f)),
-                              box("bar_right", {0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f)),
-                              box("button_zoom", {-0.4f, -0.15f, 0}, diagonal(0.04f, 0.04f, 0.02f)),
-                              box("button_turn", {-0.4f, 0, 0}, diagonal(0.04f, 0.04f, 0.02f)),
-                              box("button_tilt", {-0.4f, 0.15f, 0}, diagonal(0.04f, 0.04f, 0.02f))};
+                              box("bar_right", {0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f))};
     Container c = container(boxes);
     c.hanyframe = KEYS;
     for (int f = 0; f < KEYS; ++f)
@@ -467,7 +473,8 @@ void write_fleet_models(const mkdata::Output& out)
                                                      {1024, 1024, 1024}))},
                        {n + "-body.xvo", encode(cube_mesh("armour"))},
                        {n + "-turret.xvo", encode(cube_mesh("armour"))},
-                       material(n + "-armour.xvm", std::string("tankok/") + textures[k] + "1.bmp")});
+                       // The screens put the owner's colours on; until then a plain plating.
+                       material(n + "-armour.xvm", "unit.bmp")});
         for (int e = 1; e <= 10; ++e) {
             const double hue = e * 0.63 + k;
             write_texture(out, std::string("colony/tankok/") + textures[k] + std::to_string(e) + ".bmp", 32,
@@ -478,6 +485,11 @@ void write_fleet_models(const mkdata::Output& out)
                           });
         }
     }
+
+    write_texture(out, "colony/unit.bmp", 32, [](int x, int y, int) {
+        const double v = ((x / 4 + y / 4) % 2) ? 0.7 : 1.0;
+        return rgb(v * 150, v * 150, v * 140);
+    });
 
     // The planet information model: one turning globe whose box 0 takes the planet's texture.
     write_package(out, "info", "bolygo_1.xv",
