@@ -383,19 +383,22 @@ void write_control_panel(const mkdata::Output& out)
 
 // ---- fleets and units by hull class ----
 
-// A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class.
+// A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class,
+// the whole drawn at `scale`.
 void write_hull(const mkdata::Output& out, const std::string& folder, const std::string& name, float length, float span,
-                const std::string& texture)
+                const std::string& texture, float scale = 1)
 {
+    const float k = scale;
     write_package(
         out, folder, name + ".xv",
         {{name + ".xvb",
-          encode(container({box("hull", {0, 0, 0}, diagonal(length, 0.5f, 0.7f)),
-                            box("bridge", {length * 0.4f, 0.6f, 0}, diagonal(0.6f, 0.35f, 0.4f)),
-                            box("wing_l", {-length * 0.2f, 0, span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                            box("wing_r", {-length * 0.2f, 0, -span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                            box("engine", {-length - 0.3f, 0, 0}, diagonal(0.3f, 0.4f, 0.4f))},
-                           {1024, 1024, 1024}))},
+          encode(container(
+              {box("hull", {0, 0, 0}, diagonal(k * length, k * 0.5f, k * 0.7f)),
+               box("bridge", {k * length * 0.4f, k * 0.6f, 0}, diagonal(k * 0.6f, k * 0.35f, k * 0.4f)),
+               box("wing_l", {-k * length * 0.2f, 0, k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
+               box("wing_r", {-k * length * 0.2f, 0, -k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
+               box("engine", {-k * (length + 0.3f), 0, 0}, diagonal(k * 0.3f, k * 0.4f, k * 0.4f))},
+              {1024, 1024, 1024}))},
          {name + "-hull.xvo", encode(cube_mesh("plating"))},
          {name + "-bridge.xvo", encode(cube_mesh("plating"))},
          {name + "-wing_l.xvo", encode(cube_mesh("plating"))},
@@ -427,14 +430,16 @@ void write_fleet_models(const mkdata::Output& out)
 {
     // Space war hulls with a race digit: corvettes, frigates, cruisers and flagships of races
     // 1 to 8 (the race flag of the star map is the race's flagship).
+    // The flagships are also the race flag in the star map's corner and the ships that pass
+    // the main menu's camera: drawn small, they leave the fleet box and the ring readable.
     const struct {
         const char* base;
-        float length, span;
-    } classes[4] = {{"romb", 2, 1.2f}, {"freg", 2.6f, 1.4f}, {"cirk", 3.4f, 1.6f}, {"flag", 4.2f, 2.2f}};
+        float length, span, scale;
+    } classes[4] = {{"romb", 2, 1.2f, 1}, {"freg", 2.6f, 1.4f, 1}, {"cirk", 3.4f, 1.6f, 1}, {"flag", 4.2f, 2.2f, 0.2f}};
     for (const auto& c : classes)
         for (int race = 1; race <= 8; ++race)
             write_hull(out, "spacewar", c.base + std::to_string(race) + "0", c.length, c.span,
-                       "race" + std::to_string(race) + ".bmp");
+                       "race" + std::to_string(race) + ".bmp", c.scale);
     write_hull(out, "spacewar", "fenkt", 2.2f, 2.5f, "race1.bmp");
     write_hull(out, "spacewar", "kolonizalo", 3, 0.8f, "race3.bmp");
     write_hull(out, "spacewar", "terra2", 3, 1.0f, "race4.bmp");
