@@ -193,12 +193,12 @@ Picture cursor_picture()
         for (int kind = 0; kind < 10; ++kind) {
             const int ox = kind * 20, oy = step * 20;
             if (kind < 2) {
-                // An arrow with its tip at the top-left corner (hot spot 0).
+                // An arrow with its tip at the top-left corner (hot spot 0); kind 1 is the same
+                // arrow, as it is the pointer over most zones and where no zone lies.
                 for (int y = 0; y < 12; ++y)
                     for (int x = 0; x <= y * 2 / 3; ++x)
                         pic.set(ox + x, oy + y, (x == 0 || x == y * 2 / 3 || y == 11) ? 0xFFFFFF : c);
                 for (int t = 0; t < 6; ++t) pic.set(ox + 4 + t / 2, oy + 10 + t, 0xFFFFFF);
-                if (kind == 1) pic.fill(ox + 12, oy + 12, 6, 6, 0x40FF40);
             } else {
                 // Target marks around the centre (hot spot 10).
                 const uint32_t tint = uint32_t(kind * 25) << 16;
