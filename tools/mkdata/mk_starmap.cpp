@@ -430,20 +430,25 @@ void write_fleet_models(const mkdata::Output& out)
 {
     // Space war hulls with a race digit: corvettes, frigates, cruisers and flagships of races
     // 1 to 8 (the race flag of the star map is the race's flagship).
-    // The flagships are also the race flag in the star map's corner and the ships that pass
-    // the main menu's camera: drawn small, they leave the fleet box and the ring readable.
+    // Hulls are drawn at a third of their proportions' units: the production panel's head item
+    // (size 0.375 at depth 1600) and the list rows then show them whole. The flagships are also
+    // the race flag in the star map's corner and the ships that pass the main menu's camera:
+    // smaller still, they leave the fleet box and the ring readable.
+    constexpr float HULL = 1.0f / 3;
     const struct {
         const char* base;
         float length, span, scale;
-    } classes[4] = {{"romb", 2, 1.2f, 1}, {"freg", 2.6f, 1.4f, 1}, {"cirk", 3.4f, 1.6f, 1}, {"flag", 4.2f, 2.2f, 0.2f}};
+    } classes[4] = {{"romb", 2, 1.2f, HULL}, {"freg", 2.6f, 1.4f, HULL}, {"cirk", 3.4f, 1.6f, HULL},
+                    {"flag", 4.2f, 2.2f, 0.2f}};
     for (const auto& c : classes)
         for (int race = 1; race <= 8; ++race)
             write_hull(out, "spacewar", c.base + std::to_string(race) + "0", c.length, c.span,
                        "race" + std::to_string(race) + ".bmp", c.scale);
-    write_hull(out, "spacewar", "fenkt", 2.2f, 2.5f, "race1.bmp");
-    write_hull(out, "spacewar", "kolonizalo", 3, 0.8f, "race3.bmp");
-    write_hull(out, "spacewar", "terra2", 3, 1.0f, "race4.bmp");
-    for (int k = 1; k <= 4; ++k) write_hull(out, "talalmanyok", "vad" + std::to_string(k), 1, 1.3f, "fighter.bmp");
+    write_hull(out, "spacewar", "fenkt", 2.2f, 2.5f, "race1.bmp", HULL);
+    write_hull(out, "spacewar", "kolonizalo", 3, 0.8f, "race3.bmp", HULL);
+    write_hull(out, "spacewar", "terra2", 3, 1.0f, "race4.bmp", HULL);
+    for (int k = 1; k <= 4; ++k)
+        write_hull(out, "talalmanyok", "vad" + std::to_string(k), 1, 1.3f, "fighter.bmp", HULL);
     write_station(out, "ur_kurbazis", 2.2f, false);
     write_station(out, "ur_urbazis", 3, false);
     write_station(out, "ur_nehezur", 3, true);
