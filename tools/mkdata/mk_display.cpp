@@ -153,13 +153,14 @@ bool base_rows(uint8_t byte, uint8_t rows[7])
     return false;
 }
 
-// Draws the 5x7 rows scaled into a gw x gh box at (x, y).
+// Draws the 5x7 rows scaled into a gw x gh box at (x, y). The first and last rows and columns
+// always land in the box: the small size keeps the letters' feet.
 void draw_glyph(Picture& pic, int x, int y, int gw, int gh, const uint8_t rows[7], uint32_t colour)
 {
     for (int j = 0; j < gh; ++j) {
-        const int r = std::min(6, j * 7 / gh);
+        const int r = gh > 1 ? j * 6 / (gh - 1) : 0;
         for (int i = 0; i < gw; ++i) {
-            const int c = std::min(4, i * 5 / gw);
+            const int c = gw > 1 ? i * 4 / (gw - 1) : 0;
             if (rows[r] & (0x10 >> c)) pic.set(x + i, y + j, colour);
         }
     }
