@@ -21,6 +21,7 @@
 #include "shell/vocab.h"
 #include "starmap/borders.h"
 #include "starmap/screen.h"
+#include "starmap/starmap.h"
 
 namespace {
 
@@ -435,3 +436,23 @@ TEST_F(StarMapHud, BorderDiscsOfOwnPlanetsShowOnTheMap)
 }
 
 } // namespace
+
+TEST(StarMapRadialMenu, TheOpenMenuNamesItsHoveredSlotBesideTheCursor)
+{
+    const std::string kept = fleet_command_names[13];
+    fleet_command_names[13] = "Split fleet";
+    struct Case {
+        bool open;
+        int hover;
+        const char* label;
+    } cases[] = {{true, 13, "Split fleet"}, {true, 0, nullptr}, {false, 13, nullptr}, {true, 19, nullptr}};
+    for (const Case& c : cases) {
+        star_map_ui.radial_menu_open = c.open;
+        star_map_ui.radial_menu_hover = c.hover;
+        const char* label = star_map_fleet_tooltip();
+        EXPECT_STREQ(label ? label : "(none)", c.label ? c.label : "(none)") << c.open << " " << c.hover;
+    }
+    star_map_ui.radial_menu_open = false;
+    star_map_ui.radial_menu_hover = 0;
+    fleet_command_names[13] = kept;
+}
