@@ -1,5 +1,5 @@
-// A small scenario keyword file of our own: three planets, two empires with their fleets,
-// one design, one invention state and one relation. Lines end with "\r\n" as the reader wants.
+// A small scenario keyword file of our own: three planets, two empires with their fleets and
+// designs, one invention state and one relation. Lines end with "\r\n" as the reader wants.
 #include "mkdata.h"
 
 #include <string>
