@@ -458,6 +458,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         static const int others[4][2] = {{0, 0}, {3, 5}, {1, 5}, {1, 3}};
         for (int e : others[CampaignNumber]) give_player_start_planet(e);
     }
+    reset_view_for_new_game();
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj) {
             Bolygok[p].pAutoBuild = 1;

@@ -28,6 +28,11 @@ float line_progress_0 = 0, line_progress_1 = 0;
 
 StarMapHooks star_map_hooks;
 
+void reset_view_for_new_game()
+{
+    if (star_map_hooks.reset_view) star_map_hooks.reset_view();
+}
+
 namespace {
 struct LocalStarMapState {
     int planet, fleet, mode;

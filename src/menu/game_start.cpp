@@ -10,6 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/scenario.h"
+#include "gamestate/selection.h"
 #include "info/starlog.h"
 #include "info/tutorial.h"
 #include "menu/menu_state.h"
@@ -89,6 +90,7 @@ void start_tutorial_game(int part)
     common_set_up(1, 1, false);
     prepare_new_game(start_seed(false), GAME_SCENARIO, 0, 0);
     load_tutorial_scenario(part);
+    reset_view_for_new_game();
     start_option_story();
     start_running();
 }
@@ -107,6 +109,7 @@ bool start_scenario_game(const char* file_name)
         game_running = 0; // the half-read game never runs
         return false;
     }
+    reset_view_for_new_game();
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         if (e != EN && BirodalomIsmeri[EN][e]) get_or_add_contact(e, 0);
     set_game_speed(1);

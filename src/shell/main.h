@@ -77,6 +77,8 @@ struct ScreenHandlers {
 // A screen's subsystem registers its handlers before the main loop runs.
 void register_screen(int screen, const ScreenHandlers& handlers);
 const ScreenHandlers* screen_handlers(int screen);
+// Marks the screens that registered no handlers as not available from the top bar.
+void mark_unbuilt_screens_unavailable();
 
 extern uint8_t screen_entering;
 extern int force_draw;

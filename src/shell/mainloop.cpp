@@ -115,6 +115,14 @@ const ScreenHandlers* screen_handlers(int screen)
     return &screens[screen];
 }
 
+void mark_unbuilt_screens_unavailable()
+{
+    // A screen that registered nothing cannot open: the top bar, its list and the function
+    // keys treat it as they treat any screen not available now.
+    for (int s = 1; s < SCREEN_COUNT; ++s)
+        if (!screens[s].enter_load && !screens[s].run) top_bar_unavailable[s] = 1;
+}
+
 bool pump_messages()
 {
     platform::Event e;

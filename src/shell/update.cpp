@@ -156,6 +156,7 @@ void update_game()
     if (!diplomacy_allowed) top_bar_unavailable[SCREEN_DIPLOMACY] = 1;
     if (!espionage_allowed) top_bar_unavailable[SCREEN_SPY] = 1;
     if (!trade_allowed) top_bar_unavailable[SCREEN_TRADE] = 1;
+    mark_unbuilt_screens_unavailable();
 
     while (clock_now - input_step_clock > 10) input_step();
 

@@ -275,6 +275,24 @@ void reset_star_map_view()
     }
 }
 
+void reset_star_map_view_at_once()
+{
+    reset_star_map_view();
+    // Nothing of the last game's camera: no flight under way and no focus to return to.
+    ui.view_flight_active = false;
+    ui.saved_view_valid = false;
+    StarmapXStart = ui.view_target_x;
+    StarmapYStart = ui.view_target_y;
+    StarmapZoom = ui.view_target_zoom;
+    StarmapRotate = ui.view_target_rotate;
+    StarmapPitch = ui.view_target_pitch;
+    ui.saved_view_x = StarmapXStart;
+    ui.saved_view_y = StarmapYStart;
+    ui.saved_view_zoom = StarmapZoom;
+    ui.saved_view_rotate = StarmapRotate;
+    ui.saved_view_pitch = StarmapPitch;
+}
+
 void center_star_map_view(float x, float y) { start_view_flight(x, y, 8); }
 
 void run_star_map_camera_zone(int zone)

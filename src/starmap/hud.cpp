@@ -23,6 +23,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
+#include "shell/vocab.h"
 #include "starmap/borders.h"
 #include "starmap/planet_panel.h"
 #include "starmap/starmap.h"
@@ -318,6 +319,16 @@ void draw_radial_menu_icons()
 }
 
 } // namespace
+
+const char* star_map_fleet_tooltip()
+{
+    // The hovered slot of the open radial menu is named beside the cursor; the fleet order
+    // panel, whose commands and fleets would be named too, is not built.
+    const int action = star_map_ui.radial_menu_hover;
+    if (!star_map_ui.radial_menu_open || action < 1 || action > 18 || fleet_command_names[action].empty())
+        return nullptr;
+    return fleet_command_names[action].c_str();
+}
 
 void draw_text_entry_line()
 {

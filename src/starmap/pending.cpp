@@ -5,9 +5,6 @@
 #include "shell/main.h"
 #include "starmap/screen.h"
 
-// ---- the screen's hooks of the main loop ----
-const char* star_map_fleet_tooltip() { return nullptr; }
-
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
 uint8_t fleet_command_tooltip_shown = 0;

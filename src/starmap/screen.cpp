@@ -484,6 +484,7 @@ void install_star_map_screen_hooks()
 {
     star_map_hooks.restore_view = restore_star_map_view;
     star_map_hooks.new_game = [] { star_field_generated = false; };
+    star_map_hooks.reset_view = reset_star_map_view_at_once;
 }
 
 void register_star_map_screen()

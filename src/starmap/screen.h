@@ -117,6 +117,8 @@ void scroll_star_map_at_edges();
 void edge_scroll_target(int x, int y, int& tx, int& ty);
 void fit_star_map_to_known_planets();
 void reset_star_map_view();
+// A new game's view: the camera takes what reset_star_map_view aims at, without a flight.
+void reset_star_map_view_at_once();
 void center_star_map_view(float x, float y);
 // Zones 1 to 7 of the run step.
 void run_star_map_camera_zone(int zone);

@@ -76,6 +76,11 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
     EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
+    // Every texture the menu and the star map ask for is in the sample data.
+    for (const auto& log : std::filesystem::directory_iterator(run.game)) {
+        if (log.path().extension() != ".!") continue;
+        EXPECT_EQ(read_file(log.path().string()).find("Texture not found"), std::string::npos) << log.path();
+    }
     EXPECT_NE(syslog.find("Star log: Two empires meet across a narrow gap of three worlds. Hold Tessa Prime and take "
                           "the Narrows before the Vandel fleets arrive. \n"),
               std::string::npos)

@@ -13,10 +13,22 @@
 #include "shell/routines.h"
 #include "story/story.h"
 #include "test_support.h"
+#include "../gamestate/sample_folder.h"
+
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/planets.h"
+#include "gamestate/selection.h"
+#include "gamestate/units.h"
+#include "shell/screen_state.h"
+#include "starmap/starmap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using ot2test::TempDir;
 using ot2test::write_file;
@@ -112,4 +124,78 @@ TEST(GameStart, AScenarioThatCannotBeReadGivesAnErrorAndNoGame)
     EXPECT_TRUE(start_scenario_game("good.scn"));
     EXPECT_EQ(game_running, 1);
     game_running = 0;
+}
+
+// The sample scenario plays as a game: what its file gives each empire stays theirs, the enemy
+// lives on, and beating it is scored for the high-score table the menu then offers.
+TEST(GameStart, TheSampleScenarioKeepsItsOwnersAndItsWinIsScored)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    ASSERT_GT(build_scenario_list(), 0);
+    const ScenarioEntry* gap = nullptr;
+    for (const auto& e : scenario_list.entries)
+        if (e->title == "The Tessaryne Gap") gap = e.get();
+    ASSERT_NE(gap, nullptr);
+
+    // The owners the file gives, by planet number.
+    std::map<int, int> owners;
+    std::string path = gap->map_file;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::istringstream lines(ot2test::read_file(path));
+    int planet = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "PLANET") ++planet;
+        if (key == "pTulaj") words >> owners[planet];
+    }
+    ASSERT_FALSE(owners.empty()) << path;
+
+    // Fleets carry ships of ship designs: a ground unit design there would be listed as a
+    // tank in the fleet's transfer with its planet.
+    auto check_fleet_ships = [] {
+        for (int i = 1; i <= ShipCount; ++i) {
+            const ShipEntry& ship = ShipList[i];
+            if (ship.design == ENTRY_FREE || !fleet_in_use(ship.fleet)) continue;
+            const TervTipus* d = design_record(Flottak[ship.fleet].fTulaj, ship.design);
+            ASSERT_NE(d, nullptr) << "ship " << i;
+            EXPECT_EQ(d->tTipus, 1) << d->tNev;
+            EXPECT_EQ(d->tVadasz, 0) << d->tNev;
+            EXPECT_GT(d->tAlap, 0) << d->tNev << " has a hull";
+        }
+    };
+    install_star_map_screen_hooks();
+    StarmapXStart = StarmapYStart = 0;
+    start_scenario_game(gap->map_file.c_str());
+    finish_scenario_start(*gap);
+    // The first view frames the home planet, the one planet the player knows.
+    EXPECT_FLOAT_EQ(StarmapXStart, Bolygok[1].px);
+    EXPECT_FLOAT_EQ(StarmapYStart, -Bolygok[1].py);
+    current_screen = SCREEN_STARMAP;
+    high_score_check = is_high_score;
+    EXPECT_EQ(game_year, 3012) << "the file's date";
+    ASSERT_GT(ShipCount, 0);
+    check_fleet_ships();
+    run_simulation_ticks(1, nullptr);
+    for (auto [p, owner] : owners) EXPECT_EQ(Bolygok[p].pTulaj, owner) << Bolygok[p].pNev << " after the first tick";
+    // Past the countdown that ends an empire without planets.
+    run_simulation_ticks(120 * 50, nullptr);
+    ASSERT_GE(GameTime - ScoreStartTime, 120 * 50);
+    for (auto [p, owner] : owners) EXPECT_EQ(Bolygok[p].pTulaj, owner) << Bolygok[p].pNev << " after 120 days";
+    ASSERT_TRUE(BirodalomEl[2]) << "the enemy lives";
+    ASSERT_TRUE(game_running);
+
+    empire_defeated(2);
+    EXPECT_FALSE(game_running) << "won";
+    EXPECT_EQ(requested_screen, SCREEN_MAINMENU);
+    EXPECT_EQ(NewHighScore, 1);
+    EXPECT_EQ(NewHighScorePoints, GameTime - ScoreStartTime);
+    EXPECT_STREQ(ScoreScenario, gap->name.c_str());
+    NewHighScore = 0;
+    requested_screen = 0;
+    current_screen = 0;
+    free_scenario_list();
 }

@@ -115,6 +115,23 @@ TEST_F(InputFixture, FunctionKeysSwitchScreensOnlyWhereAllowed)
     }
 }
 
+TEST_F(InputFixture, FunctionKeysLeaveScreensThatCannotOpenAlone)
+{
+    ScreenHandlers built;
+    built.run = [] {};
+    for (bool colony_built : {false, true}) {
+        reset_shell_state();
+        register_screen(SCREEN_STARMAP, built);
+        if (colony_built) register_screen(SCREEN_COLONY, built);
+        mark_unbuilt_screens_unavailable();
+        current_screen = SCREEN_STARMAP;
+        press(platform::VK_F1 + int(SCREEN_COLONY) - 1);
+        EXPECT_EQ(requested_screen, colony_built ? SCREEN_COLONY : 0) << colony_built;
+        EXPECT_EQ(top_bar_unavailable[SCREEN_STARMAP], 0);
+    }
+    reset_shell_state();
+}
+
 TEST_F(InputFixture, PauseAndSpeedKeys)
 {
     current_screen = SCREEN_STARMAP;

@@ -337,6 +337,10 @@ TEST_F(TopBarDrawing, ResearchListColours)
 
 TEST_F(TopBarDrawing, ScreenListColours)
 {
+    // A screen without handlers is unavailable: the star map row stands for a built screen.
+    ScreenHandlers star_map;
+    star_map.run = [] {};
+    register_screen(SCREEN_STARMAP, star_map);
     screen_list_open = 1;
     top_bar_list = TopBarList{400, 20, 1, 11, 16};
     top_bar_highlight = SCREEN_COLONY;
@@ -348,6 +352,7 @@ TEST_F(TopBarDrawing, ScreenListColours)
     EXPECT_EQ(TestDisplay::px(401, 20 + 6 + 16 * 6), 0x7F7F7Fu) << "unavailable: colour 1";
     EXPECT_NE(TestDisplay::px(401, 20 + 6 + 16 * 10), 0u) << "the options row";
     EXPECT_EQ(drawn_count(400, 20 + 16 * 11, 560, 480), 0) << "eleven rows, no more";
+    register_screen(SCREEN_STARMAP, {});
 }
 
 TEST_F(TopBarDrawing, EmpireWarningOnlyWithoutPlanets)

@@ -1,15 +1,20 @@
 // The star map camera's held controls, edge scrolling, fitting and flights; the status lines
 // and the crew voices.
 #include "audio/speech.h"
+#include "gamestate/empires.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "menu/game_start.h"
 #include "gamestate/planets.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -121,6 +126,32 @@ TEST_F(StarMapCamera, FitOnOnePlanetStartsAnEightStepFlight)
     EXPECT_NEAR(star_map_fit_zoom, 352.94f, 0.01);
     EXPECT_TRUE(star_map_ui.view_flight_active);
     EXPECT_EQ(star_map_ui.view_flight_steps, 8);
+}
+
+TEST_F(StarMapCamera, ANewGameOpensOnItsKnownPlanetsWhateverTheLastGameLeft)
+{
+    install_star_map_screen_hooks();
+    ot2test::TempDir dir;
+    // The camera as a game before left it: far off, close in, in a flight, with a focus saved.
+    StarmapXStart = 290, StarmapYStart = 290, StarmapZoom = 570, StarmapRotate = 2;
+    star_map_ui.view_flight_active = true;
+    star_map_ui.saved_view_valid = true;
+    start_custom_game(4, 2, 1, 20, 25000, 1, 0);
+    float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == EN || Bolygok[p].pFelderites[EN] > 0) {
+            min_x = std::min(min_x, Bolygok[p].px), max_x = std::max(max_x, Bolygok[p].px);
+            min_y = std::min(min_y, Bolygok[p].py), max_y = std::max(max_y, Bolygok[p].py);
+        }
+    ASSERT_LE(min_x, max_x) << "the player knows a planet";
+    EXPECT_FLOAT_EQ(StarmapXStart, (min_x + max_x) / 2);
+    EXPECT_FLOAT_EQ(StarmapYStart, -(min_y + max_y) / 2);
+    EXPECT_FLOAT_EQ(StarmapRotate, 0);
+    EXPECT_FLOAT_EQ(StarmapPitch, -0.95f);
+    EXPECT_FLOAT_EQ(StarmapZoom, star_map_fit_zoom);
+    EXPECT_FALSE(star_map_ui.view_flight_active);
+    EXPECT_FALSE(star_map_ui.saved_view_valid);
+    game_running = 0;
 }
 
 TEST_F(StarMapCamera, StatusLinesFillInPlaceThenShift)

@@ -21,6 +21,7 @@
 #include "shell/vocab.h"
 #include "starmap/borders.h"
 #include "starmap/screen.h"
+#include "starmap/starmap.h"
 
 namespace {
 
@@ -367,7 +368,8 @@ TEST_F(StarMapHud, SamplePicturesGiveTheIconsAndTheKeyedZones)
     struct Case {
         int x, y, zone;
     };
-    const Case cases[] = {{320, 420, 7}, {280, 390, 7}, {249, 393, 5}, {245, 419, 2}, {255, 419, 3}, {249, 445, 6}};
+    const Case cases[] = {{320, 420, 7}, {280, 390, 7}, {249, 393, 5}, {249, 419, 3}, {249, 445, 6},
+                          {389, 393, 1}, {389, 419, 2}, {389, 445, 4}};
     for (const Case& c : cases) {
         mouse_x = c.x, mouse_y = c.y;
         EXPECT_EQ(hit_test_mouse_zones() - 30, c.zone) << c.x << "," << c.y;
@@ -434,3 +436,23 @@ TEST_F(StarMapHud, BorderDiscsOfOwnPlanetsShowOnTheMap)
 }
 
 } // namespace
+
+TEST(StarMapRadialMenu, TheOpenMenuNamesItsHoveredSlotBesideTheCursor)
+{
+    const std::string kept = fleet_command_names[13];
+    fleet_command_names[13] = "Split fleet";
+    struct Case {
+        bool open;
+        int hover;
+        const char* label;
+    } cases[] = {{true, 13, "Split fleet"}, {true, 0, nullptr}, {false, 13, nullptr}, {true, 19, nullptr}};
+    for (const Case& c : cases) {
+        star_map_ui.radial_menu_open = c.open;
+        star_map_ui.radial_menu_hover = c.hover;
+        const char* label = star_map_fleet_tooltip();
+        EXPECT_STREQ(label ? label : "(none)", c.label ? c.label : "(none)") << c.open << " " << c.hover;
+    }
+    star_map_ui.radial_menu_open = false;
+    star_map_ui.radial_menu_hover = 0;
+    fleet_command_names[13] = kept;
+}

@@ -153,13 +153,14 @@ bool base_rows(uint8_t byte, uint8_t rows[7])
     return false;
 }
 
-// Draws the 5x7 rows scaled into a gw x gh box at (x, y).
+// Draws the 5x7 rows scaled into a gw x gh box at (x, y). The first and last rows and columns
+// always land in the box: the small size keeps the letters' feet.
 void draw_glyph(Picture& pic, int x, int y, int gw, int gh, const uint8_t rows[7], uint32_t colour)
 {
     for (int j = 0; j < gh; ++j) {
-        const int r = std::min(6, j * 7 / gh);
+        const int r = gh > 1 ? j * 6 / (gh - 1) : 0;
         for (int i = 0; i < gw; ++i) {
-            const int c = std::min(4, i * 5 / gw);
+            const int c = gw > 1 ? i * 4 / (gw - 1) : 0;
             if (rows[r] & (0x10 >> c)) pic.set(x + i, y + j, colour);
         }
     }
@@ -193,12 +194,12 @@ Picture cursor_picture()
         for (int kind = 0; kind < 10; ++kind) {
             const int ox = kind * 20, oy = step * 20;
             if (kind < 2) {
-                // An arrow with its tip at the top-left corner (hot spot 0).
+                // An arrow with its tip at the top-left corner (hot spot 0); kind 1 is the same
+                // arrow, as it is the pointer over most zones and where no zone lies.
                 for (int y = 0; y < 12; ++y)
                     for (int x = 0; x <= y * 2 / 3; ++x)
                         pic.set(ox + x, oy + y, (x == 0 || x == y * 2 / 3 || y == 11) ? 0xFFFFFF : c);
                 for (int t = 0; t < 6; ++t) pic.set(ox + 4 + t / 2, oy + 10 + t, 0xFFFFFF);
-                if (kind == 1) pic.fill(ox + 12, oy + 12, 6, 6, 0x40FF40);
             } else {
                 // Target marks around the centre (hot spot 10).
                 const uint32_t tint = uint32_t(kind * 25) << 16;

@@ -108,8 +108,11 @@ std::vector<uint8_t> detail_texture()
 
 MKDATA_WRITER("layer textures", 160)
 {
-    (void)out;
     mkdata::add_archive_file(STARMAP_ARCHIVE, STARMAP_FOLDER, "kerekit.bmp", panel_texture(1, 1.05));
+    // The star map's design-screen scenes and the menu's layers ask for these in their own folders.
+    mkdata::add_archive_file(STARMAP_ARCHIVE, STARMAP_FOLDER, "dt.bmp", detail_texture());
+    const std::vector<uint8_t> menu_panel = panel_texture(1, 1.05);
+    out.write_file("textures/main/kerekit.bmp", menu_panel.data(), menu_panel.size());
     mkdata::add_archive_file(STARMAP_ARCHIVE, STARMAP_FOLDER, "laservago.bmp", radial_glow());
     mkdata::add_archive_file(OPTIONS_ARCHIVE, OPTIONS_FOLDER, "kerekit.bmp", panel_texture(2, 1.15));
     mkdata::add_archive_file(OPTIONS_ARCHIVE, OPTIONS_FOLDER, "dt.bmp", detail_texture());

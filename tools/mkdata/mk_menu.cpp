@@ -62,8 +62,8 @@ MKDATA_WRITER("main menu", 150)
                  "Easy", "Hard", "Normal"});
     // The scenario panel (section 2).
     add_section(15, 2,
-                {"Scenarios", "Start", "Back", "Scenario", "%d computer players", "Difficulty", "%d planets",
-                 "Planets", "%s", "Technology", "Money", "Starting planets", "High scores", "Description",
+                {"Scenarios", "Start", "Back", "Scenario", "%d opponents", "Difficulty", "%d planets",
+                 "Planets", "%s", "Technology", "Money", "Colonies", "High scores", "Description",
                  "High scores of %s", "days", "- empty -"});
     // The dialogs (section 3).
     add_section(15, 3,
@@ -71,7 +71,8 @@ MKDATA_WRITER("main menu", 150)
                  "Connect", "Default", "Cancel"});
     add_section(15, 4, {"Easy", "Normal", "Hard", "Impossible"});
     add_section(15, 5, {"Primitive", "Basic", "Advanced", "Superior"});
-    add_section(15, 6, {"One planet", "Two planets", "Three planets", "A cluster"});
+    // The custom settings' values and labels fit their 70-unit boxes in the small font.
+    add_section(15, 6, {"1 planet", "2 planets", "3 planets", "A cluster"});
     add_section(18, 4,
                 {"The host left the game", "The connection was lost", "The game is full", "Wrong version",
                  "The game has already started", "You were removed from the game", "The host closed the game",

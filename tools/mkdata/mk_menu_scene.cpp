@@ -345,8 +345,11 @@ void write_ring_items(const mkdata::Output& out)
                   {{"galaxy.xvb", encode(container({box("disc")}))},
                    {"galaxy-disc.xvo", encode(disc_mesh(32, "stars"))},
                    material("galaxy-stars.xvm", "galaxy.bmp", 0.5f)});
+    // Sized by its own units (half the asteroid sizes' unit), so that a near asteroid passes
+    // the ring instead of filling the window.
     write_package(out, "meteor.xv",
-                  {{"meteor.xvb", encode(container({box("rock")}))},
+                  {{"meteor.xvb", encode(container({box("rock", {0, 0, 0}, mkdata::diagonal(0.5f, 0.5f, 0.5f))},
+                                                   {1024, 1024, 1024}))},
                    {"meteor-rock.xvo", encode(rock_mesh(3))},
                    material("meteor-rock.xvm", "meteor.bmp")});
 }

@@ -33,7 +33,7 @@ void write_package(const mkdata::Output& out, const std::string& file, const std
 Item material(const std::string& name, const std::string& texture, const std::string& second = "",
               float transparency = 0)
 {
-    return {name, encode(Material{"", texture, second, transparency})};
+    return {name, encode(Material{"", mkdata::texture_name(texture), mkdata::texture_name(second), transparency})};
 }
 
 uint32_t rgb(double r, double g, double b)

@@ -344,18 +344,24 @@ void write_production_panel(const mkdata::Output& out)
     write_package(out, "starmap", "gyartas.xv", items);
 }
 
-// The control panel around the minimap at the bottom of the view: a frame of four bars and
-// three buttons on its left side that sink into the screen over keys 0 to 10 when pressed.
+// The control panel around the minimap at the bottom of the view: six buttons, sub-boxes 0 to
+// 5 in the order the camera zones press them (zoom, reset view, turn -, tilt, fit to known
+// planets, turn +), three left and three right of the minimap, then a frame of four bars. A
+// pressed button sinks into the screen over keys 0 to 10.
 void write_control_panel(const mkdata::Output& out)
 {
     constexpr int KEYS = 11;
-    std::vector<Box> boxes = {box("bar_top", {0, -0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
+    const Matrix button = diagonal(0.04f, 0.04f, 0.02f);
+    std::vector<Box> boxes = {box("button_zoom", {-0.4f, -0.15f, 0}, button),
+                              box("button_reset", {0.4f, 0.15f, 0}, button),
+                              box("button_turn_minus", {-0.4f, 0, 0}, button),
+                              box("button_tilt", {-0.4f, 0.15f, 0}, button),
+                              box("button_fit", {0.4f, -0.15f, 0}, button),
+                              box("button_turn_plus", {0.4f, 0, 0}, button),
+                              box("bar_top", {0, -0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_bottom", {0, 0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_left", {-0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f)),
-                              box("bar_right", {0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f)),
-                              box("button_zoom", {-0.4f, -0.15f, 0}, diagonal(0.04f, 0.04f, 0.02f)),
-                              box("button_turn", {-0.4f, 0, 0}, diagonal(0.04f, 0.04f, 0.02f)),
-                              box("button_tilt", {-0.4f, 0.15f, 0}, diagonal(0.04f, 0.04f, 0.02f))};
+                              box("bar_right", {0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f))};
     Container c = container(boxes);
     c.hanyframe = KEYS;
     for (int f = 0; f < KEYS; ++f)
@@ -377,19 +383,22 @@ void write_control_panel(const mkdata::Output& out)
 
 // ---- fleets and units by hull class ----
 
-// A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class.
+// A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class,
+// the whole drawn at `scale`.
 void write_hull(const mkdata::Output& out, const std::string& folder, const std::string& name, float length, float span,
-                const std::string& texture)
+                const std::string& texture, float scale = 1)
 {
+    const float k = scale;
     write_package(
         out, folder, name + ".xv",
         {{name + ".xvb",
-          encode(container({box("hull", {0, 0, 0}, diagonal(length, 0.5f, 0.7f)),
-                            box("bridge", {length * 0.4f, 0.6f, 0}, diagonal(0.6f, 0.35f, 0.4f)),
-                            box("wing_l", {-length * 0.2f, 0, span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                            box("wing_r", {-length * 0.2f, 0, -span}, diagonal(length * 0.4f, 0.1f, span * 0.6f)),
-                            box("engine", {-length - 0.3f, 0, 0}, diagonal(0.3f, 0.4f, 0.4f))},
-                           {1024, 1024, 1024}))},
+          encode(container(
+              {box("hull", {0, 0, 0}, diagonal(k * length, k * 0.5f, k * 0.7f)),
+               box("bridge", {k * length * 0.4f, k * 0.6f, 0}, diagonal(k * 0.6f, k * 0.35f, k * 0.4f)),
+               box("wing_l", {-k * length * 0.2f, 0, k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
+               box("wing_r", {-k * length * 0.2f, 0, -k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
+               box("engine", {-k * (length + 0.3f), 0, 0}, diagonal(k * 0.3f, k * 0.4f, k * 0.4f))},
+              {1024, 1024, 1024}))},
          {name + "-hull.xvo", encode(cube_mesh("plating"))},
          {name + "-bridge.xvo", encode(cube_mesh("plating"))},
          {name + "-wing_l.xvo", encode(cube_mesh("plating"))},
@@ -421,18 +430,25 @@ void write_fleet_models(const mkdata::Output& out)
 {
     // Space war hulls with a race digit: corvettes, frigates, cruisers and flagships of races
     // 1 to 8 (the race flag of the star map is the race's flagship).
+    // Hulls are drawn at a third of their proportions' units: the production panel's head item
+    // (size 0.375 at depth 1600) and the list rows then show them whole. The flagships are also
+    // the race flag in the star map's corner and the ships that pass the main menu's camera:
+    // smaller still, they leave the fleet box and the ring readable.
+    constexpr float HULL = 1.0f / 3;
     const struct {
         const char* base;
-        float length, span;
-    } classes[4] = {{"romb", 2, 1.2f}, {"freg", 2.6f, 1.4f}, {"cirk", 3.4f, 1.6f}, {"flag", 4.2f, 2.2f}};
+        float length, span, scale;
+    } classes[4] = {{"romb", 2, 1.2f, HULL}, {"freg", 2.6f, 1.4f, HULL}, {"cirk", 3.4f, 1.6f, HULL},
+                    {"flag", 4.2f, 2.2f, 0.2f}};
     for (const auto& c : classes)
         for (int race = 1; race <= 8; ++race)
             write_hull(out, "spacewar", c.base + std::to_string(race) + "0", c.length, c.span,
-                       "race" + std::to_string(race) + ".bmp");
-    write_hull(out, "spacewar", "fenkt", 2.2f, 2.5f, "race1.bmp");
-    write_hull(out, "spacewar", "kolonizalo", 3, 0.8f, "race3.bmp");
-    write_hull(out, "spacewar", "terra2", 3, 1.0f, "race4.bmp");
-    for (int k = 1; k <= 4; ++k) write_hull(out, "talalmanyok", "vad" + std::to_string(k), 1, 1.3f, "fighter.bmp");
+                       "race" + std::to_string(race) + ".bmp", c.scale);
+    write_hull(out, "spacewar", "fenkt", 2.2f, 2.5f, "race1.bmp", HULL);
+    write_hull(out, "spacewar", "kolonizalo", 3, 0.8f, "race3.bmp", HULL);
+    write_hull(out, "spacewar", "terra2", 3, 1.0f, "race4.bmp", HULL);
+    for (int k = 1; k <= 4; ++k)
+        write_hull(out, "talalmanyok", "vad" + std::to_string(k), 1, 1.3f, "fighter.bmp", HULL);
     write_station(out, "ur_kurbazis", 2.2f, false);
     write_station(out, "ur_urbazis", 3, false);
     write_station(out, "ur_nehezur", 3, true);
@@ -467,7 +483,8 @@ void write_fleet_models(const mkdata::Output& out)
                                                      {1024, 1024, 1024}))},
                        {n + "-body.xvo", encode(cube_mesh("armour"))},
                        {n + "-turret.xvo", encode(cube_mesh("armour"))},
-                       material(n + "-armour.xvm", std::string("tankok/") + textures[k] + "1.bmp")});
+                       // The screens put the owner's colours on; until then a plain plating.
+                       material(n + "-armour.xvm", "unit.bmp")});
         for (int e = 1; e <= 10; ++e) {
             const double hue = e * 0.63 + k;
             write_texture(out, std::string("colony/tankok/") + textures[k] + std::to_string(e) + ".bmp", 32,
@@ -478,6 +495,11 @@ void write_fleet_models(const mkdata::Output& out)
                           });
         }
     }
+
+    write_texture(out, "colony/unit.bmp", 32, [](int x, int y, int) {
+        const double v = ((x / 4 + y / 4) % 2) ? 0.7 : 1.0;
+        return rgb(v * 150, v * 150, v * 140);
+    });
 
     // The planet information model: one turning globe whose box 0 takes the planet's texture.
     write_package(out, "info", "bolygo_1.xv",

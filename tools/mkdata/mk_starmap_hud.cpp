@@ -146,12 +146,14 @@ MKDATA_WRITER("star map HUD pictures", 181)
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x) raw[800 + size_t(y) * 640 + size_t(x)] = key;
     };
-    // The control panel's three buttons left of the minimap: zoom, turn (left half one way,
-    // right half the other), tilt.
+    // The control panel's buttons: zoom, turn -, tilt left of the minimap; fit to the known
+    // planets, turn +, reset view right of it.
     fill(243, 387, 14, 14, 11);
-    fill(243, 413, 7, 14, 16);
-    fill(250, 413, 7, 14, 17);
+    fill(243, 413, 14, 14, 17);
     fill(243, 439, 14, 14, 12);
+    fill(383, 387, 14, 14, 15);
+    fill(383, 413, 14, 14, 16);
+    fill(383, 439, 14, 14, 18);
     fill(271, 385, 98, 71, 13); // the minimap
     out.write_file("screen/STAR_M.RAW", raw.data(), raw.size());
 }

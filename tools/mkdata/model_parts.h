@@ -1,6 +1,8 @@
 // Small builders of model package items shared by the model writers.
 #pragma once
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,20 @@ inline xvwrite::Container container(std::vector<xvwrite::Box> boxes, std::array<
     return c;
 }
 
+// A material's texture name: the reader keeps 15 characters of it, so a longer one would
+// name a file that does not exist.
+inline const std::string& texture_name(const std::string& name)
+{
+    if (name.size() > 15) {
+        std::fprintf(stderr, "mkdata: texture name too long for a material: %s\n", name.c_str());
+        std::exit(1);
+    }
+    return name;
+}
+
 inline xvwrite::Item material(const std::string& name, const std::string& texture, float transparency = 0)
 {
-    return {name, xvwrite::encode(xvwrite::Material{"", texture, "", transparency})};
+    return {name, xvwrite::encode(xvwrite::Material{"", texture_name(texture), "", transparency})};
 }
 
 // A square of half size 1 in the x-y plane (the screen's plane for models placed in view
