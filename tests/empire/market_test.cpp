@@ -17,6 +17,7 @@
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
 #include "../gamestate/sample_folder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ constexpr int BUYER = 1, OTHER = 2;
 
 class Market : public ::testing::Test {
 protected:
+    ot2test::NewGameTexts texts_;
     void SetUp() override
     {
         start_simulation({41, 4, 40});

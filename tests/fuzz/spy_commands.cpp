@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The spy step tells the local player of captures and reports through "uzenet.txt".
         static const char messages[] = "    5The colonists have left %1\r\n    8%1 revolts\r\n    9Unrest on %1\r\n";
         fuzz_support::write_bytes("text/uzenet.txt", reinterpret_cast<const uint8_t*>(messages), sizeof messages - 1);
+        fuzz_support::write_new_game_texts();
         start_simulation({4, 3, 20});
         return true;
     }();
