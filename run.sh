@@ -4,7 +4,8 @@
 #   ./run.sh GAMEDIR [ARGS]  plays on a real game folder; ARGS go to the program
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
-"$root/scripts/setup.sh" default
+# Only what the game needs: the tests and benches are test.sh's.
+"$root/scripts/setup.sh" default game
 gamedir="${1:-$root/build/sample}"
 [ $# -gt 0 ] && shift
 cd "$gamedir"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Shared set-up: installs the Debian packages the build needs (only when one is missing),
-# then configures and builds the given CMake preset (default: "default").
+# then configures and builds the given CMake preset (default: "default"): every target of it,
+# or only the target named second ("game": the program and the sample data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+target="${2:-}"
 
 packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -27,4 +29,4 @@ fi
 jobs=$(nproc)
 # Extra configure options, e.g. OT2_CMAKE_ARGS="-DOT2_WERROR=ON" from test.sh.
 cmake --preset "$preset" ${OT2_CMAKE_ARGS:-} >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
+cmake --build --preset "$preset" -j "$jobs" ${target:+--target "$target"}

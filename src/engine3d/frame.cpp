@@ -32,6 +32,7 @@ uint8_t inset_view_active = 0;
 float frames_per_second = 0;
 int frame_counter = 0;
 PickProbe pick_probe;
+void (*frame_overlay_hook)() = nullptr;
 
 namespace {
 const WorldLine* global_line_list = nullptr;
@@ -240,4 +241,5 @@ void render_3d_scene(intptr_t background, Surface* target, const float* pick_poi
         frames_at_measure = frame_counter;
     }
     if (statistics) draw_statistics_panel();
+    if (frame_overlay_hook) frame_overlay_hook();
 }

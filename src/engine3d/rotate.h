@@ -90,6 +90,9 @@ extern uint32_t primitive_draw_flags, primitive_draw_flags_noclip;
 extern uint8_t inset_view_active;
 extern float frames_per_second;
 extern int frame_counter;
+// The debug overlays drawn over every 3D frame, last: they decide themselves whether to
+// draw. The shell installs them at start-up (the mouse zones live above this layer).
+extern void (*frame_overlay_hook)();
 
 struct PickProbe {
     float x = 0, y = 0, z = 0;

@@ -18,6 +18,7 @@
 #include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/infos.h"
 #include "gamestate/invention_table.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
@@ -29,6 +30,7 @@
 #include "groundbattle/grwar.h"
 #include "shell/file.h"
 #include "shell/screen_state.h"
+#include "shell/strtab.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
 #include "gamestate/selection.h"
@@ -323,6 +325,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_ground_wars();
     reset_colony_statistics();
     reset_story_planet_ids();
+    reset_story_state();
 
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
         EmpireMoney& m = empire_money[e];
@@ -437,6 +440,11 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     load_slot_kind_names();
     reset_diplomacy();
     reset_trade_state();
+    load_info_strings();
+    reset_story_events();
+    start_campaign(type);
+    load_game_info();
+    free_game_info();
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
     init_computer_players();
 

@@ -3,6 +3,7 @@
 #include "spacebattle/spacewar.h"
 
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
@@ -37,10 +38,10 @@ int simulation_tick = 0;
 
 namespace {
 
-std::vector<uint8_t> field_from_token(const std::string& token, bool& ok)
+// A field's bytes from its token; the reason when the token is none.
+std::vector<uint8_t> field_from_token(const std::string& token, std::string& why)
 {
     std::vector<uint8_t> out;
-    ok = true;
     if (token.rfind("s:", 0) == 0) {
         out.assign(token.begin() + 2, token.end());
         out.push_back(0);
@@ -49,19 +50,80 @@ std::vector<uint8_t> field_from_token(const std::string& token, bool& ok)
     bool is_float = token.rfind("f:", 0) == 0 || token.find('.') != std::string::npos;
     std::string number = token.rfind("f:", 0) == 0 ? token.substr(2) : token;
     char* end = nullptr;
+    out.resize(4);
     if (is_float) {
         float v = std::strtof(number.c_str(), &end);
-        ok = !number.empty() && *end == 0 && std::isfinite(v);
-        out.resize(4);
+        if (number.empty() || *end != 0 || !std::isfinite(v)) why = "'" + token + "' is not a finite float";
         std::memcpy(out.data(), &v, 4);
     } else {
         long v = std::strtol(number.c_str(), &end, 10);
-        ok = !number.empty() && *end == 0 && v >= INT32_MIN && v <= INT32_MAX;
+        if (number.empty() || *end != 0 || v < INT32_MIN || v > INT32_MAX) why = "'" + token + "' is not a 32-bit int";
         int32_t i = static_cast<int32_t>(v);
-        out.resize(4);
         std::memcpy(out.data(), &i, 4);
     }
     return out;
+}
+
+// The fields a command row's payload names ("int32 fleet, float x"), in order.
+std::vector<std::string> payload_fields(const char* payload)
+{
+    std::vector<std::string> out;
+    std::string text = payload ? payload : "";
+    for (size_t start = 0; start < text.size();) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item = text.substr(start, comma - start);
+        size_t first = item.find_first_not_of(' ');
+        if (first != std::string::npos) out.push_back(item.substr(first));
+        start = comma + 1;
+    }
+    return out;
+}
+
+// A header number of a command line; the reason when it is none or out of its range.
+bool header_number(const std::string& token, const char* what, long lo, long hi, long& value, std::string& why)
+{
+    char* end = nullptr;
+    value = std::strtol(token.c_str(), &end, 10);
+    if (token.empty() || *end != 0) {
+        why = std::string(what) + " '" + token + "' is not a number";
+        return false;
+    }
+    if (value < lo || value > hi) {
+        why = std::string(what) + " " + token + " is outside " + std::to_string(lo) + ".." + std::to_string(hi);
+        return false;
+    }
+    return true;
+}
+
+// Why a command line is refused, "" when it is sound; fills `c`.
+std::string parse_command_line(const std::vector<std::string>& tokens, const CommandScript& script, ScriptedCommand& c)
+{
+    if (tokens.size() < 3) return "missing field: a command is <tick> <type> <empire> <field>...";
+    long tick = 0, type = 0, empire = 0;
+    std::string why;
+    if (!header_number(tokens[0], "tick", 1, 100000000, tick, why) ||
+        !header_number(tokens[1], "type", 1, 32767, type, why) ||
+        !header_number(tokens[2], "empire", 0, MAX_EMPIRES, empire, why))
+        return why;
+    if (!script.commands.empty() && tick < script.commands.back().tick)
+        return "tick " + std::to_string(tick) + " is before tick " + std::to_string(script.commands.back().tick);
+    const CommandRow* row = find_command_row(static_cast<int>(type));
+    if (!row) return "unknown command type " + std::to_string(type);
+    c.tick = static_cast<int>(tick);
+    c.type = static_cast<int>(type);
+    c.empire = static_cast<int>(empire);
+    for (size_t i = 3; i < tokens.size(); ++i) {
+        c.fields.push_back(field_from_token(tokens[i], why));
+        const std::string field = "field " + std::to_string(i - 2);
+        if (!why.empty()) return field + ": " + why;
+        if (c.fields.back().size() > 1000) return field + " is longer than 1000 bytes";
+    }
+    const std::vector<std::string> wanted = payload_fields(row->payload);
+    if (c.fields.size() < wanted.size())
+        return "missing field " + std::to_string(c.fields.size() + 1) + " (" + wanted[c.fields.size()] + ") of " +
+               row->name + " (type " + std::to_string(type) + ")";
+    return {};
 }
 
 template <class T>
@@ -91,24 +153,8 @@ bool parse_command_script(const std::string& text, CommandScript& script, std::s
         while (words >> token) tokens.push_back(token);
         if (tokens.empty()) continue;
         ScriptedCommand c;
-        char* end = nullptr;
-        bool ok = tokens.size() >= 3;
-        long values[3] = {};
-        for (int i = 0; i < 3 && ok; ++i) {
-            values[i] = std::strtol(tokens[i].c_str(), &end, 10);
-            ok = *end == 0 && values[i] >= -32768 && values[i] <= 100000000;
-        }
-        c.tick = static_cast<int>(values[0]);
-        c.type = static_cast<int>(values[1]);
-        c.empire = static_cast<int>(values[2]);
-        ok = ok && c.tick >= 1 && c.type >= 1 && c.type <= 32767 && c.empire >= 0 && c.empire <= 18;
-        if (ok && !script.commands.empty() && c.tick < script.commands.back().tick) ok = false;
-        for (size_t i = 3; i < tokens.size() && ok; ++i) {
-            c.fields.push_back(field_from_token(tokens[i], ok));
-            if (c.fields.back().size() > 1000) ok = false;
-        }
-        if (!ok) {
-            error = "bad command on line " + std::to_string(number);
+        if (std::string why = parse_command_line(tokens, script, c); !why.empty()) {
+            error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
         script.commands.push_back(std::move(c));

@@ -23,7 +23,9 @@ struct CommandScript {
     size_t next = 0;
 };
 
-// Parses "<tick> <type> <empire> <field>..." lines; false with a reason on a bad line.
+// Parses "<tick> <type> <empire> <field>..." lines; on the first bad line false, with the
+// error "line N: <reason>". Ticks never go backwards, the type has a row in the command
+// table, and every field its payload names is given.
 bool parse_command_script(const std::string& text, CommandScript& script, std::string& error);
 bool load_command_script(const char* path, CommandScript& script, std::string& error);
 

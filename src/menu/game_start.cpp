@@ -72,7 +72,7 @@ void start_option_story()
 int start_seed(bool developer_seed)
 {
     if (developer_seed && init_rnd != 0) return init_rnd;
-    return static_cast<int>(platform::wall_time_seconds());
+    return static_cast<int>(platform::seed_time_seconds());
 }
 
 void start_demo_game()

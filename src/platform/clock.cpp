@@ -70,7 +70,12 @@ void sleep_ms(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-int64_t wall_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t seed_time_seconds()
+{
+    ClockState& s = state();
+    if (s.is_virtual) return s.virtual_now / 1000;
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 void reset_clock_for_tests() { state() = ClockState{}; }
 

@@ -21,8 +21,10 @@ void advance_virtual_clock_on_present();
 // so waiting loops end without a window.
 void sleep_ms(uint32_t ms);
 
-// Seconds since the epoch (seeds only; never reaches the game state in lockstep).
-int64_t wall_time_seconds();
+// Seconds of the program clock for seeds: since the epoch on the wall clock, or the virtual
+// clock's own seconds when it runs, so that a test run repeats itself. Seeds only; never
+// reaches the game state in lockstep.
+int64_t seed_time_seconds();
 
 // Test hook: re-read the environment and restart the clock.
 void reset_clock_for_tests();

@@ -346,7 +346,7 @@ int game_main(int argc, char** argv)
     (void)argv;
     if (!platform::acquire_instance_lock()) return 0;
 
-    reseed_random_streams(static_cast<int>(platform::wall_time_seconds()));
+    reseed_random_streams(static_cast<int>(platform::seed_time_seconds()));
 
     if (!platform::file_exists("zr2.ini")) {
         auto answer = platform::message_box("ZR2.INI is missing!",
@@ -364,7 +364,7 @@ int game_main(int argc, char** argv)
     if (has_command_line_switch("demomode")) demo_mode = 1;
 
     quit_requested = 0;
-    platform::crt_srand(static_cast<uint32_t>(platform::wall_time_seconds()));
+    platform::crt_srand(static_cast<uint32_t>(platform::seed_time_seconds()));
     open_log_files();
     init_effect_random_tables();
     saved_cursor_clip = active_cursor_clip;

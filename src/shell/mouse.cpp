@@ -1,11 +1,13 @@
 #include "shell/mouse.h"
 
+#include "display/grafika.h"
 #include "info/tutorial.h"
 #include "platform/window.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/switches.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,27 @@ int hit_test_mouse_zones()
         if (match) hit = n;
     }
     return hit;
+}
+
+void draw_mouse_zones_debug()
+{
+    if (!debug_switches.zone_overlay) return;
+    int top = mouse_zone_count + 30;
+    if (top >= MOUSE_ZONE_TABLE) top = MOUSE_ZONE_TABLE - 1;
+    int centres[MOUSE_ZONE_TABLE];
+    int under_cursor = 0;
+    for (int n = 1; n <= top; ++n) {
+        const MouseZone& z = mouse_zones[n];
+        if ((z.flags & 0x40) || z.colour_key != 0) continue;
+        draw_rect_outline(z.x, z.y, z.width, z.height, 6);
+        draw_number(n, z.x + 2, z.y + 2, 5, 1, 4, 6);
+        // The closed rectangle, edges included (the hit test stops one unit short).
+        if (z.x <= mouse_x && mouse_x <= z.x + z.width && z.y <= mouse_y && mouse_y <= z.y + z.height)
+            centres[under_cursor++] = z.x + z.width / 2;
+    }
+    draw_number(mouse_x, mouse_x + 20, mouse_y, 4, 1, 4, 6);
+    draw_number(mouse_y, mouse_x + 20, mouse_y + 8, 4, 1, 4, 6);
+    for (int i = 0; i < under_cursor; ++i) draw_number(centres[i], mouse_x + 20, mouse_y + 16 + 8 * i, 4, 1, 4, 2);
 }
 
 void latch_mouse_state()

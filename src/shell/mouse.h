@@ -45,6 +45,10 @@ bool is_mouse_zone_enabled(int n);
 // The zone record of a zone number as the main loop sees it (0 to 154); zone 0 when outside.
 const MouseZone& mouse_zone_record(int zone);
 int hit_test_mouse_zones();
+// The zone overlay of the console's "dmouse" switch, drawn over each 3D frame: the outline
+// and number of every enabled rectangle zone, the cursor position, and the centres of the
+// zones under the cursor.
+void draw_mouse_zones_debug();
 void latch_mouse_state();
 void set_mouse_position(int x, int y, bool move);
 void clear_mouse_mask_map();

@@ -4,6 +4,7 @@
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "empire/diplomac.h"
+#include "engine3d/rotate.h"
 #include "gamestate/calendar.h"
 #include "gamestate/endgame.h"
 #include "gamestate/galaxy.h"
@@ -99,6 +100,7 @@ void install_shell_hooks()
                    reset_top_bar_state};
     speech_local_empire = &EN;
     high_score_check = is_high_score;
+    frame_overlay_hook = draw_mouse_zones_debug;
 }
 
 bool game_tick()

@@ -23,6 +23,9 @@ int32_t story_research_bonus = 0;
 int32_t get_story_design_color(int32_t) { return 0; }
 int32_t st_vGet(int32_t) { return 0; }
 void start_story(int, int) {}
+void reset_story_state() {}
+void reset_story_events() {}
+void start_campaign(int) {}
 
 // No story runs yet: no outbreak is under way until the game state says so.
 StoryAdatRecord StoryAdat = {};

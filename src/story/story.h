@@ -55,6 +55,12 @@ int pick_random_building(int stream, int owner, int planet, int invention, int* 
 
 // ---- pending.cpp: what the galaxy calls of the story engine -------------------------------
 
+// New-game set-up: the story's tables and data files, its event flags, and the campaign's
+// start. Without the story engine there is nothing to reset or start.
+void reset_story_state();
+void reset_story_events();
+void start_campaign(int game_type);
+
 void on_fleet_arrived(int fleet, int kind, int target);
 void dispatch_fleet_arrival();
 void dispatch_space_war_event();

@@ -4,6 +4,7 @@
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
 #include "surface/building_view.h"
+#include "test_support.h"
 
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST_F(ColonyTest, BuildingsFindFreeSitesAroundTheirCentre)
 
 TEST(PlacementNewGame, NinetyNinePlanetsPlaceEveryStartingBuilding)
 {
+    ot2test::NewGameTexts texts;
     start_simulation({21, 8, 99});
     int homes = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {

@@ -33,6 +33,12 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
+void write_new_game_texts(const std::string& folder)
+{
+    write_file(folder + "/text/infostr.txt", "0 NN placeholder\r\n100 II Virus\r\n101 II Virus alert\r\n");
+    write_file(folder + "/text/gameinfo.txt", "1 Virus outbreak\r\n");
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name)
 {
     const char* old = std::getenv(name);

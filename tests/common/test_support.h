@@ -23,6 +23,19 @@ private:
     bool entered_;
 };
 
+// The two text files every new game reads, "text/infostr.txt" and "text/gameinfo.txt", written
+// into `folder`: for tests whose game needs no other data.
+void write_new_game_texts(const std::string& folder);
+// While alive, the working folder is a temporary one that holds them; set the game up inside
+// its scope. The previous working folder comes back after.
+class NewGameTexts {
+public:
+    NewGameTexts() { write_new_game_texts(dir_.path()); }
+
+private:
+    TempDir dir_;
+};
+
 // Sets (or with nullptr removes) an environment variable for the object's lifetime.
 class ScopedEnv {
 public:
@@ -60,8 +73,7 @@ constexpr int PROGRAM_RUN_LIMIT_S = 800;
 // Runs a program in `cwd` with extra environment settings and waits for it (at most
 // `timeout_s` seconds, then it is killed).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::map<std::string, std::string>& env = {},
-                          int timeout_s = PROGRAM_RUN_LIMIT_S);
+                          const std::map<std::string, std::string>& env = {}, int timeout_s = PROGRAM_RUN_LIMIT_S);
 
 // Copies a folder tree (the sample game folder into a test's own copy).
 void copy_tree(const std::string& from, const std::string& to);

@@ -31,16 +31,17 @@ struct MenuRun {
         write_file(game + "/init/config", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
         std::filesystem::create_directories(dir.path() + "/run");
     }
-    ot2test::ProcessResult run(const std::string& events) const
+    ot2test::ProcessResult run(const std::string& events, const char* raster_threads = nullptr) const
     {
         write_file(dir.file("events.txt"), events);
-        return ot2test::run_process({OT2_BINARY}, game,
-                                    {{"OT2_CLOCK_STEP_MS", "40"},
-                                     {"OT2_EVENTS", dir.file("events.txt")},
-                                     {"OT2_REGISTRY", dir.file("registry.txt")},
-                                     {"OT2_RUNTIME_DIR", dir.file("run")},
-                                     {"SDL_VIDEODRIVER", "dummy"},
-                                     {"SDL_AUDIODRIVER", "dummy"}});
+        std::map<std::string, std::string> env = {{"OT2_CLOCK_STEP_MS", "40"},
+                                                  {"OT2_EVENTS", dir.file("events.txt")},
+                                                  {"OT2_REGISTRY", dir.file("registry.txt")},
+                                                  {"OT2_RUNTIME_DIR", dir.file("run")},
+                                                  {"SDL_VIDEODRIVER", "dummy"},
+                                                  {"SDL_AUDIODRIVER", "dummy"}};
+        if (raster_threads) env["OT2_RASTER_THREADS"] = raster_threads;
+        return ot2test::run_process({OT2_BINARY}, game, env);
     }
 };
 
@@ -180,4 +181,21 @@ TEST(MenuEndToEnd, BackFromTheOptionsScreenTheSceneTurnsOnWhereItWas)
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
     EXPECT_NE(syslog.find("Mouse cursor restored."), std::string::npos) << syslog;
+}
+
+TEST(MenuEndToEnd, TheMenuAtTwelveSecondsIsTheSameInEveryRunAndWithAnyThreadCount)
+{
+    // The scene's cosmetic randomness follows the program clock: under the virtual clock two
+    // runs draw the same frame, and the rasterizer's threads never change a pixel.
+    const std::string grab = "12000 keydown Left Shift\n12040 key F12\n12080 keyup Left Shift\n14000 close\n";
+    auto picture = [&](const char* threads) {
+        MenuRun run;
+        auto r = run.run(grab, threads);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return read_file(run.game + "/grab000.bmp");
+    };
+    const std::string first = picture("1");
+    ASSERT_FALSE(first.empty()) << "no screenshot";
+    EXPECT_TRUE(picture("1") == first) << "two runs differ";
+    EXPECT_TRUE(picture("8") == first) << "1 and 8 raster threads differ";
 }

@@ -273,7 +273,10 @@ bool slot_header(const GameFolder& g, int slot, SaveSlotHeader& h)
 // restarted copy goes on from the crash save, so its own crash save is later still.
 TEST(EndToEnd, CrashInAGameSavesSlot23AndRestartsOnIt)
 {
-    start_simulation({3, 4, 40});
+    {
+        ot2test::NewGameTexts texts;
+        start_simulation({3, 4, 40});
+    }
     std::vector<uint8_t> slot;
     ASSERT_TRUE(save_game_to_bytes("Before the crash", slot)) << save_error_text;
     const int32_t saved_time = GameTime;

@@ -29,6 +29,7 @@ namespace {
 // away; no fleets. Empire 3 is at war with empire 2.
 class ComputerFleets : public ::testing::Test {
 protected:
+    ot2test::NewGameTexts texts_;
     void SetUp() override
     {
         start_simulation({5, 4, 60});

@@ -24,7 +24,11 @@ namespace {
 
 class ComputerPlayers : public ::testing::Test {
 protected:
-    void SetUp() override { start_simulation({5, 4, 60}); }
+    void SetUp() override
+    {
+        ot2test::write_new_game_texts(dir_.path());
+        start_simulation({5, 4, 60});
+    }
     void TearDown() override { leave_empty_game(); }
     ot2test::TempDir dir_;
 };

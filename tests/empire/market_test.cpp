@@ -18,6 +18,7 @@
 #include "../gamestate/lockstep_fixture.h"
 #include "../gamestate/sample_folder.h"
 #include "../gamestate/whole_state.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ constexpr int BUYER = 1, OTHER = 2;
 
 class Market : public ::testing::Test {
 protected:
+    ot2test::NewGameTexts texts_;
     void SetUp() override
     {
         start_simulation({41, 4, 40});

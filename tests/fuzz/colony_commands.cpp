@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         fuzz_support::enter_work_folder();
+        fuzz_support::write_new_game_texts();
         start_simulation({4, 3, 20});
         return true;
     }();

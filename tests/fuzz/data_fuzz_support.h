@@ -61,6 +61,15 @@ inline void write_message_texts()
     write_bytes("text/uzenet.txt", reinterpret_cast<const uint8_t*>(messages), sizeof messages - 1);
 }
 
+// The two text files every new game reads, in the working folder.
+inline void write_new_game_texts()
+{
+    static const char info[] = "0 NN placeholder\r\n100 II Virus\r\n101 II Virus alert\r\n";
+    static const char games[] = "1 Virus outbreak\r\n";
+    write_bytes("text/infostr.txt", reinterpret_cast<const uint8_t*>(info), sizeof info - 1);
+    write_bytes("text/gameinfo.txt", reinterpret_cast<const uint8_t*>(games), sizeof games - 1);
+}
+
 // Runs f; a fatal error is an accepted outcome for damaged input.
 template <typename F>
 void guarded(F&& f)

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Wars, messages and contacts are told to the local player through "uzenet.txt".
         static const char messages[] = "    6%1 declares war on %2\r\n   10Message from %1\r\n   26Met %1\r\n";
         fuzz_support::write_bytes("text/uzenet.txt", reinterpret_cast<const uint8_t*>(messages), sizeof messages - 1);
+        fuzz_support::write_new_game_texts();
         start_simulation({4, 3, 20});
         PlayerKi[2] = 1; // a second human player to answer
         return true;

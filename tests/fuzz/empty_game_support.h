@@ -5,6 +5,7 @@
 // earlier one loaded. With OT2_FUZZ_CHECK_RESET set (the corpus replays in CTest) every reset
 // is checked against the whole empty game.
 #pragma once
+#include "data_fuzz_support.h"
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 
@@ -18,7 +19,16 @@ namespace fuzz_support {
 inline const std::vector<uint8_t>& empty_game()
 {
     static const std::vector<uint8_t> bytes = [] {
+        // A new game reads two text files: it is set up in a folder of its own that holds them.
+        const std::filesystem::path before = std::filesystem::current_path();
+        char folder[] = "/tmp/ot2fuzz.XXXXXX";
+        if (!::mkdtemp(folder)) std::abort();
+        std::filesystem::current_path(folder);
+        write_new_game_texts();
         prepare_new_game(0, GAME_LOADED, 0, 0);
+        std::filesystem::current_path(before);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         return backup_game_state();
     }();
     return bytes;

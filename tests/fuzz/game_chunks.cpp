@@ -22,6 +22,7 @@ void run_as(bool host, const uint8_t* data, size_t size)
     static const bool ready = [] {
         fuzz_support::enter_work_folder();
         fuzz_support::write_message_texts();
+        fuzz_support::write_new_game_texts();
         start_simulation({4, 3, 20});
         game = backup_game_state();
         return true;

@@ -44,6 +44,7 @@ inline bool load_scenario_input(const uint8_t* data, size_t size)
     static const bool texts = [] {
         enter_work_folder();
         write_message_texts();
+        write_new_game_texts();
         return true;
     }();
     (void)texts;

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> game;
     static const bool ready = [] {
         fuzz_support::enter_work_folder();
+        fuzz_support::write_new_game_texts();
         start_simulation({4, 3, 20});
         game = backup_game_state();
         return true;

@@ -15,6 +15,8 @@
 
 #include "galaxy_cleanup.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +26,7 @@ namespace {
 class NewGame : public ::testing::Test {
 protected:
     void TearDown() override { leave_empty_game(); }
+    ot2test::NewGameTexts texts_;
     int ships_of(int fleet, int design)
     {
         int n = 0;

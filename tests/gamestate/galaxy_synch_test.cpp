@@ -15,6 +15,8 @@
 
 #include "sample_folder.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +76,7 @@ TEST_F(Synch, TwoMachinesWithTheSameSeedAndCommandsStayEqualFor10000Ticks)
 TEST_F(Synch, DifferencesAreReportedAsThePartSays)
 {
     lstest::LogToTempDir log;
+    ot2test::write_new_game_texts(".");
     start_simulation({7, 3, 40});
     std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Bob");
     fill_synch_record(local_synch_record);

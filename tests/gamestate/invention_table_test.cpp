@@ -16,6 +16,8 @@
 #include "galaxy_cleanup.h"
 #include "sample_folder.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -166,6 +168,7 @@ TEST(InventionTable, TakenOutInventionsAreNeededByNothing)
 class InventionNewGame : public ::testing::Test {
 protected:
     void TearDown() override { leave_empty_game(); }
+    ot2test::NewGameTexts texts_;
 };
 
 TEST_F(InventionNewGame, EmpiresTakeTheirRacesStatesAndDesignsCostSomething)

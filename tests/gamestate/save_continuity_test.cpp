@@ -58,6 +58,7 @@ void expect_fought_flew_and_produced(const BusyGame& g, const Watch& before)
 
 class SaveContinuity : public ::testing::Test {
 protected:
+    void SetUp() override { ot2test::write_new_game_texts(dir.path()); }
     void TearDown() override { leave_empty_game(); }
     ot2test::TempDir dir;
 };

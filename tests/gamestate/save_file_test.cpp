@@ -90,6 +90,7 @@ protected:
         // Whatever galaxy the tests save, its planets have a surface, as every game's have.
         for (BolygoTipus& p : Bolygok)
             if (p.pFelszin == 0) p.pFelszin = 1;
+        write_new_game_texts(dir.path()); // a load sets up a new game first
     }
     TempDir dir;
     CatchFatalErrors fatal;

@@ -41,6 +41,7 @@ pid_t finished_process()
 TEST(SaveLeftovers, NextSaveRemovesTemporariesOfDeadWritersOnly)
 {
     TempDir dir;
+    write_new_game_texts(dir.path());
     CatchFatalErrors fatal;
     GameTime = 0;
     MPSAVE = 0;

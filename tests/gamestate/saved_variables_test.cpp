@@ -27,7 +27,11 @@ namespace {
 
 class SavedVariablesTest : public ::testing::Test {
 protected:
-    void SetUp() override { MPSAVE = 0; }
+    void SetUp() override
+    {
+        MPSAVE = 0;
+        ot2test::write_new_game_texts(dir.path()); // a load sets up a new game first
+    }
     void TearDown() override
     {
         // Leave the empty game a load starts from, for the tests after this one.

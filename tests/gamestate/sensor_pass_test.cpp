@@ -13,6 +13,8 @@
 
 #include "galaxy_cleanup.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -45,6 +47,7 @@ Seen seen()
 
 TEST(SensorPass, EveryMachineWritesTheSameSharedTables)
 {
+    ot2test::NewGameTexts texts;
     start_simulation({11, 4, 40});
     // A network game of the human players 1 and 2.
     multiplayer_game = 1;

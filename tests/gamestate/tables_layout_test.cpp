@@ -6,6 +6,8 @@
 #include "gamestate/simulation.h"
 #include "galaxy_cleanup.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -50,7 +52,10 @@ TEST(TablesLayout, SavedPlanetBlockOfNinetyPlanetsHoldsTheZeroTemplate)
 {
     // A generated galaxy of 90 planets, saved: its planet block is records 0 to 90, record 0
     // all zero whatever the generation did, record 1 as the table holds it.
-    start_simulation({7, 4, 90});
+    {
+        ot2test::NewGameTexts texts;
+        start_simulation({7, 4, 90});
+    }
     ASSERT_EQ(HanyBolygo, 90);
     begin_stream_save(true);
     ASSERT_TRUE(LoadSaveVariables(SAVE_MODE));

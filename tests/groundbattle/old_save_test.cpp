@@ -6,6 +6,7 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ Ground ground_of(int planet, int owner)
 
 class OldSave : public ::testing::Test {
 protected:
+    ot2test::NewGameTexts texts_;
     void TearDown() override
     {
         save_write_version = SAVE_VERSION;

@@ -56,6 +56,7 @@ protected:
         ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
         load_terrain_catalogue();
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ot2test::write_new_game_texts(dir.path());
     }
     void TearDown() override
     {

@@ -53,6 +53,7 @@ uint64_t campaign_stream(int rnd, int item, int difficulty_item)
 TEST(GameStart, CampaignsWithTheSameRndOptionGiveTheSameGame)
 {
     TempDir dir;
+    ot2test::write_new_game_texts(dir.path());
     std::filesystem::create_directories("init");
     uint64_t first = campaign_stream(4242, 1, 2);
     EXPECT_EQ(EN, 3);
@@ -72,6 +73,7 @@ TEST(GameStart, CampaignsWithTheSameRndOptionGiveTheSameGame)
 TEST(GameStart, CustomDifficultyThreePlaysAsFour)
 {
     TempDir dir;
+    ot2test::write_new_game_texts(dir.path());
     start_custom_game(4, 2, 1, 20, 25000, 3, 0);
     EXPECT_EQ(Nehezseg, 4);
     EXPECT_EQ(EN, 4);

@@ -40,6 +40,7 @@ protected:
 
     void SetUp() override
     {
+        ot2test::write_new_game_texts(dir.path()); // a load sets up a new game first
         std::memcpy(saved_table, option_table, sizeof option_table);
         reset_shell_state();
         std::memset(save_slot_list, 0, sizeof save_slot_list);

@@ -12,6 +12,7 @@
 #include "shell/topbar.h"
 
 #include "../gamestate/galaxy_cleanup.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,10 @@ TEST_F(TopBar, ANewGameMakesEveryScreenAvailableAgain)
     for (int s : {6, 7, 8, int(SCREEN_STARMAP)}) top_bar_unavailable[s] = 1;
     add_log_message("From the last game", 3, 0, 0);
     screen_list_open = 1;
-    start_simulation({7, 2, 20});
+    {
+        ot2test::NewGameTexts texts;
+        start_simulation({7, 2, 20});
+    }
     for (int s = 0; s < 17; ++s) EXPECT_EQ(top_bar_unavailable[s], 0) << s;
     EXPECT_EQ(message_log_count, 0);
     EXPECT_EQ(message_queue_count, 0);

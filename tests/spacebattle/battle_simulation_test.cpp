@@ -35,6 +35,7 @@ protected:
     {
         close_data_archives();
         ot2test::copy_tree(std::string(OT2_SAMPLE_DIR) + "/SPACEWAR", dir.file("SPACEWAR"));
+        ot2test::write_new_game_texts(dir.path());
     }
     void TearDown() override
     {

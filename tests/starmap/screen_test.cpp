@@ -22,6 +22,8 @@
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -416,6 +418,9 @@ TEST_F(StarMapScreen, GameStateReachesTheScreenThroughItsHooks)
     current_planet = 0;
 
     star_field_generated = true;
-    prepare_new_game(0, GAME_LOADED, 0, 0);
+    {
+        ot2test::NewGameTexts texts;
+        prepare_new_game(0, GAME_LOADED, 0, 0);
+    }
     EXPECT_FALSE(star_field_generated);
 }

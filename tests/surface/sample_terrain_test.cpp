@@ -68,6 +68,7 @@ TEST_F(SampleTerrain, StartingBuildingsStandApartOnOpenGround)
 {
     SimulationSetup setup;
     setup.seed = 7;
+    ot2test::NewGameTexts texts;
     start_simulation(setup);
     int homes = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {

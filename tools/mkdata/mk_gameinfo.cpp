@@ -1,4 +1,4 @@
-// The story's game info definitions and the planet special infos of the virus.
+// The story's game info definitions (the virus's planet special infos are with the texts).
 #include "archives.h"
 #include "mkdata.h"
 
@@ -10,6 +10,4 @@ MKDATA_WRITER("gameinfo.txt", 200)
                              "2 %d planets infected\r\n"
                              "3 Reinforcements arrive in %d days\r\n"
                              "4 Defend the colony until day %d of month %d\r\n");
-    mkdata::add_info_string(100, "II", "Virus");
-    mkdata::add_info_string(101, "NN", "Virus alert");
 }

@@ -91,6 +91,7 @@ int main(int argc, char** argv)
     out_folder = fs::absolute(argv[1]);
     for (const char* target : {"save_loader", "snapshot_reader", "scenario_reader"}) fs::remove_all(out_folder / target);
     fuzz_support::enter_work_folder();
+    fuzz_support::write_new_game_texts();
 
     start_simulation({4, 3, 20});
     write_seed("snapshot_reader", "first_tick.bin", snapshot_stream(2));

@@ -1,0 +1,45 @@
+// simrun refuses a command file with the line and the reason of its first bad line, before
+// any tick runs; a sound file runs.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(SimrunCommands, ABadLineIsRefusedWithItsNumberAndReason)
+{
+    ot2test::TempDir dir;
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    // Type 21 moves a fleet: fleet, move, target kind, x or target, y.
+    struct Case {
+        const char* why;
+        const char* file;
+        const char* error; // "" when the file is sound
+    } cases[] = {
+        {"sound, with comments and blank lines", "# moves\n\n5 21 1 1 0 0 1.5 f:2\n5 25 1 1 1 2 # tax\n", ""},
+        {"ticks backwards", "5 21 1 1 0 0 0.0 0.0\n9 21 1 1 0 0 0.0 0.0\n3 21 1 1 0 0 0.0 0.0\n",
+         "line 3: tick 3 is before tick 9"},
+        {"unknown type", "# first\n1 999 1 5\n", "line 2: unknown command type 999"},
+        {"missing field", "1 21 1 1 0 0\n", "line 1: missing field 4 (float x or target) of move fleet (type 21)"},
+        {"bad float", "1 21 1 1 0 0 1.5e 0.0\n", "line 1: field 4: '1.5e' is not a finite float"},
+        {"infinite float", "1 21 1 1 0 0 f:inf 0.0\n", "line 1: field 4: 'f:inf' is not a finite float"},
+        {"bad int", "1 21 1 x1 0 0 0.0 0.0\n", "line 1: field 1: 'x1' is not a 32-bit int"},
+        {"no empire", "1 21\n", "line 1: missing field: a command is <tick> <type> <empire> <field>..."},
+        {"tick not a number", "1x 21 1 1 0 0 0.0 0.0\n", "line 1: tick '1x' is not a number"},
+        {"tick zero", "0 21 1 1 0 0 0.0 0.0\n", "line 1: tick 0 is outside 1..100000000"},
+        {"empire out of range", "1 21 19 1 0 0 0.0 0.0\n", "line 1: empire 19 is outside 0..18"},
+    };
+    for (const Case& c : cases) {
+        ot2test::write_file(dir.file("commands.txt"), c.file);
+        auto r = ot2test::run_process(
+            {simrun, "--seed", "3", "--players", "2", "--planets", "20", "--ticks", "10", "--commands", "commands.txt"},
+            dir.path());
+        if (*c.error == 0) {
+            EXPECT_EQ(r.exit_code, 0) << c.why << ": " << r.output;
+            EXPECT_EQ(r.output.rfind("state ", 0), 0u) << c.why << ": " << r.output;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << c.why << ": " << r.output;
+        EXPECT_EQ(r.output, std::string("simrun: ") + c.error + "\n") << c.why;
+    }
+}
