@@ -122,6 +122,7 @@ TEST_F(Synch, DifferencesAreReportedAsThePartSays)
 TEST_F(Synch, OnlyTheHostsRecordsCountAndEveryNumberIsCheckedFirst)
 {
     lstest::LogToTempDir log;
+    ot2test::write_new_game_texts(".");
     start_simulation({7, 3, 40});
     multiplayer_game = 1;
     ServerBirodalom = 1;

@@ -110,6 +110,7 @@ TEST(GameStart, TheScenarioDescriptionBecomesTheFirstStarLogEntry)
 TEST(GameStart, AScenarioThatCannotBeReadGivesAnErrorAndNoGame)
 {
     TempDir dir;
+    ot2test::write_new_game_texts(dir.path());
     ot2test::CatchFatalErrors fatal;
     write_file("broken.scn", "EN 2\r\nNehezseg\r\n");
     struct Case {

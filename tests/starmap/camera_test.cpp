@@ -132,6 +132,7 @@ TEST_F(StarMapCamera, ANewGameOpensOnItsKnownPlanetsWhateverTheLastGameLeft)
 {
     install_star_map_screen_hooks();
     ot2test::TempDir dir;
+    ot2test::write_new_game_texts(dir.path());
     // The camera as a game before left it: far off, close in, in a flight, with a focus saved.
     StarmapXStart = 290, StarmapYStart = 290, StarmapZoom = 570, StarmapRotate = 2;
     star_map_ui.view_flight_active = true;
