@@ -1,7 +1,7 @@
 // Colony command payloads from a peer: a tick of commands 31 to 39 and 300 to 307 with any
 // empire, any fields, applied to a small game. A bad command is dropped; nothing crashes.
 #include "colony/colony.h"
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/buildings.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -13,9 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         return true;
     }();
     (void)ready;

@@ -1,7 +1,7 @@
 // Design and market command payloads from a peer: a tick of commands 51 to 53 and 81 with any
 // empire and any bytes, applied to a small game. A bad command is dropped; nothing crashes.
 #include "colony/design.h"
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "empire/trade.h"
 #include "gamestate/designs.h"
 #include "gamestate/lockstep.h"
@@ -14,9 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         return true;
     }();
     (void)ready;

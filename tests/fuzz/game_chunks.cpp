@@ -1,7 +1,7 @@
 // Feeds bytes to a connection in game framing, as the host and as a client would receive
 // them, on a small live game: the commands they carry reach the handlers of every subsystem.
 // Nothing a peer sends may crash the reader or a handler.
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
@@ -20,10 +20,7 @@ void run_as(bool host, const uint8_t* data, size_t size)
 {
     static std::vector<uint8_t> game;
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_message_texts();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         game = backup_game_state();
         return true;
     }();

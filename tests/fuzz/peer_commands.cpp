@@ -4,7 +4,7 @@
 // on both machines, the host and the client, each with its own local settings, from the
 // same state; their shared state must come out alike. A divergence ends
 // the run as a crash does: the two machines would play on in different games.
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
@@ -155,10 +155,7 @@ uint64_t run_on_machine(bool host, const std::vector<uint8_t>& tick)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_message_texts();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         // A few days in: fleets under way, colonies grown, research begun.
         run_simulation_ticks(200, nullptr);
         PlayerKi[CLIENT_EMPIRE] = 1;

@@ -2,7 +2,7 @@
 // tool reads it, and when it is taken, its commands of the first ticks played on a small
 // game through this machine's send buffer and the lockstep step. A bad line is refused with
 // its number; a bad command is dropped by its handler.
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
@@ -15,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::vector<uint8_t> game;
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         game = backup_game_state();
         return true;
     }();

@@ -2,7 +2,7 @@
 // empire, any fields, applied to a small game. A bad command is dropped; nothing crashes and
 // every spy table stays within its bounds.
 #include "empire/spy.h"
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/simulation.h"
@@ -13,10 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        fuzz_support::enter_work_folder();
-        fuzz_support::write_message_texts();
-        fuzz_support::write_new_game_texts();
-        start_simulation({4, 3, 20});
+        fuzz_support::start_small_game();
         return true;
     }();
     (void)ready;

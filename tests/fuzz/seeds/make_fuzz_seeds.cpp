@@ -2,7 +2,7 @@
 // a small game a few days in, in every form those loaders take. The build runs it, so the
 // seeds follow each change of the block layout instead of going stale in the tree.
 //   make_fuzz_seeds FOLDER    (writes FOLDER/<target>/<seed>)
-#include "data_fuzz_support.h"
+#include "small_game_support.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "gamestate/scenario.h"
@@ -90,10 +90,7 @@ int main(int argc, char** argv)
     }
     out_folder = fs::absolute(argv[1]);
     for (const char* target : {"save_loader", "snapshot_reader", "scenario_reader"}) fs::remove_all(out_folder / target);
-    fuzz_support::enter_work_folder();
-    fuzz_support::write_new_game_texts();
-
-    start_simulation({4, 3, 20});
+    fuzz_support::start_small_game();
     write_seed("snapshot_reader", "first_tick.bin", snapshot_stream(2));
     write_seed("save_loader", "first_tick.sav", saved_game(SAVE_VERSION));
     // A few game days: fleets under way, colonies grown, research begun.
