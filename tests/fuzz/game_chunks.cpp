@@ -18,13 +18,7 @@ namespace {
 // Each run starts from the same game, so that an input does what it did when it was found.
 void run_as(bool host, const uint8_t* data, size_t size)
 {
-    static std::vector<uint8_t> game;
-    static const bool ready = [] {
-        fuzz_support::start_small_game();
-        game = backup_game_state();
-        return true;
-    }();
-    (void)ready;
+    const std::vector<uint8_t>& game = fuzz_support::small_game();
     restore_game_state(game);
     EN = host ? 1 : 2;
     SuperVisor = host ? 1 : 0;

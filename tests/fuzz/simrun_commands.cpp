@@ -13,13 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::vector<uint8_t> game;
-    static const bool ready = [] {
-        fuzz_support::start_small_game();
-        game = backup_game_state();
-        return true;
-    }();
-    (void)ready;
+    const std::vector<uint8_t>& game = fuzz_support::small_game();
     if (size > 20000) return 0;
     fuzz_support::write_bytes("commands.txt", data, size);
     CommandScript script;
