@@ -256,6 +256,19 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
     expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
 }
 
+// The host ran every day, agreed with the other machine on each day both recorded, and saw
+// empire 2's player leave.
+void expect_host_went_on(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
+{
+    EXPECT_EQ(runs[0].failure, "") << describe(runs);
+    EXPECT_EQ(runs[1].failure, "") << describe(runs);
+    EXPECT_EQ(runs[0].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
+    EXPECT_LT(runs[1].days.size(), runs[0].days.size()) << describe(runs);
+    for (size_t i = 0; i < runs[1].days.size() && i < runs[0].days.size(); ++i)
+        EXPECT_EQ(runs[0].days[i].hash, runs[1].days[i].hash) << "day " << runs[0].days[i].day;
+    EXPECT_GT(runs[0].activity.left_tick, 0) << describe(runs);
+}
+
 // The random players: legal and hostile commands of both, a save and load and a rejoin. A
 // short game here; OT2_HOSTILE_TICKS=N plays about N ticks, with the save and load and the
 // rejoin every OT2_HOSTILE_EVENTS_EVERY days (100 unless given; 0 once), from the game of
@@ -277,27 +290,20 @@ TEST(TwoMachinesHostile, RandomCommandsOfBothPlayersKeepTheMachinesInStep)
         plan.events_every = every ? std::atoi(every) : 100;
     }
     auto runs = run_two_machines(plan);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(runs[k].failure, "") << "machine " << k + 1;
-        EXPECT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
-        EXPECT_GT(runs[k].activity.random_commands, plan.days) << "machine " << k + 1;
+    for (int k = 0; k < 2; ++k)
+        EXPECT_GT(runs[k].activity.random_commands, static_cast<int>(runs[k].days.size())) << "machine " << k + 1;
+    if (runs[0].activity.left_tick > 0) {
+        // A long game can see the client's empire fall: its player leaves and the host goes on.
+        expect_host_went_on(runs, plan);
+    } else {
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(runs[k].failure, "") << "machine " << k + 1;
+            EXPECT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
+        }
+        EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
     }
-    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
     std::printf("random commands: %d and %d; ticks run: %d\n", runs[0].activity.random_commands,
                 runs[1].activity.random_commands, runs[0].activity.ticks);
-}
-
-// The host ran every day, agreed with the other machine on each day both recorded, and saw
-// empire 2's player leave.
-void expect_host_went_on(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
-{
-    EXPECT_EQ(runs[0].failure, "") << describe(runs);
-    EXPECT_EQ(runs[1].failure, "") << describe(runs);
-    EXPECT_EQ(runs[0].days.size(), static_cast<size_t>(plan.days)) << describe(runs);
-    EXPECT_LT(runs[1].days.size(), runs[0].days.size()) << describe(runs);
-    for (size_t i = 0; i < runs[1].days.size() && i < runs[0].days.size(); ++i)
-        EXPECT_EQ(runs[0].days[i].hash, runs[1].days[i].hash) << "day " << runs[0].days[i].day;
-    EXPECT_GT(runs[0].activity.left_tick, 0) << describe(runs);
 }
 
 TEST(TwoMachines, ADefeatedPlayersMachineSaysItLeftAndTheHostGoesOn)
