@@ -27,6 +27,18 @@
 
 namespace twomachines {
 
+int least_ship_design(int empire, int32_t (*key)(const TervTipus&))
+{
+    int best = 0;
+    for (int d = 1; d <= DesignCount[empire]; ++d) {
+        const TervTipus* t = design_record(empire, d);
+        if (t && t->tTipus == 1 && key(*t) > 0 && !t->tUrbazis && !t->tVadasz &&
+            (!best || key(*t) < key(*design_record(empire, best))))
+            best = d;
+    }
+    return best;
+}
+
 namespace {
 
 int home_planet(int empire)
@@ -47,17 +59,10 @@ int fleet_of(int empire, int skip = 0)
 // A planet far from the empire's home, chosen by the day so that the fleets roam.
 int roaming_target(int empire, int day) { return 1 + (day * 7 + empire * 13) % HanyBolygo; }
 
-// The ship design quickest to build (fighters are carried units, not ships).
+// The ship design quickest to build.
 int first_ship_design(int empire)
 {
-    int best = 0;
-    for (int d = 1; d <= DesignCount[empire]; ++d) {
-        const TervTipus* t = design_record(empire, d);
-        if (t && t->tTipus == 1 && t->tGyartasIdo > 0 && !t->tUrbazis && !t->tVadasz &&
-            (!best || t->tGyartasIdo < design_record(empire, best)->tGyartasIdo))
-            best = d;
-    }
-    return best;
+    return least_ship_design(empire, [](const TervTipus& t) { return static_cast<int32_t>(t.tGyartasIdo); });
 }
 
 void move(int empire, int fleet, int kind, float x, float y = 0)

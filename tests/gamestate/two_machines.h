@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct TervTipus;
+
 namespace twomachines {
 
 constexpr int TWO_YEARS = 720; // game days
@@ -140,5 +142,9 @@ void send_forged(int type, int empire, const std::vector<std::vector<uint8_t>>& 
 // with fields drawn from what the player owns, what others own and values past every range,
 // some of them cut short or too long. Returns how many it queued.
 int queue_random_commands(int empire, int count, std::mt19937& draw);
+
+// The empire's finished ship design (no base, no fighter: fighters are carried units) with the
+// least positive value of `key` (its price, its build time); 0 when it has none.
+int least_ship_design(int empire, int32_t (*key)(const TervTipus&));
 
 } // namespace twomachines

@@ -41,17 +41,10 @@ int first_fleet_of(int empire)
     return 0;
 }
 
-// The empire's cheapest finished ship design that is no base: a record the designer accepts.
+// The empire's cheapest finished ship design: a record the designer accepts.
 int ship_design_of(int empire)
 {
-    int best = 0;
-    for (int d = 1; d <= DesignCount[empire]; ++d) {
-        const TervTipus* t = design_record(empire, d);
-        if (t && t->tTipus == 1 && t->tAr > 0 && !t->tUrbazis && !t->tVadasz &&
-            (!best || t->tAr < design_record(empire, best)->tAr))
-            best = d;
-    }
-    return best;
+    return least_ship_design(empire, [](const TervTipus& t) { return static_cast<int32_t>(t.tAr); });
 }
 
 void finish_new_design(int empire, int copy_of)
