@@ -580,7 +580,7 @@ void synch_record()
     SynchRecord record{};
     if (!Multi_Get(CMD_SYNCH_RECORD, &e, {get_field(record)})) return;
     if (e < 1 || e > MAX_PLAYER_EMPIRES) return void(drop(CMD_SYNCH_RECORD, e, "no such player"));
-    for (int i = 0; i < 9; ++i)
+    for (size_t i = 0; i < std::size(record.money); ++i)
         if (!std::isfinite(record.position_sums[i]) || !std::isfinite(record.money[i]))
             return void(drop(CMD_SYNCH_RECORD, e, "a sum that is not a number"));
     compare_synch_record(e, record);

@@ -16,7 +16,6 @@
 #include "shell/routines.h"
 #include "gamestate/notices.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
