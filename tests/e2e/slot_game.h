@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ struct SavedGame {
     int seed = 3;
     int planets = 20;
     int ticks = 1;
+    int players = 2;
+    // A simrun command file (absolute path), empty for none.
+    std::string commands{};
 };
 
 // The star map runs' game: slot 1, seed 7, 30 planets, saved after 100 ticks.
-constexpr SavedGame STAR_MAP_GAME{1, 7, 30, 100};
+inline const SavedGame STAR_MAP_GAME{.slot = 1, .seed = 7, .planets = 30, .ticks = 100};
 
 class SlotGameRun {
 public:
@@ -29,10 +33,12 @@ public:
         std::filesystem::create_directories(dir_.path() + "/run");
         const std::string save = game_ + "/saves/save" + std::to_string(slot_) + ".sav";
         const std::string ticks = std::to_string(saved.ticks);
-        auto sim = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", std::to_string(saved.seed),
-                                         "--players", "2", "--planets", std::to_string(saved.planets), "--ticks", ticks,
-                                         "--save-at", ticks, save},
-                                        game_);
+        std::vector<std::string> args{std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", std::to_string(saved.seed),
+                                      "--players", std::to_string(saved.players), "--planets",
+                                      std::to_string(saved.planets), "--ticks", ticks};
+        if (!saved.commands.empty()) args.insert(args.end(), {"--commands", saved.commands});
+        args.insert(args.end(), {"--save-at", ticks, save});
+        auto sim = ot2test::run_process(args, game_);
         ready_ = sim.exit_code == 0 && std::filesystem::exists(save);
         error_ = sim.output;
         ot2test::write_file(game_ + "/init/config", config);
@@ -43,17 +49,19 @@ public:
     const std::string& game() const { return game_; }
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
-    // Runs "loadN" with the event script and the virtual clock (10 ms a frame unless given).
-    ot2test::ProcessResult run(const std::string& events, int clock_step_ms = 10) const
+    // Runs "loadN" with the event script and the virtual clock (10 ms a frame unless given); a
+    // positive `raster_threads` sets the rasterizer's thread count, else the test's own stands.
+    ot2test::ProcessResult run(const std::string& events, int clock_step_ms = 10, int raster_threads = 0) const
     {
         ot2test::write_file(dir_.file("events.txt"), events);
-        return ot2test::run_process({OT2_BINARY, "load" + std::to_string(slot_)}, game_,
-                                    {{"OT2_CLOCK_STEP_MS", std::to_string(clock_step_ms)},
-                                     {"OT2_EVENTS", dir_.file("events.txt")},
-                                     {"OT2_REGISTRY", dir_.file("registry.txt")},
-                                     {"OT2_RUNTIME_DIR", dir_.file("run")},
-                                     {"SDL_VIDEODRIVER", "dummy"},
-                                     {"SDL_AUDIODRIVER", "dummy"}});
+        std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", std::to_string(clock_step_ms)},
+                                                             {"OT2_EVENTS", dir_.file("events.txt")},
+                                                             {"OT2_REGISTRY", dir_.file("registry.txt")},
+                                                             {"OT2_RUNTIME_DIR", dir_.file("run")},
+                                                             {"SDL_VIDEODRIVER", "dummy"},
+                                                             {"SDL_AUDIODRIVER", "dummy"}};
+        if (raster_threads > 0) env["OT2_RASTER_THREADS"] = std::to_string(raster_threads);
+        return ot2test::run_process({OT2_BINARY, "load" + std::to_string(slot_)}, game_, env);
     }
 
     // Every log file the game folder holds, one after another.
