@@ -103,6 +103,9 @@ CommandRow command_table[] = {
     {CMD_SPY_POINT, "spend an attribute point", "int32 slot, int32 skill", SenderRule::ANY_EMPIRE, -1, false,
      spy_point_command},
     // space battle commands: the handlers check the slot and that the sender commands what they name
+    {CMD_BATTLE_WEAPON_GROUP, "space battle weapon group",
+     "int32 kind, int32 entity, int32 group, int32 value or target, int32 battle", SenderRule::ANY_EMPIRE, -1, false,
+     battle_weapon_group_command},
     {CMD_BATTLE_START, "space battle start", "int32 participant count, bytes30 participants", SenderRule::SINGLE_PLAYER,
      -1, false, battle_start_command},
     {CMD_BATTLE_MOVE_SHIP, "space battle move ship", "float x, float y, float z, int32 entity, int32 battle",

@@ -65,7 +65,8 @@ enum LockstepCommandType : int16_t {
     CMD_AIR_STRIKE_TWO = 305,
     CMD_BUILDING_SWITCH = 306,
     CMD_IMMEDIATE_REPAIR = 307,
-    // space battle commands (battle_commands.cpp), range 110-119; 110 is reserved and has no row
+    // space battle commands (battle_commands.cpp), range 110-119
+    CMD_BATTLE_WEAPON_GROUP = 110,
     CMD_BATTLE_START = 111,
     CMD_BATTLE_MOVE_SHIP = 112,
     CMD_BATTLE_ATTACK_SHIP = 113,
@@ -192,6 +193,7 @@ void air_strike_two_command();
 void building_switch_command();
 void immediate_repair_command();
 // spacebattle/battle_commands.cpp
+void battle_weapon_group_command();
 void battle_start_command();
 void battle_move_ship_command();
 void battle_attack_ship_command();

@@ -343,6 +343,8 @@ void start_fleet_battle(int a, int b, int planet)
             if (local_involved) {
                 requested_screen = SCREEN_SPACE_BATTLE;
                 reset_game_speed();
+                // A shown battle waits for the player: its "Start battle" button goes on.
+                if (!battle_viewer_headless) game_paused = 1;
             }
             return;
         }

@@ -184,5 +184,26 @@ void battle_fighter_aggression_command()
     space_battles[slot].sides[side].fighter_aggression = value;
 }
 
-// The reserved type 110 has no row: the dispatcher drops it with a log line.
+void battle_weapon_group_command()
+{
+    int empire = 0;
+    int32_t kind = 0, e = 0, group = 0, value = 0, slot = 0;
+    if (!Multi_Get(CMD_BATTLE_WEAPON_GROUP, &empire,
+                   {get_field(kind), get_field(e), get_field(group), get_field(value), get_field(slot)}))
+        return;
+    if (!active_slot(slot)) return drop(110, empire, "battle slot");
+    SpaceBattle& b = space_battles[slot];
+    if (!own_live_entity(b, e, empire)) return drop(110, empire, "entity");
+    if (group < 0 || group >= WEAPON_GROUPS - 1) return drop(110, empire, "weapon group");
+    if (kind != WEAPON_GROUP_ENABLE && kind != WEAPON_GROUP_FIRE) return drop(110, empire, "kind");
+    if (kind == WEAPON_GROUP_ENABLE && value != 0 && value != 1) return drop(110, empire, "value");
+    if (kind == WEAPON_GROUP_FIRE && (!live_entity(b, value) || value == e)) return drop(110, empire, "target");
+    game_log("Command arrived: Space battle - weapon group -- ki: %d", empire);
+    CurrentBattleScope scope(slot);
+    if (kind == WEAPON_GROUP_ENABLE)
+        set_weapon_group_enabled(b.entities[e], group, value == 1);
+    else
+        fire_weapon_group(b, e, group, value);
+}
+
 void handle_battle_commands() { dispatch_commands(110, 119); }

@@ -30,5 +30,10 @@ inline bool valid_entity(const SpaceBattle& b, int i)
 {
     return i >= 0 && i < b.entity_count && i < static_cast<int>(b.entities.size());
 }
+// The entity's weapon-group mask lets the weapon fire.
+inline bool weapon_switched_on(const BattleEntity& e, const EntityWeapon& w)
+{
+    return w.type >= 0 && w.type < 32 && ((e.weapon_mask >> w.type) & 1u);
+}
 // Ends a shot: the record is free again.
 void end_shot(SpaceBattle& b, BattleShot& s);

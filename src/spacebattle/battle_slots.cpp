@@ -248,15 +248,18 @@ void leave_finished_battles()
     if (!any_space_battle_active()) battle_screen_open = 0;
 }
 
-// Until the battle screen exists, the battles are watched by a viewer without a screen: every
-// active slot steps as if screen 11 were shown, and a finished one is handed back at once.
+// Shown battles run only while the battle screen shows them, and their result goes back when
+// the screen is left. Without a screen (tools, tests) every active slot steps as if screen 11
+// were shown, and a finished one is handed back at once.
 void step_space_battles()
 {
     if (!any_space_battle_active()) return;
+    if (!battle_viewer_headless && current_screen != SCREEN_BATTLE) return;
     for (int s = 0; s < BATTLE_SLOTS; ++s) {
         CurrentBattleScope scope(s);
         step_space_battle_entry(s);
     }
+    if (!battle_viewer_headless) return;
     leave_finished_battles();
     if (!any_space_battle_active() && requested_screen == SCREEN_BATTLE) requested_screen = 0;
 }

@@ -65,8 +65,6 @@ bool target_position(const SpaceBattle& b, const BattleShot& s, Vec3& out, bool&
 
 void reload(EntityWeapon& w) { w.countdown = w.last_reload = BATTLE_RANDOM(2 * w.reload / 3, w.reload - 1); }
 
-bool enabled(const BattleEntity& e, const EntityWeapon& w) { return w.type < 32 && (e.weapon_mask >> w.type) & 1u; }
-
 bool revealed_gun_stands(const SpaceBattle& b)
 {
     for (const BattleGun& g : b.guns)
@@ -78,7 +76,7 @@ void fire_at_entity(SpaceBattle& b, int e, int t, float d)
 {
     for (size_t k = 0; k < b.entities[e].weapons.size(); ++k) {
         EntityWeapon& w = b.entities[e].weapons[k];
-        if (w.countdown >= 0 || w.kind != 1 || !enabled(b.entities[e], w) ||
+        if (w.countdown >= 0 || w.kind != 1 || !weapon_switched_on(b.entities[e], w) ||
             static_cast<float>(WeaponTypes[w.type].range) <= d)
             continue;
         reload(w);
@@ -92,7 +90,7 @@ void fire_bombs_at_random_gun(SpaceBattle& b, int e)
     if (!hostile(b, b.planet_side, b.entities[e].side)) return;
     for (size_t k = 0; k < b.entities[e].weapons.size(); ++k) {
         EntityWeapon& w = b.entities[e].weapons[k];
-        if (w.countdown >= 0 || w.kind != 2 || !enabled(b.entities[e], w)) continue;
+        if (w.countdown >= 0 || w.kind != 2 || !weapon_switched_on(b.entities[e], w)) continue;
         std::vector<int> guns;
         for (const BattleGun& g : b.guns)
             if (g.building != 0 && g.revealed) guns.push_back(g.index);
@@ -108,7 +106,7 @@ void fire_at_gun(SpaceBattle& b, int e, int g)
     if (!hostile(b, b.planet_side, b.entities[e].side)) return;
     for (size_t k = 0; k < b.entities[e].weapons.size(); ++k) {
         EntityWeapon& w = b.entities[e].weapons[k];
-        if (w.countdown >= 0 || !enabled(b.entities[e], w) || !revealed_gun_stands(b)) continue;
+        if (w.countdown >= 0 || !weapon_switched_on(b.entities[e], w) || !revealed_gun_stands(b)) continue;
         reload(w);
         fire_shot(b, b.entities[e].side, b.entities[e].position, 3, SHOOTER_ENTITY, e, g, w.type, w.count);
     }
@@ -118,7 +116,7 @@ void fire_at_craft_group(SpaceBattle& b, int e, int group)
 {
     for (size_t k = 0; k < b.entities[e].weapons.size(); ++k) {
         EntityWeapon& w = b.entities[e].weapons[k];
-        if (w.type > 4 || w.countdown >= 0 || !enabled(b.entities[e], w)) continue;
+        if (w.type > 4 || w.countdown >= 0 || !weapon_switched_on(b.entities[e], w)) continue;
         reload(w);
         fire_shot(b, b.entities[e].side, b.entities[e].position, 4, SHOOTER_ENTITY, e, group, w.type, w.count);
     }

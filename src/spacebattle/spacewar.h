@@ -2,6 +2,7 @@
 // simulation (planning, guns, shots, craft, weapons, motion) and the lockstep commands.
 // Battles are never saved: every game starts with ten free slots.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,6 +138,7 @@ struct BattleEntity {
     int idle_count = 0;
     uint8_t stop_at_goal = 0;
     uint8_t selected = 0;
+    int group_number = -1; // the player's number group 0..8 (battle screen), -1 none
     int nearest_attacker = -1;
     float nearest_attacker_distance = 0;
     int target_index = -1;
@@ -312,7 +314,9 @@ extern int last_space_battle_winner;
 extern uint8_t battle_screen_open;
 extern uint8_t asteroids_switch;
 extern uint8_t battle_editor_mode;
-// Set while battles are watched without the battle screen (tests, simrun, the program for now).
+// Set while battles are watched without the battle screen (tests, simrun). The program clears
+// it: a shown battle then steps only on screen 11, the local side is planned only in auto
+// battle, and the battle screen hands the result back when it is left.
 extern uint8_t battle_viewer_headless;
 
 // Counters of this process's run: slots taken, results handed back, ship-list entries lost.
@@ -422,6 +426,24 @@ void update_weapon_fire(SpaceBattle& battle);
 void init_shot_records(SpaceBattle& battle);
 void update_shots_of_type(SpaceBattle& battle, int row, const std::vector<int>& sideless);
 void update_shot_effects(SpaceBattle& battle, int row);
+
+// ---- battle_weapon_groups.cpp --------------------------------------------------------------
+
+// The battle screen's ten weapon groups; group 9 is the retreat button and fires nothing.
+constexpr int WEAPON_GROUPS = 10;
+struct WeaponGroup {
+    char name[32];
+    uint32_t mask; // bit t: weapon type t belongs to the group
+};
+extern const std::array<WeaponGroup, WEAPON_GROUPS> WeaponGroups;
+// A loaded, switched-on weapon of group 0..8 on the entity reaches the target entity.
+bool weapon_group_ready(const SpaceBattle& battle, int entity, int group, int target);
+// Fires every such weapon once at the target (reload, then a shot); the number fired.
+int fire_weapon_group(SpaceBattle& battle, int entity, int group, int target);
+void set_weapon_group_enabled(BattleEntity& entity, int group, bool on);
+// Kinds of command 110.
+constexpr int WEAPON_GROUP_ENABLE = 1; // value 0 switches the group off on the ship, 1 on
+constexpr int WEAPON_GROUP_FIRE = 2;   // value is the target entity
 
 // ---- battle_damage.cpp ----------------------------------------------------------------------
 

@@ -52,11 +52,38 @@ public:
         decompose_tick_data(r);
         handle_battle_commands();
     }
+    // Both first ships face each other within laser range, their lasers loaded.
+    void in_range()
+    {
+        SpaceBattle& b = space_battles[0];
+        BattleEntity& a = b.entities[static_cast<size_t>(mine)];
+        BattleEntity& c = b.entities[static_cast<size_t>(theirs)];
+        c.position = a.position;
+        c.position.y += 20;
+        for (BattleEntity* e : {&a, &c})
+            for (EntityWeapon& w : e->weapons) w.countdown = -1;
+    }
     static constexpr int GUN_PLANET = 3;
     bool with_guns = false;
     int own = 0, other = 0, mine = -1, theirs = -1;
     int next_tick = 20;
 };
+
+// Command 110: kind 1 switches a group, kind 2 fires it at value, the target.
+std::vector<uint8_t> group(BattleCommands&, int kind, int e, int g, int value, int slot = 0)
+{
+    return encode(110, 1, {int_field(kind), int_field(e), int_field(g), int_field(value), int_field(slot)});
+}
+
+int shots_by(int e)
+{
+    int n = 0;
+    for (const auto& row : space_battles[0].shots)
+        for (const BattleShot& s : row) n += s.shooter_kind == SHOOTER_ENTITY && s.shooter == e;
+    return n;
+}
+
+bool shots_of_mine(BattleCommands& t) { return shots_by(t.mine) > 0; }
 
 struct Case {
     const char* why;
@@ -159,6 +186,48 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
          false, true},
         {"retreat of an empire not in the battle", [](BattleCommands&) { return encode(114, 5, {int_field(0)}); },
          [](BattleCommands&) { return space_battles[0].retreat_flags[1] != 0; }, false},
+        {"weapon group switched off on an own ship", [](BattleCommands& t) { return group(t, 1, t.mine, 0, 0); },
+         [&](BattleCommands& t) { return (entity(t.mine).weapon_mask & 0x1Fu) == 0; }, true},
+        {"weapon group switched off on another's ship",
+         [](BattleCommands& t) { return group(t, 1, t.theirs, 0, 0); },
+         [&](BattleCommands& t) { return (entity(t.theirs).weapon_mask & 0x1Fu) == 0; }, false},
+        {"weapon group 9, the retreat button", [](BattleCommands& t) { return group(t, 1, t.mine, 9, 0); },
+         [&](BattleCommands& t) { return entity(t.mine).weapon_mask != 0xFFFFFFFFu; }, false},
+        {"weapon group -1", [](BattleCommands& t) { return group(t, 1, t.mine, -1, 0); },
+         [&](BattleCommands& t) { return entity(t.mine).weapon_mask != 0xFFFFFFFFu; }, false},
+        {"weapon group value 2", [](BattleCommands& t) { return group(t, 1, t.mine, 0, 2); },
+         [&](BattleCommands& t) { return entity(t.mine).weapon_mask != 0xFFFFFFFFu; }, false},
+        {"weapon group of kind 3", [](BattleCommands& t) { return group(t, 3, t.mine, 0, 0); },
+         [&](BattleCommands& t) { return entity(t.mine).weapon_mask != 0xFFFFFFFFu; }, false},
+        {"weapon group in a free slot", [](BattleCommands& t) { return group(t, 1, t.mine, 0, 0, 4); },
+         [&](BattleCommands& t) { return entity(t.mine).weapon_mask != 0xFFFFFFFFu; }, false},
+        {"weapon group fired at an enemy in range",
+         [](BattleCommands& t) { return t.in_range(), group(t, 2, t.mine, 0, t.theirs); }, shots_of_mine, true},
+        {"weapon group fired by another's ship",
+         [](BattleCommands& t) { return t.in_range(), group(t, 2, t.theirs, 0, t.mine); },
+         [](BattleCommands& t) { return shots_by(t.theirs) > 0; }, false},
+        {"weapon group fired at the firing ship itself",
+         [](BattleCommands& t) { return t.in_range(), group(t, 2, t.mine, 0, t.mine); }, shots_of_mine, false},
+        {"weapon group fired at entity 500",
+         [](BattleCommands& t) { return t.in_range(), group(t, 2, t.mine, 0, 500); }, shots_of_mine, false},
+        {"weapon group fired at a destroyed ship",
+         [&](BattleCommands& t) {
+             t.in_range();
+             entity(t.theirs).active = 0;
+             return group(t, 2, t.mine, 0, t.theirs);
+         },
+         shots_of_mine, false},
+        {"weapon group fired out of range", [](BattleCommands& t) { return group(t, 2, t.mine, 0, t.theirs); },
+         shots_of_mine, false},
+        {"weapon group fired while switched off",
+         [&](BattleCommands& t) {
+             t.in_range();
+             entity(t.mine).weapon_mask = 0;
+             return group(t, 2, t.mine, 0, t.theirs);
+         },
+         shots_of_mine, false},
+        {"other weapon group fired", [](BattleCommands& t) { return t.in_range(), group(t, 2, t.mine, 1, t.theirs); },
+         shots_of_mine, false},
         {"start with a fleet not in use",
          [](BattleCommands&) {
              std::vector<uint8_t> block(30, 0);
@@ -177,7 +246,7 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
         TearDown();
         with_guns = c.guns;
         SetUp();
-        // A reserved command 110 first: it is dropped and the handler goes on.
+        // A malformed command 110 first: it is dropped and the handler goes on.
         std::vector<uint8_t> data = encode(110, 1, {int_field(0)});
         std::vector<uint8_t> cmd = c.command(*this);
         data.insert(data.end(), cmd.begin(), cmd.end());

@@ -1,0 +1,96 @@
+// A battle that the program shows: it waits for the player, steps only while the battle screen
+// is current, leaves the local side to the player unless auto battle is on, and hands its
+// result back only when the screen is left.
+#include "battle_fixture.h"
+#include "gamestate/galaxy.h"
+
+using namespace battletest;
+
+namespace {
+
+class ShownBattle : public BattleWorld {
+public:
+    void TearDown() override
+    {
+        battle_viewer_headless = 1;
+        current_screen = 0;
+        requested_screen = 0;
+        game_paused = 0;
+        BattleWorld::TearDown();
+    }
+    int ticks(int n)
+    {
+        for (int t = 0; t < n; ++t) step_space_battles();
+        return space_battles[0].step_count;
+    }
+};
+
+TEST_F(ShownBattle, MeetingOfTheLocalEmpirePausesTheGameOnlyWhenShown)
+{
+    for (uint8_t headless : {1, 0}) {
+        TearDown();
+        SetUp();
+        battle_viewer_headless = headless;
+        start_fleet_battle(fleet(1, 3), fleet(2, 3), 0);
+        ASSERT_TRUE(space_battles[0].active);
+        EXPECT_EQ(requested_screen, SCREEN_BATTLE);
+        EXPECT_EQ(game_paused, headless ? 0 : 1) << "headless " << int(headless);
+    }
+}
+
+TEST_F(ShownBattle, StepsOnlyOnTheBattleScreen)
+{
+    battle_viewer_headless = 0;
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+    current_screen = SCREEN_STARMAP;
+    EXPECT_EQ(ticks(20), 0) << "frozen while the star map is shown";
+    current_screen = SCREEN_BATTLE;
+    EXPECT_EQ(ticks(20), 20);
+}
+
+TEST_F(ShownBattle, LocalSideIsPlannedOnlyInAutoBattle)
+{
+    struct Row {
+        const char* why;
+        uint8_t headless, auto_battle;
+        bool planned;
+    } rows[] = {
+        {"no screen: the viewer commands nobody", 1, 0, true},
+        {"shown: the player commands", 0, 0, false},
+        {"shown in auto battle (key U)", 0, 1, true},
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        battle_viewer_headless = r.headless;
+        current_screen = SCREEN_BATTLE;
+        ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+        space_battles[0].sides[1].computer_controlled = r.auto_battle;
+        ticks(30);
+        EXPECT_EQ(space_battles[0].sides[1].grouping_count > 0, r.planned) << r.why;
+        EXPECT_GT(space_battles[0].sides[2].grouping_count, 0) << r.why << ": the computer side";
+    }
+}
+
+TEST_F(ShownBattle, ResultGoesBackOnceWhenTheScreenIsLeft)
+{
+    battle_viewer_headless = 0;
+    current_screen = SCREEN_BATTLE;
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+    SpaceBattle& b = space_battles[0];
+    for (int i = 0; i < b.entity_count; ++i)
+        if (b.entities[i].side == 2) b.entities[i].active = 0;
+    for (int t = 0; t < 300 && !b.finished; ++t) step_space_battles();
+    ASSERT_TRUE(b.finished);
+    EXPECT_EQ(requested_screen, SCREEN_STARMAP) << "the end flies out";
+    ticks(5);
+    EXPECT_TRUE(b.active) << "kept until the screen is left";
+    EXPECT_EQ(space_battle_stats.space_finished, 0);
+    leave_finished_battles();
+    leave_finished_battles();
+    EXPECT_FALSE(b.active);
+    EXPECT_EQ(space_battle_stats.space_finished, 1);
+    EXPECT_EQ(last_space_battle_winner, 1);
+}
+
+} // namespace
