@@ -83,6 +83,11 @@ public:
             for (EntityWeapon& w : entity(i).weapons) w.countdown = -1;
         }
     }
+    float distance_between(int a, int c)
+    {
+        Vec3 d = entity(a).position, e = entity(c).position;
+        return std::sqrt((d.x - e.x) * (d.x - e.x) + (d.y - e.y) * (d.y - e.y) + (d.z - e.z) * (d.z - e.z));
+    }
     // The group of the ships' first weapon type.
     int laser_group()
     {
@@ -145,6 +150,9 @@ TEST_F(BattleControls, GroupFireSendsCommand110ForShipsThatCanReach)
 {
     const int g = laser_group();
     select({mine[0], mine[1]});
+    for (int i : mine)
+        for (EntityWeapon& w : entity(i).weapons) w.countdown = -1;
+    ASSERT_GT(distance_between(mine[0], theirs[0]), 50);
     EXPECT_FALSE(send_weapon_group_fire(space_battles[0], 0, g, theirs[0])) << "out of range: fire mode stays";
     EXPECT_TRUE(sent().empty());
     close_in();

@@ -52,16 +52,19 @@ public:
         decompose_tick_data(r);
         handle_battle_commands();
     }
-    // Both first ships face each other within laser range, their lasers loaded.
+    // Both first ships' lasers loaded.
+    void loaded()
+    {
+        for (int i : {mine, theirs})
+            for (EntityWeapon& w : space_battles[0].entities[static_cast<size_t>(i)].weapons) w.countdown = -1;
+    }
+    // The same, and the two face each other within laser range.
     void in_range()
     {
         SpaceBattle& b = space_battles[0];
-        BattleEntity& a = b.entities[static_cast<size_t>(mine)];
-        BattleEntity& c = b.entities[static_cast<size_t>(theirs)];
-        c.position = a.position;
-        c.position.y += 20;
-        for (BattleEntity* e : {&a, &c})
-            for (EntityWeapon& w : e->weapons) w.countdown = -1;
+        b.entities[static_cast<size_t>(theirs)].position = b.entities[static_cast<size_t>(mine)].position;
+        b.entities[static_cast<size_t>(theirs)].position.y += 20;
+        loaded();
     }
     static constexpr int GUN_PLANET = 3;
     bool with_guns = false;
@@ -217,7 +220,8 @@ TEST_F(BattleCommands, EachCommandActsOnlyForWhatItsSenderCommands)
              return group(t, 2, t.mine, 0, t.theirs);
          },
          shots_of_mine, false},
-        {"weapon group fired out of range", [](BattleCommands& t) { return group(t, 2, t.mine, 0, t.theirs); },
+        {"weapon group fired out of range",
+         [](BattleCommands& t) { return t.loaded(), group(t, 2, t.mine, 0, t.theirs); },
          shots_of_mine, false},
         {"weapon group fired while switched off",
          [&](BattleCommands& t) {
