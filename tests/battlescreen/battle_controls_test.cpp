@@ -454,3 +454,117 @@ TEST_F(ShownView, InputStepZoomsWithinLimitsAndSends119Once)
 }
 
 } // namespace
+
+#include "battlescreen/battle_orders_send.h"
+
+namespace {
+
+class ViewOrders : public BattleControls {
+public:
+    // The battle at the local empire's planet with two guns of its own.
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        guns_on_planet(3, 1, 2);
+        ASSERT_EQ(start({fleet(1, 3), fleet(2, 2)}, 3, true), 0);
+        SingleStartGame();
+        SpaceBattle& b = space_battles[0];
+        b.local_side = 1;
+        for (int i = 0; i < b.entity_count; ++i) (b.entities[i].side == 1 ? mine : theirs).push_back(i);
+        ASSERT_EQ(b.guns.size(), 2u);
+        ASSERT_EQ(b.planet_side, 1);
+        select({mine[0], mine[1], mine[2]});
+        clear_sent();
+    }
+    static float as_float(int32_t v)
+    {
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+};
+
+TEST_F(ViewOrders, RightClickOnThePlaneMovesEveryShipToOnePointInsideTheBounds)
+{
+    SpaceBattle& b = space_battles[0];
+    ViewOrder o;
+    o.cursor = CURSOR_SELECT;
+    o.mouse_over_battle = true;
+    o.plane_y = 500, o.plane_z = -500; // beyond the bounds: kept two cells inside
+    issue_orders_to_selected_ships(b, 0, o);
+    std::vector<Sent> s = sent();
+    ASSERT_EQ(s.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(s[k].type, 112);
+        EXPECT_EQ(s[k].fields[3], mine[k]);
+        EXPECT_EQ(as_float(s[k].fields[1]), b.bounds[1] - 2 * b.cell_size[0]);
+        EXPECT_EQ(as_float(s[k].fields[2]), b.bounds[2] + 2 * b.cell_size[1]);
+        EXPECT_EQ(as_float(s[k].fields[0]), entity(mine[k]).position.x) << "each keeps its height";
+    }
+    clear_sent();
+    o.mouse_over_battle = false;
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_TRUE(sent().empty()) << "outside the battle no move";
+    // A height drag: the snapped cell's centre, its height cell off the top and bottom layers.
+    o.height_drag = true;
+    o.drag_target = snap_height_target(b, {100, 30, 40});
+    int c[3];
+    world_to_grid(b, o.drag_target, c);
+    EXPECT_EQ(c[2], b.cells[2] - 2);
+    EXPECT_EQ(grid_to_world(b, c[0], c[1], c[2]).y, o.drag_target.y);
+    issue_orders_to_selected_ships(b, 0, o);
+    s = sent();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(as_float(s[0].fields[0]), o.drag_target.x);
+    EXPECT_EQ(as_float(s[2].fields[2]), o.drag_target.z);
+}
+
+TEST_F(ViewOrders, AttacksGoPerShipAndPerOwnGun)
+{
+    SpaceBattle& b = space_battles[0];
+    b.guns[1].selected = 1;
+    struct Row {
+        const char* why;
+        int cursor, hover_kind, hover_index;
+        std::vector<int> types;
+    } rows[] = {
+        {"an enemy ship", CURSOR_ATTACK, 1, theirs[0], {113, 113, 113, 116}},
+        {"a gun", CURSOR_ATTACK, 2, 0, {115, 115, 115}},
+        {"nothing under the attack cursor", CURSOR_ATTACK, 0, -1, {}},
+    };
+    for (const Row& r : rows) {
+        clear_sent();
+        ViewOrder o;
+        o.cursor = r.cursor, o.hover_kind = r.hover_kind, o.hover_index = r.hover_index;
+        issue_orders_to_selected_ships(b, 0, o);
+        std::vector<int> types;
+        for (const Sent& s : sent()) types.push_back(s.type);
+        EXPECT_EQ(types, r.types) << r.why;
+    }
+    clear_sent();
+    ViewOrder o;
+    o.cursor = CURSOR_ATTACK, o.hover_kind = 1, o.hover_index = theirs[0];
+    b.sides[1].computer_controlled = 1;
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_TRUE(sent().empty()) << "auto battle";
+    b.sides[1].computer_controlled = 0;
+    o.flying = true;
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_TRUE(sent().empty()) << "during a camera flight";
+}
+
+TEST_F(ViewOrders, RetreatMenuAndDragThresholds)
+{
+    EXPECT_FALSE(choose_retreat_menu_row(0, 2));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(choose_retreat_menu_row(0, 1));
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].type, 114);
+    EXPECT_EQ(sent()[0].fields, (std::vector<int32_t>{0}));
+    EXPECT_FALSE(dragged_past(100, 105)) << "5 pixels still click";
+    EXPECT_FALSE(dragged_past(100, 95));
+    EXPECT_TRUE(dragged_past(100, 106)) << "6 pixels make a box";
+    EXPECT_TRUE(dragged_past(100, 94));
+}
+
+} // namespace
