@@ -2,6 +2,7 @@
 #pragma once
 #include "spacebattle/spacewar.h"
 
+#include <string>
 #include <vector>
 
 // ---- battle_scene.cpp -----------------------------------------------------------------------
@@ -15,3 +16,13 @@ constexpr int BATTLE_STARS = 1000;
 // The star field behind every battle: the C library generator seeded with 102, so every battle
 // shows the same sky.
 std::vector<BattleStar> make_battle_star_field();
+
+// The ship-info panel's model: the largest (model row + 12 model group) of the selected
+// entities; else 50000 + the building slot of the last selected live gun; else 5000.
+constexpr int PREVIEW_NONE_SELECTED = 5000;
+constexpr int PREVIEW_GUN_BASE = 50000;
+int selection_model_key(const SpaceBattle& battle);
+// The model file of a key and whether it lies in the space battle's folders (else the
+// inventions'); "" when nothing is to be loaded: a key outside the model table, or a building
+// slot that the battle's planet does not hold.
+std::string preview_model_name(const SpaceBattle& battle, int key, bool& battle_folders);

@@ -390,6 +390,9 @@ TEST(BattleScreenTables, GridCellsSurviveTheWayToTheWorldAndBack)
 } // namespace
 
 #include "battlescreen/battle_view.h"
+#include "colony/colony.h"
+#include "colony/invention_models.h"
+#include "gamestate/buildings.h"
 #include "shell/main.h"
 #include "shell/screen_state.h"
 
@@ -565,6 +568,44 @@ TEST_F(ViewOrders, RetreatMenuAndDragThresholds)
     EXPECT_FALSE(dragged_past(100, 95));
     EXPECT_TRUE(dragged_past(100, 106)) << "6 pixels make a box";
     EXPECT_TRUE(dragged_past(100, 94));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewOrders, PreviewModelKeysAreCheckedAgainstThePlanetsBuildings)
+{
+    SpaceBattle& b = space_battles[0];
+    bool battle_folders = false;
+    EXPECT_EQ(selection_model_key(b), entity(mine[0]).model_row + 12 * entity(mine[0]).model_group);
+    clear_battle_selection(b);
+    EXPECT_EQ(selection_model_key(b), PREVIEW_NONE_SELECTED);
+    EXPECT_EQ(preview_model_name(b, PREVIEW_NONE_SELECTED, battle_folders), "vad11.xvb");
+    EXPECT_TRUE(battle_folders);
+    b.guns[1].selected = 1;
+    const int slot = b.guns[1].building;
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(selection_model_key(b), PREVIEW_GUN_BASE + slot);
+    int unit = BuildingType[Buildings[3][slot].eTipus].bTypeRow;
+    EXPECT_EQ(preview_model_name(b, PREVIEW_GUN_BASE + slot, battle_folders),
+              std::string(invention_model_name(unit == 113 ? 115 : unit == 115 ? 113 : unit)));
+    EXPECT_FALSE(battle_folders);
+    struct Row {
+        const char* why;
+        int key;
+    } rows[] = {
+        {"slot 0", PREVIEW_GUN_BASE},
+        {"a slot past the planet's buildings", PREVIEW_GUN_BASE + BuildingCount[3] + 1},
+        {"a huge slot", 0x7fffffff},
+        {"a model past the table", 19 * 12},
+        {"a negative key", -5},
+    };
+    for (const Row& r : rows) EXPECT_EQ(preview_model_name(b, r.key, battle_folders), "") << r.why;
+    const int count = BuildingCount[3];
+    BuildingCount[3] = slot - 1; // the gun's building pulled down since
+    EXPECT_EQ(preview_model_name(b, PREVIEW_GUN_BASE + slot, battle_folders), "");
+    BuildingCount[3] = count;
 }
 
 } // namespace
