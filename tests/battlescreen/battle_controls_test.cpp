@@ -9,6 +9,7 @@
 #include "gamestate/lockstep.h"
 #include "shell/switches.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace battletest;
@@ -606,6 +607,46 @@ TEST_F(ViewOrders, PreviewModelKeysAreCheckedAgainstThePlanetsBuildings)
     BuildingCount[3] = slot - 1; // the gun's building pulled down since
     EXPECT_EQ(preview_model_name(b, PREVIEW_GUN_BASE + slot, battle_folders), "");
     BuildingCount[3] = count;
+}
+
+} // namespace
+
+#include "battlescreen/battle_particles.h"
+
+namespace {
+
+TEST(BattleParticles, RingsKeepTheNewestAndExplosionsSplitByShare)
+{
+    BattleParticlePools ps;
+    ps.scale = 1;
+    init_particle_pools(ps);
+    for (int i = 0; i < 1200; ++i) emit_glow(ps, 1, 1, {static_cast<float>(i), 0, 0});
+    std::vector<float> xs;
+    for (const ParticlePoint& p : ps.pool[3]) xs.push_back(p.x);
+    EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 200) << "the first 200 were overwritten";
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 1199);
+    EXPECT_EQ(ps.ring[3], 200);
+
+    init_particle_pools(ps);
+    emit_explosion(ps, 10, 1, 0.5f, 0.8f, {});
+    int fire = 0, sparks = 0, embers = 0;
+    for (const ParticlePoint& p : ps.pool[3]) {
+        uint32_t rgb = p.colour & 0xFFFFFFu;
+        fire += (rgb >> 16) == 192;
+        sparks += rgb == 0x404034u;
+        embers += rgb == 0xFF8000u;
+    }
+    EXPECT_EQ(fire, 5);
+    EXPECT_EQ(sparks, 3);
+    EXPECT_EQ(embers, 2);
+
+    init_particle_pools(ps);
+    ps.scale = 0.0004f;
+    emit_sparks(ps, 300, 1, {});
+    for (const ParticlePoint& p : ps.pool[4]) {
+        EXPECT_GE(p.size, 0.0004f - 1e-9f);
+        EXPECT_LE(p.size, 0.00238f + 1e-9f);
+    }
 }
 
 } // namespace
