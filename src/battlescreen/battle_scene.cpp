@@ -62,3 +62,5 @@ std::string preview_model_name(const SpaceBattle& b, int key, bool& battle_folde
     if (unit == 113 || unit == 115) unit = 228 - unit;
     return std::string(invention_model_name(unit));
 }
+
+float hit_mark_frame(int t) { return (40 - 800.0f / static_cast<float>(t + 20)) / 28 * 35; }

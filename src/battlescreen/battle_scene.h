@@ -26,3 +26,7 @@ int selection_model_key(const SpaceBattle& battle);
 // inventions'); "" when nothing is to be loaded: a key outside the model table, or a building
 // slot that the battle's planet does not hold.
 std::string preview_model_name(const SpaceBattle& battle, int key, bool& battle_folders);
+
+// A hit mark's animation frame t ticks after it appeared; the mark is freed once it passes 30.
+constexpr float HIT_MARK_LAST_FRAME = 30;
+float hit_mark_frame(int ticks);

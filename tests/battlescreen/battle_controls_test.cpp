@@ -650,3 +650,14 @@ TEST(BattleParticles, RingsKeepTheNewestAndExplosionsSplitByShare)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BattleScreenTables, HitMarkEndsAfter31Ticks)
+{
+    EXPECT_EQ(hit_mark_frame(0), 0);
+    EXPECT_LE(hit_mark_frame(30), HIT_MARK_LAST_FRAME) << "t = 30 keeps the mark";
+    EXPECT_GT(hit_mark_frame(31), HIT_MARK_LAST_FRAME);
+}
+
+} // namespace
