@@ -232,6 +232,22 @@ int nth_number_in_line(std::string_view line, int n)
     }
 }
 
+int find_message_line(int message)
+{
+    if (message < 0 || message > 9999) return -1;
+    const std::string& idx = MessageAnimationIndex;
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", message);
+    for (size_t at = idx.find(number, 1); at != std::string::npos; at = idx.find(number, at + 1)) {
+        bool whole = !is_number_char(idx[at - 1]) && (at + 4 >= idx.size() || !is_number_char(idx[at + 4]));
+        size_t start = idx.find_last_of('\n', at);
+        start = start == std::string::npos ? 0 : start + 1;
+        bool part_line = idx.substr(start, line_end(idx, at) - start).find('!') != std::string::npos;
+        if (whole && !part_line) return static_cast<int>(at);
+    }
+    return -1;
+}
+
 void find_message_part_files(int message, int part, MessagePartFiles& out)
 {
     char number[32];
@@ -241,23 +257,11 @@ void find_message_part_files(int message, int part, MessagePartFiles& out)
     out.speech = number;
     std::snprintf(number, sizeof number, "%04d_00-LOOP.mp2", message);
     out.loop_speech = number;
-    if (message < 0 || message > 9999) return;
 
     const std::string& idx = MessageAnimationIndex;
-    std::snprintf(number, sizeof number, "%04d", message);
-    size_t found = std::string::npos;
-    for (size_t at = idx.find(number, 1); at != std::string::npos; at = idx.find(number, at + 1)) {
-        if (at == 0) continue;
-        bool whole = !is_number_char(idx[at - 1]) && (at + 4 >= idx.size() || !is_number_char(idx[at + 4]));
-        size_t start = idx.find_last_of('\n', at);
-        start = start == std::string::npos ? 0 : start + 1;
-        bool part_line = idx.substr(start, line_end(idx, at) - start).find('!') != std::string::npos;
-        if (whole && !part_line) {
-            found = at;
-            break;
-        }
-    }
-    if (found == std::string::npos) return;
+    int message_line = find_message_line(message);
+    if (message_line < 0) return;
+    size_t found = static_cast<size_t>(message_line);
 
     char code[3];
     two_digit(part, code);

@@ -71,6 +71,8 @@ extern int message_map_number;
 // index is reported with a box and a log line; the game goes on with no message files.
 void load_message_animation_index();
 void find_message_part_files(int message, int part, MessagePartFiles& out);
+// Where the message's own line stands in the index (not a part line); -1 when it has none.
+int find_message_line(int message);
 // Reads the answer and text files of the selected queued message; its number becomes
 // loaded_message_id.
 void load_message_texts();
@@ -100,3 +102,14 @@ const MessageDescriptor& find_message_descriptor(int id);
 void forget_message_files();
 // The screen's per-session state starts afresh.
 void reset_message_screen_session();
+
+// ---- message_checks.cpp: reports for the people who make message data ----------------------
+
+// "report.txt": each speech file (.mp2) of the folder whose name starts with a message number,
+// and whether the index has that message.
+void scan_message_sound_folder(const std::string& folder);
+// "faj_<EN>_messages_errors.txt": per indexed message, the videos and speech its parts name
+// that are missing under the data root.
+void check_race_message_files(const std::string& root);
+// The missing files of one part, appended to the report.
+void check_message_files(int message, int part, const std::string& root, std::string& report);

@@ -231,3 +231,36 @@ TEST_F(MessageFilesTest, OversizedFilesAreCutWithALogLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
+{
+    // Speech files: numbered ones are looked up, others get no status.
+    ot2test::write_file("speech/0042_01.mp2", "x");
+    ot2test::write_file("speech/0043_01.mp2", "x");
+    ot2test::write_file("speech/intro.mp2", "x");
+    scan_message_sound_folder("speech");
+    EXPECT_EQ(ot2test::read_file("report.txt"), "Report on missing entries:\n\nChecking 0042_01.mp2 - OK!\n"
+                                                 "Checking 0043_01.mp2 - MISSING!\nChecking intro.mp2 - ");
+    // Messages: 1042 has an answer file naming parts 1 and 2, and one of part 1's videos; 42
+    // has no files; 7 is not indexed.
+    ot2test::write_file("data/anim/messages/harbour_wait.bik", "x");
+    ot2test::write_file("data/uzenetek/msg1042.txt", "00\r\n- 01 01 a\r\n- 02 -1 b\r\n");
+    EN = 1;
+    check_race_message_files("data");
+    std::string report = ot2test::read_file("faj_1_messages_errors.txt");
+    EXPECT_EQ(report.rfind("Report on missing filenames:\n\n", 0), 0u) << report;
+    EXPECT_NE(report.find("File not found: data/anim/messages/harbour_talk.bik in uzenet 1042, reszlet 1\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("harbour_wait"), std::string::npos) << "that video is there";
+    EXPECT_NE(report.find("File not found: data/sounds/messages/1042_02.mp2 in uzenet 1042, reszlet 2\n"),
+              std::string::npos);
+    const std::string none = "No MSG or TXT file for uzenet: 42\n";
+    EXPECT_NE(report.find(none), std::string::npos) << report;
+    EXPECT_EQ(report.find(none), report.rfind(none)) << "one line";
+    EXPECT_EQ(report.find("uzenet 7"), std::string::npos);
+}
+
+} // namespace
