@@ -146,6 +146,11 @@ CommandRow command_table[] = {
     // trade command: the buyer's planet is checked with its trade port by the handler
     {CMD_MARKET_PURCHASE, "market purchase", "bytes152 purchase", SenderRule::ANY_EMPIRE, -1, false,
      market_purchase_command},
+    // money sliders: each acts on its sender's own money; the handlers drop weights and
+    // reserves no slider can send
+    {CMD_MONEY_WEIGHTS, "money area weights", "double production, double auto build, double research",
+     SenderRule::ANY_EMPIRE, -1, false, money_weights_command},
+    {CMD_MONEY_RESERVE, "money reserve", "double reserve", SenderRule::ANY_EMPIRE, -1, false, money_reserve_command},
 };
 // clang-format on
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);

@@ -95,6 +95,9 @@ enum LockstepCommandType : int16_t {
     CMD_AUTO_CANCEL = 65,
     // trade command (empire/trade.cpp), range 81
     CMD_MARKET_PURCHASE = 81,
+    // money sliders (info/money_sliders.cpp), range 91-99
+    CMD_MONEY_WEIGHTS = 91,
+    CMD_MONEY_RESERVE = 92,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -228,3 +231,7 @@ void auto_cancel_command();
 void research_stop_command();
 void research_start_command();
 void research_urgent_command();
+
+// info/money_sliders.cpp
+void money_weights_command();
+void money_reserve_command();

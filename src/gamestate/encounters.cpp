@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-int32_t BattleWins[19] = {};
+int32_t battles_won[19] = {};
 std::string last_battle_report;
 
 namespace {
@@ -352,7 +352,7 @@ void start_fleet_battle(int a, int b, int planet)
         game_log("No space battle slot free: battle of %d resolved at once", a);
     }
     int winner = auto_resolve_space_battle(a, b, battle_planet);
-    if (winner >= 1 && winner <= MAX_EMPIRES) ++BattleWins[winner];
+    if (winner >= 1 && winner <= MAX_EMPIRES) ++battles_won[winner];
     if (local_involved) {
         bool won = winner == EN;
         int line = lopsided && !multiplayer_game ? (won ? 15 : 16) : (won ? 17 : 18);
@@ -408,7 +408,7 @@ void start_ground_invasion(int fleet, int planet)
         if (kept) {
             if (Bolygok[planet].pTulaj != attacker) ++ground_battle_stats.captured;
             BolygoElfoglal(planet, attacker);
-            if (attacker >= 1 && attacker <= MAX_EMPIRES) ++BattleWins[attacker];
+            if (attacker >= 1 && attacker <= MAX_EMPIRES) ++battles_won[attacker];
         }
     } else {
         start_ground_war(planet);

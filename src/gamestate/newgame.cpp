@@ -3,6 +3,8 @@
 #include "gamestate/newgame.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
+#include "info/info.h"
+#include "info/messages.h"
 #include "info/starlog.h"
 #include "spacebattle/spacewar.h"
 
@@ -284,6 +286,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     ScoreStartTime = 0;
     ScoreScenario[0] = 0;
     clear_star_log();
+    reset_info_statistics();
     // Space battles are never saved: every game starts with ten free battle slots.
     release_all_battles();
     // A new game's star map makes its background stars and clouds again.
@@ -318,6 +321,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         PlayerKi[1] = 2;
         PlayerKi[EN] = 1;
     }
+    // The message index is the local empire's.
+    reset_messages_for_new_game();
     reseed_random_streams(seed);
     reset_fleet_tables();
     reset_unit_tables();

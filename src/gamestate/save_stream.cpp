@@ -26,6 +26,8 @@
 #include "gamestate/scenario.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "info/info.h"
+#include "info/messages.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
 #include "shell/routines.h"
@@ -41,24 +43,16 @@ namespace {
 // Versions from which a block is in the stream. A file of an older version lacks it, and the
 // table keeps the value the empty game set up before the load.
 constexpr int SINCE_DIPLOMACY_TIMERS = 88;
-constexpr int SINCE_FIRST_MESSAGE_VALUE = 91;
 constexpr int SINCE_SCORE = 92;
 constexpr int SINCE_PENDING_STORY_STARTS = 93;
 constexpr int SINCE_PRODUCTION_FLEETS = 94;
 constexpr int SINCE_INFO_SCREEN_VALUES = 98;
-constexpr int SINCE_FULL_MESSAGE_TABLE = 99;
 constexpr int SINCE_VIEWED_MESSAGES = 104;
 constexpr int SINCE_GROUND_WARS = 105;
 // SAVE_VERSION_SET_UP (save.h) is checked by the owners of the blocks it added.
 
 // Blocks of screens and subsystems not built yet, by size.
-constexpr int INFO_SCREEN_VALUES = 72; // 18 ints
 constexpr int RESEARCH_SCREEN[] = {4, 52};
-constexpr int MESSAGE_QUEUE = 13600;   // 100 records
-constexpr int MESSAGE_TABLE = 400;     // 100 ints
-constexpr int MESSAGE_TABLE_FIRST = 4; // versions 91 to 98 hold its first int
-constexpr int MESSAGE_STATE = 8400;
-constexpr int MESSAGE_SCREEN[] = {4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 80, 4, 4};
 constexpr int DESIGNER_SELECTION[] = {4, 4};
 constexpr int SURFACE_VIEW[] = {4};
 constexpr int COLONY_VIEWS[] = {4, 4, 4, 4, 4};
@@ -110,20 +104,14 @@ const StreamBlock STREAM[] = {
     {0, save_load_diplomacy},
     // 5. rule flags
     {0, by_mode<serialise_rule_flags>},
-    // 6. information screen and star log (serialise themselves; no state yet)
-    // 7. information screen values
-    {SINCE_INFO_SCREEN_VALUES, [](int mode, int) { return serialise_zeros(INFO_SCREEN_VALUES, mode); }},
+    // 6. information screen and star log; this project's versions 105 to 107 lacked it
+    {0, [](int mode, int v) { return !stream_has_info_block(v) || save_info_state(mode); }},
+    // 7. battle counters
+    {SINCE_INFO_SCREEN_VALUES, by_mode<serialise_battles_won>},
     // 8. research screen selection
     {0, screen_not_built<RESEARCH_SCREEN>},
     // 9. messages
-    {0,
-     [](int mode, int v) {
-         int table = v >= SINCE_FULL_MESSAGE_TABLE    ? MESSAGE_TABLE
-                     : v >= SINCE_FIRST_MESSAGE_VALUE ? MESSAGE_TABLE_FIRST
-                                                      : 0;
-         return serialise_zeros(MESSAGE_QUEUE, mode) && serialise_zeros(table, mode) &&
-                serialise_zeros(MESSAGE_STATE, mode) && screen_not_built<MESSAGE_SCREEN>(mode, v);
-     }},
+    {0, serialise_messages},
     // 10. message line queue and log
     {0, by_mode<serialise_message_line>},
     // 11. story key lists

@@ -301,7 +301,8 @@ uint64_t game_state_hash()
 uint64_t shared_state_hash()
 {
     // The stream carries what is this machine's own: the local empire, and the messages, log
-    // and status lines shown to its player, its spy reports. Set them aside.
+    // and status lines shown to its player, its spy reports, the story's messages and the
+    // information screen's view. Set them aside.
     int32_t local = EN, queue = message_queue_count, log = message_log_count, reports = KemHanyBeszolas;
     char status_lines[sizeof StatusLines];
     int status_colours[sizeof StatusLineColours / sizeof StatusLineColours[0]];
@@ -314,9 +315,13 @@ uint64_t shared_state_hash()
     message_log_count = 0;
     KemHanyBeszolas = 0;
     set_aside_local_diplomacy(true);
+    set_aside_local_messages(true);
+    set_aside_local_info_view(true);
     stash_local_star_map_state();
     uint64_t h = game_state_hash();
     restore_local_star_map_state();
+    set_aside_local_info_view(false);
+    set_aside_local_messages(false);
     set_aside_local_diplomacy(false);
     EN = local;
     message_queue_count = queue;

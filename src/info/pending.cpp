@@ -1,12 +1,5 @@
-// The money slider command handler is not built yet: its commands are taken and dropped
-// with a log line, so that no machine acts on them.
-#include "gamestate/lockstep.h"
-#include "info/info.h"
-#include "shell/routines.h"
-
-void receive_money_slider_command() { discard_commands(91, 99, "receive_money_slider_command"); }
-
 #include "info/tutorial.h"
+#include "shell/routines.h"
 
 // No tutorial runs in this build.
 uint8_t tutorial_script_running = 0;
@@ -27,16 +20,11 @@ void load_tutorial_scenario(int part) { sys_log("Tutorial scenario %d: none in t
 void step_tutorial() {}
 void signal_tutorial_event(int) {}
 void toggle_tutorial_debug_overlay() {}
-void load_message_animation_index() {}
 void animate_help_screen() {}
 void update_message_screen() {}
 void animate_info_scene() {}
-void update_info_per_tick() {}
-void update_messages_per_tick() {}
 bool message_screen_may_leave() { return true; }
 void save_mouse_recording() {}
-// No in-game message is ever queued yet, so none is unread.
-bool has_unread_message() { return false; }
 
 // No tutorial text window is ever shown: no target, no panel.
 const char* tutorial_target_text() { return ""; }

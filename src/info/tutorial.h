@@ -1,5 +1,8 @@
 // Tutorial driver and state.
 #pragma once
+#include "info/info.h"
+#include "info/message_files.h"
+#include "info/messages.h"
 #include "shell/switches.h"
 
 #include <cstdint>
@@ -39,18 +42,13 @@ void show_tutorial_guide();
 void step_tutorial();
 void signal_tutorial_event(int event);
 void toggle_tutorial_debug_overlay();
-void load_message_animation_index();
 void animate_help_screen();
 void update_message_screen();
 void animate_info_scene();
-void update_info_per_tick();
-void update_messages_per_tick();
 // The message screen may be left (no message video, close flag set).
 bool message_screen_may_leave();
 // The tutorial's recordings.
 void save_mouse_recording();
-// True when any queued in-game message has not been read.
-bool has_unread_message();
 // The tutorial's target text: the planet name its awaited event 28 refers to ("" for none).
 const char* tutorial_target_text();
 // The panel behind the tutorial's text window (quad layer 3), drawn by the status line.

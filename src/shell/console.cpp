@@ -9,6 +9,8 @@
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
+#include "info/message_files.h"
+#include "info/messages.h"
 #include "net/multipl.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -126,9 +128,9 @@ struct PendingCommand {
 };
 // clang-format off
 const PendingCommand pending_commands[] = {
-    {"story", 5}, {"s ", 2}, {"win", 3}, {"csekk", 5}, {"keccs", 5}, {"kil", 3}, {"des", 3}, {"saveterv", 8},
+    {"story", 5}, {"s ", 2}, {"win", 3}, {"kil", 3}, {"des", 3}, {"saveterv", 8},
     {"saveallterv", 0}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8}, {"spwsave ", 8},
-    {"ismerkedes", 0}, {"megismer ", 9}, {"sm ", 2}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
+    {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
     {"xchg", 4}, {"jump", 4}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
     {"depulete", 8}, {"dcounter", 8}, {"dcol", 0}, {"ddelp", 0}, {"ddelf", 0}, {"dres", 0}, {"dlakossag", 9},
     {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
@@ -185,7 +187,14 @@ bool run_developer_command(const char* line)
     } else if (exact(line, "zold")) {
         debug_switches.green_palette = !debug_switches.green_palette;
     } else if (prefix(line, "ms", 2)) {
-        debug_switches.message_part_override = number_after(line, 2);
+        message_speed_override = number_after(line, 2);
+    } else if (prefix(line, "sm ", 2)) {
+        post_message(number_after(line, 2), 0);
+    } else if (prefix(line, "csekk", 5)) {
+        // The data root to check: the argument, else the game folder.
+        check_race_message_files(std::strlen(line) > 6 ? line + 6 : ".");
+    } else if (prefix(line, "keccs", 5)) {
+        scan_message_sound_folder(std::strlen(line) > 6 ? line + 6 : "sounds/messages");
     } else if (exact(line, "dbattle")) {
         toggle_inverse(space_battles_resolved, "battle: ", "Battle: ");
     } else if (exact(line, "dgrbattle")) {

@@ -35,7 +35,6 @@ struct DebugSwitches {
     int asteroids = 0; // space battle
     int battle_editor = 0;
     int diplomacy_value1 = 0, diplomacy_value2 = 0;
-    int message_part_override = 0;
     int green_palette = 0;
 };
 extern DebugSwitches debug_switches;

@@ -114,3 +114,14 @@ bool story_shows_colony_text() { return false; }
 void on_spy_event() {}
 bool ask_story_spy_caught(int, int, int, int, int, int) { return false; }
 bool ask_story_spy_success(int, int, int, int, int, int) { return false; }
+
+// Messages: no script reacts to them yet; the story log still tells what happened.
+void on_message_selected(int id, int answer) { story_log("Message selected: %d / %d", id, answer); }
+void on_message_expired(int id) { story_log("Message elevules: %d", id); }
+void on_message_event(int, int) {}
+void on_message_viewed(int id) { story_log("Megnezes: %d", id); }
+// No story names planets or fleets for a message map yet.
+void story_message_planet(int, int planets[5], int fleets[5])
+{
+    for (int i = 0; i < 5; ++i) planets[i] = fleets[i] = 0;
+}

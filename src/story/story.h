@@ -112,6 +112,15 @@ extern int32_t reveal_all_fleets;
 // The story has asked the colony screen's top bar to show its own text.
 bool story_shows_colony_text();
 
+// The message screen's calls: an answer chosen, a message expired, a conversation node
+// reached (the story pushes the answers it blocks with push_message_parameter meanwhile), a
+// message viewed. The planets and fleets a message map names (0 an empty entry).
+void on_message_selected(int id, int answer);
+void on_message_expired(int id);
+void on_message_event(int id, int node);
+void on_message_viewed(int id);
+void story_message_planet(int map, int planets[5], int fleets[5]);
+
 // Espionage services of the story engine.
 // A spy report was added (last_spy_event); the stories read it.
 void on_spy_event();

@@ -28,7 +28,7 @@ using lstest::int_field;
 namespace {
 
 struct PayloadField {
-    std::string type; // "int32", "float", "text" or "bytes"
+    std::string type; // "int32", "float", "double", "text" or "bytes"
     int size;
 };
 
@@ -46,6 +46,8 @@ std::vector<PayloadField> parse_payload(const std::string& payload, bool* ok)
         bool named = item.find(' ') != std::string::npos && item.size() > type.size() + 1;
         if (type == "int32" || type == "float")
             fields.push_back({type, 4});
+        else if (type == "double")
+            fields.push_back({type, 8});
         else if (type == "text")
             fields.push_back({type, 6});
         else if (type.rfind("bytes", 0) == 0 && std::atoi(type.c_str() + 5) > 0)

@@ -39,7 +39,7 @@ struct Watch {
 
 Watch watch(const BusyGame& g)
 {
-    return {Flottak[g.attacker].fShips,     BattleWins[g.defender_owner], ships_of(EN),
+    return {Flottak[g.attacker].fShips,     battles_won[g.defender_owner], ships_of(EN),
             empire_money[EN].money_balance, Flottak[g.traveller].fX,      Flottak[g.traveller].fY};
 }
 
@@ -48,7 +48,7 @@ void expect_fought_flew_and_produced(const BusyGame& g, const Watch& before)
     // The attack was fought off: the attacker lost ships (or the whole fleet).
     EXPECT_TRUE(!fleet_in_use(g.attacker) || Flottak[g.attacker].fTulaj != g.attacker_owner ||
                 Flottak[g.attacker].fShips < before.attacker_ships);
-    EXPECT_GT(BattleWins[g.defender_owner], before.defender_wins);
+    EXPECT_GT(battles_won[g.defender_owner], before.defender_wins);
     // The human's home planet built ships and paid for them.
     EXPECT_GT(ships_of(EN), before.human_ships);
     EXPECT_LT(empire_money[EN].money_balance, before.human_money);

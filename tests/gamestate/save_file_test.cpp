@@ -189,7 +189,7 @@ TEST_F(SaveFileTest, HeaderVersionsAndForms)
         int campaign;
         const char* why;
     } cases[] = {
-        {"VERS0002", 107, true, 2, 5, 1, "current"},
+        {"VERS0002", SAVE_VERSION, true, 2, 5, 1, "current"},
         {"VERS0002", 106, true, 2, 5, 1, "before the story record and the date advance count"},
         {"VERS0002", 105, true, 2, 5, 1, "before the names, difficulty, status lines and abandoned targets"},
         {"VERS0002", 104, true, 2, 5, 1, "before the ground battle blocks"},
@@ -198,7 +198,7 @@ TEST_F(SaveFileTest, HeaderVersionsAndForms)
         {"VERS0002", 82, true, 2, 1, 0, "oldest accepted"},
         {"VERS0001", 90, true, 1, 1, 0, "another form number: bare blocks"},
         {"VERS0002", 81, false, 0, 0, 0, "too old"},
-        {"VERS0002", 108, false, 0, 0, 0, "too new"},
+        {"VERS0002", SAVE_VERSION + 1, false, 0, 0, 0, "too new"},
         {"SAVE0002", 107, false, 0, 0, 0, "no magic"},
     };
     for (const Case& c : cases) {
@@ -220,12 +220,13 @@ TEST_F(SaveFileTest, HeaderVersionsAndForms)
         EXPECT_EQ(r.campaign, c.campaign) << c.why;
     }
     SaveSlotHeader h;
-    h.version = 108;
+    h.version = SAVE_VERSION + 1;
     std::vector<uint8_t> bytes = write_save_header(h);
     SaveSlotHeader r;
     size_t used;
     EXPECT_FALSE(parse_save_header(bytes.data(), bytes.size(), r, used));
-    EXPECT_EQ(save_error_text, "Save game version mismatch! 108 instead of 107");
+    EXPECT_EQ(save_error_text, "Save game version mismatch! " + std::to_string(SAVE_VERSION + 1) + " instead of " +
+                                   std::to_string(SAVE_VERSION));
     EXPECT_FALSE(parse_save_header(bytes.data(), 20, r, used));
 }
 

@@ -17,6 +17,7 @@
 #include "gamestate/growable.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/newgame.h"
 #include "gamestate/notices.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
@@ -24,6 +25,9 @@
 #include "gamestate/research.h"
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
+#include "info/info.h"
+#include "info/messages.h"
+#include "info/starlog.h"
 #include "net/multipl.h"
 #include "shell/messageline.h"
 #include "starmap/starmap.h"
@@ -70,6 +74,80 @@ template <class T, size_t N>
 void fill_within(T (&table)[N], int salt, int64_t lo, int64_t hi)
 {
     fill_within(table, N, salt, lo, hi);
+}
+
+// The message queue and screen, the information screen's block and the battle counters.
+inline void build_messages_and_info(int salt)
+{
+    const int k = salt % 2;
+    fill(message_queue_records, salt + 300);
+    for (MessageRecord& r : message_queue_records)
+        for (auto& alias : r.aliases) alias[MESSAGE_ALIAS_SIZE - 1] = 0;
+    fill_within(MessageType, salt, 0, 14);
+    for (int i = 0; i < MESSAGE_QUEUE_SIZE; ++i) {
+        MessageAnswerPath& p = message_answer_paths[i];
+        fill(p.answers, salt + i);
+        p.count = (i + salt) % (MESSAGE_PATH_SIZE + 1);
+    }
+    message_count = 40 + k;
+    message_build_index = 41 + k;
+    fill_within(message_parameters, salt, -5, 500);
+    message_parameter_count = 5 + k;
+    selected_index = 3 + k;
+    message_list_scroll = 7 + k;
+    shown_message_id = 1001 + k;
+    shown_message_index = 2 + k;
+    remembered_list_row = 1 + k;
+    remembered_list_scroll = 4 + k;
+    loaded_message_id = 1002 + k;
+    current_node = 3 + k;
+    event_node = 5 + k;
+    answer_pending = k;
+    list_choice = 1 - 2 * k;
+    important_message_id = 1010 + k;
+    important_message_index = 9 + k;
+    replay_started = 1 - k;
+    auto_select_unread = static_cast<uint8_t>(k);
+    message_descriptor_count = 17 + k;
+    message_reserved_byte = static_cast<uint8_t>(3 + k);
+    message_reserved_int = 70 + k;
+    chart_kind = 3 + k;
+    chart_offset = k;
+    money_knob_x = 300 + k;
+    money_knob_y = 60 + k;
+    info_details_offset = 2 + k;
+    info_details_lines = 11 + k;
+    info_statistics_page = static_cast<uint8_t>(k);
+    info_star_log_page = static_cast<uint8_t>(1 - k);
+    info_details_open = static_cast<uint8_t>(1 - k);
+    star_log_count = 150 + k;
+    star_log_entries = 20 + k;
+    info_viewed_empire = 2 + k;
+    info_selected_row = 6 + k;
+    info_list_offset = 1 + k;
+    info_row_count = 12 + k;
+    star_log_view_offset = 8 + k;
+    for (int i = 0; i < STATISTIC_VALUES; ++i) {
+        statistics_raw[i] = static_cast<float>((i * 7 + salt) % 1000) - 1;
+        statistics_smoothed[i] = static_cast<float>((i * 3 + salt) % 977) / 7;
+    }
+    fill(star_log_lines, salt + 301);
+    for (StarLogLine& line : star_log_lines) line.text[sizeof line.text - 1] = 0;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) battles_won[e] = e * 3 + salt;
+}
+
+// Leaves the empty game a load starts from, for the tests after this one.
+inline void leave_empty_loaded_game()
+{
+    prepare_new_game(0, GAME_LOADED, 0, 0);
+    reset_fleet_tables();
+    reset_unit_tables();
+    reset_design_tables();
+    reset_building_tables();
+    HanyBolygo = HanyBolygo2 = 0;
+    GameInfoMut = 0;
+    message_queue_count = message_log_count = 0;
+    EN = 1;
 }
 
 // Builds the game. Two salts give two games that differ in every saved variable, counts
@@ -315,6 +393,7 @@ inline void build(int salt)
     }
     reset_spy_missions();
     for (SpyMissionType& m : spy_missions) m.mCost += 10 * salt, m.mXP += salt;
+    build_messages_and_info(salt);
 }
 
 using Images = std::vector<std::pair<std::string, std::string>>;
@@ -375,6 +454,35 @@ inline Images capture()
         out.emplace_back("active_game_infos[" + std::to_string(i) + "]",
                          std::to_string(g.definition) + "|" + g.text + "|" + std::to_string(g.value));
     }
+    add(out, "message_queue_records", message_queue_records);
+    add(out, "MessageType", MessageType);
+    add(out, "message_answer_paths", message_answer_paths);
+    for (auto [name, v] : {std::pair{"message_count", &message_count}, {"message_build_index", &message_build_index},
+                           {"message_parameter_count", &message_parameter_count}, {"selected_index", &selected_index},
+                           {"message_list_scroll", &message_list_scroll}, {"shown_message_id", &shown_message_id},
+                           {"shown_message_index", &shown_message_index}, {"remembered_list_row", &remembered_list_row},
+                           {"remembered_list_scroll", &remembered_list_scroll}, {"loaded_message_id", &loaded_message_id},
+                           {"current_node", &current_node}, {"event_node", &event_node}, {"answer_pending", &answer_pending},
+                           {"list_choice", &list_choice}, {"important_message_id", &important_message_id},
+                           {"important_message_index", &important_message_index}, {"replay_started", &replay_started},
+                           {"message_descriptor_count", &message_descriptor_count}, {"chart_kind", &chart_kind},
+                           {"chart_offset", &chart_offset}, {"money_knob_x", &money_knob_x}, {"money_knob_y", &money_knob_y},
+                           {"info_details_offset", &info_details_offset}, {"info_details_lines", &info_details_lines},
+                           {"star_log_count", &star_log_count}, {"star_log_entries", &star_log_entries},
+                           {"info_viewed_empire", &info_viewed_empire}, {"info_selected_row", &info_selected_row},
+                           {"info_list_offset", &info_list_offset}, {"info_row_count", &info_row_count},
+                           {"star_log_view_offset", &star_log_view_offset}})
+        add(out, name, *v);
+    add(out, "message_parameters", message_parameters);
+    add(out, "auto_select_unread", auto_select_unread);
+    add(out, "message_reserved_byte", message_reserved_byte);
+    add(out, "message_reserved_int", message_reserved_int);
+    const uint8_t pages[3] = {info_statistics_page, info_star_log_page, info_details_open};
+    add(out, "info_pages", pages);
+    add(out, "statistics_raw", statistics_raw);
+    add(out, "statistics_smoothed", statistics_smoothed);
+    add(out, "star_log_lines", star_log_lines);
+    add(out, "battles_won", &battles_won[1], sizeof battles_won - sizeof battles_won[0]);
     add(out, "message_queue_count", message_queue_count);
     add(out, "message_log_count", message_log_count);
     add(out, "message_queue", message_queue, sizeof message_queue[0] * (message_queue_count + 1));

@@ -5,6 +5,9 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
+#include "info/info.h"
+#include "info/messages.h"
+#include "info/starlog.h"
 #include "sample_folder.h"
 #include "saved_game_fixture.h"
 #include "test_support.h"
@@ -34,16 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        // Leave the empty game a load starts from, for the tests after this one.
-        prepare_new_game(0, GAME_LOADED, 0, 0);
-        reset_fleet_tables();
-        reset_unit_tables();
-        reset_design_tables();
-        reset_building_tables();
-        HanyBolygo = HanyBolygo2 = 0;
-        GameInfoMut = 0;
-        message_queue_count = message_log_count = 0;
-        EN = 1;
+        saved_game::leave_empty_loaded_game();
     }
     ot2test::TempDir dir;
     ot2test::CatchFatalErrors fatal;
@@ -298,6 +292,15 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(active_game_infos[0].text, "Old info");
         EXPECT_EQ(active_game_infos[0].definition, 4);
         EXPECT_EQ(active_game_infos[0].value, 12);
+        // The information screen's block and, from 98, the battle counters.
+        EXPECT_EQ(money_knob_x, 300);
+        EXPECT_EQ(money_knob_y, 60);
+        EXPECT_EQ(info_viewed_empire, 3);
+        EXPECT_EQ(star_log_count, 1);
+        EXPECT_STREQ(star_log_lines[199].text, "Old star log");
+        EXPECT_EQ(statistics_raw[51], 1.0f);
+        EXPECT_EQ(battles_won[5], c.version >= 98 ? 5 : 0);
+        EXPECT_EQ(message_count, 0);
         EXPECT_EQ(EN, 3);
         EXPECT_EQ(empire_money[4].money_balance, 400.5);
         EXPECT_EQ(empire_money[2].money_accounts[3], 2.375);

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -317,3 +319,53 @@ TEST(TwoMachinesAbuse, FloodsStopAtTheEmpiresQuotaAndEmptyFleetsGo)
 }
 
 } // namespace
+
+// ---- money sliders -------------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> double_bytes(double v)
+{
+    std::vector<uint8_t> b(8);
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+
+// Both players move their sliders on day 2 in the same tick; on day 4 they send what no slider
+// can: a NaN weight, all weights 0, a negative reserve and one past 1e9.
+void slide_money(int empire, int day)
+{
+    if (day == 2) {
+        const double w1 = empire == 1 ? 1.0 : 0.0, w2 = empire == 2 ? 2.0 : 0.0, w3 = 0.5, reserve = 1000.0 * empire;
+        Multi_Send(CMD_MONEY_WEIGHTS, empire, {cmd_field(w1), cmd_field(w2), cmd_field(w3)});
+        Multi_Send(CMD_MONEY_RESERVE, empire, {cmd_field(reserve)});
+    }
+    if (day == 4) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        send_forged(CMD_MONEY_WEIGHTS, empire, {double_bytes(nan), double_bytes(1), double_bytes(1)});
+        send_forged(CMD_MONEY_WEIGHTS, empire, {double_bytes(0), double_bytes(0), double_bytes(0)});
+        send_forged(CMD_MONEY_RESERVE, empire, {double_bytes(-5)});
+        send_forged(CMD_MONEY_RESERVE, empire, {double_bytes(2e9)});
+    }
+}
+
+std::string money_sliders()
+{
+    // Empire 2's computer player sets its weights each day; its reserve is the player's.
+    return numbers({empire_money[1].money_sliders[1], empire_money[1].money_sliders[2],
+                    empire_money[1].money_sliders[3], empire_money[1].money_reserved[0],
+                    empire_money[2].money_reserved[0]});
+}
+
+} // namespace
+
+TEST(TwoMachinesAbuse, MoneySlidersApplyAlikeToTheirSendersAndHostileOnesChangeNothing)
+{
+    RunSpec plan;
+    plan.days = 8;
+    plan.commands = slide_money;
+    plan.report = money_sliders;
+    std::vector<double> v = run_in_step(plan);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v, (std::vector<double>{1, 0, 0.5, 1000, 2000}));
+}

@@ -1,5 +1,6 @@
 #include "gamestate/lockstep.h"
 #include "shell/console.h"
+#include "info/message_files.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/options.h"
@@ -153,7 +154,9 @@ TEST_F(Console, TogglesAndValues)
     run_console_command("dkem");
     EXPECT_EQ(debug_switches.forced_spy, 0) << "a missing number is 0";
     run_console_command("ms7");
-    EXPECT_EQ(debug_switches.message_part_override, 7);
+    EXPECT_EQ(message_speed_override, 7);
+    run_console_command("ms");
+    EXPECT_EQ(message_speed_override, 0);
     run_console_command("zold");
     run_console_command("zold");
     EXPECT_EQ(debug_switches.green_palette, 0);

@@ -5,6 +5,8 @@
 #include "small_game_support.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
+#include "info/messages.h"
+#include "info/starlog.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
 
@@ -100,6 +102,25 @@ int main(int argc, char** argv)
     current.resize(current.size() / 2);
     write_seed("save_loader", "refused_cut_in_half.sav", current);
     write_seed("save_loader", "version100.sav", saved_game(100));
+    write_seed("save_loader", "version107_without_information.sav", saved_game(107));
+    // A full message queue with types, answer paths and parameters, and a star log.
+    message_count = MESSAGE_QUEUE_SIZE;
+    for (int k = 0; k < MESSAGE_QUEUE_SIZE; ++k) {
+        MessageRecord& r = message_queue_records[k];
+        r.id = 1001 + k % 3;
+        r.read = static_cast<uint8_t>(k % 2);
+        r.expiry = k % 5 == 0 ? 0 : 1000 * k;
+        std::snprintf(r.aliases[1], MESSAGE_ALIAS_SIZE, "Alias %d", k);
+        MessageType[k] = k % 15;
+        message_answer_paths[k].count = k % (MESSAGE_PATH_SIZE + 1);
+        for (int a = 0; a < MESSAGE_PATH_SIZE; ++a) message_answer_paths[k].answers[a] = a + 1;
+    }
+    message_parameter_count = MESSAGE_PARAMETERS;
+    selected_index = shown_message_index = 99;
+    add_star_log_entry("A scenario of #1# and #2#", 2, "the fuzzers", "their seeds");
+    write_seed("save_loader", "messages_and_information.sav", saved_game(SAVE_VERSION));
+    message_count = message_parameter_count = 0;
+    selected_index = shown_message_index = -1;
     write_seed("save_loader", "version90.sav", saved_game(90));
     write_seed("save_loader", "bare_form.sav", bare_saved_game());
     std::vector<uint8_t> snapshot = snapshot_stream(2);

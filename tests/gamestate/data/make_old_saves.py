@@ -70,6 +70,20 @@ def stream(v):
     s.block(b'\x01')
     s.block(b'\x00')
     s.block(b'\x01')
+    # information screen: chart 2, knob (300, 60), statistics page, one star log line
+    if v <= 104:
+        s.i32(2, 0, 300, 60, 0, 0)
+        s.block(b'\x01')
+        s.block(b'\x00')
+        s.block(b'\x00')
+        s.i32(1, 1, 3, 0, 0, 0, 0)
+        s.block(struct.pack('<4400f', *[float(i % 50) for i in range(4400)]))
+        s.block(struct.pack('<4400f', *[i / 8.0 for i in range(4400)]))
+        lines = bytearray(200 * 44)
+        struct.pack_into('<i', lines, 199 * 44, 2)
+        lines[199 * 44 + 8:199 * 44 + 8 + 12] = b'Old star log'
+        s.block(lines)
+    # battle counters
     if v >= 98:
         s.block(ints(range(1, 19), 18))
     # research screen selection

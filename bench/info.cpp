@@ -1,0 +1,68 @@
+// Messages and information: laying out a 9,998-byte message text (aim 0.5 ms) and the monthly
+// statistics sample of eight empires (aim 50 us). The galaxy picture and the two screens'
+// frames are not built yet.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench_folder.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "info/info.h"
+#include "info/message_files.h"
+#include "info/messages.h"
+
+namespace {
+
+void BM_LayOutAFullMessageText(benchmark::State& state)
+{
+    BenchFolder folder("ot2_bench_info");
+    std::filesystem::create_directories("uzenetek");
+    std::string text = "01 0000 05 TE #2\r\n";
+    for (int line = 0; text.size() < MESSAGE_FILE_LIMIT - 80; ++line)
+        text += line % 5 == 0 ? "+ A ~pnew~s paragraph of #1# begins with these words,\r\n"
+                              : "- and goes on with more words than a page line holds, says #1#.\r\n";
+    std::ofstream("uzenetek/txt1042.txt", std::ios::binary) << text;
+    message_count = 1;
+    std::memset(&message_queue_records[0], 0, sizeof message_queue_records[0]);
+    message_queue_records[0].id = 1042;
+    std::snprintf(message_queue_records[0].aliases[1], MESSAGE_ALIAS_SIZE, "Zed");
+    selected_index = 0;
+    load_message_texts();
+    for (auto _ : state) {
+        message_page.clear();
+        layout_whole_message_part(1);
+        benchmark::DoNotOptimize(message_page.data());
+    }
+    state.counters["text_bytes"] = static_cast<double>(message_text_buffer.size());
+    state.counters["page_bytes"] = static_cast<double>(message_page.size());
+    message_count = 0;
+    selected_index = -1;
+}
+BENCHMARK(BM_LayOutAFullMessageText)->Unit(benchmark::kMicrosecond);
+
+void BM_MonthlyStatisticsSample(benchmark::State& state)
+{
+    HanyBolygo = 150;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        Bolygok[p].pTulaj = static_cast<uint8_t>(p % 9);
+        Bolygok[p].pOldTax = p * 10;
+        Bolygok[p].pLakossag = p * 1000;
+    }
+    for (int e = 1; e <= 8; ++e) BirodalomEl[e] = 1;
+    reset_info_statistics();
+    for (auto _ : state) {
+        record_info_statistics(0);
+        benchmark::DoNotOptimize(statistics_smoothed);
+    }
+    HanyBolygo = 0;
+}
+BENCHMARK(BM_MonthlyStatisticsSample)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
