@@ -6,6 +6,7 @@
 #include "gamestate/save.h"
 
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -53,7 +54,6 @@ constexpr int SINCE_GROUND_WARS = 105;
 
 // Blocks of screens and subsystems not built yet, by size.
 constexpr int INFO_SCREEN_VALUES = 72; // 18 ints
-constexpr int RESEARCH_SCREEN[] = {4, 52};
 constexpr int MESSAGE_QUEUE = 13600;   // 100 records
 constexpr int MESSAGE_TABLE = 400;     // 100 ints
 constexpr int MESSAGE_TABLE_FIRST = 4; // versions 91 to 98 hold its first int
@@ -114,7 +114,7 @@ const StreamBlock STREAM[] = {
     // 7. information screen values
     {SINCE_INFO_SCREEN_VALUES, [](int mode, int) { return serialise_zeros(INFO_SCREEN_VALUES, mode); }},
     // 8. research screen selection
-    {0, screen_not_built<RESEARCH_SCREEN>},
+    {0, by_mode<serialise_research_screen>},
     // 9. messages
     {0,
      [](int mode, int v) {
