@@ -190,10 +190,9 @@ bool pick_invention_models()
         InventionModelSlot& s = rs.slots[k];
         if (!s.loaded || !s.shown) continue;
         if (s.zoom_state != 0) zoomed = true;
-        Vector3 world, screen, pos;
-        get_box_world_position(s.box, world);
+        Vector3 screen, pos;
         get_box_position(s.box, pos);
-        world_to_screen(world, screen);
+        research_box_on_screen(s.box, screen);
         float dx = float(pixel_to_virtual_x(int(screen.x)) - mouse_x);
         float dy = float(pixel_to_virtual_y(int(screen.y)) - mouse_y);
         if (dx * dx + dy * dy >= 900) continue;

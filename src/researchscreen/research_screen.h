@@ -121,6 +121,8 @@ int research_zone_mask_colour(int zone);
 // ---- scene.cpp: the console, its animations, the render and input steps ------------------
 
 void load_research_screen();
+// Where a box of the scene showed in the last frame, in pixels of the display.
+void research_box_on_screen(const BoxHandle& box, Vector3& out);
 // The three overlay boxes, the shared layers and the top bar, in their drawing order.
 void attach_research_overlays();
 void press_research_button(int id, int depth);

@@ -152,15 +152,24 @@ void show_cover()
 void ball_drag_start()
 {
     if (!(mouse_button_down && mouse_buttons_changed && mouse_right_down) || rs.ball_drag) return;
-    Vector3 world, screen;
-    get_box_world_position(rs.ball, world);
-    world_to_screen(world, screen);
+    Vector3 screen;
+    research_box_on_screen(rs.ball, screen);
     float dx = float(pixel_to_virtual_x(int(screen.x))) - float(mouse_x);
     float dy = float(pixel_to_virtual_y(int(screen.y))) - float(mouse_y);
     if (dx * dx + dy * dy < 160 * 160) rs.ball_drag = true, rs.drag_x = mouse_x, rs.drag_y = mouse_y;
 }
 
 } // namespace
+
+void research_box_on_screen(const BoxHandle& box, Vector3& out)
+{
+    // The console, the ball and the models are placed absolutely, in the view's own space (as
+    // the last frame drew them): their projection needs no camera.
+    float v[4] = {0, 0, -1, 0};
+    get_box_view_position(box, v);
+    if (v[2] > -0.0001f) v[2] = -0.0001f;
+    project_to_screen(Vector3{v[0], v[1], v[2]}, out);
+}
 
 void load_research_screen()
 {
@@ -349,7 +358,12 @@ void draw_research_screen()
     show_indicators();
     show_cover();
     int grey = 255 - int(rs.opening_frame / 60 * 128);
-    draw_image_fullscreen(52, uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey));
+    // Entered without a picture of the screen before (a game loaded onto this screen): the
+    // scene draws without a background fill, so the last frames must not show through.
+    if (image_slots[52].loaded)
+        draw_image_fullscreen(52, uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey));
+    else
+        fill_rect_argb(0, 0, 640, 480, 0xff000000u, 0, 0);
     render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
     draw_status_line();
     bool picked = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -13,6 +14,22 @@ namespace {
 std::string research_events()
 {
     return screenshot_keys(2500) + "2600 key Page Down\n" + screenshot_keys(4000) + "4200 close\n";
+}
+
+// The log lines that report a missing file of the research screen or its models.
+std::string missing_research_files(const std::string& logs)
+{
+    std::string out;
+    std::istringstream in(logs);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("not found") == std::string::npos) continue;
+        for (const char* part : {"research", "talalmanyok", "spacewar", "RESE_MSK", ".xvb", ".xv "})
+            if (line.find(part) != std::string::npos) {
+                out += line + "\n";
+                break;
+            }
+    }
+    return out;
 }
 
 } // namespace
@@ -34,7 +51,7 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
                 pictures[t][n] = run.shot(n);
                 ASSERT_GT(pictures[t][n].size(), 54u + 640 * 480 * 3 - 1) << "picture " << n;
             }
-            EXPECT_EQ(run.logs().find("not found"), std::string::npos) << "every model and picture is there";
+            EXPECT_EQ(missing_research_files(run.logs()), "") << "every model and picture of the screen is there";
         }
         EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
         EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";

@@ -150,9 +150,12 @@ void write_console(const mkdata::Output& out)
         wheel.push_back({6, CATEGORY_BUTTONS[12]});
         group("wheel", wheel, 7);
     }
-    // 14: the front element, a bar above the info lines.
-    top.push_back(at("front", console_point(320, 22, -40), world_span(160, -40), world_span(3, -40), 0.2f * tile));
-    items.push_back(cube(P + "front", "frame"));
+    // 14: the front element, a bar above the info lines (in a container: the opening slides
+    // the element itself to the console's origin).
+    top.push_back(at("front", {0, 0, 0}, 1, 1, 1));
+    items.push_back({P + "front.xvb", encode(container({at("front_bar", console_point(320, 22, -40), world_span(160, -40),
+                                                           world_span(3, -40), 0.2f * tile)}))});
+    items.push_back(cube(P + "front_bar", "frame"));
     // 15: the button panel: 0 the pulsing lamp of the research in progress (its child 0), 1
     // the double-money switch, 4 the start/stop button (each with its face, child 0).
     {
@@ -180,8 +183,8 @@ void write_console(const mkdata::Output& out)
     // 16: the cover of the opening: a dark band over the bottom of the screen.
     top.push_back(at("cover", console_point(320, 470, 40), world_span(330, 40), world_span(12, 40), 0.1f * tile));
     items.push_back(cube(P + "cover", "frame"));
-    // The console body behind everything.
-    top.push_back(at("body", console_point(320, 330, -150), world_span(330, -150), world_span(160, -150), 0.01f));
+    // The console body behind everything, the ball too.
+    top.push_back(at("body", console_point(320, 330, -700), world_span(330, -700), world_span(160, -700), 0.01f));
     items.push_back(cube(P + "body", "metal"));
     items.insert(items.begin(), {"resbck.xvb", encode(container(top))});
     material("lamp", "lamp.bmp");
@@ -215,16 +218,19 @@ void write_console(const mkdata::Output& out)
 // sphere itself is a little smaller than the ring the invention models sit on).
 void write_ball(const mkdata::Output& out)
 {
-    std::vector<Box> boxes = {box("core", {0, 0, 0}, diagonal(0.78f, 0.78f, 0.78f))};
+    // Box 0 is a container: the ball is taken as a tree of parts in the units it is written
+    // in, as the console is, and not normalised.
+    std::vector<Box> boxes = {box("core", {0, 0, 0})};
     std::vector<Item> items;
     const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 6; ++i) {
         const std::string n = "mount" + std::to_string(i);
-        boxes.push_back(box(n, {axes[i][0] * 0.92f, axes[i][1] * 0.92f, axes[i][2] * 0.92f}, diagonal(0.08f, 0.08f, 0.08f)));
+        boxes.push_back(box(n, {axes[i][0] * 0.82f, axes[i][1] * 0.82f, axes[i][2] * 0.82f}, diagonal(0.06f, 0.06f, 0.06f)));
         items.push_back({"focilabda-" + n + ".xvo", encode(cube_mesh("mount"))});
     }
     items.insert(items.begin(), {"focilabda.xvb", encode(container(boxes))});
-    items.push_back({"focilabda-core.xvo", encode(sphere_mesh(20, 10, "skin"))});
+    items.push_back({"focilabda-core.xvb", encode(container({box("sphere", {0, 0, 0}, diagonal(0.78f, 0.78f, 0.78f))}))});
+    items.push_back({"focilabda-sphere.xvo", encode(sphere_mesh(20, 10, "skin"))});
     items.push_back(mkdata::material("focilabda-skin.xvm", "ball.bmp", 0.35f));
     items.push_back(mkdata::material("focilabda-mount.xvm", "frame.bmp"));
     write_package(out, "vector/research/screen/focilabda.xv", items);

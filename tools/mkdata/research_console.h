@@ -1,6 +1,7 @@
-// Where the research console's parts stand: each push button is placed so that the screen's
-// camera (eye 600 in front of the origin, projection centre at the virtual point (320, 250))
-// shows it at its virtual screen point, and the mask's keys are laid at the same points.
+// Where the research console's parts stand: the console is placed absolutely, in the view's
+// own space (the eye at the origin, the projection centre at the virtual point (320, 250)),
+// so each push button is put where the screen shows it at its virtual point, and the mask's
+// keys are laid at the same points.
 #pragma once
 #include <array>
 #include <cmath>
@@ -10,14 +11,14 @@ namespace research_console {
 
 // World units per stored unit of a console child: the console is added at size 0.95.
 constexpr float CONSOLE_UNIT = 0.95f * 1024;
-constexpr float CONSOLE_Y = 3, CONSOLE_Z = -650, EYE_Z = 600;
+constexpr float CONSOLE_Y = 3, CONSOLE_Z = -650, EYE_Z = 0;
 // The button groups (children 10, 12, 13 and 15) shrink their children's positions, so the
 // stored depths the screen's press animation writes (about -3000 to -6000) lie near the panel.
 constexpr float GROUP_SCALE = 0.01f;
 constexpr float GROUP_UNIT = CONSOLE_UNIT * GROUP_SCALE;
 constexpr int MASK_RADIUS = 16;
 // Half the size of a round button, in world units.
-constexpr float BUTTON_WORLD_RADIUS = 30;
+constexpr float BUTTON_WORLD_RADIUS = 16;
 
 struct Point {
     float x, y, z;
