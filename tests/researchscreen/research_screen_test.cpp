@@ -6,6 +6,9 @@
 
 #include "researchscreen/research_screen.h"
 
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/models.h"
 #include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
@@ -13,11 +16,13 @@
 #include "platform/events.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/options.h"
 #include "shell/routines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -308,4 +313,44 @@ TEST_F(ResearchScreenTest, TheCentreOfEachMaskKeyPicksItsButton)
             EXPECT_NEAR(cy, at[k].second, 3) << "key " << k;
         }
     }
+}
+
+// Entering builds the scene from the sample folder on a software display: the wheel stands as
+// the loaded game left it, and remembered positions move on to shown inventions.
+TEST_F(ResearchScreenTest, EnteringRestoresTheWheelAndTheListPositions)
+{
+    ot2test::TempDir dir;
+    std::filesystem::current_path(dir.path());
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    clip_rect = ClipRect{0, 639, 0, 479};
+    apply_clip_viewport();
+    create_root_scene();
+    for (const char* name : {"vector", "textures", "screen"})
+        std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+    screen_transitions_enabled = 0;
+    for (int k : {5, 9, 12}) state(64 + k, STATE_AVAILABLE); // category 5
+    state(40, STATE_AVAILABLE);                               // category 3, position 8
+    wheel_front_category = 5;
+    category_list_position[5] = 6; // 6 is not shown: on to 9
+    category_list_position[3] = 8;
+    category_list_position[4] = 2; // nothing shown in category 4
+    ResearchTerulet = 5, ResearchMezo = 6, ResearchTalalmany = 70;
+    enter_research_screen();
+    EXPECT_EQ(research_screen.wheel[0].category, 5) << "the loaded game's front category";
+    EXPECT_EQ(research_screen.wheel_target, 20) << "turned to it from the starting wheel";
+    EXPECT_EQ(category_list_position[5], 9);
+    EXPECT_EQ(category_list_position[3], 8);
+    EXPECT_EQ(category_list_position[4], -1);
+    EXPECT_EQ(ResearchMezo, 9);
+    EXPECT_TRUE(research_screen.screen_opened) << "no opening animation when the option is off";
+    EXPECT_EQ(research_command_pending, 0);
+    int loaded = 0;
+    for (int k = 1; k <= RESEARCH_LIST_ROWS; ++k) loaded += research_screen.slots[k].loaded;
+    EXPECT_EQ(loaded, 11) << "the models of category 5's named positions (7 and 4)";
+    draw_research_screen();
+    end_scene();
+    release_invention_models();
+    free_model_cache();
+    release_display_objects(1);
+    std::filesystem::current_path(OT2_SAMPLE_DIR);
 }
