@@ -200,6 +200,8 @@ void load_research_screen()
     if (!rs.ball.set()) add_empty_box(scene_root, rs.ball);
     set_box_relative(rs.ball, 0);
     set_box_flags(rs.ball, 0x20 | 0x40 | 4);
+    LightHandle ball_light;
+    add_directional_light(0x808080, Vector3{0, 0, -10}, rs.ball, ball_light);
     set_box_position(rs.ball, 0, -35, -950);
     set_box_rotation(rs.ball, 0, 0, 0);
     rs.ball_matrix = matrix_identity();
