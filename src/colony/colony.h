@@ -7,7 +7,6 @@
 void handle_colony_commands();
 
 void load_autobuild_lists();
-void animate_research_screen();
 void animate_designer_screen();
 void designer_frame_noop();
 void colony_tick_alerts();

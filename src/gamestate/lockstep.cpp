@@ -467,6 +467,15 @@ CommandListEntry* first_untaken_command(int type)
     return it == r->commands.end() ? nullptr : &*it;
 }
 
+bool untaken_command_of(int lo, int hi, int empire)
+{
+    const TickRecord* r = record_in_slot(MG_ido);
+    if (!r) return false;
+    return std::any_of(r->commands.begin(), r->commands.end(), [&](const CommandListEntry& c) {
+        return c.type >= lo && c.type <= hi && c.empire == empire;
+    });
+}
+
 bool peek_command(int type, int* empire, int field, int32_t* value)
 {
     CommandListEntry* c = first_untaken_command(type);

@@ -162,6 +162,8 @@ CommandListEntry* first_untaken_command(int type);
 // is 0 or more, that field as an int32. False when there is no such command or the field
 // is missing or not 4 bytes long.
 bool peek_command(int type, int* empire, int field = -1, int32_t* value = nullptr);
+// Whether the executing tick holds a command of the empire with a type in [lo, hi] not yet taken.
+bool untaken_command_of(int lo, int hi, int empire);
 // Takes the first command of the type not yet taken without reading its fields; returns
 // its empire (0 when there is none).
 int skip_command(int type);

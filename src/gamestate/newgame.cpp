@@ -9,6 +9,7 @@
 #include "spacebattle/spacewar.h"
 
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "colony/design.h"
 #include "empire/diplomac.h"
 #include "empire/trade.h"
@@ -428,6 +429,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
 
     // No research runs yet: a game before this one may have left its choices.
     for (int e = 1; e <= MAX_EMPIRES; ++e) ResearchAktFejlesztett[e] = 0;
+    reset_research_selection();
     AktFleet = 1;
     current_planet = 1;
     for (int p = 1; p <= HanyBolygo; ++p)

@@ -49,9 +49,10 @@ float race_factor_of(int empire) { return research_race_factor(PlayerFaj[empire]
 // What research will still need this month is kept back from the other areas.
 void book_commitment(int empire, double amount) { empire_money[empire].money_reserved[3] = amount; }
 
+// The local empire's research ended: the screen may queue the next start.
 void refresh_research_screen_for(int empire)
 {
-    if (empire == EN) research_screen_refresh = true;
+    if (empire == EN) research_command_pending = 0;
 }
 
 void finish_research(int e, int a)
@@ -59,7 +60,8 @@ void finish_research(int e, int a)
     if (e == EN) {
         post_numbered_message(2, Talalmanyok[a].name, 0, 0);
         set_game_speed(1);
-        if (current_screen == SCREEN_RESEARCH) research_screen_refresh = true;
+        research_command_pending = 0;
+        if (current_screen == SCREEN_RESEARCH) research_completion_press = 1;
         if (a == 18) signal_tutorial_event(9);
         if (a == 6) signal_tutorial_event(10);
     }
@@ -246,7 +248,14 @@ void research_urgent_command()
     KutatasSurgos[e] = KutatasSurgos[e] ? 0 : 1;
 }
 
-void handle_research_commands() { dispatch_commands(41, 49); }
+void handle_research_commands()
+{
+    // A start or stop of the local empire ends the screen's wait even when it is dropped,
+    // whether by the sender rule or by its handler: else the screen would wait for ever.
+    bool local = untaken_command_of(CMD_RESEARCH_STOP, CMD_RESEARCH_START, EN);
+    dispatch_commands(41, 49);
+    if (local) research_command_pending = 0;
+}
 
 namespace {
 
@@ -283,16 +292,15 @@ bool serialise_inventions(int mode)
     return true;
 }
 
-// Urgent research, the invention in progress and the laboratory levels of every empire. The
-// research screen's selection between them is its own (not kept: zeros).
+// Urgent research, the invention in progress and the laboratory levels of every empire, with
+// the research screen's selection between them.
 bool serialise_research(int mode)
 {
     static_assert(sizeof LaborSzint == 304);
     StreamCopy urgent(KutatasSurgos);
     StreamCopy current(ResearchAktFejlesztett);
     StreamCopy labs(LaborSzint);
-    if (!urgent.pass(mode) || !current.pass(mode) || !serialise_zeros(4, mode) || !serialise_zeros(4, mode) ||
-        !serialise_zeros(4, mode) || !labs.pass(mode))
+    if (!urgent.pass(mode) || !current.pass(mode) || !serialise_research_selection(mode) || !labs.pass(mode))
         return false;
     if (mode == LOAD_MODE) urgent.commit(), current.commit(), labs.commit();
     return true;

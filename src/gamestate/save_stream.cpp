@@ -6,6 +6,7 @@
 #include "gamestate/save.h"
 
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -52,7 +53,6 @@ constexpr int SINCE_GROUND_WARS = 105;
 // SAVE_VERSION_SET_UP (save.h) is checked by the owners of the blocks it added.
 
 // Blocks of screens and subsystems not built yet, by size.
-constexpr int RESEARCH_SCREEN[] = {4, 52};
 constexpr int DESIGNER_SELECTION[] = {4, 4};
 constexpr int SURFACE_VIEW[] = {4};
 constexpr int COLONY_VIEWS[] = {4, 4, 4, 4, 4};
@@ -109,7 +109,7 @@ const StreamBlock STREAM[] = {
     // 7. battle counters
     {SINCE_INFO_SCREEN_VALUES, by_mode<serialise_battles_won>},
     // 8. research screen selection
-    {0, screen_not_built<RESEARCH_SCREEN>},
+    {0, by_mode<serialise_research_screen>},
     // 9. messages
     {0, serialise_messages},
     // 10. message line queue and log

@@ -3,6 +3,7 @@
 #include "gamestate/scenario.h"
 
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/buildings.h"
@@ -465,9 +466,24 @@ const Keyword keywords[] = {
     {"KutatasSurgos", Modes::full, [](Reader&, std::string_view& l) { read_ints(l, KutatasSurgos, 1, MAX_EMPIRES); }},
     {"ResearchAktFejlesztett", Modes::full,
      [](Reader&, std::string_view& l) { read_ints(l, ResearchAktFejlesztett, 1, MAX_EMPIRES); }},
-    {"ResearchTerulet", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"ResearchMezo", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"ResearchTalalmany", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    {"ResearchTerulet", Modes::full,
+     [](Reader& r, std::string_view& l) {
+         int v = get_int(l);
+         check_range(r, v, 1, RESEARCH_CATEGORIES, "ResearchTerulet");
+         ResearchTerulet = v;
+     }},
+    {"ResearchMezo", Modes::full,
+     [](Reader& r, std::string_view& l) {
+         int v = get_int(l);
+         if (v != -1) check_range(r, v, 1, RESEARCH_LIST_ROWS, "ResearchMezo");
+         ResearchMezo = v;
+     }},
+    {"ResearchTalalmany", Modes::full,
+     [](Reader& r, std::string_view& l) {
+         int v = get_int(l);
+         check_range(r, v, 0, INVENTIONS, "ResearchTalalmany");
+         ResearchTalalmany = v;
+     }},
     {"LaborSzint", Modes::full,
      [](Reader& r, std::string_view& l) {
          int e = get_int(l);

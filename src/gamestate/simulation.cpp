@@ -17,6 +17,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/trade.h"
@@ -318,7 +319,9 @@ uint64_t shared_state_hash()
     set_aside_local_messages(true);
     set_aside_local_info_view(true);
     stash_local_star_map_state();
+    stash_local_research_selection();
     uint64_t h = game_state_hash();
+    restore_local_research_selection();
     restore_local_star_map_state();
     set_aside_local_info_view(false);
     set_aside_local_messages(false);

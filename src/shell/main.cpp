@@ -3,7 +3,7 @@
 
 #include "audio/sound.h"
 #include "colony/colony.h"
-#include "colony/research_screen.h"
+#include "researchscreen/research_screen.h"
 #include "empire/diplomac.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
@@ -420,6 +420,7 @@ int game_main(int argc, char** argv)
     register_main_menu_screen();
     register_options_screen();
     register_star_map_screen();
+    register_research_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

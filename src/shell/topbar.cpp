@@ -3,7 +3,7 @@
 // the date advance.
 #include "shell/topbar.h"
 
-#include "colony/research_screen.h"
+#include "researchscreen/research_screen.h"
 #include "display/grafika.h"
 #include "empire/mi.h"
 #include "gamestate/calendar.h"
@@ -160,8 +160,6 @@ void choose_research(int n)
     research_screen_select(n);
     int32_t invention = n;
     Multi_Send(CMD_RESEARCH_START, EN, {cmd_field(invention)});
-    // The research screen now shows the chosen invention: its panels follow.
-    if (current_screen == SCREEN_RESEARCH) research_screen_refresh = true;
 }
 
 void track_research_list()

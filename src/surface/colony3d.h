@@ -11,3 +11,8 @@ void add_building_to_view(int index, const void* entry);
 void remove_building_from_view(int index, int kind, int x, int y);
 // A finished construction's stand models tip over on the viewed surface.
 void release_building_stands(int index, int planet);
+
+// The model name of a building type: its ordinary model, or its complete one (gun turrets
+// with their gun); empty when the type has none.
+#include <string_view>
+std::string_view building_model_name(int building_type, bool complete);

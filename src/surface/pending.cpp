@@ -9,3 +9,6 @@ void add_screen_particle(float, float, float, float, float, float, int, int, int
 void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
 void release_building_stands(int, int) {}
+
+// The building model table comes with the surface view: no building has a model name yet.
+std::string_view building_model_name(int, bool) { return {}; }

@@ -3,6 +3,7 @@
 // give the same images, whatever the stream's bytes look like.
 #pragma once
 #include "colony/colony.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -195,6 +196,13 @@ inline void build(int salt)
     fill(KutatasSurgos, salt + 8);
     fill(ResearchAktFejlesztett, salt + 9);
     fill(LaborSzint, salt + 10);
+    // The research screen's selection: values in range, or the load would put them right.
+    ResearchTerulet = 5 + salt;
+    ResearchMezo = 2 + salt;
+    ResearchTalalmany = (ResearchTerulet - 1) * 16 + ResearchMezo;
+    wheel_front_category = 1 + salt;
+    category_list_position[0] = 0;
+    for (int c = 1; c <= 12; ++c) category_list_position[c] = (c + salt) % 16 + 1;
 
     for (int e = 0; e < 19; ++e) {
         EmpireMoney& m = empire_money[e];
@@ -447,6 +455,11 @@ inline Images capture()
     add(out, "KutatasSurgos", KutatasSurgos);
     add(out, "ResearchAktFejlesztett", ResearchAktFejlesztett);
     add(out, "LaborSzint", LaborSzint);
+    add(out, "ResearchTerulet", ResearchTerulet);
+    add(out, "ResearchMezo", ResearchMezo);
+    add(out, "ResearchTalalmany", ResearchTalalmany);
+    add(out, "wheel_front_category", wheel_front_category);
+    add(out, "category_list_position", category_list_position);
     add(out, "empire_money", empire_money);
     add(out, "GameInfoMut", GameInfoMut);
     for (int i = 0; i < GameInfoMut && i < GAME_INFO_CAPACITY; ++i) {

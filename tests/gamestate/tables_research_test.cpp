@@ -3,7 +3,9 @@
 
 #include "gamestate/calendar.h"
 #include "gamestate/money.h"
+#include "colony/research_screen.h"
 #include "gamestate/research.h"
+#include "gamestate/simulation.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
 #include "story/story.h"
@@ -343,3 +345,47 @@ TEST_F(ResearchCommands, ScenarioEditingDoesNothingInANetworkGame)
 }
 
 } // namespace
+
+// The research screen waits for its own start or stop: whatever becomes of it in the tick
+// that carries it (run, or dropped by the sender rule or the handler), the wait ends.
+TEST_F(ResearchCommands, LocalStartOrStopEndsTheScreensWaitEvenWhenDropped)
+{
+    const int local = EN;
+    const int other = local == 2 ? 1 : 2;
+    Talalmanyok[20].rProjectAllapot[local] = STATE_AVAILABLE;
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> command;
+        bool cleared;
+    } cases[] = {
+        {"a start that runs", lstest::encode(42, local, {lstest::int_field(20)}), true},
+        {"a start the handler drops (not available)", lstest::encode(42, local, {lstest::int_field(21)}), true},
+        {"a stop the handler drops (nothing runs)", lstest::encode(41, local, {lstest::int_field(20)}), true},
+        {"a start without its field", lstest::encode(42, local, {}), true},
+        {"a stop of an invention out of range", lstest::encode(41, local, {lstest::int_field(500)}), true},
+        {"another empire's start", lstest::encode(42, other, {lstest::int_field(20)}), false},
+        {"the local double-money switch", lstest::encode(43, local, {}), false},
+    };
+    for (const Case& c : cases) {
+        ResearchAktFejlesztett[local] = 0;
+        Talalmanyok[20].rProjectAllapot[local] = STATE_AVAILABLE;
+        research_command_pending = 1;
+        run(c.command);
+        EXPECT_EQ(research_command_pending, c.cleared ? 0 : 1) << c.why;
+    }
+    research_command_pending = 0;
+}
+
+TEST_F(ResearchCommands, TheResearchScreensSelectionIsOutsideTheSharedHash)
+{
+    uint64_t before = shared_state_hash();
+    wheel_front_category = 1;
+    category_list_position[6] = 12;
+    ResearchTerulet = 6, ResearchMezo = 12, ResearchTalalmany = 92;
+    EXPECT_EQ(shared_state_hash(), before);
+    EXPECT_EQ(wheel_front_category, 1) << "put back after the hash";
+    EXPECT_EQ(category_list_position[6], 12);
+    EXPECT_EQ(ResearchTalalmany, 92);
+    // The stream does carry it: a saved game keeps the screen's selection.
+    reset_research_selection();
+}

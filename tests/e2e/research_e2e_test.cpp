@@ -1,0 +1,60 @@
+// The research screen in the real program, headless on the sample data: it opens on its
+// own (start screen 4), with the screen animations on and off, draws the same picture on
+// every run and with one or eight raster threads, and Page Down changes the category.
+#include "slot_game.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string research_events()
+{
+    return screenshot_keys(2500) + "2600 key Page Down\n" + screenshot_keys(4000) + "4200 close\n";
+}
+
+// The log lines that report a missing file of the research screen or its models.
+std::string missing_research_files(const std::string& logs)
+{
+    std::string out;
+    std::istringstream in(logs);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("not found") == std::string::npos) continue;
+        for (const char* part : {"research", "talalmanyok", "spacewar", "RESE_MSK", ".xvb", ".xv "})
+            if (line.find(part) != std::string::npos) {
+                out += line + "\n";
+                break;
+            }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
+{
+    for (int animations : {1, 0}) {
+        SCOPED_TRACE(animations ? "screen animations on" : "screen animations off");
+        SlotGameRun run("startscreen=4\nnolog=0\nsinglelog=1\n");
+        ASSERT_TRUE(run.ready()) << run.error();
+        ot2test::write_file(run.file("registry.txt"), "KELLKINYITASDEFAULT=" + std::to_string(animations) + "\n");
+        std::string pictures[2][2];
+        for (int threads : {1, 8}) {
+            for (const char* old : {"/grab000.bmp", "/grab001.bmp"}) std::filesystem::remove(run.game() + old);
+            auto result = run.run(research_events(), 10, threads);
+            ASSERT_EQ(result.exit_code, 0) << result.output;
+            const int t = threads == 1 ? 0 : 1;
+            for (int n = 0; n < 2; ++n) {
+                pictures[t][n] = run.shot(n);
+                ASSERT_GT(pictures[t][n].size(), 54u + 640 * 480 * 3 - 1) << "picture " << n;
+            }
+            EXPECT_EQ(missing_research_files(run.logs()), "") << "every model and picture of the screen is there";
+        }
+        EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
+        EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";
+        EXPECT_FALSE(pictures[0][0] == pictures[0][1]) << "Page Down shows another category";
+    }
+}

@@ -1,0 +1,356 @@
+// The research screen's rules without its scene: the commands it queues, the keys, the
+// category ring and wheel, the list rows and figures, the press animation, the models it
+// picks, and the mask picture of the sample folder under its buttons.
+#include "../starmap/sent_commands.h"
+#include "test_support.h"
+
+#include "researchscreen/research_screen.h"
+
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/models.h"
+#include "gamestate/commands.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/research.h"
+#include "platform/events.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+#include "shell/options.h"
+#include "shell/routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using starmap_test::clear_sent;
+using starmap_test::Sent;
+using starmap_test::sent_commands;
+
+namespace {
+
+class ResearchScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EN = 1;
+        PlayerFaj[1] = 3;
+        game_running = 1;
+        multiplayer_game = 0;
+        init_scenedit = 0;
+        current_screen = SCREEN_RESEARCH;
+        screen_change_pending = 0;
+        for (int n = 1; n <= INVENTIONS; ++n) {
+            InventionRecord& r = Talalmanyok[n];
+            r = InventionRecord{};
+            std::snprintf(r.name, sizeof r.name, "Invention %d", n);
+            r.rProjectAllapot[1] = STATE_UNAVAILABLE;
+            r.research_time = 1000;
+            r.money_cost = 5000;
+        }
+        std::memset(LaborSzint, 0, sizeof LaborSzint);
+        ResearchAktFejlesztett[1] = 0;
+        KutatasSurgos[1] = 0;
+        research_command_pending = 0;
+        category_list_position[0] = 0;
+        for (int c = 1; c <= RESEARCH_CATEGORIES; ++c) category_list_position[c] = 1;
+        ResearchTerulet = 3, ResearchMezo = 1, ResearchTalalmany = 33;
+        wheel_front_category = 3;
+        research_screen = ResearchScreenState{};
+        restore_category_wheel();
+        research_screen.ring_index = research_ring_index(3);
+        mouse_button_down = mouse_buttons_changed = 0;
+        clear_sent();
+    }
+    void TearDown() override
+    {
+        clear_sent();
+        current_screen = 0;
+        game_running = 0;
+        init_scenedit = 0;
+    }
+    void state(int n, int s) { Talalmanyok[n].rProjectAllapot[1] = uint8_t(s); }
+    void select(int n)
+    {
+        ResearchTalalmany = n;
+        ResearchTerulet = (n - 1) / 16 + 1;
+        ResearchMezo = n - (ResearchTerulet - 1) * 16;
+    }
+    std::vector<int> sent_types()
+    {
+        std::vector<int> out;
+        for (const Sent& s : sent_commands()) out.push_back(s.type);
+        return out;
+    }
+    void click_zone(int zone)
+    {
+        clicked_zone = zone + 30;
+        mouse_released = 0;
+        run_research_screen();
+    }
+};
+
+} // namespace
+
+TEST_F(ResearchScreenTest, StartAndStopQueueTheirCommandsOnce)
+{
+    state(40, STATE_AVAILABLE);
+    Talalmanyok[40].lab_levels[1] = 4;
+    select(40);
+    click_zone(1);
+    EXPECT_TRUE(sent_commands().empty()) << "levels beyond the empire's: nothing";
+    EXPECT_EQ(research_command_pending, 0);
+
+    init_scenedit = 1;
+    click_zone(1);
+    ASSERT_EQ(sent_commands().size(), 1u) << "\"scenedit\" passes the levels";
+    EXPECT_EQ(sent_commands()[0].type, CMD_RESEARCH_START);
+    EXPECT_EQ(sent_commands()[0].fields, std::vector<int32_t>{40});
+    EXPECT_EQ(research_command_pending, 1);
+    EXPECT_EQ(research_screen.pressed_button, START_STOP_BUTTON);
+    click_zone(1);
+    research_screen_key(platform::VK_RETURN, 0, true);
+    EXPECT_EQ(sent_commands().size(), 1u) << "a pending one blocks the next";
+
+    // The tick ran it: the stop names the invention in progress, whatever is selected.
+    clear_sent();
+    init_scenedit = 0;
+    research_command_pending = 0;
+    ResearchAktFejlesztett[1] = 40;
+    state(40, STATE_IN_PROGRESS);
+    state(50, STATE_AVAILABLE);
+    select(50);
+    research_screen_key(0, 0, false);
+    research_screen_key(platform::VK_RETURN, 0, true);
+    ASSERT_EQ(sent_commands().size(), 1u);
+    EXPECT_EQ(sent_commands()[0].type, CMD_RESEARCH_STOP);
+    EXPECT_EQ(sent_commands()[0].fields, std::vector<int32_t>{40});
+}
+
+TEST_F(ResearchScreenTest, NoSelectionStartsNothing)
+{
+    state(33, STATE_AVAILABLE);
+    ResearchMezo = -1;
+    ResearchTalalmany = 0;
+    EXPECT_FALSE(research_start_allowed());
+    click_zone(1);
+    EXPECT_TRUE(sent_commands().empty());
+}
+
+TEST_F(ResearchScreenTest, DoubleMoneyTwiceQueuesTwoSwitches)
+{
+    click_zone(4);
+    click_zone(4);
+    EXPECT_EQ(sent_types(), (std::vector<int>{CMD_RESEARCH_URGENT, CMD_RESEARCH_URGENT}));
+    EXPECT_EQ(research_screen.double_money_shown, 0) << "the switch shows the last state";
+    research_command_pending = 1;
+    click_zone(4);
+    research_screen_key('D', 0, true);
+    EXPECT_EQ(sent_commands().size(), 2u) << "ignored while a start or stop is pending";
+}
+
+TEST_F(ResearchScreenTest, PageKeysWalkTheCategoryRing)
+{
+    struct Case {
+        int from, key, to;
+    } cases[] = {
+        {8, platform::VK_NEXT, 10}, {10, platform::VK_PRIOR, 8}, {10, platform::VK_NEXT, 11},
+        {3, platform::VK_PRIOR, 11}, {12, platform::VK_NEXT, 6}, {1, platform::VK_NEXT, 5},
+    };
+    for (const Case& c : cases) {
+        ResearchTerulet = c.from;
+        research_screen.ring_index = research_ring_index(c.from);
+        research_screen_key(c.key, 0, true);
+        EXPECT_EQ(ResearchTerulet, c.to) << "from " << c.from;
+    }
+    research_command_pending = 1;
+    research_screen_key(platform::VK_NEXT, 0, true);
+    EXPECT_EQ(ResearchTerulet, 5) << "no category change while a command is pending";
+}
+
+TEST_F(ResearchScreenTest, WheelTurnsTowardsTheChosenCategory)
+{
+    struct Case {
+        int category, target;
+        bool backwards;
+        int button;
+    } cases[] = {
+        {2, 40, true, 102},  // position 1: four steps on, turning backwards by 10 frames
+        {5, 20, false, 104}, // position 3: forwards by 20 frames
+        {1, 10, false, 105}, // position 4
+        {4, 30, true, 103},  // position 2
+        {3, 0, false, 100},  // at the front already
+    };
+    for (const Case& c : cases) {
+        restore_category_wheel();
+        research_screen.wheel_target = 0;
+        select_research_category(c.category);
+        EXPECT_EQ(research_screen.wheel_target, c.target) << c.category;
+        EXPECT_EQ(research_screen.wheel_backwards, c.backwards) << c.category;
+        EXPECT_EQ(research_screen.wheel[0].category, c.category) << "at the front";
+        EXPECT_EQ(research_screen.pressed_button, c.button) << c.category;
+        // The mask colour stays with the position: the front is 9.
+        EXPECT_EQ(research_zone_mask_colour(research_category_zone(c.category)), 9) << c.category;
+    }
+    // Turning backwards from 0 by two frames wraps to 48.
+    restore_category_wheel();
+    research_screen.wheel_value = 0, research_screen.wheel_target = 0;
+    select_research_category(2);
+    research_screen.button_ready = 1, research_screen.press_depth = 0, research_screen.model_phase = 0;
+    step_research_wheel();
+    EXPECT_EQ(research_screen.wheel_value, 48);
+}
+
+TEST_F(ResearchScreenTest, ArrowKeysMoveToShownInventions)
+{
+    ResearchTerulet = 3;
+    for (int k : {1, 3, 8, 9, 16}) state(32 + k, STATE_AVAILABLE);
+    struct Case {
+        int from, key, to;
+    } cases[] = {
+        {8, platform::VK_RIGHT, 16}, {1, platform::VK_RIGHT, 9}, {3, platform::VK_RIGHT, 3},
+        {9, platform::VK_LEFT, 1},   {16, platform::VK_LEFT, 8}, {1, platform::VK_UP, 1},
+        {3, platform::VK_UP, 1},     {3, platform::VK_DOWN, 8},  {16, platform::VK_DOWN, 16},
+    };
+    for (const Case& c : cases) {
+        ResearchMezo = c.from;
+        ResearchTalalmany = 32 + c.from;
+        research_screen_key(c.key, 0, true);
+        EXPECT_EQ(ResearchMezo, c.to) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(ResearchTalalmany, 32 + c.to);
+    }
+    ResearchMezo = -1;
+    research_screen_key(platform::VK_DOWN, 0, true);
+    EXPECT_EQ(ResearchMezo, -1) << "a category without shown inventions does not move";
+}
+
+TEST_F(ResearchScreenTest, ListRowsAndFigures)
+{
+    const std::string name = "Invention 20    "; // padded to 16
+    struct Case {
+        int progress;
+        std::string row;
+    } rows[] = {
+        {0, name + "    "},  {10, name + "  1%"}, {990, name + " 99%"},
+        {1000, name + "    "}, {5, name + "  1%"}, {4, name + "    "},
+    };
+    PlayerFaj[1] = 2; // time factor 1
+    for (const Case& r : rows) {
+        Talalmanyok[20].rKutatasAktIdo[1] = r.progress;
+        EXPECT_EQ(research_row_text(20), r.row) << r.progress;
+    }
+    Talalmanyok[20].rKutatasAktIdo[1] = 0;
+    Talalmanyok[20].lab_levels[1] = 2;
+    LaborSzint[1][1] = 12; // surplus 10: speed 3
+    ResearchFigure plain = research_figures(20);
+    EXPECT_EQ(plain.days, 1000 / 3 / 50);
+    EXPECT_EQ(plain.cost, 5000);
+    KutatasSurgos[1] = 1;
+    ResearchFigure urgent = research_figures(20);
+    EXPECT_EQ(urgent.days, 1000 / 6 / 50) << "double money: double speed";
+    EXPECT_EQ(urgent.cost, 10000) << "and double cost";
+}
+
+TEST_F(ResearchScreenTest, PressShowsDepthsSevenTenThreeZero)
+{
+    research_screen.pressed_button = START_STOP_BUTTON;
+    research_screen.press_requested = 1;
+    research_screen.button_ready = 0;
+    std::vector<int> depths;
+    for (int f = 0; f < 5; ++f) depths.push_back(step_research_press());
+    EXPECT_EQ(depths, (std::vector<int>{7, 10, 3, 0, 0}));
+    EXPECT_EQ(research_screen.button_ready, 1);
+}
+
+TEST_F(ResearchScreenTest, RaceDigitNamesTheHullModels)
+{
+    std::string folder;
+    EXPECT_EQ(invention_slot_model(1, 5, &folder), "romb31.xvb");
+    EXPECT_EQ(folder, "spacewar/");
+    EXPECT_EQ(invention_slot_model(1, 11, nullptr), "flag31.xvb");
+    EXPECT_EQ(invention_slot_model(1, 12, nullptr), "fenkt.xvb") << "no race digit";
+    EXPECT_EQ(invention_slot_model(1, 1, &folder), "vad1.xvb");
+    EXPECT_EQ(folder, "talalmanyok/");
+    EXPECT_EQ(invention_slot_model(11, 1, &folder), "gepagyuv0.xvb") << "a mine without its own model";
+    EXPECT_EQ(folder, "colony/");
+    EXPECT_EQ(invention_slot_model(3, 6, nullptr), "") << "an empty slot";
+}
+
+TEST_F(ResearchScreenTest, TheCentreOfEachMaskKeyPicksItsButton)
+{
+    const std::string raw = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/screen/RESE_MSK.RAW");
+    ASSERT_EQ(raw.size(), 800u + 640 * 480);
+    std::map<int, std::pair<long, long>> sum;
+    std::map<int, long> count;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            int k = uint8_t(raw[800 + size_t(y) * 640 + size_t(x)]);
+            if (k == 0) continue;
+            sum[k].first += x, sum[k].second += y, ++count[k];
+        }
+    std::vector<int> keys;
+    for (const auto& [k, n] : count) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    // Where each button stands: the start/stop and the switch by their zones, the categories
+    // of the table by their marker points, the wheel's front at its marker point.
+    std::map<int, std::pair<int, int>> at = {{17, {50, 286}}, {18, {46, 361}}, {6, {492, 370}}, {10, {493, 456}},
+                                             {8, {536, 414}}, {7, {448, 409}},  {14, {150, 370}}, {15, {150, 458}},
+                                             {13, {320, 411}}, {9, {322, 353}}};
+    for (const auto& [k, n] : count) {
+        const int cx = int(sum[k].first / n), cy = int(sum[k].second / n);
+        EXPECT_EQ(uint8_t(raw[800 + size_t(cy) * 640 + size_t(cx)]), k) << "the centre of key " << k;
+        // The zone that the key selects.
+        int zone = 0;
+        for (int z = 1; z <= 16; ++z)
+            if (research_zone_mask_colour(z) == k) zone = z;
+        EXPECT_NE(zone, 0) << "key " << k << " picks a zone";
+        if (at.count(k)) {
+            EXPECT_NEAR(cx, at[k].first, 3) << "key " << k;
+            EXPECT_NEAR(cy, at[k].second, 3) << "key " << k;
+        }
+    }
+}
+
+// Entering builds the scene from the sample folder on a software display: the wheel stands as
+// the loaded game left it, and remembered positions move on to shown inventions.
+TEST_F(ResearchScreenTest, EnteringRestoresTheWheelAndTheListPositions)
+{
+    ot2test::TempDir dir;
+    std::filesystem::current_path(dir.path());
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    clip_rect = ClipRect{0, 639, 0, 479};
+    apply_clip_viewport();
+    create_root_scene();
+    for (const char* name : {"vector", "textures", "screen"})
+        std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+    screen_transitions_enabled = 0;
+    for (int k : {5, 9, 12}) state(64 + k, STATE_AVAILABLE); // category 5
+    state(40, STATE_AVAILABLE);                               // category 3, position 8
+    wheel_front_category = 5;
+    category_list_position[5] = 6; // 6 is not shown: on to 9
+    category_list_position[3] = 8;
+    category_list_position[4] = 2; // nothing shown in category 4
+    ResearchTerulet = 5, ResearchMezo = 6, ResearchTalalmany = 70;
+    enter_research_screen();
+    EXPECT_EQ(research_screen.wheel[0].category, 5) << "the loaded game's front category";
+    EXPECT_EQ(research_screen.wheel_target, 20) << "turned to it from the starting wheel";
+    EXPECT_EQ(category_list_position[5], 9);
+    EXPECT_EQ(category_list_position[3], 8);
+    EXPECT_EQ(category_list_position[4], -1);
+    EXPECT_EQ(ResearchMezo, 9);
+    EXPECT_TRUE(research_screen.screen_opened) << "no opening animation when the option is off";
+    EXPECT_EQ(research_command_pending, 0);
+    int loaded = 0;
+    for (int k = 1; k <= RESEARCH_LIST_ROWS; ++k) loaded += research_screen.slots[k].loaded;
+    EXPECT_EQ(loaded, 11) << "the models of category 5's named positions (7 and 4)";
+    draw_research_screen();
+    end_scene();
+    release_invention_models();
+    free_model_cache();
+    release_display_objects(1);
+    std::filesystem::current_path(OT2_SAMPLE_DIR);
+}
