@@ -143,6 +143,10 @@ CommandRow command_table[] = {
     // trade command: the buyer's planet is checked with its trade port by the handler
     {CMD_MARKET_PURCHASE, "market purchase", "bytes152 purchase", SenderRule::ANY_EMPIRE, -1, false,
      market_purchase_command},
+    // story commands: the host starts the lobby's story; a game-mode story's event once a tick
+    {CMD_STORY_START, "story start", "int32 story", SenderRule::HOST, -1, false, story_start_command},
+    {CMD_STORY_SPECIAL, "story special event", "int32 value", SenderRule::ANY_EMPIRE, -1, true,
+     story_special_command},
 };
 // clang-format on
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);

@@ -94,6 +94,9 @@ enum LockstepCommandType : int16_t {
     CMD_AUTO_CANCEL = 65,
     // trade command (empire/trade.cpp), range 81
     CMD_MARKET_PURCHASE = 81,
+    // story commands (story/story_dispatch.cpp), range 101-109
+    CMD_STORY_START = 101,
+    CMD_STORY_SPECIAL = 102,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -221,6 +224,10 @@ void diplomacy_message_command();
 void diplomacy_reply_command();
 void withdraw_message_command();
 void auto_cancel_command();
+
+// story/story_dispatch.cpp
+void story_start_command();
+void story_special_command();
 
 // research.cpp
 void research_stop_command();

@@ -54,3 +54,20 @@ void show_tutorial_guide()
 // The help and message screens are not built, so nothing sets where they go back to.
 int help_return_screen = 0;
 int message_return_screen = 0;
+
+// No message queue yet: a story's message is only logged, and nothing is queued to take back.
+void post_message(int id, int days) { story_log("Message posted: %d (%d days), no message queue yet", id, days); }
+void set_message_type(int type) { story_log("Message type: %d", type); }
+void set_message_alias_text(int alias, const char* text) { story_log("Message alias %d: %s", alias, text ? text : ""); }
+void set_message_alias_number(int alias, int number) { story_log("Message alias %d: %d", alias, number); }
+void push_message_parameter(int value) { story_log("Message parameter: %d", value); }
+bool take_message_with_id(int id, int)
+{
+    story_log("Message taken back: %d, no message queue yet", id);
+    return false;
+}
+int remove_messages_with_id(int id)
+{
+    story_log("Messages removed: %d, no message queue yet", id);
+    return 0;
+}
