@@ -27,9 +27,9 @@ namespace {
 
 // Story words: the two campaign switches (0xb8, 0xbc) and the running-story count of
 // empires 1 to 8 (0xd4 on).
-int32_t campaign_switch_a() { return StoryAdat.words_a8[(0xb8 - 0xa8) / 4]; }
-int32_t campaign_switch_b() { return StoryAdat.words_a8[(0xbc - 0xa8) / 4]; }
-int32_t empire_story_count(int e) { return e >= 1 && e <= 8 ? StoryAdat.words_a8[(0xd4 - 0xa8) / 4 + e - 1] : 0; }
+int32_t campaign_switch_a() { return StoryAdat.SpareEmpire1; }
+int32_t campaign_switch_b() { return StoryAdat.SpareEmpire5; }
+int32_t empire_story_count(int e) { return e >= 1 && e <= 8 ? StoryAdat.EmpireStoryCount[e - 1] : 0; }
 
 bool alive(int e) { return empire_in_range(e) && BirodalomEl[e]; }
 

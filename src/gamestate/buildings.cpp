@@ -20,7 +20,7 @@
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
 #include "gamestate/selection.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 

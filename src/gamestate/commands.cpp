@@ -151,6 +151,10 @@ CommandRow command_table[] = {
     {CMD_MONEY_WEIGHTS, "money area weights", "double production, double auto build, double research",
      SenderRule::ANY_EMPIRE, -1, false, money_weights_command},
     {CMD_MONEY_RESERVE, "money reserve", "double reserve", SenderRule::ANY_EMPIRE, -1, false, money_reserve_command},
+    // story commands: the host starts the lobby's story; a game-mode story's event once a tick
+    {CMD_STORY_START, "story start", "int32 story", SenderRule::HOST, -1, false, story_start_command},
+    {CMD_STORY_SPECIAL, "story special event", "int32 value", SenderRule::ANY_EMPIRE, -1, true,
+     story_special_command},
 };
 // clang-format on
 const int command_table_size = static_cast<int>(sizeof command_table / sizeof command_table[0]);

@@ -98,6 +98,9 @@ enum LockstepCommandType : int16_t {
     // money sliders (info/money_sliders.cpp), range 91-99
     CMD_MONEY_WEIGHTS = 91,
     CMD_MONEY_RESERVE = 92,
+    // story commands (story/story_dispatch.cpp), range 101-109
+    CMD_STORY_START = 101,
+    CMD_STORY_SPECIAL = 102,
 };
 
 // ---- the table (commands.cpp) -------------------------------------------------------------
@@ -226,6 +229,10 @@ void diplomacy_message_command();
 void diplomacy_reply_command();
 void withdraw_message_command();
 void auto_cancel_command();
+
+// story/story_dispatch.cpp
+void story_start_command();
+void story_special_command();
 
 // research.cpp
 void research_stop_command();

@@ -9,7 +9,7 @@
 #include "empire/diplomac.h"
 #include "empire/trade.h"
 #include "info/tutorial.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -485,7 +485,7 @@ int update_empire_tech_factors()
         for (int j = 1; j <= 4; ++j)
             if (Talalmanyok[32 + j].rProjectAllapot[e] == STATE_DEVELOPED) level = j;
         if (e == 2) ++level;
-        if (e == EN && !multiplayer_game && story_radar_flag) ++level;
+        if (e == EN && !multiplayer_game && StoryAdat.TechLevelBonus) ++level;
         if (level > 5) level = 5;
         if (e == EN) local_level = level;
         float range = static_cast<float>(RadarRangeByLevel[level]);

@@ -11,7 +11,7 @@
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -306,7 +306,7 @@ float design_build_divisor(int owner, int design)
     if (d->tStoryId >= 1701 && d->tStoryId <= 2999 && d->tStoryId != 2300 && d->tStoryId != 2301 &&
         d->tStoryId != 2310 && !(d->tStoryId >= 2340 && d->tStoryId <= 2359))
         return -1.0f;
-    if (opening_story_flag && d->tAlap == 5 && d->tEredetiTulaj == EN) return 0.5f;
+    if (StoryAdat.DestroyerBuildFlag && d->tAlap == 5 && d->tEredetiTulaj == EN) return 0.5f;
     return d->tVadasz ? 10.0f : 2.0f;
 }
 

@@ -309,9 +309,9 @@ void start_fleet_battle(int a, int b, int planet)
     on_space_war_starting(a, b ? b : planet);
     int attacker_owner = fleet_owner(a);
     int defender_owner = b ? fleet_owner(b) : Bolygok[planet].pTulaj;
-    if (multiplayer_game || !story_suppress_war) declare_war(attacker_owner, defender_owner, 0, 0);
-    story_suppress_war = 0;
-    if (story_cancel_battle) return;
+    if (multiplayer_game || !StoryAdat.NoWarDeclaration) declare_war(attacker_owner, defender_owner, 0, 0);
+    StoryAdat.NoWarDeclaration = 0;
+    if (SpaceWarTurnedArrival) return;
 
     bool human_involved = false, local_involved = false;
     for (int i = 0; i < count; ++i) {
@@ -335,7 +335,7 @@ void start_fleet_battle(int a, int b, int planet)
     }
     bool at_once =
         multiplayer_game ||
-        (count <= 2 && (!human_involved || ((space_battles_resolved || lopsided) && !story_force_realtime_battle)));
+        (count <= 2 && (!human_involved || ((space_battles_resolved || lopsided) && !StoryPlanetBattle)));
     if (!at_once) {
         for (int i = 0; i < count; ++i)
             order_fleet_move(NextBattleParticipants[i].fleet, MOVE_STAND, TARGET_POINT, 0, 0);
@@ -374,7 +374,7 @@ void start_ground_invasion(int fleet, int planet)
     bool lopsided = ground_overrun_off == 0 && !space_battles_resolved && ratio > 5;
 
     check_story_ground_battle_planet(fleet, planet);
-    bool at_once = ((ground_battles_resolved || lopsided) && !story_force_realtime_battle) ||
+    bool at_once = ((ground_battles_resolved || lopsided) && !StoryPlanetBattle) ||
                    (!human(attacker) && !human(defender)) || multiplayer_game;
     // Until the real-time ground battle exists, a landing it would fight is decided off
     // screen too, with the troops landed centred.
@@ -382,8 +382,8 @@ void start_ground_invasion(int fleet, int planet)
     at_once = true;
     land_fleet_troops(fleet, planet, at_once);
     on_ground_battle_started(fleet, planet);
-    if (multiplayer_game || !story_suppress_war) declare_war(attacker, defender, 0, 0);
-    story_suppress_war = 0;
+    if (multiplayer_game || !StoryAdat.NoWarDeclaration) declare_war(attacker, defender, 0, 0);
+    StoryAdat.NoWarDeclaration = 0;
 
     if (at_once) {
         simulate_ground_battle(planet);
@@ -401,7 +401,7 @@ void start_ground_invasion(int fleet, int planet)
         } else if (lopsided) {
             tell(defender, 23);
             tell(attacker, 22);
-        } else if (kept && planet != story_invasion_planet) {
+        } else if (kept && planet != StoryAdat.StoryBattlePlanet) {
             tell(defender, 11);
             tell(attacker, 12);
         }

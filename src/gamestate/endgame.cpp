@@ -18,7 +18,7 @@
 #include "gamestate/notices.h"
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 int32_t ScoreStartTime = 0;
 char ScoreScenario[30] = {};
@@ -115,9 +115,9 @@ void check_victory()
     if (alive == 0 && BirodalomEl[EN] && current_screen <= 13 && game_running) victory_ending();
     if (multiplayer_game || CampaignNumber <= 0) return;
     if (BirodalomEl[EN] && non_allies == 0 && game_running) victory_ending();
-    if (finale_flag == 0 && BirodalomEl[EN] && alive == 1 && non_allies > 0) {
+    if (StoryAdat.SurrenderOfferHold == 0 && BirodalomEl[EN] && alive == 1 && non_allies > 0) {
         if (2 * BirodalomEro[last] < BirodalomEro[EN] && BirodalomHanyBolygo[EN] > 2 * BirodalomHanyBolygo[last]) {
-            finale_enemy = last;
+            StoryAdat.MegadasBirodalom = last;
             start_story(405, 0);
         }
     }

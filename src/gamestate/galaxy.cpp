@@ -12,7 +12,7 @@
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 

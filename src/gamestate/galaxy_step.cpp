@@ -21,7 +21,7 @@
 #include "shell/routines.h"
 #include "gamestate/notices.h"
 #include "spacebattle/spacewar.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 
@@ -53,7 +53,7 @@ bool fleet_visible_to(const FleetRecord& target, int viewer)
 {
     if (target.flags & fHidden) return false;
     if (viewer < 1 || viewer > MAX_EMPIRES) return false;
-    return target.fLathato[viewer] || (target.display_flags & fMindigLathato) || reveal_all_fleets;
+    return target.fLathato[viewer] || (target.display_flags & fMindigLathato) || StoryAllFleetsVisible;
 }
 
 // The point a fleet heads for: planets `planet_offset` above their centre.

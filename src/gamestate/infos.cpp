@@ -13,7 +13,7 @@
 #include "shell/strtab.h"
 #include "shell/vocab.h"
 #include "gamestate/notices.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 
 #include <algorithm>

@@ -331,7 +331,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_ground_wars();
     reset_colony_statistics();
     reset_story_planet_ids();
-    reset_story_state();
+    reset_story_state(); // a data file error is left in story_data_error for the caller
 
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
         EmpireMoney& m = empire_money[e];

@@ -22,7 +22,7 @@ uint8_t availability_cheat = 0;
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <cstring>
 #include <vector>
@@ -111,7 +111,7 @@ void update_research()
         float rate = static_cast<float>(surplus[3] + surplus[2] + surplus[1] + 5) / 5.0f * static_cast<float>(IdoSpeed);
         if (urgent) rate *= 2;
         if (!human) rate *= ai_factor;
-        if (e == EN && !multiplayer_game) rate = rate * static_cast<float>(story_research_bonus + 100) / 100.0f;
+        if (e == EN && !multiplayer_game) rate = rate * static_cast<float>(StoryAdat.ResearchBonus + 100) / 100.0f;
         float race = race_factor_of(e);
         float needed = static_cast<float>(inv.research_time) * race;
         float remaining = needed - static_cast<float>(inv.rKutatasAktIdo[e]);

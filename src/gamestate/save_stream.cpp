@@ -115,10 +115,10 @@ const StreamBlock STREAM[] = {
     // 10. message line queue and log
     {0, by_mode<serialise_message_line>},
     // 11. story key lists
-    {0, [](int mode, int) { return serialise_story_key_list(mode, "active story"); }},
-    {0, [](int mode, int) { return serialise_story_key_list(mode, "finished story"); }},
-    {SINCE_PENDING_STORY_STARTS, [](int mode, int) { return serialise_story_key_list(mode, "pending story start"); }},
-    {SINCE_VIEWED_MESSAGES, [](int mode, int) { return serialise_story_key_list(mode, "viewed message"); }},
+    {0, [](int mode, int) { return serialise_story_key_list(mode, StoryListKind::active); }},
+    {0, [](int mode, int) { return serialise_story_key_list(mode, StoryListKind::finished); }},
+    {SINCE_PENDING_STORY_STARTS, [](int mode, int) { return serialise_story_key_list(mode, StoryListKind::pending); }},
+    {SINCE_VIEWED_MESSAGES, [](int mode, int) { return serialise_story_key_list(mode, StoryListKind::viewed); }},
     // 12. story state
     {0, by_mode<serialise_story_state>},
     // 13. star map status lines
@@ -251,7 +251,7 @@ void fill_save_header(SaveSlotHeader& h)
     h.game_time = GameTime;
     h.last_day = last_day_seen;
     h.empire = EN;
-    h.campaign = 0; // the campaign number belongs to the story engine, not built yet
+    h.campaign = CAMP;
 }
 
 int32_t current_local_empire() { return EN; }

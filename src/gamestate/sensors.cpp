@@ -13,7 +13,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "gamestate/notices.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 
 #include <cmath>

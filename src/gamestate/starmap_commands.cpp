@@ -112,7 +112,7 @@ bool production_block_ok(int e, const BolygoGyartasTipus& g)
 
 bool visible_to_local(const FleetRecord& f)
 {
-    return (f.fLathato[EN] && !(f.flags & fHidden)) || (f.display_flags & fMindigLathato) || reveal_all_fleets;
+    return (f.fLathato[EN] && !(f.flags & fHidden)) || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible;
 }
 
 void check_local_selection()

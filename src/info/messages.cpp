@@ -106,19 +106,25 @@ void remove_message_slot(int k)
     --message_count;
 }
 
-void remove_messages_with_id(int id)
+int remove_messages_with_id(int id)
 {
     for (int k = 0; k < message_count; ++k)
-        if (message_queue_records[k].id == id) return remove_message_slot(k);
+        if (message_queue_records[k].id == id) {
+            remove_message_slot(k);
+            return 1;
+        }
+    return 0;
 }
 
-void take_message_with_id(int id, int)
+bool take_message_with_id(int id, int)
 {
     for (int k = message_count - 1; k >= 0; --k)
         if (message_queue_records[k].id == id) {
-            if (!message_queue_records[k].read) remove_message_slot(k);
-            return;
+            if (message_queue_records[k].read) return false;
+            remove_message_slot(k);
+            return true;
         }
+    return false;
 }
 
 bool has_unread_message()

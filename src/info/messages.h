@@ -53,8 +53,10 @@ void set_message_type(int type);
 void set_message_alias_text(int n, const char* text);
 void set_message_alias_number(int n, int value);
 void push_message_parameter(int value);
-void remove_messages_with_id(int id);
-void take_message_with_id(int id, int flag);
+// Removes the oldest queued message with the id; 1 when one was removed, else 0.
+int remove_messages_with_id(int id);
+// Takes the newest message with the id out of the queue unless it was read; whether it did.
+bool take_message_with_id(int id, int flag);
 bool has_unread_message();
 void update_messages_per_tick();
 // The text with every "#d#" replaced by alias d of the record, in alias_text_buffer.

@@ -21,7 +21,7 @@
 #include "shell/main.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
-#include "story/st_services.h"
+#include "story/story.h"
 #include "story/story.h"
 
 #include <cstdio>
@@ -64,7 +64,18 @@ void start_running()
 
 void start_option_story()
 {
-    if (init_story != 0) start_story(init_story, 0);
+    if (init_story != 0) start_story(init_story, false);
+}
+
+// A broken story data file refuses the new game: the player is told the file and line.
+bool story_data_refused()
+{
+    if (story_data_error.empty()) return false;
+    game_log("New game refused: %s", story_data_error.c_str());
+    platform::message_box("Orvandel2", "Story data error: " + story_data_error, platform::BoxButtons::Ok,
+                          platform::BoxIcon::Error);
+    game_running = 0;
+    return true;
 }
 
 } // namespace
@@ -101,6 +112,7 @@ bool start_scenario_game(const char* file_name)
     std::snprintf(name, sizeof name, "%s", file_name);
     common_set_up(0, 1, true);
     prepare_new_game(start_seed(false), GAME_SCENARIO, 0, 0);
+    if (story_data_refused()) return false;
     // A scenario in the catalogue may be anyone's file: a bad one is reported, not fatal.
     if (!load_scenario_file(name, false)) {
         std::string text = "Scenario load failed:" + scenario_error_text;
@@ -128,6 +140,7 @@ void start_custom_game(int empire, int computer_players, int tech_level, int pla
     StartMode = start_planets;
     Nehezseg = difficulty == 3 ? 4 : difficulty;
     prepare_new_game(start_seed(false), GAME_CUSTOM, 0, Nehezseg);
+    if (story_data_refused()) return;
     start_running();
 }
 
@@ -137,6 +150,9 @@ void start_campaign_game()
     common_set_up(1, 0, false);
     Nehezseg = campaign_difficulty_level(campaign.campaign_difficulty_index);
     prepare_new_game(start_seed(true), GAME_CAMPAIGN, campaign.selected_campaign + 1, Nehezseg);
+    if (story_data_refused()) return;
+    // The campaign master story, or the developer's story in its place.
+    start_story(init_story != 0 ? init_story : 400, false);
     start_running();
     if (EN == 1)
         play_story_video("intro_human.bik");

@@ -15,7 +15,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/vocab.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +158,7 @@ ResearchFigure research_figures(int n)
         if (inv.lab_levels[j] != 0) surplus += std::max(int(LaborSzint[EN][j]) - int(inv.lab_levels[j]), 0);
     int speed = (surplus + 5) / 5;
     if (KutatasSurgos[EN]) speed *= 2;
-    if (!multiplayer_game) speed = int(float(story_research_bonus + 100) / 100.0f * float(speed));
+    if (!multiplayer_game) speed = int(float(StoryAdat.ResearchBonus + 100) / 100.0f * float(speed));
     int step = std::max(int(std::min(float(speed), remaining)), 1);
     int days = int(remaining) / step / 50;
     int cost = total > 0 ? int(remaining * factor * float(inv.money_cost) / total) : 0;

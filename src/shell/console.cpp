@@ -7,6 +7,8 @@
 #include "display/grafika.h"
 #include "engine3d/scene.h"
 #include "gamestate/commands.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "info/message_files.h"
@@ -19,6 +21,7 @@
 #include "shell/routines.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"
+#include "story/story.h"
 
 #include <cctype>
 #include <cstdio>
@@ -128,15 +131,60 @@ struct PendingCommand {
 };
 // clang-format off
 const PendingCommand pending_commands[] = {
-    {"story", 5}, {"s ", 2}, {"win", 3}, {"kil", 3}, {"des", 3}, {"saveterv", 8},
-    {"saveallterv", 0}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8}, {"spwsave ", 8},
-    {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
+    {"win", 3}, {"kil", 3}, {"des", 3}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8},
+    {"spwsave ", 8}, {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
     {"xchg", 4}, {"jump", 4}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
     {"depulete", 8}, {"dcounter", 8}, {"dcol", 0}, {"ddelp", 0}, {"ddelf", 0}, {"dres", 0}, {"dlakossag", 9},
     {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
-    {"dregen", 6}, {"dgenciv", 7}, {"dgenmil", 7}, {"tervcolor", 9},
+    {"dregen", 6}, {"dgenciv", 7}, {"dgenmil", 7},
 };
 // clang-format on
+
+// "story N" or "s N" starts story N at once; "N/M" also asks for storyline M.
+void run_story_command(const char* argument)
+{
+    if (const char* slash = std::strchr(argument, '/')) StorylineTrigger = std::atoi(slash + 1);
+    start_story(std::atoi(argument), true);
+}
+
+void run_design_colour_command(const char* argument)
+{
+    int rgb[3] = {};
+    for (int i = 0; i < 3 && argument; ++i) {
+        rgb[i] = std::atoi(argument);
+        argument = std::strchr(argument, ',');
+        if (argument) ++argument;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Terv color: %d, %d, %d", rgb[0], rgb[1], rgb[2]);
+    push_status_line(text, 7);
+    for (int id = 9990; id <= 9998; ++id) set_story_design_color(id, rgb[0], rgb[1], rgb[2]);
+}
+
+bool run_story_console_command(const char* line)
+{
+    if (prefix(line, "story", 5)) {
+        run_story_command(line + 5);
+    } else if (prefix(line, "s ", 2)) {
+        run_story_command(line + 2);
+    } else if (prefix(line, "tervcolor", 9)) {
+        run_design_colour_command(line + 9);
+    } else if (exact(line, "saveallterv")) {
+        if (empire_in_range(EN) && Tervek[EN])
+            for (int d = 40; d <= DesignCount[EN]; ++d)
+                if (Tervek[EN][d].tTipus != DESIGN_FREE_SLOT) log_story_design(EN, d);
+    } else if (prefix(line, "saveterv", 8)) {
+        // The designer keeps no current design yet: the design is named after the command.
+        int design = number_after(line, 8);
+        if (design > 0)
+            log_story_design(EN, design);
+        else
+            game_log("saveterv: no design named");
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool run_unavailable_command(const char* line)
 {
@@ -267,7 +315,7 @@ bool run_developer_command(const char* line)
         Multi_Send(CMD_ADD_ALL_WEAPONS, EN, {});
         send_text_command(CMD_DEBUG_NOTICE, "added all weapons");
     } else {
-        return run_unavailable_command(line);
+        return run_story_console_command(line) || run_unavailable_command(line);
     }
     return true;
 }

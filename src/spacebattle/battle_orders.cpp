@@ -60,7 +60,7 @@ void order_entity_move_to_point(SpaceBattle& b, float x, float y, float z, int e
 void order_side_retreat(SpaceBattle& b, int s)
 {
     if (s < 1 || s >= BATTLE_SIDES) return;
-    if ((human_side(s) && story_player_no_retreat) || !b.sides[s].mobile) return;
+    if ((human_side(s) && StoryAdat.PlayerNoRetreat) || !b.sides[s].mobile) return;
     bool flagged = false;
     // Only the fleets of a side this call sends off leave the star map's meeting point.
     bool sent_off = false;

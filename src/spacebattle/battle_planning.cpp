@@ -62,7 +62,7 @@ void check_side_retreat(SpaceBattle& b)
 {
     int s = b.planning_side;
     if (s < 1 || s >= BATTLE_SIDES) return;
-    if (!human_side(s) && story_computer_no_retreat) return;
+    if (!human_side(s) && StoryAdat.EnemyNoRetreat) return;
     if (tutorial_script_running || tutorial_guided_running) return;
     int alive = 0;
     for (int i = 0; i < b.entity_count; ++i) alive += b.entities[i].active && b.entities[i].side == s;

@@ -187,9 +187,7 @@ int find_battle_slot_for_fleets()
     for (int h = 1; h < BATTLE_SIDES; ++h)
         if (human_side(h))
             for (int i = 1; i < BATTLE_SIDES; ++i)
-                if (story_battle_ally[i] == 1) b.relation[h][i] = b.relation[i][h] = 0;
-    int truce = story_battle_truce_empire;
-    if (truce >= 1 && truce <= 18) b.relation[truce][9] = b.relation[9][truce] = 0;
+                if (StoryBattleAlly[i] == 1) b.relation[h][i] = b.relation[i][h] = 0;
     return slot;
 }
 

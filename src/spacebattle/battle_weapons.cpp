@@ -156,7 +156,7 @@ void fire_shot(SpaceBattle& b, int side, const Vec3& origin, int kind, int shoot
     }
     int accuracy = w.accuracy;
     if (human_side(side)) {
-        int a = story_accuracy_bonus[0] + story_accuracy_bonus[1], d = story_damage_bonus[0] + story_damage_bonus[1];
+        int a = StoryAdat.PermanentHitBonus + StoryAdat.BattleHitBonus, d = StoryAdat.PermanentDamageBonus + StoryAdat.BattleDamageBonus;
         accuracy = 100 - static_cast<int>(static_cast<float>(100 - accuracy) / (1 + static_cast<float>(a) / 100));
         s->damage_factor *= 1 + static_cast<float>(d) / 100;
     }

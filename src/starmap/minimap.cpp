@@ -25,7 +25,7 @@ bool fleet_on_minimap(int fleet)
     if (f.fTulaj == FLEET_FREE) return false;
     if (cheat_mode) return true;
     if (f.flags & fHidden) return false;
-    return (f.display_flags & fMindigLathato) || reveal_all_fleets || (empire_ok(EN) && f.fLathato[EN]);
+    return (f.display_flags & fMindigLathato) || StoryAllFleetsVisible || (empire_ok(EN) && f.fLathato[EN]);
 }
 
 } // namespace

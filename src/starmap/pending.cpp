@@ -12,7 +12,5 @@ uint8_t fleet_command_tooltip_shown = 0;
 // ---- neighbours' services (not built yet) ----
 // Not known yet which inventions give satellites: none is offered.
 bool empire_has_satellite_invention(int, int) { return false; }
-bool novabomb_story_switch() { return false; }
-int planet_story_identifier(int) { return 0; }
 float virus_alert_range(int) { return 0; }
 void play_race_start_speech(int) {}

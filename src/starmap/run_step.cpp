@@ -595,12 +595,12 @@ void check_star_map_fleet_selection()
     if (StarmapMode != 2) return;
     if (fleet_in_use(AktFleet) && (Flottak[AktFleet].display_flags & fWormhole)) return;
     auto visible = [](const FleetRecord& f) {
-        return (empire_ok(EN) && f.fLathato[EN] != 0) || (f.display_flags & fMindigLathato) || reveal_all_fleets;
+        return (empire_ok(EN) && f.fLathato[EN] != 0) || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible;
     };
     if (fleet_in_use(AktFleet)) {
         const FleetRecord& f = Flottak[AktFleet];
         bool hidden = !empire_ok(EN) || f.fLathato[EN] == 0 || (f.flags & fHidden);
-        if (!hidden || cheat_mode || (f.display_flags & fMindigLathato) || reveal_all_fleets) return;
+        if (!hidden || cheat_mode || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible) return;
     }
     int pick = 0;
     for (int i = 1; i <= FleetCount && !pick; ++i)

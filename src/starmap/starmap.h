@@ -33,8 +33,6 @@ std::string format_design_item_text(int row, int owner, int design);
 int count_production_options();
 int collect_colony_items();
 bool empire_has_satellite_invention(int empire, int kind); // kind 1 satellite, 2 spy satellite
-bool novabomb_story_switch();
-int planet_story_identifier(int planet);
 float virus_alert_range(int empire);
 void play_race_start_speech(int race);
 

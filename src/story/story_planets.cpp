@@ -1,4 +1,4 @@
-// The story's planet identifiers and values, the searches over them that the galaxy and the
+// The story's planet identifiers, the searches over them that the galaxy and the
 // stories share, and the random building pick of the story and espionage events.
 #include "story/story.h"
 
@@ -8,61 +8,34 @@
 #include "gamestate/research.h"
 #include "shell/routines.h"
 
-namespace {
-constexpr int STORY_PLANET_IDS = 300;
-constexpr int STORY_VALUES = 500;
-struct StoryPlanetId {
-    int32_t id;
-    int32_t planet;
-};
-StoryPlanetId story_planet_ids[STORY_PLANET_IDS + 1];
-int story_planet_id_count = 0;
-StoryPlanetId story_values[STORY_VALUES + 1];
-int story_value_count = 0;
-} // namespace
-
 void reset_story_planet_ids()
 {
-    story_planet_id_count = 0;
-    story_value_count = 0;
+    PlanetStoryIdTable.count = 0;
+    StoryValueTable.count = 0;
 }
 
 void st_bAddNewAzonosito(int planet, int32_t identifier)
 {
-    for (int i = 1; i <= story_planet_id_count; ++i)
-        if (story_planet_ids[i].id == identifier) {
-            story_planet_ids[i].planet = planet;
+    auto& t = PlanetStoryIdTable;
+    // An identifier names one planet: the planet that had it gives it up.
+    for (int i = 1; i <= t.count; ++i)
+        if (t.entries[i].id == identifier) {
+            t.entries[i].planet = static_cast<uint8_t>(planet);
             return;
         }
-    if (story_planet_id_count >= STORY_PLANET_IDS) {
+    if (t.count >= PLANET_STORY_ID_CAPACITY) {
         story_error("st_bAddNewAzonosito(%d, %d): the table is full", planet, identifier);
         return;
     }
-    story_planet_ids[++story_planet_id_count] = {identifier, planet};
-}
-
-void set_story_value(int32_t id, int32_t value)
-{
-    for (int i = 1; i <= story_value_count; ++i)
-        if (story_values[i].id == id) {
-            story_values[i].planet = value;
-            return;
-        }
-    if (story_value_count < STORY_VALUES) story_values[++story_value_count] = {id, value};
-}
-
-int32_t get_story_value(int32_t id)
-{
-    for (int i = 1; i <= story_value_count; ++i)
-        if (story_values[i].id == id) return story_values[i].planet;
-    return 0;
+    ++t.count;
+    t.entries[t.count] = {identifier, static_cast<uint8_t>(planet), {}};
 }
 
 int st_bSearch(int32_t id, int mode)
 {
     if (id > 0) {
-        for (int i = 1; i <= story_planet_id_count; ++i)
-            if (story_planet_ids[i].id == id) return story_planet_ids[i].planet;
+        for (int i = 1; i <= PlanetStoryIdTable.count; ++i)
+            if (PlanetStoryIdTable.entries[i].id == id) return PlanetStoryIdTable.entries[i].planet;
         if (mode != 1) story_error("bSearch(%d) failed", id);
         return 0;
     }

@@ -38,6 +38,7 @@ public:
     {
         Outcome o;
         size_t log_start = log.file("prglog.!").size();
+        size_t story_log_start = log.file("story.!").size();
         int attacker = fleet(2, 16);
         Tervek[2][ship[2]].tPodDarab[1] = 3;
         carry(attacker, fighter[2], 40);
@@ -68,8 +69,9 @@ public:
         o.winner = last_space_battle_winner;
         o.ships_lost = space_battle_stats.ships_lost;
         o.stream6 = RandomStreams[6];
-        for (int i = 0; i < story_space_war_fleet_count; ++i) o.roster_status.push_back(story_space_war_fleets[i].status);
-        std::string all = log.file("prglog.!").substr(log_start);
+        for (int i = 0; i < SpaceWarParticipantCount; ++i) o.roster_status.push_back(SpaceWarParticipants[i].status);
+        // Stream draws go to the program log, the battle's end and roster lines to the story log.
+        std::string all = log.file("prglog.!").substr(log_start) + log.file("story.!").substr(story_log_start);
         for (size_t pos = 0; pos < all.size();) {
             size_t end = all.find('\n', pos);
             if (end == std::string::npos) end = all.size();

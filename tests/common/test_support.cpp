@@ -37,6 +37,9 @@ void write_new_game_texts(const std::string& folder)
 {
     write_file(folder + "/text/infostr.txt", "0 NN placeholder\r\n100 II Virus\r\n101 II Virus alert\r\n");
     write_file(folder + "/text/gameinfo.txt", "1 Virus outbreak\r\n");
+    // The story data files: none of these games needs a story fleet, design or value.
+    for (const char* name : {"fleet.txt", "designs.txt", "building.txt", "values.txt"})
+        write_file(folder + "/text/" + name, "");
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name)

@@ -68,6 +68,8 @@ inline void write_new_game_texts()
     static const char games[] = "1 Virus outbreak\r\n";
     write_bytes("text/infostr.txt", reinterpret_cast<const uint8_t*>(info), sizeof info - 1);
     write_bytes("text/gameinfo.txt", reinterpret_cast<const uint8_t*>(games), sizeof games - 1);
+    for (const char* story : {"text/fleet.txt", "text/designs.txt", "text/building.txt", "text/values.txt"})
+        write_bytes(story, nullptr, 0);
 }
 
 // Runs f; a fatal error is an accepted outcome for damaged input.

@@ -117,7 +117,7 @@ TEST_F(GalaxyGeneration, TenNamedClustersWithStoryPlanets)
         ASSERT_GE(story_planet, 1);
         EXPECT_EQ(std::string(Bolygok[story_planet].pNev).rfind(base + " ", 0), 0u) << base;
     }
-    EXPECT_EQ(get_story_value(500), 10);
+    EXPECT_EQ(st_vGet(500), 10);
     // The long name is cut at 20 characters and still fits the record with its number.
     EXPECT_EQ(std::string(CLUSTER_NAMES[5]).substr(0, 20).size(), 19u);
 }

@@ -50,7 +50,7 @@ protected:
         game_running = 0;
         IdoSpeed = 1;
         GameTickCount = 1; // the next tick is not a sensor tick
-        reveal_all_fleets = 0;
+        StoryAllFleetsVisible = 0;
         story_scout_fleet = 0;
         ship = make_design(1, {.tipus = 1, .ero = 10, .hp = 5});
         make_design(2, {.tipus = 1, .ero = 10, .hp = 5});

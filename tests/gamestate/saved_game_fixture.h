@@ -163,6 +163,27 @@ inline void build(int salt)
     last_day_seen = 77 + salt;
     Nehezseg = 2 + k;
     date_advance_count = 900 + salt;
+    // The story's lists and tables, one more entry of each in the second game.
+    clear_story_lists();
+    ViewedMessageList = {};
+    for (int i = 0; i < 2 + k; ++i) {
+        story_list_append(ActiveStoryTable[(300 + i) & 0xff], 300 + i, salt + i);
+        story_list_append(FinishedStoryList, 40 + i, salt * 10 + i);
+        story_list_append(PendingStoryStartList, 60 + i + salt, 0);
+        story_list_append(ViewedMessageList, 1000 + i + salt, 0);
+    }
+    OzonvizCount = 3 + k;
+    for (int i = 0; i < OzonvizCount; ++i) Ozonviz[i] = {4, salt * 100 + i, 9 + i + salt};
+    StoryAllFleetsVisible = salt;
+    StoryReservedWord = 5 + salt;
+    StoryReservedWord30 = 30 + salt;
+    PlanetStoryIdTable.count = StoryCounterTable.count = StoryFlagTable.count = StoryValueTable.count = 2 + k;
+    for (int i = 1; i <= 2 + k; ++i) {
+        PlanetStoryIdTable.entries[i] = {500 + i + salt, static_cast<uint8_t>(i + salt), {}};
+        StoryCounterTable.entries[i] = {600 + i, i * 50 + salt};
+        StoryFlagTable.entries[i] = {700 + i, static_cast<uint8_t>(salt), {}};
+        StoryValueTable.entries[i] = {800 + i, i + salt};
+    }
     fill(StoryAdat, salt + 29);
     StoryAdat.LabPartnerEmpire = 3 + k;
     for (int j = 0; j < 3; ++j) StoryAdat.ExtraLabs[j] = j + 1 + k;
@@ -429,6 +450,29 @@ inline Images capture()
     add(out, "Nehezseg", Nehezseg);
     add(out, "date_advance_count", date_advance_count);
     add(out, "StoryAdat", StoryAdat);
+    std::vector<int32_t> active;
+    for (const StoryKeyList& l : ActiveStoryTable)
+        for (int i = 0; i < l.count(); ++i) {
+            active.push_back(l.keys[static_cast<size_t>(i)]);
+            active.push_back(l.values[static_cast<size_t>(i)]);
+        }
+    add(out, "ActiveStoryTable", active.data(), active.size() * 4);
+    const std::pair<const char*, const StoryKeyList*> story_lists[] = {
+        {"FinishedStoryList", &FinishedStoryList},
+        {"PendingStoryStartList", &PendingStoryStartList},
+        {"ViewedMessageList", &ViewedMessageList}};
+    for (auto [name, l] : story_lists) {
+        add(out, std::string(name) + " keys", l->keys.data(), l->keys.size() * 4);
+        add(out, std::string(name) + " values", l->values.data(), l->values.size() * 4);
+    }
+    add(out, "Ozonviz", Ozonviz, sizeof(OzonvizSlot) * static_cast<size_t>(OzonvizCount));
+    add(out, "StoryAllFleetsVisible", StoryAllFleetsVisible);
+    add(out, "StoryReservedWord", StoryReservedWord);
+    add(out, "StoryReservedWord30", StoryReservedWord30);
+    add(out, "PlanetStoryIdTable", &PlanetStoryIdTable, 4 + 8 * static_cast<size_t>(PlanetStoryIdTable.count + 1));
+    add(out, "StoryCounterTable", &StoryCounterTable, 4 + 8 * static_cast<size_t>(StoryCounterTable.count + 1));
+    add(out, "StoryFlagTable", &StoryFlagTable, 4 + 8 * static_cast<size_t>(StoryFlagTable.count + 1));
+    add(out, "StoryValueTable", &StoryValueTable, 4 + 8 * static_cast<size_t>(StoryValueTable.count + 1));
     add(out, "ScoreStartTime", ScoreStartTime);
     add(out, "ScoreScenario", ScoreScenario);
     add(out, "diplomacy_allowed", diplomacy_allowed);

@@ -266,7 +266,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
 
         saved_game::build(1); // a running game with every value elsewhere
         const std::string name_before = PlayerNames[2], status_before = StatusLines[7];
-        const StoryAdatRecord story_before = StoryAdat;
+        const StoryAdatRecord empty_record = {};
         ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
             << save_error_text;
         EXPECT_EQ(save_stream_version, c.version);
@@ -311,12 +311,12 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(PlayerKi[4], 2);
         EXPECT_EQ(PlayerFaj[3], 3);
         // Their files hold zeros where names, difficulty, status lines, the date advance count
-        // and the story record are kept now: the running game's names, lines and record stay,
-        // the difficulty and the count are the empty game's.
+        // and the story record are kept now: the running game's names and lines stay, the
+        // difficulty, the count and the story record are the empty game's.
         EXPECT_EQ(PlayerNames[2], name_before);
         EXPECT_EQ(StatusLines[7], status_before);
         EXPECT_EQ(date_advance_count, 0);
-        EXPECT_EQ(std::memcmp(&StoryAdat, &story_before, sizeof StoryAdat), 0) << "story record";
+        EXPECT_EQ(std::memcmp(&StoryAdat, &empty_record, sizeof StoryAdat), 0) << "story record";
         EXPECT_EQ(ProgramDifficulty, 0);
         EXPECT_EQ(BirodalomEro[5], 50.0f);
         EXPECT_EQ(BirodalomHanyBolygo[1], 3);

@@ -2,7 +2,7 @@
 
 #include "gamestate/newgame.h"
 #include "shell/file.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <cstring>
 
@@ -132,9 +132,9 @@ TEST_F(DesignsTest, OpeningStoryHalvesTheDivisorOfTheLocalHullFive)
     int d = make_design(1, {.tipus = 1, .ar = 300});
     Tervek[1][d].tAlap = 5;
     Tervek[1][d].tEredetiTulaj = static_cast<int16_t>(EN);
-    opening_story_flag = 1;
+    StoryAdat.DestroyerBuildFlag = 1;
     EXPECT_EQ(design_build_time(1, d), 600);
-    opening_story_flag = 0;
+    StoryAdat.DestroyerBuildFlag = 0;
     EXPECT_EQ(design_build_time(1, d), 150);
 }
 

@@ -9,7 +9,7 @@
 #include "gamestate/research.h"
 #include "menu/scenarios.h"
 #include "spacebattle/spacewar.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <cstring>
 
@@ -36,8 +36,8 @@ protected:
         multiplayer_game = 0;
         current_screen = SCREEN_STARMAP;
         requested_screen = 0;
-        finale_flag = 0;
-        finale_enemy = 0;
+        StoryAdat.SurrenderOfferHold = 0;
+        StoryAdat.MegadasBirodalom = 0;
         ScoreStartTime = 0;
         ScoreScenario[0] = 0;
         NewHighScore = 0;
@@ -106,14 +106,14 @@ TEST_F(EndgameTest, FinaleStartsOnlyAgainstAMuchWeakerLastEnemy)
         {10, 1, 1, 0},
     };
     for (const auto& c : cases) {
-        finale_enemy = 0;
-        finale_flag = c.flag;
+        StoryAdat.MegadasBirodalom = 0;
+        StoryAdat.SurrenderOfferHold = c.flag;
         BirodalomEro[EN] = 100;
         BirodalomEro[3] = c.enemy_strength;
         BirodalomHanyBolygo[EN] = 10;
         BirodalomHanyBolygo[3] = c.enemy_planets;
         check_victory();
-        EXPECT_EQ(finale_enemy, c.expected_enemy) << c.enemy_strength << "/" << c.enemy_planets;
+        EXPECT_EQ(StoryAdat.MegadasBirodalom, c.expected_enemy) << c.enemy_strength << "/" << c.enemy_planets;
     }
     EXPECT_EQ(game_running, 1);
 }

@@ -405,12 +405,12 @@ void start_real_time_battles()
     }
     NextBattlePlanet = 0;
     NextBattlePlanetFights = 0;
-    story_battle_ally[ally] = 1;
+    StoryBattleAlly[ally] = 1;
     find_battle_slot_for_fleets();
-    story_battle_ally[ally] = 0;
-    story_accuracy_bonus[0] = 25;
-    story_damage_bonus[0] = 40;
-    story_player_no_retreat = 1;
+    StoryBattleAlly[ally] = 0;
+    StoryAdat.PermanentHitBonus = 25;
+    StoryAdat.PermanentDamageBonus = 40;
+    StoryAdat.PlayerNoRetreat = 1;
     // Ground: computer troops land on the first player's planet, which holds defenders.
     ground_war_planet = home_planet(1);
     int attackers = ground_design(ally), defenders = ground_design(1);

@@ -12,6 +12,8 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "gamestate/lockstep.h"
+#include "shell/routines.h"
+#include "story/story.h"
 
 #include "test_support.h"
 
@@ -130,6 +132,7 @@ constexpr int HOSTILE_DAYS = 30, FORGED_DAY = 12, CLIENT = 2;
 struct HostileRun {
     std::array<MachineRun, 2> runs;
     std::string logs[2];
+    std::string story_logs[2];
 };
 
 HostileRun run_hostile(std::vector<ForgedCommand> forged, void (*set_up)() = nullptr)
@@ -141,9 +144,11 @@ HostileRun run_hostile(std::vector<ForgedCommand> forged, void (*set_up)() = nul
     plan.forged = std::move(forged);
     plan.logs = true;
     plan.after_set_up = set_up;
-    HostileRun r{run_two_machines(plan), {}};
-    for (int k = 0; k < 2; ++k)
+    HostileRun r{run_two_machines(plan), {}, {}};
+    for (int k = 0; k < 2; ++k) {
         r.logs[k] = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/prglog.!");
+        r.story_logs[k] = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/story.!");
+    }
     return r;
 }
 
@@ -254,6 +259,36 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
     expect_nothing_gained(hostile, run_hostile({}));
     expect_on_both(hostile, "Command 1025 from 2 dropped: only the host sends it", true);
     expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
+}
+
+// A game-mode story on both machines that tells which special events 15 it saw.
+void watch_story_specials()
+{
+    story_scripts[SCRIPT_GAME_MODE] = {{1001, [](bool) {
+                                            if (special_event_matches(15, 0, 0, 0))
+                                                game_log("Game mode story saw special 15 from %d: %d",
+                                                         StoryEventFlags.SpecialData[1], StoryEventFlags.SpecialData[2]);
+                                        }}};
+    start_story(1001, true);
+}
+
+TEST(TwoMachinesHostile, StoryStartsComeFromTheHostAndSpecialsFromAnyPlayer)
+{
+    auto start = [](int machine, int32_t story) {
+        return ForgedCommand{machine, FORGED_DAY, CMD_STORY_START, machine,
+                             [story] { return std::vector<std::vector<uint8_t>>{int_bytes(story)}; }};
+    };
+    ForgedCommand special{CLIENT, FORGED_DAY + 1, CMD_STORY_SPECIAL, CLIENT, [] { return std::vector<std::vector<uint8_t>>{int_bytes(77)}; }};
+    HostileRun r = run_hostile({start(1, 4711), start(CLIENT, 4712), special}, watch_story_specials);
+    story_scripts[SCRIPT_GAME_MODE].clear();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r.runs[k].failure, "") << "machine " << k + 1;
+        EXPECT_NE(r.story_logs[k].find("Story start: 4711"), std::string::npos) << "machine " << k + 1;
+        EXPECT_EQ(r.story_logs[k].find("Story start: 4712"), std::string::npos) << "machine " << k + 1;
+    }
+    expect_on_both(r, "Command 101 from 2 dropped: only the host sends it", true);
+    expect_on_both(r, "Game mode story saw special 15 from 2: 77", true);
+    EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
 }
 
 // The host ran every day, agreed with the other machine on each day both recorded, and saw

@@ -83,10 +83,9 @@ public:
         reseed_random_streams(7);
         release_all_battles();
         space_battle_stats = SpaceBattleStats{};
-        story_space_war_fleet_count = 0;
-        story_space_war_pending = 0;
-        for (int32_t& a : story_battle_ally) a = 0;
-        story_battle_truce_empire = 0;
+        SpaceWarParticipantCount = 0;
+        StoryEventFlags.flags[EV_SPACE_WAR_ENDED] = 0;
+        for (int32_t& a : StoryBattleAlly) a = 0;
         for (int e = 1; e <= 3; ++e) {
             ship[e] = armed_design(e, 5, 20, 1);
             fighter[e] = make_design(e, {.tipus = 1, .ero = 2, .hp = 1, .fighter = 1, .ar = 10});

@@ -62,8 +62,8 @@ protected:
         o.winner = last_space_battle_winner;
         o.ships_lost = space_battle_stats.ships_lost;
         o.stream6 = RandomStreams[6];
-        for (int i = 0; i < story_space_war_fleet_count; ++i)
-            o.roster_status.push_back(story_space_war_fleets[i].status);
+        for (int i = 0; i < SpaceWarParticipantCount; ++i)
+            o.roster_status.push_back(SpaceWarParticipants[i].status);
         for (int k = 1; k <= ShipCount; ++k)
             o.ship_fleets.push_back(ShipList[k].design == ENTRY_FREE ? -1 : ShipList[k].fleet);
         o.log = log.file("prglog.!").substr(log_start);
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(FoughtBattle, ShipsFireAreLostLeaveTheirFleetsAndTheAttackerLands)
 {
-    story_player_no_retreat = 1; // the defender fights to the last ship
+    StoryAdat.PlayerNoRetreat = 1; // the defender fights to the last ship
     int slot = set_up_meeting();
     ASSERT_EQ(slot, 0);
     SpaceBattle& b = space_battles[0];
@@ -115,10 +115,10 @@ TEST_F(FoughtBattle, ShipsFireAreLostLeaveTheirFleetsAndTheAttackerLands)
     // The result reached the story engine once, with the roster.
     EXPECT_EQ(space_battle_stats.space_started, 1);
     EXPECT_EQ(space_battle_stats.space_finished, 1);
-    ASSERT_EQ(story_space_war_fleet_count, 2);
-    EXPECT_EQ(story_space_war_fleets[0].fleet, attacker);
-    EXPECT_EQ(story_space_war_fleets[1].status, 1); // destroyed
-    EXPECT_TRUE(log.contains("prglog.!", "Vege a Zurharcnak: 2 flotta volt benne, a 2. nyert"));
+    ASSERT_EQ(SpaceWarParticipantCount, 2);
+    EXPECT_EQ(SpaceWarParticipants[0].fleet, attacker);
+    EXPECT_EQ(SpaceWarParticipants[1].status, 1); // destroyed
+    EXPECT_TRUE(log.contains("story.!", "Vege a Zurharcnak: 2 flotta volt benne, a 2. nyert"));
     // The winning attacker's troops land.
     EXPECT_TRUE(log.contains("prglog.!", "land_fleet_troops(" + std::to_string(attacker) + ", 3)"));
 }

@@ -11,15 +11,13 @@ namespace {
 
 class BattleRules : public BattleWorld {};
 
-TEST_F(BattleRules, SlotsJoinFillUpAndHonourStoryAlliesAndTruce)
+TEST_F(BattleRules, SlotsJoinFillUpAndHonourStoryAllies)
 {
     int a = fleet(1, 2), b = fleet(2, 2), c = fleet(3, 1);
-    story_battle_ally[3] = 1;
-    story_battle_truce_empire = 4;
+    StoryBattleAlly[3] = 1;
     ASSERT_EQ(start({a, b}), 0);
     EXPECT_EQ(space_battles[0].relation[1][2], 1);
     EXPECT_EQ(space_battles[0].relation[1][3], 0) << "story ally of the local player";
-    EXPECT_EQ(space_battles[0].relation[4][9], 0) << "truce with empire 9";
     EXPECT_EQ(space_battles[0].relation[2][3], 1);
     // A newcomer meeting a fleet that already fights joins that slot; the old fleet is not added twice.
     ASSERT_EQ(start({c, b}), 0);

@@ -70,8 +70,8 @@ protected:
             if (fleet_in_use(f) && Flottak[f].fTulaj != 1) other = Flottak[f].fTulaj;
         ASSERT_GT(other, 1) << "a computer empire with a fleet";
         fleet_b = armed_fleet(other, 6, 501);
-        story_player_no_retreat = 1;
-        story_computer_no_retreat = 1;
+        StoryAdat.PlayerNoRetreat = 1;
+        StoryAdat.EnemyNoRetreat = 1;
     }
 
     CommandScript meeting() const
@@ -135,8 +135,8 @@ TEST_F(BattleSimulation, AGameSavedBeforeTheMeetingEndsTheSame)
     start_simulation(SimulationSetup{.seed = 9, .players = 3, .planets = 30});
     ASSERT_TRUE(load_game_from_bytes(saved.data(), saved.size()));
     if (Talalmanyok[17].unit_cost == 0) Talalmanyok[17].unit_cost = 100;
-    story_player_no_retreat = 1;
-    story_computer_no_retreat = 1;
+    StoryAdat.PlayerNoRetreat = 1;
+    StoryAdat.EnemyNoRetreat = 1;
     RunResult loaded = run(meeting(), 3000);
     EXPECT_EQ(loaded.lost, straight.lost);
     EXPECT_EQ(loaded.hash, straight.hash);

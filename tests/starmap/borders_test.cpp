@@ -10,7 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
-#include "story/st_services.h"
+#include "story/story.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +208,7 @@ protected:
         for (auto& t : Talalmanyok) std::memset(t.rProjectAllapot, 0, sizeof t.rProjectAllapot);
         EN = 1;
         ProgramPlayers2 = 3;
-        story_radar_flag = 0;
+        StoryAdat.TechLevelBonus = 0;
         story_scout_fleet = 0;
         Talalmanyok[33].rProjectAllapot[1] = STATE_DEVELOPED; // empire 1 radar 30
         Talalmanyok[36].rProjectAllapot[3] = STATE_DEVELOPED; // empire 3 radar 60

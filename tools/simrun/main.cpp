@@ -37,6 +37,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
+#include "story/story.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
@@ -247,6 +248,10 @@ int main(int argc, char** argv)
         }
     }
     start_simulation(setup);
+    if (load_file.empty() && !story_data_error.empty()) {
+        std::fprintf(stderr, "simrun: story data error: %s\n", story_data_error.c_str());
+        return 1;
+    }
     if (!load_file.empty()) {
         std::ifstream in(load_file, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

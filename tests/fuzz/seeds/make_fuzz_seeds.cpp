@@ -7,6 +7,7 @@
 #include "gamestate/save.h"
 #include "info/messages.h"
 #include "info/starlog.h"
+#include "story/story.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
 
@@ -80,6 +81,23 @@ std::vector<uint8_t> snapshot_stream(int player)
     return raw;
 }
 
+// Every story table at its capacity, so that the loader's count checks meet their limits.
+void fill_story_tables()
+{
+    for (int i = 1; i <= STORY_COUNTER_CAPACITY; ++i) start_story_counter(100000 + i, i);
+    for (int i = 1; i <= STORY_FLAG_CAPACITY; ++i) set_story_flag(200000 + i);
+    for (int i = 1; i <= STORY_VALUE_CAPACITY; ++i) set_story_value(300000 + i, i);
+    for (int i = 1; i <= PLANET_STORY_ID_CAPACITY; ++i) st_bAddNewAzonosito(1 + i % 20, 400000 + i);
+    for (int i = 0; i < OZONVIZ_LIMIT; ++i) add_ozonviz(4, i, 500 + i % 7);
+    for (int i = 1; i <= 600; ++i) start_story(i, true);
+    for (int i = 1; i <= 50; ++i) {
+        story_list_append(FinishedStoryList, 1000 + i, i * 50);
+        story_list_append(PendingStoryStartList, 2000 + i, 0);
+        story_list_append(ViewedMessageList, 3000 + i, 0);
+    }
+    StoryAdat.ResearchBonus = 10;
+}
+
 std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 } // namespace
@@ -123,6 +141,8 @@ int main(int argc, char** argv)
     selected_index = shown_message_index = -1;
     write_seed("save_loader", "version90.sav", saved_game(90));
     write_seed("save_loader", "bare_form.sav", bare_saved_game());
+    fill_story_tables();
+    write_seed("save_loader", "full_story_tables.sav", saved_game(SAVE_VERSION));
     std::vector<uint8_t> snapshot = snapshot_stream(2);
     write_seed("snapshot_reader", "days_in.bin", snapshot);
     snapshot.resize(snapshot.size() / 2);

@@ -1,0 +1,117 @@
+// The story engine at its sizes: a dispatch pass over 210 blocks with 60 stories active, the
+// counter tick with 300 counters running, reading the sample's story data files, and the
+// story blocks saved and loaded with every table at its capacity.
+#include "gamestate/calendar.h"
+#include "gamestate/save.h"
+#include "shell/file.h"
+#include "story/story.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int visits = 0;
+
+// The sample folder is $OT2_SAMPLE_DIR or build/sample.
+bool enter_sample_folder()
+{
+    namespace fs = std::filesystem;
+    fs::path folder = std::getenv("OT2_SAMPLE_DIR") ? fs::path(std::getenv("OT2_SAMPLE_DIR"))
+                                                    : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample";
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    return !ec;
+}
+
+void fill_blocks()
+{
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    // 210 blocks over the seven files; two of every seven in the first 210 stories: 60 active.
+    for (int i = 0; i < 210; ++i) {
+        int32_t story = 100 + i * 3;
+        story_scripts[i % 7].push_back({story, [](bool) { ++visits; }});
+        if (i % 7 < 2 && i / 7 < 30) start_story(story, true);
+    }
+}
+
+void BM_DispatchPass(benchmark::State& state)
+{
+    fill_blocks();
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    benchmark::DoNotOptimize(visits);
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+}
+BENCHMARK(BM_DispatchPass);
+
+void BM_CounterTick(benchmark::State& state)
+{
+    for (auto& t : story_scripts) t.clear();
+    StoryCounterTable.count = 0;
+    for (int i = 1; i <= STORY_COUNTER_CAPACITY; ++i) start_story_counter(i, 1000000);
+    IdoSpeed = 1;
+    GameTime = LastDayTime = 0;
+    for (auto _ : state) {
+        LastDayTime = GameTime;
+        tick_story_counters();
+    }
+    StoryCounterTable.count = 0;
+}
+BENCHMARK(BM_CounterTick);
+
+void BM_ReadSampleDataFiles(benchmark::State& state)
+{
+    if (!enter_sample_folder()) {
+        state.SkipWithError("no sample folder");
+        return;
+    }
+    for (auto _ : state) {
+        clear_story_data();
+        if (!load_story_fleets() || !load_story_values() || !load_story_buildings() || !load_story_designs())
+            state.SkipWithError(story_data_error.c_str());
+    }
+}
+BENCHMARK(BM_ReadSampleDataFiles)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveAndLoadFullTables(benchmark::State& state)
+{
+    clear_story_lists();
+    StoryCounterTable.count = StoryFlagTable.count = StoryValueTable.count = PlanetStoryIdTable.count = 0;
+    for (int i = 1; i <= STORY_COUNTER_CAPACITY; ++i) start_story_counter(i, 5);
+    for (int i = 1; i <= STORY_FLAG_CAPACITY; ++i) set_story_flag(i);
+    for (int i = 1; i <= STORY_VALUE_CAPACITY; ++i) set_story_value(i, i);
+    for (int i = 1; i <= PLANET_STORY_ID_CAPACITY; ++i) st_bAddNewAzonosito(1 + i % 200, i);
+    OzonvizCount = 0;
+    for (int i = 0; i < OZONVIZ_LIMIT; ++i) add_ozonviz(4, i, 7);
+    for (int i = 1; i <= 300; ++i) start_story(i, true);
+    for (auto _ : state) {
+        begin_stream_save(true);
+        for (StoryListKind k : {StoryListKind::active, StoryListKind::finished, StoryListKind::pending,
+                                StoryListKind::viewed})
+            serialise_story_key_list(SAVE_MODE, k);
+        serialise_story_state(SAVE_MODE);
+        std::vector<uint8_t> bytes = stream_saved_bytes();
+        end_stream();
+        begin_stream_load(bytes.data(), bytes.size(), true);
+        save_stream_version = SAVE_VERSION;
+        for (StoryListKind k : {StoryListKind::active, StoryListKind::finished, StoryListKind::pending,
+                                StoryListKind::viewed})
+            serialise_story_key_list(LOAD_MODE, k);
+        if (!serialise_story_state(LOAD_MODE)) state.SkipWithError("the load was refused");
+        end_stream();
+    }
+}
+BENCHMARK(BM_SaveAndLoadFullTables)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

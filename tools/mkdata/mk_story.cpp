@@ -1,0 +1,84 @@
+// Story data of the sample game folder: fleet templates and garrisons, story designs and
+// their colours, story planet buildings and story values ("text/*.txt", CR LF lines).
+#include "mkdata.h"
+
+#include <string>
+
+namespace {
+
+std::string lines(std::initializer_list<std::string> list)
+{
+    std::string text;
+    for (const std::string& l : list) text += l + "\r\n";
+    return text;
+}
+
+// A story design line: id, name, hull class word, then invention/count pairs.
+std::string design(int id, const std::string& name, const char* hull, const char* equipment)
+{
+    return std::to_string(id) + " \"" + name + "\", NN, 9, " + hull + equipment;
+}
+
+} // namespace
+
+MKDATA_WRITER("story data", 100)
+{
+    // Fleets by level: key, design, then the counts at difficulties 1 to 4. Keys below 0 are
+    // the garrisons of story planets; "D" lines are story designs, "C" lines their colours.
+    out.write_text("text/fleet.txt",
+                   lines({"; story fleets and garrisons",
+                          "D\"Sample Raider\", II, 10, Destroyer, 12/2, 20/1",
+                          "C10000 200 40 40",
+                          "level 1",
+                          "8561 DESTROYER 1 2 2 3",
+                          "8561 FIGHTER 2 3 4 5",
+                          "8581 FIGHTER2 2 2 3 4",
+                          "8621 8621 1 1 2 2",
+                          "8631 SZALLITO 1 1 1 1",
+                          "9999 FIGHTER 1 2 3 4",
+                          "-8560 COLONIZATION 1 1 1 1",
+                          "856/-8561 HOSHAJO(1) 0 0 1 1",
+                          "level 5",
+                          "8561 DESTROYER 4 6 8 10",
+                          "8581 FIGHTER2 5 6 7 8",
+                          "level 9",
+                          "8621 8621 3 4 5 6",
+                          "9999 FIGHTER 5 6 7 8"}));
+    out.write_text("text/designs.txt",
+                   lines({"; story designs: id \"name\", II or NN, original owner, hull, invention/count ...",
+                          "\"Sample Trader\", NN, 9, Transport, 30/1",
+                          design(2431, "Vanguard", "Cruiser", ", 12/3, 20/2"),
+                          design(2432, "Warden", "HCruiser", ", 12/4"),
+                          design(2433, "Lancer", "Corvette", ", 20/2"),
+                          design(2434, "Bulwark", "Battleship", ", 12/6, 20/4"),
+                          design(2435, "Skiff", "Fighter2", ", 12/1"),
+                          design(2436, "Harrier", "Fighter3", ", 12/1"),
+                          design(2437, "Bastion", "Base2", ", 12/4"),
+                          design(2438, "Courier", "Transport", ", 30/1"),
+                          design(2439, "Pioneer", "Colonization", ", 30/1"),
+                          design(8241, "Rebel Cutter", "Destroyer", ", 12/2"),
+                          design(8242, "Rebel Frigate", "HDestroyer", ", 12/3"),
+                          design(8243, "Rebel Tank", "Tank2", ", 40/1"),
+                          design(8561, "Guard Corvette", "HCorvette", ", 12/3"),
+                          design(8562, "Guard Cruiser", "Cruiser", ", 12/4"),
+                          design(8621, "Siege Tank", "Tank3", ", 40/2"),
+                          design(8622, "Siege Tank II", "Tank4", ", 40/3"),
+                          design(9998, "Test Hull", "Fighter1", ", 12/1"),
+                          design(9999, "Test Hull II", "Fighter1", ", 12/1"),
+                          "C2431 90 160 255",
+                          "C8561 255 200 60",
+                          "C9990 255 255 255",
+                          "C9991 255 255 255",
+                          "C9992 255 255 255",
+                          "C9993 255 255 255",
+                          "C9994 255 255 255",
+                          "C9995 255 255 255",
+                          "C9996 255 255 255",
+                          "C9997 255 255 255",
+                          "C9998 255 255 255"}));
+    out.write_text("text/building.txt", lines({"; story planet, building type, damage percent", "8560 12 0",
+                                               "8581 7 30", "856/8560 3 0"}));
+    // Delays of the beginning-story sectors 1 to 6 (days, scaled by difficulty) and others.
+    out.write_text("text/values.txt", lines({"; key value", "1 250", "2 240", "3 230", "4 220", "5 210", "6 200",
+                                             "8561 60", "8621 45"}));
+}
