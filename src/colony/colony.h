@@ -11,8 +11,6 @@ void animate_research_screen();
 void animate_designer_screen();
 void designer_frame_noop();
 void colony_tick_alerts();
-void colony_ambience();
-void update_colony_scroll();
 // One planet (or all planets with 0); `periodic` runs the six-day part as well.
 void simulate_colony(int periodic, int planet);
 void simulate_all_colonies();
@@ -40,6 +38,8 @@ extern const BuildingTypeRecord BuildingType[BUILDING_KINDS + 1];
 
 // A kind that can stand on a planet: 1..55 and not a spare row.
 bool is_real_building_kind(int kind);
+// The building kind a row of the type table stands for; 0 none.
+int building_kind_of_row(int row);
 // Static defence strength of a type row (guns, fortresses, shields); 0 for other rows.
 int type_row_defence(int row);
 // Per type row trunc(sqrt(attack x hit points)), filled by the new-game set-up.
@@ -155,14 +155,4 @@ void damage_building(int planet, int index, int amount);
 int fleet_for_returning_units(int empire, int planet);
 // What the colony screen's information panel shows: 1 groups, 2 a building, 0 nothing.
 extern int InfoPanelMode;
-// The selected building's panel of the colony screen, at (x, y).
-void draw_building_info_panel(int x, int y);
 void hand_over_colony(int planet, int new_owner, bool quiet);
-
-// What the colony screen opens on: view mode (2 the ground battle), its sub-mode and planet.
-extern int colony_view_mode;
-extern int colony_view_submode;
-extern int colony_view_planet;
-
-// Building selected on the colony view; 0 none.
-extern int colony_selected_building;

@@ -1,6 +1,7 @@
 // The colony commands: every change a player makes to a colony or to the ground units on a
 // planet, applied at its tick on every machine after the sender's right is checked.
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
@@ -15,6 +16,7 @@
 #include "shell/routines.h"
 #include "shell/vocab.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -94,13 +96,18 @@ void build_command()
         return drop(CMD_BUILD, e, "building kind not developed");
     bool free = init_scenedit && !multiplayer_game;
     int cost = unit_type_cost(e, BuildingType[kind].bTypeRow);
-    if (!free && available_money(e, 0) < cost) return report_short_money(e, kind);
+    if (!free && available_money(e, 0) < cost) {
+        if (e == EN && colony_screen_hooks.local_build_refused) colony_screen_hooks.local_build_refused(planet);
+        return report_short_money(e, kind);
+    }
     // The place first: a build that finds no room costs nothing.
-    if (!build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]))) {
+    int index = build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]));
+    if (!index) {
         game_log("Colony command 31 of empire %d: no room for building %d on planet %d", e, kind, planet);
         return;
     }
     if (!free) CHANGE_MONEY_LOGGED(e, 0, -cost);
+    if (e == EN && colony_screen_hooks.local_building_built) colony_screen_hooks.local_building_built(planet, index);
 }
 
 void demolish_command()
@@ -245,8 +252,41 @@ void air_strike(int type, const char* log_text)
 void air_strike_one_command() { air_strike(CMD_AIR_STRIKE_ONE, "Command arrived: Egyes legicsapas"); }
 void air_strike_two_command() { air_strike(CMD_AIR_STRIKE_TWO, "Command arrived: Kettes legicsapas"); }
 
+namespace {
+
+// A name of at most 15 characters, ended by a zero within its 16 bytes, without control bytes.
+bool acceptable_planet_name(const char (&name)[16])
+{
+    const void* end = std::memchr(name, 0, sizeof name);
+    if (!end) return false;
+    for (const char* c = name; c != end; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
+        if (b < 32 || b == 127) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void rename_planet_command()
+{
+    int e = 0;
+    int32_t planet = 0;
+    char name[16] = {};
+    if (!Multi_Get(CMD_RENAME_PLANET, &e, {get_field(planet), get_field(name)})) return;
+    game_log("Command arrived: Bolygo atnevezese   %d", e);
+    if (!known_planet(planet)) return drop(CMD_RENAME_PLANET, e, "no such planet");
+    if (multiplayer_game && !owns_planet(e, planet)) return drop(CMD_RENAME_PLANET, e, "not the sender's planet");
+    if (!acceptable_planet_name(name)) return drop(CMD_RENAME_PLANET, e, "not a name");
+    std::memset(Bolygok[planet].pNev, 0, sizeof Bolygok[planet].pNev);
+    std::memcpy(Bolygok[planet].pNev, name, std::strlen(name));
+}
+
 void handle_colony_commands()
 {
+    // Counted before any is carried out or dropped: the screen waits for every one it sent.
+    const int local_builds = count_untaken_commands(CMD_BUILD, EN);
+    if (local_builds > 0 && colony_screen_hooks.local_builds_arrived) colony_screen_hooks.local_builds_arrived(local_builds);
     dispatch_commands(31, 39);
     dispatch_commands(300, 399);
 }

@@ -467,6 +467,15 @@ CommandListEntry* first_untaken_command(int type)
     return it == r->commands.end() ? nullptr : &*it;
 }
 
+int count_untaken_commands(int type, int empire)
+{
+    const TickRecord* r = record_in_slot(MG_ido);
+    if (!r) return 0;
+    return static_cast<int>(std::count_if(r->commands.begin(), r->commands.end(), [&](const CommandListEntry& c) {
+        return c.type == static_cast<int16_t>(type) && c.empire == empire;
+    }));
+}
+
 bool peek_command(int type, int* empire, int field, int32_t* value)
 {
     CommandListEntry* c = first_untaken_command(type);

@@ -6,6 +6,7 @@
 #include "gamestate/save.h"
 
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -60,8 +61,6 @@ constexpr int MESSAGE_TABLE_FIRST = 4; // versions 91 to 98 hold its first int
 constexpr int MESSAGE_STATE = 8400;
 constexpr int MESSAGE_SCREEN[] = {4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 80, 4, 4};
 constexpr int DESIGNER_SELECTION[] = {4, 4};
-constexpr int SURFACE_VIEW[] = {4};
-constexpr int COLONY_VIEWS[] = {4, 4, 4, 4, 4};
 
 bool version_block(int mode, int)
 {
@@ -176,7 +175,7 @@ const StreamBlock STREAM[] = {
     // 29. trade
     {0, by_mode<serialise_trade_market>},
     // 30. planet buildings, after a value of the planet surface view
-    {0, screen_not_built<SURFACE_VIEW>},
+    {0, by_mode<serialise_surface_view>},
     {0, by_mode<serialise_buildings>},
     // 31. ground battles (each object serialises itself; streams before 105 hold none)
     {0,
@@ -186,7 +185,7 @@ const StreamBlock STREAM[] = {
          return mode != LOAD_MODE || garrison_planets_of_old_save();
      }},
     // 32. colony and planet surface views
-    {0, screen_not_built<COLONY_VIEWS>},
+    {0, by_mode<serialise_colony_views>},
     // 33. computer players and relations
     {0, by_mode<serialise_relations>},
     {SINCE_DIPLOMACY_TIMERS, by_mode<serialise_diplomacy_timers>},

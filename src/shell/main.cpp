@@ -3,6 +3,7 @@
 
 #include "audio/sound.h"
 #include "colony/colony.h"
+#include "colonyscreen/colony_screen.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "display/ddutil.h"
@@ -420,6 +421,7 @@ int game_main(int argc, char** argv)
     register_main_menu_screen();
     register_options_screen();
     register_star_map_screen();
+    register_colony_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

@@ -1,6 +1,7 @@
 #include "audio/sound.h"
 #include "audio/speech.h"
 #include "colony/colony.h"
+#include "colonyscreen/colony_screen.h"
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "empire/diplomac.h"

@@ -9,3 +9,34 @@ void add_screen_particle(float, float, float, float, float, float, int, int, int
 void add_building_to_view(int, const void*) {}
 void remove_building_from_view(int, int, int, int) {}
 void release_building_stands(int, int) {}
+
+// ---- the colony view, until the surface view lands ----
+#include "surface/surface_view.h"
+
+#include "shell/screen_state.h"
+
+SurfaceViewState surface_view;
+int VisiblePlanet = 0;
+
+// No terrain, models or pick yet: the view is five empty boxes that carry the screen's layers.
+void init_colony_view()
+{
+    for (BoxHandle& b : surface_view.overlay_boxes) {
+        b = BoxHandle{};
+        add_empty_box(scene_layer, b);
+    }
+    surface_view.view_built = true;
+    surface_view.placement_valid = false;
+    surface_view.group_under_cursor = surface_view.building_under_cursor = -1;
+    VisiblePlanet = current_planet;
+}
+
+void draw_surface_view()
+{
+    surface_view.colony_view_drawn = true;
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    surface_view.colony_view_drawn = false;
+}
+
+// No pick: no order is given and nothing lies under the cursor.
+int handle_unit_commands(float, float) { return 0; }
