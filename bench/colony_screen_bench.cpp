@@ -10,6 +10,7 @@
 
 #include "../tests/common/planet_fixture.h"
 #include "../tests/starmap/starmap_scene.h"
+#include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
 #include "display/render_state.h"

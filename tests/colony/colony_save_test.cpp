@@ -4,6 +4,8 @@
 
 #include "colony/colony_view.h"
 #include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "groundbattle/grwar.h"
 
 #include <limits>
 
@@ -155,4 +157,20 @@ TEST_F(ColonyTest, AColonyViewOutOfRangeIsResetNotRefused)
         }
         EXPECT_EQ(PlaceType, c.expected_item) << c.why;
     }
+}
+
+TEST_F(ColonyTest, TheColonyViewIsNoPartOfTheSharedState)
+{
+    reset_ground_wars();
+    const uint64_t before = shared_state_hash();
+    colony_camera = {100, 200, -300, -0.4f, 2};
+    PlaceType = 9;
+    ground_wars[4].camera[0] = 1234.0f;
+    EXPECT_EQ(shared_state_hash(), before) << "each machine's own view";
+    EXPECT_EQ(colony_camera.x, 100) << "and it is put back";
+    EXPECT_EQ(PlaceType, 9);
+    EXPECT_EQ(ground_wars[4].camera[0], 1234.0f);
+    Bolygok[3].pLakossag += 1;
+    EXPECT_NE(shared_state_hash(), before) << "the hash still sees the game";
+    reset_ground_wars();
 }

@@ -111,11 +111,15 @@ MKDATA_WRITER("colony screen pictures", 190)
         return dx * dx + dy * dy < 120 ? rgb(250, 230, 120) : 0u;
     });
     // The ground picture of each surface kind, shown as the overview map.
-    static const uint32_t KIND_COLOURS[9] = {0x50704a, 0x7a8a40, 0x8c7040, 0xb09050, 0x4a8a50,
-                                             0x6a6a6a, 0xa08860, 0xd0d8e0, 0x704040};
-    for (int kind = 0; kind < 9; ++kind) {
+    static const uint32_t KIND_COLOURS[10] = {0x50704a, 0x7a8a40, 0x8c7040, 0xb09050, 0x4a8a50,
+                                              0x6a6a6a, 0xa08860, 0xd0d8e0, 0x704040, 0x4a6a50};
+    // "FUV6.BMP" is the slot's own picture, for a planet without a terrain entry.
+    for (int kind = 0; kind <= 9; ++kind) {
         char name[40];
-        std::snprintf(name, sizeof name, "screen/ground%d.bmp", kind);
+        if (kind == 9)
+            std::snprintf(name, sizeof name, "screen/FUV6.BMP");
+        else
+            std::snprintf(name, sizeof name, "screen/ground%d.bmp", kind);
         const uint32_t base = KIND_COLOURS[kind];
         mkdata::write_generated_bmp(out, name, 128, 128, [base](int x, int y) {
             const int d = int(hash(uint32_t(y * 128 + x)) % 24) - 12;
