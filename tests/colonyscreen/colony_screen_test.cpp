@@ -386,3 +386,46 @@ TEST(ColonyScreenTables, CameraKeysStayWithinTheLimits)
 }
 
 } // namespace
+
+namespace {
+
+class ColonyScreenZones : public ColonyScreenInput {};
+
+TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
+{
+    define_colony_hot_zones();
+    SelectedBuilding = hub;
+    Buildings[P][hub].eDamage = 10;
+    group(P, 1, TG_SELECTED | TG_ATTACK, 0x40 | 0x10);
+    group(FOREIGN, 1, TG_SELECTED, 0x20, 1);
+    struct Case {
+        const char* why;
+        int planet;
+        bool battle, panel;
+        std::vector<int> enabled, disabled;
+    };
+    const std::vector<Case> cases = {
+        {"own colony at peace", P, false, false, {1, 2, 4, 5, 6, 7, 13, 15, 17, 18, 19}, {3, 11, 12, 14, 16, 20, 31}},
+        {"own colony in battle", P, true, false, {4, 5, 13, 18, 19}, {1, 2, 6, 7, 17, 16}},
+        {"settings panel open", P, false, true, {4, 20, 25, 29, 30, 31}, {1, 2, 5, 6, 7, 19}},
+        {"a foreign planet in battle", FOREIGN, true, false, {4, 5, 11, 16, 19}, {1, 2, 6, 7, 12, 17, 20}},
+        {"its settings are not ours", FOREIGN, false, true, {4, 30, 31}, {20, 21, 29, 19}},
+    };
+    for (const Case& c : cases) {
+        current_planet = c.planet;
+        Bolygok[c.planet].pHarcbanAll = c.battle;
+        colony_screen.SettingsPanelOpen = c.panel;
+        update_colony_screen_zones();
+        for (int z : c.enabled) EXPECT_TRUE(is_mouse_zone_enabled(z)) << c.why << ": zone " << z;
+        for (int z : c.disabled) EXPECT_FALSE(is_mouse_zone_enabled(z)) << c.why << ": zone " << z;
+        Bolygok[c.planet].pHarcbanAll = 0;
+    }
+    // A building taken over by the mafia has no buttons.
+    current_planet = P;
+    colony_screen.SettingsPanelOpen = false;
+    Buildings[P][hub].flags |= eMaffia;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 17}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "mafia: zone " << z;
+}
+
+} // namespace
