@@ -5,6 +5,9 @@
 
 // Lockstep handler of the colony commands 31 to 39 and 300 to 399; first in the order.
 void handle_colony_commands();
+// The developer keys that command 309 carries besides characters: key "7", Backspace, and
+// Shift with Ctrl (the self-destruct countdown).
+constexpr int COLONY_KEY_SEVEN = 0x10037, COLONY_KEY_BACKSPACE = 0x10008, COLONY_KEY_COUNTDOWN = 0x10100;
 
 void load_autobuild_lists();
 void animate_research_screen();

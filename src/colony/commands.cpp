@@ -282,6 +282,64 @@ void rename_planet_command()
     std::memcpy(Bolygok[planet].pNev, name, std::strlen(name));
 }
 
+namespace {
+
+struct CheatWeapon {
+    int key;
+    uint32_t bit;
+    float reach;
+    int charge;
+};
+// The developer's weapon keys: a weapon bit, the reach it needs at least, a charge.
+constexpr CheatWeapon CHEAT_WEAPONS[] = {
+    {'z', 1, 12, 0},    {'x', 2, 10, 0},    {'g', 4, 40, 0},     {'v', 8, 40, 1},
+    {'b', 16, 40, 0},   {'n', 32, 40, 1},   {'q', 4096, 40, 0},  {'4', 256, 5, 0},
+    {'5', 512, 8, 0},   {'6', 1024, 12, 0}, {COLONY_KEY_SEVEN, 2048, 14, 0},
+};
+
+// One developer key on one selected live group of the planet; false when the group went.
+bool cheat_on_group(GrWar& w, int slot, int key, int empire)
+{
+    TankGroup& g = *w.group(slot);
+    for (const CheatWeapon& c : CHEAT_WEAPONS)
+        if (c.key == key) {
+            g.weapons |= c.bit;
+            const float reach = c.reach + (key != COLONY_KEY_SEVEN && (g.flags & TG_LONG_RANGE) ? 2 : 0);
+            if (g.weapon_range < reach) g.weapon_range = reach;
+            g.charges += c.charge;
+        }
+    switch (key) {
+    case 'd': g.weapons |= 128; break;
+    case 's': g.weapons |= 64; break;
+    case 'j': g.flags |= TG_JAMMER; break;
+    case 'k': g.flags |= 0x80000; break;
+    case 'h': g.flags |= TG_KIND2; break;
+    case 'f': g.owner = empire; break;
+    case COLONY_KEY_BACKSPACE:
+        remove_tank_group(w, slot);
+        forget_group_references(w, slot);
+        return false;
+    default: break;
+    }
+    return true;
+}
+
+} // namespace
+
+void colony_cheat_key_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take(CMD_COLONY_CHEAT_KEY, &e, v, 1, "Command arrived: Colony cheat")) return;
+    GrWar* w = known_planet(v[0]) ? ground_war(v[0]) : nullptr;
+    if (!w) return drop(CMD_COLONY_CHEAT_KEY, e, "no such planet");
+    if (v[1] == COLONY_KEY_COUNTDOWN) return set_self_destruct_timer(v[0], 199);
+    for (int s = 0; s < w->hanytank(); ++s) {
+        TankGroup* g = w->group(s);
+        if (g && (g->flags & TG_SELECTED) && !(g->flags & (TG_DEAD | TG_REMOVED))) cheat_on_group(*w, s, v[1], e);
+    }
+}
+
 void handle_colony_commands()
 {
     // Counted before any is carried out or dropped: the screen waits for every one it sent.

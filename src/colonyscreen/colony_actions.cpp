@@ -15,6 +15,7 @@
 #include "info/tutorial.h"
 #include "platform/crt_random.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -289,6 +290,33 @@ bool all_groups_placed()
     return true;
 }
 
+// The developer keys: what changes the game goes out as command 309, which only a
+// single-player game takes; the rest is this machine's view.
+void colony_cheat_keys(int code, int character, bool down)
+{
+    const int P = current_planet;
+    auto cheat = [P](int key) {
+        if (!multiplayer_game) send(CMD_COLONY_CHEAT_KEY, {P, key});
+    };
+    if (shift_down && ctrl_down) cheat(COLONY_KEY_COUNTDOWN);
+    if (!down) return;
+    if (character == 0) {
+        // Created, or emptied, beside the logs: never among the game's data.
+        if (code == VK_INSERT) platform::write_file_atomic("EpuletVillogoPos.dat", "", 0);
+        if (code == VK_MULTIPLY) cs.debug_statistics = !cs.debug_statistics;
+        if (code == VK_BACK) cheat(COLONY_KEY_BACKSPACE);
+        if (code == '7') cheat(COLONY_KEY_SEVEN);
+        return;
+    }
+    switch (character) {
+    case 'z': case 'x': case 'g': case 'v': case 'b': case 'n': case 'q': case '4': case '5': case '6':
+    case 'd': case 's': case 'j': case 'k': case 'h': case 'f': cheat(character); break;
+    case 'l': --surface_view.debug_scale; break;
+    case ';': ++surface_view.debug_scale; break;
+    default: break;
+    }
+}
+
 } // namespace
 
 int colony_action_building()
@@ -533,4 +561,7 @@ void colony_key_input(int code, int character, bool down)
         show_building_names = !show_building_names;
         save_settings();
     }
+    // 13.
+    if (!cheat_mode) return;
+    colony_cheat_keys(code, character, down);
 }

@@ -66,6 +66,7 @@ enum LockstepCommandType : int16_t {
     CMD_BUILDING_SWITCH = 306,
     CMD_IMMEDIATE_REPAIR = 307,
     CMD_RENAME_PLANET = 308,
+    CMD_COLONY_CHEAT_KEY = 309,
     // space battle commands (battle_commands.cpp), range 110-119; 110 is reserved and has no row
     CMD_BATTLE_START = 111,
     CMD_BATTLE_MOVE_SHIP = 112,
@@ -193,6 +194,7 @@ void air_strike_two_command();
 void building_switch_command();
 void immediate_repair_command();
 void rename_planet_command();
+void colony_cheat_key_command();
 // spacebattle/battle_commands.cpp
 void battle_start_command();
 void battle_move_ship_command();

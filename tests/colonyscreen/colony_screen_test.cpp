@@ -429,3 +429,51 @@ TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
+{
+    const int slot = group(P, 1, TG_SELECTED);
+    const int other = group(P, 1, 0);
+    cheat_mode = 1;
+    struct Case {
+        const char* why;
+        bool multiplayer;
+        bool sent;
+        uint32_t weapons;
+    };
+    const Case cases[] = {
+        {"a single-player game", false, true, 8},
+        {"a network game sends nothing", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        clear_sent();
+        multiplayer_game = c.multiplayer;
+        ground_war(P)->group(slot)->weapons = 0;
+        colony_key_input(0, 'v', true);
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), c.sent ? 1u : 0u) << c.why;
+        if (!c.sent) continue;
+        EXPECT_EQ(got[0].type, 309);
+        EXPECT_EQ(got[0].fields, (std::vector<int32_t>{P, 'v'}));
+    }
+    // The command's handler: the selected group gets the weapon, its reach and a charge; a
+    // network game's dispatcher drops it.
+    for (const Case& c : cases) {
+        multiplayer_game = c.multiplayer;
+        ground_war(P)->group(slot)->weapons = 0;
+        ground_war(P)->group(slot)->charges = 0;
+        lstest::load_executing_tick(40, lstest::encode(309, 1, {lstest::int_field(P), lstest::int_field('v')}));
+        handle_colony_commands();
+        empty_tick_ring();
+        EXPECT_EQ(ground_war(P)->group(slot)->weapons, c.weapons) << c.why;
+        EXPECT_EQ(ground_war(P)->group(slot)->charges, c.multiplayer ? 0 : 1) << c.why;
+        EXPECT_EQ(ground_war(P)->group(other)->weapons, 0u) << c.why << ": not selected";
+    }
+    EXPECT_GE(ground_war(P)->group(slot)->weapon_range, 40.0f);
+    multiplayer_game = 0;
+    cheat_mode = 0;
+}
+
+} // namespace

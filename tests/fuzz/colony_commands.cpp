@@ -1,4 +1,4 @@
-// Colony command payloads from a peer: a tick of commands 31 to 39 and 300 to 308 with any
+// Colony command payloads from a peer: a tick of commands 31 to 39 and 300 to 309 with any
 // empire, any fields, applied to a small game. A bad command is dropped; nothing crashes.
 #include "colony/colony.h"
 #include "small_game_support.h"
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4000) return 0;
     std::vector<uint8_t> bytes(data, data + size);
     std::vector<uint8_t> tick = fuzz_support::int_field_commands(
-        bytes, {31, 32, 33, 34, 35, 36, 37, 38, 39, 300, 301, 302, 303, 304, 305, 306, 307, 399}, 4);
+        bytes, {31, 32, 33, 34, 35, 36, 37, 38, 39, 300, 301, 302, 303, 304, 305, 306, 307, 309, 399}, 4);
     append_renames(bytes, tick);
     if (validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, 1))
         fuzz_support::run_command_tick(tick, 1, handle_colony_commands);
