@@ -284,9 +284,6 @@ void leave_colony_view()
     if (VisiblePlanet != 0) current_planet = VisiblePlanet;
     cs.status_countdown = 0;
     surface_view.view_built = false;
-    // 2.
-    const int next = current_screen;
-    (void)next;
     // 3.
     for (BoxHandle& b : surface_view.overlay_boxes) b = BoxHandle{};
     // 5. A leave without a built view has no planet to write the camera back to.
