@@ -94,6 +94,13 @@ int type_row_defence(int row)
 
 int32_t TypeRowStrength[193] = {};
 
+int building_kind_of_row(int row)
+{
+    for (int k = 1; k <= BUILDING_KINDS; ++k)
+        if (is_real_building_kind(k) && BuildingType[k].bTypeRow == row) return k;
+    return 0;
+}
+
 void compute_type_row_strengths()
 {
     for (int row = 1; row <= INVENTIONS; ++row) {

@@ -5,13 +5,14 @@
 
 // Lockstep handler of the colony commands 31 to 39 and 300 to 399; first in the order.
 void handle_colony_commands();
+// The developer keys that command 309 carries besides characters: key "7", Backspace, and
+// Shift with Ctrl (the self-destruct countdown).
+constexpr int COLONY_KEY_SEVEN = 0x10037, COLONY_KEY_BACKSPACE = 0x10008, COLONY_KEY_COUNTDOWN = 0x10100;
 
 void load_autobuild_lists();
 void animate_designer_screen();
 void designer_frame_noop();
 void colony_tick_alerts();
-void colony_ambience();
-void update_colony_scroll();
 // One planet (or all planets with 0); `periodic` runs the six-day part as well.
 void simulate_colony(int periodic, int planet);
 void simulate_all_colonies();
@@ -39,6 +40,8 @@ extern const BuildingTypeRecord BuildingType[BUILDING_KINDS + 1];
 
 // A kind that can stand on a planet: 1..55 and not a spare row.
 bool is_real_building_kind(int kind);
+// The building kind a row of the type table stands for; 0 none.
+int building_kind_of_row(int row);
 // Static defence strength of a type row (guns, fortresses, shields); 0 for other rows.
 int type_row_defence(int row);
 // Per type row trunc(sqrt(attack x hit points)), filled by the new-game set-up.
@@ -154,14 +157,4 @@ void damage_building(int planet, int index, int amount);
 int fleet_for_returning_units(int empire, int planet);
 // What the colony screen's information panel shows: 1 groups, 2 a building, 0 nothing.
 extern int InfoPanelMode;
-// The selected building's panel of the colony screen, at (x, y).
-void draw_building_info_panel(int x, int y);
 void hand_over_colony(int planet, int new_owner, bool quiet);
-
-// What the colony screen opens on: view mode (2 the ground battle), its sub-mode and planet.
-extern int colony_view_mode;
-extern int colony_view_submode;
-extern int colony_view_planet;
-
-// Building selected on the colony view; 0 none.
-extern int colony_selected_building;

@@ -1,6 +1,7 @@
 // The colony commands: every change a player makes to a colony or to the ground units on a
 // planet, applied at its tick on every machine after the sender's right is checked.
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
@@ -15,6 +16,7 @@
 #include "shell/routines.h"
 #include "shell/vocab.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -94,13 +96,18 @@ void build_command()
         return drop(CMD_BUILD, e, "building kind not developed");
     bool free = init_scenedit && !multiplayer_game;
     int cost = unit_type_cost(e, BuildingType[kind].bTypeRow);
-    if (!free && available_money(e, 0) < cost) return report_short_money(e, kind);
+    if (!free && available_money(e, 0) < cost) {
+        if (e == EN && colony_screen_hooks.local_build_refused) colony_screen_hooks.local_build_refused(planet);
+        return report_short_money(e, kind);
+    }
     // The place first: a build that finds no room costs nothing.
-    if (!build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]))) {
+    int index = build_on_planet_checked(planet, kind, false, 0, static_cast<float>(v[2]), static_cast<float>(v[3]));
+    if (!index) {
         game_log("Colony command 31 of empire %d: no room for building %d on planet %d", e, kind, planet);
         return;
     }
     if (!free) CHANGE_MONEY_LOGGED(e, 0, -cost);
+    if (e == EN && colony_screen_hooks.local_building_built) colony_screen_hooks.local_building_built(planet, index);
 }
 
 void demolish_command()
@@ -245,8 +252,99 @@ void air_strike(int type, const char* log_text)
 void air_strike_one_command() { air_strike(CMD_AIR_STRIKE_ONE, "Command arrived: Egyes legicsapas"); }
 void air_strike_two_command() { air_strike(CMD_AIR_STRIKE_TWO, "Command arrived: Kettes legicsapas"); }
 
+namespace {
+
+// A name of at most 15 characters, ended by a zero within its 16 bytes, without control bytes.
+bool acceptable_planet_name(const char (&name)[16])
+{
+    const void* end = std::memchr(name, 0, sizeof name);
+    if (!end) return false;
+    for (const char* c = name; c != end; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
+        if (b < 32 || b == 127) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void rename_planet_command()
+{
+    int e = 0;
+    int32_t planet = 0;
+    char name[16] = {};
+    if (!Multi_Get(CMD_RENAME_PLANET, &e, {get_field(planet), get_field(name)})) return;
+    game_log("Command arrived: Bolygo atnevezese   %d", e);
+    if (!known_planet(planet)) return drop(CMD_RENAME_PLANET, e, "no such planet");
+    if (multiplayer_game && !owns_planet(e, planet)) return drop(CMD_RENAME_PLANET, e, "not the sender's planet");
+    if (!acceptable_planet_name(name)) return drop(CMD_RENAME_PLANET, e, "not a name");
+    std::memset(Bolygok[planet].pNev, 0, sizeof Bolygok[planet].pNev);
+    std::memcpy(Bolygok[planet].pNev, name, std::strlen(name));
+}
+
+namespace {
+
+struct CheatWeapon {
+    int key;
+    uint32_t bit;
+    float reach;
+    int charge;
+};
+// The developer's weapon keys: a weapon bit, the reach it needs at least, a charge.
+constexpr CheatWeapon CHEAT_WEAPONS[] = {
+    {'z', 1, 12, 0},    {'x', 2, 10, 0},    {'g', 4, 40, 0},     {'v', 8, 40, 1},
+    {'b', 16, 40, 0},   {'n', 32, 40, 1},   {'q', 4096, 40, 0},  {'4', 256, 5, 0},
+    {'5', 512, 8, 0},   {'6', 1024, 12, 0}, {COLONY_KEY_SEVEN, 2048, 14, 0},
+};
+
+// One developer key on one selected live group of the planet; false when the group went.
+bool cheat_on_group(GrWar& w, int slot, int key, int empire)
+{
+    TankGroup& g = *w.group(slot);
+    for (const CheatWeapon& c : CHEAT_WEAPONS)
+        if (c.key == key) {
+            g.weapons |= c.bit;
+            const float reach = c.reach + (key != COLONY_KEY_SEVEN && (g.flags & TG_LONG_RANGE) ? 2 : 0);
+            if (g.weapon_range < reach) g.weapon_range = reach;
+            g.charges += c.charge;
+        }
+    switch (key) {
+    case 'd': g.weapons |= 128; break;
+    case 's': g.weapons |= 64; break;
+    case 'j': g.flags |= TG_JAMMER; break;
+    case 'k': g.flags |= 0x80000; break;
+    case 'h': g.flags |= TG_KIND2; break;
+    case 'f': g.owner = empire; break;
+    case COLONY_KEY_BACKSPACE:
+        remove_tank_group(w, slot);
+        forget_group_references(w, slot);
+        return false;
+    default: break;
+    }
+    return true;
+}
+
+} // namespace
+
+void colony_cheat_key_command()
+{
+    int e = 0;
+    int32_t v[2] = {};
+    if (!take(CMD_COLONY_CHEAT_KEY, &e, v, 1, "Command arrived: Colony cheat")) return;
+    GrWar* w = known_planet(v[0]) ? ground_war(v[0]) : nullptr;
+    if (!w) return drop(CMD_COLONY_CHEAT_KEY, e, "no such planet");
+    if (v[1] == COLONY_KEY_COUNTDOWN) return set_self_destruct_timer(v[0], 199);
+    for (int s = 0; s < w->hanytank(); ++s) {
+        TankGroup* g = w->group(s);
+        if (g && (g->flags & TG_SELECTED) && !(g->flags & (TG_DEAD | TG_REMOVED))) cheat_on_group(*w, s, v[1], e);
+    }
+}
+
 void handle_colony_commands()
 {
+    // Counted before any is carried out or dropped: the screen waits for every one it sent.
+    const int local_builds = count_untaken_commands(CMD_BUILD, EN);
+    if (local_builds > 0 && colony_screen_hooks.local_builds_arrived) colony_screen_hooks.local_builds_arrived(local_builds);
     dispatch_commands(31, 39);
     dispatch_commands(300, 399);
 }

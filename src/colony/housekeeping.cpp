@@ -1,6 +1,7 @@
 // Building damage from space battles, the hand-over of a planet after a ground battle, and
 // the colony screen's per-step panel mode.
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
@@ -85,5 +86,5 @@ void colony_tick_alerts()
     if (selected_live_group_count(current_planet) > 0)
         InfoPanelMode = 1;
     else
-        InfoPanelMode = colony_selected_building != 0 ? 2 : 0;
+        InfoPanelMode = SelectedBuilding != 0 ? 2 : 0;
 }

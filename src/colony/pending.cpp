@@ -1,4 +1,4 @@
-// Colony, designer and research screen operations whose screens are not built yet.
+// Designer screen operations whose screen is not built yet.
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "gamestate/buildings.h"
@@ -6,20 +6,9 @@
 
 #include <cstdint>
 
-// The colony and designer screens are not built: their loop hooks have nothing to do.
+// The designer screen is not built: its loop hooks have nothing to do.
 void animate_designer_screen() {}
 void designer_frame_noop() {}
-void colony_ambience() {}
-void update_colony_scroll() {}
 // Path-search maps, particles and surface effects belong to the ground battle and the surface
 // view, which keep none yet.
 void tick_colony_caches() {}
-
-int colony_selected_building = 0;
-// The colony screen is not built: no building panel to draw.
-void draw_building_info_panel(int, int) {}
-
-// The colony screen is not built: the view it is asked to open on is only kept.
-int colony_view_mode = 0;
-int colony_view_submode = 0;
-int colony_view_planet = 0;

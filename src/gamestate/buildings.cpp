@@ -2,6 +2,7 @@
 
 #include "audio/soundenginemain.h"
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
@@ -153,7 +154,7 @@ void remove_planet_object(int planet, int index)
     if (b.eTipus == 43) forget_kind43_building(planet);
     if (colony_screen_shows(planet)) {
         remove_building_from_view(index, b.eTipus, static_cast<int>(b.x), static_cast<int>(b.y));
-        colony_selected_building = 0;
+        SelectedBuilding = 0;
     }
     remove_turret_of_building(planet, index);
     forget_group_references(planet, -index);
@@ -206,7 +207,7 @@ void BolygoElfoglal(int planet, int new_owner)
     if (!planet_in_table(planet)) return;
     BolygoTipus& p = Bolygok[planet];
     int old_owner = p.pTulaj;
-    if (planet == current_planet) colony_selected_building = 0;
+    if (planet == current_planet) SelectedBuilding = 0;
     p.gyartas = default_production_block();
     if (old_owner != 0) {
         for (int j = 1; j <= FleetCount; ++j) {

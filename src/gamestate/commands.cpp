@@ -85,6 +85,12 @@ CommandRow command_table[] = {
      building_switch_command},
     {CMD_IMMEDIATE_REPAIR, "immediate repair", "int32 planet, int32 building", SenderRule::PLANET_OWNER, 0, false,
      immediate_repair_command},
+    // the owner names its planet; in a single-player game any planet (the handler checks)
+    {CMD_RENAME_PLANET, "rename planet", "int32 planet, bytes16 name", SenderRule::ANY_EMPIRE, -1, false,
+     rename_planet_command},
+    // the colony screen's developer keys on the selected groups: single-player games only
+    {CMD_COLONY_CHEAT_KEY, "colony developer key", "int32 planet, int32 key", SenderRule::SINGLE_PLAYER, -1, false,
+     colony_cheat_key_command},
     // research commands
     {CMD_RESEARCH_STOP, "stop research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false, research_stop_command},
     {CMD_RESEARCH_START, "start research", "int32 invention", SenderRule::ANY_EMPIRE, -1, false,

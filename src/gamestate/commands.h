@@ -65,6 +65,8 @@ enum LockstepCommandType : int16_t {
     CMD_AIR_STRIKE_TWO = 305,
     CMD_BUILDING_SWITCH = 306,
     CMD_IMMEDIATE_REPAIR = 307,
+    CMD_RENAME_PLANET = 308,
+    CMD_COLONY_CHEAT_KEY = 309,
     // space battle commands (battle_commands.cpp), range 110-119
     CMD_BATTLE_WEAPON_GROUP = 110,
     CMD_BATTLE_START = 111,
@@ -198,6 +200,8 @@ void air_strike_one_command();
 void air_strike_two_command();
 void building_switch_command();
 void immediate_repair_command();
+void rename_planet_command();
+void colony_cheat_key_command();
 // spacebattle/battle_commands.cpp
 void battle_weapon_group_command();
 void battle_start_command();

@@ -467,14 +467,20 @@ CommandListEntry* first_untaken_command(int type)
     return it == r->commands.end() ? nullptr : &*it;
 }
 
-bool untaken_command_of(int lo, int hi, int empire)
+namespace {
+int count_untaken_commands_in(int lo, int hi, int empire)
 {
     const TickRecord* r = record_in_slot(MG_ido);
-    if (!r) return false;
-    return std::any_of(r->commands.begin(), r->commands.end(), [&](const CommandListEntry& c) {
+    if (!r) return 0;
+    return static_cast<int>(std::count_if(r->commands.begin(), r->commands.end(), [&](const CommandListEntry& c) {
         return c.type >= lo && c.type <= hi && c.empire == empire;
-    });
+    }));
 }
+} // namespace
+
+bool untaken_command_of(int lo, int hi, int empire) { return count_untaken_commands_in(lo, hi, empire) > 0; }
+
+int count_untaken_commands(int type, int empire) { return count_untaken_commands_in(type, type, empire); }
 
 bool peek_command(int type, int* empire, int field, int32_t* value)
 {

@@ -158,6 +158,8 @@ int16_t peek_command_type(int lo, int hi);
 bool Multi_Get(int type, int* empire, std::initializer_list<CommandFieldOut> fields = {});
 // The executing tick's first command of the type not yet taken; nullptr when none.
 CommandListEntry* first_untaken_command(int type);
+// How many commands of the type from the empire the executing tick holds not yet taken.
+int count_untaken_commands(int type, int empire);
 // The first command of the type not yet taken, left in place: its empire, and when `field`
 // is 0 or more, that field as an int32. False when there is no such command or the field
 // is missing or not 4 bytes long.

@@ -7,6 +7,7 @@
 
 #include "colony/colony.h"
 #include "colony/research_screen.h"
+#include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -54,8 +55,6 @@ constexpr int SINCE_GROUND_WARS = 105;
 
 // Blocks of screens and subsystems not built yet, by size.
 constexpr int DESIGNER_SELECTION[] = {4, 4};
-constexpr int SURFACE_VIEW[] = {4};
-constexpr int COLONY_VIEWS[] = {4, 4, 4, 4, 4};
 
 bool version_block(int mode, int)
 {
@@ -164,7 +163,7 @@ const StreamBlock STREAM[] = {
     // 29. trade
     {0, by_mode<serialise_trade_market>},
     // 30. planet buildings, after a value of the planet surface view
-    {0, screen_not_built<SURFACE_VIEW>},
+    {0, by_mode<serialise_surface_view>},
     {0, by_mode<serialise_buildings>},
     // 31. ground battles (each object serialises itself; streams before 105 hold none)
     {0,
@@ -174,7 +173,7 @@ const StreamBlock STREAM[] = {
          return mode != LOAD_MODE || garrison_planets_of_old_save();
      }},
     // 32. colony and planet surface views
-    {0, screen_not_built<COLONY_VIEWS>},
+    {0, by_mode<serialise_colony_views>},
     // 33. computer players and relations
     {0, by_mode<serialise_relations>},
     {SINCE_DIPLOMACY_TIMERS, by_mode<serialise_diplomacy_timers>},

@@ -1,4 +1,6 @@
 #include "gamestate/simulation.h"
+
+#include "colony/colony_view.h"
 #include "empire/spy.h"
 #include "spacebattle/spacewar.h"
 
@@ -299,6 +301,21 @@ uint64_t game_state_hash()
     return h;
 }
 
+namespace {
+// The saved values of the screens that are this machine's own view (the colony camera and
+// cursor item): set aside around the hash, put back after it.
+void set_aside_local_screen_state(bool aside)
+{
+    if (aside) {
+        stash_local_colony_state();
+        stash_local_research_selection();
+    } else {
+        restore_local_research_selection();
+        restore_local_colony_state();
+    }
+}
+} // namespace
+
 uint64_t shared_state_hash()
 {
     // The stream carries what is this machine's own: the local empire, and the messages, log
@@ -319,9 +336,9 @@ uint64_t shared_state_hash()
     set_aside_local_messages(true);
     set_aside_local_info_view(true);
     stash_local_star_map_state();
-    stash_local_research_selection();
+    set_aside_local_screen_state(true);
     uint64_t h = game_state_hash();
-    restore_local_research_selection();
+    set_aside_local_screen_state(false);
     restore_local_star_map_state();
     set_aside_local_info_view(false);
     set_aside_local_messages(false);

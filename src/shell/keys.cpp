@@ -178,8 +178,6 @@ void editor_key_down(int code)
         if (current_screen == SCREEN_STARMAP) {
             if (text_input_purpose == 22) signal_tutorial_event(4);
             if (text_input_purpose == 21) signal_tutorial_event(3);
-            close_editor();
-            break;
         }
         const ScreenHandlers* h = screen_handlers(current_screen);
         if (!(h && h->editor_key && h->editor_key(VK_RETURN))) close_editor();

@@ -4,6 +4,8 @@
 #include "audio/sound.h"
 #include "colony/colony.h"
 #include "researchscreen/research_screen.h"
+#include "colonyscreen/colony_screen.h"
+#include "colony/research_screen.h"
 #include "empire/diplomac.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
@@ -421,6 +423,7 @@ int game_main(int argc, char** argv)
     register_options_screen();
     register_star_map_screen();
     register_research_screen();
+    register_colony_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

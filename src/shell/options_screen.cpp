@@ -4,6 +4,7 @@
 #include "audio/mpeg.h"
 #include "audio/sound.h"
 #include "colony/colony.h"
+#include "colonyscreen/colony_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/screen_layers.h"
@@ -118,9 +119,9 @@ void load_selected_slot()
         if (is_ground_battle_running(p) != 1) continue;
         requested_screen = SCREEN_COLONY;
         requested_planet = p;
-        colony_view_mode = 2;
-        colony_view_submode = 0;
-        colony_view_planet = p;
+        colony_screen.view_mode = 2;
+        colony_screen.view_submode = 0;
+        colony_screen.view_planet = p;
     }
 }
 

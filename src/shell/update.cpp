@@ -2,6 +2,7 @@
 #include "audio/speech.h"
 #include "colony/colony.h"
 #include "researchscreen/research_screen.h"
+#include "colonyscreen/colony_screen.h"
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "empire/diplomac.h"

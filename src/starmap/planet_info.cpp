@@ -3,6 +3,7 @@
 #include "starmap/planet_panel.h"
 
 #include "colony/colony.h"
+#include "colonyscreen/colony_screen.h"
 #include "display/grafika.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
@@ -368,7 +369,7 @@ void draw_selection_info_texts(int x, int y, int f)
         show_battle_ship_info(x, y, f);
         if (battle_hud_slide >= 1) return;
     }
-    if (colony_screen_shown() && InfoPanelMode == 2) {
+    if (colony_screen_shown() && (InfoPanelMode == 1 || InfoPanelMode == 2)) {
         draw_building_info_panel(x, y);
         return;
     }

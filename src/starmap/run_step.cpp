@@ -2,6 +2,8 @@
 // bottom-left panel, planet cycling and the production line buttons.
 #include "starmap/screen.h"
 
+#include "colony/colony_view.h"
+#include "platform/events.h"
 #include "audio/sound.h"
 #include "audio/speech.h"
 #include "display/ddutil.h"
@@ -32,6 +34,8 @@ namespace {
 StarMapUiState& ui = star_map_ui;
 StarMapScreenState& scr = star_map_screen;
 char star_map_name_backup[200] = {};
+char star_map_rename_buffer[16] = {};
+int star_map_rename_planet = 0;
 
 // Radial slot centres from the menu's origin.
 constexpr int kSlotCentre[4][2] = {{29, 86}, {81, 125}, {132, 86}, {81, 49}};
@@ -392,15 +396,20 @@ void run_map_zone()
     keep_zone = 1;
 }
 
-// Both buttons on zone 8: rename the planet, or the fleet of the local empire, in place.
+// Both buttons on zone 8: rename the planet (a copy, sent as a command on Enter), or the
+// fleet of the local empire in place.
 void start_name_edit()
 {
-    if (!single_player_action("renaming")) return; // names are shared state
     char* name = nullptr;
     int limit = 0, kind = 0, colour = 0;
     if (StarmapMode == 1 && planet_valid(AktPlanet)) {
-        name = Bolygok[AktPlanet].pNev, limit = 15, kind = 21, colour = 34;
+        // The rename command's sender rule: the owner, or anyone in a single-player game.
+        if (multiplayer_game && Bolygok[AktPlanet].pTulaj != EN) return;
+        std::snprintf(star_map_rename_buffer, sizeof star_map_rename_buffer, "%s", Bolygok[AktPlanet].pNev);
+        star_map_rename_planet = AktPlanet;
+        name = star_map_rename_buffer, limit = 15, kind = 21, colour = 34;
     } else if (StarmapMode == 2 && own_fleet(AktFleet)) {
+        if (!single_player_action("renaming")) return; // fleet names are shared state
         name = Flottak[AktFleet].fNev, limit = 19, kind = 22, colour = 3;
         Flottak[AktFleet].display_flags |= fNeveLatszik;
     }
@@ -614,6 +623,16 @@ void check_star_map_fleet_selection()
     else
         StarmapMode = 1;
     if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
+}
+
+bool star_map_editor_key(int code)
+{
+    if (text_input_purpose != 21) return false;
+    if (code == platform::VK_RETURN && planet_valid(star_map_rename_planet) && star_map_rename_buffer[0])
+        send_planet_rename(star_map_rename_planet, star_map_rename_buffer);
+    text_input_active = 0;
+    star_map_rename_planet = 0;
+    return true;
 }
 
 void cancel_star_map_name_edit()

@@ -495,5 +495,6 @@ void register_star_map_screen()
                                      .run = run_star_map_screen,
                                      .leave = leave_star_map_screen,
                                      .render = refresh_star_map_overlays,
-                                     .key = handle_star_map_key});
+                                     .key = handle_star_map_key,
+                                     .editor_key = star_map_editor_key});
 }

@@ -95,6 +95,8 @@ int count_button_amount(int step);
 bool count_button_sends(int step);
 void check_star_map_fleet_selection();
 void cancel_star_map_name_edit();
+// Enter in the planet name entry sends the rename command; Escape drops the copy.
+bool star_map_editor_key(int code);
 // Radial slot under the cursor (last slot within 30 pixels of its centre), or -1.
 int radial_slot_at(int origin_x, int origin_y, int cursor_x, int cursor_y);
 // A map point scaled back onto the circle of radius 600 around the map centre.

@@ -2,7 +2,12 @@
 // without touching the tables in play.
 #include "colony_fixture.h"
 
+#include "colony/colony_view.h"
 #include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "groundbattle/grwar.h"
+
+#include <limits>
 
 #include <vector>
 
@@ -76,3 +81,96 @@ TEST_F(ColonyTest, ALoadedGameCountsItsTradePorts)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> saved_colony_views()
+{
+    begin_stream_save(false);
+    EXPECT_TRUE(serialise_colony_views(SAVE_MODE));
+    EXPECT_TRUE(serialise_surface_view(SAVE_MODE));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    return bytes;
+}
+
+bool load_colony_views(const std::vector<uint8_t>& bytes)
+{
+    begin_stream_load(bytes.data(), bytes.size(), false);
+    bool ok = serialise_colony_views(LOAD_MODE) && serialise_surface_view(LOAD_MODE);
+    end_stream();
+    return ok;
+}
+
+} // namespace
+
+TEST_F(ColonyTest, TheColonyCameraAndCursorItemGoThroughTheStream)
+{
+    colony_camera = {120.5f, -300.25f, -666.0f, -0.5f, 1.25f};
+    PlaceType = 28;
+    std::vector<uint8_t> bytes = saved_colony_views();
+    EXPECT_EQ(bytes.size(), 6u * 4);
+    colony_camera = {};
+    PlaceType = 1;
+    ASSERT_TRUE(load_colony_views(bytes));
+    EXPECT_EQ(colony_camera.x, 120.5f);
+    EXPECT_EQ(colony_camera.y, -300.25f);
+    EXPECT_EQ(colony_camera.zoom, -666.0f);
+    EXPECT_EQ(colony_camera.pitch, -0.5f);
+    EXPECT_EQ(colony_camera.heading, 1.25f);
+    EXPECT_EQ(PlaceType, 28);
+}
+
+TEST_F(ColonyTest, AColonyViewOutOfRangeIsResetNotRefused)
+{
+    struct Case {
+        const char* why;
+        float x, y;
+        int32_t item;
+        bool camera_reset;
+        int32_t expected_item;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"inside the surface", 4999.0f, -4999.0f, 5, false, 5},
+        {"x at the limit", 5000.0f, 0.0f, 5, true, 5},
+        {"y beyond it", 0.0f, -7000.0f, 5, true, 5},
+        {"not a number", nan, 0.0f, 5, true, 5},
+        {"no building kind", 0.0f, 0.0f, 56, false, 0},
+        {"a spare kind", 0.0f, 0.0f, 17, false, 0},
+        {"an older file's zeros: nothing chosen", 0.0f, 0.0f, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        colony_camera = {c.x, c.y, -500.0f, -0.3f, 0.5f};
+        PlaceType = c.item;
+        // Written raw: a damaged or foreign file.
+        std::vector<uint8_t> bytes = saved_colony_views();
+        std::memcpy(bytes.data() + 20, &c.item, 4);
+        colony_camera = {};
+        ASSERT_TRUE(load_colony_views(bytes)) << c.why;
+        if (c.camera_reset) {
+            EXPECT_EQ(colony_camera.x, DEFAULT_COLONY_CAMERA[0]) << c.why;
+            EXPECT_EQ(colony_camera.zoom, DEFAULT_COLONY_CAMERA[2]) << c.why;
+        } else {
+            EXPECT_EQ(colony_camera.x, c.x) << c.why;
+            EXPECT_EQ(colony_camera.zoom, -500.0f) << c.why;
+        }
+        EXPECT_EQ(PlaceType, c.expected_item) << c.why;
+    }
+}
+
+TEST_F(ColonyTest, TheColonyViewIsNoPartOfTheSharedState)
+{
+    reset_ground_wars();
+    const uint64_t before = shared_state_hash();
+    colony_camera = {100, 200, -300, -0.4f, 2};
+    PlaceType = 9;
+    ground_wars[4].camera[0] = 1234.0f;
+    EXPECT_EQ(shared_state_hash(), before) << "each machine's own view";
+    EXPECT_EQ(colony_camera.x, 100) << "and it is put back";
+    EXPECT_EQ(PlaceType, 9);
+    EXPECT_EQ(ground_wars[4].camera[0], 1234.0f);
+    Bolygok[3].pLakossag += 1;
+    EXPECT_NE(shared_state_hash(), before) << "the hash still sees the game";
+    reset_ground_wars();
+}

@@ -3,9 +3,11 @@
 
 #include "../gamestate/lockstep_fixture.h"
 #include "../gamestate/whole_state.h"
+#include "colony/colony_view.h"
 #include "gamestate/designs.h"
 #include "groundbattle/grwar.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace colony_test;
@@ -195,3 +197,63 @@ TEST_F(ColonyCommands, DemolishRepairSwitchAndWatch)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> rename_cmd(int empire, int32_t planet, const char (&name)[17], int length = 16)
+{
+    std::vector<uint8_t> bytes(name, name + length);
+    return lstest::encode(308, empire, {lstest::int_field(planet), bytes});
+}
+
+int builds_seen = 0;
+
+} // namespace
+
+TEST_F(ColonyCommands, RenameTakesOnlyAPlainNameFromItsOwner)
+{
+    std::strcpy(Bolygok[1].pNev, "Old");
+    std::strcpy(Bolygok[2].pNev, "Other");
+    struct Case {
+        const char* why;
+        int empire, planet;
+        char name[17];
+        int length;
+        bool multiplayer;
+        const char* expected; // planet 1's or 2's name afterwards
+    };
+    const Case cases[] = {
+        {"the owner names its planet", OWNER, 1, "Nova", 16, true, "Nova"},
+        {"fifteen characters fit", OWNER, 1, "ABCDEFGHIJKLMNO", 16, true, "ABCDEFGHIJKLMNO"},
+        {"sixteen have no end", OWNER, 1, "ABCDEFGHIJKLMNOP", 16, true, "Old"},
+        {"a control byte", OWNER, 1, "No\x07va", 16, true, "Old"},
+        {"a short field", OWNER, 1, "Nova", 8, true, "Old"},
+        {"a foreign planet in a network game", 3, 1, "Mine", 16, true, "Old"},
+        {"any planet in a single-player game", 3, 1, "Mine", 16, false, "Mine"},
+        {"no such planet", OWNER, 11, "Nova", 16, false, "Old"},
+        {"no empire", 0, 1, "Nova", 16, false, "Old"},
+    };
+    for (const Case& c : cases) {
+        std::strcpy(Bolygok[1].pNev, "Old");
+        multiplayer_game = c.multiplayer ? 1 : 0;
+        run({rename_cmd(c.empire, c.planet, c.name, c.length)});
+        EXPECT_STREQ(Bolygok[1].pNev, c.expected) << c.why;
+        EXPECT_STREQ(Bolygok[2].pNev, "Other") << c.why;
+    }
+    multiplayer_game = 0;
+}
+
+TEST_F(ColonyCommands, EveryBuildOfTheLocalEmpireReachesTheScreenTakenOrDropped)
+{
+    const ColonyScreenHooks kept = colony_screen_hooks;
+    colony_screen_hooks.local_builds_arrived = [](int n) { builds_seen += n; };
+    builds_seen = 0;
+    EN = OWNER;
+    // One build carried out, one for a foreign planet (the table's rule drops it), one malformed,
+    // one of another empire.
+    run({cmd(31, OWNER, {1, 28, -1, -1}), cmd(31, OWNER, {2, 28, -1, -1}), cmd(31, OWNER, {1, 28}),
+         cmd(31, 3, {2, 28, -1, -1})});
+    colony_screen_hooks = kept;
+    EN = 1;
+    EXPECT_EQ(builds_seen, 3);
+}

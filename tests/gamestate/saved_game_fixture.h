@@ -4,6 +4,7 @@
 #pragma once
 #include "colony/colony.h"
 #include "colony/research_screen.h"
+#include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
@@ -345,6 +346,10 @@ inline void build(int salt)
     fill_within(&EmpireResearchCentres[0][0], 19 * 4, salt, 0, 50);
     fill_each(salt + 82, PlanetProductionFleet, DiplomacyTimer);
     AktPlanet = 2 + k;
+    // The first game's colony view is what the fixed game's old file holds: no camera, no
+    // cursor item.
+    colony_camera = k == 1 ? ColonyLiveCamera{} : ColonyLiveCamera{12.5f, -12.5f, -500.0f, -0.25f, 1.25f};
+    PlaceType = k == 1 ? 0 : 28;
     AktFleet = 3 + k;
     StarmapMode = 1 + k;
     StarmapXStart = 10.5f + salt, StarmapYStart = 20.5f + salt, StarmapRotate = 0.25f + salt;
@@ -617,6 +622,8 @@ inline Images capture()
     add(out, "PlanetProductionFleet", PlanetProductionFleet);
     add(out, "DiplomacyTimer", DiplomacyTimer);
     add(out, "AktPlanet", AktPlanet);
+    add(out, "colony_camera", colony_camera);
+    add(out, "PlaceType", PlaceType);
     add(out, "AktFleet", AktFleet);
     add(out, "StarmapMode", StarmapMode);
     add(out, "StarmapXStart", StarmapXStart);

@@ -13,6 +13,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
+#include "platform/events.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -423,4 +424,45 @@ TEST_F(StarMapScreen, GameStateReachesTheScreenThroughItsHooks)
         prepare_new_game(0, GAME_LOADED, 0, 0);
     }
     EXPECT_FALSE(star_field_generated);
+}
+
+TEST_F(StarMapScreen, PlanetRenameCommitsThroughTheRenameCommand)
+{
+    std::strcpy(Bolygok[3].pNev, "Old");
+    StarmapMode = 1;
+    struct Case {
+        const char* why;
+        bool multiplayer;
+        int planet;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"any planet in a single-player game", false, 3, true},
+        {"only the owner's in a network game", true, 3, false},
+        {"the owner's own planet", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        clear_sent();
+        multiplayer_game = c.multiplayer;
+        AktPlanet = c.planet;
+        text_input_active = 0;
+        clicked_local_zone = 8;
+        mouse_left_down = mouse_right_down = mouse_button_down = 1;
+        run_star_map_screen();
+        mouse_right_down = 0;
+        if (!c.sent) {
+            EXPECT_FALSE(text_input_active) << c.why;
+            continue;
+        }
+        ASSERT_TRUE(text_input_active) << c.why;
+        std::strcpy(text_input_buffer, "Nova");
+        EXPECT_STRNE(Bolygok[c.planet].pNev, "Nova") << c.why << ": the entry edits a copy";
+        EXPECT_TRUE(star_map_editor_key(platform::VK_RETURN)) << c.why;
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), 1u) << c.why;
+        EXPECT_EQ(got[0].type, 308) << c.why;
+        EXPECT_EQ(got[0].fields, std::vector<int32_t>{c.planet}) << c.why;
+    }
+    text_input_active = 0;
+    mouse_left_down = mouse_button_down = 0;
 }

@@ -1,6 +1,6 @@
 // The top bar's texts (tooltips of its zones, the new-message line, the empire warning, the
-// research list) and the second pictures of the colony and designer screens, which the top
-// bar loads while those screens are shown.
+// research list) and the second picture of the designer screen, which the top bar loads
+// while that screen is shown.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,8 +57,6 @@ constexpr Text top_bar_texts[] = {
 MKDATA_WRITER("top bar", 160)
 {
     for (const Text& t : top_bar_texts) mkdata::add_game_text(18, t.section, t.entry, t.text);
-    std::vector<uint8_t> colony = panel_sheet(256, 128, 0x000000);
-    out.write_file("screen/COLONY_X.BMP", colony.data(), colony.size());
     std::vector<uint8_t> design = panel_sheet(256, 128, 0x102000);
     out.write_file("screen/DESIGN_X.BMP", design.data(), design.size());
 }

@@ -1,0 +1,479 @@
+// The colony screen's input: scripted passes of the run step and keys on the latched mouse
+// give exactly the commands of the local empire, and the screen's own tables (edge scroll,
+// camera limits, panel colours, planet cycling).
+#include "../colony/colony_fixture.h"
+#include "../gamestate/lockstep_fixture.h"
+#include "../starmap/sent_commands.h"
+
+#include "colony/colony_view.h"
+#include "colonyscreen/colony_screen.h"
+#include "gamestate/designs.h"
+#include "groundbattle/grwar.h"
+#include "platform/events.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+#include "shell/screen_state.h"
+#include "surface/surface_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using starmap_test::clear_sent;
+using starmap_test::sent_commands;
+
+namespace {
+
+constexpr int P = 1;       // the local empire's colony
+constexpr int FOREIGN = 2; // empire 3's, where the local empire fights
+
+struct Expected {
+    int type;
+    std::vector<int32_t> fields;
+};
+
+class ColonyScreenInput : public colony_test::ColonyTest {
+protected:
+    void SetUp() override
+    {
+        ColonyTest::SetUp();
+        register_colony_screen();
+        colony(P, 1, 100000);
+        colony(FOREIGN, 3, 100000);
+        hub = put(P, 1);
+        Buildings[P][hub].flags |= eAktiv;
+        put(FOREIGN, 1);
+        develop(1, 28);
+        develop(1, 1);
+        reset_ground_wars();
+        reset_design_tables();
+        colony_screen = ColonyScreenState{};
+        surface_view = SurfaceViewState{};
+        SelectedBuilding = 0;
+        PlaceType = 1;
+        current_planet = P;
+        current_screen = SCREEN_COLONY;
+        requested_screen = requested_planet = 0;
+        game_running = 1;
+        clock_now = 10000;
+        clear_sent();
+    }
+    void TearDown() override
+    {
+        release();
+        text_input_active = 0;
+        keep_zone = 0;
+        game_running = 0;
+        current_screen = 0;
+        clear_sent();
+        empty_tick_ring();
+        reset_ground_wars();
+        reset_design_tables();
+        ColonyTest::TearDown();
+    }
+    static void release()
+    {
+        mouse_pressed = mouse_released = mouse_left_down = mouse_right_down = mouse_button_down = 0;
+        mouse_left_released = mouse_left_pressed = mouse_right_pressed = mouse_right_released = 0;
+    }
+    // One pass of the run step on a zone: the buttons as latched this pass.
+    static void pass(int zone, bool left, bool right, bool pressed, bool released, int x = 100, int y = 100)
+    {
+        clicked_local_zone = zone;
+        mouse_left_down = left, mouse_right_down = right, mouse_button_down = left || right;
+        mouse_pressed = pressed, mouse_released = released;
+        mouse_left_released = released && !right;
+        mouse_x = x, mouse_y = y;
+        handle_colony_buttons();
+    }
+    // A zone that acts on the press: the main loop runs the step once.
+    static void click(int zone, int x = 100, int y = 100)
+    {
+        pass(zone, true, false, true, false, x, y);
+        release();
+    }
+    // A zone that also runs while held and on the release.
+    static void tap(int zone, int x = 100, int y = 100)
+    {
+        pass(zone, true, false, true, false, x, y);
+        pass(zone, false, false, false, true, x, y);
+        release();
+    }
+    // A group of `owner` on the planet; returns its slot.
+    static int group(int planet, int owner, uint32_t flags, uint32_t weapons = 0, int charges = 0)
+    {
+        int design = new_design(owner, 3);
+        design_record(owner, design)->tTipus = 2;
+        design_record(owner, design)->tAlap = 19;
+        GrWar& w = *ground_war(planet);
+        int slot = add_tank_group(w, design, unit_hit_points(owner, design), owner, -1, false,
+                                  60 + 10 * w.hanytank(), 60, 0);
+        EXPECT_GE(slot, 0);
+        TankGroup* g = w.group(slot);
+        g->flags |= flags;
+        g->weapons = weapons;
+        g->charges = charges;
+        return slot;
+    }
+    static void expect_sent(const std::vector<Expected>& expected, const char* why)
+    {
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), expected.size()) << why;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].type, expected[i].type) << why;
+            EXPECT_EQ(got[i].fields, expected[i].fields) << why;
+        }
+    }
+    int hub = 0;
+};
+
+TEST_F(ColonyScreenInput, ButtonsSendTheirCommands)
+{
+    SelectedBuilding = hub;
+    const int own_group = group(P, 1, TG_SELECTED);
+    const int other = group(P, 1, 0);
+    const int dead = group(P, 1, TG_SELECTED | TG_DEAD);
+    (void)other, (void)dead;
+    struct Case {
+        const char* why;
+        int zone;
+        std::vector<Expected> expected;
+    };
+    const std::vector<Case> cases = {
+        {"tax to all planets", 21, {{25, {P, 5, 0}}}},
+        {"tax down", 22, {{25, {P, 1, 0}}}},
+        {"tax up", 23, {{25, {P, 2, 0}}}},
+        {"list to all planets", 25, {{25, {P, 6, 0}}}},
+        {"priority to all planets", 27, {{25, {P, 7, 0}}}},
+        {"priority down", 28, {{25, {P, 3, 0}}}},
+        {"priority up", 29, {{25, {P, 4, 0}}}},
+        {"start the self-destruct", 10, {{39, {P}}}},
+        {"cancel the self-destruct", 8, {{300, {P}}}},
+        {"the building off or on", 17, {{306, {P, hub}}}},
+        {"stop: the live selected group of the local empire", 18, {{37, {P, own_group}}}},
+        {"detonator kind 0", 13, {{301, {P, 0}}}},
+        {"detonator kind 1", 14, {{301, {P, 1}}}},
+        {"mine switch", 15, {{302, {P}}}},
+    };
+    for (const Case& c : cases) {
+        clear_sent();
+        click(c.zone);
+        expect_sent(c.expected, c.why);
+    }
+}
+
+TEST_F(ColonyScreenInput, DropDownListsSetTheChosenRow)
+{
+    struct Case {
+        int zone, row, kind;
+    };
+    for (const Case c : {Case{20, 3, 8}, Case{24, 8, 9}, Case{26, 2, 10}}) {
+        clear_sent();
+        pass(c.zone, true, false, true, false, 400, 300);
+        const int first = c.zone == 26 ? 1 : 0;
+        const int x = colony_screen.MenuX + 10, y = colony_screen.MenuY + 13 * (c.row - first) + 6;
+        pass(c.zone, true, false, false, false, x, y);
+        EXPECT_EQ(colony_screen.MenuChoice, c.row);
+        pass(c.zone, false, false, false, true, x, y);
+        expect_sent({{25, {P, c.kind, c.row}}}, "a row of the list");
+    }
+}
+
+TEST_F(ColonyScreenInput, BuildingMenuPlacesAndBuildsOnce)
+{
+    const int row = BuildingType[28].bTypeRow;
+    // Press, hold past 300 ms, release on the row.
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 301;
+    int x = 0, y = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < colony_screen.menu_column_count[c]; ++l)
+            if (colony_screen.menu_columns[c][l] == row)
+                x = colony_screen.MenuX + 120 * c + 20, y = colony_screen.MenuY + 13 * l + 18;
+    ASSERT_GT(x, 0) << "the developed kind is listed";
+    pass(6, true, false, false, false, x, y);
+    pass(6, false, false, false, true, x, y);
+    release();
+    EXPECT_TRUE(colony_screen.PlacingBuilding);
+    EXPECT_EQ(PlaceType, 28);
+    EXPECT_TRUE(sent_commands().empty());
+
+    // The view: placement not valid sends nothing; valid at (100, 100) sends one build.
+    pass(19, true, false, true, false);
+    release();
+    EXPECT_TRUE(sent_commands().empty());
+    surface_view.placement_valid = true;
+    surface_view.placement_cell_x = surface_view.placement_cell_y = 100;
+    pass(19, true, false, true, false);
+    pass(19, false, false, false, true);
+    release();
+    expect_sent({{31, {P, 28, 100, 100}}}, "one build");
+    EXPECT_FALSE(colony_screen.PlacingBuilding);
+
+    // The menu stays inert until the build's tick has run, even when its handler drops it.
+    clear_sent();
+    clock_now += 1000;
+    pass(6, true, false, true, false, 60, 80);
+    EXPECT_FALSE(colony_screen.BuildMenuOpen);
+    release();
+    lstest::load_executing_tick(40, lstest::encode(31, 1, {lstest::int_field(FOREIGN), lstest::int_field(28),
+                                                           lstest::int_field(-1), lstest::int_field(-1)}));
+    handle_colony_commands();
+    empty_tick_ring();
+    EXPECT_EQ(colony_screen.PendingBuildCommands, 0);
+    pass(6, true, false, true, false, 60, 80);
+    EXPECT_TRUE(colony_screen.BuildMenuOpen);
+}
+
+TEST_F(ColonyScreenInput, AQuickClickTogglesPlacement)
+{
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 299;
+    pass(6, false, false, false, true, 60, 80);
+    EXPECT_TRUE(colony_screen.PlacingBuilding);
+    EXPECT_EQ(PlaceType, 1);
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 100;
+    pass(6, false, false, false, true, 60, 80);
+    EXPECT_FALSE(colony_screen.PlacingBuilding);
+    EXPECT_TRUE(colony_screen.PlacementCancelled);
+    EXPECT_TRUE(sent_commands().empty());
+}
+
+TEST_F(ColonyScreenInput, AirStrikeWaitsForAFullChargeAndTheTarget)
+{
+    current_planet = FOREIGN;
+    group(FOREIGN, 1, 0, 0x20, 1);
+    GrWar& w = *ground_war(FOREIGN);
+    surface_view.strike_cell_x = 40, surface_view.strike_cell_y = 70;
+    w.charge_a[1] = 199;
+    click(11);
+    tap(19);
+    EXPECT_EQ(colony_screen.StrikeMode, 0);
+    EXPECT_TRUE(sent_commands().empty()) << "not ready at 199";
+    w.charge_a[1] = 200;
+    click(11);
+    EXPECT_EQ(colony_screen.StrikeMode, 1);
+    EXPECT_TRUE(sent_commands().empty()) << "the button only chooses";
+    tap(19);
+    expect_sent({{304, {FOREIGN, 40, 70, 0}}}, "the view click strikes");
+    EXPECT_EQ(colony_screen.StrikeMode, 0);
+    EXPECT_EQ(w.charge_a[1], 200) << "the handler, not the screen, spends the charge";
+}
+
+TEST_F(ColonyScreenInput, RetreatOnlyWithEveryGroupPlaced)
+{
+    current_planet = FOREIGN;
+    Bolygok[FOREIGN].pHarcbanAll = 1;
+    group(FOREIGN, 1, 0);
+    const int waiting = group(FOREIGN, 1, TG_LANDING);
+    click(16);
+    EXPECT_TRUE(sent_commands().empty());
+    ground_war(FOREIGN)->group(waiting)->flags &= ~TG_LANDING;
+    click(16);
+    expect_sent({{303, {FOREIGN}}}, "retreat");
+}
+
+TEST_F(ColonyScreenInput, RenameSendsTheEditedCopy)
+{
+    std::strcpy(Bolygok[P].pNev, "Old");
+    InfoPanelMode = 0;
+    pass(4, true, true, true, false);
+    ASSERT_TRUE(text_input_active);
+    // The typed name replaces the copy; the planet keeps its name until the command runs.
+    std::strcpy(text_input_buffer, "Nova");
+    EXPECT_STREQ(Bolygok[P].pNev, "Old");
+    EXPECT_TRUE(colony_editor_key(platform::VK_RETURN));
+    const auto got = sent_commands();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, 308);
+    EXPECT_EQ(got[0].fields, std::vector<int32_t>{P});
+    const std::vector<uint8_t>& d = new_data.data;
+    const char name[16] = "Nova";
+    EXPECT_NE(std::search(d.begin(), d.end(), name, name + 16), d.end()) << "the 16 name bytes";
+    EXPECT_FALSE(text_input_active);
+}
+
+TEST_F(ColonyScreenInput, PageDownVisitsTheNextOwnExploredPlanet)
+{
+    colony(5, 1, 1000);
+    for (int p : {P, 5}) Bolygok[p].pFelderites[1] = 1;
+    BirodalomHanyBolygo[1] = 2;
+    struct Case {
+        const char* why;
+        int from;
+        bool next, any;
+        int expected;
+    };
+    Bolygok[FOREIGN].pFelderites[1] = 1;
+    const Case cases[] = {
+        {"next own planet", P, true, false, 5},
+        {"wraps round", 5, true, false, P},
+        {"previous", P, false, false, 5},
+        {"with Shift any explored planet", P, true, true, FOREIGN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(colony_cycle_planet(c.from, c.next, c.any), c.expected) << c.why;
+    // The only planet: no change is requested.
+    Bolygok[5].pTulaj = 0;
+    colony_key_input(platform::VK_NEXT, 0, true);
+    EXPECT_EQ(requested_screen, 0);
+    EXPECT_EQ(requested_planet, 0);
+    Bolygok[5].pTulaj = 1;
+    colony_key_input(platform::VK_NEXT, 0, true);
+    EXPECT_EQ(requested_screen, SCREEN_COLONY);
+    EXPECT_EQ(requested_planet, 5);
+}
+
+TEST(ColonyScreenTables, EdgeScrollTargets)
+{
+    struct Case {
+        int x, y, sx, sy;
+    };
+    const Case cases[] = {
+        {320, 240, 0, 0},  {0, 240, -30, 0},  {636, 240, 30, 0},   {320, 0, 0, -30}, {320, 474, 0, 30},
+        {0, 0, -30, -30},  {0, 70, -30, 0},   {0, 60, -30, -4},    {636, 420, 30, 4}, {60, 474, -4, 30},
+        {600, 474, 12, 30}, {100, 474, 0, 30},
+    };
+    for (const Case& c : cases) {
+        int sx = 0, sy = 0;
+        colony_scroll_target(c.x, c.y, sx, sy);
+        EXPECT_EQ(sx, c.sx) << c.x << "," << c.y;
+        EXPECT_EQ(sy, c.sy) << c.x << "," << c.y;
+    }
+    // A target of 17 is approached to 15 and held there; a released target falls by 5.
+    int speed = 0;
+    for (int i = 0; i < 10; ++i) speed = colony_scroll_step(speed, 17);
+    EXPECT_EQ(speed, 15);
+    EXPECT_EQ(colony_scroll_step(15, 0), 10);
+    EXPECT_EQ(colony_scroll_step(-30, -30), -30);
+}
+
+TEST(ColonyScreenTables, PanelColours)
+{
+    struct Case {
+        float ratio;
+        int colour;
+    };
+    for (const Case c : {Case{1.0f, 7}, Case{0.51f, 7}, Case{0.5f, 3}, Case{0.26f, 3}, Case{0.25f, 6}, Case{0, 6}})
+        EXPECT_EQ(health_bar_colour(c.ratio), c.colour) << c.ratio;
+    EXPECT_EQ(condition_colour(100), 35);
+    EXPECT_EQ(condition_colour(99), 6);
+}
+
+TEST(ColonyScreenTables, CameraKeysStayWithinTheLimits)
+{
+    colony_screen = ColonyScreenState{};
+    colony_camera = {0, 0, 0, -0.5f, 0};
+    current_screen = 0;
+    for (int held : {3, 4}) {
+        std::memset(colony_screen.camera_keys, 0, 6);
+        colony_screen.camera_keys[held] = 1;
+        for (int i = 0; i < 5000; ++i) colony_ambience();
+    }
+    EXPECT_EQ(colony_camera.pitch, COLONY_PITCH_MAX);
+    EXPECT_EQ(colony_camera.zoom, COLONY_ZOOM_MAX);
+    for (int held : {2, 5}) {
+        std::memset(colony_screen.camera_keys, 0, 6);
+        colony_screen.camera_keys[held] = 1;
+        for (int i = 0; i < 5000; ++i) colony_ambience();
+    }
+    EXPECT_EQ(colony_camera.pitch, COLONY_PITCH_MIN);
+    EXPECT_EQ(colony_camera.zoom, COLONY_ZOOM_MIN);
+    colony_screen = ColonyScreenState{};
+}
+
+} // namespace
+
+namespace {
+
+class ColonyScreenZones : public ColonyScreenInput {};
+
+TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
+{
+    define_colony_hot_zones();
+    SelectedBuilding = hub;
+    Buildings[P][hub].eDamage = 10;
+    group(P, 1, TG_SELECTED | TG_ATTACK, 0x40 | 0x10);
+    group(FOREIGN, 1, TG_SELECTED, 0x20, 1);
+    struct Case {
+        const char* why;
+        int planet;
+        bool battle, panel;
+        std::vector<int> enabled, disabled;
+    };
+    const std::vector<Case> cases = {
+        {"own colony at peace", P, false, false, {1, 2, 4, 5, 6, 7, 13, 15, 17, 18, 19}, {3, 11, 12, 14, 16, 20, 31}},
+        {"own colony in battle", P, true, false, {4, 5, 13, 18, 19}, {1, 2, 6, 7, 17, 16}},
+        {"settings panel open", P, false, true, {4, 20, 25, 29, 30, 31}, {1, 2, 5, 6, 7, 19}},
+        {"a foreign planet in battle", FOREIGN, true, false, {4, 5, 11, 16, 19}, {1, 2, 6, 7, 12, 17, 20}},
+        {"its settings are not ours", FOREIGN, false, true, {4, 30, 31}, {20, 21, 29, 19}},
+    };
+    for (const Case& c : cases) {
+        current_planet = c.planet;
+        Bolygok[c.planet].pHarcbanAll = c.battle;
+        colony_screen.SettingsPanelOpen = c.panel;
+        update_colony_screen_zones();
+        for (int z : c.enabled) EXPECT_TRUE(is_mouse_zone_enabled(z)) << c.why << ": zone " << z;
+        for (int z : c.disabled) EXPECT_FALSE(is_mouse_zone_enabled(z)) << c.why << ": zone " << z;
+        Bolygok[c.planet].pHarcbanAll = 0;
+    }
+    // A building taken over by the mafia has no buttons.
+    current_planet = P;
+    colony_screen.SettingsPanelOpen = false;
+    Buildings[P][hub].flags |= eMaffia;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 17}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "mafia: zone " << z;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
+{
+    const int slot = group(P, 1, TG_SELECTED);
+    const int other = group(P, 1, 0);
+    cheat_mode = 1;
+    struct Case {
+        const char* why;
+        bool multiplayer;
+        bool sent;
+        uint32_t weapons;
+    };
+    const Case cases[] = {
+        {"a single-player game", false, true, 8},
+        {"a network game sends nothing", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        clear_sent();
+        multiplayer_game = c.multiplayer;
+        ground_war(P)->group(slot)->weapons = 0;
+        colony_key_input(0, 'v', true);
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), c.sent ? 1u : 0u) << c.why;
+        if (!c.sent) continue;
+        EXPECT_EQ(got[0].type, 309);
+        EXPECT_EQ(got[0].fields, (std::vector<int32_t>{P, 'v'}));
+    }
+    // The command's handler: the selected group gets the weapon, its reach and a charge; a
+    // network game's dispatcher drops it.
+    for (const Case& c : cases) {
+        multiplayer_game = c.multiplayer;
+        ground_war(P)->group(slot)->weapons = 0;
+        ground_war(P)->group(slot)->charges = 0;
+        lstest::load_executing_tick(40, lstest::encode(309, 1, {lstest::int_field(P), lstest::int_field('v')}));
+        handle_colony_commands();
+        empty_tick_ring();
+        EXPECT_EQ(ground_war(P)->group(slot)->weapons, c.weapons) << c.why;
+        EXPECT_EQ(ground_war(P)->group(slot)->charges, c.multiplayer ? 0 : 1) << c.why;
+        EXPECT_EQ(ground_war(P)->group(other)->weapons, 0u) << c.why << ": not selected";
+    }
+    EXPECT_GE(ground_war(P)->group(slot)->weapon_range, 40.0f);
+    multiplayer_game = 0;
+    cheat_mode = 0;
+}
+
+} // namespace
