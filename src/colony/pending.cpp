@@ -12,8 +12,6 @@ void load_research_category_names() {}
 
 // The colony, designer and research screens are not built: their loop hooks have nothing to do.
 void animate_research_screen() {}
-void animate_designer_screen() {}
-void designer_frame_noop() {}
 void colony_ambience() {}
 void update_colony_scroll() {}
 // Path-search maps, particles and surface effects belong to the ground battle and the surface
