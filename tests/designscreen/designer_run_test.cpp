@@ -277,6 +277,12 @@ TEST_F(DesignerRun, SellingSendsTheDeleteUnlessATutorialRuns)
     EXPECT_EQ(int_of(sent[0].fields[0]), d);
     EXPECT_EQ(int_of(sent[0].fields[1]), 2);
     EXPECT_EQ(int_of(sent[0].fields[2]), 0);
+    // Refunds and prices are counted in 64 bits: three units at two thousand million each.
+    Tervek[EN][d].tAr = 2000000000;
+    Tervek[EN][d].tVadasz = 0;
+    const int64_t units = count_design_units(EN, 0, d);
+    EXPECT_EQ(designer_sell_refund(), units * 2000000000 / 2);
+    EXPECT_EQ(refit_price(units, 2100000000, total_design_unit_cost(EN, 0, d)), 2 * units * 100000000);
     // A release off the question row sends nothing.
     clear_sent();
     pass(4, 100, 370, true, true);
