@@ -177,6 +177,16 @@ TEST_F(DesignerRun, NewDesignOnAHullIsSentWithItsName)
     EXPECT_STREQ(r.tNev, "Falcon");
     EXPECT_EQ(c.fields[3], std::vector<uint8_t>{0});
     EXPECT_EQ(designer.Mode, DESIGNER_BROWSING);
+    // A name that fills its field to the last byte still ends within it when sent.
+    clear_sent();
+    pass(1, 30, 320, true, true);
+    pass(1, 100, 360, false, true);
+    std::memset(ScratchDesign.tNev, 'x', sizeof ScratchDesign.tNev);
+    click(5);
+    const auto full = sent_commands();
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].fields[2][sizeof ScratchDesign.tNev - 1], 0);
+    EXPECT_EQ(full[0].fields[2][0], 'x');
     // A release away from the hull list creates nothing.
     clear_sent();
     pass(1, 30, 320, true, true);
