@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/invention_models.h"
 #include "designscreen/designer.h"
@@ -17,6 +18,7 @@
 #include "engine3d/xvwrite.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
+#include "gamestate/research.h"
 #include "gamestate/simulation.h"
 #include "platform/display.h"
 #include "platform/raster.h"
@@ -64,10 +66,16 @@ struct DesignerBench {
     bool ready = false;
     explicit DesignerBench(benchmark::State& state)
     {
-        if (!link_sample(sample_folder())) return state.SkipWithError("no sample data");
+        if (!link_sample(sample_folder())) {
+            state.SkipWithError("no sample data");
+            return;
+        }
         choose_language("none");
         open_data_archives();
-        if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
+        if (!set_display_mode(1024, 768, 16)) {
+            state.SkipWithError("no display mode");
+            return;
+        }
         create_root_scene();
         start_simulation({17, 4, 40});
         current_screen = SCREEN_DESIGN;
@@ -103,7 +111,10 @@ void BM_DesignerFrameWithRing(benchmark::State& state)
     // The hull in place, the ring of 40 out.
     for (int i = 0; i < 20; ++i) update_designer_preview();
     int inventions[RING_MAX];
-    for (int k = 0; k < RING_MAX; ++k) inventions[k] = k + 1;
+    for (int k = 0; k < RING_MAX; ++k) {
+        inventions[k] = k + 1;
+        Talalmanyok[k + 1].rProjectAllapot[EN] = STATE_DEVELOPED; // every candidate orbits
+    }
     load_part_ring(inventions, RING_MAX);
     designer_preview.Recede = 1000;
     designer_preview.RecedeDir = 1;
