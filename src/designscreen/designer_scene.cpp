@@ -589,14 +589,13 @@ void update_designer_preview()
         screen_transition_active = 0;
     }
     if (!designer.Leaving) step_hull_flight();
-    spin_hull();
-    place_hull();
-    place_screen_model();
-    place_lights();
+    // A press on a slot marker picks it; elsewhere near the hull it spins the hull.
+    bool picked = false;
     if (designer.Mode != DESIGNER_BROWSING && pv.Fly == 0 && pv.Recede == 0 && pv.Flight == 0 && !pv.Dragging &&
         mouse_left_pressed && clicked_local_zone < 1) {
         const int s = pick_slot_marker(mouse_x, mouse_y);
         if (s >= 1) {
+            picked = true;
             play_cue(2);
             pv.MarkerLight = s;
             designer.SelectedSlot = s;
@@ -607,6 +606,10 @@ void update_designer_preview()
             }
         }
     }
+    if (!picked) spin_hull();
+    place_hull();
+    place_screen_model();
+    place_lights();
     if (mouse_released) {
         pv.ring_timer_running = 0;
         release_on_ring();

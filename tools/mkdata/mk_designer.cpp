@@ -167,8 +167,9 @@ std::vector<Item> hull_items(const std::string& stem, int markers, bool ground)
         const double a = 6.2832 * (s - 1) / std::max(markers, 1);
         char name[16];
         std::snprintf(name, sizeof name, "POD%02d", s);
-        boxes.push_back(box(name, {float(0.8 * std::cos(a)), float(0.3 * std::sin(a)), float(0.5 * std::sin(a * 2))},
-                            diagonal(0.07f, 0.07f, 0.07f)));
+        // On the outside of the body, so that every marker can be seen and picked.
+        boxes.push_back(box(name, {float(1.05 * std::cos(a)), float(0.45 * std::sin(a)), float(0.6 * std::sin(a * 2))},
+                            diagonal(0.1f, 0.1f, 0.1f)));
     }
     std::vector<Item> items{{stem + ".xvb", encode(container(boxes))},
                             {stem + "-body.xvo", encode(ground ? cube_mesh("skin") : sphere_mesh(16, 8, "skin"))}};
