@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,8 +44,13 @@ void drop(int type, int empire, const char* why)
 
 void log_stored(int empire, int design)
 {
-    game_log("Design %d of empire %d stored: hull %d, \"%.21s\"", design, empire, Tervek[empire][design].tAlap,
-             Tervek[empire][design].tNev);
+    const TervTipus& r = Tervek[empire][design];
+    char parts[13 * 9] = {};
+    size_t at = 0;
+    for (int i = 1; i <= DESIGN_SLOTS && at < sizeof parts; ++i)
+        at += static_cast<size_t>(
+            std::snprintf(parts + at, sizeof parts - at, " %d:%d", r.tPodTalalmany[i], r.tPodDarab[i]));
+    game_log("Design %d of empire %d stored: hull %d, \"%.21s\", parts%s", design, empire, r.tAlap, r.tNev, parts);
 }
 
 bool refresh_list_for(int empire) { return empire == EN && designer_idle(); }

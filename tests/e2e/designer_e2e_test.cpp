@@ -87,7 +87,7 @@ TEST(DesignerEndToEnd, ScriptedInputSendsExactlyTheDesignCommands)
     EXPECT_EQ(finished[0].later, 0);
     // The new design is stored under the typed name, on the hull it was started on.
     std::vector<int> stored;
-    const std::regex stored_re("Design (\\d+) of empire 1 stored: hull (\\d+), \"([^\"]*)\"");
+    const std::regex stored_re("Design (\\d+) of empire 1 stored: hull (\\d+), \"([^\"]*)\", parts");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), stored_re); it != std::sregex_iterator(); ++it) {
         stored.push_back(std::stoi((*it)[1]));
@@ -119,6 +119,31 @@ TEST(DesignerEndToEnd, ScriptedInputSendsExactlyTheDesignCommands)
     const std::regex any_delete("Terv torlese");
     EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), any_delete), std::sregex_iterator()), 1);
     EXPECT_EQ(game.shot(0).size(), 921656u);
+}
+
+// A part fitted from the ring of part models and the same part fitted from the slot panel's
+// list make the same design: a new destroyer (second row of the hull list), a press held on a
+// slot marker until the ring is out, released on the ring list's first row; then a second
+// destroyer whose first slot is filled from the panel's part list.
+TEST(DesignerEndToEnd, RingAndSlotPanelFitTheSamePart)
+{
+    SlotGameRun game(CONFIG);
+    ASSERT_TRUE(game.ready()) << game.error();
+    std::string e = drag(2000, 30, 320, 100, 307) + "2300 key Return\n";
+    e += "3000 move 400 232\n3100 down left\n3700 move 520 102\n3900 up left\n" + click(4500, 30, 320);
+    e += drag(5500, 30, 320, 100, 307) + "5800 key Return\n";
+    e += drag(6500, 520, 102, 450, 116) + click(7200, 30, 320) + "8000 close\n";
+    const auto r = game.run(e, 20);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = game.logs();
+    const std::regex stored_re("Design \\d+ of empire 1 stored: hull (\\d+), \"[^\"]*\", parts([ 0-9:]*)");
+    std::vector<std::string> parts;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), stored_re); it != std::sregex_iterator(); ++it)
+        parts.push_back((*it)[1].str() + (*it)[2].str());
+    ASSERT_EQ(parts.size(), 2u) << log;
+    EXPECT_EQ(parts[0], parts[1]);
+    EXPECT_EQ(parts[0].find(" 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0"), std::string::npos)
+        << "no part was fitted: " << parts[0];
 }
 
 TEST(DesignerEndToEnd, PicturesDoNotDependOnTheRunOrTheRasterThreads)
