@@ -123,7 +123,7 @@ struct DesignerPreview {
     float loop = 0; // the open workshop's loop frames
     uint8_t first_frame_done = 0;
     uint8_t hull_arrived = 0;
-    matrix33 kept_rotation = matrix_identity();
+    float kept_euler[3] = {0, 0, 0}; // the hull's turn, kept over a help, messages or options visit
     uint8_t keep_rotation = 0;
     float RingTimer = 0;
     uint8_t ring_timer_running = 0;

@@ -122,6 +122,11 @@ void release_ring()
 
 int design_race(const TervTipus& d) { return d.tEredetiTulaj; }
 
+void keep_hull_turn()
+{
+    if (const BoxType* b = box_of(pv.hull_box)) std::memcpy(pv.kept_euler, b->euler, sizeof pv.kept_euler);
+}
+
 // The hull's slot markers: sub-boxes named "POD01".. of the hull model.
 bool marker_box(int slot, BoxHandle& out)
 {
@@ -412,9 +417,10 @@ bool designer_hull_model(int row, int race, char* name, int size, float& scale)
 void load_designer_scene()
 {
     const bool back = designer_preview.keep_rotation;
-    const matrix33 kept = pv.kept_rotation;
+    float kept[3];
+    std::memcpy(kept, pv.kept_euler, sizeof kept);
     pv = DesignerPreview{};
-    pv.kept_rotation = kept;
+    std::memcpy(pv.kept_euler, kept, sizeof kept);
     pv.keep_rotation = back;
     set_model_folder("vector/design/screen/");
     set_texture_folder("textures/design/screen/");
@@ -463,7 +469,7 @@ void load_designer_hull_model(int row)
     release_ring();
     remove_overlays();
     if (pv.hull_box.set()) {
-        if (!pv.keep_rotation) get_box_rotation_matrix(pv.hull_box, pv.kept_rotation);
+        if (!pv.keep_rotation) keep_hull_turn();
         for (LightHandle& l : pv.marker_lights) {
             remove_light(l);
             l = LightHandle{};
@@ -480,7 +486,7 @@ void load_designer_hull_model(int row)
         set_box_position(pv.hull_box, 0, -15, pv.Fly + HULL_Z);
         set_box_frame(pv.hull_box, 0);
         if (pv.keep_rotation)
-            set_box_rotation_matrix(pv.hull_box, pv.kept_rotation);
+            set_box_rotation(pv.hull_box, pv.kept_euler[0], pv.kept_euler[1], pv.kept_euler[2]);
         else
             set_box_rotation(pv.hull_box, HULL_ANGLES[0], HULL_ANGLES[1], HULL_ANGLES[2]);
         show_box(pv.hull_box);
@@ -628,7 +634,7 @@ void release_designer_scene()
         l = LightHandle{};
     }
     // A help, messages or options visit comes back to the hull turned as it was.
-    if (pv.hull_box.set()) get_box_rotation_matrix(pv.hull_box, pv.kept_rotation);
+    keep_hull_turn();
     for (LightHandle& l : pv.lights) {
         remove_light(l);
         l = LightHandle{};

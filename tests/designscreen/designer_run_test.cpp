@@ -314,3 +314,90 @@ TEST_F(DesignerRun, TheDesignerIsIdleOnlyWhileBrowsingWithNoQuestion)
 }
 
 } // namespace
+
+namespace {
+
+// The preview's flights, frame by frame, on the sample's workshop and hull models.
+class DesignerPreviewFlight : public DesignerRun {
+protected:
+    void SetUp() override
+    {
+        DesignerRun::SetUp();
+        create_root_scene();
+        designer.animating = 0;
+        load_designer_scene();
+    }
+    void TearDown() override
+    {
+        release_designer_scene();
+        DesignerRun::TearDown();
+    }
+    // Fly values of the frames until the hull stands still again (at most 40 frames).
+    static std::vector<int> fly_until_rest()
+    {
+        std::vector<int> out;
+        for (int i = 0; i < 40; ++i) {
+            update_designer_preview();
+            out.push_back(int(designer_preview.Fly));
+            if (designer_preview.Fly == 0 && designer_preview.FlyDir == 0) break;
+        }
+        return out;
+    }
+};
+
+TEST_F(DesignerPreviewFlight, ASelectionChangeFliesTheHullOutAndBackIn)
+{
+    const std::vector<int> in = fly_until_rest();
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in.back(), 0);
+    ASSERT_GE(designer_preview.HullRow, 1);
+    // Another design of the same hull class: out by 40 a frame to 321, a new model, back in.
+    const int shown = SelectedDesign;
+    int same = 0;
+    for (int i = 1; i <= ListCount; ++i) {
+        const int d = ListDesigns[size_t(i)];
+        if (d != shown && Tervek[EN][d].tAlap == Tervek[EN][shown].tAlap) same = d;
+    }
+    if (same == 0) {
+        same = new_design(EN, 0);
+        Tervek[EN][same] = Tervek[EN][shown];
+    }
+    const BoxHandle before = designer_preview.hull_box;
+    const ModelNode* model_before = box_of(before) ? box_of(before)->model : nullptr;
+    SelectedDesign = same;
+    const std::vector<int> flight = fly_until_rest();
+    const std::vector<int> expected{40, 80, 120, 160, 200, 240, 280, 320, 321, 281, 241, 201, 161, 121, 81, 41, 1, 0};
+    EXPECT_EQ(flight, expected);
+    // The model was loaded again: a fresh copy in a new box.
+    ASSERT_NE(box_of(designer_preview.hull_box), nullptr);
+    EXPECT_NE(box_of(designer_preview.hull_box)->model, model_before);
+    // The ring recedes by 140 a frame to 1000.
+    designer_preview.RecedeDir = 1;
+    std::vector<int> recede;
+    for (int i = 0; i < 9; ++i) {
+        update_designer_preview();
+        recede.push_back(int(designer_preview.Recede));
+    }
+    EXPECT_EQ(recede, (std::vector<int>{140, 280, 420, 560, 700, 840, 980, 1000, 1000}));
+}
+
+TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
+{
+    fly_until_rest();
+    for (int i = 0; i < 5; ++i) update_designer_preview();
+    matrix33 turned;
+    get_box_rotation_matrix(designer_preview.hull_box, turned);
+    release_designer_scene();
+    previous_screen = SCREEN_HELP;
+    enter_designer_screen();
+    previous_screen = 0;
+    update_designer_preview();
+    EXPECT_EQ(designer_preview.Fly, 0) << "nothing flies in";
+    EXPECT_EQ(designer_preview.FlyDir, 0);
+    matrix33 now;
+    get_box_rotation_matrix(designer_preview.hull_box, now);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(now.m[r][c], turned.m[r][c], 0.02f) << r << c;
+}
+
+} // namespace
