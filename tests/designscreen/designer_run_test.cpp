@@ -3,6 +3,7 @@
 #include "designscreen/designer.h"
 
 #include "colony/design.h"
+#include "display/grafika.h"
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
@@ -398,6 +399,58 @@ TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
     get_box_rotation_matrix(designer_preview.hull_box, now);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(now.m[r][c], turned.m[r][c], 0.02f) << r << c;
+}
+
+} // namespace
+
+namespace {
+
+// The sample's mask map: the middle of each key's area hits the zone of that key, as the
+// workshop model shows the button there.
+TEST_F(DesignerRun, EachMaskKeyPicksItsButton)
+{
+    define_designer_hot_zones();
+    ASSERT_NE(mouse_mask_map.pixels, nullptr) << "no DES_MSK.RAW";
+    // Editing a destroyer, its first slot selected with a part of more than one: the count
+    // buttons are defined too.
+    clear_design(EN, -1);
+    ScratchDesign.tAlap = 5;
+    ScratchDesign.tEredetiTulaj = PlayerFaj[EN];
+    for (int s = 1; s <= count_hull_slots(PlayerFaj[EN], 5) && !designer.SelectedSlot; ++s)
+        for (int p = 1; p <= INVENTIONS; ++p)
+            if (slot_allows_equipment(5, p, s, STATE_DEVELOPED, EN, PlayerFaj[EN])) {
+                fit_part(s, p);
+                if (slot_largest_count(ScratchDesign, s) > 1) {
+                    designer.SelectedSlot = s;
+                    break;
+                }
+            }
+    ASSERT_GT(designer.SelectedSlot, 0);
+    struct Key {
+        int key, browsing_zone, editing_zone;
+    } keys[] = {{2, 1, 5}, {3, 2, 6}, {4, 3, 7}, {5, 4, 8}, {6, 0, 31}, {1, 0, 32}};
+    for (bool editing : {false, true}) {
+        designer.Mode = editing ? DESIGNER_NEW : DESIGNER_BROWSING;
+        designer.PartsEditable = editing;
+        update_designer_zones();
+        for (const Key& k : keys) {
+            long sx = 0, sy = 0, n = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    if (mouse_mask_map.pixels[size_t(y) * size_t(mouse_mask_map.pitch) + size_t(x)] == k.key) {
+                        sx += x, sy += y, ++n;
+                    }
+            ASSERT_GT(n, 0) << "key " << k.key;
+            mouse_x = int(sx / n);
+            mouse_y = int(sy / n);
+            const int want = editing ? k.editing_zone : k.browsing_zone;
+            const int hit = hit_test_mouse_zones() - 30;
+            if (want > 0) {
+                EXPECT_EQ(hit, want) << "key " << k.key << (editing ? " editing" : " browsing");
+            }
+        }
+    }
+    unload_image(95);
 }
 
 } // namespace
