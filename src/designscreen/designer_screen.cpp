@@ -425,7 +425,7 @@ void update_designer_zones()
 void run_designer_screen()
 {
     const int before = SelectedDesign;
-    if (mouse_buttons_changed) st.empty_mark = 0;
+    if (pressed()) st.empty_mark = 0;
     switch (clicked_local_zone) {
     case 1:
         if (!editing()) run_hull_list();

@@ -132,7 +132,19 @@ TEST(DesignerEndToEnd, RingAndSlotPanelFitTheSamePart)
     std::string e = drag(2000, 30, 320, 100, 307) + "2300 key Return\n";
     e += "3000 move 400 232\n3100 down left\n3700 move 520 102\n3900 up left\n" + click(4500, 30, 320);
     e += drag(5500, 30, 320, 100, 307) + "5800 key Return\n";
-    e += drag(6500, 520, 102, 450, 116) + click(7200, 30, 320) + "8000 close\n";
+    e += drag(6500, 520, 102, 450, 116) + click(7200, 30, 320);
+    // A third: the ring's part, then the ring again released away from every candidate.
+    // A fourth: the ring's part, then the ring released on its "empty" row.
+    for (int start : {8500, 13500}) {
+        const int away = start == 8500;
+        e += drag(start, 30, 320, 100, 307) + std::to_string(start + 300) + " key Return\n";
+        e += std::to_string(start + 1000) + " move 400 232\n" + std::to_string(start + 1100) + " down left\n" +
+             std::to_string(start + 1700) + " move 520 102\n" + std::to_string(start + 1900) + " up left\n";
+        e += std::to_string(start + 2500) + " move 400 232\n" + std::to_string(start + 2600) + " down left\n" +
+             std::to_string(start + 3200) + (away ? " move 300 100\n" : " move 520 162\n") +
+             std::to_string(start + 3400) + " up left\n" + click(start + 4100, 30, 320);
+    }
+    e += "18500 close\n";
     const auto r = game.run(e, 20);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = game.logs();
@@ -140,8 +152,12 @@ TEST(DesignerEndToEnd, RingAndSlotPanelFitTheSamePart)
     std::vector<std::string> parts;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), stored_re); it != std::sregex_iterator(); ++it)
         parts.push_back((*it)[1].str() + (*it)[2].str());
-    ASSERT_EQ(parts.size(), 2u) << log;
+    ASSERT_EQ(parts.size(), 4u) << log;
     EXPECT_EQ(parts[0], parts[1]);
+    EXPECT_EQ(parts[2], parts[0]) << "a release away from the ring changes nothing";
+    EXPECT_EQ(parts[3].substr(0, parts[3].find(' ')) + " 0:0" + parts[0].substr(parts[0].find(' ', parts[0].find(' ') + 1)),
+              parts[3])
+        << "the empty row empties the slot";
     EXPECT_EQ(parts[0].find(" 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0"), std::string::npos)
         << "no part was fitted: " << parts[0];
 }
