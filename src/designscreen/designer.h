@@ -4,6 +4,7 @@
 // through those commands.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine3d/scene.h"
 
@@ -42,6 +43,8 @@ struct DesignerState {
 extern DesignerState designer;
 
 struct SoundCue;
+// The sell and modify questions' texts (group 17, section 3, entries 28 and 32 to 34).
+std::string question_text(int entry);
 // The screen's four cues: opening, hull in, list click, closing.
 SoundCue* designer_cues();
 void register_designer_screen();

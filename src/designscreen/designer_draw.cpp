@@ -229,7 +229,7 @@ void draw_name_entry()
 
 void popup_box(int x, int y, int w, int h) { draw_panel_box(float(x), float(y), float(w), float(h), 0, 10, 0, 60, 0, 5, 0, 30, 0, 0, 0, 0, 0); }
 
-std::string sell_row() { return get_text(17, 3, 28) + std::to_string(designer_sell_refund()); }
+std::string sell_row() { return question_text(28) + std::to_string(designer_sell_refund()); }
 
 int popup_rows_modify() { return ScratchDesign.tUrbazis ? 1 : 2; }
 
@@ -324,12 +324,12 @@ void draw_designer_cost_panel(int)
     if (st.ModifyQuestionOpen) {
         const int64_t price = designer_modify_price();
         const bool affordable = price == 0 || available_money(EN, 0) >= static_cast<double>(price);
-        const std::string cost = get_text(17, 3, affordable ? 33 : 34) + " - $" + std::to_string(price);
+        const std::string cost = question_text(affordable ? 33 : 34) + " - $" + std::to_string(price);
         const bool base = ScratchDesign.tUrbazis != 0;
         if (base) {
             KiirStr(cost.c_str(), st.PopupX, st.PopupY + 3, st.PopupChars, 3, 4, st.HoverChoice == 2 ? 2 : 1);
         } else {
-            KiirStr(get_text(17, 3, 32).c_str(), st.PopupX, st.PopupY + 3, st.PopupChars, 3, 4,
+            KiirStr(question_text(32).c_str(), st.PopupX, st.PopupY + 3, st.PopupChars, 3, 4,
                     st.HoverChoice == 1 ? 2 : 1);
             KiirStr(cost.c_str(), st.PopupX, st.PopupY + 18, st.PopupChars, 3, 4, st.HoverChoice == 2 ? 2 : 1);
         }

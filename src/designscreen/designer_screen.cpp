@@ -22,6 +22,7 @@
 #include "shell/mouse.h"
 #include "shell/options.h"
 #include "shell/topbar.h"
+#include "shell/vocab.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,19 +122,17 @@ void finish_design(uint8_t later)
     close_name_entry();
 }
 
-// The question texts, from the text files or their built-in defaults.
+} // namespace
+
+// The question texts: entry 28 and entries 32 to 34 of group 17, section 3.
 std::string question_text(int entry)
 {
-    std::string t = get_text(17, 3, entry);
-    if (!t.empty()) return t;
-    switch (entry) {
-    case 28: return "-Sell units. Price: - $";
-    case 32: return "-I want to modify the design but rebuild my ships/tanks later";
-    case 33: return "-I want to rebuild all of the ships/tanks. The price:";
-    case 34: return "-Not enough money for the modification. It would cost:";
-    default: return "";
-    }
+    if (entry == 28) return sell_upgrade_texts[0];
+    if (entry >= 32 && entry <= 34) return redesign_texts[entry - 32];
+    return "";
 }
+
+namespace {
 
 bool modify_affordable(int64_t price) { return price == 0 || available_money(EN, 0) >= static_cast<double>(price); }
 

@@ -1,7 +1,7 @@
 // The designer's sample content: the workshop model "desbck.xvb" with its six push buttons,
 // the hull models of every hull class with a "POD" marker per slot, the fallback part model
 // "bugos!.xvb", the button faces, the mask map of the keyed buttons, the count button cells,
-// the screen's cues and its texts.
+// the screen's cues and its texts (the question texts are the shell's built-in list).
 #include "mkdata.h"
 
 #include "archives.h"
@@ -324,8 +324,4 @@ MKDATA_WRITER("designer texts", 104)
         "Carries", "Slot", "Part", "Count", "Most", "empty", "Empty slot",
     };
     for (int e = 1; e <= 15; ++e) mkdata::add_game_text(5, 2, e, labels[e]);
-    mkdata::add_game_text(17, 3, 28, "-Sell units. Price: - $");
-    mkdata::add_game_text(17, 3, 32, "-I want to modify the design but rebuild my ships/tanks later");
-    mkdata::add_game_text(17, 3, 33, "-I want to rebuild all of the ships/tanks. The price:");
-    mkdata::add_game_text(17, 3, 34, "-Not enough money for the modification. It would cost:");
 }
