@@ -14,6 +14,18 @@ extern int32_t ListCount;
 extern int32_t ListPos;
 extern int32_t SelectedDesign;
 
+// The designer counts as idle when it is shown, browsing, with no question open; the screen
+// installs what tells that it is editing or asking (nothing installed: never busy).
+extern bool (*designer_busy_hook)();
+bool designer_idle();
+
+// Rebuilding `count` units that cost `old_total` together at `new_cost` each: twice the
+// difference, never negative (the modify question and commands 51 and 53).
+int64_t refit_price(int64_t count, int64_t new_cost, int64_t old_total);
+// What selling the units of a design in a fleet (0 everywhere) refunds (command 52 mode 2,
+// and the designer's sell question).
+int64_t sell_refund(int empire, int fleet, int design);
+
 // Rebuilds the designer's list of the local empire's buildable designs.
 void collect_local_designs();
 // The list position of the design, 0 when it is not listed.

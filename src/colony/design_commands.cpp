@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,16 @@ void drop(int type, int empire, const char* why)
     game_log("Design command %d of empire %d dropped: %s", type, empire, why);
 }
 
-bool designer_idle() { return current_screen == SCREEN_DESIGN; }
+void log_stored(int empire, int design)
+{
+    const TervTipus& r = Tervek[empire][design];
+    char parts[13 * 9] = {};
+    size_t at = 0;
+    for (int i = 1; i <= DESIGN_SLOTS && at < sizeof parts; ++i)
+        at += static_cast<size_t>(
+            std::snprintf(parts + at, sizeof parts - at, " %d:%d", r.tPodTalalmany[i], r.tPodDarab[i]));
+    game_log("Design %d of empire %d stored: hull %d, \"%.21s\", parts%s", design, empire, r.tAlap, r.tNev, parts);
+}
 
 bool refresh_list_for(int empire) { return empire == EN && designer_idle(); }
 
@@ -93,12 +103,6 @@ const char* check_received_design(int empire, TervTipus& r, int race)
     return nullptr;
 }
 
-int64_t refit_price(int64_t count, int64_t new_cost, int64_t old_total)
-{
-    int64_t price = 2 * (count * new_cost - old_total);
-    return price < 0 ? 0 : price;
-}
-
 bool can_pay(int empire, int64_t price)
 {
     return price == 0 || available_money(empire, 0) >= static_cast<double>(price);
@@ -134,6 +138,32 @@ void rescale_production(int empire, int design, int now, float old_cost, float n
 }
 
 } // namespace
+
+bool (*designer_busy_hook)() = nullptr;
+
+bool designer_idle() { return current_screen == SCREEN_DESIGN && !(designer_busy_hook && designer_busy_hook()); }
+
+// The designer keeps nothing that a game tick advances.
+void designer_frame_noop() {}
+
+int64_t refit_price(int64_t count, int64_t new_cost, int64_t old_total)
+{
+    int64_t price = 2 * (count * new_cost - old_total);
+    return price < 0 ? 0 : price;
+}
+
+int64_t sell_refund(int empire, int fleet, int design)
+{
+    const TervTipus* sold = design_record(empire, design);
+    if (!sold || design < 1) return 0;
+    int code = sold->tStoryId;
+    bool story_kept =
+        code >= 1701 && code <= 2999 && code != 2300 && code != 2301 && code != 2310 && !(code >= 2340 && code <= 2359);
+    if (story_kept) return 0;
+    double divisor = sold->tVadasz ? 10.0 : 2.0;
+    if (tutorial_running() && sold->tAlap == 5 && sold->tEredetiTulaj == EN) divisor = 0.5;
+    return static_cast<int64_t>(std::trunc(static_cast<double>(total_design_unit_cost(empire, fleet, design)) / divisor));
+}
 
 int find_design_in_list(int design)
 {
@@ -240,6 +270,7 @@ void design_finished_command()
         int n = new_design(e, 0, DESIGN_QUOTA);
         if (n <= 0) return;
         store_design(e, r, n);
+        log_stored(e, n);
         if (refresh_list_for(e)) select_in_list(n);
         return;
     }
@@ -249,6 +280,7 @@ void design_finished_command()
         int n = new_design(e, 0, DESIGN_QUOTA);
         if (n <= 0) return;
         store_design(e, r, n);
+        log_stored(e, n);
         TervTipus& old = Tervek[e][d];
         old.tLathato = 0;
         old.tNemLehetModositani = 1;
@@ -265,6 +297,7 @@ void design_finished_command()
     if (!can_pay(e, price)) return;
     CHANGE_MONEY_LOGGED(e, 0, -static_cast<double>(price));
     store_design(e, r, d);
+    log_stored(e, d);
     if (refresh_list_for(e)) collect_local_designs();
     upgrade_units_to_design(e, 0, d);
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) refit_group(p, e, d);
@@ -283,14 +316,8 @@ void design_deleted_command()
     if (f != 0 && !owns_place(e, f)) return drop(CMD_DESIGN_DELETED, e, "not the sender's fleet or planet");
     if (mode == 2) {
         int count = count_design_units(e, f, d);
-        const TervTipus& sold = Tervek[e][d];
-        bool tutorial_case = tutorial_running() && sold.tAlap == 5;
-        double divisor = sold.tVadasz ? 10.0 : 2.0;
-        if (tutorial_case && sold.tEredetiTulaj == EN) divisor = 0.5;
-        int code = sold.tStoryId;
-        bool story_kept = code >= 1701 && code <= 2999 && code != 2300 && code != 2301 && code != 2310 &&
-                          !(code >= 2340 && code <= 2359);
-        int64_t refund = story_kept ? 0 : static_cast<int64_t>(std::trunc(total_design_unit_cost(e, f, d) / divisor));
+        bool tutorial_case = tutorial_running() && Tervek[e][d].tAlap == 5;
+        int64_t refund = sell_refund(e, f, d);
         if (count >= 1) {
             CHANGE_MONEY_LOGGED(e, 0, static_cast<double>(refund));
             if (!tutorial_case) {

@@ -290,11 +290,11 @@ int count_design_units(int owner, int fleet, int design)
     return n;
 }
 
-int total_design_unit_cost(int owner, int fleet, int design)
+int64_t total_design_unit_cost(int owner, int fleet, int design)
 {
-    int sum = 0;
+    int64_t sum = 0;
     visit_design_units(owner, fleet, design, [&](int own, int count) {
-        if (design_in_table(owner, own)) sum += Tervek[owner][own].tAr * count;
+        if (design_in_table(owner, own)) sum += int64_t(Tervek[owner][own].tAr) * count;
     });
     return sum;
 }

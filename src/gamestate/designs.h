@@ -106,7 +106,7 @@ bool compare_designs(const TervTipus& a, const TervTipus& b);
 bool compare_design_with_slot(int owner, int design, const TervTipus& record);
 bool compare_design_slots(int owner, int a, int b);
 int count_design_units(int owner, int fleet, int design);
-int total_design_unit_cost(int owner, int fleet, int design);
+int64_t total_design_unit_cost(int owner, int fleet, int design);
 float design_build_divisor(int owner, int design);
 int design_build_time(int owner, int design);
 int32_t get_design_derived_value(const TervTipus& record);

@@ -32,6 +32,7 @@
 #include "platform/instance_lock.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "designscreen/designer.h"
 #include "starmap/scene.h"
 #include "platform/process.h"
 #include "shell/file.h"
@@ -424,6 +425,7 @@ int game_main(int argc, char** argv)
     register_star_map_screen();
     register_research_screen();
     register_colony_screen();
+    register_designer_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

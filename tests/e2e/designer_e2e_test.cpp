@@ -1,0 +1,194 @@
+// The designer with the real program on a game that simrun saved, opened by "startscreen=5":
+// scripted mouse and keys make a new design, copy, modify and sell, and the commands that
+// arrive are read back from the log; the pictures do not depend on the run or the raster
+// threads.
+#include "slot_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string CONFIG = "nolog=0\nsinglelog=1\nstartscreen=5\n";
+
+std::string click(int ms, int x, int y)
+{
+    return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+           std::to_string(ms + 20) + " down left\n" + std::to_string(ms + 60) + " up left\n";
+}
+
+// Press at (x, y), move to (x2, y2), release there.
+std::string drag(int ms, int x, int y, int x2, int y2)
+{
+    return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+           std::to_string(ms + 20) + " down left\n" + std::to_string(ms + 80) + " move " + std::to_string(x2) + " " +
+           std::to_string(y2) + "\n" + std::to_string(ms + 160) + " up left\n";
+}
+
+std::string typed_name(int ms, const std::string& name)
+{
+    std::string s;
+    for (int i = 0; i < 21; ++i) s += std::to_string(ms + 10 * i) + " key Backspace\n";
+    s += std::to_string(ms + 250) + " text " + name + "\n";
+    s += std::to_string(ms + 300) + " key Return\n";
+    return s;
+}
+
+// The screen opens (about a second); then, each step half a second or more apart so that the
+// hull has flown in again and the commands' ticks have run:
+//   a new design on the last hull of the hull list, named "Falcon", finished (51 mode 1);
+//   a copy finished unchanged (nothing); a copy given the best parts (51 mode 2);
+//   modify, the "later" row (51 mode 3, later 1); modify, the price row (51 mode 3, later 0);
+//   sell (52 mode 2).
+std::string scripted_events()
+{
+    std::string e = "1500 key 3\n";
+    e += drag(3000, 30, 320, 100, 360) + typed_name(3400, "Falcon") + click(4200, 30, 320);
+    e += click(5500, 100, 320) + click(6200, 30, 320);
+    e += click(7000, 100, 320) + click(7500, 30, 370) + click(8000, 30, 320);
+    e += click(9000, 30, 360) + drag(9600, 30, 320, 60, 293);
+    e += click(10600, 30, 360) + drag(11200, 30, 320, 60, 308);
+    e += drag(12500, 100, 370, 130, 366);
+    e += screenshot_keys(13500, 40) + "14000 close\n";
+    return e;
+}
+
+struct Finished {
+    int design, mode, hull, later;
+};
+
+std::vector<Finished> finished_commands(const std::string& log)
+{
+    std::vector<Finished> out;
+    const std::regex re("Command arrived: Tervezes vege   ki: 1,hanyasterv: (-?\\d+),mod: (\\d+),terv: (-?\\d+),"
+                        "KesobbiHajoAtepites: (\\d+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    return out;
+}
+
+} // namespace
+
+TEST(DesignerEndToEnd, ScriptedInputSendsExactlyTheDesignCommands)
+{
+    SlotGameRun game(CONFIG);
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(scripted_events(), 20);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = game.logs();
+    if (const char* keep = std::getenv("OT2_KEEP_SHOTS")) ot2test::write_file(std::string(keep) + "/designer.bmp", game.shot(0));
+    const auto finished = finished_commands(log);
+    ASSERT_EQ(finished.size(), 4u) << log;
+    EXPECT_EQ(finished[0].mode, 1);
+    EXPECT_EQ(finished[0].later, 0);
+    // The new design is stored under the typed name, on the hull it was started on.
+    std::vector<int> stored;
+    const std::regex stored_re("Design (\\d+) of empire 1 stored: hull (\\d+), \"([^\"]*)\", parts");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), stored_re); it != std::sregex_iterator(); ++it) {
+        stored.push_back(std::stoi((*it)[1]));
+        names.push_back((*it)[3]);
+        if (stored.size() == 1) {
+            EXPECT_EQ(std::stoi((*it)[2]), finished[0].hull);
+        }
+    }
+    ASSERT_EQ(stored.size(), 4u) << log;
+    EXPECT_EQ(names[0], "Falcon");
+    // After each tick the list selects the design just stored: the copy, then the modifications
+    // act on it. Keeping the old version stores the new one under a new number; changing every
+    // unit keeps the number.
+    EXPECT_EQ(finished[1].mode, 2);
+    EXPECT_EQ(finished[1].design, stored[0]);
+    EXPECT_EQ(finished[2].mode, 3);
+    EXPECT_EQ(finished[2].design, stored[1]);
+    EXPECT_EQ(finished[2].later, 1);
+    EXPECT_NE(stored[2], stored[1]);
+    EXPECT_EQ(finished[3].mode, 3);
+    EXPECT_EQ(finished[3].design, stored[2]);
+    EXPECT_EQ(finished[3].later, 0);
+    EXPECT_EQ(stored[3], stored[2]);
+    // Sold: one delete of the selected design, mode 2, every fleet.
+    const std::regex sold("Command arrived: Terv torlese   ki: 1,hanyasterv: " + std::to_string(stored[3]) +
+                          ",mod: 2,flotta: 0");
+    const auto sales = std::distance(std::sregex_iterator(log.begin(), log.end(), sold), std::sregex_iterator());
+    EXPECT_EQ(sales, 1) << log;
+    const std::regex any_delete("Terv torlese");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), any_delete), std::sregex_iterator()), 1);
+    EXPECT_EQ(game.shot(0).size(), 921656u);
+}
+
+// A part fitted from the ring of part models and the same part fitted from the slot panel's
+// list make the same design: a new destroyer (second row of the hull list), a press held on a
+// slot marker until the ring is out, released on the ring list's first row; then a second
+// destroyer whose first slot is filled from the panel's part list.
+TEST(DesignerEndToEnd, RingAndSlotPanelFitTheSamePart)
+{
+    SlotGameRun game(CONFIG);
+    ASSERT_TRUE(game.ready()) << game.error();
+    std::string e = drag(2000, 30, 320, 100, 307) + "2300 key Return\n";
+    e += "3000 move 400 232\n3100 down left\n3700 move 520 102\n3900 up left\n" + click(4500, 30, 320);
+    e += drag(5500, 30, 320, 100, 307) + "5800 key Return\n";
+    e += drag(6500, 520, 102, 450, 116) + click(7200, 30, 320);
+    // A third: the ring's part, then the ring again released away from every candidate.
+    // A fourth: the ring's part, then the ring released on its "empty" row.
+    for (int start : {8500, 13500}) {
+        const int away = start == 8500;
+        e += drag(start, 30, 320, 100, 307) + std::to_string(start + 300) + " key Return\n";
+        e += std::to_string(start + 1000) + " move 400 232\n" + std::to_string(start + 1100) + " down left\n" +
+             std::to_string(start + 1700) + " move 520 102\n" + std::to_string(start + 1900) + " up left\n";
+        e += std::to_string(start + 2500) + " move 400 232\n" + std::to_string(start + 2600) + " down left\n" +
+             std::to_string(start + 3200) + (away ? " move 300 100\n" : " move 520 162\n") +
+             std::to_string(start + 3400) + " up left\n" + click(start + 4100, 30, 320);
+    }
+    e += "18500 close\n";
+    const auto r = game.run(e, 20);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = game.logs();
+    const std::regex stored_re("Design \\d+ of empire 1 stored: hull (\\d+), \"[^\"]*\", parts([ 0-9:]*)");
+    std::vector<std::string> parts;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), stored_re); it != std::sregex_iterator(); ++it)
+        parts.push_back((*it)[1].str() + (*it)[2].str());
+    ASSERT_EQ(parts.size(), 4u) << log;
+    EXPECT_EQ(parts[0], parts[1]);
+    EXPECT_EQ(parts[2], parts[0]) << "a release away from the ring changes nothing";
+    EXPECT_EQ(parts[3].substr(0, parts[3].find(' ')) + " 0:0" + parts[0].substr(parts[0].find(' ', parts[0].find(' ') + 1)),
+              parts[3])
+        << "the empty row empties the slot";
+    EXPECT_EQ(parts[0].find(" 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0 0:0"), std::string::npos)
+        << "no part was fitted: " << parts[0];
+}
+
+TEST(DesignerEndToEnd, PicturesDoNotDependOnTheRunOrTheRasterThreads)
+{
+    for (const char* animations : {"1", "0"}) {
+        SlotGameRun game(CONFIG);
+        ASSERT_TRUE(game.ready()) << game.error();
+        ot2test::write_file(game.file("registry.txt"), std::string("KELLKINYITASDEFAULT=") + animations + "\n");
+        // Mid-opening, the open screen with the list, and a hull list held open.
+        const std::string events = screenshot_keys(300, 40) + screenshot_keys(2500, 40) + "3000 move 30 320\n3020 down left\n" +
+                                   "3100 move 100 360\n" + screenshot_keys(3300, 40) + "3600 up left\n4000 close\n";
+        std::vector<std::string> shots[3];
+        const int threads[3] = {1, 1, 8};
+        for (int run = 0; run < 3; ++run) {
+            const auto r = game.run(events, 20, threads[run]);
+            ASSERT_EQ(r.exit_code, 0) << r.output;
+            for (int i = 0; i < 3; ++i) shots[run].push_back(game.shot(i));
+            if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
+                for (int i = 0; i < 3; ++i)
+                    ot2test::write_file(std::string(keep) + "/designer_a" + animations + "_" + std::to_string(i) +
+                                            ".bmp",
+                                        shots[run][size_t(i)]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(shots[0][size_t(i)].size(), 921656u) << "animations " << animations << " picture " << i;
+            EXPECT_EQ(shots[0][size_t(i)], shots[1][size_t(i)]) << "two runs, picture " << i;
+            EXPECT_EQ(shots[0][size_t(i)], shots[2][size_t(i)]) << "8 raster threads, picture " << i;
+        }
+        // The open screen and the held hull list differ.
+        EXPECT_NE(shots[0][1], shots[0][2]);
+    }
+}
