@@ -9,8 +9,6 @@ void handle_diplomacy_commands();
 
 int get_contact_count();
 void animate_diplomacy_screen();
-void animate_spy_screen();
-void animate_exchange_screen();
 void computer_diplomacy_tick();
 void cancel_invalid_offers();
 
@@ -244,7 +242,10 @@ extern int32_t ViszonyNemValtozhat;
 
 // The local player's record of the empire; nullptr when it has none.
 DiplomacyContact* find_contact(int empire);
+// An ended empire's contact loses the screen's selection and its counter-offer mark.
 int deselect_defeated_contact(int empire);
+// The diplomacy screen drops its lists and composition when its selection goes; it installs this.
+extern void (*diplomacy_selection_dropped_hook)();
 bool can_fulfil_pending_message();
 void send_diplomacy_message(int from, int to, int fontos, int tipus, int d1, int d2, int d3, int d4, int d5,
                             int viszony_valtozo);

@@ -5,6 +5,8 @@
 #include "colony/colony.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
+#include "empirescreens/spy_screen.h"
+#include "empirescreens/trade_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
@@ -420,6 +422,8 @@ int game_main(int argc, char** argv)
     register_main_menu_screen();
     register_options_screen();
     register_star_map_screen();
+    register_trade_screen();
+    register_spy_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);
