@@ -31,14 +31,24 @@ namespace {
 
 constexpr int FONT = 2;
 
+// The panels are drawn twice a frame: their boxes are queued before the scene is rendered, their
+// texts are written by the scene's callback after it.
+bool boxes_pass = false;
+
 void text(const std::string& t, int x, int y, int colour, int length = 0, int flags = 4)
 {
-    KiirStr(t.c_str(), x, y, length, FONT, flags, colour);
+    if (!boxes_pass) KiirStr(t.c_str(), x, y, length, FONT, flags, colour);
 }
 
 void number(int64_t n, int x, int y, int colour, int length = 8)
 {
-    draw_number(static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)), x, y, length, FONT, 4, colour);
+    if (!boxes_pass)
+        draw_number(static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)), x, y, length, FONT, 4, colour);
+}
+
+void frame(float x, float y, float w, float h, int r, int g, int b, int a, int br, int bg, int bb, int ba)
+{
+    if (boxes_pass) draw_panel_box(x, y, w, h, r, g, b, a, br, bg, bb, ba, 0, 1, 1, 0, 0);
 }
 
 std::string code_name(const KemTipus& k) { return std::string(k.sNev, strnlen(k.sNev, sizeof k.sNev)); }
@@ -109,8 +119,8 @@ void draw_ring()
             r = 40, g = static_cast<int>(80 + 40 * pulse), b = 160;
         }
         const int alpha = static_cast<int>(90 + 140 * depth);
-        draw_panel_box(float(x), float(y), float(size), float(size), r, g, b, alpha, 180, 220, 255,
-                       occupied[i] == s.slot ? 255 : 90, 0, 1, 1, 0, 0);
+        frame(float(x), float(y), float(size), float(size), r, g, b, alpha, 180, 220, 255,
+                       occupied[i] == s.slot ? 255 : 90);
         text(std::to_string(k.sFaj), x + size / 2, y + size / 2 - 4, 1, 0, 7);
         text(code_name(k), x + size / 2, y + size + 3, occupied[i] == s.slot ? 2 : 1, 16, 7);
     }
@@ -253,17 +263,17 @@ void draw_report_panel()
         text(get_text(7, 4, 27), 550, 341, 2, 0, 7);
         text(get_text(7, 4, 28), 550, 375, 2, 0, 7);
         for (int i = 0; i < 3; ++i)
-            draw_panel_box(475, float(298 + 34 * i), 150, 25, 20, 60, 80, 120, 90, 170, 220, 160, 0, 1, 1, 0, 0);
+            frame(475, float(298 + 34 * i), 150, 25, 20, 60, 80, 120, 90, 170, 220, 160);
     } else if (kind == 3) {
         for (int i = 0; i < 4; ++i) {
-            draw_panel_box(475, float(298 + 34 * i), 150, 25, 20, 60, 80, 120, 90, 170, 220, 160, 0, 1, 1, 0, 0);
+            frame(475, float(298 + 34 * i), 150, 25, 20, 60, 80, 120, 90, 170, 220, 160);
             text(get_text(7, 4, 29 + i), 550, 307 + 34 * i, 2, 0, 7);
         }
     } else if (kind != 0) {
-        draw_panel_box(565, 424, 60, 25, 20, 60, 80, 120, 90, 170, 220, 160, 0, 1, 1, 0, 0);
+        frame(565, 424, 60, 25, 20, 60, 80, 120, 90, 170, 220, 160);
         text(get_text(7, 4, 34), 597, 433, 2, 0, 7);
         if (kind == 1 && spy_repeat_possible()) {
-            draw_panel_box(475, 424, 60, 25, 20, 60, 80, 120, 90, 170, 220, 160, 0, 1, 1, 0, 0);
+            frame(475, 424, 60, 25, 20, 60, 80, 120, 90, 170, 220, 160);
             text(get_text(7, 4, 33), 507, 433, 2, 0, 7);
         }
     }
@@ -274,8 +284,8 @@ void draw_pop_up_list()
     const SpyScreenState& s = spy_screen;
     if (s.open_list == SPY_LIST_NONE) return;
     const int per_column = std::max((int(s.rows.size()) + s.list_columns - 1) / std::max(s.list_columns, 1), 1);
-    draw_panel_box(float(s.list_x - 3), float(s.list_y - 2), float(s.list_columns * s.list_width + 6),
-                   float(per_column * 13 + 4), 0, 10, 0, 200, 0, 60, 30, 200, 0, 1, 1, 0, 0);
+    frame(float(s.list_x - 3), float(s.list_y - 2), float(s.list_columns * s.list_width + 6),
+                   float(per_column * 13 + 4), 0, 10, 0, 200, 0, 60, 30, 200);
     for (size_t i = 0; i < s.rows.size(); ++i) {
         const SpyListRow& r = s.rows[i];
         const bool hovered = int(i) == s.list_hover;
@@ -327,8 +337,11 @@ void refresh_spy_screen()
     const SpyScreenState& s = spy_screen;
     // The frames of the two side panels.
     const float k = s.slide / 50;
-    draw_panel_box(6, 250, 200, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k), 0, 1, 1, 0, 0);
-    draw_panel_box(464, 250, 170, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k), 0, 1, 1, 0, 0);
+    boxes_pass = true;
+    frame(6, 234, 200, 226, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
+    frame(464, 250, 170, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
+    draw_spy_panels(0);
+    boxes_pass = false;
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     follow_head();
     update_anim(256, 284);
