@@ -107,7 +107,7 @@ void write_texts()
                                "Ground units on offer", "Hold to see the fitted parts"};
     for (int i = 0; i < 8; ++i) mkdata::add_game_text(8, 1, i + 1, tooltips[i]);
     const char* panel[14] = {"No part slots",  "empty",      "Ships",       "Price",       "Qty",
-                             "Ground units",   "Buy",        "BUY",         "Days",        "Destination",
+                             "Ground units",   "Buy",        "BUY",         "Days",        "Port",
                              "Arriving at",    "Design",     "Units",       "No trade port: build one first"};
     for (int i = 0; i < 14; ++i) mkdata::add_game_text(8, 2, i + 1, panel[i]);
     const char* details[7] = {"Type", "Cost", "Attack", "Speed", "Part", "Parts", "No parts fitted"};
