@@ -5,8 +5,5 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 
-// The diplomacy screen's text slots do not exist yet: nothing to copy into.
-void load_diplomacy_texts() {}
-
 // No diplomacy screen to animate yet.
 void animate_diplomacy_screen() {}

@@ -5,6 +5,7 @@
 #include "colony/colony.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
+#include "empirescreens/diplomacy_texts.h"
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
 #include "display/ddutil.h"
