@@ -12,6 +12,7 @@
 #include "display/render_state.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "empirescreens/diplomacy_texts.h"
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
 #include "engine3d/models.h"
@@ -120,6 +121,25 @@ void BM_SpyScreenFrame(benchmark::State& state)
     current_screen = 0;
 }
 BENCHMARK(BM_SpyScreenFrame)->Unit(benchmark::kMillisecond);
+
+// A message text looked up in a 200 KB text file, as the diplomacy screen does every frame for
+// a received message: the last key of the file, with its three variants.
+void BM_DiplomacyTextLookup(benchmark::State& state)
+{
+    std::string file;
+    for (int i = 0; file.size() < 200000; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "#%03d/%03d/%03d\r\n", i % 7, i / 7 % 1000, i % 7);
+        file += std::string(key) + "- Some words of the message #1# sends about #2# and #3#.\r\n";
+    }
+    for (int v = 0; v < 3; ++v) file += "#999/999/999\r\n- The variant that is looked up, for #1# and #2#.\r\n";
+    DiplomacyTextPanel panel;
+    for (auto _ : state) {
+        build_diplomacy_text(file, panel, 999, 999, 999, -1, "Ruhmani", "20000 credits", "", false, 5000);
+        benchmark::DoNotOptimize(panel.lines[0][0]);
+    }
+}
+BENCHMARK(BM_DiplomacyTextLookup)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

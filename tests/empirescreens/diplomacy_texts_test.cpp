@@ -2,6 +2,7 @@
 #include "empirescreens/diplomacy_texts.h"
 
 #include "shell/vocab.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,30 @@ TEST(DiplomacyTexts, HostageNamesAndMoneyAmounts)
     EXPECT_EQ(money_amount_text, "100000 credits");
     EXPECT_EQ(set_money_amount_text(6), 0);
     EXPECT_EQ(money_amount_text, "100000 credits");
+}
+
+// The sample's files hold a text under every key the screen composes with, but the one left out
+// on purpose, and a reply under every key or one of its fallbacks.
+TEST(DiplomacyTexts, TheSampleFilesAnswerEveryKey)
+{
+    const std::string offers = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/diplomac/ajanlat.eng");
+    const std::string replies = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/diplomac/valaszok.eng");
+    ASSERT_FALSE(offers.empty());
+    ASSERT_FALSE(replies.empty());
+    auto found = [](const std::string& file, int a, int b, int c, int d, bool fallback) {
+        DiplomacyTextPanel p;
+        build_diplomacy_text(file, p, a, b, c, d, "x", "y", "z", fallback, 0);
+        return p.count > 0 && std::string(p.lines[p.count - 1]).find("(press CANCEL)") == std::string::npos;
+    };
+    int missing = 0;
+    for (int tone = 0; tone <= 6; ++tone) {
+        for (int k = 0; k <= 8; ++k) missing += !found(offers, 0, k, tone, -1, false);
+        for (int k = 0; k <= 9; ++k) EXPECT_TRUE(found(offers, 6, k, tone, -1, false)) << k << " " << tone;
+        for (int g = 1; g <= 3; ++g) EXPECT_TRUE(found(offers, g, 0, tone, -1, false)) << g << " " << tone;
+    }
+    EXPECT_EQ(missing, 1) << "one key is left out";
+    for (int kind : {0, 1, 2, 3, 6})
+        for (int yes = 0; yes <= 1; ++yes)
+            for (int reason = 0; reason <= 6; ++reason)
+                EXPECT_TRUE(found(replies, kind, 0, yes, reason, true)) << kind << " " << yes << " " << reason;
 }
