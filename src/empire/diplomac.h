@@ -1,16 +1,12 @@
 // Diplomacy.
 #pragma once
 
-// Copies the diplomacy texts (text group 6, sections 2 to 6) into the module's text slots.
-void load_diplomacy_texts();
 
 // Lockstep handler of the diplomacy commands 61 to 65; fifth in the order.
 void handle_diplomacy_commands();
 
 int get_contact_count();
 void animate_diplomacy_screen();
-void animate_spy_screen();
-void animate_exchange_screen();
 void computer_diplomacy_tick();
 void cancel_invalid_offers();
 
@@ -244,7 +240,10 @@ extern int32_t ViszonyNemValtozhat;
 
 // The local player's record of the empire; nullptr when it has none.
 DiplomacyContact* find_contact(int empire);
+// An ended empire's contact loses the screen's selection and its counter-offer mark.
 int deselect_defeated_contact(int empire);
+// The diplomacy screen drops its lists and composition when its selection goes; it installs this.
+extern void (*diplomacy_selection_dropped_hook)();
 bool can_fulfil_pending_message();
 void send_diplomacy_message(int from, int to, int fontos, int tipus, int d1, int d2, int d3, int d4, int d5,
                             int viszony_valtozo);

@@ -18,6 +18,7 @@
 #include "gamestate/research.h"
 #include "gamestate/save.h"
 #include "info/tutorial.h"
+#include "platform/clock.h"
 #include "platform/crt_random.h"
 #include "gamestate/notices.h"
 #include "shell/routines.h"
@@ -355,12 +356,16 @@ int get_or_add_contact(int empire, int announce)
 
 int get_contact_count() { return diplomacy_contact_count; }
 
+void (*diplomacy_selection_dropped_hook)() = nullptr;
+
 int deselect_defeated_contact(int empire)
 {
     int index = contact_index_of(empire);
     if (index >= 0 && index == diplomacy_selected_contact) {
         diplomacy_selected_contact = -1;
         diplomacy_contacts[index].screen_flag = 0;
+        // The screen's composition for that empire goes with the selection.
+        if (diplomacy_selection_dropped_hook) diplomacy_selection_dropped_hook();
     }
     return index < 0 ? 0 : index;
 }
@@ -411,6 +416,10 @@ void reset_diplomacy_contacts()
 void reset_diplomacy()
 {
     load_diplomacy_specials();
+    // Never the wall clock: under the virtual clock the program clock seeds, so a headless run
+    // repeats; otherwise the generator goes on from the game's seed, as a simulation that
+    // compares two games needs.
+    if (platform::virtual_clock_active()) platform::crt_srand(platform::tick_count());
     reset_diplomacy_contacts();
 }
 

@@ -5,10 +5,5 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 
-// The diplomacy screen's text slots do not exist yet: nothing to copy into.
-void load_diplomacy_texts() {}
-
-// No screens to animate yet.
+// No diplomacy screen to animate yet.
 void animate_diplomacy_screen() {}
-void animate_spy_screen() {}
-void animate_exchange_screen() {}

@@ -330,7 +330,12 @@ int spy_mission_success_chance(int e, int slot, int m, int t)
     return c;
 }
 
-int spy_detection_chance(int e, int slot, int m, int t, int trials, int stream)
+namespace {
+
+// The escape trials against the target's counter-intelligence, drawing through `draw` (lo, hi)
+// and `pick` (weight), so that a game stream or a screen's own generator can run them.
+template <class Draw, class Pick>
+int escape_trials(int e, int slot, int m, int t, int trials, Draw draw, Pick pick)
 {
     if (!spy_slot_valid(e, slot) || m < 0 || m > SPY_MISSIONS || trials < 1) return 0;
     if (!spy_missions[m].mDetectable) return 100;
@@ -345,10 +350,9 @@ int spy_detection_chance(int e, int slot, int m, int t, int trials, int stream)
                 marked[j] = true, ++c;
         int sum = 0, last = 0;
         for (int i = 1; i <= c; ++i) {
-            reset_weighted_pick();
-            int picked = 0;
+            int total = 0, picked = 0;
             for (int j = 1; j <= spy_slot_count[t]; ++j)
-                if (marked[j] && weighted_pick_roll(stream, 1)) picked = j;
+                if (marked[j] && pick(total, 1)) picked = j;
             if (picked) {
                 marked[picked] = false;
                 --c;
@@ -356,8 +360,8 @@ int spy_detection_chance(int e, int slot, int m, int t, int trials, int stream)
                 last = picked;
             }
         }
-        int x = random_range_logged(stream, 0, k.sTudas[1] * 140, __FILE__, __LINE__);
-        int y = random_range_logged(stream, 0, sum * 10, __FILE__, __LINE__);
+        int x = draw(0, k.sTudas[1] * 140);
+        int y = draw(0, sum * 10);
         if (k.sIsmerik[t]) x /= 3;
         if (race_of(e) == 3) x = static_cast<int>(x * 1.5);
         if (Nehezseg == 1 && !multiplayer_game && PlayerKi[e] == 1) x = static_cast<int>(x * 1.5);
@@ -365,6 +369,33 @@ int spy_detection_chance(int e, int slot, int m, int t, int trials, int stream)
     }
     if (m > 0 && spy_missions[m].mOpenEnded) return 0;
     return escapes * 100 / trials;
+}
+
+} // namespace
+
+int spy_detection_chance(int e, int slot, int m, int t, int trials, int stream)
+{
+    auto draw = [stream](int lo, int hi) { return random_range_logged(stream, lo, hi, __FILE__, __LINE__); };
+    auto pick = [stream](int& total, int weight) {
+        if (total == 0) reset_weighted_pick();
+        total += weight;
+        return weighted_pick_roll(stream, weight);
+    };
+    return escape_trials(e, slot, m, t, trials, draw, pick);
+}
+
+int spy_escape_estimate(int e, int slot, int m, int t, int trials, uint32_t& generator)
+{
+    auto next = [&generator] {
+        generator = generator * 214013u + 2531011u;
+        return static_cast<int>((generator >> 16) & 0x7fff);
+    };
+    auto draw = [&next](int lo, int hi) { return lo > hi ? lo : lo + next() % (hi - lo + 1); };
+    auto pick = [&next](int& total, int weight) {
+        total += weight;
+        return next() % total + 1 <= weight;
+    };
+    return escape_trials(e, slot, m, t, trials, draw, pick);
 }
 
 bool check_spy_mission_target(int e, int slot, int m, int t, int cel, int cel2)

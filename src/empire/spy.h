@@ -146,6 +146,9 @@ int spy_mission_success_chance(int owner, int slot, int mission, int target);
 // Its first steps alone (factors, skill ramp, caps), as the mission's end rolls against it.
 int spy_base_success_chance(int owner, int slot, int mission);
 int spy_detection_chance(int owner, int slot, int mission, int target, int trials, int stream);
+// The same estimate for a screen: drawn from the caller's own generator state, so that no game
+// stream moves on one machine only.
+int spy_escape_estimate(int owner, int slot, int mission, int target, int trials, uint32_t& generator);
 bool check_spy_mission_target(int owner, int slot, int mission, int target, int cel, int cel2);
 int rate_spy_mission(int owner, int slot, int mission, int target);
 // Cost of a mission for the owner; for training the level is the first target.
@@ -174,3 +177,12 @@ extern int32_t spy_missions_started[9];
 // ---- spy_commands.cpp: lockstep handler of the spy commands 71 to 79 (rows of the command
 // table); sixth in the order.
 void handle_spy_command();
+// A fate of 2 (turn) or 3 (double agent) that the agent resists becomes 5 (sent back) or 6
+// (executed); drawn on the spy stream, so every machine agrees.
+int spy_fate_after_resistance(int decision, const KemTipus& k);
+// The report code that tells the captor how a fate 1..6 ended: 13, 8, 9, 14, 10, 11.
+int spy_fate_result_code(int decision);
+// The spy screen learns how the local empire's fate decision ended; it installs this.
+extern void (*spy_fate_result_hook)(int result_code);
+// The spy screen's mission command came back (carried out or not); it installs this.
+extern void (*spy_mission_started_hook)();

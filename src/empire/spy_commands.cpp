@@ -40,6 +40,23 @@ bool target_in_range(int kind, int value)
 
 } // namespace
 
+void (*spy_fate_result_hook)(int result_code) = nullptr;
+void (*spy_mission_started_hook)() = nullptr;
+
+int spy_fate_after_resistance(int decision, const KemTipus& k)
+{
+    if (decision != 2 && decision != 3) return decision;
+    bool resists = RANDOM_RANGE_LOGGED(SPY_STREAM, 1, k.sTudas[4] + 3) > 5;
+    if (!resists && k.sKinekKettosKem == 0) return decision;
+    return RANDOM_RANGE_LOGGED(SPY_STREAM, 1, 2) == 1 ? 5 : 6;
+}
+
+int spy_fate_result_code(int decision)
+{
+    static constexpr int codes[7] = {0, 13, 8, 9, 14, 10, 11};
+    return decision >= 1 && decision <= 6 ? codes[decision] : 0;
+}
+
 void spy_dismiss_command()
 {
     int e = 0;
@@ -72,6 +89,8 @@ void spy_mission_command()
             {get_field(slot), get_field(mission), get_field(target), get_field(cel), get_field(cel2), get_field(days)}))
         return;
     game_log("Command arrived: Uj kuldetes   %d", e);
+    // Carried out or not, the local screen's mission is no longer on its way.
+    if (e == EN && spy_mission_started_hook) spy_mission_started_hook();
     const int type = CMD_SPY_MISSION;
     if (!own_agent(e, slot, type)) return;
     if (mission < 1 || mission > SPY_MISSIONS || !spy_missions[mission].mEnabled)
@@ -110,12 +129,15 @@ void spy_fate_command()
     int32_t decision = 0, owner = 0, slot = 0;
     if (!Multi_Get(CMD_SPY_FATE, &e, {get_field(decision), get_field(owner), get_field(slot)})) return;
     game_log("Command arrived: Kem sorsarol valasztas   %d", owner);
-    if (decision < 1 || decision > 6) return refuse(CMD_SPY_FATE, e, "no such decision");
+    // The sender decides 1 to 4; whether the agent resists is rolled here, alike on every machine.
+    if (decision < 1 || decision > 4) return refuse(CMD_SPY_FATE, e, "no such decision");
     if (owner < 1 || owner > MAX_PLAYER_EMPIRES || slot < 1 || slot > spy_slot_count[owner])
         return refuse(CMD_SPY_FATE, e, "no such agent");
     const KemTipus& k = spy_table[owner][slot];
     if (k.sStatusz != SPY_MISSING || k.sCelFaj != e) return refuse(CMD_SPY_FATE, e, "not an agent it holds");
+    decision = spy_fate_after_resistance(decision, k);
     decide_spy_fate(e, decision, owner, slot);
+    if (e == EN && spy_fate_result_hook) spy_fate_result_hook(spy_fate_result_code(decision));
 }
 
 void spy_applicant_command()

@@ -248,11 +248,16 @@ void withdraw_old_offers()
         TervTipus& o = trade_market.offers[i];
         if (o.tTipus <= 0) continue;
         int32_t age = today() - game_date(o.tKamuBeadasiEv, o.tKamuBeadasiHonap, o.tKamuBeadasiNap, 0);
-        if (age > 9000 && draw(0, 500) < IdoSpeed) o.tTipus = -1;
+        if (age > 9000 && draw(0, 500) < IdoSpeed) {
+            o.tTipus = -1;
+            if (trade_screen_hooks.offer_withdrawn) trade_screen_hooks.offer_withdrawn(i);
+        }
     }
 }
 
 } // namespace
+
+TradeScreenHooks trade_screen_hooks = {};
 
 int64_t market_price(const TervTipus& offer, int64_t count)
 {
@@ -313,6 +318,7 @@ void market_purchase_command()
     TervTipus& live = trade_market.offers[p.aHely];
     live.tKamuDarab -= p.aDarab;
     if (live.tKamuDarab <= 0) live.tTipus = -1;
+    if (e == EN && trade_screen_hooks.offer_bought) trade_screen_hooks.offer_bought(p.aHely);
 }
 
 void run_trade_commands() { dispatch_commands(CMD_MARKET_PURCHASE, CMD_MARKET_PURCHASE); }
@@ -411,6 +417,7 @@ void reset_trade_state()
     for (int32_t& n : purchase_counts) n = 0;
     // A new game starts with an empty market, not with the offers of the game before.
     trade_market = TradeMarket{};
+    if (trade_screen_hooks.market_reset) trade_screen_hooks.market_reset();
 }
 
 bool serialise_trade_market(int mode)

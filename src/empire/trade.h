@@ -57,6 +57,13 @@ bool planet_is_trade_port(int planet);
 void send_market_purchase(int planet, int slot, int count);
 // The market's record of an offer slot 0..39; nullptr outside.
 TervTipus* market_design_record(int number);
+// The trade screen's view of the market, which changes under it; the screen installs these.
+struct TradeScreenHooks {
+    void (*offer_bought)(int slot);    // the local empire's purchase from the slot was carried out
+    void (*offer_withdrawn)(int slot); // the slot's offer grew old and was withdrawn
+    void (*market_reset)();            // a new game
+};
+extern TradeScreenHooks trade_screen_hooks;
 // The market block of the game-state stream.
 bool serialise_trade_market(int mode);
 
@@ -73,3 +80,6 @@ void push_ticker_line(int line, int times);
 void reset_ticker();
 // Drops the first line once it has scrolled past the screen; the trade screen draws it.
 void advance_ticker(float step, float line_width);
+// Draws the first queued line along the bottom edge, clipped to x 35..600; `slide_in` is the
+// trade screen's opening value 0..50. Drops the line once it has left the screen.
+void draw_ticker(float slide_in, int font_size);

@@ -7,6 +7,9 @@
 #include "colonyscreen/colony_screen.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
+#include "empirescreens/diplomacy_texts.h"
+#include "empirescreens/spy_screen.h"
+#include "empirescreens/trade_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
@@ -426,6 +429,8 @@ int game_main(int argc, char** argv)
     register_research_screen();
     register_colony_screen();
     register_designer_screen();
+    register_trade_screen();
+    register_spy_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

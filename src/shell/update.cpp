@@ -6,6 +6,8 @@
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "empire/diplomac.h"
+#include "empirescreens/spy_screen.h"
+#include "empirescreens/trade_screen.h"
 #include "engine3d/rotate.h"
 #include "gamestate/calendar.h"
 #include "gamestate/endgame.h"

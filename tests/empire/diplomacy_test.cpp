@@ -21,6 +21,8 @@
 #include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
+#include "platform/clock.h"
+#include "platform/crt_random.h"
 #include "shell/file.h"
 #include "shell/routines.h"
 #include "shell/switches.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -133,6 +136,59 @@ protected:
         return ok;
     }
 };
+
+// ---- contacts and the screen's tables ------------------------------------------------------
+
+// An ended empire's contact drops the screen's selection and its mark, and tells the screen;
+// another empire's end leaves them, and the record stays in either case.
+TEST_F(Diplomacy, AnEndedEmpireLosesTheScreensSelection)
+{
+    static int dropped = 0;
+    dropped = 0;
+    diplomacy_selection_dropped_hook = [] { ++dropped; };
+    get_or_add_contact(2, 0);
+    int three = get_or_add_contact(3, 0);
+    diplomacy_selected_contact = three;
+    diplomacy_contacts[three].screen_flag = 1;
+    deselect_defeated_contact(2);
+    EXPECT_EQ(diplomacy_selected_contact, three);
+    EXPECT_EQ(dropped, 0);
+    deselect_defeated_contact(3);
+    EXPECT_EQ(diplomacy_selected_contact, -1);
+    EXPECT_EQ(diplomacy_contacts[three].screen_flag, 0);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(get_contact_count(), 2);
+    EXPECT_EQ(diplomacy_contacts[three].empire, 3);
+    diplomacy_selection_dropped_hook = nullptr;
+}
+
+// The screen's per-empire tables come from the program clock: the same virtual clock gives the
+// same tables whatever the C library generator held before.
+TEST_F(Diplomacy, TheNewGameTablesRepeatUnderTheVirtualClock)
+{
+    setenv("OT2_CLOCK_STEP_MS", "10", 1);
+    auto tables = [] {
+        std::vector<int32_t> t;
+        for (int e = 1; e <= MAX_EMPIRES; ++e)
+            for (int32_t v : {diplomacy_random_a[e], diplomacy_random_b[e], diplomacy_contact_month[e],
+                              diplomacy_random_c[e], diplomacy_day_table[e]})
+                t.push_back(v);
+        return t;
+    };
+    platform::reset_clock_for_tests();
+    reset_diplomacy();
+    std::vector<int32_t> first = tables();
+    platform::crt_srand(4242);
+    for (int i = 0; i < 17; ++i) platform::crt_rand();
+    platform::reset_clock_for_tests();
+    reset_diplomacy();
+    EXPECT_EQ(tables(), first);
+    for (int i = 0; i < 3; ++i) platform::advance_virtual_clock_on_present();
+    reset_diplomacy();
+    EXPECT_NE(tables(), first) << "a later start draws other values";
+    unsetenv("OT2_CLOCK_STEP_MS");
+    platform::reset_clock_for_tests();
+}
 
 // ---- the computers' answers --------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -252,6 +253,39 @@ TEST_F(Market, LostTradePortsRedirectOrRefund)
     update_trade_market();
     EXPECT_EQ(purchase_counts[BUYER], 0);
     EXPECT_DOUBLE_EQ(money(BUYER), 100000);
+}
+
+// The trade screen hears of the local empire's purchases once they are carried out, of
+// withdrawn offers and of a new market; nothing else calls it.
+TEST_F(Market, TheTradeScreenHearsWhatChangesUnderIt)
+{
+    static std::vector<std::pair<char, int>> heard;
+    trade_screen_hooks = {[](int slot) { heard.push_back({'b', slot}); },
+                          [](int slot) { heard.push_back({'w', slot}); }, [] { heard.push_back({'r', 0}); }};
+    EN = BUYER;
+    offer(2, 3, 1000, 5);
+    run({cmd(OTHER, purchase(port[OTHER], 2, 1))});
+    EXPECT_TRUE(heard.empty()) << "another empire's purchase";
+    run({cmd(BUYER, purchase(port[BUYER], 2, 9))});
+    EXPECT_TRUE(heard.empty()) << "a dropped purchase";
+    run({cmd(BUYER, purchase(port[BUYER], 2, 1))});
+    EXPECT_EQ(heard, (std::vector<std::pair<char, int>>{{'b', 2}}));
+
+    // An offer six months old goes now and then; the screen hears of each.
+    heard.clear();
+    TervTipus& old = trade_market.offers[2];
+    old.tKamuBeadasiEv = game_year - 1;
+    const int32_t speed = IdoSpeed;
+    IdoSpeed = 2000;
+    next_day();
+    IdoSpeed = speed;
+    EXPECT_EQ(old.tTipus, -1);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair('w', 2)), heard.end());
+
+    heard.clear();
+    reset_trade_state();
+    EXPECT_EQ(heard, (std::vector<std::pair<char, int>>{{'r', 0}}));
+    trade_screen_hooks = {};
 }
 
 TEST_F(Market, AFullMarketDrawsNothing)

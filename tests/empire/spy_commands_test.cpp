@@ -7,7 +7,9 @@
 #include "../gamestate/whole_state.h"
 #include "gamestate/commands.h"
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 using lstest::encode;
@@ -119,6 +121,22 @@ TEST_F(SpyCommands, HostileOrUnfitCommandsChangeNothing)
              spy_table[2][t.other].sStatusz = SPY_MISSING;
              spy_table[2][t.other].sCelFaj = 3;
          }},
+        {"fate 5 in a payload: resisting is rolled, never sent",
+         [](S& t) {
+             return cmd(CMD_SPY_FATE, 3, {5, 2, t.other});
+         },
+         [](S& t) {
+             spy_table[2][t.other].sStatusz = SPY_MISSING;
+             spy_table[2][t.other].sCelFaj = 3;
+         }},
+        {"fate 6 in a payload",
+         [](S& t) {
+             return cmd(CMD_SPY_FATE, 3, {6, 2, t.other});
+         },
+         [](S& t) {
+             spy_table[2][t.other].sStatusz = SPY_MISSING;
+             spy_table[2][t.other].sCelFaj = 3;
+         }},
         {"fate of an owner out of range",
          [](S&) {
              return cmd(CMD_SPY_FATE, 3, {4, 40, 1});
@@ -191,8 +209,8 @@ TEST_F(SpyCommands, HonestCommandsMakeTheirChange)
 
     spy_table[2][other].sStatusz = SPY_MISSING;
     spy_table[2][other].sCelFaj = 1;
-    run(cmd(CMD_SPY_FATE, 1, {5, 2, other}));
-    EXPECT_EQ(spy_table[2][other].sStatusz, SPY_READY);
+    run(cmd(CMD_SPY_FATE, 1, {1, 2, other}));
+    EXPECT_EQ(spy_table[2][other].sStatusz, SPY_READY) << "released";
 
     run(cmd(CMD_SPY_DISMISS, 1, {ready}));
     EXPECT_EQ(k.sStatusz, SPY_FREE);
@@ -233,4 +251,61 @@ TEST_F(SpyCommands, LaterKeepsTheReserveNineTimesInTen)
     }
     EXPECT_GT(kept, 160);
     EXPECT_LT(kept, 200);
+}
+
+// The captor sends 1 to 4; an agent asked to turn or to serve twice may resist, rolled on the
+// spy stream by every machine alike, and the captor's screen learns the outcome.
+TEST_F(SpyCommands, AFateIsRolledOnTheSpyStreamAndReported)
+{
+    static std::vector<int> reported;
+    spy_fate_result_hook = [](int code) { reported.push_back(code); };
+    struct Case {
+        const char* why;
+        int decision, loyalty, double_for;
+        std::vector<int> allowed; // result codes that may come out
+        bool draws;               // stream 4 moves
+    };
+    const std::vector<Case> cases = {
+        {"released", 1, 0, 0, {13}, false},
+        {"executed", 4, 0, 0, {14}, false},
+        {"turned, too little loyalty to resist", 2, 0, 0, {8}, true},
+        {"double agent, too little loyalty to resist", 3, 2, 0, {9}, true},
+        {"turned: an agent that already serves twice resists", 2, 0, 5, {10, 11}, true},
+        {"double agent: high loyalty resists now and then", 3, 200, 0, {9, 10, 11}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        spy_table[2][other].sStatusz = SPY_MISSING;
+        spy_table[2][other].sCelFaj = 1;
+        spy_table[2][other].sTudas[4] = static_cast<uint8_t>(c.loyalty);
+        spy_table[2][other].sKinekKettosKem = static_cast<uint8_t>(c.double_for);
+        reported.clear();
+        int32_t stream0 = RandomStreams[0], stream4 = RandomStreams[SPY_STREAM];
+        run(cmd(CMD_SPY_FATE, 1, {c.decision, 2, other}));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), reported[0]), c.allowed.end()) << reported[0];
+        EXPECT_EQ(RandomStreams[0], stream0) << "never the captor's own stream";
+        EXPECT_EQ(RandomStreams[SPY_STREAM] != stream4, c.draws);
+        EXPECT_NE(spy_table[2][other].sStatusz, SPY_MISSING);
+    }
+    // Both ends of the resistance turn up over many rolls.
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) {
+        spy_table[2][other].sStatusz = SPY_MISSING;
+        spy_table[2][other].sCelFaj = 1;
+        spy_table[2][other].sKinekKettosKem = 3;
+        reported.clear();
+        run(cmd(CMD_SPY_FATE, 1, {2, 2, other}));
+        if (!reported.empty()) seen.insert(reported[0]);
+    }
+    EXPECT_EQ(seen, (std::set<int>{10, 11}));
+
+    // Another empire's decision is not this screen's news.
+    spy_table[2][other].sStatusz = SPY_MISSING;
+    spy_table[2][other].sCelFaj = 3;
+    reported.clear();
+    run(cmd(CMD_SPY_FATE, 3, {1, 2, other}));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(spy_table[2][other].sStatusz, SPY_READY);
+    spy_fate_result_hook = nullptr;
 }

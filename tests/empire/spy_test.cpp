@@ -45,6 +45,31 @@ TEST_F(SpyWorld, DetectionChanceNeedsDefendersAndFavoursUnknownAgents)
     EXPECT_EQ(spy_detection_chance(1, s, SPY_MISSION_COUNTER, 2, 10, SPY_STREAM), 100) << "not detectable";
 }
 
+// The spy screen's estimate runs on its own generator: no game stream moves, so a machine that
+// looks at the screen stays in step with one that does not.
+TEST_F(SpyWorld, TheScreensEscapeEstimateLeavesTheGameStreamsAlone)
+{
+    int s = agent(1, 3);
+    int guard = agent(2, 1, 30);
+    send(2, guard, SPY_MISSION_COUNTER, 0, 0, 20);
+    int32_t streams[RANDOM_STREAM_COUNT];
+    std::memcpy(streams, RandomStreams, sizeof streams);
+    int32_t pick_total = weighted_pick_total;
+    uint32_t generator = 1234, again = 1234;
+    int estimate = spy_escape_estimate(1, s, 2, 2, 1000, generator);
+    EXPECT_EQ(std::memcmp(streams, RandomStreams, sizeof streams), 0);
+    EXPECT_EQ(weighted_pick_total, pick_total);
+    EXPECT_NE(generator, 1234u) << "its own state moved on";
+    EXPECT_EQ(spy_escape_estimate(1, s, 2, 2, 1000, again), estimate) << "repeatable from the same state";
+    EXPECT_GT(estimate, 0);
+    EXPECT_LT(estimate, 100);
+    // It estimates what the game's own roll does.
+    int on_stream = spy_detection_chance(1, s, 2, 2, 1000, SPY_STREAM);
+    EXPECT_NEAR(estimate, on_stream, 8);
+    uint32_t g = 5;
+    EXPECT_EQ(spy_escape_estimate(1, s, SPY_MISSION_COUNTER, 2, 10, g), 100) << "not detectable";
+}
+
 TEST_F(SpyWorld, RecruitsNeverForbiddenRacesAndFillsGapsFirst)
 {
     std::set<int> races;

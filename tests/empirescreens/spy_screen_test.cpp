@@ -1,0 +1,206 @@
+// The spy screen: which missions, empires and targets its lists offer, when an applicant may be
+// hired, and the exact spy commands its buttons send.
+#include "empirescreens/spy_screen.h"
+
+#include "../empire/spy_fixture.h"
+#include "../gamestate/galaxy_cleanup.h"
+#include "colony/colony.h"
+#include "gamestate/commands.h"
+#include "shell/mouse.h"
+#include "shell/screen_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Sent {
+    int type, empire;
+    std::vector<int32_t> fields;
+    bool operator==(const Sent&) const = default;
+};
+
+// The commands queued since the buffer was last emptied.
+std::vector<Sent> sent()
+{
+    std::vector<Sent> out;
+    const std::vector<uint8_t>& d = new_data.data;
+    size_t at = 0;
+    auto i16 = [&](size_t p) {
+        int16_t v;
+        std::memcpy(&v, &d[p], 2);
+        return int(v);
+    };
+    while (at + 4 <= d.size()) {
+        Sent s{i16(at), i16(at + 2), {}};
+        at += 4;
+        for (int length; at + 2 <= d.size() && (length = i16(at)) != 0;) {
+            at += 2;
+            int32_t v = 0;
+            if (length == 4) std::memcpy(&v, &d[at], 4);
+            s.fields.push_back(v);
+            at += size_t(length);
+        }
+        at += 2;
+        out.push_back(s);
+    }
+    return out;
+}
+
+class SpyScreen : public SpyWorld {
+protected:
+    void SetUp() override
+    {
+        SpyWorld::SetUp();
+        SingleStartGame();
+        new_data.osszhossz = 0;
+        new_data.data.clear();
+        spy_screen = SpyScreenState{};
+        spy_screen.open = true;
+        current_screen = SCREEN_SPY;
+    }
+    void TearDown() override
+    {
+        new_data.osszhossz = 0;
+        new_data.data.clear();
+        clicked_local_zone = -30;
+        mouse_button_down = mouse_buttons_changed = mouse_left_down = 0;
+        current_screen = 0;
+        leave_empty_game();
+        SpyWorld::TearDown();
+    }
+    static void click(int zone)
+    {
+        clicked_local_zone = zone;
+        mouse_button_down = mouse_left_down = mouse_buttons_changed = 1;
+        run_spy_screen();
+        mouse_button_down = mouse_left_down = 0;
+        run_spy_screen();
+        mouse_buttons_changed = 0;
+        clicked_local_zone = -30;
+    }
+};
+
+std::vector<int> values(const std::vector<SpyListRow>& rows)
+{
+    std::vector<int> v;
+    for (const SpyListRow& r : rows) v.push_back(r.value);
+    return v;
+}
+
+} // namespace
+
+TEST_F(SpyScreen, TheMissionListFollowsTheTableAndTheAgentsLevel)
+{
+    int low = agent(1, 3, 1, 1, 1);
+    int high = agent(1, 3, 1, 1, 20);
+    std::vector<int> expected_low, expected_high;
+    for (int m = 1; m <= SPY_MISSIONS; ++m) {
+        if (!spy_missions[m].mEnabled) continue;
+        expected_high.push_back(m);
+        if (spy_missions[m].mLevel <= 1) expected_low.push_back(m);
+    }
+    ASSERT_LT(expected_low.size(), expected_high.size()) << "the table has missions above level 1";
+    EXPECT_EQ(values(spy_mission_rows(low)), expected_low);
+    EXPECT_EQ(values(spy_mission_rows(high)), expected_high);
+    spy_missions[2].mEnabled = 0;
+    const std::vector<int> without = values(spy_mission_rows(high));
+    EXPECT_EQ(std::count(without.begin(), without.end(), 2), 0) << "switched off";
+    give_money(1, 0);
+    for (const SpyListRow& r : spy_mission_rows(high))
+        EXPECT_EQ(r.allowed, spy_mission_cost(1, r.value, 1) <= 0) << "mission " << r.value << " unaffordable";
+}
+
+TEST_F(SpyScreen, TheEmpireListHoldsTheLivingEmpiresMet)
+{
+    for (int e = 2; e <= 8; ++e) BirodalomIsmeri[1][e] = e == 2 || e == 3 || e == 4;
+    BirodalomEl[4] = 0;
+    PlayerFaj[3] = 5;
+    std::vector<SpyListRow> rows = spy_empire_rows();
+    ASSERT_EQ(values(rows), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(rows[0].allowed);
+    EXPECT_FALSE(rows[1].allowed) << "race 5 cannot be chosen";
+}
+
+TEST_F(SpyScreen, HiringNeedsMoneyAndRoom)
+{
+    int applicant = agent(1, 1, 1, 1, 3);
+    spy_table[1][applicant].sUjonnanJelentkezett = 1;
+    struct Case {
+        const char* why;
+        double money;
+        int hired, capacity, race;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"money and room", 100000, 0, 2, 1, true},
+        {"no room", 100000, 2, 2, 1, false},
+        {"no money", 0, 0, 2, 1, false},
+        {"race 14 costs nothing", 0, 0, 2, 14, true},
+    };
+    for (const Case& c : cases) {
+        give_money(1, c.money);
+        hired_spy_count[1] = c.hired;
+        spy_capacity[1] = c.capacity;
+        spy_table[1][applicant].sFaj = static_cast<uint8_t>(c.race);
+        EXPECT_EQ(spy_hire_possible(applicant), c.possible) << c.why;
+    }
+}
+
+TEST_F(SpyScreen, ButtonsSendTheirCommands)
+{
+    int ready = agent(1, 5, 1, 1, 10);
+    spy_table[1][ready].sSzetoszthato = 2;
+    spy_screen.slot = ready;
+    spy_screen.mission_mode = true;
+    BirodalomIsmeri[1][2] = 1;
+    // A mission chosen with its empire, then sent.
+    spy_screen.mission = 2;
+    spy_screen.target_empire = 2;
+    spy_screen.target1 = 0;
+    spy_screen.target2 = 0;
+    recompute_spy_mission();
+    EXPECT_EQ(spy_screen.days, spy_missions[2].mDays);
+    click(SPY_ZONE_SEND);
+    click(SPY_ZONE_POINT1 + 2);
+    spy_table[1][ready].sStatusz = SPY_ON_MISSION;
+    click(SPY_ZONE_RECALL);
+    const std::vector<Sent> expected = {
+        {CMD_SPY_MISSION, 1, {ready, 2, 2, 0, 0, spy_missions[2].mDays}},
+        {CMD_SPY_POINT, 1, {ready, 3}},
+        {CMD_SPY_RECALL, 1, {ready}},
+    };
+    EXPECT_EQ(sent(), expected);
+    EXPECT_TRUE(spy_screen.mission_pending);
+}
+
+TEST_F(SpyScreen, AFateIsSentAsTheCaptorChoseItAndItsOutcomeShown)
+{
+    int prisoner = agent(2, 1, 1, 1, 3);
+    spy_table[2][prisoner].sStatusz = SPY_MISSING;
+    spy_table[2][prisoner].sCelFaj = 1;
+    add_spy_report(3, 0, 0, 0, 0, 2, 2, prisoner, 0);
+    pop_next_spy_report();
+    ASSERT_EQ(spy_screen.report, 3);
+    click(SPY_ZONE_FATE1 + 1);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{CMD_SPY_FATE, 1, {2, 2, prisoner}}}));
+    spy_fate_decided(10);
+    EXPECT_EQ(spy_screen.report, 10) << "the outcome stays up until closed";
+    click(SPY_ZONE_CLOSE);
+    EXPECT_EQ(spy_screen.report, 0);
+    EXPECT_EQ(KemHanyBeszolas, 0);
+}
+
+TEST_F(SpyScreen, AnApplicantIsAnsweredAndItsReportGoes)
+{
+    int applicant = agent(1, 1, 1, 1, 3);
+    spy_table[1][applicant].sUjonnanJelentkezett = 1;
+    add_spy_report(2, applicant, 0, 0, 1, 0, 0, 0, 0);
+    pop_next_spy_report();
+    ASSERT_EQ(spy_screen.report, 2);
+    spy_capacity[1] = 4;
+    click(SPY_ZONE_HIRE);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{CMD_SPY_APPLICANT, 1, {1, applicant}}}));
+    EXPECT_EQ(KemHanyBeszolas, 0);
+}

@@ -1,0 +1,126 @@
+// The trade screen of the sample game folder: its scene "vector/trade/tozs1bck.xv" (sub-box 0
+// the backdrop, 1 to 4 the panel frames; keys 0 to 50 slide them in, 50 to 60 the idle
+// breathing of the backdrop), its textures, its two cues and the texts of group 8.
+#include "archives.h"
+#include "mkdata.h"
+#include "model_parts.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace xvwrite;
+using mkdata::box;
+using mkdata::container;
+using mkdata::diagonal;
+
+uint32_t rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+void write_scene(const mkdata::Output& out)
+{
+    constexpr int KEYS = 61;
+    // Backdrop, the list frame, the purchase bar (shown from key 35), the bottom band and the
+    // model bay (hidden next to the info screen).
+    // In pixels of the 640 x 480 screen at the scene's depth; the file holds them at 1/2048.
+    constexpr float U = 1.0f / 2048;
+    auto plate = [U](const char* name, float x, float y, float z, float w, float h) {
+        return box(name, {x * U, y * U, z * U}, diagonal(w * U, h * U, U));
+    };
+    std::vector<Box> boxes = {
+        plate("back", 0, 0, 40, 330, 250),  plate("lists", 0, -150, 20, 250, 70), plate("bar", 0, -55, 20, 250, 16),
+        plate("band", 0, 220, 20, 320, 14), plate("bay", 40, 110, 30, 190, 100),
+    };
+    // Where each frame starts its slide: from above, from the left, from below, from the right.
+    const std::array<std::array<float, 3>, 5> from = {
+        {{0, 0, 0}, {0, -420, 0}, {-700, 0, 0}, {0, 300, 0}, {700, 0, 0}}};
+    Container c = container(boxes, {1024, 1024, 1024});
+    c.hanyframe = KEYS;
+    for (int f = 0; f < KEYS; ++f)
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            Key k;
+            k.first = boxes[b].base;
+            k.position = boxes[b].position;
+            const double open = std::sin(std::fmin(f, 50) / 50.0 * 3.14159265 / 2);
+            for (int i = 0; i < 3; ++i) k.position[size_t(i)] += float(from[b][size_t(i)] * (1 - open)) * U;
+            if (b == 0 && f > 50) k.position[1] += float(3 * std::sin((f - 50) / 10.0 * 2 * 3.14159265)) * U;
+            c.keys.push_back(k);
+        }
+    std::vector<Item> items = {{"tozs1bck.xvb", encode(c)}};
+    const char* textures[5] = {"tback.bmp", "tframe.bmp", "tframe.bmp", "tband.bmp", "tbay.bmp"};
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        items.push_back({"tozs1bck-" + boxes[b].name + ".xvo", encode(mkdata::screen_plate_mesh(boxes[b].name))});
+        items.push_back(mkdata::material("tozs1bck-" + boxes[b].name + ".xvm", textures[b], b == 0 ? 0 : 0.35f));
+    }
+    const std::vector<uint8_t> bytes = package(items);
+    out.write_file("vector/trade/tozs1bck.xv", bytes.data(), bytes.size());
+
+    auto texture = [&](const std::string& name, int w, int h, auto pixel) {
+        mkdata::write_generated_bmp(out, "textures/trade/" + name, w, h, pixel);
+    };
+    // A dark trading floor: a blue gradient crossed by a faint grid of price lines.
+    texture("tback.bmp", 128, 128, [](int x, int y) {
+        const double v = 0.25 + 0.35 * y / 128.0;
+        const bool grid = x % 16 == 0 || y % 16 == 0;
+        const double wave = 0.5 + 0.5 * std::sin(x / 9.0 + std::sin(y / 23.0) * 2);
+        return grid ? rgb(30 * v, 70 * v, 110 * v) : rgb(8 + 10 * v * wave, 16 + 30 * v, 34 + 60 * v);
+    });
+    texture("tframe.bmp", 64, 64, [](int x, int y) {
+        const bool edge = x < 2 || y < 2 || x > 61 || y > 61;
+        return edge ? rgb(90, 170, 220) : rgb(20, 40, 52);
+    });
+    texture("tband.bmp", 64, 16, [](int x, int y) { return y < 2 || y > 13 ? rgb(80, 150, 230) : rgb(18, 50, 84); });
+    texture("tbay.bmp", 64, 64, [](int x, int y) {
+        const double d = std::hypot(x - 31.5, y - 31.5) / 45;
+        return rgb(14 + 30 * (1 - d), 26 + 40 * (1 - d), 30 + 46 * (1 - d));
+    });
+}
+
+void write_cues(const mkdata::Output& out)
+{
+    // Opening: a rising chord of blips; closing: the same falling.
+    auto chord = [](bool rising) {
+        std::vector<int16_t> all;
+        for (int k = 0; k < 3; ++k) {
+            const double hz = rising ? 330 + 110 * k : 550 - 110 * k;
+            std::vector<int16_t> b = mkdata::blip(22050, 0.22, hz, rising ? 0.2 : -0.2, 0.05, 0.35);
+            all.insert(all.end(), b.begin(), b.end());
+        }
+        return all;
+    };
+    const std::string open = mkdata::wave_file(1, 22050, chord(true));
+    const std::string close = mkdata::wave_file(1, 22050, chord(false));
+    out.write_file("sounds/screens/trade/screen19.wav", open.data(), open.size());
+    out.write_file("sounds/screens/trade/scrn19ki.wav", close.data(), close.size());
+}
+
+void write_texts()
+{
+    const char* tooltips[8] = {"One unit less",        "One unit more",          "Choose the destination",
+                               "Buy the units",        "Scroll the list",        "Ships on offer",
+                               "Ground units on offer", "Hold to see the fitted parts"};
+    for (int i = 0; i < 8; ++i) mkdata::add_game_text(8, 1, i + 1, tooltips[i]);
+    const char* panel[14] = {"No part slots",  "empty",      "Ships",       "Price",       "Qty",
+                             "Ground units",   "Buy",        "BUY",         "Days",        "Port",
+                             "Arriving at",    "Design",     "Units",       "No trade port: build one first"};
+    for (int i = 0; i < 14; ++i) mkdata::add_game_text(8, 2, i + 1, panel[i]);
+    const char* details[7] = {"Type", "Cost", "Attack", "Speed", "Part", "Parts", "No parts fitted"};
+    for (int i = 0; i < 7; ++i) mkdata::add_game_text(8, 3, i + 1, details[i]);
+    mkdata::add_game_text(8, 4, 1,
+                          "Trade ports let your empire buy on the galactic market - build one on a colony first.");
+}
+
+} // namespace
+
+MKDATA_WRITER("trade screen", 100)
+{
+    write_scene(out);
+    write_cues(out);
+    write_texts();
+}
