@@ -81,9 +81,10 @@ std::vector<Parsed> parse_lobby(const std::vector<uint8_t>& s, size_t from = 0)
 
 // One end of a machine's connection and the peer end the test reads.
 struct Link {
-    std::unique_ptr<MultiPlayer> connection;
-    std::unique_ptr<MemorySocket> peer;
+    // Destroyed from the last: the connection closes its socket while the peer still lives.
     Collector seen;
+    std::unique_ptr<MemorySocket> peer;
+    std::unique_ptr<MultiPlayer> connection;
     // Everything the machine sent to the peer so far.
     const std::vector<uint8_t>& sent()
     {
@@ -155,7 +156,7 @@ protected:
             l.connection->my_id = static_cast<int16_t>(c);
             PlayerKi[c + 1] = 1;
             PlayerHanyasKliens[c + 1] = static_cast<int16_t>(c);
-            std::snprintf(PlayerNames[c + 1], 11, "Client%d", c);
+            std::snprintf(PlayerNames[c + 1], 11, "Client%d", c % 10);
             feed(l, hello(PROGRAM_VERSION, 0, false));
         }
     }

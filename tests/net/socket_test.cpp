@@ -45,6 +45,8 @@ struct SocketLayer : ::testing::Test {
     }
     void TearDown() override
     {
+        // The tests' listeners are gone by now.
+        for (auto& s : accepted) s->listener = nullptr;
         accepted.clear();
         accept_connection_hook = nullptr;
     }
@@ -149,6 +151,7 @@ TEST_F(SocketLayer, AnIdleConnectionReceivesNothingAndStaysOpen)
     EXPECT_EQ(a.closes + b.closes, 0);
     EXPECT_TRUE(client->is_connected());
     EXPECT_TRUE(server->is_connected());
+    client->listener = nullptr;
 }
 
 TEST_F(SocketLayer, APeersCloseIsReportedOnceAfterTheSocketIsGone)
@@ -295,6 +298,7 @@ TEST_F(SocketLayer, DatagramsRememberTheirSenderAndEmptyOnesAreDropped)
     EXPECT_EQ(std::string(got_a.got.begin(), got_a.got.end()), "started");
     EXPECT_EQ(got_b.closes, 0);
     EXPECT_TRUE(b.is_connected());
+    a.listener = b.listener = nullptr;
 }
 
 } // namespace
