@@ -1,5 +1,8 @@
 #include "net/multipl.h"
 
+#include "net/lobby.h"
+#include "net/ping.h"
+#include "net/session.h"
 #include "shell/routines.h"
 
 #include <algorithm>
@@ -14,33 +17,24 @@ int32_t KellMultiplayerBezaras = 0;
 uint8_t Reconnecting = 0;
 uint8_t SuperVisorLesz = 0;
 uint8_t session_active = 0;
+int16_t next_client_id = 1;
+bool receive_lock = false;
 
 char PlayerNames[MAX_EMPIRES + 1][11] = {};
 char player_addresses[MAX_PLAYER_EMPIRES + 1][50] = {};
 int16_t lobby_portrait_owner[MAX_PLAYER_EMPIRES + 1] = {};
 
-namespace {
-
-int16_t read_i16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-int32_t read_i32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-} // namespace
-
 MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(std::move(socket_))
 {
     socket = owned_socket_.get();
     if (socket) socket->listener = this;
+    // Each side first waits for the other side's hello.
+    if (Reconnecting)
+        next_chunck_length = SuperVisorLesz ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE;
+    else
+        next_chunck_length = SuperVisor ? HELLO_SHORT_SIZE : HELLO_LONG_SIZE;
+    multi_log("Starting next_chunck_length is %d (Reconnecting %d, SuperVisor %d, SuperVisorLesz %d)",
+              next_chunck_length, Reconnecting, SuperVisor, SuperVisorLesz);
 }
 
 MultiPlayer::~MultiPlayer()
@@ -58,6 +52,10 @@ void MultiPlayer::on_connection_closed()
     // lockstep wait's and the session's business; the connection only stops counting.
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
+    if (!multiplayer_game || game_running) return;
+    // Lost in the lobby: the host frees the player's slot, a client leaves the session.
+    marked_for_deletion = 1;
+    on_player_left_lobby(SuperVisor ? my_id : 0);
 }
 
 bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length)
@@ -68,6 +66,18 @@ bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender,
     int error = socket->SendData(static_cast<int>(chunk.size()), chunk.data());
     if (socket->send_failed || error != 0) socket_send_failed = true;
     return !socket_send_failed;
+}
+
+bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id)
+{
+    if (!has_socket()) return false;
+    ConnectionData hello{};
+    std::memcpy(hello.version, PROGRAM_VERSION, sizeof hello.version);
+    hello.game_framing = game_framing ? 1 : 0;
+    hello.client_id = static_cast<int16_t>(client_id);
+    socket->send_failed = false;
+    int error = socket->SendData(with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, &hello);
+    return error == 0 && !socket->send_failed;
 }
 
 void MultiPlayer::flush_receive_at_game_start()
@@ -85,6 +95,8 @@ void MultiPlayer::flush_receive_at_game_start()
 void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
+    bool outer_lock = receive_lock;
+    receive_lock = true;
     multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()), length,
               my_id);
     KellMultiplayerBezaras = 0;
@@ -109,6 +121,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
         multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
         partial.insert(partial.end(), bytes + pos, bytes + length);
     }
+    receive_lock = outer_lock;
     if (KellMultiplayerBezaras) {
         int kick = KellMultiplayerBezaras;
         KellMultiplayerBezaras = 0;
@@ -116,24 +129,29 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
         receive_state = RECEIVE_DEAD;
         partial.clear();
         if (SuperVisor) {
-            MultiKickClient(my_id, 10);
+            MultiKickClient(my_id, kick_reason_);
         } else {
+            // The connection object lives on until the frame's clean-up deletes it: this
+            // call runs inside its own receive.
             multi_log("Socket: Closing client (cleanup:%d)", 1);
             closed = true;
+            marked_for_deletion = 1;
             if (socket) socket->Close();
+            leave_lobby_session();
         }
     }
 }
 
-void MultiPlayer::reject_peer(const char* why)
+void MultiPlayer::reject_peer(const char* why, int reason)
 {
+    kick_reason_ = reason;
     multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     if (SuperVisor) {
         // my_id 0 is the host itself; a client with an unknown id still gets closed.
         KellMultiplayerBezaras = my_id != 0 ? my_id : -1;
     } else {
-        disconnect_reason = 11;
+        disconnect_reason = reason == DISCONNECT_INVALID_CHUNK ? DISCONNECT_INVALID_FROM_HOST : reason;
         disconnect_received = 1;
         KellMultiplayerBezaras = 1;
     }
@@ -143,17 +161,149 @@ void MultiPlayer::reject_peer(const char* why)
 
 void MultiPlayer::handle_chunk(const uint8_t* chunk, int length)
 {
-    if (receive_state == RECEIVE_GAME_HEADER)
-        handle_game_header(chunk);
-    else
-        handle_game_body(chunk, length);
+    switch (receive_state) {
+    case RECEIVE_HELLO: handle_hello(chunk, length); return;
+    case RECEIVE_LOBBY_HEADER: handle_lobby_header(chunk); return;
+    case RECEIVE_LOBBY_BODY: handle_lobby_body(chunk, length); return;
+    case RECEIVE_GAME_HEADER: handle_game_header(chunk); return;
+    default: handle_game_body(chunk, length); return;
+    }
+}
+
+namespace {
+
+// A disconnect chunk in any framing: the reason waits for the main menu.
+void note_disconnect(int state, int reason)
+{
+    disconnect_received = 1;
+    disconnect_reason = reason;
+    multi_log("'You are disconnected' received during state %d, reason %d", state, reason);
+}
+
+} // namespace
+
+void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
+{
+    if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return note_disconnect(0, read_wire_i16(chunk + 2));
+    ConnectionData hello{};
+    std::memcpy(&hello, chunk, std::min<int>(length, sizeof hello));
+    char version[8] = {};
+    std::memcpy(version, hello.version, 7);
+    multi_log("Received connection data: %d/%s", hello.game_framing, version);
+    multi_log("Connection data recv, reconnecting=%d", Reconnecting);
+    // Exactly the 7 version bytes, on both sides: a host no longer takes any version.
+    if (std::memcmp(hello.version, PROGRAM_VERSION, 7) != 0) {
+        multi_log("Invalid version number received, disconnecting: %s (mine is %s)", version, PROGRAM_VERSION);
+        if (SuperVisor || SuperVisorLesz) return reject_peer("wrong version", DISCONNECT_WRONG_VERSION);
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_WRONG_VERSION;
+        KellMultiplayerBezaras = 1;
+        receive_state = RECEIVE_DEAD;
+        return;
+    }
+    if (length >= HELLO_LONG_SIZE && (((!Reconnecting && !SuperVisor) && eat_my_id != -1) || eat_my_id == 1)) {
+        multi_log("recon: %d supv: %d eat_my_id: %d of %d", Reconnecting, SuperVisor, eat_my_id, hello.client_id);
+        if (hello.client_id < 1) return reject_peer("client id below 1 in the hello");
+        if (eat_my_id == 1) {
+            multi_log("My_id eat! %d", hello.client_id);
+            ++reconnect_count;
+        }
+        eat_my_id = 0;
+        my_id = hello.client_id;
+        next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(hello.client_id + 1));
+        multi_log("Setting my_id to %d of %d", my_id, hello.client_id);
+    }
+    if (hello.game_framing) {
+        receive_state = RECEIVE_GAME_HEADER;
+        next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    } else {
+        receive_state = RECEIVE_LOBBY_HEADER;
+        next_chunck_length = LOBBY_HEADER_SIZE;
+    }
+}
+
+void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
+{
+    int16_t tipus = read_wire_i16(chunk);
+    int32_t hossz = read_wire_i32(chunk + 2);
+    int16_t who = read_wire_i16(chunk + 6);
+    if (tipus == CHUNK_DISCONNECT) return note_disconnect(1, read_wire_i16(chunk + 2));
+    // On the host the sender is the connection's client, whatever the header says.
+    if (SuperVisor) who = my_id;
+    multi_log("Receive newgame header tipus=%d, hossz=%d, who=%d at %d", tipus, hossz, who,
+              static_cast<int>(newgame_buf.size()));
+    if (!lobby_body_size_ok(tipus, hossz)) return reject_peer("lobby body of a wrong size");
+    incoming = LobbyMessage{tipus, hossz, who, {}};
+    next_chunck_length = hossz;
+    receive_state = RECEIVE_LOBBY_BODY;
+}
+
+void MultiPlayer::handle_lobby_body(const uint8_t* chunk, int length)
+{
+    LobbyMessage message = std::move(incoming);
+    incoming = LobbyMessage{};
+    receive_state = RECEIVE_LOBBY_HEADER;
+    next_chunck_length = LOBBY_HEADER_SIZE;
+    multi_log("Receive newgame body %d, next_ch_len=%d, type=%d at %d", length, next_chunck_length, message.tipus,
+              static_cast<int>(newgame_buf.size()));
+    message.data.assign(chunk, chunk + length);
+    const char* refused = lobby_message_refused(message, SuperVisor != 0);
+    if (refused) {
+        multi_log("Lobby message %d from %d dropped: %s", message.tipus, message.who, refused);
+        return;
+    }
+    // The host passes on chat only; everything else is for the host itself.
+    if (SuperVisor && !game_running && message.tipus == LOBBY_CHAT)
+        Newgame_send(message.tipus, message.who, message.hossz, message.data.data(), -1);
+    if (static_cast<int>(newgame_buf.size()) >= LOBBY_QUEUE_LIMIT) {
+        multi_log("Lobby queue full: message %d from %d dropped", message.tipus, message.who);
+        return;
+    }
+    int16_t tipus = message.tipus;
+    newgame_buf.push_back(std::move(message));
+    if (tipus == LOBBY_JOIN_REQUEST) flush_receive_at_game_start();
+    handle_lobby_message();
+}
+
+bool MultiPlayer::take_newgame_message(int tipus, int16_t& who, void* buffer, int capacity, int* length)
+{
+    for (size_t i = 0; i < newgame_buf.size(); ++i) {
+        LobbyMessage& m = newgame_buf[i];
+        if (m.tipus != tipus) continue;
+        who = m.who;
+        int size = static_cast<int>(m.data.size());
+        if (buffer && size > capacity) {
+            multi_log("Newgame get: %d, who: %d, hossz: %d longer than the buffer (%d): dropped", tipus, who, size,
+                      capacity);
+            newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+        if (buffer && size > 0) std::memcpy(buffer, m.data.data(), static_cast<size_t>(size));
+        if (length) *length = size;
+        newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+        multi_log("Newgame get: %d, who: %d, hossz: %d", tipus, who, length ? size : -1);
+        return true;
+    }
+    return false;
+}
+
+bool MultiPlayer::take_lobby_message_buffer(int tipus, int16_t& who, std::vector<uint8_t>& data)
+{
+    for (size_t i = 0; i < newgame_buf.size(); ++i) {
+        if (newgame_buf[i].tipus != tipus) continue;
+        who = newgame_buf[i].who;
+        data = std::move(newgame_buf[i].data);
+        newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
 }
 
 void MultiPlayer::handle_game_header(const uint8_t* chunk)
 {
-    int16_t type = read_i16(chunk);
-    int16_t value = read_i16(chunk + 2);
-    int16_t from = read_i16(chunk + 4);
+    int16_t type = read_wire_i16(chunk);
+    int16_t value = read_wire_i16(chunk + 2);
+    int16_t from = read_wire_i16(chunk + 4);
     multi_log("5, Receive game header type=%d hossz=%d", type, value);
     switch (type) {
     case CHUNK_DISCONNECT:
@@ -197,7 +347,8 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     }
     case CHUNK_PONG:
         multi_log("Ping: Received PONG from %d id:%d", from, value);
-        receive_pong(from, value);
+        // The answering empire is the connection's; a client never measures pings.
+        if (SuperVisor) receive_pong(empire_of_client(my_id), value);
         return;
     default: return reject_peer("unknown chunk type");
     }
@@ -209,7 +360,7 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
     receive_state = RECEIVE_GAME_HEADER;
     next_chunck_length = GAME_CHUNK_HEADER_SIZE;
     if (state == RECEIVE_TICK_DATA || state == RECEIVE_FULL_TICK_DATA) {
-        int32_t tick = read_i32(chunk);
+        int32_t tick = read_wire_i32(chunk);
         multi_log_level(5, "Receive game body length=%d ido:%d", length, tick);
         int empire = 0;
         bool from_client = SuperVisor || (Reconnecting && SuperVisorLesz);
@@ -325,11 +476,23 @@ void close_host_connections(int client_id, int cleanup)
     for (int k = 0; k < MultiListNum; ++k) {
         MultiPlayer* c = MultiList[k];
         if (!c || (client_id != -1 && c->my_id != client_id)) continue;
-        // The connection stays in the list, closed: the lockstep wait drops its player.
-        c->closed = true;
-        if (c->socket) c->socket->Close();
+        if (game_running && client_id != -1) {
+            // The connection stays in the list, closed: the lockstep wait drops its player.
+            c->closed = true;
+            if (c->socket) c->socket->Close();
+            continue;
+        }
+        if (client_id != -1 && c->has_socket() && multiplayer_game) on_player_left_lobby(c->my_id);
+        MultiList[k] = nullptr;
+        retire_connection(c);
     }
-    (void)cleanup;
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    if (client_id == -1) {
+        if (listening_socket) multi_log("Socket: Closing listening one");
+        delete listening_socket;
+        listening_socket = nullptr;
+        if (cleanup) shutdown_sockets();
+    }
 }
 
 void dump_multiplayer_info()

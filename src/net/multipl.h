@@ -6,8 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+// Little-endian fields of the wire.
+inline int16_t read_wire_i16(const uint8_t* p)
+{
+    int16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline int32_t read_wire_i32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // Game chunk types.
 enum NetChunkType : int16_t {
@@ -25,11 +40,54 @@ constexpr int16_t HOST_NOTICE_SENDER = 13330; // sender field of the host's noti
 constexpr int MAX_CONNECTIONS = 16;
 constexpr int WAIT_STRING_MAX = 1000;
 
-// Receive states of the game framing (the lobby framing's states come before them).
+// Receive states: the hello, the lobby framing, then the game framing.
 constexpr int RECEIVE_DEAD = -1;
+constexpr int RECEIVE_HELLO = 0;
+constexpr int RECEIVE_LOBBY_HEADER = 1;
+constexpr int RECEIVE_LOBBY_BODY = 2;
 constexpr int RECEIVE_GAME_HEADER = 10;
 constexpr int RECEIVE_TICK_DATA = 11;
 constexpr int RECEIVE_FULL_TICK_DATA = 13;
+
+// The hello that opens every connection: the version text without its NUL, the framing that
+// follows (0 lobby, 1 game) and, in the 10-byte form, a client id.
+struct ConnectionData {
+    char version[7];
+    uint8_t game_framing;
+    int16_t client_id;
+};
+static_assert(sizeof(ConnectionData) == 10);
+constexpr int HELLO_SHORT_SIZE = 8;
+constexpr int HELLO_LONG_SIZE = 10;
+constexpr char PROGRAM_VERSION[] = "ZR2v1.2";
+static_assert(sizeof PROGRAM_VERSION == 8);
+constexpr int HOST_PORT = 5200;   // the host listens here
+constexpr int CLIENT_PORT = 5201; // a client listens here for a new host
+
+// Reasons of a disconnect chunk (and of the notice the main menu shows).
+enum DisconnectReason : int {
+    DISCONNECT_WAIT_KICK = 1,
+    DISCONNECT_CONSOLE_KICK = 2,
+    DISCONNECT_JOIN_LOCKED = 3,
+    DISCONNECT_NO_ROOM = 5,
+    DISCONNECT_JOIN_DROPPED = 8,
+    DISCONNECT_RECONNECT_FAILED = 9,
+    DISCONNECT_INVALID_CHUNK = 10,
+    DISCONNECT_INVALID_FROM_HOST = 11,
+    DISCONNECT_WRONG_VERSION = 12,
+    DISCONNECT_LOBBY_LOST = 13,
+    DISCONNECT_IRC_FAILED = 14,
+};
+
+// One received lobby message: [short tipus][int hossz][short who] then hossz bytes.
+struct LobbyMessage {
+    int16_t tipus = 0;
+    int32_t hossz = 0;
+    int16_t who = 0;
+    std::vector<uint8_t> data;
+};
+constexpr int LOBBY_HEADER_SIZE = 8;
+constexpr int LOBBY_QUEUE_LIMIT = 1000; // queued messages per connection; a flood beyond is dropped
 
 struct JoinModifyRecord {
     int32_t player; // 0: the join was dropped
@@ -65,11 +123,19 @@ public:
     bool has_socket() const { return socket && socket->is_connected(); }
     // Sends one game chunk; false when the socket is gone or the send failed.
     bool send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length);
+    // Sends the hello: 8 bytes, or 10 with the client id.
+    bool send_hello(bool game_framing, int client_id, bool with_id);
+    // The first queued lobby message of the type: copied into the buffer (at most `capacity`
+    // bytes; a longer body is refused and stays queued) or handed over.
+    bool take_newgame_message(int tipus, int16_t& who, void* buffer, int capacity, int* length);
+    bool take_lobby_message_buffer(int tipus, int16_t& who, std::vector<uint8_t>& data);
 
     GameSocket* socket = nullptr;
     std::vector<uint8_t> partial; // bytes of the next chunk held so far
-    int receive_state = RECEIVE_GAME_HEADER;
+    int receive_state = RECEIVE_HELLO;
     int can_send_newgame = 1;
+    std::vector<LobbyMessage> newgame_buf; // received lobby messages in arrival order
+    LobbyMessage incoming;                 // the message whose body is awaited
     int next_chunck_length = GAME_CHUNK_HEADER_SIZE;
     int marked_for_deletion = 0;
     int16_t my_id = 0;
@@ -79,13 +145,18 @@ public:
     int16_t chunk_length = 0;
     int16_t chunk_type = 0;
     bool closed = false; // the socket closed; the game treats the connection as gone
+    bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
 
 private:
     void handle_chunk(const uint8_t* chunk, int length);
+    void handle_hello(const uint8_t* chunk, int length);
+    void handle_lobby_header(const uint8_t* chunk);
+    void handle_lobby_body(const uint8_t* chunk, int length);
     void handle_game_header(const uint8_t* chunk);
     void handle_game_body(const uint8_t* chunk, int length);
     // Drops this connection's peer after a chunk that no honest machine sends.
-    void reject_peer(const char* why);
+    void reject_peer(const char* why, int reason = DISCONNECT_INVALID_CHUNK);
+    int kick_reason_ = DISCONNECT_INVALID_CHUNK;
     std::unique_ptr<GameSocket> owned_socket_;
 };
 
@@ -117,17 +188,17 @@ void MultiKickClient(int client_id, int reason);
 void close_host_connections(int client_id, int cleanup);
 void dump_multiplayer_info();
 
+extern int16_t next_client_id; // the next id the host hands out
+extern bool receive_lock;       // a connection's receive runs
+
 // Not built yet (pending.cpp).
 void send_game_state_to_joining_client();
-void receive_pong(int from, int id);
 
-// The loop's network hooks; not built yet (pending.cpp).
-// Select with zero time-out over the sockets, then receive and send.
-void poll_sockets();
-// True while the socket layer runs (an update then returns at once).
+// The loop's network hooks. The socket poll itself is the socket layer's (poll_sockets).
+// True while a received game state is handled (the rest of the frame's update is skipped).
 bool socket_layer_busy();
+// Deletes the connections that closed in the lobby (host) and a lost host connection.
 void close_all_connections();
-void shutdown_sockets();
 void wait_for_all_acks();
 void count_down_ack_wait();
 void send_ping();

@@ -21,26 +21,8 @@ void send_game_state_to_joining_client()
     MultiPlayer_ClientJoinNo = 0;
 }
 
-void receive_pong(int from, int id) { multi_log("Ping: PONG from %d id:%d not measured in this build", from, id); }
-
-// No sockets exist yet: a connection to a host cannot be made (the two socket results are
-// those of a refused connect).
-bool connect_to_host(const char* address, int& result, int& error)
-{
-    multi_log("connect_to_host(%s): no sockets in this build", address ? address : "");
-    result = -1;
-    error = 0;
-    return false;
-}
-
-// No sockets exist yet: there is nothing to poll, wait for or close.
-void poll_sockets() {}
-bool socket_layer_busy() { return false; }
-void close_all_connections() {}
-void shutdown_sockets() {}
-void wait_for_all_acks() {}
+// Not built yet: the start handshake, the slow-player wait and its screen.
 void count_down_ack_wait() {}
-void send_ping() {}
 void wait_for_slow_players() {}
 bool not_waiting_for_players() { return true; }
 void update_wait_screen() {}
@@ -49,9 +31,6 @@ void clear_menu_scene_buffer() {}
 void update_irc_screen() {}
 
 #include "shell/screen_state.h"
-
-// Leaving the game clears game_running; the sockets and lobby are not built yet.
-void ExitToMainScreen() { game_running = 0; }
 
 // The slow-player wait screen is not built: no panels to draw.
 void draw_wait_screen() {}

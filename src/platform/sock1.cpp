@@ -1,3 +1,658 @@
 #include "platform/sock1.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 bool socket_send_failed = false;
+
+NetSocket* socket_slots[SOCKET_SLOTS] = {};
+int socket_count = 0;
+AcceptHandler accept_connection_hook = nullptr;
+void (*socket_wait_hook)() = nullptr;
+void (*socket_log_hook)(const char* line) = nullptr;
+bool socket_frame_skip = false;
+
+namespace {
+
+// Hash of live sockets by handle: 0 empty, 1 deleted, else the socket.
+constexpr uintptr_t HASH_EMPTY = 0;
+constexpr uintptr_t HASH_DELETED = 1;
+uintptr_t socket_hash[SOCKET_SLOTS] = {};
+bool poll_guard = false;
+uint32_t next_serial = 1;
+uint8_t receive_block[SOCKET_RECEIVE_BLOCK];
+
+void sock_log(const char* format, ...)
+{
+    if (!socket_log_hook) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    socket_log_hook(line);
+}
+
+int hash_start(int handle) { return handle % SOCKET_SLOTS; }
+
+NetSocket* find_socket(int handle)
+{
+    if (handle < 0) return nullptr;
+    int i = hash_start(handle);
+    for (int probes = 0; probes < SOCKET_SLOTS; ++probes, i = (i + 1) % SOCKET_SLOTS) {
+        uintptr_t entry = socket_hash[i];
+        if (entry == HASH_EMPTY) return nullptr;
+        if (entry == HASH_DELETED) continue;
+        auto* s = reinterpret_cast<NetSocket*>(entry);
+        if (s->m_sock == handle) return s;
+    }
+    return nullptr;
+}
+
+// The socket a poll entry was made for, if it is still registered under that handle.
+NetSocket* find_socket(int handle, uint32_t serial)
+{
+    NetSocket* s = find_socket(handle);
+    return s && s->serial == serial ? s : nullptr;
+}
+
+bool register_socket(NetSocket* s)
+{
+    if (s->regnum == -1) {
+        int slot = 0;
+        while (slot < socket_count && socket_slots[slot]) ++slot;
+        if (slot >= MAX_SOCKETS) {
+            // Refused rather than fatal: a peer opening connections must not end the program.
+            sock_log("Too many sockets!");
+            return false;
+        }
+        socket_slots[slot] = s;
+        s->regnum = slot;
+        if (slot == socket_count) {
+            ++socket_count;
+            if (socket_count > 32) sock_log("Socket: No. of sockets has grown to %d\r\n", socket_count);
+        }
+    }
+    if (s->hash_slot == -1) {
+        int i = hash_start(s->m_sock);
+        for (int probes = 0; probes < SOCKET_SLOTS; ++probes, i = (i + 1) % SOCKET_SLOTS) {
+            if (socket_hash[i] == HASH_EMPTY || socket_hash[i] == HASH_DELETED) {
+                socket_hash[i] = reinterpret_cast<uintptr_t>(s);
+                s->hash_slot = i;
+                return true;
+            }
+        }
+        sock_log("Socket hashtable full!");
+        return false;
+    }
+    return true;
+}
+
+void unregister_socket(NetSocket* s)
+{
+    if (s->regnum >= 0) {
+        socket_slots[s->regnum] = nullptr;
+        while (socket_count > 0 && !socket_slots[socket_count - 1]) --socket_count;
+        s->regnum = -1;
+    }
+    if (s->hash_slot >= 0) {
+        socket_hash[s->hash_slot] = HASH_DELETED;
+        s->hash_slot = -1;
+    }
+}
+
+bool make_non_blocking(int fd)
+{
+    int flags = ::fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool resolve_ipv4(const char* host, in_addr& out)
+{
+    if (host && ::inet_pton(AF_INET, host, &out) == 1) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (!host || ::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
+    out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+    return true;
+}
+
+sockaddr_in ipv4_address(in_addr address, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr = address;
+    return a;
+}
+
+int socket_error_of(int fd)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+}
+
+} // namespace
+
+bool is_dotted_address(const char* text)
+{
+    in_addr a{};
+    return text && ::inet_pton(AF_INET, text, &a) == 1;
+}
+
+NetSocket::~NetSocket()
+{
+    Close();
+    unregister_socket(this);
+    if (listener) listener->on_clear();
+}
+
+void NetSocket::attach(int handle)
+{
+    m_sock = handle;
+    serial = next_serial++;
+}
+
+bool NetSocket::create_socket(bool udp)
+{
+    last_error = 0;
+    int fd = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        last_error = SOCKET_ERROR_CREATE;
+        return false;
+    }
+    if (!make_non_blocking(fd)) {
+        ::close(fd);
+        last_error = SOCKET_ERROR_CREATE;
+        return false;
+    }
+    if (!udp) {
+        int nodelay = 0; // Nagle stays on
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
+    }
+    attach(fd);
+    if (!register_socket(this)) {
+        ::close(fd);
+        m_sock = -1;
+        unregister_socket(this);
+        last_error = SOCKET_ERROR_CREATE;
+        return false;
+    }
+    state = SOCKET_CREATED;
+    return true;
+}
+
+bool NetSocket::bind_socket(int port)
+{
+    if (m_sock < 0) return false;
+    if (state == SOCKET_CREATED && port != 0) {
+        // A listener must come back on its port at once after a session ended.
+        int on = 1;
+        ::setsockopt(m_sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    sockaddr_in a = ipv4_address(in_addr{htonl(INADDR_ANY)}, port);
+    if (::bind(m_sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        last_error = errno;
+        sock_log("BIND failed!");
+        return false;
+    }
+    state = SOCKET_CONNECTED;
+    return true;
+}
+
+bool NetSocket::listen_socket()
+{
+    if (m_sock < 0 || ::listen(m_sock, LISTEN_BACKLOG) != 0) {
+        last_error = m_sock < 0 ? EBADF : errno;
+        sock_log("LISTEN failed!");
+        return false;
+    }
+    state = SOCKET_LISTENING;
+    return true;
+}
+
+bool NetSocket::connect_socket(const char* host, int port, int timeout_ms)
+{
+    last_error = 0;
+    if (state == SOCKET_NOT_CREATED && !create_socket(false)) return false;
+    if (m_sock < 0) return false;
+    sockaddr_in local = ipv4_address(in_addr{htonl(INADDR_ANY)}, 0);
+    if (::bind(m_sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        last_error = errno;
+        sock_log("BIND failed!");
+        sock_log("Bind failed (%d).", last_error);
+        return false;
+    }
+    in_addr address{};
+    if (!resolve_ipv4(host, address)) {
+        last_error = SOCKET_ERROR_LOOKUP;
+        return false;
+    }
+    sockaddr_in remote = ipv4_address(address, port);
+    if (::connect(m_sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+        state = SOCKET_CONNECTED;
+        return true;
+    }
+    if (errno != EINPROGRESS) {
+        last_error = errno;
+        Close();
+        return false;
+    }
+    connecting = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int handle = m_sock;
+    uint32_t me = serial;
+    while (last_error == 0 && state < SOCKET_CONNECTED) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            sock_log("Socket: (wait) timeout (%d)", regnum);
+            break;
+        }
+        if (socket_wait_hook) socket_wait_hook();
+        pollfd p{handle, POLLOUT, 0};
+        if (::poll(&p, 1, 10) > 0) socket_window_proc(handle, SOCKET_EVENT_CONNECT, socket_error_of(handle));
+        // The hook may have closed this socket.
+        if (find_socket(handle, me) != this) break;
+    }
+    connecting = false;
+    if (state == SOCKET_CONNECTED) return true;
+    if (last_error == 0) last_error = ETIMEDOUT;
+    Close();
+    return false;
+}
+
+void NetSocket::queue_send_data(const uint8_t* bytes, int count)
+{
+    sock_log("Socket: Using buffer: %d+%d", buffer_len(), count);
+    pending_.insert(pending_.end(), bytes, bytes + count);
+}
+
+int NetSocket::SendData(int count, const void* bytes)
+{
+    send_failed = false;
+    socket_send_failed = false;
+    if (state != SOCKET_CONNECTED || m_sock < 0) {
+        sock_log("SendData failed due to invalid state (%d, socket %d)", state, m_sock);
+        return 0;
+    }
+    if (count <= 0) return 0;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (!pending_.empty()) {
+        queue_send_data(p, count); // behind what waits, so the order holds
+        return 0;
+    }
+    ssize_t sent = ::send(m_sock, p, static_cast<size_t>(count), MSG_NOSIGNAL);
+    if (sent >= 0) {
+        if (sent < count) queue_send_data(p + sent, count - static_cast<int>(sent));
+        return 0;
+    }
+    int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+        queue_send_data(p, count);
+        return 0;
+    }
+    sock_log("Socket: Unknown error (%d) trying to send %d bytes to socket %d", error, count, m_sock);
+    send_failed = true;
+    socket_send_failed = true;
+    abort_socket(error);
+    return error;
+}
+
+void NetSocket::OnSend()
+{
+    if (pending_.empty() || state != SOCKET_CONNECTED) return;
+    sock_log("Continue sending: %d", buffer_len());
+    ssize_t sent = ::send(m_sock, pending_.data(), pending_.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+        int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return;
+        int handle = m_sock;
+        abort_socket(error);
+        sock_log("Socket: error on send %d, socket %d", error, handle);
+        return;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + sent);
+    if (pending_.empty()) {
+        pending_.shrink_to_fit();
+        sock_log("Ready.");
+    } else {
+        sock_log("  remaining %d", buffer_len());
+    }
+}
+
+void NetSocket::OnReceive(int count)
+{
+    // One fixed buffer: a peer's announced size never decides an allocation.
+    int wanted = count < SOCKET_RECEIVE_BLOCK ? count : SOCKET_RECEIVE_BLOCK;
+    ssize_t got = ::recv(m_sock, receive_block, static_cast<size_t>(wanted), 0);
+    if (got < 0) {
+        int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return;
+        sock_log("Socket: error on recv %d", error);
+        abort_socket(error);
+        return;
+    }
+    if (got == 0) {
+        sock_log("Socket: error on recv, end of stream");
+        abort_socket(0);
+        return;
+    }
+    if (listener) listener->on_data_received(static_cast<int>(got), receive_block);
+}
+
+void NetSocket::Close()
+{
+    if (m_sock >= 0) {
+        if (state == SOCKET_CONNECTED) {
+            if (::shutdown(m_sock, SHUT_WR) != 0 && errno != ENOTCONN)
+                sock_log("Socket Shutdown failed due to %d", errno);
+            // Drain what the peer already sent, but never more than a bounded amount.
+            uint8_t scrap[512];
+            for (int drained = 0; drained < CLOSE_DRAIN_LIMIT;) {
+                ssize_t n = ::recv(m_sock, scrap, sizeof scrap, MSG_DONTWAIT);
+                if (n <= 0) break;
+                drained += static_cast<int>(n);
+            }
+        }
+        if (::close(m_sock) != 0) sock_log("Socket close failed due to %d", errno);
+        sock_log("Socket closed: %d (%d) ::Close", m_sock, regnum);
+    }
+    if (state != SOCKET_NOT_CREATED) state = SOCKET_CLOSED;
+    if (regnum >= 0 || hash_slot >= 0) sock_log("Removing socket: regnum=%d, m_sock=%d", regnum, m_sock);
+    m_sock = -1;
+    pending_.clear();
+    unregister_socket(this);
+}
+
+void NetSocket::report_closed()
+{
+    sock_log("Socket closed: error=%d regno=%d ::OnClose", last_error, regnum);
+    Close();
+    state = SOCKET_CLOSED;
+    if (listener) listener->on_connection_closed();
+}
+
+void NetSocket::abort_socket(int error)
+{
+    last_error = error;
+    sock_log("Socket ABORTED! errorcode is %d, socket %d", error, m_sock);
+    report_closed();
+}
+
+bool NetSocket::get_peer_address(std::string& text, int& port) const
+{
+    text.clear();
+    port = 0;
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (m_sock < 0 || ::getpeername(m_sock, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET)
+        return false;
+    char dotted[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a.sin_addr, dotted, sizeof dotted);
+    text = dotted;
+    port = ntohs(a.sin_port);
+    return true;
+}
+
+int NetSocket::local_port() const
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (m_sock < 0 || ::getsockname(m_sock, reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+// ---- UDP ----
+
+void UdpSocket::OnReceive(int count)
+{
+    (void)count;
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t got = ::recvfrom(m_sock, receive_block, sizeof receive_block, 0, reinterpret_cast<sockaddr*>(&from),
+                             &length);
+    if (got < 0) {
+        int error = errno;
+        sock_log("Error was: %d", error);
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return;
+        sock_log("recvfrom failed %d", error);
+        abort_socket(error);
+        return;
+    }
+    // An empty datagram is no end of stream: anyone can send one, so it is dropped.
+    if (got == 0) return;
+    last_address_ = from.sin_addr.s_addr;
+    last_port_ = ntohs(from.sin_port);
+    if (listener) listener->on_data_received(static_cast<int>(got), receive_block);
+}
+
+bool UdpSocket::SendToLast(const void* bytes, int count)
+{
+    sockaddr_in to = ipv4_address(in_addr{last_address_}, last_port_);
+    if (m_sock < 0 || ::sendto(m_sock, bytes, static_cast<size_t>(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                               sizeof to) < 0) {
+        sock_log("SendToLast failed due to %d", m_sock < 0 ? EBADF : errno);
+        return false;
+    }
+    return true;
+}
+
+bool UdpSocket::SendBroadcast(const void* bytes, int count, int port)
+{
+    sockaddr_in to = ipv4_address(in_addr{htonl(INADDR_BROADCAST)}, port);
+    if (m_sock < 0 || ::sendto(m_sock, bytes, static_cast<size_t>(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                               sizeof to) < 0) {
+        sock_log("SendBroadcast failed due to %d", m_sock < 0 ? EBADF : errno);
+        return false;
+    }
+    return true;
+}
+
+bool UdpSocket::SendTo(const void* bytes, int count, const char* address, int port)
+{
+    in_addr a{};
+    if (!address || ::inet_pton(AF_INET, address, &a) != 1) return false;
+    sockaddr_in to = ipv4_address(a, port);
+    if (m_sock < 0 || ::sendto(m_sock, bytes, static_cast<size_t>(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                               sizeof to) < 0) {
+        sock_log("SendTo failed due to %d", m_sock < 0 ? EBADF : errno);
+        return false;
+    }
+    return true;
+}
+
+bool UdpSocket::set_broadcast(bool on)
+{
+    int value = on ? 1 : 0;
+    return m_sock >= 0 && ::setsockopt(m_sock, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
+}
+
+std::string UdpSocket::last_sender() const
+{
+    char dotted[INET_ADDRSTRLEN] = {};
+    in_addr a{last_address_};
+    ::inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+    return dotted;
+}
+
+// ---- Notifications and the poll ----
+
+void socket_window_proc(int handle, int event, int error)
+{
+    NetSocket* s = find_socket(handle);
+    if (!s) return;
+    switch (event) {
+    case SOCKET_EVENT_ACCEPT: {
+        // Accept until none waits; each new connection is registered and handed over.
+        for (;;) {
+            int fd = ::accept4(handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return;
+            auto accepted = std::make_unique<NetSocket>();
+            accepted->attach(fd);
+            accepted->state = SOCKET_CONNECTED;
+            if (!register_socket(accepted.get())) {
+                sock_log("Socket: new connection refused, no socket left");
+                continue; // the destructor closes it
+            }
+            if (!accept_connection_hook) continue;
+            accept_connection_hook(std::move(accepted));
+            sock_log("Socket: new connection accepted");
+            if (find_socket(handle) != s) return; // the owner closed the listener
+        }
+    }
+    case SOCKET_EVENT_CONNECT:
+        if (error == 0) {
+            s->state = SOCKET_CONNECTED;
+            sock_log("Socket: connect callback (%d/%d)", s->regnum, handle);
+        } else {
+            s->abort_socket(error);
+            sock_log("Error in connect %d", error);
+        }
+        return;
+    case SOCKET_EVENT_CLOSE:
+        s->last_error = error;
+        s->report_closed();
+        return;
+    case SOCKET_EVENT_READ: {
+        int count = 0;
+        if (::ioctl(handle, FIONREAD, &count) != 0) {
+            int e = errno;
+            s->abort_socket(e);
+            sock_log("Error in ioctl %d", e);
+            return;
+        }
+        if (count > 0) s->OnReceive(count);
+        return;
+    }
+    case SOCKET_EVENT_WRITE: s->OnSend(); return;
+    default: return;
+    }
+}
+
+void poll_sockets()
+{
+    socket_frame_skip = false;
+    if (poll_guard) return;
+    poll_guard = true;
+    pollfd fds[SOCKET_SLOTS];
+    uint32_t serials[SOCKET_SLOTS];
+    int n = 0;
+    for (int i = 0; i < socket_count; ++i) {
+        NetSocket* s = socket_slots[i];
+        if (!s || s->m_sock < 0) continue;
+        short events = 0;
+        if (s->state == SOCKET_CONNECTED) events = POLLIN | (s->buffer_len() > 0 ? POLLOUT : 0);
+        if (s->state == SOCKET_LISTENING) events = POLLIN;
+        if (s->state == SOCKET_CREATED && s->connecting) events = POLLOUT;
+        if (!events) continue;
+        fds[n] = pollfd{s->m_sock, events, 0};
+        serials[n++] = s->serial;
+    }
+    if (n == 0 || ::poll(fds, static_cast<nfds_t>(n), 0) <= 0) {
+        poll_guard = false;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        short r = fds[i].revents;
+        if (!r) continue;
+        int handle = fds[i].fd;
+        // A callback may have closed or replaced any socket: look each one up again.
+        NetSocket* s = find_socket(handle, serials[i]);
+        if (!s) continue;
+        if (s->state == SOCKET_LISTENING) {
+            socket_window_proc(handle, SOCKET_EVENT_ACCEPT, 0);
+            continue;
+        }
+        if (s->state == SOCKET_CREATED) {
+            socket_window_proc(handle, SOCKET_EVENT_CONNECT, socket_error_of(handle));
+            continue;
+        }
+        auto* udp = dynamic_cast<UdpSocket*>(s);
+        if (r & POLLIN) {
+            int count = 0;
+            if (udp) {
+                // Every waiting datagram, empty ones included (FIONREAD reports 0 for them).
+                for (int k = 0; k < 256 && find_socket(handle, serials[i]) == s; ++k) {
+                    pollfd p{handle, POLLIN, 0};
+                    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+                    s->OnReceive(0);
+                }
+            } else if (::ioctl(handle, FIONREAD, &count) == 0 && count > 0) {
+                // Everything that is there, block by block, while the socket lives.
+                while (count > 0 && find_socket(handle, serials[i]) == s && s->state == SOCKET_CONNECTED) {
+                    s->OnReceive(count);
+                    if (find_socket(handle, serials[i]) != s || ::ioctl(handle, FIONREAD, &count) != 0) break;
+                }
+            } else if (!(r & POLLERR)) {
+                // Readable with nothing to read: the peer's end of stream.
+                socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
+                continue;
+            }
+        }
+        s = find_socket(handle, serials[i]);
+        if (!s) continue;
+        if (r & POLLERR) {
+            socket_window_proc(handle, SOCKET_EVENT_CLOSE, socket_error_of(handle));
+            continue;
+        }
+        if ((r & POLLHUP) && !udp) {
+            socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
+            continue;
+        }
+        if (r & POLLOUT) s->OnSend();
+    }
+    poll_guard = false;
+}
+
+void shutdown_sockets()
+{
+    std::string hash_report, list_report;
+    char item[48];
+    for (int i = 0; i < SOCKET_SLOTS; ++i) {
+        if (socket_hash[i] > HASH_DELETED) {
+            std::snprintf(item, sizeof item, " [%d] = %p ", i, reinterpret_cast<void*>(socket_hash[i]));
+            hash_report += item;
+        }
+        if (socket_slots[i]) {
+            std::snprintf(item, sizeof item, " [%d] = %p ", i, static_cast<void*>(socket_slots[i]));
+            list_report += item;
+        }
+    }
+    if (!hash_report.empty()) sock_log("Hash table not empty: %s", hash_report.c_str());
+    if (!list_report.empty()) sock_log("List not empty: %s", list_report.c_str());
+}
+
+bool local_host_addresses(std::string& name, std::vector<std::string>& addresses, int limit)
+{
+    addresses.clear();
+    char text[501] = {};
+    if (::gethostname(text, sizeof text - 1) != 0) return false;
+    name = text;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(text, nullptr, &hints, &found) != 0) return true;
+    for (addrinfo* a = found; a && static_cast<int>(addresses.size()) < limit; a = a->ai_next) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, dotted, sizeof dotted);
+        addresses.push_back(dotted);
+    }
+    ::freeaddrinfo(found);
+    return true;
+}

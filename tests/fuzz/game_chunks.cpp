@@ -1,4 +1,4 @@
-// Feeds bytes to a connection in game framing, as the host and as a client would receive
+// Feeds bytes to a connection in game framing (or from its hello on), as the host and as a client would receive
 // them, on a small live game: the commands they carry reach the handlers of every subsystem.
 // Nothing a peer sends may crash the reader or a handler.
 #include "small_game_support.h"
@@ -16,7 +16,9 @@
 namespace {
 
 // Each run starts from the same game, so that an input does what it did when it was found.
-void run_as(bool host, const uint8_t* data, size_t size)
+// From the hello on (a reconnecting machine's connection opens with one that switches it to
+// game framing), or already in game framing.
+void run_as(bool host, bool from_hello, const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t>& game = fuzz_support::small_game();
     restore_game_state(game);
@@ -39,6 +41,10 @@ void run_as(bool host, const uint8_t* data, size_t size)
         MultiServer = &connection;
     }
     MultiStartGame(false);
+    if (from_hello) {
+        connection.receive_state = RECEIVE_HELLO;
+        connection.next_chunck_length = host ? HELLO_SHORT_SIZE : HELLO_LONG_SIZE;
+    }
     // Half the bytes, then the rest, so that chunks cut by a block boundary are covered.
     size_t half = size / 2;
     if (half) connection.receive_stream(static_cast<int>(half), data);
@@ -55,7 +61,9 @@ void run_as(bool host, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    run_as(true, data, size);
-    run_as(false, data, size);
+    for (bool from_hello : {false, true}) {
+        run_as(true, from_hello, data, size);
+        run_as(false, from_hello, data, size);
+    }
     return 0;
 }

@@ -176,6 +176,10 @@ protected:
         client.owned.push_back(std::make_unique<MultiPlayer>(std::move(client_end)));
         client.owned.back()->my_id = static_cast<int16_t>(client_id);
         client.server_conn = client.owned.back().get();
+        // A connection opens with the hello and the lobby; these tests start past them, in
+        // the game framing (a machine linked after the start as well).
+        host.owned.back()->flush_receive_at_game_start();
+        client.owned.back()->flush_receive_at_game_start();
     }
     // One pass of a machine's main loop: its socket poll, then one lockstep step. Each
     // machine queues a command before the step: type 20 + its empire, value = its tick.

@@ -1,0 +1,255 @@
+// Opening and closing network sessions: the host's listener, a client's connect, accepting
+// connections, entering and leaving the lobby, and the deferred deletion of connections.
+#include "net/session.h"
+
+#include "net/irccon.h"
+#include "net/lobby.h"
+#include "net/mainmenu.h"
+#include "shell/routines.h"
+#include "shell/screen_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+NetSocket* listening_socket = nullptr;
+uint8_t connect_in_progress = 0;
+char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16] = {};
+char local_host_name[256] = {};
+int32_t reconnect_count = 0;
+
+namespace {
+
+std::vector<MultiPlayer*> retired; // closed connections deleted at the next clean-up
+
+void route_socket_log(const char* line) { multi_log("%s", line); }
+
+void close_listening_socket()
+{
+    if (!listening_socket) return;
+    multi_log("Socket: Closing listening one");
+    delete listening_socket;
+    listening_socket = nullptr;
+}
+
+// A connection the session made: it owns it from here on.
+MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
+{
+    auto* c = new MultiPlayer(std::move(socket));
+    c->owned_by_session = true;
+    return c;
+}
+
+void retire_server_connection()
+{
+    if (!MultiServer) {
+        multi_log("Socket: ... but failed");
+        return;
+    }
+    retire_connection(MultiServer);
+    MultiServer = nullptr;
+}
+
+} // namespace
+
+void install_socket_hooks()
+{
+    socket_log_hook = route_socket_log;
+    accept_connection_hook = accept_connection;
+}
+
+void retire_connection(MultiPlayer* c)
+{
+    if (!c) return;
+    c->closed = true;
+    if (c->socket) c->socket->Close();
+    if (!c->owned_by_session) return; // a test or tool owns it
+    if (std::find(retired.begin(), retired.end(), c) == retired.end()) retired.push_back(c);
+}
+
+bool socket_layer_busy() { return socket_frame_skip; }
+
+void close_all_connections()
+{
+    if (session_active) {
+        for (int k = 0; k < MultiListNum; ++k) {
+            MultiPlayer* c = MultiList[k];
+            if (!c || !c->marked_for_deletion) continue;
+            multi_log("MultiPlayer deleted, No. %d", k);
+            MultiList[k] = nullptr;
+            retire_connection(c);
+        }
+        while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    }
+    if (MultiServer && MultiServer->marked_for_deletion) retire_server_connection();
+    if (receive_lock) return; // never under a connection's own receive
+    std::vector<MultiPlayer*> doomed;
+    doomed.swap(retired);
+    for (MultiPlayer* c : doomed) delete c;
+}
+
+// ---- accepting and connecting ----
+
+void accept_connection(std::unique_ptr<NetSocket> socket)
+{
+    multi_log("New connection accepted: sv:%d svlesz:%d, gamestart:%d recon:%d", SuperVisor, SuperVisorLesz,
+              game_running, Reconnecting);
+    dump_multiplayer_info();
+    if (!SuperVisor) {
+        // A client's 5201 listener takes a reconnecting machine only during a change of host.
+        if (!game_running) return;
+        if (!Reconnecting) multi_log("not in Reconnecting state!");
+        if (!SuperVisorLesz) multi_log("I'm wouldn't be SuperVisor!");
+        multi_log("Client reconnecting to me: refused, changing host is not built yet");
+        return;
+    }
+    if (MultiListNum >= MAX_CONNECTIONS) {
+        multi_log("MultiList full: connection refused");
+        return;
+    }
+    if (game_running && MultiPlayer_JoinLock) {
+        multi_log("Client tried to join during accept new player");
+        uint8_t refusal[HELLO_LONG_SIZE] = {};
+        int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_JOIN_LOCKED;
+        std::memcpy(refusal, &type, 2);
+        std::memcpy(refusal + 2, &reason, 2);
+        socket->SendData(sizeof refusal, refusal);
+        return;
+    }
+    if (Reconnecting) multi_log("in Reconnecting state!");
+    std::string address;
+    int port = 0;
+    socket->get_peer_address(address, port);
+    MultiPlayer* c = make_connection(std::move(socket));
+    add_host_connection(c);
+    int id = next_client_id;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        id = std::max(id, PlayerHanyasKliens[e] + 1);
+    c->my_id = static_cast<int16_t>(id);
+    next_client_id = static_cast<int16_t>(id + 1);
+    bool sent = c->send_hello(false, id, true);
+    multi_log(game_running ? "Sending connection data... (3)" : "Sending connection data... (2)");
+    if (!sent) return;
+    if (game_running)
+        on_client_joining(id, address.c_str());
+    else
+        on_client_connecting(id, address.c_str());
+}
+
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error)
+{
+    multi_log("MultiConnectClient to %s (open_listen:%d)", name ? name : "", open_listener ? 1 : 0);
+    install_socket_hooks();
+    SuperVisor = 0;
+    result = error = 0;
+    auto socket = std::make_unique<NetSocket>();
+    NetSocket* raw = socket.get();
+    MultiServer = make_connection(std::move(socket));
+    if (!raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, 4000)) {
+        result = 5;
+        error = raw->last_error;
+        return false;
+    }
+    if (!open_listener) return true;
+    if (!MultiServer->send_hello(false, 0, false)) {
+        result = 5;
+        error = raw->last_error;
+        return false;
+    }
+    multi_log("Sending connection data... (1)");
+    listening_socket = new NetSocket;
+    if (!listening_socket->create_socket(false)) result = 2;
+    else if (!listening_socket->bind_socket(CLIENT_PORT)) result = 3;
+    else if (!listening_socket->listen_socket()) result = 4;
+    if (result) {
+        error = listening_socket->last_error;
+        return false;
+    }
+    multi_log("client-listening socket opened");
+    return true;
+}
+
+bool connect_to_host(const char* address, int& result, int& error)
+{
+    if (MultiConnectClient(address, true, result, error)) return true;
+    multi_log("MultiConnectClient failed: %d/%d", result, error);
+    close_info_socket(0);
+    multi_log("Socket: Closing client (cleanup:%d)", 0);
+    retire_server_connection();
+    close_listening_socket();
+    return false;
+}
+
+void close_client_connection(int cleanup)
+{
+    multi_log("Socket: Closing client (cleanup:%d)", cleanup);
+    retire_server_connection();
+    close_listening_socket();
+    if (cleanup) shutdown_sockets();
+}
+
+int open_host_socket(int& error)
+{
+    install_socket_hooks();
+    error = 0;
+    SuperVisor = 1;
+    if (!listening_socket) listening_socket = new NetSocket;
+    int result = 0;
+    if (listening_socket->state == SOCKET_NOT_CREATED && !listening_socket->create_socket(false)) result = 2;
+    else if (listening_socket->state == SOCKET_CREATED && !listening_socket->bind_socket(HOST_PORT)) result = 3;
+    else if (listening_socket->state != SOCKET_LISTENING && !listening_socket->listen_socket()) result = 4;
+    if (result) {
+        error = listening_socket->last_error;
+        close_listening_socket();
+        return result;
+    }
+    local_addresses[0][0] = 0;
+    std::string name;
+    std::vector<std::string> found;
+    if (local_host_addresses(name, found, LOCAL_ADDRESS_LIMIT)) {
+        std::snprintf(local_host_name, sizeof local_host_name, "%s", name.c_str());
+        for (size_t i = 0; i < found.size(); ++i)
+            std::snprintf(local_addresses[i], sizeof local_addresses[i], "%s", found[i].c_str());
+        local_addresses[found.size()][0] = 0;
+    }
+    multi_log("Socket: Server ready");
+    return 0;
+}
+
+// ---- entering and leaving ----
+
+void LogonStartScreen(int host, int network)
+{
+    sys_log("LogonStartScreen");
+    sys_log("   %d", host * 10 + network);
+    multiplayer_game = static_cast<uint8_t>(network);
+    SuperVisor = static_cast<uint8_t>(host);
+    SuperVisorLesz = 0;
+    game_running = 0;
+    Reconnecting = 0;
+    disconnect_received = 0;
+    session_active = 1;
+    if (host && network) open_info_socket(0);
+    if (network) reset_game_setup_defaults();
+}
+
+void ExitToMainScreen()
+{
+    sys_log("ExitToMainScreen");
+    sys_log("   %d", 0);
+    multi_log("ExitToMainScreen");
+    close_info_socket(0);
+    if (multiplayer_game) {
+        if (SuperVisor) {
+            close_host_connections(-1, 1);
+        } else {
+            close_client_connection(1);
+        }
+        multiplayer_game = 0;
+    }
+    session_active = 0;
+    game_running = 0;
+    StartNowStarting = 0;
+}

@@ -1,0 +1,29 @@
+// Network sessions: the host's listener and a client's connect, accepting connections,
+// entering and leaving the lobby. The connections a session makes are its own; closed ones
+// are deleted by the next frame's clean-up, never inside their own callbacks.
+#pragma once
+#include "net/multipl.h"
+
+#include <cstdint>
+#include <memory>
+
+constexpr int LOCAL_ADDRESS_LIMIT = 14;
+
+extern NetSocket* listening_socket; // 5200 on the host, 5201 on a client
+extern char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16]; // dotted texts, then an empty one
+extern char local_host_name[256];
+extern int32_t reconnect_count;
+
+// Routes the socket layer's log lines and accepted connections to this layer.
+void install_socket_hooks();
+// Closes the connection now and deletes it at the next clean-up (when the session made it).
+void retire_connection(MultiPlayer* c);
+
+void accept_connection(std::unique_ptr<NetSocket> socket);
+// Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
+// (error: the socket's last error).
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error);
+void close_client_connection(int cleanup);
+// 0 success, 2 socket not created, 3 not bound to 5200, 4 not listening.
+int open_host_socket(int& error);
+void LogonStartScreen(int host, int network);

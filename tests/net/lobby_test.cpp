@@ -1,0 +1,513 @@
+// Lobby framing and messages with untrusted peers: the hello, lobby headers and bodies cut
+// anywhere, body sizes, forged senders, what the host passes on, settings records, slot
+// changes, the queue.
+#include "gamestate/empires.h"
+#include "gamestate/newgame.h"
+#include "net/lobby.h"
+#include "net/session.h"
+#include "platform/memory_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Collector : SocketListener {
+    std::vector<uint8_t> got;
+    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
+    void on_connection_closed() override {}
+    void on_clear() override {}
+};
+
+std::vector<uint8_t> lobby_wire(int16_t tipus, int32_t hossz, int16_t who, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> w(LOBBY_HEADER_SIZE + body.size());
+    std::memcpy(w.data(), &tipus, 2);
+    std::memcpy(w.data() + 2, &hossz, 4);
+    std::memcpy(w.data() + 6, &who, 2);
+    if (!body.empty()) std::memcpy(w.data() + LOBBY_HEADER_SIZE, body.data(), body.size());
+    return w;
+}
+
+std::vector<uint8_t> text_body(const std::string& s) { return std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1); }
+
+std::vector<uint8_t> int_body(int32_t v)
+{
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+std::vector<uint8_t> hello(const char* version, int id, bool with_id)
+{
+    ConnectionData h{};
+    std::memcpy(h.version, version, 7);
+    h.client_id = static_cast<int16_t>(id);
+    const auto* p = reinterpret_cast<const uint8_t*>(&h);
+    return std::vector<uint8_t>(p, p + (with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE));
+}
+
+// A message as the lobby reads it back from a stream: {tipus, who, body}.
+struct Parsed {
+    int16_t tipus;
+    int16_t who;
+    std::vector<uint8_t> body;
+};
+std::vector<Parsed> parse_lobby(const std::vector<uint8_t>& s, size_t from = 0)
+{
+    std::vector<Parsed> out;
+    size_t p = from;
+    while (p + LOBBY_HEADER_SIZE <= s.size()) {
+        int16_t t, w;
+        int32_t h;
+        std::memcpy(&t, &s[p], 2);
+        std::memcpy(&h, &s[p + 2], 4);
+        std::memcpy(&w, &s[p + 6], 2);
+        if (t == CHUNK_DISCONNECT) {
+            out.push_back({t, static_cast<int16_t>(h & 0xffff), {}});
+            break;
+        }
+        if (h < 0 || p + LOBBY_HEADER_SIZE + static_cast<size_t>(h) > s.size()) break;
+        out.push_back({t, w, std::vector<uint8_t>(s.begin() + static_cast<long>(p) + 8,
+                                                  s.begin() + static_cast<long>(p) + 8 + h)});
+        p += LOBBY_HEADER_SIZE + static_cast<size_t>(h);
+    }
+    return out;
+}
+
+// One end of a machine's connection and the peer end the test reads.
+struct Link {
+    // Destroyed from the last: the connection closes its socket while the peer still lives.
+    Collector seen;
+    std::unique_ptr<MemorySocket> peer;
+    std::unique_ptr<MultiPlayer> connection;
+    // Everything the machine sent to the peer so far.
+    const std::vector<uint8_t>& sent()
+    {
+        peer->deliver();
+        return seen.got;
+    }
+};
+
+class Lobby : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<Link>> links;
+
+    void SetUp() override
+    {
+        for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
+        MultiListNum = 0;
+        MultiServer = nullptr;
+        multiplayer_game = 1;
+        game_running = 0;
+        Reconnecting = SuperVisorLesz = 0;
+        disconnect_received = 0;
+        disconnect_reason = 0;
+        session_active = 1;
+        next_client_id = 1;
+        reset_lobby_state();
+        ProgramPlayers = 4;
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+            PlayerKi[e] = 2;
+            BirodalomEl[e] = 1;
+            PlayerHanyasKliens[e] = -2;
+            std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "computer");
+            lobby_portrait_owner[e] = -1;
+            player_addresses[e][0] = 0;
+        }
+    }
+    void TearDown() override
+    {
+        for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
+        MultiListNum = 0;
+        MultiServer = nullptr;
+        multiplayer_game = 0;
+        SuperVisor = 0;
+        session_active = 0;
+        links.clear();
+    }
+
+    Link& make_link()
+    {
+        auto l = std::make_unique<Link>();
+        auto here = std::make_unique<MemorySocket>();
+        l->peer = std::make_unique<MemorySocket>();
+        connect_memory_sockets(*here, *l->peer);
+        l->peer->listener = &l->seen;
+        l->connection = std::make_unique<MultiPlayer>(std::move(here));
+        links.push_back(std::move(l));
+        return *links.back();
+    }
+    // The host, empire 1, with clients in slots 2.. (ids 1..); their hellos are read.
+    void host_with_clients(int clients)
+    {
+        SuperVisor = 1;
+        EN = 1;
+        PlayerKi[1] = 1;
+        PlayerHanyasKliens[1] = 0;
+        std::snprintf(PlayerNames[1], 11, "Host");
+        for (int c = 1; c <= clients; ++c) {
+            Link& l = make_link();
+            add_host_connection(l.connection.get());
+            l.connection->my_id = static_cast<int16_t>(c);
+            PlayerKi[c + 1] = 1;
+            PlayerHanyasKliens[c + 1] = static_cast<int16_t>(c);
+            std::snprintf(PlayerNames[c + 1], 11, "Client%d", c % 10);
+            feed(l, hello(PROGRAM_VERSION, 0, false));
+        }
+    }
+    // A client with id 2 in slot 3; the host's hello read.
+    Link& client()
+    {
+        SuperVisor = 0;
+        EN = 3;
+        PlayerKi[1] = PlayerKi[3] = 1;
+        PlayerHanyasKliens[1] = 0;
+        PlayerHanyasKliens[3] = 2;
+        Link& l = make_link();
+        MultiServer = l.connection.get();
+        feed(l, hello(PROGRAM_VERSION, 2, true));
+        return l;
+    }
+    // Hands the bytes to the connection in blocks cut at pseudo-random places.
+    static void feed(Link& l, const std::vector<uint8_t>& bytes, unsigned seed = 1)
+    {
+        size_t p = 0;
+        while (p < bytes.size()) {
+            seed = seed * 1103515245u + 12345u;
+            size_t n = std::min<size_t>(bytes.size() - p, 1 + (seed >> 16) % 13);
+            l.connection->receive_stream(static_cast<int>(n), bytes.data() + p);
+            p += n;
+        }
+    }
+};
+
+TEST_F(Lobby, AHelloAHeaderAndHalfABodyWaitForTheRest)
+{
+    SuperVisor = 0;
+    EN = 3;
+    PlayerKi[3] = 1;
+    PlayerHanyasKliens[3] = 7;
+    std::snprintf(PlayerNames[3], 11, "Me");
+    PlayerKi[1] = 1;
+    PlayerHanyasKliens[1] = 0;
+    std::snprintf(PlayerNames[1], 11, "Host");
+    Link& l = make_link();
+    MultiServer = l.connection.get();
+    std::vector<uint8_t> block = hello(PROGRAM_VERSION, 7, true);
+    std::vector<uint8_t> chat = lobby_wire(LOBBY_CHAT, 6, 0, text_body("hello"));
+    block.insert(block.end(), chat.begin(), chat.begin() + LOBBY_HEADER_SIZE + 3);
+    l.connection->receive_stream(static_cast<int>(block.size()), block.data());
+    EXPECT_EQ(l.connection->my_id, 7);
+    EXPECT_EQ(l.connection->receive_state, RECEIVE_LOBBY_BODY);
+    EXPECT_EQ(l.connection->partial.size(), 3u);
+    EXPECT_TRUE(lobby_log.empty());
+    l.connection->receive_stream(3, chat.data() + LOBBY_HEADER_SIZE + 3);
+    ASSERT_EQ(lobby_log.size(), 1u);
+    EXPECT_EQ(lobby_log[0].text, "Host: hello");
+    EXPECT_EQ(lobby_log[0].colour, 3);
+    EXPECT_EQ(l.connection->receive_state, RECEIVE_LOBBY_HEADER);
+}
+
+TEST_F(Lobby, BodiesOfTheWrongSizeEndTheConnection)
+{
+    struct Case {
+        const char* why;
+        int16_t tipus;
+        int32_t hossz;
+        bool host; // received by the host (kick 10) or by a client (leaves with 11)
+    } cases[] = {
+        {"empty chat to the host", LOBBY_CHAT, 0, true},
+        {"chat of 70000 bytes to the host", LOBBY_CHAT, 70000, true},
+        {"negative length to the host", LOBBY_NAME, -5, true},
+        {"name of 12 bytes", LOBBY_NAME, 12, true},
+        {"slot of 2 bytes", LOBBY_SLOT, 2, true},
+        {"portrait beyond its cap", LOBBY_PORTRAIT, LOBBY_PORTRAIT_MAX + 1, true},
+        {"empty chat to a client", LOBBY_CHAT, 0, false},
+        {"chat of 70000 bytes to a client", LOBBY_CHAT, 70000, false},
+        {"settings of 659 bytes", LOBBY_SETTINGS, 659, false},
+        {"game state beyond its cap", LOBBY_GAME_STATE, LOBBY_GAME_STATE_MAX + 1, false},
+        {"unknown type, huge", 77, 1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        Link* l;
+        if (c.host) {
+            host_with_clients(1);
+            l = links.back().get();
+        } else {
+            l = &client();
+        }
+        size_t before = l->sent().size();
+        feed(*l, lobby_wire(c.tipus, c.hossz, 0, {}));
+        EXPECT_EQ(l->connection->receive_state, RECEIVE_DEAD);
+        EXPECT_FALSE(l->connection->has_socket());
+        if (c.host) {
+            std::vector<Parsed> out = parse_lobby(l->sent(), before);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(out.back().tipus, CHUNK_DISCONNECT);
+            EXPECT_EQ(out.back().who, DISCONNECT_INVALID_CHUNK);
+            EXPECT_EQ(PlayerKi[2], 2) << "the kicked player's slot goes to the computer";
+        } else {
+            EXPECT_TRUE(disconnect_received);
+            EXPECT_EQ(disconnect_reason, DISCONNECT_INVALID_FROM_HOST);
+            EXPECT_EQ(MultiServer, nullptr);
+        }
+    }
+}
+
+TEST_F(Lobby, UnknownTypesOfSmallSizeAreDroppedAndTheStreamGoesOn)
+{
+    host_with_clients(1);
+    Link& l = *links.back();
+    std::vector<uint8_t> s = lobby_wire(77, 5, 1, {1, 2, 3, 4, 5});
+    std::vector<uint8_t> chat = lobby_wire(LOBBY_CHAT, 3, 1, text_body("hi"));
+    s.insert(s.end(), chat.begin(), chat.end());
+    feed(l, s);
+    EXPECT_TRUE(l.connection->has_socket());
+    ASSERT_EQ(lobby_log.size(), 1u);
+    EXPECT_EQ(lobby_log[0].text, "Client1: hi");
+    EXPECT_EQ(newgame_pending_count(), 0);
+}
+
+TEST_F(Lobby, TheHostPassesOnOnlyChatWithTheSendersRealId)
+{
+    host_with_clients(2);
+    Link& a = *links[0];
+    Link& b = *links[1];
+    size_t b_before = b.sent().size();
+    // A forges a START and a settings record, and a chat line in B's name.
+    std::vector<uint8_t> s = lobby_wire(LOBBY_START, 4, 0, int_body(1234));
+    std::vector<uint8_t> settings = lobby_wire(LOBBY_SETTINGS, LOBBY_SETTINGS_SIZE, 0, pack_lobby_settings());
+    std::vector<uint8_t> chat = lobby_wire(LOBBY_CHAT, 5, 2, text_body("I am"));
+    std::vector<uint8_t> slot = lobby_wire(LOBBY_SLOT, 4, 0, int_body(4));
+    for (auto* part : {&settings, &chat, &slot}) s.insert(s.end(), part->begin(), part->end());
+    feed(a, s, 7);
+    std::vector<Parsed> to_b = parse_lobby(b.sent(), b_before);
+    ASSERT_FALSE(to_b.empty());
+    int chats = 0;
+    for (const Parsed& m : to_b) {
+        EXPECT_NE(m.tipus, LOBBY_START) << "a client's START reached another client";
+        // The host's own settings and addresses, and chat: nothing else reaches B.
+        EXPECT_TRUE(m.tipus == LOBBY_CHAT || m.tipus == LOBBY_SETTINGS || m.tipus == LOBBY_ADDRESSES) << m.tipus;
+        if (m.tipus == LOBBY_CHAT) {
+            ++chats;
+            EXPECT_EQ(m.who, 1) << "the chat went on in the forged name";
+        }
+    }
+    EXPECT_EQ(chats, 1);
+    ASSERT_FALSE(lobby_log.empty());
+    EXPECT_EQ(lobby_log.back().text, "Client1: I am");
+    // The slot change took effect for A (slot 2 to 4), not for the host's slot.
+    EXPECT_EQ(PlayerHanyasKliens[4], 1);
+    EXPECT_EQ(PlayerHanyasKliens[1], 0);
+}
+
+TEST_F(Lobby, SlotChangesOutsideOneToEightOrOntoAHumanChangeNothing)
+{
+    host_with_clients(1);
+    Link& a = *links.back();
+    struct Case {
+        const char* why;
+        int32_t slot;
+        int expected_slot_of_client;
+    } cases[] = {
+        {"slot 0", 0, 2},
+        {"slot 9", 9, 2},
+        {"negative slot", -3, 2},
+        {"the host's slot", 1, 2},
+        {"a free slot", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(c.slot)));
+        int at = 0;
+        for (int i = 1; i <= 8; ++i)
+            if (PlayerHanyasKliens[i] == 1) at = i;
+        EXPECT_EQ(at, c.expected_slot_of_client);
+        EXPECT_EQ(PlayerHanyasKliens[1], 0);
+        EXPECT_TRUE(a.connection->has_socket());
+    }
+}
+
+TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
+{
+    Link& l = client();
+    SuperVisor = 1; // pack as the host would
+    ProgramPlayers = 4;
+    std::vector<uint8_t> good = pack_lobby_settings();
+    SuperVisor = 0;
+    struct Case {
+        const char* why;
+        int offset;
+        std::vector<uint8_t> bytes;
+        int16_t who;
+        bool taken;
+    } cases[] = {
+        {"a valid record", 0, {}, 0, true},
+        {"9 players", 12, {9, 0, 0, 0}, 0, false},
+        {"no players", 12, {0, 0, 0, 0}, 0, false},
+        {"a name without its end", 73 + 11 * 2, std::vector<uint8_t>(11, 'x'), 0, false},
+        {"an address without its end", 208 + 50 * 3, std::vector<uint8_t>(50, '1'), 0, false},
+        {"a client id below -2", 172 + 2 * 2, {0xf0, 0xff}, 0, false},
+        {"too many planets", 28, {0xff, 0x7f, 0, 0}, 0, false},
+        {"sent in a client's name", 0, {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> record = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), record.begin() + c.offset);
+        int32_t marker = 3;
+        std::memcpy(record.data() + 24, &marker, 4); // HanyGepiJatekos tells a taken record
+        HanyGepiJatekos = 0;
+        feed(l, lobby_wire(LOBBY_SETTINGS, LOBBY_SETTINGS_SIZE, c.who, record));
+        EXPECT_EQ(HanyGepiJatekos, c.taken ? 3 : 0);
+        EXPECT_TRUE(l.connection->has_socket());
+        EXPECT_EQ(ProgramPlayers, 4);
+    }
+}
+
+TEST_F(Lobby, ASettingsRecordWithoutThisClientLeavesWithNoRoom)
+{
+    Link& l = client();
+    SuperVisor = 1;
+    PlayerHanyasKliens[3] = -2;
+    std::vector<uint8_t> record = pack_lobby_settings();
+    SuperVisor = 0;
+    PlayerHanyasKliens[3] = 2;
+    feed(l, lobby_wire(LOBBY_SETTINGS, LOBBY_SETTINGS_SIZE, 0, record));
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_NO_ROOM);
+    EXPECT_EQ(MultiServer, nullptr);
+}
+
+TEST_F(Lobby, AnotherVersionIsRefusedWithReason12OnBothSides)
+{
+    {
+        SCOPED_TRACE("the host refuses the client");
+        host_with_clients(0);
+        Link& l = make_link();
+        add_host_connection(l.connection.get());
+        l.connection->my_id = 1;
+        feed(l, hello("ZR2v1.3", 0, false));
+        std::vector<Parsed> out = parse_lobby(l.sent());
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back().tipus, CHUNK_DISCONNECT);
+        EXPECT_EQ(out.back().who, DISCONNECT_WRONG_VERSION);
+        EXPECT_FALSE(l.connection->has_socket());
+    }
+    TearDown();
+    SetUp();
+    {
+        SCOPED_TRACE("the client refuses the host");
+        SuperVisor = 0;
+        Link& l = make_link();
+        MultiServer = l.connection.get();
+        feed(l, hello("ZR2v1.3", 2, true));
+        EXPECT_TRUE(disconnect_received);
+        EXPECT_EQ(disconnect_reason, DISCONNECT_WRONG_VERSION);
+        EXPECT_FALSE(l.connection->has_socket());
+    }
+}
+
+TEST_F(Lobby, ADisconnectIsUnderstoodInTheHelloAndInLobbyHeaders)
+{
+    Link& l = client();
+    std::vector<uint8_t> kick(8, 0);
+    int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_JOIN_LOCKED;
+    std::memcpy(kick.data(), &type, 2);
+    std::memcpy(kick.data() + 2, &reason, 2);
+    feed(l, kick);
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_JOIN_LOCKED);
+}
+
+TEST_F(Lobby, ClientsTakeTheHostsTypesOnlyFromTheHost)
+{
+    Link& l = client();
+    feed(l, lobby_wire(LOBBY_START, 4, 1, int_body(99)));
+    EXPECT_FALSE(lobby_start_received);
+    feed(l, lobby_wire(LOBBY_GAME_STATE, 12, 0, std::vector<uint8_t>(12, 1)));
+    EXPECT_EQ(newgame_pending_count(), 0) << "a game state while not joining is dropped";
+    feed(l, lobby_wire(LOBBY_START, 4, 0, int_body(99)));
+    EXPECT_TRUE(lobby_start_received);
+    EXPECT_EQ(lobby_start_seed, 99);
+}
+
+TEST_F(Lobby, APingIsAnsweredBeforeTheNextChunk)
+{
+    host_with_clients(1);
+    Link& l = *links.back();
+    EN = 1;
+    l.connection->flush_receive_at_game_start();
+    size_t before = l.sent().size();
+    std::vector<uint8_t> s = build_game_chunk(CHUNK_PING, 17, 2, nullptr, 0);
+    std::vector<uint8_t> bad = build_game_chunk(55, 0, 2, nullptr, 0);
+    s.insert(s.end(), bad.begin(), bad.end());
+    l.connection->receive_stream(static_cast<int>(s.size()), s.data());
+    std::vector<uint8_t> out(l.sent().begin() + static_cast<long>(before), l.sent().end());
+    ASSERT_GE(out.size(), 12u);
+    int16_t first, id, second;
+    std::memcpy(&first, out.data(), 2);
+    std::memcpy(&id, out.data() + 2, 2);
+    std::memcpy(&second, out.data() + 6, 2);
+    EXPECT_EQ(first, CHUNK_PONG);
+    EXPECT_EQ(id, 17);
+    EXPECT_EQ(second, CHUNK_DISCONNECT);
+}
+
+TEST_F(Lobby, QueuesAreTakenInArrivalOrderAndCountedByConnection)
+{
+    host_with_clients(2);
+    // Messages nobody takes yet: stop the dispatcher by leaving the lobby flag off while
+    // feeding, then count.
+    multiplayer_game = 0;
+    for (int k = 0; k < 3; ++k) feed(*links[1], lobby_wire(LOBBY_JOIN_READY, 4, 0, int_body(k)));
+    multiplayer_game = 1;
+    EXPECT_EQ(newgame_pending_count(), 20003);
+    int16_t who = 0;
+    int32_t v = -1;
+    int length = 0;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(newgame_get(LOBBY_JOIN_READY, who, &v, sizeof v, &length));
+        EXPECT_EQ(v, k);
+        EXPECT_EQ(who, 2);
+    }
+    EXPECT_EQ(newgame_pending_count(), 0);
+}
+
+TEST_F(Lobby, AClientsOwnChatComesBackOnceAndIsNotShownTwice)
+{
+    Link& l = client();
+    std::snprintf(PlayerNames[3], 11, "Me");
+    send_chat_line("hi all");
+    ASSERT_EQ(lobby_log.size(), 1u);
+    std::vector<Parsed> out = parse_lobby(l.sent());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].tipus, LOBBY_CHAT);
+    // The host's relay brings it back with this client's id.
+    feed(l, lobby_wire(LOBBY_CHAT, 7, 2, text_body("hi all")));
+    EXPECT_EQ(lobby_log.size(), 1u);
+    EXPECT_EQ(lobby_log[0].text, "Me: hi all");
+}
+
+TEST_F(Lobby, NoMoreThanSixteenClientConnections)
+{
+    SuperVisor = 1;
+    std::vector<std::unique_ptr<MultiPlayer>> owned;
+    for (int k = 0; k < MAX_CONNECTIONS; ++k) {
+        owned.push_back(std::make_unique<MultiPlayer>(nullptr));
+        EXPECT_EQ(add_host_connection(owned.back().get()), k);
+    }
+    owned.push_back(std::make_unique<MultiPlayer>(nullptr));
+    EXPECT_EQ(add_host_connection(owned.back().get()), -1);
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+} // namespace

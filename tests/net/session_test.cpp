@@ -1,0 +1,134 @@
+// The host's accept path over real loopback sockets: a connecting client gets its id in the
+// 10-byte hello, a slot, the addresses and the 660-byte settings; beyond 16 clients a
+// connection is refused.
+#include "gamestate/empires.h"
+#include "net/lobby.h"
+#include "net/session.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class HostAccept : public ::testing::Test {
+protected:
+    NetSocket listener;
+    std::vector<int> peers;
+
+    void SetUp() override
+    {
+        install_socket_hooks();
+        for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
+        MultiListNum = 0;
+        MultiServer = nullptr;
+        SuperVisor = 1;
+        EN = 1;
+        next_client_id = 1;
+        lobby_player_name[0] = 'H';
+        LogonStartScreen(1, 1);
+        ProgramPlayers = 8;
+        ASSERT_TRUE(listener.create_socket(false));
+        ASSERT_TRUE(listener.bind_socket(0));
+        ASSERT_TRUE(listener.listen_socket());
+    }
+    void TearDown() override
+    {
+        for (int fd : peers) ::close(fd);
+        close_host_connections(-1, 1);
+        close_all_connections();
+        multiplayer_game = 0;
+        session_active = 0;
+        SuperVisor = 0;
+    }
+    int connect_peer()
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(listener.local_port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        peers.push_back(fd);
+        return fd;
+    }
+    // Polls the host until the peer has `count` bytes (or the peer saw the end of stream).
+    std::vector<uint8_t> read_peer(int fd, size_t count, bool* ended = nullptr)
+    {
+        std::vector<uint8_t> got;
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.size() < count && std::chrono::steady_clock::now() < limit) {
+            poll_sockets();
+            uint8_t b[4096];
+            ssize_t n = ::recv(fd, b, sizeof b, 0);
+            if (n > 0) got.insert(got.end(), b, b + n);
+            if (n == 0) {
+                if (ended) *ended = true;
+                break;
+            }
+            if (n < 0) ::usleep(200);
+        }
+        return got;
+    }
+};
+
+TEST_F(HostAccept, AClientGetsItsIdASlotAndTheSettings)
+{
+    int fd = connect_peer();
+    // Hello (10), addresses (8 + 400), settings (8 + 660).
+    std::vector<uint8_t> got = read_peer(fd, 10 + 408 + 668);
+    ASSERT_GE(got.size(), 10u + 408 + 668);
+    ConnectionData hello{};
+    std::memcpy(&hello, got.data(), sizeof hello);
+    EXPECT_EQ(std::memcmp(hello.version, "ZR2v1.2", 7), 0);
+    EXPECT_EQ(hello.game_framing, 0);
+    EXPECT_EQ(hello.client_id, 1);
+    int16_t tipus;
+    int32_t hossz;
+    std::memcpy(&tipus, &got[10], 2);
+    std::memcpy(&hossz, &got[12], 4);
+    EXPECT_EQ(tipus, LOBBY_ADDRESSES);
+    EXPECT_EQ(hossz, LOBBY_ADDRESSES_SIZE);
+    std::memcpy(&tipus, &got[418], 2);
+    std::memcpy(&hossz, &got[420], 4);
+    EXPECT_EQ(tipus, LOBBY_SETTINGS);
+    EXPECT_EQ(hossz, LOBBY_SETTINGS_SIZE);
+    ASSERT_TRUE(lobby_settings_valid(&got[426]));
+    // The client sits in a slot the computer did not take, with the address it came from.
+    int slot = 0;
+    for (int i = 2; i <= 8; ++i)
+        if (PlayerHanyasKliens[i] == 1) slot = i;
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(PlayerKi[slot], 1);
+    EXPECT_STREQ(player_addresses[slot], "127.0.0.1");
+    EXPECT_EQ(MultiListNum, 1);
+}
+
+TEST_F(HostAccept, BeyondSixteenClientsAConnectionIsRefused)
+{
+    // Without the lobby no slots are handed out (and nobody is refused for want of one):
+    // only the list limit refuses the 17th.
+    multiplayer_game = 0;
+    for (int k = 0; k < MAX_CONNECTIONS; ++k) {
+        connect_peer();
+        for (int i = 0; i < 200 && MultiListNum < k + 1; ++i) poll_sockets();
+    }
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+    int fd = connect_peer();
+    bool ended = false;
+    std::vector<uint8_t> got = read_peer(fd, 1, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(got.empty()) << "the refused connection got a hello";
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// The socket layer on loopback: ordered sends through the pending buffer, the states that
+// send nothing, closes reported once, the socket limit, UDP datagrams.
+#include "platform/sock1.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Collector : SocketListener {
+    std::vector<uint8_t> got;
+    int receives = 0;
+    int closes = 0;
+    int clears = 0;
+    void on_data_received(int length, const uint8_t* bytes) override
+    {
+        ++receives;
+        got.insert(got.end(), bytes, bytes + length);
+    }
+    void on_connection_closed() override { ++closes; }
+    void on_clear() override { ++clears; }
+};
+
+std::vector<std::unique_ptr<NetSocket>> accepted;
+void keep_accepted(std::unique_ptr<NetSocket> s) { accepted.push_back(std::move(s)); }
+
+struct SocketLayer : ::testing::Test {
+    void SetUp() override
+    {
+        accepted.clear();
+        accept_connection_hook = keep_accepted;
+        ASSERT_EQ(socket_count, 0) << "a previous test left sockets registered";
+    }
+    void TearDown() override
+    {
+        // The tests' listeners are gone by now.
+        for (auto& s : accepted) s->listener = nullptr;
+        accepted.clear();
+        accept_connection_hook = nullptr;
+    }
+
+    std::unique_ptr<NetSocket> listener_on_any_port()
+    {
+        auto l = std::make_unique<NetSocket>();
+        EXPECT_TRUE(l->create_socket(false));
+        EXPECT_TRUE(l->bind_socket(0));
+        EXPECT_TRUE(l->listen_socket());
+        return l;
+    }
+    // A connected pair through the layer: the client end and the accepted end.
+    void connect_pair(NetSocket& listener, std::unique_ptr<NetSocket>& client, NetSocket*& server)
+    {
+        client = std::make_unique<NetSocket>();
+        ASSERT_TRUE(client->connect_socket("127.0.0.1", listener.local_port(), 4000));
+        for (int i = 0; i < 1000 && accepted.empty(); ++i) poll_sockets();
+        ASSERT_EQ(accepted.size(), 1u);
+        server = accepted.back().get();
+    }
+    static void poll_until(const std::function<bool()>& done)
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            poll_sockets();
+            if (!done()) ::usleep(100);
+        }
+    }
+};
+
+TEST_F(SocketLayer, PartialSendsKeepTheirOrderBehindThePendingBuffer)
+{
+    auto l = listener_on_any_port();
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*l, client, server);
+    Collector sink;
+    server->listener = &sink;
+    int small = 65536;
+    ::setsockopt(client->m_sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(server->m_sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    // Blocks of many sizes, numbered bytes, far more than the kernel takes at once.
+    std::vector<uint8_t> sent;
+    int max_pending = 0;
+    for (int block = 0; block < 600; ++block) {
+        std::vector<uint8_t> bytes(1 + (block * 7919) % 20000);
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>((sent.size() + k) * 31 / 7);
+        EXPECT_EQ(client->SendData(static_cast<int>(bytes.size()), bytes.data()), 0);
+        sent.insert(sent.end(), bytes.begin(), bytes.end());
+        max_pending = std::max(max_pending, client->buffer_len());
+        // The receiver reads now and then, so the kernel takes bytes while others wait queued.
+        if (block % 40 == 0) poll_sockets();
+    }
+    EXPECT_GT(max_pending, 0) << "the kernel took everything: the pending buffer was never used";
+    poll_until([&] { return sink.got.size() >= sent.size(); });
+    EXPECT_EQ(client->buffer_len(), 0);
+    ASSERT_EQ(sink.got.size(), sent.size());
+    EXPECT_TRUE(sink.got == sent) << "bytes arrived out of order";
+}
+
+TEST_F(SocketLayer, SocketsThatAreNotConnectedSendNothing)
+{
+    auto l = listener_on_any_port();
+    auto created = std::make_unique<NetSocket>();
+    ASSERT_TRUE(created->create_socket(false));
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*l, client, server);
+    client->Close();
+    struct Case {
+        const char* why;
+        NetSocket* socket;
+        int state;
+    } cases[] = {
+        {"created, never connected", created.get(), SOCKET_CREATED},
+        {"listening", l.get(), SOCKET_LISTENING},
+        {"closed by its owner", client.get(), SOCKET_CLOSED},
+    };
+    const char bytes[] = "hello";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.socket->state, c.state);
+        EXPECT_EQ(c.socket->SendData(5, bytes), 0);
+        EXPECT_FALSE(c.socket->send_failed);
+        EXPECT_EQ(c.socket->buffer_len(), 0);
+    }
+}
+
+TEST_F(SocketLayer, AnIdleConnectionReceivesNothingAndStaysOpen)
+{
+    auto l = listener_on_any_port();
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*l, client, server);
+    Collector a, b;
+    client->listener = &a;
+    server->listener = &b;
+    for (int i = 0; i < 50; ++i) poll_sockets();
+    EXPECT_EQ(a.receives + b.receives, 0);
+    EXPECT_EQ(a.closes + b.closes, 0);
+    EXPECT_TRUE(client->is_connected());
+    EXPECT_TRUE(server->is_connected());
+    client->listener = nullptr;
+}
+
+TEST_F(SocketLayer, APeersCloseIsReportedOnceAfterTheSocketIsGone)
+{
+    struct Case {
+        const char* why;
+        bool reset;         // the peer resets instead of closing cleanly
+        int trailing_bytes; // sent just before the close
+    } cases[] = {
+        {"end of stream", false, 0},
+        {"end of stream after data", false, 3000},
+        {"connection reset", true, 0},
+    };
+    auto l = listener_on_any_port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        accepted.clear();
+        std::unique_ptr<NetSocket> client;
+        NetSocket* server = nullptr;
+        connect_pair(*l, client, server);
+        Collector sink;
+        server->listener = &sink;
+        std::vector<uint8_t> data(c.trailing_bytes, 0x5a);
+        if (!data.empty()) client->SendData(static_cast<int>(data.size()), data.data());
+        if (c.reset) {
+            linger hard{1, 0};
+            ::setsockopt(client->m_sock, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ::close(client->m_sock); // behind the layer's back: the peer vanishes
+            client->m_sock = -1;
+            client->Close();
+        } else {
+            client->Close();
+        }
+        EXPECT_EQ(client->state, SOCKET_CLOSED);
+        for (int i = 0; i < 2000 && sink.closes == 0; ++i) {
+            poll_sockets();
+            ::usleep(100);
+        }
+        for (int i = 0; i < 50; ++i) poll_sockets();
+        EXPECT_EQ(sink.closes, 1);
+        EXPECT_EQ(sink.got.size(), data.size());
+        EXPECT_EQ(server->state, SOCKET_CLOSED);
+        EXPECT_EQ(server->m_sock, -1);
+        EXPECT_EQ(server->regnum, -1);
+        EXPECT_EQ(client->state, SOCKET_CLOSED);
+        server->listener = nullptr;
+    }
+}
+
+TEST_F(SocketLayer, AnOwnersCloseDoesNotCallItsListenerButDestroyingClearsIt)
+{
+    auto l = listener_on_any_port();
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*l, client, server);
+    Collector sink;
+    client->listener = &sink;
+    client->Close();
+    for (int i = 0; i < 20; ++i) poll_sockets();
+    EXPECT_EQ(sink.closes, 0);
+    client.reset();
+    EXPECT_EQ(sink.clears, 1);
+}
+
+TEST_F(SocketLayer, ConnectionsBeyondTheSocketLimitAreRefusedNotFatal)
+{
+    auto l = listener_on_any_port();
+    std::vector<int> peers;
+    for (int i = 0; i < 61; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(l->local_port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        peers.push_back(fd);
+        size_t before = accepted.size();
+        for (int k = 0; k < 50 && accepted.size() == before; ++k) poll_sockets();
+    }
+    // The listener takes one of the 60 places.
+    EXPECT_EQ(static_cast<int>(accepted.size()), MAX_SOCKETS - 1);
+    EXPECT_EQ(socket_count, MAX_SOCKETS);
+    int refused = 0;
+    for (int fd : peers) {
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        char b;
+        if (::recv(fd, &b, 1, 0) == 0) ++refused;
+        ::close(fd);
+    }
+    EXPECT_EQ(refused, 61 - (MAX_SOCKETS - 1));
+    // Room again once connections go.
+    accepted.clear();
+    auto late = std::make_unique<NetSocket>();
+    EXPECT_TRUE(late->create_socket(false));
+}
+
+TEST_F(SocketLayer, ConnectingToAClosedPortFailsWithTheSocketClosed)
+{
+    auto l = listener_on_any_port();
+    int port = l->local_port();
+    l.reset();
+    NetSocket s;
+    EXPECT_FALSE(s.connect_socket("127.0.0.1", port, 2000));
+    EXPECT_NE(s.last_error, 0);
+    EXPECT_EQ(s.m_sock, -1);
+    EXPECT_EQ(s.regnum, -1);
+    NetSocket named;
+    EXPECT_FALSE(named.connect_socket("no-such-host.invalid", port, 2000));
+    EXPECT_EQ(named.last_error, SOCKET_ERROR_LOOKUP);
+}
+
+TEST_F(SocketLayer, NotificationsForUnknownHandlesAreIgnored)
+{
+    Collector sink;
+    auto l = listener_on_any_port();
+    l->listener = &sink;
+    int handle = l->m_sock;
+    l->Close();
+    socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
+    socket_window_proc(12345, SOCKET_EVENT_READ, 0);
+    EXPECT_EQ(sink.closes, 0);
+}
+
+TEST_F(SocketLayer, DatagramsRememberTheirSenderAndEmptyOnesAreDropped)
+{
+    UdpSocket a, b;
+    ASSERT_TRUE(a.create_socket(true));
+    ASSERT_TRUE(a.bind_socket(0));
+    ASSERT_TRUE(b.create_socket(true));
+    ASSERT_TRUE(b.bind_socket(0));
+    Collector got_a, got_b;
+    a.listener = &got_a;
+    b.listener = &got_b;
+    EXPECT_FALSE(a.SendTo("x", 1, "localhost", b.local_port())) << "only dotted addresses";
+    EXPECT_TRUE(a.SendTo("", 0, "127.0.0.1", b.local_port()));
+    EXPECT_TRUE(a.SendTo("hereiam", 7, "127.0.0.1", b.local_port()));
+    poll_until([&] { return got_b.receives > 0; });
+    ASSERT_EQ(got_b.receives, 1);
+    EXPECT_EQ(std::string(got_b.got.begin(), got_b.got.end()), "hereiam");
+    EXPECT_EQ(b.last_sender(), "127.0.0.1");
+    EXPECT_EQ(b.last_sender_port(), a.local_port());
+    EXPECT_TRUE(b.SendToLast("started", 7));
+    poll_until([&] { return got_a.receives > 0; });
+    EXPECT_EQ(std::string(got_a.got.begin(), got_a.got.end()), "started");
+    EXPECT_EQ(got_b.closes, 0);
+    EXPECT_TRUE(b.is_connected());
+    a.listener = b.listener = nullptr;
+}
+
+} // namespace
