@@ -15,6 +15,7 @@
 #include "gamestate/units.h"
 #include "info/starlog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -212,10 +213,12 @@ bool save_info_state(int mode)
     std::memcpy(statistics_raw, raw, sizeof raw);
     std::memcpy(statistics_smoothed, smoothed, sizeof smoothed);
     std::memcpy(star_log_lines, lines, sizeof lines);
-    // The history was sampled in the month the game was saved in (the calendar came first in
-    // the stream): a loaded game takes its next sample when a new month begins, as the game
-    // that was never stopped does.
-    statistics_last_month = game_month;
+    // A sampled history was sampled in the month the game was saved in (the calendar came first
+    // in the stream): a loaded game takes its next sample when a new month begins, as the game
+    // that was never stopped does. A game saved before its first sample takes it on its next
+    // tick, as the new game did.
+    bool sampled = std::any_of(std::begin(statistics_raw), std::end(statistics_raw), [](float v) { return v != -1.0f; });
+    statistics_last_month = sampled ? game_month : -1;
     return true;
 }
 

@@ -22,7 +22,6 @@
 #include "shell/routines.h"
 #include "shell/vocab.h"
 #include "story/story.h"
-#include "story/story.h"
 
 #include <cstdio>
 #include <cstring>

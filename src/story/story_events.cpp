@@ -61,6 +61,8 @@ void reset_story_events()
 {
     game_log("Story generate   %d", 0);
     std::memset(ev.flags, 0, sizeof ev.flags);
+    // A new game's first day comes as in a fresh program, whatever the last game's time was.
+    LastDayTime = 0;
     StoryReservedWord = 0;
     StoryReservedWord30 = 30;
 }
