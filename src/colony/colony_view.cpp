@@ -4,6 +4,7 @@
 #include "colony/colony.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
@@ -65,6 +66,14 @@ void send_planet_rename(int planet, const char* name)
     std::snprintf(field, sizeof field, "%s", name);
     int32_t p = planet;
     Multi_Send(CMD_RENAME_PLANET, EN, {cmd_field(p), cmd_field(field)});
+}
+
+void copy_planet_name_for_entry(int planet, char (&entry)[PLANET_NAME_ENTRY])
+{
+    const char* name = Bolygok[planet].pNev;
+    size_t length = strnlen(name, PLANET_NAME_ENTRY - 1);
+    std::memcpy(entry, name, length);
+    entry[length] = '\0';
 }
 
 namespace {

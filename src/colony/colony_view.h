@@ -39,6 +39,9 @@ void restore_local_colony_state();
 
 // Queues the rename command of a planet (the name cut to 15 characters).
 void send_planet_rename(int planet, const char* name);
+// A rename entry edits a copy of the planet's name, cut to what a name may hold.
+constexpr int PLANET_NAME_ENTRY = 16;
+void copy_planet_name_for_entry(int planet, char (&entry)[PLANET_NAME_ENTRY]);
 
 // What the colony commands tell the colony screen (installed by the screen).
 struct ColonyScreenHooks {

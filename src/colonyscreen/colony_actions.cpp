@@ -329,7 +329,7 @@ int colony_action_building()
 void start_colony_rename()
 {
     if (!planet_in_table(current_planet)) return;
-    std::snprintf(cs.rename_buffer, sizeof cs.rename_buffer, "%s", Bolygok[current_planet].pNev);
+    copy_planet_name_for_entry(current_planet, cs.rename_buffer);
     cs.rename_planet = current_planet;
     text_input_active = 1;
     text_input_purpose = 31;

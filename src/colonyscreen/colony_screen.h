@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/sound.h"
+#include "colony/colony_view.h"
 #include "display/grafika.h"
 #include "display/panels.h"
 
@@ -50,7 +51,7 @@ struct ColonyScreenState {
     int last_demolished = 0;
     int demolish_label_length = 27, repair_label_length = 27;
     // The rename entry edits this copy; Enter sends it.
-    char rename_buffer[16] = {};
+    char rename_buffer[PLANET_NAME_ENTRY] = {};
     int rename_planet = 0;
     bool debug_statistics = false;
     // What the options screen's load asks the screen to open on (2: the ground battle).

@@ -34,7 +34,7 @@ namespace {
 StarMapUiState& ui = star_map_ui;
 StarMapScreenState& scr = star_map_screen;
 char star_map_name_backup[200] = {};
-char star_map_rename_buffer[16] = {};
+char star_map_rename_buffer[PLANET_NAME_ENTRY] = {};
 int star_map_rename_planet = 0;
 
 // Radial slot centres from the menu's origin.
@@ -405,7 +405,7 @@ void start_name_edit()
     if (StarmapMode == 1 && planet_valid(AktPlanet)) {
         // The rename command's sender rule: the owner, or anyone in a single-player game.
         if (multiplayer_game && Bolygok[AktPlanet].pTulaj != EN) return;
-        std::snprintf(star_map_rename_buffer, sizeof star_map_rename_buffer, "%s", Bolygok[AktPlanet].pNev);
+        copy_planet_name_for_entry(AktPlanet, star_map_rename_buffer);
         star_map_rename_planet = AktPlanet;
         name = star_map_rename_buffer, limit = 15, kind = 21, colour = 34;
     } else if (StarmapMode == 2 && own_fleet(AktFleet)) {
