@@ -26,6 +26,7 @@
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -312,6 +313,8 @@ void start_fleet_battle(int a, int b, int planet)
     if (multiplayer_game || !StoryAdat.NoWarDeclaration) declare_war(attacker_owner, defender_owner, 0, 0);
     StoryAdat.NoWarDeclaration = 0;
     if (SpaceWarTurnedArrival) return;
+    // A story may have brought more fleets into the battle.
+    count = std::clamp(NextBattleParticipantCount, 0, MAX_BATTLE_PARTICIPANTS);
 
     bool human_involved = false, local_involved = false;
     for (int i = 0; i < count; ++i) {

@@ -305,6 +305,8 @@ void reset_story_events();
 void on_fleet_arrived(int fleet, int kind, int target);
 void dispatch_fleet_arrival();
 void on_space_war_starting(int fleet, int other);
+// A story brings one more fleet into the battle about to start, on the first fleet's side.
+void add_fleet_to_space_war(int fleet);
 void on_space_war_ended(const BattleFleetEntry* fleets, int count, int raise);
 void dispatch_space_war_event();
 void check_story_ground_battle_planet(int fleet, int planet);
@@ -352,6 +354,29 @@ bool novabomb_story_switch();
 int planet_story_identifier(int planet);
 // The story has asked the colony screen's top bar to show its own text.
 bool story_shows_colony_text();
+
+// ---- story_ground.cpp: ground groups under a story's command ---------------------------
+
+struct GrWar;
+// Each frame, for a group with the story mark: a group of the local empire now and then takes
+// a target of its own (a group or a building of the planet), or runs its normal update (the
+// caller's, given here). Draws on the story stream.
+void story_ground_battle_tick(GrWar& w, int slot, void (*normal_update)(GrWar&, int));
+
+// ---- story_quake.cpp: the story's earthquake, a thing of the local view -----------------
+
+constexpr int EARTHQUAKE_TICKS = 200; // 10 s of game ticks from the first frame that shows it
+extern int32_t StoryEarthquakePlanet; // the shaking planet, 0 none
+extern int32_t EarthquakeSeenPlanet;  // the quake the view has begun to show, 0 not yet
+extern int32_t EarthquakeTicksLeft;
+// Sends the player to the planet's colony screen and starts its quake.
+void start_planet_earthquake(int planet);
+void clear_story_earthquake();
+// Each frame of the surface view: true while the shown planet shakes; its first frame starts
+// the quake's clock.
+bool earthquake_frame(int shown_planet);
+// Per game tick (with the story counters): ends a quake that has been shown long enough.
+void tick_story_earthquake();
 
 // ---- story_dispatch.cpp: the dispatcher and the block frame ------------------------------
 

@@ -327,6 +327,7 @@ void tick_story_counters()
         story_log("Counter stopped: %d", c.id);
         run_story_dispatcher(true);
     }
+    tick_story_earthquake();
     if (GameTime < LastDayTime || GameTime > LastDayTime + 50) {
         LastDayTime = GameTime;
         StoryEventFlags.flags[EV_NEW_DAY] = 1;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int MAX_PARTICIPANTS = static_cast<int>(std::size(SpaceWarParticipants));
 constexpr int MAXHANYBIRODALOM2 = 18;
+constexpr int MAX_STORY_WAR_FLEETS = 4; // a story adds fleets to a battle of at most this many
 // The two fleets of the battle starting (the second may be a planet's number).
 int32_t war_fleets[2] = {};
 
@@ -45,6 +46,24 @@ void fleet_words(int fleet, int32_t& number, int32_t& id, int32_t& owner)
         id = Flottak[fleet].fAzonosito;
         owner = Flottak[fleet].fTulaj;
     }
+}
+
+// The story identifier of a fleet in use; 0 otherwise.
+int32_t story_id_of(int fleet) { return fleet_in_use(fleet) ? Flottak[fleet].fAzonosito : 0; }
+
+// The first fleet in use with the story identifier; 0 none.
+int story_fleet(int32_t id)
+{
+    for (int f = 1; f <= FleetCount; ++f)
+        if (story_id_of(f) == id) return f;
+    return 0;
+}
+
+// A story flag read without marking a missing one as an error: most games never set it.
+bool story_flag_quiet(int32_t id)
+{
+    int i = find_story_flag(id);
+    return i > 0 && StoryFlagTable.entries[i].value != 0;
 }
 
 int planet_owner(int planet) { return planet >= 1 && planet <= HanyBolygo ? Bolygok[planet].pTulaj : 0; }
@@ -83,6 +102,16 @@ void dispatch_fleet_arrival()
     if (ev.flags[EV_FLEET_ARRIVED]) run_story_dispatcher(true);
 }
 
+void add_fleet_to_space_war(int fleet)
+{
+    if (NextBattleParticipantCount < 0 || NextBattleParticipantCount >= MAX_STORY_WAR_FLEETS) {
+        story_log("Cannot add fleet to space war: %d", fleet);
+        return;
+    }
+    story_log("Adding fleet to space war: %d", fleet);
+    NextBattleParticipants[NextBattleParticipantCount++] = {static_cast<int16_t>(fleet), 1, {}};
+}
+
 void on_space_war_starting(int fleet, int other)
 {
     SpaceWarTurnedArrival = 0;
@@ -92,6 +121,32 @@ void on_space_war_starting(int fleet, int other)
     StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 0;
     war_fleets[0] = fleet;
     war_fleets[1] = other;
+
+    // Story 108: while the pirates (1082) still chase the trader (1081), their meeting is an
+    // arrival, not a battle; once the chase is over the trader fights on the player's side.
+    constexpr int32_t TRADER = 1081, PIRATES = 1082;
+    bool chasing = story_flag_quiet(TRADER);
+    if (chasing && story_id_of(fleet) == PIRATES && story_id_of(other) == TRADER) {
+        order_fleet_move(fleet, MOVE_STAND, TARGET_POINT, 0, 0);
+        order_fleet_move(other, MOVE_STAND, TARGET_POINT, 0, 0);
+        ev.ArrivedFleet = fleet;
+        ev.ArrivedFleetId = PIRATES;
+        ev.ArrivedTargetKind = TARGET_FLEET;
+        ev.ArrivedTarget = other;
+        ev.ArrivedTargetFleetId = TRADER;
+        raise(EV_FLEET_ARRIVED);
+        SpaceWarTurnedArrival = 1;
+        return;
+    }
+    if (is_story_active(108, true) && !chasing && fleet_in_use(fleet) && Flottak[fleet].fTulaj == EN &&
+        story_id_of(other) == PIRATES) {
+        if (int trader = story_fleet(TRADER)) {
+            add_fleet_to_space_war(trader);
+            StoryWarJoined[9] = 1;
+            StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 1;
+        }
+        return;
+    }
     raise(EV_SPACE_WAR_STARTING);
     run_story_dispatcher(true);
 }
@@ -332,11 +387,7 @@ void story_message_planet(int message, int planets[5], int values[5])
 {
     for (int i = 0; i < 5; ++i) planets[i] = values[i] = 0;
     if (message == 1241) {
-        for (int f = 1; f <= FleetCount; ++f)
-            if (fleet_in_use(f) && Flottak[f].fAzonosito == 1242) {
-                values[0] = f;
-                break;
-            }
+        values[0] = story_fleet(1242);
         return;
     }
     static const int32_t same[] = {61,   201,  1011, 1281, 1291, 1321, 1331, 1341, 1351, 1352, 1361,

@@ -74,6 +74,7 @@ bool reset_story_state()
     StoryValueTable.count = 0;
     StoryAdat = {};
     StoryAllFleetsVisible = 0;
+    clear_story_earthquake();
     clear_story_data();
     story_data_error.clear();
     return load_story_fleets() && load_story_values() && load_story_buildings() && load_story_designs();

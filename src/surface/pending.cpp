@@ -16,6 +16,7 @@ std::string_view building_model_name(int, bool) { return {}; }
 #include "surface/surface_view.h"
 
 #include "shell/screen_state.h"
+#include "story/story.h"
 
 SurfaceViewState surface_view;
 int VisiblePlanet = 0;
@@ -35,6 +36,8 @@ void init_colony_view()
 
 void draw_surface_view()
 {
+    // The shake itself comes with the camera; the quake's clock runs from the first frame.
+    earthquake_frame(VisiblePlanet);
     surface_view.colony_view_drawn = true;
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     surface_view.colony_view_drawn = false;

@@ -15,6 +15,7 @@
 #include "shell/routines.h"
 #include "save_fixture.h"
 #include "shell/messageline.h"
+#include "shell/screen_state.h"
 #include "story/story.h"
 #include "test_support.h"
 
@@ -803,6 +804,23 @@ TEST_F(SaveFileTest, ABuildingAboveFreedSlotsNamingAnotherPlanetIsRefused)
     ASSERT_TRUE(save_game_to_bytes("wrong planet", file)) << save_error_text;
     EXPECT_FALSE(load_game_from_bytes(file.data(), file.size()));
     EXPECT_NE(save_error_text.find("building's planet 3"), std::string::npos) << save_error_text;
+}
+
+// The story's earthquake shakes one machine's view: the machines agree whether or not theirs
+// shows it.
+TEST_F(SaveFileTest, TheStoryEarthquakeIsNeitherSavedNorHashed)
+{
+    build_full_game(4, 2);
+    const uint64_t calm_hash = shared_state_hash();
+    const std::vector<uint8_t> calm = current_stream();
+    const int screen = requested_screen, planet = requested_planet;
+    start_planet_earthquake(2);
+    requested_screen = screen; // the screen request is no part of the quake
+    requested_planet = planet;
+    earthquake_frame(2);
+    EXPECT_EQ(shared_state_hash(), calm_hash);
+    EXPECT_EQ(current_stream(), calm);
+    clear_story_earthquake();
 }
 
 // A load refused late puts the running game back as it was, whatever it holds; putting our

@@ -94,3 +94,20 @@ TEST_F(ShownBattle, ResultGoesBackOnceWhenTheScreenIsLeft)
 }
 
 } // namespace
+
+// Story 108: once the pirates have stopped chasing the trader, the trader fights beside the
+// player; it is stopped for the battle like the two that met.
+TEST_F(ShownBattle, AFleetAStoryBringsInFightsInTheSameBattle)
+{
+    int own = fleet(1, 3), pirates = fleet(2, 3), trader = fleet(3, 3, 0, 104, 100);
+    Flottak[pirates].fAzonosito = 1082;
+    Flottak[trader].fAzonosito = 1081;
+    order_fleet_move(trader, MOVE_GO, TARGET_POINT, 300, 300);
+    clear_story_lists();
+    start_story(108, true);
+    start_fleet_battle(own, pirates, 0);
+    clear_story_lists();
+    ASSERT_TRUE(space_battles[0].active);
+    EXPECT_EQ(space_battles[0].fleet_count, 3);
+    EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_STAND);
+}

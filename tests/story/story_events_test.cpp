@@ -107,3 +107,123 @@ TEST_F(StoryEvents, MessagePlanetsOfAGonePlanetAreEmpty)
 }
 
 } // namespace
+
+namespace {
+
+int space_war_starts = 0;
+
+// Story 108's two fleets (trader 1081 of empire 9, pirates 1082 of empire 10) and a fleet of
+// the player; every space-war-starting dispatch is counted.
+class StorySpaceWarStart : public StoryTest {
+protected:
+    int player = 0, trader = 0, pirates = 0;
+    void SetUp() override
+    {
+        StoryTest::SetUp();
+        reset_fleet_tables();
+        EN = 1;
+        space_war_starts = 0;
+        arrivals.clear();
+        player = create_fleet("Player", EN, 0, 10, 10, 1);
+        trader = create_fleet("Trader", 9, 1081, 20, 20, 1);
+        pirates = create_fleet("Pirates", 10, 1082, 30, 30, 1);
+        order_fleet_move(pirates, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(trader), 0);
+        order_fleet_move(trader, MOVE_GO, TARGET_POINT, 50, 50);
+        story_scripts[SCRIPT_OPENING] = {{1, [](bool) {
+                                              if (StoryEventFlags.flags[EV_SPACE_WAR_STARTING]) ++space_war_starts;
+                                              if (fleet_arrived_at_fleet_matches(1082, 1081))
+                                                  arrivals.push_back(StoryEventFlags.ArrivedTarget);
+                                          }}};
+        start_story(1, true);
+    }
+    void TearDown() override
+    {
+        reset_fleet_tables();
+        NextBattleParticipantCount = 0;
+        StoryTest::TearDown();
+    }
+    void battle(int a, int b)
+    {
+        NextBattleParticipantCount = 0;
+        NextBattleParticipants[NextBattleParticipantCount++] = {static_cast<int16_t>(a), 1, {}};
+        NextBattleParticipants[NextBattleParticipantCount++] = {static_cast<int16_t>(b), 2, {}};
+        on_space_war_starting(a, b);
+    }
+};
+
+} // namespace
+
+TEST_F(StorySpaceWarStart, ThePiratesMeetingTheTraderIsAnArrivalWhileTheChaseLasts)
+{
+    start_story(108, true);
+    set_story_flag(1081);
+    StoryAdat.BattleHitBonus = 5;
+    battle(pirates, trader);
+    EXPECT_EQ(SpaceWarTurnedArrival, 1);
+    EXPECT_EQ(space_war_starts, 0) << "no battle event";
+    EXPECT_EQ(StoryAdat.BattleHitBonus, 0) << "the per-battle words are cleared first";
+    EXPECT_EQ(Flottak[pirates].fMozgasTipus, MOVE_STAND);
+    EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_STAND);
+    EXPECT_EQ(StoryEventFlags.ArrivedFleet, pirates);
+    EXPECT_TRUE(arrivals.empty()) << "the arrival waits for the end of the step";
+    dispatch_fleet_arrival();
+    EXPECT_EQ(arrivals, std::vector<int32_t>{trader});
+    EXPECT_EQ(NextBattleParticipantCount, 2) << "nobody joins";
+}
+
+TEST_F(StorySpaceWarStart, AfterTheChaseTheTraderJoinsThePlayersBattleWithThePirates)
+{
+    start_story(108, true);
+    StoryErrorFlag = 0;
+    battle(player, pirates);
+    EXPECT_EQ(StoryErrorFlag, 0) << "a flag never set is no error here";
+    EXPECT_EQ(SpaceWarTurnedArrival, 0);
+    EXPECT_EQ(space_war_starts, 0);
+    ASSERT_EQ(NextBattleParticipantCount, 3);
+    EXPECT_EQ(NextBattleParticipants[2].fleet, trader);
+    EXPECT_EQ(NextBattleParticipants[2].side, 1) << "on the player's side";
+    EXPECT_EQ(StoryWarJoined[9], 1);
+    EXPECT_EQ(StoryAdat.EnemyNoRetreat, 1);
+    EXPECT_EQ(StoryAdat.PlayerNoRetreat, 1);
+    EXPECT_EQ(current_story_number, 108);
+}
+
+TEST_F(StorySpaceWarStart, OtherBattlesRaiseTheEvent)
+{
+    struct Case {
+        const char* what;
+        bool story108, chase;
+        int a, b; // 0 player, 1 trader, 2 pirates
+    };
+    const Case cases[] = {
+        {"story 108 not running", false, false, 0, 2},
+        {"the chase still on: the player fights alone", true, true, 0, 2},
+        {"the pirates first", true, false, 2, 0},
+        {"the trader meets the pirates", true, true, 1, 2},
+        {"no chase: the pirates meet the trader", true, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.story108) start_story(108, true);
+        else end_story(108, false);
+        if (c.chase) set_story_flag(1081);
+        else clear_story_flag(1081);
+        const int fleets[] = {player, trader, pirates};
+        space_war_starts = 0;
+        StoryAdat.PlayerNoRetreat = 1;
+        battle(fleets[c.a], fleets[c.b]);
+        EXPECT_EQ(space_war_starts, 1);
+        EXPECT_EQ(SpaceWarTurnedArrival, 0);
+        EXPECT_EQ(NextBattleParticipantCount, 2);
+        EXPECT_EQ(StoryAdat.PlayerNoRetreat, 0);
+    }
+}
+
+TEST_F(StorySpaceWarStart, ABattleTakesAtMostFourFleetsFromTheStories)
+{
+    battle(player, pirates);
+    add_fleet_to_space_war(trader);
+    add_fleet_to_space_war(trader);
+    add_fleet_to_space_war(trader);
+    EXPECT_EQ(NextBattleParticipantCount, 4);
+}
