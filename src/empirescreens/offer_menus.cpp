@@ -2,6 +2,7 @@
 
 #include "empire/diplomac.h"
 #include "empire/spy.h"
+#include "empirescreens/diplomacy_send.h"
 #include "empirescreens/diplomacy_texts.h"
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
@@ -453,4 +454,76 @@ void build_specials_menu()
     }
     offer_menus[0].items[5].submenu = 50;
     place_offer_menu(50, 0);
+}
+
+int offer_chosen_value(int list)
+{
+    if (list < 0 || list >= OFFER_MENUS) return -1;
+    const OfferMenu& m = offer_menus[list];
+    if (m.chosen < 0 || m.chosen >= std::min(m.count, OFFER_MENU_ITEMS)) return -1;
+    return m.items[m.chosen].value;
+}
+
+namespace {
+
+constexpr int WAR_VALUE = 100, PEACE_VALUE = 200;
+
+bool money_item(int list, int& kind, int& value)
+{
+    kind = ITEM_MONEY;
+    const int amount = set_money_amount_text(offer_menus[list].chosen);
+    if (amount != 0) value = amount;
+    return true;
+}
+
+} // namespace
+
+bool offer_given_item(int list, bool exchange, int& kind, int& value)
+{
+    const int category = offer_chosen_value(1);
+    if (list == 2) return money_item(list, kind, value);
+    if (list == 60) kind = ITEM_MAPS;
+    else if (list == 4) kind = ITEM_PLANET;
+    else if (list >= 5 && list <= 16) kind = ITEM_INVENTION;
+    else if (list == 3) kind = ITEM_HOSTAGE;
+    else if ((list == 62 || list == 65) && category == WAR_VALUE) kind = ITEM_WAR;
+    else if (list == 52 && category == PEACE_VALUE) {
+        kind = ITEM_PEACE;
+        value = exchange ? EN : offer_chosen_value(52);
+        return true;
+    } else return false;
+    value = offer_chosen_value(list);
+    return true;
+}
+
+bool offer_asked_item(int list, int& kind, int& value)
+{
+    const int category = offer_chosen_value(21);
+    if (list == 22) return money_item(list, kind, value);
+    if (list == 61) kind = ITEM_MAPS;
+    else if (list == 24) kind = ITEM_PLANET;
+    else if (list >= 25 && list <= 36) kind = ITEM_INVENTION;
+    else if (list == 23) kind = ITEM_HOSTAGE;
+    else if (list == 51 && category == WAR_VALUE) kind = ITEM_WAR;
+    else if (list == 52 && category == PEACE_VALUE) {
+        // Peace is only ever asked in an exchange: both halves name the local empire.
+        kind = ITEM_PEACE;
+        value = EN;
+        return true;
+    } else return false;
+    value = offer_chosen_value(list);
+    return true;
+}
+
+DiplomacyChoice compose_diplomacy_choice(int give_list, int ask_list, bool exchange, const DiplomacyChoice& before)
+{
+    DiplomacyChoice c = before;
+    c.relation_subtype = offer_chosen_value(41);
+    c.joint_war_empire = offer_chosen_value(63);
+    c.provocation_subtype = offer_chosen_value(19);
+    c.incited_empire = offer_chosen_value(49);
+    c.special = offer_chosen_value(50);
+    if (!offer_given_item(give_list, exchange, c.given_kind, c.given_value)) c.given_kind = c.given_value = -1;
+    if (!offer_asked_item(ask_list, c.asked_kind, c.asked_value)) c.asked_kind = c.asked_value = -1;
+    return c;
 }

@@ -60,3 +60,16 @@ void build_offer_menus();
 void setup_exchange_menus();
 void build_asked_menus();
 void build_specials_menu();
+
+struct DiplomacyChoice;
+// The value of the list's chosen entry, -1 when none is chosen.
+int offer_chosen_value(int list);
+// Kind and value of the deal item taken from the list released on in the give cascade (lists
+// 2, 3, 4, 5-16, 60, and 62/65 or 52 under list 1's war and peace values) or in the asked one
+// (22, 23, 24, 25-36, 61, and 51 or 52 under list 21's); false for any other list. A money
+// entry outside the six amounts keeps the amount in `value`.
+bool offer_given_item(int list, bool exchange, int& kind, int& value);
+bool offer_asked_item(int list, int& kind, int& value);
+// What the lists hold for the sending table: the chosen proposal, provocation, their targets,
+// the special, and the items of the lists released on (-1: none).
+DiplomacyChoice compose_diplomacy_choice(int give_list, int ask_list, bool exchange, const DiplomacyChoice& before);

@@ -2,6 +2,8 @@
 // and what the builders put in them for a relation, a contact and the game state.
 #include "empirescreens/offer_menus.h"
 
+#include "empirescreens/diplomacy_send.h"
+
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/calendar.h"
@@ -353,4 +355,79 @@ TEST_F(OfferMenus, AFullListTakesNoMoreEntries)
     EXPECT_EQ(offer_menu_overflows, 40) << "counted every pass, logged on the first of the visit";
     begin_offer_menu_visit();
     EXPECT_EQ(offer_menu_overflows, 0);
+}
+
+namespace {
+
+int entry_with_value(int list, int value)
+{
+    for (int i = 0; i < offer_menus[list].count; ++i)
+        if (offer_menus[list].items[i].value == value) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(OfferMenus, WhatAComposedOfferSends)
+{
+    HanyBolygo = HanyBolygo2 = 2;
+    Bolygok[2].pTulaj = 1;
+    Talalmanyok[20].rKemkedeshezIsmeri[9 * 1 + 2] = 1;
+    diplomacy_specials.resize(2);
+    granted_specials[0] = {44, 2, 1};
+    granted_special_count = 1;
+    build_offer_menus();
+    build_asked_menus();
+    build_specials_menu();
+    auto choose = [](int list, int value) {
+        offer_menus[list].chosen = entry_with_value(list, value);
+        ASSERT_GE(offer_menus[list].chosen, 0) << "list " << list << " value " << value;
+    };
+    for (OfferMenu& m : offer_menus) m.chosen = -1;
+    choose(2, 1);               // 20.000
+    choose(61, 3);              // the maps of empire 3
+    choose(41, ACT_JOINT_WAR);  // joint war ...
+    choose(63, 4);              // ... on empire 4
+    choose(19, 6);              // incitement ...
+    choose(49, 6);              // ... against the race-5 empire
+    choose(4, 2);               // planet 2
+    choose(26, 20);             // invention 20
+    choose(50, 1);              // the special
+    struct Case {
+        const char* why;
+        int category, give, ask;
+        DiplomacyOutgoing sent;
+    } cases[] = {
+        {"give 20000, ask the planet maps of E", 2, 2, 61, {1, 0, 0, 20000, 1, 3, -1}},
+        {"joint war on F", 0, -1, -1, {0, 1, 7, 4, -1, -1, -1}},
+        {"incitement", 1, -1, -1, {6, 1, 6, 6, -1, -1, -1}},
+        {"a planet as a gift", 4, 4, 61, {3, 0, 2, 2, -1, -1, -1}},
+        {"an invention demanded", 3, -1, 26, {2, 0, 3, 20, -1, -1, -1}},
+        {"the special", 5, -1, -1, {4, 0, 1, 0, 0, 0, -1}},
+        {"released on a list that holds no item", 2, 41, 41, {1, 0, -1, -1, -1, -1, -1}},
+    };
+    // Items of the message composed before must not stand in for an item not chosen now.
+    DiplomacyChoice stale;
+    stale.given_kind = ITEM_HOSTAGE, stale.given_value = 9, stale.asked_kind = ITEM_PLANET, stale.asked_value = 9;
+    for (const Case& c : cases) {
+        const DiplomacyChoice choice = compose_diplomacy_choice(c.give, c.ask, c.category == 2, stale);
+        DiplomacyOutgoing out = {};
+        ASSERT_TRUE(diplomacy_outgoing_fields(c.category, choice, out)) << c.why;
+        const int got[7] = {out.tipus, out.fontos, out.Data1, out.Data2, out.Data3, out.Data4, out.Data5};
+        const int want[7] = {c.sent.tipus, c.sent.fontos, c.sent.Data1, c.sent.Data2, c.sent.Data3, c.sent.Data4, c.sent.Data5};
+        EXPECT_EQ(std::vector<int>(got, got + 7), std::vector<int>(want, want + 7)) << c.why;
+    }
+    // A money entry outside the six amounts keeps the amount chosen before.
+    offer_menus[2].chosen = 6;
+    DiplomacyChoice before;
+    before.given_value = 50000;
+    EXPECT_EQ(compose_diplomacy_choice(2, -1, true, before).given_value, 50000);
+    // War and peace items only count under their category values of lists 1 and 21.
+    int kind = -1, value = -1;
+    EXPECT_FALSE(offer_given_item(62, false, kind, value));
+    offer_menus[1].items[0].value = 100, offer_menus[1].chosen = 0;
+    offer_menus[62].chosen = 0;
+    ASSERT_TRUE(offer_given_item(62, false, kind, value));
+    EXPECT_EQ(kind, ITEM_WAR);
+    EXPECT_EQ(value, offer_menus[62].items[0].value);
 }
