@@ -34,30 +34,3 @@ void update_irc_screen() {}
 
 // The slow-player wait screen is not built: no panels to draw.
 void draw_wait_screen() {}
-
-// LAN discovery is not built: the info socket holds its mode and finds nothing.
-InfoSocket* info_socket = nullptr;
-
-void open_info_socket(int mode)
-{
-    if (info_socket) {
-        multi_log("Not re-open info-socket (type %d)", mode);
-        info_socket->mode = mode;
-        return;
-    }
-    multi_log("Opening info-socket (type %d)", mode);
-    info_socket = new InfoSocket;
-    info_socket->mode = mode;
-}
-
-void close_info_socket(int cleanup)
-{
-    if (!info_socket) {
-        multi_log("Cannot close info-socket");
-        return;
-    }
-    multi_log("Closing info-socket");
-    delete info_socket;
-    info_socket = nullptr;
-    if (cleanup) shutdown_sockets();
-}

@@ -391,6 +391,7 @@ TEST_F(MenuFixture, JoinDialogOffersTheGamesTheSearchFoundAndAClickJoinsOne)
         error = 0;
         return false;
     };
+    lan_endpoints = LanEndpoints{0, "127.0.0.1", 9}; // the search stays on this machine
     define_main_menu_zones();
     clicked_local_zone = 6;
     handle_main_menu_click();
@@ -426,6 +427,7 @@ TEST_F(MenuFixture, JoinDialogOffersTheGamesTheSearchFoundAndAClickJoinsOne)
     ASSERT_NE(info_socket, nullptr);
     cancel_menu_text_field();
     EXPECT_EQ(info_socket, nullptr);
+    lan_endpoints = LanEndpoints{};
     menu_join_connect = saved;
     text_input_active = 0;
     disconnect_received = 0;
