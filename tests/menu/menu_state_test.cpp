@@ -209,6 +209,8 @@ TEST_F(MenuFixture, NetworkStartsThatCannotHappenShowTheErrorBox)
         EXPECT_FALSE(menu.error_box_open) << zone;
     }
     text_input_active = 0;
+    // The frame's clean-up deletes the failed join's connection.
+    close_all_connections();
 }
 
 TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
