@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -445,8 +446,10 @@ int get_story_value_scaled(int32_t key)
         if (StoryValueData[i].id != key) continue;
         static const float factors[] = {2.0f, 1.3f, 1.3f, 1.0f};
         float factor = Nehezseg >= 1 && Nehezseg <= 4 ? factors[Nehezseg - 1] : 1.0f;
-        // The product is kept wider than a float, so 10 at 1.3 gives 12.99... and 12.
-        return static_cast<int>(static_cast<double>(static_cast<float>(StoryValueData[i].value)) * factor);
+        // The product is kept wider than a float, so 10 at 1.3 gives 12.99... and 12; a value
+        // from the file too large for the scale stops at the int range.
+        double scaled = static_cast<double>(static_cast<float>(StoryValueData[i].value)) * factor;
+        return static_cast<int>(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX)));
     }
     story_error("Value not found: %d", key);
     return 10;

@@ -78,6 +78,15 @@ TEST_F(StoryData, ScaledValuesFollowTheDifficulty)
     EXPECT_EQ(get_story_value_scaled(77), 10) << "a missing key";
 }
 
+TEST_F(StoryData, AScaledValueBeyondTheIntRangeStopsAtItsEnd)
+{
+    ASSERT_TRUE(read_story_data_text("values.txt", "5 2147483647\r\n6 -2147483647\r\n"));
+    Nehezseg = 1;
+    EXPECT_EQ(get_story_value_scaled(5), INT32_MAX);
+    EXPECT_EQ(get_story_value_scaled(6), INT32_MIN);
+    Nehezseg = 2;
+}
+
 TEST_F(StoryData, ColourLinesNeedTheIdRightAfterTheLetter)
 {
     ASSERT_TRUE(read_story_data_text("designs.txt", "C 10005 1 2 3\r\nC10005 10 20 300\r\n"));
