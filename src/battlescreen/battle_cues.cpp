@@ -11,7 +11,8 @@ std::vector<std::string> battle_cue_files()
     series("Destructions", "Blast", 1, 5);
     series("Destructions", "Chainblast", 1, 6);
     one("Weapons", "Paralyzator1.wav");
-    series("Specialis", "Spec", 1, 6);
+    for (const char* file : {"Spec1.wav", "Spec2.wav", "Spec3.wav", "Spec4.wav", "Spec5.wav", "Spec6.wav"})
+        one("Specialis", file);
     series("Weapons", "Antianyag", 0, 2);
     series("Weapons", "Bomba", 1, 2);
     one("Weapons", "Foton Gun.wav");

@@ -2,6 +2,7 @@
 // them: the hello, lobby headers and bodies cut at the places the input chooses, and the
 // dispatcher that applies the messages. Nothing a peer sends may crash the reader, and no
 // allocation may grow beyond what the input brought.
+#include "../net/lobby_session.h"
 #include "gamestate/empires.h"
 #include "net/lobby.h"
 #include "net/session.h"
@@ -17,18 +18,8 @@ namespace {
 
 void reset_lobby_tables()
 {
-    for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
-    MultiListNum = 0;
-    MultiServer = nullptr;
-    multiplayer_game = 1;
-    session_active = 1;
-    game_running = 0;
-    Reconnecting = SuperVisorLesz = 0;
-    disconnect_received = 0;
-    next_client_id = 1;
+    reset_lobby_session();
     MultiPlayer_ClientJoinNo = 0;
-    reset_lobby_state();
-    ProgramPlayers = 4;
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
         PlayerKi[e] = e <= 3 ? 1 : 2;
         BirodalomEl[e] = 1;

@@ -1,6 +1,7 @@
 // Lobby framing and messages with untrusted peers: the hello, lobby headers and bodies cut
 // anywhere, body sizes, forged senders, what the host passes on, settings records, slot
 // changes, the queue.
+#include "lobby_session.h"
 #include "gamestate/empires.h"
 #include "gamestate/newgame.h"
 #include "net/lobby.h"
@@ -99,18 +100,7 @@ protected:
 
     void SetUp() override
     {
-        for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
-        MultiListNum = 0;
-        MultiServer = nullptr;
-        multiplayer_game = 1;
-        game_running = 0;
-        Reconnecting = SuperVisorLesz = 0;
-        disconnect_received = 0;
-        disconnect_reason = 0;
-        session_active = 1;
-        next_client_id = 1;
-        reset_lobby_state();
-        ProgramPlayers = 4;
+        reset_lobby_session();
         for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
             PlayerKi[e] = 2;
             BirodalomEl[e] = 1;
