@@ -99,6 +99,9 @@ const StreamBlock STREAM[] = {
     // 3. snapshot only; the joining machine also takes the host's galaxy tick count, whose
     // remainder times the sensor pass (a loaded game starts it again on every machine)
     {0, [](int mode, int) { return !MPSAVE || serialise_session_clocks(mode); }},
+    // snapshot only: a joining machine takes the host's story day clock, so new days come on
+    // the same ticks everywhere
+    {0, [](int mode, int) { return serialise_story_day_clock(mode); }},
     // 4. diplomacy module
     {0, save_load_diplomacy},
     // 5. rule flags

@@ -249,6 +249,8 @@ bool story_value_at_most(int32_t id, int32_t n);
 // Per game tick: the story counters and the new day.
 void tick_story_counters();
 extern int32_t LastDayTime;
+// The day clock in a snapshot; a slot file leaves it out and its load starts the days again.
+bool serialise_story_day_clock(int mode);
 
 // ---- story_events.cpp: events, their entry points and predicates -------------------------
 

@@ -80,6 +80,14 @@ bool reset_story_state()
     return load_story_fleets() && load_story_values() && load_story_buildings() && load_story_designs();
 }
 
+bool serialise_story_day_clock(int mode)
+{
+    if (MPSAVE) return serialise_value(LastDayTime, mode);
+    // A slot file holds no day clock: a loaded game starts its days again, alike on every machine.
+    if (mode == LOAD_MODE) LastDayTime = 0;
+    return true;
+}
+
 void clear_story_lists()
 {
     for (StoryKeyList& bucket : ActiveStoryTable) bucket = {};

@@ -596,9 +596,9 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
     std::vector<uint8_t> snapshot_stream;
     ASSERT_TRUE(inflate_stream(block.data() + 8, block.size() - 8, get32(block, 4), snapshot_stream));
     std::vector<uint8_t> slot_stream = current_stream();
-    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks; and the diplomacy
-    // messages that wait for a human player's answer.
-    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24 + 4 + sizeof unanswered_messages);
+    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks; the diplomacy
+    // messages that wait for a human player's answer; the story's day clock.
+    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24 + 4 + sizeof unanswered_messages + 8);
 
     GameTime = 0;
     Multi_ido = 0;
