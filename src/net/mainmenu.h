@@ -14,3 +14,5 @@ bool connect_to_host(const char* address, int& result, int& error);
 
 // Leaves the running game or lobby (clears game_running).
 void ExitToMainScreen();
+// Leaving the start lobby back to the IRC lobby: the IRC connection and Winsock stay up.
+void ExitToIrc();

@@ -11,6 +11,11 @@ void load_name_tables() {}
 uint8_t via_irc_lobby = 0;
 
 void irc_disconnect(int shutdown) { multi_log("irc_disconnect(%d): no IRC client in this build", shutdown); }
+// No IRC client yet: there is never a connection to send on.
+void irc_join_server_channel() {}
+void irc_part_server_channel() {}
+void irc_join_channel() {}
+void irc_part_channel() {}
 
 // Packing the game state is not built: the joining player is not sent one and its
 // machine keeps waiting; the host goes on.

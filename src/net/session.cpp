@@ -231,6 +231,10 @@ void LogonStartScreen(int host, int network)
     Reconnecting = 0;
     disconnect_received = 0;
     session_active = 1;
+    if (via_irc_lobby) {
+        if (host) irc_join_server_channel();
+        irc_part_channel();
+    }
     if (host && network) open_info_socket(0);
     if (network) reset_game_setup_defaults();
 }
@@ -252,4 +256,20 @@ void ExitToMainScreen()
     session_active = 0;
     game_running = 0;
     StartNowStarting = 0;
+}
+
+void ExitToIrc()
+{
+    sys_log("ExitToIrc");
+    sys_log("   %d", 0);
+    if (SuperVisor) {
+        irc_part_server_channel();
+        close_host_connections(-1, 0);
+    } else {
+        close_client_connection(0);
+    }
+    irc_join_channel();
+    if (info_socket) open_info_socket(2);
+    session_active = 0;
+    game_running = 0;
 }
