@@ -291,6 +291,86 @@ TEST(TwoMachinesHostile, StoryStartsComeFromTheHostAndSpecialsFromAnyPlayer)
     EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
 }
 
+// The newer commands with what no screen sends: the int range's ends, other empires' planets,
+// names without an end or with control bytes, fields of the wrong size, numbers that are none.
+TEST(TwoMachinesHostile, TheNewerCommandsWithExtremeOrForeignFieldsChangeNothing)
+{
+    using Fields = std::vector<std::vector<uint8_t>>;
+    auto send = [](int type, std::function<Fields()> fields) { return forged(type, std::move(fields)); };
+    auto name_bytes = [](const char* text, size_t size) {
+        std::vector<uint8_t> b(size, 0);
+        std::memcpy(b.data(), text, std::min(size, std::strlen(text)));
+        return b;
+    };
+    auto double_bytes = [](double v) {
+        std::vector<uint8_t> b(8);
+        std::memcpy(b.data(), &v, 8);
+        return b;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<ForgedCommand> table = {
+        // renames: no planet, another empire's planet, a name without its end, control bytes, short field
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(INT32_MIN), name_bytes("Mine", 16)}; }),
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(INT32_MAX), name_bytes("Mine", 16)}; }),
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(own_planet(1)), name_bytes("Mine", 16)}; }),
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(own_planet(CLIENT)), name_bytes("ABCDEFGHIJKLMNOPQ", 16)}; }),
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(own_planet(CLIENT)), name_bytes("Bad\x1bname", 16)}; }),
+        send(CMD_RENAME_PLANET, [=] { return Fields{int_bytes(own_planet(CLIENT)), name_bytes("Short", 8)}; }),
+        // the developer keys of a network game, at the ends of the range
+        send(CMD_COLONY_CHEAT_KEY, [] { return Fields{int_bytes(own_planet(CLIENT)), int_bytes(INT32_MIN)}; }),
+        send(CMD_COLONY_CHEAT_KEY, [] { return Fields{int_bytes(INT32_MAX), int_bytes(INT32_MAX)}; }),
+        // weapon groups of battles that are not fought, entities and groups at the ends
+        send(CMD_BATTLE_WEAPON_GROUP, [] {
+            return Fields{int_bytes(1), int_bytes(INT32_MAX), int_bytes(INT32_MIN), int_bytes(1), int_bytes(INT32_MIN)};
+        }),
+        send(CMD_BATTLE_WEAPON_GROUP, [] {
+            return Fields{int_bytes(INT32_MIN), int_bytes(0), int_bytes(0), int_bytes(INT32_MAX), int_bytes(0)};
+        }),
+        send(CMD_BATTLE_WEAPON_GROUP, [] { return Fields{int_bytes(2), int_bytes(0), int_bytes(0), int_bytes(0)}; }),
+        // money: endless and missing numbers, ints where doubles belong
+        send(CMD_MONEY_WEIGHTS, [=] { return Fields{double_bytes(inf), double_bytes(1), double_bytes(1)}; }),
+        send(CMD_MONEY_WEIGHTS, [=] { return Fields{double_bytes(1), double_bytes(-inf), double_bytes(nan)}; }),
+        send(CMD_MONEY_WEIGHTS, [] { return Fields{int_bytes(1), int_bytes(1), int_bytes(1)}; }),
+        send(CMD_MONEY_RESERVE, [=] { return Fields{double_bytes(inf)}; }),
+        send(CMD_MONEY_RESERVE, [=] { return Fields{double_bytes(nan)}; }),
+        send(CMD_MONEY_RESERVE, [] { return Fields{int_bytes(INT32_MAX)}; }),
+        // a story start from a player that is not the host
+        send(CMD_STORY_START, [] { return Fields{int_bytes(INT32_MAX)}; }),
+    };
+    HostileRun hostile = run_hostile(table);
+    expect_nothing_gained(hostile, run_hostile({}));
+    expect_on_both(hostile, "Colony command 308 of empire 2 dropped: no such planet", true);
+    expect_on_both(hostile, "Colony command 308 of empire 2 dropped: not the sender's planet", true);
+    expect_on_both(hostile, "Colony command 308 of empire 2 dropped: not a name", true);
+    expect_on_both(hostile, "Command 309 from 2 dropped: only in a single-player game", true);
+    expect_on_both(hostile, "Space battle command 110 of 2 dropped: battle slot", true);
+    expect_on_both(hostile, "Command 91 from 2 dropped: weights", true);
+    expect_on_both(hostile, "Command 92 from 2 dropped: reserve", true);
+    expect_on_both(hostile, "Command 101 from 2 dropped: only the host sends it", true);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(hostile.logs[k].find("Command arrived: Money terulet"), std::string::npos) << "machine " << k + 1;
+        EXPECT_EQ(hostile.story_logs[k].find("Story start: 2147483647"), std::string::npos) << "machine " << k + 1;
+    }
+}
+
+// The host's own story starts at the ends of the range: none names a story that runs, and both
+// machines go on alike.
+TEST(TwoMachinesHostile, TheHostsStoryStartsAtTheEndsOfTheRangeKeepTheMachinesInStep)
+{
+    auto start = [](int32_t story) {
+        return ForgedCommand{1, FORGED_DAY, CMD_STORY_START, 1,
+                             [story] { return std::vector<std::vector<uint8_t>>{int_bytes(story)}; }};
+    };
+    HostileRun r = run_hostile({start(INT32_MIN), start(0), start(INT32_MAX)});
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(r.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(r.runs);
+    }
+    expect_on_both(r, "Story command from empire 1 names no story: -2147483648", true);
+    EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
+}
+
 // The host ran every day, agreed with the other machine on each day both recorded, and saw
 // empire 2's player leave.
 void expect_host_went_on(const std::array<MachineRun, 2>& runs, const RunSpec& plan)
