@@ -76,6 +76,9 @@ int galaxy_cluster_count(int n)
 void generate_galaxy()
 {
     OT2_ASSERT(HanyBolygo >= 7 && HanyBolygo <= MAX_PLANETS);
+    // Record 0 comes back from every loaded file: what an earlier game or a bad file left there
+    // must not shape this galaxy.
+    Bolygok[0] = BolygoTipus{};
     for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p] = Bolygok[0];
     poll_sound(1);
     place_galaxy_planets();

@@ -80,6 +80,27 @@ TEST(TablesLayout, SavedPlanetBlockOfNinetyPlanetsHoldsTheZeroTemplate)
     leave_empty_game();
 }
 
+// A loaded file brings its own record 0: the next new galaxy is the same as without it.
+TEST(TablesLayout, ANewGalaxyIsTheSameWhateverRecordZeroAnEarlierGameLeft)
+{
+    auto galaxy = [](bool stale_template) {
+        leave_empty_game();
+        if (stale_template) {
+            std::memset(&Bolygok[0], 0x5a, sizeof Bolygok[0]);
+            std::strncpy(Bolygok[0].pNev, "Stale", sizeof Bolygok[0].pNev);
+        }
+        ot2test::NewGameTexts texts;
+        start_simulation({7, 4, 30});
+        std::vector<BolygoTipus> planets(Bolygok, Bolygok + HanyBolygo + 1);
+        leave_empty_game();
+        return planets;
+    };
+    const std::vector<BolygoTipus> fresh = galaxy(false), after = galaxy(true);
+    ASSERT_EQ(fresh.size(), after.size());
+    for (size_t p = 0; p < fresh.size(); ++p)
+        EXPECT_EQ(std::memcmp(&fresh[p], &after[p], sizeof(BolygoTipus)), 0) << "planet " << p;
+}
+
 TEST(TablesLayout, NameOfTwentyThreeCharactersKeepsItsZeroAndLeavesPxAlone)
 {
     BolygoTipus p{};
