@@ -5,6 +5,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/newgame.h"
 #include "platform/fs.h"
+#include "story/story.h"
 #include "shell/routines.h"
 
 #include <zlib.h>
@@ -403,13 +404,19 @@ bool load_stream_over_game(const uint8_t* data, size_t size, bool memory_form)
     // instead of staying from the game that ran before. The difficulty comes from the
     // stream, never from this machine's config.
     prepare_game_for_load();
-    begin_stream_load(data, size, memory_form);
-    bool ok = LoadSaveVariables(LOAD_MODE);
-    if (ok && memory_form && stream_bytes_left() != 0) {
-        fail_stream("%zu bytes after the last block", stream_bytes_left());
-        ok = false;
+    // The loaded game's stories run on this machine's story data files: a broken one refuses it.
+    bool ok = story_data_error.empty();
+    if (!ok) {
+        save_error_text = "Story data error: " + story_data_error;
+    } else {
+        begin_stream_load(data, size, memory_form);
+        ok = LoadSaveVariables(LOAD_MODE);
+        if (ok && memory_form && stream_bytes_left() != 0) {
+            fail_stream("%zu bytes after the last block", stream_bytes_left());
+            ok = false;
+        }
+        end_stream();
     }
-    end_stream();
     if (!ok && back_up_game_for_load) restore_game_state(backup);
     after_game_state_loaded();
     return ok;

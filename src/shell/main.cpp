@@ -122,6 +122,8 @@ void command_line_load(int slot)
     if (!loaded) {
         // A slot that cannot be read leaves no whole game behind: stay in the main menu.
         sys_log("Loading slot %d at start failed", slot);
+        platform::message_box("Orvandel2", "Loading slot " + std::to_string(slot) + " failed: " + save_error_text,
+                              platform::BoxButtons::Ok, platform::BoxIcon::Error);
         game_running = 0;
         return;
     }
