@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+const char* invention_name(int n) { return n >= 1 && n <= INVENTIONS ? Talalmanyok[n].name : ""; }
+
 namespace {
 
 DesignerState& st = designer;
@@ -59,7 +61,6 @@ std::string label(int entry, const char* tail = ":") { return get_text(5, 2, ent
 
 bool opening_or_closing() { return !st.ScreenReady || st.Leaving; }
 
-const char* invention_name(int n) { return n >= 1 && n <= INVENTIONS ? Talalmanyok[n].name : ""; }
 
 const char* hull_name(const TervTipus& d)
 {

@@ -378,6 +378,7 @@ void hover_ring()
 {
     if (pv.Recede != 1000 || pv.Flight != 0) return;
     int best = -1;
+    float best_distance2 = 0;
     for (int i = 0; i < pv.ring_count; ++i) {
         const RingEntry& e = pv.ring[i];
         if (!e.shown) continue;
@@ -388,9 +389,21 @@ void hover_ring()
         project_to_screen(Vector3{view[0] * 1024, view[1] * 1024, view[2] * 1024}, s);
         const float dx = s.x * 639 / float(display_width - 1) - float(mouse_x);
         const float dy = s.y * 479 / float(display_height - 1) - float(mouse_y);
-        if (dx * dx + dy * dy <= 50 * 50) best = i;
+        if (dx * dx + dy * dy <= 50 * 50) {
+            best = i;
+            best_distance2 = dx * dx + dy * dy;
+        }
     }
     pv.HoverCandidate = best;
+    // Close to the hovered part a small zone under the cursor names it.
+    if (best >= 0 && best_distance2 <= 30 * 30) {
+        std::string name = invention_name(pv.ring[best].invention);
+        if (name.size() >= MOUSESZOVEGHOSSZ) name.resize(MOUSESZOVEGHOSSZ - 1);
+        define_mouse_zone(12, 0, mouse_x - 15, mouse_y - 15, 30, 30, name.c_str(), 0, 1);
+        enable_mouse_zone(12);
+    } else {
+        disable_mouse_zone(12);
+    }
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // release send, byte for byte, and which send nothing.
 #include "designscreen/designer.h"
 
+#include "colony/colony.h"
 #include "colony/design.h"
+#include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/rotate.h"
+#include "engine3d/scene.h"
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -380,6 +385,86 @@ TEST_F(DesignerPreviewFlight, ASelectionChangeFliesTheHullOutAndBackIn)
         recede.push_back(int(designer_preview.Recede));
     }
     EXPECT_EQ(recede, (std::vector<int>{140, 280, 420, 560, 700, 840, 980, 1000, 1000}));
+}
+
+// Where a ring entry's model stands on the 640 x 480 screen after a drawn frame.
+void ring_entry_on_screen(int i, int& x, int& y)
+{
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    float view[4];
+    get_box_view_position(designer_preview.ring[i].box, view);
+    Vector3 s;
+    project_to_screen(Vector3{view[0] * 1024, view[1] * 1024, view[2] * 1024}, s);
+    x = int(std::lround(s.x * 639 / float(display_width - 1)));
+    y = int(std::lround(s.y * 479 / float(display_height - 1)));
+}
+
+TEST_F(DesignerPreviewFlight, ARingPartHoveredCloseToItsModelNamesItselfInZoneTwelve)
+{
+    fly_until_rest();
+    // Two developed parts stand opposite each other on the ring.
+    int parts[2], n = 0;
+    for (int p = 1; p <= INVENTIONS && n < 2; ++p)
+        if (Talalmanyok[p].name[0] && Talalmanyok[p].rProjectAllapot[EN] == STATE_DEVELOPED) parts[n++] = p;
+    ASSERT_EQ(n, 2);
+    load_part_ring(parts, 2);
+    designer_preview.RecedeDir = 1;
+    mouse_x = mouse_y = 0;
+    for (int i = 0; i < 9; ++i) update_designer_preview();
+    ASSERT_EQ(designer_preview.Recede, 1000);
+    struct Case {
+        int dx, hovered;
+        bool zone;
+    } cases[] = {{0, 0, true}, {20, 0, true}, {40, 0, false}, {200, -1, false}};
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        int x = 0, y = 0;
+        ring_entry_on_screen(0, x, y);
+        mouse_x = x + c.dx;
+        mouse_y = y;
+        update_designer_preview();
+        EXPECT_EQ(designer_preview.HoverCandidate, c.hovered);
+        EXPECT_EQ(is_mouse_zone_enabled(12), c.zone);
+        if (c.zone) {
+            const MouseZone& z = mouse_zone_record(12 + 30); // a screen's zone 12
+            EXPECT_STREQ(z.tooltip, Talalmanyok[parts[0]].name);
+            EXPECT_EQ(z.x, mouse_x - 15);
+            EXPECT_EQ(z.width, 30);
+        }
+    }
+}
+
+TEST_F(DesignerPreviewFlight, AMarkerPressShorterThanThirtyStepsOpensNoRing)
+{
+    fly_until_rest();
+    designer.PartsEditable = 1;
+    designer.SelectedSlot = 1;
+    auto step = [] {
+        animate_designer_screen();
+        draw_designer_screen();
+    };
+    // The timer counts an input step a frame: held for 30 the ring comes out, for 29 never.
+    for (int hold : {29, 30}) {
+        SCOPED_TRACE(hold);
+        designer_preview.Recede = 0;
+        designer_preview.RecedeDir = 0;
+        designer_preview.RingTimer = 0;
+        designer_preview.ring_timer_running = 1;
+        mouse_released = 0;
+        for (int i = 0; i < hold; ++i) step();
+        EXPECT_EQ(designer_preview.RecedeDir, hold >= 30 ? 1 : 0) << "the ring comes out";
+        mouse_released = 1;
+        step();
+        mouse_released = 0;
+        EXPECT_EQ(designer_preview.ring_timer_running, 0);
+        if (hold < 30) {
+            // Later frames open nothing either.
+            for (int i = 0; i < 40; ++i) step();
+            EXPECT_EQ(designer_preview.RecedeDir, 0);
+            EXPECT_EQ(designer_preview.Recede, 0);
+        }
+    }
 }
 
 TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
