@@ -467,6 +467,68 @@ TEST_F(DesignerPreviewFlight, AMarkerPressShorterThanThirtyStepsOpensNoRing)
     }
 }
 
+// Of two slot markers in reach of a press, the one nearer to the viewer is picked, even when
+// the other one lies nearer to the cursor on the screen.
+TEST_F(DesignerPreviewFlight, OfTwoMarkersInReachTheNearerToTheViewerIsPicked)
+{
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    struct Marker {
+        int slot;
+        float x, y, z;
+    };
+    // The markers the frame shows of the design being edited.
+    auto shown_markers = [] {
+        update_designer_preview();
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        std::vector<Marker> out;
+        for (int s = 1; s <= DESIGN_SLOTS; ++s) {
+            char name[16];
+            std::snprintf(name, sizeof name, "POD%02d", s);
+            BoxHandle m;
+            if (find_box_by_exact_name(name, designer_preview.hull_box, m) < 0 || !m.set() || box_of(m)->hidden)
+                continue;
+            float view[4];
+            get_box_view_position(m, view);
+            if (view[2] > -0.001f) continue;
+            Vector3 p;
+            project_to_screen(Vector3{view[0] * 1024, view[1] * 1024, view[2] * 1024}, p);
+            out.push_back({s, p.x * 639 / float(display_width - 1), p.y * 479 / float(display_height - 1), view[2]});
+        }
+        return out;
+    };
+    // The first listed design whose hull shows at least two markers, edited.
+    std::vector<Marker> markers;
+    for (int i = 1; i <= ListCount && markers.size() < 2; ++i) {
+        designer.Mode = DESIGNER_BROWSING;
+        SelectedDesign = ListDesigns[size_t(i)];
+        fly_until_rest();
+        ScratchDesign = *design_record(EN, SelectedDesign);
+        designer.Mode = DESIGNER_NEW;
+        markers = shown_markers();
+    }
+    ASSERT_GE(markers.size(), 2u);
+    // The pair closest together on the screen, told apart by depth.
+    const Marker* near_one = nullptr;
+    const Marker* far_one = nullptr;
+    float best = 1e30f;
+    for (const Marker& a : markers)
+        for (const Marker& b : markers) {
+            const float d = std::hypot(a.x - b.x, a.y - b.y);
+            if (a.z > b.z && d < best) {
+                best = d;
+                near_one = &a;
+                far_one = &b;
+            }
+        }
+    ASSERT_NE(near_one, nullptr);
+    // A fifth of the way from the far marker to the near one: on the screen nearer the far one.
+    const int x = int(std::lround(far_one->x + 0.2f * (near_one->x - far_one->x)));
+    const int y = int(std::lround(far_one->y + 0.2f * (near_one->y - far_one->y)));
+    EXPECT_EQ(pick_slot_marker(x, y), near_one->slot);
+    // Far outside every marker's reach nothing is picked.
+    EXPECT_EQ(pick_slot_marker(-5000, -5000), 0);
+}
+
 TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
 {
     fly_until_rest();
