@@ -13,6 +13,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "shell/file.h"
 #include "shell/main.h"
 #include "shell/screen_state.h"
 #include "shell/switches.h"
@@ -92,21 +93,21 @@ void draw_information_panel()
     intensity_percent = fade_percent(0);
     text(e < 19 ? empire_names[e] : "", 465, 40, 20, 3, 4, 2);
     intensity_percent = fade_percent(1);
-    text(diplomacy_text(10, 9) + ":", 465, 60, 15, 2, 4, 1);
+    text(get_text(6, 10, 9) + ":", 465, 60, 15, 2, 4, 1);
     int explored = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
         if (Bolygok[p].pTulaj == e && Bolygok[p].pFelderites[EN] > 0) ++explored;
     draw_number(explored, 559, 60, 5, 2, 4, 2);
     const RelationRecord& r = Viszony[EN][e];
     intensity_percent = fade_percent(3);
-    text(diplomacy_text(10, 10) + ":", 465, 80, 55, 2, 4, 1);
-    text(diplomacy_text(10, r.vTradeAgreement ? 11 : 12), 522, 80, 25, 2, 4, 2);
+    text(get_text(6, 10, 10) + ":", 465, 80, 55, 2, 4, 1);
+    text(get_text(6, 10, r.vTradeAgreement ? 11 : 12), 522, 80, 25, 2, 4, 2);
     intensity_percent = fade_percent(4);
-    text(diplomacy_text(10, 13) + ":", 465, 90, 15, 2, 4, 1);
+    text(get_text(6, 10, 13) + ":", 465, 90, 15, 2, 4, 1);
     text(diplomacy_text(5, r.vSzovetsegiAllapot + 1), 522, 90, 25, 2, 4, 2);
     if (cheat_mode) {
         intensity_percent = fade_percent(5);
-        text(diplomacy_text(10, 14) + ":", 465, 110, 15, 2, 4, 1);
+        text(get_text(6, 10, 14) + ":", 465, 110, 15, 2, 4, 1);
         const int power = r.vEroviszony;
         if (power >= 4201 || blink()) draw_number(power, 507, 110, 15, 2, 4, power > 5799 ? 6 : power < 4201 ? 34 : 1);
     }
@@ -129,10 +130,11 @@ void queue_scene_boxes()
     DiplomacyScreenState& s = diplomacy_screen;
     const float t = 1 - s.door / 80;
     const float open = std::clamp(2 * s.door / 80 - 1, 0.0f, 1.0f);
-    const int head_alpha = static_cast<int>(255 * (1 - std::clamp(s.head_transparency, 0.0f, 1.0f)));
+    // A box's alpha is its transparency: 0 opaque, 255 unseen.
+    const int head_alpha = static_cast<int>(255 * std::clamp(s.head_transparency, 0.0f, 1.0f));
     // The console.
-    draw_panel_box(150, 110 + 200 * t, 340, 190, 6, 18, 30, static_cast<int>(200 * (1 - t)), 0, 90, 130,
-                   static_cast<int>(160 * (1 - t)), 0, 0.005f, 0.005f, 0, 0);
+    draw_panel_box(150, 110 + 200 * t, 340, 190, 6, 18, 30, 255 - static_cast<int>(200 * (1 - t)), 0, 90, 130,
+                   255 - static_cast<int>(160 * (1 - t)), 0, 0.005f, 0.005f, 0, 0);
     for (int k = 0; k < DIPLOMACY_SLOTS; ++k) {
         float x = 0, y = 0;
         slot_position(k, x, y);
@@ -142,7 +144,7 @@ void queue_scene_boxes()
         const bool refused = present && diplomacy_contacts[k].calls_refused;
         const float shade = refused ? 0.5f : 1.0f;
         // The ball behind the picture.
-        draw_panel_box(x - 34, y - 34, 68, 68, 20, 40, 60, 180, 40, 80, 110, 120, 0, 0.005f, 0.005f, 0, 0);
+        draw_panel_box(x - 34, y - 34, 68, 68, 20, 40, 60, 80, 40, 80, 110, 130, 0, 0.005f, 0.005f, 0, 0);
         if (!present) continue;
         const uint8_t* c = RACE_COLOURS[race];
         const bool lit = s.lit_slot == k;
@@ -153,16 +155,16 @@ void queue_scene_boxes()
         // The relation lights: red while calls are barred or our message waits, green while theirs does.
         const DiplomacyContact& ct = diplomacy_contacts[k];
         if (!ct.accepts_calls || (ct.message_outstanding && blink()))
-            draw_panel_box(x + 22, y - 30, 8, 8, 230, 30, 30, 255, 255, 120, 120, 255, 0, 0.005f, 0.005f, 0, 0);
+            draw_panel_box(x + 22, y - 30, 8, 8, 230, 30, 30, 0, 255, 120, 120, 0, 0, 0.005f, 0.005f, 0, 0);
         if (ct.message_pending && blink() && alive(e))
-            draw_panel_box(x + 22, y - 18, 8, 8, 30, 230, 30, 255, 120, 255, 120, 255, 0, 0.005f, 0.005f, 0, 0);
+            draw_panel_box(x + 22, y - 18, 8, 8, 30, 230, 30, 0, 120, 255, 120, 0, 0, 0.005f, 0.005f, 0, 0);
     }
     // The tube and the circle the head shows in.
     if (s.door >= 60 && !s.screen_closing) {
         const float phase = s.tube_phase;
         const float d = phase < 16 ? phase : 29 - phase;
         const float lift = static_cast<int>(phase) == 30 ? 0 : d;
-        draw_panel_box(HEAD_X - 12, HEAD_Y - 12 - lift, 88, 100, 10, 30, 50, 200, 60, 140, 190, 220, 0, 0.005f, 0.005f,
+        draw_panel_box(HEAD_X - 12, HEAD_Y - 12 - lift, 88, 100, 10, 30, 50, 60, 60, 140, 190, 40, 0, 0.005f, 0.005f,
                        0, 0);
     }
     // The information, message and text panels.
@@ -173,10 +175,9 @@ void queue_scene_boxes()
                            0.005f, 0, 0);
         };
         const int n = s.panel_lines;
-        // The fades count up to 127 as a panel is wanted; the box is as opaque as its text is bright.
-        box(455, 80 - 50 * open, 172, 100 * open, 127 - s.selected_fade);
-        if (s.message_fade > 0) box(160, 386, 465, float(14 * n + 10) * open, 127 - s.message_fade);
-        if (s.text_fade > 0) box(2, 55 - 25 * open, 440, float(14 * n + 10) * open, 127 - s.text_fade);
+        box(455, 80 - 50 * open, 172, 100 * open, s.selected_fade);
+        box(160, 386, 465, float(14 * n + 10) * open, s.message_fade);
+        box(2, 55 - 25 * open, 440, float(14 * n + 10) * open, s.text_fade);
     }
 }
 
