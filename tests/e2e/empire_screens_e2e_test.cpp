@@ -52,7 +52,7 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 
 namespace {
 
-// Slot 6 with the sample commands: empire 1 has declared war on three empires, so F6 has
+// Slot 6 with the sample commands: empire 1 has declared war on two empires, so F6 has
 // negotiators, the first of them with the answer to the declaration waiting.
 SavedGame diplomacy_game()
 {
