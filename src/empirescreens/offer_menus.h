@@ -73,3 +73,24 @@ bool offer_asked_item(int list, int& kind, int& value);
 // What the lists hold for the sending table: the chosen proposal, provocation, their targets,
 // the special, and the items of the lists released on (-1: none).
 DiplomacyChoice compose_diplomacy_choice(int give_list, int ask_list, bool exchange, const DiplomacyChoice& before);
+
+// ---- offer_menu_draw.cpp: drawing the lists and following a cascade ----
+
+// 1 while the screen's input pass works out hovers and draws frames, 2 while its render step
+// writes the texts of the lists the pass drew.
+extern int offer_menu_phase;
+constexpr int OFFER_MENU_REGISTERED = 128;
+extern int offer_menu_registered[OFFER_MENU_REGISTERED];
+extern int offer_menu_registered_count;
+// The sub-list of the hovered entry of the list the cascade opened last.
+extern int offer_cascade_second;
+// A new input pass: phase 1, nothing registered.
+void begin_offer_menu_pass();
+// Phase 1: the hovered entry, the frame, the list registered; phase 2: its texts.
+void draw_offer_menu(int list);
+// Phase 2 over the lists registered by the last pass, in their order.
+void draw_registered_offer_menus();
+// While `child` is open: it is drawn at the row of the parent's hovered entry and the list its
+// own hovered entry opens next to it; the screen's `chosen_submenu` names that list when one of
+// its entries is hovered.
+void follow_offer_cascade(int parent, int child);

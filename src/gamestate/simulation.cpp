@@ -50,6 +50,15 @@ std::vector<uint8_t> field_from_token(const std::string& token, std::string& why
         out.push_back(0);
         return out;
     }
+    if (token.rfind("x:", 0) == 0) {
+        // Raw bytes in hex, for the payloads that are records (a diplomacy message).
+        const std::string hex = token.substr(2);
+        if (hex.empty() || hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            why = "'" + token + "' is not an even run of hex digits";
+        else
+            for (size_t i = 0; i < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return out;
+    }
     bool is_float = token.rfind("f:", 0) == 0 || token.find('.') != std::string::npos;
     std::string number = token.rfind("f:", 0) == 0 ? token.substr(2) : token;
     char* end = nullptr;

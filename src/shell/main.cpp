@@ -7,6 +7,7 @@
 #include "colonyscreen/colony_screen.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
+#include "empirescreens/diplomacy_screen.h"
 #include "empirescreens/diplomacy_texts.h"
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
@@ -433,6 +434,7 @@ int game_main(int argc, char** argv)
     register_designer_screen();
     register_trade_screen();
     register_spy_screen();
+    register_diplomacy_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

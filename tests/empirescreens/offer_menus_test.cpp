@@ -14,6 +14,8 @@
 #include "gamestate/research.h"
 #include "shell/vocab.h"
 
+#include "diplomacy_world.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,12 +49,7 @@ class OfferMenus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(offer_menus, 0, sizeof offer_menus);
-        std::memset(Viszony, 0, sizeof Viszony);
-        std::memset(BirodalomIsmeri, 0, sizeof BirodalomIsmeri);
-        std::memset(Bolygok, 0, sizeof Bolygok);
-        std::memset(diplomacy_contacts, 0, sizeof diplomacy_contacts);
-        std::memset(diplomacy_sent_mark, 0, sizeof diplomacy_sent_mark);
+        clear_diplomacy_world();
         for (int i = 1; i <= INVENTIONS; ++i) {
             std::memset(Talalmanyok[i].rProjectAllapot, 0, sizeof Talalmanyok[i].rProjectAllapot);
             std::memset(Talalmanyok[i].rKemkedeshezIsmeri, 0, sizeof Talalmanyok[i].rKemkedeshezIsmeri);

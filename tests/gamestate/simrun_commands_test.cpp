@@ -28,6 +28,10 @@ TEST(SimrunCommands, ABadLineIsRefusedWithItsNumberAndReason)
         {"tick not a number", "1x 21 1 1 0 0 0.0 0.0\n", "line 1: tick '1x' is not a number"},
         {"tick zero", "0 21 1 1 0 0 0.0 0.0\n", "line 1: tick 0 is outside 1..100000000"},
         {"empire out of range", "1 21 19 1 0 0 0.0 0.0\n", "line 1: empire 19 is outside 0..18"},
+        {"raw bytes", "1 64 1 x:02000000\n", ""},
+        {"odd hex", "1 64 1 x:020\n", "line 1: field 1: 'x:020' is not an even run of hex digits"},
+        {"not hex", "1 64 1 x:0g\n", "line 1: field 1: 'x:0g' is not an even run of hex digits"},
+        {"no hex", "1 64 1 x:\n", "line 1: field 1: 'x:' is not an even run of hex digits"},
     };
     for (const Case& c : cases) {
         ot2test::write_file(dir.file("commands.txt"), c.file);

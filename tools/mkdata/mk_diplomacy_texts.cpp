@@ -84,11 +84,33 @@ MKDATA_WRITER("diplomacy texts", 100)
                                   " of the %s court", " of the %s guard"};
     for (int i = 0; i < 5; ++i) mkdata::add_game_text(6, 2, i + 1, names[i]);
     const char* const words[13] = {"war on the ", "peace with the ", "release of ", "planet ", "invention ",
-                                   " credits", "in return", "Counter-offer:", "?", " and the receiver",
+                                   " credits", "- no longer -", "Counter-offer:", "?", " and the receiver",
                                    " credits", "the planet maps of the ", " credits"};
     for (int i = 0; i < 13; ++i) mkdata::add_game_text(6, 4, i + 1, words[i]);
     const char* const states[6] = {"Unknown", "War", "Truce", "Peace", "Friendship", "Alliance"};
     for (int i = 0; i < 6; ++i) mkdata::add_game_text(6, 5, i + 1, states[i]);
     const char* const categories[6] = {"Proposal", "Provocation", "Exchange", "Demand", "Gift", "Special"};
     for (int i = 0; i < 6; ++i) mkdata::add_game_text(6, 6, i + 1, categories[i]);
+    const char* const buttons[8] = {"Send", "Cancel", "Accept", "Refuse", "Counter-offer", "Withdraw", "OK",
+                                    "Refuse"};
+    for (int i = 0; i < 8; ++i) mkdata::add_game_text(6, 7, i + 1, buttons[i]);
+    const char* const proposals[9] = {"Truce",          "Peace",    "Declare war",     "Friendship", "Joint war",
+                                      "End friendship", "Alliance", "Trade agreement", "End alliance"};
+    for (int i = 0; i < 9; ++i) mkdata::add_game_text(6, 8, i + 1, proposals[i]);
+    const char* const provocations[9] = {"Threaten", "Insult", "Warn",   "Mock science", "Incite",
+                                         "Complain", "Boast",  "Incite", "Name the day"};
+    for (int i = 0; i < 9; ++i) mkdata::add_game_text(6, 9, i + 1, provocations[i]);
+    const char* const captions[14] = {"Money",  "Hostage",    "Planet",   "Planet maps", "In return",
+                                      "Cancel", "in return?", "You give", "Planets",     "Trade",
+                                      "yes",    "no",         "Relation", "Power"};
+    for (int i = 0; i < 14; ++i) mkdata::add_game_text(6, 10, i + 1, captions[i]);
+    // The screen's cues: opening, closing, a new negotiator called up.
+    const struct {
+        const char* file;
+        double hz, sweep;
+    } cues[3] = {{"screen13.wav", 360, 0.3}, {"screen20.wav", 360, -0.3}, {"screen21.wav", 760, 0}};
+    for (const auto& c : cues) {
+        const std::string wave = mkdata::wave_file(1, 22050, mkdata::blip(22050, 0.3, c.hz, c.sweep, 0.05, 0.35));
+        out.write_file(std::string("sounds/screens/diplomac/") + c.file, wave.data(), wave.size());
+    }
 }
