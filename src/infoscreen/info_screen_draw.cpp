@@ -7,11 +7,13 @@
 #include "display/layers.h"
 #include "empire/diplomac.h"
 #include "engine3d/rotate.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "info/info.h"
 #include "info/starlog.h"
 #include "info/tutorial.h"
@@ -61,6 +63,15 @@ uint32_t scaled(uint32_t rgb, float b)
 }
 
 uint32_t argb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+// The planet's ground units: the carried-unit entries whose place is minus the planet.
+int planet_ground_units(int p)
+{
+    int n = 0;
+    for (int i = 1; i <= TankokCount && i <= MAX_UNIT_ENTRIES; ++i)
+        if (Tankok[i].place == -p) n += Tankok[i].count;
+    return n;
+}
 
 bool population_visible(const BolygoTipus& b)
 {
@@ -147,31 +158,52 @@ void draw_planet_details(int x, int y, int p)
 {
     const BolygoTipus& b = Bolygok[p];
     const bool own = b.pTulaj == EN || cheat_mode;
-    int lines = 0;
+    char line[120];
     detail_line(x, y, get_text(2, 2, 1), name_of(b.pNev, sizeof b.pNev), 3);
-    detail_line(x, y, get_text(2, 2, 2), list_entry(planet_kind_names, 9, b.pFelszin));
+    std::snprintf(line, sizeof line, "%s (%d%% %s)", list_entry(planet_kind_names, 9, b.pFelszin).c_str(),
+                  planet_production_capacity(p), production_text.c_str());
+    detail_line(x, y, get_text(2, 2, 2), line);
     if (b.pTulaj && population_visible(b)) {
-        char line[60];
         std::snprintf(line, sizeof line, "%d (%+d)", b.pLakossag, b.pLakossagUtolsoValtozas);
         detail_line(x, y, get_text(2, 2, 5), line);
     }
     if (own) {
         detail_line(x, y, get_text(2, 2, 6), list_entry(morale_level_names, 10, b.pHangulat / 100));
         detail_line(x, y, get_text(2, 2, 7), format("%d", b.pOldTax));
-        detail_line(x, y, get_text(2, 2, 15), list_entry(tax_level_names, 8, b.pAdo));
-        detail_line(x, y, get_text(2, 2, 16), list_entry(autobuild_list_names, 11, b.pAutoBuild));
-        detail_line(x, y, get_text(2, 2, 17), list_entry(autobuild_priority_names, 4, b.pPrioritas));
+        // Workers and power: short of what is needed shows in colour 6.
+        auto pair = [&](int label1, int label2, int have, int need) {
+            text(get_text(2, 2, label1), x, y, 11, 1);
+            text(format("%d", have), x + 70, y, 8, have >= need ? 33 : 6);
+            text(get_text(2, 2, label2), x + 110, y, 11, 1);
+            text(format("%d", need), x + 170, y, 8, have >= need ? 33 : 6);
+            y += 13;
+        };
+        pair(8, 9, b.pLakossag, b.pEmberIgeny);
+        pair(10, 11, b.pAramTermeles, b.pAramIgeny);
+    }
+    if (b.pTulaj && (b.pTulaj == EN || b.pMuholdak[EN] >= 2 || cheat_mode))
+        detail_line(x, y, get_text(2, 2, 12), format("%d", planet_ground_units(p)));
+    if (own) {
+        // These three lie on the pop-up menus' buttons.
+        text(get_text(2, 2, 15), x, y, 32, 1);
+        text(list_entry(tax_level_names, 8, b.pAdo), x + 70, y, 16, 33);
+        y += 13;
+        text(get_text(2, 2, 16), x, y, 32, 1);
+        text(list_entry(autobuild_list_names, 11, b.pAutoBuild), x + 70, y, 16, 33);
+        y += 13;
+        text(get_text(2, 2, 17), x, y, 32, 1);
+        text(list_entry(autobuild_priority_names, 4, b.pPrioritas), x + 70, y, 16, 33);
+        y += 13;
+    }
+    if (own) {
         fetch_info_row_data(p);
         for (int k = 0; k < planet_problem_count; ++k) {
             const int problem = planet_problem_list[k];
-            char line[80];
             std::snprintf(line, sizeof line, "%d%% %s", b.pProblemak[problem] / 10000,
                           list_entry(morale_reason_names, 20, problem).c_str());
             detail_line(x, y, get_text(2, 2, 14), line, 6);
-            ++lines;
         }
     }
-    (void)lines;
 }
 
 void draw_fleet_details(int x, int y, int f)
@@ -519,10 +551,8 @@ void draw_info_panels()
     }
     if (info_details_open && info_viewed_empire == EN && info_selected_row >= 0 &&
         info_selected_row < static_cast<int>(info_rows.size()) && info_rows[size_t(info_selected_row)].kind == 0) {
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             draw_panel_box(133, float(354 + 14 * k), 100, 13, 30, 45, 66, a, 44, 60, 80, a, 0, 1, 1, 0, 0);
-            text(get_text(9, 1, 15 + k), 137, 357 + 14 * k, 16, 1, 1);
-        }
     }
     if (info_viewed_empire == EN) {
         const int glow = static_cast<int>(s.text_intensity);

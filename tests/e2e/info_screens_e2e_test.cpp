@@ -26,6 +26,14 @@ std::string click(int ms, int x, int y, const char* button = "left")
            std::to_string(ms + 40) + " down " + button + "\n" + std::to_string(ms + 80) + " up " + button + "\n";
 }
 
+bool region_differs(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (shot_pixel(a, x, y) != shot_pixel(b, x, y)) return true;
+    return false;
+}
+
 // Pixels of the rectangle brighter than the dim panels (any channel above 150).
 int bright_pixels(const std::string& bmp, int x0, int y0, int x1, int y1)
 {
@@ -48,7 +56,12 @@ const std::string EVENTS = "2000 key F10\n" + screenshot_keys(6000) + click(6500
                            click(17500, 372, 440) + screenshot_keys(19500) +
                            "20000 move 319 60\n20040 down left\n20100 move 300 70\n20200 move 330 80\n"
                            "20300 up left\n" +
-                           click(20600, 330, 212) + "22000 close\n";
+                           click(20600, 330, 212) +
+                           // The own planet's details (6), its tax menu held open on item 5 (7), the new
+                           // tax level once command 25 ran (8); the details close.
+                           click(21000, 150, 270) + screenshot_keys(21500) +
+                           "22000 move 185 360\n22040 down left\n22100 move 230 410\n" + screenshot_keys(22200) +
+                           "22300 up left\n" + screenshot_keys(23000) + click(23500, 150, 400) + "24000 close\n";
 
 } // namespace
 
@@ -56,7 +69,7 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
 {
     SampleSlotNine game;
     ASSERT_TRUE(game.ready()) << game.error();
-    constexpr int SHOTS = 6;
+    constexpr int SHOTS = 9;
     std::string pictures[3][SHOTS];
     std::string logs;
     const int threads[3] = {1, 1, 8};
@@ -97,4 +110,8 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
     EXPECT_GT(bright_pixels(pictures[0][0], 215, 20, 545, 170), 0) << "the notice's page";
     for (int i = 0; i + 1 < SHOTS; ++i) EXPECT_FALSE(pictures[0][i] == pictures[0][i + 1]) << "pictures " << i;
     EXPECT_GT(bright_pixels(pictures[0][5], 405, 270, 600, 450), 0) << "the star log's lines";
+    EXPECT_GT(bright_pixels(pictures[0][7], 197, 343, 317, 440), bright_pixels(pictures[0][6], 197, 343, 317, 440))
+        << "the tax menu's items";
+    EXPECT_TRUE(region_differs(pictures[0][6], pictures[0][8], 131, 357, 230, 367)) << "the tax level changed";
+    EXPECT_FALSE(region_differs(pictures[0][6], pictures[0][8], 60, 253, 260, 265)) << "the same planet's details";
 }
