@@ -138,6 +138,7 @@ void leave_message_screen()
 {
     MessageScreenState& s = message_screen;
     message_map_number = 0;
+    release_message_map();
     stop_cue(TYPING_CUE);
     stop_speech_and_sender();
     close_video();

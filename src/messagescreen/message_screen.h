@@ -7,6 +7,7 @@
 #include "engine3d/scene.h"
 
 #include <cstdint>
+#include <vector>
 
 // Screen-local zones.
 enum MessageZone {
@@ -85,6 +86,35 @@ void stop_sender_sounds();
 // The video name of a stage (0 speaker, 1 waiting, 2 closing) for a message type and the
 // local empire's race.
 const char* message_stage_video(int stage, int message_type, int race);
+
+// ---- message_map.cpp: the galaxy picture ----------------------------------------------------
+
+constexpr int MESSAGE_MAP_W = 334;
+constexpr int MESSAGE_MAP_H = 188;
+
+// A radar around a fleet or a planet of the local empire, in galaxy coordinates (0..600).
+struct MessageMapRadar {
+    float x, y, range;
+    bool fleet;
+};
+struct MessageMapPicture {
+    int map_number = 0;
+    bool ready = false;
+    int pictures_built = 0;
+    int planets[5] = {};
+    int fleets[5] = {};
+    std::vector<uint8_t> radar; // RGB, added onto the galaxy artwork
+};
+extern MessageMapPicture message_map;
+
+// The radar picture: every covered pixel green 47; 12 ring points of a planet's ellipse red
+// 120 and 8 of a fleet's blue 120 where fewer than two radars cover them.
+std::vector<uint8_t> message_map_radar(const std::vector<MessageMapRadar>& radars);
+// Builds the picture of a map number (the artwork, the radars, the story's objects).
+void draw_message_map(int map_number);
+void release_message_map();
+// The overlay layer: the picture while the shown part has a map number.
+void draw_message_map_layer();
 
 // ---- message_screen_draw.cpp --------------------------------------------------------------------
 

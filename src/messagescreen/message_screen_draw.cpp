@@ -189,11 +189,6 @@ void draw_message_notices(int)
 {
     const MessageScreenState& s = message_screen;
     if (s.sender_notice) KiirStr(get_text(19, 4, 1).c_str(), 1, 40, 0, 3, 4, blink_300 ? 37 : 1);
-    if (cheat_mode && message_map_number != 0) {
-        char line[40];
-        std::snprintf(line, sizeof line, "%d", message_map_number);
-        KiirStr(line, 10, 15, 0, 2, 4, 2);
-    }
 }
 
 } // namespace
@@ -219,5 +214,6 @@ void draw_message_screen_2d()
         draw_message_frame();
     }
     draw_message_screen(0);
+    if (s.frame_value >= 30) draw_message_map_layer();
     draw_message_notices(0);
 }

@@ -120,3 +120,30 @@ TEST(MessagePlayback, VideosByTypeAndRace)
         EXPECT_EQ(std::string(message_stage_video(c.stage, c.type, c.race)), c.video)
             << "stage " << c.stage << " type " << c.type << " race " << c.race;
 }
+
+TEST(MessageMap, RadarCoverageAndItsRings)
+{
+    auto pixel = [](const std::vector<uint8_t>& rgb, int x, int y) {
+        const size_t at = (size_t(y) * MESSAGE_MAP_W + size_t(x)) * 3;
+        return std::vector<int>{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    EXPECT_EQ(message_map_radar({}).size(), size_t(MESSAGE_MAP_W) * MESSAGE_MAP_H * 3);
+    // A planet's radar of 60 in the middle: radii 33.4 and 18.8 pixels around (167, 94).
+    auto one = message_map_radar({{300, 300, 60, false}});
+    EXPECT_EQ(pixel(one, 167, 94), (std::vector<int>{0, 47, 0}));
+    EXPECT_EQ(pixel(one, 167 + 30, 94), (std::vector<int>{0, 47, 0}));
+    EXPECT_EQ(pixel(one, 167 + 36, 94), (std::vector<int>{0, 0, 0})) << "outside the ellipse";
+    EXPECT_EQ(pixel(one, 167, 94 + 21), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixel(one, 0, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixel(one, 200, 94)[0], 120) << "a ring point of a planet is red";
+    // A fleet's ring is blue.
+    auto fleet = message_map_radar({{300, 300, 60, true}});
+    EXPECT_EQ(pixel(fleet, 200, 94)[2], 120);
+    EXPECT_EQ(pixel(fleet, 200, 94)[0], 0);
+    // Where two radars cover a ring point it stays plain green.
+    auto two = message_map_radar({{300, 300, 60, false}, {300, 300, 90, false}});
+    EXPECT_EQ(pixel(two, 200, 94), (std::vector<int>{0, 47, 0}));
+    // A radar at the edge is cut at the picture's border.
+    auto edge = message_map_radar({{0, 0, 100, true}});
+    EXPECT_EQ(pixel(edge, 0, 0)[1], 47);
+}

@@ -3,6 +3,9 @@
 #include "archives.h"
 #include "mkdata.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,11 +121,27 @@ void write_screen_texts()
     for (int i = 0; i < 13; ++i) mkdata::add_game_text(9, 3, i + 1, summary[i]);
 }
 
+// The message screen's galaxy picture: a dim spiral of stars on deep blue, 334 x 188.
+void write_galaxy_picture(const mkdata::Output& out)
+{
+    mkdata::write_generated_bmp(out, "screen/mesmap.bmp", 334, 188, [](int x, int y) {
+        const double dx = (x - 167) / 167.0, dy = (y - 94) / 94.0;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        const double arm = std::cos(3 * std::atan2(dy, dx) - 6 * r);
+        const double glow = std::max(0.0, 1 - r) * (0.55 + 0.45 * arm);
+        const bool star = (((static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u)) % 97u) == 0;
+        const int v = static_cast<int>(glow * 60) + (star ? 90 : 0);
+        return uint32_t(std::min(v / 2, 255)) << 16 | uint32_t(std::min(v / 2 + 4, 255)) << 8 |
+               uint32_t(std::min(v + 14, 255));
+    });
+}
+
 } // namespace
 
 MKDATA_WRITER("message files", 210)
 {
     write_message_sounds(out);
+    write_galaxy_picture(out);
     write_screen_texts();
     for (int race : {1, 3, 5})
         mkdata::add_archive_text(mkdata::TEXT_ARCHIVE, "text", "uzenetanim_" + std::to_string(race) + ".txt", INDEX);
