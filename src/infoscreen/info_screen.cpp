@@ -242,11 +242,7 @@ void old_page_click(int z)
         const int p = std::clamp(mouse_x - 280, 0, 100);
         send_money_reserve(p * 500.0);
     }
-    if (z == 5 && pressed()) {
-        const int players = std::max(ProgramPlayers, 1);
-        relation_row = std::clamp((mouse_y - 295) / 20 + 1, 1, players);
-        relation_column = std::clamp((mouse_x - 425) / 20 + 1, 1, players);
-    }
+    if (z == 5 && pressed()) select_relation_cell(mouse_x, mouse_y, ProgramPlayers);
 }
 
 void menu_click(int z)
@@ -364,6 +360,13 @@ void handle_info_click()
 }
 
 } // namespace
+
+void select_relation_cell(int x, int y, int players)
+{
+    players = std::clamp(players, 1, 18);
+    relation_row = std::clamp((y - 295) / 20 + 1, 1, players);
+    relation_column = std::clamp((x - 425) / 20 + 1, 1, players);
+}
 
 void animate_info_scene()
 {

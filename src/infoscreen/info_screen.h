@@ -76,6 +76,8 @@ extern int planet_problem_list[4];
 extern int planet_problem_count;
 
 void register_info_screen();
+// The old page's grid: the cell under (x, y) selects the breakdown of relation [row][column].
+void select_relation_cell(int x, int y, int players);
 
 // ---- info_list.cpp: the list, its details and its menus --------------------------------------
 

@@ -173,3 +173,25 @@ TEST_F(InfoList, ChartLinesOfMetEmpiresScaledToTheirPeak)
     // While the page fades only n points are drawn.
     EXPECT_EQ(info_chart_segments(2, 20, peak).size(), 2u * 16);
 }
+
+TEST(InfoOldPage, GridClicksSelectACellWithinThePlayers)
+{
+    struct Case {
+        const char* why;
+        int x, y, players, row, column;
+    };
+    const std::vector<Case> cases = {
+        {"the first cell", 426, 296, 2, 1, 1},
+        {"row 2, column 1", 430, 320, 2, 2, 1},
+        {"column 2, row 1", 450, 300, 2, 1, 2},
+        {"beyond a 2 by 2 grid is clamped", 520, 390, 2, 2, 2},
+        {"before it too", 400, 280, 2, 1, 1},
+        {"with 8 players the far cell", 585, 455, 8, 8, 8},
+        {"no players still selects 1", 500, 350, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        select_relation_cell(c.x, c.y, c.players);
+        EXPECT_EQ(relation_row, c.row) << c.why;
+        EXPECT_EQ(relation_column, c.column) << c.why;
+    }
+}
