@@ -234,7 +234,8 @@ void handle_message_click()
     case MESSAGE_ZONE_LEAVE2:
     case MESSAGE_ZONE_LEAVE3:
     case MESSAGE_ZONE_LEAVE_ALL:
-        if (pressed() && message_screen_may_leave()) {
+        // Also reached by Escape, which injects zone 7 without a press.
+        if (message_screen_may_leave()) {
             screen_change_pending = 1;
             current_screen = message_return_screen;
         }
@@ -313,6 +314,13 @@ void update_message_screen()
         s.scroll_box_value = std::max(s.scroll_box_value - 7, 0.0f);
 }
 
+// Escape leaves through the first leave zone, when leaving is allowed.
+bool message_screen_escape()
+{
+    if (message_screen_may_leave()) injected_zone = 30 + MESSAGE_ZONE_LEAVE1;
+    return true;
+}
+
 void register_message_screen()
 {
     register_screen(SCREEN_MESSAGES, {.enter_load = enter_message_screen,
@@ -321,5 +329,6 @@ void register_message_screen()
                                       .run = handle_message_click,
                                       .leave = leave_message_screen,
                                       .render = draw_message_screen_2d,
-                                      .key = message_screen_key});
+                                      .key = message_screen_key,
+                                      .escape = message_screen_escape});
 }
