@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -61,7 +62,11 @@ const std::string EVENTS = "2000 key F10\n" + screenshot_keys(6000) + click(6500
                            // tax level once command 25 ran (8); the details close.
                            click(21000, 150, 270) + screenshot_keys(21500) +
                            "22000 move 185 360\n22040 down left\n22100 move 230 410\n" + screenshot_keys(22200) +
-                           "22300 up left\n" + screenshot_keys(23000) + click(23500, 150, 400) + "24000 close\n";
+                           "22300 up left\n" + screenshot_keys(23000) + click(23500, 150, 400) +
+                           // The harbour notice is still unread: F10 again, Escape back to the information
+                           // screen (9).
+                           "24000 key F10\n" + screenshot_keys(25500) + "26000 key Escape\n" +
+                           screenshot_keys(27500) + "28000 close\n";
 
 } // namespace
 
@@ -69,7 +74,7 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
 {
     SampleSlotNine game;
     ASSERT_TRUE(game.ready()) << game.error();
-    constexpr int SHOTS = 9;
+    constexpr int SHOTS = 11;
     std::string pictures[3][SHOTS];
     std::string logs;
     const int threads[3] = {1, 1, 8};
@@ -77,7 +82,9 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
         const auto r = game.run(EVENTS, 10, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         for (int i = 0; i < SHOTS; ++i) {
-            pictures[run][i] = game.shot(i);
+            char name[32];
+            std::snprintf(name, sizeof name, "/grab%03d.bmp", i);
+            pictures[run][i] = ot2test::read_file(game.game() + name);
             ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;
         }
         if (run == 0) logs = game.logs();
@@ -114,4 +121,7 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
         << "the tax menu's items";
     EXPECT_TRUE(region_differs(pictures[0][6], pictures[0][8], 131, 357, 230, 367)) << "the tax level changed";
     EXPECT_FALSE(region_differs(pictures[0][6], pictures[0][8], 60, 253, 260, 265)) << "the same planet's details";
+    // Escape went back where the messages screen was opened from: the summary shows again.
+    EXPECT_TRUE(region_differs(pictures[0][8], pictures[0][9], 160, 145, 480, 200)) << "the messages screen";
+    EXPECT_FALSE(region_differs(pictures[0][8], pictures[0][10], 160, 145, 480, 170)) << "the information screen";
 }
