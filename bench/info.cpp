@@ -1,12 +1,13 @@
 // Messages and information: laying out a 9,998-byte message text (aim 0.5 ms) and the monthly
-// statistics sample of eight empires (aim 50 us). The galaxy picture and the two screens'
-// frames are not built yet.
+// statistics sample of eight empires (aim 50 us), and the galaxy picture's radar of 200
+// ellipses (aim 2 ms). The two screens' frames are not measured here.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_folder.h"
 #include "gamestate/empires.h"
@@ -15,6 +16,7 @@
 #include "info/info.h"
 #include "info/message_files.h"
 #include "info/messages.h"
+#include "messagescreen/message_screen.h"
 
 namespace {
 
@@ -61,6 +63,19 @@ void BM_MonthlyStatisticsSample(benchmark::State& state)
     }
     HanyBolygo = 0;
 }
+void BM_GalaxyPictureWithTwoHundredRadars(benchmark::State& state)
+{
+    // Radars of 20 to 80 spread over the galaxy, half of them fleets.
+    std::vector<MessageMapRadar> radars;
+    for (int i = 0; i < 200; ++i)
+        radars.push_back({float(i * 37 % 600), float(i * 91 % 600), float(20 + i * 13 % 61), i % 2 == 0});
+    for (auto _ : state) {
+        std::vector<uint8_t> rgb = message_map_radar(radars);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_GalaxyPictureWithTwoHundredRadars)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_MonthlyStatisticsSample)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -21,9 +21,6 @@ void step_tutorial() {}
 void signal_tutorial_event(int) {}
 void toggle_tutorial_debug_overlay() {}
 void animate_help_screen() {}
-void update_message_screen() {}
-void animate_info_scene() {}
-bool message_screen_may_leave() { return true; }
 void save_mouse_recording() {}
 
 // No tutorial text window is ever shown: no target, no panel.
@@ -39,6 +36,5 @@ void show_tutorial_guide()
     if (tutorial_guide_mode == 2) tutorial_guide_mode = 3;
 }
 
-// The help and message screens are not built, so nothing sets where they go back to.
+// The help screen is not built, so nothing sets where it goes back to.
 int help_return_screen = 0;
-int message_return_screen = 0;

@@ -116,7 +116,10 @@ void screen_switch_key(int n)
                        (current_screen == SCREEN_OPTIONS && options_from_battle);
     if (battle_view && !multiplayer_game && !cheat_mode) from_ok = false;
     if (!from_ok || n == current_screen) return;
-    if (top_bar_unavailable[n] && !cheat_mode) return;
+    // The messages byte is marked every frame, yet the top bar tells the player to press F10
+    // for an unread message: then F10 opens the screen, or the message could never be read.
+    bool announced = n == SCREEN_MESSAGES && has_unread_message();
+    if (top_bar_unavailable[n] && !cheat_mode && !announced) return;
     if (n == 11 && !any_space_battle_active()) return;
     if (n == 3 && tutorial_waited_event == 28) signal_tutorial_event(28);
     requested_screen = n;

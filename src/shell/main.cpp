@@ -11,6 +11,8 @@
 #include "empirescreens/diplomacy_texts.h"
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
+#include "infoscreen/info_screen.h"
+#include "messagescreen/message_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
@@ -435,6 +437,8 @@ int game_main(int argc, char** argv)
     register_trade_screen();
     register_spy_screen();
     register_diplomacy_screen();
+    register_info_screen();
+    register_message_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

@@ -4,6 +4,7 @@
 #include "info/info.h"
 #include "info/message_files.h"
 #include "info/messages.h"
+#include "info/starlog.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ TEST(SampleSave, SlotNineHoldsThreeMessagesAndAMonthOfStatistics)
     // At least two monthly samples of the local empire's planets.
     EXPECT_GT(statistics_raw[statistic_index(2, 0, 54)], 0.0f);
     EXPECT_GT(statistics_raw[statistic_index(2, 0, 53)], 0.0f);
+    // A scenario-like description opens the star log, so its page can be reached.
+    EXPECT_EQ(star_log_entries, 1);
     message_count = 0;
     forget_message_files();
 }

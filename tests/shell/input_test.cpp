@@ -1,4 +1,5 @@
 #include "loop_support.h"
+#include "info/messages.h"
 #include "shell/routines.h"
 #include "test_support.h"
 
@@ -113,6 +114,21 @@ TEST_F(InputFixture, FunctionKeysSwitchScreensOnlyWhereAllowed)
         press(platform::VK_F1 + c.key - 1);
         EXPECT_EQ(requested_screen, c.requested) << c.why;
     }
+    // The top bar announces an unread message with F10: then F10 opens the messages screen.
+    message_count = 1;
+    message_queue_records[0] = {};
+    message_queue_records[0].id = 1001;
+    for (uint8_t read : {0, 1}) {
+        reset_shell_state();
+        current_screen = SCREEN_STARMAP;
+        cheat_mode = 0;
+        top_bar_unavailable[SCREEN_MESSAGES] = 1;
+        message_queue_records[0].read = read;
+        press(platform::VK_F1 + int(SCREEN_MESSAGES) - 1);
+        EXPECT_EQ(requested_screen, read ? 0 : SCREEN_MESSAGES) << "read " << int(read);
+    }
+    message_count = 0;
+    reset_shell_state();
 }
 
 TEST_F(InputFixture, FunctionKeysLeaveScreensThatCannotOpenAlone)

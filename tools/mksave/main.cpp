@@ -8,6 +8,7 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "info/messages.h"
+#include "info/starlog.h"
 #include "platform/fs.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv)
     queue_message(1001, 0, GameTime - 500, {"Tessa Port"});
     queue_message(1002, 9, GameTime - 200, {"Arkos", "Vanguard"});
     queue_message(1003, 3, GameTime - 50, {"the Envoys"});
+    // As a scenario start does: its description opens the star log.
+    add_star_log_entry("The messages sample: three messages wait on the message screen, one of them an envoy "
+                       "who asks for an answer.",
+                       2, "", "");
     std::vector<uint8_t> bytes;
     std::filesystem::create_directories("saves");
     if (!save_game_to_bytes("Messages sample", bytes) ||

@@ -1,0 +1,197 @@
+// The information screen's list of planets and fleets, its scrolling, the planets' problems,
+// the pop-up menus and the chart's lines.
+#include "infoscreen/info_screen.h"
+
+#include "empire/diplomac.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "info/info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class InfoList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        std::memset(BirodalomIsmeri, 0, sizeof BirodalomIsmeri);
+        reset_fleet_tables();
+        EN = 1;
+        HanyBolygo = 8;
+        info_list_offset = 0;
+    }
+    std::vector<std::pair<int, int>> rows() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const InfoListRow& r : info_rows) out.push_back({r.kind, r.number});
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(InfoList, OwnObjectsAllForeignOnlyWhatTheLocalEmpireKnows)
+{
+    // Planets 2, 5 and 7 are empire 2's; the local empire explored 5 only.
+    for (int p : {2, 5, 7}) Bolygok[p].pTulaj = 2;
+    Bolygok[5].pFelderites[1] = 1;
+    Bolygok[3].pTulaj = 1;
+    Bolygok[6].pTulaj = 1;
+    const int seen = create_fleet("Seen", 2, 0, 10, 10, 1);
+    const int unseen = create_fleet("Unseen", 2, 0, 10, 10, 1);
+    const int steered = create_fleet("Steered", 2, 0, 10, 10, 1);
+    const int own = create_fleet("Own", 1, 0, 10, 10, 1);
+    Flottak[seen].fLathato[1] = 1;
+    Flottak[steered].fLathato[1] = 1;
+    Flottak[steered].special_flags |= fSpecAtiranyitott;
+    (void)unseen;
+
+    info_viewed_empire = 1;
+    list_empire_planets();
+    EXPECT_EQ(rows(), (std::vector<std::pair<int, int>>{{0, 3}, {0, 6}, {1, own}})) << "planets first, then fleets";
+    EXPECT_EQ(info_row_count, 3);
+
+    info_viewed_empire = 2;
+    list_empire_planets();
+    EXPECT_EQ(rows(), (std::vector<std::pair<int, int>>{{0, 5}, {1, seen}}))
+        << "unexplored planets, unseen fleets and fleets steered by a story stay out";
+}
+
+TEST_F(InfoList, ScrollingKeepsTheOffsetInItsRange)
+{
+    struct Case {
+        const char* why;
+        int rows, offset, direction, after;
+    };
+    const std::vector<Case> cases = {
+        {"no rows", 0, 0, 1, 0},     {"exactly four rows cannot scroll", 4, 0, 1, 0},
+        {"five rows: 0..1", 5, 0, 1, 1}, {"five rows stop at 1", 5, 1, 1, 1},
+        {"up from 0 stays", 5, 0, -1, 0}, {"up", 9, 3, -1, 2},
+    };
+    info_details_open = 0;
+    for (const Case& c : cases) {
+        info_row_count = c.rows;
+        info_list_offset = c.offset;
+        scroll_info_list(c.direction);
+        EXPECT_EQ(info_list_offset, c.after) << c.why;
+    }
+    // With the details open the design lines move instead, within 0..lines - 9.
+    info_details_open = 1;
+    info_row_count = 9;
+    info_list_offset = 2;
+    info_details_lines = 11;
+    info_details_offset = 2;
+    scroll_info_list(1);
+    EXPECT_EQ(info_details_offset, 2);
+    EXPECT_EQ(info_list_offset, 2);
+    scroll_info_list(-1);
+    EXPECT_EQ(info_details_offset, 1);
+    info_details_open = 0;
+
+    struct Bar {
+        int rows, y, offset;
+    };
+    // span = rows - 4, knob = 720 / rows, track = 180 - knob.
+    const std::vector<Bar> bars = {{0, 400, 0},  {4, 400, 0},  {5, 266, 0},  {5, 300, 0}, {5, 400, 1},
+                                   {10, 266, 0}, {10, 320, 1}, {10, 350, 3}, {10, 360, 3}, {10, 469, 6}, {10, 100, 0}, {20, 400, 13}};
+    for (const Bar& b : bars) EXPECT_EQ(info_scroll_bar_offset(b.rows, b.y), b.offset) << b.rows << " rows, y " << b.y;
+}
+
+TEST_F(InfoList, ProblemsListTheLargestFourOverTheThreshold)
+{
+    BolygoTipus& b = Bolygok[4];
+    b.pProblemak[1] = 99999;  // below the threshold
+    b.pProblemak[2] = 300000;
+    b.pProblemak[3] = 500000;
+    b.pProblemak[5] = 300000; // equal: after the one already there
+    b.pProblemak[8] = 100000;
+    b.pProblemak[9] = 200000; // the fifth, smaller than four others... but larger than 8
+    fetch_info_row_data(4);
+    ASSERT_EQ(planet_problem_count, 4);
+    EXPECT_EQ((std::vector<int>(planet_problem_list, planet_problem_list + 4)), (std::vector<int>{3, 2, 5, 9}));
+    fetch_info_row_data(6);
+    EXPECT_EQ(planet_problem_count, 0);
+}
+
+TEST_F(InfoList, MenuItemsUnderTheMouse)
+{
+    struct Case {
+        const char* why;
+        int menu, race, mx, my, item;
+    };
+    // A menu opened at (100, 200): lines 13 pixels apart, 120 wide.
+    const std::vector<Case> cases = {
+        {"tax, first line", 8, 1, 100, 200, 0},      {"tax, last line", 8, 1, 219, 200 + 13 * 7 + 12, 7},
+        {"below the tax menu", 8, 1, 150, 200 + 13 * 8, -1}, {"right of it", 8, 1, 220, 210, -1},
+        {"above it", 8, 1, 150, 199, -1},            {"automatic build has 9 lines", 9, 1, 150, 200 + 13 * 8, 8},
+        {"race 5 has 7", 9, 5, 150, 200 + 13 * 7, -1}, {"race 5's last", 9, 5, 150, 200 + 13 * 6, 6},
+        {"priority starts at 1", 10, 1, 150, 200, 1}, {"priority 3", 10, 1, 150, 200 + 26, 3},
+        {"no priority 4", 10, 1, 150, 200 + 39, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(info_menu_item_at(c.menu, c.race, 100, 200, c.mx, c.my), c.item) << c.why;
+}
+
+TEST_F(InfoList, ChartLinesOfMetEmpiresScaledToTheirPeak)
+{
+    std::memset(statistics_smoothed, 0, sizeof statistics_smoothed);
+    float peak = -1;
+    EXPECT_TRUE(info_chart_segments(2, 50, peak).empty()) << "no met empire, no line";
+    EXPECT_EQ(peak, 0);
+
+    BirodalomIsmeri[1][1] = 1;
+    BirodalomIsmeri[1][3] = 1;
+    chart_offset = 0;
+    auto segments = info_chart_segments(2, 50, peak);
+    ASSERT_EQ(segments.size(), 2u * 46) << "samples 4..49 of two empires";
+    for (const ChartSegment& s : segments) EXPECT_EQ(s.y1, 426) << "all 0: scale 1, every line on y 426";
+
+    // Empire 3 peaks at 306 (twice 153): the scale is 2. Empire 2 was not met: its 9000 does not count.
+    statistics_smoothed[statistic_index(2, 2, 10)] = 306;
+    statistics_smoothed[statistic_index(2, 2, 11)] = 100;
+    statistics_smoothed[statistic_index(2, 1, 20)] = 9000;
+    statistics_smoothed[statistic_index(2, 2, 51)] = 10000; // outside samples 4..50
+    segments = info_chart_segments(2, 50, peak);
+    EXPECT_EQ(peak, 306);
+    bool found = false;
+    for (const ChartSegment& s : segments)
+        if (s.empire_index == 2 && s.sample == 10) {
+            found = true;
+            EXPECT_EQ(s.x1, 385 + 40);
+            EXPECT_EQ(s.y1, 426 - 153);
+            EXPECT_EQ(s.x2, 385 + 44);
+            EXPECT_EQ(s.y2, 426 - 50);
+        }
+    EXPECT_TRUE(found);
+    // While the page fades only n points are drawn.
+    EXPECT_EQ(info_chart_segments(2, 20, peak).size(), 2u * 16);
+}
+
+TEST(InfoOldPage, GridClicksSelectACellWithinThePlayers)
+{
+    struct Case {
+        const char* why;
+        int x, y, players, row, column;
+    };
+    const std::vector<Case> cases = {
+        {"the first cell", 426, 296, 2, 1, 1},
+        {"row 2, column 1", 430, 320, 2, 2, 1},
+        {"column 2, row 1", 450, 300, 2, 1, 2},
+        {"beyond a 2 by 2 grid is clamped", 520, 390, 2, 2, 2},
+        {"before it too", 400, 280, 2, 1, 1},
+        {"with 8 players the far cell", 585, 455, 8, 8, 8},
+        {"no players still selects 1", 500, 350, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        select_relation_cell(c.x, c.y, c.players);
+        EXPECT_EQ(relation_row, c.row) << c.why;
+        EXPECT_EQ(relation_column, c.column) << c.why;
+    }
+}
