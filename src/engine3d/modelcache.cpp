@@ -268,5 +268,7 @@ void reset_root_scene()
 void create_root_scene()
 {
     init_3d_engine();
+    // The engine's self tests empty the texture cache: no cached model may keep pointing into it.
+    free_model_cache();
     reset_root_scene();
 }

@@ -329,6 +329,11 @@ protected:
     void SetUp() override
     {
         DesignerRun::SetUp();
+        // Drawn frames place the models on the screen; the display opens once per process,
+        // as a second mode change would take the loaded models' textures away.
+        if (!back_buffer) {
+            ASSERT_TRUE(set_display_mode(640, 480, 32));
+        }
         create_root_scene();
         designer.animating = 0;
         load_designer_scene();
@@ -416,7 +421,6 @@ TEST_F(DesignerPreviewFlight, ARingPartHoveredCloseToItsModelNamesItselfInZoneTw
         int dx, hovered;
         bool zone;
     } cases[] = {{0, 0, true}, {20, 0, true}, {40, 0, false}, {200, -1, false}};
-    ASSERT_TRUE(set_display_mode(640, 480, 32));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
         int x = 0, y = 0;
@@ -471,7 +475,6 @@ TEST_F(DesignerPreviewFlight, AMarkerPressShorterThanThirtyStepsOpensNoRing)
 // the other one lies nearer to the cursor on the screen.
 TEST_F(DesignerPreviewFlight, OfTwoMarkersInReachTheNearerToTheViewerIsPicked)
 {
-    ASSERT_TRUE(set_display_mode(640, 480, 32));
     struct Marker {
         int slot;
         float x, y, z;
@@ -527,6 +530,19 @@ TEST_F(DesignerPreviewFlight, OfTwoMarkersInReachTheNearerToTheViewerIsPicked)
     EXPECT_EQ(pick_slot_marker(x, y), near_one->slot);
     // Far outside every marker's reach nothing is picked.
     EXPECT_EQ(pick_slot_marker(-5000, -5000), 0);
+}
+
+// A new root scene (as every test and benchmark makes) empties the texture cache in the
+// engine's self tests: the models loaded before must not be handed out again with it.
+TEST_F(DesignerPreviewFlight, AModelLoadedBeforeANewRootSceneIsDrawnWithLiveTextures)
+{
+    fly_until_rest();
+    release_designer_scene();
+    create_root_scene();
+    load_designer_scene();
+    fly_until_rest();
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    EXPECT_TRUE(designer_preview.hull_box.set());
 }
 
 TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
