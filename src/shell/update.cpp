@@ -20,6 +20,7 @@
 #include "menu/mainmenu.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"
+#include "net/start.h"
 #include "platform/clock.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -98,6 +99,16 @@ TickView shown_tick_view()
 
 void install_tick_view_hook() { tick_view_hook = shown_tick_view; }
 
+namespace {
+// A network game began on this machine: its clocks start now; a joining player looks at
+// the galaxy the snapshot brought.
+void network_game_started(bool joined)
+{
+    start_game_clocks();
+    if (joined) reset_star_map_view_at_once();
+}
+} // namespace
+
 void install_shell_hooks()
 {
     shell_hooks = {update_game_guarded, pump_messages, resync_game_clock, reset_top_bar_for_new_game,
@@ -105,6 +116,7 @@ void install_shell_hooks()
     speech_local_empire = &EN;
     high_score_check = is_high_score;
     frame_overlay_hook = draw_mouse_zones_debug;
+    net_game_started_hook = network_game_started;
 }
 
 bool game_tick()

@@ -2,6 +2,7 @@
 // 10-byte hello, a slot, the addresses and the 660-byte settings; beyond 16 clients a
 // connection is refused.
 #include "gamestate/empires.h"
+#include "net/lan.h"
 #include "net/lobby.h"
 #include "net/session.h"
 
@@ -45,6 +46,7 @@ protected:
         for (int fd : peers) ::close(fd);
         close_host_connections(-1, 1);
         close_all_connections();
+        close_info_socket(0);
         multiplayer_game = 0;
         session_active = 0;
         SuperVisor = 0;
