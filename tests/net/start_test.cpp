@@ -161,6 +161,7 @@ TEST_F(Start, OneJoinAtATimeAndTheSnapshotGoesOnlyToTheJoiningPlayer)
     running_game(4711);
     // Client 2 (in slot 3 before) connects anew to the running game; slot 3 is the computer's.
     links[1]->connection->can_send_newgame = 1;
+    links[0]->connection->can_send_newgame = 1; // even one that still takes lobby messages gets no snapshot
     PlayerKi[3] = 2;
     PlayerHanyasKliens[3] = -2;
     BirodalomEl[3] = 1;
