@@ -104,4 +104,30 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
     }
 }
 
+TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    ot2test::ProcessResult host, joiner;
+    // The host plays alone with computer players at the game's pace and lets a joiner in.
+    std::thread host_run([&] {
+        host = ot2test::run_process({simrun, "--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes",
+                                     dir.file("host.days")},
+                                    dir.file(""));
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    joiner = ot2test::run_process(
+        {simrun, "--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")}, dir.file(""));
+    host_run.join();
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+    EXPECT_EQ(matching(host.output, "net ").at(0).find("joins 1") != std::string::npos, true) << host.output;
+    std::vector<std::string> host_days = lines_of(ot2test::read_file(dir.file("host.days")));
+    std::vector<std::string> joined_days = lines_of(ot2test::read_file(dir.file("joiner.days")));
+    EXPECT_GE(joined_days.size(), 30u) << "100 ticks are 32 game days";
+    for (const std::string& day : joined_days)
+        EXPECT_NE(std::find(host_days.begin(), host_days.end(), day), host_days.end()) << day;
+}
+
 } // namespace

@@ -29,7 +29,8 @@
 //   simrun --net-join ADDRESS --ticks T [...]
 // The host opens a headless lobby and starts once PLAYERS humans (itself included) are ready;
 // a joiner takes a free slot and is ready at once, or joins the running game when the host
-// lets it in (--unlock-join on the host). Each sends one lobby chat line. --exit-at-tick T
+// lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick).
+// Each sends one lobby chat line. --exit-at-tick T
 // ends the process at tick T without a goodbye; --day-hashes FILE writes one
 // "day <d> hash <h>" line of the shared state per game day. After the other report lines come
 // "net host_changes <n> reconnects <n> players_left <n> joins <n>" and one "lobby <line>" per
@@ -394,6 +395,12 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         if (lockstep_wait) {
             run_lockstep_step();
             if (lockstep_wait) idle_briefly();
+            continue;
+        }
+        // A host that lets players join runs at the game's own pace (a tick per 50 ms), so that
+        // a joiner finds it running.
+        if (plan.unlock_join && std::chrono::steady_clock::now() < begin + std::chrono::milliseconds(50) * run) {
+            idle_briefly();
             continue;
         }
         std::vector<ColonyVoyage> voyages = colony_voyages();
