@@ -50,11 +50,36 @@ std::vector<std::string> matching(const std::string& output, const std::string& 
     return out;
 }
 
+struct Pair {
+    ot2test::ProcessResult host, joiner;
+};
+
+// Runs a simrun host and, `delay_ms` later, a simrun joiner (which tries again while the host
+// does not listen yet), each with its arguments, in `dir`.
+Pair run_host_and_joiner(const std::string& dir, const std::vector<std::string>& host_args,
+                         const std::vector<std::string>& joiner_args, int delay_ms)
+{
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    Pair pair;
+    std::vector<std::string> host_argv{simrun};
+    host_argv.insert(host_argv.end(), host_args.begin(), host_args.end());
+    std::vector<std::string> joiner_argv{simrun};
+    joiner_argv.insert(joiner_argv.end(), joiner_args.begin(), joiner_args.end());
+    std::thread host_run([&] { pair.host = ot2test::run_process(host_argv, dir); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        pair.joiner = ot2test::run_process(joiner_argv, dir);
+        if (pair.joiner.exit_code == 0 || pair.joiner.output.find("cannot connect") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    host_run.join();
+    return pair;
+}
+
 TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
     ot2test::TempDir dir(false);
-    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
     for (const char* machine : {"host", "joiner"}) {
         std::string folder = dir.file(machine);
         ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
@@ -65,22 +90,11 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
         config.replace(at, 7, "nolog=0");
         std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
     }
-    ot2test::ProcessResult host, joiner;
-    std::thread host_run([&] {
-        host = ot2test::run_process({simrun, "--net-host", "2", "--ticks", "1000", "--data", dir.file("host"),
-                                     "--day-hashes", dir.file("host.days")},
-                                    dir.file(""));
-    });
-    // The joiner tries until the host listens.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        joiner = ot2test::run_process({simrun, "--net-join", "127.0.0.1", "--ticks", "1000", "--data",
-                                       dir.file("joiner"), "--day-hashes", dir.file("joiner.days")},
-                                      dir.file(""));
-        if (joiner.exit_code == 0 || joiner.output.find("cannot connect") == std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    host_run.join();
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""), {"--net-host", "2", "--ticks", "1000", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
+         dir.file("joiner.days")},
+        500);
     ASSERT_EQ(host.exit_code, 0) << host.output;
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
 
@@ -108,18 +122,10 @@ TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
     ot2test::TempDir dir(false);
-    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
-    ot2test::ProcessResult host, joiner;
     // The host plays alone with computer players at the game's pace and lets a joiner in.
-    std::thread host_run([&] {
-        host = ot2test::run_process({simrun, "--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes",
-                                     dir.file("host.days")},
-                                    dir.file(""));
-    });
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    joiner = ot2test::run_process(
-        {simrun, "--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")}, dir.file(""));
-    host_run.join();
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")}, 2000);
     ASSERT_EQ(host.exit_code, 0) << host.output;
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
     EXPECT_EQ(matching(host.output, "net ").at(0).find("joins 1") != std::string::npos, true) << host.output;
@@ -128,6 +134,29 @@ TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
     EXPECT_GE(joined_days.size(), 30u) << "100 ticks are 32 game days";
     for (const std::string& day : joined_days)
         EXPECT_NE(std::find(host_days.begin(), host_days.end(), day), host_days.end()) << day;
+}
+
+TEST(NetProcesses, WhenTheHostExitsTheClientGoesOnAloneWithTheHostsEmpireAsAComputer)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""),
+        {"--net-host", "2", "--ticks", "1000", "--exit-at-tick", "300", "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "1000", "--day-hashes", dir.file("joiner.days")}, 500);
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    EXPECT_TRUE(matching(host.output, "state ").empty()) << "the host left at tick 300 without a report";
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+    EXPECT_EQ(matching(joiner.output, "net "),
+              std::vector<std::string>{"net host_changes 1 reconnects 0 players_left 1 joins 0"});
+    std::vector<std::string> host_empire = matching(joiner.output, "empire 1 ");
+    ASSERT_EQ(host_empire.size(), 1u);
+    EXPECT_EQ(host_empire[0].rfind("empire 1 computer 1 ", 0), 0u) << host_empire[0];
+    std::vector<std::string> host_days = lines_of(ot2test::read_file(dir.file("host.days")));
+    std::vector<std::string> joiner_days = lines_of(ot2test::read_file(dir.file("joiner.days")));
+    EXPECT_EQ(joiner_days.size(), 320u) << "the client played all 1000 ticks";
+    ASSERT_GE(host_days.size(), 90u);
+    EXPECT_TRUE(std::equal(host_days.begin(), host_days.end(), joiner_days.begin()));
 }
 
 } // namespace
