@@ -17,15 +17,6 @@ void irc_part_server_channel() {}
 void irc_join_channel() {}
 void irc_part_channel() {}
 
-// Not built yet: the slow-player wait and its screen.
-void wait_for_slow_players() {}
-bool not_waiting_for_players() { return true; }
-void update_wait_screen() {}
-void draw_wait_screen_texts() {}
 void clear_menu_scene_buffer() {}
 void update_irc_screen() {}
 
-#include "shell/screen_state.h"
-
-// The slow-player wait screen is not built: no panels to draw.
-void draw_wait_screen() {}
