@@ -11,6 +11,8 @@
 #include "shell/screen_state.h"
 
 #include <algorithm>
+#include <chrono>
+#include <poll.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -352,4 +354,34 @@ void on_host_lost(MultiPlayer* old)
     disconnect_received = 1;
     disconnect_reason = DISCONNECT_RECONNECT_FAILED;
     host_loss_failed();
+}
+
+// ---- waiting with the sockets served ----
+
+uint8_t reconnect_done = 0;
+
+int WaitForFlag(int milliseconds, int flag)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::max(milliseconds, 0));
+    auto is_set = [flag] { return flag == 1 && reconnect_done; };
+    while (!is_set()) {
+        if (Clock::now() >= deadline) {
+            if (flag == 1) {
+                push_status_line("Player was unable to reconnect!!!!!!", 6);
+                multi_log("Player was unable to reconnect!!!!!!");
+            } else {
+                multi_log("waited %d msecond in waitforflag, proc=%d", milliseconds, flag);
+            }
+            break;
+        }
+        poll_sockets();
+        // Sleeps in poll until the next look, never past the deadline.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(left, 0, 5)));
+    }
+    double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    multi_log("Returning from WaitForFlag after %.02f sec", elapsed / 1000.1);
+    return is_set() ? 1 : 0;
 }

@@ -31,3 +31,10 @@ void LogonStartScreen(int host, int network);
 // A client's connection to the host closed during a game: a machine left alone goes on as
 // the host, the old host's empire played by the computer.
 void on_host_lost(MultiPlayer* old);
+
+// Set when every machine reconnected to this new host (flag 1 of WaitForFlag).
+extern uint8_t reconnect_done;
+// Waits up to `milliseconds` for flag `flag` (1 reconnect_done; 2 nothing sets it: a plain
+// pause) with the sockets served; returns 1 when the flag was set, else 0. Flag 1 running
+// out tells the player that someone did not reconnect.
+int WaitForFlag(int milliseconds, int flag);
