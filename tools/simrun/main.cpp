@@ -381,6 +381,8 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
     int32_t day = GameTime / GAME_TIME_PER_DAY;
     auto begin = std::chrono::steady_clock::now();
     int run = 0;
+    bool waiting = false;
+    auto waiting_since = std::chrono::steady_clock::now();
     while (run < ticks) {
         if (run == plan.exit_at_tick) {
             std::fflush(nullptr);
@@ -394,7 +396,19 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         if (socket_layer_busy()) continue;
         if (lockstep_wait) {
             run_lockstep_step();
-            if (lockstep_wait) idle_briefly();
+            if (!lockstep_wait) {
+                waiting = false;
+                continue;
+            }
+            // A run that gets no tick data for a minute has lost its game: it says so and ends.
+            if (!waiting) waiting_since = std::chrono::steady_clock::now();
+            waiting = true;
+            if (std::chrono::steady_clock::now() - waiting_since > std::chrono::minutes(1)) {
+                std::fprintf(stderr, "simrun: stalled waiting for tick data at tick %d (lockstep %d)\n", run,
+                             Multi_ido);
+                return 1;
+            }
+            idle_briefly();
             continue;
         }
         // A host that lets players join runs at the game's own pace (a tick per 50 ms), so that
