@@ -6,6 +6,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "net/mainmenu.h"
+#include "net/start.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "story/story.h"
@@ -353,6 +354,8 @@ void reset_lobby_state()
     lobby_start_seed = 0;
     JoiningPlayerReady = 0;
     own_name_sent = 0;
+    YouAreReadyToJoin = 0;
+    not_ready_flash = 0;
     lobby_log.clear();
 }
 
@@ -429,17 +432,14 @@ void handle_lobby_message()
             if (!host) take_settings_record(b);
         });
         took |= take_one(LOBBY_START, [host](int16_t, const uint8_t* b, int) {
-            if (host) return;
-            lobby_start_seed = read_wire_i32(b);
-            lobby_start_received = 1;
-            multi_log("START received, seed %d", lobby_start_seed);
+            if (host || game_running) return;
+            start_from_seed(read_wire_i32(b));
         });
         int16_t state_who = 0;
         std::vector<uint8_t> state;
         if (newgame_get_buffer(LOBBY_GAME_STATE, state_who, state)) {
             took = true;
-            multi_log("Game state of %d bytes for joining received; joining a running game is not built yet",
-                      static_cast<int>(state.size()));
+            take_join_snapshot(state);
         }
         took |= take_one(LOBBY_JOIN_REQUEST,
                          [](int16_t who, const uint8_t*, int) { multi_log("game started, join rq from %d", who); });
@@ -456,10 +456,7 @@ void handle_lobby_message()
             ready_marks[slot] = 1;
         });
         took |= take_one(LOBBY_START_COMING, [host](int16_t, const uint8_t*, int) {
-            if (host) return;
-            StartNowStarting = 1;
-            int32_t empire = EN;
-            Newgame_send(LOBBY_START_ACK, my_client_id(), 4, &empire, -1);
+            if (!host) answer_start_coming();
         });
         took |= take_one(LOBBY_LEAVE, [host](int16_t, const uint8_t* b, int) {
             if (host || read_wire_i32(b) != EN) return;
@@ -472,9 +469,13 @@ void handle_lobby_message()
             PlayerFaj[slot] = static_cast<uint8_t>(race);
             send_lobby_settings();
         });
-        took |= take_all(LOBBY_START_ACK, [](int16_t, const uint8_t* b, int) {
+        took |= take_all(LOBBY_START_ACK, [](int16_t who, const uint8_t* b, int) {
             int32_t v = read_wire_i32(b);
-            if (v < 1 || v > MAX_PLAYER_EMPIRES) return;
+            // A machine answers for its own empire only: the slot comes from the connection.
+            if (v < 1 || v > MAX_PLAYER_EMPIRES || slot_of_client(who) != v) {
+                multi_log("Start answer for empire %d from client %d dropped", v, who);
+                return;
+            }
             start_acks[v] = 1;
             multi_log("ready to game arrived");
             multi_log("   %d", v);
@@ -662,8 +663,8 @@ void reset_game_setup_defaults()
 
 void wait_for_all_acks()
 {
-    // The host's start handshake is not built yet: the step takes the queued messages.
     handle_lobby_message();
+    host_start_step();
 }
 
 // ---- leaving ----

@@ -52,6 +52,7 @@ void MultiPlayer::on_connection_closed()
     // lockstep wait's and the session's business; the connection only stops counting.
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
+    if (multiplayer_game && game_running && !SuperVisor && this == MultiServer) return on_host_lost(this);
     if (!multiplayer_game || game_running) return;
     // Lost in the lobby: the host frees the player's slot, a client leaves the session.
     marked_for_deletion = 1;

@@ -191,7 +191,7 @@ void dump_multiplayer_info();
 extern int16_t next_client_id; // the next id the host hands out
 extern bool receive_lock;       // a connection's receive runs
 
-// Not built yet (pending.cpp).
+// The lockstep's join tick: the host sends the joining player the game state (start.cpp).
 void send_game_state_to_joining_client();
 
 // The loop's network hooks. The socket poll itself is the socket layer's (poll_sockets).

@@ -5,10 +5,14 @@
 #include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/mainmenu.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 
 #include <algorithm>
+#include <chrono>
+#include <poll.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -147,7 +151,10 @@ bool MultiConnectClient(const char* name, bool open_listener, int& result, int& 
     auto socket = std::make_unique<NetSocket>();
     NetSocket* raw = socket.get();
     MultiServer = make_connection(std::move(socket));
-    if (!raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, 4000)) {
+    connect_in_progress = 1;
+    bool connected = raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, 4000);
+    connect_in_progress = 0;
+    if (!connected) {
         result = 5;
         error = raw->last_error;
         return false;
@@ -272,4 +279,109 @@ void ExitToIrc()
     if (info_socket) open_info_socket(2);
     session_active = 0;
     game_running = 0;
+}
+
+// ---- the host lost during a game ----
+
+namespace {
+
+// The session cannot go on: back to the main menu.
+void host_loss_failed()
+{
+    sys_log("Kapcsolat megszakadt");
+    sys_log("   %d", 0);
+    requested_screen = current_screen = SCREEN_MAINMENU;
+    screen_change_pending = 1;
+    session_active = 0;
+    ExitToMainScreen();
+}
+
+// Nobody else plays: this machine hosts a game without other humans.
+void continue_alone(int old_host)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%s (server) left the game, now you are the only one in.",
+                  old_host >= 1 && old_host <= MAX_EMPIRES ? PlayerNames[old_host] : "?");
+    push_status_line(line, 6);
+    multi_log("Reconnect has no meaning.");
+    ServerBirodalom = EN;
+    SuperVisor = 1;
+    if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
+    if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
+    ProgramMachines = 1;
+    for (int e = 0; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        datasend_lasts[e] = Multi_ido - NETWORK_SEND_AHEAD;
+    for (int t = Multi_ido; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
+        TickRecord* r = datarecv_list[((t % TICK_RING_SIZE) + TICK_RING_SIZE) % TICK_RING_SIZE];
+        if (r && r->ido == t) r->ready = 1;
+    }
+    open_info_socket(0);
+    close_listening_socket();
+    int error = 0;
+    if (int result = open_host_socket(error); result != 0)
+        multi_log("The game goes on without a listener: open_host_socket %d/%d", result, error);
+}
+
+} // namespace
+
+void on_host_lost(MultiPlayer* old)
+{
+    if (disconnect_received) {
+        multi_log("You are disconnected!!! Reason: %d", disconnect_reason);
+        ExitToMainScreen();
+        requested_screen = current_screen = SCREEN_MAINMENU;
+        screen_change_pending = 1;
+        return;
+    }
+    if (MultiServer == old) MultiServer = nullptr;
+    retire_connection(old); // deleted at the next clean-up, never inside its own callback
+    int old_host = ServerBirodalom;
+    multi_log("ServerBirodalom=%d", old_host);
+    int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
+    if (old_host >= 1 && old_host <= MAX_PLAYER_EMPIRES) {
+        for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
+            if (lobby_portrait_owner[i] == PlayerHanyasKliens[old_host]) lobby_portrait_owner[i] = -1;
+        PlayerHanyasKliens[old_host] = -2;
+        game_log("Server leaving the game: %d (%s)", old_host, PlayerNames[old_host]);
+    }
+    ProgramMachines = 0;
+    for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0;
+    multi_log("ProgramMachines corrected to %d", ProgramMachines);
+    if (ProgramMachines <= 1) return continue_alone(old_host);
+    // Several machines are left: they would agree on a new host and reconnect to it, which this
+    // build does not do yet; the session ends rather than waiting for ever.
+    multi_log("Reconnect error!");
+    disconnect_received = 1;
+    disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+    host_loss_failed();
+}
+
+// ---- waiting with the sockets served ----
+
+uint8_t reconnect_done = 0;
+
+int WaitForFlag(int milliseconds, int flag)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::max(milliseconds, 0));
+    auto is_set = [flag] { return flag == 1 && reconnect_done; };
+    while (!is_set()) {
+        if (Clock::now() >= deadline) {
+            if (flag == 1) {
+                push_status_line("Player was unable to reconnect!!!!!!", 6);
+                multi_log("Player was unable to reconnect!!!!!!");
+            } else {
+                multi_log("waited %d msecond in waitforflag, proc=%d", milliseconds, flag);
+            }
+            break;
+        }
+        poll_sockets();
+        // Sleeps in poll until the next look, never past the deadline.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(left, 0, 5)));
+    }
+    double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    multi_log("Returning from WaitForFlag after %.02f sec", elapsed / 1000.1);
+    return is_set() ? 1 : 0;
 }

@@ -13,6 +13,7 @@ extern NetSocket* listening_socket; // 5200 on the host, 5201 on a client
 extern char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16]; // dotted texts, then an empty one
 extern char local_host_name[256];
 extern int32_t reconnect_count;
+extern uint8_t connect_in_progress; // a client's connect waits for its answer
 
 // Routes the socket layer's log lines and accepted connections to this layer.
 void install_socket_hooks();
@@ -27,3 +28,13 @@ void close_client_connection(int cleanup);
 // 0 success, 2 socket not created, 3 not bound to 5200, 4 not listening.
 int open_host_socket(int& error);
 void LogonStartScreen(int host, int network);
+// A client's connection to the host closed during a game: a machine left alone goes on as
+// the host, the old host's empire played by the computer.
+void on_host_lost(MultiPlayer* old);
+
+// Set when every machine reconnected to this new host (flag 1 of WaitForFlag).
+extern uint8_t reconnect_done;
+// Waits up to `milliseconds` for flag `flag` (1 reconnect_done; 2 nothing sets it: a plain
+// pause) with the sockets served; returns 1 when the flag was set, else 0. Flag 1 running
+// out tells the player that someone did not reconnect.
+int WaitForFlag(int milliseconds, int flag);

@@ -20,6 +20,8 @@
 #include "menu/mainmenu.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"
+#include "net/start.h"
+#include "net/waitscreen.h"
 #include "platform/clock.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -98,6 +100,30 @@ TickView shown_tick_view()
 
 void install_tick_view_hook() { tick_view_hook = shown_tick_view; }
 
+namespace {
+// A network game began on this machine: its clocks start now; a joining player looks at
+// the galaxy the snapshot brought.
+void network_game_started(bool joined)
+{
+    start_game_clocks();
+    if (joined) reset_star_map_view_at_once();
+}
+// One pass of the wait screen's modal loop: the game goes on under it.
+bool wait_screen_cycle()
+{
+    reset_top_bar_state();
+    if (!pump_messages()) {
+        sys_log("QUIT: KilepesKell %d", 4);
+        close_log_files();
+        std::exit(quit_code);
+    }
+    update_game_guarded();
+    if (window_active) draw_frame();
+    latch_mouse_state();
+    return true;
+}
+} // namespace
+
 void install_shell_hooks()
 {
     shell_hooks = {update_game_guarded, pump_messages, resync_game_clock, reset_top_bar_for_new_game,
@@ -105,6 +131,8 @@ void install_shell_hooks()
     speech_local_empire = &EN;
     high_score_check = is_high_score;
     frame_overlay_hook = draw_mouse_zones_debug;
+    net_game_started_hook = network_game_started;
+    wait_screen_hooks.cycle = wait_screen_cycle;
 }
 
 bool game_tick()

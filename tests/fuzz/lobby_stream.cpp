@@ -3,6 +3,8 @@
 // dispatcher that applies the messages. Nothing a peer sends may crash the reader, and no
 // allocation may grow beyond what the input brought.
 #include "../net/lobby_session.h"
+#include "lobby_fuzz_support.h"
+#include "gamestate/lockstep.h"
 #include "gamestate/empires.h"
 #include "net/lobby.h"
 #include "net/session.h"
@@ -18,6 +20,7 @@ namespace {
 
 void reset_lobby_tables()
 {
+    fuzz_support::enter_new_game_folder(); // a host's START or snapshot builds a new game here
     reset_lobby_session();
     MultiPlayer_ClientJoinNo = 0;
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
@@ -68,6 +71,9 @@ void run_as(bool host, const uint8_t* data, size_t size)
     multiplayer_game = 0;
     session_active = 0;
     SuperVisor = 0;
+    game_running = 0;
+    lockstep_active = 0;
+    empty_tick_ring();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // 10-byte hello, a slot, the addresses and the 660-byte settings; beyond 16 clients a
 // connection is refused.
 #include "gamestate/empires.h"
+#include "net/lan.h"
 #include "net/lobby.h"
 #include "net/session.h"
 
@@ -45,6 +46,7 @@ protected:
         for (int fd : peers) ::close(fd);
         close_host_connections(-1, 1);
         close_all_connections();
+        close_info_socket(0);
         multiplayer_game = 0;
         session_active = 0;
         SuperVisor = 0;
@@ -129,6 +131,44 @@ TEST_F(HostAccept, BeyondSixteenClientsAConnectionIsRefused)
     EXPECT_TRUE(ended);
     EXPECT_TRUE(got.empty()) << "the refused connection got a hello";
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+} // namespace
+
+namespace {
+
+// The waiting serves the sockets: data that arrives during a pause is received in it.
+TEST(WaitForFlag, APauseServesTheSocketsAndASetFlagReturnsAtOnce)
+{
+    struct Seen : SocketListener {
+        std::vector<uint8_t> got;
+        void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
+        void on_connection_closed() override {}
+        void on_clear() override {}
+    };
+    NetSocket listener;
+    ASSERT_TRUE(listener.create_socket(false));
+    ASSERT_TRUE(listener.bind_socket(0));
+    ASSERT_TRUE(listener.listen_socket());
+    NetSocket client;
+    ASSERT_TRUE(client.connect_socket("127.0.0.1", listener.local_port(), 2000));
+    Seen seen;
+    client.listener = &seen;
+    static std::unique_ptr<NetSocket> accepted;
+    AcceptHandler before = accept_connection_hook;
+    accept_connection_hook = [](std::unique_ptr<NetSocket> s) { accepted = std::move(s); };
+    for (int k = 0; k < 2000 && !accepted; ++k) WaitForFlag(1, 2);
+    accept_connection_hook = before;
+    ASSERT_TRUE(accepted);
+    const uint8_t hello[3] = {1, 2, 3};
+    accepted->SendData(3, hello);
+    for (int k = 0; k < 100 && seen.got.size() < 3; ++k) EXPECT_EQ(WaitForFlag(20, 2), 0);
+    EXPECT_EQ(seen.got, std::vector<uint8_t>(hello, hello + 3));
+    reconnect_done = 1;
+    EXPECT_EQ(WaitForFlag(60000, 1), 1);
+    reconnect_done = 0;
+    client.listener = nullptr;
+    accepted.reset();
 }
 
 } // namespace

@@ -24,12 +24,25 @@
 // --all-computer hands empire 1 to the computer after the set-up, as when its player leaves a
 // network game; with --load the saved controllers stand.
 //
+// Network play (each machine a process of its own, over TCP):
+//   simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] [...]
+//   simrun --net-join ADDRESS --ticks T [...]
+// The host opens a headless lobby and starts once PLAYERS humans (itself included) are ready;
+// a joiner takes a free slot and is ready at once, or joins the running game when the host
+// lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick).
+// Each sends one lobby chat line. --exit-at-tick T
+// ends the process at tick T without a goodbye; --day-hashes FILE writes one
+// "day <d> hash <h>" line of the shared state per game day. After the other report lines come
+// "net host_changes <n> reconnects <n> players_left <n> joins <n>" and one "lobby <line>" per
+// line of the lobby log.
+//
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
@@ -41,15 +54,23 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "net/lobby.h"
+#include "net/mainmenu.h"
+#include "net/session.h"
+#include "net/start.h"
+#include "platform/sock1.h"
 #include "platform/fs.h"
 #include "shell/main.h"
+#include "shell/options.h"
 #include "shell/routines.h"
 #include "surface/terrain.h"
 
 #include <filesystem>
+#include <poll.h>
 #include <unistd.h>
 #include "spacebattle/spacewar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +88,9 @@ int usage()
         stderr,
         "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
-        "[--save-at T FILE] [--data DIR]\n");
+        "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
+        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
+        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n");
     return 2;
 }
 
@@ -182,6 +205,244 @@ void print_computer_line()
                 colony_ships, declarations, wars);
 }
 
+// ---- network play ----
+
+struct NetPlan {
+    int host_players = 0;    // --net-host: humans the host waits for; 0 not hosting
+    std::string join_address; // --net-join
+    bool unlock_join = false;
+    int exit_at_tick = -1;
+    std::string day_hashes;
+    int planets = 0; // the host's galaxy size; 0 the lobby's default
+    bool active() const { return host_players > 0 || !join_address.empty(); }
+};
+
+struct NetCounts {
+    int host_changes = 0, players_left = 0, joins = 0;
+    int32_t host = 0;
+    uint8_t humans[MAX_PLAYER_EMPIRES + 1] = {};
+    void start()
+    {
+        host = ServerBirodalom;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) humans[e] = PlayerKi[e] == 1;
+    }
+    void after_tick()
+    {
+        if (ServerBirodalom != host) ++host_changes;
+        host = ServerBirodalom;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) {
+            bool human = PlayerKi[e] == 1;
+            if (humans[e] && !human) ++players_left;
+            if (!humans[e] && human) ++joins;
+            humans[e] = human;
+        }
+    }
+};
+
+// One pass of the frame's network work, as the program's update does it.
+void net_frame(const NetPlan& plan)
+{
+    poll_sockets();
+    if (socket_layer_busy()) return;
+    close_all_connections();
+    wait_for_all_acks();
+    if (plan.unlock_join && JoiningPlayerReady && MultiPlayer_JoinLock && !MultiPlayer_JoinLockUnlocked) {
+        multi_log("Unlocking join lock");
+        MultiPlayer_JoinLockUnlocked = 1;
+    }
+}
+
+void idle_briefly() { ::poll(nullptr, 0, 1); }
+
+int humans_in_lobby()
+{
+    int n = 0;
+    for (int i = 1; i <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++i) n += PlayerKi[i] == 1;
+    return n;
+}
+
+bool others_ready()
+{
+    for (int i = 1; i <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++i)
+        if (PlayerKi[i] == 1 && i != EN && !ready_marks[i]) return false;
+    return true;
+}
+
+// The headless lobby, up to the start of the game on this machine. False with a message when
+// the session could not be opened or ended before the game began.
+bool run_net_lobby(const NetPlan& plan, std::string& error)
+{
+    install_socket_hooks();
+    std::snprintf(lobby_player_name, sizeof lobby_player_name, "%s", plan.host_players ? "Host" : "Joiner");
+    if (plan.host_players) {
+        LogonStartScreen(1, 1);
+        if (plan.planets) HanyBolygo = HanyBolygo2 = plan.planets;
+        int code = 0;
+        if (int result = open_host_socket(code); result != 0) {
+            error = "cannot open the host socket: " + std::to_string(result) + "/" + std::to_string(code);
+            return false;
+        }
+    } else {
+        int result = 0, code = 0;
+        if (!connect_to_host(plan.join_address.c_str(), result, code)) {
+            error = "cannot connect to " + plan.join_address + ": " + std::to_string(result) + "/" +
+                    std::to_string(code);
+            return false;
+        }
+        LogonStartScreen(0, 1);
+    }
+    bool chatted = false;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!game_running) {
+        if (std::chrono::steady_clock::now() > limit) {
+            error = "the lobby did not start within 5 minutes";
+            return false;
+        }
+        net_frame(plan);
+        if (game_running) break;
+        if (disconnect_received || !session_active) {
+            error = "the session ended in the lobby, reason " + std::to_string(disconnect_reason);
+            return false;
+        }
+        if (plan.host_players) {
+            if (!StartNowStarting && humans_in_lobby() >= plan.host_players && others_ready()) {
+                if (!chatted) send_chat_line("hello from the host");
+                chatted = true;
+                press_start_button();
+            }
+        } else if (own_name_sent && !YouAreReadyToJoin && EN >= 1 && EN <= MAX_PLAYER_EMPIRES &&
+                   std::strncmp(PlayerNames[EN], lobby_player_name, PLAYER_NAME_SIZE) == 0) {
+            // Ready once the host's settings carry this player's name.
+            send_chat_line("hello from a joiner");
+            press_start_button();
+        }
+        idle_briefly();
+    }
+    return true;
+}
+
+void print_report(double ms, int ticks)
+{
+    std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));
+    std::printf("ms_per_tick %f\n", ticks > 0 ? ms / ticks : 0.0);
+    print_empire_lines();
+    std::printf("battles space_started %d space_finished %d ships_lost %d\n", space_battle_stats.space_started,
+                space_battle_stats.space_finished, space_battle_stats.ships_lost);
+    std::printf("ground ground_started %d ground_finished %d planets_captured %d\n", ground_battle_stats.started,
+                ground_battle_stats.finished, ground_battle_stats.captured);
+    print_computer_line();
+}
+
+// The machine stays until its peers are gone (they may still need what it sent last), at
+// most a while.
+void linger_for_peers()
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto open = [] {
+        if (MultiServer && !MultiServer->marked_for_deletion) return false; // a client leaves at once
+        for (int k = 0; k < MultiListNum; ++k)
+            if (MultiList[k] && MultiList[k]->has_socket() && !MultiList[k]->marked_for_deletion) return true;
+        return false;
+    };
+    while (open() && std::chrono::steady_clock::now() < limit) {
+        poll_sockets();
+        idle_briefly();
+    }
+}
+
+int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir)
+{
+    std::FILE* days = nullptr;
+    if (!plan.day_hashes.empty()) {
+        days = std::fopen(absolute(plan.day_hashes).c_str(), "w");
+        if (!days) {
+            std::fprintf(stderr, "simrun: cannot write %s\n", plan.day_hashes.c_str());
+            return 1;
+        }
+    }
+    if (!open_game_folder(data_dir)) {
+        std::fprintf(stderr, "simrun: cannot open the game folder %s\n", data_dir.c_str());
+        return 1;
+    }
+    autosave_enabled = 0;
+    // A network machine keeps its logs as the program does when its settings ask for them:
+    // two machines' "R" and "M" lines can then be compared.
+    nolog = std::atoi(get_config_string(config_strings, "nolog", "1").c_str());
+    singlelog = std::atoi(get_config_string(config_strings, "singlelog", "0").c_str());
+    loglevel = std::atoi(get_config_string(config_strings, "loglevel", "3").c_str());
+    open_log_files();
+    std::string error;
+    if (!run_net_lobby(plan, error)) {
+        std::fprintf(stderr, "simrun: %s\n", error.c_str());
+        return 1;
+    }
+    NetCounts counts;
+    counts.start();
+    int32_t day = GameTime / GAME_TIME_PER_DAY;
+    auto begin = std::chrono::steady_clock::now();
+    int run = 0;
+    bool waiting = false;
+    auto waiting_since = std::chrono::steady_clock::now();
+    while (run < ticks) {
+        if (run == plan.exit_at_tick) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        net_frame(plan);
+        if (!game_running || !multiplayer_game) {
+            std::fprintf(stderr, "simrun: the network game ended at tick %d\n", run);
+            return 1;
+        }
+        if (socket_layer_busy()) continue;
+        if (lockstep_wait) {
+            run_lockstep_step();
+            if (!lockstep_wait) {
+                waiting = false;
+                continue;
+            }
+            // A run that gets no tick data for a minute has lost its game: it says so and ends.
+            if (!waiting) waiting_since = std::chrono::steady_clock::now();
+            waiting = true;
+            if (std::chrono::steady_clock::now() - waiting_since > std::chrono::minutes(1)) {
+                std::fprintf(stderr, "simrun: stalled waiting for tick data at tick %d (lockstep %d)\n", run,
+                             Multi_ido);
+                return 1;
+            }
+            idle_briefly();
+            continue;
+        }
+        // A host that lets players join runs at the game's own pace (a tick per 50 ms), so that
+        // a joiner finds it running.
+        if (plan.unlock_join && std::chrono::steady_clock::now() < begin + std::chrono::milliseconds(50) * run) {
+            idle_briefly();
+            continue;
+        }
+        std::vector<ColonyVoyage> voyages = colony_voyages();
+        game_tick();
+        count_colonies(voyages);
+        counts.after_tick();
+        ++run;
+        if (days && GameTime / GAME_TIME_PER_DAY != day) {
+            day = GameTime / GAME_TIME_PER_DAY;
+            std::fprintf(days, "day %d hash %016llx\n", day, static_cast<unsigned long long>(shared_state_hash()));
+        }
+    }
+    auto end = std::chrono::steady_clock::now();
+    if (days) std::fclose(days);
+    if (run == plan.exit_at_tick) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    print_report(std::chrono::duration<double, std::milli>(end - begin).count(), ticks);
+    std::printf("net host_changes %d reconnects %d players_left %d joins %d\n", counts.host_changes, reconnect_count,
+                counts.players_left, counts.joins);
+    for (const LobbyLogLine& line : lobby_log) std::printf("lobby %s\n", line.text.c_str());
+    std::fflush(stdout);
+    linger_for_peers();
+    ExitToMainScreen();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,10 +453,15 @@ int main(int argc, char** argv)
     std::string commands, load_file, save_file, data_dir = SIMRUN_SAMPLE_DIR;
     int save_at = -1;
     bool all_computer = false;
+    NetPlan net;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--all-computer") {
             all_computer = true;
+            continue;
+        }
+        if (arg == "--unlock-join") {
+            net.unlock_join = true;
             continue;
         }
         if (i + 1 >= argc) return usage();
@@ -213,6 +479,22 @@ int main(int argc, char** argv)
             data_dir = value;
             continue;
         }
+        if (arg == "--net-host") {
+            if (!parse_int(value, 1, MAX_PLAYER_EMPIRES, net.host_players)) return usage();
+            continue;
+        }
+        if (arg == "--net-join") {
+            net.join_address = value;
+            continue;
+        }
+        if (arg == "--exit-at-tick") {
+            if (!parse_int(value, 0, 100000000, net.exit_at_tick)) return usage();
+            continue;
+        }
+        if (arg == "--day-hashes") {
+            net.day_hashes = value;
+            continue;
+        }
         if (arg == "--seed")
             have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
         else if (arg == "--players")
@@ -227,6 +509,18 @@ int main(int argc, char** argv)
             return usage();
     }
     bool new_game = have_seed && have_players && have_planets;
+    if (net.active()) {
+        // The lobby makes the game: no seed, load, save or script of this machine's own.
+        if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
+            have_seed || have_players || all_computer)
+            return usage();
+        if (have_planets) {
+            if (setup.planets % 20 != 0 || setup.planets > 80 || !net.host_players) return usage();
+            net.planets = setup.planets;
+        }
+        if (!commands.empty()) return usage();
+        return run_network_game(net, ticks, data_dir);
+    }
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
     // A save at T == ticks is taken after the last tick; one beyond the run would never be.
     if (save_at > ticks) return usage();
@@ -282,14 +576,6 @@ int main(int argc, char** argv)
     }
     if (save_at == ticks && !save_now()) return 1;
     auto end = std::chrono::steady_clock::now();
-    double ms = std::chrono::duration<double, std::milli>(end - begin).count();
-    std::printf("state %016llx\n", static_cast<unsigned long long>(game_state_hash()));
-    std::printf("ms_per_tick %f\n", ticks > 0 ? ms / ticks : 0.0);
-    print_empire_lines();
-    std::printf("battles space_started %d space_finished %d ships_lost %d\n", space_battle_stats.space_started,
-                space_battle_stats.space_finished, space_battle_stats.ships_lost);
-    std::printf("ground ground_started %d ground_finished %d planets_captured %d\n", ground_battle_stats.started,
-                ground_battle_stats.finished, ground_battle_stats.captured);
-    print_computer_line();
+    print_report(std::chrono::duration<double, std::milli>(end - begin).count(), ticks);
     return 0;
 }

@@ -1,0 +1,180 @@
+// The lobby tests' machine: a host or client whose connections are memory socket pairs, and
+// the wire forms of hellos and lobby messages.
+#pragma once
+#include "lobby_session.h"
+#include "gamestate/empires.h"
+#include "gamestate/newgame.h"
+#include "net/lobby.h"
+#include "net/session.h"
+#include "platform/memory_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Collector : SocketListener {
+    std::vector<uint8_t> got;
+    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
+    void on_connection_closed() override {}
+    void on_clear() override {}
+};
+
+inline std::vector<uint8_t> lobby_wire(int16_t tipus, int32_t hossz, int16_t who, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> w(LOBBY_HEADER_SIZE + body.size());
+    std::memcpy(w.data(), &tipus, 2);
+    std::memcpy(w.data() + 2, &hossz, 4);
+    std::memcpy(w.data() + 6, &who, 2);
+    if (!body.empty()) std::memcpy(w.data() + LOBBY_HEADER_SIZE, body.data(), body.size());
+    return w;
+}
+
+inline std::vector<uint8_t> text_body(const std::string& s) { return std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1); }
+
+inline std::vector<uint8_t> int_body(int32_t v)
+{
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+inline std::vector<uint8_t> hello(const char* version, int id, bool with_id)
+{
+    ConnectionData h{};
+    std::memcpy(h.version, version, 7);
+    h.client_id = static_cast<int16_t>(id);
+    const auto* p = reinterpret_cast<const uint8_t*>(&h);
+    return std::vector<uint8_t>(p, p + (with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE));
+}
+
+// A message as the lobby reads it back from a stream: {tipus, who, body}.
+struct Parsed {
+    int16_t tipus;
+    int16_t who;
+    std::vector<uint8_t> body;
+};
+inline std::vector<Parsed> parse_lobby(const std::vector<uint8_t>& s, size_t from = 0)
+{
+    std::vector<Parsed> out;
+    size_t p = from;
+    while (p + LOBBY_HEADER_SIZE <= s.size()) {
+        int16_t t, w;
+        int32_t h;
+        std::memcpy(&t, &s[p], 2);
+        std::memcpy(&h, &s[p + 2], 4);
+        std::memcpy(&w, &s[p + 6], 2);
+        if (t == CHUNK_DISCONNECT) {
+            out.push_back({t, static_cast<int16_t>(h & 0xffff), {}});
+            break;
+        }
+        if (h < 0 || p + LOBBY_HEADER_SIZE + static_cast<size_t>(h) > s.size()) break;
+        out.push_back({t, w, std::vector<uint8_t>(s.begin() + static_cast<long>(p) + 8,
+                                                  s.begin() + static_cast<long>(p) + 8 + h)});
+        p += LOBBY_HEADER_SIZE + static_cast<size_t>(h);
+    }
+    return out;
+}
+
+// One end of a machine's connection and the peer end the test reads.
+struct Link {
+    // Destroyed from the last: the connection closes its socket while the peer still lives.
+    Collector seen;
+    std::unique_ptr<MemorySocket> peer;
+    std::unique_ptr<MultiPlayer> connection;
+    // Everything the machine sent to the peer so far.
+    const std::vector<uint8_t>& sent()
+    {
+        peer->deliver();
+        return seen.got;
+    }
+};
+
+class Lobby : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<Link>> links;
+
+    void SetUp() override
+    {
+        reset_lobby_session();
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+            PlayerKi[e] = 2;
+            BirodalomEl[e] = 1;
+            PlayerHanyasKliens[e] = -2;
+            std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "computer");
+            lobby_portrait_owner[e] = -1;
+            player_addresses[e][0] = 0;
+        }
+    }
+    void TearDown() override
+    {
+        for (int k = 0; k < MAX_CONNECTIONS; ++k) MultiList[k] = nullptr;
+        MultiListNum = 0;
+        MultiServer = nullptr;
+        multiplayer_game = 0;
+        SuperVisor = 0;
+        session_active = 0;
+        links.clear();
+    }
+
+    Link& make_link()
+    {
+        auto l = std::make_unique<Link>();
+        auto here = std::make_unique<MemorySocket>();
+        l->peer = std::make_unique<MemorySocket>();
+        connect_memory_sockets(*here, *l->peer);
+        l->peer->listener = &l->seen;
+        l->connection = std::make_unique<MultiPlayer>(std::move(here));
+        links.push_back(std::move(l));
+        return *links.back();
+    }
+    // The host, empire 1, with clients in slots 2.. (ids 1..); their hellos are read.
+    void host_with_clients(int clients)
+    {
+        SuperVisor = 1;
+        EN = 1;
+        PlayerKi[1] = 1;
+        PlayerHanyasKliens[1] = 0;
+        std::snprintf(PlayerNames[1], 11, "Host");
+        for (int c = 1; c <= clients; ++c) {
+            Link& l = make_link();
+            add_host_connection(l.connection.get());
+            l.connection->my_id = static_cast<int16_t>(c);
+            PlayerKi[c + 1] = 1;
+            PlayerHanyasKliens[c + 1] = static_cast<int16_t>(c);
+            std::snprintf(PlayerNames[c + 1], 11, "Client%d", c % 10);
+            feed(l, hello(PROGRAM_VERSION, 0, false));
+        }
+    }
+    // A client with id 2 in slot 3; the host's hello read.
+    Link& client()
+    {
+        SuperVisor = 0;
+        EN = 3;
+        PlayerKi[1] = PlayerKi[3] = 1;
+        PlayerHanyasKliens[1] = 0;
+        PlayerHanyasKliens[3] = 2;
+        Link& l = make_link();
+        MultiServer = l.connection.get();
+        feed(l, hello(PROGRAM_VERSION, 2, true));
+        return l;
+    }
+    // Hands the bytes to the connection in blocks cut at pseudo-random places.
+    static void feed(Link& l, const std::vector<uint8_t>& bytes, unsigned seed = 1)
+    {
+        size_t p = 0;
+        while (p < bytes.size()) {
+            seed = seed * 1103515245u + 12345u;
+            size_t n = std::min<size_t>(bytes.size() - p, 1 + (seed >> 16) % 13);
+            l.connection->receive_stream(static_cast<int>(n), bytes.data() + p);
+            p += n;
+        }
+    }
+};
+
+} // namespace

@@ -1,0 +1,238 @@
+// The start of a network game: the host's start request and handshake, a client's start
+// button, one join at a time, and a joining machine taking the host's snapshot (hostile ones
+// included).
+#include "lobby_fixture.h"
+#include "../gamestate/sample_folder.h"
+#include "gamestate/calendar.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/save.h"
+#include "gamestate/simulation.h"
+#include "net/start.h"
+#include "shell/screen_state.h"
+
+namespace {
+
+class Start : public Lobby {
+protected:
+    InSampleFolder folder;
+
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        HanyBolygo = HanyBolygo2 = 40;
+        ProgramSebesseg = 2;
+    }
+    void TearDown() override
+    {
+        game_running = 0;
+        lockstep_active = 0;
+        empty_tick_ring();
+        MultiPlayer_ClientJoinNo = MultiPlayer_JoinLock = MultiPlayer_JoinLockUnlocked = 0;
+        screen_change_pending = 0;
+        Lobby::TearDown();
+    }
+    // Messages of the type the machine sent on the link since `from`.
+    std::vector<Parsed> sent_of(Link& l, int16_t tipus, size_t from = 0)
+    {
+        std::vector<Parsed> out;
+        for (Parsed& m : parse_lobby(l.sent(), from))
+            if (m.tipus == tipus) out.push_back(m);
+        return out;
+    }
+    // A running network game of four empires in which this machine hosts.
+    void running_game(int32_t seed)
+    {
+        SuperVisor = 1;
+        EN = 1;
+        PlayerKi[1] = 1;
+        prepare_new_game(seed, GAME_MULTIPLAYER, 0, 1);
+        MultiStartGame(false);
+    }
+};
+
+TEST_F(Start, TheHostStartsOnlyWithEveryHumanReadyAndSomeoneToPlay)
+{
+    struct Case {
+        const char* why;
+        int clients;
+        bool client_ready;
+        bool computers;
+        bool starts;       // the handshake begins (message 4 to every client)
+        int flash;         // the "NOT READY" countdown after the press
+    } cases[] = {
+        {"alone with computer players", 0, false, true, true, 0},
+        {"alone without computer players", 0, false, false, false, 0},
+        {"a client not ready", 1, false, false, false, 100},
+        {"a client ready", 1, true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        host_with_clients(c.clients);
+        for (int e = 2 + c.clients; e <= MAX_PLAYER_EMPIRES; ++e) BirodalomEl[e] = c.computers;
+        if (c.client_ready) ready_marks[2] = 1;
+        size_t before = c.clients ? links[0]->sent().size() : 0;
+        press_start_button();
+        EXPECT_EQ(StartNowStarting, c.starts);
+        EXPECT_EQ(not_ready_flash, c.flash);
+        if (c.clients) {
+            std::vector<Parsed> coming = sent_of(*links[0], LOBBY_START_COMING, before);
+            ASSERT_EQ(coming.size(), c.starts ? 1u : 0u);
+            if (c.starts) {
+                EXPECT_EQ(coming[0].body.size(), 2u);
+            }
+        }
+        wait_for_all_acks();
+        // Alone, the host's own answer is all it waits for: it starts in the next step.
+        EXPECT_EQ(game_running, c.starts && c.clients == 0);
+    }
+}
+
+TEST_F(Start, TheSeedGoesOutOnceEveryHumanAnsweredForItsOwnEmpire)
+{
+    host_with_clients(2);
+    ready_marks[2] = ready_marks[3] = 1;
+    press_start_button();
+    ASSERT_TRUE(StartNowStarting);
+    // Client 1 (empire 2) answers for itself and, forged, for empire 3.
+    feed(*links[0], lobby_wire(LOBBY_START_ACK, 4, 1, int_body(2)));
+    feed(*links[0], lobby_wire(LOBBY_START_ACK, 4, 1, int_body(3)));
+    wait_for_all_acks();
+    EXPECT_FALSE(game_running) << "empire 3 has not answered";
+    EXPECT_TRUE(sent_of(*links[1], LOBBY_START).empty());
+    feed(*links[1], lobby_wire(LOBBY_START_ACK, 4, 2, int_body(3)));
+    wait_for_all_acks();
+    EXPECT_TRUE(game_running);
+    EXPECT_FALSE(StartNowStarting);
+    for (auto& l : links) {
+        std::vector<Parsed> start = sent_of(*l, LOBBY_START);
+        ASSERT_EQ(start.size(), 1u);
+        int32_t seed;
+        std::memcpy(&seed, start[0].body.data(), 4);
+        EXPECT_EQ(seed, lobby_start_seed);
+        EXPECT_GE(seed, 0);
+        EXPECT_LT(seed, 32767);
+    }
+    EXPECT_EQ(Multi_ido, FIRST_GAME_TICK);
+}
+
+TEST_F(Start, AClientStartsTheGameOfTheHostsSeedOnce)
+{
+    Link& l = client();
+    feed(l, lobby_wire(LOBBY_START_COMING, 2, 0, {0, 0}));
+    EXPECT_TRUE(StartNowStarting);
+    std::vector<Parsed> acks = sent_of(l, LOBBY_START_ACK);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].body, int_body(3));
+    feed(l, lobby_wire(LOBBY_START, 4, 0, int_body(99)));
+    EXPECT_TRUE(game_running);
+    EXPECT_EQ(lobby_start_seed, 99);
+    EXPECT_EQ(Multi_ido, FIRST_GAME_TICK);
+    const uint64_t started = shared_state_hash();
+    run_simulation_ticks(3, nullptr);
+    feed(l, lobby_wire(LOBBY_START, 4, 0, int_body(98)));
+    EXPECT_EQ(lobby_start_seed, 99) << "a second START does not start another game";
+    EXPECT_NE(shared_state_hash(), started);
+}
+
+TEST_F(Start, AClientsStartButtonSendsReadyOrAcceptedOnce)
+{
+    for (int rejoin : {0, 1}) {
+        SCOPED_TRACE(rejoin);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        StartRejoinMode = rejoin;
+        press_start_button();
+        press_start_button();
+        std::vector<Parsed> out = parse_lobby(l.sent());
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].tipus, rejoin ? LOBBY_JOIN_ACCEPTED : LOBBY_JOIN_READY);
+        EXPECT_EQ(out[0].body, int_body(0));
+        EXPECT_TRUE(YouAreReadyToJoin);
+    }
+}
+
+TEST_F(Start, OneJoinAtATimeAndTheSnapshotGoesOnlyToTheJoiningPlayer)
+{
+    host_with_clients(2);
+    running_game(4711);
+    // Client 2 (in slot 3 before) connects anew to the running game; slot 3 is the computer's.
+    links[1]->connection->can_send_newgame = 1;
+    links[0]->connection->can_send_newgame = 1; // even one that still takes lobby messages gets no snapshot
+    PlayerKi[3] = 2;
+    PlayerHanyasKliens[3] = -2;
+    BirodalomEl[3] = 1;
+    on_client_joining(2, "10.0.0.2");
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 3);
+    EXPECT_EQ(MultiPlayer_JoinLock, Multi_ido + 10);
+    on_client_joining(7, "10.0.0.7");
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 3) << "a second join waits for the first";
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) EXPECT_NE(PlayerHanyasKliens[e], 7);
+
+    size_t before0 = links[0]->sent().size(), before1 = links[1]->sent().size();
+    send_game_state_to_joining_client();
+    EXPECT_TRUE(sent_of(*links[0], LOBBY_GAME_STATE, before0).empty());
+    std::vector<Parsed> state = sent_of(*links[1], LOBBY_GAME_STATE, before1);
+    ASSERT_EQ(state.size(), 1u);
+    int32_t packed;
+    std::memcpy(&packed, state[0].body.data(), 4);
+    EXPECT_EQ(state[0].body.size(), static_cast<size_t>(packed) + 8);
+    EXPECT_EQ(PlayerKi[3], 1);
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 0);
+    EXPECT_EQ(links[1]->connection->can_send_newgame, 0);
+    // The next join can come now.
+    PlayerKi[4] = 2;
+    BirodalomEl[4] = 1;
+    on_client_joining(8, "10.0.0.8");
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
+}
+
+TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
+{
+    running_game(4711);
+    run_simulation_ticks(120, nullptr);
+    const uint64_t hosts = shared_state_hash();
+    const std::vector<uint8_t> block = pack_game_state(3);
+    game_running = 0;
+    lockstep_active = 0;
+
+    std::vector<uint8_t> garbage(64, 0x5a), truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
+    std::vector<uint8_t> lying = block;
+    int32_t huge = 0x7fffff00;
+    std::memcpy(lying.data() + 4, &huge, 4);
+    struct Case {
+        const char* why;
+        const std::vector<uint8_t>* body;
+        bool taken;
+    } cases[] = {
+        {"the host's snapshot", &block, true},
+        {"random bytes", &garbage, false},
+        {"cut in half", &truncated, false},
+        {"an unpacked size beyond reason", &lying, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        StartRejoinMode = 1;
+        lobby_start_seed = 99; // the galaxy is built, then replaced by the snapshot
+        feed(l, lobby_wire(LOBBY_GAME_STATE, static_cast<int32_t>(c.body->size()), 0, *c.body));
+        EXPECT_EQ(game_running, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(shared_state_hash(), hosts);
+            EXPECT_EQ(EN, 3);
+            std::vector<Parsed> out = parse_lobby(l.sent());
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(out[0].tipus, LOBBY_JOIN_REQUEST) << "the host switches the connection to game chunks";
+        } else {
+            EXPECT_TRUE(disconnect_received);
+            EXPECT_EQ(disconnect_reason, DISCONNECT_INVALID_FROM_HOST);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// Two simrun processes play one network game over loopback on the game's fixed ports: the
+// host waits for the joiner, both start from the host's seed and must agree on every day's
+// shared state and on every logged random draw and money change.
+//
+// The ports are the program's own (5200, 5201): only the CTest entry that holds the
+// "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The "R" and "M" lines of a game log after the line that starts the game on that machine.
+std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker)
+{
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& line : lines_of(log)) {
+        size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        std::string rest = line.substr(space + 1);
+        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) out.push_back(rest);
+        if (rest == start_marker) started = true;
+    }
+    return out;
+}
+
+std::vector<std::string> matching(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines_of(output))
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+struct Pair {
+    ot2test::ProcessResult host, joiner;
+};
+
+// Runs a simrun host and, `delay_ms` later, a simrun joiner (which tries again while the host
+// does not listen yet), each with its arguments, in `dir`.
+Pair run_host_and_joiner(const std::string& dir, const std::vector<std::string>& host_args,
+                         const std::vector<std::string>& joiner_args, int delay_ms)
+{
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    Pair pair;
+    std::vector<std::string> host_argv{simrun};
+    host_argv.insert(host_argv.end(), host_args.begin(), host_args.end());
+    std::vector<std::string> joiner_argv{simrun};
+    joiner_argv.insert(joiner_argv.end(), joiner_args.begin(), joiner_args.end());
+    std::thread host_run([&] { pair.host = ot2test::run_process(host_argv, dir); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        pair.joiner = ot2test::run_process(joiner_argv, dir);
+        if (pair.joiner.exit_code == 0 || pair.joiner.output.find("cannot connect") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    host_run.join();
+    return pair;
+}
+
+TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    for (const char* machine : {"host", "joiner"}) {
+        std::string folder = dir.file(machine);
+        ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
+        // Each machine writes its game log in its own folder.
+        std::string config = ot2test::read_file(folder + "/init/config");
+        size_t at = config.find("nolog=1");
+        ASSERT_NE(at, std::string::npos);
+        config.replace(at, 7, "nolog=0");
+        std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
+    }
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""), {"--net-host", "2", "--ticks", "1000", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
+         dir.file("joiner.days")},
+        500);
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+
+    std::string host_days = ot2test::read_file(dir.file("host.days"));
+    EXPECT_GT(lines_of(host_days).size(), 300u) << "1000 ticks are 320 game days";
+    EXPECT_EQ(host_days, ot2test::read_file(dir.file("joiner.days")));
+    for (const char* prefix : {"empire ", "battles ", "ground ", "computer ", "net "})
+        EXPECT_EQ(matching(host.output, prefix), matching(joiner.output, prefix)) << prefix;
+
+    std::vector<std::string> host_rm = draws_and_money(ot2test::read_file(dir.file("host/prglog.!")),
+                                                       "mindenki visszajelzett");
+    std::vector<std::string> joiner_rm = draws_and_money(ot2test::read_file(dir.file("joiner/prglog.!")), "START!");
+    EXPECT_GT(host_rm.size(), 1000u);
+    EXPECT_EQ(host_rm, joiner_rm);
+
+    // Each machine's chat line reached both lobby logs once.
+    for (const ot2test::ProcessResult* run : {&host, &joiner}) {
+        std::vector<std::string> lobby = matching(run->output, "lobby ");
+        EXPECT_EQ(std::count(lobby.begin(), lobby.end(), "lobby Host: hello from the host"), 1) << run->output;
+        EXPECT_EQ(std::count(lobby.begin(), lobby.end(), "lobby Joiner: hello from a joiner"), 1) << run->output;
+    }
+}
+
+TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    // The host plays alone with computer players at the game's pace and lets a joiner in.
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")}, 2000);
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+    EXPECT_EQ(matching(host.output, "net ").at(0).find("joins 1") != std::string::npos, true) << host.output;
+    std::vector<std::string> host_days = lines_of(ot2test::read_file(dir.file("host.days")));
+    std::vector<std::string> joined_days = lines_of(ot2test::read_file(dir.file("joiner.days")));
+    EXPECT_GE(joined_days.size(), 30u) << "100 ticks are 32 game days";
+    for (const std::string& day : joined_days)
+        EXPECT_NE(std::find(host_days.begin(), host_days.end(), day), host_days.end()) << day;
+}
+
+TEST(NetProcesses, WhenTheHostExitsTheClientGoesOnAloneWithTheHostsEmpireAsAComputer)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""),
+        {"--net-host", "2", "--ticks", "1000", "--exit-at-tick", "300", "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "1000", "--day-hashes", dir.file("joiner.days")}, 500);
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    EXPECT_TRUE(matching(host.output, "state ").empty()) << "the host left at tick 300 without a report";
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+    EXPECT_EQ(matching(joiner.output, "net "),
+              std::vector<std::string>{"net host_changes 1 reconnects 0 players_left 1 joins 0"});
+    std::vector<std::string> host_empire = matching(joiner.output, "empire 1 ");
+    ASSERT_EQ(host_empire.size(), 1u);
+    EXPECT_EQ(host_empire[0].rfind("empire 1 computer 1 ", 0), 0u) << host_empire[0];
+    std::vector<std::string> host_days = lines_of(ot2test::read_file(dir.file("host.days")));
+    std::vector<std::string> joiner_days = lines_of(ot2test::read_file(dir.file("joiner.days")));
+    EXPECT_EQ(joiner_days.size(), 320u) << "the client played all 1000 ticks";
+    ASSERT_GE(host_days.size(), 90u);
+    EXPECT_TRUE(std::equal(host_days.begin(), host_days.end(), joiner_days.begin()));
+}
+
+} // namespace
