@@ -43,8 +43,9 @@ std::string campaign_map(const CampaignMaps& c, int map)
         state = state * 1664525u + 1013904223u;
         return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
     };
-    // Owners of the first planets: the player's two, then the empires of the stories.
-    std::vector<int> owners = {c.player, c.player, 1, 3, 5, 10, 12, 13, 16};
+    // Owners of every fourth planet: the player's second, every empire 1 to 8, then the
+    // empires of the stories.
+    std::vector<int> owners = {c.player, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 16};
     std::vector<int> ids = c.required;
     for (int id = 11001; id <= 11015; ++id) ids.push_back(id);
     ids.push_back(8044);
@@ -62,11 +63,10 @@ std::string campaign_map(const CampaignMaps& c, int map)
         text += " pFelszin " + std::to_string(1 + next(8)) + "\r\n";
         text += " px " + fixed2(static_cast<int>(x)) + "\r\n py " + fixed2(static_cast<int>(y)) + "\r\n";
         text += " bolygomeret " + std::to_string(next(100)) + "\r\n";
-        // Owned planets sit every third slot of the rings, so empires are spread out.
-        int owner_index = p % 6 == 0 ? p / 6 : -1;
+        // Owned planets sit at every fourth place of the rings, so empires are spread out.
+        int owner_index = p % 4 == 0 ? p / 4 : -1;
         if (owner_index >= 0 && owner_index < static_cast<int>(owners.size())) {
             int e = owners[static_cast<size_t>(owner_index)];
-            // Second planets of a repeated owner are not home planets: duplicates skip it.
             int race = (e - 1) % 8 + 1;
             text += " pTulaj " + std::to_string(e) + "\r\n pFaj " + std::to_string(race) + "\r\n";
             text += " pLakossag " + std::to_string(4000 + next(3000)) + "\r\n";

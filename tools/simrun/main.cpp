@@ -310,6 +310,9 @@ int main(int argc, char** argv)
         }
     }
     const int64_t errors_before = story_error_count;
+    // The run writes the logs when the folder's settings ask for them (the sample's do not).
+    nolog = std::atoi(get_config_string(config_strings, "nolog", "1").c_str());
+    singlelog = std::atoi(get_config_string(config_strings, "singlelog", "0").c_str());
     if (campaign) {
         set_config_setting("storyline", storyline);
         set_config_setting("storymap", storymap);
