@@ -144,7 +144,7 @@ const int beginning_sector_of[2][4] = {{0, 1, 2, 5}, {0, 3, 4, 5}};
 bool other_known_empire_alive()
 {
     for (int e = 1; e <= 8; ++e)
-        if (e != EN && BirodalomEl[e] && BirodalomIsmeri[EN][e]) return true;
+        if (e != story_empire() && BirodalomEl[e] && BirodalomIsmeri[story_empire()][e]) return true;
     return false;
 }
 
@@ -189,7 +189,8 @@ void story_402(bool setup)
     }
     if (StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == 18) {
         int planet = current_planet;
-        if (planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj != 0 && Bolygok[planet].pTulaj != EN) {
+        if (planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj != 0 &&
+            Bolygok[planet].pTulaj != story_empire()) {
             play_cue(0);
             StoryAdat.Story402Word = 0;
             start_story_counter(4022, 60);
@@ -247,7 +248,8 @@ void story_403(bool setup)
             for (int g : guards)
                 if (g) {
                     any = true;
-                    if (Flottak[g].fShips > 0) order_fleet_move(g, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(planet), 0);
+                    if (Flottak[g].fShips > 0)
+                        order_fleet_move(g, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(planet), 0);
                 }
             if (!any) {
                 end_story(403, true);
@@ -261,7 +263,7 @@ void story_403(bool setup)
         int target[4] = {};
         int sum[4] = {};
         for (int f = 1; f <= FleetCount; ++f) {
-            if (!fleet_in_use(f) || Flottak[f].fTulaj != EN) continue;
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != story_empire()) continue;
             float dx = Flottak[f].fX - b.px, dy = Flottak[f].fY - b.py;
             if (dx * dx + dy * dy >= 2500) continue;
             for (int s = 0; s < 4; ++s) {
@@ -354,8 +356,8 @@ void story_404(bool setup)
         float best_d2 = 0;
         for (int s = 1; s <= ShipCount; ++s) {
             const ShipEntry& e = ShipList[s];
-            if (e.design == ENTRY_FREE || !fleet_in_use(e.fleet) || Flottak[e.fleet].fTulaj != EN) continue;
-            int cost = upgrade_cost(EN, e.design);
+            if (e.design == ENTRY_FREE || !fleet_in_use(e.fleet) || Flottak[e.fleet].fTulaj != story_empire()) continue;
+            int cost = upgrade_cost(story_empire(), e.design);
             if (cost <= 0 || cost > budget) continue;
             float dx = Flottak[e.fleet].fX - Flottak[trader].fX, dy = Flottak[e.fleet].fY - Flottak[trader].fY;
             if (!best || dx * dx + dy * dy < best_d2) best = e.fleet, best_d2 = dx * dx + dy * dy;
@@ -393,7 +395,9 @@ void story_405(bool setup)
     if (setup && st_vGet(4059) == 0) {
         if (!StoryAdat.MegadasBirodalom) story_check_failed("story", __LINE__, "StoryAdat.MegadasBirodalom");
         post_message(9200, 0);
-        set_message_alias_text(1, StoryAdat.MegadasBirodalom >= 1 && StoryAdat.MegadasBirodalom <= 18 ? empire_names[StoryAdat.MegadasBirodalom].c_str() : "");
+        set_message_alias_text(1, StoryAdat.MegadasBirodalom >= 1 && StoryAdat.MegadasBirodalom <= 18
+                                      ? empire_names[StoryAdat.MegadasBirodalom].c_str()
+                                      : "");
         set_message_type(StoryAdat.MegadasBirodalom);
     }
     if (StoryEventFlags.flags[EV_MESSAGE_SELECTED] && StoryEventFlags.MessageId == 9200 &&
@@ -406,7 +410,7 @@ void story_406(bool setup)
 {
     if (setup) start_story_counter(4061, 1);
     if (counter_stopped(4061)) {
-        empire_defeated(EN);
+        empire_defeated(story_empire());
         end_story(406, true);
     }
 }
@@ -436,7 +440,7 @@ void utility(int story, bool setup)
     switch (story) {
     case 902:
         if (fleet) add_units_to_story_fleet(-fleet, 28, 1);
-        if (int p = st_bSearch(-EN, 0)) st_bAddNewAzonosito(p, 9021);
+        if (int p = st_bSearch(-story_empire(), 0)) st_bAddNewAzonosito(p, 9021);
         return;
     case 903: {
         int p = st_bSearch(0, 0);
@@ -454,7 +458,7 @@ void utility(int story, bool setup)
             order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(StoryFleetPlacement.planet), 0);
         break;
     }
-    case 906: CHANGE_MONEY_LOGGED(EN, -1, -100000.0); break;
+    case 906: CHANGE_MONEY_LOGGED(story_empire(), -1, -100000.0); break;
     case 908:
         for (int e = 1; e <= 18; ++e)
             for (int d = 0; d <= 40 && d <= DesignCount[e]; ++d) {
@@ -468,12 +472,12 @@ void utility(int story, bool setup)
     case 909: transform_story_planet(current_planet); break;
     case 910: add_story_diplomacy_special(8571, 2, 857); return;
     case 911:
-        if (fleet && Flottak[fleet].fTulaj == EN) fill_story_fleet_from_templates(fleet, 9999);
+        if (fleet && Flottak[fleet].fTulaj == story_empire()) fill_story_fleet_from_templates(fleet, 9999);
         break;
     case 913: add_design_to_market(); break;
     case 917:
         for (int id = 2431; id <= 2439; ++id) {
-            int slot = give_story_design(EN, id, 3);
+            int slot = give_story_design(story_empire(), id, 3);
             if (fleet) add_units_to_story_fleet(-fleet, slot, 1);
         }
         return;

@@ -93,13 +93,25 @@ void StoryEvenPick::offer(int candidate)
     if (random_range(5, 1, n) == 1) choice = candidate;
 }
 
+int story_empire()
+{
+    if (!multiplayer_game) return EN;
+    // Every machine must mean the same empire: the first human player's.
+    for (int e = 1; e <= 8; ++e)
+        if (human_player_empire(e)) return e;
+    return EN;
+}
+
 // ---- searches ---------------------------------------------------------------------------------
 
-bool planet_known(int planet) { return planet_ok(planet) && empire_ok(EN) && Bolygok[planet].pFelderites[EN] >= 0; }
+bool planet_known(int planet)
+{
+    return planet_ok(planet) && empire_ok(story_empire()) && Bolygok[planet].pFelderites[story_empire()] >= 0;
+}
 
 int st_fSearch(int32_t id, int mode)
 {
-    if (id == 0) id = -EN;
+    if (id == 0) id = -story_empire();
     if (id > 0) {
         for (int f = 1; f <= FleetCount; ++f)
             if (fleet_in_use(f) && Flottak[f].fAzonosito == id) return f;
@@ -183,17 +195,17 @@ int st_fGetNearest(int x, int y, int owner)
 
 bool is_point_in_own_radar_range(int x, int y, int flags)
 {
-    if (!empire_ok(EN)) return false;
+    if (!empire_ok(story_empire())) return false;
     if (flags & 1)
         for (int p = 1; p <= HanyBolygo; ++p) {
-            if (Bolygok[p].pTulaj != EN || !planet_known(p)) continue;
+            if (Bolygok[p].pTulaj != story_empire() || !planet_known(p)) continue;
             float r = planet_radar_distance(p), dx = Bolygok[p].px - static_cast<float>(x),
                   dy = Bolygok[p].py - static_cast<float>(y);
             if (r * r > dx * dx + dy * dy) return true;
         }
     if (flags & 2)
         for (int f = 1; f <= FleetCount; ++f) {
-            if (!fleet_in_use(f) || Flottak[f].fTulaj != EN) continue;
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != story_empire()) continue;
             float dx = Flottak[f].fX - static_cast<float>(x), dy = Flottak[f].fY - static_cast<float>(y);
             if (Flottak[f].fRadar * Flottak[f].fRadar > dx * dx + dy * dy) return true;
         }
@@ -202,7 +214,7 @@ bool is_point_in_own_radar_range(int x, int y, int flags)
 
 int distance_to_empire_planets(int planet, int empire)
 {
-    if (empire == -1) empire = EN;
+    if (empire == -1) empire = story_empire();
     int best = 1000000;
     if (!planet_ok(planet)) return best;
     for (int p = 1; p <= HanyBolygo; ++p) {
@@ -230,7 +242,7 @@ int create_story_fleet(const char* name, int owner, int32_t id, float speed, int
     } else if (mode == 1) {
         int d = data & 0xffff ? data & 0xffff : 20, given = (data >> 16) & 0xffff;
         for (int attempt = 1; attempt <= 1000; ++attempt) {
-            planet = given && attempt < 100 ? given : st_bSearch(-EN, 0);
+            planet = given && attempt < 100 ? given : st_bSearch(-story_empire(), 0);
             float r = planet_ok(planet) ? planet_radar_distance(planet) : 0;
             distance = RANDOM_RANGE_LOGGED(5, static_cast<int>(r + 0.7f * static_cast<float>(d)),
                                            static_cast<int>(r + 1.5f * static_cast<float>(d)));
@@ -273,8 +285,8 @@ int create_story_fleet_at(const char* name, int owner, int32_t id, int x, int y,
         operation_check_failed("Tulaj || FlottaAzonosito==1511");
         return 0;
     }
-    int f = create_fleet(name, owner, id, static_cast<float>(x), static_cast<float>(y),
-                         speed > 1 ? speed : speed * 100);
+    int f =
+        create_fleet(name, owner, id, static_cast<float>(x), static_cast<float>(y), speed > 1 ? speed : speed * 100);
     if (f) fill_story_fleet_from_templates(f, id);
     return f;
 }
@@ -437,7 +449,7 @@ bool attack_fleet_with_story_fleet(int32_t id, int32_t target_id)
 void give_story_fleets_to_other_empires(int count)
 {
     for (int e = 1; e <= 8; ++e) {
-        if (!BirodalomEl[e] || e == EN) continue;
+        if (!BirodalomEl[e] || e == story_empire()) continue;
         int p = st_bSearch(-e, 1);
         if (!p) continue;
         int f = create_story_fleet("", e, 0, 0, 2, p);
@@ -582,7 +594,7 @@ void set_pair_alliance(int a, int b)
 
 int set_technology_state(int invention, int state, int empire)
 {
-    if (empire < 0) empire = EN;
+    if (empire < 0) empire = story_empire();
     if (invention < 1 || invention > INVENTIONS || !empire_ok(empire)) return 1;
     InventionRecord& t = Talalmanyok[invention];
     if (state != 4 && t.rProjectAllapot[empire] == 4 && ResearchAktFejlesztett[empire] == invention)
@@ -757,13 +769,13 @@ int compute_story_spy_chance_linear(int kind, int base, int per_point, int min, 
 bool try_counter_intelligence(int base)
 {
     const int32_t kept_empire = StorySpyEmpire, kept_index = StorySpyIndex;
-    StorySpyEmpire = EN;
+    StorySpyEmpire = story_empire();
     StoryCaughtSpy = 0;
     story_log("Counter intelligence:");
     bool caught = false;
-    if (EN >= 1 && EN <= 8)
-        for (int s = 1; s <= spy_slot_count[EN] && !caught; ++s) {
-            const KemTipus& spy = spy_table[EN][s];
+    if (story_empire() >= 1 && story_empire() <= 8)
+        for (int s = 1; s <= spy_slot_count[story_empire()] && !caught; ++s) {
+            const KemTipus& spy = spy_table[story_empire()][s];
             if (spy.sStatusz != 3 || spy.sKuldetes != 13) continue;
             StorySpyIndex = s;
             story_log("  %.16s trying to catch...", spy.sNev);

@@ -24,6 +24,9 @@ int campaign_storyline(int position);
 
 // ---- story_world.cpp: searches and picks ----------------------------------------------------
 
+// The player the stories are about: the local empire; in a network game, on every machine,
+// the first human player's empire (a story must do the same on every machine).
+int story_empire();
 // Story blocks running now: inside one, a search that finds nothing aborts the story.
 extern int32_t StoryBlockDepth;
 extern int32_t LastNearestPlanet;

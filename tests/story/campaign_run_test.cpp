@@ -52,8 +52,10 @@ int count(const std::string& text, const std::string& what)
 std::string line_of(const std::string& output, const std::string& key)
 {
     size_t at = output.find("\n" + key);
-    if (at == std::string::npos) at = output.rfind(key, 0);
-    else ++at;
+    if (at == std::string::npos)
+        at = output.rfind(key, 0);
+    else
+        ++at;
     return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
 }
 
@@ -70,7 +72,10 @@ TEST(CampaignStart, TheStorylineComesFromTheSettingOrTheOtherOfTheLastPlayed)
         {"Tolvane_1=1\n", {"--campaign", "1"}, "Selecting story 560 (pos 2) from campaign 1", false},
         {"Tolvane_1=2\n", {"--campaign", "1"}, "Selecting story 680 (pos 1) from campaign 1", false},
         {"", {"--campaign", "1"}, "", false},
-        {"Tolvane_3=2\n", {"--campaign", "3", "--storyline", "2"}, "Selecting story 720 (pos 2) from campaign 3", false},
+        {"Tolvane_3=2\n",
+         {"--campaign", "3", "--storyline", "2"},
+         "Selecting story 720 (pos 2) from campaign 3",
+         false},
         // A stored position the campaign has not: a random one and a story error.
         {"Tolvane_1=3\n", {"--campaign", "1"}, "", true},
         {"", {"--campaign", "2", "--storyline", "7"}, "", true},

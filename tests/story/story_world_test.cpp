@@ -110,11 +110,11 @@ TEST_F(StoryWorld, SpyChancesFollowTheSkillsAndABadDivisorGivesNoChance)
     struct Case {
         int kind, divisor, min, max, expected;
     } cases[] = {
-        {1, 2, 0, 100, 100},     // 10000, clamped at max
-        {4, 2, 0, 100000, 8000}, // (1400 + 1800) * 50 / 2 / 10
+        {1, 2, 0, 100, 100},      // 10000, clamped at max
+        {4, 2, 0, 100000, 8000},  // (1400 + 1800) * 50 / 2 / 10
         {3, 2, 0, 100000, 13500}, // (1200 + 4200) * 50 / 2 / 10
-        {1, 2, 500, 100, 500},   // min above max: min
-        {1, 0, 10, 100, 0},      // a divisor of 0: no chance
+        {1, 2, 500, 100, 500},    // min above max: min
+        {1, 0, 10, 100, 0},       // a divisor of 0: no chance
         {1, -5, 10, 100, 0},
     };
     for (const Case& c : cases)
