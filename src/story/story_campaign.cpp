@@ -3,9 +3,11 @@
 #include "story/story.h"
 #include "story/story_world.h"
 
+#include "audio/mpeg.h"
 #include "gamestate/buildings.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/notices.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/scenario.h"
@@ -80,6 +82,10 @@ bool start_campaign(int game_type)
     // A new game reports every message's first viewing again.
     ViewedMessageList = {};
     campaign_start_error.clear();
+    // A video the story cannot find is told on the star map's status line.
+    video_missing_notice = [](const char* name) {
+        push_status_line(("File not found:" + std::string(name)).c_str(), 2);
+    };
     if (game_type != 0) return true;
 
     const int position = choose_storyline_position();

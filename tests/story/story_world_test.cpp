@@ -9,6 +9,8 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "story/story_world.h"
+#include "audio/mpeg.h"
+#include "shell/screen_state.h"
 
 #include <cstring>
 #include <functional>
@@ -182,4 +184,20 @@ TEST_F(StoryWorld, FleetsAreTaggedOnlyAtAPlanetThatExists)
     int home = create_fleet("Home", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
     tag_fleets_at_story_planet(9999, 77);
     EXPECT_EQ(Flottak[home].fAzonosito, 77);
+}
+
+TEST_F(StoryWorld, AMissingVideoIsLoggedAndToldAndTheGameGoesOn)
+{
+    static std::string told;
+    told.clear();
+    auto kept = video_missing_notice;
+    video_missing_notice = [](const char* name) { told = name; };
+    screen_transition_active = 0;
+    play_story_video("misc/no_such_video.bik");
+    EXPECT_EQ(told, "misc/no_such_video.bik");
+    EXPECT_EQ(screen_transition_active, 0) << "the game tick runs again";
+    told.clear();
+    play_story_video("");
+    EXPECT_EQ(told, "") << "no name: nothing to play";
+    video_missing_notice = kept;
 }
