@@ -201,3 +201,51 @@ TEST_F(StoryWorld, AMissingVideoIsLoggedAndToldAndTheGameGoesOn)
     EXPECT_EQ(told, "") << "no name: nothing to play";
     video_missing_notice = kept;
 }
+
+TEST_F(StoryWorld, AStoryFleetIsPlacedByItsModeAndAnEmptyOneGetsItsAutomaticShip)
+{
+    Nehezseg = 2;
+    struct Case {
+        int mode, data;
+        int planet, min_distance, max_distance; // expected placement
+    } cases[] = {
+        {-3, 0, 3, 14, 30},    // around planet 3, data 0 means 20: 0.7 to 1.5 of it
+        {-4, 100, 4, 70, 150}, // around planet 4 at 70 to 150
+        {2, 5, 5, 0, 0},       // at planet 5
+        {3, 0, -1, 350, 350},  // on the circle of 350 round the origin; planet left as it was
+    };
+    for (const Case& c : cases) {
+        StoryFleetPlacement = {};
+        int f = create_story_fleet("Test", 10, 0, 0, c.mode, c.data);
+        ASSERT_GT(f, 0) << c.mode;
+        const StoryFleetPlacementRecord& p = StoryFleetPlacement;
+        if (c.planet >= 0) {
+            EXPECT_EQ(p.planet, c.planet) << c.mode;
+        }
+        EXPECT_GE(p.distance, c.min_distance) << c.mode;
+        EXPECT_LE(p.distance, c.max_distance) << c.mode;
+        EXPECT_EQ(static_cast<int>(Flottak[f].fX), p.x) << c.mode;
+        EXPECT_EQ(static_cast<int>(Flottak[f].fY), p.y) << c.mode;
+        if (c.mode == 2) {
+            EXPECT_EQ(p.x, static_cast<int>(Bolygok[5].px));
+        }
+    }
+    int leader = create_story_fleet("Leader", 10, 0, 0, 2, 1);
+    StoryFleetPlacement = {7, 7, 7, 7, 7};
+    int follower = create_story_fleet("Follower", 10, 0, 0, 4, leader);
+    EXPECT_EQ(StoryFleetPlacement.planet, leader) << "mode 4 records the fleet";
+    EXPECT_EQ(Flottak[follower].fX, Flottak[leader].fX);
+    StoryFleetPlacement = {7, 7, 7, 7, 7};
+    create_story_fleet("Nowhere", 10, 0, 0, 9, 0);
+    EXPECT_EQ(StoryFleetPlacement.distance, 7) << "another mode leaves the placement alone";
+
+    // A fleet that got no units before the next fleet is made is given its automatic ship.
+    const int64_t errors = story_error_count;
+    create_story_fleet("First", 10, 1021, 0, 2, 1);
+    EXPECT_EQ(PendingAutoAddShip, 1021);
+    create_story_fleet("Second", 10, 1022, 0, 2, 1);
+    EXPECT_EQ(PendingAutoAddShip, 1022);
+    EXPECT_EQ(story_error_count, errors + 1) << "\"Automatic AddShip : 1021\"";
+    add_units_to_story_fleet(1022, 3, 1);
+    EXPECT_EQ(PendingAutoAddShip, 0) << "units were added: nothing pending";
+}
