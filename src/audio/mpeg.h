@@ -38,5 +38,7 @@ void request_video_stop();
 // Tests: close any video and read the set-up file's direct-copy flag again at the next start.
 void reset_video_for_tests();
 
-// Plays a video and returns when it has ended.
+// Plays a video and returns when it has ended; a missing file is logged and told through
+// video_missing_notice (the star map's status line, installed by the game state).
 void play_story_video(const char* name);
+extern void (*video_missing_notice)(const char* name);

@@ -1,9 +1,27 @@
-// The story's video call is not built on the video player yet: the request is logged so
-// that the caller's ending stays visible.
+// The story's video call, and which video sets this build has.
 #include "audio/mpeg.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
 
-void play_story_video(const char* name) { game_log("Video requested: %s", name); }
+void (*video_missing_notice)(const char* name) = nullptr;
+
+void play_story_video(const char* name)
+{
+    if (!name || !name[0]) return;
+    // The game tick waits while the video plays; the time it took is not run afterwards.
+    screen_transition_active = 1;
+    game_log("Playing %s", name);
+    story_log("Playing %s", name);
+    if (start_video(name, 1, 0, 0, false, false)) {
+        play_video(true, false, false);
+        close_video();
+    } else {
+        log_print(5, "File not found: %s", name);
+        if (video_missing_notice) video_missing_notice(name);
+    }
+    run_resync_game_clock();
+    screen_transition_active = 0;
+}
 
 // Every video set counts as available in this build; tests replace the answer to see that
 // callers ask and obey it.

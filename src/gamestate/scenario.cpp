@@ -508,9 +508,17 @@ const Keyword keywords[] = {
     {"rKutatasMoney", Modes::both, ignore_line},
     {"rKutatasIdo", Modes::both, ignore_line},
     // story keys
-    {"vSet", Modes::both, [](Reader&, std::string_view& l) { read_and_drop(l, 2); }},
-    {"szStart", Modes::both, [](Reader&, std::string_view& l) { read_and_drop(l, 2); }},
-    {"story", Modes::both, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    {"vSet", Modes::both,
+     [](Reader&, std::string_view& l) {
+         int32_t id = get_int(l);
+         set_story_value(id, get_int(l));
+     }},
+    {"szStart", Modes::both,
+     [](Reader&, std::string_view& l) {
+         int32_t id = get_int(l);
+         start_story_counter(id, get_int(l));
+     }},
+    {"story", Modes::both, [](Reader&, std::string_view& l) { start_story(get_int(l), false); }},
     // rules
     {"Diplomaciatiltas", Modes::full, [](Reader&, std::string_view&) { diplomacy_allowed = 0; }},
     {"tradetiltas", Modes::full, [](Reader&, std::string_view&) { trade_allowed = 0; }},
@@ -521,7 +529,11 @@ const Keyword keywords[] = {
     // records
     {"planet", Modes::both, new_planet},
     {"BUILDING", Modes::both, new_building},
-    {"pazon", Modes::both, [](Reader& r, std::string_view& l) { need_int(r, l); }},
+    {"pazon", Modes::both,
+     [](Reader& r, std::string_view& l) {
+         int32_t id = need_int(r, l);
+         if (HanyBolygo >= 1) st_bAddNewAzonosito(HanyBolygo, id);
+     }},
     {"pTank", Modes::both, planet_units},
     {"SPY", Modes::full, new_spy},
     {"TALALMANY", Modes::full, new_invention},

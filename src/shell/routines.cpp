@@ -141,8 +141,11 @@ void story_log(const char* format, ...)
     OT2_LOG_FORWARD(0, 6, prefix);
 }
 
+int64_t story_error_count = 0;
+
 void story_error(const char* format, ...)
 {
+    ++story_error_count;
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "%d: ", running_game.story_number ? *running_game.story_number : 0);
     va_list args;

@@ -209,6 +209,11 @@ struct CStoryWinException {
 };
 static_assert(sizeof(CStoryWinException) == 4);
 
+// Story starts and ends of this program run (a report figure; not game state).
+struct StoryRunCountsRecord {
+    int64_t started, ended;
+};
+extern StoryRunCountsRecord StoryRunCounts;
 bool is_story_active(int32_t story, bool make_current);
 bool story_just_started(int32_t story);
 bool start_story(int32_t story, bool immediate);
@@ -426,8 +431,9 @@ void handle_story_net_messages();
 void send_story_start(int32_t story);
 void send_story_special(int32_t value);
 
-// Campaign start: empties the story lists and the record again.
-void start_campaign(int game_type);
+// Every new game: empties the story lists and the record again; a campaign (game type 0)
+// also loads its map (story_world.h). False when the campaign start was refused.
+bool start_campaign(int game_type);
 
 // ---- story_data.cpp: the story data files ------------------------------------------------
 
@@ -519,10 +525,13 @@ int st_bGetNearest(int x, int y, int owner);
 // not 0: the planet (0 none), with the building's index in *index.
 int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index);
 
-// ---- pending.cpp: operations of the story world, not built yet ---------------------------
+// ---- story_world.cpp: the story-world operations other subsystems call ------------------
 
-int give_story_design(int empire, int id, int flag);
-void apply_story_design_discount(int slot);
-void disable_story_spy_mission(int32_t mission);
+// The empire's copy of a story design (made once); the default slot when the design is unknown.
+int give_story_design(int empire, int id, int default_slot);
+// A market offer made while a story discount runs is cut too: its new price, 0 when none runs.
+int apply_story_design_discount(int slot);
+bool disable_story_spy_mission(int32_t mission);
 void hide_empire_design(int empire, int design);
+// Planet id: above 0 a story planet, else minus a planet number; registers its undo.
 void set_planet_story_mark(int planet, int value);

@@ -1,6 +1,7 @@
 // The story dispatcher: the block frame, the script tables, the per-pass housekeeping, the
 // drains of signals, starts and granted technologies, and the story commands.
 #include "story/story.h"
+#include "story/story_world.h"
 
 #include "gamestate/commands.h"
 #include "gamestate/fleets.h"
@@ -24,12 +25,14 @@ void run_story_block(const StoryBlock& block)
     if (i == bucket.count()) return;
     current_story_number = block.story;
     bool just_started = bucket.values[static_cast<size_t>(i)] != 0;
+    ++StoryBlockDepth;
     try {
         if (just_started) story_log("Story %d started", block.story);
         block.body(just_started);
     } catch (CStoryWinException) {
         end_story(0, true);
     }
+    --StoryBlockDepth;
 }
 
 void run_story_blocks(const StoryBlockTable& blocks)
@@ -77,6 +80,8 @@ void run_story_dispatcher(bool top)
     }
     run_game_mode_stories();
     run_story_blocks(story_scripts[SCRIPT_MASTER]);
+    run_master_stories();
+    run_pending_auto_add_ship();
     if (StoryAdat.VanVirus != 0 && StoryEventFlags.flags[EV_NEW_DAY]) end_virus_outbreak();
     std::fill(std::begin(StoryEventFlags.flags), std::end(StoryEventFlags.flags), 0);
     for (StoryKeyList& bucket : ActiveStoryTable)
@@ -139,12 +144,3 @@ void story_special_command()
 }
 
 void handle_story_net_messages() { dispatch_commands(101, 109); }
-
-// ---- campaign start --------------------------------------------------------------------------
-
-void start_campaign(int)
-{
-    clear_story_lists();
-    // A new game reports every message's first viewing again.
-    ViewedMessageList = {};
-}

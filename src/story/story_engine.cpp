@@ -62,7 +62,7 @@ bool undo_ozonviz(const OzonvizSlot& s)
     case 7: hide_empire_design(data >> 16, data & 0xffff); return true;
     case 8:
         if (!planet_in_game(data)) return false;
-        set_planet_story_mark(data, 0);
+        Bolygok[data].pStoryMark[0] = Bolygok[data].pStoryMark[1] = 0;
         return true;
     case 9:
         if (planet_in_game(data)) Bolygok[data].pRadarRange = 0;
@@ -107,11 +107,14 @@ bool story_just_started(int32_t story)
     return i >= 0 && bucket.values[static_cast<size_t>(i)] != 0;
 }
 
+StoryRunCountsRecord StoryRunCounts = {};
+
 bool start_story(int32_t story, bool immediate)
 {
     if (story == 0) return false;
     if (is_story_active(story, true)) return false;
     story_log("Story start: %d", story);
+    ++StoryRunCounts.started;
     if (immediate)
         story_list_append(bucket_of(story), story, 1);
     else
@@ -123,6 +126,7 @@ bool end_story(int32_t story, bool finished)
 {
     if (story == 0) story = current_story_number;
     game_log("WIN   %d", story);
+    ++StoryRunCounts.ended;
     StoryKeyList& bucket = bucket_of(story);
     if (bucket_index(bucket, story) >= 0) {
         current_story_number = story;

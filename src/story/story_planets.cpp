@@ -16,10 +16,16 @@ void reset_story_planet_ids()
 
 void st_bAddNewAzonosito(int planet, int32_t identifier)
 {
+    if (planet == 0) {
+        log_print(7, "st_bAddNewAzonosito(%d)", identifier);
+        return;
+    }
     auto& t = PlanetStoryIdTable;
     // An identifier names one planet: the planet that had it gives it up.
     for (int i = 1; i <= t.count; ++i)
         if (t.entries[i].id == identifier) {
+            story_log("Failed addbolygoazonosito: %d", identifier);
+            log_print(5, "Failed addbolygoazonosito: %d", identifier);
             t.entries[i].planet = static_cast<uint8_t>(planet);
             return;
         }
@@ -29,45 +35,6 @@ void st_bAddNewAzonosito(int planet, int32_t identifier)
     }
     ++t.count;
     t.entries[t.count] = {identifier, static_cast<uint8_t>(planet), {}};
-}
-
-int st_bSearch(int32_t id, int mode)
-{
-    if (id > 0) {
-        for (int i = 1; i <= PlanetStoryIdTable.count; ++i)
-            if (PlanetStoryIdTable.entries[i].id == id) return PlanetStoryIdTable.entries[i].planet;
-        if (mode != 1) story_error("bSearch(%d) failed", id);
-        return 0;
-    }
-    int owner = -id, count = 0;
-    for (int p = 1; p <= HanyBolygo; ++p)
-        if (Bolygok[p].pTulaj == owner) ++count;
-    if (count == 0) {
-        if (mode != 1) story_error("bSearch(%d) failed in %d", id, current_story_number);
-        return 0;
-    }
-    int c = RANDOM_RANGE_LOGGED(mode == 2 ? 2 : 5, 1, count);
-    for (int p = 1; p <= HanyBolygo; ++p)
-        if (Bolygok[p].pTulaj == owner && --c == 0) return p;
-    return 0;
-}
-
-int st_bGetNearest(int x, int y, int owner)
-{
-    game_log("st_bGetNearest(%d, %d, %d)", x, y, owner);
-    int best = 0;
-    float best_distance = 0;
-    for (int p = 1; p <= HanyBolygo; ++p) {
-        if (owner != -1 && Bolygok[p].pTulaj != owner) continue;
-        float dx = Bolygok[p].px - static_cast<float>(x), dy = Bolygok[p].py - static_cast<float>(y);
-        float d = dx * dx + dy * dy;
-        if (best && d >= best_distance) continue;
-        best = p;
-        best_distance = d;
-        game_log("taking %d (dist %d, coord %d:%d)", p, static_cast<int>(d), static_cast<int>(Bolygok[p].px),
-                 static_cast<int>(Bolygok[p].py));
-    }
-    return best;
 }
 
 int pick_random_building(int stream, int owner, int planet, int invention, int* out_planet, int* index)

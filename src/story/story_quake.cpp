@@ -2,6 +2,7 @@
 // saved or hashed, and the quake's clock starts when the view first shows the planet, so a
 // player who looks later still sees the whole quake.
 #include "story/story.h"
+#include "story/story_world.h"
 
 #include "gamestate/planets.h"
 #include "shell/routines.h"
@@ -15,6 +16,8 @@ void start_planet_earthquake(int planet)
 {
     if (planet < 1 || planet > HanyBolygo) {
         story_error("Foldrenges: hibas bolygo (%d)", planet);
+        // The story that asked for it ends; outside a story nothing more happens.
+        if (StoryBlockDepth > 0) story_check_failed("story", __LINE__, "b");
         return;
     }
     requested_screen = SCREEN_COLONY;

@@ -169,7 +169,7 @@ TEST_F(StoryDispatch, ANetworkGameRunsOnlyTheGameModeAndMasterStories)
     const std::pair<StoryScript, int32_t> tables[] = {
         {SCRIPT_OPENING, 1},    {SCRIPT_RANDOM, 101},    {SCRIPT_RANDOM_B, 220},   {SCRIPT_TOLVANE, 301},
         {SCRIPT_SCENARIO, 360}, {SCRIPT_STORYLINE, 501}, {SCRIPT_ELEMENT, 801},    {SCRIPT_GAME_MODE, 1001},
-        {SCRIPT_MASTER, 400},
+        {SCRIPT_MASTER, 4711}, // not a master story of the dispatcher's own
     };
     for (auto [script, story] : tables) {
         story_scripts[script] = {{story, [](bool) { note(std::to_string(current_story_number)); }}};
@@ -177,7 +177,7 @@ TEST_F(StoryDispatch, ANetworkGameRunsOnlyTheGameModeAndMasterStories)
     }
     multiplayer_game = 1;
     run_story_dispatcher(true);
-    const std::vector<std::string> expected = {"1001", "400"};
+    const std::vector<std::string> expected = {"1001", "4711"};
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(is_story_active(1, false)) << "the stories of the seven files stay active";
 }

@@ -9,5 +9,6 @@ MKDATA_WRITER("gameinfo.txt", 200)
                              "1 Virus outbreak\r\n"
                              "2 %d planets infected\r\n"
                              "3 Reinforcements arrive in %d days\r\n"
-                             "4 Defend the colony until day %d of month %d\r\n");
+                             "4 Defend the colony until day %d of month %d\r\n"
+                             "4021 The planet is destroyed in %d days\r\n");
 }

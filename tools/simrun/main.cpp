@@ -4,6 +4,13 @@
 //   simrun --seed S --players P --planets N --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
 //          [--all-computer]
 //   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
+//   simrun --campaign C --seed S --ticks T [--difficulty D] [--storyline P] [--storymap M] [...]
+//
+// --campaign sets up campaign C (1 to 3) as the menu does, with master story 400; --storyline
+// and --storymap stand for the settings of those names (0: choose), --difficulty for the chosen
+// difficulty (default 2). A refused campaign start prints "simrun: campaign refused: ..." and
+// exits 1. After the other report lines comes "story started <n> ended <n> errors <n> active
+// <n>": this run's story starts, ends and story errors, and the stories active at the end.
 //
 // --data names the game folder whose texts and auto-build lists the run reads (default: the
 // build's sample folder). After the "state" and "ms_per_tick" lines come report lines of
@@ -51,6 +58,9 @@
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "story/story.h"
+#include "story/story_world.h"
+#include "gamestate/newgame.h"
+#include "shell/options.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
@@ -90,7 +100,8 @@ int usage()
         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
-        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n");
+        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
+        "[--storyline P] [--storymap M] [--commands FILE] [--save-at T FILE] [--data DIR]\n");
     return 2;
 }
 
@@ -443,6 +454,47 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
     return 0;
 }
 
+// A setting of "init/config" as the run's options give it.
+void set_config_setting(const char* name, int value)
+{
+    ConfigStringList& list = config_strings;
+    int i = 0;
+    while (i < list.count && list.names[i] != name) ++i;
+    if (i == list.count) {
+        if (list.count >= MAXCONFIGSTR) return;
+        ++list.count;
+    }
+    list.names[i] = name;
+    list.values[i] = std::to_string(value);
+}
+
+// The menu's campaign start, headless: false when the campaign start was refused.
+bool start_campaign_run(int seed, int campaign, int difficulty)
+{
+    multiplayer_game = 0;
+    autosave_enabled = 0;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        PlayerKi[e] = 2;
+        PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
+    }
+    ProgramPlayers = ProgramPlayers2 = MAX_PLAYER_EMPIRES;
+    prepare_new_game(seed, GAME_CAMPAIGN, campaign, difficulty);
+    if (!story_data_error.empty()) return false;
+    SingleStartGame();
+    start_story(400, false);
+    simulation_tick = 0;
+    return true;
+}
+
+void print_story_line(int64_t errors_before)
+{
+    int active = 0;
+    for (const StoryKeyList& bucket : ActiveStoryTable) active += bucket.count();
+    std::printf("story started %lld ended %lld errors %lld active %d\n",
+                static_cast<long long>(StoryRunCounts.started), static_cast<long long>(StoryRunCounts.ended),
+                static_cast<long long>(story_error_count - errors_before), active);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -454,6 +506,7 @@ int main(int argc, char** argv)
     int save_at = -1;
     bool all_computer = false;
     NetPlan net;
+    int campaign = 0, difficulty = 2, storyline = 0, storymap = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--all-computer") {
@@ -505,10 +558,17 @@ int main(int argc, char** argv)
             if (!parse_int(value, 0, 100000000, ticks)) return usage();
         } else if (arg == "--commands")
             commands = value;
-        else
+        else if (arg == "--campaign") {
+            if (!parse_int(value, 1, 3, campaign)) return usage();
+        } else if (arg == "--difficulty") {
+            if (!parse_int(value, 1, 4, difficulty)) return usage();
+        } else if (arg == "--storyline") {
+            if (!parse_int(value, -1000, 1000, storyline)) return usage();
+        } else if (arg == "--storymap") {
+            if (!parse_int(value, -1000, 1000, storymap)) return usage();
+        } else
             return usage();
     }
-    bool new_game = have_seed && have_players && have_planets;
     if (net.active()) {
         // The lobby makes the game: no seed, load, save or script of this machine's own.
         if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
@@ -521,7 +581,9 @@ int main(int argc, char** argv)
         if (!commands.empty()) return usage();
         return run_network_game(net, ticks, data_dir);
     }
+    bool new_game = have_seed && (campaign ? !have_players && !have_planets : have_players && have_planets);
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
+    if (campaign && !load_file.empty()) return usage();
     // A save at T == ticks is taken after the last tick; one beyond the run would never be.
     if (save_at > ticks) return usage();
 
@@ -541,7 +603,20 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    start_simulation(setup);
+    const int64_t errors_before = story_error_count;
+    // The run writes the logs when the folder's settings ask for them (the sample's do not).
+    nolog = std::atoi(get_config_string(config_strings, "nolog", "1").c_str());
+    singlelog = std::atoi(get_config_string(config_strings, "singlelog", "0").c_str());
+    if (campaign) {
+        set_config_setting("storyline", storyline);
+        set_config_setting("storymap", storymap);
+        if (!start_campaign_run(setup.seed, campaign, difficulty)) {
+            std::fprintf(stderr, "simrun: campaign refused: %s\n", story_data_error.c_str());
+            return 1;
+        }
+    } else {
+        start_simulation(setup);
+    }
     if (load_file.empty() && !story_data_error.empty()) {
         std::fprintf(stderr, "simrun: story data error: %s\n", story_data_error.c_str());
         return 1;
@@ -577,5 +652,6 @@ int main(int argc, char** argv)
     if (save_at == ticks && !save_now()) return 1;
     auto end = std::chrono::steady_clock::now();
     print_report(std::chrono::duration<double, std::milli>(end - begin).count(), ticks);
+    print_story_line(errors_before);
     return 0;
 }
