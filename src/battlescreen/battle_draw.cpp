@@ -22,6 +22,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/routines.h"
 #include "shell/screen_state.h"
 
 #include <algorithm>

@@ -172,6 +172,7 @@ void define_battle_menu()
     define_mouse_zone(44, 0, 412, 422, 30, 20, tip(10).c_str(), 0, 1);
     define_mouse_zone(45, 0, 444, 422, 30, 20, tip(11).c_str(), 0, 1);
     define_mouse_zone(46, 0, 0, 0, 640, 480, "", 0, 1);
+    mouse_zone_count = 46;
     disable_mouse_zones(2, 35);
     if (SpaceBattle* b = shown_battle()) label_menu_buttons(*b);
 }
