@@ -329,10 +329,13 @@ void draw_menu_buttons(SpaceBattle& b)
 {
     const WeaponGroupStats s = weapon_group_stats(b);
     const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
+    const bool waiting = battle_waits_for_start(b);
     for (int i = 0; i < 10; ++i) {
         bool shown;
         if (b.formation_mode) {
             shown = true;
+        } else if (waiting) {
+            shown = i == 9;
         } else if (i == 9) {
             shown = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].mobile && !auto_battle;
         } else {
@@ -355,8 +358,8 @@ void draw_menu_buttons(SpaceBattle& b)
         if (b.formation_mode && i == b.formation_chosen) fill = argb(200, 60, 110, 170);
         const bool blink_off = battle_scene.mouse.fire_group == i && (battle_screen.menu_blink_counter % 50) >= 26;
         if (!blink_off) fill_rect_argb(x, y, 76, 36, fill, 0, 0);
-        const std::string t =
-            b.formation_mode ? get_text(11, 3, 11 + i) : (i == 9 ? get_text(3, 4, 2) : std::string(WeaponGroups[i].name));
+        const std::string t = b.formation_mode || waiting ? get_text(11, 3, 11 + i)
+                              : (i == 9 ? get_text(3, 4, 2) : std::string(WeaponGroups[i].name));
         KiirStr(t.c_str(), x + 4, y + 8, 12, 2, 6, hovered_zone == 33 + i ? 2 : 1);
         if (!b.formation_mode && i < 9) {
             char n[24];
@@ -407,6 +410,8 @@ void draw_retreat_menu(SpaceBattle& b, int slot)
 }
 
 } // namespace
+
+bool battle_waits_for_start(const SpaceBattle& b) { return !b.formation_mode && game_paused && !b.finished; }
 
 bool battle_point_on_screen(const Vec3& p, float& x, float& y)
 {

@@ -78,12 +78,12 @@ void handle_menu_button(SpaceBattle& b, int slot, int k)
 {
     BattleViewMouse& m = battle_scene.mouse;
     if (mouse_left_down) {
-        if (b.formation_mode) {
+        if (b.formation_mode || battle_waits_for_start(b)) {
             if (k == 9) {
-                b.formation_closing = 1;
+                if (b.formation_mode) b.formation_closing = 1;
                 set_game_speed(1);
                 game_paused = 0;
-            } else {
+            } else if (b.formation_mode) {
                 b.formation_chosen = k;
             }
             return;

@@ -61,6 +61,9 @@ void begin_leave_flight(SpaceBattle& battle, int next_screen);
 // The overview presets of the control panel: straight down or angled.
 void begin_overview_flight(SpaceBattle& battle, float pitch);
 void step_camera_flight(SpaceBattle& battle);
+// A shown battle that brought too few ships for the formations still waits paused for the
+// player: the last button then only offers "Start battle".
+bool battle_waits_for_start(const SpaceBattle& battle);
 // The render step of screen 11.
 void draw_space_battles();
 // The 640x480 screen point of a battle point, false when it lies behind the camera.
