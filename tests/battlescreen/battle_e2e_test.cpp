@@ -98,12 +98,15 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
     const char* script = std::getenv("OT2_BATTLE_EVENTS");
-    // Unpause on the top bar; the fleets meet and screen 11 flies in; A selects the five own
-    // ships and a right click on the battle plane sends each its move.
+    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; A
+    // selects the five own ships and a right click on the battle plane sends each its move;
+    // "Start battle" lets the battle run.
     const std::string events = script ? ot2test::read_file(script)
                                       : "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
                                             "10000 key A\n10100 move 330 200\n10150 down right\n10250 up right\n" +
-                                            screenshot_keys(11000) + "12000 close\n";
+                                            "10400 move 598 450\n" + screenshot_keys(11000) +
+                                            "11500 down left\n11550 up left\n" + screenshot_keys(14000) +
+                                            "15000 close\n";
     const auto r = run(events);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = logs();
@@ -123,6 +126,13 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
             if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
         }
     EXPECT_GT(blips, 4) << "own ships on the radar";
+    // The view follows the battle: three seconds later the ordered ships stand elsewhere.
+    const std::string waiting = shot(1), running = shot(2);
+    ASSERT_EQ(running.size(), 921656u);
+    int changed = 0;
+    for (int y = 30; y < 380; ++y)
+        for (int x = 0; x < 540; ++x) changed += shot_pixel(waiting, x, y) != shot_pixel(running, x, y);
+    EXPECT_GT(changed, 200) << "the ships fly their orders on screen";
 }
 
 } // namespace
