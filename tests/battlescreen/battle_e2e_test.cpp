@@ -136,3 +136,31 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
+{
+    std::string error;
+    ASSERT_TRUE(make_game(error)) << error;
+    // Escape in the battle: the fly-out, then the options screen; Escape again: the star map,
+    // which sends the player straight back into the unfinished battle.
+    const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n10000 key Escape\n" + screenshot_keys(12000) +
+                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = logs();
+    EXPECT_EQ(count_of(log, "spacewar belep"), 2u);
+    EXPECT_EQ(count_of(log, "Starmap - belep"), 2u);
+    // Back in the battle: own blips on the radar again.
+    const std::string frame = shot(1);
+    ASSERT_EQ(frame.size(), 921656u);
+    int blips = 0;
+    for (int y = 389; y < 455; ++y)
+        for (int x = 275; x < 368; ++x) {
+            const uint32_t p = shot_pixel(frame, x, y);
+            if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
+        }
+    EXPECT_GT(blips, 4);
+}
+
+} // namespace
