@@ -28,6 +28,18 @@ size_t count_of(const std::string& text, const std::string& what)
     return n;
 }
 
+// Green pixels in the radar window of a screenshot: the own ships' blips.
+int own_radar_blips(const std::string& frame)
+{
+    int blips = 0;
+    for (int y = 389; y < 455; ++y)
+        for (int x = 275; x < 368; ++x) {
+            const uint32_t p = shot_pixel(frame, x, y);
+            if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
+        }
+    return blips;
+}
+
 class BattleEndToEnd : public ::testing::Test {
 protected:
     ot2test::TempDir dir{false};
@@ -119,12 +131,7 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     // The view shows the battle: ships lit inside the 3D view and blips on the radar.
     const std::string frame = shot(0);
     ASSERT_EQ(frame.size(), 921656u);
-    int blips = 0;
-    for (int y = 389; y < 455; ++y)
-        for (int x = 275; x < 368; ++x) {
-            const uint32_t p = shot_pixel(frame, x, y);
-            if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
-        }
+    const int blips = own_radar_blips(frame);
     EXPECT_GT(blips, 4) << "own ships on the radar";
     // The view follows the battle: three seconds later the ordered ships stand elsewhere.
     const std::string waiting = shot(1), running = shot(2);
@@ -154,12 +161,7 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     // Back in the battle: own blips on the radar again.
     const std::string frame = shot(1);
     ASSERT_EQ(frame.size(), 921656u);
-    int blips = 0;
-    for (int y = 389; y < 455; ++y)
-        for (int x = 275; x < 368; ++x) {
-            const uint32_t p = shot_pixel(frame, x, y);
-            if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
-        }
+    const int blips = own_radar_blips(frame);
     EXPECT_GT(blips, 4);
 }
 
