@@ -569,6 +569,26 @@ void begin_overview_flight(SpaceBattle& b, float pitch)
     begin_flight(b, 0, pitch, 200 * camera_of(battle_scene.slot).scale, Vec3{}, 40);
 }
 
+void toggle_ship_view(SpaceBattle& b)
+{
+    if (battle_scene.flight.flying) return;
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    if (battle_scene.ship_view) {
+        battle_scene.ship_view = 0;
+        begin_flight(b, c.yaw, -0.8f, fly_in_radius(b), Vec3{}, 20);
+        return;
+    }
+    std::vector<int> tracked;
+    for (int i = 0; i < entity_limit(b); ++i)
+        if (b.entities[static_cast<size_t>(i)].active && b.entities[static_cast<size_t>(i)].selected) tracked.push_back(i);
+    if (tracked.empty()) return;
+    Vec3 centre;
+    float distance = 40;
+    compute_tracked_view(b, tracked, centre, distance);
+    battle_scene.ship_view = 1;
+    begin_flight(b, c.yaw, -0.8f, distance, centre, 20);
+}
+
 void begin_leave_flight(SpaceBattle& b, int next_screen)
 {
     BattleCamera& c = camera_of(battle_scene.slot);

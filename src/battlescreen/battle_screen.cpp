@@ -144,7 +144,7 @@ void handle_battle_buttons_and_camera(SpaceBattle& b, int slot)
         camera_zone(3);
         c.pitch = clamp_pitch(c.pitch + (mouse_left_down ? 0.0314159f : -0.0314159f));
     } else if (zone == 66 && !released && mouse_pressed) {
-        battle_scene.ship_view = !battle_scene.ship_view;
+        toggle_ship_view(b);
     } else if (zone == 55 && !released) {
         keep_zone = 1;
         battle_screen.fighter_aggression_setting = fighter_aggression_slider_value(mouse_x);

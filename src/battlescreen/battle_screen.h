@@ -60,6 +60,8 @@ void detach_battle_scene(SpaceBattle& battle);
 void begin_leave_flight(SpaceBattle& battle, int next_screen);
 // The overview presets of the control panel: straight down or angled.
 void begin_overview_flight(SpaceBattle& battle, float pitch);
+// Zone 66: a flight to frame the selected ships with the ship panel shown, or back out.
+void toggle_ship_view(SpaceBattle& battle);
 void step_camera_flight(SpaceBattle& battle);
 // A shown battle that brought too few ships for the formations still waits paused for the
 // player: the last button then only offers "Start battle".

@@ -86,3 +86,30 @@ TEST_F(BattleScreenScene, LeavingFliesOutFirstAndHandsTheFinishedBattleBackOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BattleScreenScene, ShipViewFliesToTheSelectedShipsAndBack)
+{
+    SpaceBattle& b = started();
+    load_space_battle_assets(b, 0);
+    battle_scene.flight.flying = 0;
+    for (BattleEntity& e : b.entities) e.selected = 0;
+    toggle_ship_view(b);
+    EXPECT_EQ(battle_scene.ship_view, 0) << "nothing selected: no ship view";
+    BattleEntity& one = b.entities[0];
+    one.selected = 1;
+    toggle_ship_view(b);
+    ASSERT_EQ(battle_scene.ship_view, 1);
+    EXPECT_EQ(battle_scene.flight.flying, 1);
+    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.y, one.position.y);
+    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.z, one.position.z);
+    toggle_ship_view(b);
+    EXPECT_EQ(battle_scene.ship_view, 1) << "not during the flight";
+    battle_scene.flight.flying = 0;
+    toggle_ship_view(b);
+    EXPECT_EQ(battle_scene.ship_view, 0);
+    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.y, 0);
+}
+
+} // namespace
