@@ -6,6 +6,7 @@
 #include "shell/screen_state.h"
 
 #include <cmath>
+#include <string>
 
 BattleScreenState battle_screen;
 
@@ -65,6 +66,12 @@ void battle_input_step(SpaceBattle& b, int slot)
         battle_screen.battle_input_steps++;
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
+        // The formations: a pick loads at the next step; "Start battle" ends the choice.
+        if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {
+            load_battle_layout(b, "felallas" + std::to_string(b.formation_chosen + 1));
+            b.formation_loaded = b.formation_chosen;
+        }
+        if (b.formation_closing) b.formation_mode = b.formation_closing = 0;
         if (--battle_screen.panel_countdown < 0) {
             battle_screen.panel_countdown = 5;
             if (b.active) battle_screen.aggression.update(b, slot, battle_screen.fighter_aggression_setting);

@@ -2,6 +2,7 @@
 #include "gamestate/simulation.h"
 
 #include "audio/sound.h"
+#include "battlescreen/battle_screen.h"
 #include "colony/colony.h"
 #include "researchscreen/research_screen.h"
 #include "colonyscreen/colony_screen.h"
@@ -439,6 +440,7 @@ int game_main(int argc, char** argv)
     register_diplomacy_screen();
     register_info_screen();
     register_message_screen();
+    register_battle_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

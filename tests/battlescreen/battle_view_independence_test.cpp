@@ -4,8 +4,10 @@
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
+#include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
+#include "engine3d/scene.h"
 #include "shell/main.h"
 #include "shell/screen_state.h"
 
@@ -27,6 +29,8 @@ class ViewIndependence : public BattleWorld {
 public:
     void TearDown() override
     {
+        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
+        battle_scene = BattleSceneState{};
         battle_viewer_headless = 1;
         current_screen = 0;
         requested_screen = 0;
@@ -53,9 +57,11 @@ public:
             current_screen = SCREEN_BATTLE;
             // Auto battle: the computer plans the local side as the viewer without a screen does.
             b.sides[1].computer_controlled = 1;
-            b.scene_attached = 1;
             battle_screen = BattleScreenState{};
-            battle_screen.aggression.attach(b);
+            create_root_scene();
+            current_battle_index = 0;
+            current_battle = &b;
+            load_space_battle_assets(b, 0);
         }
         BattleParticlePools pools;
         init_particle_pools(pools);
@@ -91,10 +97,17 @@ public:
             mouse_x = std::rand() % 640, mouse_y = std::rand() % 480;
             if (std::rand() % 3 == 0) mouse_x = 0;
             battle_screen.cameras[0].zoom_speed = static_cast<float>(std::rand() % 3 - 1);
-            if (std::rand() % 500 == 0) b.scene_attached = !b.scene_attached;
+            if (std::rand() % 500 == 0) {
+                if (b.scene_attached)
+                    detach_battle_scene(b);
+                else
+                    load_space_battle_assets(b, 0);
+            }
             run_active_battle_hook();
             battle_mouse_scroll();
         }
+        // The draw step: camera flight, scene, overlays and the view mouse (no button held).
+        draw_space_battles();
         switch (std::rand() % 6) {
         case 0: select_all_own(b); break;
         case 1: toggle_entity_selection(b, std::rand() % std::max(1, b.entity_count)); break;

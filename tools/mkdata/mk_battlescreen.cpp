@@ -3,6 +3,8 @@
 #include "mkdata.h"
 
 #include "battlescreen/battle_cues.h"
+#include "engine3d/xvwrite.h"
+#include "model_parts.h"
 #include "spacebattle/spacewar.h"
 
 #include <string>
@@ -42,4 +44,18 @@ MKDATA_WRITER("battle screen texts", 104)
     mkdata::add_game_text(11, 3, 20, "Start battle");
     mkdata::add_game_text(3, 4, 2, "Retreat");
     mkdata::add_game_text(3, 4, 3, "Fight on");
+}
+
+// The battle's planet models "b02" to "b72" in "vector/starmap/": a globe wearing the star
+// map's surface picture of the same kind.
+MKDATA_WRITER("battle planets", 171)
+{
+    for (int k = 0; k < 8; ++k) {
+        const std::string name = "b" + std::to_string(k) + "2";
+        const std::vector<uint8_t> bytes = xvwrite::package(
+            {{name + ".xvb", xvwrite::encode(mkdata::container({mkdata::box("globe")}))},
+             {name + "-globe.xvo", xvwrite::encode(xvwrite::sphere_mesh(24, 12, "surface"))},
+             mkdata::material(name + "-surface.xvm", "p" + std::to_string(k + 1) + ".bmp")});
+        out.write_file("vector/starmap/" + name + ".xv", bytes.data(), bytes.size());
+    }
 }

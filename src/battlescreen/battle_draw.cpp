@@ -1,0 +1,819 @@
+// The shown battle's 3D scene and its draw step: entity models, shots and the grid as lines,
+// explosions as particles, the star field; the overlays, radar, button bar and panels; and
+// the mouse in the 3D view. Nothing here changes a battle: orders leave as commands.
+#include "battlescreen/battle_screen.h"
+
+#include "battlescreen/battle_camera.h"
+#include "battlescreen/battle_controls.h"
+#include "battlescreen/battle_particles.h"
+#include "battlescreen/battle_scene.h"
+#include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_view.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "display/render_state.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "engine3d/texcache.h"
+#include "gamestate/calendar.h"
+#include "gamestate/planets.h"
+#include "platform/clock.h"
+#include "shell/file.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+#include "shell/routines.h"
+#include "shell/screen_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+BattleSceneState battle_scene;
+
+namespace {
+
+struct SceneObjects {
+    std::vector<BoxHandle> entity_boxes;
+    std::vector<int> explosion_seen;
+    BoxHandle planet_box, star_box, effects_box;
+    std::vector<ParticlePoint> stars;
+    ParticleList star_list{};
+    BattleParticlePools pools;
+    ParticleList pool_lists[PARTICLE_POOLS]{};
+    std::vector<WorldLine> lines;
+};
+SceneObjects scene;
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+BattleCamera& camera_of(int slot) { return battle_screen.cameras[slot >= 0 && slot < BATTLE_SLOTS ? slot : 0]; }
+
+int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
+
+const BattleModelRow& model_row_of(const BattleEntity& e)
+{
+    const int k = 12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11);
+    return BattleModels[k];
+}
+
+// The entity's on-screen size unit: its model row's scale in battle units.
+float entity_size(const BattleEntity& e) { return std::max(0.5f, model_row_of(e).size * 1000); }
+
+void load_entity_model(const SpaceBattle& b, int i)
+{
+    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return;
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    const BattleModelRow& row = model_row_of(e);
+    const bool inventions = e.model_row >= 8;
+    set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
+    set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
+    char name[17] = {};
+    std::memcpy(name, row.name, sizeof row.name);
+    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
+    if (model) add_model_sized(model, scene_layer, row.size * 2.5f, scene.entity_boxes[static_cast<size_t>(i)]);
+}
+
+uint32_t argb(int a, int r, int g, int bl)
+{
+    return uint32_t(a & 255) << 24 | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(bl & 255);
+}
+// World lines and particles carry a transparency in the top byte.
+uint32_t line_colour(int alpha, int r, int g, int bl) { return argb(255 - alpha, r, g, bl); }
+
+// The grid on the battle plane: lines fade out towards the bounds and in the middle half.
+void draw_battle_grid(const SpaceBattle& b, std::vector<WorldLine>& out)
+{
+    const int n = b.cells[0], m = b.cells[1];
+    const float cs1 = b.cell_size[0], cs2 = b.cell_size[1];
+    const float h = 0;
+    const int a0 = 48;
+    auto family = [&](int count, float cs, bool along_z) {
+        const int half = count / 2, quarter = std::max(1, half / 2);
+        for (int i = 0; i < count; i += 2) {
+            const int k = (half - std::abs(i - half)) / quarter;
+            const int alpha = k <= 1 ? 160 - k * (160 - a0) : a0;
+            const float at = (static_cast<float>(i - half) * cs + cs / 2);
+            const float e0 = along_z ? b.bounds[2] : b.bounds[0], e1 = along_z ? b.bounds[3] : b.bounds[1];
+            const float pts[4] = {e0, e0 / 2, e1 / 2, e1};
+            for (int s = 0; s < 3; ++s) {
+                WorldLine l{};
+                const uint32_t c0 = s == 0 ? 0x01000000u : line_colour(alpha, 0, 64, 128);
+                const uint32_t c1 = s == 2 ? 0x01000000u : line_colour(alpha, 0, 64, 128);
+                if (along_z)
+                    l = {h, at, pts[s], c0 | 1, h, at, pts[s + 1], c1 | 1};
+                else
+                    l = {h, pts[s], at, c0 | 1, h, pts[s + 1], at, c1 | 1};
+                // An outer end fades to nothing: full transparency, still drawn.
+                if (s == 0) l.colour1 = 0xFF000001u;
+                if (s == 2) l.colour2 = 0xFF000001u;
+                out.push_back(l);
+            }
+        }
+    };
+    family(n, cs1, true);
+    family(m, cs2, false);
+}
+
+uint32_t shot_colour(int weapon_type)
+{
+    static const uint32_t colours[8] = {0xFF6040, 0x60FF60, 0x60A0FF, 0xFFFF60, 0xFF60FF, 0x60FFFF, 0xFFFFFF, 0xFFA020};
+    return colours[static_cast<unsigned>(weapon_type) % 8];
+}
+
+// Live shots as short bright streaks along their flight.
+void add_shot_lines(const SpaceBattle& b, std::vector<WorldLine>& out)
+{
+    for (const auto& row : b.shots)
+        for (const BattleShot& s : row) {
+            if (s.shooter_kind == SHOOTER_NONE || s.hit) continue;
+            Vec3 d = s.velocity;
+            float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (l < 1e-4f) d = s.direction, l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            const float k = l > 1e-4f ? 1.5f / l : 0;
+            const uint32_t c = shot_colour(s.weapon_type);
+            out.push_back({s.position.x - d.x * k, s.position.y - d.y * k, s.position.z - d.z * k, 0xC0000000u | c,
+                           s.position.x, s.position.y, s.position.z, c});
+        }
+}
+
+// Explosions start when an entity's explosion counter starts; cosmetic only.
+void emit_new_explosions(const SpaceBattle& b)
+{
+    const int n = entity_limit(b);
+    if (static_cast<int>(scene.explosion_seen.size()) < n) scene.explosion_seen.resize(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        int& seen = scene.explosion_seen[static_cast<size_t>(i)];
+        if (e.explosion_counter > 0 && seen == 0)
+            emit_explosion(scene.pools, 60, entity_size(e) * 1.5f, 0.5f, 0.8f, e.position);
+        seen = e.explosion_counter;
+    }
+}
+
+void sync_entity_boxes(const SpaceBattle& b)
+{
+    const int n = std::min(entity_limit(b), static_cast<int>(scene.entity_boxes.size()));
+    for (int i = 0; i < n; ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        const BoxHandle& h = scene.entity_boxes[static_cast<size_t>(i)];
+        if (!h.set()) continue;
+        const bool exploding = e.explosion_counter > 0 && e.explosion_counter < 42 && !e.retreating;
+        const bool hidden = e.cloaked && e.side != b.local_side;
+        if ((!e.active && !exploding) || hidden) {
+            hide_box(h);
+            continue;
+        }
+        show_box(h);
+        set_box_transparency(h, e.cloaked ? 0.6f : 0.01f);
+        set_box_position(h, e.position.x, e.position.y, e.position.z);
+        Vector3 f{e.heading.x, e.heading.y, e.heading.z};
+        if (e.side == 0) {
+            set_box_rotation(h, e.angles.x, e.angles.y + 3.1415f, e.angles.z);
+        } else if (vector_length(f) > 0.01f) {
+            orient_box_to_direction(h, f, 0);
+        }
+    }
+}
+
+void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
+{
+    camera_focus[0] = c.target.x, camera_focus[1] = c.target.y, camera_focus[2] = c.target.z;
+    camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = c.distance;
+    camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
+    screen_center_x = static_cast<float>(display_width - 1) * 320 / 639;
+    screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
+    near_distance = std::max(0.05f, c.distance / 6);
+    apply_camera();
+    (void)b;
+}
+
+float yaw_towards_local_side(const SpaceBattle& b)
+{
+    if (b.planet_side != -1) return 3.1415f;
+    Vec3 sum;
+    int n = 0;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.side != b.local_side) continue;
+        sum.y += e.position.y, sum.z += e.position.z, ++n;
+    }
+    if (n == 0) return 0;
+    float y = sum.y / static_cast<float>(n), z = -sum.z / static_cast<float>(n);
+    const float l = std::sqrt(y * y + z * z);
+    if (l < 1e-6f) return 0;
+    y /= l, z /= l;
+    return z < 0 ? std::asin(y) : 3.1415f - std::asin(y);
+}
+
+void begin_flight(SpaceBattle& b, float yaw, float pitch, float distance, Vec3 target, int duration)
+{
+    BattleFlight& f = battle_scene.flight;
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    f.flying = 1;
+    f.from_yaw = c.yaw - std::floor(c.yaw / 6.283f) * 6.283f;
+    f.from_pitch = c.pitch;
+    f.from_distance = std::max(FLIGHT_NEAREST, c.distance);
+    f.from_target = c.target;
+    f.to_yaw = yaw;
+    shorter_yaw(f.from_yaw, f.to_yaw);
+    f.to_pitch = pitch;
+    f.to_distance = std::max(FLIGHT_NEAREST, distance);
+    f.to_target = target;
+    f.duration = duration;
+    f.from_time = static_cast<int>(platform::tick_count());
+    (void)b;
+}
+
+// ---- overlays ----
+
+void corner_brackets(float x, float y, float a, float len, uint32_t colour)
+{
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+            const float cx = x + static_cast<float>(sx) * a, cy = y + static_cast<float>(sy) * a;
+            draw_line(int(cx), int(cy), int(cx - static_cast<float>(sx) * len), int(cy), colour, 0);
+            draw_line(int(cx), int(cy), int(cx), int(cy - static_cast<float>(sy) * len), colour, 0);
+        }
+}
+
+void damage_bar(float x, float y, float r, float share, bool shield)
+{
+    const int w = std::max(4, static_cast<int>(2 * r));
+    const int left = static_cast<int>(x - r), top = static_cast<int>(y - 1.2f * r - (shield ? 0 : 4));
+    const int red = static_cast<int>(clampf(share, 0, 1) * static_cast<float>(w));
+    if (red > 0) fill_rect_argb(left, top, red, 2, argb(220, 255, 64, 64), 0, 0);
+    if (w - red > 0) fill_rect_argb(left + red, top, w - red, 2, shield ? argb(220, 64, 160, 255) : argb(220, 64, 255, 64), 0, 0);
+}
+
+void draw_selection_overlay(const SpaceBattle& b)
+{
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active) continue;
+        const bool targeted = battle_scene.mouse.hover_kind == 1 && battle_scene.mouse.hover_index == i;
+        if (!e.selected && !targeted) continue;
+        float x, y;
+        if (!battle_point_on_screen(e.position, x, y)) continue;
+        Vector3 v;
+        world_to_view(Vector3{e.position.x, e.position.y, e.position.z}, v);
+        const float r = std::clamp(perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width), 4.0f, 60.0f);
+        const bool own = e.side == b.local_side;
+        const uint32_t colour = own ? argb(255, 255, 255, 255) : argb(255, 255, 64, 64);
+        corner_brackets(x, y, r + 3, std::max(3.0f, r / 2), colour);
+        const float hull = e.hit_points > 0 ? static_cast<float>(e.damage) / static_cast<float>(e.hit_points) : 0;
+        damage_bar(x, y, r, hull, false);
+        if (e.shield > 0) damage_bar(x, y, r, static_cast<float>(e.shield_damage) / static_cast<float>(e.shield), true);
+        if (e.selected && e.stack_count > 1) draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
+        if (e.selected && e.jammed) {
+            const std::string t = get_text(11, 1, 29);
+            KiirStr(t.c_str(), int(x - r + 1), int(y + r + 2), 20, 2, 6, 12);
+        }
+    }
+    for (size_t g = 0; g < b.guns.size(); ++g) {
+        const BattleGun& gun = b.guns[g];
+        if (!gun.live || gun.building == 0 || !gun.selected) continue;
+        float x, y;
+        if (!battle_point_on_screen(gun.position, x, y)) continue;
+        corner_brackets(x, y, 20, 8, b.planet_side == b.local_side ? argb(255, 255, 255, 255) : argb(255, 255, 0, 0));
+    }
+}
+
+void draw_radar(const SpaceBattle& b)
+{
+    const int x0 = 274, y0 = 388, w = 94, h = 67, cx = 321, cy = 421;
+    fill_rect_argb(x0, y0, w, h, argb(140, 0, 20, 40), 0, 0);
+    const uint32_t frame = argb(255, 40, 120, 200);
+    draw_line(x0, y0, x0 + w, y0, frame, 0);
+    draw_line(x0, y0 + h, x0 + w, y0 + h, frame, 0);
+    draw_line(x0, y0, x0, y0 + h, frame, 0);
+    draw_line(x0 + w, y0, x0 + w, y0 + h, frame, 0);
+    const float ey = std::max(1.0f, b.bounds[1] - b.bounds[0]), ez = std::max(1.0f, b.bounds[3] - b.bounds[2]);
+    const float open = clampf(static_cast<float>(battle_scene.radar_opening) / 100, 0, 1);
+    const float f = 9 * (1 - open) + 1;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active) continue;
+        const bool own = e.side == b.local_side;
+        if (!own && e.cloaked) continue;
+        const int px = cx + static_cast<int>(f * -e.position.y * 94 / ey);
+        const int py = cy + static_cast<int>(f * e.position.z * 67 / ez);
+        if (px <= x0 || px >= x0 + w || py <= y0 || py >= y0 + h) continue;
+        fill_rect_argb(px - 1, py - 1, 2, 2, own ? argb(220, 0, 255, 0) : argb(220, 255, 0, 0), 0, 0);
+    }
+    // The view's centre.
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    const int vx = cx + static_cast<int>(-c.target.y * 94 / ey), vy = cy + static_cast<int>(c.target.z * 67 / ez);
+    if (vx > x0 && vx < x0 + w && vy > y0 && vy < y0 + h) {
+        draw_line(vx - 3, vy, vx + 3, vy, argb(255, 255, 255, 0), 0);
+        draw_line(vx, vy - 3, vx, vy + 3, argb(255, 255, 255, 0), 0);
+    }
+}
+
+// The control panel's six camera buttons under the radar's right.
+void draw_camera_buttons()
+{
+    static const char* labels[6] = {"TOP", "<", ">", "ANG", "ZOOM", "TILT"};
+    for (int k = 0; k < 6; ++k) {
+        const int x = 380 + 32 * (k % 3), y = 400 + 22 * (k / 3);
+        const bool hot = hovered_zone == 70 + k;
+        fill_rect_argb(x, y, 30, 20, hot ? argb(200, 60, 110, 170) : argb(160, 20, 50, 90), 0, 0);
+        KiirStr(labels[k], x + 3, y + 6, 5, 2, 6, hot ? 2 : 1);
+    }
+}
+
+// The ten weapon-group (or formation) buttons on the right edge; zone 3 + i follows each.
+void draw_menu_buttons(SpaceBattle& b)
+{
+    const WeaponGroupStats s = weapon_group_stats(b);
+    const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
+    const bool waiting = battle_waits_for_start(b);
+    for (int i = 0; i < 10; ++i) {
+        bool shown;
+        if (b.formation_mode) {
+            shown = true;
+        } else if (waiting) {
+            shown = i == 9;
+        } else if (i == 9) {
+            shown = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].mobile && !auto_battle;
+        } else {
+            shown = s.total[i] != 0 && battle_selection.own_selected > 0;
+        }
+        if (battle_scene.flight.leaving || battle_scene.flight.arriving) shown = false;
+        const int x = 560, y = 42 * i + 40 + (i == 9 ? 15 : 0);
+        if (!shown) {
+            disable_mouse_zone(3 + i);
+            continue;
+        }
+        move_mouse_zone(3 + i, x, y, 76, 36);
+        enable_mouse_zone(3 + i);
+        uint32_t fill = argb(170, 20, 50, 90);
+        if (!b.formation_mode && i < 9) {
+            if (s.state[i] == 7) fill = argb(190, 30, 110, 60);
+            if (s.state[i] == 3) fill = argb(190, 110, 100, 30);
+            if (s.state[i] == 6) fill = argb(190, 90, 30, 30);
+        }
+        if (b.formation_mode && i == b.formation_chosen) fill = argb(200, 60, 110, 170);
+        const bool blink_off = battle_scene.mouse.fire_group == i && (battle_screen.menu_blink_counter % 50) >= 26;
+        if (!blink_off) fill_rect_argb(x, y, 76, 36, fill, 0, 0);
+        const std::string t = b.formation_mode || waiting ? get_text(11, 3, 11 + i)
+                              : (i == 9 ? get_text(3, 4, 2) : std::string(WeaponGroups[i].name));
+        KiirStr(t.c_str(), x + 4, y + 8, 12, 2, 6, hovered_zone == 33 + i ? 2 : 1);
+        if (!b.formation_mode && i < 9) {
+            char n[24];
+            std::snprintf(n, sizeof n, "%d/%d", s.enabled[i], s.total[i]);
+            KiirStr(n, x + 4, y + 22, 12, 2, 6, 1);
+        }
+    }
+}
+
+void draw_status_lines(const SpaceBattle& b)
+{
+    int y = 30;
+    bool local_retreats = false, other_retreats = false;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || !e.retreating) continue;
+        (e.side == b.local_side ? local_retreats : other_retreats) = true;
+    }
+    auto line = [&](int entry) {
+        const std::string t = get_text(11, 1, entry);
+        KiirStr(t.c_str(), 200, y, 70, 2, 6, 2);
+        y += 10;
+    };
+    if (local_retreats) line(2);
+    if (other_retreats) line(3);
+    if (b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled) line(4);
+}
+
+void draw_retreat_menu(SpaceBattle& b, int slot)
+{
+    BattleViewMouse& m = battle_scene.mouse;
+    if (!m.retreat_menu_open) return;
+    const std::string title = get_text(11, 1, 1);
+    const int width = static_cast<int>(title.size()) + 2;
+    const int x0 = 400, x1 = 400 + 6 * width;
+    const int row = mouse_x > x0 && mouse_x < x1 ? (mouse_y > 393 && mouse_y < 407 ? 1 : (mouse_y > 407 && mouse_y < 421 ? 2 : 0)) : 0;
+    if (mouse_left_down) {
+        draw_panel_box(x0, 380, static_cast<float>(6 * width), 44, 0, 0, 0, 200, 40, 120, 200, 255, 0, 1, 1, 0, 0);
+        KiirStr(title.c_str(), x0, 383, width, 2, 5, 2);
+        const std::string a = get_text(3, 4, 2), c = get_text(3, 4, 3);
+        KiirStr(a.c_str(), x0 + 3 * width, 395, width, 3, 7, row == 1 ? 2 : 1);
+        KiirStr(c.c_str(), x0 + 3 * width, 409, width, 3, 7, row == 2 ? 2 : 1);
+        return;
+    }
+    choose_retreat_menu_row(slot, row);
+    m.retreat_menu_open = false;
+    (void)b;
+}
+
+} // namespace
+
+bool battle_waits_for_start(const SpaceBattle& b) { return !b.formation_mode && game_paused && !b.finished; }
+
+bool battle_point_on_screen(const Vec3& p, float& x, float& y)
+{
+    Vector3 s;
+    world_to_screen(Vector3{p.x, p.y, p.z}, s);
+    if (s.z >= -0.01f) return false;
+    x = s.x * 639 / static_cast<float>(std::max(1, display_width - 1));
+    y = s.y * 479 / static_cast<float>(std::max(1, display_height - 1));
+    return true;
+}
+
+int pick_battle_object(const SpaceBattle& b, int mx, int my, int& index)
+{
+    index = -1;
+    float best = 1e9f;
+    int kind = 0;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || (e.cloaked && e.side != b.local_side)) continue;
+        float x, y;
+        if (!battle_point_on_screen(e.position, x, y)) continue;
+        Vector3 v;
+        world_to_view(Vector3{e.position.x, e.position.y, e.position.z}, v);
+        const float r = std::max(8.0f, perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width));
+        const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
+        if (d <= r && d < best) best = d, index = i, kind = 1;
+    }
+    for (size_t g = 0; g < b.guns.size(); ++g) {
+        const BattleGun& gun = b.guns[g];
+        if (!gun.live || gun.building == 0) continue;
+        float x, y;
+        if (!battle_point_on_screen(gun.position, x, y)) continue;
+        const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
+        if (d <= 12 && d < best) best = d, index = static_cast<int>(g), kind = 2;
+    }
+    return kind;
+}
+
+Vec3 battle_plane_point(int x, int y)
+{
+    const float sp[2] = {static_cast<float>(x), static_cast<float>(y)};
+    Vector3 out;
+    screen_to_world_plane(sp, 0, out);
+    return {out.x, out.y, out.z};
+}
+
+void load_space_battle_assets(SpaceBattle& b, int slot)
+{
+    if (!b.active || b.scene_attached) return;
+    b.scene_attached = 1;
+    battle_scene.attached = true;
+    battle_scene.slot = slot;
+    battle_scene.radar_opening = 0;
+    battle_scene.mouse = BattleViewMouse{};
+    purge_model_cache();
+    reset_root_scene();
+    // A sun from above one side and a dim fill, so that hulls show their shape (a point light
+    // would show its flare in the middle of the battle).
+    LightHandle light;
+    add_directional_light(0xC0C0B0, Vector3{10, 10, -10}, scene_layer_handle, light);
+    add_directional_light(0x303850, Vector3{-10, -5, 10}, scene_layer_handle, light);
+    set_model_folder("vector/spacewar/");
+    set_texture_folder("textures/spacewar/");
+
+    // The star field, far around the battle.
+    scene.stars.clear();
+    for (const BattleStar& s : make_battle_star_field()) {
+        // A star whose random direction came out as zero would sit in the middle of the battle.
+        if (std::fabs(s.position.x) + std::fabs(s.position.y) + std::fabs(s.position.z) < 1) continue;
+        ParticlePoint p{};
+        // Particles of a box are in box units (1024 world units each): far behind the battle.
+        p.x = s.position.x / 350, p.y = s.position.y / 350, p.z = s.position.z / 350;
+        p.colour = s.colour;
+        p.base_size = p.size = s.size;
+        scene.stars.push_back(p);
+    }
+    scene.star_list = ParticleList{scene.stars.data(), nullptr, nullptr, 0, static_cast<int32_t>(scene.stars.size()), 100.0f};
+    add_empty_box(scene_layer, scene.star_box);
+    attach_box_particles(scene.star_box, &scene.star_list, 1);
+
+    // The planet the battle is fought at.
+    scene.planet_box = BoxHandle{};
+    if (b.planet_side != -1 && b.planet >= 1 && b.planet <= HanyBolygo) {
+        set_model_folder("vector/starmap/");
+        set_texture_folder("textures/starmap/");
+        const std::string name = battle_planet_model_name(Bolygok[b.planet].pFelszin);
+        if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
+            add_model_sized(m, scene_layer, static_cast<float>(b.planet_radius) * 1.16f, scene.planet_box);
+            set_box_rotation(scene.planet_box, 1.57075f, 1.57075f, 0);
+            set_box_position(scene.planet_box, static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
+                             static_cast<float>(b.planet_pos[2]));
+        }
+    }
+
+    scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
+    scene.explosion_seen.assign(scene.entity_boxes.size(), 0);
+    for (int i = 0; i < entity_limit(b); ++i) {
+        load_entity_model(b, i);
+        scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
+    }
+
+    // Effects: the particle pools, sprites of the engine glow.
+    init_particle_pools(scene.pools);
+    scene.pools.scale = 1.0f / 1024;
+    set_texture_folder("textures/spacewar/");
+    TextureSet* glow = load_texture("engine.bmp", 0, 0);
+    for (int k = 0; k < PARTICLE_POOLS; ++k)
+        scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), glow, nullptr, 0,
+                                           static_cast<int32_t>(scene.pools.pool[k].size()), 1.0f};
+    add_empty_box(scene_layer, scene.effects_box);
+    attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
+    set_model_folder("vector/");
+    set_texture_folder("textures/");
+
+    select_all_own(b);
+    battle_screen.aggression.attach(b);
+    battle_screen.fighter_aggression_setting =
+        b.local_side >= 0 && b.local_side < BATTLE_SIDES ? b.sides[b.local_side].fighter_aggression : 50;
+
+    // The fly-in: from far out above the battle down to the overview.
+    BattleCamera& c = camera_of(slot);
+    const float radius = fly_in_radius(b);
+    const float yaw = yaw_towards_local_side(b);
+    c.target = c.pan_goal = Vec3{};
+    c.scale = 1;
+    c.yaw = yaw + 1.5f;
+    c.pitch = PITCH_DOWN;
+    c.distance = radius * 12;
+    c.yaw_speed = c.pitch_speed = c.zoom_speed = 0;
+    const float speed = battle_scene.flight.speed;
+    battle_scene.flight = BattleFlight{};
+    battle_scene.flight.speed = speed;
+    begin_flight(b, yaw, -0.8f, radius, Vec3{}, 80);
+    battle_scene.flight.arriving = 1;
+    battle_screen.panel_countdown = 0;
+}
+
+void detach_battle_scene(SpaceBattle& b)
+{
+    if (!b.scene_attached) return;
+    b.scene_attached = 0;
+    battle_scene.attached = false;
+    battle_scene.flight = BattleFlight{};
+    battle_scene.mouse = BattleViewMouse{};
+    for (BoxHandle& h : scene.entity_boxes) h = BoxHandle{};
+    scene.entity_boxes.clear();
+    scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
+    set_global_line_list(nullptr, 0);
+    // The star map builds its own scene when it is entered again.
+    reset_root_scene();
+}
+
+void begin_overview_flight(SpaceBattle& b, float pitch)
+{
+    begin_flight(b, 0, pitch, 200 * camera_of(battle_scene.slot).scale, Vec3{}, 40);
+}
+
+void toggle_ship_view(SpaceBattle& b)
+{
+    if (battle_scene.flight.flying) return;
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    if (battle_scene.ship_view) {
+        battle_scene.ship_view = 0;
+        begin_flight(b, c.yaw, -0.8f, fly_in_radius(b), Vec3{}, 20);
+        return;
+    }
+    std::vector<int> tracked;
+    for (int i = 0; i < entity_limit(b); ++i)
+        if (b.entities[static_cast<size_t>(i)].active && b.entities[static_cast<size_t>(i)].selected) tracked.push_back(i);
+    if (tracked.empty()) return;
+    Vec3 centre;
+    float distance = 40;
+    compute_tracked_view(b, tracked, centre, distance);
+    battle_scene.ship_view = 1;
+    begin_flight(b, c.yaw, -0.8f, distance, centre, 20);
+}
+
+void begin_leave_flight(SpaceBattle& b, int next_screen)
+{
+    BattleCamera& c = camera_of(battle_scene.slot);
+    b.leaving = 1;
+    begin_flight(b, c.yaw + 1.5f, PITCH_DOWN, std::max(c.distance, fly_in_radius(b)) * 12, c.target, 80);
+    battle_scene.flight.leaving = 1;
+    battle_scene.flight.arriving = 0;
+    battle_scene.flight.speed = next_screen == SCREEN_OPTIONS ? 5.0f : 1.0f;
+}
+
+void step_camera_flight(SpaceBattle& b)
+{
+    BattleFlight& f = battle_scene.flight;
+    if (!f.flying) return;
+    BattleCamera& c = camera_of(battle_scene.slot);
+    const int now = static_cast<int>(platform::tick_count());
+    const float a = static_cast<float>(now - f.from_time) / static_cast<float>(f.duration) * f.speed / 50;
+    const float e = flight_ease(a);
+    f.ease = e;
+    c.yaw = f.from_yaw + (f.to_yaw - f.from_yaw) * e;
+    c.pitch = f.from_pitch + (f.to_pitch - f.from_pitch) * e;
+    c.distance = flight_distance(f.from_distance, f.to_distance, e);
+    c.target = {f.from_target.x + (f.to_target.x - f.from_target.x) * e,
+                f.from_target.y + (f.to_target.y - f.from_target.y) * e,
+                f.from_target.z + (f.to_target.z - f.from_target.z) * e};
+    c.pan_goal = c.target;
+    c.flying = 1;
+    if (e < 1) return;
+    f.flying = 0;
+    c.flying = 0;
+    if (f.arriving) {
+        f.arriving = 0;
+        game_speed_locked = 0;
+    }
+    if (f.leaving) requested_screen = battle_exit_screen == 0 ? SCREEN_STARMAP : battle_exit_screen;
+    (void)b;
+}
+
+void handle_battle_view_mouse(SpaceBattle& b, int slot)
+{
+    BattleViewMouse& m = battle_scene.mouse;
+    const bool over_view = hovered_zone == 76 || clicked_zone == 76;
+    m.hover_kind = over_view ? pick_battle_object(b, mouse_x, mouse_y, m.hover_index) : 0;
+    if (m.hover_kind == 0) m.hover_index = -1;
+    const bool hover_enemy =
+        (m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
+        (m.hover_kind == 2 && b.planet_side != b.local_side);
+    if (m.fire_group >= 0)
+        m.cursor = CURSOR_FIRE_GROUP;
+    else if (hover_enemy && battle_selection.own_selected > 0)
+        m.cursor = CURSOR_ATTACK;
+    else
+        m.cursor = CURSOR_SELECT;
+    const bool flying = battle_scene.flight.flying != 0;
+
+    // Both buttons held: turn and tilt the camera by the mouse.
+    if (m.left_down && m.right_down && !flying) {
+        BattleCamera& c = camera_of(slot);
+        c.yaw -= static_cast<float>(mouse_x - m.last_x) / 100;
+        c.pitch = clamp_pitch(c.pitch - static_cast<float>(mouse_y - m.last_y) / 200);
+    }
+    if (m.left_down && !mouse_left_down) {
+        m.left_down = false;
+        if (!flying && !m.right_down) {
+            if (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y)) {
+                // A box: every own ship inside it, added with Shift.
+                if (!shift_down) clear_battle_selection(b);
+                const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
+                const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
+                for (int i = 0; i < entity_limit(b); ++i) {
+                    BattleEntity& e = b.entities[static_cast<size_t>(i)];
+                    float x, y;
+                    if (!e.active || e.side != b.local_side || e.selected) continue;
+                    if (!battle_point_on_screen(e.position, x, y)) continue;
+                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) e.selected = 1;
+                }
+                recount_battle_selection(b);
+            } else if (m.hover_kind != 0) {
+                if (!shift_down) clear_battle_selection(b);
+                if (m.hover_kind == 1)
+                    toggle_entity_selection(b, m.hover_index);
+                else
+                    toggle_gun_selection(b, m.hover_index);
+            } else if (!shift_down) {
+                clear_battle_selection(b);
+            }
+        }
+    }
+    if (m.right_down && !mouse_right_down) {
+        m.right_down = false;
+        ViewOrder o;
+        o.cursor = m.cursor;
+        o.hover_index = m.hover_index;
+        o.hover_kind = m.hover_kind;
+        o.fire_group = m.fire_group;
+        o.flying = flying;
+        if (dragged_past(m.right_y, mouse_y) && !dragged_past(m.right_x, mouse_x) && o.cursor == CURSOR_SELECT) {
+            // A height drag: the pressed point, lifted by the drag.
+            const Vec3 base = battle_plane_point(m.right_x, m.right_y);
+            const BattleCamera& c = camera_of(slot);
+            const float lift = static_cast<float>(m.right_y - mouse_y) * (c.distance / 300);
+            o.height_drag = true;
+            o.drag_target = snap_height_target(b, Vec3{base.x + lift, base.y, base.z});
+        } else {
+            const Vec3 p = battle_plane_point(mouse_x, mouse_y);
+            o.plane_y = p.y, o.plane_z = p.z;
+            o.mouse_over_battle = p.y >= b.bounds[0] && p.y <= b.bounds[1] && p.z >= b.bounds[2] && p.z <= b.bounds[3];
+        }
+        if (issue_orders_to_selected_ships(b, slot, o)) {
+            m.fire_group = -1;
+            m.cursor = CURSOR_NONE;
+        }
+    }
+    m.last_x = mouse_x, m.last_y = mouse_y;
+}
+
+void draw_space_battles()
+{
+    const int slot = battle_scene.slot;
+    if (!battle_scene.attached || slot < 0 || slot >= BATTLE_SLOTS) return;
+    SpaceBattle& b = space_battles[slot];
+    if (!b.active || !b.scene_attached) return;
+    BattleCamera& c = camera_of(slot);
+    battle_scene.now_ms = static_cast<int>(platform::tick_count());
+    battle_scene.frame_ms = battle_scene.now_ms - battle_scene.last_ms;
+    battle_scene.last_ms = battle_scene.now_ms;
+    if (!battle_scene.flight.arriving && !battle_scene.flight.leaving)
+        battle_scene.radar_opening = std::min(100, battle_scene.radar_opening + 2);
+    if (battle_scene.flight.leaving) battle_scene.radar_opening = std::max(0, battle_scene.radar_opening - 2);
+
+    step_camera_flight(b);
+    sync_entity_boxes(b);
+    emit_new_explosions(b);
+    for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
+    scene.lines.clear();
+    draw_battle_grid(b, scene.lines);
+    add_shot_lines(b, scene.lines);
+    set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
+
+    set_engine_camera(b, c);
+    clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
+    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    set_engine_camera(b, c);
+
+    if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
+    // The box being dragged.
+    const BattleViewMouse& m = battle_scene.mouse;
+    if (m.left_down && !m.right_down && (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
+        const uint32_t w = argb(255, 120, 255, 120);
+        draw_line(m.left_x, m.left_y, mouse_x, m.left_y, w, 0);
+        draw_line(m.left_x, mouse_y, mouse_x, mouse_y, w, 0);
+        draw_line(m.left_x, m.left_y, m.left_x, mouse_y, w, 0);
+        draw_line(mouse_x, m.left_y, mouse_x, mouse_y, w, 0);
+    }
+    static const int cursor_pictures[5] = {1, 1, 5, 7, 6};
+    if (m.cursor >= 0 && m.cursor <= 4 && m.cursor != 1) cursor_frame = cursor_pictures[m.cursor];
+
+    draw_selection_overlay(b);
+    draw_status_lines(b);
+    draw_menu_buttons(b);
+    draw_radar(b);
+    draw_camera_buttons();
+    show_battle_ship_info(0, 424, 0);
+    if (battle_scene.ship_view) show_battle_ship_status(0, 34);
+    draw_retreat_menu(b, slot);
+}
+
+// The summary panel at the bottom left: the two sides' strengths and the selection, and the
+// fighter aggression slider while nothing is selected.
+void show_battle_ship_info(int x, int y, int)
+{
+    const SpaceBattle* bp = current_battle;
+    if (!bp || !bp->active) return;
+    const SpaceBattle& b = *bp;
+    draw_panel_box(static_cast<float>(x), static_cast<float>(y), 166, 56, 0, 10, 30, 170, 40, 120, 200, 255, 0, 1, 1, 0, 0);
+    int own = 0, enemy = 0, own_ships = 0, enemy_ships = 0;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.side == 0) continue;
+        if (e.side == b.local_side)
+            own += e.value, own_ships += std::max(1, e.stack_count);
+        else
+            enemy += e.value, enemy_ships += std::max(1, e.stack_count);
+    }
+    const int unit = strength_unit(std::max(own, enemy));
+    char line[64];
+    std::snprintf(line, sizeof line, "%d / %s", own_ships, format_strength(own, unit).c_str());
+    KiirStr(line, x + 6, y + 6, 26, 2, 6, 2);
+    std::snprintf(line, sizeof line, "%d / %s", enemy_ships, format_strength(enemy, unit).c_str());
+    KiirStr(line, x + 90, y + 6, 26, 2, 6, 12);
+    std::snprintf(line, sizeof line, "%d", battle_selection.selected_entities);
+    KiirStr(line, x + 6, y + 20, 26, 2, 6, 1);
+    const bool slider = battle_selection.selection_count == 0;
+    set_mouse_zone_enabled(25, slider);
+    if (slider) {
+        fill_rect_argb(50, 461, 113, 9, argb(180, 20, 40, 70), 0, 0);
+        const int at = 50 + battle_screen.fighter_aggression_setting * 113 / 100;
+        fill_rect_argb(50, 461, at - 50, 9, argb(220, 200, 80, 40), 0, 0);
+    }
+}
+
+// The ship view panel: the selected ship's hull, shield and weapons.
+void show_battle_ship_status(int x, int y)
+{
+    const SpaceBattle* bp = current_battle;
+    if (!bp || !bp->active) return;
+    const SpaceBattle& b = *bp;
+    const int i = battle_selection.last_selected_kind == 1 ? battle_selection.last_selected : -1;
+    if (i < 0 || i >= entity_limit(b)) return;
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    draw_panel_box(static_cast<float>(x + 319), static_cast<float>(y), 302, 120, 0, 10, 30, 170, 40, 120, 200, 255, 0, 1, 1, 0,
+                   0);
+    char line[80];
+    char name[17] = {};
+    std::memcpy(name, model_row_of(e).name, sizeof model_row_of(e).name);
+    std::snprintf(line, sizeof line, "%s x%d", name, std::max(1, e.stack_count));
+    KiirStr(line, x + 329, y + 8, 40, 2, 6, 2);
+    std::snprintf(line, sizeof line, "%d / %d", std::max(0, e.hit_points - e.damage), e.hit_points);
+    KiirStr(line, x + 329, y + 22, 40, 2, 6, 1);
+    std::snprintf(line, sizeof line, "%d / %d", std::max(0, e.shield - e.shield_damage), e.shield);
+    KiirStr(line, x + 329, y + 34, 40, 2, 6, 1);
+    int row = 0;
+    for (const EntityWeapon& w : e.weapons) {
+        if (row >= 6) break;
+        std::snprintf(line, sizeof line, "%d x%d %s", w.type, w.count, (e.weapon_mask >> w.type) & 1 ? "" : "-");
+        KiirStr(line, x + 329, y + 48 + 11 * row++, 40, 2, 6, 1);
+    }
+}

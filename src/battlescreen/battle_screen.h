@@ -1,0 +1,78 @@
+// Screen 11, the space battle: entering and leaving, the battle's 3D scene, the camera
+// flights, the draw step with its overlays, the view mouse and the panels.
+#pragma once
+#include "battlescreen/battle_orders_send.h"
+#include "spacebattle/spacewar.h"
+
+#include <string>
+
+// ---- battle_screen.cpp ----------------------------------------------------------------------
+
+void register_battle_screen();
+void enter_space_battle();
+void define_battle_menu();
+void run_space_battle_screen();
+void leave_space_battle();
+void battle_keyboard(int code, int character, bool down);
+// Where the fly-out goes when it ends; 0 the star map.
+extern int battle_exit_screen;
+
+// ---- battle_draw.cpp ------------------------------------------------------------------------
+
+// A timed flight of the battle camera (fly-in, overviews, fly-out).
+struct BattleFlight {
+    uint8_t flying = 0, arriving = 0, leaving = 0, overview_pending = 0;
+    float from_yaw = 0, from_pitch = 0, from_distance = 0;
+    float to_yaw = 0, to_pitch = 0, to_distance = 0;
+    Vec3 from_target, to_target;
+    int from_time = 0;
+    int duration = 40;      // in 50-ms units
+    float speed = 1.0f;     // 5 to and from the options screen
+    float ease = 0;         // the last step's eased share
+};
+
+struct BattleViewMouse {
+    bool left_down = false, right_down = false;
+    int left_x = 0, left_y = 0, right_x = 0, right_y = 0;
+    int last_x = 0, last_y = 0;
+    int cursor = CURSOR_NONE;
+    int fire_group = -1;
+    bool retreat_menu_open = false;
+    int hover_index = -1, hover_kind = 0;
+};
+
+struct BattleSceneState {
+    bool attached = false;
+    int slot = -1;
+    BattleFlight flight;
+    BattleViewMouse mouse;
+    int radar_opening = 0;
+    uint8_t ship_view = 0;
+    int now_ms = 0, last_ms = 0, frame_ms = 0;
+    int formation_button = -1; // the formation picked last (highlighted)
+};
+extern BattleSceneState battle_scene;
+
+// Builds the battle's 3D scene (once) and starts the fly-in; takes it down again.
+void load_space_battle_assets(SpaceBattle& battle, int slot);
+void detach_battle_scene(SpaceBattle& battle);
+// The fly-out to the screen that was asked for (0: the star map).
+void begin_leave_flight(SpaceBattle& battle, int next_screen);
+// The overview presets of the control panel: straight down or angled.
+void begin_overview_flight(SpaceBattle& battle, float pitch);
+// Zone 66: a flight to frame the selected ships with the ship panel shown, or back out.
+void toggle_ship_view(SpaceBattle& battle);
+void step_camera_flight(SpaceBattle& battle);
+// A shown battle that brought too few ships for the formations still waits paused for the
+// player: the last button then only offers "Start battle".
+bool battle_waits_for_start(const SpaceBattle& battle);
+// The render step of screen 11.
+void draw_space_battles();
+// The 640x480 screen point of a battle point, false when it lies behind the camera.
+bool battle_point_on_screen(const Vec3& p, float& x, float& y);
+// The entity or gun under the virtual point (x, y): kind 1 entity, 2 gun, 0 none.
+int pick_battle_object(const SpaceBattle& battle, int x, int y, int& index);
+// The battle-plane point (height 0) under the virtual point.
+Vec3 battle_plane_point(int x, int y);
+// The mouse in the 3D view: selection by click and box, orders by the right button.
+void handle_battle_view_mouse(SpaceBattle& battle, int slot);

@@ -1,0 +1,99 @@
+// A battle frame on the software device with the sample folder's models: the ships, the
+// overlays and the radar reach the back buffer.
+#include "../spacebattle/battle_fixture.h"
+#include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_view.h"
+#include "shell/screen_state.h"
+
+#include <cstdlib>
+
+using namespace battletest;
+
+namespace {
+
+class BattleFrame : public BattleWorld {
+public:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+    }
+    void TearDown() override
+    {
+        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
+        battle_scene = BattleSceneState{};
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        current_screen = 0;
+        BattleWorld::TearDown();
+    }
+};
+
+int lit_pixels(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t mask)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (px[size_t(y) * 640 + size_t(x)] & mask) ++n;
+    return n;
+}
+
+int count_colour(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = px[size_t(y) * 640 + size_t(x)];
+            const bool green = colour == 0x00FF00 && (p >> 8 & 255) > 100 && (p >> 16 & 255) < 60;
+            const bool red = colour == 0xFF0000 && (p >> 16 & 255) > 100 && (p >> 8 & 255) < 60;
+            if (green || red) ++n;
+        }
+    return n;
+}
+
+TEST_F(BattleFrame, ShipsOverlaysAndRadarAreDrawn)
+{
+    int a = fleet(2, 6), d = fleet(1, 5);
+    ASSERT_EQ(start({a, d}), 0);
+    SpaceBattle& b = space_battles[0];
+    current_battle_index = 0;
+    current_battle = &b;
+    current_screen = SCREEN_BATTLE;
+    load_space_battle_assets(b, 0);
+    // The fly-in over: the overview camera.
+    battle_scene.flight.flying = 0;
+    battle_scene.flight.arriving = 0;
+    BattleCamera& c = battle_screen.cameras[0];
+    c.distance = fly_in_radius(b);
+    c.pitch = -0.8f;
+    c.target = {};
+    mouse_x = 320, mouse_y = 240;
+    battle_scene.radar_opening = 100;
+    draw_space_battles();
+    const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/battle.bmp");
+    // Ship models in the view, green own blips on the radar, white brackets around the selection.
+    // The grid is blue, brackets stand off the hull: red light at a ship's point is its model.
+    int seen = 0, ships = 0;
+    for (const BattleEntity& e : b.entities) {
+        float x, y;
+        if (!e.active || !battle_point_on_screen(e.position, x, y)) continue;
+        ++ships;
+        if (lit_pixels(px, int(x) - 2, int(y) - 2, int(x) + 3, int(y) + 3, 0x600000) > 0) ++seen;
+    }
+    EXPECT_EQ(ships, 11);
+    EXPECT_GE(seen, 9);
+    // Own blips are pure green, foreign ones pure red.
+    EXPECT_GT(count_colour(px, 275, 389, 367, 454, 0x00FF00), 4);
+    EXPECT_GT(count_colour(px, 275, 389, 367, 454, 0xFF0000), 4);
+    EXPECT_GT(battle_selection.own_selected, 0);
+}
+
+} // namespace
