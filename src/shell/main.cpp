@@ -24,6 +24,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "ircscreen/irc_screen.h"
 #include "menu/mainmenu.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
@@ -431,6 +432,7 @@ int game_main(int argc, char** argv)
     register_designer_screen();
     register_trade_screen();
     register_spy_screen();
+    register_irc_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);
