@@ -96,10 +96,11 @@ TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
     raw.write_line("PRIVMSG Player :marker");
     // Once A shows the marker it has handled every request before it and sent its answers.
     EXPECT_TRUE(chat_has(a, "*watcher* marker"));
-    raw.write_line("PING :flood-done");
+    // A's own message after its answers comes through the server behind them.
+    a.ask("say /msg watcher flood-done", "ok");
     int answers = 0;
     std::string line;
-    while (raw.read_line(line, 3000) && line.find("flood-done") == std::string::npos)
+    while (raw.read_line(line) && line.find("flood-done") == std::string::npos)
         if (line.find("Have a nice day") != std::string::npos || line.find("qIRC") != std::string::npos) ++answers;
     EXPECT_LE(answers, 4);
     a.write_line("quit");

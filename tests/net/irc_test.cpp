@@ -240,8 +240,8 @@ TEST_F(Irc, ServerTextsAreNeverReadAsFormats)
 {
     registered();
     TextTable[16][1][11] = "%s sets mode %s %s";
-    receive(":op MODE #zr2 %s%n %n %s :%x\r\n");
-    EXPECT_EQ(last_chat(), "op sets mode #zr2 %s%n : %n %s");
+    receive(":op MODE #zr2 %s%n %n +o :%x\r\n");
+    EXPECT_EQ(last_chat(), "op sets mode #zr2 %s%n : %n +o");
     receive(":bob!b@h PRIVMSG #zr2 :%s%n%d\r\n");
     EXPECT_EQ(last_chat(), "<bob> %s%n%d");
     receive(":srv 473 Player #%n%s\r\n");
