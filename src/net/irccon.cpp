@@ -227,7 +227,8 @@ int irc_connect(const char* server)
         log_print(IRC_LOG, "Nyomorek nev van beallitva");
     }
     irc_copy_field(irc_user_name, "zr2user");
-    irc_copy_field(irc_nick, one_line(player_name).c_str());
+    // The setting's default when none was ever stored.
+    irc_copy_field(irc_nick, player_name[0] ? one_line(player_name).c_str() : "Player");
     irc_copy_field(irc_base_nick, irc_nick);
     std::string connect = std::string("user ") + irc_user_name + " \"\" \"" + one_line(host) + "\" :n/a\r\nnick " +
                           irc_nick;

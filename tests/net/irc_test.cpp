@@ -475,3 +475,65 @@ TEST_F(Irc, DisconnectSendsQuitAndLeavesNoSession)
 }
 
 } // namespace
+
+#include "ircscreen/irc_screen.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+
+namespace {
+
+TEST(IrcLobbyScreen, ScrollThumbsAndRows)
+{
+    struct Case {
+        int first, count;
+        bool whole;
+        int y, h;
+    } cases[] = {
+        {0, 3, false, 96, 158},   // fewer than 16 entries: the thumb fills the bar (96 to 253)
+        {0, 100, false, 96, 32},  // 15 of 100 shown
+        {85, 100, false, 221, 33}, // the last 15 (integer percentages)
+        {40, 100, true, 96, 158}, // while the game list is being asked for
+    };
+    for (const Case& c : cases) {
+        const ScrollThumb t = irc_scroll_thumb(c.first, c.count, c.whole);
+        EXPECT_EQ(t.y, c.y) << c.first << "/" << c.count;
+        EXPECT_EQ(t.h, c.h) << c.first << "/" << c.count;
+    }
+    EXPECT_EQ(irc_scroll_row(96, 100), 0);
+    EXPECT_EQ(irc_scroll_row(253, 100), 85);
+    EXPECT_EQ(irc_scroll_row(180, 5), 0);
+    EXPECT_EQ(irc_list_row(100, 0, 3), 0);
+    EXPECT_EQ(irc_list_row(121, 0, 3), 2);
+    EXPECT_EQ(irc_list_row(131, 0, 3), -1) << "a click below the list selects nothing";
+    EXPECT_EQ(irc_list_row(100, 10, 12), 10);
+}
+
+TEST(IrcLobbyScreen, FieldsAndSelections)
+{
+    reset_irc_screen_state();
+    irc_copy_field(irc_nick, "Player");
+    irc_copy_field(irc_channel, "#zr2");
+    irc_game_list = {{"10.0.0.5", "host1"}, {"10.0.0.6", "host2"}};
+    irc_who_receiving = 0;
+    clicked_local_zone = 2; // the nick field: emptied and edited
+    handle_irc_click();
+    EXPECT_STREQ(irc_screen.fields[IRC_FIELD_NICK].buffer, "");
+    EXPECT_EQ(irc_field_being_edited(), IRC_FIELD_NICK);
+    std::strcpy(irc_screen.fields[IRC_FIELD_NICK].buffer, "Pla");
+    clicked_local_zone = 3; // the channel field: the half-edited nick comes back
+    handle_irc_click();
+    EXPECT_STREQ(irc_screen.fields[IRC_FIELD_NICK].buffer, "Player");
+    EXPECT_EQ(irc_field_being_edited(), IRC_FIELD_CHANNEL);
+    clicked_local_zone = 16; // the second game: its host goes into the join address
+    mouse_y = 112;
+    handle_irc_click();
+    EXPECT_EQ(irc_screen.selected_game, 1);
+    EXPECT_STREQ(irc_screen.fields[IRC_FIELD_ADDRESS].buffer, "10.0.0.6");
+    mouse_y = 140; // below the list: nothing changes
+    handle_irc_click();
+    EXPECT_EQ(irc_screen.selected_game, 1);
+    text_input_active = 0;
+    irc_game_list.clear();
+}
+
+} // namespace
