@@ -80,12 +80,7 @@ protected:
 TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConnection)
 {
     irctest::RawClient raw(server.port());
-    ASSERT_TRUE(raw.ok());
-    raw.write_line("NICK watcher");
-    raw.write_line("USER w 0 * :watcher");
-    ASSERT_TRUE(raw.wait_for(" 001 "));
-    raw.write_line("JOIN #zr2");
-    ASSERT_TRUE(raw.wait_for(" 366 "));
+    ASSERT_TRUE(raw.join_chat());
 
     auto lobby_picture = [&](const char* threads) {
         IrcRun run;

@@ -242,6 +242,16 @@ public:
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
     bool ok() const { return in_ >= 0; }
+    // Registers as "watcher" and joins the lobby's chat channel; false when that fails.
+    bool join_chat()
+    {
+        if (!ok()) return false;
+        write_line("NICK watcher");
+        write_line("USER w 0 * :watcher");
+        if (!wait_for(" 001 ")) return false;
+        write_line("JOIN #zr2");
+        return wait_for(" 366 ");
+    }
     // Reads lines until one contains `text` (answering PINGs); false when none came.
     bool wait_for(const std::string& text, std::string* found = nullptr, int limit_ms = WAIT_LIMIT_MS)
     {

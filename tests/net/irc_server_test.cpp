@@ -58,12 +58,7 @@ TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
         << "the second Player gets 433 and becomes Player1";
 
     RawClient raw(server.port());
-    ASSERT_TRUE(raw.ok());
-    raw.write_line("NICK watcher");
-    raw.write_line("USER w 0 * :watcher");
-    ASSERT_TRUE(raw.wait_for(" 001 "));
-    raw.write_line("JOIN #zr2");
-    ASSERT_TRUE(raw.wait_for(" 366 "));
+    ASSERT_TRUE(raw.join_chat());
     // Both clients list the others in the chat channel.
     state_with(a, "watcher");
 
