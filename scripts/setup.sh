@@ -26,6 +26,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The IRC tests' server. Debian's package starts no service where policy-rc.d forbids it, and
+# nothing of ours starts it as one: the tests run their own on a free loopback port. Where it
+# cannot be installed, those tests skip and say why.
+rm -f .ngircd-unavailable
+if ! command -v ngircd >/dev/null && ! [ -x /usr/sbin/ngircd ]; then
+  echo "setup: installing ngircd"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  if ! DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends ngircd &&
+     ! { "${sudo_cmd[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends ngircd; }; then
+    echo "apt-get could not install the Debian package ngircd" > .ngircd-unavailable
+    echo "setup: ngircd could not be installed: the IRC server tests will be skipped"
+  fi
+fi
+
 jobs=$(nproc)
 # Extra configure options, e.g. OT2_CMAKE_ARGS="-DOT2_WERROR=ON" from test.sh.
 cmake --preset "$preset" ${OT2_CMAKE_ARGS:-} >/dev/null

@@ -5,6 +5,7 @@
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
+#include "ircscreen/irc_screen.h"
 
 #include "audio/sound.h"
 #include "display/ddutil.h"
@@ -359,9 +360,19 @@ void connect_irc_server()
     text_input_active = 0;
     menu.irc_dialog_open = 0;
     std::snprintf(irc_address, sizeof irc_address, "%s", menu.irc_server);
-    // The IRC client is not built: the connection fails as a refused one would.
-    disconnect_reason = REASON_IRC_FAILED;
-    disconnect_received = 1;
+    if (irc_connect(menu.irc_server)) {
+        menu.menu_motion_target = MOTION_LEAVING;
+        reset_irc_screen_state();
+        sys_log("Irc connection estabilished");
+        sys_log("   %d", 0);
+        open_info_socket(2);
+        via_irc_lobby = 1;
+        current_screen = SCREEN_IRC;
+        screen_change_pending = 1;
+    } else {
+        disconnect_reason = REASON_IRC_FAILED;
+        disconnect_received = 1;
+    }
     save_settings();
 }
 
@@ -636,7 +647,9 @@ void update_main_menu_zones()
 void update_main_menu_tick()
 {
     bool main_part = (current_screen == SCREEN_SETUP) || (current_screen == SCREEN_OPTIONS && options_from_menu) ||
+                     (current_screen == SCREEN_IRC && irc_screen.background) ||
                      (current_screen == SCREEN_MAINMENU && menu.menu_background_rendered);
+    step_irc_screen_fades();
     if (main_part) {
         step_panel_set(menu_panels);
         step_menu_draw_panels();

@@ -209,4 +209,3 @@ void draw_wait_screen_texts();
 // The slow-player wait panels, drawn first by the top bar's status line.
 void draw_wait_screen();
 void clear_menu_scene_buffer();
-void update_irc_screen();

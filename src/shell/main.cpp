@@ -28,6 +28,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "ircscreen/irc_screen.h"
 #include "menu/mainmenu.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
@@ -441,6 +442,7 @@ int game_main(int argc, char** argv)
     register_info_screen();
     register_message_screen();
     register_battle_screen();
+    register_irc_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

@@ -17,6 +17,7 @@
 #include "gamestate/lockstep.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
+#include "ircscreen/irc_screen.h"
 #include "menu/mainmenu.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"

@@ -282,8 +282,8 @@ TEST_F(MenuFixture, IrcDialogButtonsFillTheDefaultServerCancelAndConnect)
     EXPECT_FALSE(text_input_active);
     EXPECT_STREQ(menu.irc_server, "typed.example:1");
 
-    // Button 1 connects even with an empty text (Enter does not); the connection cannot be made
-    // in this build, so the error box is raised.
+    // Button 1 connects even with an empty text (Enter does not); there is no server to reach,
+    // so the error box is raised.
     open_dialog();
     menu.irc_server[0] = 0;
     commit_menu_text_field();
