@@ -10,6 +10,7 @@
 #include "empirescreens/diplomacy_texts.h"
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
+#include "helpscreen/help_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
@@ -431,6 +432,7 @@ int game_main(int argc, char** argv)
     register_designer_screen();
     register_trade_screen();
     register_spy_screen();
+    register_help_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);
