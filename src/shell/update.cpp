@@ -72,7 +72,8 @@ void input_step()
     }
     count_down_ack_wait();
     step_tutorial();
-    if (!tutorial_script_running && !tutorial_guided_running) input_step_counter++;
+    // Playback steps on while the script runs; it stands while the player has control.
+    if (!tutorial_guided_running) input_step_counter++;
     update_main_menu_tick();
     update_music();
     update_fades();
