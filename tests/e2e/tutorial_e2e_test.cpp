@@ -1,6 +1,6 @@
 // The tutorial and the help browser in the real program: the main menu's tutorial part 1 on
 // the sample types its lesson, plays its recording and waits until the player goes back to the
-// star map (the options and back); the help screen opens from the keys, shows a topic and scrolls.
+// star map (research and back); the help screen opens from the keys, shows a topic and scrolls.
 #include "slot_game.h"
 #include "test_support.h"
 
@@ -63,15 +63,16 @@ std::string screenshot(int ms)
 }
 
 // The top ring's tutorial item, then part 1 of the tutorial ring; the lesson then waits for
-// the star map, which the options screen's return opens.
+// the star map, entered again from the research screen.
 std::string tutorial_events()
 {
     std::string e = "10000 move " + item_point(5, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
                     "12600 move " + item_point(0, 6, menu_clock(12600)) + "\n12610 down left\n12650 up left\n";
-    // The lesson waits from about 20 s on (keys before it are the recording's, not the player's).
-    e += screenshot(30000);
-    e += "31000 key O\n33000 key Escape\n";
-    e += "60000 close\n";
+    // The lesson waits from about 40 s on (keys before it are the recording's, not the player's).
+    e += screenshot(45000);
+    for (int ms = 46000; ms <= 58000; ms += 4000)
+        e += std::to_string(ms) + " key F4\n" + std::to_string(ms + 2000) + " key F2\n";
+    e += "75000 close\n";
     return e;
 }
 
