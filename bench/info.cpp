@@ -13,7 +13,9 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "info/help.h"
 #include "info/info.h"
+#include "info/tutorial.h"
 #include "info/message_files.h"
 #include "info/messages.h"
 #include "messagescreen/message_screen.h"
@@ -77,6 +79,57 @@ void BM_GalaxyPictureWithTwoHundredRadars(benchmark::State& state)
 BENCHMARK(BM_GalaxyPictureWithTwoHundredRadars)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_MonthlyStatisticsSample)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatAHundredKilobyteHelpPage(benchmark::State& state)
+{
+    std::string file;
+    for (int i = 0; file.size() < 100000; ++i)
+        file += (i % 7 == 0 ? "*<C5><F3>Heading " : "+<C1>Words of the help page, wrapped at the width ") +
+                std::to_string(i) + " <C12>tag\r\n";
+    file.resize(100000);
+    const int heights[5] = {0, 7, 9, 11, 13};
+    for (auto _ : state) {
+        std::string page = format_help_page(file.data(), file.size());
+        std::vector<HelpLine> lines = build_help_line_table(page, heights);
+        benchmark::DoNotOptimize(lines.data());
+    }
+}
+BENCHMARK(BM_FormatAHundredKilobyteHelpPage)->Unit(benchmark::kMillisecond);
+
+void BM_TutorialStepRunningATwoHundredCommandSetUp(benchmark::State& state)
+{
+    std::string script;
+    const char* const commands[] = {"<DISABLE ALL SCREENS>", "<ENABLE SCREEN 2>", "<DISABLE BUILDING 7>",
+                                    "<ENABLE ALL BUILDINGS>", "<DISABLE COLONY>", "<AT 100, 200>",
+                                    "<SET MAIN BOLYGONEV \"Tessa Prime\">", "<CHAPTER>"};
+    for (int i = 0; i < 200; ++i) script += commands[i % 8];
+    script += "<COUNT 999999>";
+    tutorial_hooks = TutorialHooks{};
+    for (auto _ : state) {
+        start_tutorial_from_text("bench", 1, script);
+        step_tutorial();
+        benchmark::DoNotOptimize(tutorial.position);
+    }
+    end_tutorial(1);
+}
+BENCHMARK(BM_TutorialStepRunningATwoHundredCommandSetUp)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadAFiftyThousandEntryRecording(benchmark::State& state)
+{
+    std::vector<TutorialMouseEvent> entries(INPUT_RECORDING_CAPACITY, TutorialMouseEvent{});
+    for (size_t i = 0; i < entries.size(); i += 10) {
+        entries[i].has_keys = 1;
+        entries[i].key_codes[0] = 65;
+    }
+    std::vector<uint8_t> bytes = mouse_recording_bytes(entries.data(), int(entries.size()));
+    std::vector<TutorialMouseEvent> out;
+    std::string error;
+    for (auto _ : state) {
+        parse_mouse_recording(bytes.data(), bytes.size(), out, error);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_LoadAFiftyThousandEntryRecording)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

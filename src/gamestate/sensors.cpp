@@ -14,7 +14,10 @@
 #include "gamestate/units.h"
 #include "gamestate/notices.h"
 #include "story/story.h"
-#include "story/story.h"
+#include "info/tutorial.h"
+#include "shell/file.h"
+
+#include <cstdio>
 
 #include <cmath>
 
@@ -88,7 +91,13 @@ void discover(int k, int planet)
     BolygoTipus& p = Bolygok[planet];
     bool notice = awaits_notice(k, p.pKellSzolniFelfedezeskor);
     if (discovered(k, p) && !notice) return;
+    const bool first = !discovered(k, p);
     p.pFelderites[k] = 1;
+    // The tutorial (single player only) names the first world the player explores for its lesson.
+    if (first && k == EN && tutorial_waited_event == 1 && (tutorial_script_running || tutorial_guided_running)) {
+        std::snprintf(p.pNev, sizeof p.pNev, "%s", get_text(2, 4, 6).c_str());
+        signal_tutorial_event(1);
+    }
     if (notice) {
         p.pKellSzolniFelfedezeskor = 0;
         Story_ArrivedToRadarRangeBolygo(k, planet);

@@ -95,14 +95,18 @@ void start_demo_game()
     start_tutorial_script("demo", 0);
 }
 
-void start_tutorial_game(int part)
+bool start_tutorial_game(int part)
 {
     common_set_up(1, 1, false);
     prepare_new_game(start_seed(false), GAME_SCENARIO, 0, 0);
-    load_tutorial_scenario(part);
+    if (!load_tutorial_scenario(part)) {
+        game_running = 0; // the half-read game never runs
+        return false;
+    }
     reset_view_for_new_game();
     start_option_story();
     start_running();
+    return true;
 }
 
 bool start_scenario_game(const char* file_name)

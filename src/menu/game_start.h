@@ -8,7 +8,8 @@ extern const int CUSTOM_PLANET_COUNTS[5];
 extern const int CUSTOM_START_MONEY[6];
 
 void start_demo_game();
-void start_tutorial_game(int part);
+// False (reported) when the part's scenario cannot be loaded.
+bool start_tutorial_game(int part);
 // False, after an error box, when the scenario file cannot be read; no game then runs.
 bool start_scenario_game(const char* file_name);
 void start_custom_game(int empire, int computer_players, int tech_level, int planets, int start_money, int difficulty,

@@ -859,8 +859,10 @@ void leave_main_menu()
     if (menu.tutorial_start_requested) {
         menu.tutorial_start_requested = 0;
         menu.menu_motion_target = MOTION_LEAVING;
-        start_tutorial_game(menu.tutorial_part);
-        start_tutorial_script("main", menu.tutorial_part);
+        if (start_tutorial_game(menu.tutorial_part))
+            start_tutorial_script("main", menu.tutorial_part);
+        else
+            current_screen = SCREEN_MAINMENU; // the menu is entered again instead of the game
     } else if (menu.scenario_start_requested && scenario_list.count() > 0) {
         const ScenarioEntry& e = *scenario_list.entries[static_cast<size_t>(scenario_panel.selected_scenario)];
         if (!e.skirmish) {

@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "shell/config.h"
 #include "shell/routines.h"
 
 #include <cstdio>
@@ -166,22 +167,29 @@ int command_line_load_slot()
     return slot;
 }
 
+bool is_tutorial_number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+int parse_nth_number_in(const char* text, int length, int n, int* end)
+{
+    // The shared scratch of the number's characters; digits past its room are read over.
+    static char scratch[30];
+    int i = 0;
+    while (i < length && !is_tutorial_number_char(text[i])) ++i;
+    for (int k = 0; k < n; ++k) {
+        while (i < length && is_tutorial_number_char(text[i])) ++i;
+        while (i < length && !is_tutorial_number_char(text[i])) ++i;
+    }
+    int used = 0;
+    while (i < length && is_tutorial_number_char(text[i])) {
+        if (used < int(sizeof scratch) - 1) scratch[used++] = text[i];
+        ++i;
+    }
+    scratch[used] = 0;
+    if (end) *end = i;
+    return std::atoi(scratch);
+}
+
 int parse_nth_number(const char* text, int n)
 {
-    // Runs of digits, an optional minus sign directly before one.
-    int index = 0;
-    for (const char* p = text; p && *p;) {
-        if (*p >= '0' && *p <= '9') {
-            bool negative = p > text && p[-1] == '-';
-            long v = 0;
-            while (*p >= '0' && *p <= '9') {
-                if (v < 100000000) v = v * 10 + (*p - '0');
-                ++p;
-            }
-            if (index++ == n) return static_cast<int>(negative ? -v : v);
-        } else {
-            ++p;
-        }
-    }
-    return 0;
+    return parse_nth_number_in(text, text ? int(std::strlen(text)) : 0, n, nullptr);
 }

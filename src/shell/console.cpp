@@ -55,6 +55,15 @@ bool prefix(const char* line, const char* command, size_t n)
 }
 
 // The C library's conversion: a missing or malformed number is 0.
+// The name after a command word, blanks before it skipped.
+const char* name_after(const char* line, size_t at)
+{
+    if (std::strlen(line) < at) return "";
+    line += at;
+    while (*line == ' ') ++line;
+    return line;
+}
+
 int number_after(const char* line, size_t at) { return std::strlen(line) > at ? std::atoi(line + at) : 0; }
 
 void send_text_command(int type, const char* text)
@@ -132,7 +141,7 @@ struct PendingCommand {
 // clang-format off
 const PendingCommand pending_commands[] = {
     {"win", 3}, {"kil", 3}, {"des", 3}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8},
-    {"spwsave ", 8}, {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7}, {"ctut", 4}, {"savetut", 7}, {"mp2", 3},
+    {"spwsave ", 8}, {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7},
     {"xchg", 4}, {"jump", 4}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
     {"depulete", 8}, {"dcounter", 8}, {"dcol", 0}, {"ddelp", 0}, {"ddelf", 0}, {"dres", 0}, {"dlakossag", 9},
     {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
@@ -180,6 +189,16 @@ bool run_story_console_command(const char* line)
             log_story_design(EN, design);
         else
             game_log("saveterv: no design named");
+    } else if (prefix(line, "ctut", 4)) {
+        start_tutorial(name_after(line, 4), 0);
+        tutorial.debug_overlay = 1;
+    } else if (prefix(line, "savetut", 7)) {
+        if (mouse_recording_active || tutorial_script_running || tutorial_guided_running)
+            game_log("savetut: a recording or a tutorial is active");
+        else
+            start_mouse_recording(name_after(line, 7));
+    } else if (prefix(line, "mp2", 3)) {
+        recording_sound_name = std::string("Ncom_tutp") + name_after(line, 3) + ".mp2";
     } else {
         return false;
     }

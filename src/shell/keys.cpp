@@ -330,7 +330,7 @@ void window_key_down(int code)
             return;
         }
         if (code == 'T' && tutorial) {
-            toggle_tutorial_debug_overlay();
+            toggle_tutorial_text_window();
             return;
         }
         if (code == 'R') return;

@@ -14,6 +14,7 @@
 #include "empirescreens/trade_screen.h"
 #include "infoscreen/info_screen.h"
 #include "messagescreen/message_screen.h"
+#include "helpscreen/help_screen.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/3dsystem.h"
@@ -443,6 +444,7 @@ int game_main(int argc, char** argv)
     register_message_screen();
     register_battle_screen();
     register_irc_screen();
+    register_help_screen();
 
     game_log("START   %d", 0);
     game_log("Version Demo 1.00f   %d", 0);

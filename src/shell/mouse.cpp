@@ -21,12 +21,6 @@ uint8_t raw_button_down = 0, raw_left_down = 0, raw_right_down = 0;
 int button_event_count = 0;
 int left_press_x = 0, left_press_y = 0, right_press_x = 0, right_press_y = 0;
 
-uint8_t mouse_recording_active = 0;
-uint8_t mouse_playback_active = 0;
-InputRecord* input_recording = nullptr;
-int input_recording_length = 0;
-int recording_index = -1;
-int recording_last_step = -1;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Mouse input: raw and latched state, hot zones with tooltips and mask maps, and the
 // input recorder of the tutorial.
 #pragma once
+#include "info/tutorial.h"
 #include <cstdint>
 #include <string>
 
@@ -57,26 +58,8 @@ void clear_mouse_mask_map();
 void mouse_moved(int x, int y);
 void mouse_button(bool left, bool down);
 
-// Input recording and playback, one record per 10 ms input step.
-struct InputRecord {
-    int32_t cursor_x;
-    int32_t cursor_y;
-    uint8_t any_down;
-    uint8_t left_down;
-    uint8_t right_down;
-    uint8_t modifiers; // 1 Alt, 2 Shift, 4 Ctrl
-    uint8_t key_kinds[4];
-    int32_t key_codes[4]; // 0 = free
-    uint8_t has_keys;
-};
-constexpr int INPUT_RECORDING_CAPACITY = 50000;
-
-extern uint8_t mouse_recording_active;
-extern uint8_t mouse_playback_active;
-extern InputRecord* input_recording; // the tutorial's buffer
-extern int input_recording_length;   // records of a loaded recording
-extern int recording_index;          // the current record; -1 none
-extern int recording_last_step;
+// Input recording and playback, one record per 10 ms input step (the buffer is the tutorial's).
+using InputRecord = TutorialMouseEvent;
 
 void step_input_recording();
 // The current record while recording or playing back (null otherwise).

@@ -33,7 +33,6 @@
 #include <cstring>
 #include <string>
 
-uint8_t top_bar_unavailable[17] = {};
 uint8_t screen_list_open = 0;
 uint8_t research_list_open = 0;
 uint8_t message_log_open = 0;

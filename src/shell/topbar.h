@@ -1,11 +1,14 @@
 // Top bar: global zones 1 to 30, the speed buttons, money and date, the screen and research
 // lists, the status line, the availability of the screens, and the date advance.
 #pragma once
+#include "info/tutorial.h"
+
 #include <cstdint>
 
 #include "engine3d/scene.h"
 
-extern uint8_t top_bar_unavailable[17]; // per ScreenId: not available from the top bar
+// per ScreenId: not available from the top bar (the screen lock table)
+inline uint8_t (&top_bar_unavailable)[20] = screen_disabled;
 extern uint8_t screen_list_open;
 extern uint8_t research_list_open;
 extern uint8_t message_log_open;

@@ -75,7 +75,8 @@ void input_step()
     }
     count_down_ack_wait();
     step_tutorial();
-    if (!tutorial_script_running && !tutorial_guided_running) input_step_counter++;
+    // Playback steps on while the script runs; it stands while the player has control.
+    if (!tutorial_guided_running) input_step_counter++;
     update_main_menu_tick();
     update_music();
     update_fades();
@@ -131,7 +132,21 @@ void install_shell_hooks()
                    reset_top_bar_state};
     speech_local_empire = &EN;
     high_score_check = is_high_score;
-    frame_overlay_hook = draw_mouse_zones_debug;
+    frame_overlay_hook = [] {
+        draw_mouse_zones_debug();
+        draw_tutorial_text();
+    };
+    tutorial_hooks.tick_counter = [] { return transition_tick_counter; };
+    tutorial_hooks.clear_input = [] {
+        clear_key_queue();
+        shift_down = 0;
+    };
+    tutorial_hooks.reset_interfaces = [] {
+        clear_key_queue();
+        shift_down = 0;
+    };
+    tutorial_hooks.research_double_button = research_screen_tutorial_hook;
+    tutorial_hooks.restart_clocks = start_game_clocks;
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;
 }

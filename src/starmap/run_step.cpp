@@ -691,7 +691,7 @@ void run_star_map_screen()
     if (z == 8 && mouse_left_down && mouse_right_down && !text_input_active) start_name_edit();
     if (z == 8 && mouse_released) run_selection_panel_release();
     if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
-        !tutorial_locks.blocks_panel_close)
+        !tutorial_locks.blocks_production_panel)
         close_production_panel();
     run_list_view_zones(z);
     if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {

@@ -95,7 +95,7 @@ void run_designs_cell(int p)
         show_design_preview(fleet_designs_selected);
     }
     if (!fleet_in_use(AktFleet) || (Flottak[AktFleet].fTulaj != EN && !cheat_mode)) return;
-    if (tutorial_locks.blocks_design_actions) return;
+    if (tutorial_locks.ship_sale) return;
     if (fleet_designs_selected < 0 || fleet_designs_selected >= fleet_design_group_count) return;
     const int owner = Flottak[AktFleet].fTulaj, design = fleet_design_groups[fleet_designs_selected].design;
     const TervTipus* d = design_record(owner, design);
@@ -115,7 +115,7 @@ void run_units_cell(int p)
     if (unit_list_scroll + p < unit_list_count) unit_list_selected = unit_list_scroll + p;
     if (mouse_pressed) play_cue(0);
     if (!planet_in_table(AktPlanet) || (Bolygok[AktPlanet].pTulaj != EN && !cheat_mode)) return;
-    if (tutorial_locks.blocks_design_actions) return;
+    if (tutorial_locks.ship_sale) return;
     const int entry = stationed_unit_entry(unit_list_selected);
     if (!entry) return;
     const int owner = Bolygok[AktPlanet].pTulaj, design = Tankok[entry].kTerv;

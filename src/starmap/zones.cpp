@@ -318,5 +318,5 @@ void define_star_map_buttons()
     if (scr.left_action_lit) enable(10, 10);
     if (scr.right_action_lit) enable(11, 11);
     map_cursor();
-    if (tutorial_locks.forbids_planet_settings) disable(90, 99);
+    if (tutorial_locks.holds_star_map) disable(90, 99);
 }

@@ -244,7 +244,7 @@ TEST_F(ListViews, TutorialLocksTheActionRowsAndNotesTransfersWhileWaitingForASpl
     Tervek[1][tank].tUpgradeMire = better;
     add_money_account(1, 1, 100000);
     TankNew(-1, tank, 5);
-    tutorial_locks.blocks_design_actions = true;
+    tutorial_locks.ship_sale = true;
 
     star_map_ui.fleet_designs_open = true;
     build_fleet_design_groups();

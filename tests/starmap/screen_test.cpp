@@ -206,7 +206,7 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
 {
     struct Case {
         const char* why;
-        bool TutorialLocks::*lock;
+        uint8_t TutorialLocks::*lock;
         int selection_mode, action;
     };
     const Case cases[] = {
@@ -251,7 +251,7 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
     star_map_ui.planet_close_up = true;
     define_star_map_buttons();
     EXPECT_TRUE(is_mouse_zone_enabled(90));
-    tutorial_locks.forbids_planet_settings = true;
+    tutorial_locks.holds_star_map = true;
     define_star_map_buttons();
     EXPECT_FALSE(is_mouse_zone_enabled(90));
     EXPECT_FALSE(is_mouse_zone_enabled(99));

@@ -1,0 +1,21 @@
+// Screen 1, the help browser.
+#pragma once
+#include "engine3d/scene.h"
+
+#include <cstdint>
+
+struct HelpScreenState {
+    float slide = 0; // 0 to 100
+    uint8_t slid_in = 0, closing = 0, opened = 0, animated = 0;
+    int chosen_subtopic = -1;
+    int scroll_target_line = -1;
+    int first_line = 0;
+    int more_below = 0;
+    float bar_height = 10, bar_position = 0;
+    uint8_t dragging = 0;
+    float highlight = 0;
+    BoxHandle layer_boxes[3];
+};
+extern HelpScreenState help_screen;
+
+void register_help_screen();

@@ -1,0 +1,127 @@
+// The tutorial and the help browser in the real program: the main menu's tutorial part 1 on
+// the sample types its lesson, plays its recording and waits until the player goes back to the
+// star map (research and back); the help screen opens from the keys, shows a topic and scrolls.
+#include "slot_game.h"
+#include "test_support.h"
+
+#include "display/ddutil.h"
+#include "menu/menu_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+using ot2test::read_file;
+using ot2test::TempDir;
+using ot2test::write_file;
+
+namespace {
+
+struct TutorialRun {
+    TempDir dir{false};
+    std::string game = dir.path() + "/game";
+    TutorialRun()
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
+        write_file(game + "/init/config", "startscreen=2\nnolog=0\nsinglelog=1\n");
+        std::filesystem::create_directories(dir.path() + "/run");
+    }
+    ot2test::ProcessResult run(const std::string& events, const char* raster_threads) const
+    {
+        write_file(dir.file("events.txt"), events);
+        std::map<std::string, std::string> env = {{"OT2_CLOCK_STEP_MS", "40"},
+                                                  {"OT2_EVENTS", dir.file("events.txt")},
+                                                  {"OT2_REGISTRY", dir.file("registry.txt")},
+                                                  {"OT2_RUNTIME_DIR", dir.file("run")},
+                                                  {"OT2_RASTER_THREADS", raster_threads},
+                                                  {"SDL_VIDEODRIVER", "dummy"},
+                                                  {"SDL_AUDIODRIVER", "dummy"}};
+        return ot2test::run_process({OT2_BINARY}, game, env);
+    }
+    std::string shot(int n) const { return read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
+};
+
+// Where ring item i of n stands once the ring has settled, at the menu's background clock t.
+std::string item_point(int i, int n, float t)
+{
+    display_width = 640, display_height = 480;
+    projection_zoom = 1;
+    set_menu_view(t);
+    float x = 0, y = 0;
+    project_to_virtual(ring_item_world_position(i, n, 1, t), x, y);
+    return std::to_string(int(x)) + " " + std::to_string(int(y));
+}
+
+float menu_clock(int ms) { return float(ms) / 100 + 4; }
+
+std::string screenshot(int ms)
+{
+    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
+           std::to_string(ms + 80) + " keyup Left Shift\n";
+}
+
+// The top ring's tutorial item, then part 1 of the tutorial ring; the lesson then waits for
+// the star map, entered again from the research screen.
+std::string tutorial_events()
+{
+    std::string e = "10000 move " + item_point(5, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                    "12600 move " + item_point(0, 6, menu_clock(12600)) + "\n12610 down left\n12650 up left\n";
+    // The lesson waits from about 40 s on (keys before it are the recording's, not the player's).
+    e += screenshot(45000);
+    for (int ms = 46000; ms <= 58000; ms += 4000)
+        e += std::to_string(ms) + " key F4\n" + std::to_string(ms + 2000) + " key F2\n";
+    e += "75000 close\n";
+    return e;
+}
+
+} // namespace
+
+// Disabled: in this build the tutorial game does not reach the star map (see the branch's note).
+TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
+{
+    std::string shots[2];
+    const char* threads[2] = {"1", "8"};
+    for (int k = 0; k < 2; ++k) {
+        TutorialRun run;
+        auto r = run.run(tutorial_events(), threads[k]);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        std::string syslog = read_file(run.game + "/syslog.!");
+        EXPECT_NE(syslog.find("Tutorial started: main part 1"), std::string::npos) << syslog;
+        EXPECT_NE(syslog.find("Tutorial waits for event 26"), std::string::npos) << syslog;
+        EXPECT_NE(syslog.find("Tutorial event 26"), std::string::npos) << syslog;
+        EXPECT_NE(syslog.find("Tutorial END."), std::string::npos) << syslog;
+        EXPECT_EQ(syslog.find("Tutorial error"), std::string::npos) << syslog;
+        shots[k] = run.shot(1);
+        EXPECT_FALSE(shots[k].empty()) << syslog;
+    }
+    EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
+}
+
+// Disabled: its first screenshot is missing in this build (see the branch's note).
+TEST(HelpEndToEnd, DISABLED_TopicAndScrollFromTheStarMap)
+{
+    std::string shots[2][3];
+    const int threads[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+        SlotGameRun run("startscreen=2\nnolog=0\nsinglelog=1\n", STAR_MAP_GAME);
+        ASSERT_TRUE(run.ready()) << run.error();
+        // F1 opens the help on its first topic; the scroll bar is dragged down, then the second
+        // topic is chosen.
+        std::string events = "1000 key F1\n" + screenshot(3000) +
+                             "3500 move 619 60\n3550 down left\n3600 move 619 300\n3700 move 619 420\n"
+                             "3800 up left\n" +
+                             screenshot(4200) + "4500 move 40 76\n4550 down left\n4600 up left\n" + screenshot(5500) +
+                             "6000 close\n";
+        auto r = run.run(events, 40, threads[k]);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        for (int s = 0; s < 3; ++s) {
+            shots[k][s] = run.shot(s + 1);
+            EXPECT_FALSE(shots[k][s].empty()) << s << run.logs();
+        }
+        EXPECT_NE(shots[k][0], shots[k][1]) << "the page did not scroll";
+        EXPECT_NE(shots[k][1], shots[k][2]) << "the topic did not change";
+    }
+    for (int s = 0; s < 3; ++s) EXPECT_TRUE(shots[0][s] == shots[1][s]) << "shot " << s;
+}

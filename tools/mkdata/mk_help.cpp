@@ -1,0 +1,106 @@
+// The help browser's data: the topic index "help/helpmain.txt", one page a topic using every
+// line marker and tag, and the pictures the pages show.
+#include "mkdata.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+std::vector<std::string> starmap_page()
+{
+    std::vector<std::string> p = {
+        "*<F3><C2>The star map",
+        "+",
+        "+<C1>The star map shows every world and fleet your empire knows. Drag with the right button to",
+        "-turn the view, and use the wheel or the zoom buttons to move closer.",
+        "+",
+    };
+    p.push_back("*<SUBTOPIC><C5>Planets");
+    p.push_back("+<C1>A planet shows its owner's colour. Click one to select it; its name and");
+    p.push_back("-population appear in the panel at the bottom.");
+    p.push_back("+<Phelp_planet.bmp>");
+    for (int i = 0; i < 8; ++i) p.push_back("+");
+    p.push_back("*<SUBTOPIC><C5>Fleets");
+    p.push_back("+<C1>Fleets move between the stars. Select a fleet, then click a target with the right");
+    p.push_back("-button to send it there. <C6>Attack<C1> orders start a battle on arrival.");
+    for (int i = 0; i < 30; ++i)
+        p.push_back("+<F1>Line " + std::to_string(i + 1) +
+                    " of the fleet notes, in the smallest font, so that the page scrolls.");
+    p.push_back("*<SUBTOPIC><C5>Keys");
+    p.push_back("+<F2>F1 help, F2 star map, F3 colony, F4 research, F5 designer. T shows or hides the");
+    p.push_back("-tutorial's text window.");
+    return p;
+}
+
+std::vector<std::string> colony_page()
+{
+    return {
+        "*<F4><C2>Colonies",
+        "+<C1>Every colony grows when it has houses, food and work.",
+        "+",
+        "*<SUBTOPIC><C5>Buildings",
+        "+<C1>Build a small house first, then a food factory and a fusion plant.",
+        "+<Phelp_colony.bmp>",
+        "+",
+        "+",
+        "+",
+        "+",
+        "+",
+        "+",
+        "*<SUBTOPIC><C5>Taxes",
+        "+<C1>Higher taxes bring money but make the people unhappy.",
+    };
+}
+
+std::vector<std::string> research_page()
+{
+    return {
+        "*<F3><C2>Research",
+        "+<C1>Research opens new buildings, ships and weapons. Choose a project and its",
+        "-laboratories do the rest; an urgent project costs twice as much.",
+        "*<SUBTOPIC><C5>Designs",
+        "+<C1>New weapons go into designs on the designer screen.",
+    };
+}
+
+std::vector<std::string> tutorial_page()
+{
+    return {
+        "*<F3><C2>The tutorial",
+        "+<C1>The main menu's tutorial has five parts. Each starts a small galaxy and shows you",
+        "-one part of the game, then waits for you to try it.",
+        "+<C7>Press T to hide the text window and O for the options.",
+    };
+}
+
+} // namespace
+
+MKDATA_WRITER("help", 216)
+{
+    out.write_text(
+        "help/helpmain.txt",
+        crlf({"Help topics of Orvandel Tessaryne 2", "<TOPICStar map,starmap.txt>", "<SUBTOPICPlanets>",
+              "<SUBTOPICFleets>", "<SUBTOPICKeys>", "<TOPICColonies,colony.txt>", "<SUBTOPICBuildings>",
+              "<SUBTOPICTaxes>", "<TOPICResearch,research.txt>", "<SUBTOPICDesigns>", "<TOPICTutorial,tutorial.txt>"}));
+    out.write_text("help/starmap.txt", crlf(starmap_page()));
+    out.write_text("help/colony.txt", crlf(colony_page()));
+    out.write_text("help/research.txt", crlf(research_page()));
+    out.write_text("help/tutorial.txt", crlf(tutorial_page()));
+    mkdata::write_generated_bmp(out, "help/help_planet.bmp", 96, 64, [](int x, int y) {
+        int dx = x - 48, dy = y - 32;
+        bool planet = dx * dx + dy * dy < 26 * 26;
+        return planet ? uint32_t(0x2060c0 + ((x + y) % 16) * 0x000101) : uint32_t(0x101018);
+    });
+    mkdata::write_generated_bmp(out, "help/help_colony.bmp", 96, 64, [](int x, int y) {
+        bool house = (x / 16 + y / 16) % 3 == 0 && y > 24;
+        return house ? uint32_t(0xc08040) : uint32_t(0x306030 + (y % 8) * 0x000100);
+    });
+}

@@ -1,0 +1,251 @@
+// The tutorial: the main script with its five chapters, the demonstration's script, the five
+// scenario maps, the mouse recordings the scripts play, the voices (tones) and the pictures of
+// the demonstration's guide.
+#include "mkdata.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines end in CR LF as the script reader expects.
+std::string crlf(const std::vector<const char*>& lines)
+{
+    std::string s;
+    for (const char* l : lines) s += std::string(l) + "\r\n";
+    return s;
+}
+
+// clang-format off
+const std::vector<const char*> main_script = {
+    "/* Orvandel Tessaryne 2: the tutorial. The main menu's parts 1 to 5 start at their chapter;",
+    "   the console's \"ctut main\" (part 0) runs chapter 1. Text outside the commands is the",
+    "   author's own and is never shown. */",
+    "<SEEKCHAPTER>",
+    "",
+    "Chapter 0 <CHAPTER>",
+    "Chapter 1 <CHAPTER>  The star map",
+    "<DISABLE AI> <DISABLE TRADERS> <DISABLE HAJOELADAS> <DISABLE AUTOBUILD>",
+    "<DISABLE ALL SCREENS> <ENABLE SCREEN 2> <ENABLE SCREEN 4>",
+    "<DISABLE STARMAP> <DISABLE SPLITFLEET> <DISABLE PRODUCTION> <DISABLE COLONY>",
+    "<SET MAIN BOLYGONEV \"Tessa Prime\">",
+    "<CENTERPLANET>",
+    "<GAMESPEED 1>",
+    "<AT 398, 250>",
+    "<PLAYWAV \"tut1_01.wav\">",
+    "<TYPE \"Welcome, Commander. This is #C5#Tessa Prime#C1#, the home world of your",
+    "young empire. Watch the pointer: it shows you the way around the star map.\">",
+    "<PLAYMOUSE \"tut1.mou\">",
+    "<WAITFORMOUSE>",
+    "<WAITFORTEXT>",
+    "<WAITFORATLEPES>",
+    "<WAITFORSCREEN 2>",
+    "<TYPE \"Open the research screen with #V#F4#C1#, then come back to the star map with #V#F2#C1#.\">",
+    "<WAITFORTEXT>",
+    "<WAITFOREVENT \"gotostarmap\">",
+    "<ENABLE STARMAP>",
+    "<TYPE \"Well done. The star map shows every world you know.\">",
+    "<WAITFORTEXT>",
+    "<TIME 0, 30>",
+    "<END>",
+    "",
+    "Chapter 2 <CHAPTER>  Colonising a planet",
+    "<DISABLE ALL SCREENS> <ENABLE SCREEN 2>",
+    "<SHOW PLANET \"Narrows\">",
+    "<GIVE KOLONIZALO FLEET>",
+    "<FIND FLEET \"Colonization\">",
+    "<ENABLE SPLITFLEET> <ENABLE PRODUCTION>",
+    "<AT 20, 250>",
+    "<TYPE \"A colonisation fleet waits beside your home world. Send it to #C5#Narrows#C1#",
+    "and found a colony there.\">",
+    "<CENTERUNCOLONISEDPLANET>",
+    "<WAITFOREVENT \"colonizeaplanet\">",
+    "<TYPE \"A new colony. Its people will pay taxes from now on.\">",
+    "<WAITFORTEXT>",
+    "<END>",
+    "",
+    "Chapter 3 <CHAPTER>  The colony",
+    "<DISABLE ALL SCREENS> <ENABLE SCREEN 2> <ENABLE SCREEN 3>",
+    "<ENABLE COLONY> <DISABLE EXITGOMB> <DISABLE ROMBOLAS>",
+    "<GIVE MONEY 2000>",
+    "<DISABLE ALL BUILDINGS> <ENABLE BUILDING 2> <DISABLE BUILDING 52>",
+    "<FIND PLANET \"Tessa Prime\">",
+    "<TYPE \"Open the colony of Tessa Prime with a double click.\">",
+    "<WAITFOREVENT \"gotocolony\">",
+    "<CLEARCOLONYPROMPT>",
+    "<TYPE \"Build a #C6#small house#C1# so that more people can live here.\">",
+    "<WAITFOREVENT \"build a small house\">",
+    "<ENABLE ALL BUILDINGS> <ENABLE EXITGOMB> <ENABLE ROMBOLAS>",
+    "<TYPE \"Now change the tax level.\">",
+    "<WAITFOREVENT \"changetax\">",
+    "<END>",
+    "",
+    "Chapter 4 <CHAPTER>  Research and diplomacy",
+    "<DISABLE ALL SCREENS> <ENABLE SCREEN 2> <ENABLE SCREEN 4> <ENABLE SCREEN 6> <ENABLE SCREEN 7>",
+    "<GOTO SCREEN 4>",
+    "<DOUBLEGOMB ON>",
+    "<ENABLE INVENTION 18> <DISABLE INVENTION 6>",
+    "<TYPE \"Research builds your future. Choose a project on the research screen.\">",
+    "<WAITFOREVENT \"research heavy destroyer\">",
+    "<DOUBLEGOMB OFF>",
+    "<DIPLOMACY EXPLORE EMPIRE 2> <EXPLORE EMPIRE 6>",
+    "<IRRITATEME>",
+    "<SEND MESSAGE 1001>",
+    "<TYPE \"An empire wants to talk. Open the diplomacy screen.\">",
+    "<WAITFOREVENT \"changetodiplomacy\">",
+    "<SPY MISSION 2> <DISABLE NEW SPIES>",
+    "<ADD DESTROYERS TO TRADE>",
+    "<ENABLE TRADERS>",
+    "<TYPE \"Spies bring you news of other empires. Send one for information.\">",
+    "<WAITFOREVENT \"send a spy for information\">",
+    "<END>",
+    "",
+    "Chapter 5 <CHAPTER>  War",
+    "<ENABLE AI>",
+    "<PAUSE>",
+    "<GIVE KILLER FLEET 1>",
+    "<GIVE KILLER FLEET 2>",
+    "<CENTERFLEET>",
+    "<UNPAUSE>",
+    "<TYPE \"Your fleet Terminator is ready. Attack the enemy fleet.\">",
+    "<WAITFORBATTLE>",
+    "<WAITFOREVENT \"win in spacebattle\">",
+    "<TYPE \"Victory. Take a breath.\">",
+    "<WAITFOREVENT \"15masodperc\">",
+    "<LOADSCENARIO \"tutorial5.scn\">",
+    "<DISABLE TEXTWINDOW>",
+    "<COUNT 0>",
+    "<RETURNTOMAINMENU>",
+    "",
+    "/* Not reached by the parts: a developer's test of a saved game and the program's end. */",
+    "Chapter 9 <CHAPTER>",
+    "<LOADSAVEGAME 9>",
+    "<RESTART>",
+    "<QUIT>",
+};
+
+const std::vector<const char*> demo_script = {
+    "/* The self-running demonstration: each screen change shows the guide picture. */",
+    "<DISABLE TEXTWINDOW>",
+    "<DISABLE AI>",
+    "<TEXTURE \"01_starmap.bmp\">",
+    "<COUNT 60>",
+    "<GOTO SCREEN 4> <WAITFORATLEPES> <WAITFORSCREEN 4>",
+    "<TEXTURE \"18_zr2.bmp\">",
+    "<COUNT 160>",
+    "<GOTO SCREEN 2> <WAITFORATLEPES> <WAITFORSCREEN 2>",
+    "<TEXTURE \"19_coming_soon.bmp\">",
+    "<COUNT 260>",
+    "<RETURNTOMAINMENU>",
+};
+// clang-format on
+
+// Planets of the five parts: the home world, a free world to colonise, a neighbour of
+// empire 2 and one of empire 6 (the enemy of part 5).
+std::string scenario(int part)
+{
+    char title[64];
+    std::snprintf(title, sizeof title, "TITLE Tutorial %d", part);
+    return crlf({title,
+                 "",
+                 "PLANET",
+                 " pNev Tessa Prime",
+                 " pFelszin 1",
+                 " px 120.00",
+                 " py 80.00",
+                 " pTulaj 1",
+                 " pFaj 1",
+                 " pLakossag 5000",
+                 " bolygomeret 3",
+                 "",
+                 "PLANET",
+                 " pNev Narrows",
+                 " pFelszin 4",
+                 " px 200.00",
+                 " py 95.00",
+                 "",
+                 "PLANET",
+                 " pNev Vandel Reach",
+                 " pFelszin 3",
+                 " px 280.00",
+                 " py 110.00",
+                 " pTulaj 2",
+                 " pFaj 3",
+                 " pLakossag 4000",
+                 "",
+                 "PLANET",
+                 " pNev Orlan",
+                 " pFelszin 2",
+                 " px 330.00",
+                 " py 60.00",
+                 " pTulaj 6",
+                 " pFaj 6",
+                 " pLakossag 3000",
+                 "",
+                 "PLANET",
+                 " pNev Far Light",
+                 " pFelszin 5",
+                 " px 60.00",
+                 " py 150.00",
+                 "",
+                 "BirodalomEl 1 1 0 0 0 1",
+                 ""});
+}
+
+void put32(std::vector<uint8_t>& b, int32_t v)
+{
+    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+}
+
+// A recording that glides the pointer from one point to another and back: one entry per
+// 10 ms step, entry 0 the file's placeholder, no buttons and no keys.
+std::vector<uint8_t> glide_recording(int steps, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint8_t> b;
+    put32(b, steps);
+    for (int i = 0; i < steps; ++i) {
+        double t = double(i) / double(steps - 1);
+        double f = t < 0.5 ? t * 2 : (1 - t) * 2;
+        put32(b, int32_t(std::lround(x0 + (x1 - x0) * f)));
+        put32(b, int32_t(std::lround(y0 + (y1 - y0) * f)));
+        for (int k = 0; k < 5; ++k) b.push_back(0); // buttons, modifiers, has keys
+    }
+    return b;
+}
+
+} // namespace
+
+MKDATA_WRITER("tutorial", 215)
+{
+    out.write_text("tutorial/main/script/main.tut", crlf(main_script));
+    out.write_text("tutorial/main/script/demo.tut", crlf(demo_script));
+    for (int part = 1; part <= 5; ++part)
+        out.write_text("tutorial/scn/tutorial" + std::to_string(part) + ".scn", scenario(part));
+
+    const std::vector<uint8_t> tut1 = glide_recording(200, 320, 200, 470, 120);
+    out.write_file("tutorial/main/tut1.mou", tut1.data(), tut1.size());
+
+    // The voices: a falling and a rising phrase of tones, as long as the text they go with.
+    const int rate = 22050;
+    std::vector<int16_t> voice;
+    for (int k = 0; k < 8; ++k) {
+        std::vector<int16_t> note = mkdata::blip(rate, 0.08, 330.0 + 40.0 * (k % 4), -0.1, 0.02, 0.35);
+        voice.insert(voice.end(), note.begin(), note.end());
+    }
+    std::string wav = mkdata::wave_file(1, rate, voice);
+    out.write_file("data/mfx/tutorial/tut1_01.wav", wav.data(), wav.size());
+
+    // The demonstration guide's pictures.
+    const char* const pictures[] = {"01_starmap.bmp", "18_zr2.bmp", "19_coming_soon.bmp"};
+    int n = 0;
+    for (const char* p : pictures) {
+        ++n;
+        mkdata::write_generated_bmp(out, std::string("textures/demo/") + p, 64, 64, [n](int x, int y) {
+            uint32_t r = uint32_t(40 + 50 * n), g = uint32_t(2 * x + 60), b = uint32_t(2 * y + 80);
+            bool frame = x < 3 || y < 3 || x > 60 || y > 60;
+            return frame ? 0xe0e0e0u : (r << 16 | g << 8 | b);
+        });
+    }
+}
