@@ -24,7 +24,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
-#include "surface/surface_view.h"
+#include "surfaceview/surface_view.h"
 
 #include <cstdio>
 #include <cstring>

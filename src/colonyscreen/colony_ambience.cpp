@@ -10,7 +10,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/switches.h"
-#include "surface/surface_view.h"
+#include "surfaceview/surface_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "starmap/starmap.h"
-#include "surface/surface_view.h"
+#include "surfaceview/surface_view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,7 +194,8 @@ void draw_colony_overlays()
     draw_surface_view();
 }
 
-void draw_colony_scene_layer(int) {}
+// The first layer of the surface: the rain streaks, in the surface's camera.
+void draw_colony_scene_layer(int) { draw_rain(); }
 
 void draw_colony_surface_overlays(int)
 {

@@ -21,7 +21,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
-#include "surface/surface_view.h"
+#include "surfaceview/surface_view.h"
 #include "surface/terrain.h"
 
 #include <cstdio>
@@ -225,12 +225,8 @@ void enter_colony_view()
     reset_root_scene();
     create_overlay_layer();
     set_2d_screen_camera();
-    install_top_bar_buttons();
-    create_background_layer();
+    // The view puts the top bar and the shared layers into its own containers.
     init_colony_view();
-    create_middle_layer();
-    install_top_bar_display();
-    create_front_layer();
     game_log("Colony belepes - init3d: %d", static_cast<int>(clock_now) - t);
     // 9.
     reset_panel_set(cs.panels);
@@ -481,6 +477,7 @@ void register_colony_screen()
     colony_screen_hooks.local_builds_arrived = builds_arrived;
     colony_screen_hooks.local_build_refused = build_refused;
     colony_screen_hooks.local_building_built = building_built;
+    install_surface_view_hooks();
     register_screen(SCREEN_COLONY, {.enter_load = enter_colony_view,
                                     .enter_zones = define_colony_hot_zones,
                                     .enter_update = update_colony_screen_zones,

@@ -8,12 +8,11 @@
 #include "shell/screen_state.h"
 
 SharedScreenLayers shared_layers;
+XVBStruct* screen_layer_parent = nullptr;
+
+XVBStruct* layer_parent() { return screen_layer_parent ? screen_layer_parent : scene_layer; }
 
 namespace {
-
-// The colony view's own containers are not built yet, so its layers hang on `scene_layer`
-// like every other screen's.
-XVBStruct* layer_parent() { return scene_layer; }
 
 void add_layer_box(BoxHandle& handle, BoxDrawCallback callback)
 {

@@ -4,6 +4,11 @@
 #include "display/layers.h"
 #include "engine3d/scene.h"
 
+// The container the shared layers and the top bar go into; null: `scene_layer`. The colony
+// view sets it while it builds its own containers.
+extern XVBStruct* screen_layer_parent;
+XVBStruct* layer_parent();
+
 struct SharedScreenLayers {
     BoxHandle background, middle, front, overlay;
 };

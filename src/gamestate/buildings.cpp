@@ -19,6 +19,7 @@
 #include "info/tutorial.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
+#include "surface/building_view.h"
 #include "gamestate/notices.h"
 #include "gamestate/selection.h"
 #include "story/story.h"
@@ -128,6 +129,9 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     b.planet = static_cast<uint8_t>(planet);
     b.x = x;
     b.y = y;
+    // Where it rests is the rules' to say, the same on every machine (the view keeps its own
+    // fit of the model).
+    b.height = building_rest_height(planet, kind, x, y);
     b.eModosito = modifier_of(planet, kind);
     b.flags &= static_cast<uint8_t>(~(eAktiv | eTooDamaged | eNincsAram | eMaffia));
     b.eMennyiEnergy = static_cast<int16_t>(type.bEnergy);

@@ -21,7 +21,7 @@ struct SurfaceBuilding {
     uint8_t pad_11;
     float x;
     float y;
-    uint8_t reserved_20[4];
+    float height; // resting height: the terrain under its world point, less 1
     uint8_t eModosito;
     uint8_t flags;
     int16_t eMennyiEnergy;

@@ -84,7 +84,7 @@ const ScenarioField building_fields[] = {
     F(SurfaceBuilding, "eEpIdo", eEpIdo, i16),
     F(SurfaceBuilding, "ex", x, f32),
     F(SurfaceBuilding, "ey", y, f32),
-    F(SurfaceBuilding, "ez", reserved_20, f32),
+    F(SurfaceBuilding, "ez", height, f32),
     F(SurfaceBuilding, "eModosito", eModosito, u8),
     B(SurfaceBuilding, "eAktiv", flags, 0),
     B(SurfaceBuilding, "eRepair", flags, 1),

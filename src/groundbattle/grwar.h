@@ -322,6 +322,10 @@ using CellBlocked = bool (*)(int x, int y, int w, int d);
 bool search_cells_around(CellBlocked blocked, int x, int y, int* out_x, int* out_y, int w, int d);
 bool placement_blocked(int x, int y, int w, int d);
 void mark_placement_footprint(int x, int y, int w, int d, bool ring);
+// A building footprint in a 200 x 200 byte grid (y * 200 + x): inner cells 1 (cleared: 0), the
+// ring around it 32 more (fewer) when `ring`.
+void mark_footprint(uint8_t* grid, int x, int y, int w, int d, bool ring);
+void clear_footprint(uint8_t* grid, int x, int y, int w, int d, bool ring);
 // A free cell for one group; cx -1 searches anywhere (around the buildings' centre).
 bool LocateTankSuitablePosition(int planet, int* out_x, int* out_y, int cx, int cy);
 // A float surface coordinate as a cell number: non-finite or far values land outside the grid.

@@ -91,7 +91,12 @@ bool placement_blocked(int x, int y, int w, int d)
     return ring_marked(placement_grid, x, y, w, d) || footprint_used(placement_grid, x, y, w, d);
 }
 
-void mark_placement_footprint(int x, int y, int w, int d, bool ring)
+void mark_placement_footprint(int x, int y, int w, int d, bool ring) { mark_footprint(placement_grid, x, y, w, d, ring); }
+
+namespace {
+
+// Marks (or clears) the footprint rectangle's inner cells and walks its ring by +-32.
+void walk_footprint(uint8_t* grid, int x, int y, int w, int d, bool ring, bool mark)
 {
     if (x < 0 || y < 0 || x >= GRID_SIZE || y >= GRID_SIZE) return;
     int x0 = x - w / 2 - 1, x1 = x + w / 2 + w % 2;
@@ -99,14 +104,19 @@ void mark_placement_footprint(int x, int y, int w, int d, bool ring)
     for (int yy = y0; yy <= y1; ++yy)
         for (int xx = x0; xx <= x1; ++xx) {
             if (xx < 0 || yy < 0 || xx >= GRID_SIZE || yy >= GRID_SIZE) continue;
-            uint8_t& cell = placement_grid[yy * GRID_SIZE + xx];
+            uint8_t& cell = grid[yy * GRID_SIZE + xx];
             bool edge = xx == x0 || xx == x1 || yy == y0 || yy == y1;
             if (!edge)
-                cell = 1;
+                cell = mark ? 1 : 0;
             else if (ring)
-                cell = static_cast<uint8_t>(cell + 32);
+                cell = static_cast<uint8_t>(mark ? cell + 32 : cell - 32);
         }
 }
+
+} // namespace
+
+void mark_footprint(uint8_t* grid, int x, int y, int w, int d, bool ring) { walk_footprint(grid, x, y, w, d, ring, true); }
+void clear_footprint(uint8_t* grid, int x, int y, int w, int d, bool ring) { walk_footprint(grid, x, y, w, d, ring, false); }
 
 int surface_cell(float v)
 {

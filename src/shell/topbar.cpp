@@ -5,6 +5,7 @@
 
 #include "researchscreen/research_screen.h"
 #include "display/grafika.h"
+#include "engine3d/screen_layers.h"
 #include "empire/mi.h"
 #include "gamestate/calendar.h"
 #include "gamestate/commands.h"
@@ -458,9 +459,8 @@ void reset_top_bar_for_new_game()
 
 namespace {
 
-// The colony view's overlay containers are not built; until then the colony screen's
-// strip goes into the scene layer like every other screen's.
-XVBStruct* top_bar_container() { return scene_layer; }
+// The colony view puts the strip into its own containers.
+XVBStruct* top_bar_container() { return layer_parent(); }
 
 void install_box(BoxHandle& handle, BoxDrawCallback callback)
 {

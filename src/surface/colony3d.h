@@ -7,8 +7,15 @@ void register_soldier_speech();
 
 void add_screen_particle(float size, float x, float y, float z, float dx, float dy, int red, int green, int blue,
                          int alpha, float scale, int kind, void* effect);
+// A building placed on, or removed from, the planet the colony view shows: the view (a
+// higher layer) installs the hooks; without them nothing is shown.
 void add_building_to_view(int index, const void* entry);
 void remove_building_from_view(int index, int kind, int x, int y);
+struct SurfaceViewHooks {
+    void (*building_added)(int index) = nullptr;
+    void (*building_removed)(int index, int kind, int x, int y) = nullptr;
+};
+extern SurfaceViewHooks surface_view_hooks;
 // A finished construction's stand models tip over on the viewed surface.
 void release_building_stands(int index, int planet);
 

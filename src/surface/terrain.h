@@ -6,6 +6,8 @@
 #include <vector>
 
 constexpr int TERRAIN_SAMPLES = 50;
+// World units the terrain spans on each horizontal axis, centred on 0.
+constexpr float TERRAIN_EXTENT = 8192.0f;
 constexpr int BLOCK_MAP_BYTES = 650;
 constexpr int TERRAIN_MAP_MIN_SIZE = 8808;
 constexpr int TERRAIN_AUX_VALUES_MAX = 256;

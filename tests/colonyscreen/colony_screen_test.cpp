@@ -14,7 +14,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
-#include "surface/surface_view.h"
+#include "surfaceview/surface_view.h"
 
 #include <gtest/gtest.h>
 

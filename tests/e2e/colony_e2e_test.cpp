@@ -1,5 +1,5 @@
 // The colony screen of the real program, headless, on simrun's saved game: "startscreen=3"
-// opens it on the shown planet, the building menu opens under a held button, the settings
+// opens it on the shown planet (a foreign one: a held press opens no building menu), the settings
 // panel opens and closes, and the same input draws the same pictures in two runs, with screen
 // animations on and off, and with one or eight raster threads.
 #include "slot_game.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-// The screen as entered; the building menu held open; the settings panel (left release on
+// The screen as entered; a press held on the menu button; the settings panel (left release on
 // the information panel); the panel closed again by a click beside it.
 const std::string COLONY_EVENTS = screenshot_keys(2000) + "2100 move 60 80\n2200 down left\n2700 move 120 92\n" +
                                   screenshot_keys(2800) + "2900 up left\n3000 move 80 450\n3100 down left\n"
@@ -23,6 +23,15 @@ size_t lit_pixels(const std::string& bmp, int x0, int y0, int x1, int y1)
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) lit += shot_pixel(bmp, x, y) != 0;
     return lit;
+}
+
+// Pixels of the rectangle in which two pictures differ.
+size_t differing_pixels(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += shot_pixel(a, x, y) != shot_pixel(b, x, y);
+    return n;
 }
 
 struct Shots {
@@ -55,10 +64,14 @@ TEST(ColonyEndToEnd, TheColonyScreenDrawsAndAnswersTheSameEveryRun)
     // The information panel and the overview map are drawn.
     EXPECT_GT(lit_pixels(a.shot[0], 5, 423, 167, 475), 1000u);
     EXPECT_GT(lit_pixels(a.shot[0], 522, 362, 622, 462), 5000u);
-    // The held building menu, the settings panel, and the panel closed again.
-    EXPECT_GT(lit_pixels(a.shot[1], 180, 60, 600, 140), lit_pixels(a.shot[0], 180, 60, 600, 140));
+    // The planet's surface fills the view (it was black before the view was built). Then the
+    // settings panel, and the panel closed again (over the surface, which lights every pixel:
+    // the pictures are compared with the one entered).
+    EXPECT_GT(lit_pixels(a.shot[0], 180, 60, 480, 340), 80000u);
     EXPECT_GT(lit_pixels(a.shot[2], 320, 34, 620, 358), 20000u);
-    EXPECT_LT(lit_pixels(a.shot[3], 320, 180, 480, 358), lit_pixels(a.shot[2], 320, 180, 480, 358));
+    EXPECT_GT(differing_pixels(a.shot[2], a.shot[0], 320, 180, 480, 358), 5000u);
+    EXPECT_LT(differing_pixels(a.shot[3], a.shot[0], 320, 180, 480, 358),
+              differing_pixels(a.shot[2], a.shot[0], 320, 180, 480, 358));
 
     const Shots again = run_colony(true, 1);
     const Shots threads = run_colony(true, 8);

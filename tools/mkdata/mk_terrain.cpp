@@ -90,7 +90,7 @@ MKDATA_WRITER("terrain catalogue", 180)
         std::snprintf(line, sizeof line,
                       "[felszin]\r\n%d\r\n%d\r\n\"terrain%d.xvb\"\r\n\"\"\r\n\"\"\r\n\"ground%d.bmp\"\r\n100\r\n"
                       "\"Surface %d\"\r\n\"\"\r\n%d %d\r\n\"\"\r\n",
-                      kind, sky, kind, kind, j, 96 + j % 4 * 3, 98 + j % 3 * 2);
+                      kind, sky, j, kind, j, 96 + j % 4 * 3, 98 + j % 3 * 2);
         text += line;
         char name[64];
         std::snprintf(name, sizeof name, "colony/gen_maps/%d.map", j);

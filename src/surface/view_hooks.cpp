@@ -1,0 +1,14 @@
+// What the game state tells the planet surface view (a higher layer, which installs the hooks).
+#include "surface/colony3d.h"
+
+SurfaceViewHooks surface_view_hooks;
+
+void add_building_to_view(int index, const void*)
+{
+    if (surface_view_hooks.building_added) surface_view_hooks.building_added(index);
+}
+
+void remove_building_from_view(int index, int kind, int x, int y)
+{
+    if (surface_view_hooks.building_removed) surface_view_hooks.building_removed(index, kind, x, y);
+}

@@ -1,0 +1,51 @@
+// Buildings coming and going while the colony view is open: the game state tells the view, the
+// view shows it. Nothing here writes the game.
+#include "surfaceview/surface_view.h"
+
+#include "audio/sound.h"
+#include "colonyscreen/colony_screen.h"
+#include "gamestate/buildings.h"
+#include "gamestate/planets.h"
+#include "groundbattle/grwar.h"
+#include "shell/screen_state.h"
+#include "surface/building_view.h"
+#include "surface/colony3d.h"
+
+namespace {
+
+
+void view_building_added(int index)
+{
+    const int planet = VisiblePlanet;
+    if (!surface_view.view_built || !Buildings[planet] || index < 1 || index > BuildingCount[planet]) return;
+    SurfaceScene& s = surface_scene;
+    if (s.buildings.size() < size_t(BuildingCount[planet])) s.buildings.resize(size_t(BuildingCount[planet]));
+    BuildingTimes times;
+    place_view_building(planet, index, times, false);
+    surface_view.road_rebuild = true;
+    surface_view.shadow_refresh = true;
+}
+
+void view_building_removed(int index, int kind, int x, int y)
+{
+    SurfaceScene& s = surface_scene;
+    if (!surface_view.view_built || index < 1 || size_t(index) > s.buildings.size()) return;
+    BuildingViewRecord& r = s.buildings[size_t(index - 1)];
+    if (!box_of(r.body)) return;
+    remove_box(r.body);
+    r.body = BoxHandle{};
+    if (const BuildingViewRow* row = building_view_row(kind)) clear_footprint(view_grid, x, y, row->width, row->depth, true);
+    colony_screen.last_demolished = 0;
+    if (planet_in_table(VisiblePlanet) && Bolygok[VisiblePlanet].pHarcbanAll == 0) surface_view.road_rebuild = true;
+    for (BoxHandle& m : r.markers)
+        if (box_of(m)) remove_box(m);
+    surface_view.shadow_refresh = true;
+}
+
+} // namespace
+
+void install_surface_view_hooks()
+{
+    surface_view_hooks.building_added = view_building_added;
+    surface_view_hooks.building_removed = view_building_removed;
+}

@@ -1,0 +1,144 @@
+// The planet surface view as the colony screen drives it: the state the screen reads and
+// writes every frame, and the view's set-up, frame and mouse commands. Everything here is this
+// machine's own picture of the planet: nothing in it is saved, hashed or sent.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine3d/scene.h"
+
+struct SurfaceViewState {
+    // Placement cursor: the cell the placement model stands on and whether a build fits there.
+    bool placement_valid = false;
+    bool placement_blocked = false;
+    int32_t placement_cell_x = 0, placement_cell_y = 0;
+    // The surface point under the cursor (world units) and its cell, the strike cell.
+    int32_t cursor_point[3] = {0, 0, 0};
+    int32_t strike_cell_x = 98, strike_cell_y = 98;
+    // What the pick found under the cursor; -1 none.
+    int32_t group_under_cursor = -1, building_under_cursor = -1;
+    // The first selected group belongs to the local empire.
+    bool own_selection = false;
+    bool drag_selecting = false;
+    int32_t drag_start_x = 0, drag_start_y = 0;
+    // A camera jump the scroll step applies; -1.0 none.
+    float jump_x = -1.0f, jump_y = -1.0f;
+    // The view preset glide: a quarter of the remaining way per step for 15 steps.
+    float preset_zoom = 0, preset_pitch = 0;
+    int32_t preset_steps = 0;
+    bool special_camera = false;
+    bool hold = false;
+    // The sun: shown, screen position, value and rate.
+    bool sun_shown = false;
+    float sun_x = 0, sun_y = 0, sun_value = -1.0f, sun_rate = 0;
+    // The five boxes whose draw callbacks the colony screen hangs its layers on.
+    BoxHandle overlay_boxes[5];
+    // The colony view is the 3D scene being drawn.
+    bool colony_view_drawn = false;
+    bool view_built = false;
+    int32_t debug_scale = 0;
+    // The pointer is over the ground (a pick that hit the terrain or a model on it).
+    bool on_ground = false;
+    // The surface may be seen by the local player.
+    bool revealed = false;
+    bool first_frame = false;
+    bool shadow_map_fresh = false;
+    bool road_rebuild = false;
+    bool shadow_refresh = false;
+    // Drag rotation of the camera: armed, and where it started.
+    bool rotation_armed = true;
+    float rotate_start_x = 0, rotate_start_y = 0, rotate_start_heading = 0, rotate_start_pitch = 0;
+};
+extern SurfaceViewState surface_view;
+// The planet whose colony view was built; 0 none.
+extern int VisiblePlanet;
+
+// One building of the viewed planet in the view (index building number - 1).
+struct BuildingViewRecord {
+    BoxHandle body;
+    BoxHandle markers[3]; // lightning, worker, cross
+    float emitter_spots[3][3] = {};
+    int32_t stand_step = -1;
+};
+
+// The scene of the view; rebuilt by every `init_colony_view`.
+struct SurfaceScene {
+    XVBStruct* root = nullptr;
+    XVBStruct* overlay_back = nullptr;
+    XVBStruct* overlay_front = nullptr;
+    XVBStruct* objects = nullptr;
+    XVBStruct* effects = nullptr;
+    XVBStruct* preview = nullptr;
+    BoxHandle root_box, overlay_back_box, overlay_front_box, object_box, effect_box, preview_box;
+    BoxHandle sky_box, plate_box, terrain_box, sun_box, snow_box, sun_probe_box;
+    TextureSet* sky_texture = nullptr;
+    TextureSet* water_overlay = nullptr;
+    // The two water meshes and their boxes.
+    BoxHandle water_box[2];
+    VertType* water_vertices[2] = {nullptr, nullptr};
+    int water_vertex_count[2] = {0, 0};
+    float terrain_lowest_vertex = 0;
+    LightHandle root_light, back_light, lightning_light, sky_light;
+    std::vector<BuildingViewRecord> buildings;
+    std::vector<BoxHandle> roads;
+    // The sun and its aura: one particle each.
+    ParticlePoint sun_points[2] = {};
+    ParticleList sun_lists[2] = {};
+};
+extern SurfaceScene surface_scene;
+
+// The terrain extents the view works in.
+extern float TEREPMINX, TEREPMAXX, TEREPMINY, TEREPMAXY, TEREPXSIZE, TEREPYSIZE;
+
+// The view grid (cell (x, y) at y * 200 + x): 1 blocked, +32 per road ring, bit 8 a road cell
+// laid horizontally.
+extern uint8_t view_grid[200 * 200];
+void fill_view_grid(int planet);
+
+// The weather of the view: clear sky, rain with lightning, or snow.
+struct SurfaceWeather {
+    int background = 0;
+    int fog_red = 0, fog_green = 0, fog_blue = 0;
+    int raining = 0, rain_drop_count = 0, snow_flake_count = 0;
+    bool snow_shown = false, clear_sky = true;
+    float drops[1000][6] = {}; // h, x, y, vh, vx, vy
+    ParticlePoint flakes[1000] = {};
+    float flake_velocity[1000][3] = {};
+    ParticleList flake_list = {};
+};
+extern SurfaceWeather surface_weather_state;
+void set_planet_weather();
+void create_snowflakes();
+void update_snow(float t);
+void update_rain();
+void draw_rain();
+
+// Lets the game state tell the view of buildings placed and removed.
+void install_surface_view_hooks();
+
+// Builds the colony view of `current_planet` and sets `VisiblePlanet`.
+void init_colony_view();
+// Draws the colony view (its boxes run the screen's callbacks).
+void draw_surface_view();
+// Selects units and orders them with the mouse; the building under the cursor, 0 none.
+int handle_unit_commands(float x, float y);
+
+// Milliseconds the building placing of the set-up took, by phase.
+struct BuildingTimes {
+    int load = 0, add = 0, rest = 0;
+};
+// One building of the planet into the view at its stored place; `marks` gives its sub-boxes
+// the set-up's looks (glass, sky reflections, shadow receivers).
+void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+
+// Roads between the buildings, laid from the view grid.
+void place_roads();
+void place_road_segment(int line, int start, int end, bool vertical);
+// The terrain's rim fades out.
+void fade_terrain_border(const BoxHandle& box);
+// The height at which the model whose vertices were just collected rests on the terrain.
+float ground_fit_height(float x, float y, int planet_index);
+// Clamps the eye into the square |x|, |z| <= limit, moving the look-at point along.
+void clamp_eye_to_square(float eye[3], float look[3], float limit);
+// Clears the colony camera's held keys (the tutorial calls it).
+void clear_surface_state();

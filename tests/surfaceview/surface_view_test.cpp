@@ -1,0 +1,325 @@
+// The colony view on the sample folder: every terrain lies on the terrain height after the
+// set-up, the roads are laid from the view grid as their table says, the weather follows the
+// planet and the option, the camera keeps its square, and the view never writes the game.
+#include "colony/colony_view.h"
+#include "colonyscreen/colony_screen.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/models.h"
+#include "engine3d/raycast.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/simulation.h"
+#include "groundbattle/grwar.h"
+#include "shell/options.h"
+#include "shell/screen_state.h"
+#include "surface/building_view.h"
+#include "surface/terrain.h"
+#include "surfaceview/surface_view.h"
+#include "test_support.h"
+
+#include "../gamestate/sample_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SurfaceViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+        load_terrain_catalogue();
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        static bool roots = false;
+        if (!roots) create_root_scene();
+        roots = true;
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        HanyBolygo = 1;
+        reset_ground_wars();
+        surface_roads = 1;
+        surface_weather = 1;
+    }
+    void TearDown() override
+    {
+        free_model_cache();
+        terrain_maps.clear();
+        terrain_backgrounds.clear();
+        reset_ground_wars();
+        surface_roads = surface_weather = 1;
+    }
+    // The view of planet 1 on terrain entry `map`.
+    static void build_view(int map)
+    {
+        Bolygok[1].pMap = uint8_t(map);
+        Bolygok[1].pFelszin = uint8_t(terrain_maps[size_t(map)].kind + 1);
+        current_planet = 1;
+        purge_model_cache();
+        reset_root_scene();
+        init_colony_view();
+    }
+    // The road pieces laid: the cell count of each, in laying order.
+    static std::vector<int> road_lengths()
+    {
+        static const float SIZES[10] = {0,       0.0225f, 0.043f,  0.0635f, 0.0839f,
+                                        0.1044f, 0.1249f, 0.1453f, 0.1658f, 0.1863f};
+        std::vector<int> out;
+        for (const BoxHandle& h : surface_scene.roads) {
+            const BoxType* b = box_of(h);
+            if (!b) continue;
+            const float size = std::max({b->base.m[0][0], b->base.m[1][1], b->base.m[2][2]});
+            int n = 0;
+            for (int k = 1; k <= 9; ++k)
+                if (std::fabs(SIZES[k] - size) < 0.001f) n = k;
+            out.push_back(n);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(SurfaceViewTest, EveryTerrainLiesOnItsHeightAfterTheSetUp)
+{
+    ASSERT_FALSE(terrain_maps.empty());
+    std::mt19937 rng(42);
+    for (size_t j = 0; j < terrain_maps.size(); ++j) {
+        build_view(int(j));
+        ASSERT_TRUE(box_of(surface_scene.terrain_box)) << "map " << j;
+        BoxHandle ground;
+        ASSERT_TRUE(find_box_handle("tt", surface_scene.terrain_box, ground)) << "map " << j;
+        // The ground mesh's vertices where the set-up put them.
+        set_box_flags(ground, 0x400);
+        std::free(collected_vertices);
+        collected_vertices = nullptr;
+        collected_vertex_count = 0;
+        collect_flagged_vertices();
+        clear_box_flags(ground, 0x400);
+        ASSERT_GT(collected_vertex_count, 0);
+        const XVOStruct* mesh = collected_vertices[0].mesh;
+        std::vector<Vector3> world(size_t(mesh->hp));
+        for (int i = 0; i < collected_vertex_count; ++i)
+            world[size_t(collected_vertices[i].index)] = {collected_vertices[i].x, collected_vertices[i].y,
+                                                          collected_vertices[i].z};
+        std::free(collected_vertices);
+        collected_vertices = nullptr;
+        collected_vertex_count = 0;
+        // The mesh's height over (x, y): the face whose ground plan holds the point.
+        auto mesh_height = [&](float x, float y, float& h) {
+            for (int f = 0; f < mesh->hf; ++f) {
+                const Vector3& a = world[mesh->faces[f].vertex[0]];
+                const Vector3& b = world[mesh->faces[f].vertex[1]];
+                const Vector3& c = world[mesh->faces[f].vertex[2]];
+                const double d = double(b.y - a.y) * (c.z - a.z) - double(c.y - a.y) * (b.z - a.z);
+                if (d == 0) continue;
+                const double s1 = ((x - a.y) * double(c.z - a.z) - double(c.y - a.y) * (y - a.z)) / d;
+                const double s2 = (double(b.y - a.y) * (y - a.z) - (x - a.y) * double(b.z - a.z)) / d;
+                if (s1 < -1e-6 || s2 < -1e-6 || s1 + s2 > 1 + 1e-6) continue;
+                h = float(a.x + s1 * (b.x - a.x) + s2 * (c.x - a.x));
+                return true;
+            }
+            return false;
+        };
+        std::uniform_real_distribution<float> at(-3900.0f, 3900.0f);
+        int far = 0;
+        for (int i = 0; i < 200; ++i) {
+            const float x = at(rng), y = at(rng);
+            float u = 0, v = 0, h = 0;
+            world_to_height_grid(x, y, u, v);
+            const bool found = mesh_height(x, y, h);
+            const bool near = found && std::fabs(h - terrain_height(u, v, 0)) <= 1.0f;
+            EXPECT_TRUE(near) << "map " << j << " at " << x << ", " << y << ": " << (found ? h : -1.0f) << " for "
+                              << terrain_height(u, v, 0);
+            far += !near;
+        }
+        EXPECT_EQ(far, 0) << "map " << j;
+    }
+}
+
+TEST_F(SurfaceViewTest, RoadsFollowTheirTable)
+{
+    build_view(0);
+    struct Case {
+        const char* what;
+        int row, first, cells;
+        std::vector<int> pieces;
+    };
+    const Case cases[] = {
+        {"three cells are laid vertically only, one piece each", 60, 60, 3, {1, 1, 1}},
+        {"four cells are one horizontal piece", 60, 60, 4, {4}},
+        {"twenty cells are nine, nine and two", 60, 60, 20, {9, 9, 2}},
+    };
+    for (const Case& c : cases) {
+        std::memset(view_grid, 0, sizeof view_grid);
+        for (int x = c.first; x < c.first + c.cells; ++x) view_grid[c.row * 200 + x] = 32;
+        place_roads();
+        EXPECT_EQ(road_lengths(), c.pieces) << c.what;
+        for (uint8_t cell : view_grid) EXPECT_EQ(cell & 8, 0) << c.what << ": the laid marks are cleared";
+    }
+    surface_roads = 0;
+    place_roads();
+    EXPECT_EQ(road_lengths(), (std::vector<int>{9, 9, 2})) << "with the option off nothing is laid again";
+    std::memset(view_grid, 0, sizeof view_grid);
+    surface_scene.roads.clear();
+    for (int x = 60; x < 80; ++x) view_grid[60 * 200 + x] = 32;
+    place_roads();
+    EXPECT_TRUE(road_lengths().empty()) << "option off: no road";
+}
+
+TEST_F(SurfaceViewTest, WeatherFollowsThePlanetAndTheOption)
+{
+    struct Case {
+        int kind;
+        bool option;
+        int drops, flakes;
+        bool clear;
+    };
+    const Case cases[] = {
+        {0, true, 0, 0, true}, {1, true, 0, 1000, false}, {2, true, 1000, 0, false},
+        {2, false, 0, 0, true}, {1, false, 0, 0, true},
+        // A damaged kind is clear sky, whatever the planet shown before had.
+        {7, true, 0, 0, true}, {-1, true, 0, 0, true},
+    };
+    VisiblePlanet = 1;
+    for (const Case& c : cases) {
+        // The planet shown before had rain.
+        ground_war(1)->weather = 2;
+        surface_weather = 1;
+        set_planet_weather();
+        ground_war(1)->weather = c.kind;
+        surface_weather = c.option;
+        set_planet_weather();
+        const SurfaceWeather& w = surface_weather_state;
+        EXPECT_EQ(w.rain_drop_count, c.drops) << c.kind << " " << c.option;
+        EXPECT_EQ(w.snow_flake_count, c.flakes) << c.kind << " " << c.option;
+        EXPECT_EQ(w.clear_sky, c.clear) << c.kind << " " << c.option;
+        EXPECT_FALSE(w.clear_sky && w.snow_shown);
+    }
+}
+
+TEST_F(SurfaceViewTest, SnowSwellsAndEbbs)
+{
+    build_view(0);
+    ground_war(1)->weather = 1;
+    set_planet_weather();
+    create_snowflakes();
+    const float crest = 600 * 3.14159265f / 2, trough = 600 * 3 * 3.14159265f / 2;
+    const std::pair<float, int> cases[] = {{0.0f, 500}, {crest, 1000}, {trough, 0}};
+    for (auto [t, flakes] : cases) {
+        update_snow(t);
+        EXPECT_EQ(surface_weather_state.snow_flake_count, flakes) << "t = " << t;
+    }
+}
+
+TEST_F(SurfaceViewTest, TheEyeStaysInsideItsSquare)
+{
+    struct Case {
+        float eye[3], look[3];
+        float want_eye[3], want_look[3];
+    };
+    const Case cases[] = {
+        {{-500, 100, 200}, {0, 0, 0}, {-500, 100, 200}, {0, 0, 0}},
+        {{-500, 4000, 0}, {0, 3800, 0}, {-500, 3900, 0}, {0, 3700, 0}},
+        {{-500, 0, -4100}, {0, 0, -3700}, {-500, 0, -3900}, {0, 0, -3500}},
+        {{-500, 4000, 4000}, {0, 3800, 3800}, {-500, 3900, 3900}, {0, 3700, 3700}},
+    };
+    for (const Case& c : cases) {
+        float eye[3] = {c.eye[0], c.eye[1], c.eye[2]}, look[3] = {c.look[0], c.look[1], c.look[2]};
+        clamp_eye_to_square(eye, look, 3900);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(eye[k], c.want_eye[k], 0.01f) << k;
+            EXPECT_NEAR(look[k], c.want_look[k], 0.01f) << k;
+        }
+    }
+}
+
+TEST_F(SurfaceViewTest, TheViewLeavesTheBuildingsAsTheRulesLeftThem)
+{
+    // Two buildings with the resting height the rules stored (a mark no fit would give).
+    reset_building_tables();
+    Buildings[1] = static_cast<SurfaceBuilding*>(std::calloc(3, sizeof(SurfaceBuilding)));
+    BuildingCount[1] = BuildingUsed[1] = BuildingCapacity[1] = 2;
+    const int kinds[2] = {1, 2};
+    for (int i = 1; i <= 2; ++i) {
+        SurfaceBuilding& b = Buildings[1][i];
+        b.eTipus = uint8_t(kinds[i - 1]);
+        b.x = b.y = float(80 + 30 * i);
+        b.height = 12345.0f;
+        b.planet = 1;
+    }
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(Buildings[1]),
+                                reinterpret_cast<uint8_t*>(Buildings[1]) + 3 * sizeof(SurfaceBuilding));
+    build_view(0);
+    ASSERT_EQ(surface_scene.buildings.size(), 2u);
+    for (const BuildingViewRecord& r : surface_scene.buildings) EXPECT_TRUE(box_of(r.body)) << "every building shows";
+    // The view's own fit: on the ground, nowhere near the stored mark.
+    Vector3 at{};
+    get_box_position(surface_scene.buildings[0].body, at);
+    EXPECT_LT(std::fabs(at.x), 2000.0f);
+    draw_surface_view();
+    const std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(Buildings[1]),
+                                     reinterpret_cast<uint8_t*>(Buildings[1]) + 3 * sizeof(SurfaceBuilding));
+    EXPECT_TRUE(before == after) << "the view wrote a building";
+    reset_building_tables();
+}
+
+TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
+{
+    // 200 ticks of one game, once headless and once with the home planet's view open and drawn
+    // at changing frame rates and cameras, while a building goes up and one is pulled down.
+    InSampleFolder sample;
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    load_terrain_catalogue();
+    install_surface_view_hooks();
+    uint64_t hashes[2] = {};
+    std::vector<uint8_t> buildings[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        start_simulation({7, 3, 40});
+        int home = 0;
+        for (int p = 1; p <= HanyBolygo && !home; ++p)
+            if (Bolygok[p].pTulaj == EN && BuildingUsed[p] > 0) home = p;
+        ASSERT_GT(home, 0);
+        ground_war(home)->weather = 2; // rain, and with it the lightning's draws
+        current_planet = home;
+        if (shown) {
+            create_root_scene();
+            purge_model_cache();
+            reset_root_scene();
+            init_colony_view();
+            current_screen = SCREEN_COLONY;
+        }
+        std::mt19937 rng(5);
+        for (int tick = 1; tick <= 200; ++tick) {
+            run_simulation_tick(nullptr);
+            if (tick == 20) {
+                EXPECT_GT(build_on_planet_checked(home, 2, false, 0), 0);
+            }
+            if (tick == 60) remove_planet_object(home, 2);
+            if (!shown) continue;
+            for (int f = int(rng() % 3); f > 0; --f) {
+                colony_camera.pitch = -0.05f - float(rng() % 140) / 100;
+                colony_camera.heading = float(rng() % 628) / 100;
+                colony_screen.frame_counter += 1;
+                draw_surface_view();
+            }
+        }
+        current_screen = 0;
+        hashes[shown] = shared_state_hash();
+        buildings[shown].assign(reinterpret_cast<uint8_t*>(Buildings[home]),
+                                reinterpret_cast<uint8_t*>(Buildings[home] + BuildingCount[home] + 1));
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_TRUE(buildings[0] == buildings[1]);
+    free_model_cache();
+    terrain_maps.clear();
+    terrain_backgrounds.clear();
+}

@@ -1,0 +1,458 @@
+// The planet surface view's models and textures, all our own: the skies, one terrain model per
+// catalogue entry made from its map (ground, trees, lakes or lava), the base plate, the
+// buildings of the building view table, the road pieces and the markers.
+//
+// Surface models are turned by a quarter turn when they are placed, so they are written with
+// the world's height axis (which grows downwards) along their third axis, negated, the world
+// x along their second and the world y along their first.
+#include "mkdata.h"
+#include "model_parts.h"
+
+#include "surface/building_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace xvwrite;
+using mkdata::box;
+using mkdata::container;
+
+void write_package(const mkdata::Output& out, const std::string& file, const std::vector<Item>& items)
+{
+    const std::vector<uint8_t> bytes = package(items);
+    out.write_file("vector/colony/" + file, bytes.data(), bytes.size());
+}
+
+uint32_t rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+template <class F>
+void write_texture(const mkdata::Output& out, const std::string& path, int size, F pixel)
+{
+    mkdata::write_generated_bmp(out, "textures/colony/" + path, size, size, [&](int x, int y) { return pixel(x, y); });
+}
+
+// A vertex at world (height, x, y), divided by `unit`.
+Vertex at(double h, double x, double y, double unit, float u = 0, float v = 0)
+{
+    Vertex r;
+    r.position = {float(y / unit), float(x / unit), float(-h / unit)};
+    r.normal = {0, 0, 1};
+    r.uv = {u, v};
+    return r;
+}
+
+// Both windings, so the face shows from either side.
+void two_sided(Mesh& m, uint16_t a, uint16_t b, uint16_t c, uint16_t material = 0)
+{
+    m.faces.push_back({a, b, c, material});
+    m.faces.push_back({a, c, b, material});
+}
+
+// A flat rectangle at height h over [x0, x1] x [y0, y1].
+Mesh plate(double h, double x0, double x1, double y0, double y1, double unit, const std::string& mat, float repeat = 1)
+{
+    Mesh m;
+    m.materials = {mat};
+    m.vertices = {at(h, x0, y0, unit, 0, 0), at(h, x1, y0, unit, repeat, 0), at(h, x1, y1, unit, repeat, repeat),
+                  at(h, x0, y1, unit, 0, repeat)};
+    two_sided(m, 0, 1, 2);
+    two_sided(m, 0, 2, 3);
+    return m;
+}
+
+// A box from height h0 (the ground) up to h1 over the rectangle.
+Mesh block(double h0, double h1, double x0, double x1, double y0, double y1, double unit, const std::string& mat)
+{
+    Mesh m;
+    m.materials = {mat};
+    const double xs[2] = {x0, x1}, ys[2] = {y0, y1}, hs[2] = {h0, h1};
+    for (int k = 0; k < 8; ++k)
+        m.vertices.push_back(at(hs[k >> 2], xs[k & 1], ys[(k >> 1) & 1], unit, float(k & 1), float(k >> 2)));
+    const uint16_t quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        two_sided(m, q[0], q[1], q[2]);
+        two_sided(m, q[0], q[2], q[3]);
+    }
+    return m;
+}
+
+// A cone (tree, chimney top) standing on height h0, tip at h1.
+Mesh cone(double h0, double h1, double x, double y, double radius, double unit, const std::string& mat, int sides = 6)
+{
+    Mesh m;
+    m.materials = {mat};
+    m.vertices.push_back(at(h1, x, y, unit, 0.5f, 0));
+    for (int k = 0; k < sides; ++k) {
+        const double a = 6.2831853 * k / sides;
+        m.vertices.push_back(at(h0, x + radius * std::cos(a), y + radius * std::sin(a), unit, float(k) / sides, 1));
+    }
+    for (int k = 0; k < sides; ++k) two_sided(m, 0, uint16_t(1 + k), uint16_t(1 + (k + 1) % sides));
+    return m;
+}
+
+void append(Mesh& into, const Mesh& part)
+{
+    const auto base = uint16_t(into.vertices.size());
+    into.vertices.insert(into.vertices.end(), part.vertices.begin(), part.vertices.end());
+    for (Face f : part.faces) {
+        f.a = uint16_t(f.a + base), f.b = uint16_t(f.b + base), f.c = uint16_t(f.c + base);
+        into.faces.push_back(f);
+    }
+}
+
+// ---- the terrain ----
+
+// The map file's layout, as the catalogue writer made it.
+struct MapData {
+    const uint8_t* placement;
+    const uint8_t* path;
+    const int16_t* heights;
+    float height_offset;
+};
+
+double sample_height(const int16_t* heights, int i, int j) { return heights[j * 50 + i] / 16.0 - 700; }
+double grid_x(double u) { return (49 - u) / 49 * 8192 - 4096; }
+double grid_y(double v) { return v / 49 * 8192 - 4096; }
+// The terrain model is written at a quarter of its size: the set-up scales it by 4.
+constexpr double TERRAIN_UNIT = 4096;
+
+bool blocked(const uint8_t* blocks, int bx, int by)
+{
+    if (bx < 0 || by < 0 || bx >= 50 || by >= 50) return true;
+    return ((blocks[by * 13 + bx / 4] >> (2 * (bx % 4))) & 3) != 0;
+}
+
+// The height field: one vertex per sample, each cell cut along the diagonal from (i + 1, j)
+// to (i, j + 1), as the terrain height reads it.
+Mesh ground_mesh(const int16_t* heights)
+{
+    Mesh m;
+    m.materials = {"ground"};
+    for (int j = 0; j < 50; ++j)
+        for (int i = 0; i < 50; ++i)
+            m.vertices.push_back(
+                at(sample_height(heights, i, j), grid_x(i), grid_y(j), TERRAIN_UNIT, float(i) / 4, float(j) / 4));
+    for (int j = 0; j < 49; ++j)
+        for (int i = 0; i < 49; ++i) {
+            const auto a = uint16_t(j * 50 + i), b = uint16_t(a + 1), c = uint16_t(a + 50), d = uint16_t(a + 51);
+            two_sided(m, a, b, c);
+            two_sided(m, d, c, b);
+        }
+    return m;
+}
+
+// The lake: the blocks closed to both paths and building that are no ridge (whose cells are
+// steep), under one level just over their highest ground.
+struct Lake {
+    int bx0 = 50, by0 = 50, bx1 = -1, by1 = -1;
+    double level = 0; // height axis: smaller is higher
+};
+
+Lake find_lake(const MapData& m)
+{
+    Lake l;
+    double top = 1e9;
+    for (int by = 0; by < 50; ++by)
+        for (int bx = 0; bx < 50; ++bx) {
+            if (!blocked(m.placement, bx, by) || !blocked(m.path, bx, by)) continue;
+            // The ridge runs the whole height of the map; the lake is a small patch.
+            if (blocked(m.placement, bx, 0) && blocked(m.placement, bx, 49)) continue;
+            l.bx0 = std::min(l.bx0, bx), l.by0 = std::min(l.by0, by);
+            l.bx1 = std::max(l.bx1, bx), l.by1 = std::max(l.by1, by);
+        }
+    if (l.bx1 < 0) return l;
+    for (int j = l.by0; j <= l.by1 + 1 && j < 50; ++j)
+        for (int i = l.bx0; i <= l.bx1 + 1 && i < 50; ++i) top = std::min(top, sample_height(m.heights, i, j));
+    l.level = top - 4;
+    return l;
+}
+
+Mesh lake_plate(const Lake& l, double lift, const std::string& mat)
+{
+    // Eight by eight vertices so the shimmer has something to move.
+    Mesh fine;
+    fine.materials = {mat};
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const double u = l.bx0 + (l.bx1 + 1 - l.bx0) * i / 7.0, v = l.by0 + (l.by1 + 1 - l.by0) * j / 7.0;
+            fine.vertices.push_back(at(l.level - lift, grid_x(u), grid_y(v), TERRAIN_UNIT, float(i) / 2, float(j) / 2));
+        }
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+            const auto a = uint16_t(j * 8 + i);
+            two_sided(fine, a, uint16_t(a + 1), uint16_t(a + 8));
+            two_sided(fine, uint16_t(a + 9), uint16_t(a + 8), uint16_t(a + 1));
+        }
+    return fine;
+}
+
+// Trees in clumps on open ground near the map's rim, clear of the ridge and the lake.
+Mesh tree_mesh(const MapData& m, int entry)
+{
+    Mesh trees;
+    trees.materials = {"tree"};
+    uint32_t r = 12345u + uint32_t(entry) * 7919u;
+    auto next = [&r] { return (r = r * 1103515245u + 12345u) >> 16 & 0x7fff; };
+    for (int n = 0; n < 160; ++n) {
+        const double u = 1 + next() % 4700 / 100.0, v = 1 + next() % 4700 / 100.0;
+        const bool rim = u < 7 || u > 42 || v < 7 || v > 42;
+        if (!rim || blocked(m.placement, int(u), int(v))) continue;
+        const int i = int(u), j = int(v);
+        const double h = std::max({sample_height(m.heights, i, j), sample_height(m.heights, i + 1, j),
+                                   sample_height(m.heights, i, j + 1), sample_height(m.heights, i + 1, j + 1)});
+        const double tall = 40 + next() % 30;
+        append(trees, cone(h + 5, h - tall, grid_x(u), grid_y(v), 12 + next() % 6, TERRAIN_UNIT, "tree", 5));
+    }
+    return trees;
+}
+
+// A lava field where the lake would lie on the hot surface kinds.
+bool lava_kind(int kind) { return kind == 3 || kind == 6; }
+
+void write_terrain(const mkdata::Output& out, int entry, int kind, const MapData& m)
+{
+    const std::string n = "terrain" + std::to_string(entry);
+    std::vector<Item> items;
+    std::vector<Box> boxes = {box("tt")};
+    items.push_back({n + "-tt.xvo", encode(ground_mesh(m.heights))});
+    Mesh trees = tree_mesh(m, entry);
+    if (!trees.faces.empty()) {
+        boxes.push_back(box("fak"));
+        items.push_back({n + "-fak.xvo", encode(trees)});
+    }
+    const Lake lake = find_lake(m);
+    if (lake.bx1 >= 0 && lava_kind(kind)) {
+        boxes.push_back(box("lava"));
+        items.push_back({n + "-lava.xvo", encode(lake_plate(lake, 0, "lava"))});
+    } else if (lake.bx1 >= 0) {
+        boxes.push_back(box("tavak"));
+        items.push_back({n + "-tavak.xvb", encode(container({box("tavak_a"), box("tavak_b")}, {1024, 1024, 1024}))});
+        items.push_back({n + "-tavak_a.xvo", encode(lake_plate(lake, 0, "water"))});
+        items.push_back({n + "-tavak_b.xvo", encode(lake_plate(lake, 1, "water"))});
+        boxes.push_back(box("VIZ"));
+        items.push_back({n + "-VIZ.xvo", encode(lake_plate(lake, -2, "deep"))});
+    }
+    items.insert(items.begin(), {n + ".xvb", encode(container(boxes, {1024, 1024, 1024}))});
+    items.push_back(mkdata::material(n + "-ground.xvm", "tt.bmp"));
+    items.push_back(mkdata::material(n + "-tree.xvm", "fa.bmp"));
+    items.push_back(mkdata::material(n + "-water.xvm", "viz.bmp"));
+    items.push_back(mkdata::material(n + "-deep.xvm", "viz.bmp"));
+    items.push_back(mkdata::material(n + "-lava.xvm", "lava.bmp"));
+    write_package(out, "terrainobj/" + n + ".xv", items);
+}
+
+// Ground colours per surface kind 1..8 (the folder number is the surface kind).
+constexpr uint32_t GROUND[9] = {0x6a8a4a, 0x6a8a4a, 0xb09a6a, 0x8a8a90, 0x704030,
+                                0xd8dde6, 0x5a7a3a, 0x905a3a, 0x7a6a8a};
+
+void write_terrain_textures(const mkdata::Output& out)
+{
+    for (int k = 0; k <= 8; ++k) {
+        const std::string dir = "terrainmap/" + std::to_string(k) + "/";
+        const double r = GROUND[k] >> 16, g = GROUND[k] >> 8 & 255, b = GROUND[k] & 255;
+        write_texture(out, dir + "tt.bmp", 64, [=](int x, int y) {
+            const double n = 0.85 + 0.15 * std::sin(x * 0.7 + std::sin(y * 0.4) * 3) * std::cos(y * 0.5);
+            return rgb(r * n, g * n, b * n);
+        });
+        write_texture(out, dir + "fa.bmp", 16, [=](int x, int y) {
+            const double n = 0.7 + 0.3 * ((x * 7 + y * 3) % 5) / 4.0;
+            return k == 5 ? rgb(200 * n, 210 * n, 215 * n) : rgb(40 * n, 95 * n, 35 * n);
+        });
+        write_texture(out, dir + "viz.bmp", 32, [](int x, int y) {
+            return rgb(40, 90 + 20 * std::sin(x * 0.5), 150 + 25 * std::cos(y * 0.4));
+        });
+        write_texture(out, dir + "lava.bmp", 32, [](int x, int y) {
+            const double n = 0.5 + 0.5 * std::sin(x * 0.6 + std::sin(y * 0.3) * 4);
+            return rgb(180 + 75 * n, 60 + 120 * n * n, 20);
+        });
+    }
+}
+
+// ---- skies and the base plate ----
+
+void write_sky(const mkdata::Output& out, const char* model, uint32_t top, uint32_t horizon)
+{
+    const std::string base(model, std::strlen(model) - 4); // without ".xvb"
+    const std::string texture = base + ".bmp";
+    std::string twin = texture;
+    twin[0] = 'v';
+    Mesh dome = sphere_mesh(24, 12, "sky");
+    const size_t faces = dome.faces.size();
+    for (size_t f = 0; f < faces; ++f) dome.faces.push_back({dome.faces[f].a, dome.faces[f].c, dome.faces[f].b, 0});
+    write_package(out, base + ".xv",
+                  {{model, encode(container({box("egbolt")}))},
+                   {base + "-egbolt.xvo", encode(dome)},
+                   mkdata::material(base + "-sky.xvm", texture)});
+    auto mix = [](uint32_t a, uint32_t b, double t) {
+        auto ch = [&](int s) { return (1 - t) * (a >> s & 255) + t * (b >> s & 255); };
+        return rgb(ch(16), ch(8), ch(0));
+    };
+    write_texture(out, texture, 64, [=](int x, int y) {
+        const double cloud = 0.08 * std::sin(x * 0.4 + std::sin(y * 0.7) * 2);
+        return mix(top, horizon, std::clamp(std::fabs(y / 63.0 - 0.5) * 2 + cloud, 0.0, 1.0));
+    });
+    write_texture(out, twin, 32, [=](int x, int y) {
+        return mix(horizon, 0x204060, 0.5 + 0.2 * std::sin(x * 0.8 + y * 0.3));
+    });
+}
+
+// ---- buildings ----
+
+// World units of one grid cell.
+constexpr double CELL = 8192.0 * 100 / 2 / 99 / 99;
+
+struct Style {
+    double height; // in cells
+    int shape;     // 0 hall, 1 tower, 2 dome, 3 stacks, 4 gun, 5 pad
+};
+
+Style style_of(int kind)
+{
+    switch (kind) {
+    case 1: return {3.0, 2};
+    case 10: return {0.4, 5};
+    case 13: case 33: return {1.2, 3};
+    case 28: case 29: case 30: case 31: return {2.0, 4};
+    case 9: case 17: case 18: case 27: case 39: case 40: case 44: case 45: return {1.2, 1};
+    case 46: case 47: return {4.0, 1};
+    default: return {1.0 + (kind * 37 % 10) / 8.0, kind % 3 == 0 ? 3 : 0};
+    }
+}
+
+// One building written in world units times 1000 / size, so the table's scale gives it its
+// footprint; origin at the footprint's centre, base at height 0.
+void write_building(const mkdata::Output& out, const std::string& model, int kind, bool full)
+{
+    const BuildingViewRow& row = BuildingViewTable[kind];
+    const double unit = row.size / 1000.0;
+    const double hx = row.width * CELL / 2 * 0.92, hy = row.depth * CELL / 2 * 0.92;
+    const Style st = style_of(kind);
+    const double top = -st.height * CELL * std::max(row.width, row.depth) / 3;
+    const std::string base(model, 0, model.size() - 4);
+    std::vector<Box> boxes;
+    std::vector<Item> items;
+    auto part = [&](const std::string& name, const Mesh& m) {
+        boxes.push_back(box(name));
+        items.push_back({base + "-" + name + ".xvo", encode(m)});
+    };
+    switch (st.shape) {
+    case 2:
+        part("body", block(0, top * 0.35, -hx, hx, -hy, hy, unit, "wall"));
+        part("_A_dome", cone(top * 0.35, top, 0, 0, hx * 0.8, unit, "glass", 12));
+        break;
+    case 1: part("body", block(0, top, -hx * 0.5, hx * 0.5, -hy * 0.5, hy * 0.5, unit, "wall")); break;
+    case 3:
+        part("body", block(0, top * 0.5, -hx, hx, -hy, hy, unit, "wall"));
+        part("kemeny", block(top * 0.5, top, -hx * 0.2, hx * 0.1, -hy * 0.2, hy * 0.1, unit, "roof"));
+        part("fust1", block(top - 2, top - 4, -2, 2, -2, 2, unit, "roof"));
+        break;
+    case 4:
+        part("body", block(0, top * 0.4, -hx, hx, -hy, hy, unit, "wall"));
+        if (full) part("agyu", block(top * 0.4, top, -hx * 0.15, hx * 0.15, -hy * 0.9, hy * 0.15, unit, "roof"));
+        break;
+    // A pad: low, but with a height extent, so it has a base to rest on.
+    case 5: part("body", block(0, -6, -hx, hx, -hy, hy, unit, "roof")); break;
+    default:
+        part("body", block(0, top * 0.7, -hx, hx, -hy, hy, unit, "wall"));
+        part("+roof", block(top * 0.7, top, -hx * 0.7, hx * 0.7, -hy * 0.7, hy * 0.7, unit, "roof"));
+        part("_A_ablak", block(top * 0.45, top * 0.55, -hx * 1.01, hx * 1.01, -hy * 0.6, hy * 0.6, unit, "glass"));
+        break;
+    }
+    items.insert(items.begin(), {model, encode(container(boxes))});
+    items.push_back(mkdata::material(base + "-wall.xvm", "epulet.bmp"));
+    items.push_back(mkdata::material(base + "-roof.xvm", "teto.bmp"));
+    items.push_back(mkdata::material(base + "-glass.xvm", "uveg.bmp"));
+    write_package(out, base + ".xv", items);
+}
+
+// A road piece of n cells, long along the world y axis, one cell wide.
+void write_road(const mkdata::Output& out, int n)
+{
+    const std::string base = "ut" + std::to_string(n);
+    Mesh m = plate(0, -CELL * 0.45, CELL * 0.45, -CELL * n / 2, CELL * n / 2, 1, "road", float(n));
+    write_package(out, base + ".xv",
+                  {{base + ".xvb", encode(container({box("ut")}))},
+                   {base + "-ut.xvo", encode(m)},
+                   mkdata::material(base + "-road.xvm", "ut.bmp")});
+}
+
+} // namespace
+
+MKDATA_WRITER("surface view", 185)
+{
+    // The terrains: one model per catalogue entry, from the map the catalogue writer made.
+    for (int j = 0;; ++j) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/colony/gen_maps/%d.map", out.root.c_str(), j);
+        FILE* f = std::fopen(name, "rb");
+        if (!f) break;
+        std::vector<uint8_t> bytes(16384);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        if (bytes.size() < 8808) break;
+        MapData m{bytes.data(), bytes.data() + 650, reinterpret_cast<const int16_t*>(bytes.data() + 3800), 0};
+        write_terrain(out, j, j % 8, m);
+    }
+    write_terrain_textures(out);
+
+    write_sky(out, "sky_day.xvb", 0x3a6ab0, 0xa8c8e8);
+    write_sky(out, "sky_dusk.xvb", 0x403060, 0xe09060);
+    write_sky(out, "sky_dust.xvb", 0x806040, 0xd0b890);
+    write_package(out, "fogalap.xv",
+                  {{"fogalap.xvb", encode(container({box("alap")}))},
+                   {"fogalap-alap.xvo", encode(plate(0, -1, 1, -1, 1, 1, "plate"))},
+                   mkdata::material("fogalap-plate.xvm", "fogalap.bmp")});
+    write_texture(out, "fogalap.bmp", 16, [](int, int) { return rgb(60, 60, 60); });
+
+    std::vector<std::string> written;
+    for (int kind = 1; kind <= 60; ++kind) {
+        const BuildingViewRow* row = building_view_row(kind);
+        if (!row) continue;
+        for (const char* model : {row->model, row->preview_model}) {
+            if (std::find(written.begin(), written.end(), model) != written.end()) continue;
+            written.push_back(model);
+            write_building(out, model, kind, model == row->preview_model && model != row->model);
+        }
+    }
+    write_texture(out, "epulet.bmp", 64, [](int x, int y) {
+        const bool window = x % 16 >= 5 && x % 16 <= 10 && y % 16 >= 4 && y % 16 <= 9;
+        const double n = 0.9 + 0.1 * ((x / 16 + y / 16) % 2);
+        return window ? rgb(255, 220, 140) : rgb(170 * n, 172 * n, 178 * n);
+    });
+    write_texture(out, "teto.bmp", 32, [](int x, int y) { return (x + y) % 8 < 4 ? rgb(120, 70, 60) : rgb(100, 60, 52); });
+    write_texture(out, "uveg.bmp", 16, [](int x, int y) { return rgb(110 + x * 4, 170 + y * 3, 230); });
+
+    // The sun and its aura (added over the sky), the selected building's footprint, a snow
+    // flake, and the shadow map's first picture (no shadow).
+    auto glow = [](double r, double g, double b, double power) {
+        return [=](int x, int y) {
+            const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
+            const double f = std::pow(std::fmax(0, 1 - std::sqrt(dx * dx + dy * dy)), power);
+            return rgb(r * f, g * f, b * f);
+        };
+    };
+    write_texture(out, "sun.bmp", 64, glow(255, 250, 230, 0.6));
+    write_texture(out, "sunaura.bmp", 64, glow(160, 120, 80, 2.5));
+    write_texture(out, "hopehely.bmp", 64, glow(255, 255, 255, 1.5));
+    write_texture(out, "epkij.bmp", 32, [](int x, int y) {
+        const bool edge = x < 3 || y < 3 || x > 28 || y > 28;
+        return edge ? rgb(80, 255, 120) : rgb(0, 60, 20);
+    });
+    write_texture(out, "shadowmap.bmp", 256, [](int, int) { return rgb(255, 255, 255); });
+
+    for (int n = 1; n <= 9; ++n) write_road(out, n);
+    write_texture(out, "ut.bmp", 32, [](int x, int y) {
+        const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
+        return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
+    });
+}
