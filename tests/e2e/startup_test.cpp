@@ -244,9 +244,14 @@ TEST(EndToEnd, CrashLogsAndRestartsAtMostOnce)
             ini.replace(ini.find("22050"), 5, "48000");
             write_file(g.file("zr2.ini"), ini);
         }
+        // A game to crash in: the demonstration would play its recording, which takes no keys.
+        auto made = run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "3", "--players", "2", "--planets",
+                                 "20", "--ticks", "1", "--save-at", "1", g.file("saves/save5.sav")},
+                                g.game, g.env());
+        ASSERT_EQ(made.exit_code, 0) << made.output;
         auto env = g.crash_env();
         if (*c.answers) env["OT2_BOX_ANSWERS"] = c.answers;
-        EXPECT_EQ(run_crashing_program(g, env, {OT2_BINARY, "demomode", "load5"}), 1) << "one restart, no more";
+        EXPECT_EQ(run_crashing_program(g, env, {OT2_BINARY, "load5"}), 1) << "one restart, no more";
 
         auto permsys = read_lines(g.file("permsys.!"));
         EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2) << read_file(g.file("permsys.!"));

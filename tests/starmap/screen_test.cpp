@@ -255,7 +255,7 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
     define_star_map_buttons();
     EXPECT_FALSE(is_mouse_zone_enabled(90));
     EXPECT_FALSE(is_mouse_zone_enabled(99));
-    EXPECT_TRUE(is_mouse_zone_enabled(100));
+    EXPECT_FALSE(is_mouse_zone_enabled(100)) << "the lock holds every zone of the star map";
     tutorial_locks = TutorialLocks{};
 }
 
