@@ -171,11 +171,13 @@ void run_list_zone(SpyList list)
         case SPY_LIST_TARGET2: {
             const int kind = list == SPY_LIST_TARGET2 ? SPY_TARGET_BUILDING : spy_missions[s.mission].mTargetKind;
             std::vector<SpyListRow> rows = spy_target_rows(kind, s.target_empire);
-            open_list_at_mouse(list, std::move(rows), 114, std::max(1, (int(spy_target_rows(kind, s.target_empire).size()) + 31) / 32));
+            open_list_at_mouse(list, std::move(rows), 114,
+                               std::max(1, (int(spy_target_rows(kind, s.target_empire).size()) + 31) / 32));
             break;
         }
         case SPY_LIST_DISMISS: {
-            std::vector<SpyListRow> rows = {{fire_spy_question[0], 0, false, 2}, {"-Yes", 1, true, 1}, {"", 2, false, 1}};
+            std::vector<SpyListRow> rows = {
+                {fire_spy_question[0], 0, false, 2}, {"-Yes", 1, true, 1}, {"", 2, false, 1}};
             if (!fire_spy_question[1].empty()) rows[1].text = fire_spy_question[1];
             open_list_at_mouse(list, std::move(rows), 6 * 40, 1);
             break;
@@ -199,8 +201,8 @@ void send_mission()
     SpyScreenState& s = spy_screen;
     if (s.mission == 2 && s.target_empire == 7) signal_tutorial_event(15);
     if (s.mission == SPY_MISSION_COUNTER) signal_tutorial_event(16);
-    const int32_t fields[6] = {s.slot, s.mission, std::max(s.target_empire, 0), std::max(s.target1, 0),
-                               std::max(s.target2, 0), s.days};
+    const int32_t fields[6] = {
+        s.slot, s.mission, std::max(s.target_empire, 0), std::max(s.target1, 0), std::max(s.target2, 0), s.days};
     Multi_Send(CMD_SPY_MISSION, EN,
                {cmd_field(fields[0]), cmd_field(fields[1]), cmd_field(fields[2]), cmd_field(fields[3]),
                 cmd_field(fields[4]), cmd_field(fields[5])});
@@ -260,25 +262,27 @@ void define_spy_screen_hot_zones()
 {
     mouse_zone_count = SPY_ZONE_COUNT;
     clear_mouse_zones(1, SPY_ZONE_COUNT);
-    struct Zone {
-        int n, x, y, w, h, tip;
-    };
-    static const Zone zones[] = {
-        {SPY_ZONE_DISMISS, 475, 424, 60, 25, 3}, {SPY_ZONE_RECALL, 475, 424, 60, 25, 4},
-        {SPY_ZONE_SEND, 565, 424, 60, 25, 5},    {SPY_ZONE_CLEAR, 475, 424, 60, 25, 6},
-        {SPY_ZONE_MISSIONS, 470, 269, 170, 16, 7}, {SPY_ZONE_EMPIRES, 470, 303, 170, 16, 8},
-        {SPY_ZONE_TARGET1, 522, 320, 118, 16, 9}, {SPY_ZONE_TARGET2, 522, 337, 118, 16, 10},
-        {SPY_ZONE_CLOSE, 565, 424, 60, 25, 15},   {SPY_ZONE_REPEAT, 475, 424, 60, 25, 20},
-    };
-    for (const Zone& z : zones)
-        define_mouse_zone(z.n, 0, z.x, z.y, z.w, z.h, zone_tooltip_text(7, 1, z.tip).c_str(), 0, 1);
+    define_rect_zones({{SPY_ZONE_DISMISS, 475, 424, 60, 25, 3},
+                       {SPY_ZONE_RECALL, 475, 424, 60, 25, 4},
+                       {SPY_ZONE_SEND, 565, 424, 60, 25, 5},
+                       {SPY_ZONE_CLEAR, 475, 424, 60, 25, 6},
+                       {SPY_ZONE_MISSIONS, 470, 269, 170, 16, 7},
+                       {SPY_ZONE_EMPIRES, 470, 303, 170, 16, 8},
+                       {SPY_ZONE_TARGET1, 522, 320, 118, 16, 9},
+                       {SPY_ZONE_TARGET2, 522, 337, 118, 16, 10},
+                       {SPY_ZONE_CLOSE, 565, 424, 60, 25, 15},
+                       {SPY_ZONE_REPEAT, 475, 424, 60, 25, 20}},
+                      7);
     for (int i = 0; i < 4; ++i) {
-        define_mouse_zone(SPY_ZONE_FATE1 + i, 0, 475, 298 + 34 * i, 150, 25, zone_tooltip_text(7, 1, 11 + i).c_str(), 1, 1);
+        define_mouse_zone(SPY_ZONE_FATE1 + i, 0, 475, 298 + 34 * i, 150, 25, zone_tooltip_text(7, 1, 11 + i).c_str(), 1,
+                          1);
         define_mouse_zone(SPY_ZONE_POINT1 + i, 0, 112, 322 + 16 * i, 24, 10, zone_tooltip_text(7, 1, 16).c_str(), 1, 1);
-        define_mouse_zone(SPY_ZONE_SKILL1 + i, 0, 12, 320 + 16 * i, 86, 15, zone_tooltip_text(7, 1, 21 + i).c_str(), 0, 1);
+        define_mouse_zone(SPY_ZONE_SKILL1 + i, 0, 12, 320 + 16 * i, 86, 15, zone_tooltip_text(7, 1, 21 + i).c_str(), 0,
+                          1);
     }
     for (int i = 0; i < 3; ++i)
-        define_mouse_zone(SPY_ZONE_HIRE + i, 0, 475, 298 + 34 * i, 150, 25, zone_tooltip_text(7, 1, 17 + i).c_str(), 1, 1);
+        define_mouse_zone(SPY_ZONE_HIRE + i, 0, 475, 298 + 34 * i, 150, 25, zone_tooltip_text(7, 1, 17 + i).c_str(), 1,
+                          1);
     disable_mouse_zones(1, SPY_ZONE_COUNT);
 }
 
@@ -479,7 +483,8 @@ void update_spy_screen_buttons()
         }
     } else {
         const bool chosen = s.mission != 0;
-        set_mouse_zone_enabled(SPY_ZONE_DISMISS, s.mission_mode && !chosen && (status == SPY_READY || status == SPY_WOUNDED));
+        set_mouse_zone_enabled(SPY_ZONE_DISMISS,
+                               s.mission_mode && !chosen && (status == SPY_READY || status == SPY_WOUNDED));
         set_mouse_zone_enabled(SPY_ZONE_RECALL, !s.mission_mode && status == SPY_ON_MISSION);
         set_mouse_zone_enabled(SPY_ZONE_SEND, chosen && (s.target_empire >= 1 || !mission_detectable(s.mission)) &&
                                                   available_money(EN, 0) >= s.cost);
@@ -489,8 +494,8 @@ void update_spy_screen_buttons()
         const bool kind1 = chosen && spy_missions[s.mission].mTargetKind != 0;
         set_mouse_zone_enabled(SPY_ZONE_TARGET1,
                                s.mission_mode && kind1 && (s.target_empire >= 1 || s.mission == SPY_MISSION_TRAINING));
-        set_mouse_zone_enabled(SPY_ZONE_TARGET2, s.mission_mode && chosen && spy_missions[s.mission].mTarget2Kind != 0 &&
-                                                     s.target_empire >= 1);
+        set_mouse_zone_enabled(SPY_ZONE_TARGET2, s.mission_mode && chosen &&
+                                                     spy_missions[s.mission].mTarget2Kind != 0 && s.target_empire >= 1);
         if (k && status >= 1 && status <= 3 && k->sSzetoszthato > 0)
             for (int i = 0; i < 4; ++i) enable_mouse_zone(SPY_ZONE_POINT1 + i);
     }

@@ -60,18 +60,17 @@ void define_message_zones()
 {
     mouse_zone_count = MESSAGE_ZONE_COUNT;
     clear_mouse_zones(1, MESSAGE_ZONE_COUNT);
-    struct Zone {
-        int n, x, y, w, h, tip;
-    };
-    static const Zone zones[] = {
-        {MESSAGE_ZONE_LIST_UP, 160, 189, 13, 19, 1}, {MESSAGE_ZONE_LIST_DOWN, 160, 400, 13, 19, 2},
-        {MESSAGE_ZONE_ROWS, 0, 218, 157, 176, 3},    {MESSAGE_ZONE_ANSWERS, 210, 430, 340, 46, 4},
-        {MESSAGE_ZONE_VIDEO, 201, 204, 334, 188, 5}, {MESSAGE_ZONE_PAGE, 210, 18, 333, 156, 6},
-        {MESSAGE_ZONE_LEAVE1, 0, 0, 195, 180, 7},    {MESSAGE_ZONE_LEAVE2, 586, 0, 54, 392, 7},
-        {MESSAGE_ZONE_LEAVE3, 0, 410, 143, 70, 7},   {MESSAGE_ZONE_LEAVE_ALL, 0, 0, 639, 479, 7},
-    };
-    for (const Zone& z : zones)
-        define_mouse_zone(z.n, 0, z.x, z.y, z.w, z.h, zone_tooltip_text(10, 1, z.tip).c_str(), 0, 1);
+    define_rect_zones({{MESSAGE_ZONE_LIST_UP, 160, 189, 13, 19, 1},
+                       {MESSAGE_ZONE_LIST_DOWN, 160, 400, 13, 19, 2},
+                       {MESSAGE_ZONE_ROWS, 0, 218, 157, 176, 3},
+                       {MESSAGE_ZONE_ANSWERS, 210, 430, 340, 46, 4},
+                       {MESSAGE_ZONE_VIDEO, 201, 204, 334, 188, 5},
+                       {MESSAGE_ZONE_PAGE, 210, 18, 333, 156, 6},
+                       {MESSAGE_ZONE_LEAVE1, 0, 0, 195, 180, 7},
+                       {MESSAGE_ZONE_LEAVE2, 586, 0, 54, 392, 7},
+                       {MESSAGE_ZONE_LEAVE3, 0, 410, 143, 70, 7},
+                       {MESSAGE_ZONE_LEAVE_ALL, 0, 0, 639, 479, 7}},
+                      10);
 }
 
 void update_message_zone_states()
@@ -145,9 +144,8 @@ void leave_message_screen()
     if (s.animate) {
         s.closing = 1;
         play_sound_cue(message_screen_cues[MESSAGE_CUE_CLOSE], false);
-        draw_closing_frames(SCREEN_MESSAGES, [] {
-            return message_screen.frame_value <= 0 && (!demo_mode || tutorial_guide_mode != 2);
-        });
+        draw_closing_frames(SCREEN_MESSAGES,
+                            [] { return message_screen.frame_value <= 0 && (!demo_mode || tutorial_guide_mode != 2); });
     }
     release_message_screen();
     s.closing = 0;

@@ -63,6 +63,12 @@ void define_mouse_zone(int n, int colour_key, int x, int y, int width, int heigh
     z.colour_key = colour_key;
 }
 
+void define_rect_zones(std::initializer_list<RectZone> zones, int text_group)
+{
+    for (const RectZone& z : zones)
+        define_mouse_zone(z.n, 0, z.x, z.y, z.w, z.h, zone_tooltip_text(text_group, 1, z.tip).c_str(), 0, 1);
+}
+
 std::string zone_tooltip_text(int group, int section, int entry)
 {
     std::string t = get_text(group, section, entry);

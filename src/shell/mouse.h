@@ -3,6 +3,7 @@
 #pragma once
 #include "info/tutorial.h"
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "shell/screen_state.h"
@@ -32,6 +33,12 @@ extern int left_press_x, left_press_y, right_press_x, right_press_y;
 
 void define_mouse_zone(int n, int colour_key, int x, int y, int width, int height, const char* tooltip, int kind,
                        int flags);
+// A screen's rectangle zones from a table; each tooltip is entry `tip` of the text group's
+// section 1.
+struct RectZone {
+    int n, x, y, w, h, tip;
+};
+void define_rect_zones(std::initializer_list<RectZone> zones, int text_group);
 void set_mouse_zone_text(int n, const char* text);
 // A tooltip from the text table, cut to what a zone holds (texts from data files may be longer).
 std::string zone_tooltip_text(int group, int section, int entry);
