@@ -425,7 +425,7 @@ void place_road_segment(int line, int start, int end, bool vertical)
     const int n = end - start;
     if (n < 1) return;
     static const float SIZES[10] = {0, 0.0225f, 0.043f, 0.0635f, 0.0839f, 0.1044f, 0.1249f, 0.1453f, 0.1658f, 0.1863f};
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "ut%d.xvb", n);
     BoxHandle h;
     add_model_sized(load_model_by_name(name, 0), surface_scene.objects, SIZES[n], h);
