@@ -3,6 +3,8 @@
 // safe only because a network game never reaches them: there the line is always chat.
 #include "shell/console.h"
 
+#include "colony/design.h"
+
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/scene.h"
@@ -183,12 +185,11 @@ bool run_story_console_command(const char* line)
             for (int d = 40; d <= DesignCount[EN]; ++d)
                 if (Tervek[EN][d].tTipus != DESIGN_FREE_SLOT) log_story_design(EN, d);
     } else if (prefix(line, "saveterv", 8)) {
-        // The designer keeps no current design yet: the design is named after the command.
-        int design = number_after(line, 8);
-        if (design > 0)
-            log_story_design(EN, design);
+        // The designer's current design.
+        if (SelectedDesign > 0)
+            log_story_design(EN, SelectedDesign);
         else
-            game_log("saveterv: no design named");
+            game_log("saveterv: no design selected");
     } else if (prefix(line, "ctut", 4)) {
         start_tutorial(name_after(line, 4), 0);
         tutorial.debug_overlay = 1;

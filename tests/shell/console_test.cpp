@@ -1,4 +1,7 @@
+#include "colony/design.h"
+#include "gamestate/designs.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/simulation.h"
 #include "shell/console.h"
 #include "info/message_files.h"
 #include "shell/keys.h"
@@ -6,6 +9,7 @@
 #include "shell/options.h"
 #include "shell/routines.h"
 #include "test_support.h"
+#include "../gamestate/galaxy_cleanup.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,43 @@ TEST_F(Console, LogLinesOfCommands)
         ASSERT_FALSE(after.empty()) << c.why;
         EXPECT_EQ(after[0].rfind(c.first_log, 0), 0u) << c.why << ": " << after[0];
     }
+}
+
+// "saveterv" writes the designer's current design as a story design line to the permanent
+// log; without one it only says so.
+TEST_F(Console, SaveTervLogsTheCurrentDesign)
+{
+    {
+        ot2test::NewGameTexts texts;
+        start_simulation({7, 2, 20});
+    }
+    // The simulation set its own switches: a console of a running single-player game again.
+    nolog = 0;
+    singlelog = 1;
+    debug_mode = 1;
+    multiplayer_game = 0;
+    game_running = 1;
+    open_log_files();
+    EN = 1;
+    int design = 0;
+    for (int d = DesignCount[EN]; d >= 1 && !design; --d)
+        if (Tervek[EN][d].tTipus == 1 && Tervek[EN][d].tAlap >= 1) design = d;
+    ASSERT_GT(design, 0);
+    std::snprintf(Tervek[EN][design].tNev, sizeof Tervek[EN][design].tNev, "Lantern");
+    SelectedDesign = 0;
+    run_console_command("saveterv");
+    SelectedDesign = design;
+    run_console_command("saveterv");
+    SelectedDesign = 0;
+    close_log_files();
+    const auto perm = read_lines("permsys.!");
+    int lines = 0;
+    for (const auto& l : perm) lines += l.find("\"Lantern\", NN, ") != std::string::npos;
+    EXPECT_EQ(lines, 1) << ot2test::read_file("permsys.!");
+    bool told = false;
+    for (const auto& l : log()) told = told || l.find("saveterv: no design selected") != std::string::npos;
+    EXPECT_TRUE(told) << ot2test::read_file("prglog.!");
+    leave_empty_game();
 }
 
 TEST_F(Console, NothingWithoutDebugOrCheatMode)
