@@ -99,7 +99,8 @@ TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
     EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
 }
 
-// Disabled: its first screenshot is missing in this build (see the branch's note).
+// Disabled: F1 on the star map does not open the help screen yet (the pictures then differ
+// only by the cursor).
 TEST(HelpEndToEnd, DISABLED_TopicAndScrollFromTheStarMap)
 {
     std::string shots[2][3];
@@ -117,7 +118,7 @@ TEST(HelpEndToEnd, DISABLED_TopicAndScrollFromTheStarMap)
         auto r = run.run(events, 40, threads[k]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         for (int s = 0; s < 3; ++s) {
-            shots[k][s] = run.shot(s + 1);
+            shots[k][s] = run.shot(s);
             EXPECT_FALSE(shots[k][s].empty()) << s << run.logs();
         }
         EXPECT_NE(shots[k][0], shots[k][1]) << "the page did not scroll";
