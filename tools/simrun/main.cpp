@@ -451,6 +451,7 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
     std::fflush(stdout);
     linger_for_peers();
     ExitToMainScreen();
+    close_all_connections(); // the frame's clean-up deletes the connections the session retired
     return 0;
 }
 
