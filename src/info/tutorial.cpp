@@ -450,12 +450,17 @@ void step_tutorial()
     }
     if (demo_mode) step_guide();
     tutorial.voice_busy = 0;
+    bool restarted = false;
     while (tutorial_script_running && tutorial.position < tutorial.script_length &&
            tutorial_counter() >= tutorial.counter_target && waits_pass()) {
         tutorial.position += execute_tutorial_command(tutorial.position);
         if (tutorial.restart) {
             tutorial.restart = 0;
             tutorial.position = 0;
+            // A script that restarts before any wait would run for ever within one step: its
+            // second restart waits for the next step.
+            if (restarted) break;
+            restarted = true;
         }
     }
     if (!tutorial_script_running) return;
