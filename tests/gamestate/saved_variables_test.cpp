@@ -10,6 +10,7 @@
 #include "info/starlog.h"
 #include "sample_folder.h"
 #include "saved_game_fixture.h"
+#include "story/story.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>
@@ -69,8 +70,10 @@ TEST_F(SavedVariablesTest, SlotSaveAndLoadKeepEveryVariable)
     std::vector<uint8_t> file;
     ASSERT_TRUE(save_game_to_bytes("fixture", file)) << save_error_text;
     saved_game::build(2);
+    LastDayTime = 4242;
     ASSERT_TRUE(load_game_from_bytes(file.data(), file.size())) << save_error_text;
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+    EXPECT_EQ(LastDayTime, 0) << "a slot load starts the story days again";
 }
 
 TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
@@ -78,15 +81,18 @@ TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
     saved_game::build(1);
     Multi_ido = 4711;
     MultiSpeed = 3;
+    LastDayTime = 3131; // snapshot only: the story's day clock
     saved_game::Images before = saved_game::capture();
     std::vector<uint8_t> block = pack_game_state(9);
     saved_game::build(2);
     Multi_ido = 5;
     MultiSpeed = 1;
+    LastDayTime = 7;
     ASSERT_EQ(unpack_game_state(block.data(), block.size()), 1) << save_error_text;
     EXPECT_EQ(EN, 9);
     EXPECT_EQ(Multi_ido, 4711);
     EXPECT_EQ(MultiSpeed, 3);
+    EXPECT_EQ(LastDayTime, 3131);
     EN = 5 + 1 % 2; // the fixture's own local empire, to compare the rest
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
 }
