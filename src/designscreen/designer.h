@@ -163,5 +163,3 @@ void draw_designer_cost_panel(int);
 void draw_designer_panels();
 void reset_designer_panels();
 
-// An invention's name, empty outside the table.
-const char* invention_name(int n);

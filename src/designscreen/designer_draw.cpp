@@ -26,8 +26,6 @@
 #include <cstring>
 #include <string>
 
-const char* invention_name(int n) { return n >= 1 && n <= INVENTIONS ? Talalmanyok[n].name : ""; }
-
 namespace {
 
 DesignerState& st = designer;
@@ -61,8 +59,7 @@ std::string label(int entry, const char* tail = ":") { return get_text(5, 2, ent
 
 bool opening_or_closing() { return !st.ScreenReady || st.Leaving; }
 
-
-const char* hull_name(const TervTipus& d)
+std::string hull_name(const TervTipus& d)
 {
     const int inv = d.tAlap >= 1 && d.tAlap <= HULL_CLASSES ? HullClass[d.tAlap].unit_type : 0;
     return invention_name(inv);
@@ -163,7 +160,7 @@ void draw_slot_panel()
             const int x = int(508 + 50 * F - 4);
             if (part) {
                 const int len = int((1 - F) * 16);
-                if (len >= 1) KiirStr(invention_name(part), x, y + 5, len, 2, 4, 1);
+                if (len >= 1) KiirStr(invention_name(part).c_str(), x, y + 5, len, 2, 4, 1);
             } else {
                 const int len = int((1 - F) * 13);
                 if (len >= 1) KiirStr(design_slot_kind(*d, s), x, y + 5, len, 2, 4, 12);
@@ -196,7 +193,7 @@ void draw_slot_panel()
         const RingEntry& e = pv.ring[k];
         const int y = 95 + 15 * k;
         if (!e.shown) continue;
-        KiirStr(invention_name(e.invention), 508, y + 5, 16, 2, 4, 2);
+        KiirStr(invention_name(e.invention).c_str(), 508, y + 5, 16, 2, 4, 2);
         const bool under = mouse_x > 508 && mouse_x < 623 && mouse_y > y && mouse_y < y + 15;
         if (under && hovered_row < 0 && pv.Recede == 1000 && pv.Flight == 0) {
             hovered_row = k;
@@ -310,14 +307,14 @@ void draw_designer_cost_panel(int)
         int choices[194];
         const int n = slot_part_choices(st.SelectedSlot, choices);
         for (int k = 0; k < n; ++k)
-            KiirStr(choices[k] ? invention_name(choices[k]) : "---", 400, 85 + 15 * st.SelectedSlot + 13 * k, 16, 2,
+            KiirStr(choices[k] ? invention_name(choices[k]).c_str() : "---", 400, 85 + 15 * st.SelectedSlot + 13 * k, 16, 2,
                     4, choices[k] == st.HoverChoice ? 2 : 1);
     }
     if (st.HullListOpen) {
         int hulls[25];
         const int n = listed_hulls(hulls);
         for (int k = 0; k < n; ++k)
-            KiirStr(invention_name(HullClass[hulls[k]].unit_type), st.PopupX, st.PopupY + 3 + 13 * k, 20, 2, 4,
+            KiirStr(invention_name(HullClass[hulls[k]].unit_type).c_str(), st.PopupX, st.PopupY + 3 + 13 * k, 20, 2, 4,
                     hulls[k] == st.HoverChoice ? 2 : 1);
     }
     if (st.DeleteQuestionOpen)

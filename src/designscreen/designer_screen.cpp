@@ -164,7 +164,7 @@ void run_hull_list()
     ScratchDesign.tEredetiTulaj = PlayerFaj[EN];
     update_design_stats(EN, -1, false, true);
     const int inv = HullClass[hull].unit_type;
-    unique_design_name(EN, inv >= 1 && inv <= INVENTIONS ? Talalmanyok[inv].name : "", ScratchDesign.tNev);
+    unique_design_name(EN, invention_name(inv).c_str(), ScratchDesign.tNev);
     open_name_entry();
 }
 

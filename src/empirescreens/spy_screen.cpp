@@ -70,11 +70,6 @@ std::string planet_name(int p)
     return std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev));
 }
 
-std::string invention_name(int n)
-{
-    if (n < 1 || n > INVENTIONS) return "";
-    return std::string(Talalmanyok[n].name, strnlen(Talalmanyok[n].name, sizeof Talalmanyok[n].name));
-}
 
 // The local empire knows the empire t to hold the invention n.
 bool known_to_hold(int n, int t)

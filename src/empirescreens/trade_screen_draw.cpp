@@ -55,11 +55,6 @@ std::string planet_name(int p)
     return std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev));
 }
 
-std::string invention_name(int n)
-{
-    if (n < 1 || n > INVENTIONS) return "";
-    return std::string(Talalmanyok[n].name, strnlen(Talalmanyok[n].name, sizeof Talalmanyok[n].name));
-}
 
 void draw_trade_scroll_bar(int x, int y, int count, int first, int visible, int height)
 {

@@ -1,6 +1,15 @@
 #include "gamestate/research.h"
 
+#include <cstring>
+
 InventionRecord Talalmanyok[INVENTIONS + 1] = {};
+
+std::string invention_name(int n)
+{
+    if (n < 1 || n > INVENTIONS) return "";
+    return std::string(Talalmanyok[n].name, strnlen(Talalmanyok[n].name, sizeof Talalmanyok[n].name));
+}
+
 int32_t ResearchAktFejlesztett[19] = {};
 uint8_t KutatasSurgos[19] = {};
 int32_t LaborSzint[19][4] = {};

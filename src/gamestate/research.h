@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int INVENTIONS = 192;
 constexpr int STATE_UNAVAILABLE = 1;
@@ -38,6 +39,8 @@ static_assert(offsetof(InventionRecord, rKutatasAktIdo) == 80);
 
 // Inventions 1..192; record 0 is no invention.
 extern InventionRecord Talalmanyok[INVENTIONS + 1];
+// An invention's name, empty outside the table (a record's name may fill its field).
+std::string invention_name(int n);
 
 extern int32_t ResearchAktFejlesztett[19]; // invention in progress, 0 none
 extern uint8_t KutatasSurgos[19];          // urgent research: double rate at double cost

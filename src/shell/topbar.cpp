@@ -101,12 +101,6 @@ int research_in_progress()
     return n >= 1 && n <= INVENTIONS ? n : 0;
 }
 
-// The name of an invention, whatever its record holds.
-std::string invention_name(int n)
-{
-    const char* name = Talalmanyok[n].name;
-    return std::string(name, strnlen(name, sizeof Talalmanyok[n].name));
-}
 
 // A money value as a drawable int.
 int clamp_to_int(double v)
