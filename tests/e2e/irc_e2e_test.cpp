@@ -79,11 +79,6 @@ protected:
 
 TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConnection)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Three sanitized programs against the server beside a full parallel run lose their line
-    // now and then (not yet understood); the default build runs it every time.
-    GTEST_SKIP() << "runs in the default build only";
-#endif
     irctest::RawClient raw(server.port());
     ASSERT_TRUE(raw.join_chat());
 

@@ -99,6 +99,10 @@ public:
                            dir_.file("ngircd.pid") + "\n";
         if (geteuid() == 0) text += "ServerUID = nobody\n";
         text += "[Limits]\nMaxNickLength = 30\nMaxPenaltyTime = 0\nMaxConnectionsIP = 0\n"
+                // A test's raw client reads (and answers PINGs) only while it waits for a line: on
+                // a loaded machine a program run outlasts the default ping times and the server would
+                // drop it.
+                "PingTimeout = 3600\nPongTimeout = 3600\n"
                 "[Options]\nIdent = no\nPAM = no\nDNS = no\n";
         ot2test::write_file(config, text);
         pid_ = fork();
