@@ -5,6 +5,7 @@
 
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
@@ -66,7 +67,10 @@ void hand_over_colony(int planet, int new_owner, bool quiet)
         if (p.pTulaj == EN) post_numbered_message(11, p.pNev, 1, 0);
         if (new_owner == EN) post_numbered_message(12, p.pNev, 1, 0);
         BolygoElfoglal(planet, new_owner);
-        if (new_owner >= 1 && new_owner <= MAX_EMPIRES) ++EmpirePlanetsConquered[new_owner];
+        if (new_owner >= 1 && new_owner <= MAX_EMPIRES) {
+            ++EmpirePlanetsConquered[new_owner];
+            ++battles_won[new_owner]; // the information screen's "battles won" counts a taken planet
+        }
     }
     if (BuildingUsed[planet] == 0) BolygoElfoglal(planet, 0);
     if (!quiet) dispatch_ground_battle_result();

@@ -6,6 +6,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/invention_table.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"

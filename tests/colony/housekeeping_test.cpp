@@ -37,12 +37,15 @@ TEST_F(ColonyTest, HandOverKeepsOrChangesTheOwner)
     } cases[] = {{-10, false, OWNER, 0}, {3, true, OWNER, 0}, {3, false, 3, 1}};
     for (const Case& c : cases) {
         SetUp();
+        std::fill(std::begin(battles_won), std::end(battles_won), 0);
         colony(1, OWNER, 10000);
         put(1, 1);
         Bolygok[1].pHarcbanAll = 1;
         hand_over_colony(1, c.new_owner, c.quiet);
         EXPECT_EQ(Bolygok[1].pTulaj, c.owner_after) << c.new_owner << " " << c.quiet;
         EXPECT_EQ(EmpirePlanetsConquered[3], c.conquered);
+        EXPECT_EQ(battles_won[3], c.conquered) << "a taken planet is a battle won for its new owner";
+        EXPECT_EQ(battles_won[OWNER], 0);
         EXPECT_EQ(Bolygok[1].pHarcbanAll, 0);
     }
     SetUp();
