@@ -112,6 +112,33 @@ TEST_F(MoneyCommands, EachCommandChangesItsSendersMoneyOnly)
     EXPECT_NE(game.find("Command arrived: Money limit csuszka valtozas   2"), std::string::npos) << game;
 }
 
+TEST_F(MoneyCommands, SeveralEmpiresInOneTickApplyHighestEmpireFirstEachToItsOwnMoney)
+{
+    lstest::LogToTempDir log;
+    struct Sent {
+        int empire;
+        double w[3];
+    } sent[] = {{2, {1, 0, 0}}, {5, {0, 1, 0}}, {3, {0.2, 0.3, 0.5}}};
+    std::vector<uint8_t> tick;
+    for (const Sent& c : sent) {
+        auto one = lstest::encode(CMD_MONEY_WEIGHTS, c.empire,
+                                  {double_field(c.w[0]), double_field(c.w[1]), double_field(c.w[2])});
+        tick.insert(tick.end(), one.begin(), one.end());
+    }
+    EmpireMoney untouched = empire_money[4];
+    run(tick);
+    for (const Sent& c : sent)
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(empire_money[c.empire].money_sliders[k], c.w[k - 1]) << c.empire;
+    EXPECT_EQ(std::memcmp(&empire_money[4], &untouched, sizeof untouched), 0);
+    const std::string game = log.file("prglog.!");
+    const size_t at5 = game.find("Money terulet csuszka valtozas   5"),
+                 at3 = game.find("Money terulet csuszka valtozas   3"),
+                 at2 = game.find("Money terulet csuszka valtozas   2");
+    ASSERT_NE(at2, std::string::npos) << game;
+    EXPECT_LT(at5, at3) << game;
+    EXPECT_LT(at3, at2) << game;
+}
+
 TEST_F(MoneyCommands, HostilePayloadsChangeNothing)
 {
     lstest::LogToTempDir log;
