@@ -477,16 +477,22 @@ void unlock_invention_designs(int owner, int invention)
     update_design_stats(owner, d, false, true);
 }
 
+int empire_information_level(int e)
+{
+    if (!empire_in_range(e)) return 0;
+    int level = 0;
+    for (int j = 1; j <= 4; ++j)
+        if (Talalmanyok[32 + j].rProjectAllapot[e] == STATE_DEVELOPED) level = j;
+    if (e == 2) ++level;
+    if (e == EN && !multiplayer_game && StoryAdat.TechLevelBonus) ++level;
+    return level > 5 ? 5 : level;
+}
+
 int update_empire_tech_factors()
 {
     int local_level = 0;
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
-        int level = 0;
-        for (int j = 1; j <= 4; ++j)
-            if (Talalmanyok[32 + j].rProjectAllapot[e] == STATE_DEVELOPED) level = j;
-        if (e == 2) ++level;
-        if (e == EN && !multiplayer_game && StoryAdat.TechLevelBonus) ++level;
-        if (level > 5) level = 5;
+        const int level = empire_information_level(e);
         if (e == EN) local_level = level;
         float range = static_cast<float>(RadarRangeByLevel[level]);
         EmpireTechFactors[e].f[1] = range;

@@ -57,4 +57,7 @@ int unit_type_cost(int owner, int type);
 int unit_type_build_time(int owner, int type);
 int planet_production_capacity(int planet);
 void unlock_invention_designs(int owner, int invention);
+// How much empire e learns of foreign fleets and planets (0..5): the highest of the four
+// information inventions it has developed, plus the bonuses; changes nothing.
+int empire_information_level(int e);
 int update_empire_tech_factors();

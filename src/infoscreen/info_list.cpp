@@ -3,9 +3,11 @@
 #include "infoscreen/info_screen.h"
 
 #include "empire/diplomac.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "info/info.h"
 #include "info/starlog.h"
 #include "info/tutorial.h"
@@ -13,6 +15,8 @@
 #include "shell/switches.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 std::vector<InfoListRow> info_rows;
 int planet_problem_list[4] = {};
@@ -25,6 +29,36 @@ bool tutorial_active() { return tutorial_script_running || tutorial_guided_runni
 bool local_empire_valid() { return EN >= 1 && EN <= 18; }
 
 } // namespace
+
+std::vector<std::string> fleet_design_lines(int fleet)
+{
+    std::vector<std::string> lines;
+    if (!fleet_in_use(fleet)) return lines;
+    const int owner = Flottak[fleet].fTulaj;
+    // Distinct designs in order of first appearance, with their counts.
+    auto add = [](std::vector<std::pair<int, int64_t>>& seen, int design, int64_t n) {
+        for (auto& [d, count] : seen)
+            if (d == design) {
+                count += n;
+                return;
+            }
+        seen.emplace_back(design, n);
+    };
+    std::vector<std::pair<int, int64_t>> ships, units;
+    for (int i = 1; i <= ShipCount; ++i)
+        if (ShipList[i].fleet == fleet) add(ships, ShipList[i].design, 1);
+    for (int i = 1; i <= TankokCount && i <= MAX_UNIT_ENTRIES; ++i)
+        if (Tankok[i].place == fleet && Tankok[i].kTerv > 0) add(units, Tankok[i].kTerv, Tankok[i].count);
+    for (const auto* list : {&ships, &units})
+        for (const auto& [design, count] : *list) {
+            const TervTipus* t = design_record(owner, design);
+            char line[64];
+            std::snprintf(line, sizeof line, "%.*s (%lld)", t ? static_cast<int>(strnlen(t->tNev, sizeof t->tNev)) : 0,
+                          t ? t->tNev : "", static_cast<long long>(count));
+            lines.emplace_back(line);
+        }
+    return lines;
+}
 
 void list_empire_planets()
 {

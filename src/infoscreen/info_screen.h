@@ -7,6 +7,7 @@
 #include "shell/switches.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum InfoZone {
@@ -83,6 +84,15 @@ void select_relation_cell(int x, int y, int players);
 
 // The viewed empire's planets (first) and fleets as the local empire may see them.
 void list_empire_planets();
+// The fleet details' design list: the fleet's ship designs in ship-list order, then its
+// carried units' designs, each "name (count)".
+std::vector<std::string> fleet_design_lines(int fleet);
+// A planet row's production line at cycle step `step`: "name - 40%" of the busy line (both
+// busy: they take turns), shortened to fit 19 characters; empty when nothing is built.
+std::string info_production_line_text(const struct BolygoTipus& b, int step);
+// The planet details' special information: the shown slot moves on to the next one in use
+// every 30 game ticks of the screen's cycle clock, from slot 1 whenever another planet is shown.
+std::string info_special_info_text(int planet);
 // The planet's problems worth showing, largest first, at most four.
 void fetch_info_row_data(int planet);
 // The list offset a drag of the scroll bar at mouse y gives.

@@ -8,11 +8,14 @@
 #include "empire/diplomac.h"
 #include "engine3d/rotate.h"
 #include "gamestate/design_stats.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "info/info.h"
 #include "info/starlog.h"
@@ -20,6 +23,7 @@
 #include "net/multipl.h"
 #include "shell/file.h"
 #include "shell/main.h"
+#include "shell/strtab.h"
 #include "shell/switches.h"
 #include "shell/vocab.h"
 
@@ -28,6 +32,42 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+std::string info_production_line_text(const BolygoTipus& b, int step)
+{
+    const BolygoGyartasTipus& g = b.gyartas;
+    const bool busy[2] = {g.terv[0][0] != 0, g.terv[1][0] != 0};
+    const int line = busy[0] && busy[1] ? step % 2 : busy[0] ? 0 : busy[1] ? 1 : -1;
+    if (line < 0 || g.terv[line][0] < 0) return {};
+    const TervTipus* t = design_record(b.pTulaj, g.terv[line][0]);
+    if (!t) return {};
+    const int done = t->tGyartasIdo > 0 ? 100 - static_cast<int>(int64_t(g.ido[line]) * 100 / t->tGyartasIdo) : 100;
+    const std::string name = std::string(t->tNev, strnlen(t->tNev, sizeof t->tNev));
+    char out[80];
+    for (const char* f : {"%s - %d%%", "%s-%d%%", "%s%d%%"}) {
+        std::snprintf(out, sizeof out, f, name.c_str(), done);
+        if (std::strlen(out) <= 19) break;
+    }
+    return out;
+}
+
+std::string info_special_info_text(int p)
+{
+    static int planet_shown = -1, slot = 1, started = 0;
+    const BolygoTipus& b = Bolygok[p];
+    if (p != planet_shown || info_screen.cycle_clock < started) planet_shown = p, slot = 1, started = info_screen.cycle_clock;
+    while (info_screen.cycle_clock - started >= 150) {
+        started += 150;
+        for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
+            const int next = (slot + k - 1) % PLANET_INFO_SLOTS + 1;
+            if (b.pSpecials[next]) {
+                slot = next;
+                break;
+            }
+        }
+    }
+    return b.pSpecials[slot] ? info_string_text(b.pSpecials[slot]) : std::string();
+}
 
 namespace {
 
@@ -78,6 +118,16 @@ bool population_visible(const BolygoTipus& b)
     return b.pTulaj == EN || EN == 7 || b.pMuholdak[EN] >= 1 || cheat_mode;
 }
 
+// The cycling lines' step: every 30 game ticks (150 screen steps), counted from the last change
+// of the current planet.
+int cycle_step()
+{
+    static int planet_seen = -1, restart = 0;
+    if (AktPlanet != planet_seen || info_screen.cycle_clock < restart)
+        planet_seen = AktPlanet, restart = info_screen.cycle_clock;
+    return (info_screen.cycle_clock - restart) / 150;
+}
+
 void draw_planet_row(int x, int y, int p)
 {
     const BolygoTipus& b = Bolygok[p];
@@ -89,10 +139,13 @@ void draw_planet_row(int x, int y, int p)
         std::snprintf(line, sizeof line, "%s: %d (%+d)", get_text(2, 3, 1).c_str(), b.pLakossag,
                       b.pLakossagUtolsoValtozas);
         text(line, x, y + 24, 0, 35, 1, 12);
+    } else if (!b.pTulaj) {
+        const int growth = b.pFaj >= 1 && b.pFaj < 15 && b.pFelszin < 9 ? RaceClassSuitability[b.pFaj][b.pFelszin] : 0;
+        text(format("%d", growth) + "% " + pop_grow_text, x, y + 24, 0, 35, 1, 12);
     }
     if (b.pTulaj == EN || (cheat_mode && b.pTulaj)) {
         fetch_info_row_data(p);
-        const int index = (info_screen.cycle_clock / 150) % (planet_problem_count + 1);
+        const int index = cycle_step() % (planet_problem_count + 1);
         char line[120];
         if (index == 0) {
             std::snprintf(line, sizeof line, "%s: %s", get_text(2, 3, 2).c_str(),
@@ -103,6 +156,7 @@ void draw_planet_row(int x, int y, int p)
                           list_entry(morale_reason_names, 20, problem).c_str());
         }
         text(line, x, y + 33, 0, 35, 1, 12);
+        text(info_production_line_text(b, cycle_step()), x, y + 42, 0, 35, 1, 12);
     }
 }
 
@@ -116,7 +170,9 @@ void draw_fleet_row(int x, int y, int f)
         name_colour = colour = 1;
     text(name_of(r.fNev, sizeof r.fNev), x, y + 3, 0, name_colour, 2, 12);
     text(list_entry(empire_names, 19, r.fTulaj), x, y + 15, 0, colour, 1, 12);
-    if (r.fTulaj == EN || cheat_mode) {
+    const bool own = r.fTulaj == EN || cheat_mode;
+    const int level = empire_information_level(EN);
+    if (own) {
         std::string where;
         if (r.fMozgasTipus == 0) {
             where = get_text(2, 3, 3);
@@ -129,6 +185,8 @@ void draw_fleet_row(int x, int y, int f)
             where = get_text(2, 3, r.fMozgasTipus == 1 ? 5 : 6) + ":" + target;
         }
         text(where, x, y + 24, 0, colour, 1, 12);
+    }
+    if (own || level >= 2) {
         char line[160];
         std::snprintf(line, sizeof line, "%s:%d %s:%d %s:%d/%d", get_text(2, 3, 7).c_str(), r.fShips,
                       get_text(2, 3, 8).c_str(), r.fFighters, get_text(2, 3, 9).c_str(), r.fGroundUnits,
@@ -141,10 +199,10 @@ void draw_fleet_row(int x, int y, int f)
             std::snprintf(line, sizeof line, "%s:%d %s:%d %s:%d", get_text(2, 3, 10).c_str(), r.fShips,
                           get_text(2, 3, 11).c_str(), r.fFighters, get_text(2, 3, 12).c_str(), r.fGroundUnits);
         text(line, x, y + 33, 0, colour, 1, 12);
-        std::snprintf(line, sizeof line, "%s: %d", get_text(2, 3, 13).c_str(),
-                      static_cast<int>(r.fSebesseg * 100 + 0.5f));
-        text(line, x, y + 42, 0, colour, 1, 12);
     }
+    if (own || level >= 3)
+        text(get_text(2, 3, 13) + format(": %d", static_cast<int>(r.fSebesseg * 100 + 0.5f)), x, y + 42, 0, colour, 1,
+             12);
 }
 
 void detail_line(int x, int& y, const std::string& label, const std::string& value, int colour = 33)
@@ -195,6 +253,7 @@ void draw_planet_details(int x, int y, int p)
         text(list_entry(autobuild_priority_names, 4, b.pPrioritas), x + 70, y, 16, 33);
         y += 13;
     }
+    detail_line(x, y, get_text(2, 2, 13), info_special_info_text(p));
     if (own) {
         fetch_info_row_data(p);
         for (int k = 0; k < planet_problem_count; ++k) {
@@ -209,16 +268,39 @@ void draw_planet_details(int x, int y, int p)
 void draw_fleet_details(int x, int y, int f)
 {
     const FleetRecord& r = Flottak[f];
-    text(get_text(9, 2, 1), x, y, 12, 1);
-    text(name_of(r.fNev, sizeof r.fNev), x + 76, y, 20, 2);
-    if (r.fTulaj == EN || cheat_mode) {
-        text(get_text(9, 2, 2), x, y + 13, 12, 1);
-        text(format("%d", r.fShips), x + 76, y + 13, 8, 2);
-        text(get_text(9, 2, 3), x, y + 26, 12, 1);
-        text(format("%d", r.fGroundUnits), x + 76, y + 26, 8, 2);
-        text(format("%d", compute_fleet_strength(f)), x + 76, y + 39, 8, 2);
+    const bool own = r.fTulaj == EN || cheat_mode;
+    const int level = empire_information_level(EN);
+    auto line = [&](int label, const std::string& value, int length = 8) {
+        text(get_text(9, 2, label), x, y, 12, 1);
+        text(value, x + 76, y, length, 2);
+        y += 13;
+    };
+    line(1, name_of(r.fNev, sizeof r.fNev), 20);
+    if (own || level >= 2) {
+        line(2, format("%d", r.fShips));
+        line(3, format("%d", r.fGroundUnits));
     }
+    if (own || level >= 3) line(4, format("%d", static_cast<int>(r.fSebesseg * 100 + 0.5f)));
     info_details_lines = 0;
+    if (r.fTulaj != EN) return;
+    line(5, format("%d", compute_fleet_strength(f)));
+    if (r.fMozgasTipus != 0) {
+        const int n = static_cast<int>(r.fCelX);
+        std::string where = get_text(9, 2, 8);
+        if (r.fCelTipus == 1 && n >= 1 && n <= HanyBolygo && n < PLANET_TABLE_SIZE)
+            where = format_game_text(get_text(9, 2, 9), {name_of(Bolygok[n].pNev, sizeof Bolygok[n].pNev)});
+        else if (r.fCelTipus == 2 && n >= 1 && n <= FleetCount)
+            where = format_game_text(get_text(9, 2, 10), {name_of(Flottak[n].fNev, sizeof Flottak[n].fNev)});
+        line(6, where, 30);
+    }
+    text(get_text(9, 2, 7), x, y, 12, 1);
+    y += 13;
+    const std::vector<std::string> designs = fleet_design_lines(f);
+    info_details_lines = static_cast<int>(designs.size());
+    for (int k = info_details_offset; k < info_details_lines && k < info_details_offset + 9; ++k) {
+        text(designs[static_cast<size_t>(k)], x + 76, y, 30, 2);
+        y += 13;
+    }
 }
 
 void draw_info_rows(int x, int y)

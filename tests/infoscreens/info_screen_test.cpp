@@ -3,15 +3,20 @@
 #include "infoscreen/info_screen.h"
 
 #include "empire/diplomac.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "info/info.h"
+#include "shell/strtab.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -194,4 +199,93 @@ TEST(InfoOldPage, GridClicksSelectACellWithinThePlayers)
         EXPECT_EQ(relation_row, c.row) << c.why;
         EXPECT_EQ(relation_column, c.column) << c.why;
     }
+}
+
+namespace {
+
+// A design of `owner` with a name and a build time.
+int named_design(int owner, const char* name, int build_time)
+{
+    const int d = new_design(owner, owner);
+    std::snprintf(Tervek[owner][d].tNev, sizeof Tervek[owner][d].tNev, "%s", name);
+    Tervek[owner][d].tGyartasIdo = build_time;
+    return d;
+}
+
+} // namespace
+
+TEST_F(InfoList, FleetDetailsListShipDesignsInListOrderThenCarriedUnitsWithTheirCounts)
+{
+    grow_design_arrays();
+    const int cruiser = named_design(1, "Cruiser", 10), scout = named_design(1, "Scout", 10),
+              tank = named_design(1, "Tank", 10), trooper = named_design(1, "Trooper", 10);
+    const int fleet = create_fleet("Home", 1, 0, 10, 10, 1), other = create_fleet("Other", 1, 0, 10, 10, 1);
+    for (int d : {scout, cruiser, scout, scout}) add_ship_entry(fleet, d);
+    add_ship_entry(other, cruiser);
+    TankNew(fleet, trooper, 4);
+    TankNew(other, tank, 9);
+    TankNew(fleet, tank, 2);
+    TankNew(-3, tank, 5); // on a planet, not carried
+    EXPECT_EQ(fleet_design_lines(fleet),
+              (std::vector<std::string>{"Scout (3)", "Cruiser (1)", "Trooper (4)", "Tank (2)"}));
+    EXPECT_TRUE(fleet_design_lines(FleetCount + 1).empty());
+}
+
+TEST_F(InfoList, PlanetRowProductionShowsTheBusyLineAndShortensToNineteenCharacters)
+{
+    grow_design_arrays();
+    const int frigate = named_design(1, "Frigate", 200), walker = named_design(1, "Walker", 50),
+              long_name = named_design(1, "Dreadnought Mk2", 100), longer = named_design(1, "Dreadnought Mk II", 100),
+              longest = named_design(1, "Dreadnought Mark II", 100), instant = named_design(1, "Instant", 0);
+    BolygoTipus& b = Bolygok[2];
+    b.pTulaj = 1;
+    struct Case {
+        int ship, unit, ship_left, unit_left, step;
+        const char* shown;
+    } cases[] = {
+        {0, 0, 0, 0, 0, ""},
+        {frigate, 0, 150, 0, 1, "Frigate - 25%"},
+        {0, walker, 0, 10, 0, "Walker - 80%"},
+        {frigate, walker, 150, 10, 0, "Frigate - 25%"}, // both busy: they take turns
+        {frigate, walker, 150, 10, 1, "Walker - 80%"},
+        {long_name, 0, 30, 0, 0, "Dreadnought Mk2-70%"},
+        {longer, 0, 30, 0, 0, "Dreadnought Mk II70%"},
+        {longest, 0, 30, 0, 0, "Dreadnought Mark II70%"},
+        {instant, 0, 30, 0, 0, "Instant - 100%"},
+        {-1, 0, 30, 0, 0, ""},
+        {99, 0, 30, 0, 0, ""}, // no such design
+    };
+    for (const Case& c : cases) {
+        b.gyartas.terv[0][0] = static_cast<int16_t>(c.ship);
+        b.gyartas.terv[1][0] = static_cast<int16_t>(c.unit);
+        b.gyartas.ido[0] = c.ship_left;
+        b.gyartas.ido[1] = c.unit_left;
+        EXPECT_EQ(info_production_line_text(b, c.step), c.shown) << c.ship << " " << c.unit << " step " << c.step;
+    }
+}
+
+TEST_F(InfoList, PlanetDetailsSpecialInformationMovesToTheNextSlotInUseAndRestartsForAnotherPlanet)
+{
+    clear_info_strings();
+    info_strings[1] = {3130, 0, "Rich soil"};
+    info_strings[2] = {8002, 0, "Old ruins"};
+    info_string_count = 3;
+    Bolygok[4].pSpecials[1] = 3130;
+    Bolygok[4].pSpecials[4] = 8002;
+    Bolygok[5].pSpecials[1] = 8002;
+    Bolygok[5].pSpecials[4] = 3130;
+    info_screen.cycle_clock = 1000;
+    EXPECT_EQ(info_special_info_text(4), "Rich soil");
+    info_screen.cycle_clock += 149;
+    EXPECT_EQ(info_special_info_text(4), "Rich soil");
+    info_screen.cycle_clock += 1;
+    EXPECT_EQ(info_special_info_text(4), "Old ruins") << "slots 2 and 3 are empty: skipped";
+    info_screen.cycle_clock += 150;
+    EXPECT_EQ(info_special_info_text(4), "Rich soil") << "cyclic";
+    info_screen.cycle_clock += 150;
+    EXPECT_EQ(info_special_info_text(4), "Old ruins");
+    EXPECT_EQ(info_special_info_text(5), "Old ruins") << "another planet starts at its slot 1";
+    info_screen.cycle_clock += 150;
+    EXPECT_EQ(info_special_info_text(5), "Rich soil");
+    clear_info_strings();
 }
