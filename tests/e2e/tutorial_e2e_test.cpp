@@ -78,7 +78,8 @@ std::string tutorial_events()
 
 } // namespace
 
-// Disabled: in this build the tutorial game does not reach the star map (see the branch's note).
+// Disabled: the tutorial game's star map shows the main menu's scene, and the player's F4 and F2
+// after the wait change no screen (see the branch's note).
 TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
 {
     std::string shots[2];
@@ -99,9 +100,7 @@ TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
     EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
 }
 
-// Disabled: F1 on the star map does not open the help screen yet (the pictures then differ
-// only by the cursor).
-TEST(HelpEndToEnd, DISABLED_TopicAndScrollFromTheStarMap)
+TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
 {
     std::string shots[2][3];
     const int threads[2] = {1, 8};

@@ -2,6 +2,7 @@
 // scenario maps, the mouse recordings the scripts play, the voices (tones) and the pictures of
 // the demonstration's guide.
 #include "mkdata.h"
+#include "model_parts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -215,6 +216,50 @@ std::vector<uint8_t> glide_recording(int steps, int x0, int y0, int x1, int y1)
     return b;
 }
 
+// A square of half size 1 in the x-z plane, faced both ways: the guide stands turned a quarter
+// about x, which brings it to face the camera.
+xvwrite::Mesh guide_plate(const std::string& material)
+{
+    xvwrite::Mesh m;
+    m.materials = {material};
+    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& p : c) {
+        xvwrite::Vertex v;
+        v.position = {p[0], 0, p[1]};
+        v.normal = {0, 1, 0};
+        v.uv = {(p[0] + 1) / 2, (1 - p[1]) / 2};
+        m.vertices.push_back(v);
+    }
+    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
+    return m;
+}
+
+// The guide: box 0 the picture, box 1 a frame behind it. Over `frames` keys the picture grows
+// from a point while it turns (opening) or shrinks into one (closing).
+std::vector<uint8_t> guide_model(const std::string& stem, int frames, bool closing, float tilt)
+{
+    using xvwrite::Matrix;
+    auto turn_y = [](double a) {
+        const float c = float(std::cos(a)), s = float(std::sin(a));
+        return Matrix{c, 0, s, 0, 1, 0, -s, 0, c};
+    };
+    xvwrite::Container c = mkdata::container({mkdata::box("lap"), mkdata::box("keret", {0, 0.02f, 0})});
+    c.hanyframe = frames;
+    for (int f = 0; f < frames; ++f) {
+        double t = double(f) / double(frames - 1);
+        if (closing) t = 1 - t;
+        const float size = float(0.02 + 0.98 * t * t * (3 - 2 * t));
+        const Matrix turn = turn_y((1 - t) * 3.14159265 + tilt);
+        c.keys.push_back(mkdata::key_at(mkdata::diagonal(size, size, size * 0.75f), {0, 0, 0}, turn));
+        c.keys.push_back(mkdata::key_at(mkdata::diagonal(size * 1.08f, size, size * 0.83f), {0, 0.02f, 0}, turn));
+    }
+    return xvwrite::package({{stem + ".xvb", xvwrite::encode(c)},
+                             {stem + "-lap.xvo", xvwrite::encode(guide_plate("picture"))},
+                             {stem + "-keret.xvo", xvwrite::encode(guide_plate("frame"))},
+                             mkdata::material(stem + "-picture.xvm", "01_starmap.bmp"),
+                             mkdata::material(stem + "-frame.xvm", "guideframe.bmp", 0.4f)});
+}
+
 } // namespace
 
 MKDATA_WRITER("tutorial", 215)
@@ -237,7 +282,22 @@ MKDATA_WRITER("tutorial", 215)
     std::string wav = mkdata::wave_file(1, rate, voice);
     out.write_file("data/mfx/tutorial/tut1_01.wav", wav.data(), wav.size());
 
-    // The demonstration guide's pictures.
+    // The demonstration guide: its opening and closing models (the colony's closing one turned
+    // a little), the frame and the pictures.
+    const struct {
+        const char* stem;
+        int frames;
+        bool closing;
+        float tilt;
+    } guides[] = {{"bumm", 21, false, 0}, {"mmub", 39, true, 0}, {"mmub2", 39, true, 0.3f}};
+    for (const auto& g : guides) {
+        const std::vector<uint8_t> model = guide_model(g.stem, g.frames, g.closing, g.tilt);
+        out.write_file(std::string("vector/demo/") + g.stem + ".xv", model.data(), model.size());
+    }
+    mkdata::write_generated_bmp(out, "textures/demo/guideframe.bmp", 32, 32, [](int x, int y) {
+        const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+        return rim ? 0x80c0ffu : 0x102040u;
+    });
     const char* const pictures[] = {"01_starmap.bmp", "18_zr2.bmp", "19_coming_soon.bmp"};
     int n = 0;
     for (const char* p : pictures) {
