@@ -234,9 +234,10 @@ xvwrite::Mesh guide_plate(const std::string& material)
     return m;
 }
 
-// The guide: box 0 the picture, box 1 a frame behind it. Over `frames` keys the picture grows
-// from a point while it turns (opening) or shrinks into one (closing).
-std::vector<uint8_t> guide_model(const std::string& stem, int frames, bool closing, float tilt)
+// The guide: box 0 the picture, box 1 a frame behind it. Over `frames` keys the picture turns
+// and shrinks into a point, showing the screen behind it (opening), or grows from one until it
+// covers the screen that is left (closing).
+std::vector<uint8_t> guide_model(const std::string& stem, int frames, bool shrinks, float tilt)
 {
     using xvwrite::Matrix;
     auto turn_y = [](double a) {
@@ -247,7 +248,7 @@ std::vector<uint8_t> guide_model(const std::string& stem, int frames, bool closi
     c.hanyframe = frames;
     for (int f = 0; f < frames; ++f) {
         double t = double(f) / double(frames - 1);
-        if (closing) t = 1 - t;
+        if (shrinks) t = 1 - t;
         const float size = float(0.02 + 0.98 * t * t * (3 - 2 * t));
         const Matrix turn = turn_y((1 - t) * 3.14159265 + tilt);
         c.keys.push_back(mkdata::key_at(mkdata::diagonal(size, size, size * 0.75f), {0, 0, 0}, turn));
@@ -287,11 +288,11 @@ MKDATA_WRITER("tutorial", 215)
     const struct {
         const char* stem;
         int frames;
-        bool closing;
+        bool shrinks;
         float tilt;
-    } guides[] = {{"bumm", 21, false, 0}, {"mmub", 39, true, 0}, {"mmub2", 39, true, 0.3f}};
+    } guides[] = {{"bumm", 21, true, 0}, {"mmub", 39, false, 0}, {"mmub2", 39, false, 0.3f}};
     for (const auto& g : guides) {
-        const std::vector<uint8_t> model = guide_model(g.stem, g.frames, g.closing, g.tilt);
+        const std::vector<uint8_t> model = guide_model(g.stem, g.frames, g.shrinks, g.tilt);
         out.write_file(std::string("vector/demo/") + g.stem + ".xv", model.data(), model.size());
     }
     mkdata::write_generated_bmp(out, "textures/demo/guideframe.bmp", 32, 32, [](int x, int y) {
