@@ -78,9 +78,9 @@ void draw_scroll_bar()
     s.highlight = std::clamp(s.highlight + (s.dragging ? 0.1f : -0.1f), 0.0f, 1.0f);
     float height = s.bar_height;
     if (BAR_Y + s.bar_position + height - 4 > 453) height = 410 - s.bar_position;
-    const int glow = int(120 * s.highlight);
-    draw_panel_box(float(BAR_X), float(BAR_Y) + s.bar_position, 14, std::max(1.0f, height - 3), 30 + glow / 2,
-                   70 + glow / 2, 120 + glow, 200, 90 + glow, 150 + glow / 2, 200, 255, 0, 0, 0, 0, 0);
+    // Lit while held.
+    fill_rect_wrapper(BAR_X, BAR_Y + int(s.bar_position), 14, std::max(1, int(height) - 3), s.highlight > 0.5f ? 2 : 34,
+                      0);
 }
 
 // Middle layer: the status line fading out as the panel slides in, the panels, the frames
