@@ -78,9 +78,7 @@ std::string tutorial_events()
 
 } // namespace
 
-// Disabled: the tutorial game's star map shows the main menu's scene, and the player's F4 and F2
-// after the wait change no screen (see the branch's note).
-TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
+TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
 {
     std::string shots[2];
     const char* threads[2] = {"1", "8"};
@@ -94,7 +92,7 @@ TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
         EXPECT_NE(syslog.find("Tutorial event 26"), std::string::npos) << syslog;
         EXPECT_NE(syslog.find("Tutorial END."), std::string::npos) << syslog;
         EXPECT_EQ(syslog.find("Tutorial error"), std::string::npos) << syslog;
-        shots[k] = run.shot(1);
+        shots[k] = run.shot(0);
         EXPECT_FALSE(shots[k].empty()) << syslog;
     }
     EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";

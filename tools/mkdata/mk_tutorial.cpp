@@ -144,7 +144,8 @@ const std::vector<const char*> demo_script = {
 // clang-format on
 
 // Planets of the five parts: the home world, a free world to colonise, a neighbour of
-// empire 2 and one of empire 6 (the enemy of part 5).
+// empire 2 and one of empire 6 (the enemy of part 5). An owned planet has a building, or the
+// colony step leaves it at once.
 std::string scenario(int part)
 {
     char title[64];
@@ -160,6 +161,12 @@ std::string scenario(int part)
                  " pFaj 1",
                  " pLakossag 5000",
                  " bolygomeret 3",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 1",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Narrows",
@@ -175,6 +182,12 @@ std::string scenario(int part)
                  " pTulaj 2",
                  " pFaj 3",
                  " pLakossag 4000",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 2",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Orlan",
@@ -184,6 +197,12 @@ std::string scenario(int part)
                  " pTulaj 6",
                  " pFaj 6",
                  " pLakossag 3000",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 6",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Far Light",
