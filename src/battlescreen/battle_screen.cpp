@@ -9,6 +9,7 @@
 #include "display/grafika.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
+#include "info/tutorial.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -183,6 +184,7 @@ void enter_space_battle()
     // need making again.
     if (battle_scene.attached && battle_scene.flight.leaving) return;
     log_print(1, "spacewar belep");
+    tutorial.wait_battle = 0; // a lesson waiting for a battle goes on
     game_speed_locked = 1;
     requested_screen = 0;
     int x = mouse_x, y = mouse_y;
@@ -248,6 +250,8 @@ void leave_space_battle()
         return;
     }
     if (b) detach_battle_scene(*b);
+    // A lesson that waits for the battle's end; a look at the options, help or messages is none.
+    if (next != SCREEN_OPTIONS && next != SCREEN_HELP && next != SCREEN_MESSAGES) signal_tutorial_event(32);
     if (next != SCREEN_STARMAP && next != SCREEN_OPTIONS) {
         battle_exit_screen = next;
         current_screen = SCREEN_STARMAP;

@@ -10,6 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
+#include "info/tutorial.h"
 #include "shell/screen_state.h"
 #include "shell/routines.h"
 #include "story/story.h"
@@ -229,6 +230,7 @@ void start_ground_war(int planet)
     GrWar* w = ground_war(planet);
     if (!w || !planet_ok(planet)) return;
     game_log("!!! Ground war started on planet %d !!!", planet);
+    tutorial.wait_battle = 0; // a lesson waiting for a battle goes on
     remove_special_groups(*w);
     for (int e = 1; e <= GROUND_EMPIRES; ++e) {
         w->charge_a[e] = 140;

@@ -3,6 +3,10 @@
 #include "helpscreen/help_screen.h"
 
 #include "display/grafika.h"
+#include "display/layers.h"
+#include "display/panels.h"
+#include "engine3d/rotate.h"
+#include "shell/file.h"
 #include "empirescreens/screen_common.h"
 #include "info/help.h"
 #include "info/info.h"
@@ -15,6 +19,7 @@
 #include "shell/topbar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 HelpScreenState help_screen;
@@ -46,13 +51,19 @@ void choose_subtopic(int k)
 
 int font_width(int font) { return font_sizes[std::clamp(font, 1, 4)].advance; }
 
-void draw_frames(int)
+// The topic list, the scroll bar's track, the page and the back button.
+struct PanelRect {
+    int x, y, w, h;
+};
+constexpr PanelRect PANELS[4] = {{19, 47, 131, 383}, {610, 45, 22, 387}, {170, 46, 426, 385}, {24, 401, 122, 25}};
+constexpr PanelRect TOPIC_FRAME = PANELS[0], PAGE_FRAME = PANELS[2];
+
+float slide_fraction() { return std::clamp(help_screen.slide, 0.0f, 100.0f) / 100.0f; }
+
+void draw_scroll_bar()
 {
     HelpScreenState& s = help_screen;
-    const int a = int(std::clamp(s.slide, 0.0f, 100.0f) * 1.28f);
-    draw_panel_box(19, 47, 131, 383, 0, 40, 70, a, 60, 110, 150, a, 0, 0, 0, 0, 0);
-    draw_panel_box(170, 46, 426, 385, 0, 40, 70, a, 60, 110, 150, a, 0, 0, 0, 0, 0);
-    // The scroll bar: its drawn height and position follow the thumb.
+    // The drawn height and position follow the thumb.
     const int lines = line_count();
     float thumb = BAR_TRACK, position = 0;
     if (lines >= HELP_VISIBLE_LINES + 1) {
@@ -67,7 +78,53 @@ void draw_frames(int)
     s.highlight = std::clamp(s.highlight + (s.dragging ? 0.1f : -0.1f), 0.0f, 1.0f);
     float height = s.bar_height;
     if (BAR_Y + s.bar_position + height - 4 > 453) height = 410 - s.bar_position;
-    fill_rect_wrapper(BAR_X, BAR_Y + int(s.bar_position), 14, std::max(1, int(height) - 3), s.dragging ? 2 : 34, 0);
+    // Lit while held.
+    fill_rect_wrapper(BAR_X, BAR_Y + int(s.bar_position), 14, std::max(1, int(height) - 3), s.highlight > 0.5f ? 2 : 34,
+                      0);
+}
+
+// Middle layer: the status line fading out as the panel slides in, the panels, the frames
+// and the scroll bar.
+void draw_frames(int)
+{
+    HelpScreenState& s = help_screen;
+    const float f = slide_fraction();
+    intensity_percent = int(100 * (1 - f));
+    draw_status_line();
+    intensity_percent = 100;
+    const int a = int(f * 200);
+    for (int n = 0; n < 4; ++n) {
+        if (n == 1 && f <= 0.2f) continue;
+        const PanelRect& r = PANELS[n];
+        draw_ui_panel(n, s.panels, float(r.x), float(r.y), float(r.w), float(r.h), 0, 30, 60, float(a) * 0.8f, 60,
+                      110, 150, float(a), 0, 0.005f, 0.005f);
+    }
+    if (s.slid_in && !s.closing) {
+        const float p = std::fmod(s.panels.phase * 1.8f, 1.0f);
+        for (const PanelRect& r : {TOPIC_FRAME, PAGE_FRAME}) {
+            draw_animated_frame(r.x, r.y, r.w, r.h, 60, 80, 250, 255, 0, 0, 0, 0, p, 0, 0);
+            // Brighter while the scroll bar is held.
+            if (s.highlight > 0)
+                draw_animated_frame(r.x, r.y, r.w, r.h, 150, 170, 255, int(255 * s.highlight), 0, 0, 0, 0,
+                                    std::fmod(p + 0.5f, 1.0f), 0, 1);
+        }
+    }
+    draw_scroll_bar();
+}
+
+// While the panel slides: glowing frames around both rectangles, and sparks from their corners.
+void draw_slide_glow()
+{
+    HelpScreenState& s = help_screen;
+    if (s.slid_in && !s.closing) return;
+    const float f = slide_fraction();
+    for (const PanelRect& r : {TOPIC_FRAME, PAGE_FRAME}) {
+        draw_panel_glow(r.x, r.y, r.w, r.h, 76, 76, 76, f);
+        if (f > 0 && f < 1 && ++s.spark_clock % 4 == 0)
+            spawn_sparks(virtual_to_pixel_x(r.x + int(float(r.w) * f)), virtual_to_pixel_y(s.closing ? r.y + r.h : r.y),
+                         120, 160, 255);
+    }
+    draw_sparks();
 }
 
 void draw_topics()
@@ -149,11 +206,18 @@ void draw_page_lines()
 void draw_page(int)
 {
     HelpScreenState& s = help_screen;
-    s.opened = 1;
+    draw_slide_glow();
     if (!s.slid_in || s.closing) return;
     draw_topics();
+    // The page stays within its rectangle, whatever its fonts and pictures.
+    const ClipRect full = clip_rect;
+    clip_rect = ClipRect{virtual_to_pixel_x(PAGE_X), virtual_to_pixel_x(596), virtual_to_pixel_y(48),
+                         virtual_to_pixel_y(429)};
+    apply_clip_viewport();
     draw_page_lines();
-    KiirStr("Back", 82, 410, 10, 2, 7, 2);
+    clip_rect = full;
+    apply_clip_viewport();
+    KiirStr(get_text(1, 2, 1).c_str(), 82, 410, 10, 2, 7, 2);
 }
 
 void define_help_zones()
@@ -189,6 +253,7 @@ void enter_help_screen()
         s.slid_in = 1;
         s.slide = 100;
     }
+    reset_panel_set(s.panels);
     load_help_index();
     current_topic = std::clamp(remembered_topic, 0, std::max(0, topic_count - 1));
     open_help_topic(current_topic);
@@ -247,7 +312,20 @@ void leave_help_screen()
     screen_transition_active = 0;
 }
 
-void draw_help_screen() {}
+void draw_help_screen()
+{
+    HelpScreenState& s = help_screen;
+    s.opened = 1;
+    if (mouse_released || !mouse_button_down) s.dragging = 0;
+    // The left screen's picture darkens as the panel slides in.
+    if (image_slots[53].loaded) {
+        const uint32_t grey = uint32_t(255 - std::min(128, int(s.slide * 1.28f)));
+        draw_image_fullscreen(53, 0xFF000000u | grey << 16 | grey << 8 | grey);
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    } else {
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+    }
+}
 
 } // namespace
 
@@ -255,6 +333,7 @@ void animate_help_screen()
 {
     if (current_screen != SCREEN_HELP) return;
     HelpScreenState& s = help_screen;
+    step_panel_set(s.panels);
     if (!s.animated) return;
     if (!s.closing) {
         if (s.opened && !s.slid_in) {

@@ -1,5 +1,6 @@
 // Screen 1, the help browser.
 #pragma once
+#include "display/panels.h"
 #include "engine3d/scene.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct HelpScreenState {
     uint8_t dragging = 0;
     float highlight = 0;
     BoxHandle layer_boxes[3];
+    PanelSet panels;
+    int spark_clock = 0;
 };
 extern HelpScreenState help_screen;
 

@@ -9,6 +9,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "platform/msgbox.h"
 #include "shell/config.h"
 #include "shell/file.h"
@@ -358,6 +359,12 @@ int count_fleet_units()
         if (u.kTerv == ENTRY_FREE || u.place <= 0 || !fleet_in_use(u.place)) continue;
         if (Flottak[u.place].fTulaj == EN) ++n;
     }
+    // Units standing in the planets' ground battles, mines, turrets and companions aside.
+    constexpr uint32_t not_units = TG_TURRET | TG_MINE | TG_COMPANION;
+    static_assert(not_units == 0x4028000);
+    for (const GrWar& w : ground_wars)
+        for (int slot = 0; slot < w.hanytank(); ++slot)
+            if (const TankGroup* g = w.group(slot); g && (g->flags & not_units) == 0) n += g->mennyi;
     return n;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/mouse.h"
 #include "shell/options.h"
 #include "shell/topbar.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <cstdio>
 #include <cstring>
@@ -323,6 +324,7 @@ void enter_research_screen()
     if (rs.double_money_shown && current_screen == SCREEN_RESEARCH && !screen_change_pending)
         set_double_money_switch(true);
     if (!rs.screen_opened) play_sound_cue(screen_cues[0], false);
+    open_tutorial_guide();
 }
 
 void define_research_hot_zones()
@@ -425,6 +427,7 @@ void leave_research_screen()
     keep_zone = 0;
     int next = current_screen;
     bool to_overlay = next == SCREEN_HELP || next == SCREEN_MESSAGES || next == SCREEN_OPTIONS;
+    close_tutorial_guide(SCREEN_RESEARCH);
     if (rs.play_opening && !to_overlay) {
         rs.next_screen = next;
         current_screen = SCREEN_RESEARCH;

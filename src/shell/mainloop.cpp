@@ -13,6 +13,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "starmap/starmap.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <cmath>
 #include <cstring>
@@ -178,6 +179,7 @@ void draw_frame()
     }
 
     update_top_bar_buttons();
+    step_tutorial_guide_frame();
     if (const ScreenHandlers* h = screen_handlers(current_screen)) {
         call(h->enter_update);
         call(h->render);

@@ -24,6 +24,7 @@
 #include "shell/topbar.h"
 #include "starmap/production_models.h"
 #include "starmap/starmap.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <cmath>
 #include <cstdio>
@@ -402,6 +403,7 @@ void enter_star_map_screen()
         play_race_start_speech(pending_race_speech);
         pending_race_speech = 0;
     }
+    open_tutorial_guide();
 }
 
 void leave_star_map_screen()
@@ -455,6 +457,7 @@ void leave_star_map_screen()
 
     screen_transition_active = 1;
     const int next = current_screen;
+    if (next != SCREEN_BATTLE) close_tutorial_guide(SCREEN_STARMAP);
     if (next == SCREEN_OPTIONS || next == SCREEN_MESSAGES || next == SCREEN_HELP) draw_capture(2, true);
     if (next != SCREEN_BATTLE) draw_capture(1, false);
     capture_keeps_hud = transition_capture = false;

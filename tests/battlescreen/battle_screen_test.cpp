@@ -4,6 +4,7 @@
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/scene.h"
+#include "info/tutorial.h"
 #include "shell/screen_state.h"
 
 using namespace battletest;
@@ -110,6 +111,46 @@ TEST_F(BattleScreenScene, ShipViewFliesToTheSelectedShipsAndBack)
     toggle_ship_view(b);
     EXPECT_EQ(battle_scene.ship_view, 0);
     EXPECT_FLOAT_EQ(battle_scene.flight.to_target.y, 0);
+}
+
+// A lesson of the tutorial waits on this screen: leaving it ends the wait for the battle's end,
+// unless the player only looks at the options, help or messages.
+TEST_F(BattleScreenScene, LeavingTheScreenIsTheBattlesEndUnlessOnlyLookingElsewhere)
+{
+    int a = fleet(2, 4), d = fleet(1, 3);
+    ASSERT_EQ(start({a, d}), 0);
+    struct Case {
+        const char* why;
+        int next;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"back to the star map", SCREEN_STARMAP, true},
+        {"to the colony", SCREEN_COLONY, true},
+        {"a look at the options", SCREEN_OPTIONS, false},
+        {"a look at the help", SCREEN_HELP, false},
+        {"a look at the messages", SCREEN_MESSAGES, false},
+    };
+    for (const Case& c : cases) {
+        current_battle_index = 0;
+        current_battle = &space_battles[0];
+        tutorial_waited_event = 32;
+        current_screen = c.next;
+        screen_change_pending = 1;
+        leave_space_battle();
+        EXPECT_EQ(tutorial_waited_event == 0, c.reported) << c.why;
+    }
+    tutorial_waited_event = 0;
+    screen_change_pending = 0;
+}
+
+TEST_F(BattleScreenScene, EnteringTheScreenEndsTheWaitForABattle)
+{
+    tutorial.wait_battle = 1;
+    previous_screen = SCREEN_COLONY; // the screen goes to the star map first
+    enter_space_battle();
+    EXPECT_EQ(tutorial.wait_battle, 0);
+    screen_change_pending = 0;
 }
 
 } // namespace

@@ -78,8 +78,7 @@ std::string tutorial_events()
 
 } // namespace
 
-// Disabled: in this build the tutorial game does not reach the star map (see the branch's note).
-TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
+TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
 {
     std::string shots[2];
     const char* threads[2] = {"1", "8"};
@@ -93,15 +92,13 @@ TEST(TutorialEndToEnd, DISABLED_PartOneTypesWaitsForTheStarMapAndEnds)
         EXPECT_NE(syslog.find("Tutorial event 26"), std::string::npos) << syslog;
         EXPECT_NE(syslog.find("Tutorial END."), std::string::npos) << syslog;
         EXPECT_EQ(syslog.find("Tutorial error"), std::string::npos) << syslog;
-        shots[k] = run.shot(1);
+        shots[k] = run.shot(0);
         EXPECT_FALSE(shots[k].empty()) << syslog;
     }
     EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
 }
 
-// Disabled: F1 on the star map does not open the help screen yet (the pictures then differ
-// only by the cursor).
-TEST(HelpEndToEnd, DISABLED_TopicAndScrollFromTheStarMap)
+TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
 {
     std::string shots[2][3];
     const int threads[2] = {1, 8};

@@ -5,6 +5,7 @@
 #include "empire/diplomac.h"
 #include "gamestate/notices.h"
 #include "gamestate/research.h"
+#include "groundbattle/grwar.h"
 #include "info/tutorial.h"
 #include "shell/options.h"
 #include "shell/routines.h"
@@ -308,6 +309,60 @@ TEST_F(TutorialTest, TransferTanksNeedsFourUnitsThatAreNotFighters)
         EXPECT_EQ(!tutorial_guided_running, c.resumes) << c.why;
         end_tutorial(1);
     }
+}
+
+// "build 3 tanks" counts the local fleets' unit entries (an entry, not its units) and the
+// units of the planets' ground battle groups, mines, turrets and companions aside.
+TEST_F(TutorialTest, BuildThreeTanksCountsFleetEntriesAndGroundUnits)
+{
+    int tanks[3];
+    for (int& t : tanks) t = tables_test::make_design(1, {.tipus = 2});
+    struct Case {
+        const char* why;
+        int fleet_entries;  // entries of 5 units each on a local fleet
+        int group_units;    // units of one ground group
+        uint32_t group_flags;
+        bool resumes;
+    };
+    const Case cases[] = {
+        {"three fleet entries", 3, 0, 0, true},
+        {"two entries of five units are two", 2, 0, 0, false},
+        {"a ground group of three units", 0, 3, 0, true},
+        {"a ground group of two units and one entry", 1, 2, 0, true},
+        {"three mines", 0, 3, TG_MINE, false},
+        {"three turrets", 0, 3, TG_TURRET, false},
+        {"three companions", 0, 3, TG_COMPANION, false},
+    };
+    for (const Case& c : cases) {
+        reset_unit_tables();
+        reset_ground_wars();
+        const int f = make_fleet("Builders", 1);
+        run("<WAITFOREVENT \"build 3 tanks\">" + HOLD);
+        ASSERT_TRUE(tutorial_guided_running) << c.why;
+        for (int k = 0; k < c.fleet_entries; ++k) TankNew(f, tanks[k], 5);
+        if (c.group_units) {
+            GrWar& w = ground_wars[4];
+            w.Used.push_back(1);
+            w.Tanks.push_back(new TankGroup());
+            w.Tanks.back()->mennyi = c.group_units;
+            w.Tanks.back()->flags = c.group_flags;
+        }
+        step_tutorial();
+        EXPECT_EQ(!tutorial_guided_running, c.resumes) << c.why << ": " << count_fleet_units();
+        end_tutorial(1);
+    }
+    reset_ground_wars();
+}
+
+TEST_F(TutorialTest, WaitForBattleHoldsUntilAGroundBattleStarts)
+{
+    reset_ground_wars();
+    run("<WAITFORBATTLE><DISABLE COLONY>" + HOLD, 3);
+    EXPECT_EQ(tutorial_locks.colony_screen, 0);
+    start_ground_war(3);
+    step_tutorial();
+    EXPECT_EQ(tutorial_locks.colony_screen, 1);
+    reset_ground_wars();
 }
 
 TEST_F(TutorialTest, OnlyTheAwaitedEventResumes)

@@ -49,19 +49,7 @@ void write_package(const mkdata::Output& out, const std::string& path, const std
     out.write_file(path, bytes.data(), bytes.size());
 }
 
-Key key_at(const Matrix& base, std::array<float, 3> position, const Matrix& rotation = IDENTITY)
-{
-    Key k;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            float sum = 0;
-            for (int j = 0; j < 3; ++j) sum += rotation[size_t(r * 3 + j)] * base[size_t(j * 3 + c)];
-            k.first[size_t(r * 3 + c)] = sum;
-        }
-    k.second = rotation;
-    k.position = position;
-    return k;
-}
+using mkdata::key_at;
 
 Matrix turn_z(double a)
 {

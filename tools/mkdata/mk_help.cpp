@@ -1,5 +1,6 @@
 // The help browser's data: the topic index "help/helpmain.txt", one page a topic using every
 // line marker and tag, and the pictures the pages show.
+#include "archives.h"
 #include "mkdata.h"
 
 #include <string>
@@ -19,7 +20,7 @@ std::vector<std::string> starmap_page()
     std::vector<std::string> p = {
         "*<F3><C2>The star map",
         "+",
-        "+<C1>The star map shows every world and fleet your empire knows. Drag with the right button to",
+        "+<F2><C1>The star map shows every world and fleet your empire knows. Drag with the right button to",
         "-turn the view, and use the wheel or the zoom buttons to move closer.",
         "+",
     };
@@ -33,7 +34,7 @@ std::vector<std::string> starmap_page()
     p.push_back("-button to send it there. <C6>Attack<C1> orders start a battle on arrival.");
     for (int i = 0; i < 30; ++i)
         p.push_back("+<F1>Line " + std::to_string(i + 1) +
-                    " of the fleet notes, in the smallest font, so that the page scrolls.");
+                    " of the fleet notes in the smallest font: the page scrolls.");
     p.push_back("*<SUBTOPIC><C5>Keys");
     p.push_back("+<F2>F1 help, F2 star map, F3 colony, F4 research, F5 designer. T shows or hides the");
     p.push_back("-tutorial's text window.");
@@ -44,7 +45,7 @@ std::vector<std::string> colony_page()
 {
     return {
         "*<F4><C2>Colonies",
-        "+<C1>Every colony grows when it has houses, food and work.",
+        "+<F2><C1>Every colony grows when it has houses, food and work.",
         "+",
         "*<SUBTOPIC><C5>Buildings",
         "+<C1>Build a small house first, then a food factory and a fusion plant.",
@@ -64,7 +65,7 @@ std::vector<std::string> research_page()
 {
     return {
         "*<F3><C2>Research",
-        "+<C1>Research opens new buildings, ships and weapons. Choose a project and its",
+        "+<F2><C1>Research opens new buildings, ships and weapons. Choose a project and its",
         "-laboratories do the rest; an urgent project costs twice as much.",
         "*<SUBTOPIC><C5>Designs",
         "+<C1>New weapons go into designs on the designer screen.",
@@ -75,7 +76,7 @@ std::vector<std::string> tutorial_page()
 {
     return {
         "*<F3><C2>The tutorial",
-        "+<C1>The main menu's tutorial has five parts. Each starts a small galaxy and shows you",
+        "+<F2><C1>The main menu's tutorial has five parts. Each starts a small galaxy and shows you",
         "-one part of the game, then waits for you to try it.",
         "+<C7>Press T to hide the text window and O for the options.",
     };
@@ -85,6 +86,11 @@ std::vector<std::string> tutorial_page()
 
 MKDATA_WRITER("help", 216)
 {
+    // The zones' tooltips and the back button's label.
+    const char* const tooltips[6] = {"Scroll up",    "Scroll down", "Choose a topic",
+                                     "Drag to scroll", "The page",  "Back to the game"};
+    for (int k = 0; k < 6; ++k) mkdata::add_game_text(1, 1, k + 1, tooltips[k]);
+    mkdata::add_game_text(1, 2, 1, "Back");
     out.write_text(
         "help/helpmain.txt",
         crlf({"Help topics of Orvandel Tessaryne 2", "<TOPICStar map,starmap.txt>", "<SUBTOPICPlanets>",

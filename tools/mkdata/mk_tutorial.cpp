@@ -2,6 +2,7 @@
 // scenario maps, the mouse recordings the scripts play, the voices (tones) and the pictures of
 // the demonstration's guide.
 #include "mkdata.h"
+#include "model_parts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -143,7 +144,8 @@ const std::vector<const char*> demo_script = {
 // clang-format on
 
 // Planets of the five parts: the home world, a free world to colonise, a neighbour of
-// empire 2 and one of empire 6 (the enemy of part 5).
+// empire 2 and one of empire 6 (the enemy of part 5). An owned planet has a building, or the
+// colony step leaves it at once.
 std::string scenario(int part)
 {
     char title[64];
@@ -159,6 +161,12 @@ std::string scenario(int part)
                  " pFaj 1",
                  " pLakossag 5000",
                  " bolygomeret 3",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 1",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Narrows",
@@ -174,6 +182,12 @@ std::string scenario(int part)
                  " pTulaj 2",
                  " pFaj 3",
                  " pLakossag 4000",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 2",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Orlan",
@@ -183,6 +197,12 @@ std::string scenario(int part)
                  " pTulaj 6",
                  " pFaj 6",
                  " pLakossag 3000",
+                 " BUILDING",
+                 "   eTipus 1",
+                 "   eTulaj 6",
+                 "   ex 10.00",
+                 "   ey 12.00",
+                 "   eAktiv 1",
                  "",
                  "PLANET",
                  " pNev Far Light",
@@ -215,6 +235,51 @@ std::vector<uint8_t> glide_recording(int steps, int x0, int y0, int x1, int y1)
     return b;
 }
 
+// A square of half size 1 in the x-z plane, faced both ways: the guide stands turned a quarter
+// about x, which brings it to face the camera.
+xvwrite::Mesh guide_plate(const std::string& material)
+{
+    xvwrite::Mesh m;
+    m.materials = {material};
+    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& p : c) {
+        xvwrite::Vertex v;
+        v.position = {p[0], 0, p[1]};
+        v.normal = {0, 1, 0};
+        v.uv = {(p[0] + 1) / 2, (1 - p[1]) / 2};
+        m.vertices.push_back(v);
+    }
+    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
+    return m;
+}
+
+// The guide: box 0 the picture, box 1 a frame behind it. Over `frames` keys the picture turns
+// and shrinks into a point, showing the screen behind it (opening), or grows from one until it
+// covers the screen that is left (closing).
+std::vector<uint8_t> guide_model(const std::string& stem, int frames, bool shrinks, float tilt)
+{
+    using xvwrite::Matrix;
+    auto turn_y = [](double a) {
+        const float c = float(std::cos(a)), s = float(std::sin(a));
+        return Matrix{c, 0, s, 0, 1, 0, -s, 0, c};
+    };
+    xvwrite::Container c = mkdata::container({mkdata::box("lap"), mkdata::box("keret", {0, 0.02f, 0})});
+    c.hanyframe = frames;
+    for (int f = 0; f < frames; ++f) {
+        double t = double(f) / double(frames - 1);
+        if (shrinks) t = 1 - t;
+        const float size = float(0.02 + 0.98 * t * t * (3 - 2 * t));
+        const Matrix turn = turn_y((1 - t) * 3.14159265 + tilt);
+        c.keys.push_back(mkdata::key_at(mkdata::diagonal(size, size, size * 0.75f), {0, 0, 0}, turn));
+        c.keys.push_back(mkdata::key_at(mkdata::diagonal(size * 1.08f, size, size * 0.83f), {0, 0.02f, 0}, turn));
+    }
+    return xvwrite::package({{stem + ".xvb", xvwrite::encode(c)},
+                             {stem + "-lap.xvo", xvwrite::encode(guide_plate("picture"))},
+                             {stem + "-keret.xvo", xvwrite::encode(guide_plate("frame"))},
+                             mkdata::material(stem + "-picture.xvm", "01_starmap.bmp"),
+                             mkdata::material(stem + "-frame.xvm", "guideframe.bmp", 0.4f)});
+}
+
 } // namespace
 
 MKDATA_WRITER("tutorial", 215)
@@ -237,7 +302,22 @@ MKDATA_WRITER("tutorial", 215)
     std::string wav = mkdata::wave_file(1, rate, voice);
     out.write_file("data/mfx/tutorial/tut1_01.wav", wav.data(), wav.size());
 
-    // The demonstration guide's pictures.
+    // The demonstration guide: its opening and closing models (the colony's closing one turned
+    // a little), the frame and the pictures.
+    const struct {
+        const char* stem;
+        int frames;
+        bool shrinks;
+        float tilt;
+    } guides[] = {{"bumm", 21, true, 0}, {"mmub", 39, false, 0}, {"mmub2", 39, false, 0.3f}};
+    for (const auto& g : guides) {
+        const std::vector<uint8_t> model = guide_model(g.stem, g.frames, g.shrinks, g.tilt);
+        out.write_file(std::string("vector/demo/") + g.stem + ".xv", model.data(), model.size());
+    }
+    mkdata::write_generated_bmp(out, "textures/demo/guideframe.bmp", 32, 32, [](int x, int y) {
+        const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+        return rim ? 0x80c0ffu : 0x102040u;
+    });
     const char* const pictures[] = {"01_starmap.bmp", "18_zr2.bmp", "19_coming_soon.bmp"};
     int n = 0;
     for (const char* p : pictures) {

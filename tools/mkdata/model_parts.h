@@ -22,6 +22,22 @@ inline xvwrite::Box box(const std::string& name, std::array<float, 3> position =
     return b;
 }
 
+// An animation key: the box's base turned by `rotation`, at `position`.
+inline xvwrite::Key key_at(const xvwrite::Matrix& base, std::array<float, 3> position,
+                           const xvwrite::Matrix& rotation = xvwrite::IDENTITY)
+{
+    xvwrite::Key k;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            float sum = 0;
+            for (int j = 0; j < 3; ++j) sum += rotation[size_t(r * 3 + j)] * base[size_t(j * 3 + c)];
+            k.first[size_t(r * 3 + c)] = sum;
+        }
+    k.second = rotation;
+    k.position = position;
+    return k;
+}
+
 inline xvwrite::Container container(std::vector<xvwrite::Box> boxes, std::array<float, 3> extents = {1, 1, 1})
 {
     xvwrite::Container c;

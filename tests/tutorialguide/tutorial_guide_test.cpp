@@ -1,0 +1,73 @@
+// The demonstration's guide: how long a leave step waits for it, and that outside the
+// demonstration it changes nothing.
+#include "info/tutorial.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
+#include "tutorialguide/tutorial_guide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+struct DemoMode {
+    DemoMode() { demo_mode = 1; }
+    ~DemoMode()
+    {
+        demo_mode = 0;
+        tutorial_guide_mode = 0;
+        tutorial.guide_picture[0] = 0;
+    }
+};
+
+TEST(TutorialGuide, TheLastPicturesAreHeldTenFramesAfterTheClosingOthersThree)
+{
+    struct Case {
+        const char* picture;
+        int frames;
+    };
+    const Case cases[] = {
+        {"19_coming_soon.bmp", 10},
+        {"18_zr2.bmp", 10},
+        {"01_starmap.bmp", 3},
+        {"19_COMING_SOON.bmp", 3}, // compared exactly
+        {"", 3},
+    };
+    for (const Case& c : cases) {
+        DemoMode demo;
+        std::snprintf(tutorial.guide_picture, sizeof tutorial.guide_picture, "%s", c.picture);
+        tutorial_guide_mode = 2;
+        tutorial_guide_closing = 0.1f; // the closing animation still runs: no frame counts
+        step_tutorial_guide_frame();
+        tutorial_guide_closing = 0;
+        int frames = 0;
+        while (tutorial_guide_mode == 2 && frames < 50) {
+            step_tutorial_guide_frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.picture;
+        EXPECT_EQ(tutorial_guide_mode, 3) << c.picture;
+    }
+}
+
+TEST(TutorialGuide, OutsideTheDemonstrationNothingChanges)
+{
+    demo_mode = 0;
+    mouse_x = 100, mouse_y = 90;
+    tutorial_guide_mode = 1;
+    tutorial_guide_opening = 7;
+    show_tutorial_guide();
+    open_tutorial_guide();
+    EXPECT_EQ(mouse_x, 100);
+    EXPECT_EQ(mouse_y, 90);
+    EXPECT_EQ(tutorial_guide_opening, 7);
+    tutorial_guide_mode = 2;
+    tutorial_guide_closing = 0;
+    step_tutorial_guide_frame();
+    close_tutorial_guide(SCREEN_STARMAP);
+    EXPECT_EQ(tutorial_guide_mode, 2) << "no frame counted, no wait";
+    tutorial_guide_mode = 0;
+}
+
+} // namespace
