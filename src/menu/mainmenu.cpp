@@ -6,6 +6,7 @@
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "ircscreen/irc_screen.h"
+#include "setupscreen/setup_screen.h"
 
 #include "audio/sound.h"
 #include "display/ddutil.h"
@@ -18,7 +19,9 @@
 #include "gamestate/endgame.h"
 #include "gamestate/lockstep.h"
 #include "net/mainmenu.h"
+#include "net/lobby.h"
 #include "net/multipl.h"
+#include "net/session.h"
 #include "platform/events.h"
 #include "info/tutorial.h"
 #include "shell/file.h"
@@ -80,6 +83,7 @@ void open_text_field(int purpose, char* buffer, int max, int x, int y)
 } // namespace
 
 bool (*menu_join_connect)(const char*, int&, int&) = connect_to_host;
+int (*menu_open_host)(int&) = open_host_socket;
 
 const LanHostEntry* found_game(int i)
 {
@@ -409,6 +413,7 @@ void commit_menu_text_field()
         if (menu_join_connect(menu.join_address, result, error)) {
             text_input_active = 0;
             menu.join_dialog_open = 0;
+            LogonStartScreen(0, 1);
             current_screen = SCREEN_SETUP;
             screen_change_pending = 1;
             write_autojoin(menu.join_address);
@@ -418,8 +423,8 @@ void commit_menu_text_field()
         text_input_active = 0;
         menu.join_dialog_open = 0;
         multi_log("Socket: (join) %d : %d", result, error);
-        // No network play in this build: the player is told instead of nothing happening.
-        disconnect_reason = REASON_IRC_FAILED;
+        // The player is told which address did not answer, instead of nothing happening.
+        disconnect_reason = DISCONNECT_JOIN_FAILED;
         disconnect_received = 1;
         break;
     }
@@ -473,6 +478,27 @@ void latch_main_menu_dialog_request()
 
 namespace {
 
+// Hosting a network game: a port already taken is told in the error box.
+void host_from_menu()
+{
+    EN = 1;
+    menu.menu_motion_target = MOTION_LEAVING;
+    ProgramMode = 1;
+    LogonStartScreen(1, 1);
+    int error = 0;
+    if (const int result = menu_open_host(error); result != 0) {
+        multi_log("Socket: (host) %d : %d", result, error);
+        ExitToMainScreen();
+        menu.menu_motion_target = MOTION_USABLE;
+        disconnect_reason = DISCONNECT_HOST_FAILED;
+        disconnect_received = 1;
+        return;
+    }
+    screen_transition_active = 0;
+    current_screen = SCREEN_SETUP;
+    screen_change_pending = 1;
+}
+
 void quit_from_menu()
 {
     // The original ended here without storing the settings changed in this run.
@@ -507,18 +533,12 @@ void handle_main_menu_click()
         if (press) choose_campaign_difficulty(zone - 17);
         break;
     case 2: open_scenario_panel(""); break;
-    case 4:
+    case 4: host_from_menu(); break;
     case 6:
-        // Hosting needs the network layer, which this build lacks: the error box says so.
-        if (zone == 6) {
-            open_text_field(FIELD_JOIN, menu.join_address, 40, 160, 220);
-            menu.join_dialog_open = 1;
-            open_info_socket(1);
-            menu.menu_motion_target = MOTION_LEAVING;
-        } else {
-            disconnect_reason = REASON_IRC_FAILED;
-            disconnect_received = 1;
-        }
+        open_text_field(FIELD_JOIN, menu.join_address, 40, 160, 220);
+        menu.join_dialog_open = 1;
+        open_info_socket(1);
+        menu.menu_motion_target = MOTION_LEAVING;
         break;
     case 5:
         menu.irc_dialog_open = 1;
@@ -650,6 +670,7 @@ void update_main_menu_tick()
                      (current_screen == SCREEN_IRC && irc_screen.background) ||
                      (current_screen == SCREEN_MAINMENU && menu.menu_background_rendered);
     step_irc_screen_fades();
+    step_setup_screen_fades();
     if (main_part) {
         step_panel_set(menu_panels);
         step_menu_draw_panels();

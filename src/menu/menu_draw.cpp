@@ -12,6 +12,7 @@
 #include "engine3d/scene.h"
 #include "gamestate/endgame.h"
 #include "net/mainmenu.h"
+#include "net/multipl.h"
 #include "platform/crt_random.h"
 #include "shell/file.h"
 #include "shell/routines.h"
@@ -374,7 +375,11 @@ void draw_menu_error_box(int)
 {
     if (!menu.error_box_open) return;
     KiirStr(get_text(19, 6, 1).c_str(), 320, 180, 40, 3, 3, 2);
-    KiirStr(get_text(18, 4, menu_error_reason()).c_str(), 320, 200, 40, 3, 3, 2);
+    const int reason = menu_error_reason();
+    std::string text = get_text(18, 4, reason);
+    if (reason == DISCONNECT_JOIN_FAILED) text = format_game_text(text, {menu.join_address});
+    if (reason == DISCONNECT_HOST_FAILED) text = format_game_text(text, {HOST_PORT});
+    KiirStr(text.c_str(), 320, 200, 40, 3, 3, 2);
     bool over = mouse_x >= 270 && mouse_x <= 370 && mouse_y >= 220 && mouse_y <= 250;
     KiirStr("OK", 320, 229, 4, 3, 3, over ? 2 : 1);
     if (over && mouse_left_pressed) menu.error_box_open = 0;

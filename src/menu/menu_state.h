@@ -122,6 +122,8 @@ void read_autojoin();
 void write_autojoin(const char* address);
 // The connection a join commit makes (tests put their own in its place).
 extern bool (*menu_join_connect)(const char* address, int& result, int& error);
+// The host's listener a host item opens: 0, or the failure's code (tests put their own in).
+extern int (*menu_open_host)(int& error);
 // The i-th game the LAN search found (its entries with an address, in list order); null for none.
 struct LanHostEntry;
 const LanHostEntry* found_game(int i);

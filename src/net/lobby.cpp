@@ -6,6 +6,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "net/mainmenu.h"
+#include "net/portraits.h"
 #include "net/start.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
@@ -73,8 +74,11 @@ constexpr int SETTINGS_SLOTS = MAX_PLAYER_EMPIRES + 1;
 static_assert(SET_ADDRESSES + SETTINGS_SLOTS * 50 == SET_RESERVED && SET_RESERVED + 2 == LOBBY_SETTINGS_SIZE);
 static_assert(sizeof player_addresses[0] == 50 && sizeof PlayerNames[0] == PLAYER_NAME_SIZE);
 
-void swap_slots(int a, int b)
+} // namespace
+
+void swap_lobby_slots(int a, int b)
 {
+    if (a < 1 || a > MAX_PLAYER_EMPIRES || b < 1 || b > MAX_PLAYER_EMPIRES) return;
     std::swap(PlayerKi[a], PlayerKi[b]);
     std::swap(BirodalomEl[a], BirodalomEl[b]);
     std::swap(PlayerNames[a], PlayerNames[b]);
@@ -83,6 +87,8 @@ void swap_slots(int a, int b)
     std::swap(start_acks[a], start_acks[b]);
     std::swap(ready_marks[a], ready_marks[b]);
 }
+
+namespace {
 
 void change_slot(int who, int wanted)
 {
@@ -98,7 +104,7 @@ void change_slot(int who, int wanted)
     }
     multi_log("Changing %d and %d", p, c);
     dump_multiplayer_info();
-    swap_slots(p, c);
+    swap_lobby_slots(p, c);
     dump_multiplayer_info();
     send_lobby_settings();
     multi_log("Player race choose: %d -> %d", c, p);
@@ -145,6 +151,7 @@ void take_settings_record(const uint8_t* record)
         std::memcpy(name, lobby_player_name, sizeof name - 1);
         Newgame_send(LOBBY_NAME, my_client_id(), PLAYER_NAME_SIZE, name, -1);
         multi_log("First send my name");
+        SendPic(EN, 0);
         own_name_sent = 1;
     }
 }
@@ -317,7 +324,7 @@ void send_chat_line(const char* text)
     int slot = slot_of_client(my_client_id());
     std::string name = slot ? std::string(PlayerNames[slot], strnlen(PlayerNames[slot], PLAYER_NAME_SIZE))
                             : std::string(lobby_player_name, strnlen(lobby_player_name, PLAYER_NAME_SIZE));
-    add_lobby_log_line(name + ": " + line, 3);
+    add_lobby_log_line(name + ": " + line, 6);
 }
 
 int clear_can_send_newgame(int empire)
@@ -340,8 +347,11 @@ int clear_can_send_newgame(int empire)
 
 void add_lobby_log_line(const std::string& text, int colour)
 {
+    std::string line = text.substr(0, LOBBY_LOG_LINE_CHARS);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (static_cast<int>(lobby_log.size()) >= LOBBY_LOG_LINES) lobby_log.erase(lobby_log.begin());
-    lobby_log.push_back({text, colour});
+    lobby_log.push_back({line, colour});
 }
 
 void reset_lobby_state()
@@ -494,8 +504,7 @@ void handle_lobby_message()
         });
         while (newgame_get_buffer(LOBBY_PORTRAIT, state_who, state)) {
             took = true;
-            multi_log("Portrait of %d bytes from %d: portraits are not built yet", static_cast<int>(state.size()),
-                      state_who);
+            take_portrait_message(state_who, state);
         }
         took |= take_all(LOBBY_ADDRESSES, [host](int16_t, const uint8_t* b, int) {
             if (host) return;
@@ -522,6 +531,13 @@ int free_portrait_position()
 void set_player_address(int slot, const char* address)
 {
     std::snprintf(player_addresses[slot], sizeof player_addresses[slot], "%s", address ? address : "");
+}
+
+// A player who comes in gets the portrait of every other human slot.
+void send_portraits_to(int slot)
+{
+    for (int k = 1; k <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++k)
+        if (k != slot && PlayerKi[k] == 1) SendPic(k, slot);
 }
 
 void send_addresses()
@@ -559,6 +575,7 @@ void on_client_connecting(int who, const char* address)
         send_addresses();
     }
     send_lobby_settings();
+    if (slot && position) send_portraits_to(slot);
 }
 
 void on_client_joining(int who, const char* address)
@@ -585,6 +602,7 @@ void on_client_joining(int who, const char* address)
     int32_t join_slot = slot, join_tick = Multi_ido + 11;
     send_addresses();
     send_lobby_settings();
+    send_portraits_to(slot);
     Multi_Send(2, EN, {cmd_field(join_slot), cmd_field(join_tick)});
 }
 
@@ -652,6 +670,7 @@ void reset_game_setup_defaults()
     }
     PlayerKi[1] = 1;
     pick_computer_player_slots();
+    forget_received_portraits();
     if (SuperVisor) {
         lobby_portrait_owner[1] = 0;
         PlayerHanyasKliens[1] = 0;

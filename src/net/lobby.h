@@ -76,8 +76,11 @@ struct LobbyLogLine {
     std::string text;
     int colour = 0;
 };
-constexpr int LOBBY_LOG_LINES = 100;
+constexpr int LOBBY_LOG_LINES = 30;
+constexpr int LOBBY_LOG_LINE_CHARS = 99;
 extern std::vector<LobbyLogLine> lobby_log; // oldest first, at most LOBBY_LOG_LINES
+// Keeps at most 99 characters without one trailing line feed and carriage return; the 31st
+// line drops the oldest.
 void add_lobby_log_line(const std::string& text, int colour);
 
 // ---- lobby.cpp: settings and the dispatcher ---------------------------------------------
@@ -102,6 +105,8 @@ void on_client_joining(int who, const char* address);
 // A lobby connection broke: the host hands the slot to the computer; a client leaves.
 void on_player_left_lobby(int who);
 void reset_game_setup_defaults();
+// Swaps two slots' players: control, participation, name, client, address and marks.
+void swap_lobby_slots(int a, int b);
 void pick_computer_player_slots();
 
 // ---- lobby.cpp: leaving ---------------------------------------------------------------

@@ -77,6 +77,9 @@ enum DisconnectReason : int {
     DISCONNECT_WRONG_VERSION = 12,
     DISCONNECT_LOBBY_LOST = 13,
     DISCONNECT_IRC_FAILED = 14,
+    // Shown by the main menu only: joining found nobody at the address; hosting found the port taken.
+    DISCONNECT_JOIN_FAILED = 15,
+    DISCONNECT_HOST_FAILED = 16,
 };
 
 // One received lobby message: [short tipus][int hossz][short who] then hossz bytes.

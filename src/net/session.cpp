@@ -7,6 +7,7 @@
 #include "net/mainmenu.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/notices.h"
+#include "shell/options.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 
@@ -238,6 +239,8 @@ void LogonStartScreen(int host, int network)
     Reconnecting = 0;
     disconnect_received = 0;
     session_active = 1;
+    // The "Player name" setting, when there is one (a tool may have put its own name here).
+    if (player_name[0]) std::snprintf(lobby_player_name, sizeof lobby_player_name, "%.10s", player_name);
     if (via_irc_lobby) {
         if (host) irc_join_server_channel();
         irc_part_channel();

@@ -30,6 +30,7 @@
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
 #include "ircscreen/irc_screen.h"
+#include "setupscreen/setup_screen.h"
 #include "menu/mainmenu.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
@@ -444,6 +445,7 @@ int game_main(int argc, char** argv)
     register_message_screen();
     register_battle_screen();
     register_irc_screen();
+    register_setup_screen();
     register_help_screen();
 
     game_log("START   %d", 0);

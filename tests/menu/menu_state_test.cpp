@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
+#include "shell/screen_state.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 
@@ -189,26 +190,67 @@ TEST(RaceDescriptions, TakesTheQuotedTextAfterEachEmpireKey)
     EXPECT_EQ(out[2], "Unclosed");
 }
 
-TEST_F(MenuFixture, NetworkStartsThatCannotHappenShowTheErrorBox)
+TEST_F(MenuFixture, NetworkStartsThatFailShowTheErrorBoxAndOnesThatWorkEnterTheSetUpScreen)
 {
+    static bool works = false;
+    auto saved_host = menu_open_host;
+    auto saved_join = menu_join_connect;
+    menu_open_host = [](int& error) {
+        error = works ? 0 : 98;
+        return works ? 0 : 3; // 3: port 5200 is taken
+    };
+    menu_join_connect = [](const char*, int& result, int& error) {
+        result = works ? 0 : 5;
+        error = 0;
+        return works;
+    };
+    lan_endpoints = LanEndpoints{0, "127.0.0.1", 9}; // the host's offer stays on this machine
     // Hosting on the local network (zone 4) and joining an address (zone 6, then Enter).
-    for (int zone : {4, 6}) {
+    struct Case {
+        int zone;
+        bool works;
+        int reason;
+    } cases[] = {{4, false, DISCONNECT_HOST_FAILED},
+                 {6, false, DISCONNECT_JOIN_FAILED},
+                 {4, true, 0},
+                 {6, true, 0}};
+    for (const Case& c : cases) {
+        works = c.works;
         menu = MainMenuState{};
-        clicked_local_zone = zone;
+        current_screen = SCREEN_MAINMENU;
+        screen_change_pending = 0;
+        std::snprintf(menu.join_address, sizeof menu.join_address, "10.1.2.3");
+        clicked_local_zone = c.zone;
         handle_main_menu_click();
-        if (zone == 6) {
+        if (c.zone == 6) {
             ASSERT_TRUE(menu.join_dialog_open);
             commit_menu_text_field();
             EXPECT_FALSE(menu.join_dialog_open);
         }
-        EXPECT_FALSE(menu.error_box_open) << zone;
+        EXPECT_FALSE(menu.error_box_open) << c.zone;
         latch_main_menu_dialog_request();
-        EXPECT_TRUE(menu.error_box_open) << zone;
-        EXPECT_GT(menu_error_reason(), 0);
-        EXPECT_TRUE(main_menu_escape());
-        EXPECT_FALSE(menu.error_box_open) << zone;
+        EXPECT_EQ(menu.error_box_open, !c.works) << c.zone;
+        EXPECT_EQ(current_screen, c.works ? SCREEN_SETUP : SCREEN_MAINMENU) << c.zone;
+        // Entered as the host (slot 1, client id 0) or as a client; the session is on.
+        EXPECT_EQ(session_active, c.works) << c.zone;
+        if (c.works) {
+            EXPECT_EQ(SuperVisor, c.zone == 4 ? 1 : 0) << c.zone;
+        }
+        if (!c.works) {
+            EXPECT_EQ(menu_error_reason(), c.reason) << c.zone;
+            EXPECT_TRUE(main_menu_escape());
+            EXPECT_FALSE(menu.error_box_open) << c.zone;
+            EXPECT_FALSE(multiplayer_game) << c.zone;
+        }
+        ExitToMainScreen();
     }
+    menu_open_host = saved_host;
+    menu_join_connect = saved_join;
+    lan_endpoints = LanEndpoints{};
     text_input_active = 0;
+    disconnect_received = 0;
+    current_screen = SCREEN_MAINMENU;
+    screen_change_pending = 0;
     // The frame's clean-up deletes the failed join's connection.
     close_all_connections();
 }

@@ -2,6 +2,8 @@
 // button, one join at a time, and a joining machine taking the host's snapshot (hostile ones
 // included).
 #include "lobby_fixture.h"
+
+#include <algorithm>
 #include "../gamestate/sample_folder.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
@@ -116,6 +118,22 @@ TEST_F(Start, TheSeedGoesOutOnceEveryHumanAnsweredForItsOwnEmpire)
         EXPECT_LT(seed, 32767);
     }
     EXPECT_EQ(Multi_ido, FIRST_GAME_TICK);
+}
+
+TEST_F(Start, TheLobbysStoryChoiceGoesOutAsACommandOfTheFirstTick)
+{
+    host_with_clients(1);
+    ready_marks[2] = 1;
+    lobby_story = 7;
+    press_start_button();
+    feed(*links[0], lobby_wire(LOBBY_START_ACK, 4, 1, int_body(2)));
+    wait_for_all_acks();
+    lobby_story = 0;
+    ASSERT_TRUE(game_running);
+    // Command 101 from the host's empire with one 4-byte field, the story.
+    const uint8_t command[] = {101, 0, 1, 0, 4, 0, 7, 0, 0, 0};
+    const std::vector<uint8_t>& queued = new_data.data;
+    EXPECT_NE(std::search(queued.begin(), queued.end(), std::begin(command), std::end(command)), queued.end());
 }
 
 TEST_F(Start, AClientStartsTheGameOfTheHostsSeedOnce)

@@ -1,0 +1,87 @@
+// Network play: a connection cutting 10 MB of lobby messages received in random splits, and
+// the join snapshot a host packs and a joiner unpacks (199 planets, 2,000 fleets).
+#include "../tests/fuzz/lobby_fuzz_support.h"
+#include "../tests/gamestate/save_fixture.h"
+#include "../tests/net/lobby_session.h"
+#include "gamestate/save.h"
+#include "net/lobby.h"
+#include "platform/memory_socket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Ten 1 MB portraits from the host, as a client's connection receives them.
+std::vector<uint8_t> portrait_stream()
+{
+    std::vector<uint8_t> wire;
+    const int32_t hossz = LOBBY_PORTRAIT_MAX;
+    for (int m = 0; m < 10; ++m) {
+        uint8_t header[LOBBY_HEADER_SIZE];
+        const int16_t tipus = LOBBY_PORTRAIT, who = 0;
+        std::memcpy(header, &tipus, 2);
+        std::memcpy(header + 2, &hossz, 4);
+        std::memcpy(header + 6, &who, 2);
+        wire.insert(wire.end(), header, header + sizeof header);
+        wire.resize(wire.size() + static_cast<size_t>(hossz), static_cast<uint8_t>(m));
+    }
+    return wire;
+}
+
+} // namespace
+
+static void BM_ReceiveStream(benchmark::State& state)
+{
+    const std::vector<uint8_t> wire = portrait_stream();
+    // Block sizes as a socket hands them over: 1 byte to 64 KB.
+    std::vector<size_t> splits;
+    uint32_t seed = 7;
+    for (size_t p = 0; p < wire.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t n = std::min<size_t>(wire.size() - p, 1 + (seed >> 8) % 65536);
+        splits.push_back(n);
+        p += n;
+    }
+    reset_lobby_session();
+    auto here = std::make_unique<MemorySocket>();
+    MemorySocket peer;
+    connect_memory_sockets(*here, peer);
+    MultiPlayer connection(std::move(here));
+    MultiServer = &connection;
+    for (auto _ : state) {
+        connection.receive_state = RECEIVE_LOBBY_HEADER;
+        connection.partial.clear();
+        connection.newgame_buf.clear();
+        size_t p = 0;
+        for (size_t n : splits) {
+            connection.receive_stream(static_cast<int>(n), wire.data() + p);
+            p += n;
+        }
+        benchmark::DoNotOptimize(connection.newgame_buf.size());
+    }
+    MultiServer = nullptr;
+    multiplayer_game = 0;
+    session_active = 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(wire.size()));
+}
+BENCHMARK(BM_ReceiveStream)->Unit(benchmark::kMillisecond);
+
+static void BM_JoinSnapshotPackAndUnpack(benchmark::State& state)
+{
+    fuzz_support::enter_new_game_folder(); // the texts a new game reads
+    build_full_game(199, 2000);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> block = pack_game_state(2);
+        bytes = block.size();
+        if (!unpack_game_state(block.data(), block.size())) state.SkipWithError("snapshot refused");
+    }
+    state.counters["snapshot_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_JoinSnapshotPackAndUnpack)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,189 @@
+// Two real programs on loopback: one hosts from the menu, the other joins its address; both
+// meet on the game set-up screen, chat, the joiner says it is ready, the host starts, and
+// both reach the star map. A second pair: the host starts alone with computer players and
+// lets a player join its running game from the wait screen. The host's picture of its set-up screen (taken before the joiner
+// starts) is the same on two runs and with 1 and 8 raster threads.
+//
+// The ports are the program's own (5200-5202): only the CTest entry that holds the
+// "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+#include "test_support.h"
+
+#include "display/ddutil.h"
+#include "menu/menu_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+using ot2test::read_file;
+using ot2test::write_file;
+
+namespace {
+
+struct Machine {
+    std::string folder, game;
+    Machine(const std::string& root, const char* name) : folder(root + "/" + name), game(folder + "/game")
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
+        write_file(game + "/init/config", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
+        std::filesystem::create_directories(folder + "/run");
+    }
+    ot2test::ProcessResult run(const std::string& events, const char* raster_threads) const
+    {
+        write_file(folder + "/events.txt", events);
+        std::map<std::string, std::string> env = {{"OT2_CLOCK_STEP_MS", "40"},
+                                                  {"OT2_EVENTS", folder + "/events.txt"},
+                                                  {"OT2_REGISTRY", folder + "/registry.txt"},
+                                                  {"OT2_RUNTIME_DIR", folder + "/run"},
+                                                  {"SDL_VIDEODRIVER", "dummy"},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"OT2_RASTER_THREADS", raster_threads}};
+        return ot2test::run_process({OT2_BINARY}, game, env);
+    }
+    // Every log the program wrote, one after the other.
+    std::string logs() const
+    {
+        std::string all;
+        for (const auto& f : std::filesystem::directory_iterator(game))
+            if (f.path().extension() == ".!") all += read_file(f.path().string());
+        return all;
+    }
+};
+
+// Where ring item i of n stands at the event time `ms`.
+std::string item_point(int i, int n, int ms)
+{
+    const float t = float(ms) / 100 + 4;
+    display_width = 640, display_height = 480;
+    projection_zoom = 1;
+    set_menu_view(t);
+    float x = 0, y = 0;
+    project_to_virtual(ring_item_world_position(i, n, 1, t), x, y);
+    return std::to_string(int(x)) + " " + std::to_string(int(y));
+}
+
+std::string click(int ms, const std::string& point)
+{
+    return std::to_string(ms) + " move " + point + "\n" + std::to_string(ms + 40) + " down left\n" +
+           std::to_string(ms + 80) + " up left\n";
+}
+
+std::string screenshot(int ms)
+{
+    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
+           std::to_string(ms + 80) + " keyup Left Shift\n";
+}
+
+// Multiplayer (item 3 of the top ring), then "Local network" (item 1 of its ring): the set-up
+// screen as host. No computer players (alone, the host cannot start), a chat line and the
+// picture; then the start button, pressed every two seconds until the joiner is ready
+// (before, the start only flashes "NOT READY").
+std::string host_script()
+{
+    std::string s = click(10000, item_point(3, 6, 10000)) + click(12600, item_point(1, 4, 12600)) +
+                    click(14000, "227 15") + "14500 text hello from the host\n14900 key Return\n" +
+                    screenshot(17000);
+    for (int ms = 30000; ms <= 120000; ms += 2000) s += click(ms, "155 405");
+    return s + "150000 close\n";
+}
+
+// Multiplayer, then "Internet" (item 2): the address typed into the join dialog; on the set-up
+// screen a chat line, the picture, then the ready button.
+std::string joiner_script()
+{
+    return click(10000, item_point(3, 6, 10000)) + click(12600, item_point(2, 4, 12600)) +
+           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" +
+           screenshot(22000) + click(24000, "155 405") + "150000 close\n";
+}
+
+TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+    auto play = [](const char* threads) {
+        ot2test::TempDir dir(false);
+        Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
+        ot2test::ProcessResult host_result, joiner_result;
+        std::thread host_thread([&] { host_result = host.run(host_script(), threads); });
+        // The joiner starts once the host took its picture of the set-up screen alone.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!std::filesystem::exists(host.game + "/grab000.bmp") && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the picture written whole
+        joiner_result = joiner.run(joiner_script(), "1");
+        host_thread.join();
+        EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+        EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+        const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
+        EXPECT_NE(host_logs.find("Socket: Server ready"), std::string::npos);
+        // The joiner's chat reached the host, and both built the game from the host's seed.
+        EXPECT_NE(host_logs.find("Newgame send: 1 from 0"), std::string::npos) << host_logs;
+        EXPECT_NE(joiner_logs.find("Newgame send: 1 from 1"), std::string::npos) << joiner_logs;
+        EXPECT_NE(joiner_logs.find("START!"), std::string::npos) << joiner_logs;
+        EXPECT_NE(host_logs.find("mindenki visszajelzett 2"), std::string::npos);
+        EXPECT_NE(host_logs.find("Starmap - belep"), std::string::npos);
+        EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
+        // The joiner's picture and both machines' logs, for a look (a developer's setting).
+        if (const char* keep = std::getenv("OT2_KEEP_GRAB_JOINER")) {
+            write_file(keep, read_file(joiner.game + "/grab000.bmp"));
+            write_file(std::string(keep) + ".host.log", host_logs);
+            write_file(std::string(keep) + ".joiner.log", joiner_logs);
+        }
+        return read_file(host.game + "/grab000.bmp");
+    };
+    const std::string first = play("1");
+    if (const char* keep = std::getenv("OT2_KEEP_GRAB")) write_file(keep, first);
+    ASSERT_FALSE(first.empty()) << "no screenshot";
+    if (HasFailure()) return; // the pictures say nothing more
+    EXPECT_TRUE(play("1") == first) << "two runs differ";
+    EXPECT_TRUE(play("8") == first) << "1 and 8 raster threads differ";
+}
+
+// The host starts at once with its computer players; from the star map its wait screen comes
+// up when the joiner arrives, and "LET HIM IN" (clicked every two seconds, pictures taken
+// between) lets it in once the joiner accepted the settings.
+std::string running_host_script()
+{
+    std::string s = click(10000, item_point(3, 6, 10000)) + click(12600, item_point(1, 4, 12600)) +
+                    click(14000, "155 405");
+    for (int ms = 20000; ms <= 90000; ms += 2000) s += click(ms, "320 165") + screenshot(ms + 1000);
+    return s + "110000 close\n";
+}
+
+std::string running_joiner_script()
+{
+    return click(10000, item_point(3, 6, 10000)) + click(12600, item_point(2, 4, 12600)) +
+           "14000 text 127.0.0.1\n14200 key Return\n" + click(20000, "155 405") + "90000 close\n";
+}
+
+TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+    ot2test::TempDir dir(false);
+    Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
+    ot2test::ProcessResult host_result, joiner_result;
+    std::thread host_thread([&] { host_result = host.run(running_host_script(), "1"); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (host.logs().find("Starmap - belep") == std::string::npos && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    joiner_result = joiner.run(running_joiner_script(), "1");
+    host_thread.join();
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+    EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+    const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
+    EXPECT_NE(host_logs.find("Player ready to join game"), std::string::npos);
+    EXPECT_NE(joiner_logs.find("START! (join to game)"), std::string::npos);
+    EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
+    // The host's pictures, the wait screen among them, for a look (a developer's setting).
+    if (const char* keep = std::getenv("OT2_KEEP_WAIT_GRABS"))
+        for (const auto& f : std::filesystem::directory_iterator(host.game))
+            if (f.path().extension() == ".bmp" && f.path().filename().string().rfind("grab", 0) == 0)
+                std::filesystem::copy_file(f.path(), std::string(keep) + "/" + f.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
