@@ -41,6 +41,20 @@ int own_radar_blips(const std::string& frame)
     return blips;
 }
 
+// Stream-6 draws in the log made by a running battle's steps (its set-up draws aside).
+int battle_step_draws(const std::string& log)
+{
+    int n = 0;
+    for (size_t at = log.find(" R 6,"); at != std::string::npos; at = log.find(" R 6,", at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("battle_setup") == std::string::npos && line.find("battle_entities") == std::string::npos &&
+            line.find("battle_slots") == std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
 class BattleEndToEnd : public ::testing::Test {
 protected:
     ot2test::TempDir dir{false};
@@ -85,7 +99,7 @@ protected:
         return ok;
     }
 
-    ot2test::ProcessResult run(const std::string& events, bool check_leaks = true) const
+    ot2test::ProcessResult run(const std::string& events) const
     {
         ot2test::write_file(dir.file("events.txt"), events);
         std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "10"},
@@ -94,10 +108,6 @@ protected:
                                                {"OT2_RUNTIME_DIR", dir.file("run")},
                                                {"SDL_VIDEODRIVER", "dummy"},
                                                {"SDL_AUDIODRIVER", "dummy"}};
-        if (!check_leaks) {
-            const char* options = std::getenv("ASAN_OPTIONS");
-            env["ASAN_OPTIONS"] = std::string(options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
-        }
         return ot2test::run_process({OT2_BINARY, "load" + std::to_string(SLOT)}, game, env);
     }
     std::string logs() const
@@ -145,6 +155,13 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     for (int y = 30; y < 380; ++y)
         for (int x = 0; x < 540; ++x) changed += shot_pixel(waiting, x, y) != shot_pixel(running, x, y);
     EXPECT_GT(changed, 200) << "the ships fly their orders on screen";
+    // The battle waited paused until "Start battle": none of its steps' stream draws before the
+    // orders (given while it waited), and steps running after the press.
+    const size_t first_order = log.find("Command arrived: Space battle - move ship");
+    const size_t last_order = log.rfind("Command arrived: Space battle - move ship");
+    ASSERT_NE(first_order, std::string::npos);
+    EXPECT_EQ(battle_step_draws(log.substr(0, first_order)), 0) << "the battle ran before Start";
+    EXPECT_GT(battle_step_draws(log.substr(last_order)), 20) << "the battle did not run after Start";
 }
 
 } // namespace
@@ -158,10 +175,7 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     // Escape in the battle: the fly-out, then the options screen; Escape again: the star map,
     // which sends the player straight back into the unfinished battle.
     const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n10000 key Escape\n" + screenshot_keys(12000) +
-                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n",
-                       // Known leak, to mend: the star map entered again after the battle loses
-                       // the materials of its first scene's models (LeakSanitizer at exit).
-                       false);
+                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = logs();
     EXPECT_EQ(count_of(log, "spacewar belep"), 2u);
