@@ -179,6 +179,37 @@ void sync_entity_boxes(const SpaceBattle& b)
     }
 }
 
+// The render camera of the craft-follow mode, when a group is followed; else the orbit's.
+bool set_follow_camera(const SpaceBattle& b)
+{
+    CraftFollow& f = battle_scene.follow;
+    if (battle_scene.flight.flying) f.on = false;
+    Vec3 eye, look;
+    int group = -1;
+    if (!f.on || !craft_follow_goal(b, group, eye, look)) {
+        f.group = -1;
+        return false;
+    }
+    if (group != f.group) {
+        f.group = group;
+        f.eye = eye, f.look = look;
+    }
+    // Eases after the craft: the view does not jerk with every turn it makes.
+    auto ease = [](Vec3& v, const Vec3& goal) {
+        v = {goal.x + (v.x - goal.x) * 0.85f, goal.y + (v.y - goal.y) * 0.85f, goal.z + (v.z - goal.z) * 0.85f};
+    };
+    ease(f.eye, eye);
+    ease(f.look, look);
+    // The render's look-at mode: eye and look point in the engine's camera globals.
+    camera_eye[0] = f.eye.x, camera_eye[1] = f.eye.y, camera_eye[2] = f.eye.z;
+    camera_focus[0] = f.look.x, camera_focus[1] = f.look.y, camera_focus[2] = f.look.z;
+    const float e[3] = {f.eye.x, f.eye.y, f.eye.z}, t[3] = {f.look.x, f.look.y, f.look.z};
+    set_camera_look_at(e, t, 0, world_cube_corners, view_cube_corners);
+    const float dx = f.look.x - f.eye.x, dy = f.look.y - f.eye.y, dz = f.look.z - f.eye.z;
+    near_distance = std::max(0.05f, std::sqrt(dx * dx + dy * dy + dz * dz) / 6);
+    return true;
+}
+
 void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
 {
     camera_focus[0] = c.target.x, camera_focus[1] = c.target.y, camera_focus[2] = c.target.z;
@@ -596,6 +627,22 @@ void detach_battle_scene(SpaceBattle& b)
     reset_root_scene();
 }
 
+bool craft_follow_goal(const SpaceBattle& b, int& group, Vec3& eye, Vec3& look)
+{
+    for (size_t g = 0; g < b.craft_groups.size(); ++g) {
+        const BattleCraftGroup& cg = b.craft_groups[g];
+        if (!cg.active) continue;
+        group = static_cast<int>(g);
+        eye = cg.position;
+        Vec3 d = cg.velocity;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) d = cg.direction;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) d = {0, 1, 0};
+        look = {eye.x + 10 * d.x, eye.y + 10 * d.y, eye.z + 10 * d.z};
+        return true;
+    }
+    return false;
+}
+
 void begin_overview_flight(SpaceBattle& b, float pitch)
 {
     begin_flight(b, 0, pitch, 200 * camera_of(battle_scene.slot).scale, Vec3{}, 40);
@@ -812,9 +859,11 @@ void draw_space_battles()
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);
+    const bool following = set_follow_camera(b);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
-    set_engine_camera(b, c);
+    render_3d_scene(0, nullptr, nullptr, nullptr, following ? 1 : 0);
+    // Picking and the plane under the mouse stay with the orbit camera unless a craft is followed.
+    if (!following) set_engine_camera(b, c);
 
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.

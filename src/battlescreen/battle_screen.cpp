@@ -275,8 +275,11 @@ void battle_keyboard(int code, int character, bool down)
     if (down) {
         const int ch = character >= 'a' && character <= 'z' ? character - 32 : character;
         if (ch == 'C') {
-            // Craft following is not offered: the key is logged so a player sees it was taken.
-            log_print(1, "battle: C (follow craft) not available");
+            battle_scene.follow.on = !battle_scene.follow.on;
+            int group = -1;
+            Vec3 eye, look;
+            log_print(1, "battle: craft follow %s%s", battle_scene.follow.on ? "on" : "off",
+                      battle_scene.follow.on && !craft_follow_goal(*b, group, eye, look) ? " (no craft in flight)" : "");
         } else if (ch == 'U') {
             if (cheat_mode) {
                 uint8_t& a = b->sides[b->local_side].computer_controlled;

@@ -47,6 +47,16 @@ struct BattleViewMouse {
     int hover_index = -1, hover_kind = 0;
 };
 
+// The craft-follow camera (key C): the eye rides with the first live craft group and looks
+// along its flight; back on the orbit camera when no group is left or a flight starts.
+struct CraftFollow {
+    bool on = false;
+    int group = -1;
+    Vec3 eye, look; // smoothed towards the group
+};
+// The followed group's eye and look points this frame; false when no craft group is alive.
+bool craft_follow_goal(const SpaceBattle& battle, int& group, Vec3& eye, Vec3& look);
+
 struct BattleSceneState {
     bool attached = false;
     int slot = -1;
@@ -57,6 +67,7 @@ struct BattleSceneState {
     int now_ms = 0, last_ms = 0, frame_ms = 0;
     int formation_button = -1; // the formation picked last (highlighted)
     float footprint[4][2] = {}; // the camera's footprint on the radar, last drawn
+    CraftFollow follow;
 };
 extern BattleSceneState battle_scene;
 

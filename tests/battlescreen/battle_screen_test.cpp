@@ -3,6 +3,7 @@
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
+#include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
 
@@ -154,6 +155,41 @@ TEST_F(BattleScreenScene, ShipViewFollowsAndCirclesTheSelectedShipsUntilToggledO
     flight_after(b, 21 * 50);
     EXPECT_EQ(battle_scene.ship_view, 0);
     EXPECT_EQ(battle_scene.flight.returning, 1);
+}
+
+TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
+{
+    SpaceBattle& b = started();
+    current_battle_index = 0;
+    current_battle = &b;
+    load_space_battle_assets(b, 0);
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0);
+    b.craft_groups.assign(2, BattleCraftGroup{});
+    b.craft_groups[1].active = 1;
+    b.craft_groups[1].position = {3, 40, -20};
+    b.craft_groups[1].velocity = {0, 0.5f, 0};
+    battle_scene.follow.on = true;
+    draw_space_battles();
+    EXPECT_EQ(battle_scene.follow.group, 1);
+    EXPECT_NEAR(camera_position.x, 3, 1e-3f);
+    EXPECT_NEAR(camera_position.y, 40, 1e-3f);
+    EXPECT_NEAR(camera_position.z, -20, 1e-3f);
+    // Looking along its flight: a point ahead lies in the middle of the view.
+    float x, y;
+    ASSERT_TRUE(battle_point_on_screen(Vec3{3, 60, -20}, x, y));
+    EXPECT_NEAR(x, 320, 1);
+    EXPECT_NEAR(y, 250, 1);
+    // No live group: the orbit camera again.
+    b.craft_groups[1].active = 0;
+    draw_space_battles();
+    EXPECT_EQ(battle_scene.follow.group, -1);
+    EXPECT_GT(std::fabs(camera_position.y - 40) + std::fabs(camera_position.z + 20), 1);
+    // A flight switches the mode off.
+    b.craft_groups[1].active = 1;
+    begin_overview_flight(b, -0.8f);
+    draw_space_battles();
+    EXPECT_FALSE(battle_scene.follow.on);
 }
 
 } // namespace
