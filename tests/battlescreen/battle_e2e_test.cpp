@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,7 +100,7 @@ protected:
         return ok;
     }
 
-    ot2test::ProcessResult run(const std::string& events) const
+    ot2test::ProcessResult run(const std::string& events, const std::string& raster_threads = "") const
     {
         ot2test::write_file(dir.file("events.txt"), events);
         std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "10"},
@@ -108,6 +109,7 @@ protected:
                                                {"OT2_RUNTIME_DIR", dir.file("run")},
                                                {"SDL_VIDEODRIVER", "dummy"},
                                                {"SDL_AUDIODRIVER", "dummy"}};
+        if (!raster_threads.empty()) env["OT2_RASTER_THREADS"] = raster_threads;
         return ot2test::run_process({OT2_BINARY, "load" + std::to_string(SLOT)}, game, env);
     }
     std::string logs() const
@@ -185,6 +187,35 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     ASSERT_EQ(frame.size(), 921656u);
     const int blips = own_radar_blips(frame);
     EXPECT_GT(blips, 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleEndToEnd, PicturesRepeatOnEveryRunAndRasterThreadCount)
+{
+    std::string error;
+    ASSERT_TRUE(make_game(error)) << error;
+    // The fly-in, the orders and the running battle: the same pictures on every run.
+    const std::string events = "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
+                               "10100 move 330 200\n10150 down right\n10250 up right\n10400 move 598 450\n" +
+                               "11500 down left\n11550 up left\n" + screenshot_keys(14000) + "15000 close\n";
+    std::vector<std::string> first;
+    for (const char* threads : {"1", "1", "2", "8"}) {
+        SCOPED_TRACE(threads);
+        for (int i = 0; i < 2; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");
+        std::filesystem::remove(dir.file("registry.txt"));
+        const auto r = run(events, threads);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        std::vector<std::string> shots = {shot(0), shot(1)};
+        for (const std::string& s : shots) ASSERT_EQ(s.size(), 921656u);
+        if (first.empty()) {
+            first = shots;
+            continue;
+        }
+        for (size_t i = 0; i < shots.size(); ++i) EXPECT_TRUE(shots[i] == first[i]) << "picture " << i << " differs";
+    }
 }
 
 } // namespace
