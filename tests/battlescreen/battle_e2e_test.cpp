@@ -127,12 +127,13 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
     const char* script = std::getenv("OT2_BATTLE_EVENTS");
-    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; A
-    // selects the five own ships and a right click on the battle plane sends each its move;
-    // "Start battle" lets the battle run.
+    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; a
+    // click on empty space clears the selection, A selects the five own ships again and a right
+    // click on the battle plane sends each its move; "Start battle" lets the battle run.
     const std::string events = script ? ot2test::read_file(script)
                                       : "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
-                                            "10000 key A\n10100 move 330 200\n10150 down right\n10250 up right\n" +
+                                            "9500 move 100 60\n9550 down left\n9600 up left\n10000 text a\n" +
+                                            "10100 move 330 200\n10150 down right\n10250 up right\n" +
                                             "10400 move 598 450\n" + screenshot_keys(11000) +
                                             "11500 down left\n11550 up left\n" + screenshot_keys(14000) +
                                             "15000 close\n";
