@@ -12,6 +12,7 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
+#include "engine3d/3drout.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "engine3d/texcache.h"
@@ -178,12 +179,43 @@ void sync_entity_boxes(const SpaceBattle& b)
     }
 }
 
+// The render camera of the craft-follow mode, when a group is followed; else the orbit's.
+bool set_follow_camera(const SpaceBattle& b)
+{
+    CraftFollow& f = battle_scene.follow;
+    if (battle_scene.flight.flying) f.on = false;
+    Vec3 eye, look;
+    int group = -1;
+    if (!f.on || !craft_follow_goal(b, group, eye, look)) {
+        f.group = -1;
+        return false;
+    }
+    if (group != f.group) {
+        f.group = group;
+        f.eye = eye, f.look = look;
+    }
+    // Eases after the craft: the view does not jerk with every turn it makes.
+    auto ease = [](Vec3& v, const Vec3& goal) {
+        v = {goal.x + (v.x - goal.x) * 0.85f, goal.y + (v.y - goal.y) * 0.85f, goal.z + (v.z - goal.z) * 0.85f};
+    };
+    ease(f.eye, eye);
+    ease(f.look, look);
+    // The render's look-at mode: eye and look point in the engine's camera globals.
+    camera_eye[0] = f.eye.x, camera_eye[1] = f.eye.y, camera_eye[2] = f.eye.z;
+    camera_focus[0] = f.look.x, camera_focus[1] = f.look.y, camera_focus[2] = f.look.z;
+    const float e[3] = {f.eye.x, f.eye.y, f.eye.z}, t[3] = {f.look.x, f.look.y, f.look.z};
+    set_camera_look_at(e, t, 0, world_cube_corners, view_cube_corners);
+    const float dx = f.look.x - f.eye.x, dy = f.look.y - f.eye.y, dz = f.look.z - f.eye.z;
+    near_distance = std::max(0.05f, std::sqrt(dx * dx + dy * dy + dz * dz) / 6);
+    return true;
+}
+
 void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
 {
     camera_focus[0] = c.target.x, camera_focus[1] = c.target.y, camera_focus[2] = c.target.z;
     camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = c.distance;
     camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
-    screen_center_x = static_cast<float>(display_width - 1) * 320 / 639;
+    screen_center_x = static_cast<float>(display_width - 1) * c.centre_x / 639;
     screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
     near_distance = std::max(0.05f, c.distance / 6);
     apply_camera();
@@ -213,6 +245,10 @@ void begin_flight(SpaceBattle& b, float yaw, float pitch, float distance, Vec3 t
     BattleFlight& f = battle_scene.flight;
     const BattleCamera& c = camera_of(battle_scene.slot);
     f.flying = 1;
+    f.returning = f.may_toggle = f.ship_view = 0;
+    f.tracked.clear();
+    f.from_centre_x = c.centre_x;
+    f.to_centre_x = 320;
     f.from_yaw = c.yaw - std::floor(c.yaw / 6.283f) * 6.283f;
     f.from_pitch = c.pitch;
     f.from_distance = std::max(FLIGHT_NEAREST, c.distance);
@@ -283,29 +319,54 @@ void draw_selection_overlay(const SpaceBattle& b)
 
 void draw_radar(const SpaceBattle& b)
 {
-    const int x0 = 274, y0 = 388, w = 94, h = 67, cx = 321, cy = 421;
+    const int x0 = RADAR_LEFT, y0 = RADAR_TOP, w = RADAR_WIDTH, h = RADAR_HEIGHT;
     fill_rect_argb(x0, y0, w, h, argb(140, 0, 20, 40), 0, 0);
     const uint32_t frame = argb(255, 40, 120, 200);
     draw_line(x0, y0, x0 + w, y0, frame, 0);
     draw_line(x0, y0 + h, x0 + w, y0 + h, frame, 0);
     draw_line(x0, y0, x0, y0 + h, frame, 0);
     draw_line(x0 + w, y0, x0 + w, y0 + h, frame, 0);
-    const float ey = std::max(1.0f, b.bounds[1] - b.bounds[0]), ez = std::max(1.0f, b.bounds[3] - b.bounds[2]);
-    const float open = clampf(static_cast<float>(battle_scene.radar_opening) / 100, 0, 1);
-    const float f = 9 * (1 - open) + 1;
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    const RadarMap map = radar_map(b, c.yaw_snap);
+    const float e = flight_ease(clampf(static_cast<float>(battle_scene.radar_opening) / 100, 0, 1));
+
+    // The camera's footprint on the battle plane; the fly-out keeps the last one before it.
+    if (!battle_scene.flight.leaving) {
+        static const float corners[4][2] = {{640, 0}, {0, 480}, {640, 480}, {0, 0}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 p = battle_plane_point(static_cast<int>(corners[k][0]), static_cast<int>(corners[k][1]));
+            float rx, ry;
+            radar_from_plane(map, p.y, p.z, (1 - e) * 6 + 1, rx, ry);
+            battle_scene.footprint[k][0] = rx, battle_scene.footprint[k][1] = ry;
+        }
+    }
+    // Top right, bottom left, bottom right, top left: the sides join them in turn round.
+    static const int sides[4][2] = {{3, 0}, {0, 2}, {2, 1}, {1, 3}};
+    const uint32_t outline = 0xFF000000u | palette_rgb(2);
+    for (const auto& sd : sides) {
+        float ax = battle_scene.footprint[sd[0]][0], ay = battle_scene.footprint[sd[0]][1];
+        float bx = battle_scene.footprint[sd[1]][0], by = battle_scene.footprint[sd[1]][1];
+        if (clip_segment(ax, ay, bx, by, static_cast<float>(x0 + 1), static_cast<float>(y0 + 1),
+                         static_cast<float>(x0 + w - 1), static_cast<float>(y0 + h - 1)))
+            draw_line(int(ax), int(ay), int(bx), int(by), outline, 0);
+    }
+
+    const float f = 9 * (1 - e) + 1;
     for (int i = 0; i < entity_limit(b); ++i) {
-        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        if (!e.active) continue;
-        const bool own = e.side == b.local_side;
-        if (!own && e.cloaked) continue;
-        const int px = cx + static_cast<int>(f * -e.position.y * 94 / ey);
-        const int py = cy + static_cast<int>(f * e.position.z * 67 / ez);
+        const BattleEntity& en = b.entities[static_cast<size_t>(i)];
+        if (!en.active) continue;
+        const bool own = en.side == b.local_side;
+        if (!own && en.cloaked) continue;
+        float rx, ry;
+        radar_from_plane(map, en.position.y, en.position.z, f, rx, ry);
+        const int px = static_cast<int>(rx), py = static_cast<int>(ry);
         if (px <= x0 || px >= x0 + w || py <= y0 || py >= y0 + h) continue;
         fill_rect_argb(px - 1, py - 1, 2, 2, own ? argb(220, 0, 255, 0) : argb(220, 255, 0, 0), 0, 0);
     }
     // The view's centre.
-    const BattleCamera& c = camera_of(battle_scene.slot);
-    const int vx = cx + static_cast<int>(-c.target.y * 94 / ey), vy = cy + static_cast<int>(c.target.z * 67 / ez);
+    float tx, ty;
+    radar_from_plane(map, c.target.y, c.target.z, 1, tx, ty);
+    const int vx = static_cast<int>(tx), vy = static_cast<int>(ty);
     if (vx > x0 && vx < x0 + w && vy > y0 && vy < y0 + h) {
         draw_line(vx - 3, vy, vx + 3, vy, argb(255, 255, 255, 0), 0);
         draw_line(vx, vy - 3, vx, vy + 3, argb(255, 255, 255, 0), 0);
@@ -537,6 +598,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     const float yaw = yaw_towards_local_side(b);
     c.target = c.pan_goal = Vec3{};
     c.scale = 1;
+    c.centre_x = 320;
     c.yaw = yaw + 1.5f;
     c.pitch = PITCH_DOWN;
     c.distance = radius * 12;
@@ -546,6 +608,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene.flight.speed = speed;
     begin_flight(b, yaw, -0.8f, radius, Vec3{}, 80);
     battle_scene.flight.arriving = 1;
+    c.yaw_snap = snap_yaw(yaw);
     battle_screen.panel_countdown = 0;
 }
 
@@ -564,18 +627,38 @@ void detach_battle_scene(SpaceBattle& b)
     reset_root_scene();
 }
 
+bool craft_follow_goal(const SpaceBattle& b, int& group, Vec3& eye, Vec3& look)
+{
+    for (size_t g = 0; g < b.craft_groups.size(); ++g) {
+        const BattleCraftGroup& cg = b.craft_groups[g];
+        if (!cg.active) continue;
+        group = static_cast<int>(g);
+        eye = cg.position;
+        Vec3 d = cg.velocity;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) d = cg.direction;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) d = {0, 1, 0};
+        look = {eye.x + 10 * d.x, eye.y + 10 * d.y, eye.z + 10 * d.z};
+        return true;
+    }
+    return false;
+}
+
 void begin_overview_flight(SpaceBattle& b, float pitch)
 {
     begin_flight(b, 0, pitch, 200 * camera_of(battle_scene.slot).scale, Vec3{}, 40);
 }
 
+bool tracking_ships(const BattleFlight& f) { return f.ship_view && !f.tracked.empty() && !f.returning; }
+
 void toggle_ship_view(SpaceBattle& b)
 {
-    if (battle_scene.flight.flying) return;
-    const BattleCamera& c = camera_of(battle_scene.slot);
-    if (battle_scene.ship_view) {
+    BattleFlight& f = battle_scene.flight;
+    if (!f.may_toggle) return;
+    if (f.flying) {
+        // The ship view runs: back to where it began.
+        f.duration = 20;
+        begin_camera_return(b);
         battle_scene.ship_view = 0;
-        begin_flight(b, c.yaw, -0.8f, fly_in_radius(b), Vec3{}, 20);
         return;
     }
     std::vector<int> tracked;
@@ -585,14 +668,39 @@ void toggle_ship_view(SpaceBattle& b)
     Vec3 centre;
     float distance = 40;
     compute_tracked_view(b, tracked, centre, distance);
-    battle_scene.ship_view = 1;
+    const BattleCamera& c = camera_of(battle_scene.slot);
     begin_flight(b, c.yaw, -0.8f, distance, centre, 20);
+    f.to_yaw = f.from_yaw;
+    f.to_centre_x = 160;
+    f.ship_view = 1;
+    f.tracked = std::move(tracked);
+    battle_scene.ship_view = 1;
+}
+
+void begin_camera_return(SpaceBattle& b)
+{
+    BattleFlight& f = battle_scene.flight;
+    const BattleCamera& c = camera_of(battle_scene.slot);
+    f.to_yaw = f.from_yaw, f.to_pitch = f.from_pitch, f.to_distance = f.from_distance;
+    f.to_centre_x = f.from_centre_x, f.to_target = f.from_target;
+    f.from_yaw = c.yaw - std::floor(c.yaw / 6.283f) * 6.283f;
+    f.from_pitch = c.pitch;
+    f.from_distance = std::max(FLIGHT_NEAREST, c.distance);
+    f.from_centre_x = c.centre_x;
+    f.from_target = c.target;
+    shorter_yaw(f.from_yaw, f.to_yaw);
+    f.from_time = static_cast<int>(platform::tick_count());
+    f.flying = 1;
+    f.returning = 1;
+    f.may_toggle = 0;
+    (void)b;
 }
 
 void begin_leave_flight(SpaceBattle& b, int next_screen)
 {
     BattleCamera& c = camera_of(battle_scene.slot);
     b.leaving = 1;
+    battle_scene.ship_view = 0;
     begin_flight(b, c.yaw + 1.5f, PITCH_DOWN, std::max(c.distance, fly_in_radius(b)) * 12, c.target, 80);
     battle_scene.flight.leaving = 1;
     battle_scene.flight.arriving = 0;
@@ -606,25 +714,47 @@ void step_camera_flight(SpaceBattle& b)
     BattleCamera& c = camera_of(battle_scene.slot);
     const int now = static_cast<int>(platform::tick_count());
     const float a = static_cast<float>(now - f.from_time) / static_cast<float>(f.duration) * f.speed / 50;
+    // The ship view follows its ships as they move.
+    bool none_left = false;
+    if (tracking_ships(f)) {
+        Vec3 centre;
+        float distance = 40;
+        none_left = compute_tracked_view(b, f.tracked, centre, distance);
+        f.to_target = centre;
+        f.to_distance = distance;
+    }
     const float e = flight_ease(a);
     f.ease = e;
-    c.yaw = f.from_yaw + (f.to_yaw - f.from_yaw) * e;
+    if (f.ship_view && !f.returning)
+        c.yaw = f.from_yaw + ease_in_then_linear(a / 2);
+    else
+        c.yaw = f.from_yaw + (f.to_yaw - f.from_yaw) * e;
     c.pitch = f.from_pitch + (f.to_pitch - f.from_pitch) * e;
-    c.distance = flight_distance(f.from_distance, f.to_distance, e);
-    c.target = {f.from_target.x + (f.to_target.x - f.from_target.x) * e,
-                f.from_target.y + (f.to_target.y - f.from_target.y) * e,
-                f.from_target.z + (f.to_target.z - f.from_target.z) * e};
+    c.centre_x = f.from_centre_x + (f.to_centre_x - f.from_centre_x) * e;
+    const float from_d = std::max(FLIGHT_NEAREST, f.from_distance), to_d = std::max(FLIGHT_NEAREST, f.to_distance);
+    c.distance = flight_distance(from_d, to_d, e);
+    // The target keeps pace with the distance while that changes much; else with the time.
+    const float m = std::fabs(std::log(from_d / to_d)) > 0.1f ? 1 - (to_d - c.distance) / (to_d - from_d) : e;
+    c.target = {f.from_target.x + (f.to_target.x - f.from_target.x) * m,
+                f.from_target.y + (f.to_target.y - f.from_target.y) * m,
+                f.from_target.z + (f.to_target.z - f.from_target.z) * m};
     c.pan_goal = c.target;
     c.flying = 1;
-    if (e < 1) return;
-    f.flying = 0;
-    c.flying = 0;
-    if (f.arriving) {
-        f.arriving = 0;
-        game_speed_locked = 0;
+    if (e >= 1) {
+        f.may_toggle = 1;
+        if (f.returning || !f.ship_view) {
+            f.flying = 0;
+            c.flying = 0;
+            f.returning = f.ship_view = 0;
+            f.tracked.clear();
+        }
+        if (f.arriving) {
+            f.arriving = 0;
+            game_speed_locked = 0;
+        }
+        if (f.leaving) requested_screen = battle_exit_screen == 0 ? SCREEN_STARMAP : battle_exit_screen;
     }
-    if (f.leaving) requested_screen = battle_exit_screen == 0 ? SCREEN_STARMAP : battle_exit_screen;
-    (void)b;
+    if (none_left) toggle_ship_view(b);
 }
 
 void handle_battle_view_mouse(SpaceBattle& b, int slot)
@@ -729,9 +859,11 @@ void draw_space_battles()
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);
+    const bool following = set_follow_camera(b);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-    render_3d_scene(0, nullptr, nullptr, nullptr, 0);
-    set_engine_camera(b, c);
+    render_3d_scene(0, nullptr, nullptr, nullptr, following ? 1 : 0);
+    // Picking and the plane under the mouse stay with the orbit camera unless a craft is followed.
+    if (!following) set_engine_camera(b, c);
 
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.

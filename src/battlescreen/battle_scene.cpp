@@ -64,3 +64,52 @@ std::string preview_model_name(const SpaceBattle& b, int key, bool& battle_folde
 }
 
 float hit_mark_frame(int t) { return (40 - 800.0f / static_cast<float>(t + 20)) / 28 * 35; }
+
+RadarMap radar_map(const SpaceBattle& b, float yaw_snap)
+{
+    RadarMap m;
+    m.s = std::sin(yaw_snap);
+    m.c = std::cos(yaw_snap);
+    m.ey = std::max(1.0f, b.bounds[1] - b.bounds[0]);
+    m.ez = std::max(1.0f, b.bounds[3] - b.bounds[2]);
+    return m;
+}
+
+void radar_from_plane(const RadarMap& m, float y, float z, float f, float& rx, float& ry)
+{
+    rx = RADAR_CENTRE_X + f * (m.s * z - m.c * y) * RADAR_WIDTH / m.ey;
+    ry = RADAR_CENTRE_Y + f * (m.c * z + m.s * y) * RADAR_HEIGHT / m.ez;
+}
+
+void plane_from_radar(const RadarMap& m, float rx, float ry, float& y, float& z)
+{
+    // u = s z - c y and v = c z + s y: a rotation, undone by its transpose.
+    const float u = (rx - RADAR_CENTRE_X) * m.ey / RADAR_WIDTH, v = (ry - RADAR_CENTRE_Y) * m.ez / RADAR_HEIGHT;
+    y = m.s * v - m.c * u;
+    z = m.s * u + m.c * v;
+}
+
+float snap_yaw(float yaw) { return std::floor(yaw / 1.57075f + 0.5f) * 1.57075f; }
+
+bool clip_segment(float& x0, float& y0, float& x1, float& y1, float left, float top, float right, float bottom)
+{
+    float t0 = 0, t1 = 1;
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const float ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
+    x0 = ax, y0 = ay;
+    return true;
+}

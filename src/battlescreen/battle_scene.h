@@ -30,3 +30,18 @@ std::string preview_model_name(const SpaceBattle& battle, int key, bool& battle_
 // A hit mark's animation frame t ticks after it appeared; the mark is freed once it passes 30.
 constexpr float HIT_MARK_LAST_FRAME = 30;
 float hit_mark_frame(int ticks);
+
+// The radar window (virtual pixels) and its mapping of battle-plane points (Y, Z): turned by
+// the fly-in's yaw snapped to quarter turns, spread by f while the radar opens. The radar
+// click maps back the same way, so a click lands the view on what the radar shows there.
+constexpr int RADAR_LEFT = 274, RADAR_TOP = 388, RADAR_WIDTH = 94, RADAR_HEIGHT = 67;
+constexpr int RADAR_CENTRE_X = 321, RADAR_CENTRE_Y = 421;
+struct RadarMap {
+    float s = 0, c = 1, ey = 1, ez = 1;
+};
+RadarMap radar_map(const SpaceBattle& battle, float yaw_snap);
+void radar_from_plane(const RadarMap& map, float y, float z, float spread, float& rx, float& ry);
+void plane_from_radar(const RadarMap& map, float rx, float ry, float& y, float& z);
+float snap_yaw(float yaw);
+// Cuts the segment to the rectangle; false when none of it lies inside.
+bool clip_segment(float& x0, float& y0, float& x1, float& y1, float left, float top, float right, float bottom);

@@ -4,6 +4,7 @@
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_cues.h"
+#include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "display/grafika.h"
@@ -116,10 +117,8 @@ void handle_battle_buttons_and_camera(SpaceBattle& b, int slot)
     BattleViewMouse& m = battle_scene.mouse;
     if (zone == 31) {
         // The radar steers the view.
-        const float dx = static_cast<float>(mouse_x - 321), dy = static_cast<float>(mouse_y - 421);
-        const float ey = b.bounds[1] - b.bounds[0], ez = b.bounds[3] - b.bounds[2];
-        c.pan_goal.y = -dx * ey / 94;
-        c.pan_goal.z = dy * ez / 67;
+        plane_from_radar(radar_map(b, c.yaw_snap), static_cast<float>(mouse_x), static_cast<float>(mouse_y), c.pan_goal.y,
+                         c.pan_goal.z);
         if (mouse_pressed) keep_zone = 1;
     } else if (zone == 76) {
         if (mouse_left_pressed) m.left_down = true, m.left_x = mouse_x, m.left_y = mouse_y;
@@ -280,8 +279,11 @@ void battle_keyboard(int code, int character, bool down)
     if (down) {
         const int ch = character >= 'a' && character <= 'z' ? character - 32 : character;
         if (ch == 'C') {
-            // Craft following is not offered: the key is logged so a player sees it was taken.
-            log_print(1, "battle: C (follow craft) not available");
+            battle_scene.follow.on = !battle_scene.follow.on;
+            int group = -1;
+            Vec3 eye, look;
+            log_print(1, "battle: craft follow %s%s", battle_scene.follow.on ? "on" : "off",
+                      battle_scene.follow.on && !craft_follow_goal(*b, group, eye, look) ? " (no craft in flight)" : "");
         } else if (ch == 'U') {
             if (cheat_mode) {
                 uint8_t& a = b->sides[b->local_side].computer_controlled;

@@ -5,6 +5,7 @@
 #include "spacebattle/spacewar.h"
 
 #include <string>
+#include <vector>
 
 // ---- battle_screen.cpp ----------------------------------------------------------------------
 
@@ -22,8 +23,13 @@ extern int battle_exit_screen;
 // A timed flight of the battle camera (fly-in, overviews, fly-out).
 struct BattleFlight {
     uint8_t flying = 0, arriving = 0, leaving = 0, overview_pending = 0;
-    float from_yaw = 0, from_pitch = 0, from_distance = 0;
-    float to_yaw = 0, to_pitch = 0, to_distance = 0;
+    // The flight goes back to where the ship view began; a flight has ended since the last
+    // began (the ship view toggles only then); the flight frames the tracked ships and keeps
+    // circling them until it is toggled off or none of them is left alive and selected.
+    uint8_t returning = 0, may_toggle = 0, ship_view = 0;
+    std::vector<int> tracked;
+    float from_yaw = 0, from_pitch = 0, from_distance = 0, from_centre_x = 320;
+    float to_yaw = 0, to_pitch = 0, to_distance = 0, to_centre_x = 320;
     Vec3 from_target, to_target;
     int from_time = 0;
     int duration = 40;      // in 50-ms units
@@ -41,6 +47,16 @@ struct BattleViewMouse {
     int hover_index = -1, hover_kind = 0;
 };
 
+// The craft-follow camera (key C): the eye rides with the first live craft group and looks
+// along its flight; back on the orbit camera when no group is left or a flight starts.
+struct CraftFollow {
+    bool on = false;
+    int group = -1;
+    Vec3 eye, look; // smoothed towards the group
+};
+// The followed group's eye and look points this frame; false when no craft group is alive.
+bool craft_follow_goal(const SpaceBattle& battle, int& group, Vec3& eye, Vec3& look);
+
 struct BattleSceneState {
     bool attached = false;
     int slot = -1;
@@ -50,6 +66,8 @@ struct BattleSceneState {
     uint8_t ship_view = 0;
     int now_ms = 0, last_ms = 0, frame_ms = 0;
     int formation_button = -1; // the formation picked last (highlighted)
+    float footprint[4][2] = {}; // the camera's footprint on the radar, last drawn
+    CraftFollow follow;
 };
 extern BattleSceneState battle_scene;
 
@@ -60,8 +78,11 @@ void detach_battle_scene(SpaceBattle& battle);
 void begin_leave_flight(SpaceBattle& battle, int next_screen);
 // The overview presets of the control panel: straight down or angled.
 void begin_overview_flight(SpaceBattle& battle, float pitch);
-// Zone 66: a flight to frame the selected ships with the ship panel shown, or back out.
+// Zone 66: a flight to frame the selected ships with the ship panel shown, which then keeps
+// following and circling them; or the flight back to where it began.
 void toggle_ship_view(SpaceBattle& battle);
+// The flight back to the camera state the last flight started from.
+void begin_camera_return(SpaceBattle& battle);
 void step_camera_flight(SpaceBattle& battle);
 // A shown battle that brought too few ships for the formations still waits paused for the
 // player: the last button then only offers "Start battle".

@@ -10,6 +10,8 @@
 struct BattleCamera {
     Vec3 target, pan_goal;
     float yaw = 0, pitch = -0.8f, distance = 200;
+    float yaw_snap = 0; // the fly-in's yaw in quarter turns: the radar's north
+    float centre_x = 320; // the view's horizontal centre: 160 in the ship view, beside its panel
     float scale = 0.0004f; // galaxy scale until the fly-in ends, then 1
     float yaw_speed = 0, pitch_speed = 0, zoom_speed = 0;
     uint8_t flying = 0;

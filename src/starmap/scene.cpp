@@ -196,7 +196,9 @@ void build_star_map_scene()
     // The registry value is 0 to 2; anything else is held to that.
     cloud_point_count = 50 * std::clamp(fog_resolution, 0, 2);
 
-    // 2. A fresh scene.
+    // 2. A fresh scene. A slot material still bound belongs to the scene being dropped: its
+    // mesh gets its own back first, or the purge would lose it.
+    restore_production_slot_materials();
     purge_model_cache();
     reset_root_scene();
     clear_scene_handles();

@@ -472,9 +472,10 @@ void leave_star_map_screen()
     set_texture_folder("textures/");
     resync_game_clock();
     screen_transition_active = 0;
+    // The production slots' own materials go back to their meshes before the boxes go; a
+    // battle builds its own scene, which purges the star map's models too.
+    restore_production_slot_materials();
     if (next != SCREEN_BATTLE) {
-        // The production slots' own materials go back to their meshes before the boxes go.
-        restore_production_slot_materials();
         release_screen_layers();
         remove_top_bar_keep_map();
         remove_top_bar();

@@ -661,3 +661,69 @@ TEST(BattleScreenTables, HitMarkEndsAfter31Ticks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BattleScreenTables, RadarTurnsWithTheSnappedYawAndItsClickMapsBack)
+{
+    SpaceBattle b;
+    b.bounds[0] = -192, b.bounds[1] = 192, b.bounds[2] = -192, b.bounds[3] = 192;
+    EXPECT_FLOAT_EQ(snap_yaw(0.7f), 0);
+    EXPECT_FLOAT_EQ(snap_yaw(0.8f), 1.57075f);
+    EXPECT_FLOAT_EQ(snap_yaw(3.1415f), 3.1415f);
+    EXPECT_FLOAT_EQ(snap_yaw(-0.8f), -1.57075f);
+    // A ship at world y 96 (a quarter of the extent): left of the centre when the fly-in looked
+    // along 0, right of it from the other side, above or below at the quarter turns.
+    struct Row {
+        float yaw_snap, x, y;
+    };
+    const Row rows[] = {{0, 321 - 23.5f, 421}, {3.1415f, 321 + 23.5f, 421}, {1.57075f, 321, 421 + 16.75f},
+                        {-1.57075f, 321, 421 - 16.75f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.yaw_snap);
+        const RadarMap m = radar_map(b, r.yaw_snap);
+        float rx, ry;
+        radar_from_plane(m, 96, 0, 1, rx, ry);
+        EXPECT_NEAR(rx, r.x, 0.01f);
+        EXPECT_NEAR(ry, r.y, 0.01f);
+        // Spread while the radar opens: ten times as far from the centre when closed.
+        radar_from_plane(m, 96, 0, 10, rx, ry);
+        EXPECT_NEAR(rx - 321, 10 * (r.x - 321), 0.1f);
+        // A click where a point shows puts the view's goal on that point.
+        for (const auto& p : {std::pair{96.0f, 0.0f}, std::pair{-40.0f, 150.0f}, std::pair{0.0f, -192.0f}}) {
+            radar_from_plane(m, p.first, p.second, 1, rx, ry);
+            float y, z;
+            plane_from_radar(m, rx, ry, y, z);
+            EXPECT_NEAR(y, p.first, 0.01f);
+            EXPECT_NEAR(z, p.second, 0.01f);
+        }
+    }
+}
+
+TEST(BattleScreenTables, FootprintSidesAreCutToTheRadarWindow)
+{
+    struct Row {
+        float x0, y0, x1, y1;
+        bool inside;
+        float cx0, cy0, cx1, cy1;
+    };
+    const Row rows[] = {
+        {300, 400, 340, 440, true, 300, 400, 340, 440},  // inside: kept
+        {200, 421, 400, 421, true, 275, 421, 367, 421},  // across: cut at both sides
+        {321, 300, 321, 421, true, 321, 389, 321, 421},  // from above: cut at the top
+        {200, 300, 250, 350, false, 0, 0, 0, 0},         // outside
+        {321, 500, 321, 600, false, 0, 0, 0, 0},         // below
+    };
+    for (const Row& r : rows) {
+        float x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
+        const bool in = clip_segment(x0, y0, x1, y1, 275, 389, 367, 454);
+        ASSERT_EQ(in, r.inside) << r.x0 << "," << r.y0;
+        if (!in) continue;
+        EXPECT_NEAR(x0, r.cx0, 0.01f);
+        EXPECT_NEAR(y0, r.cy0, 0.01f);
+        EXPECT_NEAR(x1, r.cx1, 0.01f);
+        EXPECT_NEAR(y1, r.cy1, 0.01f);
+    }
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,20 @@ int own_radar_blips(const std::string& frame)
             if ((p >> 8 & 255) > 150 && (p >> 16 & 255) < 80) ++blips;
         }
     return blips;
+}
+
+// Stream-6 draws in the log made by a running battle's steps (its set-up draws aside).
+int battle_step_draws(const std::string& log)
+{
+    int n = 0;
+    for (size_t at = log.find(" R 6,"); at != std::string::npos; at = log.find(" R 6,", at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("battle_setup") == std::string::npos && line.find("battle_entities") == std::string::npos &&
+            line.find("battle_slots") == std::string::npos)
+            ++n;
+    }
+    return n;
 }
 
 class BattleEndToEnd : public ::testing::Test {
@@ -85,7 +100,7 @@ protected:
         return ok;
     }
 
-    ot2test::ProcessResult run(const std::string& events, bool check_leaks = true) const
+    ot2test::ProcessResult run(const std::string& events, const std::string& raster_threads = "") const
     {
         ot2test::write_file(dir.file("events.txt"), events);
         std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "10"},
@@ -94,10 +109,7 @@ protected:
                                                {"OT2_RUNTIME_DIR", dir.file("run")},
                                                {"SDL_VIDEODRIVER", "dummy"},
                                                {"SDL_AUDIODRIVER", "dummy"}};
-        if (!check_leaks) {
-            const char* options = std::getenv("ASAN_OPTIONS");
-            env["ASAN_OPTIONS"] = std::string(options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
-        }
+        if (!raster_threads.empty()) env["OT2_RASTER_THREADS"] = raster_threads;
         return ot2test::run_process({OT2_BINARY, "load" + std::to_string(SLOT)}, game, env);
     }
     std::string logs() const
@@ -115,12 +127,13 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
     const char* script = std::getenv("OT2_BATTLE_EVENTS");
-    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; A
-    // selects the five own ships and a right click on the battle plane sends each its move;
-    // "Start battle" lets the battle run.
+    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; a
+    // click on empty space clears the selection, A selects the five own ships again and a right
+    // click on the battle plane sends each its move; "Start battle" lets the battle run.
     const std::string events = script ? ot2test::read_file(script)
                                       : "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
-                                            "10000 key A\n10100 move 330 200\n10150 down right\n10250 up right\n" +
+                                            "9500 move 100 60\n9550 down left\n9600 up left\n10000 text a\n" +
+                                            "10100 move 330 200\n10150 down right\n10250 up right\n" +
                                             "10400 move 598 450\n" + screenshot_keys(11000) +
                                             "11500 down left\n11550 up left\n" + screenshot_keys(14000) +
                                             "15000 close\n";
@@ -145,6 +158,13 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     for (int y = 30; y < 380; ++y)
         for (int x = 0; x < 540; ++x) changed += shot_pixel(waiting, x, y) != shot_pixel(running, x, y);
     EXPECT_GT(changed, 200) << "the ships fly their orders on screen";
+    // The battle waited paused until "Start battle": none of its steps' stream draws before the
+    // orders (given while it waited), and steps running after the press.
+    const size_t first_order = log.find("Command arrived: Space battle - move ship");
+    const size_t last_order = log.rfind("Command arrived: Space battle - move ship");
+    ASSERT_NE(first_order, std::string::npos);
+    EXPECT_EQ(battle_step_draws(log.substr(0, first_order)), 0) << "the battle ran before Start";
+    EXPECT_GT(battle_step_draws(log.substr(last_order)), 20) << "the battle did not run after Start";
 }
 
 } // namespace
@@ -158,10 +178,7 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     // Escape in the battle: the fly-out, then the options screen; Escape again: the star map,
     // which sends the player straight back into the unfinished battle.
     const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n10000 key Escape\n" + screenshot_keys(12000) +
-                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n",
-                       // Known leak, to mend: the star map entered again after the battle loses
-                       // the materials of its first scene's models (LeakSanitizer at exit).
-                       false);
+                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = logs();
     EXPECT_EQ(count_of(log, "spacewar belep"), 2u);
@@ -171,6 +188,35 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     ASSERT_EQ(frame.size(), 921656u);
     const int blips = own_radar_blips(frame);
     EXPECT_GT(blips, 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleEndToEnd, PicturesRepeatOnEveryRunAndRasterThreadCount)
+{
+    std::string error;
+    ASSERT_TRUE(make_game(error)) << error;
+    // The fly-in, the orders and the running battle: the same pictures on every run.
+    const std::string events = "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
+                               "10100 move 330 200\n10150 down right\n10250 up right\n10400 move 598 450\n" +
+                               "11500 down left\n11550 up left\n" + screenshot_keys(14000) + "15000 close\n";
+    std::vector<std::string> first;
+    for (const char* threads : {"1", "1", "2", "8"}) {
+        SCOPED_TRACE(threads);
+        for (int i = 0; i < 2; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");
+        std::filesystem::remove(dir.file("registry.txt"));
+        const auto r = run(events, threads);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        std::vector<std::string> shots = {shot(0), shot(1)};
+        for (const std::string& s : shots) ASSERT_EQ(s.size(), 921656u);
+        if (first.empty()) {
+            first = shots;
+            continue;
+        }
+        for (size_t i = 0; i < shots.size(); ++i) EXPECT_TRUE(shots[i] == first[i]) << "picture " << i << " differs";
+    }
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
+#include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "info/tutorial.h"
+#include "platform/clock.h"
 #include "shell/screen_state.h"
+
+#include <cmath>
 
 using namespace battletest;
 
@@ -90,27 +94,103 @@ TEST_F(BattleScreenScene, LeavingFliesOutFirstAndHandsTheFinishedBattleBackOnce)
 
 namespace {
 
-TEST_F(BattleScreenScene, ShipViewFliesToTheSelectedShipsAndBack)
+// Puts the running flight `ms` milliseconds further on and steps it.
+void flight_after(SpaceBattle& b, int ms)
+{
+    battle_scene.flight.from_time = static_cast<int>(platform::tick_count()) - ms;
+    step_camera_flight(b);
+}
+
+TEST_F(BattleScreenScene, ShipViewFollowsAndCirclesTheSelectedShipsUntilToggledOrGone)
 {
     SpaceBattle& b = started();
     load_space_battle_assets(b, 0);
-    battle_scene.flight.flying = 0;
+    const BattleCamera& c = battle_screen.cameras[0];
     for (BattleEntity& e : b.entities) e.selected = 0;
+    BattleEntity& one = b.entities[0];
+    one.selected = 1;
+    toggle_ship_view(b);
+    EXPECT_EQ(battle_scene.ship_view, 0) << "not during the fly-in";
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0);
+    const Vec3 overview = c.target;
+    const float overview_yaw = c.yaw, overview_distance = c.distance;
+
+    one.selected = 0;
     toggle_ship_view(b);
     EXPECT_EQ(battle_scene.ship_view, 0) << "nothing selected: no ship view";
-    BattleEntity& one = b.entities[0];
     one.selected = 1;
     toggle_ship_view(b);
     ASSERT_EQ(battle_scene.ship_view, 1);
     EXPECT_EQ(battle_scene.flight.flying, 1);
-    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.y, one.position.y);
-    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.z, one.position.z);
     toggle_ship_view(b);
-    EXPECT_EQ(battle_scene.ship_view, 1) << "not during the flight";
-    battle_scene.flight.flying = 0;
+    EXPECT_EQ(battle_scene.ship_view, 1) << "not before the flight has arrived";
+
+    // Arrived, the view keeps following the ship and turning round it, left of the panel.
+    flight_after(b, 20 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 1);
+    EXPECT_NEAR(c.target.y, one.position.y, 1e-3f);
+    EXPECT_FLOAT_EQ(c.centre_x, 160);
+    const float yaw_at_arrival = c.yaw;
+    one.position.y += 10;
+    flight_after(b, 60 * 50);
+    EXPECT_NEAR(c.target.y, one.position.y, 1e-3f) << "the view follows the ship";
+    EXPECT_NEAR(c.yaw - yaw_at_arrival, 1.75f, 1e-3f) << "easing in, then a radian per 20 steps";
+
+    // Toggled off: back to where the ship view began.
     toggle_ship_view(b);
     EXPECT_EQ(battle_scene.ship_view, 0);
-    EXPECT_FLOAT_EQ(battle_scene.flight.to_target.y, 0);
+    EXPECT_EQ(battle_scene.flight.returning, 1);
+    flight_after(b, 20 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 0);
+    EXPECT_NEAR(c.target.y, overview.y, 1e-3f);
+    EXPECT_NEAR(c.distance, overview_distance, 1e-2f);
+    EXPECT_NEAR(std::remainder(c.yaw - overview_yaw, 6.283f), 0, 1e-3f);
+    EXPECT_FLOAT_EQ(c.centre_x, 320);
+
+    // The tracked ship deselected: the view flies back by itself.
+    toggle_ship_view(b);
+    ASSERT_EQ(battle_scene.ship_view, 1);
+    flight_after(b, 20 * 50);
+    one.selected = 0;
+    flight_after(b, 21 * 50);
+    EXPECT_EQ(battle_scene.ship_view, 0);
+    EXPECT_EQ(battle_scene.flight.returning, 1);
+}
+
+TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
+{
+    SpaceBattle& b = started();
+    current_battle_index = 0;
+    current_battle = &b;
+    load_space_battle_assets(b, 0);
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0);
+    b.craft_groups.assign(2, BattleCraftGroup{});
+    b.craft_groups[1].active = 1;
+    b.craft_groups[1].position = {3, 40, -20};
+    b.craft_groups[1].velocity = {0, 0.5f, 0};
+    battle_scene.follow.on = true;
+    draw_space_battles();
+    EXPECT_EQ(battle_scene.follow.group, 1);
+    EXPECT_NEAR(camera_position.x, 3, 1e-3f);
+    EXPECT_NEAR(camera_position.y, 40, 1e-3f);
+    EXPECT_NEAR(camera_position.z, -20, 1e-3f);
+    // Looking along its flight: a point ahead lies in the middle of the view.
+    float x, y;
+    ASSERT_TRUE(battle_point_on_screen(Vec3{3, 60, -20}, x, y));
+    EXPECT_NEAR(x, 320, 1);
+    EXPECT_NEAR(y, 250, 1);
+    // No live group: the orbit camera again.
+    b.craft_groups[1].active = 0;
+    draw_space_battles();
+    EXPECT_EQ(battle_scene.follow.group, -1);
+    EXPECT_GT(std::fabs(camera_position.y - 40) + std::fabs(camera_position.z + 20), 1);
+    // A flight switches the mode off.
+    b.craft_groups[1].active = 1;
+    begin_overview_flight(b, -0.8f);
+    draw_space_battles();
+    EXPECT_FALSE(battle_scene.follow.on);
 }
 
 // A lesson of the tutorial waits on this screen: leaving it ends the wait for the battle's end,

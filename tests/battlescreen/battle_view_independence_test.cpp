@@ -112,6 +112,8 @@ public:
         case 0: select_all_own(b); break;
         case 1: toggle_entity_selection(b, std::rand() % std::max(1, b.entity_count)); break;
         case 2: recount_battle_selection(b); break;
+        case 3: toggle_ship_view(b); break;
+        case 4: battle_scene.follow.on = !battle_scene.follow.on; break;
         default: break;
         }
         weapon_group_stats(b);

@@ -769,3 +769,38 @@ TEST_F(StarMapScene, SelectedFleetSentToAPlanetFliesThereAndStays)
     EXPECT_EQ(pick_fleet_at_point(px, py, 1, 0, kind, false, false), fleet);
     EXPECT_EQ(kind, 2);
 }
+
+TEST_F(StarMapScene, LeavingForABattleOrBuildingAgainGivesTheSlotMeshesTheirOwnMaterials)
+{
+    // The battle builds its own scene and the star map's next build purges the models: a slot
+    // mesh that still drew with the shared copy would lose its own material for good.
+    for (const bool rebuild_without_leave : {false, true}) {
+        SCOPED_TRACE(rebuild_without_leave ? "built again" : "left for a battle");
+        restore_production_slot_materials();
+        enter_star_map_screen();
+        XVMStruct* own[PRODUCTION_SLOTS] = {};
+        for (int s = 0; s < PRODUCTION_SLOTS; ++s) own[s] = production_slot_base_materials[s];
+        BoxHandle meshes[PRODUCTION_SLOTS];
+        for (int s = 0; s < PRODUCTION_SLOTS; ++s) ASSERT_TRUE(get_sub_handle(production_slot_boxes[s], meshes[s], 0));
+        if (rebuild_without_leave) {
+            build_star_map_scene();
+        } else {
+            current_screen = 11;
+            leave_star_map_screen();
+        }
+        for (int s = 0; s < PRODUCTION_SLOTS; ++s) {
+            ASSERT_NE(own[s], nullptr) << "slot " << s;
+            XVMStruct* m = nullptr;
+            get_model_material_pointer(meshes[s], m);
+            if (rebuild_without_leave) {
+                // Bound again, to the same own material.
+                EXPECT_EQ(m, &production_slot_materials[s]) << "slot " << s;
+                EXPECT_EQ(production_slot_base_materials[s], own[s]) << "slot " << s;
+            } else {
+                EXPECT_EQ(m, own[s]) << "slot " << s;
+                EXPECT_EQ(production_slot_base_materials[s], nullptr) << "slot " << s;
+            }
+        }
+        if (rebuild_without_leave) leave_star_map_screen();
+    }
+}
