@@ -174,11 +174,12 @@ TEST_F(RealTime, AnOccupiedGoalIsNotReachedUntilTheCounterPasses500)
     g.goal_radius = -1;
     find_ground_path(78, 50, 80, 50, 1, s, PLANET);
     EXPECT_EQ(ground_path.arrived, 0);
-    g.path_counter = 499; // the next search is the counter's 500th
+    g.path_counter = 5;
     find_ground_path(78, 50, 80, 50, 1, s, PLANET);
-    g.path_counter = 600;
+    EXPECT_EQ(ground_path.arrived, 0) << "still crowded early on";
+    g.path_counter = 500; // the next search is the counter's 501st
     find_ground_path(78, 50, 80, 50, 1, s, PLANET);
-    EXPECT_GE(g.path_counter, 0);
+    EXPECT_EQ(ground_path.arrived, 1) << "past 500 the crowded goal counts as reached";
 }
 
 TEST_F(RealTime, TheHeapHoldsAtMostAThousandCells)
