@@ -82,6 +82,17 @@ bool take_group(int type, int* e, int32_t* v, int n, const char* log_text)
     return true;
 }
 
+// A per-group order whose group comes last: {planet, value, slot}.
+bool take_group_order(int type, int* e, int32_t* v, const char* log_text)
+{
+    if (!take(type, e, v, 2, log_text)) return false;
+    if (!known_planet(v[0]) || ground_group_owner(v[0], v[2]) != *e) {
+        drop(type, *e, "not the sender's group");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void build_command()
@@ -172,6 +183,9 @@ void group_attack_command()
     int32_t v[3] = {};
     if (!take_group(CMD_GROUP_ATTACK, &e, v, 2, "Command arrived: Tank attack")) return;
     if (v[2] >= 0 && ground_group_owner(v[0], v[2]) < 0) return drop(CMD_GROUP_ATTACK, e, "no such target group");
+    // A building target is minus a standing building of the planet (checked before negating).
+    if (v[2] < 0 && (!Buildings[v[0]] || v[2] < -BuildingCount[v[0]] || Buildings[v[0]][-v[2]].eTipus == 0))
+        return drop(CMD_GROUP_ATTACK, e, "no such target building");
     order_group_attack(v[0], v[1], v[2]);
 }
 
@@ -209,19 +223,20 @@ void cancel_self_destruct_command()
 void detonator_command()
 {
     int e = 0;
-    int32_t v[2] = {};
-    if (!take(CMD_DETONATOR, &e, v, 1, "Command arrived: Detonator")) return;
-    if (!known_planet(v[0]) || (v[1] != 0 && v[1] != 1)) return drop(CMD_DETONATOR, e, "no such planet or detonator");
-    detonate_selected_groups(v[0], e, v[1]);
+    int32_t v[3] = {};
+    if (!take_group_order(CMD_DETONATOR, &e, v, "Command arrived: Detonator")) return;
+    if (v[1] != 0 && v[1] != 1) return drop(CMD_DETONATOR, e, "no such detonator");
+    if (detonate_group(v[0], e, v[1], v[2]) < 0) drop(CMD_DETONATOR, e, "the group has no such detonator");
 }
 
 void mine_switch_command()
 {
     int e = 0;
-    int32_t v[1] = {};
-    if (!take(CMD_MINE_SWITCH, &e, v, 0, "Command arrived: Mine Switch")) return;
-    if (!known_planet(v[0])) return drop(CMD_MINE_SWITCH, e, "no such planet");
-    switch_selected_mines(v[0], e);
+    int32_t v[3] = {};
+    if (!take(CMD_MINE_SWITCH, &e, v, 2, "Command arrived: Mine Switch")) return;
+    if (!known_planet(v[0]) || ground_group_owner(v[0], v[1]) != e)
+        return drop(CMD_MINE_SWITCH, e, "not the sender's group");
+    set_group_mine_switch(v[0], v[1], v[2]);
 }
 
 void retreat_command()
@@ -244,7 +259,10 @@ void air_strike(int type, const char* log_text)
     if (!known_planet(v[0]) || v[1] < 0 || v[1] >= GRID_SIZE || v[2] < 0 || v[2] >= GRID_SIZE ||
         (v[3] != 0 && v[3] != 1))
         return drop(type, e, "strike outside the surface");
-    launch_orbital_strike(v[0], v[1], v[2], v[3], e);
+    // A strike waits for its full charge, which it spends.
+    const int kind = v[3], full = kind == 0 ? 200 : 300;
+    if (ground_charge(v[0], e, kind) != full) return drop(type, e, "the strike is not charged");
+    launch_orbital_strike(v[0], v[1], v[2], kind, e);
 }
 
 } // namespace

@@ -75,16 +75,21 @@ TankGroup* first_selected()
 
 bool has_active_hub(int planet) { return count_planet_objects(planet, 1, true) > 0; }
 
-// Command 37 for every selected, live, unlocked group of the local empire.
-void send_stop_order()
+// Every selected, live, unlocked group of the local empire: the groups its orders name.
+template <class F> void for_each_selected_own_group(F f)
 {
     GrWar* w = shown_war();
     if (!w) return;
     for (int s = 0; s < w->hanytank(); ++s) {
         const TankGroup* g = w->group(s);
-        if (g && (g->flags & TG_SELECTED) && live(*g) && !(g->flags & TG_LOCKED) && g->owner == EN)
-            send(CMD_GROUP_STOP, {current_planet, s});
+        if (g && (g->flags & TG_SELECTED) && live(*g) && !(g->flags & TG_LOCKED) && g->owner == EN) f(s);
     }
+}
+
+// Command 37 for every selected, live, unlocked group of the local empire.
+void send_stop_order()
+{
+    for_each_selected_own_group([](int s) { send(CMD_GROUP_STOP, {current_planet, s}); });
 }
 
 // The building kind a row of the building menu stands for.
@@ -394,12 +399,12 @@ void handle_colony_buttons()
     case 13:
     case 14:
         if (!mouse_pressed) break;
-        send(CMD_DETONATOR, {P, z - 13});
+        for_each_selected_own_group([&](int s) { send(CMD_DETONATOR, {P, z - 13, s}); });
         click();
         break;
     case 15:
         if (!mouse_pressed) break;
-        send(CMD_MINE_SWITCH, {P});
+        for_each_selected_own_group([&](int s) { send(CMD_MINE_SWITCH, {P, s, 1}); });
         click();
         break;
     case 16:

@@ -21,6 +21,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
+#include "surfaceview/battle_report.h"
 #include "starmap/starmap.h"
 #include "surfaceview/surface_view.h"
 
@@ -278,6 +279,9 @@ void draw_colony_labels(int)
 
 void draw_colony_battle_overlay(int)
 {
+    // 1.
+    if (cs.debug_statistics)
+        if (const GrWar* w = shown_war()) show_battle_statistics(w->stats);
     // 2.
     if (panel_shown()) draw_sprite_keyed(12);
     // 3.

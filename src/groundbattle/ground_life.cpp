@@ -9,6 +9,7 @@
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "shell/screen_state.h"
@@ -121,10 +122,29 @@ void update_colony_battle_flags()
     }
 }
 
+void run_handover_countdown(GrWar& w)
+{
+    if (w.handover_countdown == -1) return;
+    if (--w.handover_countdown != -1) return;
+    const int planet = w.planet;
+    if (!planet_ok(planet)) return;
+    const int outcome = check_battle_outcome(w);
+    const int before = Bolygok[planet].pTulaj;
+    hand_over_colony(planet, outcome, false);
+    ++ground_battle_stats.finished;
+    if (Bolygok[planet].pTulaj != before) ++ground_battle_stats.captured;
+    ++ground_battle_stats.realtime;
+    w.finished = 1;
+}
+
 void tick_ground_battles()
 {
     ++ground_tick_counter;
-    int steps = battle_speed_factor == 2 || battle_speed_factor == 4 ? battle_speed_factor : 1;
+    const int steps = battle_steps_per_tick();
+    // The viewed planet's battle runs in real time; that of every other planet is decided,
+    // and its hand-over countdown runs here, alike on every machine.
+    const TickView view = tick_view_hook ? tick_view_hook() : TickView{};
+    const int viewed = !multiplayer_game && view.colony_screen ? view.colony_planet : 0;
     for (int p = 1; p <= HanyBolygo && p <= GROUND_WARS; ++p) {
         GrWar& w = ground_wars[p - 1];
         for (int k = 0; k < steps; ++k) {
@@ -134,9 +154,19 @@ void tick_ground_battles()
                 w.destruction_countdown = -1;
             }
         }
+        for (int k = 0; k < steps; ++k)
+            for (int s = 0; s < w.hanytank(); ++s)
+                if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD) && !(g->landing.state & 0x1))
+                    update_landing_motion(w, s);
         if (ground_tick_counter % 300 == 0) trim_ground_tables(w);
+        if (p != viewed) run_handover_countdown(w);
     }
-    // The real-time update of the viewed planet comes with the surface view.
+    if (viewed >= 1 && viewed <= GROUND_WARS) {
+        GrWar& w = ground_wars[viewed - 1];
+        if (!Bolygok[viewed].pHarcbanAll)
+            for (int e = 1; e <= GROUND_EMPIRES; ++e) std::fill_n(w.ai_state + 64 * e, 4, uint8_t{0});
+        if (viewed != skip_update_planet) update_ground_battle(w);
+    }
     skip_update_planet = 0;
 }
 
@@ -401,6 +431,9 @@ void order_group_attack(int planet, int group, int target)
     GrWar* w = ground_war(planet);
     if (!w || !w->group(group)) return;
     if (target != NO_TARGET && target >= 0 && !w->group(target)) return;
+    TankGroup* g = w->group(group);
+    g->waypoints.clear();
+    g->waypoint_next = 0;
     set_group_target(*w, group, target);
 }
 

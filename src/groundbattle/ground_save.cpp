@@ -73,7 +73,10 @@ void tank_group(Io& io, TankGroup& g)
 {
     bool turret = g.flags & TG_TURRET;
     g.live_cached = 0;
-    io(g.flags);
+    // Selection is each machine's own: saved as none, so that it never reaches the shared state.
+    uint32_t flags = g.flags & ~TG_SELECTED;
+    io(flags);
+    if (io.load()) g.flags = flags;
     turret = g.flags & TG_TURRET; // the flag word decides the form on load
     bool full = !turret;
     io(g.speed);
@@ -115,8 +118,10 @@ void tank_group(Io& io, TankGroup& g)
     io.raw(g.fleets.data(), 4 * g.mennyi);
     io(g.flags2);
     if (full) io(g.formation);
-    io(g.remembered_selection);
-    io.raw(g.selection_memory, sizeof g.selection_memory);
+    uint8_t remembered = 0, memory[sizeof g.selection_memory] = {};
+    io(remembered);
+    io.raw(memory, sizeof memory);
+    if (io.load()) g.remembered_selection = 0, std::fill(std::begin(g.selection_memory), std::end(g.selection_memory), 0);
     if (full) io(g.reserved_b);
     io(g.squad_goal);
     if (full) io(g.mine_switch), io(g.mine_cell_x), io(g.mine_cell_y);

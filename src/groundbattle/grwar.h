@@ -173,6 +173,7 @@ struct GroundBattleStats {
     int started = 0;
     int finished = 0;
     int captured = 0;
+    int realtime = 0; // wars handed over when their countdown ran out
 };
 extern GroundBattleStats ground_battle_stats;
 
@@ -340,10 +341,108 @@ void add_group_waypoint(int planet, int group, int x, int y);
 void order_group_attack(int planet, int group, int target);
 void stop_group(int planet, int group);
 void set_self_destruct_timer(int planet, int value);
-void detonate_selected_groups(int planet, int empire, int kind);
-void switch_selected_mines(int planet, int empire);
 void toggle_retreat(int planet, int empire);
 void launch_orbital_strike(int planet, int x, int y, int kind, int owner);
+
+// ---- ground_orders.cpp ----------------------------------------------------------------------
+
+// The move order: a cell left of or above the grid is ignored, others are taken to 10..190.
+void set_move_target(TankGroup& g, int x, int y);
+// A mine on the cell; -1 when one lies there already.
+int add_mine(GrWar& w, int x, int y, int owner, int hp, uint32_t weapon_bits);
+struct LaunchArc {
+    bool ok = false;
+    float horizontal = 0, vertical = 0;
+};
+// The throw (total speed 5) that covers ground distance d and rises by h; none where no real
+// throw does.
+LaunchArc solve_launch_arc(float d, float h);
+// The group blows up with strength a: groups within 6 cells and buildings within half their
+// width + 6 take the blast.
+void explode_tank(int a, GrWar& w, int slot);
+// The detonator (kind 0 or 1) of the owner's group; the slot, or -1 when it has none.
+int detonate_group(int planet, int owner, int kind, int slot);
+void set_group_mine_switch(int planet, int slot, int on);
+// The owner's orbital support charge of the kind (A for 0, B for 1).
+int ground_charge(int planet, int owner, int kind);
+void launch_orbital_strike(GrWar& w, int x, int y, int kind, int owner);
+
+// ---- ground_projectiles.cpp ----------------------------------------------------------------
+
+// The records of the three projectile lists, as their saved bytes lay them out (the first two
+// words held the view's model box; they are 0 here).
+struct RocketRecord {
+    int32_t box[2];
+    float vh, vx, vy, h, x, y;
+    int32_t lifetime, target;
+    float steering;
+    int32_t damage, shooter;
+    uint8_t jammable, pad[3];
+};
+struct ShotRecord {
+    int32_t box[2];
+    float vh, vx, vy, h, x, y, aim_h, aim_x, aim_y;
+    int32_t lifetime, value, target, kind;
+    float fade;
+    int32_t shooter;
+};
+struct HeavyShotRecord {
+    int32_t box[2];
+    float vh, vx, vy, h, x, y, aim_h, aim_x, aim_y;
+    int32_t lifetime, target, value;
+};
+static_assert(sizeof(RocketRecord) == 56 && sizeof(ShotRecord) == 68 && sizeof(HeavyShotRecord) == 56);
+
+// The world point of a target (a group, or minus a standing building); false when it is gone.
+bool target_point(const GrWar& w, int target, float& h, float& x, float& y);
+// 1, 0.75 or 0.5 by the angle between the group's facing and the blow's way on the ground.
+float armour_factor(const TankGroup& g, float dx, float dy);
+void spawn_rocket(GrWar& w, float h, float x, float y, int lifetime, int target, float steering, int damage,
+                  int shooter, bool immune);
+void spawn_missile(GrWar& w, float h, float x, float y, int lifetime, int target, int damage, int shooter);
+void spawn_beam(GrWar& w, float h, float x, float y, int lifetime, int target, int damage, int kind, int shooter);
+void spawn_shot(GrWar& w, float h, float x, float y, int lifetime, int target, int value, int shooter);
+void spawn_ai_shot(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value,
+                   int ground);
+void spawn_heavy_shot(GrWar& w, float h, float x, float y, int lifetime, int target, int value);
+// Rockets `steps`, shots 4 x `steps` and heavy shots `steps` sub-steps of flight.
+void step_ground_projectiles(GrWar& w, int steps);
+
+// ---- ground_update.cpp ----------------------------------------------------------------------
+
+// Battle sub-steps per tick: 1, 2 or 4 by the speed setting; 1 in a network game.
+int battle_steps_per_tick();
+void update_ground_battle(GrWar& w);
+// The countdown after a decision in a battle with a human player; at its end the planet changes hands.
+void run_handover_countdown(GrWar& w);
+void update_group_movement(GrWar& w, int slot);
+void place_group_on_free_cell(GrWar& w, int slot);
+void aim_and_fire(GrWar& w, int slot, int target);
+void fire_group_weapons_b(GrWar& w, int slot, int target, int weapon_slot);
+// One step of the group's carrier; true when the group was lost.
+bool update_landing_motion(GrWar& w, int slot);
+
+// ---- ground_path.cpp ------------------------------------------------------------------------
+
+struct GroundPathGrid {
+    struct HeapEntry {
+        uint16_t x = 0, y = 0, key = 0;
+    };
+    std::vector<uint16_t> cells; // x * 200 + y
+    HeapEntry heap[1001];        // 1-based
+    int heap_count = 0;
+    int gx = 0, gy = 0, sx = 0, sy = 0;
+    int best_cost = 0, best_x = 0, best_y = 0;
+    int limit_total = 0, limit_estimate = 0;
+    uint8_t search_done = 0, goal_widened = 0, strict = 0;
+    int arrived = 0, no_move = 0;
+    int path_length = 0;
+    uint16_t path_x[1000], path_y[1000];
+};
+extern GroundPathGrid ground_path;
+// The next cell for the group towards (tx, ty), in ground_path.best_x/best_y, with
+// ground_path.arrived; the group's path counter spaces the searches out.
+void find_ground_path(int sx, int sy, int tx, int ty, int radius, int slot, int planet);
 // Ground groups of the empire's design on the planet are refitted to the design as it now is.
 void refit_group(int planet, int empire, int design);
 // Ground groups of the empire's design on the planet take the successor design.

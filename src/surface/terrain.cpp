@@ -1,6 +1,7 @@
 // The terrain catalogue and the height over a planet's terrain map.
 #include "surface/terrain.h"
 
+#include "gamestate/detmath.h"
 #include "gamestate/planets.h"
 #include "shell/file.h"
 #include "shell/routines.h"
@@ -248,4 +249,59 @@ float terrain_height(float u, float v, int planet_index)
     else
         h = hd + (hc - hd) * (1 - fu) + (hb - hd) * (1 - fv);
     return static_cast<float>(h) + m->height_offset;
+}
+
+namespace {
+
+struct V3 {
+    float x, y, z;
+};
+
+V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+void normalise(V3& v)
+{
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (l != 0) v.x /= l, v.y /= l, v.z /= l;
+}
+
+float world_height(float x, float y, int planet_index)
+{
+    const float S = 8192.0f;
+    const float u = 49 - (S / 2 + x) / S * 50 * 49 / 50;
+    const float v = (S / 2 + y) / S * 50 * 49 / 50;
+    return terrain_height(u, v, planet_index);
+}
+
+} // namespace
+
+void orientation_on_terrain(float x, float y, float angle, int planet_index, float out[9], float out_pos[3])
+{
+    const float h0 = world_height(x, y, planet_index);
+    if (out_pos) out_pos[0] = h0, out_pos[1] = x, out_pos[2] = y;
+    const double a = -static_cast<double>(angle);
+    const float s = static_cast<float>(det_sin(a)) / 100, c = static_cast<float>(det_cos(a)) / 100;
+    const V3 p0{h0, x, y};
+    const V3 p1{world_height(x + s, y + c, planet_index), x + s, y + c};
+    const V3 p2{world_height(x + c, y - s, planet_index), x + c, y - s};
+    V3 d1{p0.x - p1.x, p0.y - p1.y, p0.z - p1.z}, d2{p0.x - p2.x, p0.y - p2.y, p0.z - p2.z};
+    normalise(d1);
+    normalise(d2);
+    // The engine's look-at frame: forward d2, up d1; columns -forward, -v, -u.
+    V3 u = cross(d2, d1);
+    normalise(u);
+    V3 v = cross(d2, u);
+    normalise(v);
+    const V3* cols[3] = {&d2, &v, &u};
+    float M[3][3];
+    for (int col = 0; col < 3; ++col) {
+        const float* f = &cols[col]->x;
+        for (int r = 0; r < 3; ++r) M[r][col] = -f[r];
+    }
+    // The quarter turn about the third axis, then the frame (the engine's product order).
+    const float q = -1.57075f;
+    const float sq = static_cast<float>(det_sin(q)), cq = static_cast<float>(det_cos(q));
+    const float R[3][3] = {{cq, -sq, 0}, {sq, cq, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i * 3 + j] = M[i][0] * R[0][j] + M[i][1] * R[1][j] + M[i][2] * R[2][j];
 }

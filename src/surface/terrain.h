@@ -51,3 +51,6 @@ const TerrainMap* planet_terrain(int planet);
 // Whether the 4 x 4 block holding cell (x, y) is set in a block map.
 bool block_set(const uint8_t* blocks, int x, int y);
 float terrain_height(float u, float v, int planet_index);
+// A unit at world (x, y) facing `angle` on the planet's terrain: its orientation (3 x 3, rows) and
+// its ground position (h, x, y). Our own sine and cosine: the ground battle's tick keeps it.
+void orientation_on_terrain(float x, float y, float angle, int planet_index, float out[9], float out_pos[3]);

@@ -136,7 +136,10 @@ TEST_F(ColonyScreenInput, ButtonsSendTheirCommands)
     const int own_group = group(P, 1, TG_SELECTED);
     const int other = group(P, 1, 0);
     const int dead = group(P, 1, TG_SELECTED | TG_DEAD);
-    (void)other, (void)dead;
+    const int second = group(P, 1, TG_SELECTED);
+    const int locked = group(P, 1, TG_SELECTED | TG_LOCKED);
+    const int foreign = group(P, 2, TG_SELECTED);
+    (void)other, (void)dead, (void)locked, (void)foreign;
     struct Case {
         const char* why;
         int zone;
@@ -153,10 +156,10 @@ TEST_F(ColonyScreenInput, ButtonsSendTheirCommands)
         {"start the self-destruct", 10, {{39, {P}}}},
         {"cancel the self-destruct", 8, {{300, {P}}}},
         {"the building off or on", 17, {{306, {P, hub}}}},
-        {"stop: the live selected group of the local empire", 18, {{37, {P, own_group}}}},
-        {"detonator kind 0", 13, {{301, {P, 0}}}},
-        {"detonator kind 1", 14, {{301, {P, 1}}}},
-        {"mine switch", 15, {{302, {P}}}},
+        {"stop: the live selected groups of the local empire", 18, {{37, {P, own_group}}, {37, {P, second}}}},
+        {"detonator kind 0: one per selected own group", 13, {{301, {P, 0, own_group}}, {301, {P, 0, second}}}},
+        {"detonator kind 1", 14, {{301, {P, 1, own_group}}, {301, {P, 1, second}}}},
+        {"mine switch: one per selected own group", 15, {{302, {P, own_group, 1}}, {302, {P, second, 1}}}},
     };
     for (const Case& c : cases) {
         clear_sent();

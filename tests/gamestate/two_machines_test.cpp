@@ -229,6 +229,76 @@ TEST(TwoMachinesHostile, AGroupAttackOnTheLowestIntTargetChangesNothing)
     expect_on_both(hostile, "Colony command 36 of empire 2 dropped: not the sender's group", false);
 }
 
+// Ground units of both players on their homes.
+void both_garrisons()
+{
+    for (int e : {1, CLIENT})
+        if (int d = own_design(e, 2)) TankNew(-own_planet(e), d, 3);
+}
+
+// A group of the empire on its home planet; -1 none.
+int32_t home_group(int e)
+{
+    int32_t planet = own_planet(e);
+    const GrWar* w = ground_war(planet);
+    for (int s = 0; w && s < w->hanytank(); ++s)
+        if (ground_group_owner(planet, s) == e) return s;
+    return -1;
+}
+
+TEST(TwoMachinesHostile, GroundOrdersForOthersGroupsAndUnchargedStrikesAreDroppedAlike)
+{
+    using Fields = std::vector<std::vector<uint8_t>>;
+    auto from = [](int machine, int day, int type, std::function<Fields()> fields) {
+        return ForgedCommand{machine, day, type, machine, std::move(fields)};
+    };
+    // Each player names the other's group, or its own with fields at the ends of their range.
+    auto other = [](int e) { return e == 1 ? CLIENT : 1; };
+    std::vector<ForgedCommand> table;
+    for (int e : {CLIENT, 1}) {
+        table.push_back(from(e, FORGED_DAY, CMD_GROUP_MOVE, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(home_group(other(e))), int_bytes(50), int_bytes(50)};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_GROUP_WAYPOINT, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(home_group(other(e))), int_bytes(INT32_MIN),
+                          int_bytes(INT32_MAX)};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_DETONATOR, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(0), int_bytes(home_group(other(e)))};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_DETONATOR, [=] {
+            return Fields{int_bytes(own_planet(e)), int_bytes(INT32_MIN), int_bytes(home_group(e))};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_MINE_SWITCH, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(home_group(other(e))), int_bytes(1)};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_AIR_STRIKE_ONE, [=] {
+            return Fields{int_bytes(own_planet(e)), int_bytes(INT32_MIN), int_bytes(INT32_MAX), int_bytes(0)};
+        }));
+        // Two barrages in a row: the second finds its charge spent.
+        for (int k = 0; k < 2; ++k)
+            table.push_back(from(e, FORGED_DAY + 1, CMD_AIR_STRIKE_TWO, [=] {
+                return Fields{int_bytes(own_planet(e)), int_bytes(100), int_bytes(100), int_bytes(1)};
+            }));
+    }
+    HostileRun hostile = run_hostile(table, both_garrisons);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(hostile.runs[k].failure, "") << "machine " << k + 1;
+        EXPECT_EQ(hostile.runs[k].activity.synch_failures, 0) << "machine " << k + 1;
+    }
+    EXPECT_EQ(first_difference(hostile.runs), -1) << describe_difference(hostile.runs);
+    for (int e : {1, CLIENT}) {
+        const std::string c = "Colony command ", of = " of empire " + std::to_string(e) + " dropped: ";
+        expect_on_both(hostile, c + "34" + of + "not the sender's group", true);
+        expect_on_both(hostile, c + "35" + of + "not the sender's group", true);
+        expect_on_both(hostile, c + "301" + of + "not the sender's group", true);
+        expect_on_both(hostile, c + "301" + of + "no such detonator", true);
+        expect_on_both(hostile, c + "302" + of + "not the sender's group", true);
+        expect_on_both(hostile, c + "304" + of + "strike outside the surface", true);
+        expect_on_both(hostile, c + "305" + of + "the strike is not charged", true);
+    }
+}
+
 TEST(TwoMachinesHostile, TheAddAllWeaponsCheatFromAPlayerOfANetworkGameIsDropped)
 {
     HostileRun hostile = run_hostile({forged(CMD_ADD_ALL_WEAPONS, [] { return std::vector<std::vector<uint8_t>>{}; })});

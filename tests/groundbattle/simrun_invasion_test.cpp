@@ -138,7 +138,7 @@ TEST_F(SimrunInvasion, SavedBeforeTheLandingEndsAtTheSameHashAndO0Agrees)
         "simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks, "--save-at", at, "mid.sav"});
     ASSERT_EQ(straight.exit_code, 0) << straight.output;
     // The landing happened, was fought out and took the planet.
-    EXPECT_EQ(ground_line(straight.output), "ground ground_started 1 ground_finished 1 planets_captured 1")
+    EXPECT_EQ(ground_line(straight.output), "ground ground_started 1 ground_finished 1 planets_captured 1 ground_realtime 0")
         << straight.output;
 
     // The file was saved before the landing: the garrison alone holds the planet.

@@ -22,7 +22,8 @@
 // After "state <hex>" and "ms_per_tick <float>" come report lines of "key value" pairs:
 // "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles;
 // "ground ground_started <n> ground_finished <n> planets_captured <n>" its landings, ground battles
-// handed over and planets that changed owner through one.
+// handed over and planets that changed owner through one, then "ground_realtime <n>": wars handed
+// over when the countdown after their decision ran out.
 // Each "empire" line ends with "spies <n> missions <n> colonised <n>": hired agents, missions its
 // agents started in this run, planets its colony ships founded in this run.
 // "computer fleet_orders <n> colony_ships_sent <n> war_declarations <n> wars <n>" sums the
@@ -339,8 +340,9 @@ void print_report(double ms, int ticks)
     print_empire_lines();
     std::printf("battles space_started %d space_finished %d ships_lost %d\n", space_battle_stats.space_started,
                 space_battle_stats.space_finished, space_battle_stats.ships_lost);
-    std::printf("ground ground_started %d ground_finished %d planets_captured %d\n", ground_battle_stats.started,
-                ground_battle_stats.finished, ground_battle_stats.captured);
+    std::printf("ground ground_started %d ground_finished %d planets_captured %d ground_realtime %d\n",
+                ground_battle_stats.started, ground_battle_stats.finished, ground_battle_stats.captured,
+                ground_battle_stats.realtime);
     print_computer_line();
 }
 

@@ -1,0 +1,23 @@
+// The ground battle statistics report of the colony screen: what a planet's battle cost, per
+// empire, per destroyed building kind and per destroyed design, in a list that scrolls.
+#pragma once
+#include <string>
+#include <vector>
+
+struct GroundBattleStat;
+
+struct BattleReportLine {
+    std::string text;
+    int colour;
+};
+struct BattleReport {
+    int buildings = 0;
+    int lost[19] = {}; // units lost by empire 1..18
+    int rows = 0, most = 0;
+    std::vector<BattleReportLine> lines;
+};
+// The tallies and the list's lines from the statistics (newest first). A design that is not in
+// its owner's table is not named; design 0 (a mine) reads "Mine".
+BattleReport make_battle_report(const std::vector<GroundBattleStat>& stats);
+// Draws the report for this frame and lets the player drag its scroll bar.
+void show_battle_statistics(const std::vector<GroundBattleStat>& stats);

@@ -1,0 +1,331 @@
+// The real-time ground battle: orders, the throw, mines and detonations, the path search, the
+// projectiles' sub-steps, the carriers' landing motion and the hand-over after a decision.
+#include "ground_fixture.h"
+
+#include "gamestate/simulation.h"
+#include "surface/building_view.h"
+#include "shell/screen_state.h"
+
+#include <cmath>
+
+using namespace ground_test;
+
+namespace {
+
+class RealTime : public GroundTest {
+protected:
+    void SetUp() override
+    {
+        GroundTest::SetUp();
+        battle_speed_factor = 1;
+        multiplayer_game = 0;
+        game_paused = 0;
+    }
+    void TearDown() override
+    {
+        tick_view_hook = nullptr;
+        battle_speed_factor = 1;
+        multiplayer_game = 0;
+        GroundTest::TearDown();
+    }
+    int tank(int owner, int x, int y, std::initializer_list<int> parts = {}, int hull = 19)
+    {
+        return group(owner, design(owner, hull, parts), 1, x, y);
+    }
+};
+
+TEST_F(RealTime, TheThrowHasASolutionOnlyWhereARealThrowDoes)
+{
+    struct Case {
+        float d, h;
+        bool ok;
+        float horizontal, vertical;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1250, 0, true, 3.5355f, 3.5355f, "the 45-degree throw"},
+        {1251, 0, false, 0, 0, "one further is out of reach"},
+        {100, 0, true, 4.996f, 0.2002f, "a short flat throw"},
+        {0, 0, false, 0, 0, "no distance, no direction"},
+        {0, 50, false, 0, 0, "straight up is no throw either"},
+        {10, 3000, false, 0, 0, "a negative root"},
+        {176, 50, false, 0, 0, "a horizontal speed beyond the total speed"},
+    };
+    for (const Case& c : cases) {
+        const LaunchArc a = solve_launch_arc(c.d, c.h);
+        EXPECT_EQ(a.ok, c.ok) << c.why;
+        if (!c.ok) continue;
+        EXPECT_NEAR(a.horizontal, c.horizontal, 0.001f) << c.why;
+        EXPECT_NEAR(a.vertical, c.vertical, 0.001f) << c.why;
+    }
+}
+
+TEST_F(RealTime, MoveOrdersKeepToTheBandAndSkipWhatCannotMove)
+{
+    const int s = tank(ATTACKER, 50, 50);
+    TankGroup& g = *war().group(s);
+    g.landing.state = 0x1;
+    struct Case {
+        int x, y, want_x, want_y;
+        const char* why;
+    };
+    for (const Case c : {Case{5, 250, 10, 190, "beyond the far side: to the band"}, Case{-1, 50, 10, 190, "left of the grid: ignored"},
+                         Case{120, 80, 120, 80, "inside"}}) {
+        set_move_target(g, c.x, c.y);
+        EXPECT_EQ(g.move_x, c.want_x) << c.why;
+        EXPECT_EQ(g.move_y, c.want_y) << c.why;
+        EXPECT_TRUE(g.flags & TG_MOVING) << c.why;
+    }
+    for (uint32_t flag : {TG_HELD, TG_LANDING, TG_TURRET, TG_MINE}) {
+        g.flags |= flag;
+        set_move_target(g, 30, 30);
+        EXPECT_EQ(g.move_x, 120) << std::hex << flag;
+        g.flags &= ~flag;
+    }
+    g.landing.state = 0x8; // riding in its carrier
+    set_move_target(g, 30, 30);
+    EXPECT_EQ(g.move_x, 120);
+}
+
+TEST_F(RealTime, OneMinePerCellAndMinesHaveDesignZero)
+{
+    const int m = add_mine(war(), 60, 60, ATTACKER, 3000, 0x4000);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(add_mine(war(), 60, 60, DEFENDER, 5000, 0x8000), -1);
+    EXPECT_GE(add_mine(war(), 61, 60, DEFENDER, 5000, 0x8000), 0);
+    EXPECT_EQ(war().group(m)->design, 0);
+    EXPECT_EQ(war().group(m)->targetable, 0);
+}
+
+TEST_F(RealTime, ADetonationReachesSixCellsAndBuildingsHalfTheirWidthMore)
+{
+    // Groups of designs of their own, so that none merges into another (70000 hit points a unit).
+    auto heavy = [&](int x) { return group(DEFENDER, design(DEFENDER, 22), 1, x, 100); };
+    const int bomb = tank(ATTACKER, 100, 100, {154});
+    const int at5 = heavy(105), at6 = heavy(106), at7 = heavy(107);
+    ASSERT_TRUE(war().group(bomb)->weapons & 0x40);
+    explode_tank(1, war(), bomb);
+    EXPECT_EQ(war().group(bomb), nullptr);
+    EXPECT_EQ(war().group(at5)->hp[0], 70000 - static_cast<int>(80000.0 - 80000.0 * 5 / 6));
+    EXPECT_EQ(war().group(at6)->hp[0], 70000) << "at 6 cells the blast is spent";
+    EXPECT_EQ(war().group(at7)->hp[0], 70000);
+    const int bomb2 = tank(ATTACKER, 100, 100, {155});
+    const int at3 = heavy(103);
+    explode_tank(2, war(), bomb2);
+    EXPECT_EQ(war().group(at3), nullptr) << "160000 - 80000 at 3 cells is more than it holds";
+    // A building: reach half its width + 6.
+    const int k = building(1, 100, 120);
+    ASSERT_GT(k, 0);
+    const int reach = BuildingViewTable[1].width / 2 + 6;
+    const int bomb3 = tank(ATTACKER, 100, 120 - reach - 1, {154});
+    explode_tank(1, war(), bomb3);
+    EXPECT_EQ(Buildings[PLANET][k].eDamage, 0) << "one cell beyond its reach";
+    const int bomb4 = tank(ATTACKER, 100, 120 - reach + 1, {154});
+    explode_tank(1, war(), bomb4);
+    EXPECT_GT(Buildings[PLANET][k].eDamage, 0);
+}
+
+TEST_F(RealTime, DetonatorsAndMineSwitchesActOnTheNamedGroupOfItsOwner)
+{
+    const int own = tank(ATTACKER, 40, 40, {154});
+    const int other = tank(DEFENDER, 150, 150, {154});
+    EXPECT_EQ(detonate_group(PLANET, ATTACKER, 0, other), -1) << "not the sender's group";
+    EXPECT_EQ(detonate_group(PLANET, ATTACKER, 1, own), -1) << "no second detonator";
+    EXPECT_NE(war().group(own), nullptr);
+    EXPECT_EQ(detonate_group(PLANET, ATTACKER, 0, own), own);
+    EXPECT_EQ(war().group(own), nullptr);
+    EXPECT_NE(war().group(other), nullptr);
+}
+
+TEST_F(RealTime, ThePathSearchFindsTheWayAndKeepsOffTheBorder)
+{
+    const int s = tank(ATTACKER, 50, 50);
+    TankGroup& g = *war().group(s);
+    find_ground_path(50, 50, 60, 50, 1, s, PLANET);
+    EXPECT_EQ(ground_path.arrived, 0);
+    EXPECT_EQ(ground_path.best_y, 50) << "the straight line on an open map";
+    EXPECT_GT(ground_path.best_x, 50);
+    g.path_counter = 0;
+    find_ground_path(50, 50, 50, 50, 1, s, PLANET);
+    EXPECT_EQ(ground_path.arrived, 1) << "the target within the radius";
+    // Towards the border: the goal cell 0 is never entered.
+    g.path_counter = 0;
+    g.cell_x = 2, g.cell_y = 2;
+    find_ground_path(2, 2, 0, 0, 1, s, PLANET);
+    EXPECT_GE(ground_path.best_x, 1);
+    EXPECT_GE(ground_path.best_y, 1);
+    // A chassis outside the ground hulls finds nothing.
+    g.path_counter = 0;
+    const int odd = group(ATTACKER, design(ATTACKER, 5), 1, 70, 70);
+    find_ground_path(70, 70, 90, 90, 1, odd, PLANET);
+    EXPECT_EQ(ground_path.best_x, 70);
+    EXPECT_EQ(ground_path.no_move, 1);
+}
+
+TEST_F(RealTime, AnOccupiedGoalIsNotReachedUntilTheCounterPasses500)
+{
+    const int s = tank(ATTACKER, 50, 50);
+    // Two groups stand on the goal and stay there.
+    tank(DEFENDER, 80, 50);
+    tank(DEFENDER, 80, 51);
+    TankGroup& g = *war().group(s);
+    g.cell_x = 78, g.cell_y = 50;
+    g.path_counter = 0;
+    g.goal_radius = -1;
+    find_ground_path(78, 50, 80, 50, 1, s, PLANET);
+    EXPECT_EQ(ground_path.arrived, 0);
+    g.path_counter = 5;
+    find_ground_path(78, 50, 80, 50, 1, s, PLANET);
+    EXPECT_EQ(ground_path.arrived, 0) << "still crowded early on";
+    g.path_counter = 500; // the next search is the counter's 501st
+    find_ground_path(78, 50, 80, 50, 1, s, PLANET);
+    EXPECT_EQ(ground_path.arrived, 1) << "past 500 the crowded goal counts as reached";
+}
+
+TEST_F(RealTime, TheHeapHoldsAtMostAThousandCells)
+{
+    const int s = tank(ATTACKER, 10, 10);
+    TankGroup& g = *war().group(s);
+    g.path_counter = 499; // an unpruned search
+    find_ground_path(10, 10, 190, 190, 1, s, PLANET);
+    EXPECT_LE(ground_path.heap_count, 1000);
+    EXPECT_EQ(ground_path.no_move, 0);
+}
+
+TEST_F(RealTime, ProjectilesFlyTheirSubStepsBySpeed)
+{
+    // Speed 3: rockets 4, shots 16, heavy shots 4 sub-steps per tick.
+    battle_speed_factor = 4;
+    spawn_rocket(war(), 0, 0, 0, 80, NO_TARGET, 2.0f, 100, 0, false);
+    ShotRecord shot{};
+    shot.lifetime = 300, shot.kind = 0, shot.target = NO_TARGET;
+    war().shots.emplace_back(sizeof shot);
+    std::memcpy(war().shots.back().data(), &shot, sizeof shot);
+    spawn_heavy_shot(war(), 0, 0, 0, 300, NO_TARGET, 5);
+    step_ground_projectiles(war(), battle_steps_per_tick());
+    auto lifetime = [](const std::vector<uint8_t>& bytes, size_t offset) {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(lifetime(war().rockets[0], offsetof(RocketRecord, lifetime)), 76);
+    EXPECT_EQ(lifetime(war().shots[0], offsetof(ShotRecord, lifetime)), 284);
+    EXPECT_EQ(lifetime(war().heavy_shots[0], offsetof(HeavyShotRecord, lifetime)), 296);
+    multiplayer_game = 1;
+    EXPECT_EQ(battle_steps_per_tick(), 1) << "a network game runs one sub-step";
+}
+
+TEST_F(RealTime, TheArmourTurnsBlowsFromTheSideAndBack)
+{
+    const int s = tank(DEFENDER, 50, 50);
+    TankGroup& g = *war().group(s);
+    g.heading = 0;
+    EXPECT_EQ(armour_factor(g, 1, 0), 1.0f);
+    EXPECT_EQ(armour_factor(g, 0, 1), 0.75f);
+    EXPECT_EQ(armour_factor(g, -1, 0), 0.5f);
+}
+
+TEST_F(RealTime, CarriersComeDownAndClimbOnTheirSchedule)
+{
+    const int s = tank(ATTACKER, 50, 50);
+    TankGroup& g = *war().group(s);
+    auto descend = [&](float from) {
+        g.landing.offset_h = from, g.landing.offset_x = g.landing.offset_y = from / 3;
+        g.landing.state = 0x2 | 0x8; // boarding: touch-down repeats
+        for (int step = 1; step < 200; ++step) {
+            update_landing_motion(war(), s);
+            if (g.landing.offset_h == 0) return step;
+        }
+        return -1;
+    };
+    EXPECT_EQ(descend(-1650), 78);
+    EXPECT_EQ(descend(-1151), 65);
+    // Climb from the ground.
+    g.landing = {};
+    g.landing.state = 0x4;
+    int steps = 0;
+    while (!(g.landing.state & 0x1) && steps < 200) {
+        ++steps;
+        const float before = g.landing.offset_h;
+        update_landing_motion(war(), s);
+        if (g.landing.state & 0x1) {
+            EXPECT_NEAR(before - std::max(std::sqrt(-before), 2.0f), -1426, 2);
+        }
+    }
+    EXPECT_EQ(steps, 75);
+    // Drop-off and the first climbing step in one call.
+    g.landing = {};
+    g.landing.offset_h = -1;
+    g.landing.state = 0x2 | 0x8 | 0x10;
+    g.flags |= TG_LANDING;
+    update_landing_motion(war(), s);
+    EXPECT_FLOAT_EQ(g.landing.offset_h, -2);
+    EXPECT_FLOAT_EQ(g.landing.offset_x, 2.0f / 3);
+    EXPECT_TRUE(g.landing.state & 0x4);
+    EXPECT_FALSE(g.landing.state & 0x2);
+    EXPECT_FALSE(g.flags & TG_LANDING);
+    // No descent in a network game.
+    multiplayer_game = 1;
+    g.landing = {};
+    g.landing.offset_h = -1500;
+    g.landing.state = 0x2;
+    update_landing_motion(war(), s);
+    EXPECT_EQ(g.landing.offset_h, -1500);
+}
+
+TickView view_planet() { return TickView{false, true, PLANET}; }
+
+TEST_F(RealTime, ADecidedWarHandsThePlanetOver81TicksLaterViewedOrNot)
+{
+    for (bool viewed : {false, true}) {
+        reset_ground_wars();
+        Bolygok[PLANET].pTulaj = DEFENDER;
+        PlayerKi[ATTACKER] = 1; // a human attacker: the decision waits for the countdown
+        tick_view_hook = viewed ? view_planet : nullptr;
+        ASSERT_GT(building(1, 100, 100), 0) << "a colony to hand over";
+        tank(ATTACKER, 50, 50);
+        const int defender = tank(DEFENDER, 150, 150);
+        EXPECT_EQ(check_battle_outcome(war()), OUTCOME_RUNNING);
+        remove_tank_group(war(), defender);
+        EXPECT_EQ(check_battle_outcome(war()), OUTCOME_RUNNING);
+        EXPECT_EQ(war().handover_countdown, 80) << viewed;
+        Bolygok[PLANET].pHarcbanAll = 1;
+        int ticks = 0;
+        while (Bolygok[PLANET].pTulaj == DEFENDER && ticks < 200) {
+            ++ticks;
+            tick_ground_battles();
+        }
+        EXPECT_EQ(ticks, 81) << (viewed ? "viewed" : "not viewed");
+        EXPECT_EQ(Bolygok[PLANET].pTulaj, ATTACKER) << viewed;
+        PlayerKi[ATTACKER] = 0;
+    }
+}
+
+TEST_F(RealTime, SupportChargesFillBySubStepsUpToTheirCaps)
+{
+    tick_view_hook = view_planet;
+    battle_speed_factor = 4;
+    tank(ATTACKER, 50, 50);
+    tank(DEFENDER, 150, 150);
+    war().charge_a[ATTACKER] = 140, war().charge_b[ATTACKER] = 298;
+    tick_ground_battles();
+    EXPECT_EQ(war().charge_a[ATTACKER], 144);
+    EXPECT_EQ(war().charge_b[ATTACKER], 300);
+}
+
+TEST_F(RealTime, AMovingGroupReachesItsTarget)
+{
+    tick_view_hook = view_planet;
+    const int s = tank(ATTACKER, 40, 40);
+    tank(DEFENDER, 160, 160);
+    war().group(s)->landing.state = 0x1;
+    Bolygok[PLANET].pHarcbanAll = 1;
+    order_group_move(PLANET, s, 60, 40);
+    for (int t = 0; t < 2000 && (war().group(s)->flags & TG_MOVING); ++t) tick_ground_battles();
+    const TankGroup& g = *war().group(s);
+    EXPECT_FALSE(g.flags & TG_MOVING);
+    EXPECT_NEAR(g.cell_x, 60, 1);
+    EXPECT_NEAR(g.cell_y, 40, 1);
+}
+
+} // namespace
