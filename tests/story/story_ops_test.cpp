@@ -6,13 +6,17 @@
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
+#include "gamestate/galaxy.h"
+#include "gamestate/infos.h"
 #include "gamestate/empires.h"
 #include "gamestate/research.h"
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
+#include "info/messages.h"
 #include "shell/screen_state.h"
 #include "story/story_world.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -521,4 +525,28 @@ TEST_F(StoryOps, UtilityStoriesInANetworkGameUseWhatEveryMachineKnows)
     EN = 1;
     AktFleet = 0;
     PlayerKi[1] = PlayerKi[2] = 0;
+}
+
+TEST_F(StoryOps, AFleetLandingOnTheForbiddenPlanetIsLostAndTheMessageNamesThePlanet)
+{
+    give_designs(1);
+    std::snprintf(Bolygok[4].pNev, sizeof Bolygok[4].pNev, "Vessa");
+    st_bAddNewAzonosito(4, 8622);
+    message_count = message_build_index = 0;
+    std::memset(message_queue_records[0].aliases, 0, sizeof message_queue_records[0].aliases);
+    Tervek[1][4].tTipus = 2; // ground troops
+    BolygoInfoAdd(4, -8620, false);
+    for (int round = 0; round < 2; ++round) {
+        int f = create_fleet("Landing", 1, 0, Bolygok[4].px, Bolygok[4].py, 1);
+        add_ship_entry(f, 3);
+        TankNew(f, 4, 2);
+        recount_fleet_totals();
+        ASSERT_GT(Flottak[f].fGroundUnits, 0);
+        start_ground_invasion(f, 4);
+        EXPECT_FALSE(fleet_in_use(f)) << round;
+        EXPECT_EQ(ships_of(f), 0) << round;
+        EXPECT_EQ(st_vGet(8622), 1);
+        EXPECT_STREQ(message_queue_records[0].aliases[1], round == 0 ? "Vessa" : "") << "once a game";
+        std::memset(message_queue_records[0].aliases, 0, sizeof message_queue_records[0].aliases);
+    }
 }
