@@ -1,17 +1,22 @@
 // The story engine at its sizes: a dispatch pass over 210 blocks with 60 stories active, the
 // counter tick with 300 counters running, reading the sample's story data files, and the
 // story blocks saved and loaded with every table at its capacity; a story fleet made and filled
-// from its templates, and the nearest and distance picks over 199 planets and 2,000 fleets.
+// from its templates, the nearest and distance picks over 199 planets and 2,000 fleets, and a
+// campaign's new game (map load, mirror, clusters and the rest of the set-up).
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
 #include "story/story_world.h"
+#include "surface/terrain.h"
 #include "gamestate/save.h"
 #include "shell/file.h"
+#include "shell/main.h"
+#include "shell/routines.h"
 #include "story/story.h"
 
 #include <benchmark/benchmark.h>
@@ -138,7 +143,10 @@ void fill_galaxy(int fleets)
     }
     EN = 1;
     Nehezseg = 2;
-    while (DesignCount[10] < 4) Tervek[10][new_design(10, 0)].tTipus = 1;
+    while (DesignCount[10] < 4) {
+        int d = new_design(10, 0);
+        Tervek[10][d].tTipus = 1;
+    }
     for (int f = 0; f < fleets; ++f)
         create_fleet("F", 1 + f % 8, 0, static_cast<float>(f % 500 - 250), static_cast<float>(f / 4 % 500 - 250), 1);
     reseed_random_streams(5);
@@ -182,6 +190,31 @@ void BM_NearestAndDistancePicks(benchmark::State& state)
     reset_fleet_tables();
 }
 BENCHMARK(BM_NearestAndDistancePicks)->Unit(benchmark::kMicrosecond);
+
+// Campaign 1 from the sample folder as the menu starts it: the new game with the campaign's map.
+void BM_StartCampaignNewGame(benchmark::State& state)
+{
+    if (!enter_sample_folder()) {
+        state.SkipWithError("no sample folder");
+        return;
+    }
+    // The benchmark runs this function more than once; the folder's data is read once.
+    static bool loaded = false;
+    if (!loaded) {
+        read_config_file(config_strings, "init/config");
+        load_game_folder_data();
+        load_terrain_catalogue();
+        loaded = true;
+    }
+    multiplayer_game = 0;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) PlayerKi[e] = 2;
+    int seed = 0;
+    for (auto _ : state) {
+        prepare_new_game(++seed, GAME_CAMPAIGN, 1, 2);
+        if (!story_data_error.empty()) state.SkipWithError(story_data_error.c_str());
+    }
+}
+BENCHMARK(BM_StartCampaignNewGame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
