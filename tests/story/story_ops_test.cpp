@@ -16,6 +16,7 @@
 #include "shell/screen_state.h"
 #include "story/story_world.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -41,7 +42,7 @@ protected:
         for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pRadarRange = 0;
         Nehezseg = 2;
         // Meeting an empire announces it.
-        ot2test::write_file("text/uzenet.txt", "   26%1 met\r\n");
+        ot2test::write_file("text/uzenet.txt", "    2Research complete: %1\r\n   26%1 met\r\n");
     }
     void TearDown() override
     {
@@ -549,4 +550,66 @@ TEST_F(StoryOps, AFleetLandingOnTheForbiddenPlanetIsLostAndTheMessageNamesThePla
         EXPECT_STREQ(message_queue_records[0].aliases[1], round == 0 ? "Vessa" : "") << "once a game";
         std::memset(message_queue_records[0].aliases, 0, sizeof message_queue_records[0].aliases);
     }
+}
+
+TEST_F(StoryOps, TemplatesFillByDifficultyAndTheStoryPlayersLevelAndCopyStoryDesignsOnce)
+{
+    give_designs(10, 40); // an empire's table holds its 40 ordinary designs: story copies come after
+    StoryDesignData[0] = {10003, "Raider", 1, 10, 5, 1, {0, 2}, {0, 33}};
+    StoryDesignDataMut = 1;
+    const int32_t designs[3] = {-4, 10003, -2};
+    for (int i = 0; i < 3; ++i) {
+        StoryFlottaData[i] = {i == 2 ? 560 : 0, 1011, designs[i], {}};
+        for (int d = 0; d < 4; ++d)
+            for (int l = 0; l < 9; ++l) StoryFlottaData[i].db[d][l] = static_cast<int16_t>(10 * (d + 1) + l);
+    }
+    StoryFlottaDataMut = 3; // the third row only while story 560 runs
+    Nehezseg = 3;
+    PlayerKi[1] = 1;
+    struct Case {
+        uint8_t network;
+        int local, planets_of_1, planets_of_local, expected; // units of each used row
+    } cases[] = {
+        {0, 1, 4, 4, 32},  // 4 planets: level 3
+        {0, 1, 1, 1, 30},  // 1 planet: level 1
+        {1, 2, 4, 30, 32}, // a network game: the first player's level on every machine
+    };
+    for (const Case& c : cases) {
+        multiplayer_game = c.network;
+        EN = c.local;
+        BirodalomHanyBolygo[1] = c.planets_of_1;
+        BirodalomHanyBolygo[c.local] = c.planets_of_local;
+        const int designs_before = DesignCount[10];
+        int f = create_story_fleet("T", 10, 1011, 0, 2, 3);
+        int copy = find_story_design(10, 10003);
+        ASSERT_GE(copy, 40);
+        EXPECT_LE(DesignCount[10], std::max(designs_before, copy)) << "copied once";
+        auto of_design = [&](int design) {
+            int n = units_at_place(f, design);
+            for (int i = 1; i <= ShipCount; ++i) n += ShipList[i].fleet == f && ShipList[i].design == design;
+            return n;
+        };
+        EXPECT_EQ(of_design(4), c.expected) << int(c.network) << " " << c.planets_of_1;
+        EXPECT_EQ(of_design(copy), c.expected);
+        EXPECT_EQ(of_design(2), 0) << "story 560 does not run";
+        add_units_to_story_fleet(1011, 3, 2);
+        EXPECT_EQ(of_design(3), 0) << "just filled from its templates: the script's units are ignored";
+        EXPECT_EQ(PendingAutoAddShip, 0) << "the templates' units count as added: no automatic ship";
+    }
+    multiplayer_game = 0;
+    EN = 1;
+    PlayerKi[1] = 0;
+    BirodalomHanyBolygo[1] = BirodalomHanyBolygo[2] = 0;
+
+    // A technology granted by a story: queued for its special event, its research done at the race's pace.
+    PlayerFaj[1] = 1;
+    Talalmanyok[20].research_time = 100;
+    Talalmanyok[20].rProjectAllapot[1] = 3;
+    GrantedTechnologyQueue = {};
+    EXPECT_EQ(set_technology_state(20, 5, -1), 1);
+    EXPECT_EQ(Talalmanyok[20].rProjectAllapot[1], STATE_DEVELOPED);
+    EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[1], 70);
+    ASSERT_EQ(GrantedTechnologyQueue.count(), 1);
+    EXPECT_EQ(GrantedTechnologyQueue.keys[0], 1);
+    EXPECT_EQ(GrantedTechnologyQueue.values[0], 20);
 }
