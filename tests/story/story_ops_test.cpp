@@ -522,9 +522,23 @@ TEST_F(StoryOps, UtilityStoriesInANetworkGameUseWhatEveryMachineKnows)
         run_master_stories();
         EXPECT_EQ(ships_of(c.expected), before + 5) << int(c.network) << " " << c.local;
     }
+
+    // The planet of the destruction countdown: the one the novabomb named, not each machine's current planet.
+    current_planet = 5;
+    start_story(402, true);
+    run_master_stories();
+    StoryEventFlags.flags[EV_SPECIAL] = 1;
+    StoryEventFlags.SpecialType = 18;
+    StoryEventFlags.SpecialData[1] = 2;
+    StoryEventFlags.SpecialData[2] = 0;
+    run_master_stories();
+    EXPECT_EQ(st_bSearch(4021, 1), 2) << "empire 3's planet named by the event";
+    EXPECT_EQ(st_vGet(4021), 1);
+    StoryEventFlags = {};
     multiplayer_game = 0;
     EN = 1;
     AktFleet = 0;
+    current_planet = 0;
     PlayerKi[1] = PlayerKi[2] = 0;
 }
 
