@@ -605,10 +605,10 @@ void destroy_fleet_landing_on_story_planet(int fleet)
     remove_fleet_units(fleet);
     if (st_vGet(8622) != 0) return;
     set_story_value(8622, 1);
-    int p = st_bSearch(8622, 0);
-    // The planet's name is the message's alias 1, filled in before the message goes out.
-    set_message_alias_text(1, story_planet_ok(p) ? Bolygok[p].pNev : "");
     post_message(8624, 0);
+    int p = st_bSearch(8622, 0);
+    // The planet's name is the message's alias 1.
+    set_message_alias_text(1, story_planet_ok(p) ? Bolygok[p].pNev : "");
 }
 
 // ---- empires, relations, technology ----------------------------------------------------------

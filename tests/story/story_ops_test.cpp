@@ -627,3 +627,19 @@ TEST_F(StoryOps, TemplatesFillByDifficultyAndTheStoryPlayersLevelAndCopyStoryDes
     EXPECT_EQ(GrantedTechnologyQueue.keys[0], 1);
     EXPECT_EQ(GrantedTechnologyQueue.values[0], 20);
 }
+
+TEST_F(StoryOps, TheSurrenderOfferWithoutAnEmpireToSurrenderToEndsByItsCheck)
+{
+    StoryAdat.MegadasBirodalom = 0;
+    set_story_value(4059, 0);
+    start_story(405, true);
+    run_master_stories();
+    EXPECT_FALSE(is_story_active(405, false));
+    EXPECT_TRUE(story_list_contains(FinishedStoryList, 405));
+    StoryAdat.MegadasBirodalom = 4;
+    start_story(405, true);
+    run_master_stories();
+    EXPECT_TRUE(is_story_active(405, false)) << "with the empire the offer stands";
+    end_story(405, true);
+    StoryAdat.MegadasBirodalom = 0;
+}
