@@ -1,6 +1,7 @@
 // The story data files: fleet templates, story designs and their colours, story planet
 // buildings and story values, read at every new game; and the lookups over them.
 #include "story/story.h"
+#include "story/story_world.h"
 
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -433,7 +434,9 @@ bool load_story_designs() { return load_file("designs.txt"); }
 int empire_level_by_planets()
 {
     static const int thresholds[] = {2, 4, 6, 9, 12, 15, 19, 24};
-    int n = empire_in_range(EN) ? BirodalomHanyBolygo[EN] : 0;
+    // The story's player, the same on every machine of a network game.
+    const int e = story_empire();
+    int n = empire_in_range(e) ? BirodalomHanyBolygo[e] : 0;
     int level = 1;
     for (int t : thresholds)
         if (n >= t) ++level;
