@@ -201,6 +201,8 @@ void draw_colony_surface_overlays(int)
 {
     const int P = current_planet;
     GrWar* w = shown_war();
+    // 1.
+    draw_building_labels();
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);
