@@ -228,6 +228,8 @@ void draw_colony_surface_overlays(int)
         draw_sprite_frame_keyed(31, static_cast<int>(cs.frame_counter) % 4 + 1);
     else
         draw_sprite_frame_clipped(28, 1, colony_sprites[28].x, colony_sprites[28].y);
+    // Over the overview map: the buildings, units and the camera's view.
+    draw_surface_minimap();
     if (!w) return;
     if (colony_planet_in_battle() && !colony_planet_own() && EN >= 1 && EN <= GROUND_EMPIRES) {
         draw_sprite_frame_keyed(27, w->retreat[EN] + 1);

@@ -147,3 +147,7 @@ void clear_surface_state();
 // the intensity of a label at a view depth: 100 above -2300, 0 below -2800, between a ramp.
 void draw_building_labels();
 int building_label_intensity(float depth);
+// The minimap: buildings, units, the camera's view on the ground; and where a world point
+// (x, z) lies on it (virtual pixels).
+void draw_surface_minimap();
+void minimap_point_of_world(float x, float z, float& mx, float& my);

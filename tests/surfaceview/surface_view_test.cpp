@@ -322,6 +322,21 @@ TEST(SurfaceLabels, MafiaBuildingsTakeANameFromTheList)
     for (std::string& n : mafia_names) n.clear();
 }
 
+TEST(SurfaceMinimap, MapsTheGroundOntoItsSquare)
+{
+    // The ground's corners and centre on the minimap's 100 x 100 pixels (x runs from the far
+    // side, as the height grid does).
+    const struct {
+        float x, z, mx, my;
+    } cases[] = {{-4096, -4096, 620, 362}, {4096, 4096, 522, 460}, {0, 0, 571, 411}};
+    for (const auto& c : cases) {
+        float mx = 0, my = 0;
+        minimap_point_of_world(c.x, c.z, mx, my);
+        EXPECT_FLOAT_EQ(mx, c.mx) << c.x;
+        EXPECT_FLOAT_EQ(my, c.my) << c.z;
+    }
+}
+
 TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
 {
     // 200 ticks of one game, once headless and once with the home planet's view open and drawn
