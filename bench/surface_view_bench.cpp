@@ -1,8 +1,12 @@
 // The colony view at 1024x768 on the software device with the sample's terrain and models: a
 // whole colony screen frame over a planet with 50 buildings in the rain (1000 drops). Run with
-// OT2_RASTER_THREADS set to compare thread counts.
+// OT2_RASTER_THREADS set to compare thread counts. With OT2_BENCH_PICTURE=FILE the last frame
+// is written there (binary PPM) to compare pictures between builds; OT2_BENCH_CAMERA="x y zoom
+// pitch heading" moves the camera.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
@@ -12,6 +16,7 @@
 #include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
+#include "display/ddutil.h"
 #include "display/render_state.h"
 #include "gamestate/buildings.h"
 #include "groundbattle/grwar.h"
@@ -24,6 +29,25 @@ namespace {
 std::string sample_folder()
 {
     return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
+}
+
+// The back buffer as a binary PPM at the path the environment names (32-bit mode).
+void write_picture()
+{
+    const char* path = std::getenv("OT2_BENCH_PICTURE");
+    if (!path || !back_buffer || back_buffer->format.bits != 32) return;
+    platform::raster_wait_for_surface(back_buffer);
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", back_buffer->width, back_buffer->height);
+    for (int y = 0; y < back_buffer->height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(platform::surface_row(back_buffer, y));
+        for (int x = 0; x < back_buffer->width; ++x) {
+            const uint8_t rgb[3] = {uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x])};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    }
+    std::fclose(f);
 }
 
 bool set_up_planet()
@@ -54,10 +78,14 @@ void BM_SurfaceFrame1024(benchmark::State& state)
     if (!set_up_planet()) return state.SkipWithError("no display mode");
     enter_colony_view();
     colony_camera = {0, 0, -600, -0.9f, 0.5f};
+    if (const char* c = std::getenv("OT2_BENCH_CAMERA"))
+        std::sscanf(c, "%f %f %f %f %f", &colony_camera.x, &colony_camera.y, &colony_camera.zoom, &colony_camera.pitch,
+                    &colony_camera.heading);
     for (auto _ : state) {
         draw_colony_overlays();
         end_scene();
     }
+    write_picture();
     leave_colony_view();
     end_scene();
     release_display_objects(1);

@@ -202,6 +202,8 @@ void draw_colony_surface_overlays(int)
 {
     const int P = current_planet;
     GrWar* w = shown_war();
+    // 1.
+    draw_building_labels();
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);
@@ -227,6 +229,8 @@ void draw_colony_surface_overlays(int)
         draw_sprite_frame_keyed(31, static_cast<int>(cs.frame_counter) % 4 + 1);
     else
         draw_sprite_frame_clipped(28, 1, colony_sprites[28].x, colony_sprites[28].y);
+    // Over the overview map: the buildings, units and the camera's view.
+    draw_surface_minimap();
     if (!w) return;
     if (colony_planet_in_battle() && !colony_planet_own() && EN >= 1 && EN <= GROUND_EMPIRES) {
         draw_sprite_frame_keyed(27, w->retreat[EN] + 1);

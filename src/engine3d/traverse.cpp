@@ -100,6 +100,11 @@ void fill_context(const NodeRenderContext& p, XVBStruct* container, int index, N
                 }
             } else {
                 c.model_to_view = product(p.model_to_view, b.combined);
+                // A box the sphere test passes by under a parent that crosses the view planes
+                // may cross them too: its faces are clipped against every plane, never drawn
+                // through the eye from behind it (a ground under the camera would otherwise
+                // cover the screen many times over with faces from behind).
+                if (p.clip_test && (c.flags & 0x10000) && !(c.flags & 0x8000000)) c.all_planes = 1;
             }
             if (!c.culled) c.rotation_to_view = product(p.rotation_to_view, b.rotation);
         }

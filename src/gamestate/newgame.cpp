@@ -38,6 +38,7 @@
 #include "shell/vocab.h"
 #include "gamestate/selection.h"
 #include "story/story.h"
+#include "surface/name_list.h"
 
 #include <climits>
 #include <cmath>
@@ -445,6 +446,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         RadarFactor[e] = RadarFactorSquared[e] = 1.0f;
     }
     load_slot_kind_names();
+    load_name_list();
     reset_diplomacy();
     reset_trade_state();
     load_info_strings();

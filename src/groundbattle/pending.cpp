@@ -1,8 +1,6 @@
-// Ground battle calls whose rules come with later work: the effect tables of the view and the
-// kind-43 building of the computer player.
+// Ground battle calls whose rules come with later work: the kind-43 building of the computer
+// player.
 #include "groundbattle/grwar.h"
-
-void init_effect_random_tables() {}
 
 // The computer player of the ground battle keeps no building reference yet.
 void forget_kind43_building(int) {}

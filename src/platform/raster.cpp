@@ -618,7 +618,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
         const bool modulates = p.stages == 1 && p.uses_texture[0] &&
                                times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
                                (texture_alpha || p.modulate_alpha || diffuse_alpha);
-        p.long_fused = !p.specular && !p.fog && (modulates || diffuse_only);
+        p.long_fused = ((!p.specular && !p.fog) || !p.blend) && (modulates || diffuse_only);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -768,13 +768,15 @@ inline uint32_t pack_plain(const int c[3])
 }
 
 // Longer spans of the states `long_fused` admits: a textured stage whose colour is the
-// texture's times the diffuse, or the diffuse alone, without specular or fog; and of one
-// vertex colour (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk
-// first, then passes over the pixels with the states as constants. The arithmetic of the
-// channel passes: same pixels.
-template <bool Textured, bool ZTest, int Blend, int Target>
+// texture's times the diffuse, or the diffuse alone, with specular and fog only when nothing
+// is blended (`SpecularFog`: the lit, fogged ground and models); and of one vertex colour
+// (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk first, then passes
+// over the pixels with the states as constants. The arithmetic of the channel passes: same
+// pixels.
+template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
+    static_assert(!SpecularFog || Blend == 0);
     int32_t live[CHUNK], zv[CHUNK];
     uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     int alive = n;
@@ -813,7 +815,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         if (zwrite) zrow[i] = uint16_t(zv[i]);
     };
     auto pixels = [&]<bool Dither>() {
-        if constexpr (!Textured && Blend == 0) {
+        if constexpr (!Textured && Blend == 0 && !SpecularFog) {
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
             for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
@@ -837,6 +839,20 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 c[2] = mul255_16(t[0], c[2]);
                 const uint16_t ta = t[3];
                 c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
+            }
+            if constexpr (SpecularFog) {
+                // The specular colour added, then the fog by the specular alpha, as the
+                // channel passes do (a.s + 0 * i is a.s: no special case for constant rows).
+                int sc[4];
+                for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * float(i));
+                if (p.specular)
+                    for (int ch = 0; ch < 3; ++ch) c[ch] = uint16_t(std::min(255, c[ch] + sc[ch]));
+                if (p.fog) {
+                    const int f = sc[3];
+                    c[0] = uint16_t(mul255(c[0], f) + mul255(p.fog_r, 255 - f));
+                    c[1] = uint16_t(mul255(c[1], f) + mul255(p.fog_g, 255 - f));
+                    c[2] = uint16_t(mul255(c[2], f) + mul255(p.fog_b, 255 - f));
+                }
             }
             if constexpr (Blend == 1 || Blend == 2) {
                 uint16_t dst[3];
@@ -885,7 +901,11 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    if (n > FUSED_MAX) return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d); // one colour
+    if (n > FUSED_MAX) { // one colour
+        if constexpr (Blend == 0)
+            if (p.specular || p.fog) return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+        return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
+    }
     uint32_t texels[FUSED_MAX];
     if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
     // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.

@@ -1,7 +1,6 @@
 // Planet surface start-up before subsystem 10 is built.
 #include "surface/colony3d.h"
 
-void register_soldier_speech() {}
 // Stand-ins for the surface view's effects until they land: nothing is shown.
 void add_screen_particle(float, float, float, float, float, float, int, int, int, int, float, int, void*) {}
 void release_building_stands(int, int) {}

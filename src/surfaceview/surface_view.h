@@ -142,3 +142,12 @@ float ground_fit_height(float x, float y, int planet_index);
 void clamp_eye_to_square(float eye[3], float look[3], float limit);
 // Clears the colony camera's held keys (the tutorial calls it).
 void clear_surface_state();
+
+// The building names over the buildings (option "KellEpuletnevKiiras", revealed surface only);
+// the intensity of a label at a view depth: 100 above -2300, 0 below -2800, between a ramp.
+void draw_building_labels();
+int building_label_intensity(float depth);
+// The minimap: buildings, units, the camera's view on the ground; and where a world point
+// (x, z) lies on it (virtual pixels).
+void draw_surface_minimap();
+void minimap_point_of_world(float x, float z, float& mx, float& my);

@@ -140,6 +140,32 @@ TEST_F(OneCube, InsideTheViewIsDrawnUnclippedAcrossTheLeftPlaneClipped)
     EXPECT_TRUE(mesh_draws(frame()).empty());
 }
 
+// A box the sphere test passes by (0x10000, as the ground of the surface view) under a parent
+// that crosses a view plane is clipped like any other, never drawn unclipped through the plane.
+TEST_F(OneCube, AnUntestedBoxUnderACrossingParentIsClipped)
+{
+    XVBStruct* holder = create_container();
+    BoxHandle holder_box, inner;
+    add_model_sized(holder, scene_layer, 1.0f, holder_box);
+    add_model_sized(load_model_by_name("cube.xvb", 0), holder, 0.2f, inner);
+    // The flag on the model's own boxes, as the ground's sub-boxes carry it.
+    BoxHandle part;
+    for (int k = 0; get_sub_handle(inner, part, k); ++k) set_box_flags(part, 0x10000);
+    hide_box(cube);
+    set_box_rotation(inner, 0.4f, 0.5f, 0);
+    set_box_position(holder_box, -1150, 0, 0); // the cube half out through the left edge
+    auto draws = mesh_draws(frame());
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].c, primitive_draw_flags) << "the clipped variant's flags";
+    EXPECT_NEAR(min_mesh_x(last_mesh_vertex_count), screen_center_offset_x, 0.01) << "nothing left of the left plane";
+
+    // Wholly inside the view the holder crosses no plane: drawn unclipped as before.
+    set_box_position(holder_box, 0, 0, 0);
+    draws = mesh_draws(frame());
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].c, primitive_draw_flags_noclip);
+}
+
 TEST_F(OneCube, RenderStatesReachTheDeviceOnlyWhenTheyChange)
 {
     frame();

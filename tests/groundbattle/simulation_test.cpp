@@ -2,6 +2,9 @@
 #include "ground_fixture.h"
 
 #include "gamestate/galaxy.h"
+#include "groundbattle/effect_tables.h"
+#include "groundbattle/grwar.h"
+#include "platform/crt_random.h"
 #include "shell/routines.h"
 
 #include <string>
@@ -186,4 +189,28 @@ TEST_F(GroundTest, DestructionCountdownRunsAtTheBattleSpeed)
     EXPECT_EQ(Buildings[PLANET][1].eTipus, 0);
     EXPECT_EQ(war().destruction_countdown, -1);
     for (int s = 0; s < war().hanytank(); ++s) EXPECT_EQ(war().group(s), nullptr);
+}
+
+// The effect tables take the C library generator entry by entry across the seven tables, and
+// each cursor steps (two for the scatter and cross-speed tables) and wraps.
+TEST(EffectTables, FilledEntryByEntryAndSteppedWithWrap)
+{
+    platform::crt_srand(1234);
+    init_effect_random_tables();
+    platform::crt_srand(1234);
+    const int mod[EFFECT_TABLES] = {20, 10, 20, 100, 50, 10, 130};
+    const float div[EFFECT_TABLES] = {1, 10, 10, 1, 1, 2, 1};
+    for (int i = 0; i < 3; ++i)
+        for (int t = 0; t < EFFECT_TABLES; ++t)
+            EXPECT_EQ(effect_tables[t][i], float(platform::crt_rand() % mod[t]) / div[t]) << t << " " << i;
+    EXPECT_EQ(next_effect_value(EFFECT_SCATTER), effect_tables[EFFECT_SCATTER][0]);
+    EXPECT_EQ(next_effect_value(EFFECT_SCATTER), effect_tables[EFFECT_SCATTER][2]);
+    EXPECT_EQ(next_effect_value(EFFECT_RISE), effect_tables[EFFECT_RISE][0]);
+    EXPECT_EQ(next_effect_value(EFFECT_RISE), effect_tables[EFFECT_RISE][1]);
+    for (int k = 2; k < EFFECT_TABLE_SIZE; ++k) next_effect_value(EFFECT_RISE);
+    EXPECT_EQ(next_effect_value(EFFECT_RISE), effect_tables[EFFECT_RISE][0]) << "wraps past the last entry";
+    for (int k = 2; k < EFFECT_TABLE_SIZE / 2; ++k) next_effect_value(EFFECT_CROSS_SPEED);
+    EXPECT_EQ(next_effect_value(EFFECT_CROSS_SPEED), effect_tables[EFFECT_CROSS_SPEED][996]);
+    EXPECT_EQ(next_effect_value(EFFECT_CROSS_SPEED), effect_tables[EFFECT_CROSS_SPEED][998]);
+    EXPECT_EQ(next_effect_value(EFFECT_CROSS_SPEED), effect_tables[EFFECT_CROSS_SPEED][0]);
 }

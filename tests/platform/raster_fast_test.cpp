@@ -320,6 +320,12 @@ std::vector<Case> long_span_cases()
                                                    d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                                                }})});
     c.push_back({"fog", all({bilinear, fog})});
+    // The lit, fogged ground of the surface view: specular and fog with the depth test.
+    c.push_back({"ground-specular-fog-depth", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
+    c.push_back({"untextured-specular-fog", all({untextured, fog, specular})});
+    c.push_back({"colourkey-specular", all({bilinear, specular, [](RasterDevice& d) {
+                                                d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+                                            }})});
     c.push_back({"specular-additive", all({bilinear, blend(D3DBLEND_ONE, D3DBLEND_ONE), specular})});
     c.push_back({"alphatest", all({bilinear, [](RasterDevice& d) {
                                        d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);

@@ -5,12 +5,15 @@
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
 #include "surface/building_view.h"
+#include "surface/soldier_speech.h"
 #include "surface/terrain.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -93,4 +96,39 @@ TEST_F(SampleTerrain, StartingBuildingsStandApartOnOpenGround)
         }
     }
     EXPECT_GE(homes, 4);
+}
+
+// The ground soldiers' table: 753 files, keys by voice set and speaker, the sample names as
+// listed ("17a" keeps its letter, small numbers their zero).
+TEST(SoldierSpeech, TheTableRegistersEveryFileUnderItsKey)
+{
+    const std::vector<SoldierSpeechFile> files = soldier_speech_files();
+    EXPECT_EQ(files.size(), 753u);
+    auto find = [&](const std::string& name) {
+        for (const SoldierSpeechFile& f : files)
+            if (f.file == name) return &f;
+        return static_cast<const SoldierSpeechFile*>(nullptr);
+    };
+    const struct {
+        const char* file;
+        int key, category;
+    } cases[] = {{"Sounds/Colony/Speech/Attack/H_soldier1_08.wav", 1, 2},
+                 {"Sounds/Colony/Speech/Self-Destruct/B_soldier1_17a.wav", 4, 4},
+                 {"Sounds/Colony/Speech/Self-Destruct/B_soldier3_17a.wav", 6, 4},
+                 {"Sounds/Colony/Speech/Weapons/P_soldier2_47.wav", 8, 16},
+                 {"Sounds/Colony/Speech/Move/H_soldier3_24.wav", 3, 0},
+                 {"Sounds/Colony/Speech/Dead/B_soldier2_120.wav", 5, 7}};
+    for (const auto& c : cases) {
+        const SoldierSpeechFile* f = find(c.file);
+        ASSERT_NE(f, nullptr) << c.file;
+        EXPECT_EQ(f->key, c.key) << c.file;
+        EXPECT_EQ(f->category, c.category) << c.file;
+    }
+    int per_key[10] = {};
+    for (const SoldierSpeechFile& f : files) ++per_key[f.key];
+    for (int speaker = 1; speaker <= 3; ++speaker) {
+        EXPECT_EQ(per_key[speaker], 85) << "set H";
+        EXPECT_EQ(per_key[3 + speaker], 97) << "set B";
+        EXPECT_EQ(per_key[6 + speaker], 69) << "set P";
+    }
 }

@@ -1,6 +1,7 @@
 // The colony view on the sample folder: every terrain lies on the terrain height after the
 // set-up, the roads are laid from the view grid as their table says, the weather follows the
 // planet and the option, the camera keeps its square, and the view never writes the game.
+#include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
 #include "display/ddutil.h"
@@ -11,12 +12,14 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/research.h"
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
 #include "shell/options.h"
 #include "shell/screen_state.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
+#include "surface/name_list.h"
 #include "surfaceview/surface_view.h"
 #include "test_support.h"
 
@@ -270,6 +273,68 @@ TEST_F(SurfaceViewTest, TheViewLeavesTheBuildingsAsTheRulesLeftThem)
                                      reinterpret_cast<uint8_t*>(Buildings[1]) + 3 * sizeof(SurfaceBuilding));
     EXPECT_TRUE(before == after) << "the view wrote a building";
     reset_building_tables();
+}
+
+TEST(SurfaceLabels, FadeWithDepth)
+{
+    const struct {
+        float depth;
+        int intensity;
+    } cases[] = {{-100, 100}, {-2300, 100}, {-2299, 100}, {-2550, 50}, {-2799, 0}, {-2800, 0}, {-2801, 0}, {-9000, 0}};
+    for (const auto& c : cases) EXPECT_EQ(building_label_intensity(c.depth), c.intensity) << c.depth;
+}
+
+TEST(SurfaceLabels, MafiaBuildingsTakeANameFromTheList)
+{
+    parse_name_list("Zero\r\nDon Aldo\" of the docks\r\n\"quoted\nThree\n");
+    EXPECT_EQ(mafia_names[0], "Zero");
+    EXPECT_EQ(mafia_names[1], "Don Aldo") << "the part before the quote";
+    EXPECT_EQ(mafia_names[2], "") << "a line that begins with a quote";
+    EXPECT_EQ(mafia_names[3], "Three");
+    EXPECT_EQ(mafia_names[4], "") << "a short file leaves the rest empty";
+    for (int i = 0; i < MAFIA_NAMES; ++i) mafia_names[size_t(i)] = "name" + std::to_string(i);
+
+    // A kind whose type row lies in the list's range and one whose row does not.
+    int listed = 0, unlisted = 0;
+    for (int k = 1; k <= BUILDING_KINDS; ++k) {
+        const int r = BuildingType[k].bTypeRow - 81;
+        if (r > 0 && r < MAFIA_NAMES && !listed) listed = k;
+        if ((r <= 0 || r >= MAFIA_NAMES) && BuildingType[k].bTypeRow > 0 && !unlisted) unlisted = k;
+    }
+    ASSERT_GT(listed, 0);
+    ASSERT_GT(unlisted, 0);
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = 1;
+    reset_building_tables();
+    Buildings[1] = static_cast<SurfaceBuilding*>(std::calloc(4, sizeof(SurfaceBuilding)));
+    BuildingCount[1] = BuildingUsed[1] = BuildingCapacity[1] = 3;
+    Buildings[1][1].eTipus = uint8_t(listed);
+    Buildings[1][1].flags = eMaffia;
+    Buildings[1][2].eTipus = uint8_t(unlisted);
+    Buildings[1][2].flags = eMaffia;
+    Buildings[1][3].eTipus = uint8_t(listed);
+    const int row = BuildingType[listed].bTypeRow;
+    EXPECT_EQ(building_label(1, 1), "name" + std::to_string(row - 81));
+    EXPECT_EQ(building_label(1, 2), std::string(Talalmanyok[BuildingType[unlisted].bTypeRow].name));
+    EXPECT_EQ(building_label(1, 3), std::string(Talalmanyok[row].name)) << "not the mafia's: its type name";
+    EXPECT_EQ(building_label(1, 4), "") << "no such building";
+    reset_building_tables();
+    for (std::string& n : mafia_names) n.clear();
+}
+
+TEST(SurfaceMinimap, MapsTheGroundOntoItsSquare)
+{
+    // The ground's corners and centre on the minimap's 100 x 100 pixels (x runs from the far
+    // side, as the height grid does).
+    const struct {
+        float x, z, mx, my;
+    } cases[] = {{-4096, -4096, 620, 362}, {4096, 4096, 522, 460}, {0, 0, 571, 411}};
+    for (const auto& c : cases) {
+        float mx = 0, my = 0;
+        minimap_point_of_world(c.x, c.z, mx, my);
+        EXPECT_FLOAT_EQ(mx, c.mx) << c.x;
+        EXPECT_FLOAT_EQ(my, c.my) << c.z;
+    }
 }
 
 TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)

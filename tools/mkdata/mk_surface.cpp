@@ -455,4 +455,12 @@ MKDATA_WRITER("surface view", 185)
         const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
         return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
     });
+
+    // The mafia's 64 names: the text before the first double quote of each line.
+    static const char* const first[8] = {"Vito", "Carmela", "Enzo", "Lucia", "Tomas", "Rosa", "Aldo", "Nina"};
+    static const char* const last[8] = {"Brasca", "Oriol", "Dantes", "Morvay", "Quell", "Sarno", "Tevik", "Ubari"};
+    std::string names;
+    for (int i = 0; i < 64; ++i)
+        names += std::string(first[i % 8]) + " " + last[(i / 8 + i) % 8] + "\" family " + std::to_string(i) + "\r\n";
+    out.write_text("text/maffia.txt", names);
 }
