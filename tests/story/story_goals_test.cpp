@@ -81,6 +81,7 @@ TEST_F(Goals, EachWinningGoalWinsOnTheFirstDayItsConditionHolds)
         new_day();
         ASSERT_TRUE(is_story_active(c.story, false)) << c.story << ": nothing reached yet";
         c.condition();
+        raise_story_special_event(25, 0, 0); // a pass that is no new day
         EXPECT_TRUE(is_story_active(c.story, false)) << c.story << ": only a new day decides";
         new_day();
         EXPECT_TRUE(won(c.story)) << c.story;
