@@ -25,6 +25,7 @@
 #include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
+#include "story/story_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -369,7 +370,8 @@ void start_ground_invasion(int fleet, int planet)
 {
     if (!fleet_in_use(fleet) || planet < 1 || planet > HanyBolygo) return;
     if (Flottak[fleet].fGroundUnits <= 0) return;
-    if (planet_has_info(planet, -8620)) return; // the story lands these troops itself
+    // The story planet that no one may land on: the landing fleet is lost.
+    if (planet_has_info(planet, -8620)) return destroy_fleet_landing_on_story_planet(fleet);
     int attacker = Flottak[fleet].fTulaj, defender = Bolygok[planet].pTulaj;
     exchange_invention_knowledge_at_planet(fleet, planet);
     double ratio = (Flottak[fleet].fGroundStrength + 0.1) /

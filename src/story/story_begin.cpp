@@ -3,19 +3,38 @@
 #include "story/story_modes.h"
 #include "story/story_world.h"
 
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "info/messages.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
+#include "shell/vocab.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
-bool special(int type) { return StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == type; }
+const StoryEventData& ev = StoryEventFlags;
+bool special(int type) { return ev.flags[EV_SPECIAL] && ev.SpecialType == type; }
+bool counter_stopped(int32_t id) { return ev.flags[EV_COUNTER_STOPPED] && ev.StoppedCounter == id; }
+bool answered(int message, int answer)
+{
+    return ev.flags[EV_MESSAGE_SELECTED] && ev.MessageId == message && ev.MessageAnswer == answer;
+}
+bool expired(int message) { return ev.flags[EV_MESSAGE_EXPIRED] && ev.MessageId == message; }
+bool viewed(int message) { return ev.flags[EV_MESSAGE_VIEWED] && ev.MessageId == message; }
+bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }
 int player() { return story_empire(); }
+void pay(int amount) { CHANGE_MONEY_LOGGED(player(), -1, amount); }
+int by_difficulty(const int (&table)[4]) { return table[std::clamp(Nehezseg, 1, 4) - 1]; }
+const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
 #define CHECK(condition) \
     if (!(condition)) story_check_failed("st_begin", __LINE__, #condition)
 
@@ -42,7 +61,6 @@ void story_22(bool setup)
     }
     const int p = st_bSearch(221, 1);
     if (!p) return;
-    const StoryEventData& ev = StoryEventFlags;
     bool colonised = special(10) && ev.SpecialData[2] == p;
     bool reached = (colonised && ev.SpecialData[1] == player()) ||
                    (ev.flags[EV_FLEET_ARRIVED] && ev.ArrivedTargetKind == TARGET_PLANET && ev.ArrivedTarget == p &&
@@ -59,10 +77,254 @@ void story_22(bool setup)
     }
 }
 
+// ---- 7: the troop order ---------------------------------------------------------------------
+
+constexpr int TROOP_PRICE = 15000;
+const int troop_days[4] = {1000, 780, 630, 500};
+
+// The player's known planet that produces and holds the most; the first keeps a tie.
+int busiest_planet()
+{
+    int best = 0, best_score = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != player() || Bolygok[p].pFelderites[player()] < 0) continue;
+        int score = Bolygok[p].pTermelesKapacitas1 + BuildingUsed[p];
+        if (!best || score > best_score) best = p, best_score = score;
+    }
+    return best;
+}
+
+// Units of base 19 standing on the planet itself (a fleet at the planet is no delivery).
+bool is_delivered_unit(const UnitEntry& u, int planet)
+{
+    if (u.kTerv == ENTRY_FREE || u.place != -planet) return false;
+    const TervTipus* t = design_record(place_owner(u.place), u.kTerv);
+    return t && t->tTipus == 2 && t->tAlap == 19;
+}
+
+void take_delivered_units(int planet, int wanted)
+{
+    for (int i = 1; i <= TankokCount && wanted > 0; ++i) {
+        const UnitEntry u = Tankok[i];
+        if (!is_delivered_unit(u, planet)) continue;
+        int n = std::min(wanted, u.count);
+        TankDelete(u.place, u.kTerv, n);
+        wanted -= n;
+    }
+}
+
+void story_7(bool setup)
+{
+    if (setup) {
+        start_story_counter(71, 20);
+        post_message(71, 0);
+        clear_story_flag(71);
+    }
+    if (counter_stopped(71)) {
+        int p = busiest_planet();
+        CHECK(p != 0);
+        st_bAddNewAzonosito(p, 73);
+        set_story_value(71, 4);
+        post_message(72, 150);
+        set_message_alias_number(1, st_vGet(71));
+        set_message_alias_number(2, TROOP_PRICE * st_vGet(71));
+        set_message_alias_text(3, planet_name(p));
+        set_message_alias_number(4, by_difficulty(troop_days));
+    }
+    if (answered(72, 2)) {
+        start_story_counter(72, by_difficulty(troop_days));
+        set_story_flag(71);
+    }
+    if (answered(72, 3) || expired(72)) end_story(0, true);
+    if (new_day() && is_story_flag_set(71)) {
+        const int p = st_bSearch(73, 1);
+        remove_story_game_info(71);
+        add_story_game_info_text(71, {planet_name(p), story_counter_days_left(72)}, 1, -1);
+        int held = 0;
+        for (int i = 1; i <= TankokCount; ++i)
+            if (p && is_delivered_unit(Tankok[i], p)) held += Tankok[i].count;
+        story_log("Tankok szama: %d, kell: %d", held, st_vGet(71));
+        if (p && held >= st_vGet(71)) {
+            take_delivered_units(p, st_vGet(71));
+            stop_story_counter(72);
+            pay(TROOP_PRICE * st_vGet(71));
+            if (pick_planet_between_distances(80, 0))
+                post_message(73, 0);
+            else
+                end_story(0, true);
+            clear_story_flag(71);
+            remove_story_game_info(71);
+        }
+    }
+    if (answered(73, 2)) {
+        add_story_game_info(73, 0, 0, 0, 1, -1);
+        start_story_counter(73, 360);
+        StoryAdat.DestroyerBuildFlag = 1;
+    }
+    if (answered(73, 3)) end_story(0, true);
+    if (counter_stopped(72)) {
+        post_message(74, 0);
+        end_story(0, true);
+    }
+    if (counter_stopped(73)) {
+        StoryAdat.DestroyerBuildFlag = 0;
+        end_story(0, true);
+    }
+}
+
+// ---- 9: the trade agreement ---------------------------------------------------------------
+
+void offer_trade(int message)
+{
+    post_message(message, 120);
+    set_message_alias_text(1, empire_names[std::clamp(st_vGet(92), 0, 18)].c_str());
+    set_message_alias_number(2, st_vGet(91));
+}
+
+void story_9(bool setup)
+{
+    if (setup) {
+        int e = pick_random_known_other_empire(0, 0, 0);
+        CHECK(!Viszony[player()][e].vTradeAgreement);
+        set_story_value(91, 1000);
+        set_story_value(92, e);
+        offer_trade(91);
+    }
+    const int e = st_vGet(92);
+    if (counter_stopped(91)) {
+        CHECK(e >= 1 && e <= 18 && BirodalomEl[e]);
+        offer_trade(92);
+    }
+    if (answered(91, 2) || answered(92, 2)) {
+        pay(-st_vGet(91));
+        Viszony[player()][e].vTradeAgreement = 1;
+        Viszony[e][player()].vTradeAgreement = 1;
+        if (int p = st_bSearch(-e, 1)) build_on_planet_checked(p, 48, true, 0, -1, -1);
+        add_relation(player(), e, 20);
+        end_story(0, true);
+    }
+    if (answered(91, 3)) start_story_counter(91, 300);
+    if (answered(91, 4) || answered(92, 3) || answered(92, 4) || expired(91) || expired(92)) end_story(0, true);
+}
+
+// ---- 10: grow the new colony --------------------------------------------------------------
+
+const int offer_days[4] = {2000, 1600, 1200, 1000};
+constexpr int GROW_DAYS = 1080;
+const int grow_thousands[4] = {5, 7, 8, 10};
+
+bool player_has_colony_ship()
+{
+    for (int i = 1; i <= ShipCount; ++i) {
+        const ShipEntry& s = ShipList[i];
+        if (s.design == ENTRY_FREE || !fleet_in_use(s.fleet) || Flottak[s.fleet].fTulaj != player()) continue;
+        const TervTipus* t = design_record(player(), s.design);
+        if (t && t->tKolonizalo) return true;
+    }
+    return false;
+}
+
+void show_colony_time(int p)
+{
+    for (int32_t id : {101, 102, 105}) remove_story_game_info(id);
+    if (!p) return;
+    if (!pick_random_building_on_planet(p, 1)) {
+        add_story_game_info_text(105, {planet_name(p)}, 1, -1);
+        return;
+    }
+    int d = story_counter_days_left(101);
+    if (d > 30)
+        add_story_game_info_text(101, {(d + 29) / 30, planet_name(p)}, 1, -1);
+    else if (d > 1)
+        add_story_game_info_text(102, {d, planet_name(p)}, 1, -1);
+}
+
+void story_10(bool setup)
+{
+    if (setup) {
+        if (BirodalomHanyBolygo[player()] >= 3) {
+            end_story(0, true);
+            return;
+        }
+        start_story_counter(109, by_difficulty(offer_days));
+        set_story_value(101, 0);
+        set_story_value(102, 0);
+        post_message(111, 0);
+        set_story_value(103, 0);
+    }
+    if (viewed(111)) set_story_value(103, 1);
+    if (counter_stopped(109)) {
+        post_message(113, 0);
+        end_story(0, true);
+    }
+    if (special(10) && ev.SpecialData[1] == player() && st_vGet(101) == 0) {
+        stop_story_counter(109);
+        st_bAddNewAzonosito(ev.SpecialData[2], 101);
+        start_story_counter(101, GROW_DAYS);
+        post_message(101, 0);
+        set_message_alias_text(1, planet_name(ev.SpecialData[2]));
+        set_message_alias_number(2, by_difficulty(grow_thousands));
+        add_planet_info_string(101, -1);
+        set_story_value(101, 1);
+        remove_story_game_info(103);
+    }
+    if (viewed(101)) set_story_value(102, 1);
+    const int p = st_vGet(101) != 0 ? st_bSearch(101, 1) : 0;
+    if (viewed(101) || (new_day() && st_vGet(102) != 0)) show_colony_time(p);
+    const bool grown_out = counter_stopped(101);
+    if (p && ((new_day() && story_counter_days_left(101) > 0) || grown_out)) {
+        if (Bolygok[p].pLakossag >= by_difficulty(grow_thousands) * 1000) {
+            int reward = story_counter_days_left(101) / 90 * 5000 + 20000;
+            post_message(102, 0);
+            pay(reward);
+            set_message_alias_number(1, reward / 1000);
+            end_story(0, true);
+        } else if (grown_out) {
+            post_message(104, 0);
+            end_story(0, true);
+        }
+    }
+    if (!new_day() || !is_story_active(10, false)) return;
+    if (st_vGet(101) != 0 && (!p || Bolygok[p].pTulaj != player())) {
+        if (st_vGet(102) == 0) remove_story_message(101);
+        end_story(0, true);
+    } else if (st_vGet(103) != 0) {
+        if (st_vGet(101) != 0) {
+            remove_story_game_info(103);
+            remove_story_game_info(104);
+        } else {
+            bool ship = player_has_colony_ship();
+            remove_story_game_info(ship ? 103 : 104);
+            add_story_game_info(ship ? 104 : 103, 0, 0, 0, 1, -1);
+        }
+    }
+}
+
+// ---- 11: found a colony in time ----------------------------------------------------------
+
+void story_11(bool setup)
+{
+    if (setup) post_message(111, 90);
+    if (viewed(111)) {
+        start_story_counter(111, 920);
+        set_story_value(111, 1);
+    }
+    if (expired(111)) end_story(0, true);
+    if (special(10) && ev.SpecialData[1] == player() && st_vGet(111) != 0) {
+        post_message(112, 0);
+        raise_global_morale(30);
+        end_story(0, true);
+    }
+    if (counter_stopped(111)) {
+        post_message(113, 0);
+        end_story(0, true);
+    }
+}
+
 } // namespace
 
 const StoryBlockTable opening_blocks = {
-    {22, story_22},
+    {7, story_7}, {9, story_9}, {10, story_10}, {11, story_11}, {22, story_22},
 };
 
 void run_opening_stories()

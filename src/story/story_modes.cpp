@@ -34,6 +34,16 @@ bool ground_battle_finished() { return StoryEventFlags.flags[EV_GROUND_BATTLE_FI
 int quiet_planet(int32_t id) { return st_bSearch(id, 1); }
 const char* name_of(int empire) { return empire >= 0 && empire <= 18 ? empire_names[empire].c_str() : ""; }
 
+// The mode's planet shown to every player: each of a network game's players plays for it.
+void show_mode_planet(int32_t id)
+{
+    add_planet_info_string(id, -1);
+    int p = quiet_planet(id);
+    if (!p || !multiplayer_game) return;
+    for (int e = 1; e <= 8; ++e)
+        if (human_player_empire(e) && Bolygok[p].pFelderites[e] <= 0) Bolygok[p].pFelderites[e] = 1;
+}
+
 void status(const std::string& text, int colour) { push_status_line(text.c_str(), colour); }
 
 // The winner's machine reads its own line, every other machine the winner's name.
@@ -93,7 +103,7 @@ void hold_setup(const HoldMode& m)
         st_bAddNewAzonosito(p, m.planet);
     }
     add_story_game_info(m.info_none, 0, 0, 0, 1, -1);
-    add_planet_info_string(m.planet, -1);
+    show_mode_planet(m.planet);
     set_story_value(m.planet, 0);
     if (m.total)
         for (int e = 1; e <= 8; ++e) set_story_value(10041 + e, setting_or(m.days_setting, m.default_days));
@@ -201,7 +211,7 @@ void story_1003(bool setup)
 {
     if (setup && !quiet_planet(10031)) {
         choose_three_planets();
-        for (int k = 0; k < 3; ++k) add_planet_info_string(10031 + k, -1);
+        for (int k = 0; k < 3; ++k) show_mode_planet(10031 + k);
         add_story_game_info(10031, 0, 0, 0, 1, -1);
         start_story_counter(10031, 10);
         start_story_counter(10034, 50);
@@ -318,8 +328,8 @@ void ctf_setup()
         set_story_value(10051, make_flag_carrier(1));
         set_story_value(10052, make_flag_carrier(2));
     }
-    add_planet_info_string(10051, -1);
-    add_planet_info_string(10052, -1);
+    show_mode_planet(10051);
+    show_mode_planet(10052);
     set_story_value(10055, 0);
     set_story_value(10056, 0);
     if (st_vGet(10059) == 0) set_story_value(10059, 250);

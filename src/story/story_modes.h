@@ -13,11 +13,6 @@ struct TextArg;
 
 // The story empire loses the game.
 void story_game_over();
-// Reveals the planet to everyone, lets the players know it and shows its info string
-// (-id) on it; registers its undo for the story (-1: id / 10).
-void add_planet_info_string(int32_t planet_id, int story);
-// The mean position of the empire's planets known to the story empire; (0, 0) when none.
-void get_empire_planet_centroid(float& x, float& y, int empire);
 // A game info whose definition's text is filled with names and words (add_story_game_info
 // fills numbers only).
 void add_story_game_info_text(int32_t id, const std::vector<TextArg>& args, int value, int story);

@@ -1,6 +1,10 @@
 // The opening stories: what each asks of the player and what it gives.
 #include "story_galaxy_fixture.h"
 
+#include "empire/diplomac.h"
+#include "gamestate/designs.h"
+#include "gamestate/units.h"
+
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
@@ -69,4 +73,85 @@ TEST_F(Openings, WithoutAFleetOrCandidatesTheStoryEndsAtOnce)
     start(22);
     EXPECT_TRUE(finished(22)) << "no candidate seen and unexplored";
     EXPECT_EQ(st_bSearch(221, 1), 0);
+}
+
+TEST_F(Openings, TheTroopOrderTakesExactlyTheUnitsOnThePlanetFromTheFirstEntries)
+{
+    reset_design_tables();
+    reset_unit_tables();
+    const int trooper = new_design(1, 1), other = new_design(1, 1), guard = new_design(1, 1);
+    for (int d : {trooper, other, guard}) {
+        design_record(1, d)->tTipus = 2;
+        design_record(1, d)->tAlap = d == other ? 5 : 19;
+    }
+    Bolygok[1].pTermelesKapacitas1 = 10;
+    start(7);
+    counter_stops(71);
+    ASSERT_EQ(st_bSearch(73, 1), 1) << "the player's busiest planet";
+    EXPECT_EQ(st_vGet(71), 4);
+    on_message_selected(72, 2);
+    ASSERT_TRUE(is_story_flag_set(71));
+    int fleet = create_fleet("Transport", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
+    add_units_to_entry(-1, trooper, 3);
+    add_units_to_entry(-1, other, 5);
+    add_units_to_entry(fleet, guard, 10);
+    double before = available_money(1, 0);
+    new_day();
+    EXPECT_EQ(units_at_place(-1, trooper), 3) << "units in a fleet at the planet are no delivery";
+    add_units_to_entry(-1, guard, 4);
+    new_day();
+    EXPECT_EQ(units_at_place(-1, trooper), 0) << "the first matching entry goes first";
+    EXPECT_EQ(units_at_place(-1, guard), 3);
+    EXPECT_EQ(units_at_place(-1, other), 5);
+    EXPECT_EQ(units_at_place(fleet, guard), 10);
+    EXPECT_EQ(available_money(1, 0) - before, 4 * 15000);
+    EXPECT_TRUE(is_story_flag_clear(71));
+    reset_unit_tables();
+    reset_design_tables();
+}
+
+TEST_F(Openings, ATradeOfferPutOffComesBackAfterThreeHundredDays)
+{
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0, Viszony[1][e].vTradeAgreement = Viszony[e][1].vTradeAgreement = 0;
+    BirodalomIsmeri[1][2] = 1;
+    Bolygok[3].pTulaj = 2;
+    start(9);
+    ASSERT_TRUE(is_story_active(9, false));
+    EXPECT_EQ(st_vGet(92), 2) << "the one empire the player knows";
+    on_message_selected(91, 3);
+    EXPECT_EQ(story_counter_days_left(91), 300);
+    counter_stops(91);
+    EXPECT_TRUE(is_story_active(9, false));
+    double before = available_money(1, 0);
+    on_message_selected(92, 2);
+    EXPECT_TRUE(finished(9));
+    EXPECT_EQ(before - available_money(1, 0), 1000);
+    EXPECT_TRUE(Viszony[1][2].vTradeAgreement && Viszony[2][1].vTradeAgreement);
+}
+
+TEST_F(Openings, TheColonyGrownEarlyPaysForEveryNinetyDaysLeft)
+{
+    Nehezseg = 2;
+    start(10);
+    ASSERT_TRUE(is_story_active(10, false));
+    Bolygok[3].pTulaj = 1;
+    raise_story_special_event(10, 1, 3);
+    ASSERT_EQ(st_bSearch(101, 1), 3);
+    EXPECT_EQ(story_counter_days_left(101), 1080);
+    start_story_counter(101, 1079);
+    Bolygok[3].pLakossag = 6999;
+    new_day();
+    EXPECT_TRUE(is_story_active(10, false)) << "7,000 people are asked for at difficulty 2";
+    Bolygok[3].pLakossag = 7000;
+    double before = available_money(1, 0);
+    new_day();
+    EXPECT_TRUE(finished(10));
+    EXPECT_EQ(available_money(1, 0) - before, 75000) << "1079 / 90 = 11 times 5000, and 20000";
+}
+
+TEST_F(Openings, TheColonyTaskIsNoTaskForAnEmpireOfThreePlanets)
+{
+    BirodalomHanyBolygo[1] = 3;
+    start(10);
+    EXPECT_TRUE(finished(10));
 }
