@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -68,4 +70,47 @@ TEST(SimrunScenarioGoals, AScenarioThatIsNotThereIsRefused)
                                   OT2_SAMPLE_DIR);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find("simrun: scenario refused: "), std::string::npos) << r.output;
+}
+
+TEST(SimrunScenarioGoals, ACampaignWithItsOpeningsRunsTheSameTwiceAndAtO0)
+{
+    namespace fs = std::filesystem;
+    ot2test::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "game";
+    fs::copy(OT2_SAMPLE_DIR, folder, fs::copy_options::recursive);
+    // The sample keeps its logs off; this run wants the story log and the random draws.
+    std::string config = ot2test::read_file((folder / "init" / "config").string());
+    for (auto [from, to] : {std::pair<std::string, std::string>{"nolog=1", "nolog=0"}, {"singlelog=0", "singlelog=1"}}) {
+        size_t at = config.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        config.replace(at, from.size(), to);
+    }
+    ot2test::write_file((folder / "init" / "config").string(), config);
+    std::string first_story, first_draws, first_state;
+    for (const char* tool : {"simrun", "simrun", "simrun_O0"}) {
+        for (const char* log : {"story.!", "prglog.!"}) fs::remove(folder / log);
+        auto r = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/" + tool, "--campaign", "1", "--seed", "11",
+                                       "--ticks", "36000", "--data", folder.string()},
+                                      folder.string());
+        ASSERT_EQ(r.exit_code, 0) << tool << ": " << r.output;
+        std::string state = r.output.substr(0, r.output.find('\n')) + r.output.substr(r.output.find("\nstory "));
+        std::string story = ot2test::read_file((folder / "story.!").string());
+        std::string draws;
+        std::string game = ot2test::read_file((folder / "prglog.!").string());
+        for (size_t at = 0, end; at < game.size(); at = end + 1) {
+            end = game.find('\n', at);
+            if (end == std::string::npos) end = game.size();
+            std::string line = game.substr(at, end - at);
+            if (line.find(" R ") != std::string::npos) draws += line + "\n";
+        }
+        if (first_state.empty()) {
+            first_state = state, first_story = story, first_draws = draws;
+            EXPECT_NE(story.find("Starting beginning story"), std::string::npos) << story;
+            EXPECT_NE(draws, "");
+            continue;
+        }
+        EXPECT_EQ(state, first_state) << tool;
+        EXPECT_EQ(story, first_story) << tool;
+        EXPECT_EQ(draws, first_draws) << tool;
+    }
 }
