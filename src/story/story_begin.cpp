@@ -6,10 +6,12 @@
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
+#include "gamestate/detmath.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
+#include "gamestate/random.h"
 #include "gamestate/units.h"
 #include "info/messages.h"
 #include "shell/routines.h"
@@ -17,6 +19,8 @@
 #include "shell/vocab.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -321,10 +325,116 @@ void story_11(bool setup)
     }
 }
 
+// ---- 23: the elusive fleet and its escort --------------------------------------------------
+
+const int elusive_speed[4] = {6, 7, 7, 8};
+
+// Squared distance of the whole-number coordinate differences.
+int whole_distance2(float ax, float ay, float bx, float by)
+{
+    int dx = static_cast<int>(ax - bx), dy = static_cast<int>(ay - by);
+    return dx * dx + dy * dy;
+}
+
+// Off, away from (x, y), 30 units on at an angle turned by up to 50 degrees.
+void flee_from(int fleet, float x, float y)
+{
+    const FleetRecord& f = Flottak[fleet];
+    double dx = f.fX - x, dy = f.fY - y;
+    double len = std::sqrt(dx * dx + dy * dy);
+    if (len < 0.1) dx = 0.05, len = 0.1;
+    dx = std::clamp(dx, -len, len);
+    double a = 1.5707963267948966 - det_asin(dx / len);
+    if (dy < 0) a = 6.283 - a;
+    a += RANDOM_RANGE_LOGGED(5, -50, 50) * 3.1415 / 180;
+    order_fleet_move(fleet, MOVE_GO, TARGET_POINT, static_cast<float>(f.fX + dx + 30 * det_cos(a)),
+                     static_cast<float>(f.fY + dy + 30 * det_sin(a)));
+}
+
+void roam(int fleet)
+{
+    const FleetRecord& f = Flottak[fleet];
+    int planet = 0, planet_d = 1000000, chaser = 0, chaser_d = 1000000;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != player() || !planet_known(p)) continue;
+        int d = whole_distance2(f.fX, f.fY, Bolygok[p].px, Bolygok[p].py);
+        if (d < planet_d) planet = p, planet_d = d;
+    }
+    for (int e = 1; e <= FleetCount; ++e) {
+        if (!fleet_in_use(e) || Flottak[e].fTulaj != player()) continue;
+        int d = whole_distance2(f.fX, f.fY, Flottak[e].fX, Flottak[e].fY);
+        if (d < chaser_d) chaser = e, chaser_d = d;
+    }
+    CHECK(planet != 0);
+    if (chaser && chaser_d <= 144)
+        flee_from(fleet, Flottak[chaser].fX, Flottak[chaser].fY);
+    else if (planet_d >= 100)
+        order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
+    else
+        flee_from(fleet, Bolygok[planet].px, Bolygok[planet].py);
+}
+
+bool war_ended_without(int32_t id)
+{
+    return ev.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(id) > 0 && !st_fSearch(id, 1);
+}
+
+void story_23(bool setup)
+{
+    if (setup) {
+        int f = create_story_fleet(get_string_by_id(5, 231).c_str(), 9, 231,
+                                   static_cast<float>(by_difficulty(elusive_speed)), 1, 0);
+        add_units_to_story_fleet(231, 3, 2);
+        post_message(231, 0);
+        start_story_counter(231, std::clamp(Nehezseg, 1, 4) * 40 + 160);
+        if (f) order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(StoryFleetPlacement.planet), 0);
+        set_story_value(232, 1);
+    }
+    if (new_day() && st_vGet(232) != 0) {
+        int f = st_fSearch(231, 0);
+        CHECK(f != 0);
+        roam(f);
+    }
+    if (counter_stopped(231)) {
+        int f = st_fSearch(231, 0);
+        CHECK(f != 0);
+        int escort = create_story_fleet(get_string_by_id(5, 232).c_str(), 9, 232, 0, 2, st_bSearch(-player(), 0));
+        add_units_to_story_fleet(232, 3, 3);
+        add_units_to_story_fleet(232, 2, 5);
+        if (escort) order_fleet_move(escort, MOVE_GO, TARGET_FLEET, static_cast<float>(f), 0);
+        set_story_value(231, 1);
+    }
+    if (fleet_arrived_at_fleet_matches(232, 231)) {
+        if (int escort = st_fSearch(232, 1)) Flottak[escort].fAzonosito = 231;
+        int f = st_fSearch(231, 0);
+        CHECK(f != 0);
+        Flottak[f].fAbszolutSebesseg = 0;
+        std::snprintf(Flottak[f].fNev, sizeof Flottak[f].fNev, "%s", get_string_by_id(5, 231).c_str());
+        post_message(232, 0);
+        set_fleet_wandering(231);
+        set_story_value(232, 0);
+    }
+    if (war_ended_without(232)) {
+        post_message(236, 0);
+        set_fleet_wandering(231);
+        set_story_value(232, 0);
+    }
+    if (war_ended_without(231)) {
+        bool escorted = st_vGet(231) != 0;
+        post_message(escorted ? 233 : 234, 0);
+        pay(escorted ? 14000 : 25000);
+        end_story(0, true);
+    }
+    if (special(16) && ev.SpecialData[1] == 231) {
+        post_message(235, 0);
+        end_story(0, true);
+    }
+}
+
 } // namespace
 
 const StoryBlockTable opening_blocks = {
-    {7, story_7}, {9, story_9}, {10, story_10}, {11, story_11}, {22, story_22},
+    {7, story_7}, {9, story_9}, {10, story_10}, {11, story_11}, {22, story_22}, {23, story_23},
 };
 
 void run_opening_stories()

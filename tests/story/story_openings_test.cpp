@@ -5,6 +5,8 @@
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 
+#include <cmath>
+
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
@@ -154,4 +156,39 @@ TEST_F(Openings, TheColonyTaskIsNoTaskForAnEmpireOfThreePlanets)
     BirodalomHanyBolygo[1] = 3;
     start(10);
     EXPECT_TRUE(finished(10));
+}
+
+TEST_F(Openings, TheElusiveFleetFleesAPlayerFleetWithinTwelveAndHeadsForAFarPlanet)
+{
+    Nehezseg = 2;
+    start(23);
+    const int f = st_fSearch(231, 1);
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(Flottak[f].fTulaj, 9);
+    const int chaser = create_fleet("Chaser", 1, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        float fx, fy, cx, cy;
+        int kind; // the order: 0 flee to a point, 1 make for the planet
+        float from_x, from_y; // what it flees
+    } cases[] = {
+        {"a fleet at squared distance 50", 200, 10, 205, 15, TARGET_POINT, 205, 15},
+        {"a fleet at squared distance 144", 200, 10, 212, 10, TARGET_POINT, 212, 10},
+        {"a fleet at 169, the planet far", 200, 10, 213, 10, TARGET_PLANET, 0, 0},
+        {"the planet within 10", 45, 10, 300, 300, TARGET_POINT, 40, 10},
+    };
+    for (const Case& c : cases) {
+        Flottak[f].fX = c.fx, Flottak[f].fY = c.fy;
+        Flottak[chaser].fX = c.cx, Flottak[chaser].fY = c.cy;
+        new_day();
+        ASSERT_TRUE(is_story_active(23, false)) << c.what;
+        EXPECT_EQ(Flottak[f].fMozgasTipus, MOVE_GO) << c.what;
+        ASSERT_EQ(Flottak[f].fCelTipus, c.kind) << c.what;
+        if (c.kind == TARGET_PLANET) {
+            EXPECT_EQ(static_cast<int>(Flottak[f].fCelX), 1) << c.what;
+            continue;
+        }
+        auto gap = [&c](float x, float y) { return std::hypot(x - c.from_x, y - c.from_y); };
+        EXPECT_GT(gap(Flottak[f].fCelX, Flottak[f].fCelY), gap(c.fx, c.fy) + 10) << c.what << ": away from it";
+    }
 }
