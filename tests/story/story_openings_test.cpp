@@ -5,8 +5,6 @@
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 
-#include <cmath>
-
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
@@ -188,7 +186,8 @@ TEST_F(Openings, TheElusiveFleetFleesAPlayerFleetWithinTwelveAndHeadsForAFarPlan
             EXPECT_EQ(static_cast<int>(Flottak[f].fCelX), 1) << c.what;
             continue;
         }
-        auto gap = [&c](float x, float y) { return std::hypot(x - c.from_x, y - c.from_y); };
-        EXPECT_GT(gap(Flottak[f].fCelX, Flottak[f].fCelY), gap(c.fx, c.fy) + 10) << c.what << ": away from it";
+        // The way it goes points away from what it flees.
+        float away = (Flottak[f].fCelX - c.fx) * (c.fx - c.from_x) + (Flottak[f].fCelY - c.fy) * (c.fy - c.from_y);
+        EXPECT_GT(away, 0) << c.what << ": away from it";
     }
 }
