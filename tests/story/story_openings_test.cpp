@@ -191,3 +191,29 @@ TEST_F(Openings, TheElusiveFleetFleesAPlayerFleetWithinTwelveAndHeadsForAFarPlan
         EXPECT_GT(away, 0) << c.what << ": away from it";
     }
 }
+
+TEST_F(Openings, TheStrandedShipWaitsForThePlayersFleetAndThenGoesOnItsWay)
+{
+    start(24);
+    // A convoy 120 from the player's planet: too far; the story looks again in 10 days.
+    int convoy = create_fleet("Convoy", 9, 10005, Bolygok[1].px + 120, Bolygok[1].py, 1);
+    Flottak[convoy].fCelX = 5;
+    counter_stops(241);
+    EXPECT_EQ(Flottak[convoy].fAzonosito, 10005);
+    EXPECT_EQ(story_counter_days_left(241), 10);
+    Flottak[convoy].fX = Bolygok[1].px + 50;
+    counter_stops(241);
+    ASSERT_EQ(Flottak[convoy].fAzonosito, 241) << "stranded within 80";
+    EXPECT_TRUE(Flottak[convoy].display_flags & fBarat);
+    EXPECT_EQ(Flottak[convoy].fMozgasTipus, 0);
+    int helper = create_fleet("Helper", 1, 0, Flottak[convoy].fX, Flottak[convoy].fY, 1);
+    double before = available_money(1, 0);
+    on_fleet_arrived(helper, TARGET_FLEET, convoy);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(finished(24));
+    EXPECT_EQ(available_money(1, 0) - before, 4000);
+    EXPECT_EQ(Flottak[convoy].fAzonosito, 10005) << "the convoy takes its own id back";
+    EXPECT_FALSE(Flottak[convoy].display_flags & fBarat);
+    EXPECT_EQ(Flottak[convoy].fCelTipus, TARGET_PLANET);
+    EXPECT_EQ(static_cast<int>(Flottak[convoy].fCelX), 5) << "and goes on to its planet";
+}
