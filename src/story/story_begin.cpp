@@ -4,7 +4,9 @@
 #include "story/story_world.h"
 
 #include "empire/diplomac.h"
+#include "empire/trade.h"
 #include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/detmath.h"
 #include "gamestate/empires.h"
@@ -173,6 +175,47 @@ void story_7(bool setup)
     if (counter_stopped(73)) {
         StoryAdat.DestroyerBuildFlag = 0;
         end_story(0, true);
+    }
+}
+
+// ---- 8: a design on the market ------------------------------------------------------------
+
+bool story_design_on_market()
+{
+    for (int i = 0; i < trade_market.count; ++i)
+        if (trade_market.offers[i].tTipus > 0 && trade_market.offers[i].tStoryId == 81) return true;
+    return false;
+}
+
+void story_8(bool setup)
+{
+    if (setup) {
+        post_message(81, 0);
+        TervTipus* t = design_record(player(), give_story_design(player(), 81, 3));
+        CHECK(t != nullptr);
+        t->tKamuDarab = 3;
+        t->tKamuBeadasiEv = game_year;
+        t->tKamuBeadasiHonap = game_month;
+        t->tKamuBeadasiNap = game_day;
+        t->tAr /= 3;
+        // A full market takes no more offers: the story then ends on its first day.
+        if (trade_market.count < MARKET_SLOTS)
+            trade_market.offers[trade_market.count++] = *t;
+        else
+            story_error("The market is full: no offer of story design 81");
+        set_story_value(89, 0);
+    }
+    if (viewed(81)) add_story_game_info(81, 0, 0, 0, 1, -1);
+    if (new_day() && !story_design_on_market()) {
+        post_message(82, 0);
+        end_story(0, true);
+    }
+    if (special(19) && ev.SpecialData[1] == player() && st_vGet(89) == 0) {
+        const TervTipus* bought = design_record(player(), ev.SpecialData[2]);
+        if (bought && bought->tStoryId == 81) {
+            post_message(83, 0);
+            set_story_value(89, 1);
+        }
     }
 }
 
@@ -493,7 +536,7 @@ void story_24(bool setup)
 } // namespace
 
 const StoryBlockTable opening_blocks = {
-    {7, story_7}, {9, story_9}, {10, story_10}, {11, story_11}, {22, story_22}, {23, story_23}, {24, story_24},
+    {7, story_7}, {8, story_8}, {9, story_9}, {10, story_10}, {11, story_11}, {22, story_22}, {23, story_23}, {24, story_24},
 };
 
 void run_opening_stories()

@@ -2,6 +2,7 @@
 #include "story_galaxy_fixture.h"
 
 #include "empire/diplomac.h"
+#include "empire/trade.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 
@@ -216,4 +217,49 @@ TEST_F(Openings, TheStrandedShipWaitsForThePlayersFleetAndThenGoesOnItsWay)
     EXPECT_FALSE(Flottak[convoy].display_flags & fBarat);
     EXPECT_EQ(Flottak[convoy].fCelTipus, TARGET_PLANET);
     EXPECT_EQ(static_cast<int>(Flottak[convoy].fCelX), 5) << "and goes on to its planet";
+}
+
+TEST_F(Openings, TheStoryDesignIsOfferedAtAThirdAndWaitsUntilItLeavesTheMarket)
+{
+    reset_design_tables();
+    while (DesignCount[1] < 40) new_design(1, 1);
+    TervTipus& own = *design_record(1, 40);
+    own.tTipus = 1;
+    own.tStoryId = 81;
+    own.tAr = 900;
+    trade_market = {};
+    start(8);
+    ASSERT_EQ(trade_market.count, 1);
+    const TervTipus& offer = trade_market.offers[0];
+    EXPECT_EQ(offer.tStoryId, 81);
+    EXPECT_EQ(offer.tAr, 300);
+    EXPECT_EQ(offer.tKamuDarab, 3);
+    new_day();
+    EXPECT_TRUE(is_story_active(8, false));
+    raise_story_special_event(19, 1, 40);
+    EXPECT_EQ(st_vGet(89), 1) << "bought: told once";
+    new_day();
+    EXPECT_TRUE(is_story_active(8, false)) << "the offer is still there";
+    trade_market.offers[0].tTipus = -1;
+    new_day();
+    EXPECT_TRUE(finished(8));
+    trade_market = {};
+    reset_design_tables();
+}
+
+TEST_F(Openings, AFullMarketTakesNoStoryOfferAndTheStoryEndsOnItsFirstDay)
+{
+    reset_design_tables();
+    while (DesignCount[1] < 40) new_design(1, 1);
+    design_record(1, 40)->tTipus = 1;
+    design_record(1, 40)->tStoryId = 81;
+    trade_market = {};
+    trade_market.count = MARKET_SLOTS;
+    for (TervTipus& o : trade_market.offers) o.tTipus = 1;
+    start(8);
+    EXPECT_EQ(trade_market.count, MARKET_SLOTS);
+    new_day();
+    EXPECT_TRUE(finished(8));
+    trade_market = {};
+    reset_design_tables();
 }
