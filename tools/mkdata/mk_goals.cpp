@@ -9,6 +9,8 @@
 
 namespace {
 
+// Listed after the sample's first scenarios (the list sorts by difficulty): the menu's first
+// entry stays "The Tessaryne Gap".
 struct GoalScenario {
     const char* name;
     const char* title;
@@ -21,13 +23,13 @@ struct GoalScenario {
 };
 
 const GoalScenario goal_scenarios[] = {
-    {"capture", "Narrows Landing", 1, " pNev Narrows", " pazon 3621", "story 362",
+    {"capture", "Narrows Landing", 3, " pNev Narrows", " pazon 3621", "story 362",
      {"Land a colony on the Narrows", "and hold it: the gap is yours", "once your flag flies there."}},
-    {"destroy", "Vandel Patrol", 2, "FLEET 280.00, 95.00 2", " fAzon 3631", "story 363",
+    {"destroy", "Vandel Patrol", 3, "FLEET 280.00, 95.00 2", " fAzon 3631", "story 363",
      {"The Vandel patrol watches the", "gap. Destroy every ship of it.", ""}},
-    {"countdown", "Before the Winter", 2, " pNev Narrows", " pazon 3621", "vSet 3711 400\r\nstory 362\r\nstory 371",
+    {"countdown", "Before the Winter", 4, " pNev Narrows", " pazon 3621", "vSet 3711 400\r\nstory 362\r\nstory 371",
      {"Take the Narrows before the", "four hundred days run out.", ""}},
-    {"eliminate", "No Place to Hide", 3, "", "", "vSet 3751 2\r\nvSet 3752 1\r\nstory 375",
+    {"eliminate", "No Place to Hide", 4, "", "", "vSet 3751 2\r\nvSet 3752 1\r\nstory 375",
      {"Drive the Vandel from every world", "you know of, and hold more than", "one world when they are gone."}},
 };
 
