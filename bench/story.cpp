@@ -5,6 +5,7 @@
 // campaign's new game (map load, mirror, clusters and the rest of the set-up).
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
@@ -125,6 +126,63 @@ void BM_SaveAndLoadFullTables(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveAndLoadFullTables)->Unit(benchmark::kMicrosecond);
+
+// The real goal, game-mode and opening blocks on a new day with 20 of them active (their set-up
+// done): what every pass of a scenario or network game pays for them.
+void BM_GoalAndModePass(benchmark::State& state)
+{
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    // Inputs that keep every goal undecided: pass after pass is the same work.
+    reset_fleet_tables();
+    create_fleet("Patrol", 2, 3631, 10, 10, 1);
+    BirodalomEl[3] = 1;
+    for (int32_t id : {3611, 3741}) set_story_value(id, 3);
+    for (int32_t id : {3671, 3681, 3691}) set_story_value(id, 1000000000);
+    set_story_value(3731, 2);
+    set_story_value(3732, 7);
+    start_story_counter(3711, 1000);
+    start_story_counter(3661, 1000);
+    const int active[] = {360, 361, 362, 363, 364, 365, 366, 367, 368, 369,
+                          371, 372, 373, 374, 1001, 1002, 1003, 1005, 1006, 22};
+    for (int s : active) story_list_append(ActiveStoryTable[s & 0xff], s, 0);
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    clear_story_lists();
+    reset_fleet_tables();
+}
+BENCHMARK(BM_GoalAndModePass);
+
+// Story 1003's daily radar for a buyer owning the three planets, 200 foreign fleets about.
+void BM_RadarPass(benchmark::State& state)
+{
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    HanyBolygo = 3;
+    for (int p = 1; p <= 3; ++p) {
+        Bolygok[p].pTulaj = 1;
+        Bolygok[p].px = Bolygok[p].py = static_cast<float>(100 * p);
+        st_bAddNewAzonosito(p, 10030 + p);
+    }
+    reset_fleet_tables();
+    for (int f = 0; f < 200; ++f)
+        create_fleet("Foreign", 2 + f % 7, 0, static_cast<float>(f * 2), static_cast<float>(f * 3 % 400), 1);
+    set_story_value(10035, 1);
+    story_list_append(ActiveStoryTable[1003 & 0xff], 1003, 0);
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = 10033;
+        run_story_dispatcher(true);
+    }
+    clear_story_lists();
+    reset_fleet_tables();
+    HanyBolygo = 0;
+}
+BENCHMARK(BM_RadarPass);
 
 // 199 planets on a spiral, a fifth of them the player's and all known; ship designs 1-4 for
 // empire 10; `fleets` fleets of empires 1-8 spread over the map.

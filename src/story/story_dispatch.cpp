@@ -41,14 +41,11 @@ void run_story_blocks(const StoryBlockTable& blocks)
     for (size_t i = 0; i < blocks.size(); ++i) run_story_block(blocks[i]);
 }
 
-void run_opening_stories() { run_story_blocks(story_scripts[SCRIPT_OPENING]); }
 void run_random_stories() { run_story_blocks(story_scripts[SCRIPT_RANDOM]); }
 void run_random_stories_b() { run_story_blocks(story_scripts[SCRIPT_RANDOM_B]); }
 void run_tolvane_stories() { run_story_blocks(story_scripts[SCRIPT_TOLVANE]); }
-void run_scenario_stories() { run_story_blocks(story_scripts[SCRIPT_SCENARIO]); }
 void run_storyline_stories() { run_story_blocks(story_scripts[SCRIPT_STORYLINE]); }
 void run_element_stories() { run_story_blocks(story_scripts[SCRIPT_ELEMENT]); }
-void run_game_mode_stories() { run_story_blocks(story_scripts[SCRIPT_GAME_MODE]); }
 
 namespace {
 

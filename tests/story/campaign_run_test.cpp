@@ -150,8 +150,11 @@ TEST(CampaignRun, TheMasterStoryRunsTheOpeningAndTheStorylineTheSameEveryTime)
     EXPECT_EQ(count(story, "Starting main storyline: 560 (2/2)"), 1) << story;
     EXPECT_GE(count(story, "RndStory start: "), 1) << story;
     EXPECT_NE(ot2test::read_file(f.dir.file("registry.txt")).find("Tolvane_1=2"), std::string::npos);
-    EXPECT_EQ(line_of(first.output, "story ").find("errors 0 "), line_of(first.output, "story ").find("errors"))
-        << first.output;
+    // The one story error the run may write is the engine's report of story 23's escort joining
+    // the fleet it escorts (the two story ids cannot both stay).
+    const int joins = count(f.log("storyerr.!"), "Flotta azonosito elveszik: 231 es 232 osszevonasa");
+    EXPECT_NE(line_of(first.output, "story ").find("errors " + std::to_string(joins) + " "), std::string::npos)
+        << first.output << f.log("storyerr.!");
 
     // The same run again gives the same story log and state.
     f.clear_logs();

@@ -92,7 +92,8 @@ MKDATA_WRITER("main menu", 150)
         "Empire 03 \"The Tessaryne Horde knows only the strength of its hulls. It takes what it wants and keeps "
         "what it can hold.\"\r\n");
     mkdata::add_archive_text(mkdata::TEXT_ARCHIVE, "text", "tolscr.txt",
-                             "gap/Admiral Venn:120\r\ngap/Captain Oru:260\r\nrim/Warden Sal:300\r\n");
+                             "gap/Admiral Venn:120\r\ngap/Captain Oru:260\r\nrim/Warden Sal:300\r\n"
+                             "capture/Admiral Venn:200\r\ncountdown/Captain Oru:380\r\n");
 
     // Two scenarios beside the keyword file of the "scenario" writer.
     const std::string map = read_text_file(out.path("scenario/1.scn"));

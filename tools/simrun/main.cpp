@@ -5,11 +5,14 @@
 //          [--all-computer]
 //   simrun --load FILE --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]
 //   simrun --campaign C --seed S --ticks T [--difficulty D] [--storyline P] [--storymap M] [...]
+//   simrun --scenario FILE --seed S --ticks T [...]
 //
 // --campaign sets up campaign C (1 to 3) as the menu does, with master story 400; --storyline
 // and --storymap stand for the settings of those names (0: choose), --difficulty for the chosen
 // difficulty (default 2). A refused campaign start prints "simrun: campaign refused: ..." and
-// exits 1. After the other report lines comes "story started <n> ended <n> errors <n> active
+// exits 1. --scenario starts the scenario file FILE of the game folder ("scenario/capture.scn")
+// as the menu's scenario list does; one that does not load prints "simrun: scenario refused: ..."
+// and exits 1. After the other report lines comes "story started <n> ended <n> errors <n> active
 // <n>": this run's story starts, ends and story errors, and the stories active at the end.
 //
 // --data names the game folder whose texts and auto-build lists the run reads (default: the
@@ -58,6 +61,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
+#include "gamestate/scenario.h"
 #include "story/story.h"
 #include "story/story_world.h"
 #include "gamestate/newgame.h"
@@ -102,7 +106,8 @@ int usage()
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
-        "[--storyline P] [--storymap M] [--commands FILE] [--save-at T FILE] [--data DIR]\n");
+        "[--storyline P] [--storymap M] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
+        "       simrun --scenario FILE --seed S --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]\n");
     return 2;
 }
 
@@ -489,6 +494,33 @@ bool start_campaign_run(int seed, int campaign, int difficulty)
     return true;
 }
 
+// The menu's scenario start, headless: false (with the reason) when the file does not load.
+bool start_scenario_run(int seed, const std::string& file, std::string& error)
+{
+    multiplayer_game = 0;
+    autosave_enabled = 0;
+    SingleStartGame();
+    ProgramPlayers = MAX_PLAYER_EMPIRES;
+    ProgramPlayers2 = MAX_EMPIRES;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        PlayerKi[e] = 2;
+        PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
+    }
+    EN = 1;
+    PlayerKi[EN] = 1;
+    prepare_new_game(seed, GAME_SCENARIO, 0, 0);
+    if (!story_data_error.empty()) {
+        error = story_data_error;
+        return false;
+    }
+    if (!load_scenario_file(file.c_str(), false)) {
+        error = scenario_error_text;
+        return false;
+    }
+    simulation_tick = 0;
+    return true;
+}
+
 void print_story_line(int64_t errors_before)
 {
     int active = 0;
@@ -510,6 +542,7 @@ int main(int argc, char** argv)
     bool all_computer = false;
     NetPlan net;
     int campaign = 0, difficulty = 2, storyline = 0, storymap = 0;
+    std::string scenario;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--all-computer") {
@@ -561,6 +594,8 @@ int main(int argc, char** argv)
             if (!parse_int(value, 0, 100000000, ticks)) return usage();
         } else if (arg == "--commands")
             commands = value;
+        else if (arg == "--scenario")
+            scenario = value;
         else if (arg == "--campaign") {
             if (!parse_int(value, 1, 3, campaign)) return usage();
         } else if (arg == "--difficulty") {
@@ -584,9 +619,11 @@ int main(int argc, char** argv)
         if (!commands.empty()) return usage();
         return run_network_game(net, ticks, data_dir);
     }
-    bool new_game = have_seed && (campaign ? !have_players && !have_planets : have_players && have_planets);
+    const bool story_game = campaign || !scenario.empty();
+    bool new_game = have_seed && (story_game ? !have_players && !have_planets : have_players && have_planets);
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
-    if (campaign && !load_file.empty()) return usage();
+    if (story_game && !load_file.empty()) return usage();
+    if (campaign && !scenario.empty()) return usage();
     // A save at T == ticks is taken after the last tick; one beyond the run would never be.
     if (save_at > ticks) return usage();
 
@@ -615,6 +652,12 @@ int main(int argc, char** argv)
         set_config_setting("storymap", storymap);
         if (!start_campaign_run(setup.seed, campaign, difficulty)) {
             std::fprintf(stderr, "simrun: campaign refused: %s\n", story_data_error.c_str());
+            return 1;
+        }
+    } else if (!scenario.empty()) {
+        std::string error;
+        if (!start_scenario_run(setup.seed, scenario, error)) {
+            std::fprintf(stderr, "simrun: scenario refused: %s\n", error.c_str());
             return 1;
         }
     } else {

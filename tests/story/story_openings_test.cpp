@@ -1,0 +1,265 @@
+// The opening stories: what each asks of the player and what it gives.
+#include "story_galaxy_fixture.h"
+
+#include "empire/diplomac.h"
+#include "empire/trade.h"
+#include "gamestate/designs.h"
+#include "gamestate/units.h"
+
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "story/story_world.h"
+
+#include <cstring>
+
+namespace {
+
+class Openings : public storytest::SmallGalaxy {
+protected:
+    void SetUp() override
+    {
+        SmallGalaxy::SetUp();
+        for (int p = 0; p <= HanyBolygo; ++p)
+            for (int e = 1; e <= 18; ++e) Bolygok[p].pFelderites[e] = 1;
+    }
+};
+
+} // namespace
+
+TEST_F(Openings, TheNearestSeenCandidateIsTheGoalAndReachingItPays)
+{
+    // Candidates 500..503 on planets 2..5: 2 is explored, 3 and 5 seen but not explored.
+    set_story_value(500, 4);
+    for (int c = 0; c < 4; ++c) st_bAddNewAzonosito(2 + c, 500 + c);
+    Bolygok[3].pFelderites[1] = Bolygok[5].pFelderites[1] = 0;
+    int fleet = create_fleet("Scout", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
+    start(22);
+    ASSERT_TRUE(is_story_active(22, false));
+    EXPECT_EQ(st_bSearch(221, 1), 3) << "the nearest planet seen but not explored";
+    double before = available_money(1, 0);
+    arrive(fleet, 4);
+    EXPECT_TRUE(is_story_active(22, false)) << "another planet is no goal";
+    arrive(fleet, 3);
+    EXPECT_TRUE(finished(22));
+    EXPECT_EQ(available_money(1, 0) - before, 20000);
+}
+
+TEST_F(Openings, TheCandidateColonisedByAnotherEmpireEndsTheStoryUnpaid)
+{
+    set_story_value(500, 1);
+    st_bAddNewAzonosito(4, 500);
+    Bolygok[4].pFelderites[1] = 0;
+    create_fleet("Scout", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
+    start(22);
+    double before = available_money(1, 0);
+    Bolygok[4].pTulaj = 3;
+    raise_story_special_event(10, 3, 4);
+    EXPECT_TRUE(finished(22));
+    EXPECT_EQ(available_money(1, 0), before);
+}
+
+TEST_F(Openings, WithoutAFleetOrCandidatesTheStoryEndsAtOnce)
+{
+    set_story_value(500, 1);
+    st_bAddNewAzonosito(4, 500);
+    Bolygok[4].pFelderites[1] = 0;
+    start(22);
+    EXPECT_TRUE(finished(22)) << "no fleet of the player";
+    create_fleet("Scout", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
+    Bolygok[4].pFelderites[1] = 2;
+    start(22);
+    EXPECT_TRUE(finished(22)) << "no candidate seen and unexplored";
+    EXPECT_EQ(st_bSearch(221, 1), 0);
+}
+
+TEST_F(Openings, TheTroopOrderTakesExactlyTheUnitsOnThePlanetFromTheFirstEntries)
+{
+    reset_design_tables();
+    reset_unit_tables();
+    const int trooper = new_design(1, 1), other = new_design(1, 1), guard = new_design(1, 1);
+    for (int d : {trooper, other, guard}) {
+        design_record(1, d)->tTipus = 2;
+        design_record(1, d)->tAlap = d == other ? 5 : 19;
+    }
+    Bolygok[1].pTermelesKapacitas1 = 10;
+    start(7);
+    counter_stops(71);
+    ASSERT_EQ(st_bSearch(73, 1), 1) << "the player's busiest planet";
+    EXPECT_EQ(st_vGet(71), 4);
+    on_message_selected(72, 2);
+    ASSERT_TRUE(is_story_flag_set(71));
+    int fleet = create_fleet("Transport", 1, 0, Bolygok[1].px, Bolygok[1].py, 1);
+    add_units_to_entry(-1, trooper, 3);
+    add_units_to_entry(-1, other, 5);
+    add_units_to_entry(fleet, guard, 10);
+    double before = available_money(1, 0);
+    new_day();
+    EXPECT_EQ(units_at_place(-1, trooper), 3) << "units in a fleet at the planet are no delivery";
+    add_units_to_entry(-1, guard, 4);
+    new_day();
+    EXPECT_EQ(units_at_place(-1, trooper), 0) << "the first matching entry goes first";
+    EXPECT_EQ(units_at_place(-1, guard), 3);
+    EXPECT_EQ(units_at_place(-1, other), 5);
+    EXPECT_EQ(units_at_place(fleet, guard), 10);
+    EXPECT_EQ(available_money(1, 0) - before, 4 * 15000);
+    EXPECT_TRUE(is_story_flag_clear(71));
+    reset_unit_tables();
+    reset_design_tables();
+}
+
+TEST_F(Openings, ATradeOfferPutOffComesBackAfterThreeHundredDays)
+{
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0, Viszony[1][e].vTradeAgreement = Viszony[e][1].vTradeAgreement = 0;
+    BirodalomIsmeri[1][2] = 1;
+    Bolygok[3].pTulaj = 2;
+    start(9);
+    ASSERT_TRUE(is_story_active(9, false));
+    EXPECT_EQ(st_vGet(92), 2) << "the one empire the player knows";
+    on_message_selected(91, 3);
+    EXPECT_EQ(story_counter_days_left(91), 300);
+    counter_stops(91);
+    EXPECT_TRUE(is_story_active(9, false));
+    double before = available_money(1, 0);
+    on_message_selected(92, 2);
+    EXPECT_TRUE(finished(9));
+    EXPECT_EQ(before - available_money(1, 0), 1000);
+    EXPECT_TRUE(Viszony[1][2].vTradeAgreement && Viszony[2][1].vTradeAgreement);
+}
+
+TEST_F(Openings, TheColonyGrownEarlyPaysForEveryNinetyDaysLeft)
+{
+    Nehezseg = 2;
+    start(10);
+    ASSERT_TRUE(is_story_active(10, false));
+    Bolygok[3].pTulaj = 1;
+    raise_story_special_event(10, 1, 3);
+    ASSERT_EQ(st_bSearch(101, 1), 3);
+    EXPECT_EQ(story_counter_days_left(101), 1080);
+    start_story_counter(101, 1079);
+    Bolygok[3].pLakossag = 6999;
+    new_day();
+    EXPECT_TRUE(is_story_active(10, false)) << "7,000 people are asked for at difficulty 2";
+    Bolygok[3].pLakossag = 7000;
+    double before = available_money(1, 0);
+    new_day();
+    EXPECT_TRUE(finished(10));
+    EXPECT_EQ(available_money(1, 0) - before, 75000) << "1079 / 90 = 11 times 5000, and 20000";
+}
+
+TEST_F(Openings, TheColonyTaskIsNoTaskForAnEmpireOfThreePlanets)
+{
+    BirodalomHanyBolygo[1] = 3;
+    start(10);
+    EXPECT_TRUE(finished(10));
+}
+
+TEST_F(Openings, TheElusiveFleetFleesAPlayerFleetWithinTwelveAndHeadsForAFarPlanet)
+{
+    Nehezseg = 2;
+    start(23);
+    const int f = st_fSearch(231, 1);
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(Flottak[f].fTulaj, 9);
+    const int chaser = create_fleet("Chaser", 1, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        float fx, fy, cx, cy;
+        int kind; // the order: 0 flee to a point, 1 make for the planet
+        float from_x, from_y; // what it flees
+    } cases[] = {
+        {"a fleet at squared distance 50", 200, 10, 205, 15, TARGET_POINT, 205, 15},
+        {"a fleet at squared distance 144", 200, 10, 212, 10, TARGET_POINT, 212, 10},
+        {"a fleet at 169, the planet far", 200, 10, 213, 10, TARGET_PLANET, 0, 0},
+        {"the planet within 10", 45, 10, 300, 300, TARGET_POINT, 40, 10},
+    };
+    for (const Case& c : cases) {
+        Flottak[f].fX = c.fx, Flottak[f].fY = c.fy;
+        Flottak[chaser].fX = c.cx, Flottak[chaser].fY = c.cy;
+        new_day();
+        ASSERT_TRUE(is_story_active(23, false)) << c.what;
+        EXPECT_EQ(Flottak[f].fMozgasTipus, MOVE_GO) << c.what;
+        ASSERT_EQ(Flottak[f].fCelTipus, c.kind) << c.what;
+        if (c.kind == TARGET_PLANET) {
+            EXPECT_EQ(static_cast<int>(Flottak[f].fCelX), 1) << c.what;
+            continue;
+        }
+        // The way it goes points away from what it flees.
+        float away = (Flottak[f].fCelX - c.fx) * (c.fx - c.from_x) + (Flottak[f].fCelY - c.fy) * (c.fy - c.from_y);
+        EXPECT_GT(away, 0) << c.what << ": away from it";
+    }
+}
+
+TEST_F(Openings, TheStrandedShipWaitsForThePlayersFleetAndThenGoesOnItsWay)
+{
+    start(24);
+    // A convoy 120 from the player's planet: too far; the story looks again in 10 days.
+    int convoy = create_fleet("Convoy", 9, 10005, Bolygok[1].px + 120, Bolygok[1].py, 1);
+    Flottak[convoy].fCelX = 5;
+    counter_stops(241);
+    EXPECT_EQ(Flottak[convoy].fAzonosito, 10005);
+    EXPECT_EQ(story_counter_days_left(241), 10);
+    Flottak[convoy].fX = Bolygok[1].px + 50;
+    counter_stops(241);
+    ASSERT_EQ(Flottak[convoy].fAzonosito, 241) << "stranded within 80";
+    EXPECT_TRUE(Flottak[convoy].display_flags & fBarat);
+    EXPECT_EQ(Flottak[convoy].fMozgasTipus, 0);
+    int helper = create_fleet("Helper", 1, 0, Flottak[convoy].fX, Flottak[convoy].fY, 1);
+    double before = available_money(1, 0);
+    on_fleet_arrived(helper, TARGET_FLEET, convoy);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(finished(24));
+    EXPECT_EQ(available_money(1, 0) - before, 4000);
+    EXPECT_EQ(Flottak[convoy].fAzonosito, 10005) << "the convoy takes its own id back";
+    EXPECT_FALSE(Flottak[convoy].display_flags & fBarat);
+    EXPECT_EQ(Flottak[convoy].fCelTipus, TARGET_PLANET);
+    EXPECT_EQ(static_cast<int>(Flottak[convoy].fCelX), 5) << "and goes on to its planet";
+}
+
+TEST_F(Openings, TheStoryDesignIsOfferedAtAThirdAndWaitsUntilItLeavesTheMarket)
+{
+    reset_design_tables();
+    while (DesignCount[1] < 40) new_design(1, 1);
+    TervTipus& own = *design_record(1, 40);
+    own.tTipus = 1;
+    own.tStoryId = 81;
+    own.tAr = 900;
+    trade_market = {};
+    start(8);
+    ASSERT_EQ(trade_market.count, 1);
+    const TervTipus& offer = trade_market.offers[0];
+    EXPECT_EQ(offer.tStoryId, 81);
+    EXPECT_EQ(offer.tAr, 300);
+    EXPECT_EQ(offer.tKamuDarab, 3);
+    new_day();
+    EXPECT_TRUE(is_story_active(8, false));
+    raise_story_special_event(19, 1, 40);
+    EXPECT_EQ(st_vGet(89), 1) << "bought: told once";
+    new_day();
+    EXPECT_TRUE(is_story_active(8, false)) << "the offer is still there";
+    trade_market.offers[0].tTipus = -1;
+    new_day();
+    EXPECT_TRUE(finished(8));
+    trade_market = {};
+    reset_design_tables();
+}
+
+TEST_F(Openings, AFullMarketTakesNoStoryOfferAndTheStoryEndsOnItsFirstDay)
+{
+    reset_design_tables();
+    while (DesignCount[1] < 40) new_design(1, 1);
+    design_record(1, 40)->tTipus = 1;
+    design_record(1, 40)->tStoryId = 81;
+    trade_market = {};
+    trade_market.count = MARKET_SLOTS;
+    for (TervTipus& o : trade_market.offers) o.tTipus = 1;
+    start(8);
+    EXPECT_EQ(trade_market.count, MARKET_SLOTS);
+    new_day();
+    EXPECT_TRUE(finished(8));
+    trade_market = {};
+    reset_design_tables();
+}
