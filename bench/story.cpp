@@ -1,7 +1,15 @@
 // The story engine at its sizes: a dispatch pass over 210 blocks with 60 stories active, the
 // counter tick with 300 counters running, reading the sample's story data files, and the
-// story blocks saved and loaded with every table at its capacity.
+// story blocks saved and loaded with every table at its capacity; a story fleet made and filled
+// from its templates, and the nearest and distance picks over 199 planets and 2,000 fleets.
 #include "gamestate/calendar.h"
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/units.h"
+#include "story/story_world.h"
 #include "gamestate/save.h"
 #include "shell/file.h"
 #include "story/story.h"
@@ -21,8 +29,9 @@ int visits = 0;
 bool enter_sample_folder()
 {
     namespace fs = std::filesystem;
-    fs::path folder = std::getenv("OT2_SAMPLE_DIR") ? fs::path(std::getenv("OT2_SAMPLE_DIR"))
-                                                    : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample";
+    fs::path folder = std::getenv("OT2_SAMPLE_DIR")
+                          ? fs::path(std::getenv("OT2_SAMPLE_DIR"))
+                          : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample";
     std::error_code ec;
     fs::current_path(folder, ec);
     return !ec;
@@ -95,22 +104,84 @@ void BM_SaveAndLoadFullTables(benchmark::State& state)
     for (int i = 1; i <= 300; ++i) start_story(i, true);
     for (auto _ : state) {
         begin_stream_save(true);
-        for (StoryListKind k : {StoryListKind::active, StoryListKind::finished, StoryListKind::pending,
-                                StoryListKind::viewed})
+        for (StoryListKind k :
+             {StoryListKind::active, StoryListKind::finished, StoryListKind::pending, StoryListKind::viewed})
             serialise_story_key_list(SAVE_MODE, k);
         serialise_story_state(SAVE_MODE);
         std::vector<uint8_t> bytes = stream_saved_bytes();
         end_stream();
         begin_stream_load(bytes.data(), bytes.size(), true);
         save_stream_version = SAVE_VERSION;
-        for (StoryListKind k : {StoryListKind::active, StoryListKind::finished, StoryListKind::pending,
-                                StoryListKind::viewed})
+        for (StoryListKind k :
+             {StoryListKind::active, StoryListKind::finished, StoryListKind::pending, StoryListKind::viewed})
             serialise_story_key_list(LOAD_MODE, k);
         if (!serialise_story_state(LOAD_MODE)) state.SkipWithError("the load was refused");
         end_stream();
     }
 }
 BENCHMARK(BM_SaveAndLoadFullTables)->Unit(benchmark::kMicrosecond);
+
+// 199 planets on a spiral, a fifth of them the player's and all known; ship designs 1-4 for
+// empire 10; `fleets` fleets of empires 1-8 spread over the map.
+void fill_galaxy(int fleets)
+{
+    reset_fleet_tables();
+    reset_unit_tables();
+    reset_design_tables();
+    HanyBolygo = MAX_PLANETS;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        Bolygok[p] = Bolygok[0];
+        Bolygok[p].px = static_cast<float>((p * 37) % 500 - 250);
+        Bolygok[p].py = static_cast<float>((p * 91) % 500 - 250);
+        Bolygok[p].pTulaj = p % 5 == 0 ? 1 : static_cast<uint8_t>(p % 9);
+        for (auto& k : Bolygok[p].pFelderites) k = 0;
+    }
+    EN = 1;
+    Nehezseg = 2;
+    while (DesignCount[10] < 4) Tervek[10][new_design(10, 0)].tTipus = 1;
+    for (int f = 0; f < fleets; ++f)
+        create_fleet("F", 1 + f % 8, 0, static_cast<float>(f % 500 - 250), static_cast<float>(f / 4 % 500 - 250), 1);
+    reseed_random_streams(5);
+}
+
+void BM_CreateStoryFleetWithTemplates(benchmark::State& state)
+{
+    fill_galaxy(0);
+    clear_story_data();
+    // Three template rows of key 1011: ten ships in all at difficulty 2.
+    for (int i = 0; i < 3; ++i) {
+        StoryFlottaData[i] = {0, 1011, -(2 + i), {}};
+        for (auto& row : StoryFlottaData[i].db)
+            for (auto& n : row) n = static_cast<int16_t>(3 + (i == 0));
+    }
+    StoryFlottaDataMut = 3;
+    for (auto _ : state) {
+        int f = create_story_fleet("Pirates", 10, 1011, 0, -7, 40);
+        state.PauseTiming();
+        remove_fleet_units(f);
+        if (FleetCount > 1000) fill_galaxy(0);
+        state.ResumeTiming();
+    }
+    PendingAutoAddShip = 0;
+    clear_story_data();
+}
+BENCHMARK(BM_CreateStoryFleetWithTemplates)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestAndDistancePicks(benchmark::State& state)
+{
+    fill_galaxy(2000);
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 17) % 400 - 200;
+        benchmark::DoNotOptimize(st_fGetNearest(x, -x, 0));
+        benchmark::DoNotOptimize(st_bGetNearest(x, x, -1));
+        benchmark::DoNotOptimize(st_GetNearestBir(-x, x));
+        benchmark::DoNotOptimize(distance_to_empire_planets(1 + (x + 200) % MAX_PLANETS, 1));
+        benchmark::DoNotOptimize(fleet_distance_to_empire_planets(1 + (x + 200) % 2000, 1));
+    }
+    reset_fleet_tables();
+}
+BENCHMARK(BM_NearestAndDistancePicks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -179,6 +179,38 @@ void story_401(bool setup)
     start_story_counter(4011, get_story_value_scaled(sector + 1));
 }
 
+// ---- what the player has selected ----------------------------------------------------------------
+//
+// The selection on the star map is each machine's own: in a network game the stories take
+// what every machine knows instead.
+
+// Special event 18: the novabomb names its planet (data 2 is 0), a meteor's attack on a planet
+// names it in data 3; a single player's game takes the current planet.
+int selected_planet_of_event()
+{
+    if (!multiplayer_game) return current_planet;
+    const int32_t* d = StoryEventFlags.SpecialData;
+    return d[2] == 0 ? d[1] : d[2] == 1 ? d[3] : 0;
+}
+
+// The story empire's first fleet in a network game.
+int selected_fleet()
+{
+    if (!multiplayer_game) return fleet_in_use(AktFleet) ? AktFleet : 0;
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fTulaj == story_empire()) return f;
+    return 0;
+}
+
+// The story empire's first known planet in a network game.
+int selected_planet()
+{
+    if (!multiplayer_game) return current_planet;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == story_empire() && planet_known(p)) return p;
+    return 0;
+}
+
 // ---- 402: planet destruction countdown -------------------------------------------------------
 
 void story_402(bool setup)
@@ -188,7 +220,7 @@ void story_402(bool setup)
         set_story_value(4021, 0);
     }
     if (StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == 18) {
-        int planet = current_planet;
+        int planet = selected_planet_of_event();
         if (planet >= 1 && planet <= HanyBolygo && Bolygok[planet].pTulaj != 0 &&
             Bolygok[planet].pTulaj != story_empire()) {
             play_cue(0);
@@ -417,8 +449,6 @@ void story_406(bool setup)
 
 // ---- utility stories --------------------------------------------------------------------------------
 
-int selected_fleet() { return fleet_in_use(AktFleet) ? AktFleet : 0; }
-
 void utility(int story, bool setup)
 {
     if (!setup) {
@@ -469,7 +499,7 @@ void utility(int story, bool setup)
                 }
             }
         break;
-    case 909: transform_story_planet(current_planet); break;
+    case 909: transform_story_planet(selected_planet()); break;
     case 910: add_story_diplomacy_special(8571, 2, 857); return;
     case 911:
         if (fleet && Flottak[fleet].fTulaj == story_empire()) fill_story_fleet_from_templates(fleet, 9999);

@@ -3,6 +3,7 @@
 #include "story/story_world.h"
 #include "story/story.h"
 
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
@@ -20,6 +21,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "info/messages.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 int32_t StoryBlockDepth = 0;
 int32_t LastNearestPlanet = 0;
@@ -37,55 +40,51 @@ int32_t PendingAutoAddShip = 0;
 int32_t StoryTemplateFillKey = 0;
 int32_t StorySpyEmpire = 0, StorySpyIndex = 0, StoryCaughtSpy = 0;
 
-namespace {
-
-bool planet_ok(int p) { return p >= 1 && p <= HanyBolygo; }
-bool empire_ok(int e) { return e >= 1 && e <= 18; }
+bool story_planet_ok(int p) { return p >= 1 && p <= HanyBolygo; }
+bool story_empire_ok(int e) { return e >= 1 && e <= 18; }
 
 // A failed check of a story operation: inside a block it ends the story, elsewhere it is
 // only logged (the caller gets nothing).
-void operation_check_failed(const char* expression)
+void story_operation_failed(const char* expression)
 {
     if (StoryBlockDepth > 0) story_check_failed("story", __LINE__, expression);
     story_error("check failed outside a story: %s", expression);
 }
 
-int truncated_distance2(float x1, float y1, float x2, float y2)
+int story_distance2(float x1, float y1, float x2, float y2)
 {
     int dx = static_cast<int>(x1) - static_cast<int>(x2), dy = static_cast<int>(y1) - static_cast<int>(y2);
     return dx * dx + dy * dy;
 }
 
 // Planet ids of the operations that take 0 or below as minus a raw planet number.
-int raw_or_story_planet(int32_t id)
+int story_raw_or_story_planet(int32_t id)
 {
     if (id > 0) return st_bSearch(id, 0);
-    return planet_ok(-id) ? -id : 0;
+    return story_planet_ok(-id) ? -id : 0;
 }
 
-int resolve_fleet_raw(int32_t id) // above 0 story id, 0 random own, below 0 raw index
+int story_fleet_raw(int32_t id) // above 0 story id, 0 random own, below 0 raw index
 {
     if (id >= 0) return st_fSearch(id, 0);
     return fleet_in_use(-id) ? -id : 0;
 }
 
 // The planet's radar reach for its owner (the radar level's distance).
-float planet_radar_distance(int p)
+float story_planet_radar_distance(int p)
 {
     int owner = Bolygok[p].pTulaj;
-    if (!empire_ok(owner)) return 0;
+    if (!story_empire_ok(owner)) return 0;
     int level = Bolygok[p].pRadarRange > 7 ? 7 : Bolygok[p].pRadarRange;
     return EmpireTechFactors[owner].f[level];
 }
 
-void angle_point(int px, int py, int distance, int angle, int& x, int& y)
+void story_angle_point(int px, int py, int distance, int angle, int& x, int& y)
 {
     double r = angle * 3.141592 / 180;
     x = static_cast<int>(px + det_cos(r) * distance);
     y = static_cast<int>(py + det_sin(r) * distance);
 }
-
-} // namespace
 
 void StoryEvenPick::offer(int candidate)
 {
@@ -106,7 +105,8 @@ int story_empire()
 
 bool planet_known(int planet)
 {
-    return planet_ok(planet) && empire_ok(story_empire()) && Bolygok[planet].pFelderites[story_empire()] >= 0;
+    return story_planet_ok(planet) && story_empire_ok(story_empire()) &&
+           Bolygok[planet].pFelderites[story_empire()] >= 0;
 }
 
 int st_fSearch(int32_t id, int mode)
@@ -164,7 +164,7 @@ int st_bGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
         if ((owner != -1 && Bolygok[p].pTulaj != owner) || !planet_known(p)) continue;
-        int d = truncated_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
+        int d = story_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) continue;
         best = p;
         best_distance = d;
@@ -180,7 +180,7 @@ int st_fGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f) || (owner != 0 && Flottak[f].fTulaj != owner)) continue;
-        int d = truncated_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
+        int d = story_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) {
             game_log("not taking %d (dist %d)", f, d);
             continue;
@@ -195,11 +195,11 @@ int st_fGetNearest(int x, int y, int owner)
 
 bool is_point_in_own_radar_range(int x, int y, int flags)
 {
-    if (!empire_ok(story_empire())) return false;
+    if (!story_empire_ok(story_empire())) return false;
     if (flags & 1)
         for (int p = 1; p <= HanyBolygo; ++p) {
             if (Bolygok[p].pTulaj != story_empire() || !planet_known(p)) continue;
-            float r = planet_radar_distance(p), dx = Bolygok[p].px - static_cast<float>(x),
+            float r = story_planet_radar_distance(p), dx = Bolygok[p].px - static_cast<float>(x),
                   dy = Bolygok[p].py - static_cast<float>(y);
             if (r * r > dx * dx + dy * dy) return true;
         }
@@ -212,18 +212,22 @@ bool is_point_in_own_radar_range(int x, int y, int flags)
     return false;
 }
 
-int distance_to_empire_planets(int planet, int empire)
+int distance_to_empire_planets_from(float x, float y, int empire)
 {
     if (empire == -1) empire = story_empire();
     int best = 1000000;
-    if (!planet_ok(planet)) return best;
     for (int p = 1; p <= HanyBolygo; ++p) {
         if (Bolygok[p].pTulaj != empire || !planet_known(p)) continue;
-        int d2 = truncated_distance2(Bolygok[p].px, Bolygok[p].py, Bolygok[planet].px, Bolygok[planet].py);
-        int d = static_cast<int>(std::sqrt(static_cast<float>(d2)));
-        best = std::min(best, d);
+        int d2 = story_distance2(Bolygok[p].px, Bolygok[p].py, x, y);
+        best = std::min(best, static_cast<int>(std::sqrt(static_cast<float>(d2))));
     }
     return best;
+}
+
+int distance_to_empire_planets(int planet, int empire)
+{
+    if (!story_planet_ok(planet)) return 1000000;
+    return distance_to_empire_planets_from(Bolygok[planet].px, Bolygok[planet].py, empire);
 }
 
 // ---- story fleets -----------------------------------------------------------------------------
@@ -243,13 +247,13 @@ int create_story_fleet(const char* name, int owner, int32_t id, float speed, int
         int d = data & 0xffff ? data & 0xffff : 20, given = (data >> 16) & 0xffff;
         for (int attempt = 1; attempt <= 1000; ++attempt) {
             planet = given && attempt < 100 ? given : st_bSearch(-story_empire(), 0);
-            float r = planet_ok(planet) ? planet_radar_distance(planet) : 0;
+            float r = story_planet_ok(planet) ? story_planet_radar_distance(planet) : 0;
             distance = RANDOM_RANGE_LOGGED(5, static_cast<int>(r + 0.7f * static_cast<float>(d)),
                                            static_cast<int>(r + 1.5f * static_cast<float>(d)));
             angle = RANDOM_RANGE_LOGGED(5, 1, 360);
-            int px = planet_ok(planet) ? static_cast<int>(Bolygok[planet].px) : 0;
-            int py = planet_ok(planet) ? static_cast<int>(Bolygok[planet].py) : 0;
-            angle_point(px, py, distance, angle, x, y);
+            int px = story_planet_ok(planet) ? static_cast<int>(Bolygok[planet].px) : 0;
+            int py = story_planet_ok(planet) ? static_cast<int>(Bolygok[planet].py) : 0;
+            story_angle_point(px, py, distance, angle, x, y);
             if (!is_point_in_own_radar_range(x, y, 3)) break;
         }
     } else if (mode == 2) {
@@ -257,10 +261,10 @@ int create_story_fleet(const char* name, int owner, int32_t id, float speed, int
     } else if (mode == 3) {
         distance = 350;
         angle = RANDOM_RANGE_LOGGED(5, 0, 359);
-        angle_point(0, 0, distance, angle, x, y);
+        story_angle_point(0, 0, distance, angle, x, y);
     } else if (mode == 4) {
         if (!fleet_in_use(data)) {
-            operation_check_failed("data!=0");
+            story_operation_failed("data!=0");
             return 0;
         }
         planet = data;
@@ -270,9 +274,9 @@ int create_story_fleet(const char* name, int owner, int32_t id, float speed, int
         placed = false;
     }
     if (mode < 0 || mode == 2) {
-        int px = planet_ok(planet) ? static_cast<int>(Bolygok[planet].px) : 0;
-        int py = planet_ok(planet) ? static_cast<int>(Bolygok[planet].py) : 0;
-        angle_point(px, py, distance, angle, x, y);
+        int px = story_planet_ok(planet) ? static_cast<int>(Bolygok[planet].px) : 0;
+        int py = story_planet_ok(planet) ? static_cast<int>(Bolygok[planet].py) : 0;
+        story_angle_point(px, py, distance, angle, x, y);
     }
     if (placed) StoryFleetPlacement = {planet, distance, angle, x, y};
     game_log("Uj flotta (%s): %d, %d", name, x, y);
@@ -282,7 +286,7 @@ int create_story_fleet(const char* name, int owner, int32_t id, float speed, int
 int create_story_fleet_at(const char* name, int owner, int32_t id, int x, int y, float speed)
 {
     if (owner == 0 && id != 1511) {
-        operation_check_failed("Tulaj || FlottaAzonosito==1511");
+        story_operation_failed("Tulaj || FlottaAzonosito==1511");
         return 0;
     }
     int f =
@@ -295,7 +299,7 @@ void fill_story_fleet_from_templates(int fleet, int32_t key)
 {
     StoryTemplateFillKey = 0;
     if (Nehezseg < 1 || Nehezseg > 4) {
-        operation_check_failed("Nehezseg>=1 && Nehezseg<=4");
+        story_operation_failed("Nehezseg>=1 && Nehezseg<=4");
         return;
     }
     if (!fleet_in_use(fleet) || key == 0) return;
@@ -366,7 +370,7 @@ void add_tanks_to_story_fleet(int32_t id, int slot, int count)
 
 int find_story_design(int empire, int32_t id)
 {
-    if (!empire_ok(empire) || !Tervek[empire]) return 0;
+    if (!story_empire_ok(empire) || !Tervek[empire]) return 0;
     for (int d = 40; d <= DesignCount[empire]; ++d)
         if (Tervek[empire][d].tTipus > 0 && Tervek[empire][d].tStoryId == id) return d;
     return 0;
@@ -401,7 +405,7 @@ int give_story_design(int empire, int id, int default_slot)
 
 void hide_empire_design(int empire, int id)
 {
-    if (!empire_ok(empire) || !Tervek[empire]) return;
+    if (!story_empire_ok(empire) || !Tervek[empire]) return;
     for (int d = 40; d <= DesignCount[empire]; ++d)
         if (Tervek[empire][d].tStoryId == id) Tervek[empire][d].tLathato = 0;
 }
@@ -410,7 +414,7 @@ void hide_empire_design(int empire, int id)
 
 bool delete_story_fleet(int32_t id)
 {
-    int f = resolve_fleet_raw(id);
+    int f = story_fleet_raw(id);
     StoryErrorFlag = f ? 0 : 1;
     if (f) remove_fleet_units(f);
     return f != 0;
@@ -468,7 +472,7 @@ void tag_fleets_at_story_planet(int32_t planet_id, int32_t value)
 {
     int p = st_bSearch(planet_id, 0);
     // No planet: nothing is tagged (planet 0 is the template, not a place).
-    if (!planet_ok(p)) return;
+    if (!story_planet_ok(p)) return;
     for (int f = 1; f <= FleetCount; ++f) {
         FleetRecord& F = Flottak[f];
         if (!fleet_in_use(f) || F.fTulaj != Bolygok[p].pTulaj || F.fMozgasTipus != 0 || F.fAzonosito != 0) continue;
@@ -493,7 +497,7 @@ int remove_planet_story_id(int32_t id)
 
 void set_planet_story_mark(int planet_id, int value)
 {
-    int p = raw_or_story_planet(planet_id);
+    int p = story_raw_or_story_planet(planet_id);
     if (!p) return;
     Bolygok[p].pStoryMark[0] = Bolygok[p].pStoryMark[1] = static_cast<uint8_t>(value);
     add_ozonviz(8, p, current_story_number);
@@ -501,13 +505,13 @@ void set_planet_story_mark(int planet_id, int value)
 
 int get_planet_story_mark(int planet_id)
 {
-    int p = planet_id < 1 ? (planet_ok(-planet_id) ? -planet_id : 0) : st_bSearch(planet_id, 0);
+    int p = planet_id < 1 ? (story_planet_ok(-planet_id) ? -planet_id : 0) : st_bSearch(planet_id, 0);
     return p ? Bolygok[p].pStoryMark[1] : 0;
 }
 
 void hide_planet_from_all(int planet_id)
 {
-    int p = raw_or_story_planet(planet_id);
+    int p = story_raw_or_story_planet(planet_id);
     StoryErrorFlag = p ? 0 : 1;
     if (p)
         for (int e = 1; e <= 18; ++e) Bolygok[p].pFelderites[e] = -1;
@@ -515,7 +519,7 @@ void hide_planet_from_all(int planet_id)
 
 void reveal_planet_to_all(int planet_id)
 {
-    int p = raw_or_story_planet(planet_id);
+    int p = story_raw_or_story_planet(planet_id);
     StoryErrorFlag = p ? 0 : 1;
     if (p)
         for (int e = 1; e <= 18; ++e)
@@ -524,7 +528,7 @@ void reveal_planet_to_all(int planet_id)
 
 void SetBolygoTulaj(int planet, int empire, int race)
 {
-    if (!planet_ok(planet) || !empire_ok(empire)) {
+    if (!story_planet_ok(planet) || !story_empire_ok(empire)) {
         story_error("SetBolygoTulaj(%d, %d): no such planet or empire", planet, empire);
         return;
     }
@@ -543,17 +547,56 @@ void SetBolygoTulaj(int planet, int empire, int race)
 
 void destroy_planet(int planet)
 {
-    if (!planet_ok(planet)) return;
+    if (!story_planet_ok(planet)) return;
     BolygoElfoglal(planet, 0);
     hide_planet_from_all(-planet);
 }
 
+namespace {
+
+// A building put up again takes back its old record, on its new place.
+void restore_building_record(int planet, int index, const SurfaceBuilding& kept)
+{
+    if (index < 1) return;
+    SurfaceBuilding& now = Buildings[planet][index];
+    const float x = now.x, y = now.y, height = now.height;
+    now = kept;
+    now.x = x, now.y = y, now.height = height;
+}
+
+} // namespace
+
 void transform_story_planet(int planet)
 {
-    if (!planet_ok(planet)) return;
+    if (!story_planet_ok(planet)) return;
     Bolygok[planet].pFelszin = 4;
     Bolygok[planet].pMap = 63;
     story_log("Planet %d transformed", planet);
+    if (Bolygok[planet].pTulaj == 0 || !Buildings[planet]) return;
+    // The new surface decides where the buildings can stand: each keeps its place when that is
+    // still free, the others are placed anew; the first colony hub stays where it is.
+    std::vector<SurfaceBuilding> displaced;
+    bool hub_kept = false;
+    for (int b = 1; b <= BuildingCount[planet]; ++b) {
+        const SurfaceBuilding kept = Buildings[planet][b];
+        if (kept.eTipus == 0) continue;
+        if (kept.eTipus == 1 && !hub_kept) {
+            hub_kept = true;
+            continue;
+        }
+        remove_planet_object(planet, b);
+        float x = kept.x, y = kept.y;
+        int index = 0;
+        if (find_free_position(planet, kept.eTipus, &x, &y) && x == kept.x && y == kept.y)
+            index = build_on_planet(planet, kept.eTipus, true, x, y, 0);
+        if (!index) {
+            displaced.push_back(kept);
+            continue;
+        }
+        restore_building_record(planet, index, kept);
+    }
+    for (const SurfaceBuilding& kept : displaced)
+        restore_building_record(planet, build_on_planet_checked(planet, kept.eTipus, true, 0), kept);
 }
 
 void destroy_fleet_landing_on_story_planet(int fleet)
@@ -565,14 +608,14 @@ void destroy_fleet_landing_on_story_planet(int fleet)
     post_message(8624, 0);
     int p = st_bSearch(8622, 0);
     // The planet's name is the message's alias 1.
-    set_message_alias_text(1, planet_ok(p) ? Bolygok[p].pNev : "");
+    set_message_alias_text(1, story_planet_ok(p) ? Bolygok[p].pNev : "");
 }
 
 // ---- empires, relations, technology ----------------------------------------------------------
 
 void add_relation(int a, int b, int n)
 {
-    if (!empire_ok(a) || !empire_ok(b)) return;
+    if (!story_empire_ok(a) || !story_empire_ok(b)) return;
     int16_t& v = Viszony[b][a].vStoryViszony;
     // Pushed far enough a relation stays at its end instead of turning over.
     v = static_cast<int16_t>(std::clamp(static_cast<int>(v) + 100 * n, -32768, 32767));
@@ -580,22 +623,15 @@ void add_relation(int a, int b, int n)
 
 void set_pair_war(int a, int b)
 {
-    if (!empire_ok(a) || !empire_ok(b)) return;
+    if (!story_empire_ok(a) || !story_empire_ok(b)) return;
     add_relation(a, b, -100);
     Viszony[a][b].vSzovetsegiAllapot = Viszony[b][a].vSzovetsegiAllapot = 1;
-}
-
-void set_pair_alliance(int a, int b)
-{
-    if (!empire_ok(a) || !empire_ok(b)) return;
-    set_relation_state(a, b);
-    Viszony[a][b].vSzovetsegiAllapot = Viszony[b][a].vSzovetsegiAllapot = 5;
 }
 
 int set_technology_state(int invention, int state, int empire)
 {
     if (empire < 0) empire = story_empire();
-    if (invention < 1 || invention > INVENTIONS || !empire_ok(empire)) return 1;
+    if (invention < 1 || invention > INVENTIONS || !story_empire_ok(empire)) return 1;
     InventionRecord& t = Talalmanyok[invention];
     if (state != 4 && t.rProjectAllapot[empire] == 4 && ResearchAktFejlesztett[empire] == invention)
         ResearchAktFejlesztett[empire] = 0;
@@ -604,7 +640,8 @@ int set_technology_state(int invention, int state, int empire)
         t.rProjectAllapot[empire] = 4;
     } else if (state == 5) {
         story_list_append(GrantedTechnologyQueue, empire, invention);
-        t.rKutatasAktIdo[empire] = t.research_time;
+        t.rKutatasAktIdo[empire] =
+            static_cast<int32_t>(static_cast<float>(t.research_time) * research_race_factor(PlayerFaj[empire]));
         invention_developed(empire, invention);
     } else {
         t.rProjectAllapot[empire] = static_cast<uint8_t>(state);
