@@ -6,6 +6,7 @@
 
 #include "audio/mpeg.h"
 #include "colony/colony.h"
+#include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -87,6 +88,67 @@ struct UniformPick {
         if (picker.offer(1)) choice = candidate;
     }
 };
+
+// ---- 116, 117: the traders broker peace and trade ------------------------------------------
+
+// relation(e, n): how empire e stands to the player.
+void relation(int e, int n) { add_relation(player(), e, n); }
+
+void story_116(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_hostile_empire(5);
+        if (!e || Viszony[player()][e].vSzovetsegiAllapot == 2) return end_without_record();
+        set_story_value(1161, e);
+        post(1161, 140);
+        alias_empire(1, player());
+        alias_empire(2, e);
+    }
+    const int e = st_vGet(1161);
+    if (answered(1161, 2)) {
+        set_pair_state_3(player(), e);
+        relation(9, 3);
+        return end();
+    }
+    if (new_day() && !relation_below_three(player(), e)) {
+        remove_messages_with_id(1161);
+        return end();
+    }
+    if (answered(1161, 3)) return end();
+    if (expired(1161)) {
+        relation(9, -2);
+        end();
+    }
+}
+
+void story_117(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_peaceful_empire(5, 0);
+        RND_CHECK(e, 949, "bir");
+        RND_CHECK(BirodalomIsmeri[player()][e], 950, "BirodalomIsmeri[EN][bir]");
+        RND_CHECK(!Viszony[player()][e].vTradeAgreement, 951, "!Viszony[EN][bir].vTradeAgreement");
+        set_story_value(1171, e);
+        post(1171, 40);
+        alias_empire(1, player());
+        alias_empire(2, e);
+    }
+    const int e = st_vGet(1171);
+    if (new_day() && Viszony[player()][e].vTradeAgreement) {
+        remove_messages_with_id(1171);
+        return end();
+    }
+    if (answered(1171, 2)) {
+        Viszony[player()][e].vTradeAgreement = Viszony[e][player()].vTradeAgreement = 1;
+        relation(e, 8);
+        relation(9, 3);
+        return end();
+    }
+    if (answered(1171, 3) || expired(1171)) {
+        relation(9, -1);
+        end();
+    }
+}
 
 // ---- 118: bounties for released trader fleets ----------------------------------------------
 
@@ -501,6 +563,93 @@ void story_164(bool)
     end();
 }
 
+void story_165(bool setup)
+{
+    if (setup) {
+        start_story_counter(1651, 60);
+        const int p = own_planet();
+        raise_planet_morale(p, 20);
+        st_bAddNewAzonosito(p, 1651);
+        each_building(p, [](SurfaceBuilding& b) {
+            if (b.eTipus >= 19 && b.eTipus <= 22) b.flags &= static_cast<uint8_t>(~eAktiv);
+        });
+        // Revealed to all, with its info lent until the story ends.
+        add_planet_info_string(1651, -1);
+        CHANGE_MONEY_LOGGED(player(), -1, 100000.0);
+        post(1651);
+        video(1651);
+        alias_planet(1, p);
+    }
+    if (counter_stopped(1651)) end();
+}
+
+void story_166(bool)
+{
+    int found = 0;
+    for (int i = 0; i < 20 && !found; ++i) {
+        const int p = own_planet();
+        each_building(p, [&](SurfaceBuilding& b) {
+            if (b.eTipus == 13 && b.eEpIdo == 0) found = p;
+        });
+    }
+    if (!found) return end_without_record();
+    video(1661);
+    post(1661);
+    st_bAddNewAzonosito(found, 1661);
+    alias_planet(2, found);
+    alias_empire(1, player());
+    raise_global_morale(5);
+    raise_planet_morale(found, 10);
+    end();
+}
+
+// ---- 170: a technology for sale ------------------------------------------------------------
+
+bool developed(int invention) { return Talalmanyok[invention].rProjectAllapot[player()] > STATE_IN_PROGRESS; }
+
+void offer_technology(int message)
+{
+    post(camp3(message, message + 3000), 50);
+    set_story_value(1709, message - 1700);
+    set_message_alias_text(1, invention_name(st_vGet(1701)).c_str());
+    set_message_alias_number(2, st_vGet(1702));
+}
+
+void story_170(bool setup)
+{
+    // Campaign 3's offers answer as the others.
+    if (StoryEventFlags.MessageId == 4701 || StoryEventFlags.MessageId == 4702) StoryEventFlags.MessageId -= 3000;
+    if (setup) {
+        const int t = pick_random_technology(player(), 0);
+        if (!t) return end();
+        set_story_value(1701, t);
+        set_story_value(1702, Talalmanyok[t].money_cost / 2);
+        offer_technology(1701);
+    }
+    const int t = st_vGet(1701), price = st_vGet(1702);
+    if (new_day() && developed(t)) {
+        if (st_vGet(1709) == 1) remove_messages_with_id(camp3(1701, 4701));
+        if (st_vGet(1709) == 2) remove_messages_with_id(camp3(1702, 4702));
+    }
+    if (answered(1701, 2) || answered(1702, 2)) {
+        // The second offer is paid once, with no more than the player has.
+        int paid = price;
+        if (answered(1702, 2)) paid = std::clamp(static_cast<int>(available_money(player(), 0)), 0, price);
+        if (paid > 0) CHANGE_MONEY_LOGGED(player(), -1, -static_cast<double>(paid));
+        set_technology_state(t, STATE_DEVELOPED, player());
+        return end();
+    }
+    if (answered(1701, 3)) {
+        start_story_counter(1701, 140);
+        set_story_value(1709, 0);
+    }
+    if (expired(1701) || answered(1702, 4) || expired(1702)) return end();
+    if (counter_stopped(1701)) {
+        if (developed(t)) return end();
+        offer_technology(1702);
+    }
+}
+
 void story_169(bool)
 {
     post(1691);
@@ -585,7 +734,12 @@ struct Service {
 
 const Service services[] = {
     {171, 7, {{1711, 2}, {1712, 2}}, {{1711, 3}}, {{1711, 4}, {1711, EXPIRES}}, {{1712, 3}, {1712, EXPIRES}}, {}},
-    {172, 9, {{1721, 2}}, {{1721, 3}}, {{1721, EXPIRES}, {1721, 4}}, {{1722, 3}, {1722, 6}, {1722, EXPIRES}},
+    {172,
+     9,
+     {{1721, 2}},
+     {{1721, 3}},
+     {{1721, EXPIRES}, {1721, 4}},
+     {{1722, 3}, {1722, 6}, {1722, EXPIRES}},
      {{1722, 5}}},
     {173, 3, {{1731, 4}, {1732, 2}}, {{1731, 5}}, {{1731, EXPIRES}, {1731, 6}}, {{1732, 3}, {1732, EXPIRES}}, {}},
 };
@@ -627,10 +781,11 @@ void story_173(bool setup) { service_story(services[2], setup); }
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {118, story_118}, {142, story_142}, {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150},
-    {151, story_151}, {152, story_152}, {153, story_153}, {155, story_155}, {156, story_156},
-    {161, story_161}, {163, story_163}, {164, story_164}, {169, story_169}, {171, story_171}, {172, story_172}, {173, story_173}, {174, story_174},
-    {191, story_191},
+    {116, story_116}, {117, story_117}, {118, story_118}, {142, story_142}, {144, story_144},
+    {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
+    {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163},
+    {164, story_164}, {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170},
+    {171, story_171}, {172, story_172}, {173, story_173}, {174, story_174}, {191, story_191},
 };
 
 } // namespace

@@ -121,8 +121,7 @@ MeteorImpact meteor_strike_planet(int planet, int s)
         }
         if (r.damage_percent < RANDOM_RANGE_LOGGED(5, 1, 100)) continue;
         const int hp = BuildingType[b.eTipus].bHitPoints;
-        if (hp * RANDOM_RANGE_LOGGED(5, 5, 95) / 100 >= b.eDamage)
-            b.eDamage = hp * RANDOM_RANGE_LOGGED(5, 5, 95) / 100;
+        if (hp * RANDOM_RANGE_LOGGED(5, 5, 95) / 100 >= b.eDamage) b.eDamage = hp * RANDOM_RANGE_LOGGED(5, 5, 95) / 100;
         ++r.damaged;
     }
     int32_t& people = Bolygok[planet].pLakossag;

@@ -29,8 +29,17 @@ CampaignRunResult run(const char* program)
     for (int s : STORIES) map += "story " + std::to_string(s) + "\r\n";
     ot2test::write_file(data + "/scenario/680.scn", map);
     // Two game years at step 1.
-    std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program, "--data", data, "--campaign", "1",
-                                     "--storymap", "1", "--seed", "7", "--ticks", "36500"};
+    std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program,
+                                     "--data",
+                                     data,
+                                     "--campaign",
+                                     "1",
+                                     "--storymap",
+                                     "1",
+                                     "--seed",
+                                     "7",
+                                     "--ticks",
+                                     "36500"};
     auto r = ot2test::run_process(argv, dir.path(), {{"OT2_REGISTRY", dir.file("registry.txt")}});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     CampaignRunResult out;

@@ -3,6 +3,7 @@
 #include "story_fixture.h"
 
 #include "colony/colony.h"
+#include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -30,6 +31,15 @@ protected:
     void SetUp() override
     {
         StoryTest::SetUp();
+        // The stories change inventions, relations and money: other suites find them as they
+        // were (a table test sets up again per row: the first state is kept).
+        if (!saved) {
+            std::memcpy(static_cast<void*>(saved_inventions), Talalmanyok, sizeof Talalmanyok);
+            std::memcpy(static_cast<void*>(saved_relations), Viszony, sizeof Viszony);
+            std::memcpy(saved_met, BirodalomIsmeri, sizeof BirodalomIsmeri);
+            for (int e = 0; e <= 18; ++e) saved_money[e] = empire_money[e];
+            saved = true;
+        }
         ot2test::set_up_ten_planets();
         reset_design_tables();
         Nehezseg = 2;
@@ -43,8 +53,17 @@ protected:
         reset_unit_tables();
         std::memset(Bolygok, 0, sizeof Bolygok);
         std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        std::memcpy(static_cast<void*>(Talalmanyok), saved_inventions, sizeof Talalmanyok);
+        std::memcpy(static_cast<void*>(Viszony), saved_relations, sizeof Viszony);
+        std::memcpy(BirodalomIsmeri, saved_met, sizeof BirodalomIsmeri);
+        for (int e = 0; e <= 18; ++e) empire_money[e] = saved_money[e];
         StoryTest::TearDown();
     }
+    bool saved = false;
+    InventionRecord saved_inventions[INVENTIONS + 1];
+    RelationRecord saved_relations[19][19];
+    uint8_t saved_met[19][19];
+    EmpireMoney saved_money[19];
     // The player owns planets 1..n.
     static void own(int n)
     {
@@ -112,9 +131,9 @@ TEST_F(RandomStories, TheMeteorSmashesAFleetWholeOrShipByShip)
     struct Case {
         const char* what;
         int ships, strength;
-        int ships_left;  // -1: the fleet is gone
-        int value;       // the meteor's strength left
-        bool meteor_on;  // the meteor flies on, its story active
+        int ships_left; // -1: the fleet is gone
+        int value;      // the meteor's strength left
+        bool meteor_on; // the meteor flies on, its story active
     } cases[] = {
         {"weaker than the meteor: gone whole", 5, 10, -1, 150, true},
         {"exactly used up", 3, 100, 1, 0, false},
@@ -168,7 +187,8 @@ TEST_F(RandomStories, TheMeteorStrikesAPlanetByItsDefence)
         EXPECT_EQ(Bolygok[1].pLakossag, 10000 - c.percent * 100);
         EXPECT_EQ(count_planet_objects(1, 1, false), 40) << "housing is damaged, never removed";
         int damaged = 0;
-        for (int i = 1; i <= BuildingCount[1]; ++i) damaged += Buildings[1][i].eTipus == 1 && Buildings[1][i].eDamage > 0;
+        for (int i = 1; i <= BuildingCount[1]; ++i)
+            damaged += Buildings[1][i].eTipus == 1 && Buildings[1][i].eDamage > 0;
         EXPECT_EQ(damaged > 0, c.percent > 0);
         EXPECT_FALSE(fleet_in_use(m));
         EXPECT_TRUE(finished(151));
@@ -233,8 +253,8 @@ TEST_F(RandomStories, TheBreakthroughTakesTheFirstProjectOfOneGroup)
     own(1);
     auto state = [](int invention) -> uint8_t& { return Talalmanyok[invention].rProjectAllapot[PLAYER]; };
     for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_AVAILABLE;
-    state(3) = state(5) = STATE_IN_PROGRESS;   // group 0
-    state(2 * 16 + 7) = STATE_IN_PROGRESS;     // group 2
+    state(3) = state(5) = STATE_IN_PROGRESS; // group 0
+    state(2 * 16 + 7) = STATE_IN_PROGRESS;   // group 2
     int picks[2] = {};
     for (int seed = 1; seed <= 12; ++seed) {
         reseed_random_streams(static_cast<uint32_t>(seed));
@@ -350,5 +370,78 @@ TEST_F(RandomStories, TheSecondServiceOfferTakesOnlyWhatThePlayerHas)
         counter_stops(1721);
         EXPECT_TRUE(finished(172));
         TearDown();
+    }
+}
+
+TEST_F(RandomStories, ThePeaceBrokerNeverOffersToAnEmpireInStateTwo)
+{
+    own(1);
+    for (int e = 1; e <= 18; ++e)
+        for (int k = 1; k <= 18; ++k) Viszony[e][k] = RelationRecord{}, BirodalomIsmeri[e][k] = 1;
+    // Every other empire but 5 (never asked) stands in state 2 with the player.
+    for (int e = 2; e <= 8; ++e) Viszony[PLAYER][e].vSzovetsegiAllapot = Viszony[e][PLAYER].vSzovetsegiAllapot = 2;
+    for (int seed = 1; seed <= 8; ++seed) {
+        reseed_random_streams(static_cast<uint32_t>(seed));
+        start(116);
+        EXPECT_FALSE(is_story_active(116, false));
+        EXPECT_FALSE(finished(116)) << "without record: it may be drawn again";
+        EXPECT_EQ(story_counter_exists(1161) || find_story_value(1161) > 0, false);
+    }
+}
+
+TEST_F(RandomStories, AColonyEventCountsOnlyFinishedBuildings)
+{
+    own(1);
+    int n = BuildingCount[1] + 1;
+    int b = build_on_planet(1, 13, false, static_cast<float>(20 + 12 * n), 20, 0);
+    ASSERT_GT(Buildings[1][b].eEpIdo, 0);
+    start(166);
+    EXPECT_FALSE(finished(166)) << "an unfinished type-13 building does not count";
+    EXPECT_EQ(Bolygok[1].pMoralCSokkentoBarkacs, 0);
+    Buildings[1][b].eEpIdo = 0;
+    start(166);
+    EXPECT_TRUE(finished(166));
+    EXPECT_EQ(Bolygok[1].pMoralCSokkentoBarkacs, -100);
+}
+
+TEST_F(RandomStories, ATechnologyForSaleIsPaidOnceAndNoMoreThanThePlayerHas)
+{
+    own(1);
+    auto state = [](int invention) -> uint8_t& { return Talalmanyok[invention].rProjectAllapot[PLAYER]; };
+    // Nothing left to research: the story ends before any offer.
+    for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_DEVELOPED;
+    start(170);
+    EXPECT_FALSE(is_story_active(170, false));
+    EXPECT_FALSE(find_story_value(1709) > 0) << "no offer was made";
+
+    struct Case {
+        int money_times_price_percent, paid_percent;
+    } cases[] = {{200, 100}, {50, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.money_times_price_percent);
+        FinishedStoryList = {};
+        StoryValueTable.count = 0;
+        for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_DEVELOPED;
+        const int t = 20;
+        state(t) = STATE_AVAILABLE;
+        for (int k = 1; k <= 3; ++k) Talalmanyok[t].prerequisites[k] = 0;
+        Talalmanyok[t].money_cost = 8000;
+        start(170);
+        ASSERT_EQ(st_vGet(1701), t);
+        const int price = st_vGet(1702);
+        ASSERT_EQ(price, 4000);
+        counter_stops(1701); // the second offer
+        EXPECT_EQ(st_vGet(1709), 2);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        const double money = price * c.money_times_price_percent / 100.0;
+        empire_money[PLAYER].money_balance = empire_money[PLAYER].money_accounts[1] = money;
+        StoryEventFlags.flags[EV_MESSAGE_SELECTED] = 1;
+        StoryEventFlags.MessageId = 1702;
+        StoryEventFlags.MessageAnswer = 2;
+        run_story_dispatcher(true);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, money - price * c.paid_percent / 100.0);
+        EXPECT_TRUE(finished(170));
+        GrantedTechnologyQueue = {};
     }
 }
