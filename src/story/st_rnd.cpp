@@ -22,6 +22,7 @@
 #include "spacebattle/spacewar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -88,6 +89,170 @@ struct UniformPick {
         if (picker.offer(1)) choice = candidate;
     }
 };
+
+// ---- 101, 102: trader convoys --------------------------------------------------------------
+
+void money(int amount) { CHANGE_MONEY_LOGGED(player(), -1, static_cast<double>(amount)); }
+void relation(int e, int n);
+
+// The player's fleets close to the convoy join the battle that is starting, on its side.
+void join_escorts(int32_t convoy, int line)
+{
+    const int f = st_fSearch(convoy, 0);
+    RND_CHECK(f, line, "f0");
+    const int x = static_cast<int>(Flottak[f].fX), y = static_cast<int>(Flottak[f].fY);
+    for (int g = 1; g <= FleetCount; ++g) {
+        if (!fleet_in_use(g) || Flottak[g].fTulaj != player()) continue;
+        const int dx = x - static_cast<int>(Flottak[g].fX), dy = y - static_cast<int>(Flottak[g].fY);
+        if (static_cast<int>(std::sqrt(static_cast<float>(dx * dx + dy * dy))) >= 10) continue;
+        add_fleet_to_space_war(g);
+        story_log("adding fleet to spwar!");
+        StoryAdat.NoWarDeclaration = 1;
+        StoryAdat.EnemyNoRetreat = 1;
+    }
+}
+
+// The trader fleet stops being the story's and flies on as an ordinary fleet of the traders.
+void release_trader(int32_t id, int planet, bool blinking)
+{
+    const int f = st_fSearch(id, 1);
+    if (!f) return;
+    if (blinking) set_fleet_blinking(id, 0);
+    set_fleet_friendly(id, 0);
+    FleetRecord& r = Flottak[f];
+    r.fAzonosito = static_cast<int16_t>(next_empire9_story_fleet_id());
+    r.display_flags &= static_cast<uint8_t>(~(fNeveLatszik | fMindigLathato));
+    r.fAbszolutSebesseg = 0;
+    r.flags &= static_cast<uint8_t>(~fHidden);
+    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
+}
+
+bool war_ended_with(int32_t id)
+{
+    return StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(id);
+}
+bool arrived_anywhere(int32_t id) { return fleet_arrived_at_planet_matches(id, 0); }
+
+void story_101(bool setup)
+{
+    if (setup) {
+        RND_CHECK(BirodalomHanyBolygo[player()] < 15, 57, "BirodalomHanyBolygo[EN]<15");
+        st_bAddNewAzonosito(own_planet(), 1011);
+        st_bAddNewAzonosito(pick_planet_between_distances(100, 200), 1012);
+        post(1011, 20);
+        alias_empire(1, player());
+        alias_planet(2, st_bSearch(1011, 0));
+    }
+    if (answered(1011, 2)) start_story_counter(1019, 60);
+    if (counter_stopped(1019)) {
+        create_story_fleet(text(1011).c_str(), 9, 1011, 0.04f, 1, st_bSearch(1011, 0) * 65536);
+        set_fleet_friendly(1011, 1);
+        move_story_fleet_to_planet(1011, 1011);
+    }
+    if (answered(1011, 3) || expired(1011)) return end();
+    if (fleet_arrived_at_planet_matches(1011, 1011)) {
+        post(1019);
+        alias_planet(1, st_bSearch(1012, 0));
+        move_story_fleet_to_planet(1011, 1012);
+        start_story_counter(1011, 15);
+        set_fleet_always_visible(1011);
+    } else if (fleet_arrived_at_planet_matches(1011, 1012)) {
+        const int f = st_fSearch(1011, 0);
+        // Delivered with its escort: paid by how much of the convoy came through.
+        if (f && Flottak[f].fShips > 1) {
+            post(1012);
+            relation(9, 7);
+            money(10000);
+        } else {
+            post(1013);
+            relation(9, 3);
+            money(3500);
+        }
+        delete_story_fleet(1012);
+        release_trader(1011, own_planet(), false);
+        return end();
+    }
+    if (counter_stopped(1011)) {
+        create_story_fleet(text(1012).c_str(), 10, 1012, 0.05f, -st_bSearch(1012, 0), 0);
+        attack_fleet_with_story_fleet(1012, 1011);
+    }
+    if (space_war_start_has_story_fleet(1011) && space_war_start_has_story_fleet(1012)) join_escorts(1011, 217);
+    if (war_ended_with(1011)) {
+        if (st_fSearch(1011, 1)) {
+            move_story_fleet_to_planet(1011, 1012);
+        } else {
+            post(1016);
+            if (!move_story_fleet_to_planet(1012, 1012)) return end();
+        }
+    }
+    if (war_ended_with(1012)) move_story_fleet_to_planet(1012, 1012);
+    if (arrived_anywhere(1012)) {
+        delete_story_fleet(1012);
+        end();
+    }
+}
+
+void story_102(bool setup)
+{
+    if (setup) {
+        RND_CHECK(BirodalomHanyBolygo[player()] < 15, 292, "BirodalomHanyBolygo[EN]<15");
+        const int e = pick_random_other_empire(0, 0, 0);
+        st_bAddNewAzonosito(own_planet(), 1021);
+        const int p = st_bSearch(-e, 0);
+        RND_CHECK(p, 297, "b2");
+        st_bAddNewAzonosito(p, 1022);
+        post(1021, 20);
+        alias_empire(1, e);
+    }
+    if (answered(1021, 2)) start_story_counter(1029, 60);
+    if (counter_stopped(1029)) {
+        create_story_fleet(text(1021).c_str(), 9, 1021, 0.04f, 1, st_bSearch(1021, 0) * 65536);
+        set_fleet_friendly(1021, 1);
+        game_log("Story 102: %d %d", StoryFleetPlacement.x, StoryFleetPlacement.y);
+        move_story_fleet_to_planet(1021, 1021);
+    }
+    if (answered(1021, 3)) return end();
+    if (fleet_arrived_at_planet_matches(1021, 1021)) {
+        move_story_fleet_to_planet(1021, 1022);
+        story_log("102: Moving to %d", st_bSearch(1022, 0));
+        // The pirates come only now and then.
+        if (draw(1, 100) < 60) start_story_counter(1021, 4);
+        post(1029);
+        set_fleet_always_visible(1021);
+    } else if (fleet_arrived_at_planet_matches(1021, 1022)) {
+        delete_story_fleet(1021);
+        delete_story_fleet(1022);
+        post(1022);
+        money(10000);
+        relation(9, 8);
+        return end();
+    }
+    if (counter_stopped(1021)) {
+        create_story_fleet(text(1022).c_str(), 10, 1022, 0.06f, -st_bSearch(1022, 0), 0);
+        add_units_to_story_fleet(1022, 3, 4);
+        add_units_to_story_fleet(1022, 2, 16);
+        attack_fleet_with_story_fleet(1022, 1021);
+    }
+    if (space_war_start_has_story_fleet(1021) && space_war_start_has_story_fleet(1022)) join_escorts(1021, 370);
+    if (war_ended_with(1021)) {
+        if (st_fSearch(1021, 1)) {
+            move_story_fleet_to_planet(1021, 1022);
+        } else {
+            relation(9, -14);
+            post(1026);
+            set_fleet_wandering(1022);
+            return end();
+        }
+    }
+    if (arrived_anywhere(1022)) {
+        delete_story_fleet(1022);
+        return end();
+    }
+    if (expired(1021)) {
+        relation(9, -2);
+        end();
+    }
+}
 
 // ---- 116, 117: the traders broker peace and trade ------------------------------------------
 
@@ -781,11 +946,11 @@ void story_173(bool setup) { service_story(services[2], setup); }
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {116, story_116}, {117, story_117}, {118, story_118}, {142, story_142}, {144, story_144},
-    {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
-    {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163},
-    {164, story_164}, {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170},
-    {171, story_171}, {172, story_172}, {173, story_173}, {174, story_174}, {191, story_191},
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {142, story_142},
+    {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
+    {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
+    {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
+    {173, story_173}, {174, story_174}, {191, story_191},
 };
 
 } // namespace

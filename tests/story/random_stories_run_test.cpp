@@ -12,8 +12,8 @@
 
 namespace {
 
-const int STORIES[] = {118, 142, 144, 146, 149, 150, 151, 152, 153, 155,
-                       156, 161, 163, 164, 169, 171, 172, 173, 174, 191};
+const int STORIES[] = {101, 102, 116, 118, 142, 144, 149, 150, 151, 152,
+                       153, 155, 161, 163, 164, 166, 170, 172, 173, 174};
 
 struct CampaignRunResult {
     std::string state, story, randoms, errors;

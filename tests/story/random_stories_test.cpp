@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -444,4 +445,91 @@ TEST_F(RandomStories, ATechnologyForSaleIsPaidOnceAndNoMoreThanThePlayerHas)
         EXPECT_TRUE(finished(170));
         GrantedTechnologyQueue = {};
     }
+}
+
+namespace {
+
+void message_answered(int id, int answer)
+{
+    StoryEventFlags.flags[EV_MESSAGE_SELECTED] = 1;
+    StoryEventFlags.MessageId = id;
+    StoryEventFlags.MessageAnswer = answer;
+    run_story_dispatcher(true);
+}
+
+} // namespace
+
+TEST_F(RandomStories, ATraderConvoyWithTooManyPlanetsEndsBeforeAnyMessage)
+{
+    own(3);
+    BirodalomHanyBolygo[PLAYER] = 15;
+    start(101);
+    EXPECT_FALSE(is_story_active(101, false));
+    for (int p = 1; p <= HanyBolygo; ++p) EXPECT_EQ(planet_story_identifier(p), 0) << p;
+}
+
+TEST_F(RandomStories, AConvoyIsPaidByTheShipsThatCameThroughAndFliesOnAsAReleasedTrader)
+{
+    struct Case {
+        int ships, paid, relation;
+    } cases[] = {{2, 10000, 700}, {3, 10000, 700}, {1, 3500, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ships);
+        SetUp();
+        own(1);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        Viszony[9][PLAYER] = RelationRecord{};
+        start(101);
+        const int from = st_bSearch(1011, 1), to = st_bSearch(1012, 1);
+        ASSERT_NE(from, 0);
+        ASSERT_NE(to, 0);
+        message_answered(1011, 2);
+        counter_stops(1019);
+        const int convoy = st_fSearch(1011, 1);
+        ASSERT_NE(convoy, 0);
+        EXPECT_EQ(Flottak[convoy].fTulaj, 9);
+        const int d = design(9, 10);
+        while (ships_in(convoy) < c.ships) add_ship_entry(convoy, d);
+        while (ships_in(convoy) > c.ships)
+            for (int i = ShipCount; i >= 1; --i)
+                if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == convoy) {
+                    remove_ship_entry(i);
+                    break;
+                }
+        on_fleet_arrived(convoy, TARGET_PLANET, to);
+        dispatch_fleet_arrival();
+        EXPECT_TRUE(finished(101));
+        EXPECT_EQ(empire_money[PLAYER].money_balance, c.paid);
+        EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, c.relation);
+        ASSERT_TRUE(fleet_in_use(convoy)) << "the trader flies on";
+        EXPECT_EQ(Flottak[convoy].fTulaj, 9);
+        EXPECT_GE(Flottak[convoy].fAzonosito, 10101) << "a released trader, for story 118's bounty";
+        EXPECT_LT(Flottak[convoy].fAzonosito, 11000);
+        EXPECT_EQ(Flottak[convoy].display_flags & fBarat, 0);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
+{
+    own(1);
+    start(101);
+    message_answered(1011, 2);
+    counter_stops(1019);
+    const int convoy = st_fSearch(1011, 1);
+    ASSERT_NE(convoy, 0);
+    const float x = Flottak[convoy].fX, y = Flottak[convoy].fY;
+    const int near = create_fleet("Near", PLAYER, 0, x + 9, y, 0);
+    const int far = create_fleet("Far", PLAYER, 0, x + 10, y, 0);
+    const int foreign = create_fleet("Foreign", 3, 0, x + 1, y, 0);
+    const int pirates = create_fleet("Pirates", 10, 1012, x + 30, y, 0);
+    NextBattleParticipantCount = 0;
+    on_space_war_starting(pirates, convoy);
+    std::vector<int> joined;
+    for (int i = 0; i < NextBattleParticipantCount; ++i) joined.push_back(NextBattleParticipants[i].fleet);
+    EXPECT_EQ(joined, std::vector<int>{near});
+    EXPECT_EQ(StoryAdat.NoWarDeclaration, 1);
+    (void)far, (void)foreign;
+    NextBattleParticipantCount = 0;
 }
