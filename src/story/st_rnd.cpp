@@ -943,6 +943,48 @@ void story_171(bool setup) { service_story(services[0], setup); }
 void story_172(bool setup) { service_story(services[1], setup); }
 void story_173(bool setup) { service_story(services[2], setup); }
 
+// ---- 186, 199 ------------------------------------------------------------------------------
+
+void story_186(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_known_other_empire(0, 0, 0);
+        post(1861, 60);
+        alias_empire(2, e);
+        set_story_value(1869, e);
+        set_story_value(1868, 0);
+    }
+    if (answered(1861, 2)) {
+        money(-2000);
+        start_story_counter(1862, 180);
+    }
+    if (answered(1861, 3) || expired(1861)) return end();
+    if (counter_stopped(1862)) {
+        // Six periods at most.
+        increment_story_value(1868);
+        if (st_vGet(1868) < 6) start_story_counter(1862, 180);
+        post(1862, 60);
+    }
+    if (answered(1862, 2)) money(-2000);
+    if (answered(1862, 3)) {
+        stop_story_counter(1862);
+        return end();
+    }
+    if (expired(1862)) {
+        post(1863);
+        end();
+    }
+}
+
+void story_199(bool setup)
+{
+    if (setup) set_story_value(1991, 0);
+    if (special_event_matches(24, player(), 0, 0)) {
+        if (CAMP != 1) video(1991);
+        if (st_vGet(1991) == 3) end();
+    }
+}
+
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
@@ -950,7 +992,7 @@ const StoryBlock blocks[] = {
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
-    {173, story_173}, {174, story_174}, {191, story_191},
+    {173, story_173}, {174, story_174}, {186, story_186}, {191, story_191}, {199, story_199},
 };
 
 } // namespace

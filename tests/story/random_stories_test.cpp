@@ -107,8 +107,10 @@ protected:
         start_story(story, true);
         run_story_dispatcher(true);
     }
+    // As the day tick does: the counter stops, then its event is dispatched.
     static void counter_stops(int32_t id)
     {
+        stop_story_counter(id);
         StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
         StoryEventFlags.StoppedCounter = id;
         run_story_dispatcher(true);
@@ -532,4 +534,20 @@ TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
     EXPECT_EQ(StoryAdat.NoWarDeclaration, 1);
     (void)far, (void)foreign;
     NextBattleParticipantCount = 0;
+}
+
+TEST_F(RandomStories, TheSubscriptionAsksAtMostSixTimes)
+{
+    own(1);
+    for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+    start(186);
+    message_answered(1861, 2);
+    int stops = 0;
+    while (is_story_counter_running(1862) && stops < 20) {
+        counter_stops(1862);
+        ++stops;
+    }
+    EXPECT_EQ(stops, 6);
+    EXPECT_EQ(st_vGet(1868), 6);
+    EXPECT_TRUE(is_story_active(186, false)) << "it waits for the last message's answer";
 }
