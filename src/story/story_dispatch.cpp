@@ -1,6 +1,7 @@
 // The story dispatcher: the block frame, the script tables, the per-pass housekeeping, the
 // drains of signals, starts and granted technologies, and the story commands.
 #include "story/story.h"
+#include "story/story_random.h"
 #include "story/story_world.h"
 
 #include "gamestate/commands.h"
@@ -41,7 +42,14 @@ void run_story_blocks(const StoryBlockTable& blocks)
     for (size_t i = 0; i < blocks.size(); ++i) run_story_block(blocks[i]);
 }
 
-void run_random_stories() { run_story_blocks(story_scripts[SCRIPT_RANDOM]); }
+void run_random_stories()
+{
+    // A test's own table stands in for the file's.
+    if (!story_scripts[SCRIPT_RANDOM].empty()) return run_story_blocks(story_scripts[SCRIPT_RANDOM]);
+    int count = 0;
+    const StoryBlock* blocks = random_story_blocks(&count);
+    for (int i = 0; i < count; ++i) run_story_block(blocks[i]);
+}
 void run_random_stories_b() { run_story_blocks(story_scripts[SCRIPT_RANDOM_B]); }
 void run_tolvane_stories() { run_story_blocks(story_scripts[SCRIPT_TOLVANE]); }
 void run_storyline_stories() { run_story_blocks(story_scripts[SCRIPT_STORYLINE]); }

@@ -1,0 +1,1004 @@
+// The random stories: short episodes the campaign's master story drops into a single-player
+// game. One function per story; the block table at the end keeps their fixed order.
+#include "story/story.h"
+#include "story/story_random.h"
+#include "story/story_world.h"
+
+#include "audio/mpeg.h"
+#include "colony/colony.h"
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/infos.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/research.h"
+#include "info/messages.h"
+#include "shell/routines.h"
+#include "shell/strtab.h"
+#include "shell/vocab.h"
+#include "spacebattle/spacewar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- the shared conventions --------------------------------------------------------------------
+
+int player() { return story_empire(); }
+[[noreturn]] void check_failed(int line, const char* text) { story_check_failed("st_rnd", line, text); }
+#define RND_CHECK(cond, line, text)                                                                                    \
+    do {                                                                                                               \
+        if (!(cond)) check_failed(line, text);                                                                         \
+    } while (0)
+int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(5, lo, hi); }
+int camp3(int message, int in_campaign_3) { return CAMP == 3 ? in_campaign_3 : message; }
+
+void post(int id, int limit = 0)
+{
+    post_message(id, limit);
+    story_log("Post message %d", id);
+}
+const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
+void alias_planet(int n, int p) { set_message_alias_text(n, planet_name(p)); }
+void alias_empire(int n, int e) { set_message_alias_text(n, e >= 0 && e <= 18 ? empire_names[e].c_str() : ""); }
+std::string text(int id) { return get_string_by_id(5, id); }
+void video(int id) { play_story_video(get_string_by_id(6, id).c_str()); }
+
+bool counter_stopped(int32_t id)
+{
+    return StoryEventFlags.flags[EV_COUNTER_STOPPED] && StoryEventFlags.StoppedCounter == id;
+}
+bool new_day() { return StoryEventFlags.flags[EV_NEW_DAY] != 0; }
+bool answered(int id, int answer)
+{
+    return StoryEventFlags.flags[EV_MESSAGE_SELECTED] && StoryEventFlags.MessageId == id &&
+           StoryEventFlags.MessageAnswer == answer;
+}
+bool expired(int id) { return StoryEventFlags.flags[EV_MESSAGE_EXPIRED] && StoryEventFlags.MessageId == id; }
+bool special(int type) { return StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == type; }
+int special_data(int n) { return StoryEventFlags.SpecialData[n]; }
+
+void end() { end_story(current_story_number, true); }
+void end_without_record() { end_story(current_story_number, false); }
+
+// A random planet of the player: inside a block, none ends the story.
+int own_planet() { return st_bSearch(-player(), 0); }
+bool owned_by_player(int p) { return p >= 1 && p <= HanyBolygo && Bolygok[p].pTulaj == player(); }
+
+// The buildings of the planet, in slot order.
+template <class F>
+void each_building(int p, F f)
+{
+    if (p < 1 || p > HanyBolygo || !Buildings[p]) return;
+    for (int i = 1; i <= BuildingCount[p]; ++i) f(Buildings[p][i]);
+}
+
+// A uniform choice among candidates offered in order (the last accepted wins).
+struct UniformPick {
+    StoryRandomPicker picker{5};
+    int choice = 0;
+    void offer(int candidate)
+    {
+        if (picker.offer(1)) choice = candidate;
+    }
+};
+
+// ---- 101, 102: trader convoys --------------------------------------------------------------
+
+void money(int amount) { CHANGE_MONEY_LOGGED(player(), -1, static_cast<double>(amount)); }
+void relation(int e, int n);
+
+// The player's fleets close to the convoy join the battle that is starting, on its side.
+void join_escorts(int32_t convoy, int line)
+{
+    const int f = st_fSearch(convoy, 0);
+    RND_CHECK(f, line, "f0");
+    const int x = static_cast<int>(Flottak[f].fX), y = static_cast<int>(Flottak[f].fY);
+    for (int g = 1; g <= FleetCount; ++g) {
+        if (!fleet_in_use(g) || Flottak[g].fTulaj != player()) continue;
+        const int dx = x - static_cast<int>(Flottak[g].fX), dy = y - static_cast<int>(Flottak[g].fY);
+        if (static_cast<int>(std::sqrt(static_cast<float>(dx * dx + dy * dy))) >= 10) continue;
+        add_fleet_to_space_war(g);
+        story_log("adding fleet to spwar!");
+        StoryAdat.NoWarDeclaration = 1;
+        StoryAdat.EnemyNoRetreat = 1;
+    }
+}
+
+// The trader fleet stops being the story's and flies on as an ordinary fleet of the traders.
+void release_trader(int32_t id, int planet, bool blinking)
+{
+    const int f = st_fSearch(id, 1);
+    if (!f) return;
+    if (blinking) set_fleet_blinking(id, 0);
+    set_fleet_friendly(id, 0);
+    FleetRecord& r = Flottak[f];
+    r.fAzonosito = static_cast<int16_t>(next_empire9_story_fleet_id());
+    r.display_flags &= static_cast<uint8_t>(~(fNeveLatszik | fMindigLathato));
+    r.fAbszolutSebesseg = 0;
+    r.flags &= static_cast<uint8_t>(~fHidden);
+    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
+}
+
+bool war_ended_with(int32_t id)
+{
+    return StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(id);
+}
+bool arrived_anywhere(int32_t id) { return fleet_arrived_at_planet_matches(id, 0); }
+
+void story_101(bool setup)
+{
+    if (setup) {
+        RND_CHECK(BirodalomHanyBolygo[player()] < 15, 57, "BirodalomHanyBolygo[EN]<15");
+        st_bAddNewAzonosito(own_planet(), 1011);
+        st_bAddNewAzonosito(pick_planet_between_distances(100, 200), 1012);
+        post(1011, 20);
+        alias_empire(1, player());
+        alias_planet(2, st_bSearch(1011, 0));
+    }
+    if (answered(1011, 2)) start_story_counter(1019, 60);
+    if (counter_stopped(1019)) {
+        create_story_fleet(text(1011).c_str(), 9, 1011, 0.04f, 1, st_bSearch(1011, 0) * 65536);
+        set_fleet_friendly(1011, 1);
+        move_story_fleet_to_planet(1011, 1011);
+    }
+    if (answered(1011, 3) || expired(1011)) return end();
+    if (fleet_arrived_at_planet_matches(1011, 1011)) {
+        post(1019);
+        alias_planet(1, st_bSearch(1012, 0));
+        move_story_fleet_to_planet(1011, 1012);
+        start_story_counter(1011, 15);
+        set_fleet_always_visible(1011);
+    } else if (fleet_arrived_at_planet_matches(1011, 1012)) {
+        const int f = st_fSearch(1011, 0);
+        // Delivered with its escort: paid by how much of the convoy came through.
+        if (f && Flottak[f].fShips > 1) {
+            post(1012);
+            relation(9, 7);
+            money(10000);
+        } else {
+            post(1013);
+            relation(9, 3);
+            money(3500);
+        }
+        delete_story_fleet(1012);
+        release_trader(1011, own_planet(), false);
+        return end();
+    }
+    if (counter_stopped(1011)) {
+        create_story_fleet(text(1012).c_str(), 10, 1012, 0.05f, -st_bSearch(1012, 0), 0);
+        attack_fleet_with_story_fleet(1012, 1011);
+    }
+    if (space_war_start_has_story_fleet(1011) && space_war_start_has_story_fleet(1012)) join_escorts(1011, 217);
+    if (war_ended_with(1011)) {
+        if (st_fSearch(1011, 1)) {
+            move_story_fleet_to_planet(1011, 1012);
+        } else {
+            post(1016);
+            if (!move_story_fleet_to_planet(1012, 1012)) return end();
+        }
+    }
+    if (war_ended_with(1012)) move_story_fleet_to_planet(1012, 1012);
+    if (arrived_anywhere(1012)) {
+        delete_story_fleet(1012);
+        end();
+    }
+}
+
+void story_102(bool setup)
+{
+    if (setup) {
+        RND_CHECK(BirodalomHanyBolygo[player()] < 15, 292, "BirodalomHanyBolygo[EN]<15");
+        const int e = pick_random_other_empire(0, 0, 0);
+        st_bAddNewAzonosito(own_planet(), 1021);
+        const int p = st_bSearch(-e, 0);
+        RND_CHECK(p, 297, "b2");
+        st_bAddNewAzonosito(p, 1022);
+        post(1021, 20);
+        alias_empire(1, e);
+    }
+    if (answered(1021, 2)) start_story_counter(1029, 60);
+    if (counter_stopped(1029)) {
+        create_story_fleet(text(1021).c_str(), 9, 1021, 0.04f, 1, st_bSearch(1021, 0) * 65536);
+        set_fleet_friendly(1021, 1);
+        game_log("Story 102: %d %d", StoryFleetPlacement.x, StoryFleetPlacement.y);
+        move_story_fleet_to_planet(1021, 1021);
+    }
+    if (answered(1021, 3)) return end();
+    if (fleet_arrived_at_planet_matches(1021, 1021)) {
+        move_story_fleet_to_planet(1021, 1022);
+        story_log("102: Moving to %d", st_bSearch(1022, 0));
+        // The pirates come only now and then.
+        if (draw(1, 100) < 60) start_story_counter(1021, 4);
+        post(1029);
+        set_fleet_always_visible(1021);
+    } else if (fleet_arrived_at_planet_matches(1021, 1022)) {
+        delete_story_fleet(1021);
+        delete_story_fleet(1022);
+        post(1022);
+        money(10000);
+        relation(9, 8);
+        return end();
+    }
+    if (counter_stopped(1021)) {
+        create_story_fleet(text(1022).c_str(), 10, 1022, 0.06f, -st_bSearch(1022, 0), 0);
+        add_units_to_story_fleet(1022, 3, 4);
+        add_units_to_story_fleet(1022, 2, 16);
+        attack_fleet_with_story_fleet(1022, 1021);
+    }
+    if (space_war_start_has_story_fleet(1021) && space_war_start_has_story_fleet(1022)) join_escorts(1021, 370);
+    if (war_ended_with(1021)) {
+        if (st_fSearch(1021, 1)) {
+            move_story_fleet_to_planet(1021, 1022);
+        } else {
+            relation(9, -14);
+            post(1026);
+            set_fleet_wandering(1022);
+            return end();
+        }
+    }
+    if (arrived_anywhere(1022)) {
+        delete_story_fleet(1022);
+        return end();
+    }
+    if (expired(1021)) {
+        relation(9, -2);
+        end();
+    }
+}
+
+// ---- 116, 117: the traders broker peace and trade ------------------------------------------
+
+// relation(e, n): how empire e stands to the player.
+void relation(int e, int n) { add_relation(player(), e, n); }
+
+void story_116(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_hostile_empire(5);
+        if (!e || Viszony[player()][e].vSzovetsegiAllapot == 2) return end_without_record();
+        set_story_value(1161, e);
+        post(1161, 140);
+        alias_empire(1, player());
+        alias_empire(2, e);
+    }
+    const int e = st_vGet(1161);
+    if (answered(1161, 2)) {
+        set_pair_state_3(player(), e);
+        relation(9, 3);
+        return end();
+    }
+    if (new_day() && !relation_below_three(player(), e)) {
+        remove_messages_with_id(1161);
+        return end();
+    }
+    if (answered(1161, 3)) return end();
+    if (expired(1161)) {
+        relation(9, -2);
+        end();
+    }
+}
+
+void story_117(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_peaceful_empire(5, 0);
+        RND_CHECK(e, 949, "bir");
+        RND_CHECK(BirodalomIsmeri[player()][e], 950, "BirodalomIsmeri[EN][bir]");
+        RND_CHECK(!Viszony[player()][e].vTradeAgreement, 951, "!Viszony[EN][bir].vTradeAgreement");
+        set_story_value(1171, e);
+        post(1171, 40);
+        alias_empire(1, player());
+        alias_empire(2, e);
+    }
+    const int e = st_vGet(1171);
+    if (new_day() && Viszony[player()][e].vTradeAgreement) {
+        remove_messages_with_id(1171);
+        return end();
+    }
+    if (answered(1171, 2)) {
+        Viszony[player()][e].vTradeAgreement = Viszony[e][player()].vTradeAgreement = 1;
+        relation(e, 8);
+        relation(9, 3);
+        return end();
+    }
+    if (answered(1171, 3) || expired(1171)) {
+        relation(9, -1);
+        end();
+    }
+}
+
+// ---- 118: bounties for released trader fleets ----------------------------------------------
+
+void story_118(bool setup)
+{
+    if (setup) {
+        set_story_value(1181, 0);
+        set_story_value(1182, 0);
+    }
+    if (!StoryEventFlags.flags[EV_SPACE_WAR_ENDED]) return;
+    const int slot = space_war_slot_of_empire(9);
+    if (!space_war_slot_of_empire(player()) || !slot || last_space_battle_winner != player()) return;
+    const int32_t id = SpaceWarParticipants[slot - 1].story_id;
+    // That trader belongs to the Tolvane trader story.
+    if (is_story_active(302, false) && st_vGet(3021) == id) return;
+    if (id < 10000 || id > 11000) return;
+    increment_story_value(1181);
+    if (st_vGet(1181) == 5) {
+        post(1191);
+        return;
+    }
+    if (draw(1, 3) != 1) return;
+    increment_story_value(1182);
+    post(1181);
+    const int amount = draw(3, 5) * 2000;
+    set_message_alias_number(1, amount);
+    CHANGE_MONEY_LOGGED(player(), -1, amount);
+}
+
+// ---- 142 to 150: wormholes, morale and epidemics ----------------------------------------------
+
+bool wormhole_used(bool both)
+{
+    for (int w = 1; w <= WormholeCount; ++w) {
+        bool a = Wormholes[w].ends[0].zero != 0, b = Wormholes[w].ends[1].zero != 0;
+        if (both ? a && b : a || b) return true;
+    }
+    return false;
+}
+
+void story_142(bool setup)
+{
+    if (setup) {
+        if (WormholeCount == 0 || wormhole_used(false)) return end();
+        set_story_value(1421, 0);
+    } else if (new_day() && st_vGet(1421) == 0 && wormhole_used(false)) {
+        if (wormhole_used(true)) return end();
+        set_story_value(1421, 1);
+        post(camp3(1421, 4421));
+    }
+    if (special(20) && special_data(1) == player() && special_data(2) == 1) {
+        post(1425);
+        end();
+    }
+}
+
+void story_144(bool setup)
+{
+    if (setup) {
+        start_story_counter(1441, 30);
+        set_story_value(1441, 0);
+    }
+    if (counter_stopped(1441)) {
+        UniformPick pick;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pHangulat / 10 < 200) pick.offer(p);
+        if (pick.choice) {
+            post(1441);
+            alias_planet(1, pick.choice);
+            start_story_counter(1442, 120);
+            st_bAddNewAzonosito(pick.choice, 1441);
+        } else {
+            start_story_counter(1441, 30);
+        }
+    }
+    if (new_day() && is_story_counter_running(1442) && !owned_by_player(st_bSearch(1441, 1))) stop_story_counter(1442);
+    if (counter_stopped(1442)) {
+        int p = st_bSearch(1441, 0);
+        if (p && Bolygok[p].pHangulat / 10 > 300) {
+            post(1446);
+            alias_planet(1, p);
+        }
+    }
+    if (special(21) && st_vGet(1441) == 0) {
+        post(1444);
+        alias_planet(1, special_data(1));
+        set_story_value(1441, 1);
+    }
+    if (special(22) && st_vGet(1441) == 0) {
+        int p = special_data(1);
+        post(1445);
+        alias_planet(1, p);
+        alias_empire(2, p >= 1 && p <= HanyBolygo ? Bolygok[p].pTulaj : 0);
+        set_story_value(1441, 1);
+    }
+}
+
+void story_146(bool setup)
+{
+    if (setup) {
+        set_story_value(1469, 0);
+        start_story_counter(1469, 10);
+    }
+    if (counter_stopped(1469)) {
+        UniformPick pick;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (owned_by_player(p) && Bolygok[p].pFelderites[player()] > 0 && Bolygok[p].pHangulat < 350) pick.offer(p);
+        if (pick.choice) {
+            st_bAddNewAzonosito(pick.choice, 1461);
+            start_story_counter(1461, 2);
+        } else if (st_vGet(1469) < 11) {
+            increment_story_value(1469);
+            start_story_counter(1469, 360);
+        } else {
+            return end();
+        }
+    }
+    if (counter_stopped(1461)) {
+        post(1461);
+        alias_planet(1, st_bSearch(1461, 0));
+        start_story_counter(1462, 30);
+    }
+}
+
+constexpr int EPIDEMIC_INFO = 1491;
+
+void story_149(bool setup)
+{
+    if (setup) {
+        if (BirodalomHanyBolygo[player()] <= 7) return end();
+        int b = own_planet();
+        RND_CHECK(b, 3538, "b");
+        std::string list;
+        for (int round = 0; round < 4; ++round) {
+            int best = 0, best_d = 0;
+            for (int p = 1; p <= HanyBolygo; ++p) {
+                if (!owned_by_player(p) || Bolygok[p].pFelszin == 7 || planet_has_info(p, EPIDEMIC_INFO)) continue;
+                int dx = static_cast<int>(Bolygok[p].px) - static_cast<int>(Bolygok[b].px);
+                int dy = static_cast<int>(Bolygok[p].py) - static_cast<int>(Bolygok[b].py);
+                if (best && dx * dx + dy * dy >= best_d) continue;
+                best = p, best_d = dx * dx + dy * dy;
+            }
+            if (!best) continue;
+            BolygoInfoAdd(best, EPIDEMIC_INFO, true);
+            if (!list.empty()) list += ", ";
+            list += Bolygok[best].pNev;
+        }
+        RND_CHECK(!list.empty(), 3560, "str.GetLength()");
+        post(1491);
+        set_message_alias_text(1, list.c_str());
+        start_story_counter(1491, 150);
+    }
+    if (counter_stopped(1491)) {
+        UniformPick pick;
+        int n = 0;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (planet_has_info(p, EPIDEMIC_INFO)) pick.offer(p), ++n;
+        if (pick.choice) BolygoInfoRemove(pick.choice, EPIDEMIC_INFO, false);
+        if (n > 1) {
+            start_story_counter(1491, 20);
+        } else {
+            post(1492);
+            end();
+        }
+    }
+}
+
+void story_150(bool)
+{
+    post(1501);
+    int p = own_planet();
+    st_bAddNewAzonosito(p, 1501);
+    Bolygok[p].pVirusIdo = static_cast<int16_t>(Bolygok[p].pVirusIdo + 50);
+    mark_planet_virus(p);
+    alias_planet(1, p);
+    BolygoInfoAdd(p, VIRUS_INFO, false);
+    end();
+}
+
+// ---- 151: the meteor --------------------------------------------------------------------------
+
+constexpr int METEOR_STRENGTH = 200;
+
+void meteor_order(int m, int p)
+{
+    order_fleet_move(m, Bolygok[p].pTulaj != 0 ? MOVE_ATTACK : MOVE_GO, TARGET_PLANET, static_cast<float>(p), 0);
+}
+
+void story_151(bool setup)
+{
+    if (setup) {
+        int p = own_planet();
+        st_bAddNewAzonosito(p, 1511);
+        int m = create_story_fleet(text(1511).c_str(), 0, 1511, 0.07f, 3, 0);
+        PendingAutoAddShip = 0;
+        if (m) {
+            Flottak[m].display_flags |= fMeteor;
+            order_fleet_move(m, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(p), 0);
+        }
+        set_story_value(1511, METEOR_STRENGTH);
+        set_story_value(1512, 1);
+    }
+    // Announcement, once it comes near the player's planets.
+    if (new_day() && st_vGet(1512) != 0 && fleet_distance_to_empire_planets(st_fSearch(1511, 0), player()) < 150) {
+        if (CAMP != 1) video(1511);
+        set_fleet_always_visible(1511);
+        set_story_value(1512, 0);
+        post(camp3(1511, 4511));
+        alias_planet(1, st_bSearch(1511, 0));
+        add_story_game_info(1511, 0, 0, 0, 1, -1);
+    }
+    if (new_day() && is_fleet_idle(1511)) {
+        int p = st_bSearch(1511, 0);
+        if (p) meteor_order(st_fSearch(1511, 0), p);
+    }
+    if (fleet_arrived_at_planet_matches(1511, 1511)) {
+        int p = st_bSearch(1511, 0);
+        if (p && Bolygok[p].pTulaj != 0) {
+            order_fleet_move(st_fSearch(1511, 0), MOVE_ATTACK, TARGET_PLANET, static_cast<float>(p), 0);
+        } else {
+            // Its planet has nobody left to strike: the meteor passes.
+            delete_story_fleet(1511);
+            return end();
+        }
+    }
+    // A fleet in its way takes the blow first.
+    int hit = 0;
+    if (special(18) && special_data(2) == 1)
+        hit = fleet_at_planet(st_bSearch(1511, 0), 15.0f, true, true, false, false, 0);
+    if (special(18) && special_data(2) == 2) hit = special_data(3);
+    if (hit) {
+        const int s = st_vGet(1511);
+        const int w = fleet_in_use(hit) ? Flottak[hit].fAttack : 0;
+        int ships = 0, fighters = 0;
+        const int left = meteor_hit_fleet(hit, s, &ships, &fighters);
+        set_story_value(1511, left);
+        if (w < s) {
+            post(camp3(1513, 4513));
+            set_message_alias_number(1, METEOR_STRENGTH - left);
+            set_message_alias_number(2, (METEOR_STRENGTH - left) * 100 / METEOR_STRENGTH);
+        } else if (left > 0) {
+            post(camp3(1513, 4513));
+        } else {
+            if (CAMP == 1) video(1514);
+            remove_fleet_units(st_fSearch(1511, 0));
+            story_log("Destoryed.");
+            if (ships + fighters > 0) {
+                post(camp3(1514, 4514));
+                set_message_alias_number(1, ships);
+                set_message_alias_number(2, fighters);
+            } else {
+                post(1512);
+            }
+            end();
+        }
+    }
+    // Impact: what is left strikes the planet.
+    if (special(18) && special_data(2) == 1 && st_fSearch(1511, 1)) {
+        const int p = st_bSearch(1511, 0), s = st_vGet(1511);
+        const int defence = meteor_planet_defence(p);
+        if (owned_by_player(p)) {
+            if (defence != 0) {
+                if (CAMP != 1) video(1518);
+                post(defence < s ? 1516 : camp3(1515, 4515));
+            } else {
+                if (CAMP != 1) video(1519);
+                post(s == METEOR_STRENGTH ? camp3(1519, 4519) : 1517);
+            }
+        }
+        if (defence < s) {
+            MeteorImpact r = meteor_strike_planet(p, s);
+            set_message_alias_number(1, r.destroyed);
+            set_message_alias_number(2, r.damaged);
+            set_message_alias_number(3, r.population_lost);
+        }
+        remove_fleet_units(special_data(1));
+        end();
+    }
+}
+
+// ---- 152 to 191: colony events ----------------------------------------------------------------
+
+void story_152(bool)
+{
+    post(1521);
+    int p = own_planet();
+    st_bAddNewAzonosito(p, 1521);
+    alias_planet(1, p);
+    each_building(p, [](SurfaceBuilding& b) {
+        if (b.eTipus == 0 || draw(0, 100) >= 40) return;
+        const int hp = BuildingType[b.eTipus].bHitPoints;
+        b.eDamage += hp * draw(20, 75) / 100;
+        // The quake damages but never destroys.
+        if (b.eDamage >= hp) b.eDamage = hp - 1;
+    });
+    start_planet_earthquake(p);
+    end();
+}
+
+// The building's output modifier scaled, kept in its byte.
+void scale_modifier(SurfaceBuilding& b, int num, int den)
+{
+    int v = b.eModosito * num / den;
+    b.eModosito = static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+// Stories 153 and 161: once the invention is developed, a planet with a building of the type
+// has every such building's output changed; until then the story waits.
+struct OutputEvent {
+    int32_t id;
+    int invention, type, message, message3, num_lo, num_hi; // num_hi 0: the fixed factor 133/100
+};
+
+void output_event(const OutputEvent& e, bool setup)
+{
+    if (setup) start_story_counter(e.id, 10);
+    if (!counter_stopped(e.id)) return;
+    int p = 0, slot = 0;
+    if (Talalmanyok[e.invention].rProjectAllapot[player()] == STATE_DEVELOPED) {
+        p = own_planet();
+        slot = pick_random_building_on_planet(p, e.type);
+    }
+    if (!p || !slot) {
+        start_story_counter(e.id, 60);
+        return;
+    }
+    if (e.id == 1611) st_bAddNewAzonosito(p, e.id);
+    post(camp3(e.message, e.message3));
+    int num = 133, den = 100;
+    if (e.num_hi) {
+        num = draw(e.num_lo, e.num_hi);
+        set_story_value(e.id, num);
+    }
+    alias_planet(1, p);
+    each_building(p, [&](SurfaceBuilding& b) {
+        if (b.eTipus == e.type) scale_modifier(b, num, den);
+    });
+    BolygoInfoAdd(p, e.id, true);
+    if (e.id == 1531) st_bAddNewAzonosito(p, e.id);
+    end();
+}
+
+void story_153(bool setup) { output_event({1531, 133, 53, 1531, 4531, 10, 80}, setup); }
+void story_161(bool setup) { output_event({1611, 134, 54, 1611, 4611, 0, 0}, setup); }
+
+bool has_building_of(int p, int lo, int hi)
+{
+    bool found = false;
+    each_building(p, [&](SurfaceBuilding& b) { found |= b.eTipus >= lo && b.eTipus <= hi; });
+    return found;
+}
+
+void story_155(bool)
+{
+    const int n = BirodalomHanyBolygo[player()];
+    if (n < 6 || n > 39) return end_without_record();
+    int p = 0;
+    for (int i = 0; i < 30; ++i) {
+        p = own_planet();
+        if (Bolygok[p].pGazdagsag <= 100) break;
+    }
+    if (!planet_has_info(p, 1641)) {
+        Bolygok[p].pGazdagsag /= 2;
+        post(has_building_of(p, 19, 22) ? camp3(1551, 4551) : camp3(1552, 4552));
+        st_bAddNewAzonosito(p, 1551);
+        alias_planet(1, p);
+    }
+    end();
+}
+
+void story_156(bool)
+{
+    post(camp3(1561, 4561));
+    int p = own_planet();
+    st_bAddNewAzonosito(p, 1561);
+    each_building(p, [](SurfaceBuilding& b) {
+        if (b.eTipus == 53) b.eModosito = 0;
+    });
+    alias_planet(1, p);
+    BolygoInfoAdd(p, 1561, true);
+    end();
+}
+
+void story_163(bool)
+{
+    int chosen = 0, groups = 0;
+    for (int g = 0; g < 12; ++g) {
+        for (int k = 1; k <= 16; ++k) {
+            const int t = g * 16 + k;
+            if (Talalmanyok[t].rProjectAllapot[player()] != STATE_IN_PROGRESS) continue;
+            ++groups;
+            if (draw(0, groups - 1) == 0) chosen = t;
+            break;
+        }
+    }
+    if (!chosen) return end_without_record();
+    set_technology_state(chosen, STATE_DEVELOPED, player());
+    post(camp3(1631, 4631));
+    set_message_alias_text(1, invention_name(chosen).c_str());
+    end();
+}
+
+void story_164(bool)
+{
+    int p = own_planet();
+    if (!planet_has_info(p, 1551)) {
+        st_bAddNewAzonosito(p, 1641);
+        Bolygok[p].pGazdagsag += CAMP == 3 ? 16 : 20;
+        post(camp3(1641, 4641));
+        alias_planet(1, p);
+    }
+    end();
+}
+
+void story_165(bool setup)
+{
+    if (setup) {
+        start_story_counter(1651, 60);
+        const int p = own_planet();
+        raise_planet_morale(p, 20);
+        st_bAddNewAzonosito(p, 1651);
+        each_building(p, [](SurfaceBuilding& b) {
+            if (b.eTipus >= 19 && b.eTipus <= 22) b.flags &= static_cast<uint8_t>(~eAktiv);
+        });
+        // Revealed to all, with its info lent until the story ends.
+        add_planet_info_string(1651, -1);
+        CHANGE_MONEY_LOGGED(player(), -1, 100000.0);
+        post(1651);
+        video(1651);
+        alias_planet(1, p);
+    }
+    if (counter_stopped(1651)) end();
+}
+
+void story_166(bool)
+{
+    int found = 0;
+    for (int i = 0; i < 20 && !found; ++i) {
+        const int p = own_planet();
+        each_building(p, [&](SurfaceBuilding& b) {
+            if (b.eTipus == 13 && b.eEpIdo == 0) found = p;
+        });
+    }
+    if (!found) return end_without_record();
+    video(1661);
+    post(1661);
+    st_bAddNewAzonosito(found, 1661);
+    alias_planet(2, found);
+    alias_empire(1, player());
+    raise_global_morale(5);
+    raise_planet_morale(found, 10);
+    end();
+}
+
+// ---- 170: a technology for sale ------------------------------------------------------------
+
+bool developed(int invention) { return Talalmanyok[invention].rProjectAllapot[player()] > STATE_IN_PROGRESS; }
+
+void offer_technology(int message)
+{
+    post(camp3(message, message + 3000), 50);
+    set_story_value(1709, message - 1700);
+    set_message_alias_text(1, invention_name(st_vGet(1701)).c_str());
+    set_message_alias_number(2, st_vGet(1702));
+}
+
+void story_170(bool setup)
+{
+    // Campaign 3's offers answer as the others.
+    if (StoryEventFlags.MessageId == 4701 || StoryEventFlags.MessageId == 4702) StoryEventFlags.MessageId -= 3000;
+    if (setup) {
+        const int t = pick_random_technology(player(), 0);
+        if (!t) return end();
+        set_story_value(1701, t);
+        set_story_value(1702, Talalmanyok[t].money_cost / 2);
+        offer_technology(1701);
+    }
+    const int t = st_vGet(1701), price = st_vGet(1702);
+    if (new_day() && developed(t)) {
+        if (st_vGet(1709) == 1) remove_messages_with_id(camp3(1701, 4701));
+        if (st_vGet(1709) == 2) remove_messages_with_id(camp3(1702, 4702));
+    }
+    if (answered(1701, 2) || answered(1702, 2)) {
+        // The second offer is paid once, with no more than the player has.
+        int paid = price;
+        if (answered(1702, 2)) paid = std::clamp(static_cast<int>(available_money(player(), 0)), 0, price);
+        if (paid > 0) CHANGE_MONEY_LOGGED(player(), -1, -static_cast<double>(paid));
+        set_technology_state(t, STATE_DEVELOPED, player());
+        return end();
+    }
+    if (answered(1701, 3)) {
+        start_story_counter(1701, 140);
+        set_story_value(1709, 0);
+    }
+    if (expired(1701) || answered(1702, 4) || expired(1702)) return end();
+    if (counter_stopped(1701)) {
+        if (developed(t)) return end();
+        offer_technology(1702);
+    }
+}
+
+void story_169(bool)
+{
+    post(1691);
+    end();
+}
+
+void story_174(bool setup)
+{
+    if (setup) {
+        int p = own_planet();
+        st_bAddNewAzonosito(p, 1741);
+        post(1741);
+        raise_planet_morale(p, -4);
+        enable_story_spy_mission(1741);
+        start_story_counter(1744, 150);
+    }
+    // Lost before the revolt (the revolt itself leaves the planet to nobody and is no loss).
+    if (new_day() && is_story_counter_running(1744) && !owned_by_player(st_bSearch(1741, 1))) {
+        post(1742);
+        return end();
+    }
+    if (StoryEventFlags.flags[EV_SPY] && StoryEventFlags.SpyEventKind == 2 && StoryEventFlags.SpyMissionId == 1741) {
+        int answer = is_story_spy_mission_enabled(1741) ? compute_story_spy_chance(4, 50, 20, 100, true) : 0;
+        StoryEventFlags.SpyAnswer = answer;
+        if (answer != 0) {
+            disable_story_spy_mission(1741);
+            post(1744);
+            return end();
+        }
+    }
+    if (counter_stopped(1744)) {
+        SetBolygoTulaj(st_bSearch(1741, 0), 0, -1);
+        post(1745);
+        start_story_counter(1745, 90);
+    }
+    if (counter_stopped(1745)) {
+        post(1746);
+        return end();
+    }
+    if (ground_battle_finished_matches(0, 1741) && StoryEventFlags.GroundWin &&
+        StoryEventFlags.GroundFleetOwner == player()) {
+        post(1747);
+        end();
+    }
+}
+
+void story_191(bool)
+{
+    for (int i = 1; i <= 20; ++i) {
+        int p = own_planet();
+        RND_CHECK(p, 6966, "b");
+        if (i == 20) break;
+        const int s = Bolygok[p].pFelszin;
+        if (s == 1 || s == 2 || s == 5) {
+            BolygoInfoAdd(p, 1910, true);
+            break;
+        }
+    }
+    end();
+}
+
+// ---- 171, 172, 173: a paid service with a deadline ------------------------------------------
+
+constexpr int EXPIRES = -1; // in place of an answer: the message expired
+
+struct MessageAnswer {
+    int message, answer;
+};
+using Answers = std::vector<MessageAnswer>;
+bool any_of(const Answers& list)
+{
+    for (const MessageAnswer& a : list)
+        if (a.answer == EXPIRES ? expired(a.message) : answered(a.message, a.answer)) return true;
+    return false;
+}
+
+struct Service {
+    int32_t story;
+    int k; // thousands
+    Answers accept, later, refuse_first, refuse_second, pay_what_is_there;
+};
+
+const Service services[] = {
+    {171, 7, {{1711, 2}, {1712, 2}}, {{1711, 3}}, {{1711, 4}, {1711, EXPIRES}}, {{1712, 3}, {1712, EXPIRES}}, {}},
+    {172,
+     9,
+     {{1721, 2}},
+     {{1721, 3}},
+     {{1721, EXPIRES}, {1721, 4}},
+     {{1722, 3}, {1722, 6}, {1722, EXPIRES}},
+     {{1722, 5}}},
+    {173, 3, {{1731, 4}, {1732, 2}}, {{1731, 5}}, {{1731, EXPIRES}, {1731, 6}}, {{1732, 3}, {1732, EXPIRES}}, {}},
+};
+
+void service_story(const Service& s, bool setup)
+{
+    const int n1 = s.story * 10 + 1, n2 = s.story * 10 + 2, n3 = s.story * 10 + 3;
+    if (setup) {
+        post(n1, 50);
+        set_message_alias_number(1, s.k);
+    }
+    if (any_of(s.accept)) {
+        CHANGE_MONEY_LOGGED(player(), -1, -s.k * 1000.0);
+        start_story_counter(n1, 15);
+    }
+    if (any_of(s.later)) start_story_counter(n2, draw(30, 90));
+    if (any_of(s.refuse_first)) return end();
+    if (counter_stopped(n2)) {
+        post(n2, 50);
+        set_message_alias_number(1, s.k);
+    }
+    if (any_of(s.refuse_second)) return end();
+    if (any_of(s.pay_what_is_there)) {
+        // Never more than the player has.
+        const int paid = std::clamp(static_cast<int>(available_money(player(), 0)), 0, s.k * 1000);
+        if (paid > 0) CHANGE_MONEY_LOGGED(player(), -1, -static_cast<double>(paid));
+        start_story_counter(n1, 15);
+    }
+    if (counter_stopped(n1)) {
+        post(CAMP == 2 ? n3 + 3000 : n3);
+        end();
+    }
+}
+
+void story_171(bool setup) { service_story(services[0], setup); }
+void story_172(bool setup) { service_story(services[1], setup); }
+void story_173(bool setup) { service_story(services[2], setup); }
+
+// ---- 186, 199 ------------------------------------------------------------------------------
+
+void story_186(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_known_other_empire(0, 0, 0);
+        post(1861, 60);
+        alias_empire(2, e);
+        set_story_value(1869, e);
+        set_story_value(1868, 0);
+    }
+    if (answered(1861, 2)) {
+        money(-2000);
+        start_story_counter(1862, 180);
+    }
+    if (answered(1861, 3) || expired(1861)) return end();
+    if (counter_stopped(1862)) {
+        // Six periods at most.
+        increment_story_value(1868);
+        if (st_vGet(1868) < 6) start_story_counter(1862, 180);
+        post(1862, 60);
+    }
+    if (answered(1862, 2)) money(-2000);
+    if (answered(1862, 3)) {
+        stop_story_counter(1862);
+        return end();
+    }
+    if (expired(1862)) {
+        post(1863);
+        end();
+    }
+}
+
+void story_199(bool setup)
+{
+    if (setup) set_story_value(1991, 0);
+    if (special_event_matches(24, player(), 0, 0)) {
+        if (CAMP != 1) video(1991);
+        if (st_vGet(1991) == 3) end();
+    }
+}
+
+// ---- the file's blocks, in their fixed order ---------------------------------------------------
+
+const StoryBlock blocks[] = {
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {142, story_142},
+    {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
+    {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
+    {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
+    {173, story_173}, {174, story_174}, {186, story_186}, {191, story_191}, {199, story_199},
+};
+
+} // namespace
+
+const StoryBlock* random_story_blocks(int* count)
+{
+    *count = static_cast<int>(std::size(blocks));
+    return blocks;
+}

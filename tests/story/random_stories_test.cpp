@@ -1,0 +1,553 @@
+// The random stories on a small galaxy: the meteor against fleets and planets, the colony
+// events, and the stories that must end by their check on a player without planets.
+#include "story_fixture.h"
+
+#include "colony/colony.h"
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/infos.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "gamestate/research.h"
+#include "gamestate/units.h"
+#include "planet_fixture.h"
+#include "story/story_random.h"
+#include "spacebattle/spacewar.h"
+#include "story/story_world.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PLAYER = 1;
+
+class RandomStories : public storytest::StoryTest {
+protected:
+    void SetUp() override
+    {
+        StoryTest::SetUp();
+        // The stories change inventions, relations and money: other suites find them as they
+        // were (a table test sets up again per row: the first state is kept).
+        if (!saved) {
+            std::memcpy(static_cast<void*>(saved_inventions), Talalmanyok, sizeof Talalmanyok);
+            std::memcpy(static_cast<void*>(saved_relations), Viszony, sizeof Viszony);
+            std::memcpy(saved_met, BirodalomIsmeri, sizeof BirodalomIsmeri);
+            for (int e = 0; e <= 18; ++e) saved_money[e] = empire_money[e];
+            saved = true;
+        }
+        ot2test::set_up_ten_planets();
+        reset_design_tables();
+        Nehezseg = 2;
+        CampaignNumber = 1;
+        reseed_random_streams(5);
+    }
+    void TearDown() override
+    {
+        reset_building_tables();
+        reset_fleet_tables();
+        reset_unit_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        std::memcpy(static_cast<void*>(Talalmanyok), saved_inventions, sizeof Talalmanyok);
+        std::memcpy(static_cast<void*>(Viszony), saved_relations, sizeof Viszony);
+        std::memcpy(BirodalomIsmeri, saved_met, sizeof BirodalomIsmeri);
+        for (int e = 0; e <= 18; ++e) empire_money[e] = saved_money[e];
+        StoryTest::TearDown();
+    }
+    bool saved = false;
+    InventionRecord saved_inventions[INVENTIONS + 1];
+    RelationRecord saved_relations[19][19];
+    uint8_t saved_met[19][19];
+    EmpireMoney saved_money[19];
+    // The player owns planets 1..n.
+    static void own(int n)
+    {
+        for (int p = 1; p <= n; ++p) Bolygok[p].pTulaj = PLAYER;
+        BirodalomHanyBolygo[PLAYER] = n;
+    }
+    static int design(int owner, int strength)
+    {
+        int d = new_design(owner, 0);
+        Tervek[owner][d].tTipus = 1;
+        Tervek[owner][d].tEro = strength;
+        Tervek[owner][d].tHP = 10;
+        return d;
+    }
+    static int fleet_of(int owner, int planet, int ships, int strength)
+    {
+        int d = design(owner, strength);
+        int f = create_fleet("Fleet", owner, 0, Bolygok[planet].px, Bolygok[planet].py, 0);
+        for (int i = 0; i < ships; ++i) add_ship_entry(f, d);
+        return f;
+    }
+    static int ships_in(int f)
+    {
+        int n = 0;
+        for (int i = 1; i <= ShipCount; ++i) n += ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == f;
+        return n;
+    }
+    static int put(int planet, int kind, int damage = 0)
+    {
+        int n = BuildingCount[planet] + 1;
+        int b = build_on_planet(planet, kind, true, static_cast<float>(20 + 12 * (n % 12)),
+                                static_cast<float>(20 + 12 * (n / 12)), 0);
+        Buildings[planet][b].flags |= eAktiv;
+        Buildings[planet][b].eDamage = damage;
+        return b;
+    }
+    // Starts the story and runs its first pass.
+    static void start(int32_t story)
+    {
+        start_story(story, true);
+        run_story_dispatcher(true);
+    }
+    // As the day tick does: the counter stops, then its event is dispatched.
+    static void counter_stops(int32_t id)
+    {
+        stop_story_counter(id);
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = id;
+        run_story_dispatcher(true);
+    }
+    static bool finished(int32_t story) { return story_list_contains(FinishedStoryList, story); }
+    // The meteor heading for planet 1 of the player.
+    int meteor()
+    {
+        own(1);
+        start(151);
+        int m = st_fSearch(1511, 1);
+        EXPECT_NE(m, 0);
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(RandomStories, TheMeteorSmashesAFleetWholeOrShipByShip)
+{
+    struct Case {
+        const char* what;
+        int ships, strength;
+        int ships_left; // -1: the fleet is gone
+        int value;      // the meteor's strength left
+        bool meteor_on; // the meteor flies on, its story active
+    } cases[] = {
+        {"weaker than the meteor: gone whole", 5, 10, -1, 150, true},
+        {"exactly used up", 3, 100, 1, 0, false},
+        {"the last ship with much to spare survives", 2, 150, 1, -100, false},
+        {"a single hit far past the meteor's strength", 2, 300, 1, -100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        int m = meteor();
+        int h = fleet_of(PLAYER, 2, c.ships, c.strength);
+        raise_story_special_event(18, m, 2, h);
+        if (c.ships_left < 0) {
+            EXPECT_FALSE(fleet_in_use(h));
+        } else {
+            EXPECT_EQ(ships_in(h), c.ships_left);
+        }
+        EXPECT_EQ(is_story_active(151, false), c.meteor_on);
+        EXPECT_EQ(fleet_in_use(m), c.meteor_on);
+        if (c.meteor_on) {
+            EXPECT_EQ(st_vGet(1511), c.value);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheMeteorStrikesAPlanetByItsDefence)
+{
+    struct Case {
+        const char* what;
+        int defence_kinds[4]; // how many of kinds 28..31
+        int strength;
+        int percent; // of the population lost
+    } cases[] = {
+        {"defence 14 against 14: unharmed", {1, 1, 1, 1}, 14, 0},
+        {"defence 14 against 200", {1, 1, 1, 1}, 200, 46},
+        {"weights 2, 3, 4, 5", {2, 0, 0, 3}, 200, 45},
+        {"no defence", {0, 0, 0, 0}, 200, 50},
+        {"no defence, a weakened meteor", {0, 0, 0, 0}, 41, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        int m = meteor();
+        Bolygok[1].pLakossag = 10000;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < c.defence_kinds[k]; ++i) put(1, 28 + k);
+        for (int i = 0; i < 40; ++i) put(1, 1);
+        set_story_value(1511, c.strength);
+        raise_story_special_event(18, m, 1, 1);
+        EXPECT_EQ(Bolygok[1].pLakossag, 10000 - c.percent * 100);
+        EXPECT_EQ(count_planet_objects(1, 1, false), 40) << "housing is damaged, never removed";
+        int damaged = 0;
+        for (int i = 1; i <= BuildingCount[1]; ++i)
+            damaged += Buildings[1][i].eTipus == 1 && Buildings[1][i].eDamage > 0;
+        EXPECT_EQ(damaged > 0, c.percent > 0);
+        EXPECT_FALSE(fleet_in_use(m));
+        EXPECT_TRUE(finished(151));
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, AMeteorWhosePlanetLostItsOwnerVanishesOnArrival)
+{
+    int m = meteor();
+    put(1, 1);
+    Bolygok[1].pTulaj = 0;
+    on_fleet_arrived(m, TARGET_PLANET, 1);
+    dispatch_fleet_arrival();
+    EXPECT_FALSE(fleet_in_use(m));
+    EXPECT_TRUE(finished(151));
+    EXPECT_EQ(Buildings[1][1].eDamage, 0);
+}
+
+TEST_F(RandomStories, TheEarthquakeDamagesButNeverDestroys)
+{
+    own(1);
+    const int hp = BuildingType[2].bHitPoints;
+    for (int i = 0; i < 30; ++i) put(1, 2, hp - 1);
+    for (int i = 0; i < 30; ++i) put(1, 2);
+    start(152);
+    int damaged = 0;
+    for (int i = 1; i <= BuildingCount[1]; ++i) {
+        EXPECT_EQ(Buildings[1][i].eTipus, 2);
+        EXPECT_LT(Buildings[1][i].eDamage, hp);
+        damaged += i > 30 && Buildings[1][i].eDamage > 0;
+    }
+    EXPECT_GT(damaged, 0);
+    EXPECT_LT(damaged, 30) << "each building is hit with chance 40 in 101";
+    EXPECT_TRUE(finished(152));
+}
+
+TEST_F(RandomStories, APoorPlanetLosesHalfItsWealthOnlyWithSixTo39Planets)
+{
+    struct Case {
+        int planets;
+        bool runs;
+    } cases[] = {{5, false}, {6, true}, {39, true}, {40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planets);
+        SetUp();
+        own(4);
+        for (int p = 1; p <= 4; ++p) Bolygok[p].pGazdagsag = 80;
+        BirodalomHanyBolygo[PLAYER] = c.planets;
+        start(155);
+        int halved = 0;
+        for (int p = 1; p <= 4; ++p) halved += Bolygok[p].pGazdagsag == 40;
+        EXPECT_EQ(halved, c.runs ? 1 : 0);
+        EXPECT_FALSE(is_story_active(155, false));
+        EXPECT_EQ(finished(155), c.runs) << "too few or too many: ended without record";
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheBreakthroughTakesTheFirstProjectOfOneGroup)
+{
+    own(1);
+    auto state = [](int invention) -> uint8_t& { return Talalmanyok[invention].rProjectAllapot[PLAYER]; };
+    for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_AVAILABLE;
+    state(3) = state(5) = STATE_IN_PROGRESS; // group 0
+    state(2 * 16 + 7) = STATE_IN_PROGRESS;   // group 2
+    int picks[2] = {};
+    for (int seed = 1; seed <= 12; ++seed) {
+        reseed_random_streams(static_cast<uint32_t>(seed));
+        start(163);
+        ASSERT_TRUE(finished(163));
+        EXPECT_EQ(state(5), STATE_IN_PROGRESS) << "only the first project of a group";
+        bool first = state(3) == STATE_DEVELOPED, second = state(39) == STATE_DEVELOPED;
+        EXPECT_NE(first, second) << "exactly one invention";
+        ++picks[second];
+        state(3) = state(39) = STATE_IN_PROGRESS;
+        FinishedStoryList = {};
+        GrantedTechnologyQueue = {};
+    }
+    EXPECT_GT(picks[0], 0);
+    EXPECT_GT(picks[1], 0);
+    // Nothing in progress: ended without record, so it may come again.
+    for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_AVAILABLE;
+    start(163);
+    EXPECT_FALSE(is_story_active(163, false));
+    EXPECT_FALSE(finished(163));
+}
+
+TEST_F(RandomStories, TheBoomKeepsTheModifierInItsByte)
+{
+    own(1);
+    Talalmanyok[134].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+    int a = put(1, 54), b = put(1, 54);
+    Buildings[1][a].eModosito = 200;
+    Buildings[1][b].eModosito = 100;
+    start(161);
+    counter_stops(1611);
+    EXPECT_EQ(Buildings[1][a].eModosito, 255);
+    EXPECT_EQ(Buildings[1][b].eModosito, 133);
+    EXPECT_TRUE(planet_has_info(1, 1611));
+    EXPECT_TRUE(finished(161));
+}
+
+TEST_F(RandomStories, APlayerWithoutPlanetsEndsTheColonyStoriesByTheirCheck)
+{
+    Bolygok[0].pGazdagsag = 7;
+    for (int32_t story : {150, 152, 155, 156, 164, 174}) {
+        SCOPED_TRACE(story);
+        BirodalomHanyBolygo[PLAYER] = 10; // a stale count: the search decides
+        start(story);
+        EXPECT_FALSE(is_story_active(story, false));
+        EXPECT_TRUE(finished(story));
+        EXPECT_EQ(Bolygok[0].pGazdagsag, 7);
+        EXPECT_EQ(Bolygok[0].pVirusIdo, 0);
+        EXPECT_EQ(planet_story_identifier(0), 0);
+    }
+}
+
+namespace {
+
+void war_ended_against_trader(int32_t trader_id, int winner)
+{
+    SpaceWarParticipants[0] = {};
+    SpaceWarParticipants[0].birodalom = PLAYER;
+    SpaceWarParticipants[1] = {};
+    SpaceWarParticipants[1].birodalom = 9;
+    SpaceWarParticipants[1].story_id = trader_id;
+    SpaceWarParticipantCount = 2;
+    last_space_battle_winner = winner;
+    StoryEventFlags.flags[EV_SPACE_WAR_ENDED] = 1;
+    run_story_dispatcher(true);
+}
+
+} // namespace
+
+TEST_F(RandomStories, BountiesArePaidOnlyForReleasedTradersAndNotForTheFifth)
+{
+    own(1);
+    empire_money[PLAYER] = EmpireMoney{};
+    empire_money[PLAYER].money_shares[1] = 1;
+    start(118);
+    war_ended_against_trader(9000, PLAYER);  // a trader of no story
+    war_ended_against_trader(10105, 9);      // lost
+    war_ended_against_trader(11001, PLAYER); // above the released ids
+    EXPECT_EQ(st_vGet(1181), 0);
+    double before = 0;
+    int32_t stream = 0;
+    for (int victory = 1; victory <= 5; ++victory) {
+        before = empire_money[PLAYER].money_balance;
+        stream = RandomStreams[5];
+        war_ended_against_trader(10100 + victory, PLAYER);
+    }
+    EXPECT_EQ(st_vGet(1181), 5);
+    EXPECT_EQ(empire_money[PLAYER].money_balance, before) << "the fifth victory pays nothing";
+    EXPECT_EQ(RandomStreams[5], stream) << "nor does it draw for a bounty";
+    EXPECT_GE(empire_money[PLAYER].money_balance, st_vGet(1182) * 6000.0);
+    EXPECT_TRUE(is_story_active(118, false)) << "it never ends";
+}
+
+TEST_F(RandomStories, TheSecondServiceOfferTakesOnlyWhatThePlayerHas)
+{
+    struct Case {
+        double money, paid;
+    } cases[] = {{4000, 4000}, {20000, 9000}, {-500, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.money);
+        SetUp();
+        own(1);
+        start(172);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        empire_money[PLAYER].money_balance = empire_money[PLAYER].money_accounts[1] = c.money;
+        StoryEventFlags.flags[EV_MESSAGE_SELECTED] = 1;
+        StoryEventFlags.MessageId = 1722;
+        StoryEventFlags.MessageAnswer = 5;
+        run_story_dispatcher(true);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, c.money - c.paid);
+        EXPECT_TRUE(is_story_counter_running(1721));
+        counter_stops(1721);
+        EXPECT_TRUE(finished(172));
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, ThePeaceBrokerNeverOffersToAnEmpireInStateTwo)
+{
+    own(1);
+    for (int e = 1; e <= 18; ++e)
+        for (int k = 1; k <= 18; ++k) Viszony[e][k] = RelationRecord{}, BirodalomIsmeri[e][k] = 1;
+    // Every other empire but 5 (never asked) stands in state 2 with the player.
+    for (int e = 2; e <= 8; ++e) Viszony[PLAYER][e].vSzovetsegiAllapot = Viszony[e][PLAYER].vSzovetsegiAllapot = 2;
+    for (int seed = 1; seed <= 8; ++seed) {
+        reseed_random_streams(static_cast<uint32_t>(seed));
+        start(116);
+        EXPECT_FALSE(is_story_active(116, false));
+        EXPECT_FALSE(finished(116)) << "without record: it may be drawn again";
+        EXPECT_EQ(story_counter_exists(1161) || find_story_value(1161) > 0, false);
+    }
+}
+
+TEST_F(RandomStories, AColonyEventCountsOnlyFinishedBuildings)
+{
+    own(1);
+    int n = BuildingCount[1] + 1;
+    int b = build_on_planet(1, 13, false, static_cast<float>(20 + 12 * n), 20, 0);
+    ASSERT_GT(Buildings[1][b].eEpIdo, 0);
+    start(166);
+    EXPECT_FALSE(finished(166)) << "an unfinished type-13 building does not count";
+    EXPECT_EQ(Bolygok[1].pMoralCSokkentoBarkacs, 0);
+    Buildings[1][b].eEpIdo = 0;
+    start(166);
+    EXPECT_TRUE(finished(166));
+    EXPECT_EQ(Bolygok[1].pMoralCSokkentoBarkacs, -100);
+}
+
+TEST_F(RandomStories, ATechnologyForSaleIsPaidOnceAndNoMoreThanThePlayerHas)
+{
+    own(1);
+    auto state = [](int invention) -> uint8_t& { return Talalmanyok[invention].rProjectAllapot[PLAYER]; };
+    // Nothing left to research: the story ends before any offer.
+    for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_DEVELOPED;
+    start(170);
+    EXPECT_FALSE(is_story_active(170, false));
+    EXPECT_FALSE(find_story_value(1709) > 0) << "no offer was made";
+
+    struct Case {
+        int money_times_price_percent, paid_percent;
+    } cases[] = {{200, 100}, {50, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.money_times_price_percent);
+        FinishedStoryList = {};
+        StoryValueTable.count = 0;
+        for (int t = 1; t <= INVENTIONS; ++t) state(t) = STATE_DEVELOPED;
+        const int t = 20;
+        state(t) = STATE_AVAILABLE;
+        for (int k = 1; k <= 3; ++k) Talalmanyok[t].prerequisites[k] = 0;
+        Talalmanyok[t].money_cost = 8000;
+        start(170);
+        ASSERT_EQ(st_vGet(1701), t);
+        const int price = st_vGet(1702);
+        ASSERT_EQ(price, 4000);
+        counter_stops(1701); // the second offer
+        EXPECT_EQ(st_vGet(1709), 2);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        const double money = price * c.money_times_price_percent / 100.0;
+        empire_money[PLAYER].money_balance = empire_money[PLAYER].money_accounts[1] = money;
+        StoryEventFlags.flags[EV_MESSAGE_SELECTED] = 1;
+        StoryEventFlags.MessageId = 1702;
+        StoryEventFlags.MessageAnswer = 2;
+        run_story_dispatcher(true);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, money - price * c.paid_percent / 100.0);
+        EXPECT_TRUE(finished(170));
+        GrantedTechnologyQueue = {};
+    }
+}
+
+namespace {
+
+void message_answered(int id, int answer)
+{
+    StoryEventFlags.flags[EV_MESSAGE_SELECTED] = 1;
+    StoryEventFlags.MessageId = id;
+    StoryEventFlags.MessageAnswer = answer;
+    run_story_dispatcher(true);
+}
+
+} // namespace
+
+TEST_F(RandomStories, ATraderConvoyWithTooManyPlanetsEndsBeforeAnyMessage)
+{
+    own(3);
+    BirodalomHanyBolygo[PLAYER] = 15;
+    start(101);
+    EXPECT_FALSE(is_story_active(101, false));
+    for (int p = 1; p <= HanyBolygo; ++p) EXPECT_EQ(planet_story_identifier(p), 0) << p;
+}
+
+TEST_F(RandomStories, AConvoyIsPaidByTheShipsThatCameThroughAndFliesOnAsAReleasedTrader)
+{
+    struct Case {
+        int ships, paid, relation;
+    } cases[] = {{2, 10000, 700}, {3, 10000, 700}, {1, 3500, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ships);
+        SetUp();
+        own(1);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        Viszony[9][PLAYER] = RelationRecord{};
+        start(101);
+        const int from = st_bSearch(1011, 1), to = st_bSearch(1012, 1);
+        ASSERT_NE(from, 0);
+        ASSERT_NE(to, 0);
+        message_answered(1011, 2);
+        counter_stops(1019);
+        const int convoy = st_fSearch(1011, 1);
+        ASSERT_NE(convoy, 0);
+        EXPECT_EQ(Flottak[convoy].fTulaj, 9);
+        const int d = design(9, 10);
+        while (ships_in(convoy) < c.ships) add_ship_entry(convoy, d);
+        while (ships_in(convoy) > c.ships)
+            for (int i = ShipCount; i >= 1; --i)
+                if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == convoy) {
+                    remove_ship_entry(i);
+                    break;
+                }
+        on_fleet_arrived(convoy, TARGET_PLANET, to);
+        dispatch_fleet_arrival();
+        EXPECT_TRUE(finished(101));
+        EXPECT_EQ(empire_money[PLAYER].money_balance, c.paid);
+        EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, c.relation);
+        ASSERT_TRUE(fleet_in_use(convoy)) << "the trader flies on";
+        EXPECT_EQ(Flottak[convoy].fTulaj, 9);
+        EXPECT_GE(Flottak[convoy].fAzonosito, 10101) << "a released trader, for story 118's bounty";
+        EXPECT_LT(Flottak[convoy].fAzonosito, 11000);
+        EXPECT_EQ(Flottak[convoy].display_flags & fBarat, 0);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
+{
+    own(1);
+    start(101);
+    message_answered(1011, 2);
+    counter_stops(1019);
+    const int convoy = st_fSearch(1011, 1);
+    ASSERT_NE(convoy, 0);
+    const float x = Flottak[convoy].fX, y = Flottak[convoy].fY;
+    const int near = create_fleet("Near", PLAYER, 0, x + 9, y, 0);
+    const int far = create_fleet("Far", PLAYER, 0, x + 10, y, 0);
+    const int foreign = create_fleet("Foreign", 3, 0, x + 1, y, 0);
+    const int pirates = create_fleet("Pirates", 10, 1012, x + 30, y, 0);
+    NextBattleParticipantCount = 0;
+    on_space_war_starting(pirates, convoy);
+    std::vector<int> joined;
+    for (int i = 0; i < NextBattleParticipantCount; ++i) joined.push_back(NextBattleParticipants[i].fleet);
+    EXPECT_EQ(joined, std::vector<int>{near});
+    EXPECT_EQ(StoryAdat.NoWarDeclaration, 1);
+    (void)far, (void)foreign;
+    NextBattleParticipantCount = 0;
+}
+
+TEST_F(RandomStories, TheSubscriptionAsksAtMostSixTimes)
+{
+    own(1);
+    for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+    start(186);
+    message_answered(1861, 2);
+    int stops = 0;
+    while (is_story_counter_running(1862) && stops < 20) {
+        counter_stops(1862);
+        ++stops;
+    }
+    EXPECT_EQ(stops, 6);
+    EXPECT_EQ(st_vGet(1868), 6);
+    EXPECT_TRUE(is_story_active(186, false)) << "it waits for the last message's answer";
+}
