@@ -139,6 +139,11 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     if (const char* keep = std::getenv("OT2_KEEP_GRAB")) write_file(keep, first);
     ASSERT_FALSE(first.empty()) << "no screenshot";
     if (HasFailure()) return; // the pictures say nothing more
+#if defined(__SANITIZE_ADDRESS__)
+    // The repeats check the drawing, which the default build does; a sanitized game of two
+    // programs takes minutes.
+    return;
+#endif
     EXPECT_TRUE(play("1") == first) << "two runs differ";
     EXPECT_TRUE(play("8") == first) << "1 and 8 raster threads differ";
 }
