@@ -170,22 +170,7 @@ void enter_irc_screen()
     irc_screen.leave_fade = 0;
     reset_panel_set(irc_screen.panels);
     for (BoxHandle& b : irc_screen.boxes) b = BoxHandle{};
-    // The menu may leave a smaller clip behind (its dialogs and panels).
-    clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-    apply_clip_viewport();
-    install_top_bar_buttons();
-    // Each layer's box draws what the boxes before it queued: the panels go before the
-    // background layer, the texts before the middle one.
-    add_empty_box(scene_layer, irc_screen.boxes[0]);
-    set_box_draw_callback(irc_screen.boxes[0], draw_irc_panels, 0);
-    create_background_layer();
-    add_empty_box(scene_layer, irc_screen.boxes[1]);
-    set_box_draw_callback(irc_screen.boxes[1], draw_irc_chat, 0);
-    create_middle_layer();
-    add_empty_box(scene_layer, irc_screen.boxes[2]);
-    set_box_draw_callback(irc_screen.boxes[2], draw_nothing_yet, 0);
-    install_top_bar_display();
-    create_front_layer();
+    open_menu_style_layers(irc_screen.boxes, draw_irc_panels, draw_irc_chat, draw_nothing_yet);
     edit_field(IRC_FIELD_INPUT);
 }
 

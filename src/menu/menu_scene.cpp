@@ -8,11 +8,13 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/models.h"
+#include "engine3d/screen_layers.h"
 #include "engine3d/texcache.h"
 #include "platform/crt_random.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "shell/topbar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -527,6 +529,22 @@ void load_main_menu_scene()
     // 14.
     menu.ring_item_count = 6;
     sc.loaded = true;
+}
+
+void open_menu_style_layers(BoxHandle (&boxes)[3], BoxDrawCallback panels, BoxDrawCallback texts,
+                            BoxDrawCallback front)
+{
+    clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
+    apply_clip_viewport();
+    install_top_bar_buttons();
+    const BoxDrawCallback draw[3] = {panels, texts, front};
+    void (*const layer[3])() = {create_background_layer, create_middle_layer, install_top_bar_display};
+    for (int i = 0; i < 3; ++i) {
+        add_empty_box(scene_layer, boxes[i]);
+        set_box_draw_callback(boxes[i], draw[i], 0);
+        layer[i]();
+    }
+    create_front_layer();
 }
 
 void render_menu_background()

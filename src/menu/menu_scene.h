@@ -72,6 +72,12 @@ void set_menu_view(float t);
 Vector3 ring_item_world_position(int i, int n, float m, float t);
 void load_main_menu_scene();
 void render_menu_background();
+// The layers of a screen drawn over the menu background in its style (the IRC lobby, the game
+// set-up): the whole screen as the clip (the menu may leave a smaller one behind), the top bar,
+// and three boxes whose callbacks draw what each layer then shows: `panels` before the
+// background layer, `texts` before the middle one, `front` before the front one.
+void open_menu_style_layers(BoxHandle (&boxes)[3], BoxDrawCallback panels, BoxDrawCallback texts,
+                            BoxDrawCallback front);
 void load_menu_ambient_sounds();
 void release_menu_ambient_sounds();
 // kind 0 ship, 1 asteroid.

@@ -12,6 +12,7 @@
 #include "display/layers.h"
 #include "engine3d/screen_layers.h"
 #include "gamestate/lockstep.h"
+#include "menu/menu_scene.h"
 #include "net/lobby.h"
 #include "net/mainmenu.h"
 #include "net/multipl.h"
@@ -160,22 +161,7 @@ void enter_start_screen()
     }
     open_chat_line();
     load_setup_pictures();
-    // The menu may leave a smaller clip behind (its dialogs and panels).
-    clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-    apply_clip_viewport();
-    install_top_bar_buttons();
-    // Each layer's box draws what the boxes before it queued: the panels go before the
-    // background layer, the texts before the middle one.
-    add_empty_box(scene_layer, setup_screen.boxes[0]);
-    set_box_draw_callback(setup_screen.boxes[0], draw_start_panels, 0);
-    create_background_layer();
-    add_empty_box(scene_layer, setup_screen.boxes[1]);
-    set_box_draw_callback(setup_screen.boxes[1], draw_lobby_texts, 0);
-    create_middle_layer();
-    add_empty_box(scene_layer, setup_screen.boxes[2]);
-    set_box_draw_callback(setup_screen.boxes[2], draw_lobby_boxes, 0);
-    install_top_bar_display();
-    create_front_layer();
+    open_menu_style_layers(setup_screen.boxes, draw_start_panels, draw_lobby_texts, draw_lobby_boxes);
 }
 
 void create_lobby_buttons()

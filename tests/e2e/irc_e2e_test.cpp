@@ -2,10 +2,8 @@
 // lobby, a typed line reaches the channel, and the back button returns to the menu with the
 // connection ended.
 #include "../net/irc_server.h"
+#include "menu_points.h"
 #include "test_support.h"
-
-#include "display/ddutil.h"
-#include "menu/menu_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -42,26 +40,14 @@ struct IrcRun {
     }
 };
 
-// Where ring item i of n stands at the event time `ms` (the menu's clock runs 10 a second
-// from 4 at its first frame).
-std::string item_point(int i, int n, int ms)
-{
-    const float t = float(ms) / 100 + 4;
-    display_width = 640, display_height = 480;
-    projection_zoom = 1;
-    set_menu_view(t);
-    float x = 0, y = 0;
-    project_to_virtual(ring_item_world_position(i, n, 1, t), x, y);
-    return std::to_string(int(x)) + " " + std::to_string(int(y));
-}
-
 // Multiplayer (item 3 of the top ring), IRC (item 0 of its ring), the server typed into the
 // dialog, Enter; then a line typed in the lobby, the screenshot, and the back button.
 std::string lobby_script(int port)
 {
-    return "10000 move " + item_point(3, 6, 10000) + "\n10040 down left\n10080 up left\n" + "12600 move " +
-           item_point(0, 4, 12600) + "\n12640 down left\n12680 up left\n" + "14000 text 127.0.0.1:" +
-           std::to_string(port) + "\n14200 key Return\n" + "20000 text hello there, lobby\n21000 key Return\n" +
+    return "10000 move " + item_point(3, 6, menu_clock(10000)) + "\n10040 down left\n10080 up left\n" + "12600 move " +
+           item_point(0, 4, menu_clock(12600)) + "\n12640 down left\n12680 up left\n" +
+           "14000 text 127.0.0.1:" + std::to_string(port) + "\n14200 key Return\n" +
+           "20000 text hello there, lobby\n21000 key Return\n" +
            "26000 keydown Left Shift\n26040 key F12\n26080 keyup Left Shift\n" +
            "27000 move 520 335\n27040 down left\n27080 up left\n" + "31000 close\n";
 }

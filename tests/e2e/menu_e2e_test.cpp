@@ -1,11 +1,10 @@
 // The real program opens on the main menu: a player picks single player, a scenario and
 // start, and lands on the star map with the scenario's description in the star log; the
 // menu's Exit item ends the program with the settings stored.
+#include "menu_points.h"
 #include "test_support.h"
 
 #include "display/bmp.h"
-#include "display/ddutil.h"
-#include "menu/menu_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -45,25 +44,11 @@ struct MenuRun {
     }
 };
 
-// Where ring item i of n stands, in virtual units, once the ring has settled, at the
-// background clock t (10 per second of the menu's run).
-std::string item_point(int i, int n, float t, float motion = 1)
-{
-    display_width = 640, display_height = 480;
-    projection_zoom = 1;
-    set_menu_view(t);
-    float x = 0, y = 0;
-    project_to_virtual(ring_item_world_position(i, n, motion, t), x, y);
-    return std::to_string(int(x)) + " " + std::to_string(int(y));
-}
-
 // A screenshot after the menu should have ended the program: its file tells that the program
 // ran on (the window's close also logs the cursor's restoring and stores the settings).
 const std::string LATER_SCREENSHOT = "19000 keydown Left Shift\n19040 key F12\n19080 keyup Left Shift\n";
 
 // The background clock at a time of the event script: it starts with the menu's first frame.
-float menu_clock(int ms) { return float(ms) / 100 + 4; }
-
 } // namespace
 
 TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)

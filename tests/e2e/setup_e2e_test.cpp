@@ -6,10 +6,8 @@
 //
 // The ports are the program's own (5200-5202): only the CTest entry that holds the
 // "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+#include "menu_points.h"
 #include "test_support.h"
-
-#include "display/ddutil.h"
-#include "menu/menu_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -55,18 +53,6 @@ struct Machine {
     }
 };
 
-// Where ring item i of n stands at the event time `ms`.
-std::string item_point(int i, int n, int ms)
-{
-    const float t = float(ms) / 100 + 4;
-    display_width = 640, display_height = 480;
-    projection_zoom = 1;
-    set_menu_view(t);
-    float x = 0, y = 0;
-    project_to_virtual(ring_item_world_position(i, n, 1, t), x, y);
-    return std::to_string(int(x)) + " " + std::to_string(int(y));
-}
-
 std::string click(int ms, const std::string& point)
 {
     return std::to_string(ms) + " move " + point + "\n" + std::to_string(ms + 40) + " down left\n" +
@@ -85,9 +71,9 @@ std::string screenshot(int ms)
 // (before, the start only flashes "NOT READY").
 std::string host_script()
 {
-    std::string s = click(10000, item_point(3, 6, 10000)) + click(12600, item_point(1, 4, 12600)) +
-                    click(14000, "227 15") + "14500 text hello from the host\n14900 key Return\n" +
-                    screenshot(17000);
+    std::string s = click(10000, item_point(3, 6, menu_clock(10000))) +
+                    click(12600, item_point(1, 4, menu_clock(12600))) + click(14000, "227 15") +
+                    "14500 text hello from the host\n14900 key Return\n" + screenshot(17000);
     for (int ms = 30000; ms <= 120000; ms += 2000) s += click(ms, "155 405");
     return s + "150000 close\n";
 }
@@ -96,9 +82,9 @@ std::string host_script()
 // screen a chat line, the picture, then the ready button.
 std::string joiner_script()
 {
-    return click(10000, item_point(3, 6, 10000)) + click(12600, item_point(2, 4, 12600)) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" +
-           screenshot(22000) + click(24000, "155 405") + "150000 close\n";
+    return click(10000, item_point(3, 6, menu_clock(10000))) + click(12600, item_point(2, 4, menu_clock(12600))) +
+           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" + screenshot(22000) +
+           click(24000, "155 405") + "150000 close\n";
 }
 
 TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
@@ -153,15 +139,15 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 // between) lets it in once the joiner accepted the settings.
 std::string running_host_script()
 {
-    std::string s = click(10000, item_point(3, 6, 10000)) + click(12600, item_point(1, 4, 12600)) +
-                    click(14000, "155 405");
+    std::string s = click(10000, item_point(3, 6, menu_clock(10000))) +
+                    click(12600, item_point(1, 4, menu_clock(12600))) + click(14000, "155 405");
     for (int ms = 20000; ms <= 90000; ms += 2000) s += click(ms, "320 165") + screenshot(ms + 1000);
     return s + "110000 close\n";
 }
 
 std::string running_joiner_script()
 {
-    return click(10000, item_point(3, 6, 10000)) + click(12600, item_point(2, 4, 12600)) +
+    return click(10000, item_point(3, 6, menu_clock(10000))) + click(12600, item_point(2, 4, menu_clock(12600))) +
            "14000 text 127.0.0.1\n14200 key Return\n" + click(20000, "155 405") + "90000 close\n";
 }
 

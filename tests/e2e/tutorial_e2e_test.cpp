@@ -2,10 +2,9 @@
 // the sample types its lesson, plays its recording and waits until the player goes back to the
 // star map (research and back); the help screen opens from the keys, shows a topic and scrolls.
 #include "slot_game.h"
+#include "menu_points.h"
 #include "test_support.h"
 
-#include "display/ddutil.h"
-#include "menu/menu_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +41,6 @@ struct TutorialRun {
     }
     std::string shot(int n) const { return read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
 };
-
-// Where ring item i of n stands once the ring has settled, at the menu's background clock t.
-std::string item_point(int i, int n, float t)
-{
-    display_width = 640, display_height = 480;
-    projection_zoom = 1;
-    set_menu_view(t);
-    float x = 0, y = 0;
-    project_to_virtual(ring_item_world_position(i, n, 1, t), x, y);
-    return std::to_string(int(x)) + " " + std::to_string(int(y));
-}
-
-float menu_clock(int ms) { return float(ms) / 100 + 4; }
 
 std::string screenshot(int ms)
 {

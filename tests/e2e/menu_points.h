@@ -1,0 +1,22 @@
+// Where the main menu's ring items stand, for event scripts that click them.
+#pragma once
+
+#include "display/ddutil.h"
+#include "menu/menu_scene.h"
+
+#include <string>
+
+// The menu's background clock at event time `ms`: it runs 10 a second from 4 at its first frame.
+inline float menu_clock(int ms) { return float(ms) / 100 + 4; }
+
+// Where ring item i of n stands, in virtual units, once the ring has settled, at the
+// background clock t.
+inline std::string item_point(int i, int n, float t, float motion = 1)
+{
+    display_width = 640, display_height = 480;
+    projection_zoom = 1;
+    set_menu_view(t);
+    float x = 0, y = 0;
+    project_to_virtual(ring_item_world_position(i, n, motion, t), x, y);
+    return std::to_string(int(x)) + " " + std::to_string(int(y));
+}
