@@ -1,15 +1,18 @@
-// Network play: a connection cutting 10 MB of lobby messages received in random splits, and
-// the join snapshot a host packs and a joiner unpacks (199 planets, 2,000 fleets).
+// Network play: a connection cutting 10 MB of lobby messages received in random splits, the
+// join snapshot a host packs and a joiner unpacks (199 planets, 2,000 fleets), and the IRC
+// client handling 1 MB of mixed server lines in random splits.
 #include "../tests/fuzz/lobby_fuzz_support.h"
 #include "../tests/gamestate/save_fixture.h"
 #include "../tests/net/lobby_session.h"
 #include "gamestate/save.h"
+#include "net/irccon.h"
 #include "net/lobby.h"
 #include "platform/memory_socket.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -32,7 +35,72 @@ std::vector<uint8_t> portrait_stream()
     return wire;
 }
 
+// What an IRC server sends a lobby client: chat with colours, joins and parts, name lists, WHO
+// replies announcing games, CTCP requests and numerics, about 1 MB in all.
+std::string irc_server_lines()
+{
+    const char* const kinds[] = {
+        ":alice!a@host PRIVMSG #zr2 :\x03"
+        "12,4hello\x03 there, anyone up for a game?\r\n",
+        ":bob!b@10.0.0.7 JOIN :#zr2\r\n",
+        ":bob!b@10.0.0.7 PART #zr2 :later\r\n",
+        ":s 353 Player = #zr2 :@op +voice plain alice bob carol dave\r\n",
+        ":s 352 Player #zr2srvchan ~u 192.168.1.20 s Host1 H :0 Startgame\r\n",
+        ":carol!c@h PRIVMSG Player :\x01VERSION\x01\r\n",
+        ":s 372 Player :- message of the day line\r\n",
+        ":dave!d@h NOTICE #zr2 :a notice with several words in it for the window\r\n",
+        "PING :s\r\n",
+    };
+    std::string all;
+    for (size_t i = 0; all.size() < 1000000; ++i) all += kinds[i % (sizeof kinds / sizeof kinds[0])];
+    return all;
+}
+
+class NullIrcSocket : public GameSocket {
+public:
+    int SendData(int, const void*) override { return 0; }
+    bool is_connected() const override { return true; }
+    void Close() override {}
+};
+
+uint32_t still_irc_clock() { return 0; }
+
 } // namespace
+
+static void BM_IrcServerLines(benchmark::State& state)
+{
+    const std::string wire = irc_server_lines();
+    std::vector<int> splits;
+    uint32_t seed = 11;
+    for (size_t p = 0; p < wire.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = static_cast<int>(std::min<size_t>(wire.size() - p, 1 + (seed >> 8) % 4096));
+        splits.push_back(n);
+        p += static_cast<size_t>(n);
+    }
+    irc_clock = still_irc_clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        irc_open_session(std::make_unique<NullIrcSocket>());
+        irc_copy_field(irc_nick, "Player");
+        irc_copy_field(irc_base_nick, "Player");
+        const char welcome[] = ":s 001 Player :hi\r\n";
+        irc_on_receive(static_cast<int>(sizeof welcome - 1), reinterpret_cast<const uint8_t*>(welcome));
+        state.ResumeTiming();
+        size_t p = 0;
+        for (int n : splits) {
+            irc_on_receive(n, reinterpret_cast<const uint8_t*>(wire.data()) + p);
+            p += static_cast<size_t>(n);
+        }
+        benchmark::DoNotOptimize(irc_chat.count);
+        state.PauseTiming();
+        irc_disconnect(0);
+        irc_registered = 0;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(wire.size()));
+}
+BENCHMARK(BM_IrcServerLines)->Unit(benchmark::kMillisecond);
 
 static void BM_ReceiveStream(benchmark::State& state)
 {
