@@ -234,21 +234,54 @@ TEST_F(ComputerPlayer, StrikesComeOnlyAtFullChargeAndNeverOnOwnCrowds)
     }
 }
 
-TEST_F(ComputerPlayer, TwoComputerEmpiresFightTheBattleToItsEnd)
+// The state a battle ends in: the tick, the outcome and every group's place and hit points.
+struct BattleEnd {
+    int ticks = 0, outcome = 0;
+    std::vector<int> groups;
+    bool operator==(const BattleEnd&) const = default;
+};
+
+TEST_F(ComputerPlayer, TwoComputerEmpiresFightTheBattleToItsEndAlikeEachTime)
 {
-    // Both sides computer-played on the viewed planet: the plans must bring them together.
+    // Both sides computer-played on the viewed planet: the plans must bring them together, and
+    // the same start must end the same way.
     tick_view_hook = view_planet;
     ASSERT_GT(building(1, 100, 100), 0);
-    for (int i = 0; i < 3; ++i) tank(ATTACKER, 30 + 3 * i, 40, {i % 2 ? LASER : ROCKET});
-    for (int i = 0; i < 2; ++i) tank(DEFENDER, 160 + 3 * i, 150, {LASER});
+    auto fight = [&] {
+        reset_ground_wars();
+        reseed_random_streams(11);
+        for (int i = 0; i < 3; ++i) tank(ATTACKER, 30 + 3 * i, 40, {i % 2 ? LASER : ROCKET});
+        for (int i = 0; i < 2; ++i) tank(DEFENDER, 160 + 3 * i, 150, {LASER});
+        Bolygok[PLANET].pHarcbanAll = 1;
+        BattleEnd end;
+        while (check_battle_outcome(war()) == OUTCOME_RUNNING && end.ticks < 6000) {
+            ++end.ticks;
+            tick_ground_battles();
+        }
+        end.outcome = check_battle_outcome(war());
+        for (int k = 0; k < war().hanytank(); ++k)
+            if (const TankGroup* g = war().group(k)) {
+                end.groups.insert(end.groups.end(), {k, static_cast<int>(g->flags), g->cell_x, g->cell_y});
+                end.groups.insert(end.groups.end(), g->hp.begin(), g->hp.end());
+            }
+        return end;
+    };
+    const BattleEnd first = fight();
+    EXPECT_LT(first.ticks, 6000) << "the battle ends";
+    EXPECT_NE(first.outcome, OUTCOME_RUNNING);
+    EXPECT_TRUE(fight() == first) << "the same battle again";
+
+    // A battle flag that goes out sends every plan back to the start.
+    reset_ground_wars();
+    tank(ATTACKER, 40, 40);
+    tank(DEFENDER, 150, 150);
     Bolygok[PLANET].pHarcbanAll = 1;
-    int ticks = 0;
-    while (check_battle_outcome(war()) == OUTCOME_RUNNING && ticks < 6000) {
-        ++ticks;
-        tick_ground_battles();
-    }
-    EXPECT_LT(ticks, 6000) << "the battle ends";
-    EXPECT_NE(check_battle_outcome(war()), OUTCOME_RUNNING);
+    tick_ground_battles();
+    ASSERT_NE(load_ai_record(war(), ATTACKER).mode, 0);
+    Bolygok[PLANET].pHarcbanAll = 0;
+    tick_ground_battles();
+    EXPECT_EQ(load_ai_record(war(), ATTACKER).mode, 0);
+    EXPECT_EQ(load_ai_record(war(), DEFENDER).mode, 0);
 }
 
 } // namespace
