@@ -199,6 +199,41 @@ TEST_F(ComputerPlayer, PhasesTurnToTheAttackByTheirOwnRules)
     }
 }
 
+TEST_F(ComputerPlayer, ModeTwosRearSquadAdvancesSlowlyAndBacksOffFast)
+{
+    struct Case {
+        const char* why;
+        float rear_x;
+        int marker; // of the rear squad's member
+        float want_x;
+    };
+    // The enemy centre is (100, 100), the front stays 20 cells off it.
+    const Case cases[] = {
+        {"far and unhit: one cell on", 80, 0, 81},
+        {"far but hit in this tick: three back", 80, 10000, 77},
+        {"far, hit within the last 100 ticks: it holds", 80, 50, 80},
+        {"closer than 9 cells: three back", 93, 0, 90},
+    };
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        const int rear = tank(ATTACKER, 60, 120);
+        tank(DEFENDER, 100, 100);
+        Bolygok[PLANET].pHarcbanAll = 1;
+        run_ground_battle_ai(war());
+        TankGroup& g = *war().group(rear);
+        g.behaviour = 3;
+        g.flags &= ~(TG_MOVING | TG_ATTACK);
+        g.hit_marker = c.marker;
+        GroundAiRecord r = load_ai_record(war(), ATTACKER);
+        r.mode = 2, r.phase = 2, r.front_x = 80, r.front_y = 100, r.rear_x = c.rear_x, r.rear_y = 100;
+        store_ai_record(war(), ATTACKER, r);
+        run_ground_battle_ai(war());
+        r = load_ai_record(war(), ATTACKER);
+        EXPECT_FLOAT_EQ(r.rear_x, c.want_x) << c.why;
+        EXPECT_EQ(r.phase, 2) << c.why;
+    }
+}
+
 TEST_F(ComputerPlayer, StrikesComeOnlyAtFullChargeAndNeverOnOwnCrowds)
 {
     const int carrier = tank(ATTACKER, 20, 20, {FIGHTERS, BARRAGE}, 22);
