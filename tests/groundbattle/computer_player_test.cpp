@@ -234,6 +234,40 @@ TEST_F(ComputerPlayer, ModeTwosRearSquadAdvancesSlowlyAndBacksOffFast)
     }
 }
 
+TEST_F(ComputerPlayer, DefendersGuardTheTurretPostsAndWithoutPostsAttack)
+{
+    const int low = building(32, 60, 60), high = building(33, 140, 140);
+    ASSERT_GT(low, 0);
+    ASSERT_GT(high, 0);
+    // Over several seeds both choices turn up: spread over the posts, or all at the strongest.
+    std::set<std::vector<int>> seen;
+    for (int seed = 1; seed <= 8; ++seed) {
+        reset_ground_wars();
+        reseed_random_streams(seed);
+        std::vector<int> guards;
+        for (int i = 0; i < 3; ++i) guards.push_back(tank(DEFENDER, 100 + 3 * i, 100));
+        tank(ATTACKER, 20, 20);
+        set_plan(DEFENDER, 6, 1);
+        assign_ai_squads(war());
+        std::vector<int> squads;
+        for (int s : guards) {
+            const TankGroup& g = *war().group(s);
+            squads.push_back(g.behaviour);
+            EXPECT_EQ(g.squad_goal, g.behaviour == 1 ? -low : -high) << "each guard's post is its squad's";
+        }
+        seen.insert(squads);
+    }
+    EXPECT_EQ(seen, (std::set<std::vector<int>>{{1, 2, 1}, {2, 2, 2}}));
+    EXPECT_EQ(war().group(tank(ATTACKER, 30, 30))->behaviour, 0) << "set up by its own plan only";
+
+    reset_ground_wars();
+    Buildings[PLANET][low].eTipus = 1, Buildings[PLANET][high].eTipus = 1;
+    tank(DEFENDER, 100, 100);
+    set_plan(DEFENDER, 6, 1);
+    assign_ai_squads(war());
+    EXPECT_EQ(load_ai_record(war(), DEFENDER).mode, 1) << "no post to guard: the defence attacks";
+}
+
 TEST_F(ComputerPlayer, StrikesComeOnlyAtFullChargeAndNeverOnOwnCrowds)
 {
     const int carrier = tank(ATTACKER, 20, 20, {FIGHTERS, BARRAGE}, 22);
