@@ -165,6 +165,8 @@ void tick_ground_battles()
         GrWar& w = ground_wars[viewed - 1];
         if (!Bolygok[viewed].pHarcbanAll)
             for (int e = 1; e <= GROUND_EMPIRES; ++e) std::fill_n(w.ai_state + 64 * e, 4, uint8_t{0});
+        else
+            run_ground_battle_ai(w);
         if (viewed != skip_update_planet) update_ground_battle(w);
     }
     skip_update_planet = 0;

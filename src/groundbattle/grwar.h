@@ -447,3 +447,39 @@ void find_ground_path(int sx, int sy, int tx, int ty, int radius, int slot, int 
 void refit_group(int planet, int empire, int design);
 // Ground groups of the empire's design on the planet take the successor design.
 void upgrade_design_groups(int planet, int empire, int design, int successor);
+
+// ---- ground_ai.cpp --------------------------------------------------------------------------
+
+// The computer player's record of one empire, as the sixteen words of its part of `ai_state`.
+struct GroundAiRecord {
+    int32_t mode = 0;    // 0 not started, 1..5 attack plans, 6 defence
+    int32_t variant = 1; // 3: an attacker facing no mobile defender
+    int32_t phase = 1;   // 1 approach, 2 deploy, 3 attack
+    float front_x = 0, front_y = 0, rear_x = 0, rear_y = 0;
+    float start_enemy_x = 0, start_enemy_y = 0;
+    int32_t step_timer = -1;
+    int32_t sweep = 0;
+    int32_t squad_target[5] = {NO_TARGET, NO_TARGET, NO_TARGET, NO_TARGET, NO_TARGET};
+};
+static_assert(sizeof(GroundAiRecord) * (GROUND_EMPIRES + 1) == sizeof(GrWar::ai_state));
+GroundAiRecord load_ai_record(const GrWar& w, int empire);
+void store_ai_record(GrWar& w, int empire, const GroundAiRecord& r);
+// Once per tick for the viewed planet: every computer-played empire's squads get their orders.
+void run_ground_battle_ai(GrWar& w);
+void assign_ai_squads(GrWar& w);
+// The best target of the group (group slot), NO_TARGET when none.
+int find_nearest_enemy_group(const GrWar& w, int slot);
+void order_squad_line(GrWar& w, int empire, int squad, float cx, float cy, float fx, float fy);
+void order_squad_attack(GrWar& w, int empire, int squad, int target);
+void send_squad_to_goals(GrWar& w, int empire, int squad);
+// The highest hit marker of the squad; the markers fall by `decay`.
+int squad_hit_marker(GrWar& w, int empire, int squad, int decay);
+// The last enemy that hit a member since the previous test, NO_TARGET when none.
+int squad_attacker(GrWar& w, int empire, int squad, int decay);
+bool squad_turret_threatened(const GrWar& w, int empire, int squad, int target, int margin, bool turrets_only);
+struct StrikeCell {
+    int x, y, score;
+};
+// The strike cell of the highest score (enemies within R count up, the empire's own three
+// times down); the first such cell, x before y.
+StrikeCell best_strike_cell(const GrWar& w, int empire, float R);

@@ -12,10 +12,12 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/simulation.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
 #include "story/story.h"
 #include "planet_fixture.h"
 #include "test_support.h"
@@ -79,6 +81,25 @@ protected:
         return s;
     }
     static int building(int kind, float x, float y) { return build_on_planet(PLANET, kind, true, x, y, 0); }
+};
+
+// A single-player battle at speed 1, unpaused; the tick's view hook is dropped afterwards.
+class RealTimeTest : public GroundTest {
+protected:
+    void SetUp() override
+    {
+        GroundTest::SetUp();
+        battle_speed_factor = 1;
+        multiplayer_game = 0;
+        game_paused = 0;
+    }
+    void TearDown() override
+    {
+        tick_view_hook = nullptr;
+        battle_speed_factor = 1;
+        multiplayer_game = 0;
+        GroundTest::TearDown();
+    }
 };
 
 // The game log lines written while f runs (logging on, into a fresh folder).

@@ -12,22 +12,8 @@ using namespace ground_test;
 
 namespace {
 
-class RealTime : public GroundTest {
+class RealTime : public RealTimeTest {
 protected:
-    void SetUp() override
-    {
-        GroundTest::SetUp();
-        battle_speed_factor = 1;
-        multiplayer_game = 0;
-        game_paused = 0;
-    }
-    void TearDown() override
-    {
-        tick_view_hook = nullptr;
-        battle_speed_factor = 1;
-        multiplayer_game = 0;
-        GroundTest::TearDown();
-    }
     int tank(int owner, int x, int y, std::initializer_list<int> parts = {}, int hull = 19)
     {
         return group(owner, design(owner, hull, parts), 1, x, y);
