@@ -3,6 +3,8 @@
 
 #include "empire/diplomac.h"
 #include "empire/trade.h"
+#include "gamestate/buildings.h"
+#include "spacebattle/spacewar.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 
@@ -262,4 +264,116 @@ TEST_F(Openings, AFullMarketTakesNoStoryOfferAndTheStoryEndsOnItsFirstDay)
     EXPECT_TRUE(finished(8));
     trade_market = {};
     reset_design_tables();
+}
+
+namespace {
+
+// A space battle just fought by the given story fleet (of the owner), the other side the player's.
+void war_ends(int32_t story_fleet, int owner, int winner)
+{
+    BattleFleetEntry fleets[2] = {};
+    fleets[0].birodalom = owner;
+    fleets[0].story_id = story_fleet;
+    fleets[0].status = 1;
+    fleets[1].birodalom = 1;
+    fleets[1].status = 3;
+    last_space_battle_winner = winner;
+    on_space_war_ended(fleets, 2, 1);
+}
+
+void ground_battle_won(int fleet, int planet)
+{
+    on_ground_battle_finished(fleet, planet, true);
+    Bolygok[planet].pTulaj = Flottak[fleet].fTulaj;
+    dispatch_ground_battle_result();
+}
+
+void remove_story_fleet(int32_t id)
+{
+    if (int f = st_fSearch(id, 1)) remove_fleet_units(f);
+}
+
+} // namespace
+
+TEST_F(Openings, ThePiratesThirdFleetStartsAtTheirBaseWhenFleetsOutnumberPlanets)
+{
+    // Fleets of another empire first: the pirates' fleets get indices that name no planet.
+    for (int i = 0; i < 10; ++i) create_fleet("Trader", 3, 0, 500, 500, 1);
+    st_bAddNewAzonosito(4, 11);
+    start(1);
+    ASSERT_TRUE(is_story_active(1, false));
+    EXPECT_EQ(Bolygok[4].pTulaj, 10) << "the base is the pirates'";
+    ASSERT_GT(st_fSearch(11, 1), HanyBolygo);
+    counter_stops(11);
+    const int f = st_fSearch(14, 1);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(Flottak[f].fTulaj, 10);
+    EXPECT_EQ(Flottak[f].fX, Bolygok[4].px) << "fleet 14 sets out from story planet 11";
+    EXPECT_EQ(Flottak[f].fY, Bolygok[4].py);
+}
+
+TEST_F(Openings, ThePirateBaseStoryEndsOnlyWhenItsFleetsAreGoneAndTheBaseIsLost)
+{
+    st_bAddNewAzonosito(4, 11);
+    start(1);
+    counter_stops(18);
+    counter_stops(11);
+    for (int32_t id : {11, 12, 14}) ASSERT_GT(st_fSearch(id, 1), 0) << id;
+    const int marines = create_fleet("Marines", 1, 0, Bolygok[4].px, Bolygok[4].py, 1);
+    const double before = available_money(1, 0);
+    ground_battle_won(marines, 4);
+    EXPECT_EQ(available_money(1, 0) - before, 12000);
+    EXPECT_TRUE(is_story_active(1, false)) << "the base won, its fleets still out";
+    Bolygok[4].pTulaj = 10;
+    for (int32_t id : {11, 12, 14}) remove_story_fleet(id);
+    war_ends(14, 10, 1);
+    EXPECT_TRUE(is_story_active(1, false)) << "the fleets gone, the base still the pirates'";
+    Bolygok[4].pTulaj = 1;
+    war_ends(14, 10, 1);
+    EXPECT_TRUE(finished(1)) << "the fleets gone and the base lost to the pirates";
+}
+
+TEST_F(Openings, ThePirateBaseStoriesWithoutTheirPlanetEndWithOneErrorAndTheGameGoesOn)
+{
+    for (int story : {1, 6}) {
+        const int64_t errors = story_error_count;
+        start(story);
+        EXPECT_TRUE(finished(story)) << story;
+        EXPECT_EQ(story_error_count - errors, 1) << story;
+        for (int p = 1; p <= HanyBolygo; ++p) EXPECT_NE(Bolygok[p].pTulaj, 10) << story;
+    }
+}
+
+TEST_F(Openings, TheVirusCarrierPaidOffCostsSevenThousandAndSendsNoFleet)
+{
+    Nehezseg = 2;
+    Bolygok[3].pTulaj = 1;
+    BuildingUsed[1] = 2, BuildingUsed[3] = 5, BuildingUsed[5] = 5;
+    Bolygok[5].pTulaj = 1;
+    start(4);
+    ASSERT_EQ(st_bSearch(41, 1), 3) << "the most buildings, the first on a tie";
+    const double before = available_money(1, 0);
+    on_message_selected(41, 7);
+    EXPECT_TRUE(finished(4));
+    EXPECT_EQ(before - available_money(1, 0), 7000);
+    EXPECT_EQ(st_fSearch(41, 1), 0);
+    BuildingUsed[1] = BuildingUsed[3] = BuildingUsed[5] = 0;
+}
+
+TEST_F(Openings, TheVirusCarrierStopsShortOfThePlanetAndInfectsItAfterItsWait)
+{
+    Nehezseg = 2;
+    start(4);
+    on_message_expired(41);
+    const int f = st_fSearch(41, 1);
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(Flottak[f].fCelTipus, TARGET_POINT);
+    const float dx = Flottak[f].fCelX - Bolygok[1].px, dy = Flottak[f].fCelY - Bolygok[1].py;
+    EXPECT_NEAR(dx * dx + dy * dy, 25.0f, 0.1f) << "5 units short at difficulty 2";
+    on_fleet_arrived(f, TARGET_POINT, 0);
+    dispatch_fleet_arrival();
+    EXPECT_EQ(story_counter_days_left(49), 30);
+    counter_stops(49);
+    EXPECT_EQ(Bolygok[1].pVirusIdo, 20);
+    EXPECT_TRUE(is_story_flag_set(41));
 }
