@@ -16,6 +16,7 @@
 #include "gamestate/notices.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "info/messages.h"
 #include "shell/routines.h"
@@ -761,6 +762,71 @@ void story_11(bool setup)
     }
 }
 
+// ---- 12: a cheap invention ---------------------------------------------------------------
+
+// The invention table's ordering key (the byte before the prerequisites); 0 counts as 20.
+int invention_order_key(int n)
+{
+    int key = Talalmanyok[n].prerequisites[0];
+    return key == 0 ? 20 : key;
+}
+
+bool prerequisites_developed(int n)
+{
+    for (int k = 1; k <= 3; ++k) {
+        int pre = Talalmanyok[n].prerequisites[k];
+        if (pre != 0 && Talalmanyok[pre].rProjectAllapot[player()] != STATE_DEVELOPED) return false;
+    }
+    return true;
+}
+
+void choose_cheap_invention()
+{
+    int best = 0;
+    for (int n = 1; n <= INVENTIONS; ++n) {
+        int state = Talalmanyok[n].rProjectAllapot[player()];
+        if (state < 1 || state > 3 || !prerequisites_developed(n)) continue;
+        if (!best || invention_order_key(n) < invention_order_key(best)) best = n;
+    }
+    if (!best) {
+        end_story(0, true);
+        return;
+    }
+    set_story_value(121, best);
+    post_message(121, 0);
+    set_message_alias_text(1, invention_name(best).c_str());
+    // A third of everything, so the share already done stays the same.
+    InventionRecord& inv = Talalmanyok[best];
+    inv.money_cost /= 3;
+    inv.research_time /= 3;
+    inv.rKutatasAktIdo[player()] /= 3;
+}
+
+void story_12(bool setup)
+{
+    const bool developed = special(13) && ev.SpecialData[1] == player();
+    if (setup) {
+        set_story_value(121, 0);
+        if (ResearchAktFejlesztett[player()] != 0) {
+            set_story_value(129, 1);
+            start_story_counter(129, 180);
+        } else {
+            choose_cheap_invention();
+        }
+    }
+    if ((counter_stopped(129) || developed) && st_vGet(129) != 0) {
+        set_story_value(129, 0);
+        choose_cheap_invention();
+    }
+    if (developed && st_vGet(121) != 0 && ev.SpecialData[2] == st_vGet(121)) {
+        post_message(122, 0);
+        end_story(0, true);
+    }
+    if (new_day() && st_vGet(121) != 0 &&
+        Talalmanyok[st_vGet(121)].rProjectAllapot[player()] == STATE_DEVELOPED)
+        end_story(0, true);
+}
+
 // ---- 23: the elusive fleet and its escort --------------------------------------------------
 
 const int elusive_speed[4] = {6, 7, 7, 8};
@@ -931,6 +997,7 @@ void story_24(bool setup)
 const StoryBlockTable opening_blocks = {
     {1, story_1},   {4, story_4},   {5, story_5},   {51, story_51}, {6, story_6},
     {7, story_7},   {8, story_8},   {9, story_9},   {10, story_10}, {11, story_11},
+    {12, story_12},
     {22, story_22}, {23, story_23}, {24, story_24},
 };
 

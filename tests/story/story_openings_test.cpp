@@ -14,9 +14,11 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/research.h"
 #include "story/story_world.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -376,4 +378,34 @@ TEST_F(Openings, TheVirusCarrierStopsShortOfThePlanetAndInfectsItAfterItsWait)
     counter_stops(49);
     EXPECT_EQ(Bolygok[1].pVirusIdo, 20);
     EXPECT_TRUE(is_story_flag_set(41));
+}
+
+TEST_F(Openings, TheCheapInventionWaitsForTheResearchUnderWayAndCostsAThird)
+{
+    std::vector<InventionRecord> saved(std::begin(Talalmanyok), std::end(Talalmanyok));
+    for (int n = 1; n <= INVENTIONS; ++n) Talalmanyok[n].rProjectAllapot[1] = STATE_DEVELOPED;
+    // 30 waits for 29, not developed; 31 and 32 are open, 32 with the smaller key.
+    Talalmanyok[29].rProjectAllapot[1] = STATE_IN_PROGRESS;
+    for (int n : {30, 31, 32}) Talalmanyok[n].rProjectAllapot[1] = STATE_AVAILABLE;
+    Talalmanyok[30].prerequisites[1] = 29;
+    Talalmanyok[30].prerequisites[0] = 1;
+    Talalmanyok[32].prerequisites[0] = 5;
+    Talalmanyok[32].money_cost = 3001;
+    Talalmanyok[32].research_time = 900;
+    Talalmanyok[32].rKutatasAktIdo[1] = 300;
+    ResearchAktFejlesztett[1] = 29;
+    start(12);
+    EXPECT_EQ(st_vGet(121), 0) << "nothing chosen while research is under way";
+    EXPECT_EQ(story_counter_days_left(129), 180);
+    raise_story_special_event(13, 1, 29);
+    EXPECT_EQ(st_vGet(121), 32) << "chosen when the research under way completes";
+    EXPECT_EQ(Talalmanyok[32].money_cost, 1000);
+    EXPECT_EQ(Talalmanyok[32].research_time, 300);
+    EXPECT_EQ(Talalmanyok[32].rKutatasAktIdo[1], 100);
+    counter_stops(129);
+    EXPECT_EQ(Talalmanyok[32].money_cost, 1000) << "chosen once";
+    raise_story_special_event(13, 1, 32);
+    EXPECT_TRUE(finished(12));
+    ResearchAktFejlesztett[1] = 0;
+    std::copy(saved.begin(), saved.end(), Talalmanyok);
 }
