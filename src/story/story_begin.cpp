@@ -5,6 +5,7 @@
 #include "story/story_world.h"
 
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
@@ -435,6 +436,62 @@ void story_6(bool setup)
             add_relation(player(), 9, 10);
             end_story(0, true);
         }
+    }
+}
+
+// ---- 21: a turned spy --------------------------------------------------------------------
+
+// One pass of a weighted pick: the candidate replaces the pick when the roll over the running
+// total falls within its weight.
+bool weighted_roll(int& total, int weight)
+{
+    total += weight;
+    return RANDOM_RANGE_LOGGED(5, 1, total) <= weight;
+}
+
+void story_21(bool setup)
+{
+    const int me = std::clamp(player(), 0, 8);
+    if (setup) {
+        int employer = 0, total = 0;
+        for (int e = 1; e <= 8; ++e) {
+            if (e == player() || e == 5 || !BirodalomEl[e]) continue;
+            if (weighted_roll(total, BirodalomIsmeri[player()][e] ? 10 : 1)) employer = e;
+        }
+        CHECK(employer != 0);
+        int slot = 0;
+        total = 0;
+        for (int s = 1; s <= std::min(spy_slot_count[me], SPY_SLOTS); ++s) {
+            const KemTipus& k = spy_table[me][s];
+            if (k.sStatusz == 0) continue;
+            if (k.sKinekKettosKem != 0) {
+                // Already a double agent: the same master keeps it.
+                slot = s;
+                employer = k.sKinekKettosKem;
+                break;
+            }
+            if (weighted_roll(total, k.sStatusz == 1 ? 10 : 1)) slot = s;
+        }
+        CHECK(slot != 0);
+        spy_table[me][slot].sKinekKettosKem = static_cast<uint8_t>(employer);
+        set_story_value(211, slot);
+        post_message(211, 0);
+        start_story_counter(211, 360);
+    }
+    const int slot = std::clamp(st_vGet(211), 0, SPY_SLOTS);
+    if (counter_stopped(211)) {
+        post_message(213, 0);
+        raise_global_morale(-4);
+        end_story(0, true);
+    }
+    const KemBeszolasTipus& r = last_spy_event;
+    if (ev.flags[EV_SPY] && ev.SpyEventKind == 3 && r.MiTortent == 1 && r.MitSzolBe == 1 && slot != 0 &&
+        r.Kem == slot) {
+        post_message(214, 0);
+        end_story(0, true);
+    } else if (new_day() && slot != 0 && spy_table[me][slot].sStatusz == 0 && is_story_active(21, false)) {
+        post_message(215, 0);
+        end_story(0, true);
     }
 }
 
@@ -997,7 +1054,7 @@ void story_24(bool setup)
 const StoryBlockTable opening_blocks = {
     {1, story_1},   {4, story_4},   {5, story_5},   {51, story_51}, {6, story_6},
     {7, story_7},   {8, story_8},   {9, story_9},   {10, story_10}, {11, story_11},
-    {12, story_12},
+    {12, story_12}, {21, story_21},
     {22, story_22}, {23, story_23}, {24, story_24},
 };
 

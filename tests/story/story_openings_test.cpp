@@ -2,6 +2,7 @@
 #include "story_galaxy_fixture.h"
 
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
 #include "spacebattle/spacewar.h"
@@ -408,4 +409,42 @@ TEST_F(Openings, TheCheapInventionWaitsForTheResearchUnderWayAndCostsAThird)
     EXPECT_TRUE(finished(12));
     ResearchAktFejlesztett[1] = 0;
     std::copy(saved.begin(), saved.end(), Talalmanyok);
+}
+
+TEST_F(Openings, TheOnlySpyIsTurnedAndAReportThatUnmasksItEndsTheStory)
+{
+    std::vector<KemTipus> spies(std::begin(spy_table[1]), std::end(spy_table[1]));
+    const int32_t slots = spy_slot_count[1];
+    for (KemTipus& k : spy_table[1]) k = KemTipus{};
+    spy_slot_count[1] = 4;
+    spy_table[1][3].sStatusz = 2;
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0;
+    start(21);
+    ASSERT_TRUE(is_story_active(21, false));
+    EXPECT_EQ(st_vGet(211), 3) << "the one spy there is";
+    const int master = spy_table[1][3].sKinekKettosKem;
+    EXPECT_TRUE(master == 2 || master == 3) << master << ": a living empire other than the player";
+    EXPECT_EQ(story_counter_days_left(211), 360);
+    new_day();
+    EXPECT_TRUE(is_story_active(21, false)) << "the spy still serves";
+    last_spy_event = KemBeszolasTipus{};
+    last_spy_event.MiTortent = 1;
+    last_spy_event.MitSzolBe = 1;
+    last_spy_event.Kem = 2;
+    on_spy_event();
+    run_story_dispatcher(true);
+    EXPECT_TRUE(is_story_active(21, false)) << "another spy's report";
+    last_spy_event.Kem = 3;
+    on_spy_event();
+    run_story_dispatcher(true);
+    EXPECT_TRUE(finished(21));
+    // A spy that already serves two masters keeps the one it has.
+    spy_table[1][3].sKinekKettosKem = 7;
+    start(21);
+    EXPECT_EQ(spy_table[1][3].sKinekKettosKem, 7);
+    spy_table[1][3].sStatusz = 0;
+    new_day();
+    EXPECT_TRUE(finished(21)) << "the spy is gone";
+    std::copy(spies.begin(), spies.end(), spy_table[1]);
+    spy_slot_count[1] = slots;
 }
