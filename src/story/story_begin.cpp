@@ -439,6 +439,96 @@ void story_6(bool setup)
     }
 }
 
+// ---- 20: steal an invention -------------------------------------------------------------
+
+const char* empire_name(int e) { return empire_names[std::clamp(e, 0, 18)].c_str(); }
+
+// The first living empire (1-8) the player has met; else the owner of the foreign planet nearest
+// the player's, which the player then meets.
+int theft_target()
+{
+    for (int e = 1; e <= 8; ++e)
+        if (e != player() && BirodalomIsmeri[player()][e] && BirodalomEl[e]) return e;
+    int best = 0, best_distance = 1000000;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        int owner = Bolygok[p].pTulaj;
+        if (owner == 0 || owner == player() || owner == 5) continue;
+        int d = distance_to_empire_planets(p, -1);
+        if (d < best_distance) best = p, best_distance = d;
+    }
+    CHECK(best != 0);
+    st_bAddNewAzonosito(best, 201);
+    add_planet_info_string(201, -1);
+    const int e = Bolygok[best].pTulaj;
+    FelfedezBirodalom(e);
+    post_message(201, 0);
+    set_message_alias_text(1, empire_name(e));
+    set_message_alias_text(2, planet_name(best));
+    return e;
+}
+
+bool spy_report(int mission)
+{
+    const KemBeszolasTipus& r = last_spy_event;
+    return ev.flags[EV_SPY] && ev.SpyEventKind == 3 && r.MiTortent == 1 && r.Sikeres && r.Kuldetes == mission &&
+           r.CelBirodalom == st_vGet(201);
+}
+
+// One of the inventions the spy found that the player has not developed; 0 none.
+int pick_found_invention()
+{
+    const KemBeszolasTipus& r = last_spy_event;
+    int picked = 0, k = 0;
+    for (int32_t n : {r.BeszolasParam1, r.BeszolasParam2, r.BeszolasParam3, r.BeszolasParam4, r.BeszolasParam5}) {
+        if (n < 1 || n > INVENTIONS) continue;
+        int state = Talalmanyok[n].rProjectAllapot[player()];
+        if (state < 1 || state > 4) continue;
+        if (RANDOM_RANGE_LOGGED(5, 1, ++k) < 2) picked = n;
+    }
+    return picked;
+}
+
+void story_20(bool setup)
+{
+    if (setup) {
+        const int e = theft_target();
+        start_story_counter(201, 20);
+        set_story_value(201, e);
+    }
+    if (counter_stopped(201)) {
+        post_message(202, 0);
+        set_message_alias_text(1, empire_name(st_vGet(201)));
+        set_story_value(202, 1);
+    }
+    const int phase = st_vGet(202);
+    if (spy_report(4) && (phase == 1 || phase == 2)) {
+        if (int n = pick_found_invention()) {
+            post_message(203, 0);
+            set_message_alias_text(1, invention_name(n).c_str());
+            set_story_value(203, n);
+            set_story_value(202, 3);
+        } else if (phase == 1) {
+            post_message(206, 0);
+            set_story_value(202, 2);
+        } else {
+            post_message(207, 0);
+            end_story(0, true);
+        }
+    }
+    if (spy_report(8) && phase == 3 && last_spy_event.Cel == st_vGet(203)) {
+        const int spy = last_spy_event.Kem;
+        post_message(204, 0);
+        set_message_type(spy >= 1 && spy <= SPY_SLOTS ? spy_table[std::clamp(player(), 0, 8)][spy].sFaj : 1);
+        end_story(0, true);
+        return;
+    }
+    const int n = st_vGet(203);
+    if (st_vGet(202) == 3 && n >= 1 && n <= INVENTIONS && Talalmanyok[n].rProjectAllapot[player()] == STATE_DEVELOPED) {
+        post_message(205, 0);
+        end_story(0, true);
+    }
+}
+
 // ---- 21: a turned spy --------------------------------------------------------------------
 
 // One pass of a weighted pick: the candidate replaces the pick when the roll over the running
@@ -1054,7 +1144,7 @@ void story_24(bool setup)
 const StoryBlockTable opening_blocks = {
     {1, story_1},   {4, story_4},   {5, story_5},   {51, story_51}, {6, story_6},
     {7, story_7},   {8, story_8},   {9, story_9},   {10, story_10}, {11, story_11},
-    {12, story_12}, {21, story_21},
+    {12, story_12}, {20, story_20}, {21, story_21},
     {22, story_22}, {23, story_23}, {24, story_24},
 };
 

@@ -448,3 +448,42 @@ TEST_F(Openings, TheOnlySpyIsTurnedAndAReportThatUnmasksItEndsTheStory)
     std::copy(spies.begin(), spies.end(), spy_table[1]);
     spy_slot_count[1] = slots;
 }
+
+TEST_F(Openings, TheTheftTargetsTheNearestForeignPlanetsOwnerAndTakesAnUndevelopedInvention)
+{
+    std::vector<InventionRecord> saved(std::begin(Talalmanyok), std::end(Talalmanyok));
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0;
+    Bolygok[5].pTulaj = 2, Bolygok[3].pTulaj = 3;
+    get_or_add_contact(3, 0); // on the contact list without its announcement (no message files here)
+    start(20);
+    ASSERT_TRUE(is_story_active(20, false));
+    EXPECT_EQ(st_bSearch(201, 1), 3) << "no empire met: the nearest foreign planet";
+    EXPECT_EQ(st_vGet(201), 3);
+    EXPECT_TRUE(BirodalomIsmeri[1][3]) << "its owner is met";
+    counter_stops(201);
+    Talalmanyok[40].rProjectAllapot[1] = STATE_DEVELOPED;
+    Talalmanyok[41].rProjectAllapot[1] = STATE_AVAILABLE;
+    auto report = [](int mission, int target_empire, int cel) {
+        last_spy_event = KemBeszolasTipus{};
+        last_spy_event.MiTortent = 1;
+        last_spy_event.Sikeres = 1;
+        last_spy_event.Kuldetes = mission;
+        last_spy_event.CelBirodalom = target_empire;
+        last_spy_event.Cel = cel;
+        last_spy_event.BeszolasParam1 = 40;
+        last_spy_event.BeszolasParam3 = 41;
+        on_spy_event();
+        run_story_dispatcher(true);
+    };
+    report(4, 2, 0);
+    EXPECT_EQ(st_vGet(202), 1) << "a report on another empire";
+    report(4, 3, 0);
+    EXPECT_EQ(st_vGet(203), 41) << "the one found that the player lacks";
+    EXPECT_EQ(st_vGet(202), 3);
+    report(8, 3, 40);
+    EXPECT_TRUE(is_story_active(20, false)) << "another invention stolen";
+    Talalmanyok[41].rProjectAllapot[1] = STATE_DEVELOPED;
+    new_day();
+    EXPECT_TRUE(finished(20)) << "developed by the player's own research";
+    std::copy(saved.begin(), saved.end(), Talalmanyok);
+}
