@@ -4,6 +4,8 @@
 #include "story/story_random.h"
 #include "story/story_world.h"
 
+#include "audio/mpeg.h"
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
@@ -437,6 +439,80 @@ void story_6(bool setup)
             end_story(0, true);
         }
     }
+}
+
+// ---- 19: the saboteur ----------------------------------------------------------------------
+
+// A building of the player's (power plants in mode 1) is damaged, never destroyed; false when
+// the player has none left to damage.
+bool sabotage(int mode)
+{
+    int planet = 0, slot = 0;
+    if (!search_empire_building(player(), &planet, &slot, mode) || !Buildings[planet]) return false;
+    st_bAddNewAzonosito(planet, 191);
+    SurfaceBuilding& b = Buildings[planet][slot];
+    const int hp = BuildingType[std::clamp<int>(b.eTipus, 0, BUILDING_KINDS)].bHitPoints;
+    b.eDamage += hp * RANDOM_RANGE_LOGGED(5, 40, 90) / 100;
+    if (b.eDamage >= hp) b.eDamage = std::max(hp - 1, 0);
+    const std::string building = invention_name(BuildingType[std::clamp<int>(b.eTipus, 0, BUILDING_KINDS)].bTypeRow);
+    add_log_message(format_game_text(get_string_by_id(5, 191), {building, planet_name(planet)}).c_str(), 1, 0, 0);
+    return true;
+}
+
+// The caught saboteur gives away a spy of another empire.
+void report_foreign_spy()
+{
+    const int e = pick_random_other_empire(5, 1, 0);
+    if (e < 1 || e > 8) return;
+    int spy = 0;
+    for (int s = 1; s <= std::min(spy_slot_count[e], SPY_SLOTS); ++s)
+        if (spy_table[e][s].sStatusz != 0) spy = s;
+    if (spy) add_spy_report(3, StoryCaughtSpy, 0, 0, 0, 0, e, spy, 0, 0, 0, 0, 0, 0);
+}
+
+void story_19(bool setup)
+{
+    int mode = 0;
+    bool caught = false;
+    if (setup) {
+        if (try_counter_intelligence(20)) {
+            caught = true;
+            end_story(0, true);
+        } else {
+            mode = 1;
+            start_story_counter(196, 10);
+        }
+    }
+    if (counter_stopped(196)) {
+        post_message(191, 0);
+        play_story_video(get_string_by_id(6, 191).c_str());
+        set_message_alias_text(1, planet_name(st_bSearch(191, 1)));
+        start_story_counter(191, 300);
+        start_story_counter(195, 80);
+        start_story_counter(197, 140);
+        start_story_counter(198, 200);
+    }
+    if (counter_stopped(195) || counter_stopped(198) || counter_stopped(197)) {
+        if (try_counter_intelligence(40)) {
+            caught = true;
+            end_story(0, true);
+        } else {
+            mode = 2;
+        }
+    }
+    if (counter_stopped(191)) {
+        if (try_counter_intelligence(40)) {
+            post_message(193, 0);
+            const int me = std::clamp(player(), 0, 8);
+            set_message_type(StoryCaughtSpy >= 1 && StoryCaughtSpy <= SPY_SLOTS ? spy_table[me][StoryCaughtSpy].sFaj : 1);
+        }
+        end_story(0, true);
+    }
+    if (mode != 0 && !sabotage(mode)) {
+        end_story(0, true);
+        return;
+    }
+    if (caught) report_foreign_spy();
 }
 
 // ---- 20: steal an invention -------------------------------------------------------------
@@ -1144,7 +1220,7 @@ void story_24(bool setup)
 const StoryBlockTable opening_blocks = {
     {1, story_1},   {4, story_4},   {5, story_5},   {51, story_51}, {6, story_6},
     {7, story_7},   {8, story_8},   {9, story_9},   {10, story_10}, {11, story_11},
-    {12, story_12}, {20, story_20}, {21, story_21},
+    {12, story_12}, {19, story_19}, {20, story_20}, {21, story_21},
     {22, story_22}, {23, story_23}, {24, story_24},
 };
 

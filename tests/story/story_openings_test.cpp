@@ -4,6 +4,7 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "colony/colony.h"
 #include "gamestate/buildings.h"
 #include "spacebattle/spacewar.h"
 #include "gamestate/designs.h"
@@ -486,4 +487,26 @@ TEST_F(Openings, TheTheftTargetsTheNearestForeignPlanetsOwnerAndTakesAnUndevelop
     new_day();
     EXPECT_TRUE(finished(20)) << "developed by the player's own research";
     std::copy(saved.begin(), saved.end(), Talalmanyok);
+}
+
+TEST_F(Openings, TheSaboteurDamagesTheBuildingsButNeverDestroysOne)
+{
+    reset_building_tables();
+    const int plant = build_on_planet(1, 52, true, 40, 40, 0);
+    ASSERT_GT(plant, 0);
+    const int hp = BuildingType[52].bHitPoints;
+    ASSERT_GT(hp, 1);
+    Buildings[1][plant].eDamage = hp - 1;
+    start(19);
+    ASSERT_TRUE(is_story_active(19, false)) << "no counter-intelligence agent";
+    EXPECT_EQ(st_bSearch(191, 1), 1);
+    EXPECT_EQ(Buildings[1][plant].eDamage, hp - 1) << "a building at hit points - 1 stays there";
+    EXPECT_EQ(story_counter_days_left(196), 10);
+    Buildings[1][plant].eDamage = 0;
+    counter_stops(195);
+    EXPECT_GE(Buildings[1][plant].eDamage, hp * 40 / 100);
+    EXPECT_LE(Buildings[1][plant].eDamage, hp * 90 / 100);
+    reset_building_tables();
+    counter_stops(197);
+    EXPECT_TRUE(finished(19)) << "nothing left to damage";
 }
