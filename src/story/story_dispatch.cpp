@@ -50,7 +50,6 @@ void run_random_stories()
     const StoryBlock* blocks = random_story_blocks(&count);
     for (int i = 0; i < count; ++i) run_story_block(blocks[i]);
 }
-void run_random_stories_b() { run_story_blocks(story_scripts[SCRIPT_RANDOM_B]); }
 void run_tolvane_stories() { run_story_blocks(story_scripts[SCRIPT_TOLVANE]); }
 void run_storyline_stories() { run_story_blocks(story_scripts[SCRIPT_STORYLINE]); }
 void run_element_stories() { run_story_blocks(story_scripts[SCRIPT_ELEMENT]); }

@@ -23,3 +23,4 @@ void add_story_game_info_text(int32_t id, const std::vector<TextArg>& args, int 
 extern const StoryBlockTable opening_blocks;
 extern const StoryBlockTable game_mode_blocks;
 extern const StoryBlockTable scenario_goal_blocks;
+extern const StoryBlockTable second_random_blocks;

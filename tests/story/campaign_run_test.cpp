@@ -150,11 +150,25 @@ TEST(CampaignRun, TheMasterStoryRunsTheOpeningAndTheStorylineTheSameEveryTime)
     EXPECT_EQ(count(story, "Starting main storyline: 560 (2/2)"), 1) << story;
     EXPECT_GE(count(story, "RndStory start: "), 1) << story;
     EXPECT_NE(ot2test::read_file(f.dir.file("registry.txt")).find("Tolvane_1=2"), std::string::npos);
-    // The one story error the run may write is the engine's report of story 23's escort joining
-    // the fleet it escorts (the two story ids cannot both stay).
-    const int joins = count(f.log("storyerr.!"), "Flotta azonosito elveszik: 231 es 232 osszevonasa");
-    EXPECT_NE(line_of(first.output, "story ").find("errors " + std::to_string(joins) + " "), std::string::npos)
-        << first.output << f.log("storyerr.!");
+    // The story errors the run may write: the engine's report of story 23's escort joining the
+    // fleet it escorts (the two story ids cannot both stay), and the checks by which an opening
+    // story ends itself when the player (who plays nothing here) has lost what it needs.
+    const std::string errors = f.log("storyerr.!");
+    int expected = 0;
+    for (size_t at = 0, end; at < errors.size(); at = end + 1) {
+        end = errors.find('\n', at);
+        if (end == std::string::npos) end = errors.size();
+        const std::string line = errors.substr(at, end - at);
+        if (line.empty()) continue;
+        const bool join = line.find("Flotta azonosito elveszik: 231 es 232 osszevonasa") != std::string::npos;
+        const bool check = line.find("check failed in file st_begin at line") != std::string::npos ||
+                           line.find("check failed in file story at line") != std::string::npos ||
+                           line.find(": bSearch(-1) failed in ") != std::string::npos;
+        EXPECT_TRUE(join || check) << line;
+        ++expected;
+    }
+    EXPECT_NE(line_of(first.output, "story ").find("errors " + std::to_string(expected) + " "), std::string::npos)
+        << first.output << errors;
 
     // The same run again gives the same story log and state.
     f.clear_logs();

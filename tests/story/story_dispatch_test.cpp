@@ -184,12 +184,13 @@ TEST_F(StoryDispatch, ANetworkGameRunsOnlyTheGameModeAndMasterStories)
 
 TEST_F(StoryDispatch, TheDrainNeverAddsASecondCopy)
 {
-    start_story(5, false);
-    start_story(5, false);
+    // 13: a story without a block, which nothing ends in the pass.
+    start_story(13, false);
+    start_story(13, false);
     run_story_dispatcher(true);
-    EXPECT_EQ(ActiveStoryTable[5].count(), 1);
-    end_story(5, false);
-    EXPECT_FALSE(is_story_active(5, false)) << "one end ends it";
+    EXPECT_EQ(ActiveStoryTable[13].count(), 1);
+    end_story(13, false);
+    EXPECT_FALSE(is_story_active(13, false)) << "one end ends it";
     // Ending story N also removes a pair stored under -N.
     story_list_append(ActiveStoryTable[6], -6, 0);
     end_story(6, false);

@@ -2,7 +2,11 @@
 #include "story_galaxy_fixture.h"
 
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "empire/trade.h"
+#include "colony/colony.h"
+#include "gamestate/buildings.h"
+#include "spacebattle/spacewar.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 
@@ -12,9 +16,11 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/research.h"
 #include "story/story_world.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -262,4 +268,245 @@ TEST_F(Openings, AFullMarketTakesNoStoryOfferAndTheStoryEndsOnItsFirstDay)
     EXPECT_TRUE(finished(8));
     trade_market = {};
     reset_design_tables();
+}
+
+namespace {
+
+// A space battle just fought by the given story fleet (of the owner), the other side the player's.
+void war_ends(int32_t story_fleet, int owner, int winner)
+{
+    BattleFleetEntry fleets[2] = {};
+    fleets[0].birodalom = owner;
+    fleets[0].story_id = story_fleet;
+    fleets[0].status = 1;
+    fleets[1].birodalom = 1;
+    fleets[1].status = 3;
+    last_space_battle_winner = winner;
+    on_space_war_ended(fleets, 2, 1);
+}
+
+void ground_battle_won(int fleet, int planet)
+{
+    on_ground_battle_finished(fleet, planet, true);
+    Bolygok[planet].pTulaj = Flottak[fleet].fTulaj;
+    dispatch_ground_battle_result();
+}
+
+void remove_story_fleet(int32_t id)
+{
+    if (int f = st_fSearch(id, 1)) remove_fleet_units(f);
+}
+
+} // namespace
+
+TEST_F(Openings, ThePiratesThirdFleetStartsAtTheirBaseWhenFleetsOutnumberPlanets)
+{
+    // Fleets of another empire first: the pirates' fleets get indices that name no planet.
+    for (int i = 0; i < 10; ++i) create_fleet("Trader", 3, 0, 500, 500, 1);
+    st_bAddNewAzonosito(4, 11);
+    start(1);
+    ASSERT_TRUE(is_story_active(1, false));
+    EXPECT_EQ(Bolygok[4].pTulaj, 10) << "the base is the pirates'";
+    ASSERT_GT(st_fSearch(11, 1), HanyBolygo);
+    counter_stops(11);
+    const int f = st_fSearch(14, 1);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(Flottak[f].fTulaj, 10);
+    EXPECT_EQ(Flottak[f].fX, Bolygok[4].px) << "fleet 14 sets out from story planet 11";
+    EXPECT_EQ(Flottak[f].fY, Bolygok[4].py);
+}
+
+TEST_F(Openings, ThePirateBaseStoryEndsOnlyWhenItsFleetsAreGoneAndTheBaseIsLost)
+{
+    st_bAddNewAzonosito(4, 11);
+    start(1);
+    counter_stops(18);
+    counter_stops(11);
+    for (int32_t id : {11, 12, 14}) ASSERT_GT(st_fSearch(id, 1), 0) << id;
+    const int marines = create_fleet("Marines", 1, 0, Bolygok[4].px, Bolygok[4].py, 1);
+    const double before = available_money(1, 0);
+    ground_battle_won(marines, 4);
+    EXPECT_EQ(available_money(1, 0) - before, 12000);
+    EXPECT_TRUE(is_story_active(1, false)) << "the base won, its fleets still out";
+    Bolygok[4].pTulaj = 10;
+    for (int32_t id : {11, 12, 14}) remove_story_fleet(id);
+    war_ends(14, 10, 1);
+    EXPECT_TRUE(is_story_active(1, false)) << "the fleets gone, the base still the pirates'";
+    Bolygok[4].pTulaj = 1;
+    war_ends(14, 10, 1);
+    EXPECT_TRUE(finished(1)) << "the fleets gone and the base lost to the pirates";
+}
+
+TEST_F(Openings, ThePirateBaseStoriesWithoutTheirPlanetEndWithOneErrorAndTheGameGoesOn)
+{
+    for (int story : {1, 6}) {
+        const int64_t errors = story_error_count;
+        start(story);
+        EXPECT_TRUE(finished(story)) << story;
+        EXPECT_EQ(story_error_count - errors, 1) << story;
+        for (int p = 1; p <= HanyBolygo; ++p) EXPECT_NE(Bolygok[p].pTulaj, 10) << story;
+    }
+}
+
+TEST_F(Openings, TheVirusCarrierPaidOffCostsSevenThousandAndSendsNoFleet)
+{
+    Nehezseg = 2;
+    Bolygok[3].pTulaj = 1;
+    BuildingUsed[1] = 2, BuildingUsed[3] = 5, BuildingUsed[5] = 5;
+    Bolygok[5].pTulaj = 1;
+    start(4);
+    ASSERT_EQ(st_bSearch(41, 1), 3) << "the most buildings, the first on a tie";
+    const double before = available_money(1, 0);
+    on_message_selected(41, 7);
+    EXPECT_TRUE(finished(4));
+    EXPECT_EQ(before - available_money(1, 0), 7000);
+    EXPECT_EQ(st_fSearch(41, 1), 0);
+    BuildingUsed[1] = BuildingUsed[3] = BuildingUsed[5] = 0;
+}
+
+TEST_F(Openings, TheVirusCarrierStopsShortOfThePlanetAndInfectsItAfterItsWait)
+{
+    Nehezseg = 2;
+    start(4);
+    on_message_expired(41);
+    const int f = st_fSearch(41, 1);
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(Flottak[f].fCelTipus, TARGET_POINT);
+    const float dx = Flottak[f].fCelX - Bolygok[1].px, dy = Flottak[f].fCelY - Bolygok[1].py;
+    EXPECT_NEAR(dx * dx + dy * dy, 25.0f, 0.1f) << "5 units short at difficulty 2";
+    on_fleet_arrived(f, TARGET_POINT, 0);
+    dispatch_fleet_arrival();
+    EXPECT_EQ(story_counter_days_left(49), 30);
+    counter_stops(49);
+    EXPECT_EQ(Bolygok[1].pVirusIdo, 20);
+    EXPECT_TRUE(is_story_flag_set(41));
+}
+
+TEST_F(Openings, TheCheapInventionWaitsForTheResearchUnderWayAndCostsAThird)
+{
+    std::vector<InventionRecord> saved(std::begin(Talalmanyok), std::end(Talalmanyok));
+    for (int n = 1; n <= INVENTIONS; ++n) Talalmanyok[n].rProjectAllapot[1] = STATE_DEVELOPED;
+    // 30 waits for 29, not developed; 31 and 32 are open, 32 with the smaller key.
+    Talalmanyok[29].rProjectAllapot[1] = STATE_IN_PROGRESS;
+    for (int n : {30, 31, 32}) Talalmanyok[n].rProjectAllapot[1] = STATE_AVAILABLE;
+    Talalmanyok[30].prerequisites[1] = 29;
+    Talalmanyok[30].prerequisites[0] = 1;
+    Talalmanyok[32].prerequisites[0] = 5;
+    Talalmanyok[32].money_cost = 3001;
+    Talalmanyok[32].research_time = 900;
+    Talalmanyok[32].rKutatasAktIdo[1] = 300;
+    ResearchAktFejlesztett[1] = 29;
+    start(12);
+    EXPECT_EQ(st_vGet(121), 0) << "nothing chosen while research is under way";
+    EXPECT_EQ(story_counter_days_left(129), 180);
+    raise_story_special_event(13, 1, 29);
+    EXPECT_EQ(st_vGet(121), 32) << "chosen when the research under way completes";
+    EXPECT_EQ(Talalmanyok[32].money_cost, 1000);
+    EXPECT_EQ(Talalmanyok[32].research_time, 300);
+    EXPECT_EQ(Talalmanyok[32].rKutatasAktIdo[1], 100);
+    counter_stops(129);
+    EXPECT_EQ(Talalmanyok[32].money_cost, 1000) << "chosen once";
+    raise_story_special_event(13, 1, 32);
+    EXPECT_TRUE(finished(12));
+    ResearchAktFejlesztett[1] = 0;
+    std::copy(saved.begin(), saved.end(), Talalmanyok);
+}
+
+TEST_F(Openings, TheOnlySpyIsTurnedAndAReportThatUnmasksItEndsTheStory)
+{
+    std::vector<KemTipus> spies(std::begin(spy_table[1]), std::end(spy_table[1]));
+    const int32_t slots = spy_slot_count[1];
+    for (KemTipus& k : spy_table[1]) k = KemTipus{};
+    spy_slot_count[1] = 4;
+    spy_table[1][3].sStatusz = 2;
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0;
+    start(21);
+    ASSERT_TRUE(is_story_active(21, false));
+    EXPECT_EQ(st_vGet(211), 3) << "the one spy there is";
+    const int master = spy_table[1][3].sKinekKettosKem;
+    EXPECT_TRUE(master == 2 || master == 3) << master << ": a living empire other than the player";
+    EXPECT_EQ(story_counter_days_left(211), 360);
+    new_day();
+    EXPECT_TRUE(is_story_active(21, false)) << "the spy still serves";
+    last_spy_event = KemBeszolasTipus{};
+    last_spy_event.MiTortent = 1;
+    last_spy_event.MitSzolBe = 1;
+    last_spy_event.Kem = 2;
+    on_spy_event();
+    run_story_dispatcher(true);
+    EXPECT_TRUE(is_story_active(21, false)) << "another spy's report";
+    last_spy_event.Kem = 3;
+    on_spy_event();
+    run_story_dispatcher(true);
+    EXPECT_TRUE(finished(21));
+    // A spy that already serves two masters keeps the one it has.
+    spy_table[1][3].sKinekKettosKem = 7;
+    start(21);
+    EXPECT_EQ(spy_table[1][3].sKinekKettosKem, 7);
+    spy_table[1][3].sStatusz = 0;
+    new_day();
+    EXPECT_TRUE(finished(21)) << "the spy is gone";
+    std::copy(spies.begin(), spies.end(), spy_table[1]);
+    spy_slot_count[1] = slots;
+}
+
+TEST_F(Openings, TheTheftTargetsTheNearestForeignPlanetsOwnerAndTakesAnUndevelopedInvention)
+{
+    std::vector<InventionRecord> saved(std::begin(Talalmanyok), std::end(Talalmanyok));
+    for (int e = 0; e <= 18; ++e) BirodalomIsmeri[1][e] = 0;
+    Bolygok[5].pTulaj = 2, Bolygok[3].pTulaj = 3;
+    get_or_add_contact(3, 0); // on the contact list without its announcement (no message files here)
+    start(20);
+    ASSERT_TRUE(is_story_active(20, false));
+    EXPECT_EQ(st_bSearch(201, 1), 3) << "no empire met: the nearest foreign planet";
+    EXPECT_EQ(st_vGet(201), 3);
+    EXPECT_TRUE(BirodalomIsmeri[1][3]) << "its owner is met";
+    counter_stops(201);
+    Talalmanyok[40].rProjectAllapot[1] = STATE_DEVELOPED;
+    Talalmanyok[41].rProjectAllapot[1] = STATE_AVAILABLE;
+    auto report = [](int mission, int target_empire, int cel) {
+        last_spy_event = KemBeszolasTipus{};
+        last_spy_event.MiTortent = 1;
+        last_spy_event.Sikeres = 1;
+        last_spy_event.Kuldetes = mission;
+        last_spy_event.CelBirodalom = target_empire;
+        last_spy_event.Cel = cel;
+        last_spy_event.BeszolasParam1 = 40;
+        last_spy_event.BeszolasParam3 = 41;
+        on_spy_event();
+        run_story_dispatcher(true);
+    };
+    report(4, 2, 0);
+    EXPECT_EQ(st_vGet(202), 1) << "a report on another empire";
+    report(4, 3, 0);
+    EXPECT_EQ(st_vGet(203), 41) << "the one found that the player lacks";
+    EXPECT_EQ(st_vGet(202), 3);
+    report(8, 3, 40);
+    EXPECT_TRUE(is_story_active(20, false)) << "another invention stolen";
+    Talalmanyok[41].rProjectAllapot[1] = STATE_DEVELOPED;
+    new_day();
+    EXPECT_TRUE(finished(20)) << "developed by the player's own research";
+    std::copy(saved.begin(), saved.end(), Talalmanyok);
+}
+
+TEST_F(Openings, TheSaboteurDamagesTheBuildingsButNeverDestroysOne)
+{
+    reset_building_tables();
+    const int plant = build_on_planet(1, 52, true, 40, 40, 0);
+    ASSERT_GT(plant, 0);
+    const int hp = BuildingType[52].bHitPoints;
+    ASSERT_GT(hp, 1);
+    Buildings[1][plant].eDamage = hp - 1;
+    start(19);
+    ASSERT_TRUE(is_story_active(19, false)) << "no counter-intelligence agent";
+    EXPECT_EQ(st_bSearch(191, 1), 1);
+    EXPECT_EQ(Buildings[1][plant].eDamage, hp - 1) << "a building at hit points - 1 stays there";
+    EXPECT_EQ(story_counter_days_left(196), 10);
+    Buildings[1][plant].eDamage = 0;
+    counter_stops(195);
+    EXPECT_GE(Buildings[1][plant].eDamage, hp * 40 / 100);
+    EXPECT_LE(Buildings[1][plant].eDamage, hp * 90 / 100);
+    reset_building_tables();
+    counter_stops(197);
+    EXPECT_TRUE(finished(19)) << "nothing left to damage";
 }
