@@ -1516,6 +1516,190 @@ void story_181(bool setup) { mercenary_story(mercenaries[3], setup); }
 void story_182(bool setup) { mercenary_story(mercenaries[4], setup); }
 void story_184(bool setup) { mercenary_story(mercenaries[5], setup); }
 
+// ---- 185, 187 to 189, 192: offers and demands -----------------------------------------------
+
+void story_185(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        set_story_value(1859, e);
+        post(1851, 60);
+        alias_empire(1, e);
+    }
+    const int e = st_vGet(1859);
+    if (answered(1851, 2)) {
+        money(-1400);
+        start_story_counter(1851, 100);
+        // E's known planets are charted; of the free known planets, the five nearest to E's.
+        constexpr int LIST = 10;
+        int dist[LIST], planet[LIST];
+        std::fill(std::begin(dist), std::end(dist), 10000);
+        std::fill(std::begin(planet), std::end(planet), 0);
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            BolygoTipus& b = Bolygok[p];
+            if (b.pTulaj == e && b.pFelderites[player()] >= 0) {
+                b.pFelderites[player()] = 1;
+                continue;
+            }
+            if (b.pTulaj != 0 || b.pFelderites[player()] < 0) continue;
+            int d = 20000;
+            for (int q = 1; q <= HanyBolygo; ++q)
+                if (Bolygok[q].pTulaj == e && Bolygok[q].pFelderites[player()] >= 0)
+                    d = std::min(d, story_distance2(b.px, b.py, Bolygok[q].px, Bolygok[q].py));
+            int at = 0;
+            while (at < LIST && dist[at] < d) ++at;
+            if (at == LIST) continue;
+            for (int k = LIST - 1; k > at; --k) dist[k] = dist[k - 1], planet[k] = planet[k - 1];
+            dist[at] = d, planet[at] = p;
+        }
+        for (int k = 0, n = 0; k < LIST && n < 5; ++k)
+            if (planet[k]) Bolygok[planet[k]].pFelderites[player()] = 1, ++n;
+        ++StoryAdat.ExtraLabs[0];
+    }
+    if (answered(1851, 3) || expired(1851)) return end();
+    if (counter_stopped(1851) && BirodalomEl[e]) {
+        post(1852, 100);
+        alias_empire(1, e);
+        set_message_type(e);
+    }
+    if (answered(1852, 2) || expired(1852)) {
+        relation(e, -9);
+        return end();
+    }
+    if (answered(1852, 3)) {
+        --StoryAdat.ExtraLabs[0];
+        end();
+    }
+}
+
+void training_bonus(int sign)
+{
+    StoryAdat.PermanentDamageBonus += sign * 10;
+    StoryAdat.PermanentHitBonus += sign * 15;
+    StoryAdat.GroundDamageBonus += sign * 20;
+}
+
+void story_187(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        RND_CHECK(e, 6407, "bir");
+        post(1871, 60);
+        alias_empire(1, e);
+    }
+    if (answered(1871, 2)) {
+        money(-3500);
+        training_bonus(1);
+        start_story_counter(1872, 180);
+    }
+    if (answered(1871, 3) || expired(1871)) return end();
+    if (counter_stopped(1872)) {
+        if (st_vGet(1879))
+            money(-3500);
+        else
+            post(1872, 60);
+        start_story_counter(1872, 180);
+    }
+    if (answered(1872, 2) || answered(1872, 4)) {
+        money(-3500);
+        if (answered(1872, 4)) set_story_value(1879, 1);
+    }
+    if (answered(1872, 3) || expired(1872)) {
+        if (expired(1872)) post(1873);
+        training_bonus(-1);
+        end();
+    }
+}
+
+// 188: the demand comes again after 40 to 100 days, unless the draw lets it drop.
+void demand_again(int drop_below)
+{
+    if (draw(1, 10) < drop_below) return end();
+    start_story_counter(1881, draw(4, 10) * 10);
+}
+
+void story_188(bool setup)
+{
+    if (setup) post(1881, 60);
+    if (answered(1881, 3) || answered(1881, 6)) {
+        money(-20000);
+        return end();
+    }
+    if (answered(1881, 5) || answered(1881, 7)) return demand_again(5);
+    if (expired(1881)) return demand_again(3);
+    if (counter_stopped(1881)) post(1882, 60);
+    if (answered(1882, 2) || answered(1882, 6)) {
+        money(-45000);
+        start_story_counter(1885, 30);
+    }
+    if (answered(1882, 3)) start_story_counter(1883, 20);
+    if (answered(1882, 5)) start_story_counter(1884, 30);
+    if (expired(1882)) start_story_counter(1884, 10);
+    if (counter_stopped(1883)) post(1884, 60);
+    if (answered(1884, 2)) {
+        money(-45000);
+        start_story_counter(1885, 20);
+    }
+    if (answered(1884, 3)) start_story_counter(1884, 20);
+    if (expired(1884)) start_story_counter(1884, 10);
+    if (counter_stopped(1884)) {
+        if (draw(1, 10) <= 5) {
+            post(1886);
+            return end();
+        }
+        post(1887);
+        start_story_counter(1886, 25);
+    }
+    if (counter_stopped(1885)) {
+        post(1885);
+        return end();
+    }
+    if (counter_stopped(1886)) {
+        const bool worse = draw(1, 10) <= 5;
+        post(worse ? 1889 : 1888);
+        raise_global_morale(worse ? -8 : -6);
+        end();
+    }
+}
+
+int other_than_player(int e) { return e == player() ? e % 8 + 1 : e; }
+
+void story_189(bool setup)
+{
+    if (setup) {
+        post(1891, 60);
+        const int a = other_than_player(draw(1, 8));
+        set_story_value(1898, a);
+        const int b = other_than_player(draw(1, 8));
+        set_story_value(1899, b);
+        alias_empire(1, a);
+        alias_empire(2, player());
+    }
+    if (StoryEventFlags.flags[EV_MESSAGE_VIEWED] && StoryEventFlags.MessageId == 1891) {
+        start_story_counter(1891, 200);
+        start_story_counter(1892, 40);
+    }
+    if (expired(1891)) {
+        post(1899);
+        start_story_counter(1891, 10);
+    }
+}
+
+void story_192(bool setup)
+{
+    if (setup) {
+        if (st_vGet(1921) == 0) return end_without_record();
+        post(8130);
+        start_story_counter(8131, 360);
+        switch_story_price_discount(true);
+    }
+    if (counter_stopped(8131)) {
+        switch_story_price_discount(false);
+        post(8131);
+        end();
+    }
+}
+
 // ---- 186, 199 ------------------------------------------------------------------------------
 
 void story_186(bool setup)
@@ -1565,7 +1749,7 @@ const StoryBlock blocks[] = {
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
-    {173, story_173}, {174, story_174}, {176, story_176}, {177, story_177}, {179, story_179}, {181, story_181}, {182, story_182}, {183, story_183}, {184, story_184}, {186, story_186}, {191, story_191}, {199, story_199},
+    {173, story_173}, {174, story_174}, {176, story_176}, {177, story_177}, {179, story_179}, {181, story_181}, {182, story_182}, {183, story_183}, {184, story_184}, {185, story_185}, {186, story_186}, {187, story_187}, {188, story_188}, {189, story_189}, {191, story_191}, {192, story_192}, {199, story_199},
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -792,4 +793,74 @@ TEST_F(RandomStories, HiredFleetsAddTheirBonusOnlyWhenTheyAreOneOfTheTwoFleets)
     on_space_war_starting(plain, stranger);
     EXPECT_EQ(StoryAdat.BattleHitBonus, 0) << "a family fleet outside the war adds nothing";
     EXPECT_EQ(StoryAdat.BattleDamageBonus, 0);
+}
+
+TEST_F(RandomStories, BoughtExplorationDataChartsOnlyPlanetsNearTheKnownNeighbour)
+{
+    struct Case {
+        const char* what;
+        bool neighbour_known;
+        int free_revealed;
+    } cases[] = {
+        {"the five free planets nearest the neighbour", true, 5},
+        {"a neighbour the player has never seen: no free planet", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        start(185);
+        const int e = st_vGet(1859);
+        ASSERT_GE(e, 1);
+        // The free planets lie in a row from the neighbour's, 10 apart.
+        for (int p = 2; p <= 10; ++p) {
+            Bolygok[p].pFelderites[PLAYER] = 0;
+            Bolygok[p].px = 500.0f + 10.0f * static_cast<float>(std::max(0, p - 3));
+            Bolygok[p].py = 500.0f;
+        }
+        for (int p = 2; p <= 3; ++p) {
+            Bolygok[p].pTulaj = static_cast<uint8_t>(e);
+            Bolygok[p].pFelderites[PLAYER] = c.neighbour_known ? 0 : -1;
+        }
+        message_answered(1851, 2);
+        int revealed = 0;
+        for (int p = 4; p <= 10; ++p) revealed += Bolygok[p].pFelderites[PLAYER] == 1;
+        EXPECT_EQ(revealed, c.free_revealed);
+        EXPECT_EQ(Bolygok[4 + c.free_revealed].pFelderites[PLAYER], 0) << "the nearest first";
+        for (int p = 2; p <= 3; ++p) EXPECT_EQ(Bolygok[p].pFelderites[PLAYER], c.neighbour_known ? 1 : -1);
+        EXPECT_EQ(StoryAdat.ExtraLabs[0], 1);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, BattleTrainingBonusesLastWhileItIsPaid)
+{
+    for (bool expires : {false, true}) {
+        SCOPED_TRACE(expires ? "the request expires" : "dismissed");
+        SetUp();
+        own(1);
+        start(187);
+        message_answered(1871, 2);
+        EXPECT_EQ(StoryAdat.PermanentHitBonus, 15);
+        counter_stops(1872);
+        message_answered(1872, 2);
+        counter_stops(1872);
+        if (expires)
+            on_message_expired(1872);
+        else
+            message_answered(1872, 3);
+        EXPECT_TRUE(finished(187));
+        EXPECT_EQ(StoryAdat.PermanentHitBonus, 0);
+        EXPECT_EQ(StoryAdat.PermanentDamageBonus, 0);
+        EXPECT_EQ(StoryAdat.GroundDamageBonus, 0);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheMarketDiscountWaitsForTheStorylines)
+{
+    own(1);
+    start(192);
+    EXPECT_FALSE(is_story_active(192, false));
+    EXPECT_FALSE(finished(192)) << "it may be drawn again";
 }
