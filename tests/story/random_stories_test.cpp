@@ -864,3 +864,62 @@ TEST_F(RandomStories, TheMarketDiscountWaitsForTheStorylines)
     EXPECT_FALSE(is_story_active(192, false));
     EXPECT_FALSE(finished(192)) << "it may be drawn again";
 }
+
+TEST_F(RandomStories, TheMercenariesOfTwoBattlesAskMoreAndAutoPayOnlyFromThen)
+{
+    own(3);
+    rich_and_strong();
+    fleet_of(PLAYER, 3, 1, 20000);
+    start(177);
+    counter_stops(1779);
+    message_answered(1771, 2);
+    const int merc = family_fleet(PLAYER, 1, 2, 1771);
+    auto paid_for_year = [&](int message, int answer) {
+        const double before = empire_money[PLAYER].money_balance;
+        counter_stops(1771);
+        if (message) message_answered(message, answer);
+        return before - empire_money[PLAYER].money_balance;
+    };
+    EXPECT_EQ(paid_for_year(1772, 2), 8500);
+    auto battle = [&] {
+        BattleFleetEntry fleets[1] = {};
+        fleets[0].birodalom = PLAYER;
+        fleets[0].fleet = merc;
+        on_space_war_ended(fleets, 1, 1);
+    };
+    battle();
+    EXPECT_EQ(st_vGet(1770), 1);
+    EXPECT_EQ(paid_for_year(1772, 2), 8500) << "one battle: the old price";
+    battle();
+    EXPECT_EQ(st_vGet(1770), 2);
+    EXPECT_EQ(paid_for_year(1777, 4), 10000);
+    EXPECT_EQ(paid_for_year(0, 0), 10000) << "paid without asking";
+    EXPECT_TRUE(is_story_active(177, false));
+}
+
+TEST_F(RandomStories, DeclinedMercenariesServeAnotherEmpireOnlyWithADrawBelow70)
+{
+    int served = 0, runs = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SetUp();
+        own(3);
+        for (int e = 2; e <= 8; ++e) Bolygok[e + 1 > 10 ? 10 : e + 1].pTulaj = static_cast<uint8_t>(e);
+        rich_and_strong();
+        fleet_of(PLAYER, 3, 1, 20000);
+        reseed_random_streams(seed);
+        start(184);
+        counter_stops(1849);
+        const int fleets = FleetCount;
+        message_answered(1841, 4);
+        EXPECT_TRUE(finished(184));
+        served += FleetCount > fleets;
+        ++runs;
+        for (int f = fleets + 1; f <= FleetCount; ++f) {
+            EXPECT_NE(Flottak[f].fTulaj, PLAYER);
+            EXPECT_EQ(Flottak[f].fAzonosito, 0) << "an ordinary fleet of that empire";
+        }
+        TearDown();
+    }
+    EXPECT_GT(served, 0);
+    EXPECT_LT(served, runs);
+}
