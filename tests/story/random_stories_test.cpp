@@ -889,11 +889,11 @@ TEST_F(RandomStories, TheMercenariesOfTwoBattlesAskMoreAndAutoPayOnlyFromThen)
     };
     battle();
     EXPECT_EQ(st_vGet(1770), 1);
-    EXPECT_EQ(paid_for_year(1772, 2), 8500) << "one battle: the old price";
+    message_answered(1774, 4);
+    EXPECT_EQ(paid_for_year(0, 0), 0) << "one battle: still asked for, auto-pay waits";
     battle();
     EXPECT_EQ(st_vGet(1770), 2);
-    EXPECT_EQ(paid_for_year(1777, 4), 10000);
-    EXPECT_EQ(paid_for_year(0, 0), 10000) << "paid without asking";
+    EXPECT_EQ(paid_for_year(0, 0), 10000) << "two battles: the new price, paid without asking";
     EXPECT_TRUE(is_story_active(177, false));
 }
 
