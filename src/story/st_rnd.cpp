@@ -927,6 +927,94 @@ bool player_fleet_arrived_at(int32_t planet_id)
     return fleet_arrived_at_planet_matches(0, planet_id) && f >= 1 && f <= FleetCount && Flottak[f].fTulaj == player();
 }
 
+bool planet_radar_event(int32_t planet_id)
+{
+    return StoryEventFlags.flags[EV_PLANET_IN_RADAR] && StoryEventFlags.RadarEventPlanet == st_bSearch(planet_id, 1);
+}
+bool owned(int32_t planet_id)
+{
+    const int p = st_bSearch(planet_id, 1);
+    return p && Bolygok[p].pTulaj != 0;
+}
+
+// ---- 134, 137, 139: planets to find ------------------------------------------------------------
+
+void story_134(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        st_bAddNewAzonosito(p, 1341);
+        place_story_buildings(1341);
+        post(1341);
+        alias_planet(1, p);
+        add_planet_info_string(1341, -1);
+    }
+    if (new_day() && owned(1341)) return end();
+    if (player_fleet_arrived_at(1341)) {
+        if (!owned(1341)) post(1342);
+        end();
+    }
+}
+
+void story_137(bool setup)
+{
+    if (setup) {
+        const int p = pick_free_planet_near_distance(0, true);
+        if (!p) return end();
+        st_bAddNewAzonosito(p, 1371);
+        post(CAMP == 3 ? 4371 : CAMP == 2 ? 5371 : 1371);
+        alias_planet(1, p);
+        add_planet_info_string(1371, -1);
+        set_planet_report_on_discovery(1371, 1);
+    }
+    if (new_day() && owned(1371)) return end();
+    if (planet_radar_event(1371) && owned(1371)) {
+        if (Bolygok[st_bSearch(1371, 0)].pTulaj != player()) post(1375);
+        return end();
+    }
+    if (player_fleet_arrived_at(1371)) {
+        const int t = pick_random_technology(player(), 0);
+        if (t) {
+            video(1374);
+            set_technology_state(t, STATE_DEVELOPED, player());
+            post(1372);
+            set_message_alias_text(1, invention_name(t).c_str());
+        }
+        end();
+    }
+}
+
+void story_139(bool setup)
+{
+    if (setup) {
+        int best = 0, best_d = 10000;
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            const BolygoTipus& b = Bolygok[p];
+            if (b.pTulaj != 0 || b.pFelderites[player()] < 0 ||
+                is_point_in_own_radar_range(static_cast<int>(b.px), static_cast<int>(b.py), 3))
+                continue;
+            const int d = distance_to_empire_planets(p, player());
+            if (d >= best_d) continue;
+            best = p, best_d = d;
+            story_log("Select %d (%s) tav %d", p, b.pNev, d);
+        }
+        RND_CHECK(best, 2665, "bolygo");
+        const int p = st_bSearch(0, 0);
+        st_bAddNewAzonosito(p, 1391);
+        place_story_buildings(1391);
+        set_planet_report_on_discovery(1391, 1);
+    }
+    if (planet_radar_event(1391)) {
+        if (owned(1391)) return end();
+        const int p = st_bSearch(1391, 0);
+        post(1391);
+        alias_planet(1, p);
+        SetBolygoTulaj(p, player(), -1);
+        return end();
+    }
+    if ((new_day() || special(10)) && owned(1391)) end();
+}
+
 // ---- 129: a technology on the nearest undiscovered story planet ------------------------------
 
 bool researchable(int t)
@@ -1745,7 +1833,7 @@ void story_199(bool setup)
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {129, story_129}, {131, story_131}, {142, story_142},
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},

@@ -923,3 +923,48 @@ TEST_F(RandomStories, DeclinedMercenariesServeAnotherEmpireOnlyWithADrawBelow70)
     EXPECT_GT(served, 0);
     EXPECT_LT(served, runs);
 }
+
+TEST_F(RandomStories, OnlyThePlayersFleetFindsTheTechnologyCache)
+{
+    own(1);
+    for (int p = 2; p <= 10; ++p) Bolygok[p].pFelderites[PLAYER] = -1;
+    Bolygok[6].pFelderites[PLAYER] = 0;
+    // Near, but outside the radar.
+    Bolygok[6].px = Bolygok[1].px + 100;
+    Bolygok[6].py = Bolygok[1].py;
+    for (int t = 1; t <= INVENTIONS; ++t) Talalmanyok[t].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+    Talalmanyok[40].rProjectAllapot[PLAYER] = STATE_AVAILABLE;
+    std::memset(Talalmanyok[40].prerequisites, 0, sizeof Talalmanyok[40].prerequisites);
+    start(137);
+    ASSERT_EQ(st_bSearch(1371, 1), 6);
+    const int stranger = fleet_of(2, 1, 1, 5);
+    on_fleet_arrived(stranger, TARGET_PLANET, 6);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(is_story_active(137, false)) << "another empire's fleet finds nothing";
+    EXPECT_EQ(Talalmanyok[40].rProjectAllapot[PLAYER], STATE_AVAILABLE);
+    const int own_fleet = fleet_of(PLAYER, 1, 1, 5);
+    on_fleet_arrived(own_fleet, TARGET_PLANET, 6);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(finished(137));
+    EXPECT_EQ(Talalmanyok[40].rProjectAllapot[PLAYER], STATE_DEVELOPED);
+}
+
+TEST_F(RandomStories, TheIndependentPlanetJoinsWhenTheRadarFindsItUnowned)
+{
+    for (int owner : {0, 2}) {
+        SCOPED_TRACE(owner);
+        SetUp();
+        own(1);
+        for (int p = 2; p <= 10; ++p) Bolygok[p].pFelderites[PLAYER] = -1;
+        Bolygok[7].pFelderites[PLAYER] = 0;
+        start(139);
+        ASSERT_EQ(st_bSearch(1391, 1), 7);
+        Bolygok[7].pTulaj = static_cast<uint8_t>(owner);
+        StoryEventFlags.flags[EV_PLANET_IN_RADAR] = 1;
+        StoryEventFlags.RadarEventPlanet = 7;
+        run_story_dispatcher(true);
+        EXPECT_FALSE(is_story_active(139, false));
+        EXPECT_EQ(Bolygok[7].pTulaj, owner ? owner : PLAYER);
+        TearDown();
+    }
+}
