@@ -1042,6 +1042,67 @@ void alias_position(int p)
     set_message_alias_text(4, buf);
 }
 
+// ---- 128: a technology left on a planet at distance 100 to 150 -------------------------------
+
+void story_128(bool setup)
+{
+    if (setup) {
+        st_bAddNewAzonosito(pick_planet_between_distances(100, 150), 1281);
+        const int t = pick_random_technology(player(), 0);
+        if (!t) return end();
+        set_story_value(1281, t);
+        start_story_counter(1289, 2);
+    }
+    if (counter_stopped(1289)) {
+        if (Talalmanyok[st_vGet(1281)].rProjectAllapot[player()] > STATE_IN_PROGRESS) return end();
+        // The repeated offer is the first one again.
+        post(1281, 40);
+        const int p = st_bSearch(1281, 0);
+        alias_planet(1, p);
+        alias_position(p);
+        set_story_value(1282, 1);
+        set_story_value(1283, 1);
+    }
+    if (new_day() && st_vGet(1283) != 0 && owned(1281)) {
+        if (st_vGet(1282) != 0) remove_messages_with_id(1281);
+        return end();
+    }
+    if (answered(1281, 2)) {
+        set_story_value(1282, 0);
+        money(-10000);
+        add_planet_info_string(1281, -1);
+    }
+    if (answered(1281, 3) || expired(1281)) return end();
+    if (answered(1281, 4)) start_story_counter(1289, 90);
+    if (st_vGet(1283) != 0 && player_fleet_arrived_at(1281)) {
+        post(1286);
+        start_story_counter(1281, 20);
+        set_story_value(1283, 0);
+    }
+    if (counter_stopped(1281)) {
+        if (draw(1, 20) == 1) {
+            post(1283);
+            return end();
+        }
+        post(1282);
+        video(1282);
+        start_story_counter(1282, 15);
+    }
+    if (counter_stopped(1282)) {
+        const int r = draw(1, 100);
+        if (!researchable(st_vGet(1281))) set_story_value(1281, pick_random_technology(player(), 0));
+        const int t = st_vGet(1281);
+        if (r < 8 || t == 0) {
+            post(1284);
+        } else {
+            post(1285);
+            set_technology_state(t, STATE_DEVELOPED, player());
+            set_message_alias_text(1, invention_name(t).c_str());
+        }
+        end();
+    }
+}
+
 void story_129(bool setup)
 {
     if (setup) {
@@ -1833,7 +1894,7 @@ void story_199(bool setup)
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {128, story_128}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},

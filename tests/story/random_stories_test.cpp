@@ -968,3 +968,30 @@ TEST_F(RandomStories, TheIndependentPlanetJoinsWhenTheRadarFindsItUnowned)
         TearDown();
     }
 }
+
+TEST_F(RandomStories, TheLeftTechnologyIsOfferedAgainAndWithdrawnWhenThePlanetIsTaken)
+{
+    own(1);
+    for (int p = 2; p <= 10; ++p) {
+        Bolygok[p].px = Bolygok[1].px + 500 + 50 * p;
+        Bolygok[p].py = Bolygok[1].py;
+    }
+    Bolygok[4].px = Bolygok[1].px + 120;
+    start(128);
+    ASSERT_EQ(st_bSearch(1281, 1), 4);
+    ASSERT_NE(st_vGet(1281), 0);
+    counter_stops(1289);
+    message_answered(1281, 4);
+    EXPECT_EQ(story_counter_days_left(1289), 90) << "the offer comes again";
+    counter_stops(1289);
+    EXPECT_EQ(st_vGet(1283), 1);
+    auto new_day = [] {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    };
+    new_day();
+    EXPECT_TRUE(is_story_active(128, false));
+    Bolygok[4].pTulaj = 3;
+    new_day();
+    EXPECT_TRUE(finished(128));
+}
