@@ -8,6 +8,7 @@
 #include "audio/mpeg.h"
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -1042,6 +1043,66 @@ void alias_position(int p)
     set_message_alias_text(4, buf);
 }
 
+// ---- 127: a story spy mission -----------------------------------------------------------------
+
+void story_127(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(5, 0, 0);
+        set_story_value(1271, e);
+        post(1271, 161);
+        alias_empire(1, e);
+    }
+    const int e = st_vGet(1271);
+    if (StoryEventFlags.flags[EV_MESSAGE_VIEWED] && StoryEventFlags.MessageId == 1271) {
+        start_story_counter(1271, 60);
+        enable_story_spy_mission(1271);
+        add_story_game_info(1271, 0, 0, 0, 1, -1);
+    }
+    // The story, not the spy system, decides how the mission went.
+    if (StoryEventFlags.flags[EV_SPY] && StoryEventFlags.SpyEventKind == 2 && StoryEventFlags.SpyMissionId == 1271)
+        StoryEventFlags.SpyAnswer = 0;
+    if (!counter_stopped(1271)) return;
+    disable_story_spy_mission(1271);
+    const int mission = story_spy_mission_type(1271);
+    RND_CHECK(mission, 1234, "i<MAX_STORY_KEMKULDETES");
+    const int me = player();
+    if (me < 1 || me > 8) return end();
+    KemTipus* spy = nullptr;
+    int count = 0;
+    for (int i = 1; i <= spy_slot_count[me]; ++i) {
+        KemTipus& s = spy_table[me][i];
+        if (s.sStatusz != 3 || s.sKuldetes != mission) continue;
+        ++count;
+        s.sStatusz = 1;
+        spy = &s;
+    }
+    if (count == 0) return end();
+    if (count > 1) {
+        post(1274);
+        return end();
+    }
+    if (spy->sRang <= 1) {
+        post(1273);
+        set_message_type(spy->sFaj);
+        spy->sStatusz = 0;
+        return end();
+    }
+    post(1272);
+    set_message_type(spy->sFaj);
+    spy->sStatusz = 1;
+    spy->sXP += draw(800, 1200);
+    if (!BirodalomIsmeri[me][e]) {
+        get_or_add_contact(e, 1);
+        BirodalomIsmeri[me][e] = 1;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (const int p = st_bSearch(-e, 1)) Bolygok[p].pFelderites[me] = 1;
+    for (int t = 1; t <= INVENTIONS && e >= 1 && e <= 8; ++t)
+        if (Talalmanyok[t].rProjectAllapot[e] == STATE_DEVELOPED) Talalmanyok[t].rKemkedeshezIsmeri[me * 9 + e] = 1;
+    end();
+}
+
 // ---- 128: a technology left on a planet at distance 100 to 150 -------------------------------
 
 void story_128(bool setup)
@@ -1894,7 +1955,7 @@ void story_199(bool setup)
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {128, story_128}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {127, story_127}, {128, story_128}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},

@@ -4,6 +4,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -994,4 +995,55 @@ TEST_F(RandomStories, TheLeftTechnologyIsOfferedAgainAndWithdrawnWhenThePlanetIs
     Bolygok[4].pTulaj = 3;
     new_day();
     EXPECT_TRUE(finished(128));
+}
+
+TEST_F(RandomStories, TheStorySpyMissionEndsByTheSpiesSentOnIt)
+{
+    struct Case {
+        const char* what;
+        int spies, rank;
+        int status_after; // of the first spy
+        bool learns;      // the player learns the target's inventions
+    } cases[] = {
+        {"nobody went", 0, 2, 0, false},
+        {"two went: both come home", 2, 2, 1, false},
+        {"a novice is lost", 1, 1, 0, false},
+        {"a veteran comes home with the knowledge", 1, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        // Met already (meeting an empire announces it with the data files' texts).
+        for (int k = 1; k <= 8; ++k) BirodalomIsmeri[PLAYER][k] = 1;
+        start(127);
+        const int e = st_vGet(1271);
+        ASSERT_GE(e, 1);
+        ASSERT_LE(e, 8);
+        Talalmanyok[30].rProjectAllapot[e] = STATE_DEVELOPED;
+        Talalmanyok[30].rKemkedeshezIsmeri[PLAYER * 9 + e] = 0;
+        const int mission = 16; // the story's mission type
+        const int slots = spy_slot_count[PLAYER];
+        const KemTipus saved = spy_table[PLAYER][1];
+        spy_slot_count[PLAYER] = std::max(slots, 2);
+        for (int i = 1; i <= 2; ++i) {
+            spy_table[PLAYER][i] = KemTipus{};
+            spy_table[PLAYER][i].sStatusz = static_cast<int16_t>(i <= c.spies ? 3 : 1);
+            spy_table[PLAYER][i].sKuldetes = static_cast<int16_t>(i <= c.spies ? mission : 4);
+            spy_table[PLAYER][i].sRang = static_cast<uint8_t>(c.rank);
+        }
+        if (c.spies == 0) spy_table[PLAYER][1].sStatusz = 0;
+        counter_stops(1271);
+        EXPECT_TRUE(finished(127));
+        EXPECT_EQ(spy_table[PLAYER][1].sStatusz, c.status_after);
+        if (c.spies == 2) {
+            EXPECT_EQ(spy_table[PLAYER][2].sStatusz, 1);
+        }
+        EXPECT_EQ(spy_table[PLAYER][1].sXP >= 800, c.learns);
+        EXPECT_EQ(Talalmanyok[30].rKemkedeshezIsmeri[PLAYER * 9 + e], c.learns ? 1 : 0);
+        spy_table[PLAYER][1] = saved;
+        spy_table[PLAYER][2] = KemTipus{};
+        spy_slot_count[PLAYER] = slots;
+        TearDown();
+    }
 }
