@@ -1047,3 +1047,20 @@ TEST_F(RandomStories, TheStorySpyMissionEndsByTheSpiesSentOnIt)
         TearDown();
     }
 }
+
+TEST_F(RandomStories, TheMessageAboutTwoEmpiresNeverNamesThePlayer)
+{
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SetUp();
+        own(1);
+        reseed_random_streams(seed);
+        start(189);
+        for (int32_t v : {1898, 1899}) {
+            EXPECT_GE(st_vGet(v), 1);
+            EXPECT_LE(st_vGet(v), 8);
+            EXPECT_NE(st_vGet(v), PLAYER);
+        }
+        EXPECT_TRUE(is_story_active(189, false)) << "the story has no ending";
+        TearDown();
+    }
+}
