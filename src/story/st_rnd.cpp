@@ -1,13 +1,16 @@
 // The random stories: short episodes the campaign's master story drops into a single-player
 // game. One function per story; the block table at the end keeps their fixed order.
 #include "story/story.h"
+#include "story/story_modes.h"
 #include "story/story_random.h"
 #include "story/story_world.h"
 
 #include "audio/mpeg.h"
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/infos.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -815,6 +819,487 @@ void story_170(bool setup)
     }
 }
 
+// ---- 131: research material under escort ----------------------------------------------------
+
+constexpr int BLOCKING_INVENTION = 184;
+
+int planet_distance(int a, int b)
+{
+    return static_cast<int>(std::sqrt(static_cast<float>(story_distance2(Bolygok[a].px, Bolygok[a].py, Bolygok[b].px, Bolygok[b].py))));
+}
+
+bool has_finished_lab(int p)
+{
+    bool found = false;
+    each_building(p, [&](SurfaceBuilding& b) { found |= b.eTipus >= 14 && b.eTipus <= 16 && b.eEpIdo == 0; });
+    return found;
+}
+
+// The technology waits for the material: the blocking invention takes a free prerequisite
+// slot, or the third one, whose prerequisite is kept to be put back.
+void block_technology(int t)
+{
+    uint8_t* slot = Talalmanyok[t].prerequisites;
+    if (slot[1] == 0) {
+        slot[1] = BLOCKING_INVENTION;
+    } else if (slot[2] == 0) {
+        slot[2] = BLOCKING_INVENTION;
+    } else {
+        set_story_value(1318, slot[3]);
+        slot[3] = BLOCKING_INVENTION;
+    }
+}
+
+void unblock_technology(int t)
+{
+    uint8_t* slot = Talalmanyok[t].prerequisites;
+    for (int i = 1; i <= 3; ++i)
+        if (slot[i] == BLOCKING_INVENTION) slot[i] = 0;
+    if (slot[3] == 0) slot[3] = static_cast<uint8_t>(st_vGet(1318));
+    set_story_value(1318, 0);
+}
+
+void story_131(bool setup)
+{
+    if (setup) {
+        if (!developed(57)) return end_without_record();
+        int a_best = 0, b_best = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const int a = own_planet(), b = own_planet();
+            if (a == b || !has_finished_lab(a) || !has_finished_lab(b)) continue;
+            if (!a_best || planet_distance(a_best, b_best) < planet_distance(a, b)) a_best = a, b_best = b;
+        }
+        const int t = get_empire_current_research(player());
+        if (!a_best || t < 1 || t > INVENTIONS) return end_without_record();
+        game_log("Story 131: Selecting %d and %d", a_best, b_best);
+        st_bAddNewAzonosito(a_best, 1311);
+        st_bAddNewAzonosito(b_best, 1312);
+        add_planet_info_string(1311, -1);
+        add_planet_info_string(1312, -1);
+        set_story_value(1319, t);
+        set_story_value(1318, 0);
+        block_technology(t);
+        set_technology_state(t, 2, player());
+        post(1311);
+        alias_planet(1, a_best);
+        alias_planet(2, b_best);
+        set_message_alias_text(3, invention_name(t).c_str());
+        start_story_counter(1311, 5);
+    }
+    const int t = st_vGet(1319);
+    if (counter_stopped(1311)) {
+        create_story_fleet(text(1311).c_str(), 9, 1311, 0.01f, 2, st_bSearch(1311, 0));
+        move_story_fleet_to_planet(1311, 1312);
+        set_fleet_friendly(1311, 1);
+        set_fleet_always_visible(1311);
+        create_story_fleet(text(1312).c_str(), 10, 1312, 0.06f, 1, st_bSearch(1312, 0) * 65536);
+        attack_fleet_with_story_fleet(1312, 1311);
+        post(1314);
+        alias_planet(1, st_bSearch(1312, 0));
+        add_story_game_info_text(1311, {planet_name(st_bSearch(1311, 0)), planet_name(st_bSearch(1312, 0))}, 1, -1);
+    }
+    if (fleet_arrived_at_planet_matches(1311, 1312)) {
+        post(1312);
+        video(1312);
+        unblock_technology(t);
+        set_technology_state(t, ResearchAktFejlesztett[player()] != 0 ? STATE_AVAILABLE : STATE_IN_PROGRESS, player());
+        set_fleet_wandering(1311);
+        clear_fleet_always_visible(1311);
+        clear_fleet_story_id(1311);
+        set_fleet_wandering(1312);
+        return end();
+    }
+    if (space_war_start_has_story_fleet(1311) && space_war_start_has_story_fleet(1312)) join_escorts(1311, 1834);
+    if (war_ended_with(1311) && !st_fSearch(1311, 1)) {
+        post(1313);
+        set_fleet_wandering(1312);
+        unblock_technology(t);
+        set_technology_state(t, STATE_AVAILABLE, player());
+        Talalmanyok[t].rKutatasAktIdo[player()] = 0;
+        return end();
+    }
+    if (new_day() && st_fSearch(1311, 1) && is_fleet_idle(1311)) move_story_fleet_to_planet(1311, 1312);
+}
+
+// A fleet of the player arrived at the story planet.
+bool player_fleet_arrived_at(int32_t planet_id)
+{
+    const int f = StoryEventFlags.ArrivedFleet;
+    return fleet_arrived_at_planet_matches(0, planet_id) && f >= 1 && f <= FleetCount && Flottak[f].fTulaj == player();
+}
+
+bool planet_radar_event(int32_t planet_id)
+{
+    return StoryEventFlags.flags[EV_PLANET_IN_RADAR] && StoryEventFlags.RadarEventPlanet == st_bSearch(planet_id, 1);
+}
+bool owned(int32_t planet_id)
+{
+    const int p = st_bSearch(planet_id, 1);
+    return p && Bolygok[p].pTulaj != 0;
+}
+
+// ---- 134, 137, 139: planets to find ------------------------------------------------------------
+
+void story_134(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        st_bAddNewAzonosito(p, 1341);
+        place_story_buildings(1341);
+        post(1341);
+        alias_planet(1, p);
+        add_planet_info_string(1341, -1);
+    }
+    if (new_day() && owned(1341)) return end();
+    if (player_fleet_arrived_at(1341)) {
+        if (!owned(1341)) post(1342);
+        end();
+    }
+}
+
+void story_137(bool setup)
+{
+    if (setup) {
+        const int p = pick_free_planet_near_distance(0, true);
+        if (!p) return end();
+        st_bAddNewAzonosito(p, 1371);
+        post(CAMP == 3 ? 4371 : CAMP == 2 ? 5371 : 1371);
+        alias_planet(1, p);
+        add_planet_info_string(1371, -1);
+        set_planet_report_on_discovery(1371, 1);
+    }
+    if (new_day() && owned(1371)) return end();
+    if (planet_radar_event(1371) && owned(1371)) {
+        if (Bolygok[st_bSearch(1371, 0)].pTulaj != player()) post(1375);
+        return end();
+    }
+    if (player_fleet_arrived_at(1371)) {
+        const int t = pick_random_technology(player(), 0);
+        if (t) {
+            video(1374);
+            set_technology_state(t, STATE_DEVELOPED, player());
+            post(1372);
+            set_message_alias_text(1, invention_name(t).c_str());
+        }
+        end();
+    }
+}
+
+void story_139(bool setup)
+{
+    if (setup) {
+        int best = 0, best_d = 10000;
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            const BolygoTipus& b = Bolygok[p];
+            if (b.pTulaj != 0 || b.pFelderites[player()] < 0 ||
+                is_point_in_own_radar_range(static_cast<int>(b.px), static_cast<int>(b.py), 3))
+                continue;
+            const int d = distance_to_empire_planets(p, player());
+            if (d >= best_d) continue;
+            best = p, best_d = d;
+            story_log("Select %d (%s) tav %d", p, b.pNev, d);
+        }
+        RND_CHECK(best, 2665, "bolygo");
+        const int p = st_bSearch(0, 0);
+        st_bAddNewAzonosito(p, 1391);
+        place_story_buildings(1391);
+        set_planet_report_on_discovery(1391, 1);
+    }
+    if (planet_radar_event(1391)) {
+        if (owned(1391)) return end();
+        const int p = st_bSearch(1391, 0);
+        post(1391);
+        alias_planet(1, p);
+        SetBolygoTulaj(p, player(), -1);
+        return end();
+    }
+    if ((new_day() || special(10)) && owned(1391)) end();
+}
+
+// ---- 129: a technology on the nearest undiscovered story planet ------------------------------
+
+bool researchable(int t)
+{
+    if (t < 1 || t > INVENTIONS) return false;
+    const int state = Talalmanyok[t].rProjectAllapot[player()];
+    if (state < 1 || state > STATE_AVAILABLE) return false;
+    for (int i = 1; i <= 3; ++i) {
+        const int need = Talalmanyok[t].prerequisites[i];
+        if (need != 0 && Talalmanyok[need].rProjectAllapot[player()] != STATE_DEVELOPED) return false;
+    }
+    return true;
+}
+
+// The planet's position, blurred, in the offer's aliases 2 to 4.
+void alias_position(int p)
+{
+    const int a = draw(0, 99), b = draw(0, 99), c = draw(0, 600), d = draw(0, 99);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(Bolygok[p].px) + 300 + a / 100.0);
+    set_message_alias_text(2, buf);
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(Bolygok[p].py) + 300 + b / 100.0);
+    set_message_alias_text(3, buf);
+    std::snprintf(buf, sizeof buf, "%.2f", c + d / 100.0);
+    set_message_alias_text(4, buf);
+}
+
+// ---- 127: a story spy mission -----------------------------------------------------------------
+
+void story_127(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(5, 0, 0);
+        set_story_value(1271, e);
+        post(1271, 161);
+        alias_empire(1, e);
+    }
+    const int e = st_vGet(1271);
+    if (StoryEventFlags.flags[EV_MESSAGE_VIEWED] && StoryEventFlags.MessageId == 1271) {
+        start_story_counter(1271, 60);
+        enable_story_spy_mission(1271);
+        add_story_game_info(1271, 0, 0, 0, 1, -1);
+    }
+    // The story, not the spy system, decides how the mission went.
+    if (StoryEventFlags.flags[EV_SPY] && StoryEventFlags.SpyEventKind == 2 && StoryEventFlags.SpyMissionId == 1271)
+        StoryEventFlags.SpyAnswer = 0;
+    if (!counter_stopped(1271)) return;
+    disable_story_spy_mission(1271);
+    const int mission = story_spy_mission_type(1271);
+    RND_CHECK(mission, 1234, "i<MAX_STORY_KEMKULDETES");
+    const int me = player();
+    if (me < 1 || me > 8) return end();
+    KemTipus* spy = nullptr;
+    int count = 0;
+    for (int i = 1; i <= spy_slot_count[me]; ++i) {
+        KemTipus& s = spy_table[me][i];
+        if (s.sStatusz != 3 || s.sKuldetes != mission) continue;
+        ++count;
+        s.sStatusz = 1;
+        spy = &s;
+    }
+    if (count == 0) return end();
+    if (count > 1) {
+        post(1274);
+        return end();
+    }
+    if (spy->sRang <= 1) {
+        post(1273);
+        set_message_type(spy->sFaj);
+        spy->sStatusz = 0;
+        return end();
+    }
+    post(1272);
+    set_message_type(spy->sFaj);
+    spy->sStatusz = 1;
+    spy->sXP += draw(800, 1200);
+    if (!BirodalomIsmeri[me][e]) {
+        get_or_add_contact(e, 1);
+        BirodalomIsmeri[me][e] = 1;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (const int p = st_bSearch(-e, 1)) Bolygok[p].pFelderites[me] = 1;
+    for (int t = 1; t <= INVENTIONS && e >= 1 && e <= 8; ++t)
+        if (Talalmanyok[t].rProjectAllapot[e] == STATE_DEVELOPED) Talalmanyok[t].rKemkedeshezIsmeri[me * 9 + e] = 1;
+    end();
+}
+
+// ---- 128: a technology left on a planet at distance 100 to 150 -------------------------------
+
+void story_128(bool setup)
+{
+    if (setup) {
+        st_bAddNewAzonosito(pick_planet_between_distances(100, 150), 1281);
+        const int t = pick_random_technology(player(), 0);
+        if (!t) return end();
+        set_story_value(1281, t);
+        start_story_counter(1289, 2);
+    }
+    if (counter_stopped(1289)) {
+        if (Talalmanyok[st_vGet(1281)].rProjectAllapot[player()] > STATE_IN_PROGRESS) return end();
+        // The repeated offer is the first one again.
+        post(1281, 40);
+        const int p = st_bSearch(1281, 0);
+        alias_planet(1, p);
+        alias_position(p);
+        set_story_value(1282, 1);
+        set_story_value(1283, 1);
+    }
+    if (new_day() && st_vGet(1283) != 0 && owned(1281)) {
+        if (st_vGet(1282) != 0) remove_messages_with_id(1281);
+        return end();
+    }
+    if (answered(1281, 2)) {
+        set_story_value(1282, 0);
+        money(-10000);
+        add_planet_info_string(1281, -1);
+    }
+    if (answered(1281, 3) || expired(1281)) return end();
+    if (answered(1281, 4)) start_story_counter(1289, 90);
+    if (st_vGet(1283) != 0 && player_fleet_arrived_at(1281)) {
+        post(1286);
+        start_story_counter(1281, 20);
+        set_story_value(1283, 0);
+    }
+    if (counter_stopped(1281)) {
+        if (draw(1, 20) == 1) {
+            post(1283);
+            return end();
+        }
+        post(1282);
+        video(1282);
+        start_story_counter(1282, 15);
+    }
+    if (counter_stopped(1282)) {
+        const int r = draw(1, 100);
+        if (!researchable(st_vGet(1281))) set_story_value(1281, pick_random_technology(player(), 0));
+        const int t = st_vGet(1281);
+        if (r < 8 || t == 0) {
+            post(1284);
+        } else {
+            post(1285);
+            set_technology_state(t, STATE_DEVELOPED, player());
+            set_message_alias_text(1, invention_name(t).c_str());
+        }
+        end();
+    }
+}
+
+void story_129(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        st_bAddNewAzonosito(p, 1291);
+        const int t = pick_random_technology(player(), 0);
+        set_story_value(1291, t);
+        set_story_value(1298, 0);
+        if (!t) return end();
+        post(1291, 20);
+        alias_planet(1, p);
+        alias_position(p);
+        set_story_value(1293, 1);
+        set_story_value(1294, 1);
+        set_story_value(1295, 0);
+    }
+    if (answered(1291, 2)) {
+        money(-3000);
+        add_planet_info_string(1291, -1);
+        start_story_counter(1295, 400);
+        set_story_value(1293, 0);
+    }
+    if (answered(1291, 3) || expired(1291)) return end();
+    if (new_day() && st_vGet(1294) != 0 && Bolygok[st_bSearch(1291, 0)].pTulaj != 0) {
+        if (st_vGet(1293) != 0) remove_messages_with_id(1291);
+        return end();
+    }
+    if (counter_stopped(1295)) set_story_value(1295, 1);
+    if (st_vGet(1298) == 0 && player_fleet_arrived_at(1291)) {
+        set_story_value(1298, 1);
+        BolygoInfoRemove(st_bSearch(1291, 0), -1291, false);
+        // The reward stays the technology that was offered.
+        post(1296);
+        start_story_counter(1291, 20);
+        set_story_value(1294, 0);
+    }
+    if (counter_stopped(1291)) {
+        if (st_vGet(1295) == 1) {
+            post(1293);
+            return end();
+        }
+        post(1292);
+        video(1292);
+        start_story_counter(1292, 15);
+    }
+    if (counter_stopped(1292)) {
+        post(1295);
+        if (!researchable(st_vGet(1291))) set_story_value(1291, pick_random_technology(player(), 0));
+        const int t = st_vGet(1291);
+        if (t != 0) {
+            set_technology_state(t, STATE_DEVELOPED, player());
+            set_message_alias_text(1, invention_name(t).c_str());
+        } else {
+            set_message_alias_text(1, text(1291).c_str());
+        }
+        end();
+    }
+}
+
+// ---- 183: a research agreement -----------------------------------------------------------------
+
+constexpr int EXCHANGE = 1, KNOWLEDGE = 2; // value 1831: which deal was made
+
+void story_183(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_known_other_empire(5, 0, 0);
+        set_story_value(1839, e);
+        post(1831, 60);
+        set_message_type(e);
+        alias_empire(1, e);
+        set_story_value(1838, 0);
+        set_story_value(1837, 0);
+    }
+    const int e = st_vGet(1839);
+    bool done = false;
+    if (answered(1831, 4)) {
+        money(-4000);
+        set_story_value(1831, EXCHANGE);
+        set_story_value(1832, 1);
+        ++StoryAdat.ExtraLabs[1];
+        ++StoryAdat.ExtraLabs[2];
+        StoryAdat.ResearchBonus += 20;
+        start_story_counter(1831, 180);
+    }
+    if (answered(1831, 7) || answered(1831, 9)) {
+        money(-3400);
+        set_story_value(1831, KNOWLEDGE);
+        const int t = pick_random_technology(player(), 0);
+        if (t) set_technology_state(t, STATE_DEVELOPED, player());
+        start_story_counter(1831, 180);
+    }
+    if (answered(1831, 3) || answered(1831, 6) || answered(1831, 10)) {
+        relation(e, 2);
+        return end();
+    }
+    if (expired(1831)) return end();
+    if (counter_stopped(1831)) {
+        increment_story_value(1838);
+        if (st_vGet(1838) < 9) start_story_counter(1831, 180);
+        if (st_vGet(1837) != 0) {
+            money(-4000);
+        } else if (st_vGet(1832) != 0) {
+            post(1834, 60);
+            set_message_type(e);
+        } else {
+            post(1832, 60);
+            set_message_type(e);
+            set_story_value(1832, 1);
+        }
+    }
+    if (answered(1832, 2) || answered(1832, 4) || answered(1832, 6) || answered(1834, 2) || answered(1834, 4)) {
+        money(-4000);
+        if (answered(1832, 6) || answered(1834, 4)) set_story_value(1837, 1);
+    }
+    if (answered(1832, 5) || answered(1834, 3)) {
+        done = true;
+        stop_story_counter(1831);
+        end();
+    }
+    if (expired(1832) || expired(1834)) {
+        post(1833);
+        set_message_type(e);
+        done = true;
+        stop_story_counter(1831);
+        end();
+    }
+    // Only the exchange raised the bonuses; it alone takes them back, once.
+    if (done && st_vGet(1831) == EXCHANGE) {
+        StoryAdat.ResearchBonus -= 20;
+        --StoryAdat.ExtraLabs[1];
+        --StoryAdat.ExtraLabs[2];
+        set_story_value(1831, 0);
+    }
+}
+
 void story_169(bool)
 {
     post(1691);
@@ -943,6 +1428,488 @@ void story_171(bool setup) { service_story(services[0], setup); }
 void story_172(bool setup) { service_story(services[1], setup); }
 void story_173(bool setup) { service_story(services[2], setup); }
 
+// ---- 176 to 184: hired fleets --------------------------------------------------------------------
+
+enum class Bonus { none, hit, damage };
+
+struct Mercenary {
+    int32_t story;
+    int32_t hired, autopay;      // story values; hired 0: the family keeps none
+    int invention, attack;       // offer test: invention developed and attack / 3 >= attack
+    bool attack_above;           //   ... or strictly above it
+    int money_above;             //   ... and more money than this (0: not asked)
+    int recheck_lo, recheck_hi;  // 0: the offer is made once
+    int offer_limit, hire_price, yearly;
+    Bonus bonus;
+    int bonus_amount, fn_line;
+};
+
+const Mercenary mercenaries[] = {
+    {176, 1761, 1768, 0, 0, false, 0, 0, 0, 60, 3000, 3000, Bonus::damage, 14, 4886},
+    {177, 1771, 1778, 7, 321, false, 0, 500, 500, 120, 8500, 8500, Bonus::none, 0, 5082},
+    {179, 1791, 1798, 78, 1500, true, 0, 490, 1200, 60, 17000, 17000, Bonus::damage, 13, 5417},
+    {181, 1819, 1818, 9, 3000, true, 50000, 570, 570, 60, 25000, 25000, Bonus::hit, 18, 5657},
+    {182, 1821, 1828, 10, 2001, false, 0, 590, 590, 60, 28000, 28000, Bonus::hit, 28, 5818},
+    {184, 0, 1848, 11, 3001, false, 0, 610, 610, 60, 50000, 50000, Bonus::hit, 20, 6175},
+};
+
+int mercenary_fleet(const Mercenary& m) { return find_fleet_with_design(player(), m.story * 10 + 1); }
+
+bool offer_test(const Mercenary& m)
+{
+    if (m.invention == 0) return true;
+    const int attack = total_own_ship_attack() / 3;
+    return Talalmanyok[m.invention].rProjectAllapot[player()] == STATE_DEVELOPED &&
+           (m.attack_above ? attack > m.attack : attack >= m.attack) &&
+           (m.money_above == 0 || available_money(player(), 0) > m.money_above);
+}
+
+// The mercenaries leave: every unit of the family's designs goes into one new fleet of the
+// new owner, which carries their name.
+int mercenaries_leave(const Mercenary& m, int new_owner)
+{
+    const int f = take_over_design_units(m.story, new_owner);
+    RND_CHECK(f, m.fn_line, "fn");
+    const std::string name = text(m.story * 10 + 1);
+    std::snprintf(Flottak[f].fNev, sizeof Flottak[f].fNev, "%s", name.c_str());
+    const int from = TakeOverSourceFleet;
+    if (fleet_in_use(from) && name == Flottak[from].fNev) {
+        Flottak[from].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
+        std::snprintf(Flottak[from].fNev, sizeof Flottak[from].fNev, "%s", fleet_word.c_str());
+    }
+    return f;
+}
+
+// The declined mercenaries take service with another empire, at one of its planets.
+void serve_another_empire(const Mercenary& m)
+{
+    const int e = pick_random_other_empire(0, 0, 0);
+    const int32_t id = m.story * 10 + 1;
+    create_story_fleet(text(id).c_str(), e, id, 0, 2, st_bSearch(-e, 0));
+    clear_fleet_story_id(id);
+}
+
+void hire(const Mercenary& m, int price, int first_year)
+{
+    const int32_t id = m.story * 10 + 1;
+    const int f = create_story_fleet(text(id).c_str(), player(), id, 0, 1, 0);
+    const int p = StoryFleetPlacement.planet;
+    if (m.story != 184) clear_fleet_story_id(id);
+    if (f && p >= 1 && p <= HanyBolygo) {
+        if (m.story == 184)
+            order_fleet_move(f, MOVE_GO, TARGET_POINT, Bolygok[p].px, Bolygok[p].py);
+        else
+            order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(p), 0);
+    }
+    money(-price);
+    if (m.hired) set_story_value(m.hired, 1);
+    start_story_counter(id, first_year);
+}
+
+// 184's mercenaries, released unpaid, sail for a planet of another empire to serve it.
+void serve_elsewhere(int fleet)
+{
+    Flottak[fleet].fAzonosito = 1842;
+    const int e = pick_random_other_empire(0, 0, 0);
+    set_story_value(1849, e);
+    const int p = st_bSearch(-e, 0);
+    st_bAddNewAzonosito(p, 1841);
+    order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(p), 0);
+}
+
+bool own_design_of_family(int fleet, int slot, int32_t story)
+{
+    if (!fleet_in_use(fleet)) return false;
+    const TervTipus* d = design_record(Flottak[fleet].fTulaj, slot);
+    return d && d->tStoryId > 0 && d->tStoryId / 10 == story;
+}
+
+// 177: the yearly price rises once the mercenaries have fought two battles.
+void mercenary_177(const Mercenary& m)
+{
+    if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && st_vGet(1771)) {
+        const int f = mercenary_fleet(m);
+        if (!f) return end();
+        if (space_war_slot_of_fleet(f)) {
+            increment_story_value(1770);
+            if (st_vGet(1770) == 2) {
+                post(1774, 100);
+                const int left = story_counter_days_left(1771);
+                if (left >= 1 && left <= 119) start_story_counter(1771, 120);
+            }
+        }
+    }
+    if (answered(1774, 4)) set_story_value(1778, 1);
+    if (answered(1774, 3) || expired(1774)) {
+        set_fleet_wandering(-mercenaries_leave(m, 10));
+        start_story_counter(1772, 10);
+        if (expired(1774)) post(1775);
+    }
+    if (counter_stopped(1772)) {
+        post(1776);
+        return end();
+    }
+    if (counter_stopped(1771)) {
+        if (!mercenary_fleet(m)) return end();
+        if (st_vGet(1770) < 2) {
+            post(1772, 60);
+        } else if (st_vGet(1778)) {
+            money(-10000);
+        } else {
+            post(1777);
+        }
+        start_story_counter(1771, 360);
+    }
+    if (answered(1772, 2)) money(-8500);
+    if (answered(1777, 2) || answered(1777, 4)) {
+        money(-10000);
+        if (answered(1777, 4)) set_story_value(1778, 1);
+    }
+    if (answered(1772, 3) || answered(1777, 3) || expired(1772) || expired(1777)) {
+        set_fleet_wandering(-mercenaries_leave(m, 10));
+        stop_story_counter(1771);
+        start_story_counter(1772, 15);
+        if (expired(1772) || expired(1777)) post(1775);
+    }
+}
+
+// 181: a hundred days after the hire the empire that sent them asks after its mercenaries.
+void mercenary_181(const Mercenary& m)
+{
+    const int e = st_vGet(1811);
+    if (counter_stopped(1813)) {
+        const int f = mercenary_fleet(m);
+        if (f) {
+            post(1814, 30);
+            set_message_alias_text(1, Flottak[f].fNev);
+        }
+    }
+    if (answered(1814, 2) || expired(1814)) relation(e, -10);
+    if (answered(1814, 3)) {
+        set_fleet_wandering(-mercenaries_leave(m, e));
+        stop_story_counter(1811);
+        end();
+    }
+}
+
+// 184 unpaid: the mercenaries go to the pirates and may sail off to serve another empire.
+void mercenaries_184_unpaid(const Mercenary& m)
+{
+    const bool dismissed = answered(1842, 3);
+    const int f = mercenaries_leave(m, 10);
+    if (!dismissed) post(1843);
+    stop_story_counter(1841);
+    if (dismissed && draw(1, 2) == 1) {
+        set_fleet_wandering(-f);
+        return end();
+    }
+    serve_elsewhere(f);
+}
+
+void mercenary_184(const Mercenary& m)
+{
+    if (st_vGet(1849) == 0) return;
+    if (new_day()) {
+        if (!st_fSearch(1842, 1)) return end();
+        if (is_fleet_idle(1842)) move_story_fleet_to_planet(1842, 1841);
+    }
+    if (arrived_anywhere(1842)) {
+        mercenaries_leave(m, st_vGet(1849));
+        end();
+    }
+}
+
+void mercenary_story(const Mercenary& m, bool setup)
+{
+    const int32_t offer = m.story * 10 + 1, request = m.story * 10 + 2, left_message = m.story * 10 + 3;
+    const int32_t offer_counter = m.story * 10 + 9;
+    if (setup) {
+        if (m.hired) set_story_value(m.hired, 0);
+        set_story_value(m.autopay, 0);
+        if (m.story == 177) {
+            set_story_value(1770, 0);
+            add_ozonviz(10, 1772, m.story);
+            add_ozonviz(10, 1774, m.story);
+            add_ozonviz(10, 1777, m.story);
+        } else {
+            add_ozonviz(10, request, m.story);
+        }
+        start_story_counter(offer_counter, m.story == 176 ? draw(1700, 2200) : 1);
+    }
+    if (counter_stopped(offer_counter)) {
+        if (offer_test(m)) {
+            post(offer, m.offer_limit);
+            if (m.story == 176 || m.story == 181) {
+                const int e = pick_random_other_empire(0, 0, 0);
+                if (m.story == 181) set_story_value(1811, e);
+                alias_empire(1, e);
+            }
+        } else if (m.recheck_lo) {
+            start_story_counter(offer_counter,
+                                m.recheck_lo == m.recheck_hi ? m.recheck_lo : draw(m.recheck_lo, m.recheck_hi));
+        }
+    }
+    // Hire.
+    if (m.story == 184) {
+        if (answered(offer, 2)) hire(m, 100000, 720);
+        if (answered(offer, 3)) hire(m, 50000, 360);
+    } else if (answered(offer, 2) || (m.story == 181 && answered(offer, 5))) {
+        hire(m, m.hire_price, 360);
+        if (m.story == 181) start_story_counter(1813, 100);
+    }
+    // Decline.
+    if (m.story == 179 || m.story == 184) {
+        if (answered(offer, 3) && m.story == 179) return end();
+        if (answered(offer, 4) || expired(offer)) {
+            if (m.story == 179 || draw(0, 99) < 70) serve_another_empire(m);
+            return end();
+        }
+    } else if (m.story == 181) {
+        if (answered(offer, 4) || answered(offer, 6) || expired(offer)) return end();
+    } else if (answered(offer, 3) || expired(offer)) {
+        return end();
+    }
+    // The battle bonus.
+    const bool hired = m.hired ? st_vGet(m.hired) != 0 : m.story == 184;
+    if (hired && StoryEventFlags.flags[EV_SPACE_WAR_STARTING]) {
+        const int f = mercenary_fleet(m);
+        if (!f && (m.story == 176 || m.story == 179)) return end();
+        if (f && space_war_start_has_fleet(f)) {
+            if (m.bonus == Bonus::hit) StoryAdat.BattleHitBonus += m.bonus_amount;
+            if (m.bonus == Bonus::damage) StoryAdat.BattleDamageBonus += m.bonus_amount;
+        }
+    }
+    // A copied design: they leave.
+    if (special(25) && own_design_of_family(special_data(1), special_data(2), m.story)) {
+        const int f = mercenaries_leave(m, m.story == 181 ? st_vGet(1811) : 10);
+        set_fleet_wandering(-f);
+        return end();
+    }
+    if (m.story == 177) return mercenary_177(m);
+    // A year has passed.
+    if (counter_stopped(offer)) {
+        if (!mercenary_fleet(m)) return end();
+        if (st_vGet(m.autopay))
+            money(-m.yearly);
+        else
+            post(request, 60);
+        start_story_counter(offer, 360);
+    }
+    if (answered(request, 2) || answered(request, 4)) {
+        money(-m.yearly);
+        if (answered(request, 4)) set_story_value(m.autopay, 1);
+    }
+    if (answered(request, 3) || expired(request)) {
+        if (m.story == 184) return mercenaries_184_unpaid(m);
+        const int f = mercenaries_leave(m, m.story == 181 ? st_vGet(1811) : 10);
+        set_fleet_wandering(-f);
+        if (m.story != 179) stop_story_counter(offer);
+        if (expired(request) && m.story != 179) post(left_message);
+        return end();
+    }
+    // The fleet is gone.
+    const bool gone = hired && !mercenary_fleet(m);
+    if (m.story == 181 && gone && (new_day() || StoryEventFlags.flags[EV_SPACE_WAR_ENDED])) {
+        remove_story_message(1812);
+        remove_story_message(1814);
+        return end();
+    }
+    if (m.story == 182 && gone && new_day()) return end();
+    if (m.story == 181) mercenary_181(m);
+    if (m.story == 184) mercenary_184(m);
+}
+
+void story_176(bool setup) { mercenary_story(mercenaries[0], setup); }
+void story_177(bool setup) { mercenary_story(mercenaries[1], setup); }
+void story_179(bool setup) { mercenary_story(mercenaries[2], setup); }
+void story_181(bool setup) { mercenary_story(mercenaries[3], setup); }
+void story_182(bool setup) { mercenary_story(mercenaries[4], setup); }
+void story_184(bool setup) { mercenary_story(mercenaries[5], setup); }
+
+// ---- 185, 187 to 189, 192: offers and demands -----------------------------------------------
+
+void story_185(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        set_story_value(1859, e);
+        post(1851, 60);
+        alias_empire(1, e);
+    }
+    const int e = st_vGet(1859);
+    if (answered(1851, 2)) {
+        money(-1400);
+        start_story_counter(1851, 100);
+        // E's known planets are charted; of the free known planets, the five nearest to E's.
+        constexpr int LIST = 10;
+        int dist[LIST], planet[LIST];
+        std::fill(std::begin(dist), std::end(dist), 10000);
+        std::fill(std::begin(planet), std::end(planet), 0);
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            BolygoTipus& b = Bolygok[p];
+            if (b.pTulaj == e && b.pFelderites[player()] >= 0) {
+                b.pFelderites[player()] = 1;
+                continue;
+            }
+            if (b.pTulaj != 0 || b.pFelderites[player()] < 0) continue;
+            int d = 20000;
+            for (int q = 1; q <= HanyBolygo; ++q)
+                if (Bolygok[q].pTulaj == e && Bolygok[q].pFelderites[player()] >= 0)
+                    d = std::min(d, story_distance2(b.px, b.py, Bolygok[q].px, Bolygok[q].py));
+            int at = 0;
+            while (at < LIST && dist[at] < d) ++at;
+            if (at == LIST) continue;
+            for (int k = LIST - 1; k > at; --k) dist[k] = dist[k - 1], planet[k] = planet[k - 1];
+            dist[at] = d, planet[at] = p;
+        }
+        for (int k = 0, n = 0; k < LIST && n < 5; ++k)
+            if (planet[k]) Bolygok[planet[k]].pFelderites[player()] = 1, ++n;
+        ++StoryAdat.ExtraLabs[0];
+    }
+    if (answered(1851, 3) || expired(1851)) return end();
+    if (counter_stopped(1851) && BirodalomEl[e]) {
+        post(1852, 100);
+        alias_empire(1, e);
+        set_message_type(e);
+    }
+    if (answered(1852, 2) || expired(1852)) {
+        relation(e, -9);
+        return end();
+    }
+    if (answered(1852, 3)) {
+        --StoryAdat.ExtraLabs[0];
+        end();
+    }
+}
+
+void training_bonus(int sign)
+{
+    StoryAdat.PermanentDamageBonus += sign * 10;
+    StoryAdat.PermanentHitBonus += sign * 15;
+    StoryAdat.GroundDamageBonus += sign * 20;
+}
+
+void story_187(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        RND_CHECK(e, 6407, "bir");
+        post(1871, 60);
+        alias_empire(1, e);
+    }
+    if (answered(1871, 2)) {
+        money(-3500);
+        training_bonus(1);
+        start_story_counter(1872, 180);
+    }
+    if (answered(1871, 3) || expired(1871)) return end();
+    if (counter_stopped(1872)) {
+        if (st_vGet(1879))
+            money(-3500);
+        else
+            post(1872, 60);
+        start_story_counter(1872, 180);
+    }
+    if (answered(1872, 2) || answered(1872, 4)) {
+        money(-3500);
+        if (answered(1872, 4)) set_story_value(1879, 1);
+    }
+    if (answered(1872, 3) || expired(1872)) {
+        if (expired(1872)) post(1873);
+        training_bonus(-1);
+        end();
+    }
+}
+
+// 188: the demand comes again after 40 to 100 days, unless the draw lets it drop.
+void demand_again(int drop_below)
+{
+    if (draw(1, 10) < drop_below) return end();
+    start_story_counter(1881, draw(4, 10) * 10);
+}
+
+void story_188(bool setup)
+{
+    if (setup) post(1881, 60);
+    if (answered(1881, 3) || answered(1881, 6)) {
+        money(-20000);
+        return end();
+    }
+    if (answered(1881, 5) || answered(1881, 7)) return demand_again(5);
+    if (expired(1881)) return demand_again(3);
+    if (counter_stopped(1881)) post(1882, 60);
+    if (answered(1882, 2) || answered(1882, 6)) {
+        money(-45000);
+        start_story_counter(1885, 30);
+    }
+    if (answered(1882, 3)) start_story_counter(1883, 20);
+    if (answered(1882, 5)) start_story_counter(1884, 30);
+    if (expired(1882)) start_story_counter(1884, 10);
+    if (counter_stopped(1883)) post(1884, 60);
+    if (answered(1884, 2)) {
+        money(-45000);
+        start_story_counter(1885, 20);
+    }
+    if (answered(1884, 3)) start_story_counter(1884, 20);
+    if (expired(1884)) start_story_counter(1884, 10);
+    if (counter_stopped(1884)) {
+        if (draw(1, 10) <= 5) {
+            post(1886);
+            return end();
+        }
+        post(1887);
+        start_story_counter(1886, 25);
+    }
+    if (counter_stopped(1885)) {
+        post(1885);
+        return end();
+    }
+    if (counter_stopped(1886)) {
+        const bool worse = draw(1, 10) <= 5;
+        post(worse ? 1889 : 1888);
+        raise_global_morale(worse ? -8 : -6);
+        end();
+    }
+}
+
+int other_than_player(int e) { return e == player() ? e % 8 + 1 : e; }
+
+void story_189(bool setup)
+{
+    if (setup) {
+        post(1891, 60);
+        const int a = other_than_player(draw(1, 8));
+        set_story_value(1898, a);
+        const int b = other_than_player(draw(1, 8));
+        set_story_value(1899, b);
+        alias_empire(1, a);
+        alias_empire(2, player());
+    }
+    if (StoryEventFlags.flags[EV_MESSAGE_VIEWED] && StoryEventFlags.MessageId == 1891) {
+        start_story_counter(1891, 200);
+        start_story_counter(1892, 40);
+    }
+    if (expired(1891)) {
+        post(1899);
+        start_story_counter(1891, 10);
+    }
+}
+
+void story_192(bool setup)
+{
+    if (setup) {
+        if (st_vGet(1921) == 0) return end_without_record();
+        post(8130);
+        start_story_counter(8131, 360);
+        switch_story_price_discount(true);
+    }
+    if (counter_stopped(8131)) {
+        switch_story_price_discount(false);
+        post(8131);
+        end();
+    }
+}
+
 // ---- 186, 199 ------------------------------------------------------------------------------
 
 void story_186(bool setup)
@@ -988,11 +1955,11 @@ void story_199(bool setup)
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {142, story_142},
+    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {127, story_127}, {128, story_128}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
     {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
-    {173, story_173}, {174, story_174}, {186, story_186}, {191, story_191}, {199, story_199},
+    {173, story_173}, {174, story_174}, {176, story_176}, {177, story_177}, {179, story_179}, {181, story_181}, {182, story_182}, {183, story_183}, {184, story_184}, {185, story_185}, {186, story_186}, {187, story_187}, {188, story_188}, {189, story_189}, {191, story_191}, {192, story_192}, {199, story_199},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -19,6 +20,7 @@
 #include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -550,4 +552,515 @@ TEST_F(RandomStories, TheSubscriptionAsksAtMostSixTimes)
     EXPECT_EQ(stops, 6);
     EXPECT_EQ(st_vGet(1868), 6);
     EXPECT_TRUE(is_story_active(186, false)) << "it waits for the last message's answer";
+}
+
+namespace {
+
+// The player researches invention 20, whose three prerequisite slots are all used.
+struct ResearchTransport {
+    static constexpr int T = 20;
+    uint8_t before[4];
+    void set_up()
+    {
+        Talalmanyok[57].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+        Talalmanyok[T].prerequisites[1] = 2;
+        Talalmanyok[T].prerequisites[2] = 3;
+        Talalmanyok[T].prerequisites[3] = 4;
+        Talalmanyok[T].rProjectAllapot[PLAYER] = STATE_IN_PROGRESS;
+        Talalmanyok[T].rKutatasAktIdo[PLAYER] = 77;
+        ResearchAktFejlesztett[PLAYER] = T;
+        std::memcpy(before, Talalmanyok[T].prerequisites, sizeof before);
+    }
+};
+
+} // namespace
+
+TEST_F(RandomStories, TheResearchTransportPutsBackTheThirdPrerequisite)
+{
+    enum How { ARRIVES, LOST };
+    struct Case {
+        const char* what;
+        How how;
+        int state;
+        int time_spent;
+    } cases[] = {
+        {"the material arrives (the research was stopped by the block)", ARRIVES, STATE_IN_PROGRESS, 77},
+        {"the transport is lost", LOST, STATE_AVAILABLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(4);
+        put(1, 14);
+        put(3, 15);
+        ResearchTransport r;
+        r.set_up();
+        start(131);
+        ASSERT_TRUE(is_story_active(131, false));
+        EXPECT_EQ(Talalmanyok[r.T].prerequisites[3], 184) << "blocked in the third slot";
+        EXPECT_EQ(Talalmanyok[r.T].rProjectAllapot[PLAYER], 2);
+        counter_stops(1311);
+        const int f = st_fSearch(1311, 1);
+        ASSERT_NE(f, 0);
+        if (c.how == ARRIVES) {
+            on_fleet_arrived(f, TARGET_PLANET, st_bSearch(1312, 1));
+            dispatch_fleet_arrival();
+        } else {
+            delete_story_fleet(1311);
+            BattleFleetEntry fleets[1] = {};
+            fleets[0].birodalom = 9;
+            fleets[0].story_id = 1311;
+            on_space_war_ended(fleets, 1, 1);
+        }
+        EXPECT_TRUE(finished(131));
+        EXPECT_EQ(std::memcmp(Talalmanyok[r.T].prerequisites, r.before, sizeof r.before), 0)
+            << "slot 3: " << int(Talalmanyok[r.T].prerequisites[3]);
+        EXPECT_EQ(Talalmanyok[r.T].rProjectAllapot[PLAYER], c.state);
+        EXPECT_EQ(Talalmanyok[r.T].rKutatasAktIdo[PLAYER], c.time_spent);
+        ResearchAktFejlesztett[PLAYER] = 0;
+        TearDown();
+    }
+    // Without finished laboratories nothing is blocked and the story may come again.
+    SetUp();
+    own(4);
+    put(1, 14);
+    ResearchTransport r;
+    r.set_up();
+    start(131);
+    EXPECT_FALSE(is_story_active(131, false));
+    EXPECT_FALSE(finished(131));
+    EXPECT_EQ(Talalmanyok[r.T].prerequisites[3], 4);
+    ResearchAktFejlesztett[PLAYER] = 0;
+}
+
+TEST_F(RandomStories, TheFindOnAnUndiscoveredPlanetRewardsTheOfferedTechnology)
+{
+    own(2);
+    for (int t = 1; t <= INVENTIONS; ++t) Talalmanyok[t].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+    Talalmanyok[40].rProjectAllapot[PLAYER] = STATE_AVAILABLE;
+    std::memset(Talalmanyok[40].prerequisites, 0, sizeof Talalmanyok[40].prerequisites);
+    st_bAddNewAzonosito(5, 11001);
+    Bolygok[5].pFelderites[PLAYER] = -1;
+    start(129);
+    ASSERT_EQ(st_vGet(1291), 40);
+    ASSERT_TRUE(is_story_active(129, false));
+    // Invention 1 becomes researchable meanwhile: it is not the reward.
+    Talalmanyok[1].rProjectAllapot[PLAYER] = STATE_AVAILABLE;
+    std::memset(Talalmanyok[1].prerequisites, 0, sizeof Talalmanyok[1].prerequisites);
+    int f = fleet_of(PLAYER, 1, 1, 5);
+    on_fleet_arrived(f, TARGET_PLANET, 5);
+    dispatch_fleet_arrival();
+    counter_stops(1291);
+    counter_stops(1292);
+    EXPECT_TRUE(finished(129));
+    EXPECT_EQ(Talalmanyok[40].rProjectAllapot[PLAYER], STATE_DEVELOPED);
+    EXPECT_EQ(Talalmanyok[1].rProjectAllapot[PLAYER], STATE_AVAILABLE);
+}
+
+TEST_F(RandomStories, TheResearchAgreementTakesBackOnlyTheBonusesItGave)
+{
+    struct Case {
+        const char* what;
+        int deal;            // the answer to 1831
+        int end_message, end_answer; // 0 answer: the message expires
+        int bonus_while;     // ResearchBonus during the deal
+    } cases[] = {
+        {"exchange, dismissed", 4, 1832, 5, 20},
+        {"exchange, not paid", 4, 1834, 0, 20},
+        {"knowledge, dismissed", 7, 1832, 5, 0},
+        {"knowledge, not paid", 9, 1832, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+        StoryAdat.ResearchBonus = 5;
+        StoryAdat.ExtraLabs[1] = StoryAdat.ExtraLabs[2] = 1;
+        start(183);
+        ASSERT_TRUE(is_story_active(183, false));
+        message_answered(1831, c.deal);
+        EXPECT_EQ(StoryAdat.ResearchBonus, 5 + c.bonus_while);
+        counter_stops(1831);
+        if (c.end_message == 1834) {
+            message_answered(1832, 2);
+            counter_stops(1831);
+        }
+        if (c.end_answer) {
+            message_answered(c.end_message, c.end_answer);
+        } else {
+            on_message_expired(c.end_message);
+        }
+        EXPECT_TRUE(finished(183));
+        EXPECT_EQ(StoryAdat.ResearchBonus, 5);
+        EXPECT_EQ(StoryAdat.ExtraLabs[1], 1);
+        EXPECT_EQ(StoryAdat.ExtraLabs[2], 1);
+        TearDown();
+    }
+}
+
+namespace {
+
+// Hired fleets: the player is rich and strong enough for every offer.
+struct Hire {
+    int32_t story;
+    int answer, price, first_year, yearly;
+};
+
+void rich_and_strong()
+{
+    for (int t : {7, 9, 10, 11, 78}) Talalmanyok[t].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+    empire_money[PLAYER] = EmpireMoney{};
+    empire_money[PLAYER].money_shares[1] = 1;
+    CHANGE_MONEY_LOGGED(PLAYER, -1, 1000000.0);
+}
+
+// A fleet of ships of a story design (story designs take the slots from 40 on).
+int family_fleet(int owner, int planet, int ships, int32_t code)
+{
+    int d = 0;
+    while (d < 40) {
+        d = new_design(owner, 0);
+        Tervek[owner][d].tTipus = 1;
+    }
+    Tervek[owner][d].tEro = 50;
+    Tervek[owner][d].tHP = 10;
+    Tervek[owner][d].tStoryId = code;
+    const int f = create_fleet("Fleet", owner, 0, Bolygok[planet].px, Bolygok[planet].py, 0);
+    for (int i = 0; i < ships; ++i) add_ship_entry(f, d);
+    return f;
+}
+
+} // namespace
+
+TEST_F(RandomStories, HiredFleetsChargeTheirPricesAndLeaveWithOnlyTheirOwnShips)
+{
+    const Hire hires[] = {
+        {176, 2, 3000, 360, 3000},     {177, 2, 8500, 360, 8500},    {179, 2, 17000, 360, 17000},
+        {181, 5, 25000, 360, 25000},   {182, 2, 28000, 360, 28000},  {184, 2, 100000, 720, 50000},
+        {184, 3, 50000, 360, 50000},
+    };
+    for (const Hire& h : hires) {
+        SCOPED_TRACE(h.story * 10 + h.answer);
+        SetUp();
+        own(3);
+        for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+        rich_and_strong();
+        // A strong fleet of the player's own, and a ship of another family.
+        fleet_of(PLAYER, 3, 1, 20000);
+        const int other = family_fleet(PLAYER, 2, 2, 1781);
+        start(h.story);
+        counter_stops(h.story * 10 + 9);
+        double before = empire_money[PLAYER].money_balance;
+        message_answered(h.story * 10 + 1, h.answer);
+        EXPECT_EQ(before - empire_money[PLAYER].money_balance, h.price);
+        EXPECT_EQ(story_counter_days_left(h.story * 10 + 1), h.first_year);
+        // The templates would fill the fleet with ships of the family's design.
+        const int merc = family_fleet(PLAYER, 1, 3, h.story * 10 + 1);
+        before = empire_money[PLAYER].money_balance;
+        counter_stops(h.story * 10 + 1);
+        message_answered(h.story * 10 + 2, 2);
+        EXPECT_EQ(before - empire_money[PLAYER].money_balance, h.yearly);
+        EXPECT_EQ(story_counter_days_left(h.story * 10 + 1), 360);
+        // Copying their design: they leave, and only their ships go.
+        raise_story_special_event(25, merc, ShipList[ShipCount].design);
+        EXPECT_FALSE(is_story_active(h.story, false));
+        EXPECT_EQ(ships_in(merc), 0);
+        EXPECT_EQ(ships_in(other), 2);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, HiredFleetsAddTheirBonusOnlyWhenTheyAreOneOfTheTwoFleets)
+{
+    own(3);
+    for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+    rich_and_strong();
+    fleet_of(PLAYER, 3, 1, 20000);
+    int fleets[2] = {};
+    const int32_t families[2] = {181, 182};
+    for (int i = 0; i < 2; ++i) {
+        start(families[i]);
+        counter_stops(families[i] * 10 + 9);
+        message_answered(families[i] * 10 + 1, 2);
+        fleets[i] = family_fleet(PLAYER, 1 + i, 1, families[i] * 10 + 1);
+    }
+    const int stranger = fleet_of(2, 1, 1, 5);
+    on_space_war_starting(fleets[0], fleets[1]);
+    EXPECT_EQ(StoryAdat.BattleHitBonus, 18 + 28);
+    on_space_war_starting(fleets[0], stranger);
+    EXPECT_EQ(StoryAdat.BattleHitBonus, 18);
+    const int plain = fleet_of(PLAYER, 1, 1, 5);
+    on_space_war_starting(plain, stranger);
+    EXPECT_EQ(StoryAdat.BattleHitBonus, 0) << "a family fleet outside the war adds nothing";
+    EXPECT_EQ(StoryAdat.BattleDamageBonus, 0);
+}
+
+TEST_F(RandomStories, BoughtExplorationDataChartsOnlyPlanetsNearTheKnownNeighbour)
+{
+    struct Case {
+        const char* what;
+        bool neighbour_known;
+        int free_revealed;
+    } cases[] = {
+        {"the five free planets nearest the neighbour", true, 5},
+        {"a neighbour the player has never seen: no free planet", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        start(185);
+        const int e = st_vGet(1859);
+        ASSERT_GE(e, 1);
+        // The free planets lie in a row from the neighbour's, 10 apart.
+        for (int p = 2; p <= 10; ++p) {
+            Bolygok[p].pFelderites[PLAYER] = 0;
+            Bolygok[p].px = 500.0f + 10.0f * static_cast<float>(std::max(0, p - 3));
+            Bolygok[p].py = 500.0f;
+        }
+        for (int p = 2; p <= 3; ++p) {
+            Bolygok[p].pTulaj = static_cast<uint8_t>(e);
+            Bolygok[p].pFelderites[PLAYER] = c.neighbour_known ? 0 : -1;
+        }
+        message_answered(1851, 2);
+        int revealed = 0;
+        for (int p = 4; p <= 10; ++p) revealed += Bolygok[p].pFelderites[PLAYER] == 1;
+        EXPECT_EQ(revealed, c.free_revealed);
+        EXPECT_EQ(Bolygok[4 + c.free_revealed].pFelderites[PLAYER], 0) << "the nearest first";
+        for (int p = 2; p <= 3; ++p) EXPECT_EQ(Bolygok[p].pFelderites[PLAYER], c.neighbour_known ? 1 : -1);
+        EXPECT_EQ(StoryAdat.ExtraLabs[0], 1);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, BattleTrainingBonusesLastWhileItIsPaid)
+{
+    for (bool expires : {false, true}) {
+        SCOPED_TRACE(expires ? "the request expires" : "dismissed");
+        SetUp();
+        own(1);
+        start(187);
+        message_answered(1871, 2);
+        EXPECT_EQ(StoryAdat.PermanentHitBonus, 15);
+        counter_stops(1872);
+        message_answered(1872, 2);
+        counter_stops(1872);
+        if (expires)
+            on_message_expired(1872);
+        else
+            message_answered(1872, 3);
+        EXPECT_TRUE(finished(187));
+        EXPECT_EQ(StoryAdat.PermanentHitBonus, 0);
+        EXPECT_EQ(StoryAdat.PermanentDamageBonus, 0);
+        EXPECT_EQ(StoryAdat.GroundDamageBonus, 0);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheMarketDiscountWaitsForTheStorylines)
+{
+    own(1);
+    start(192);
+    EXPECT_FALSE(is_story_active(192, false));
+    EXPECT_FALSE(finished(192)) << "it may be drawn again";
+}
+
+TEST_F(RandomStories, TheMercenariesOfTwoBattlesAskMoreAndAutoPayOnlyFromThen)
+{
+    own(3);
+    rich_and_strong();
+    fleet_of(PLAYER, 3, 1, 20000);
+    start(177);
+    counter_stops(1779);
+    message_answered(1771, 2);
+    const int merc = family_fleet(PLAYER, 1, 2, 1771);
+    auto paid_for_year = [&](int message, int answer) {
+        const double before = empire_money[PLAYER].money_balance;
+        counter_stops(1771);
+        if (message) message_answered(message, answer);
+        return before - empire_money[PLAYER].money_balance;
+    };
+    EXPECT_EQ(paid_for_year(1772, 2), 8500);
+    auto battle = [&] {
+        BattleFleetEntry fleets[1] = {};
+        fleets[0].birodalom = PLAYER;
+        fleets[0].fleet = merc;
+        on_space_war_ended(fleets, 1, 1);
+    };
+    battle();
+    EXPECT_EQ(st_vGet(1770), 1);
+    message_answered(1774, 4);
+    EXPECT_EQ(paid_for_year(0, 0), 0) << "one battle: still asked for, auto-pay waits";
+    battle();
+    EXPECT_EQ(st_vGet(1770), 2);
+    EXPECT_EQ(paid_for_year(0, 0), 10000) << "two battles: the new price, paid without asking";
+    EXPECT_TRUE(is_story_active(177, false));
+}
+
+TEST_F(RandomStories, DeclinedMercenariesServeAnotherEmpireOnlyWithADrawBelow70)
+{
+    int served = 0, runs = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SetUp();
+        own(3);
+        for (int e = 2; e <= 8; ++e) Bolygok[e + 1 > 10 ? 10 : e + 1].pTulaj = static_cast<uint8_t>(e);
+        rich_and_strong();
+        fleet_of(PLAYER, 3, 1, 20000);
+        reseed_random_streams(seed);
+        start(184);
+        counter_stops(1849);
+        const int fleets = FleetCount;
+        message_answered(1841, 4);
+        EXPECT_TRUE(finished(184));
+        served += FleetCount > fleets;
+        ++runs;
+        for (int f = fleets + 1; f <= FleetCount; ++f) {
+            EXPECT_NE(Flottak[f].fTulaj, PLAYER);
+            EXPECT_EQ(Flottak[f].fAzonosito, 0) << "an ordinary fleet of that empire";
+        }
+        TearDown();
+    }
+    EXPECT_GT(served, 0);
+    EXPECT_LT(served, runs);
+}
+
+TEST_F(RandomStories, OnlyThePlayersFleetFindsTheTechnologyCache)
+{
+    own(1);
+    for (int p = 2; p <= 10; ++p) Bolygok[p].pFelderites[PLAYER] = -1;
+    Bolygok[6].pFelderites[PLAYER] = 0;
+    // Near, but outside the radar.
+    Bolygok[6].px = Bolygok[1].px + 100;
+    Bolygok[6].py = Bolygok[1].py;
+    for (int t = 1; t <= INVENTIONS; ++t) Talalmanyok[t].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+    Talalmanyok[40].rProjectAllapot[PLAYER] = STATE_AVAILABLE;
+    std::memset(Talalmanyok[40].prerequisites, 0, sizeof Talalmanyok[40].prerequisites);
+    start(137);
+    ASSERT_EQ(st_bSearch(1371, 1), 6);
+    const int stranger = fleet_of(2, 1, 1, 5);
+    on_fleet_arrived(stranger, TARGET_PLANET, 6);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(is_story_active(137, false)) << "another empire's fleet finds nothing";
+    EXPECT_EQ(Talalmanyok[40].rProjectAllapot[PLAYER], STATE_AVAILABLE);
+    const int own_fleet = fleet_of(PLAYER, 1, 1, 5);
+    on_fleet_arrived(own_fleet, TARGET_PLANET, 6);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(finished(137));
+    EXPECT_EQ(Talalmanyok[40].rProjectAllapot[PLAYER], STATE_DEVELOPED);
+}
+
+TEST_F(RandomStories, TheIndependentPlanetJoinsWhenTheRadarFindsItUnowned)
+{
+    for (int owner : {0, 2}) {
+        SCOPED_TRACE(owner);
+        SetUp();
+        own(1);
+        for (int p = 2; p <= 10; ++p) Bolygok[p].pFelderites[PLAYER] = -1;
+        Bolygok[7].pFelderites[PLAYER] = 0;
+        start(139);
+        ASSERT_EQ(st_bSearch(1391, 1), 7);
+        Bolygok[7].pTulaj = static_cast<uint8_t>(owner);
+        StoryEventFlags.flags[EV_PLANET_IN_RADAR] = 1;
+        StoryEventFlags.RadarEventPlanet = 7;
+        run_story_dispatcher(true);
+        EXPECT_FALSE(is_story_active(139, false));
+        EXPECT_EQ(Bolygok[7].pTulaj, owner ? owner : PLAYER);
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheLeftTechnologyIsOfferedAgainAndWithdrawnWhenThePlanetIsTaken)
+{
+    own(1);
+    for (int p = 2; p <= 10; ++p) {
+        Bolygok[p].px = Bolygok[1].px + 500 + 50 * p;
+        Bolygok[p].py = Bolygok[1].py;
+    }
+    Bolygok[4].px = Bolygok[1].px + 120;
+    start(128);
+    ASSERT_EQ(st_bSearch(1281, 1), 4);
+    ASSERT_NE(st_vGet(1281), 0);
+    counter_stops(1289);
+    message_answered(1281, 4);
+    EXPECT_EQ(story_counter_days_left(1289), 90) << "the offer comes again";
+    counter_stops(1289);
+    EXPECT_EQ(st_vGet(1283), 1);
+    auto new_day = [] {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    };
+    new_day();
+    EXPECT_TRUE(is_story_active(128, false));
+    Bolygok[4].pTulaj = 3;
+    new_day();
+    EXPECT_TRUE(finished(128));
+}
+
+TEST_F(RandomStories, TheStorySpyMissionEndsByTheSpiesSentOnIt)
+{
+    struct Case {
+        const char* what;
+        int spies, rank;
+        int status_after; // of the first spy
+        bool learns;      // the player learns the target's inventions
+    } cases[] = {
+        {"nobody went", 0, 2, 0, false},
+        {"two went: both come home", 2, 2, 1, false},
+        {"a novice is lost", 1, 1, 0, false},
+        {"a veteran comes home with the knowledge", 1, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        // Met already (meeting an empire announces it with the data files' texts).
+        for (int k = 1; k <= 8; ++k) BirodalomIsmeri[PLAYER][k] = 1;
+        start(127);
+        const int e = st_vGet(1271);
+        ASSERT_GE(e, 1);
+        ASSERT_LE(e, 8);
+        Talalmanyok[30].rProjectAllapot[e] = STATE_DEVELOPED;
+        Talalmanyok[30].rKemkedeshezIsmeri[PLAYER * 9 + e] = 0;
+        const int mission = 16; // the story's mission type
+        const int slots = spy_slot_count[PLAYER];
+        const KemTipus saved = spy_table[PLAYER][1];
+        spy_slot_count[PLAYER] = std::max(slots, 2);
+        for (int i = 1; i <= 2; ++i) {
+            spy_table[PLAYER][i] = KemTipus{};
+            spy_table[PLAYER][i].sStatusz = static_cast<int16_t>(i <= c.spies ? 3 : 1);
+            spy_table[PLAYER][i].sKuldetes = static_cast<int16_t>(i <= c.spies ? mission : 4);
+            spy_table[PLAYER][i].sRang = static_cast<uint8_t>(c.rank);
+        }
+        if (c.spies == 0) spy_table[PLAYER][1].sStatusz = 0;
+        counter_stops(1271);
+        EXPECT_TRUE(finished(127));
+        EXPECT_EQ(spy_table[PLAYER][1].sStatusz, c.status_after);
+        if (c.spies == 2) {
+            EXPECT_EQ(spy_table[PLAYER][2].sStatusz, 1);
+        }
+        EXPECT_EQ(spy_table[PLAYER][1].sXP >= 800, c.learns);
+        EXPECT_EQ(Talalmanyok[30].rKemkedeshezIsmeri[PLAYER * 9 + e], c.learns ? 1 : 0);
+        spy_table[PLAYER][1] = saved;
+        spy_table[PLAYER][2] = KemTipus{};
+        spy_slot_count[PLAYER] = slots;
+        TearDown();
+    }
+}
+
+TEST_F(RandomStories, TheMessageAboutTwoEmpiresNeverNamesThePlayer)
+{
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SetUp();
+        own(1);
+        reseed_random_streams(seed);
+        start(189);
+        for (int32_t v : {1898, 1899}) {
+            EXPECT_GE(st_vGet(v), 1);
+            EXPECT_LE(st_vGet(v), 8);
+            EXPECT_NE(st_vGet(v), PLAYER);
+        }
+        EXPECT_TRUE(is_story_active(189, false)) << "the story has no ending";
+        TearDown();
+    }
 }
