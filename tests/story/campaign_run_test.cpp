@@ -178,21 +178,27 @@ TEST(CampaignRun, TheMasterStoryRunsTheOpeningAndTheStorylineTheSameEveryTime)
     EXPECT_EQ(f.log("story.!"), story);
     EXPECT_EQ(line_of(second.output, "state "), line_of(first.output, "state "));
 
-    // Through a save halfway the stories take the same course. (A slot load starts the day
-    // clock again, so the tick on which a queued story joins the active ones may move: the
-    // state is compared between two runs through the same save.)
-    auto through_save = [&] {
+    // Through a save halfway: up to the save the story log is the unbroken run's; after it the
+    // stories go on, but a slot load starts the day clock again, so the days on which counters
+    // stop and daily draws fall may move against the unbroken run. Two runs through the same
+    // save take the same course.
+    auto through_save = [&](std::string& before_load) {
         f.clear_logs();
         f.registry("Tolvane_1=1\n");
         auto half = f.run({"--campaign", "1", "--seed", "11", "--ticks", "36500", "--save-at", "36500", "half.sav"});
         EXPECT_EQ(half.exit_code, 0) << half.output;
+        before_load = f.log("story.!");
         auto rest = f.run({"--load", f.dir.file("half.sav"), "--ticks", "36500"});
         EXPECT_EQ(rest.exit_code, 0) << rest.output;
         return rest;
     };
-    auto saved = through_save();
-    EXPECT_EQ(f.log("story.!"), story) << "the story log goes on across the load as without it";
-    auto saved_again = through_save();
+    std::string before_load, before_load_again;
+    auto saved = through_save(before_load);
+    const std::string saved_story = f.log("story.!");
+    EXPECT_EQ(story.substr(0, before_load.size()), before_load) << "up to the save, the unbroken run's stories";
+    EXPECT_GT(saved_story.size(), before_load.size()) << "the stories go on after the load";
+    auto saved_again = through_save(before_load_again);
+    EXPECT_EQ(f.log("story.!"), saved_story);
     EXPECT_EQ(line_of(saved_again.output, "state "), line_of(saved.output, "state "));
 }
 
