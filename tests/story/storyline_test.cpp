@@ -1,0 +1,395 @@
+// The storylines on a small galaxy: which element each step starts, on which counter, answer
+// or element end, and what the branches take from the player.
+#include "story_fixture.h"
+
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/infos.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "planet_fixture.h"
+#include "story/story_world.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+constexpr int PLAYER = 3, FRIEND = 4, HUMAN = 1, BRUTAL = 5;
+
+class Storylines : public storytest::StoryTest {
+protected:
+    void SetUp() override
+    {
+        StoryTest::SetUp();
+        if (!saved) {
+            std::memcpy(static_cast<void*>(saved_relations), Viszony, sizeof Viszony);
+            std::memcpy(saved_met, BirodalomIsmeri, sizeof BirodalomIsmeri);
+            for (int e = 0; e <= 18; ++e) saved_money[e] = empire_money[e];
+            saved = true;
+        }
+        ot2test::set_up_ten_planets();
+        EN = PLAYER;
+        Nehezseg = 4; // scale 1: the counters last what the values say
+        CampaignNumber = 2;
+        reseed_random_streams(5);
+        // Planets 1, 2 the player's, 3, 4 the friend's, 5, 6 empire 5's, 7 empire 1's.
+        const int owners[] = {0, PLAYER, PLAYER, FRIEND, FRIEND, BRUTAL, BRUTAL, HUMAN, 0, 0, 0};
+        for (int p = 1; p <= 10; ++p) Bolygok[p].pTulaj = static_cast<uint8_t>(owners[p]);
+        std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        for (int p = 1; p <= 10; ++p) ++BirodalomHanyBolygo[owners[p]];
+        for (int a = 0; a <= 18; ++a)
+            for (int b = 0; b <= 18; ++b) {
+                Viszony[a][b].vSzovetsegiAllapot = 3;
+                BirodalomIsmeri[a][b] = 0;
+            }
+        for (int e = 0; e <= 18; ++e) {
+            empire_money[e] = {};
+            empire_money[e].money_shares[1] = 1;
+        }
+        PlayerKi[PLAYER] = 1;
+        change_money(PLAYER, 0, 600000);
+        st_bAddNewAzonosito(9, 8160); // the campaign map's planet for 816
+        for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603, 5604, 5605,
+                        5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103, 7104, 7105, 7106, 7107,
+                        7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
+            ASSERT_TRUE(parse_story_value_line(std::to_string(key) + " 7"));
+    }
+    void TearDown() override
+    {
+        reset_building_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        std::memcpy(static_cast<void*>(Viszony), saved_relations, sizeof Viszony);
+        std::memcpy(BirodalomIsmeri, saved_met, sizeof BirodalomIsmeri);
+        for (int e = 0; e <= 18; ++e) empire_money[e] = saved_money[e];
+        std::memset(&StoryAdat, 0, sizeof StoryAdat);
+        StorylineTrigger = 0;
+        StoryTest::TearDown();
+    }
+
+    // A storyline as the console or story 400 starts it, with its first pass.
+    void begin(int32_t line, int stage = 0)
+    {
+        StorylineTrigger = stage;
+        start_story(line, true);
+        run_story_dispatcher(true);
+    }
+    // The counter must be running; it stops now, as the day tick stops it.
+    void stop(int32_t counter)
+    {
+        ASSERT_TRUE(is_story_counter_running(counter)) << "counter " << counter;
+        ASSERT_EQ(story_counter_days_left(counter) > 0, true);
+        stop_story_counter(counter);
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = counter;
+        run_story_dispatcher(true);
+    }
+    // An element the storyline started ends by itself (it sends its signal 1).
+    void finish(int32_t element)
+    {
+        ASSERT_TRUE(is_story_active(element, false)) << "element " << element;
+        end_story(element, true);
+        run_story_dispatcher(true);
+    }
+    void new_day()
+    {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    static bool active(int32_t s) { return is_story_active(s, false); }
+    static bool finished(int32_t s) { return story_list_contains(FinishedStoryList, s); }
+    void meet_both()
+    {
+        BirodalomIsmeri[PLAYER][HUMAN] = BirodalomIsmeri[PLAYER][BRUTAL] = 1;
+    }
+
+    static inline bool saved = false;
+    static inline RelationRecord saved_relations[19][19];
+    static inline uint8_t saved_met[19][19];
+    static inline EmpireMoney saved_money[19];
+};
+
+// Storyline 530 from the start to the political end, with the offer answered and the demand paid.
+TEST_F(Storylines, Line530StartsItsElementsInOrderAndPaysTheDemandWithItsPlanets)
+{
+    begin(530);
+    EXPECT_TRUE(active(502));
+    EXPECT_TRUE(active(801));
+    stop(5301);
+    EXPECT_EQ(st_vGet(5208), FRIEND);
+    EXPECT_EQ(st_vGet(5207), 1);
+    const int marked = st_bSearch(8080, 1);
+    ASSERT_TRUE(marked == 3 || marked == 4);
+    EXPECT_TRUE(is_story_counter_running(5021));
+    EXPECT_FALSE(active(808));
+    on_message_selected(6300, 2);
+    EXPECT_TRUE(active(808));
+    EXPECT_EQ(st_vGet(8089), 1);
+    EXPECT_EQ(st_vGet(5207), 0);
+    stop(5302);
+    EXPECT_TRUE(active(824));
+
+    // The demand: planet 1 carries info 8001 (lost), planet 2 info 8002 (settlers taken).
+    set_story_value(8001, 2);
+    BolygoInfoAdd(1, 8001, false);
+    BolygoInfoAdd(2, 8002, false);
+    Bolygok[2].pLakossag = 10000;
+    stop(5303);
+    EXPECT_FALSE(active(817)) << "with value 8001 = 2 the demand comes first";
+    on_message_selected(8039, 4);
+    EXPECT_EQ(empire_money[PLAYER].money_balance, 100000);
+    EXPECT_EQ(Bolygok[1].pTulaj, 0);
+    EXPECT_FALSE(planet_has_info(1, 8001));
+    EXPECT_EQ(Bolygok[2].pTulaj, PLAYER);
+    EXPECT_EQ(Bolygok[2].pLakossag, 800);
+    EXPECT_FALSE(planet_has_info(2, 8002));
+
+    stop(5304);
+    EXPECT_TRUE(active(850));
+    stop(5305);
+    stop(5310);
+    EXPECT_FALSE(active(861)) << "the player has not met empires 1 and 5";
+    EXPECT_EQ(story_counter_days_left(5310), 10);
+    meet_both();
+    stop(5310);
+    EXPECT_TRUE(active(861));
+    finish(861);
+    set_story_value(8611, 1);
+    stop(5306);
+    EXPECT_TRUE(active(862));
+    EXPECT_FALSE(active(864));
+    finish(862);
+    stop(5307);
+    EXPECT_TRUE(active(863));
+    finish(863);
+    EXPECT_FALSE(active(530));
+    EXPECT_TRUE(finished(530));
+    EXPECT_TRUE(active(502)) << "the auxiliary line stays";
+}
+
+// Without a peaceful empire there is no offer and no 808; the line goes on with 5302.
+TEST_F(Storylines, Line530WithoutAPeacefulEmpireWaitsAHundredDaysAndGoesOn)
+{
+    Viszony[PLAYER][FRIEND].vSzovetsegiAllapot = 1;
+    begin(530);
+    stop(5301);
+    EXPECT_EQ(st_vGet(5207), 0);
+    EXPECT_EQ(st_bSearch(8080, 1), 0);
+    EXPECT_EQ(story_counter_days_left(8300), 100);
+    stop(5302);
+    EXPECT_TRUE(active(824));
+    EXPECT_FALSE(active(808));
+}
+
+// The offer is taken back the next day when planet 8080 changes hands; its expiry starts 808.
+TEST_F(Storylines, Line530WithdrawsTheOfferWhenThePlanetChangesHands)
+{
+    begin(530);
+    stop(5301);
+    new_day();
+    EXPECT_EQ(st_vGet(5207), 1) << "the planet still belongs to the empire";
+    Bolygok[st_bSearch(8080, 1)].pTulaj = BRUTAL;
+    new_day();
+    EXPECT_EQ(st_vGet(5207), 0);
+    on_message_expired(6300);
+    EXPECT_TRUE(active(808));
+}
+
+// The other answers to the demand, and the demand that never comes.
+TEST_F(Storylines, Line530DemandBranches)
+{
+    struct Row {
+        int value_8001, answer; // answer 0: the message expires
+        bool starts_817_at_once, clears;
+        int32_t next_counter;
+    };
+    const Row rows[] = {
+        {1, 0, true, false, 5304},  // no demand: 8037 and 817 at once
+        {2, 3, true, false, 5309},  // refused
+        {2, -1, true, false, 5309}, // expired
+        {2, 5, false, true, 0},     // the draw decides 5304 or 5308
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        begin(530);
+        stop(5301);
+        stop(5302);
+        set_story_value(8001, r.value_8001);
+        BolygoInfoAdd(1, 8001, false);
+        stop(5303);
+        if (r.answer > 0) on_message_selected(8039, r.answer);
+        if (r.answer < 0) on_message_expired(8039);
+        EXPECT_EQ(active(817), r.starts_817_at_once) << r.answer;
+        EXPECT_EQ(Bolygok[1].pTulaj, r.clears ? 0 : PLAYER) << r.answer;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000) << r.answer;
+        if (r.next_counter) {
+            EXPECT_TRUE(is_story_counter_running(r.next_counter)) << r.answer;
+        }
+        if (r.answer == 5) {
+            EXPECT_NE(is_story_counter_running(5304), is_story_counter_running(5308));
+            if (is_story_counter_running(5308)) {
+                stop(5308);
+                EXPECT_TRUE(active(817));
+            }
+            EXPECT_TRUE(is_story_counter_running(5304));
+        }
+    }
+}
+
+// The checks on the two empires end the line; the elements started go on.
+TEST_F(Storylines, Line530EndsWhenEmpireOneOrFiveIsGone)
+{
+    begin(530);
+    stop(5301);
+    stop(5302);
+    stop(5303);
+    BirodalomEl[BRUTAL] = 0;
+    stop(5304);
+    EXPECT_FALSE(active(530));
+    EXPECT_FALSE(active(850));
+    EXPECT_TRUE(active(817));
+}
+
+// 560 with value 8020 = 1 takes 25 from the research bonus until 816 ends, by its outcome.
+TEST_F(Storylines, Line560LowersTheResearchBonusUntil816Ends)
+{
+    struct Row {
+        int outcome, bonus_after;
+        bool starts_402;
+    };
+    for (const Row& r : {Row{0, 0, true}, Row{1, -25, true}, Row{2, 0, false}}) {
+        TearDown();
+        SetUp();
+        CampaignNumber = 1;
+        set_story_value(8020, 1);
+        begin(560);
+        EXPECT_TRUE(active(802));
+        EXPECT_TRUE(active(501));
+        stop(5609);
+        ASSERT_TRUE(st_bSearch(8160, 1)) << "the set-up gives planet 8160";
+        EXPECT_EQ(StoryAdat.ResearchBonus, -25);
+        EXPECT_EQ(st_vGet(8189), 1);
+        set_story_value(8181, r.outcome);
+        finish(816);
+        EXPECT_EQ(StoryAdat.ResearchBonus, r.bonus_after) << r.outcome;
+        EXPECT_EQ(active(402), r.starts_402) << r.outcome;
+    }
+}
+
+// 560 and 680 end with 858; each element follows the end of the one before.
+TEST_F(Storylines, Lines560And680EndAfterTheConquest)
+{
+    CampaignNumber = 1;
+    for (int p : {7, 8, 10}) st_bAddNewAzonosito(p, p == 7 ? 8042 : p == 8 ? 8040 : 8041);
+    begin(560);
+    stop(5609);
+    EXPECT_TRUE(active(804)) << "value 8020 clear: 804";
+    stop(5602);
+    EXPECT_TRUE(active(810));
+    stop(5603);
+    EXPECT_TRUE(active(809));
+    stop(5604);
+    EXPECT_TRUE(active(856));
+    finish(856);
+    stop(5605);
+    EXPECT_TRUE(active(857));
+    finish(857);
+    stop(5606);
+    EXPECT_TRUE(active(858) || finished(858));
+    if (active(858)) finish(858);
+    new_day(); // 858 failed its set-up in a start pass: its end reaches the line with the next event
+    EXPECT_FALSE(active(560));
+
+    begin(680);
+    EXPECT_TRUE(active(854));
+    stop(6801);
+    EXPECT_TRUE(active(806));
+    stop(6802);
+    EXPECT_TRUE(active(820));
+    stop(6803);
+    EXPECT_TRUE(active(816));
+    finish(816);
+    EXPECT_TRUE(active(807));
+    stop(6805);
+    finish(856);
+    stop(6806);
+    finish(857);
+    stop(6807);
+    EXPECT_TRUE(active(858) || finished(858));
+}
+
+// A console start with a stage number skips the start step; 550 with stage 8 ends at once.
+TEST_F(Storylines, AConsoleStartWithAStageSkipsTheStartStep)
+{
+    begin(530, 3);
+    EXPECT_TRUE(active(530));
+    EXPECT_FALSE(active(801));
+    EXPECT_FALSE(is_story_counter_running(5301));
+    begin(550, 8);
+    EXPECT_FALSE(active(550));
+    EXPECT_FALSE(active(802));
+    begin(680, 2);
+    EXPECT_TRUE(active(854)) << "680 does not look at the stage";
+}
+
+// 550: the offer, 816 then 813, the money of answer 4, and the wait for both empires.
+TEST_F(Storylines, Line550OffersThenWaitsForBothEmpires)
+{
+    BirodalomIsmeri[PLAYER][FRIEND] = 1; // met: no contact announcement
+    begin(550);
+    stop(5501);
+    EXPECT_EQ(st_vGet(8521), FRIEND);
+    on_message_selected(6601, 2);
+    EXPECT_TRUE(active(852));
+    stop(5503);
+    EXPECT_TRUE(active(816));
+    finish(816);
+    EXPECT_TRUE(active(813));
+    finish(813);
+    EXPECT_EQ(st_vGet(1921), 1);
+    st_bAddNewAzonosito(10, 8140);
+    stop(5505);
+    on_message_selected(5541, 4);
+    EXPECT_EQ(empire_money[PLAYER].money_balance, 800000);
+    EXPECT_TRUE(active(814));
+    stop(5506);
+    EXPECT_TRUE(active(860));
+    stop(5507);
+    stop(5519);
+    EXPECT_EQ(story_counter_days_left(5519), 10);
+    meet_both();
+    stop(5519);
+    finish(861);
+    stop(5510);
+    EXPECT_TRUE(active(864)) << "value 8611 is 0";
+    finish(864);
+    EXPECT_FALSE(active(550));
+}
+
+// 710 and 720 end at once, without 835, when no rival empire can be found.
+TEST_F(Storylines, Lines710And720EndWithoutARival)
+{
+    CampaignNumber = 3;
+    for (int e = 2; e <= 18; ++e)
+        if (e != HUMAN) BirodalomEl[e] = 0;
+    begin(710);
+    for (int32_t c : {7101, 7102, 7103, 7104, 7105, 7107}) stop(c);
+    EXPECT_TRUE(active(841) && active(830) && active(831) && active(832) && active(817) && active(834));
+    stop(7108);
+    EXPECT_FALSE(active(710));
+    EXPECT_FALSE(active(835));
+
+    begin(720);
+    EXPECT_TRUE(active(839));
+    for (int32_t c : {7201, 7202, 7203, 7204, 7205, 7240}) stop(c);
+    EXPECT_TRUE(active(840) && active(844));
+    EXPECT_FALSE(active(720));
+    EXPECT_FALSE(active(835));
+}
+
+} // namespace
