@@ -39,12 +39,8 @@ bool owned_by(int32_t planet_id, int empire)
     const int p = st_bSearch(planet_id, 0);
     return p && Bolygok[p].pTulaj == empire;
 }
-// The mark that makes a planet a target of the story, undone when the story ends.
-void mark_target(int p)
-{
-    set_planet_story_mark(-p, 1);
-    add_ozonviz(8, p, current_story_number);
-}
+// The mark that makes a planet a target of the story (its undo clears it when the story ends).
+void mark_target(int p) { set_planet_story_mark(-p, 1); }
 
 // ---- 858: the conquest of empire 5 ----------------------------------------------------------
 

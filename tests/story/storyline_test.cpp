@@ -6,10 +6,12 @@
 #include "gamestate/buildings.h"
 #include "gamestate/empires.h"
 #include "gamestate/infos.h"
+#include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "planet_fixture.h"
+#include "shell/screen_state.h"
 #include "story/story_world.h"
 
 #include <cstring>
@@ -390,6 +392,166 @@ TEST_F(Storylines, Lines710And720EndWithoutARival)
     EXPECT_TRUE(active(840) && active(844));
     EXPECT_FALSE(active(720));
     EXPECT_FALSE(active(835));
+}
+
+} // namespace
+
+namespace {
+
+using EndingStories = Storylines;
+
+void ground_battle_won_by(int owner, int planet)
+{
+    StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+    StoryEventFlags.GroundPlanet = planet;
+    StoryEventFlags.GroundFleetOwner = owner;
+    StoryEventFlags.GroundWin = 1;
+    run_story_dispatcher(true);
+}
+
+// 858: the weakest known planet of empire 5 is the target; taking it offers pacts; empire 5's
+// death ends the game won a day later.
+TEST_F(EndingStories, TheConquestTakesTheWeakestPlanetOffersPactsAndWinsWhenEmpireFiveDies)
+{
+    meet_both(); // no contact announcement
+    set_story_value(8589, 1);
+    Bolygok[5].pLakossag = 5000;
+    Bolygok[6].pLakossag = 3000;
+    begin(858);
+    ASSERT_TRUE(active(858));
+    EXPECT_EQ(st_bSearch(8580, 1), 6);
+    EXPECT_EQ(st_bSearch(8581, 1), 5) << "drawn again while it is the target";
+    EXPECT_NE(st_fSearch(8581, 1), 0);
+
+    ground_battle_won_by(FRIEND, 6);
+    EXPECT_EQ(st_vGet(8582), 0) << "only the player's win counts";
+    ground_battle_won_by(PLAYER, 6);
+    EXPECT_EQ(st_vGet(8582), 1);
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(st_vGet(8590 + k), k != PLAYER && k != BRUTAL) << k;
+    EXPECT_EQ(story_counter_days_left(8580), 30);
+    Viszony[PLAYER][FRIEND].vSzovetsegiAllapot = 2;
+    Viszony[PLAYER][2].vSzovetsegiAllapot = 5;
+    for (int e : {FRIEND, 2}) {
+        StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] = 1;
+        StoryEventFlags.DiplomacySpecialId = 8581;
+        StoryEventFlags.DiplomacyEmpire = e;
+        run_story_dispatcher(true);
+    }
+    EXPECT_EQ(Viszony[PLAYER][FRIEND].vSzovetsegiAllapot, 4);
+    EXPECT_EQ(Viszony[PLAYER][2].vSzovetsegiAllapot, 5) << "an alliance stays";
+    EXPECT_EQ(st_vGet(8594), 0);
+
+    stop(8580);
+    EXPECT_EQ(st_vGet(8588), 1);
+    new_day();
+    EXPECT_FALSE(is_story_counter_running(8589)) << "empire 5 lives";
+    BirodalomEl[BRUTAL] = 0;
+    new_day();
+    EXPECT_EQ(st_vGet(4059), 1);
+    game_running = 1;
+    stop(8589);
+    EXPECT_EQ(game_running, 0) << "the game is over";
+    EXPECT_EQ(requested_screen, SCREEN_MAINMENU);
+    EXPECT_TRUE(finished(858));
+}
+
+// 858 without 857's empire ends at once; with one known planet both ids go to it.
+TEST_F(EndingStories, TheConquestChecksAndItsSingleKnownPlanet)
+{
+    meet_both();
+    begin(858);
+    EXPECT_FALSE(active(858)) << "value 8589 is 0";
+    set_story_value(8589, 1);
+    Bolygok[5].pFelderites[PLAYER] = -1;
+    begin(858);
+    EXPECT_EQ(st_bSearch(8580, 1), 6);
+    EXPECT_EQ(planet_story_identifier(6) != 0, true);
+    int both = 0;
+    for (int i = 1; i <= PlanetStoryIdTable.count; ++i)
+        both += PlanetStoryIdTable.entries[i].planet == 6 &&
+                (PlanetStoryIdTable.entries[i].id == 8580 || PlanetStoryIdTable.entries[i].id == 8581);
+    EXPECT_EQ(both, 2);
+}
+
+// 863: the price must be above 500000; the target of empire 5 nearest the player; the victory.
+TEST_F(EndingStories, ThePoliticalVictoryPaysAboveTheLimitWatchesTheTargetAndWins)
+{
+    for (double money : {500000.0, 500001.0}) {
+        TearDown();
+        SetUp();
+        empire_money[PLAYER] = {};
+        empire_money[PLAYER].money_shares[1] = 1;
+        change_money(PLAYER, 0, money);
+        begin(863);
+        ASSERT_TRUE(active(863));
+        EXPECT_EQ(st_bSearch(8631, 1), 7) << "empire 1's planet";
+        stop(8630);
+        const bool paid = money > 500000;
+        EXPECT_EQ(is_story_counter_running(8631), paid) << money;
+        EXPECT_EQ(is_story_counter_running(8632), !paid) << money;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, paid ? 1 : 500000) << money;
+        EXPECT_EQ(st_fSearch(8631, 1), 0) << "the allied fleet keeps no story id";
+    }
+    Bolygok[8].pTulaj = BRUTAL;
+    BirodalomHanyBolygo[BRUTAL] = 3;
+    stop(8631);
+    EXPECT_EQ(st_bSearch(8633, 1), 5) << "nearest the player's planets";
+    ground_battle_won_by(PLAYER, 9);
+    EXPECT_EQ(story_counter_days_left(8633), 20) << "empire 5 still holds it";
+    BirodalomEl[BRUTAL] = 0;
+    new_day();
+    stop(8636);
+    game_running = 1;
+    stop(8638);
+    EXPECT_EQ(game_running, 0);
+    EXPECT_TRUE(finished(863));
+}
+
+// 864's demand: shares of the money to empire 5; too little money asks again after 52 days.
+TEST_F(EndingStories, TheAllianceDemandMovesItsShareToEmpireFive)
+{
+    struct Row {
+        double money;
+        int answer;
+        double moved;
+    };
+    for (const Row& r : {Row{200000, 2, 150000}, Row{200000, 3, 80000}, Row{100000, 0, 0}}) {
+        TearDown();
+        SetUp();
+        empire_money[PLAYER] = {};
+        empire_money[PLAYER].money_shares[1] = 1;
+        change_money(PLAYER, 0, r.money);
+        begin(864);
+        EXPECT_EQ(Viszony[PLAYER][BRUTAL].vSzovetsegiAllapot, 5);
+        stop(8640);
+        if (r.answer) on_message_selected(8641, r.answer);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, r.money - r.moved) << r.answer;
+        // Empire 5 is a computer player: what it receives grows by the income factor (1.5 at difficulty 4).
+        EXPECT_EQ(empire_money[BRUTAL].money_balance, r.moved * 1.5) << r.answer;
+        EXPECT_EQ(story_counter_days_left(8640), r.answer ? 0 : 52) << r.answer;
+    }
+}
+
+// 865: empire 1 falling first holds the surrender offer for 120 days, unless 405 runs already.
+TEST_F(EndingStories, TheWatchHoldsTheSurrenderOfferUnlessItWasMade)
+{
+    for (bool offer_made : {false, true}) {
+        TearDown();
+        SetUp();
+        set_story_value(8651, 1);
+        StoryAdat.MegadasBirodalom = FRIEND;
+        if (offer_made) start_story(405, true);
+        begin(865);
+        BirodalomEl[HUMAN] = 0;
+        new_day();
+        EXPECT_FALSE(active(865));
+        EXPECT_EQ(StoryAdat.SurrenderOfferHold, offer_made ? 0 : 1);
+        EXPECT_EQ(active(867), !offer_made);
+        if (!offer_made) {
+            stop(8671);
+            EXPECT_EQ(StoryAdat.SurrenderOfferHold, 0);
+        }
+    }
 }
 
 } // namespace
