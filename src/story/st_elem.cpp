@@ -42,6 +42,124 @@ bool owned_by(int32_t planet_id, int empire)
 // The mark that makes a planet a target of the story (its undo clears it when the story ends).
 void mark_target(int p) { set_planet_story_mark(-p, 1); }
 
+// ---- 857: the price of peace ---------------------------------------------------------------------
+
+constexpr int PRICE_857 = 2000000;
+
+void story_857(bool setup)
+{
+    if (setup) {
+        const int e = strongest_known_empire_except_leader(BRUTAL);
+        set_story_value(8589, e ? 1 : 0);
+        ELEM_CHECK(e, 1, "bir");
+        set_story_value(8579, e);
+        post(8573);
+        set_message_type(e);
+        set_message_alias_number(1, PRICE_857);
+        alias_empire(2, e);
+        start_story_counter(8570, 130);
+        add_story_diplomacy_special(8571, e, -1);
+        game_info_text(8571, empire_name(e));
+    }
+    const int e = st_vGet(8579);
+    if (counter_stopped(8570)) {
+        if (available_money(player(), 0) < PRICE_857) {
+            post(8570);
+            alias_empire(1, e);
+        }
+        start_story_counter(8571, 100);
+    }
+    if (diplomacy_answer(8571)) {
+        pay(player(), -PRICE_857);
+        video(8572);
+        return end();
+    }
+    if (counter_stopped(8571)) {
+        if (!alive(e)) {
+            post(8579);
+            start_story_counter(8572, 300);
+            remove_story_game_info(8571);
+        } else if (pair_state(e) == 5) {
+            video(8574);
+            post(8574);
+            return end();
+        } else {
+            start_story_counter(8571, 3);
+        }
+    }
+    // The last known planet of the empire taken: a search that finds none must not end the
+    // story before its message.
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] && StoryEventFlags.GroundFleetOwner == player() &&
+        StoryEventFlags.GroundPlanetOwner == e && !st_bSearch(-e, 1)) {
+        post(8572);
+        video(8572);
+        return end();
+    }
+    if (counter_stopped(8572)) {
+        post(8571);
+        video(8571);
+        end();
+    }
+}
+
+// ---- 861: the spy and the choice of sides -----------------------------------------------------
+
+bool spy_asks(int kind, int32_t mission)
+{
+    return StoryEventFlags.flags[EV_SPY] && StoryEventFlags.SpyEventKind == kind &&
+           StoryEventFlags.SpyMissionId == mission;
+}
+
+void story_861(bool setup)
+{
+    if (setup) {
+        ELEM_CHECK(alive(HUMAN) && alive(BRUTAL), 1, "BirodalomEl[MANKIND] && BirodalomEl[BRUTAL]");
+        raise_empire_story_count(HUMAN, -1);
+        post(8610);
+        enable_story_spy_mission(8611);
+        add_story_game_info(8611, 0, 0, 0, 1, -1);
+    }
+    if (spy_asks(1, 8611)) StoryEventFlags.SpyAnswer = compute_story_spy_chance(1, 30, 50, 100, true) == 0 ? 1 : 0;
+    if (spy_asks(2, 8611)) {
+        const int answer =
+            is_story_spy_mission_enabled(8611) ? compute_story_spy_chance(2, 50, 20, 100, true) : 0;
+        StoryEventFlags.SpyAnswer = answer;
+        if (answer) {
+            disable_story_spy_mission(8611);
+            remove_story_game_info(8611);
+            if (st_vGet(8610) == 5)
+                start_story_counter(8612, 10);
+            else
+                post(8611, 200);
+        }
+    }
+    if (answered(8611, 2) || answered(8611, 4)) {
+        pay(player(), 200000);
+        start_story_counter(8611, 100);
+    }
+    if (answered(8611, 3) || answered(8611, 5)) start_story_counter(8612, 100);
+    if (expired(8611)) start_story_counter(8612, 10);
+    if (counter_stopped(8612)) {
+        post(8612);
+        start_story_counter(8611, 100);
+    }
+    if (counter_stopped(8611)) {
+        ELEM_CHECK(alive(HUMAN), 7, "BirodalomEl[HUMAN]");
+        ELEM_CHECK(alive(BRUTAL), 8, "BirodalomEl[BRUTAL]");
+        post(8613, 120);
+        alias_empire(1, BRUTAL);
+    }
+    // The side chosen: an ally of the one, at war with the other.
+    const bool with_human = answered(8613, 2), with_brutal = answered(8613, 3) || expired(8613);
+    if (with_human || with_brutal) {
+        const int side = with_human ? HUMAN : BRUTAL;
+        set_story_value(8611, with_human ? 1 : 0);
+        if (pair_state(side) < 4) set_pair_state_3(player(), side);
+        set_pair_war(player(), with_human ? BRUTAL : HUMAN);
+        end();
+    }
+}
+
 // ---- 858: the conquest of empire 5 ----------------------------------------------------------
 
 void story_858(bool setup)
@@ -357,7 +475,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {858, story_858}, {863, story_863}, {864, story_864}, {865, story_865},
+    {857, story_857}, {858, story_858}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

@@ -287,6 +287,8 @@ TEST_F(Storylines, Line560LowersTheResearchBonusUntil816Ends)
 TEST_F(Storylines, Lines560And680EndAfterTheConquest)
 {
     CampaignNumber = 1;
+    meet_both(); // 857 finds an empire to name its price
+    BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][2] = 1;
     for (int p : {7, 8, 10}) st_bAddNewAzonosito(p, p == 7 ? 8042 : p == 8 ? 8040 : 8041);
     begin(560);
     stop(5609);
@@ -551,6 +553,97 @@ TEST_F(EndingStories, TheWatchHoldsTheSurrenderOfferUnlessItWasMade)
             stop(8671);
             EXPECT_EQ(StoryAdat.SurrenderOfferHold, 0);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using ElementStories = Storylines;
+
+// 857: without a known empire it ends and 858 cannot follow; paying through the special ends it
+// whatever the money; an alliance ends it on the counter's day.
+TEST_F(ElementStories, ThePriceOfPeaceIsPaidThroughTheSpecialOrEndsByAlliance)
+{
+    begin(857);
+    EXPECT_FALSE(active(857));
+    EXPECT_EQ(st_vGet(8589), 0);
+    begin(858);
+    EXPECT_FALSE(active(858)) << "858 fails its check without 857's empire";
+
+    for (bool pays : {true, false}) {
+        TearDown();
+        SetUp();
+        meet_both();
+        BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][2] = 1;
+        begin(857);
+        ASSERT_TRUE(active(857));
+        const int e = st_vGet(8579);
+        ASSERT_NE(e, 0);
+        EXPECT_EQ(st_vGet(8589), 1);
+        stop(8570);
+        if (pays) {
+            StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] = 1;
+            StoryEventFlags.DiplomacySpecialId = 8571;
+            run_story_dispatcher(true);
+            EXPECT_EQ(empire_money[PLAYER].money_balance, 600000 - 2000000);
+            EXPECT_FALSE(active(857));
+            continue;
+        }
+        stop(8571);
+        EXPECT_EQ(story_counter_days_left(8571), 3) << "not allied yet";
+        Viszony[PLAYER][e].vSzovetsegiAllapot = 5;
+        stop(8571);
+        EXPECT_FALSE(active(857));
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000);
+    }
+}
+
+// 861: the spy's success brings message 8611; its answers and the choice of sides.
+TEST_F(ElementStories, TheSpyMissionLeadsToTheChoiceOfSides)
+{
+    struct Row {
+        int answer_8611, days_to_choice, answer_8613; // answer 0: the message expires
+        double paid;
+        int side;
+    };
+    const Row rows[] = {{2, 100, 2, 200000, 1}, {4, 100, 0, 200000, 0}, {3, 200, 3, 0, 0}, {0, 110, 2, 0, 1}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        Viszony[PLAYER][HUMAN].vSzovetsegiAllapot = Viszony[PLAYER][BRUTAL].vSzovetsegiAllapot = 2;
+        begin(861);
+        ASSERT_TRUE(active(861));
+        EXPECT_EQ(is_story_spy_mission_enabled(8611), 1);
+        disable_story_spy_mission(8611); // the mission was carried out: what the success leaves
+        StoryEventFlags.flags[EV_SPY] = 1;
+        StoryEventFlags.SpyEventKind = 2;
+        StoryEventFlags.SpyMissionId = 8611;
+        run_story_dispatcher(true);
+        EXPECT_EQ(StoryEventFlags.SpyAnswer, 0) << "a disabled mission does not succeed";
+        if (r.answer_8611)
+            on_message_selected(8611, r.answer_8611);
+        else
+            on_message_expired(8611);
+        int days = 0;
+        if (is_story_counter_running(8612)) {
+            days += story_counter_days_left(8612);
+            stop(8612);
+        }
+        days += story_counter_days_left(8611);
+        EXPECT_EQ(days, r.days_to_choice) << r.answer_8611;
+        stop(8611);
+        if (r.answer_8613)
+            on_message_selected(8613, r.answer_8613);
+        else
+            on_message_expired(8613);
+        EXPECT_FALSE(active(861));
+        EXPECT_EQ(st_vGet(8611), r.side) << r.answer_8611;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000 + r.paid) << r.answer_8611;
+        const int ally = r.side ? HUMAN : BRUTAL, enemy = r.side ? BRUTAL : HUMAN;
+        EXPECT_EQ(Viszony[PLAYER][ally].vSzovetsegiAllapot, 3);
+        EXPECT_EQ(Viszony[PLAYER][enemy].vSzovetsegiAllapot, 1);
     }
 }
 
