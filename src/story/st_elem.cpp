@@ -9,6 +9,8 @@
 #include "gamestate/endgame.h"
 #include "gamestate/infos.h"
 #include "gamestate/money.h"
+#include "gamestate/notices.h"
+#include "net/multipl.h"
 #include "shell/routines.h"
 
 #include <cstdio>
@@ -33,6 +35,22 @@ std::string text(int id) { return get_string_by_id(5, id); }
 void game_info_text(int32_t id, const std::string& t) { add_story_game_info_text(id, {t}, 1, -1); }
 void pay(int empire, double amount) { CHANGE_MONEY_LOGGED(empire, -1, amount); }
 bool diplomacy_answer(int special) { return StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] && StoryEventFlags.DiplomacySpecialId == special; }
+// A story text used as a format with two numbers: only its first two "%d" are filled, so a
+// data text with other conversions cannot read what is not there.
+std::string format_with_numbers(const std::string& format, int a, int b)
+{
+    std::string out;
+    int values[2] = {a, b}, next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' && next < 2) {
+            out += std::to_string(values[next++]);
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
 bool known_by_player(int p) { return Bolygok[p].pFelderites[player()] >= 0; }
 bool owned_by(int32_t planet_id, int empire)
 {
@@ -100,6 +118,62 @@ void story_857(bool setup)
         video(8571);
         end();
     }
+}
+
+// ---- 860: food for empire 1 -----------------------------------------------------------------
+
+void story_860(bool setup)
+{
+    if (setup) {
+        ELEM_CHECK(alive(HUMAN) && alive(BRUTAL), 1, "BirodalomEl[MANKIND] && BirodalomEl[BRUTAL]");
+        raise_empire_story_count(HUMAN, -1);
+        post(8600);
+        start_story_counter(8600, 80);
+        FelfedezBirodalom(HUMAN);
+        if (relation_below_three(player(), HUMAN)) set_pair_state_3(player(), HUMAN);
+    }
+    if (counter_stopped(8600)) {
+        ELEM_CHECK(alive(HUMAN), 2, "BirodalomEl[MANKIND]");
+        const int* best = find_own_planets_nearest_empire(HUMAN);
+        ELEM_CHECK(best, 3, "best");
+        for (int k = 0; k < 3; ++k) st_bAddNewAzonosito(best[k], 8600 + k);
+        post(8601, 100);
+        for (int k = 0; k < 3; ++k) alias_planet(k + 1, best[k]);
+        set_message_alias_text(4, PlayerNames[player()]);
+        alias_empire(5, player());
+    }
+    if (answered(8601, 5) || expired(8601)) start_story_counter(8602, 300);
+    for (int level = 1; level <= 4; ++level) {
+        if (!answered(8601, 5 + level)) continue;
+        story_log("addi: %d", level);
+        start_story_counter(8601, 30);
+        for (int k = 0; k < 3; ++k)
+            if (owned_by(8600 + k, player())) add_planet_info_by_id(-st_bSearch(8600 + k, 0), 200 + level, -1);
+        StoryAdat.FoodExportTally = 0;
+        add_story_diplomacy_special(8601, HUMAN, -1);
+    }
+    if (diplomacy_answer(8601)) {
+        stop_story_counter(8601);
+        return end();
+    }
+    if (counter_stopped(8601)) {
+        ELEM_CHECK(alive(HUMAN), 5, "BirodalomEl[MANKIND]");
+        const int paid = static_cast<int>(StoryAdat.FoodExportTally * 1.2 / 10);
+        const int shown = StoryAdat.FoodExportTally / 10;
+        pay(player(), paid);
+        StoryAdat.FoodExportTally = 0;
+        if (st_vGet(8600) < 11) {
+            add_log_message(format_with_numbers(text(8601), shown, paid).c_str(), 1, 0, 0);
+            increment_story_value(8600);
+            start_story_counter(8601, 30);
+        } else {
+            post(8604);
+            set_message_alias_number(1, shown);
+            set_message_alias_number(2, paid);
+            return end();
+        }
+    }
+    if (counter_stopped(8602)) end();
 }
 
 // ---- 861: the spy and the choice of sides -----------------------------------------------------
@@ -475,7 +549,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {857, story_857}, {858, story_858}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

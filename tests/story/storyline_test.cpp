@@ -344,7 +344,7 @@ TEST_F(Storylines, AConsoleStartWithAStageSkipsTheStartStep)
 // 550: the offer, 816 then 813, the money of answer 4, and the wait for both empires.
 TEST_F(Storylines, Line550OffersThenWaitsForBothEmpires)
 {
-    BirodalomIsmeri[PLAYER][FRIEND] = 1; // met: no contact announcement
+    BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][HUMAN] = 1; // met: no contact announcement
     begin(550);
     stop(5501);
     EXPECT_EQ(st_vGet(8521), FRIEND);
@@ -645,6 +645,43 @@ TEST_F(ElementStories, TheSpyMissionLeadsToTheChoiceOfSides)
         EXPECT_EQ(Viszony[PLAYER][ally].vSzovetsegiAllapot, 3);
         EXPECT_EQ(Viszony[PLAYER][enemy].vSzovetsegiAllapot, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+using FoodStory = Storylines;
+
+// 860: three planets export at the level chosen; a tally of 27 pays 3 and shows 2; the twelfth
+// payment posts the last message and ends the deal.
+TEST_F(FoodStory, TheFoodDealPaysTwelveMonthsFromTheTally)
+{
+    BirodalomIsmeri[PLAYER][HUMAN] = 1;
+    for (int p : {8, 10}) Bolygok[p].pTulaj = PLAYER;
+    BirodalomHanyBolygo[PLAYER] = 4;
+    begin(860);
+    ASSERT_TRUE(active(860));
+    stop(8600);
+    int chosen[3] = {};
+    for (int k = 0; k < 3; ++k) chosen[k] = st_bSearch(8600 + k, 1);
+    ASSERT_TRUE(chosen[0] && chosen[1] && chosen[2]);
+    Bolygok[chosen[2]].pTulaj = FRIEND; // lost before the level is chosen: it exports nothing
+    on_message_selected(8601, 8);
+    EXPECT_TRUE(planet_has_info(chosen[0], 203));
+    EXPECT_TRUE(planet_has_info(chosen[1], 203));
+    EXPECT_FALSE(planet_has_info(chosen[2], 203));
+    double money = empire_money[PLAYER].money_balance;
+    for (int month = 1; month <= 12; ++month) {
+        ASSERT_TRUE(active(860)) << month;
+        StoryAdat.FoodExportTally = 27;
+        stop(8601);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, money + 3) << month;
+        EXPECT_EQ(StoryAdat.FoodExportTally, 0);
+        money += 3;
+    }
+    EXPECT_FALSE(active(860));
+    EXPECT_EQ(st_vGet(8600), 11);
 }
 
 } // namespace
