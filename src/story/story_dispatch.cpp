@@ -2,6 +2,7 @@
 // drains of signals, starts and granted technologies, and the story commands.
 #include "story/story.h"
 #include "story/story_random.h"
+#include "story/story_script.h"
 #include "story/story_world.h"
 
 #include "gamestate/commands.h"
@@ -51,8 +52,18 @@ void run_random_stories()
     for (int i = 0; i < count; ++i) run_story_block(blocks[i]);
 }
 void run_tolvane_stories() { run_story_blocks(story_scripts[SCRIPT_TOLVANE]); }
-void run_storyline_stories() { run_story_blocks(story_scripts[SCRIPT_STORYLINE]); }
-void run_element_stories() { run_story_blocks(story_scripts[SCRIPT_ELEMENT]); }
+namespace {
+// A test's own table stands in for the file's.
+void run_script_file(StoryScript script, const StoryBlock* (*file_blocks)(int*))
+{
+    if (!story_scripts[script].empty()) return run_story_blocks(story_scripts[script]);
+    int count = 0;
+    const StoryBlock* blocks = file_blocks(&count);
+    for (int i = 0; i < count; ++i) run_story_block(blocks[i]);
+}
+} // namespace
+void run_storyline_stories() { run_script_file(SCRIPT_STORYLINE, storyline_story_blocks); }
+void run_element_stories() { run_script_file(SCRIPT_ELEMENT, element_story_blocks); }
 
 namespace {
 

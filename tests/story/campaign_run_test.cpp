@@ -21,7 +21,9 @@ struct CampaignFolder {
         ot2test::copy_tree(OT2_SAMPLE_DIR, data);
         ot2test::write_file(data + "/init/config", "nolog=0\nsinglelog=1\nloglevel=3\n");
         // Short beginning-story delays, so that a few game years show the whole opening.
-        ot2test::write_file(data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n");
+        ot2test::write_file(data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n"
+                          // the storylines' first delays: beyond these runs
+                          "5301 2000\r\n5501 2000\r\n5609 2000\r\n6801 2000\r\n7101 2000\r\n7201 2000\r\n");
     }
     void registry(const std::string& text) { ot2test::write_file(dir.file("registry.txt"), text); }
     ot2test::ProcessResult run(std::vector<std::string> args)

@@ -1,0 +1,687 @@
+// The storylines on a small galaxy: which element each step starts, on which counter, answer
+// or element end, and what the branches take from the player.
+#include "story_fixture.h"
+
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/infos.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
+#include "gamestate/random.h"
+#include "planet_fixture.h"
+#include "shell/screen_state.h"
+#include "story/story_world.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+constexpr int PLAYER = 3, FRIEND = 4, HUMAN = 1, BRUTAL = 5;
+
+class Storylines : public storytest::StoryTest {
+protected:
+    void SetUp() override
+    {
+        StoryTest::SetUp();
+        if (!saved) {
+            std::memcpy(static_cast<void*>(saved_relations), Viszony, sizeof Viszony);
+            std::memcpy(saved_met, BirodalomIsmeri, sizeof BirodalomIsmeri);
+            for (int e = 0; e <= 18; ++e) saved_money[e] = empire_money[e];
+            saved = true;
+        }
+        ot2test::set_up_ten_planets();
+        EN = PLAYER;
+        Nehezseg = 4; // scale 1: the counters last what the values say
+        CampaignNumber = 2;
+        reseed_random_streams(5);
+        // Planets 1, 2 the player's, 3, 4 the friend's, 5, 6 empire 5's, 7 empire 1's.
+        const int owners[] = {0, PLAYER, PLAYER, FRIEND, FRIEND, BRUTAL, BRUTAL, HUMAN, 0, 0, 0};
+        for (int p = 1; p <= 10; ++p) Bolygok[p].pTulaj = static_cast<uint8_t>(owners[p]);
+        std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        for (int p = 1; p <= 10; ++p) ++BirodalomHanyBolygo[owners[p]];
+        for (int a = 0; a <= 18; ++a)
+            for (int b = 0; b <= 18; ++b) {
+                Viszony[a][b].vSzovetsegiAllapot = 3;
+                BirodalomIsmeri[a][b] = 0;
+            }
+        for (int e = 0; e <= 18; ++e) {
+            empire_money[e] = {};
+            empire_money[e].money_shares[1] = 1;
+        }
+        PlayerKi[PLAYER] = 1;
+        change_money(PLAYER, 0, 600000);
+        st_bAddNewAzonosito(9, 8160); // the campaign map's planet for 816
+        for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603, 5604, 5605,
+                        5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103, 7104, 7105, 7106, 7107,
+                        7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
+            ASSERT_TRUE(parse_story_value_line(std::to_string(key) + " 7"));
+    }
+    void TearDown() override
+    {
+        reset_building_tables();
+        std::memset(Bolygok, 0, sizeof Bolygok);
+        std::memset(BirodalomHanyBolygo, 0, sizeof BirodalomHanyBolygo);
+        std::memcpy(static_cast<void*>(Viszony), saved_relations, sizeof Viszony);
+        std::memcpy(BirodalomIsmeri, saved_met, sizeof BirodalomIsmeri);
+        for (int e = 0; e <= 18; ++e) empire_money[e] = saved_money[e];
+        std::memset(&StoryAdat, 0, sizeof StoryAdat);
+        StorylineTrigger = 0;
+        StoryTest::TearDown();
+    }
+
+    // A storyline as the console or story 400 starts it, with its first pass.
+    void begin(int32_t line, int stage = 0)
+    {
+        StorylineTrigger = stage;
+        start_story(line, true);
+        run_story_dispatcher(true);
+    }
+    // The counter must be running; it stops now, as the day tick stops it.
+    void stop(int32_t counter)
+    {
+        ASSERT_TRUE(is_story_counter_running(counter)) << "counter " << counter;
+        ASSERT_EQ(story_counter_days_left(counter) > 0, true);
+        stop_story_counter(counter);
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = counter;
+        run_story_dispatcher(true);
+    }
+    // An element the storyline started ends by itself (it sends its signal 1).
+    void finish(int32_t element)
+    {
+        ASSERT_TRUE(is_story_active(element, false)) << "element " << element;
+        end_story(element, true);
+        run_story_dispatcher(true);
+    }
+    void new_day()
+    {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    static bool active(int32_t s) { return is_story_active(s, false); }
+    static bool finished(int32_t s) { return story_list_contains(FinishedStoryList, s); }
+    void meet_both()
+    {
+        BirodalomIsmeri[PLAYER][HUMAN] = BirodalomIsmeri[PLAYER][BRUTAL] = 1;
+    }
+
+    static inline bool saved = false;
+    static inline RelationRecord saved_relations[19][19];
+    static inline uint8_t saved_met[19][19];
+    static inline EmpireMoney saved_money[19];
+};
+
+// Storyline 530 from the start to the political end, with the offer answered and the demand paid.
+TEST_F(Storylines, Line530StartsItsElementsInOrderAndPaysTheDemandWithItsPlanets)
+{
+    begin(530);
+    EXPECT_TRUE(active(502));
+    EXPECT_TRUE(active(801));
+    stop(5301);
+    EXPECT_EQ(st_vGet(5208), FRIEND);
+    EXPECT_EQ(st_vGet(5207), 1);
+    const int marked = st_bSearch(8080, 1);
+    ASSERT_TRUE(marked == 3 || marked == 4);
+    EXPECT_TRUE(is_story_counter_running(5021));
+    EXPECT_FALSE(active(808));
+    on_message_selected(6300, 2);
+    EXPECT_TRUE(active(808));
+    EXPECT_EQ(st_vGet(8089), 1);
+    EXPECT_EQ(st_vGet(5207), 0);
+    stop(5302);
+    EXPECT_TRUE(active(824));
+
+    // The demand: planet 1 carries info 8001 (lost), planet 2 info 8002 (settlers taken).
+    set_story_value(8001, 2);
+    BolygoInfoAdd(1, 8001, false);
+    BolygoInfoAdd(2, 8002, false);
+    Bolygok[2].pLakossag = 10000;
+    stop(5303);
+    EXPECT_FALSE(active(817)) << "with value 8001 = 2 the demand comes first";
+    on_message_selected(8039, 4);
+    EXPECT_EQ(empire_money[PLAYER].money_balance, 100000);
+    EXPECT_EQ(Bolygok[1].pTulaj, 0);
+    EXPECT_FALSE(planet_has_info(1, 8001));
+    EXPECT_EQ(Bolygok[2].pTulaj, PLAYER);
+    EXPECT_EQ(Bolygok[2].pLakossag, 800);
+    EXPECT_FALSE(planet_has_info(2, 8002));
+
+    stop(5304);
+    EXPECT_TRUE(active(850));
+    stop(5305);
+    stop(5310);
+    EXPECT_FALSE(active(861)) << "the player has not met empires 1 and 5";
+    EXPECT_EQ(story_counter_days_left(5310), 10);
+    meet_both();
+    stop(5310);
+    EXPECT_TRUE(active(861));
+    finish(861);
+    set_story_value(8611, 1);
+    stop(5306);
+    EXPECT_TRUE(active(862));
+    EXPECT_FALSE(active(864));
+    finish(862);
+    stop(5307);
+    EXPECT_TRUE(active(863));
+    finish(863);
+    EXPECT_FALSE(active(530));
+    EXPECT_TRUE(finished(530));
+    EXPECT_TRUE(active(502)) << "the auxiliary line stays";
+}
+
+// Without a peaceful empire there is no offer and no 808; the line goes on with 5302.
+TEST_F(Storylines, Line530WithoutAPeacefulEmpireWaitsAHundredDaysAndGoesOn)
+{
+    Viszony[PLAYER][FRIEND].vSzovetsegiAllapot = 1;
+    begin(530);
+    stop(5301);
+    EXPECT_EQ(st_vGet(5207), 0);
+    EXPECT_EQ(st_bSearch(8080, 1), 0);
+    EXPECT_EQ(story_counter_days_left(8300), 100);
+    stop(5302);
+    EXPECT_TRUE(active(824));
+    EXPECT_FALSE(active(808));
+}
+
+// The offer is taken back the next day when planet 8080 changes hands; its expiry starts 808.
+TEST_F(Storylines, Line530WithdrawsTheOfferWhenThePlanetChangesHands)
+{
+    begin(530);
+    stop(5301);
+    new_day();
+    EXPECT_EQ(st_vGet(5207), 1) << "the planet still belongs to the empire";
+    Bolygok[st_bSearch(8080, 1)].pTulaj = BRUTAL;
+    new_day();
+    EXPECT_EQ(st_vGet(5207), 0);
+    on_message_expired(6300);
+    EXPECT_TRUE(active(808));
+}
+
+// The other answers to the demand, and the demand that never comes.
+TEST_F(Storylines, Line530DemandBranches)
+{
+    struct Row {
+        int value_8001, answer; // answer 0: the message expires
+        bool starts_817_at_once, clears;
+        int32_t next_counter;
+    };
+    const Row rows[] = {
+        {1, 0, true, false, 5304},  // no demand: 8037 and 817 at once
+        {2, 3, true, false, 5309},  // refused
+        {2, -1, true, false, 5309}, // expired
+        {2, 5, false, true, 0},     // the draw decides 5304 or 5308
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        begin(530);
+        stop(5301);
+        stop(5302);
+        set_story_value(8001, r.value_8001);
+        BolygoInfoAdd(1, 8001, false);
+        stop(5303);
+        if (r.answer > 0) on_message_selected(8039, r.answer);
+        if (r.answer < 0) on_message_expired(8039);
+        EXPECT_EQ(active(817), r.starts_817_at_once) << r.answer;
+        EXPECT_EQ(Bolygok[1].pTulaj, r.clears ? 0 : PLAYER) << r.answer;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000) << r.answer;
+        if (r.next_counter) {
+            EXPECT_TRUE(is_story_counter_running(r.next_counter)) << r.answer;
+        }
+        if (r.answer == 5) {
+            EXPECT_NE(is_story_counter_running(5304), is_story_counter_running(5308));
+            if (is_story_counter_running(5308)) {
+                stop(5308);
+                EXPECT_TRUE(active(817));
+            }
+            EXPECT_TRUE(is_story_counter_running(5304));
+        }
+    }
+}
+
+// The checks on the two empires end the line; the elements started go on.
+TEST_F(Storylines, Line530EndsWhenEmpireOneOrFiveIsGone)
+{
+    begin(530);
+    stop(5301);
+    stop(5302);
+    stop(5303);
+    BirodalomEl[BRUTAL] = 0;
+    stop(5304);
+    EXPECT_FALSE(active(530));
+    EXPECT_FALSE(active(850));
+    EXPECT_TRUE(active(817));
+}
+
+// 560 with value 8020 = 1 takes 25 from the research bonus until 816 ends, by its outcome.
+TEST_F(Storylines, Line560LowersTheResearchBonusUntil816Ends)
+{
+    struct Row {
+        int outcome, bonus_after;
+        bool starts_402;
+    };
+    for (const Row& r : {Row{0, 0, true}, Row{1, -25, true}, Row{2, 0, false}}) {
+        TearDown();
+        SetUp();
+        CampaignNumber = 1;
+        set_story_value(8020, 1);
+        begin(560);
+        EXPECT_TRUE(active(802));
+        EXPECT_TRUE(active(501));
+        stop(5609);
+        ASSERT_TRUE(st_bSearch(8160, 1)) << "the set-up gives planet 8160";
+        EXPECT_EQ(StoryAdat.ResearchBonus, -25);
+        EXPECT_EQ(st_vGet(8189), 1);
+        set_story_value(8181, r.outcome);
+        finish(816);
+        EXPECT_EQ(StoryAdat.ResearchBonus, r.bonus_after) << r.outcome;
+        EXPECT_EQ(active(402), r.starts_402) << r.outcome;
+    }
+}
+
+// 560 and 680 end with 858; each element follows the end of the one before.
+TEST_F(Storylines, Lines560And680EndAfterTheConquest)
+{
+    CampaignNumber = 1;
+    meet_both(); // 857 finds an empire to name its price
+    BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][2] = 1;
+    for (int p : {7, 8, 10}) st_bAddNewAzonosito(p, p == 7 ? 8042 : p == 8 ? 8040 : 8041);
+    begin(560);
+    stop(5609);
+    EXPECT_TRUE(active(804)) << "value 8020 clear: 804";
+    stop(5602);
+    EXPECT_TRUE(active(810));
+    stop(5603);
+    EXPECT_TRUE(active(809));
+    stop(5604);
+    EXPECT_TRUE(active(856));
+    finish(856);
+    stop(5605);
+    EXPECT_TRUE(active(857));
+    finish(857);
+    stop(5606);
+    EXPECT_TRUE(active(858) || finished(858));
+    if (active(858)) finish(858);
+    new_day(); // 858 failed its set-up in a start pass: its end reaches the line with the next event
+    EXPECT_FALSE(active(560));
+
+    begin(680);
+    EXPECT_TRUE(active(854));
+    stop(6801);
+    EXPECT_TRUE(active(806));
+    stop(6802);
+    EXPECT_TRUE(active(820));
+    stop(6803);
+    EXPECT_TRUE(active(816));
+    finish(816);
+    EXPECT_TRUE(active(807));
+    stop(6805);
+    finish(856);
+    stop(6806);
+    finish(857);
+    stop(6807);
+    EXPECT_TRUE(active(858) || finished(858));
+}
+
+// A console start with a stage number skips the start step; 550 with stage 8 ends at once.
+TEST_F(Storylines, AConsoleStartWithAStageSkipsTheStartStep)
+{
+    begin(530, 3);
+    EXPECT_TRUE(active(530));
+    EXPECT_FALSE(active(801));
+    EXPECT_FALSE(is_story_counter_running(5301));
+    begin(550, 8);
+    EXPECT_FALSE(active(550));
+    EXPECT_FALSE(active(802));
+    begin(680, 2);
+    EXPECT_TRUE(active(854)) << "680 does not look at the stage";
+}
+
+// 550: the offer, 816 then 813, the money of answer 4, and the wait for both empires.
+TEST_F(Storylines, Line550OffersThenWaitsForBothEmpires)
+{
+    BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][HUMAN] = 1; // met: no contact announcement
+    begin(550);
+    stop(5501);
+    EXPECT_EQ(st_vGet(8521), FRIEND);
+    on_message_selected(6601, 2);
+    EXPECT_TRUE(active(852));
+    stop(5503);
+    EXPECT_TRUE(active(816));
+    finish(816);
+    EXPECT_TRUE(active(813));
+    finish(813);
+    EXPECT_EQ(st_vGet(1921), 1);
+    st_bAddNewAzonosito(10, 8140);
+    stop(5505);
+    on_message_selected(5541, 4);
+    EXPECT_EQ(empire_money[PLAYER].money_balance, 800000);
+    EXPECT_TRUE(active(814));
+    stop(5506);
+    EXPECT_TRUE(active(860));
+    stop(5507);
+    stop(5519);
+    EXPECT_EQ(story_counter_days_left(5519), 10);
+    meet_both();
+    stop(5519);
+    finish(861);
+    stop(5510);
+    EXPECT_TRUE(active(864)) << "value 8611 is 0";
+    finish(864);
+    EXPECT_FALSE(active(550));
+}
+
+// 710 and 720 end at once, without 835, when no rival empire can be found.
+TEST_F(Storylines, Lines710And720EndWithoutARival)
+{
+    CampaignNumber = 3;
+    for (int e = 2; e <= 18; ++e)
+        if (e != HUMAN) BirodalomEl[e] = 0;
+    begin(710);
+    for (int32_t c : {7101, 7102, 7103, 7104, 7105, 7107}) stop(c);
+    EXPECT_TRUE(active(841) && active(830) && active(831) && active(832) && active(817) && active(834));
+    stop(7108);
+    EXPECT_FALSE(active(710));
+    EXPECT_FALSE(active(835));
+
+    begin(720);
+    EXPECT_TRUE(active(839));
+    for (int32_t c : {7201, 7202, 7203, 7204, 7205, 7240}) stop(c);
+    EXPECT_TRUE(active(840) && active(844));
+    EXPECT_FALSE(active(720));
+    EXPECT_FALSE(active(835));
+}
+
+} // namespace
+
+namespace {
+
+using EndingStories = Storylines;
+
+void ground_battle_won_by(int owner, int planet)
+{
+    StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+    StoryEventFlags.GroundPlanet = planet;
+    StoryEventFlags.GroundFleetOwner = owner;
+    StoryEventFlags.GroundWin = 1;
+    run_story_dispatcher(true);
+}
+
+// 858: the weakest known planet of empire 5 is the target; taking it offers pacts; empire 5's
+// death ends the game won a day later.
+TEST_F(EndingStories, TheConquestTakesTheWeakestPlanetOffersPactsAndWinsWhenEmpireFiveDies)
+{
+    meet_both(); // no contact announcement
+    set_story_value(8589, 1);
+    Bolygok[5].pLakossag = 5000;
+    Bolygok[6].pLakossag = 3000;
+    begin(858);
+    ASSERT_TRUE(active(858));
+    EXPECT_EQ(st_bSearch(8580, 1), 6);
+    EXPECT_EQ(st_bSearch(8581, 1), 5) << "drawn again while it is the target";
+    EXPECT_NE(st_fSearch(8581, 1), 0);
+
+    ground_battle_won_by(FRIEND, 6);
+    EXPECT_EQ(st_vGet(8582), 0) << "only the player's win counts";
+    ground_battle_won_by(PLAYER, 6);
+    EXPECT_EQ(st_vGet(8582), 1);
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(st_vGet(8590 + k), k != PLAYER && k != BRUTAL) << k;
+    EXPECT_EQ(story_counter_days_left(8580), 30);
+    Viszony[PLAYER][FRIEND].vSzovetsegiAllapot = 2;
+    Viszony[PLAYER][2].vSzovetsegiAllapot = 5;
+    for (int e : {FRIEND, 2}) {
+        StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] = 1;
+        StoryEventFlags.DiplomacySpecialId = 8581;
+        StoryEventFlags.DiplomacyEmpire = e;
+        run_story_dispatcher(true);
+    }
+    EXPECT_EQ(Viszony[PLAYER][FRIEND].vSzovetsegiAllapot, 4);
+    EXPECT_EQ(Viszony[PLAYER][2].vSzovetsegiAllapot, 5) << "an alliance stays";
+    EXPECT_EQ(st_vGet(8594), 0);
+
+    stop(8580);
+    EXPECT_EQ(st_vGet(8588), 1);
+    new_day();
+    EXPECT_FALSE(is_story_counter_running(8589)) << "empire 5 lives";
+    BirodalomEl[BRUTAL] = 0;
+    new_day();
+    EXPECT_EQ(st_vGet(4059), 1);
+    game_running = 1;
+    stop(8589);
+    EXPECT_EQ(game_running, 0) << "the game is over";
+    EXPECT_EQ(requested_screen, SCREEN_MAINMENU);
+    EXPECT_TRUE(finished(858));
+}
+
+// 858 without 857's empire ends at once; with one known planet both ids go to it.
+TEST_F(EndingStories, TheConquestChecksAndItsSingleKnownPlanet)
+{
+    meet_both();
+    begin(858);
+    EXPECT_FALSE(active(858)) << "value 8589 is 0";
+    set_story_value(8589, 1);
+    Bolygok[5].pFelderites[PLAYER] = -1;
+    begin(858);
+    EXPECT_EQ(st_bSearch(8580, 1), 6);
+    EXPECT_EQ(planet_story_identifier(6) != 0, true);
+    int both = 0;
+    for (int i = 1; i <= PlanetStoryIdTable.count; ++i)
+        both += PlanetStoryIdTable.entries[i].planet == 6 &&
+                (PlanetStoryIdTable.entries[i].id == 8580 || PlanetStoryIdTable.entries[i].id == 8581);
+    EXPECT_EQ(both, 2);
+}
+
+// 863: the price must be above 500000; the target of empire 5 nearest the player; the victory.
+TEST_F(EndingStories, ThePoliticalVictoryPaysAboveTheLimitWatchesTheTargetAndWins)
+{
+    for (double money : {500000.0, 500001.0}) {
+        TearDown();
+        SetUp();
+        empire_money[PLAYER] = {};
+        empire_money[PLAYER].money_shares[1] = 1;
+        change_money(PLAYER, 0, money);
+        begin(863);
+        ASSERT_TRUE(active(863));
+        EXPECT_EQ(st_bSearch(8631, 1), 7) << "empire 1's planet";
+        stop(8630);
+        const bool paid = money > 500000;
+        EXPECT_EQ(is_story_counter_running(8631), paid) << money;
+        EXPECT_EQ(is_story_counter_running(8632), !paid) << money;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, paid ? 1 : 500000) << money;
+        EXPECT_EQ(st_fSearch(8631, 1), 0) << "the allied fleet keeps no story id";
+    }
+    Bolygok[8].pTulaj = BRUTAL;
+    BirodalomHanyBolygo[BRUTAL] = 3;
+    stop(8631);
+    EXPECT_EQ(st_bSearch(8633, 1), 5) << "nearest the player's planets";
+    ground_battle_won_by(PLAYER, 9);
+    EXPECT_EQ(story_counter_days_left(8633), 20) << "empire 5 still holds it";
+    BirodalomEl[BRUTAL] = 0;
+    new_day();
+    stop(8636);
+    game_running = 1;
+    stop(8638);
+    EXPECT_EQ(game_running, 0);
+    EXPECT_TRUE(finished(863));
+}
+
+// 864's demand: shares of the money to empire 5; too little money asks again after 52 days.
+TEST_F(EndingStories, TheAllianceDemandMovesItsShareToEmpireFive)
+{
+    struct Row {
+        double money;
+        int answer;
+        double moved;
+    };
+    for (const Row& r : {Row{200000, 2, 150000}, Row{200000, 3, 80000}, Row{100000, 0, 0}}) {
+        TearDown();
+        SetUp();
+        empire_money[PLAYER] = {};
+        empire_money[PLAYER].money_shares[1] = 1;
+        change_money(PLAYER, 0, r.money);
+        begin(864);
+        EXPECT_EQ(Viszony[PLAYER][BRUTAL].vSzovetsegiAllapot, 5);
+        stop(8640);
+        if (r.answer) on_message_selected(8641, r.answer);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, r.money - r.moved) << r.answer;
+        // Empire 5 is a computer player: what it receives grows by the income factor (1.5 at difficulty 4).
+        EXPECT_EQ(empire_money[BRUTAL].money_balance, r.moved * 1.5) << r.answer;
+        EXPECT_EQ(story_counter_days_left(8640), r.answer ? 0 : 52) << r.answer;
+    }
+}
+
+// 865: empire 1 falling first holds the surrender offer for 120 days, unless 405 runs already.
+TEST_F(EndingStories, TheWatchHoldsTheSurrenderOfferUnlessItWasMade)
+{
+    for (bool offer_made : {false, true}) {
+        TearDown();
+        SetUp();
+        set_story_value(8651, 1);
+        StoryAdat.MegadasBirodalom = FRIEND;
+        if (offer_made) start_story(405, true);
+        begin(865);
+        BirodalomEl[HUMAN] = 0;
+        new_day();
+        EXPECT_FALSE(active(865));
+        EXPECT_EQ(StoryAdat.SurrenderOfferHold, offer_made ? 0 : 1);
+        EXPECT_EQ(active(867), !offer_made);
+        if (!offer_made) {
+            stop(8671);
+            EXPECT_EQ(StoryAdat.SurrenderOfferHold, 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using ElementStories = Storylines;
+
+// 857: without a known empire it ends and 858 cannot follow; paying through the special ends it
+// whatever the money; an alliance ends it on the counter's day.
+TEST_F(ElementStories, ThePriceOfPeaceIsPaidThroughTheSpecialOrEndsByAlliance)
+{
+    begin(857);
+    EXPECT_FALSE(active(857));
+    EXPECT_EQ(st_vGet(8589), 0);
+    begin(858);
+    EXPECT_FALSE(active(858)) << "858 fails its check without 857's empire";
+
+    for (bool pays : {true, false}) {
+        TearDown();
+        SetUp();
+        meet_both();
+        BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][2] = 1;
+        begin(857);
+        ASSERT_TRUE(active(857));
+        const int e = st_vGet(8579);
+        ASSERT_NE(e, 0);
+        EXPECT_EQ(st_vGet(8589), 1);
+        stop(8570);
+        if (pays) {
+            StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] = 1;
+            StoryEventFlags.DiplomacySpecialId = 8571;
+            run_story_dispatcher(true);
+            EXPECT_EQ(empire_money[PLAYER].money_balance, 600000 - 2000000);
+            EXPECT_FALSE(active(857));
+            continue;
+        }
+        stop(8571);
+        EXPECT_EQ(story_counter_days_left(8571), 3) << "not allied yet";
+        Viszony[PLAYER][e].vSzovetsegiAllapot = 5;
+        stop(8571);
+        EXPECT_FALSE(active(857));
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000);
+    }
+}
+
+// 861: the spy's success brings message 8611; its answers and the choice of sides.
+TEST_F(ElementStories, TheSpyMissionLeadsToTheChoiceOfSides)
+{
+    struct Row {
+        int answer_8611, days_to_choice, answer_8613; // answer 0: the message expires
+        double paid;
+        int side;
+    };
+    const Row rows[] = {{2, 100, 2, 200000, 1}, {4, 100, 0, 200000, 0}, {3, 200, 3, 0, 0}, {0, 110, 2, 0, 1}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        Viszony[PLAYER][HUMAN].vSzovetsegiAllapot = Viszony[PLAYER][BRUTAL].vSzovetsegiAllapot = 2;
+        begin(861);
+        ASSERT_TRUE(active(861));
+        EXPECT_EQ(is_story_spy_mission_enabled(8611), 1);
+        disable_story_spy_mission(8611); // the mission was carried out: what the success leaves
+        StoryEventFlags.flags[EV_SPY] = 1;
+        StoryEventFlags.SpyEventKind = 2;
+        StoryEventFlags.SpyMissionId = 8611;
+        run_story_dispatcher(true);
+        EXPECT_EQ(StoryEventFlags.SpyAnswer, 0) << "a disabled mission does not succeed";
+        if (r.answer_8611)
+            on_message_selected(8611, r.answer_8611);
+        else
+            on_message_expired(8611);
+        int days = 0;
+        if (is_story_counter_running(8612)) {
+            days += story_counter_days_left(8612);
+            stop(8612);
+        }
+        days += story_counter_days_left(8611);
+        EXPECT_EQ(days, r.days_to_choice) << r.answer_8611;
+        stop(8611);
+        if (r.answer_8613)
+            on_message_selected(8613, r.answer_8613);
+        else
+            on_message_expired(8613);
+        EXPECT_FALSE(active(861));
+        EXPECT_EQ(st_vGet(8611), r.side) << r.answer_8611;
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 600000 + r.paid) << r.answer_8611;
+        const int ally = r.side ? HUMAN : BRUTAL, enemy = r.side ? BRUTAL : HUMAN;
+        EXPECT_EQ(Viszony[PLAYER][ally].vSzovetsegiAllapot, 3);
+        EXPECT_EQ(Viszony[PLAYER][enemy].vSzovetsegiAllapot, 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using FoodStory = Storylines;
+
+// 860: three planets export at the level chosen; a tally of 27 pays 3 and shows 2; the twelfth
+// payment posts the last message and ends the deal.
+TEST_F(FoodStory, TheFoodDealPaysTwelveMonthsFromTheTally)
+{
+    BirodalomIsmeri[PLAYER][HUMAN] = 1;
+    for (int p : {8, 10}) Bolygok[p].pTulaj = PLAYER;
+    BirodalomHanyBolygo[PLAYER] = 4;
+    begin(860);
+    ASSERT_TRUE(active(860));
+    stop(8600);
+    int chosen[3] = {};
+    for (int k = 0; k < 3; ++k) chosen[k] = st_bSearch(8600 + k, 1);
+    ASSERT_TRUE(chosen[0] && chosen[1] && chosen[2]);
+    Bolygok[chosen[2]].pTulaj = FRIEND; // lost before the level is chosen: it exports nothing
+    on_message_selected(8601, 8);
+    EXPECT_TRUE(planet_has_info(chosen[0], 203));
+    EXPECT_TRUE(planet_has_info(chosen[1], 203));
+    EXPECT_FALSE(planet_has_info(chosen[2], 203));
+    double money = empire_money[PLAYER].money_balance;
+    for (int month = 1; month <= 12; ++month) {
+        ASSERT_TRUE(active(860)) << month;
+        StoryAdat.FoodExportTally = 27;
+        stop(8601);
+        EXPECT_EQ(empire_money[PLAYER].money_balance, money + 3) << month;
+        EXPECT_EQ(StoryAdat.FoodExportTally, 0);
+        money += 3;
+    }
+    EXPECT_FALSE(active(860));
+    EXPECT_EQ(st_vGet(8600), 11);
+}
+
+} // namespace
