@@ -90,6 +90,11 @@ std::string joiner_script()
 TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+#if defined(__SANITIZE_ADDRESS__)
+    // Two sanitized programs playing through the lobby run for more than twenty minutes; the
+    // screen's code runs sanitized in its unit tests, the whole path in the default build.
+    GTEST_SKIP() << "runs in the default build only";
+#endif
     auto play = [](const char* threads) {
         ot2test::TempDir dir(false);
         Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
@@ -125,11 +130,6 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     if (const char* keep = std::getenv("OT2_KEEP_GRAB")) write_file(keep, first);
     ASSERT_FALSE(first.empty()) << "no screenshot";
     if (HasFailure()) return; // the pictures say nothing more
-#if defined(__SANITIZE_ADDRESS__)
-    // The repeats check the drawing, which the default build does; a sanitized game of two
-    // programs takes minutes.
-    return;
-#endif
     EXPECT_TRUE(play("1") == first) << "two runs differ";
     EXPECT_TRUE(play("8") == first) << "1 and 8 raster threads differ";
 }
@@ -154,6 +154,11 @@ std::string running_joiner_script()
 TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+#if defined(__SANITIZE_ADDRESS__)
+    // Two sanitized programs playing through the lobby run for more than twenty minutes; the
+    // screen's code runs sanitized in its unit tests, the whole path in the default build.
+    GTEST_SKIP() << "runs in the default build only";
+#endif
     ot2test::TempDir dir(false);
     Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
     ot2test::ProcessResult host_result, joiner_result;
