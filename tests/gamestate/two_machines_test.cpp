@@ -133,6 +133,7 @@ struct HostileRun {
     std::array<MachineRun, 2> runs;
     std::string logs[2];
     std::string story_logs[2];
+    std::string multi_logs[2]; // the network channel: what the command reader refused
 };
 
 HostileRun run_hostile(std::vector<ForgedCommand> forged, void (*set_up)() = nullptr)
@@ -144,10 +145,12 @@ HostileRun run_hostile(std::vector<ForgedCommand> forged, void (*set_up)() = nul
     plan.forged = std::move(forged);
     plan.logs = true;
     plan.after_set_up = set_up;
-    HostileRun r{run_two_machines(plan), {}, {}};
+    HostileRun r{run_two_machines(plan), {}, {}, {}};
     for (int k = 0; k < 2; ++k) {
-        r.logs[k] = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/prglog.!");
-        r.story_logs[k] = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/story.!");
+        const std::string own = plan.folder + (k == 0 ? "/machine1" : "/machine2");
+        r.logs[k] = ot2test::read_file(own + "/prglog.!");
+        r.story_logs[k] = ot2test::read_file(own + "/story.!");
+        r.multi_logs[k] = ot2test::read_file(own + "/multilog.!");
     }
     return r;
 }
@@ -296,6 +299,79 @@ TEST(TwoMachinesHostile, GroundOrdersForOthersGroupsAndUnchargedStrikesAreDroppe
         expect_on_both(hostile, c + "302" + of + "not the sender's group", true);
         expect_on_both(hostile, c + "304" + of + "strike outside the surface", true);
         expect_on_both(hostile, c + "305" + of + "the strike is not charged", true);
+    }
+}
+
+// Every ground order of the client with each field at the ends of the int range, with a field
+// missing, with one field too many (naming the host's group) and with a field of eight bytes:
+// both machines live and stay in step (an order of its own may move the client's group).
+TEST(TwoMachinesHostile, GroundOrdersWithFieldsAtTheEndsOrOfTheWrongSizeChangeNothing)
+{
+    using Fields = std::vector<std::vector<uint8_t>>;
+    struct Order {
+        int type;
+        int group_field; // -1: the order names no group
+        int fields;
+    };
+    const Order orders[] = {{CMD_GROUP_MOVE, 1, 4},   {CMD_GROUP_WAYPOINT, 1, 4}, {CMD_DETONATOR, 2, 3},
+                            {CMD_MINE_SWITCH, 1, 3},  {CMD_AIR_STRIKE_ONE, -1, 4}, {CMD_AIR_STRIKE_TWO, -1, 4}};
+    // The client's own order on its home: its planet and group, the middle of the surface, kind 0.
+    auto own_fields = [](const Order& o, int e) {
+        Fields f{int_bytes(own_planet(e))};
+        for (int k = 1; k < o.fields; ++k) f.push_back(int_bytes(k == o.group_field ? home_group(e) : 50));
+        if (o.group_field < 0) f[3] = int_bytes(0);
+        return f;
+    };
+    std::vector<ForgedCommand> table;
+    for (const Order& o : orders) {
+        for (int field = 0; field < o.fields; ++field)
+            for (int32_t end : {INT32_MIN, INT32_MAX})
+                table.push_back(forged(o.type, [=] {
+                    Fields f = own_fields(o, CLIENT);
+                    f[field] = int_bytes(end);
+                    return f;
+                }));
+        table.push_back(forged(o.type, [=] {
+            Fields f = own_fields(o, CLIENT);
+            f.pop_back();
+            return f;
+        }));
+        table.push_back(forged(o.type, [=] {
+            Fields f = own_fields(o, 1);
+            f.push_back(int_bytes(7));
+            return f;
+        }));
+        table.push_back(forged(o.type, [=] {
+            Fields f = own_fields(o, CLIENT);
+            f[0].resize(8, 0);
+            return f;
+        }));
+    }
+    HostileRun hostile = run_hostile(table, both_garrisons);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(hostile.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(hostile.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(hostile.runs);
+        EXPECT_EQ(hostile.runs[k].activity.synch_failures, 0) << "machine " << k + 1;
+    }
+    EXPECT_EQ(first_difference(hostile.runs), -1) << describe_difference(hostile.runs);
+    for (const Order& o : orders) {
+        const std::string type = std::to_string(o.type);
+        for (const std::string& line :
+             {"Multi_Get: command " + type + " from 2 lacks field " + std::to_string(o.fields),
+              "Multi_Get: field 1 of command " + type + " from 2 has 8 bytes",
+              "Invalid Multi_Get call! Type " + type + ", birodalom 2"})
+            for (int k = 0; k < 2; ++k)
+                EXPECT_NE(hostile.multi_logs[k].find(line), std::string::npos) << "machine " << k + 1 << ": " << line;
+    }
+    // Planet and group at either end and the long payload: five refusals of each order naming a group.
+    for (const char* type : {"34", "35", "301", "302"}) {
+        const std::string line = std::string("Colony command ") + type + " of empire 2 dropped: not the sender's group";
+        for (int k = 0; k < 2; ++k) {
+            size_t count = 0;
+            for (size_t at = hostile.logs[k].find(line); at != std::string::npos; at = hostile.logs[k].find(line, at + 1))
+                ++count;
+            EXPECT_EQ(count, 5u) << "machine " << k + 1 << ": " << line;
+        }
     }
 }
 
