@@ -397,6 +397,15 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
     NetCounts counts;
     counts.start();
     int32_t day = GameTime / GAME_TIME_PER_DAY;
+    // A day's line is written just before the next game tick: by then the lockstep step that
+    // follows the day's last tick has dispatched its commands, whether that step ran inside
+    // the tick (its data was there) or after a wait. Taken straight after the tick, a machine
+    // that waited would hash before those commands and another after them.
+    auto write_day = [&] {
+        if (!days || GameTime / GAME_TIME_PER_DAY == day) return;
+        day = GameTime / GAME_TIME_PER_DAY;
+        std::fprintf(days, "day %d hash %016llx\n", day, static_cast<unsigned long long>(shared_state_hash()));
+    };
     auto begin = std::chrono::steady_clock::now();
     int run = 0;
     bool waiting = false;
@@ -435,17 +444,25 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
             idle_briefly();
             continue;
         }
+        write_day();
         std::vector<ColonyVoyage> voyages = colony_voyages();
         game_tick();
         count_colonies(voyages);
         counts.after_tick();
         ++run;
-        if (days && GameTime / GAME_TIME_PER_DAY != day) {
-            day = GameTime / GAME_TIME_PER_DAY;
-            std::fprintf(days, "day %d hash %016llx\n", day, static_cast<unsigned long long>(shared_state_hash()));
-        }
     }
     auto end = std::chrono::steady_clock::now();
+    if (days && run == ticks) {
+        // The last tick's lockstep step, if it still waits, completes before its day line.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (lockstep_wait && game_running && multiplayer_game && std::chrono::steady_clock::now() < limit) {
+            net_frame(plan);
+            if (socket_layer_busy()) continue;
+            run_lockstep_step();
+            if (lockstep_wait) idle_briefly();
+        }
+        if (!lockstep_wait) write_day();
+    }
     if (days) std::fclose(days);
     if (run == plan.exit_at_tick) {
         std::fflush(nullptr);
