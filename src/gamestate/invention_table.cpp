@@ -17,10 +17,10 @@ namespace {
 // clang-format off
 const char* const builtin_names[INVENTIONS + 1] = {
     "NONE",
-    // 1..16 fighters, warships, colony and terraformer ships, docks
+    // 1..16 fighters, warships, colony and terraformer ships, satellites
     "-Fighter", "Advanced Fighter", "-Interceptor", "-Heavy Fighter", "-Destroyer", "-Frigate", "-Corvette",
     "-Light Cruiser", "-Cruiser", "-Heavy Cruiser", "-Battleship", "-Transporter", "-Colony ship", "-Terraformer",
-    "-Orbital Docks", "-Deep Docks",
+    "-Satellite", "-Spy Satellite",
     // 17..32 lasers, guns, cargo
     "-Laser", "-Pulse Laser", "-Twin Laser", "-Plasma Laser", "-Phase Laser", "-Light Gun", "-Rail Gun",
     "-Mass Driver", "-Ion Cannon", "-Gauss Cannon", "-Flux Cannon", "-Nova Cannon", "-Singularity Gun",

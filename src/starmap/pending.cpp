@@ -10,7 +10,5 @@ int hovered_fleet_command = 0;
 uint8_t fleet_command_tooltip_shown = 0;
 
 // ---- neighbours' services (not built yet) ----
-// Not known yet which inventions give satellites: none is offered.
-bool empire_has_satellite_invention(int, int) { return false; }
 float virus_alert_range(int) { return 0; }
 void play_race_start_speech(int) {}

@@ -8,6 +8,7 @@
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/research.h"
 #include "info/tutorial.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -43,6 +44,17 @@ void disable(int a, int b) { disable_mouse_zones(a, b); }
 void tooltip(int n, int entry) { set_mouse_zone_text(n, zone_tooltip_text(2, 1, entry).c_str()); }
 
 int fleet_units(const FleetRecord& f) { return f.fShips + f.fGroundUnits; }
+
+} // namespace
+
+bool empire_has_satellite_invention(int empire, int kind)
+{
+    // The satellite and the spy satellite are inventions 15 and 16.
+    if (kind < 1 || kind > 2 || empire < 1 || empire > MAX_EMPIRES) return false;
+    return Talalmanyok[14 + kind].rProjectAllapot[empire] == 5;
+}
+
+namespace {
 
 void planet_slots()
 {

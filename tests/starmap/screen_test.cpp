@@ -11,6 +11,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
+#include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "platform/events.h"
@@ -395,6 +396,54 @@ TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
     EXPECT_NE(hit_test_mouse_zones() - 30, 53);
     EXPECT_TRUE(is_mouse_zone_enabled(90)) << "an own planet's settings";
     mouse_zone_count = 0;
+}
+
+TEST_F(StarMapScreen, AForeignPlanetOffersTheSatelliteTheEmpireHasDeveloped)
+{
+    struct Case {
+        const char* why;
+        int empire;           // the local empire
+        int satellite, spy;   // states of inventions 15 and 16
+        int placed;           // the empire's satellite at the planet
+        bool pending;         // a satellite order on its way
+        int offered;          // slot 0
+    };
+    const Case cases[] = {
+        {"nothing developed", 1, 0, 0, 0, false, 0},
+        {"researched but not developed", 1, 4, 4, 0, false, 0},
+        {"satellite", 1, 5, 0, 0, false, 5},
+        {"spy satellite wins the slot", 1, 5, 5, 0, false, 6},
+        {"spy satellite alone", 1, 0, 5, 0, false, 6},
+        {"a satellite is there: the spy one is still offered", 1, 5, 5, 1, false, 6},
+        {"a satellite is there, no spy one developed", 1, 5, 0, 1, false, 0},
+        {"the spy satellite is there", 1, 5, 5, 2, false, 0},
+        {"an order is on its way", 1, 5, 5, 0, true, 0},
+        {"empire 7 is never offered the satellite", 7, 5, 0, 0, false, 0},
+        {"empire 7 may place a spy satellite", 7, 5, 5, 0, false, 6},
+    };
+    const int local = EN;
+    for (const Case& c : cases) {
+        EN = c.empire;
+        Talalmanyok[15].rProjectAllapot[c.empire] = static_cast<uint8_t>(c.satellite);
+        Talalmanyok[16].rProjectAllapot[c.empire] = static_cast<uint8_t>(c.spy);
+        Bolygok[3].pMuholdak[c.empire] = static_cast<uint8_t>(c.placed);
+        satellite_order_pending = c.pending;
+        StarmapMode = 1;
+        AktPlanet = 3;
+        fill_radial_slots();
+        EXPECT_EQ(star_map_ui.radial_menu_icons[0], c.offered) << c.why;
+        Talalmanyok[15].rProjectAllapot[c.empire] = Talalmanyok[16].rProjectAllapot[c.empire] = 0;
+        Bolygok[3].pMuholdak[c.empire] = 0;
+    }
+    EN = local;
+    satellite_order_pending = 0;
+    // Only the two kinds exist, and only empires of the table.
+    Talalmanyok[17].rProjectAllapot[1] = Talalmanyok[14].rProjectAllapot[1] = 5;
+    EXPECT_FALSE(empire_has_satellite_invention(1, 0));
+    EXPECT_FALSE(empire_has_satellite_invention(1, 3));
+    EXPECT_FALSE(empire_has_satellite_invention(0, 1));
+    EXPECT_FALSE(empire_has_satellite_invention(19, 1));
+    Talalmanyok[17].rProjectAllapot[1] = Talalmanyok[14].rProjectAllapot[1] = 0;
 }
 
 } // namespace
