@@ -4,6 +4,10 @@
 
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
+#include "empire/spy.h"
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/units.h"
 #include "gamestate/empires.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
@@ -15,7 +19,10 @@
 #include "story/story_world.h"
 
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -55,6 +62,8 @@ protected:
         PlayerKi[PLAYER] = 1;
         change_money(PLAYER, 0, 600000);
         st_bAddNewAzonosito(9, 8160); // the campaign map's planet for 816
+        st_bAddNewAzonosito(8, 8010); // 801's planet to evacuate and its refuge
+        st_bAddNewAzonosito(10, 8011);
         for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603, 5604, 5605,
                         5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103, 7104, 7105, 7106, 7107,
                         7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
@@ -103,6 +112,21 @@ protected:
         run_story_dispatcher(true);
     }
     static bool active(int32_t s) { return is_story_active(s, false); }
+    // The signals the stories send, as a storyline sees them (story 990 listens).
+    static inline std::vector<std::pair<int, int>> signals;
+    static void listen_to_signals()
+    {
+        signals.clear();
+        story_scripts[SCRIPT_MASTER].push_back({990, [](bool) {
+            if (StoryEventFlags.flags[EV_SIGNAL])
+                signals.emplace_back(StoryEventFlags.SignalStory, StoryEventFlags.SignalType);
+        }});
+        start_story(990, true);
+    }
+    static bool signalled(int story, int type)
+    {
+        return std::find(signals.begin(), signals.end(), std::make_pair(story, type)) != signals.end();
+    }
     static bool finished(int32_t s) { return story_list_contains(FinishedStoryList, s); }
     void meet_both()
     {
@@ -268,9 +292,10 @@ TEST_F(Storylines, Line560LowersTheResearchBonusUntil816Ends)
         TearDown();
         SetUp();
         CampaignNumber = 1;
-        set_story_value(8020, 1);
+        for (int k = 0; k < 4; ++k) build_on_planet_checked(1, 2, true, 0); // 802's planet
         begin(560);
         EXPECT_TRUE(active(802));
+        set_story_value(8020, 1); // 802 brought the invention
         EXPECT_TRUE(active(501));
         stop(5609);
         ASSERT_TRUE(st_bSearch(8160, 1)) << "the set-up gives planet 8160";
@@ -682,6 +707,301 @@ TEST_F(FoodStory, TheFoodDealPaysTwelveMonthsFromTheTally)
     }
     EXPECT_FALSE(active(860));
     EXPECT_EQ(st_vGet(8600), 11);
+}
+
+} // namespace
+
+namespace {
+
+using Evacuation = Storylines;
+
+// Story 801 past its message: the player's fleet at planet 1 carries `transports` empty transports.
+struct EvacuationRun {
+    int fleet = 0;
+    explicit EvacuationRun(int transports)
+    {
+        reset_design_tables();
+        start_story(801, false);
+        run_story_dispatcher(true);
+        on_message_viewed(5001);
+        fleet = create_fleet("Ark", PLAYER, 0, Bolygok[1].px, Bolygok[1].py, 0);
+        for (int k = 0; k < transports; ++k) add_ship_entry(fleet, StoryAdat.Story801EmptyTransport);
+    }
+    void arrive(int planet) const
+    {
+        on_fleet_arrived(fleet, TARGET_PLANET, planet);
+        dispatch_fleet_arrival();
+    }
+    int carrying(int design) const
+    {
+        int n = 0;
+        for (int i = 1; i <= ShipCount; ++i) n += ShipList[i].fleet == fleet && ShipList[i].design == design;
+        return n;
+    }
+};
+
+constexpr int DOOMED = 8, REFUGE = 10;
+
+// One arrival loads both transports in ship-list order; the planet empties and goes at once, and
+// the refuge planet becomes the player's.
+TEST_F(Evacuation, OneArrivalLoadsBothTransportsAndThePlanetGoes)
+{
+    listen_to_signals();
+    EvacuationRun run(2);
+    ASSERT_TRUE(active(801));
+    EXPECT_EQ(story_counter_days_left(8001), 600);
+    EXPECT_EQ(story_counter_days_left(8002), 800);
+    EXPECT_EQ(Bolygok[REFUGE].pTulaj, 16);
+    ASSERT_NE(StoryAdat.Story801EmptyTransport, 0);
+    Bolygok[DOOMED].pLakossag = 20000;
+    run.arrive(DOOMED);
+    EXPECT_EQ(st_vGet(8017), 1);
+    EXPECT_EQ(st_vGet(8018), 2);
+    EXPECT_EQ(st_vGet(8019), 0);
+    EXPECT_EQ(st_vGet(8001), 1);
+    EXPECT_EQ(run.carrying(StoryAdat.Story801LoadedTransport), 2);
+    EXPECT_EQ(Bolygok[DOOMED].pTulaj, 0);
+    EXPECT_EQ(Bolygok[DOOMED].pLakossag, 300) << "what was left when the planet went";
+    EXPECT_LT(Bolygok[DOOMED].pFelderites[PLAYER], 0) << "destroyed: hidden from all";
+    EXPECT_EQ(Bolygok[REFUGE].pTulaj, PLAYER);
+    EXPECT_TRUE(planet_has_info(REFUGE, 8001));
+    EXPECT_FALSE(is_story_counter_running(8001));
+    EXPECT_TRUE(signalled(801, 2)) << "for the storyline";
+}
+
+// A fleet that brings one transport at a time loads one per arrival.
+TEST_F(Evacuation, OneTransportLeavesTheRestOfThePlanet)
+{
+    EvacuationRun run(1);
+    Bolygok[DOOMED].pLakossag = 20000;
+    run.arrive(DOOMED);
+    EXPECT_EQ(st_vGet(8017), 1);
+    EXPECT_EQ(st_vGet(8019), 1);
+    EXPECT_EQ(Bolygok[DOOMED].pLakossag, 6800);
+    EXPECT_EQ(Bolygok[DOOMED].pTulaj, 16) << "still there";
+    run.arrive(DOOMED);
+    EXPECT_EQ(st_vGet(8018), 0) << "nothing empty left to load";
+}
+
+// Unloading: one transport per arrival; own planets take the settlers, a planet of nobody becomes
+// a colony and takes the ship; another empire's planet or an unknown one takes nothing.
+TEST_F(Evacuation, TransportsUnloadOnePerArrival)
+{
+    struct Row {
+        int planet, owner;
+        bool known;
+        int people_after, value_8015;
+        bool unloaded, consumed;
+    };
+    const Row rows[] = {
+        {1, PLAYER, true, 1000 + 8000, 1, true, false}, // the first own planet: 8004
+        {9, 0, true, 8000, 9, true, true},              // nobody's: a colony
+        {3, FRIEND, true, 1000, 0, false, false},       // another empire's: nothing
+        {9, 0, false, 0, 0, false, false},              // unknown: nothing
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.planet);
+        TearDown();
+        SetUp();
+        EvacuationRun run(2);
+        run.arrive(DOOMED);
+        Bolygok[r.planet].pTulaj = static_cast<uint8_t>(r.owner);
+        Bolygok[r.planet].pLakossag = r.owner ? 1000 : 0;
+        if (!r.known) Bolygok[r.planet].pFelderites[PLAYER] = -1;
+        run.arrive(r.planet);
+        EXPECT_EQ(Bolygok[r.planet].pLakossag, r.people_after);
+        EXPECT_EQ(st_vGet(8015), r.value_8015);
+        EXPECT_EQ(st_vGet(8017), r.unloaded ? 0 : 1) << "the first loaded goes first";
+        EXPECT_EQ(st_vGet(8018), 2) << "one per arrival";
+        EXPECT_EQ(run.carrying(StoryAdat.Story801LoadedTransport), r.unloaded ? 1 : 2);
+        EXPECT_EQ(run.carrying(StoryAdat.Story801EmptyTransport), r.unloaded && !r.consumed ? 1 : 0);
+        if (r.consumed) {
+            EXPECT_EQ(Bolygok[r.planet].pTulaj, PLAYER);
+            EXPECT_EQ(Bolygok[r.planet].pFaj, 11);
+            int story_buildings = 0; // besides the colony centre (kind 1) the founding puts up
+            for (int i = 1; i <= BuildingCount[r.planet]; ++i) story_buildings += Buildings[r.planet][i].eTipus != 1;
+            EXPECT_EQ(story_buildings, 5);
+            EXPECT_TRUE(planet_has_info(r.planet, 8001));
+        }
+    }
+}
+
+// The second transport at the same own planet: the settlers land without a second delivery
+// record; at another own planet the delivery is recorded again.
+TEST_F(Evacuation, ARepeatedUnloadAtTheSamePlanetKeepsItsRecord)
+{
+    for (int second_planet : {1, 2}) {
+        TearDown();
+        SetUp();
+        EvacuationRun run(2);
+        run.arrive(DOOMED);
+        Bolygok[1].pLakossag = Bolygok[2].pLakossag = 1000;
+        run.arrive(1);
+        run.arrive(second_planet);
+        EXPECT_EQ(st_vGet(8018), 0);
+        EXPECT_EQ(st_vGet(8015), second_planet);
+        EXPECT_EQ(Bolygok[second_planet].pLakossag, (second_planet == 1 ? 9000 : 1000) + 6800);
+        EXPECT_EQ(planet_has_info(2, 8002), second_planet == 2);
+        EXPECT_EQ(run.carrying(StoryAdat.Story801EmptyTransport), 2);
+    }
+}
+
+// Unread, the message brings the deadline to the next day; no transports were ever designed.
+TEST_F(Evacuation, AnExpiredMessageEndsThePlanetTheNextDay)
+{
+    reset_design_tables();
+    start_story(801, false);
+    run_story_dispatcher(true);
+    on_message_expired(5001);
+    EXPECT_EQ(story_counter_days_left(8001), 1);
+    EXPECT_EQ(StoryAdat.Story801EmptyTransport, 0);
+    EXPECT_EQ(DesignCount[PLAYER], 0);
+    stop(8001);
+    EXPECT_EQ(Bolygok[DOOMED].pTulaj, 0);
+    EXPECT_EQ(Bolygok[REFUGE].pTulaj, 16) << "nothing was saved: the refuge stays as it was";
+}
+
+// The transports still loaded at the second deadline get thirty days, then are lost.
+TEST_F(Evacuation, LoadedTransportsAreLostAfterTheLastDeadline)
+{
+    EvacuationRun run(2);
+    run.arrive(DOOMED);
+    stop(8002);
+    EXPECT_TRUE(active(801));
+    stop(8003);
+    EXPECT_TRUE(finished(801));
+    EXPECT_EQ(run.carrying(StoryAdat.Story801LoadedTransport), 0);
+}
+
+} // namespace
+
+namespace {
+
+using ChangingPlanet = Storylines;
+
+constexpr int HOME = 2; // the player's planet with the most buildings
+
+void give_buildings(int planet, int n)
+{
+    for (int k = 0; k < n; ++k) build_on_planet_checked(planet, 2, true, 0);
+}
+
+void spy_asks_success(int32_t mission)
+{
+    StoryEventFlags.flags[EV_SPY] = 1;
+    StoryEventFlags.SpyEventKind = 2;
+    StoryEventFlags.SpyMissionId = mission;
+    StoryEventFlags.SpyAnswer = 0;
+    run_story_dispatcher(true);
+}
+
+// Without a planet of more than three buildings the story ends by its check.
+TEST_F(ChangingPlanet, NeedsAPlanetWithMoreThanThreeBuildings)
+{
+    give_buildings(HOME, 3);
+    begin(802);
+    EXPECT_FALSE(active(802));
+    EXPECT_EQ(st_bSearch(8020, 1), 0);
+    TearDown();
+    SetUp();
+    give_buildings(HOME, 4);
+    begin(802);
+    ASSERT_TRUE(active(802));
+    EXPECT_EQ(st_bSearch(8020, 1), HOME);
+    EXPECT_EQ(story_counter_days_left(8020), 1500);
+    EXPECT_EQ(story_counter_days_left(8025), 140);
+}
+
+// The spy mission against the nearest empire: disabled it fails, enabled (campaign 2's answer
+// to 9020) it succeeds and names the planet the fleet will come from.
+TEST_F(ChangingPlanet, TheSpyMissionSucceedsOnlyWhenEnabled)
+{
+    give_buildings(HOME, 4);
+    BirodalomIsmeri[PLAYER][FRIEND] = 1;
+    begin(802);
+    spy_asks_success(8021);
+    EXPECT_EQ(StoryEventFlags.SpyAnswer, 0);
+    EXPECT_EQ(st_vGet(9029), 0);
+    on_message_selected(9020, 2);
+    EXPECT_EQ(is_story_spy_mission_enabled(8021), 1);
+    // An agent of skill 5 has the highest chance: the roll cannot fail.
+    StorySpyEmpire = PLAYER;
+    StorySpyIndex = 1;
+    spy_table[PLAYER][1].sTudas[1] = 5;
+    spy_asks_success(8021);
+    spy_table[PLAYER][1] = {};
+    EXPECT_NE(StoryEventFlags.SpyAnswer, 0);
+    EXPECT_EQ(st_vGet(9029), 1);
+    const int e = st_vGet(8029);
+    ASSERT_NE(e, 0);
+    const int target = st_bSearch(8021, 1);
+    ASSERT_NE(target, 0);
+    EXPECT_EQ(Bolygok[target].pTulaj, e);
+    EXPECT_EQ(story_counter_days_left(8022), 30);
+    EXPECT_EQ(is_story_spy_mission_enabled(8021), 0) << "one success";
+
+    // Not taken in time: the fleet sets out from there.
+    stop(8022);
+    const int fleet = st_fSearch(8020, 1);
+    ASSERT_NE(fleet, 0);
+    EXPECT_EQ(Flottak[fleet].fTulaj, e);
+    EXPECT_EQ(st_vGet(8025), 1);
+}
+
+// The deadline transforms the planet; the first ending when the fleet was dealt with or was
+// made and is gone, the second (a year's wait) when it never came.
+TEST_F(ChangingPlanet, TheDeadlineTakesTheEndingByTheFleet)
+{
+    enum Fleet { NEVER_MADE, DEALT_WITH, MADE_AND_GONE, STILL_THERE };
+    struct Row {
+        Fleet fleet;
+        bool first_ending;
+    };
+    const Row rows[] = {{NEVER_MADE, false}, {DEALT_WITH, true}, {MADE_AND_GONE, true}, {STILL_THERE, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.fleet));
+        TearDown();
+        SetUp();
+        give_buildings(HOME, 4);
+        listen_to_signals();
+        begin(802);
+        ASSERT_TRUE(active(802));
+        if (r.fleet == DEALT_WITH) set_story_value(8022, 1);
+        if (r.fleet == MADE_AND_GONE || r.fleet == STILL_THERE) {
+            set_story_value(8025, 1);
+            if (r.fleet == STILL_THERE) create_fleet("Z", FRIEND, 8020, 0, 0, 0);
+        }
+        stop(8020);
+        EXPECT_EQ(Bolygok[HOME].pFelszin, 4) << "transformed";
+        EXPECT_EQ(st_vGet(8023), 1);
+        EXPECT_EQ(active(802), !r.first_ending);
+        EXPECT_EQ(is_story_counter_running(8026), !r.first_ending);
+        EXPECT_EQ(st_vGet(8024), r.first_ending ? 0 : 1);
+        EXPECT_TRUE(signalled(802, 2)) << "either way";
+        EXPECT_EQ(signalled(802, 1), r.first_ending);
+    }
+}
+
+// Invention 183 comes with the help; once developed the planet is saved and the story ends.
+TEST_F(ChangingPlanet, TheDevelopedInventionSavesThePlanet)
+{
+    give_buildings(HOME, 4);
+    begin(802);
+    set_story_value(8022, 1);
+    start_story_counter(8021, 21);
+    stop(8021);
+    EXPECT_EQ(StoryAdat.ResearchBonus, 25);
+    EXPECT_EQ(st_vGet(8020), 1);
+    EXPECT_EQ(Talalmanyok[183].rProjectAllapot[PLAYER], 3);
+    new_day();
+    EXPECT_FALSE(is_story_counter_running(8023)) << "not developed yet";
+    Talalmanyok[183].rProjectAllapot[PLAYER] = 5;
+    new_day();
+    EXPECT_EQ(story_counter_days_left(8023), 15);
+    EXPECT_FALSE(is_story_counter_running(8020)) << "no transformation";
+    stop(8023);
+    EXPECT_TRUE(finished(802));
+    EXPECT_NE(Bolygok[HOME].pFelszin, 4);
 }
 
 } // namespace
