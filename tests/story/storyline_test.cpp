@@ -842,6 +842,9 @@ TEST_F(Evacuation, ARepeatedUnloadAtTheSamePlanetKeepsItsRecord)
         EXPECT_EQ(st_vGet(8015), second_planet);
         EXPECT_EQ(Bolygok[second_planet].pLakossag, (second_planet == 1 ? 9000 : 1000) + 6800);
         EXPECT_EQ(planet_has_info(2, 8002), second_planet == 2);
+        int records = 0; // one delivery record per planet
+        for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) records += Bolygok[1].pSpecials[k] == 8002;
+        EXPECT_EQ(records, 1);
         EXPECT_EQ(run.carrying(StoryAdat.Story801EmptyTransport), 2);
     }
 }
@@ -919,15 +922,15 @@ TEST_F(ChangingPlanet, TheSpyMissionSucceedsOnlyWhenEnabled)
     give_buildings(HOME, 4);
     BirodalomIsmeri[PLAYER][FRIEND] = 1;
     begin(802);
-    spy_asks_success(8021);
-    EXPECT_EQ(StoryEventFlags.SpyAnswer, 0);
-    EXPECT_EQ(st_vGet(9029), 0);
-    on_message_selected(9020, 2);
-    EXPECT_EQ(is_story_spy_mission_enabled(8021), 1);
-    // An agent of skill 5 has the highest chance: the roll cannot fail.
+    // An agent of skill 5 has the highest chance: a roll cannot fail.
     StorySpyEmpire = PLAYER;
     StorySpyIndex = 1;
     spy_table[PLAYER][1].sTudas[1] = 5;
+    spy_asks_success(8021);
+    EXPECT_EQ(StoryEventFlags.SpyAnswer, 0) << "the mission is not enabled yet";
+    EXPECT_EQ(st_vGet(9029), 0);
+    on_message_selected(9020, 2);
+    EXPECT_EQ(is_story_spy_mission_enabled(8021), 1);
     spy_asks_success(8021);
     spy_table[PLAYER][1] = {};
     EXPECT_NE(StoryEventFlags.SpyAnswer, 0);
