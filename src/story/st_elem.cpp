@@ -536,6 +536,110 @@ void story_802(bool setup)
     }
 }
 
+// ---- 816, 818: the pirate base of master story 403 --------------------------------------------
+
+constexpr int PIRATES = 10, HUNTERS = 11;
+
+bool space_war_had(int empire, int32_t story_fleet)
+{
+    if (!StoryEventFlags.flags[EV_SPACE_WAR_ENDED] || !space_war_slot_of_story_fleet(story_fleet)) return false;
+    for (int i = 0; i < SpaceWarParticipantCount; ++i)
+        if (SpaceWarParticipants[i].birodalom == empire) return true;
+    return false;
+}
+
+bool any_fleet_of_403()
+{
+    for (int32_t id = 4030; id <= 4039; ++id)
+        if (st_fSearch(id, 1)) return true;
+    return false;
+}
+
+void story_816(bool setup)
+{
+    const int base = st_bSearch(8160, 0);
+    if (setup) {
+        add_planet_info_string(8160, -1);
+        st_bAddNewAzonosito(base, 4031);
+        place_story_units(8160);
+        place_story_buildings(8160);
+        start(403);
+        game_info_text(8161, planet_name(base));
+        set_story_value(8161, 1);
+    }
+    const bool pirates_hold = base && Bolygok[base].pTulaj == PIRATES;
+    if ((StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] || StoryEventFlags.flags[EV_SPACE_WAR_ENDED]) &&
+        !pirates_hold) {
+        if (st_vGet(8161)) {
+            remove_story_game_info(8161);
+            BolygoInfoRemove(base, -8160, false);
+            set_story_value(8161, 0);
+        }
+        if (!any_fleet_of_403()) return end();
+    }
+    if (counter_stopped(8183) && pirates_hold) {
+        post(5614);
+        start_story_counter(8189, 80);
+    }
+    if (counter_stopped(8189)) {
+        create_story_fleet(text(8185).c_str(), PIRATES, 8185, 0.06f, 2, base);
+        set_fleet_wandering(8185);
+        set_story_value(8181, 1);
+    }
+    // The wandering pirates reached the point they chose: whether fought or not, they are gone.
+    if (StoryEventFlags.flags[EV_FLEET_ARRIVED] && StoryEventFlags.ArrivedFleetId == 8185 &&
+        StoryEventFlags.ArrivedTargetKind == TARGET_POINT)
+        return end();
+    if (space_war_had(player(), 8185)) {
+        post(5615);
+        start_story_counter(5619, 10);
+    }
+    if (counter_stopped(5619)) {
+        set_story_value(8181, 2);
+        end();
+    }
+}
+
+// ---- 817: the hunters ------------------------------------------------------------------------------
+
+void story_817(bool setup)
+{
+    if (setup) {
+        create_story_fleet(text(8170).c_str(), HUNTERS, 8170, 0.07f, 3, 0);
+        if (st_vGet(7250)) {
+            attack_planet_with_story_fleet(8170, -player());
+        } else if (st_vGet(8001) != 2) {
+            post(CAMP == 3 ? 5635 : 5035);
+            attack_planet_with_story_fleet(8170, 5030);
+        } else {
+            attack_planet_with_story_fleet(8170, owned_by(8011, player()) ? 8011 : -player());
+        }
+        start_story_counter(8179, 20);
+        add_story_game_info(8171, 0, 0, 0, 1, -1);
+    }
+    if (counter_stopped(8179)) {
+        if (!st_fSearch(8170, 1)) return end();
+        if (is_fleet_idle(8170)) attack_planet_with_story_fleet(8170, -player());
+        start_story_counter(8179, 10);
+    }
+    if (new_day() && Nehezseg == 4)
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            if (Bolygok[p].pTulaj != HUNTERS) continue;
+            for (int i = BuildingCount[p]; i >= 1; --i)
+                if (Buildings[p][i].eTipus) remove_planet_object(p, i);
+            BolygoElfoglal(p, 0);
+        }
+}
+
+void story_818(bool setup)
+{
+    if (setup) {
+        set_story_value(8189, 1);
+        start(816);
+    }
+    if (ended(816)) end();
+}
+
 // ---- 857: the price of peace ---------------------------------------------------------------------
 
 constexpr int PRICE_857 = 2000000;
@@ -1025,7 +1129,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {816, story_816}, {817, story_817}, {818, story_818}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

@@ -16,6 +16,7 @@
 #include "gamestate/random.h"
 #include "planet_fixture.h"
 #include "shell/screen_state.h"
+#include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 
 #include <cstring>
@@ -1005,6 +1006,148 @@ TEST_F(ChangingPlanet, TheDevelopedInventionSavesThePlanet)
     stop(8023);
     EXPECT_TRUE(finished(802));
     EXPECT_NE(Bolygok[HOME].pFelszin, 4);
+}
+
+} // namespace
+
+namespace {
+
+using PirateBase = Storylines;
+
+constexpr int BASE = 9; // the fixture's planet 8160
+constexpr int PIRATES = 10, HUNTERS = 11;
+
+void space_war_ended_between(int a_owner, int a_fleet, int b_owner, int b_fleet)
+{
+    BattleFleetEntry fleets[2] = {};
+    fleets[0].birodalom = a_owner, fleets[0].fleet = a_fleet, fleets[0].story_id = Flottak[a_fleet].fAzonosito;
+    fleets[1].birodalom = b_owner, fleets[1].fleet = b_fleet, fleets[1].story_id = Flottak[b_fleet].fAzonosito;
+    on_space_war_ended(fleets, 2, 0);
+    dispatch_space_war_event();
+}
+
+// 816: the base joins master story 403; its wandering pirates end the story where they stop,
+// or a battle with the player ends it ten days later as beaten.
+TEST_F(PirateBase, ThePiratesWanderUntilTheyStopOrAreFought)
+{
+    for (bool fought : {false, true}) {
+        SCOPED_TRACE(fought);
+        TearDown();
+        SetUp();
+        Bolygok[BASE].pTulaj = PIRATES;
+        begin(816);
+        ASSERT_TRUE(active(816));
+        EXPECT_TRUE(active(403));
+        EXPECT_EQ(st_bSearch(4031, 1), BASE);
+        EXPECT_EQ(st_vGet(8161), 1);
+        start_story_counter(8183, 5);
+        stop(8183);
+        EXPECT_EQ(story_counter_days_left(8189), 80);
+        stop(8189);
+        const int pirates = st_fSearch(8185, 1);
+        ASSERT_NE(pirates, 0);
+        EXPECT_EQ(Flottak[pirates].fTulaj, PIRATES);
+        EXPECT_EQ(st_vGet(8181), 1);
+        if (!fought) {
+            on_fleet_arrived(pirates, TARGET_POINT, 0);
+            dispatch_fleet_arrival();
+            EXPECT_TRUE(finished(816));
+            EXPECT_EQ(st_vGet(8181), 1);
+            continue;
+        }
+        const int mine = create_fleet("Guard", PLAYER, 0, 0, 0, 0);
+        space_war_ended_between(PLAYER, mine, PIRATES, pirates);
+        EXPECT_EQ(story_counter_days_left(5619), 10);
+        EXPECT_TRUE(active(816)) << "the pirates still held their base: the war alone does not end it";
+        stop(5619);
+        EXPECT_TRUE(finished(816));
+        EXPECT_EQ(st_vGet(8181), 2);
+    }
+}
+
+// 816: the base taken, the story waits for the last fleet of story 403.
+TEST_F(PirateBase, TheTakenBaseEndsTheStoryOnceStory403HasNoFleets)
+{
+    Bolygok[BASE].pTulaj = PIRATES;
+    begin(816);
+    const int raider = create_fleet("Raider", PIRATES, 4033, 0, 0, 0);
+    Bolygok[BASE].pTulaj = PLAYER;
+    on_ground_battle_finished(0, BASE, true);
+    dispatch_ground_battle_result();
+    EXPECT_EQ(st_vGet(8161), 0);
+    EXPECT_TRUE(active(816)) << "fleet 4033 is still out";
+    remove_fleet_units(raider);
+    on_ground_battle_finished(0, BASE, true);
+    dispatch_ground_battle_result();
+    EXPECT_TRUE(finished(816));
+}
+
+// 818 runs 816 and ends with it, in the pass that hands on 816's end.
+TEST_F(PirateBase, TheWrapperEndsWithTheBaseStory)
+{
+    Bolygok[BASE].pTulaj = PIRATES;
+    begin(818);
+    EXPECT_EQ(st_vGet(8189), 1);
+    ASSERT_TRUE(active(816));
+    finish(816);
+    EXPECT_TRUE(finished(818));
+}
+
+// 817: the hunters' first target by what came before; on difficulty 4 their planets are razed
+// every day.
+TEST_F(PirateBase, TheHuntersChooseTheirFirstTarget)
+{
+    st_bAddNewAzonosito(4, 5030);
+    struct Row {
+        int v7250, v8001, refuge_owner, target;
+    };
+    const Row rows[] = {
+        {1, 0, 0, -1},          // a planet of the player
+        {0, 1, 0, 4},           // 801 did not deliver: planet 5030
+        {0, 2, PLAYER, 10},     // delivered, the refuge is the player's
+        {0, 2, FRIEND, -1},     // delivered, the refuge is lost: a planet of the player
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.target);
+        TearDown();
+        SetUp();
+        st_bAddNewAzonosito(4, 5030);
+        set_story_value(7250, r.v7250);
+        set_story_value(8001, r.v8001);
+        Bolygok[10].pTulaj = static_cast<uint8_t>(r.refuge_owner);
+        begin(817);
+        const int hunters = st_fSearch(8170, 1);
+        ASSERT_NE(hunters, 0);
+        EXPECT_EQ(Flottak[hunters].fTulaj, HUNTERS);
+        EXPECT_EQ(Flottak[hunters].fMozgasTipus, MOVE_ATTACK);
+        const int target = static_cast<int>(Flottak[hunters].fCelX);
+        if (r.target > 0)
+            EXPECT_EQ(target, r.target);
+        else
+            EXPECT_EQ(Bolygok[target].pTulaj, PLAYER);
+        EXPECT_EQ(story_counter_days_left(8179), 20);
+    }
+}
+
+TEST_F(PirateBase, TheHuntersEndWithTheirFleetAndRazeTheirPlanetsOnTheHardestLevel)
+{
+    begin(817);
+    build_on_planet_checked(8, 2, true, 0);
+    Bolygok[8].pTulaj = HUNTERS;
+    Nehezseg = 3;
+    new_day();
+    EXPECT_EQ(Bolygok[8].pTulaj, HUNTERS);
+    Nehezseg = 4;
+    new_day();
+    EXPECT_EQ(Bolygok[8].pTulaj, 0);
+    int left = 0;
+    for (int i = 1; i <= BuildingCount[8]; ++i) left += Buildings[8][i].eTipus != 0;
+    EXPECT_EQ(left, 0);
+    stop(8179);
+    EXPECT_EQ(story_counter_days_left(8179), 10);
+    remove_fleet_units(st_fSearch(8170, 1));
+    stop(8179);
+    EXPECT_TRUE(finished(817));
 }
 
 } // namespace
