@@ -1089,6 +1089,8 @@ TEST_F(PirateBase, TheWrapperEndsWithTheBaseStory)
     begin(818);
     EXPECT_EQ(st_vGet(8189), 1);
     ASSERT_TRUE(active(816));
+    new_day();
+    EXPECT_TRUE(active(818));
     finish(816);
     EXPECT_TRUE(finished(818));
 }
