@@ -1,6 +1,7 @@
 // The storyline element stories: the episodes the storylines start one after the other, up
 // to the campaign's end by conquest of empire 5 (858) or by politics (863).
 #include "story/story_modes.h"
+#include "story/story_random.h"
 #include "story/story_script.h"
 
 #include "colony/colony.h"
@@ -32,7 +33,7 @@ using namespace storyscript;
 
 namespace {
 
-constexpr int HUMAN = 1, BRUTAL = 5;
+constexpr int HUMAN = 1, BRUTAL = 5, PIRATES = 10;
 
 [[noreturn]] void check_failed(int line, const char* text) { story_check_failed("st_elem", line, text); }
 #define ELEM_CHECK(cond, line, text)                                                                                   \
@@ -536,9 +537,179 @@ void story_802(bool setup)
     }
 }
 
+// ---- 805 ----------------------------------------------------------------------------------------
+
+void story_805(bool) { end(); }
+
+// ---- 820, 821: the hidden pirate base and the traders it hunts ------------------------------------
+
+int own_planets() { return BirodalomHanyBolygo[player()]; }
+bool planet_in_radar(int p) { return StoryEventFlags.flags[EV_PLANET_IN_RADAR] && StoryEventFlags.RadarEventPlanet == p; }
+
+void story_820(bool setup)
+{
+    const int base = st_bSearch(8200, 1);
+    ELEM_CHECK(base, 820, "b");
+    if (setup) {
+        SetBolygoTulaj(base, PIRATES, -1);
+        place_story_units(8200);
+        place_story_buildings(8200);
+        start_story_counter(8201, 1);
+    }
+    if (counter_stopped(8201)) {
+        if (own_planets() >= 2) {
+            post(8206);
+            start(821);
+            add_planet_info_by_id(8200, -8200, -1);
+            set_story_value(8209, 0);
+        } else {
+            start_story_counter(8201, 10);
+        }
+    }
+    if (viewed(8206)) {
+        reveal_planet_to_all(8200);
+        set_planet_report_on_discovery(8200, 1);
+        place_planet_near_own_territory(base, 50);
+        create_story_fleet(text(8201).c_str(), PIRATES, 8201, 0.06f, 2, base);
+        start_story_counter(8209, 420);
+    }
+    if ((planet_in_radar(base) || counter_stopped(8209)) && !st_vGet(8209)) {
+        post(8203);
+        alias_planet(1, base);
+        add_planet_info_string(8200, -1);
+        set_story_value(8209, 1);
+    }
+    if (ground_battle_finished_matches(0, 8200) && Bolygok[base].pTulaj != PIRATES) {
+        post(8205);
+        set_message_alias_number(1, 234000);
+        pay(player(), 234000);
+        end();
+    }
+}
+
+void move_to(int fleet, int planet) { order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0); }
+
+void story_821(bool setup)
+{
+    if (setup) {
+        start_story_counter(8219, 10);
+        set_story_value(8201, 0);
+        set_story_value(8211, 0);
+        set_story_value(8219, 1);
+        set_story_value(8218, 0);
+    }
+    int trip_start = 0;
+    if (counter_stopped(8219)) {
+        if (own_planets() < 2) {
+            start_story_counter(8219, 10);
+        } else {
+            start_story_counter(8200, draw(150, 200));
+            const int p = st_bSearch(-player(), 0);
+            create_story_fleet(text(8206).c_str(), 9, 8207, 0.06f, 2, p);
+            add_units_to_story_fleet(8207, 8, 1);
+            set_fleet_friendly(8207, 1);
+            set_fleet_always_visible(8207);
+            trip_start = p;
+            set_story_value(8219, 0);
+        }
+    }
+    if (fleet_arrived_at_planet_matches(8207, 0)) {
+        if (st_vGet(8218)) {
+            delete_story_fleet(8207);
+            return end();
+        }
+        trip_start = StoryEventFlags.ArrivedTarget;
+    }
+    if (trip_start && own_planets() >= 2) {
+        int next = 0;
+        for (int k = 0; k < 99 && !next; ++k) {
+            const int q = st_bSearch(-player(), 1);
+            if (q != trip_start) next = q;
+        }
+        if (const int trader = st_fSearch(8207, 1); trader && next) move_to(trader, next);
+        set_story_value(8217, next);
+    }
+    const int base = st_bSearch(8200, 1);
+    const bool base_held = base && Bolygok[base].pTulaj == PIRATES;
+    if (new_day()) {
+        const int trader = st_fSearch(8207, 1);
+        if (!trader && !st_vGet(8219)) {
+            if (st_vGet(8218)) return end();
+            start_story_counter(8219, 90);
+            set_story_value(8219, 1);
+        } else if (trader) {
+            if (Flottak[trader].fMozgasTipus == 0) {
+                if (!st_vGet(8217) && own_planets() >= 2) set_story_value(8217, st_bSearch(-player(), 1));
+                if (st_vGet(8217)) move_to(trader, st_vGet(8217));
+            }
+            const FleetRecord& f = Flottak[trader];
+            const int goal = static_cast<int>(f.fCelX);
+            if (f.fMozgasTipus == MOVE_GO && f.fCelTipus == TARGET_PLANET && story_planet_ok(goal) &&
+                Bolygok[goal].pTulaj != player()) {
+                const int q = st_bSearch(-player(), 1);
+                if (q) move_to(trader, q);
+                set_story_value(8217, q);
+            }
+        }
+        if (!base_held) {
+            if (!st_vGet(8218)) set_fleet_wandering(8202);
+            set_story_value(8218, 1);
+        }
+        if (const int pirates = st_fSearch(8202, 1); pirates && Flottak[pirates].fMozgasTipus == 0) {
+            if (st_fSearch(8207, 1))
+                attack_fleet_with_story_fleet(8202, 8207);
+            else
+                Flottak[pirates].fAzonosito = 8203;
+        }
+        if (const int returning = st_fSearch(8203, 1); returning && Flottak[returning].fMozgasTipus == 0) {
+            if (base_held)
+                move_story_fleet_to_planet(8203, 8200);
+            else
+                delete_story_fleet(8203);
+        }
+    }
+    if (fleet_arrived_at_planet_matches(8203, 8200)) delete_story_fleet(8203);
+    if (counter_stopped(8200) && st_vGet(8201) < 3) {
+        if (base_held) {
+            create_story_fleet(text(8202).c_str(), PIRATES, 8202, 0.08f, 2, base);
+            add_units_to_story_fleet(8202, 3, 4 * st_vGet(8211) + 3);
+            set_story_value(8211, 0);
+            add_units_to_story_fleet(8202, 2, 20);
+            attack_fleet_with_story_fleet(8202, 8207);
+        }
+        set_story_value(8201, st_vGet(8201) + 1);
+    }
+    if (space_war_start_has_story_fleet(8202) && space_war_start_has_story_fleet(8207)) {
+        const int trader = st_fSearch(8207, 1);
+        ELEM_CHECK(trader, 821, "f0");
+        if (join_nearby_player_fleets(trader)) set_battle_flags();
+    }
+    if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(8207)) {
+        if (st_fSearch(8207, 1)) {
+            if (const int pirates = st_fSearch(8202, 1)) {
+                Flottak[pirates].fAzonosito = 8203;
+                move_story_fleet_to_planet(8203, 8200);
+            }
+            start_story_counter(8200, 120);
+            if (!st_vGet(8216)) {
+                post(8202);
+                set_story_value(8216, 1);
+            }
+        } else {
+            post(8201);
+            const int amount = 1000 * draw(2, 10) + 20000;
+            set_message_alias_number(1, amount);
+            start_story_counter(8219, 90);
+            set_story_value(8219, 1);
+            set_story_value(8211, st_vGet(8211) + 1);
+            pay(player(), -amount);
+        }
+    }
+}
+
 // ---- 816, 818: the pirate base of master story 403 --------------------------------------------
 
-constexpr int PIRATES = 10, HUNTERS = 11;
+constexpr int HUNTERS = 11;
 
 bool space_war_had(int empire, int32_t story_fleet)
 {
@@ -1129,7 +1300,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {816, story_816}, {817, story_817}, {818, story_818}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {805, story_805}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

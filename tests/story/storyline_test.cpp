@@ -1153,3 +1153,128 @@ TEST_F(PirateBase, TheHuntersEndWithTheirFleetAndRazeTheirPlanetsOnTheHardestLev
 }
 
 } // namespace
+
+namespace {
+
+using HiddenBase = Storylines;
+
+constexpr int HIDEOUT = 9;
+
+void war_ended(std::initializer_list<BattleFleetEntry> entries)
+{
+    std::vector<BattleFleetEntry> fleets(entries);
+    on_space_war_ended(fleets.data(), static_cast<int>(fleets.size()), 0);
+    dispatch_space_war_event();
+}
+BattleFleetEntry side(int owner, int fleet, int32_t story_id)
+{
+    BattleFleetEntry e{};
+    e.birodalom = owner, e.fleet = fleet, e.story_id = story_id;
+    return e;
+}
+// Ship designs 1..n of the empire.
+void ship_designs(int owner, int n)
+{
+    while (DesignCount[owner] < n) Tervek[owner][new_design(owner, 0)].tTipus = 1;
+}
+int ships_of_design(int fleet, int design)
+{
+    int n = 0;
+    for (int i = 1; i <= ShipCount; ++i) n += ShipList[i].fleet == fleet && ShipList[i].design == design;
+    return n;
+}
+
+// 820: one planet and the base waits in steps of ten days; taken, it pays 234000.
+TEST_F(HiddenBase, TheBaseIsAnnouncedAtTwoPlanetsAndPaysWhenTaken)
+{
+    st_bAddNewAzonosito(HIDEOUT, 8200);
+    Bolygok[2].pTulaj = 0;
+    BirodalomHanyBolygo[PLAYER] = 1;
+    begin(820);
+    ASSERT_TRUE(active(820));
+    EXPECT_EQ(Bolygok[HIDEOUT].pTulaj, PIRATES);
+    stop(8201);
+    EXPECT_EQ(story_counter_days_left(8201), 10);
+    EXPECT_FALSE(active(821));
+    BirodalomHanyBolygo[PLAYER] = 2;
+    stop(8201);
+    EXPECT_TRUE(active(821));
+    const double money = empire_money[PLAYER].money_balance;
+    on_ground_battle_finished(0, HIDEOUT, false);
+    dispatch_ground_battle_result();
+    EXPECT_TRUE(active(820)) << "the pirates held it";
+    on_ground_battle_finished(0, HIDEOUT, true);
+    Bolygok[HIDEOUT].pTulaj = PLAYER; // the battle's hand-over
+    dispatch_ground_battle_result();
+    EXPECT_TRUE(finished(820));
+    EXPECT_EQ(empire_money[PLAYER].money_balance, money + 234000);
+}
+
+TEST_F(HiddenBase, AMapWithoutTheBaseEndsTheStoryByItsCheck)
+{
+    begin(820);
+    EXPECT_FALSE(active(820));
+}
+
+// 821: three pirate attacks at most; each trader lost adds four ships to the next; the trader
+// goes with the base's fall at its next arrival.
+TEST_F(HiddenBase, ThePiratesAttackThreeTimesStrongerForEachTraderLost)
+{
+    reset_design_tables();
+    ship_designs(PIRATES, 3);
+    ship_designs(9, 8);
+    st_bAddNewAzonosito(HIDEOUT, 8200);
+    Bolygok[HIDEOUT].pTulaj = PIRATES;
+    begin(821);
+    stop(8219);
+    int trader = st_fSearch(8207, 1);
+    ASSERT_NE(trader, 0);
+    EXPECT_EQ(Flottak[trader].fTulaj, 9);
+    EXPECT_EQ(Flottak[trader].fMozgasTipus, MOVE_GO) << "the trader sets out at once";
+    struct Attack {
+        bool trader_lost;
+        int ships;
+    };
+    const Attack attacks[] = {{true, 3}, {false, 7}, {false, 3}};
+    for (const Attack& a : attacks) {
+        SCOPED_TRACE(a.ships);
+        if (!is_story_counter_running(8200)) start_story_counter(8200, 1);
+        stop(8200);
+        const int pirates = st_fSearch(8202, 1);
+        ASSERT_NE(pirates, 0);
+        EXPECT_EQ(ships_of_design(pirates, 3), a.ships);
+        EXPECT_EQ(Flottak[pirates].fMozgasTipus, MOVE_ATTACK);
+        if (a.trader_lost) {
+            const double money = empire_money[PLAYER].money_balance;
+            remove_fleet_units(trader);
+            war_ended({side(PIRATES, pirates, 8202), side(9, trader, 8207)});
+            const double paid = money - empire_money[PLAYER].money_balance;
+            EXPECT_GE(paid, 22000);
+            EXPECT_LE(paid, 30000);
+            EXPECT_EQ(st_vGet(8211), 1);
+            remove_fleet_units(pirates); // they went home
+            stop(8219);
+            trader = st_fSearch(8207, 1);
+            ASSERT_NE(trader, 0);
+        } else {
+            war_ended({side(PIRATES, pirates, 8202), side(9, trader, 8207)});
+            EXPECT_EQ(Flottak[pirates].fAzonosito, 8203) << "beaten off, they go home";
+            EXPECT_EQ(story_counter_days_left(8200), 120);
+            remove_fleet_units(pirates);
+        }
+    }
+    EXPECT_EQ(st_vGet(8201), 3);
+    stop(8200);
+    EXPECT_EQ(st_fSearch(8202, 1), 0) << "the third attack was the last";
+
+    Bolygok[HIDEOUT].pTulaj = PLAYER;
+    new_day();
+    EXPECT_EQ(st_vGet(8218), 1);
+    EXPECT_TRUE(active(821));
+    on_fleet_arrived(trader, TARGET_PLANET, 2);
+    dispatch_fleet_arrival();
+    EXPECT_TRUE(finished(821));
+    EXPECT_EQ(st_fSearch(8207, 1), 0);
+}
+
+} // namespace
