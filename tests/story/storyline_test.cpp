@@ -1175,7 +1175,10 @@ BattleFleetEntry side(int owner, int fleet, int32_t story_id)
 // Ship designs 1..n of the empire.
 void ship_designs(int owner, int n)
 {
-    while (DesignCount[owner] < n) Tervek[owner][new_design(owner, 0)].tTipus = 1;
+    while (DesignCount[owner] < n) {
+        const int d = new_design(owner, 0); // the table may move: index it afterwards
+        Tervek[owner][d].tTipus = 1;
+    }
 }
 int ships_of_design(int fleet, int design)
 {
