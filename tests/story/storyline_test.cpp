@@ -335,6 +335,7 @@ TEST_F(Storylines, Lines560And680EndAfterTheConquest)
     new_day(); // 858 failed its set-up in a start pass: its end reaches the line with the next event
     EXPECT_FALSE(active(560));
 
+    st_bAddNewAzonosito(8, 8200); // campaign 1's map carries 820's base
     begin(680);
     EXPECT_TRUE(active(854));
     stop(6801);
