@@ -541,6 +541,153 @@ void story_802(bool setup)
 
 void story_805(bool) { end(); }
 
+// ---- 806: the criminal organisation ------------------------------------------------------------
+
+bool finished_building(const SurfaceBuilding& b) { return b.eTipus != 0 && b.eEpIdo == 0; }
+bool den_kind(int kind) { return kind >= 32 && kind <= 35; }
+
+template <class F>
+void each_building_of(int p, F f)
+{
+    if (!story_planet_ok(p) || !Buildings[p]) return;
+    for (int i = 1; i <= BuildingCount[p]; ++i) f(Buildings[p][i], i);
+}
+
+void clear_syndicate(int p)
+{
+    each_building_of(p, [](SurfaceBuilding& b, int) { b.flags &= static_cast<uint8_t>(~eMaffia); });
+}
+
+// The player's known planet with more than ten finished buildings, one of kind 7; planets with
+// dens (kinds 32 to 35) come first.
+int pick_syndicate_planet()
+{
+    StoryRandomPicker picker{0};
+    int chosen = 0;
+    bool chosen_has_dens = false;
+    const int excluded = st_bSearch(8540, 1);
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != player() || Bolygok[p].pFelderites[player()] < 1 || p == excluded) continue;
+        int finished = 0, bars = 0, dens = 0;
+        each_building_of(p, [&](SurfaceBuilding& b, int) {
+            if (!finished_building(b)) return;
+            ++finished;
+            bars += b.eTipus == 7;
+            dens += den_kind(b.eTipus);
+        });
+        if (finished <= 10 || !bars || (!dens && chosen_has_dens)) continue;
+        if (picker.offer(1)) chosen = p, chosen_has_dens = dens > 0;
+    }
+    return chosen;
+}
+
+// The organisation is gone from the planet; a second round follows a year later, once.
+void syndicate_round_over()
+{
+    set_story_value(8068, 0);
+    remove_planet_story_id(8060);
+    if (st_vGet(8067)) return end();
+    set_story_value(8067, 1);
+    start_story_counter(8069, 360);
+}
+
+int reward_invention()
+{
+    for (int first : {117, 113})
+        for (int t = first; t < first + 4; ++t)
+            if (Talalmanyok[t].rProjectAllapot[player()] != STATE_DEVELOPED) return t;
+    return 117;
+}
+
+void story_806(bool setup)
+{
+    if (setup) {
+        set_story_value(8068, 0);
+        set_story_value(8067, 0);
+        start_story_counter(8069, 10);
+    }
+    if (counter_stopped(8069)) {
+        const int p = pick_syndicate_planet();
+        if (!p) {
+            start_story_counter(8069, 90);
+        } else {
+            st_bAddNewAzonosito(p, 8060);
+            each_building_of(p, [](SurfaceBuilding& b, int) {
+                if (finished_building(b) && (b.eTipus == 7 || den_kind(b.eTipus))) b.flags |= eMaffia;
+            });
+            if (!st_vGet(8067)) {
+                post(6820);
+                video(8061);
+            } else {
+                post(8063);
+            }
+            alias_planet(1, p);
+            add_planet_info_string(8060, -1);
+            start_story_counter(8060, draw(20, 40));
+            set_story_value(8068, 1);
+            game_info_text(8061, planet_name(p));
+            set_planet_story_mark(-p, 1);
+            Bolygok[p].pStoryMark[1] = 0;
+        }
+    }
+    const int p = st_bSearch(8060, 1);
+    if (new_day() && st_vGet(8068) && p) {
+        if (Bolygok[p].pTulaj == player()) {
+            int honest_bars = 0;
+            each_building_of(p, [&](SurfaceBuilding& b, int) {
+                honest_bars += finished_building(b) && b.eTipus == 7 && (b.flags & eAktiv) && !(b.flags & eMaffia);
+            });
+            if (honest_bars >= 2) {
+                clear_syndicate(p);
+                post(8061);
+                const int t = reward_invention();
+                set_technology_state(t, STATE_DEVELOPED, player());
+                set_message_alias_text(1, invention_name(t).c_str());
+                raise_planet_morale(p, 20);
+                return end();
+            }
+        } else {
+            post(8068);
+            remove_story_game_info(8061);
+            BolygoInfoRemove(p, -8060, false);
+            set_planet_story_mark(-p, 0);
+            return syndicate_round_over();
+        }
+    }
+    if (counter_stopped(8060) && p) {
+        for (int k = 0; k < 2; ++k) {
+            StoryRandomPicker picker{5};
+            int chosen = 0;
+            each_building_of(p, [&](SurfaceBuilding& b, int i) {
+                if (finished_building(b) && !(b.flags & eMaffia) && b.eTipus != 1 && b.eTipus != 7 && picker.offer(1))
+                    chosen = i;
+            });
+            if (!chosen) continue;
+            Buildings[p][chosen].flags |= eMaffia;
+            story_log("Bolygo: %d, epulet: %d ->maffia", p, chosen);
+        }
+        int taken = 0;
+        each_building_of(p, [&](SurfaceBuilding& b, int) { taken += finished_building(b) && (b.flags & eMaffia); });
+        const int share = BuildingCount[p] ? 100 * taken / BuildingCount[p] : 0;
+        if (share < 70) {
+            const int d = by_difficulty({120, 80, 40, 20});
+            start_story_counter(8060, draw(d, 3 * d / 2));
+        } else {
+            start_story_counter(8061, 18);
+        }
+    }
+    if (counter_stopped(8061) && p) {
+        post(8062);
+        alias_planet(1, p);
+        clear_syndicate(p);
+        SetBolygoTulaj(p, PIRATES, -1);
+        set_planet_story_mark(-p, 0);
+        BolygoInfoRemove(p, -8060, false);
+        remove_story_game_info(8061);
+        syndicate_round_over();
+    }
+}
+
 // ---- 820, 821: the hidden pirate base and the traders it hunts ------------------------------------
 
 int own_planets() { return BirodalomHanyBolygo[player()]; }
@@ -1300,7 +1447,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {805, story_805}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

@@ -14,6 +14,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/research.h"
 #include "planet_fixture.h"
 #include "shell/screen_state.h"
 #include "spacebattle/spacewar.h"
@@ -1279,6 +1280,85 @@ TEST_F(HiddenBase, ThePiratesAttackThreeTimesStrongerForEachTraderLost)
     dispatch_fleet_arrival();
     EXPECT_TRUE(finished(821));
     EXPECT_EQ(st_fSearch(8207, 1), 0);
+}
+
+} // namespace
+
+namespace {
+
+using Syndicate = Storylines;
+
+int flagged(int p)
+{
+    int n = 0;
+    for (int i = 1; i <= BuildingCount[p]; ++i) n += (Buildings[p][i].flags & eMaffia) != 0;
+    return n;
+}
+
+// Planet 1: two bars (kind 7), a den (kind 32) and nine other buildings, all finished.
+void furnish_planet_one()
+{
+    Bolygok[1].pFelderites[PLAYER] = 1;
+    for (int kind : {7, 7, 32, 2, 2, 2, 2, 2, 2, 2, 2, 2}) build_on_planet_checked(1, kind, true, 0);
+    ASSERT_EQ(BuildingCount[1], 12);
+}
+
+// The organisation takes the bars and dens, spreads two buildings at a time by the difficulty's
+// pace, and at 70 percent takes the planet eighteen days later; a second round a year after.
+TEST_F(Syndicate, SpreadsUntilItTakesThePlanet)
+{
+    furnish_planet_one();
+    begin(806);
+    stop(8069);
+    ASSERT_EQ(st_bSearch(8060, 1), 1);
+    EXPECT_EQ(flagged(1), 3);
+    EXPECT_EQ(Bolygok[1].pStoryMark[1], 0) << "the mark the story reads stays clear";
+    const int expected[] = {5, 7, 9};
+    for (int n : expected) {
+        stop(8060);
+        EXPECT_EQ(flagged(1), n);
+        if (n < 9) {
+            const int days = story_counter_days_left(8060);
+            EXPECT_GE(days, 20);
+            EXPECT_LE(days, 30);
+        }
+    }
+    EXPECT_EQ(story_counter_days_left(8061), 18) << "9 of 12 is 75 percent";
+    stop(8061);
+    EXPECT_EQ(Bolygok[1].pTulaj, PIRATES);
+    EXPECT_EQ(flagged(1), 0);
+    EXPECT_EQ(st_bSearch(8060, 1), 0);
+    EXPECT_EQ(story_counter_days_left(8069), 360);
+    EXPECT_TRUE(active(806));
+    stop(8069);
+    EXPECT_EQ(story_counter_days_left(8069), 90) << "no planet qualifies now";
+}
+
+// Two honest bars at work free the planet and bring an invention: 117 first, and 117 again when
+// all of 113 to 120 are known.
+TEST_F(Syndicate, TwoHonestBarsFreeThePlanet)
+{
+    for (bool all_known : {false, true}) {
+        TearDown();
+        SetUp();
+        furnish_planet_one();
+        if (all_known)
+            for (int t = 113; t <= 120; ++t) Talalmanyok[t].rProjectAllapot[PLAYER] = STATE_DEVELOPED;
+        Talalmanyok[117].rProjectAllapot[PLAYER] = all_known ? STATE_DEVELOPED : STATE_AVAILABLE;
+        begin(806);
+        stop(8069);
+        new_day();
+        EXPECT_TRUE(active(806));
+        for (int k = 0; k < 2; ++k) {
+            build_on_planet_checked(1, 7, true, 0);
+            Buildings[1][BuildingCount[1]].flags |= eAktiv;
+        }
+        new_day();
+        EXPECT_TRUE(finished(806));
+        EXPECT_EQ(flagged(1), 0);
+        EXPECT_EQ(Talalmanyok[117].rProjectAllapot[PLAYER], STATE_DEVELOPED);
+        EXPECT_EQ(Bolygok[1].pTulaj, PLAYER);
+    }
 }
 
 } // namespace
