@@ -1351,8 +1351,11 @@ TEST_F(Syndicate, TwoHonestBarsFreeThePlanet)
         EXPECT_TRUE(active(806));
         for (int k = 0; k < 2; ++k) {
             build_on_planet_checked(1, 7, true, 0);
-            Buildings[1][BuildingCount[1]].flags |= eAktiv;
+            Buildings[1][BuildingCount[1]].flags &= static_cast<uint8_t>(~eAktiv);
         }
+        new_day();
+        EXPECT_TRUE(active(806)) << "bars not at work do not count";
+        for (int k = 0; k < 2; ++k) Buildings[1][BuildingCount[1] - k].flags |= eAktiv;
         new_day();
         EXPECT_TRUE(finished(806));
         EXPECT_EQ(flagged(1), 0);
