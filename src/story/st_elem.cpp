@@ -854,6 +854,137 @@ void story_821(bool setup)
     }
 }
 
+// ---- 807: the pirates' offer --------------------------------------------------------------------
+
+constexpr int MERCENARY_DESIGNS[] = {7801, 7811, 7821};
+
+// The ships and fighters of a fleet, counted as the pirates judge an escort.
+struct EscortCount {
+    int light = 0, heavy = 0, other = 0, fighters = 0;
+    bool acceptable() const { return light <= 6 && heavy <= 2 && fighters <= 20 && other == 0; }
+};
+
+EscortCount count_escort(int fleet)
+{
+    EscortCount c;
+    const int owner = Flottak[fleet].fTulaj;
+    for (int i = 1; i <= ShipCount; ++i) {
+        if (ShipList[i].fleet != fleet || ShipList[i].design == ENTRY_FREE) continue;
+        const TervTipus* d = design_record(owner, ShipList[i].design);
+        const int hull = d ? d->tAlapTalalmany : 0;
+        if (hull == 5 || hull == 6)
+            ++c.light;
+        else if (hull == 7 || hull == 8)
+            ++c.heavy;
+        else
+            ++c.other;
+    }
+    for (int i = 1; i <= TankokCount; ++i) {
+        const UnitEntry& u = Tankok[i];
+        if (u.place != fleet || u.kTerv == ENTRY_FREE) continue;
+        const TervTipus* d = design_record(owner, u.kTerv);
+        if (d && d->tVadasz) c.fighters += u.count;
+    }
+    return c;
+}
+
+int mercenary_fleet_807()
+{
+    for (int design : MERCENARY_DESIGNS)
+        if (const int f = find_fleet_with_design(player(), design)) return f;
+    return 0;
+}
+
+// A story fleet placed beside a random planet of the player heads for that planet.
+void fleet_to_players_planet(const char* name, int owner, int32_t id, float speed)
+{
+    const int f = create_story_fleet(name, owner, id, speed, -st_bSearch(-player(), 0), 0);
+    if (f) move_to(f, StoryFleetPlacement.planet);
+}
+
+void story_807(bool setup)
+{
+    if (setup) post(6840);
+    if (answered(6840, 4)) start_story_counter(8078, 30);
+    if (answered(6840, 5) || answered(6840, 6)) return end();
+    if (counter_stopped(8078)) post(6841);
+    if (answered(6841, 3)) start_story_counter(8070, 360);
+    if (answered(6841, 4)) return end();
+    if (counter_stopped(8070)) {
+        int p = st_bSearch(8070, 1);
+        if (!p) {
+            const int own = st_bSearch(-player(), 0);
+            p = st_bGetNearest(static_cast<int>(Bolygok[own].px), static_cast<int>(Bolygok[own].py), 0);
+            ELEM_CHECK(p, 807, "b");
+            st_bAddNewAzonosito(p, 8070);
+        }
+        add_planet_info_string(8070, -1);
+        post(8070);
+        alias_planet(1, p);
+        start_story_counter(8071, 360);
+        char date[32];
+        std::snprintf(date, sizeof date, "%d.%2d.%2d", game_year + 1, game_month, game_day);
+        add_story_game_info_text(8071, {planet_name(p), date}, 1, -1);
+    }
+    if (counter_stopped(8071)) {
+        remove_story_game_info(8071);
+        const int p = st_bSearch(8070, 0);
+        const int px = static_cast<int>(Bolygok[p].px), py = static_cast<int>(Bolygok[p].py);
+        bool near = false;
+        int taken = 0;
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+            const int dx = static_cast<int>(Flottak[f].fX) - px, dy = static_cast<int>(Flottak[f].fY) - py;
+            if (static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy))) >= 20) continue;
+            near = true;
+            if (count_escort(f).acceptable()) taken = f;
+        }
+        if (!near || !taken) {
+            post(near ? 8072 : 8071);
+            return end();
+        }
+        const int pirates = create_story_fleet_at(text(8070).c_str(), PIRATES, 8070, static_cast<int>(Flottak[taken].fX),
+                                                  static_cast<int>(Flottak[taken].fY), 10);
+        if (pirates) order_fleet_move(pirates, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(taken), 0);
+    }
+    if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(8070)) {
+        const bool pirates_won = space_war_won_by_story_fleet(8070);
+        post(pirates_won ? 8079 : 8074);
+        delete_story_fleet(8070);
+        if (pirates_won) return end();
+    }
+    bool send_pirates = false;
+    if (answered(8074, 3) || answered(8074, 4) || answered(8074, 5)) {
+        add_relation(player(), PIRATES, 10);
+        add_relation(player(), 9, answered(8074, 4) ? 16 : 12);
+        if (answered(8074, 3)) set_story_value(8070, 1);
+        if (answered(8074, 5))
+            start_story_counter(8074, 60);
+        else
+            send_pirates = true;
+    }
+    if (counter_stopped(8074)) {
+        fleet_to_players_planet(text(8074).c_str(), player(), 8074, 0.1f);
+        clear_fleet_story_id(8074);
+        post(8075);
+        start_story_counter(8079, 30);
+    }
+    if (counter_stopped(8079)) {
+        if (!mercenary_fleet_807()) return end();
+        start_story_counter(8079, 30);
+    }
+    if (StoryEventFlags.flags[EV_SPACE_WAR_STARTING]) {
+        const int f = mercenary_fleet_807();
+        if (f && space_war_start_has_fleet(f)) StoryAdat.BattleDamageBonus += 10;
+    }
+    if (send_pirates) {
+        // Made with speed 0: the fleet table's default speed.
+        fleet_to_players_planet(text(8072).c_str(), PIRATES, 8072, 0);
+        set_fleet_always_visible(8072);
+        end();
+    }
+}
+
 // ---- 816, 818: the pirate base of master story 403 --------------------------------------------
 
 constexpr int HUNTERS = 11;
@@ -1447,7 +1578,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {807, story_807}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

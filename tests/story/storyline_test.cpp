@@ -1365,3 +1365,113 @@ TEST_F(Syndicate, TwoHonestBarsFreeThePlanet)
 }
 
 } // namespace
+
+namespace {
+
+using PirateOffer = Storylines;
+
+// 807 up to the meeting: both offers taken, the year gone by.
+int meet_the_pirates()
+{
+    start_story(807, true);
+    run_story_dispatcher(true);
+    on_message_selected(6840, 4);
+    stop_story_counter(8078);
+    StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+    StoryEventFlags.StoppedCounter = 8078;
+    run_story_dispatcher(true);
+    on_message_selected(6841, 3);
+    EXPECT_EQ(story_counter_days_left(8070), 360);
+    stop_story_counter(8070);
+    StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+    StoryEventFlags.StoppedCounter = 8070;
+    run_story_dispatcher(true);
+    return st_bSearch(8070, 1);
+}
+
+// The escort the pirates accept: at most six light and two heavy ships, twenty fighters, nothing else.
+TEST_F(PirateOffer, ThePiratesMeetOnlyASmallEscort)
+{
+    struct Row {
+        int light, heavy, fighters, other;
+        bool near, met;
+    };
+    const Row rows[] = {
+        {6, 2, 20, 0, true, true}, {7, 0, 0, 0, true, false}, {0, 3, 0, 0, true, false},
+        {1, 0, 21, 0, true, false}, {1, 0, 0, 1, true, false}, {1, 0, 0, 0, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.light << " " << r.heavy << " " << r.fighters << " " << r.other);
+        TearDown();
+        SetUp();
+        reset_design_tables();
+        int designs[4];
+        for (int k = 0; k < 4; ++k) {
+            designs[k] = new_design(PLAYER, 0);
+            Tervek[PLAYER][designs[k]].tTipus = 1;
+        }
+        Tervek[PLAYER][designs[0]].tAlapTalalmany = 5;
+        Tervek[PLAYER][designs[1]].tAlapTalalmany = 8;
+        Tervek[PLAYER][designs[2]].tVadasz = 1;
+        Tervek[PLAYER][designs[3]].tAlapTalalmany = 3;
+        const int p = meet_the_pirates();
+        ASSERT_NE(p, 0);
+        EXPECT_EQ(Bolygok[p].pTulaj, 0);
+        const float x = Bolygok[p].px + (r.near ? 19.5f : 20.0f);
+        const int escort = create_fleet("Escort", PLAYER, 0, x, Bolygok[p].py, 0);
+        for (int k = 0; k < r.light; ++k) add_ship_entry(escort, designs[0]);
+        for (int k = 0; k < r.heavy; ++k) add_ship_entry(escort, designs[1]);
+        for (int k = 0; k < r.other; ++k) add_ship_entry(escort, designs[3]);
+        if (r.fighters) TankNew(escort, designs[2], r.fighters);
+        stop(8071);
+        const int pirates = st_fSearch(8070, 1);
+        EXPECT_EQ(pirates != 0, r.met);
+        EXPECT_EQ(active(807), r.met);
+        if (pirates) {
+            EXPECT_EQ(Flottak[pirates].fTulaj, PIRATES);
+            EXPECT_EQ(Flottak[pirates].fMozgasTipus, MOVE_ATTACK);
+            EXPECT_EQ(static_cast<int>(Flottak[pirates].fCelX), escort);
+        }
+    }
+}
+
+// The pirates beaten, the player chooses: 3 and 4 send a pirate fleet to the player and end,
+// 5 brings the player's own mercenaries sixty days later.
+TEST_F(PirateOffer, TheAnswersAfterTheBattle)
+{
+    struct Row {
+        int answer, traders;
+        bool pirates_sent;
+    };
+    for (const Row& r : {Row{3, 1200, true}, Row{4, 1600, true}, Row{5, 1200, false}}) {
+        SCOPED_TRACE(r.answer);
+        TearDown();
+        SetUp();
+        Viszony[9][PLAYER] = RelationRecord{};
+        Viszony[PIRATES][PLAYER] = RelationRecord{};
+        begin(807);
+        on_message_selected(8074, r.answer);
+        EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, r.traders);
+        EXPECT_EQ(Viszony[PIRATES][PLAYER].vStoryViszony, 1000);
+        const int sent = st_fSearch(8072, 1);
+        EXPECT_EQ(sent != 0, r.pirates_sent);
+        EXPECT_EQ(active(807), !r.pirates_sent);
+        if (sent) {
+            EXPECT_EQ(Flottak[sent].fTulaj, PIRATES);
+            EXPECT_EQ(Flottak[sent].fMozgasTipus, MOVE_GO);
+            EXPECT_EQ(Bolygok[static_cast<int>(Flottak[sent].fCelX)].pTulaj, PLAYER);
+            EXPECT_GT(Flottak[sent].fSebesseg, 0) << "the default speed";
+            continue;
+        }
+        EXPECT_EQ(story_counter_days_left(8074), 60);
+        const int fleets = FleetCount;
+        stop(8074);
+        EXPECT_EQ(FleetCount, fleets + 1);
+        EXPECT_EQ(Flottak[FleetCount].fTulaj, PLAYER);
+        EXPECT_EQ(Flottak[FleetCount].fAzonosito, 0) << "an ordinary fleet of the player";
+        stop(8079);
+        EXPECT_TRUE(finished(807)) << "no ship of the mercenaries' designs";
+    }
+}
+
+} // namespace
