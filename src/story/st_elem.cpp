@@ -19,6 +19,7 @@
 #include "gamestate/notices.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "net/multipl.h"
 #include "shell/routines.h"
 #include "spacebattle/spacewar.h"
@@ -686,6 +687,121 @@ void story_806(bool setup)
         remove_story_game_info(8061);
         syndicate_round_over();
     }
+}
+
+// ---- 808: the uprising on a planet of another empire ------------------------------------------
+
+bool research_kind(int kind) { return kind >= 14 && kind <= 16; }
+
+// What stands of the planet's buildings: every building's hit points left (research buildings
+// count whole), and the research buildings' share of it.
+void building_strength(int p, int& total, int& research)
+{
+    total = research = 0;
+    each_building_of(p, [&](SurfaceBuilding& b, int) {
+        if (!b.eTipus) return;
+        const int hp = BuildingType[b.eTipus].bHitPoints;
+        const int left = research_kind(b.eTipus) ? hp : hp - b.eDamage;
+        if (research_kind(b.eTipus)) research += hp;
+        story_log("Epulet tipus %d, maxhp: %d, hp: %d, damage: %d", b.eTipus, hp, left, b.eDamage);
+        total += left;
+    });
+}
+
+void story_808(bool setup)
+{
+    const int e = st_vGet(5208);
+    if (setup) {
+        int p = st_bSearch(8080, 1);
+        if (!p) {
+            p = st_bSearch(-e, 0);
+            st_bAddNewAzonosito(p, 8080);
+        }
+        add_planet_info_string(8080, -1);
+        set_planet_story_mark(-p, 1);
+        start_story_counter(8080, 153);
+        start_story_counter(8081, 682);
+        add_story_game_info_text(8081, {empire_name(e), planet_name(p)}, 1, -1);
+        raise_empire_story_count(e, -1);
+        for (int i = 1; i <= TankokCount; ++i)
+            if (Tankok[i].place == -p && Tankok[i].kTerv != ENTRY_FREE) TankDelete(-p, Tankok[i].kTerv, Tankok[i].count);
+        place_story_units(8080);
+    }
+    const int p = st_bSearch(8080, 1);
+    if (new_day() && p && Bolygok[p].pTulaj != player())
+        for (int i = BuildingCount[p]; i >= 1; --i)
+            if (den_kind(Buildings[p][i].eTipus)) remove_planet_object(p, i);
+    if (counter_stopped(8080)) {
+        set_story_value(8080, 1);
+        if (st_vGet(6400) == 1) start_story_counter(8088, 20);
+    }
+    GrWar* war = p ? ground_war(p) : nullptr;
+    if (ground_battle_started_matches(0, 8080) && p) {
+        StoryAdat.StoryBattlePlanet = p;
+        StoryAdat.NoWarDeclaration = 1;
+        for (int i = BuildingCount[p]; i >= 1; --i)
+            if (Buildings[p][i].eTipus >= 28 && Buildings[p][i].eTipus <= 31) remove_planet_object(p, i);
+        int total = 0, research = 0;
+        building_strength(p, total, research);
+        set_story_value(8083, total);
+        set_story_value(8084, research);
+        if (st_vGet(8080)) TankNew(-p, 1, 10);
+        for (int slot = 0; war && slot < war->hanytank(); ++slot)
+            if (TankGroup* g = war->group(slot); g && g->owner != player() && draw(0, 1) == 1) g->flags |= TG_LOCKED;
+    }
+    int outcome = 0;
+    if (ground_battle_finished_matches(0, 8080) && p) {
+        for (int slot = 0; war && slot < war->hanytank(); ++slot)
+            if (TankGroup* g = war->group(slot)) {
+                g->flags &= ~TG_LOCKED;
+                clear_group_move_flags(*g);
+            }
+        StoryAdat.StoryBattlePlanet = 0;
+        remove_story_game_info(8081);
+        SetBolygoTulaj(p, e, -1);
+        int total = 0, research = 0;
+        building_strength(p, total, research);
+        story_log("Hp degradation: all %d->%d, research c.: %d->%d", st_vGet(8083), total, st_vGet(8084), research);
+        if (research <= 0)
+            outcome = total <= 0 || total < (4 * st_vGet(8083) - 8 * st_vGet(8084)) / 5 ? 2 : 1;
+    }
+    if (counter_stopped(8081)) {
+        add_relation(player(), e, -16);
+        if (st_vGet(8089)) {
+            post(8083);
+            set_message_type(e);
+            alias_empire(1, e);
+        }
+        return end();
+    }
+    if (outcome == 1) {
+        add_relation(player(), e, 25);
+        if (relation_below_three(player(), e)) set_pair_state_3(player(), e);
+        post(8081);
+        set_message_type(e);
+        alias_empire(1, e);
+        const int q = p ? st_bGetNearest(static_cast<int>(Bolygok[p].px), static_cast<int>(Bolygok[p].py), player()) : 0;
+        if (q) {
+            alias_planet(2, q);
+            TankNew(-q, give_story_design(Bolygok[q].pTulaj, 802, 3), 3);
+        } else {
+            set_message_alias_text(2, "--");
+        }
+        set_story_value(8530, 3);
+        set_story_value(8082, 1);
+    } else if (outcome == 2) {
+        add_relation(player(), e, -2);
+        post(8082);
+        set_message_type(e);
+        alias_empire(1, e);
+        set_story_value(8530, 2);
+        set_story_value(8082, 0);
+    }
+    if (outcome) {
+        stop_story_counter(8081);
+        return end();
+    }
+    if (counter_stopped(8088)) post(8088);
 }
 
 // ---- 820, 821: the hidden pirate base and the traders it hunts ------------------------------------
@@ -1578,7 +1694,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {807, story_807}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {807, story_807}, {808, story_808}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

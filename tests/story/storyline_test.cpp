@@ -2,6 +2,7 @@
 // or element end, and what the branches take from the player.
 #include "story_fixture.h"
 
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
 #include "empire/spy.h"
@@ -1471,6 +1472,53 @@ TEST_F(PirateOffer, TheAnswersAfterTheBattle)
         EXPECT_EQ(Flottak[FleetCount].fAzonosito, 0) << "an ordinary fleet of the player";
         stop(8079);
         EXPECT_TRUE(finished(807)) << "no ship of the mercenaries' designs";
+    }
+}
+
+} // namespace
+
+namespace {
+
+using Uprising = Storylines;
+
+// 808's outcome by what stands after the ground battle: research buildings standing, no outcome;
+// the rest of the buildings lost below the line, the uprising failed (2); else it held (1).
+TEST_F(Uprising, TheOutcomeFollowsTheBuildingsLeft)
+{
+    struct Row {
+        bool research_survives;
+        int damage_percent, outcome;
+    };
+    const Row rows[] = {{true, 0, 0}, {false, 10, 1}, {false, 90, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.damage_percent);
+        TearDown();
+        SetUp();
+        set_story_value(5208, FRIEND);
+        BirodalomIsmeri[PLAYER][FRIEND] = 1;
+        st_bAddNewAzonosito(3, 8080);
+        for (int kind : {2, 2, 2, 14}) build_on_planet_checked(3, kind, true, 0);
+        begin(808);
+        ASSERT_TRUE(active(808));
+        EXPECT_EQ(story_counter_days_left(8081), 682);
+        on_ground_battle_started(0, 3);
+        run_story_dispatcher(true);
+        EXPECT_EQ(StoryAdat.StoryBattlePlanet, 3);
+        EXPECT_GT(st_vGet(8083), 0);
+        EXPECT_EQ(st_vGet(8084), BuildingType[14].bHitPoints);
+        for (int i = BuildingCount[3]; i >= 1; --i) {
+            SurfaceBuilding& b = Buildings[3][i];
+            if (b.eTipus == 14 && !r.research_survives) remove_planet_object(3, i);
+            else if (b.eTipus == 2) b.eDamage = BuildingType[2].bHitPoints * r.damage_percent / 100;
+        }
+        Bolygok[3].pTulaj = PLAYER;
+        on_ground_battle_finished(0, 3, false);
+        dispatch_ground_battle_result();
+        EXPECT_EQ(Bolygok[3].pTulaj, FRIEND) << "the planet goes back to its empire";
+        EXPECT_EQ(StoryAdat.StoryBattlePlanet, 0);
+        EXPECT_EQ(active(808), r.outcome == 0);
+        EXPECT_EQ(st_vGet(8530), r.outcome == 0 ? 0 : r.outcome == 1 ? 3 : 2);
+        EXPECT_EQ(st_vGet(8082), r.outcome == 1 ? 1 : 0);
     }
 }
 
