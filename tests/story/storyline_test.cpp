@@ -145,6 +145,7 @@ protected:
 // Storyline 530 from the start to the political end, with the offer answered and the demand paid.
 TEST_F(Storylines, Line530StartsItsElementsInOrderAndPaysTheDemandWithItsPlanets)
 {
+    BirodalomIsmeri[PLAYER][FRIEND] = 1; // 808 marks a planet of this empire: already in contact
     begin(530);
     EXPECT_TRUE(active(502));
     EXPECT_TRUE(active(801));
@@ -217,11 +218,13 @@ TEST_F(Storylines, Line530WithoutAPeacefulEmpireWaitsAHundredDaysAndGoesOn)
 // The offer is taken back the next day when planet 8080 changes hands; its expiry starts 808.
 TEST_F(Storylines, Line530WithdrawsTheOfferWhenThePlanetChangesHands)
 {
+    BirodalomIsmeri[PLAYER][FRIEND] = 1; // 808 marks a planet of this empire: already in contact
     begin(530);
     stop(5301);
     new_day();
     EXPECT_EQ(st_vGet(5207), 1) << "the planet still belongs to the empire";
     Bolygok[st_bSearch(8080, 1)].pTulaj = BRUTAL;
+    BirodalomIsmeri[PLAYER][BRUTAL] = 1;
     new_day();
     EXPECT_EQ(st_vGet(5207), 0);
     on_message_expired(6300);
