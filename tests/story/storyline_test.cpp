@@ -1492,7 +1492,8 @@ TEST_F(Uprising, TheOutcomeFollowsTheBuildingsLeft)
         bool research_survives;
         int damage_percent, outcome;
     };
-    const Row rows[] = {{true, 0, 0}, {false, 10, 1}, {false, 90, 2}};
+    // Three buildings of 10000 and a laboratory of 10000: the line is (4 x 40000 - 8 x 10000) / 5.
+    const Row rows[] = {{true, 0, 0}, {false, 10, 1}, {false, 45, 1}, {false, 50, 2}, {false, 90, 2}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.damage_percent);
         TearDown();
