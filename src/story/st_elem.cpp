@@ -538,6 +538,70 @@ void story_802(bool setup)
     }
 }
 
+// ---- 804: the pirate planets that raid the player ---------------------------------------------
+
+bool pirates_hold(int32_t planet_id) { return owned_by(planet_id, PIRATES); }
+
+void story_804(bool setup)
+{
+    if (setup) {
+        for (int32_t id : {8040, 8041}) {
+            create_story_fleet(text(id).c_str(), PIRATES, id, 0.06f, -st_bSearch(id, 0), 5);
+            if (id == 8041)
+                for (int k = 0; k < 2; ++k) add_units_to_story_fleet(8041, 3, 1);
+        }
+        for (int32_t id : {8040, 8041}) attack_planet_with_story_fleet(id, -player());
+        for (int32_t id : {8040, 8041, 8042}) {
+            place_story_units(id);
+            place_story_buildings(id);
+        }
+        start_story_counter(8044, 100);
+        start_story_counter(8045, 500);
+        start_story_counter(8046, 350);
+        start_story_counter(8049, 3);
+        add_story_game_info(8041, 0, 0, 0, 1, -1);
+        if (Nehezseg == 1) Bolygok[st_bSearch(8040, 0)].pFelderites[player()] = 1;
+    }
+    for (int32_t counter : {8044, 8045, 8046}) {
+        if (!counter_stopped(counter) || !pirates_hold(counter - 4)) continue;
+        const int key = draw(8042, 8044);
+        const int f = create_story_fleet("", PIRATES, key, 0.05f, 2, st_bSearch(counter - 4, 0));
+        if (f) {
+            Flottak[f].fAzonosito = 8049;
+            if (const int target = st_bSearch(-player(), 1))
+                order_fleet_move(f, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(target), 0);
+        }
+        start_story_counter(counter, 1000);
+    }
+    if (counter_stopped(8049)) {
+        start_story_counter(8049, 3);
+        for (int32_t id : {8040, 8041, 8042})
+            if (pirates_hold(id)) tag_fleets_at_story_planet(id, 8049);
+        merge_colocated_story_fleets(8049);
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f)) continue;
+            FleetRecord& r = Flottak[f];
+            if (r.fAzonosito != 8049 || r.fTulaj != PIRATES || r.fMozgasTipus != 0) continue;
+            if (r.fGroundUnits != 0) {
+                if (const int target = st_bSearch(-player(), 1))
+                    order_fleet_move(f, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(target), 0);
+            } else if (const int target = st_fGetNearest(static_cast<int>(r.fX), static_cast<int>(r.fY), player())) {
+                order_fleet_move(f, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(target), 0);
+            }
+        }
+    }
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] && !st_vGet(8049) && !pirates_hold(8040) &&
+        !pirates_hold(8041) && !pirates_hold(8042)) {
+        SendSingal(current_story_number, 2);
+        remove_story_game_info(8041);
+        int taken = st_bSearch(8040, 0);
+        for (int32_t id : {8040, 8041, 8042})
+            if (st_bSearch(id, 1) == StoryEventFlags.GroundPlanet) taken = StoryEventFlags.GroundPlanet;
+        st_bAddNewAzonosito(taken, 8044);
+        set_story_value(8049, 1);
+    }
+}
+
 // ---- 805 ----------------------------------------------------------------------------------------
 
 void story_805(bool) { end(); }
@@ -1694,7 +1758,7 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {805, story_805}, {806, story_806}, {807, story_807}, {808, story_808}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
+    {801, story_801}, {802, story_802}, {804, story_804}, {805, story_805}, {806, story_806}, {807, story_807}, {808, story_808}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
     {866, story_866}, {867, story_867}, {868, story_868},
 };
 

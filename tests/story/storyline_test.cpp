@@ -1527,3 +1527,56 @@ TEST_F(Uprising, TheOutcomeFollowsTheBuildingsLeft)
 }
 
 } // namespace
+
+namespace {
+
+using RaiderPlanets = Storylines;
+
+// 804: each pirate planet sends raiders on its counter while the pirates hold it; a planet
+// taken sends none and its counter stays stopped; all three taken, the battle's planet is 8044.
+TEST_F(RaiderPlanets, EachHeldPlanetSendsRaidersUntilAllAreTaken)
+{
+    reset_design_tables();
+    ship_designs(PIRATES, 3);
+    const int planets[] = {8, 9, 10};
+    for (int k = 0; k < 3; ++k) {
+        st_bAddNewAzonosito(planets[k], 8040 + k);
+        Bolygok[planets[k]].pTulaj = PIRATES;
+    }
+    listen_to_signals();
+    begin(804);
+    ASSERT_TRUE(active(804));
+    for (int32_t id : {8040, 8041}) {
+        const int f = st_fSearch(id, 1);
+        ASSERT_NE(f, 0) << id;
+        EXPECT_EQ(Flottak[f].fMozgasTipus, MOVE_ATTACK);
+        EXPECT_EQ(Bolygok[static_cast<int>(Flottak[f].fCelX)].pTulaj, PLAYER);
+    }
+    EXPECT_EQ(ships_of_design(st_fSearch(8041, 1), 3), 2);
+    EXPECT_EQ(story_counter_days_left(8044), 100);
+    stop(8044);
+    const int raider = st_fSearch(8049, 1);
+    ASSERT_NE(raider, 0);
+    EXPECT_EQ(Flottak[raider].fTulaj, PIRATES);
+    EXPECT_EQ(Flottak[raider].fMozgasTipus, MOVE_ATTACK);
+    EXPECT_EQ(story_counter_days_left(8044), 1000);
+
+    Bolygok[9].pTulaj = PLAYER; // 8041 taken
+    const int fleets = FleetCount;
+    stop(8045);
+    EXPECT_EQ(FleetCount, fleets);
+    EXPECT_FALSE(is_story_counter_running(8045));
+
+    on_ground_battle_finished(0, 9, true);
+    dispatch_ground_battle_result();
+    EXPECT_EQ(st_vGet(8049), 0) << "two planets still held";
+    Bolygok[8].pTulaj = Bolygok[10].pTulaj = PLAYER;
+    on_ground_battle_finished(0, 10, false);
+    dispatch_ground_battle_result();
+    EXPECT_EQ(st_vGet(8049), 1);
+    EXPECT_EQ(st_bSearch(8044, 1), 10);
+    EXPECT_TRUE(signalled(804, 2));
+    EXPECT_TRUE(active(804)) << "it goes on commanding the raiders left";
+}
+
+} // namespace
