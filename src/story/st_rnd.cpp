@@ -104,16 +104,7 @@ void join_escorts(int32_t convoy, int line)
 {
     const int f = st_fSearch(convoy, 0);
     RND_CHECK(f, line, "f0");
-    const int x = static_cast<int>(Flottak[f].fX), y = static_cast<int>(Flottak[f].fY);
-    for (int g = 1; g <= FleetCount; ++g) {
-        if (!fleet_in_use(g) || Flottak[g].fTulaj != player()) continue;
-        const int dx = x - static_cast<int>(Flottak[g].fX), dy = y - static_cast<int>(Flottak[g].fY);
-        if (static_cast<int>(std::sqrt(static_cast<float>(dx * dx + dy * dy))) >= 10) continue;
-        add_fleet_to_space_war(g);
-        story_log("adding fleet to spwar!");
-        StoryAdat.NoWarDeclaration = 1;
-        StoryAdat.EnemyNoRetreat = 1;
-    }
+    if (join_nearby_player_fleets(f)) StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = 1;
 }
 
 // The trader fleet stops being the story's and flies on as an ordinary fleet of the traders.

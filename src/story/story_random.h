@@ -29,3 +29,7 @@ struct MeteorImpact {
 MeteorImpact meteor_strike_planet(int planet, int strength);
 // The meteor meeting a fleet: the strength left (ships and fighters destroyed in the counts).
 int meteor_hit_fleet(int fleet, int strength, int* ships, int* fighters);
+
+// The story player's fleets closer than 10 to the fleet join the space war that is starting,
+// on its side; how many joined.
+int join_nearby_player_fleets(int fleet);

@@ -129,3 +129,18 @@ MeteorImpact meteor_strike_planet(int planet, int s)
     people -= r.population_lost;
     return r;
 }
+
+int join_nearby_player_fleets(int fleet)
+{
+    const int x = static_cast<int>(Flottak[fleet].fX), y = static_cast<int>(Flottak[fleet].fY);
+    int joined = 0;
+    for (int g = 1; g <= FleetCount; ++g) {
+        if (!fleet_in_use(g) || Flottak[g].fTulaj != story_empire()) continue;
+        const int dx = x - static_cast<int>(Flottak[g].fX), dy = y - static_cast<int>(Flottak[g].fY);
+        if (static_cast<int>(std::sqrt(static_cast<float>(dx * dx + dy * dy))) >= 10) continue;
+        add_fleet_to_space_war(g);
+        story_log("adding fleet to spwar!");
+        ++joined;
+    }
+    return joined;
+}
