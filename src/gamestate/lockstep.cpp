@@ -147,18 +147,6 @@ void log_connections()
         if (MultiList[k]) multi_log("MultiList[%d]->my_id=%d;", k, MultiList[k]->my_id);
 }
 
-void drop_player(int e)
-{
-    dump_multiplayer_info();
-    log_connections();
-    GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
-    for (int t = Multi_ido - 10; t <= Multi_ido + 6; ++t) receive_game_data(empty, t);
-    multi_log("Send Client leaving: %d", e);
-    dump_multiplayer_info();
-    int32_t gone = e;
-    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
-}
-
 void drop_lost_players()
 {
     for (int e = 1; e <= player_count(); ++e) {
@@ -553,6 +541,34 @@ void free_tick_record(TickRecord* record)
     delete record;
 }
 
+void drop_player(int e)
+{
+    dump_multiplayer_info();
+    log_connections();
+    GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
+    for (int t = Multi_ido - 10; t <= Multi_ido + 6; ++t) receive_game_data(empty, t);
+    multi_log("Send Client leaving: %d", e);
+    dump_multiplayer_info();
+    int32_t gone = e;
+    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
+}
+
+void prepare_host_takeover(bool alone)
+{
+    for (int t = Multi_ido - NETWORK_SEND_AHEAD; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
+        TickRecord* r = record_in_slot(t);
+        if (!r) continue;
+        // Alone, what this machine holds is the whole tick; otherwise a tick it already has
+        // complete goes to the others whole, as they may lack the old host's part of it.
+        if (alone && t >= Multi_ido) r->ready = 1;
+        if (!alone && r->ready) r->full = 1;
+    }
+    for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = Multi_ido - NETWORK_SEND_AHEAD;
+    // The players' silence is counted from the change of host on: as a client this machine
+    // never heard from them.
+    for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
+}
+
 // ---- tick ring and exchange -------------------------------------------------------------
 
 void empty_tick_ring()
@@ -681,7 +697,6 @@ void send_tick_data(int tick)
         receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
         return;
     }
-    if (!MultiServer || !MultiServer->has_socket()) return;
     std::vector<uint8_t> body(4 + new_data.osszhossz);
     int32_t t = stamped;
     std::memcpy(body.data(), &t, 4);
@@ -691,6 +706,9 @@ void send_tick_data(int tick)
     new_data.osszhossz = 0;
     new_data.data.clear();
     receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
+    // Without a host (it was lost and the change of host is yet to run) the packet stays in
+    // the ring: the new host gets it with the others this machine resends.
+    if (!MultiServer || !MultiServer->has_socket()) return;
     MultiServer->send_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), static_cast<int16_t>(EN), body.data(),
                             static_cast<int>(body.size()));
 }

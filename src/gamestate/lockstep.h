@@ -203,6 +203,14 @@ void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
 bool tick_in_window(int tick);
 
+// The host takes player `e` out of the lockstep: empty packets of e for the ticks around the
+// running one and command 1028.
+void drop_player(int e);
+// This machine becomes the host of a running game: resending starts 4 ticks back and the
+// players' silence is counted from now. `alone`: nobody else plays, so the ticks it holds
+// are complete; otherwise the ticks it has complete are sent whole.
+void prepare_host_takeover(bool alone);
+
 // ---- lockstep.cpp: lockstep step and game start -----------------------------------------
 
 void run_lockstep_step();

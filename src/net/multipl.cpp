@@ -129,8 +129,13 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
         multi_log("KellMultiplayerBezaras!!! %d, SuperVisor=%d", kick, SuperVisor);
         receive_state = RECEIVE_DEAD;
         partial.clear();
-        if (SuperVisor) {
+        if (host_side() && my_id >= 1) {
             MultiKickClient(my_id, kick_reason_);
+        } else if (host_side()) {
+            // A reconnecting machine that has not named itself: this connection alone goes
+            // (a kick of id -1 would close every connection).
+            closed = true;
+            if (socket) socket->Close();
         } else {
             // The connection object lives on until the frame's clean-up deletes it: this
             // call runs inside its own receive.
@@ -148,7 +153,7 @@ void MultiPlayer::reject_peer(const char* why, int reason)
     kick_reason_ = reason;
     multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
-    if (SuperVisor) {
+    if (host_side()) {
         // my_id 0 is the host itself; a client with an unknown id still gets closed.
         KellMultiplayerBezaras = my_id != 0 ? my_id : -1;
     } else {
@@ -183,6 +188,8 @@ void note_disconnect(int state, int reason)
 
 } // namespace
 
+bool MultiPlayer::host_side() const { return SuperVisor || (Reconnecting && SuperVisorLesz); }
+
 void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
 {
     if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return note_disconnect(0, read_wire_i16(chunk + 2));
@@ -195,7 +202,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
     // Exactly the 7 version bytes, on both sides: a host no longer takes any version.
     if (std::memcmp(hello.version, PROGRAM_VERSION, 7) != 0) {
         multi_log("Invalid version number received, disconnecting: %s (mine is %s)", version, PROGRAM_VERSION);
-        if (SuperVisor || SuperVisorLesz) return reject_peer("wrong version", DISCONNECT_WRONG_VERSION);
+        if (host_side()) return reject_peer("wrong version", DISCONNECT_WRONG_VERSION);
         disconnect_received = 1;
         disconnect_reason = DISCONNECT_WRONG_VERSION;
         KellMultiplayerBezaras = 1;
@@ -206,8 +213,14 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         multi_log("recon: %d supv: %d eat_my_id: %d of %d", Reconnecting, SuperVisor, eat_my_id, hello.client_id);
         if (hello.client_id < 1) return reject_peer("client id below 1 in the hello");
         if (eat_my_id == 1) {
+            // A reconnecting machine names the id it had: one of a player of this game that no
+            // other connection has named.
+            if (empire_of_client(hello.client_id) == 0) return reject_peer("reconnect hello with no player's id");
+            for (int k = 0; k < MultiListNum; ++k)
+                if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
+                    return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
-            ++reconnect_count;
+            if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
         }
         eat_my_id = 0;
         my_id = hello.client_id;
@@ -328,7 +341,7 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     case CHUNK_WAIT_STRING:
     case CHUNK_WAIT_VECTOR:
     case CHUNK_JOIN_MODIFY:
-        if (SuperVisor) return reject_peer("host notice sent to the host");
+        if (host_side()) return reject_peer("host notice sent to the host");
         if (type == CHUNK_WAIT_STRING) multi_log("Received WAIT STRING header, length: %d", value);
         if (type == CHUNK_WAIT_VECTOR) multi_log("Received WAIT VECT header, length: %d", value);
         if (type == CHUNK_JOIN_MODIFY) multi_log("Received MultiJoinKi modify: %d", value);
@@ -364,7 +377,7 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         int32_t tick = read_wire_i32(chunk);
         multi_log_level(5, "Receive game body length=%d ido:%d", length, tick);
         int empire = 0;
-        bool from_client = SuperVisor || (Reconnecting && SuperVisorLesz);
+        bool from_client = host_side();
         if (from_client) {
             // The empire of a client's data is the one its connection plays, whatever the chunk says.
             empire = empire_of_client(my_id);

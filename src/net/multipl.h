@@ -150,6 +150,9 @@ public:
     bool closed = false; // the socket closed; the game treats the connection as gone
     bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
 
+    // The connection is to a client: this machine hosts, or becomes the host.
+    bool host_side() const;
+
 private:
     void handle_chunk(const uint8_t* chunk, int length);
     void handle_hello(const uint8_t* chunk, int length);

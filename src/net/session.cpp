@@ -5,6 +5,8 @@
 #include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/mainmenu.h"
+#include "net/waitscreen.h"
+#include "shell/switches.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/notices.h"
 #include "shell/options.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +93,7 @@ void close_all_connections()
     }
     if (MultiServer && MultiServer->marked_for_deletion) retire_server_connection();
     if (receive_lock) return; // never under a connection's own receive
+    serve_lost_host(); // the change of host runs here, outside the socket poll
     std::vector<MultiPlayer*> doomed;
     doomed.swap(retired);
     for (MultiPlayer* c : doomed) delete c;
@@ -107,7 +111,29 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
         if (!game_running) return;
         if (!Reconnecting) multi_log("not in Reconnecting state!");
         if (!SuperVisorLesz) multi_log("I'm wouldn't be SuperVisor!");
-        multi_log("Client reconnecting to me: refused, changing host is not built yet");
+        if (!Reconnecting || !SuperVisorLesz) return;
+        std::string from;
+        int from_port = 0;
+        socket->get_peer_address(from, from_port);
+        if (!is_reconnect_address(from.c_str())) {
+            multi_log("Reconnecting connection from %s refused: no player of this game is there", from.c_str());
+            return;
+        }
+        if (MultiListNum >= MAX_CONNECTIONS) {
+            multi_log("MultiList full: connection refused");
+            return;
+        }
+        multi_log("Client reconnecting to me.");
+        ++reconnect_count;
+        int regnum = socket->regnum;
+        MultiPlayer* c = make_connection(std::move(socket));
+        c->my_id = -1;
+        c->eat_my_id = 1;
+        c->can_send_newgame = 0;
+        add_host_connection(c);
+        multi_log("Set eat_my_id to 1 of %d", regnum);
+        c->send_hello(true, 0, false);
+        multi_log("Sending re-connection data...");
         return;
     }
     if (MultiListNum >= MAX_CONNECTIONS) {
@@ -286,7 +312,13 @@ void ExitToIrc()
 
 // ---- the host lost during a game ----
 
+int32_t my_id_eat_count = 0;
+
 namespace {
+
+MultiPlayer* lost_host = nullptr; // the host's closed connection, until the change of host runs
+
+const char* name_of(int empire) { return empire >= 1 && empire <= MAX_EMPIRES ? PlayerNames[empire] : "?"; }
 
 // The session cannot go on: back to the main menu.
 void host_loss_failed()
@@ -299,25 +331,9 @@ void host_loss_failed()
     ExitToMainScreen();
 }
 
-// Nobody else plays: this machine hosts a game without other humans.
-void continue_alone(int old_host)
+// This machine hosts from now on: it takes new players on 5200 and offers the game on the LAN.
+void open_new_host_sockets()
 {
-    char line[96];
-    std::snprintf(line, sizeof line, "%s (server) left the game, now you are the only one in.",
-                  old_host >= 1 && old_host <= MAX_EMPIRES ? PlayerNames[old_host] : "?");
-    push_status_line(line, 6);
-    multi_log("Reconnect has no meaning.");
-    ServerBirodalom = EN;
-    SuperVisor = 1;
-    if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
-    if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
-    ProgramMachines = 1;
-    for (int e = 0; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
-        datasend_lasts[e] = Multi_ido - NETWORK_SEND_AHEAD;
-    for (int t = Multi_ido; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
-        TickRecord* r = datarecv_list[((t % TICK_RING_SIZE) + TICK_RING_SIZE) % TICK_RING_SIZE];
-        if (r && r->ido == t) r->ready = 1;
-    }
     open_info_socket(0);
     close_listening_socket();
     int error = 0;
@@ -325,10 +341,148 @@ void continue_alone(int old_host)
         multi_log("The game goes on without a listener: open_host_socket %d/%d", result, error);
 }
 
-} // namespace
-
-void on_host_lost(MultiPlayer* old)
+// Nobody else plays: this machine hosts a game without other humans.
+void continue_alone(int old_host)
 {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s (server) left the game, now you are the only one in.", name_of(old_host));
+    push_status_line(line, 6);
+    multi_log("Reconnect has no meaning.");
+    ServerBirodalom = EN;
+    SuperVisor = 1;
+    if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
+    if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
+    ProgramMachines = 1;
+    prepare_host_takeover(true);
+    open_new_host_sockets();
+}
+
+// This machine is the lowest human empire left: it waits for the others to reconnect to its
+// 5201 listener, takes out those who did not come back, and hosts.
+void become_new_host(int old_host)
+{
+    const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
+    SuperVisorLesz = 1;
+    prepare_host_takeover(false);
+    multi_log("Reconnecting server waiting...");
+    uint8_t old_ki[MAX_PLAYER_EMPIRES + 1] = {};
+    uint8_t new_ki[MAX_PLAYER_EMPIRES + 1] = {};
+    for (int e = 0; e <= players; ++e) {
+        old_ki[e] = PlayerKi[e];
+        new_ki[e] = 2;
+    }
+    new_ki[EN] = 1;
+    reconnect_waiting = 1;
+    reconnect_done = 0;
+    WaitForFlag(10000, 1);
+    reconnect_waiting = 0;
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c) continue;
+        int e = c->my_id >= 1 ? empire_of_client(c->my_id) : 0;
+        if (c->my_id < 0 || !c->has_socket())
+            multi_log("Clearing out %d, id not received", k);
+        else if (e == 0)
+            multi_log("Clearing out %d, invalid id: %d", k, c->my_id);
+        if (e == 0 || !c->has_socket()) {
+            MultiList[k] = nullptr;
+            retire_connection(c);
+            continue;
+        }
+        multi_log("Player %d (%s) managed to reconnect (PlayerKi was %d)", e, name_of(e), PlayerKi[e]);
+        new_ki[e] = 1;
+    }
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    for (int e = 1; e <= players; ++e) {
+        multi_log("NewPlayerKi[%d]=%d, OldPlayerKi=%d", e, new_ki[e], old_ki[e]);
+        if (e == old_host || (old_ki[e] == 1 && new_ki[e] != 1)) drop_player(e);
+    }
+    multi_log("Reconnecting terminated, %d managed to reconnect, %d id recv", reconnect_count - 1, my_id_eat_count - 1);
+    ProgramMachines = 0;
+    for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1;
+    multi_log("ProgramMachines=%d (real one)", ProgramMachines);
+    SuperVisor = 1;
+    SuperVisorLesz = 0;
+    open_new_host_sockets();
+    HandleSendFullData();
+}
+
+bool is_dotted_ipv4(const char* text)
+{
+    in_addr a{};
+    return text && ::inet_pton(AF_INET, text, &a) == 1;
+}
+
+// A 5201 listener for the next change of host (a failed attempt may have closed it).
+void reopen_client_listener()
+{
+    if (listening_socket) return;
+    listening_socket = new NetSocket;
+    if (listening_socket->create_socket(false) && listening_socket->bind_socket(CLIENT_PORT) &&
+        listening_socket->listen_socket()) {
+        multi_log("client-listening socket opened");
+        return;
+    }
+    multi_log("client-listening socket not opened: %d", listening_socket->last_error);
+    close_listening_socket();
+}
+
+// Connects to the new host's 5201 and resends what this machine holds of the last ticks.
+// False when the session cannot go on.
+bool reconnect_to_new_host(int new_host, int old_id)
+{
+    multi_log("Clearing datarecv_lasts[0]");
+    datarecv_lasts[0] = 0;
+    SuperVisorLesz = 0;
+    const char* address = player_addresses[new_host];
+    multi_log("reconnection to %s", address);
+    // A host name would be looked up, and only a peer's own address says where its machine is.
+    if (!is_dotted_ipv4(address)) {
+        multi_log("Reconnect target is not an address: %.49s", address);
+        return false;
+    }
+    int result = 0, error = 0;
+    bool connected = false;
+    for (int attempt = 1; attempt <= 3 && !connected; ++attempt) {
+        WaitForFlag(1000, 2);
+        multi_log("Trying (%d) to connect", attempt);
+        connected = MultiConnectClient(address, false, result, error);
+        if (connected) break;
+        multi_log("MultiConnectClient failed: %d/%d", result, error);
+        close_info_socket(0);
+        retire_server_connection();
+    }
+    if (!connected) {
+        multi_log("Reconnect would not work (%d:%d).", result, error);
+        return false;
+    }
+    multi_log("Reconnect would work!");
+    // The count is part of the shared state: every machine counts the humans as the new host
+    // does, and the players taken out are counted down by their command 1028 alike.
+    ProgramMachines = 0;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        ProgramMachines += PlayerKi[e] == 1;
+    multi_log("ProgramMachines=%d (real one)", ProgramMachines);
+    reopen_client_listener();
+    if (!MultiServer || !MultiServer->has_socket()) {
+        multi_log("MultiServer doesn't exist!");
+        log_print(5, "MultiServer doesn't exist!");
+        return true;
+    }
+    MultiServer->my_id = static_cast<int16_t>(old_id);
+    MultiServer->eat_my_id = -1;
+    if (MultiServer->send_hello(true, old_id, true)) {
+        multi_log("Set eat_my_id to -1 of %d", old_id);
+        MultiSendAllFullData();
+    }
+    return true;
+}
+
+// The change of host, outside the socket poll (the new host's wait polls the sockets itself).
+void change_host(MultiPlayer* old)
+{
+    multi_log("MultiPlayer::OnCloseSocket() called");
+    dump_multiplayer_info();
     if (disconnect_received) {
         multi_log("You are disconnected!!! Reason: %d", disconnect_reason);
         ExitToMainScreen();
@@ -336,27 +490,74 @@ void on_host_lost(MultiPlayer* old)
         screen_change_pending = 1;
         return;
     }
+    const int old_host = ServerBirodalom;
+    if (debug_mode) push_status_line((std::string(name_of(old_host)) + " (server) leaving the game.").c_str(), 6);
+    const int old_id = old->my_id;
     if (MultiServer == old) MultiServer = nullptr;
-    retire_connection(old); // deleted at the next clean-up, never inside its own callback
-    int old_host = ServerBirodalom;
+    retire_connection(old); // deleted at the next clean-up
     multi_log("ServerBirodalom=%d", old_host);
-    int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
+    const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     if (old_host >= 1 && old_host <= MAX_PLAYER_EMPIRES) {
         for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
             if (lobby_portrait_owner[i] == PlayerHanyasKliens[old_host]) lobby_portrait_owner[i] = -1;
         PlayerHanyasKliens[old_host] = -2;
-        game_log("Server leaving the game: %d (%s)", old_host, PlayerNames[old_host]);
+        game_log("Server leaving the game: %d (%s)", old_host, name_of(old_host));
     }
+    multi_log("Kapcsolat vege (server left the game), ProgramMachines=%d, ProgramPlayers=%d, EN=%d, my_id=%d",
+              ProgramMachines, ProgramPlayers, EN, old_id);
     ProgramMachines = 0;
     for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0;
     multi_log("ProgramMachines corrected to %d", ProgramMachines);
+    for (int e = 1; e <= players; ++e) multi_log("Address %d: %.49s", e, player_addresses[e]);
+    dump_multiplayer_info();
     if (ProgramMachines <= 1) return continue_alone(old_host);
-    // Several machines are left: they would agree on a new host and reconnect to it, which this
-    // build does not do yet; the session ends rather than waiting for ever.
-    multi_log("Reconnect error!");
-    disconnect_received = 1;
-    disconnect_reason = DISCONNECT_RECONNECT_FAILED;
-    host_loss_failed();
+    // Every machine left picks the same new host without a word: the lowest human empire.
+    int r = 0;
+    for (int e = 1; e <= players && !r; ++e)
+        if (e != old_host && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0) r = e;
+    if (!r) {
+        multi_log("Reconnect error!");
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+        return host_loss_failed();
+    }
+    multi_log("r<=ProgramPlayers, r=%d, PlayerHanyasKliens [r]=%d, PlayerKi[r]=%d, EN=%d", r, PlayerHanyasKliens[r],
+              PlayerKi[r], EN);
+    ServerBirodalom = r;
+    PlayerHanyasKliens[r] = 0;
+    Reconnecting = 1;
+    reconnect_count = 1;
+    my_id_eat_count = 1;
+    if (r == EN) {
+        become_new_host(old_host);
+    } else if (!reconnect_to_new_host(r, old_id)) {
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+        return host_loss_failed(); // Reconnecting stays set until the next lobby
+    }
+    Reconnecting = 0;
+}
+
+} // namespace
+
+void on_host_lost(MultiPlayer* old) { lost_host = old; }
+
+void serve_lost_host()
+{
+    MultiPlayer* old = lost_host;
+    lost_host = nullptr;
+    // The session may have ended since the connection closed.
+    if (!old || old != MultiServer || !multiplayer_game || !game_running || SuperVisor) return;
+    change_host(old);
+}
+
+bool is_reconnect_address(const char* address)
+{
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        if (e != EN && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 1 &&
+            std::strncmp(player_addresses[e], address, sizeof player_addresses[e]) == 0)
+            return true;
+    return false;
 }
 
 // ---- waiting with the sockets served ----

@@ -28,9 +28,16 @@ void close_client_connection(int cleanup);
 // 0 success, 2 socket not created, 3 not bound to 5200, 4 not listening.
 int open_host_socket(int& error);
 void LogonStartScreen(int host, int network);
-// A client's connection to the host closed during a game: a machine left alone goes on as
-// the host, the old host's empire played by the computer.
+// A client's connection to the host closed during a game. The change of host runs at the
+// next clean-up (serve_lost_host), outside the socket poll: the machines left agree on the
+// lowest human empire as the new host, the others reconnect to its 5201 and it takes out
+// those who did not come back within 10 s; a machine left alone goes on as the host, the old
+// host's empire played by the computer; a failed reconnect ends the session with reason 9.
 void on_host_lost(MultiPlayer* old);
+void serve_lost_host();
+extern int32_t my_id_eat_count; // 1 plus the client ids the new host took from reconnect hellos
+// Whether a connection to this new host's 5201 comes from where a player of the game is.
+bool is_reconnect_address(const char* address);
 
 // Set when every machine reconnected to this new host (flag 1 of WaitForFlag).
 extern uint8_t reconnect_done;

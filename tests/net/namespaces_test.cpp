@@ -1,0 +1,337 @@
+// Machines of one network game as simrun processes, each in a network namespace of its own:
+// veth pairs into a bridge on 10.77.0.0/24, machine k at 10.77.0.k. Each namespace has its own
+// ports 5200-5202, so that every machine can listen on 5201 for a new host as real machines
+// do, and these runs take no lock. Namespaces need root (ip netns); otherwise the test runs
+// itself again inside an unprivileged user namespace (unshare -Urnm). Where neither works it
+// is skipped with the error, never passed.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+bool has_line(const std::string& text, const std::string& prefix)
+{
+    for (const std::string& line : lines_of(text))
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+std::string find_program(const std::string& name)
+{
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::istringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::string candidate = dir + "/" + name;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// The namespaces of one test: a bridge and one machine each, removed at the end.
+class Subnet {
+public:
+    explicit Subnet(int machines) : machines_(machines)
+    {
+        static int counter = 0;
+        tag_ = "ot2n" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
+        ip_ = find_program("ip");
+        if (ip_.empty()) {
+            error_ = "no ip program (iproute2)";
+            return;
+        }
+        std::vector<std::vector<std::string>> steps = {{"netns", "add", bridge()},
+                                                       {"-n", bridge(), "link", "add", "br0", "type", "bridge"},
+                                                       {"-n", bridge(), "link", "set", "br0", "up"}};
+        for (int k = 1; k <= machines; ++k) {
+            std::string veth = "v" + std::to_string(k), address = "10.77.0." + std::to_string(k) + "/24";
+            steps.push_back({"netns", "add", machine(k)});
+            steps.push_back(
+                {"-n", bridge(), "link", "add", veth, "type", "veth", "peer", "name", "eth0", "netns", machine(k)});
+            steps.push_back({"-n", bridge(), "link", "set", veth, "master", "br0"});
+            steps.push_back({"-n", bridge(), "link", "set", veth, "up"});
+            steps.push_back({"-n", machine(k), "addr", "add", address, "dev", "eth0"});
+            steps.push_back({"-n", machine(k), "link", "set", "eth0", "up"});
+            steps.push_back({"-n", machine(k), "link", "set", "lo", "up"});
+        }
+        for (const auto& step : steps)
+            if (!ip(step)) return;
+    }
+    ~Subnet()
+    {
+        if (ip_.empty()) return;
+        for (int k = 1; k <= machines_; ++k) ip({"netns", "del", machine(k)}, false);
+        ip({"netns", "del", bridge()}, false);
+    }
+    Subnet(const Subnet&) = delete;
+    Subnet& operator=(const Subnet&) = delete;
+
+    const std::string& error() const { return error_; }
+    std::string machine(int k) const { return tag_ + "m" + std::to_string(k); }
+    std::string bridge() const { return tag_ + "b"; }
+    // Machine k's side of its veth pair goes down: it can reach nobody.
+    bool cut_off(int k) { return ip({"-n", machine(k), "link", "set", "eth0", "down"}); }
+    std::vector<std::string> exec_in(int k) const { return {ip_, "netns", "exec", machine(k)}; }
+
+private:
+    bool ip(const std::vector<std::string>& args, bool note_error = true)
+    {
+        std::vector<std::string> argv{ip_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ot2test::ProcessResult r = ot2test::run_process(argv, "/", {}, 60);
+        if (r.exit_code == 0) return true;
+        if (note_error && error_.empty()) {
+            error_ = "ip";
+            for (const std::string& a : args) error_ += " " + a;
+            error_ += ": " + r.output;
+        }
+        return false;
+    }
+
+    int machines_;
+    std::string tag_, ip_, error_;
+};
+
+// Runs the current test again inside a user namespace of its own, where this process is root
+// of its own network and mount namespaces. Returns false when that cannot be done (`why`).
+bool rerun_in_user_namespace(std::string& why, ot2test::ProcessResult& result)
+{
+    std::string unshare = find_program("unshare");
+    if (unshare.empty()) {
+        why = "not root, and no unshare program (util-linux)";
+        return false;
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char self[4096] = {};
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        why = "cannot find this test program";
+        return false;
+    }
+    // A fresh /run of its own, where ip netns keeps its names.
+    result = ot2test::run_process({unshare, "-Urnm", "/bin/sh", "-c", "mount -t tmpfs none /run && exec \"$0\" \"$@\"",
+                                   std::string(self, static_cast<size_t>(n)), filter},
+                                  "/", {{"OT2_NETNS_INNER", "1"}});
+    if (result.output.find("[  SKIPPED ]") != std::string::npos || result.exit_code == 127 ||
+        (result.exit_code != 0 && result.output.find("[ RUN      ]") == std::string::npos)) {
+        why = "not root, and unshare -Urnm did not give a user namespace: " + result.output;
+        return false;
+    }
+    return true;
+}
+
+// How a test runs where it may: true when this process can make namespaces itself; false
+// when the test is over (done in a user namespace, or skipped).
+#define NEED_NAMESPACES()                                                                                              \
+    do {                                                                                                               \
+        if (::geteuid() != 0) {                                                                                        \
+            if (std::getenv("OT2_NETNS_INNER")) GTEST_SKIP() << "no root in the user namespace";                       \
+            std::string why;                                                                                           \
+            ot2test::ProcessResult inner;                                                                              \
+            if (!rerun_in_user_namespace(why, inner)) GTEST_SKIP() << why;                                             \
+            ASSERT_EQ(inner.exit_code, 0) << inner.output;                                                             \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (0)
+
+struct Game {
+    explicit Game(int machines) : subnet(machines), count(machines), results(static_cast<size_t>(machines) + 1)
+    {
+        for (int k = 1; k <= machines; ++k) {
+            std::string folder = data(k);
+            ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
+            // Each machine keeps its logs in its own folder: the new host's wait is read there.
+            std::string config = ot2test::read_file(folder + "/init/config");
+            size_t at = config.find("nolog=1");
+            if (at != std::string::npos) config.replace(at, 7, "nolog=0");
+            std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
+        }
+    }
+    std::string data(int k) const { return dir.file("m" + std::to_string(k)); }
+    std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
+    std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
+    std::vector<std::string> day_lines(int k) const { return lines_of(ot2test::read_file(days(k))); }
+
+    // Machine 1 hosts `count` players; the others join it one after the other, each once the
+    // one before has its client id, so that machine k plays empire k. `extra[k]` are machine
+    // k's own options; `after_host` runs when the host's process has ended.
+    void play(int ticks, const std::vector<std::vector<std::string>>& extra, const std::function<void()>& after_host)
+    {
+        const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+        auto argv_of = [&](int k) {
+            std::vector<std::string> argv = subnet.exec_in(k);
+            argv.push_back(simrun);
+            if (k == 1) {
+                argv.insert(argv.end(), {"--net-host", std::to_string(count)});
+            } else {
+                argv.insert(argv.end(), {"--net-join", "10.77.0.1"});
+            }
+            argv.insert(argv.end(), {"--ticks", std::to_string(ticks), "--data", data(k), "--day-hashes", days(k)});
+            if (static_cast<size_t>(k) < extra.size()) argv.insert(argv.end(), extra[k].begin(), extra[k].end());
+            return argv;
+        };
+        std::vector<std::thread> runs;
+        runs.emplace_back([&] {
+            results[1] = ot2test::run_process(argv_of(1), dir.path());
+            if (after_host) after_host();
+        });
+        for (int k = 2; k <= count; ++k) {
+            // Until the host listens, a joiner finds nobody and ends: it tries again.
+            runs.emplace_back([&, k] {
+                for (int attempt = 0; attempt < 40; ++attempt) {
+                    results[k] = ot2test::run_process(argv_of(k), dir.path());
+                    if (results[k].output.find("cannot connect") == std::string::npos) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+            });
+            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ot2test::read_file(data(k) + "/multilog.!").find("Setting my_id to") == std::string::npos &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (std::thread& t : runs) t.join();
+    }
+
+    ot2test::TempDir dir{false};
+    Subnet subnet;
+    int count;
+    std::vector<ot2test::ProcessResult> results;
+};
+
+// The "R" (random draw) and "M" (money) lines of a game log after the line that starts the
+// game on that machine: two machines in step draw and pay alike.
+std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker)
+{
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& line : lines_of(log)) {
+        size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        std::string rest = line.substr(space + 1);
+        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) out.push_back(rest);
+        if (rest == start_marker) started = true;
+    }
+    return out;
+}
+
+// The days (or log lines) a machine recorded are those of the machine that went on, as far as
+// it got. simrun writes a day's hash after the game tick; when that tick's lockstep step waited,
+// its commands run only after the line is written, so a machine that waited there shows them a
+// day later. Such a line stands alone: the next day agrees again. Machines out of step never do.
+void expect_days_agree(const std::vector<std::string>& shorter, const std::vector<std::string>& longer,
+                       const char* what)
+{
+    ASSERT_LE(shorter.size(), longer.size()) << what;
+    for (size_t i = 0; i < shorter.size(); ++i) {
+        if (shorter[i] == longer[i]) continue;
+        EXPECT_TRUE(i + 1 < shorter.size() && shorter[i + 1] == longer[i + 1])
+            << what << ": day line " << i << " differs and so does the next (or it is the last): " << shorter[i]
+            << " / " << longer[i];
+    }
+}
+
+void expect_prefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer, const char* what)
+{
+    ASSERT_LE(shorter.size(), longer.size()) << what;
+    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin())) << what;
+}
+
+TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanEmpire)
+{
+    NEED_NAMESPACES();
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    // The host leaves at tick 500 and the next host (empire 2) at tick 1000, both without a word.
+    game.play(1500, {{}, {"--exit-at-tick", "500"}, {"--exit-at-tick", "1000"}}, nullptr);
+    for (int k = 1; k <= 4; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output;
+    EXPECT_FALSE(has_line(game.results[1].output, "state ")) << "the host left without a report";
+    EXPECT_FALSE(has_line(game.results[2].output, "state ")) << "the second host left without a report";
+
+    // Empire 2 waited for the two others and hosted; then empire 3 waited for empire 4.
+    EXPECT_NE(game.log(2, "multilog.!").find("Reconnecting terminated, 2 managed to reconnect, 2 id recv"),
+              std::string::npos);
+    EXPECT_NE(game.log(3, "multilog.!").find("Reconnecting terminated, 1 managed to reconnect, 1 id recv"),
+              std::string::npos);
+    EXPECT_NE(game.log(4, "multilog.!").find("reconnection to 10.77.0.3"), std::string::npos);
+    for (int k = 3; k <= 4; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 2 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 1 computer 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 1 ")) << game.results[k].output;
+    }
+
+    std::vector<std::string> days[5];
+    for (int k = 1; k <= 4; ++k) days[k] = game.day_lines(k);
+    EXPECT_EQ(days[3].size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(days[4].size(), days[3].size());
+    expect_days_agree(days[4], days[3], "the last two machines");
+    EXPECT_GE(days[1].size(), 150u);
+    EXPECT_GE(days[2].size(), 310u);
+    expect_days_agree(days[1], days[3], "the first host's days");
+    expect_days_agree(days[2], days[3], "the second host's days");
+
+    std::vector<std::string> draws[5];
+    draws[1] = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
+    for (int k = 2; k <= 4; ++k) draws[k] = draws_and_money(game.log(k, "prglog.!"), "START!");
+    EXPECT_GT(draws[3].size(), 5000u);
+    EXPECT_EQ(draws[3], draws[4]);
+    expect_prefix(draws[1], draws[3], "the first host's draws and payments");
+    expect_prefix(draws[2], draws[3], "the second host's draws and payments");
+}
+
+TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
+{
+    NEED_NAMESPACES();
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    bool cut = false;
+    // As soon as the host is gone machine 4 loses its network: it cannot reconnect.
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, [&] { cut = game.subnet.cut_off(4); });
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(game.results[1].exit_code, 0) << game.results[1].output;
+    EXPECT_EQ(game.results[4].exit_code, 1) << game.results[4].output;
+    EXPECT_NE(game.results[4].output.find("simrun: the network game ended"), std::string::npos)
+        << game.results[4].output;
+    EXPECT_NE(game.log(4, "multilog.!").find("Reconnect would not work"), std::string::npos);
+    for (int k = 2; k <= 3; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << game.results[k].output;
+
+    // The new host waited its 10 seconds, said so, and took empire 4 out by command 1028.
+    EXPECT_NE(game.log(2, "multilog.!").find("Player was unable to reconnect!!!!!!"), std::string::npos);
+    for (int k = 2; k <= 3; ++k) {
+        std::string log = game.log(k, "prglog.!");
+        EXPECT_NE(log.find("Player left the game: 4 (Joiner)"), std::string::npos) << k;
+        EXPECT_NE(log.find("Player left the game: 1 (Host)"), std::string::npos) << k;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 4 computer 1 ")) << game.results[k].output;
+    }
+    std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3), days4 = game.day_lines(4);
+    EXPECT_EQ(days2.size(), 480u);
+    EXPECT_EQ(days3.size(), days2.size());
+    expect_days_agree(days3, days2, "the machines that went on");
+    expect_days_agree(days4, days2, "the cut-off machine's days");
+    std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
+    EXPECT_GT(draws2.size(), 5000u);
+    EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The new host's side of a change of host: which connections its 5201 listener takes, and
+// which client ids it takes from the reconnecting machines' hellos.
+#include "lobby_fixture.h"
+#include "net/waitscreen.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+// Empire 2 (this machine) becomes the host after empire 1's machine was lost; empires 3 and 4
+// are the humans expected back (ids 2 and 3), empire 5 a computer player.
+class NewHost : public Lobby {
+protected:
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        multiplayer_game = 1;
+        game_running = 1;
+        SuperVisor = 0;
+        SuperVisorLesz = 1;
+        Reconnecting = 1;
+        EN = 2;
+        ServerBirodalom = 2;
+        ProgramPlayers = 5;
+        const int16_t ids[] = {0, -2, 0, 2, 3, 4};
+        const uint8_t ki[] = {2, 1, 1, 1, 1, 2};
+        for (int e = 1; e <= 5; ++e) {
+            PlayerKi[e] = ki[e];
+            PlayerHanyasKliens[e] = ids[e];
+            std::snprintf(player_addresses[e], sizeof player_addresses[e], "10.77.0.%d", e);
+        }
+        ProgramMachines = 3;
+        my_id_eat_count = 1;
+        reconnect_done = 0;
+        disconnect_received = 0;
+    }
+    void TearDown() override
+    {
+        Reconnecting = 0;
+        SuperVisorLesz = 0;
+        game_running = 0;
+        Lobby::TearDown();
+    }
+    // A connection as the 5201 listener takes it: no id yet, the id to come from the hello.
+    Link& reconnecting()
+    {
+        Link& l = make_link();
+        l.connection->my_id = -1;
+        l.connection->eat_my_id = 1;
+        l.connection->can_send_newgame = 0;
+        add_host_connection(l.connection.get());
+        return l;
+    }
+    static std::vector<uint8_t> game_hello(const char* version, int id)
+    {
+        std::vector<uint8_t> h = hello(version, id, true);
+        h[7] = 1;
+        return h;
+    }
+};
+
+TEST_F(NewHost, TakesReconnectsOnlyFromWhereAPlayerOfTheGameIs)
+{
+    const struct {
+        const char* address;
+        bool taken;
+        const char* why;
+    } cases[] = {
+        {"10.77.0.3", true, "a human player's machine"},
+        {"10.77.0.4", true, "another human player's machine"},
+        {"10.77.0.5", false, "a computer player's slot"},
+        {"10.77.0.1", false, "the lost host"},
+        {"10.77.0.2", false, "this machine's own slot"},
+        {"10.77.0.30", false, "an address that only starts like a player's"},
+        {"", false, "no address"},
+        {"10.77.0.9", false, "nobody's"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_reconnect_address(c.address), c.taken) << c.why;
+}
+
+TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother)
+{
+    const struct {
+        const char* what;
+        std::vector<int> ids; // one hello per connection; -100 a hello of another version
+        std::vector<bool> open;
+        int eaten;
+        bool done;
+    } cases[] = {
+        {"both players come back", {2, 3}, {true, true}, 3, true},
+        {"an id no player has", {7, 2}, {false, true}, 2, false},
+        {"the new host's own id", {0, 3}, {false, true}, 2, false},
+        {"an id another connection named", {2, 2}, {true, false}, 2, false},
+        {"another version", {-100, 3}, {false, true}, 2, false},
+        {"a negative id", {-2, 2}, {false, true}, 2, false},
+        {"a computer player's id", {4, 2}, {false, true}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::vector<Link*> conns;
+        for (size_t k = 0; k < c.ids.size(); ++k) conns.push_back(&reconnecting());
+        for (size_t k = 0; k < c.ids.size(); ++k)
+            feed(*conns[k], c.ids[k] == -100 ? game_hello("ZR2v1.3", 2) : game_hello(PROGRAM_VERSION, c.ids[k]));
+        for (size_t k = 0; k < c.ids.size(); ++k) {
+            EXPECT_EQ(conns[k]->connection->has_socket(), c.open[k]) << c.what << ", connection " << k;
+            if (c.open[k]) {
+                EXPECT_EQ(conns[k]->connection->my_id, c.ids[k]) << c.what;
+            }
+        }
+        EXPECT_EQ(my_id_eat_count, c.eaten) << c.what;
+        EXPECT_EQ(reconnect_done != 0, c.done) << c.what;
+        // A bad peer never ends this machine's own session.
+        EXPECT_EQ(disconnect_received, 0) << c.what;
+        TearDown();
+    }
+}
+
+// The 5201 listener of a machine that becomes the host, over real loopback sockets.
+class ReconnectListener : public NewHost {
+protected:
+    NetSocket listener;
+    int peer = -1;
+
+    void SetUp() override
+    {
+        NewHost::SetUp();
+        install_socket_hooks();
+        ASSERT_TRUE(listener.create_socket(false));
+        ASSERT_TRUE(listener.bind_socket(0));
+        ASSERT_TRUE(listener.listen_socket());
+    }
+    void TearDown() override
+    {
+        if (peer >= 0) ::close(peer);
+        for (int k = 0; k < MultiListNum; ++k)
+            if (MultiList[k]) retire_connection(MultiList[k]);
+        NewHost::TearDown();
+        session_active = 0;
+        close_all_connections();
+    }
+    // Connects from 127.0.0.1 and serves the listener until the peer has `count` bytes or
+    // saw the end of its stream.
+    std::vector<uint8_t> connect_and_read(size_t count, bool& ended)
+    {
+        peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(listener.local_port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::fcntl(peer, F_SETFL, O_NONBLOCK);
+        std::vector<uint8_t> got;
+        ended = false;
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.size() < count && !ended && std::chrono::steady_clock::now() < limit) {
+            poll_sockets();
+            uint8_t b[64];
+            ssize_t n = ::recv(peer, b, sizeof b, 0);
+            if (n > 0) got.insert(got.end(), b, b + n);
+            if (n == 0) ended = true;
+            if (n < 0) ::usleep(200);
+        }
+        return got;
+    }
+};
+
+TEST_F(ReconnectListener, AConnectionFromNoPlayersAddressIsClosed)
+{
+    bool ended = false;
+    std::vector<uint8_t> got = connect_and_read(HELLO_SHORT_SIZE, ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(MultiListNum, 0);
+}
+
+TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
+{
+    std::snprintf(player_addresses[4], sizeof player_addresses[4], "127.0.0.1");
+    bool ended = false;
+    std::vector<uint8_t> got = connect_and_read(HELLO_SHORT_SIZE, ended);
+    ASSERT_EQ(got.size(), static_cast<size_t>(HELLO_SHORT_SIZE));
+    EXPECT_EQ(std::memcmp(got.data(), PROGRAM_VERSION, 7), 0);
+    EXPECT_EQ(got[7], 1) << "the reconnecting machine goes on in game framing";
+    ASSERT_EQ(MultiListNum, 1);
+    EXPECT_EQ(MultiList[0]->my_id, -1);
+    EXPECT_EQ(MultiList[0]->eat_my_id, 1);
+}
+
+} // namespace
