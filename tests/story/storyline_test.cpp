@@ -1571,6 +1571,11 @@ TEST_F(RaiderPlanets, EachHeldPlanetSendsRaidersUntilAllAreTaken)
     dispatch_ground_battle_result();
     EXPECT_EQ(st_vGet(8049), 0) << "two planets still held";
     Bolygok[8].pTulaj = Bolygok[10].pTulaj = PLAYER;
+    Bolygok[9].pTulaj = PIRATES; // retaken
+    on_ground_battle_finished(0, 10, false);
+    dispatch_ground_battle_result();
+    EXPECT_EQ(st_vGet(8049), 0) << "8041 is held again";
+    Bolygok[9].pTulaj = PLAYER;
     on_ground_battle_finished(0, 10, false);
     dispatch_ground_battle_result();
     EXPECT_EQ(st_vGet(8049), 1);
