@@ -47,7 +47,10 @@ int pair_state(int e) { return Viszony[player()][e].vSzovetsegiAllapot; }
 std::string text(int id) { return get_string_by_id(5, id); }
 void game_info_text(int32_t id, const std::string& t) { add_story_game_info_text(id, {t}, 1, -1); }
 void pay(int empire, double amount) { CHANGE_MONEY_LOGGED(empire, -1, amount); }
-bool diplomacy_answer(int special) { return StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] && StoryEventFlags.DiplomacySpecialId == special; }
+bool diplomacy_answer(int special)
+{
+    return StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] && StoryEventFlags.DiplomacySpecialId == special;
+}
 // A story text used as a format with two numbers: only its first two "%d" are filled, so a
 // data text with other conversions cannot read what is not there.
 std::string format_with_numbers(const std::string& format, int a, int b)
@@ -139,7 +142,8 @@ void load_settlers(int fleet)
     bool taken = false;
     for (int i = 1; i <= ShipCount && n > 0; ++i) {
         const ShipEntry& s = ShipList[i];
-        if (s.fleet != fleet || s.design != StoryAdat.Story801EmptyTransport || i == st_vGet(8017) || i == st_vGet(8018))
+        if (s.fleet != fleet || s.design != StoryAdat.Story801EmptyTransport || i == st_vGet(8017) ||
+            i == st_vGet(8018))
             continue;
         set_story_value(8019 - n, i);
         --n;
@@ -252,8 +256,8 @@ void story_801(bool setup)
         set_story_value(8009, 1);
     }
     const int fleet = StoryEventFlags.ArrivedFleet;
-    const bool own_arrival = StoryEventFlags.flags[EV_FLEET_ARRIVED] && fleet_in_use(fleet) &&
-                             Flottak[fleet].fTulaj == player();
+    const bool own_arrival =
+        StoryEventFlags.flags[EV_FLEET_ARRIVED] && fleet_in_use(fleet) && Flottak[fleet].fTulaj == player();
     if (own_arrival && fleet_arrived_at_planet_matches(0, 8010) && st_vGet(8009) && st_vGet(8019) &&
         StoryAdat.Story801EmptyTransport)
         load_settlers(fleet);
@@ -333,7 +337,8 @@ int pick_planet_802()
 
 int truncated_distance(int a, int b)
 {
-    const int dx = static_cast<int>(Bolygok[a].px - Bolygok[b].px), dy = static_cast<int>(Bolygok[a].py - Bolygok[b].py);
+    const int dx = static_cast<int>(Bolygok[a].px - Bolygok[b].px),
+              dy = static_cast<int>(Bolygok[a].py - Bolygok[b].py);
     return static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
 }
 
@@ -788,7 +793,8 @@ void story_808(bool setup)
         add_story_game_info_text(8081, {empire_name(e), planet_name(p)}, 1, -1);
         raise_empire_story_count(e, -1);
         for (int i = 1; i <= TankokCount; ++i)
-            if (Tankok[i].place == -p && Tankok[i].kTerv != ENTRY_FREE) TankDelete(-p, Tankok[i].kTerv, Tankok[i].count);
+            if (Tankok[i].place == -p && Tankok[i].kTerv != ENTRY_FREE)
+                TankDelete(-p, Tankok[i].kTerv, Tankok[i].count);
         place_story_units(8080);
     }
     const int p = st_bSearch(8080, 1);
@@ -826,8 +832,7 @@ void story_808(bool setup)
         int total = 0, research = 0;
         building_strength(p, total, research);
         story_log("Hp degradation: all %d->%d, research c.: %d->%d", st_vGet(8083), total, st_vGet(8084), research);
-        if (research <= 0)
-            outcome = total <= 0 || total < (4 * st_vGet(8083) - 8 * st_vGet(8084)) / 5 ? 2 : 1;
+        if (research <= 0) outcome = total <= 0 || total < (4 * st_vGet(8083) - 8 * st_vGet(8084)) / 5 ? 2 : 1;
     }
     if (counter_stopped(8081)) {
         add_relation(player(), e, -16);
@@ -844,7 +849,8 @@ void story_808(bool setup)
         post(8081);
         set_message_type(e);
         alias_empire(1, e);
-        const int q = p ? st_bGetNearest(static_cast<int>(Bolygok[p].px), static_cast<int>(Bolygok[p].py), player()) : 0;
+        const int q =
+            p ? st_bGetNearest(static_cast<int>(Bolygok[p].px), static_cast<int>(Bolygok[p].py), player()) : 0;
         if (q) {
             alias_planet(2, q);
             TankNew(-q, give_story_design(Bolygok[q].pTulaj, 802, 3), 3);
@@ -871,7 +877,10 @@ void story_808(bool setup)
 // ---- 820, 821: the hidden pirate base and the traders it hunts ------------------------------------
 
 int own_planets() { return BirodalomHanyBolygo[player()]; }
-bool planet_in_radar(int p) { return StoryEventFlags.flags[EV_PLANET_IN_RADAR] && StoryEventFlags.RadarEventPlanet == p; }
+bool planet_in_radar(int p)
+{
+    return StoryEventFlags.flags[EV_PLANET_IN_RADAR] && StoryEventFlags.RadarEventPlanet == p;
+}
 
 void story_820(bool setup)
 {
@@ -1123,8 +1132,9 @@ void story_807(bool setup)
             post(near ? 8072 : 8071);
             return end();
         }
-        const int pirates = create_story_fleet_at(text(8070).c_str(), PIRATES, 8070, static_cast<int>(Flottak[taken].fX),
-                                                  static_cast<int>(Flottak[taken].fY), 10);
+        const int pirates =
+            create_story_fleet_at(text(8070).c_str(), PIRATES, 8070, static_cast<int>(Flottak[taken].fX),
+                                  static_cast<int>(Flottak[taken].fY), 10);
         if (pirates) order_fleet_move(pirates, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(taken), 0);
     }
     if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(8070)) {
@@ -1404,8 +1414,7 @@ void story_861(bool setup)
     }
     if (spy_asks(1, 8611)) StoryEventFlags.SpyAnswer = compute_story_spy_chance(1, 30, 50, 100, true) == 0 ? 1 : 0;
     if (spy_asks(2, 8611)) {
-        const int answer =
-            is_story_spy_mission_enabled(8611) ? compute_story_spy_chance(2, 50, 20, 100, true) : 0;
+        const int answer = is_story_spy_mission_enabled(8611) ? compute_story_spy_chance(2, 50, 20, 100, true) : 0;
         StoryEventFlags.SpyAnswer = answer;
         if (answer) {
             disable_story_spy_mission(8611);
@@ -1758,8 +1767,10 @@ void story_868(bool setup)
 }
 
 const StoryBlock blocks[] = {
-    {801, story_801}, {802, story_802}, {804, story_804}, {805, story_805}, {806, story_806}, {807, story_807}, {808, story_808}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821}, {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864}, {865, story_865},
-    {866, story_866}, {867, story_867}, {868, story_868},
+    {801, story_801}, {802, story_802}, {804, story_804}, {805, story_805}, {806, story_806}, {807, story_807},
+    {808, story_808}, {816, story_816}, {817, story_817}, {818, story_818}, {820, story_820}, {821, story_821},
+    {857, story_857}, {858, story_858}, {860, story_860}, {861, story_861}, {863, story_863}, {864, story_864},
+    {865, story_865}, {866, story_866}, {867, story_867}, {868, story_868},
 };
 
 } // namespace

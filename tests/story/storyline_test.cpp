@@ -67,9 +67,9 @@ protected:
         st_bAddNewAzonosito(9, 8160); // the campaign map's planet for 816
         st_bAddNewAzonosito(8, 8010); // 801's planet to evacuate and its refuge
         st_bAddNewAzonosito(10, 8011);
-        for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603, 5604, 5605,
-                        5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103, 7104, 7105, 7106, 7107,
-                        7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
+        for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603,
+                        5604, 5605, 5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103,
+                        7104, 7105, 7106, 7107, 7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
             ASSERT_TRUE(parse_story_value_line(std::to_string(key) + " 7"));
     }
     void TearDown() override
@@ -121,9 +121,10 @@ protected:
     {
         signals.clear();
         story_scripts[SCRIPT_MASTER].push_back({990, [](bool) {
-            if (StoryEventFlags.flags[EV_SIGNAL])
-                signals.emplace_back(StoryEventFlags.SignalStory, StoryEventFlags.SignalType);
-        }});
+                                                    if (StoryEventFlags.flags[EV_SIGNAL])
+                                                        signals.emplace_back(StoryEventFlags.SignalStory,
+                                                                             StoryEventFlags.SignalType);
+                                                }});
         start_story(990, true);
     }
     static bool signalled(int story, int type)
@@ -131,10 +132,7 @@ protected:
         return std::find(signals.begin(), signals.end(), std::make_pair(story, type)) != signals.end();
     }
     static bool finished(int32_t s) { return story_list_contains(FinishedStoryList, s); }
-    void meet_both()
-    {
-        BirodalomIsmeri[PLAYER][HUMAN] = BirodalomIsmeri[PLAYER][BRUTAL] = 1;
-    }
+    void meet_both() { BirodalomIsmeri[PLAYER][HUMAN] = BirodalomIsmeri[PLAYER][BRUTAL] = 1; }
 
     static inline bool saved = false;
     static inline RelationRecord saved_relations[19][19];
@@ -1110,10 +1108,10 @@ TEST_F(PirateBase, TheHuntersChooseTheirFirstTarget)
         int v7250, v8001, refuge_owner, target;
     };
     const Row rows[] = {
-        {1, 0, 0, -1},          // a planet of the player
-        {0, 1, 0, 4},           // 801 did not deliver: planet 5030
-        {0, 2, PLAYER, 10},     // delivered, the refuge is the player's
-        {0, 2, FRIEND, -1},     // delivered, the refuge is lost: a planet of the player
+        {1, 0, 0, -1},      // a planet of the player
+        {0, 1, 0, 4},       // 801 did not deliver: planet 5030
+        {0, 2, PLAYER, 10}, // delivered, the refuge is the player's
+        {0, 2, FRIEND, -1}, // delivered, the refuge is lost: a planet of the player
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.target);
@@ -1401,7 +1399,7 @@ TEST_F(PirateOffer, ThePiratesMeetOnlyASmallEscort)
         bool near, met;
     };
     const Row rows[] = {
-        {6, 2, 20, 0, true, true}, {7, 0, 0, 0, true, false}, {0, 3, 0, 0, true, false},
+        {6, 2, 20, 0, true, true},  {7, 0, 0, 0, true, false}, {0, 3, 0, 0, true, false},
         {1, 0, 21, 0, true, false}, {1, 0, 0, 1, true, false}, {1, 0, 0, 0, false, false},
     };
     for (const Row& r : rows) {
@@ -1512,8 +1510,10 @@ TEST_F(Uprising, TheOutcomeFollowsTheBuildingsLeft)
         EXPECT_EQ(st_vGet(8084), BuildingType[14].bHitPoints);
         for (int i = BuildingCount[3]; i >= 1; --i) {
             SurfaceBuilding& b = Buildings[3][i];
-            if (b.eTipus == 14 && !r.research_survives) remove_planet_object(3, i);
-            else if (b.eTipus == 2) b.eDamage = BuildingType[2].bHitPoints * r.damage_percent / 100;
+            if (b.eTipus == 14 && !r.research_survives)
+                remove_planet_object(3, i);
+            else if (b.eTipus == 2)
+                b.eDamage = BuildingType[2].bHitPoints * r.damage_percent / 100;
         }
         Bolygok[3].pTulaj = PLAYER;
         on_ground_battle_finished(0, 3, false);
@@ -1571,6 +1571,11 @@ TEST_F(RaiderPlanets, EachHeldPlanetSendsRaidersUntilAllAreTaken)
     dispatch_ground_battle_result();
     EXPECT_EQ(st_vGet(8049), 0) << "two planets still held";
     Bolygok[8].pTulaj = Bolygok[10].pTulaj = PLAYER;
+    Bolygok[9].pTulaj = PIRATES; // retaken
+    on_ground_battle_finished(0, 10, false);
+    dispatch_ground_battle_result();
+    EXPECT_EQ(st_vGet(8049), 0) << "8041 is held again";
+    Bolygok[9].pTulaj = PLAYER;
     on_ground_battle_finished(0, 10, false);
     dispatch_ground_battle_result();
     EXPECT_EQ(st_vGet(8049), 1);
