@@ -4,12 +4,15 @@
 #include "story/story_world.h"
 
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
+#include "gamestate/infos.h"
 #include "gamestate/fleets.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "info/messages.h"
+#include "shell/routines.h"
 #include "shell/strtab.h"
 
 #include <algorithm>
@@ -24,6 +27,7 @@ bool answered(int message, int answer)
     return ev.flags[EV_MESSAGE_SELECTED] && ev.MessageId == message && ev.MessageAnswer == answer;
 }
 bool expired(int message) { return ev.flags[EV_MESSAGE_EXPIRED] && ev.MessageId == message; }
+bool message_event(int message) { return ev.flags[EV_MESSAGE_EVENT] && ev.MessageId == message; }
 
 // ---- design removal --------------------------------------------------------------------------
 
@@ -151,13 +155,273 @@ void offer_block(bool setup)
 // Started only from outside; it has nothing to do and never ends by itself.
 void story_225(bool) {}
 
+
+// ---- empire events 232-238 -------------------------------------------------------------------
+
+#define CHECK(condition) \
+    if (!(condition)) story_check_failed("st_brnd", __LINE__, #condition)
+
+void finish() { end_story(0, true); }
+// Ended without the finished record: the story may come again.
+void drop() { end_story(0, false); }
+void post(int id, int limit = 0)
+{
+    post_message(id, limit);
+    story_log("Post message %d", id);
+}
+const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
+int own_planet_count() { return BirodalomHanyBolygo[std::clamp(player(), 0, 18)]; }
+
+// 232: a few planets come to the player's maps; a large empire's own ones too.
+void story_232(bool)
+{
+    const int e = player();
+    int count = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (!(own_planet_count() > 50 || Bolygok[p].pTulaj == 0) || Bolygok[p].pFelderites[e] != 0) continue;
+        if (RANDOM_RANGE_LOGGED(5, 0, 2) == 0) {
+            Bolygok[p].pFelderites[e] = 1;
+            ++count;
+        }
+    }
+    if (count > 0) post(2320);
+    end_story(0, true);
+}
+
+// 233: the three most productive planets carry a mark that costs morale for three years.
+void planets_233(void (*act)(int planet))
+{
+    for (int32_t id = 2330; id <= 2332; ++id)
+        if (int p = st_bSearch(id, 1)) act(p);
+}
+
+void story_233(bool setup)
+{
+    if (setup) {
+        const int* best = find_top_production_planets();
+        if (!best) return drop();
+        post(2330, 100);
+        for (int j = 0; j < 3; ++j) {
+            CHECK(best[j] > 0);
+            st_bAddNewAzonosito(best[j], 2330 + j);
+            set_message_alias_text(j + 1, planet_name(best[j]));
+        }
+    }
+    if (answered(2330, 2)) {
+        planets_233([](int p) {
+            BolygoInfoAdd(p, 2331, true);
+            raise_planet_morale(p, -20);
+        });
+        start_story_counter(2331, 1080);
+    }
+    if (answered(2330, 3) || expired(2330)) end_story(0, true);
+    if (counter_stopped(2331)) {
+        post(2331);
+        planets_233([](int p) {
+            BolygoInfoRemove(p, 2331, false);
+            raise_planet_morale(p, 20);
+        });
+        end_story(0, true);
+    }
+}
+
+// 234 and 235: the player chooses how many people to lose; the fewer kept, the greater the reward.
+struct PopulationCut {
+    int story, other;
+    float factor[3]; // answers 2, 3, 4
+};
+const PopulationCut population_cuts[] = {
+    {234, 235, {0.9f, 0.8f, 0.7f}},
+    {235, 234, {0.85f, 0.75f, 0.65f}},
+};
+
+// 235's reinforcements grow with the people lost: more ships, and better ones.
+void reinforcement_fleet(int n, int lost)
+{
+    n += lost / 140000;
+    static const int brackets[] = {7, 15, 30, 50, 80, 140};
+    int k = 0, lo = 0;
+    while (k < static_cast<int>(std::size(brackets)) && lost > brackets[k] * 1000) lo = brackets[k++];
+    const int hi = k < static_cast<int>(std::size(brackets)) ? brackets[k] : 280;
+    const int a = std::clamp((lost - lo * 1000) / (hi - lo) * n / 1000, 0, n), b = n - a;
+    static const int ground[] = {901, 901, 902, 902, 903, 903, 903};
+    post(2351);
+    const int f = create_story_fleet(get_string_by_id(5, 2351).c_str(), player(), 0, 0, 1, 0);
+    if (!f) return;
+    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(StoryFleetPlacement.planet), 0);
+    if (b) add_units_to_story_fleet(-f, give_story_design(player(), 2350 + k, 3), b);
+    if (a) add_units_to_story_fleet(-f, give_story_design(player(), 2351 + k, 3), a);
+    add_tanks_to_story_fleet(-f, give_story_design(player(), ground[k], 3), n);
+}
+
+void population_cut(const PopulationCut& c, bool setup)
+{
+    const int e = player(), message = c.story * 10, first = c.story * 10, second = c.story * 10 + 1;
+    if (setup) {
+        if (own_planet_count() <= 4) return drop();
+        if (story_list_contains(FinishedStoryList, c.other)) return finish();
+        post(message);
+        int64_t people = 0;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pTulaj == e) people += Bolygok[p].pLakossag;
+        for (int i = 0; i < 3; ++i)
+            set_message_alias_number(i + 1, static_cast<int>(static_cast<float>(people) * c.factor[i]));
+    }
+    for (int answer = 2; answer <= 4; ++answer) {
+        if (!answered(message, answer)) continue;
+        const float f = c.factor[answer - 2];
+        int lost = 0;
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            if (Bolygok[p].pTulaj != e) continue;
+            const int32_t old = Bolygok[p].pLakossag;
+            lost = static_cast<int>((1.0f - f) * static_cast<float>(old) + static_cast<float>(lost));
+            Bolygok[p].pLakossag = static_cast<int32_t>(f * static_cast<float>(old));
+        }
+        if (c.story == 235) set_story_value(2351, lost);
+        if (answer == 3) start_story_counter(first, 50);
+        if (answer == 4) start_story_counter(second, 50);
+        if (answer == 2) return finish();
+    }
+    if (c.story == 234 && counter_stopped(2340)) {
+        post(2341);
+        raise_global_morale(40);
+        end_story(0, true);
+    }
+    if (c.story == 234 && counter_stopped(2341)) {
+        post(2342);
+        raise_global_morale(70);
+        if (int t = pick_random_technology(e, 0)) {
+            set_technology_state(t, STATE_DEVELOPED, -1);
+            set_message_alias_text(1, invention_name(t).c_str());
+        } else {
+            set_message_alias_text(1, get_string_by_id(5, 2341).c_str());
+        }
+        end_story(0, true);
+    }
+    if (c.story == 235 && (counter_stopped(2350) || counter_stopped(2351))) {
+        reinforcement_fleet(counter_stopped(2350) ? 3 : 6, st_vGet(2351));
+        end_story(0, true);
+    }
+}
+
+template <int Story>
+void population_block(bool setup)
+{
+    for (const PopulationCut& c : population_cuts)
+        if (c.story == Story) return population_cut(c, setup);
+}
+
+bool own_story_planet(int32_t id)
+{
+    const int p = st_bSearch(id, 1);
+    return p && Bolygok[p].pTulaj == player();
+}
+
+// Up to five planets the player has never seen come to the maps.
+void explore_unknown_planets(int times)
+{
+    const int e = player();
+    for (int i = 0; i < times; ++i) {
+        reset_weighted_pick();
+        int chosen = 0;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pFelderites[e] == 0 && weighted_pick_roll(5, 1)) chosen = p;
+        if (!chosen) return;
+        Bolygok[chosen].pFelderites[e] = 1;
+    }
+}
+
+// 236: a colony's gift, then an offer of a new colony.
+void story_236(bool setup)
+{
+    const int e = player();
+    if (setup) {
+        if (own_planet_count() <= 9) return drop();
+        post(2360, 100);
+        CHANGE_MONEY_LOGGED(e, -1, 12000);
+        const int p = st_bSearch(-e, 0);
+        st_bAddNewAzonosito(p, 2360);
+        set_message_alias_text(1, planet_name(p));
+    }
+    if (answered(2360, 2) || expired(2360)) return finish();
+    if (answered(2360, 3)) start_story_counter(2360, 50);
+    if (message_event(2360) && !own_story_planet(2360)) push_message_parameter(4);
+    if (answered(2360, 4)) {
+        if (own_story_planet(2360)) raise_planet_morale(st_bSearch(2360, 1), 30);
+        return finish();
+    }
+    if (counter_stopped(2360)) post(2361, 100);
+    if (answered(2361, 2)) {
+        const int q = st_GetUnknownPlanet();
+        CHECK(q);
+        st_bAddNewAzonosito(q, 2360);
+        SetBolygoTulaj(q, e, 10);
+        Bolygok[q].pLakossag = 10240;
+        place_story_buildings(2360);
+        place_story_units(2360);
+        create_story_fleet(get_string_by_id(5, 2360).c_str(), e, 2360, 0, -q, 20);
+        add_units_to_story_fleet(2360, 3, 3);
+        add_units_to_story_fleet(2360, 2, 5);
+        clear_fleet_story_id(2360);
+        create_story_fleet(get_string_by_id(5, 2361).c_str(), e, 2361, 0, -q, 20);
+        clear_fleet_story_id(2361);
+        return finish();
+    }
+    if (answered(2361, 3)) start_story_counter(2361, 50);
+    if (answered(2361, 4)) start_story_counter(2362, 6);
+    if (expired(2361)) return finish();
+    if (counter_stopped(2361)) {
+        post(2362);
+        raise_global_morale(10);
+        return finish();
+    }
+    if (counter_stopped(2362)) {
+        post(2363);
+        explore_unknown_planets(5);
+        end_story(0, true);
+    }
+}
+
+// 237: every fleet shows on the star map for 200 days.
+void story_237(bool setup)
+{
+    if (setup) {
+        post(2370);
+        start_story_counter(2370, 200);
+        StoryAllFleetsVisible = 1;
+        add_story_game_info(2371, 0, 0, 0, 1, -1);
+    }
+    if (counter_stopped(2370)) {
+        StoryAllFleetsVisible = 0;
+        post(2371);
+        end_story(0, true);
+    }
+}
+
+// 238: the player's technology counts one level higher for two years.
+void story_238(bool setup)
+{
+    if (setup) post(2380, 60);
+    if (answered(2380, 2)) {
+        StoryAdat.TechLevelBonus = 1;
+        start_story_counter(2380, 720);
+    }
+    if (answered(2380, 3) || expired(2380)) return finish();
+    if (counter_stopped(2380)) {
+        post(2381);
+        StoryAdat.TechLevelBonus = 0;
+        end_story(0, true);
+    }
+}
+
 } // namespace
 
 const StoryBlockTable second_random_blocks = {
     {220, offer_block<220>}, {221, offer_block<221>}, {222, offer_block<222>},
     {223, offer_block<223>}, {224, offer_block<224>}, {225, story_225},
     {226, offer_block<226>}, {227, offer_block<227>}, {228, offer_block<228>},
-    {229, offer_block<229>},
+    {229, offer_block<229>}, {232, story_232}, {233, story_233}, {234, population_block<234>},
+    {235, population_block<235>}, {236, story_236}, {237, story_237}, {238, story_238},
 };
 
 void run_random_stories_b()
