@@ -3,7 +3,11 @@
 #include "story/story_modes.h"
 #include "story/story_world.h"
 
+#include "audio/mpeg.h"
+#include "empire/diplomac.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
+#include "gamestate/detmath.h"
 #include "gamestate/empires.h"
 #include "gamestate/infos.h"
 #include "gamestate/fleets.h"
@@ -11,11 +15,16 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/notices.h"
+#include "gamestate/units.h"
 #include "info/messages.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
+#include "shell/vocab.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -161,6 +170,7 @@ void story_225(bool) {}
 #define CHECK(condition) \
     if (!(condition)) story_check_failed("st_brnd", __LINE__, #condition)
 
+bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }
 void finish() { end_story(0, true); }
 // Ended without the finished record: the story may come again.
 void drop() { end_story(0, false); }
@@ -414,14 +424,231 @@ void story_238(bool setup)
     }
 }
 
+
+// ---- special-ship missions 230, 2301, 231 and 239 ---------------------------------------------
+
+int distance_whole(float ax, float ay, float bx, float by)
+{
+    return static_cast<int>(std::sqrt(static_cast<double>(story_distance2(ax, ay, bx, by))));
+}
+
+// A one-mission design of the player: slow, dear to build, gone when its last ship is.
+int make_mission_design(int code, int hull, bool visible)
+{
+    const int e = player();
+    const int slot = new_design(e, 0);
+    if (!slot) return 0;
+    TervTipus t{};
+    std::snprintf(t.tNev, 21, "%s", get_string_by_id(5, code).c_str());
+    t.tTipus = 1;
+    t.tLathato = visible ? 1 : 0;
+    t.tNemLehetModositani = 1;
+    t.tEltuntetniHaNincs = 1;
+    t.tGyartasIdo = 150000;
+    t.tAr = 300;
+    t.tSebesseg = 0.1f;
+    t.tEredetiTulaj = static_cast<int16_t>(e);
+    t.tAlap = t.tAlapTalalmany = hull;
+    store_design(e, t, slot);
+    design_record(e, slot)->tStoryId = code;
+    update_design_stats(e, slot, false, true);
+    return slot;
+}
+
+bool own_ship_of(int ship, int design)
+{
+    const ShipEntry& s = ShipList[ship];
+    return s.design == design && fleet_in_use(s.fleet) && Flottak[s.fleet].fTulaj == player();
+}
+
+void change_ship_design(int ship, int design)
+{
+    ShipEntry& s = ShipList[ship];
+    update_fleet_totals(s.fleet, s.design, -1);
+    s.design = static_cast<int16_t>(design);
+    update_fleet_totals(s.fleet, s.design, 1);
+}
+
+const char* empire_name(int e) { return e >= 0 && e <= 18 ? empire_names[e].c_str() : ""; }
+
+// A mission design that was never made (or is gone) must not fall back on a slot of the
+// player's own: that would scrap the player's ships of that design.
+void delete_mission_design(int code)
+{
+    if (int slot = find_story_design(player(), code)) delete_design(player(), slot, 0, true);
+}
+
+// 230: a ship that halves the people of an enemy's planets, three strikes at most.
+void story_230(bool setup)
+{
+    const int e = player();
+    if (setup) {
+        const int target = pick_random_other_empire(0, 0, 0);
+        if (!target) return finish();
+        set_story_value(2302, target);
+        post(2300, 70);
+        set_message_alias_text(1, empire_name(target));
+        set_story_value(2309, 0);
+    }
+    if (answered(2300, 2)) {
+        add_story_game_info_text(2301, {empire_name(st_vGet(2302))}, 1, -1);
+        const int a = make_mission_design(2300, 12, true);
+        set_story_value(2301, a);
+        if (TervTipus* t = design_record(e, a)) t->tGyartasIdo *= 5;
+        make_mission_design(2301, 12, false);
+        start_story_counter(2300, 3);
+        start_story_counter(2302, 1080);
+        add_log_message(get_string_by_id(5, 2302).c_str(), 1, 1, 0);
+    }
+    if (answered(2300, 3) || expired(2300)) return finish();
+    const int a = st_vGet(2301);
+    if (counter_stopped(2300)) {
+        start_story_counter(2300, 3);
+        for (int s = 1; s <= ShipCount; ++s) {
+            if (!own_ship_of(s, a)) continue;
+            const FleetRecord& f = Flottak[ShipList[s].fleet];
+            if (f.fMozgasTipus == 0 || f.fCelTipus != TARGET_PLANET) continue;
+            const int p = static_cast<int>(f.fCelX);
+            if (p < 1 || p > HanyBolygo) continue;
+            BolygoTipus& planet = Bolygok[p];
+            if (planet.pVirusIdo > 0 || planet.pTulaj != st_vGet(2302)) continue;
+            if (distance_whole(f.fX, f.fY, planet.px, planet.py) >= 20) continue;
+            post(2302);
+            change_ship_design(s, give_story_design(e, 2301, 3));
+            planet.pLakossag /= 2;
+            const int n = st_vGet(2309);
+            if (n == 2) start_story_counter(2302, 1);
+            set_story_value(2309, n + 1);
+            break;
+        }
+    }
+    if (counter_stopped(2302)) {
+        bool left = false;
+        for (int s = 1; s <= ShipCount && !left; ++s) left = own_ship_of(s, a);
+        post(left || st_vGet(2309) != 0 ? 2301 : 2304);
+        const int b = give_story_design(e, 2301, 3);
+        for (int s = 1; s <= ShipCount; ++s)
+            if (own_ship_of(s, a)) change_ship_design(s, b);
+        if (a) delete_design(e, a, 0, true);
+        start_story(2301, false);
+        finish();
+    }
+}
+
+// 2301: the spent strike ships' design goes when its last ship does.
+void story_2301(bool setup)
+{
+    if (setup) start_story_counter(23011, 10);
+    if (counter_stopped(23011)) {
+        start_story_counter(23011, 10);
+        if (!find_fleet_with_design(player(), 2301)) {
+            delete_mission_design(2301);
+            finish();
+        }
+    }
+}
+
+// 231: a ship that destroys one planet of an empire the player knows.
+void story_231(bool setup)
+{
+    const int e = player();
+    if (setup) {
+        const int target = pick_random_other_empire(0, 0, 0);
+        if (!target || !BirodalomIsmeri[std::clamp(e, 0, 18)][target]) return drop();
+        const int b = st_bSearch(-target, 1);
+        CHECK(b);
+        st_bAddNewAzonosito(b, 2310);
+        add_planet_info_string(2310, -1);
+        post(2310);
+        set_message_alias_text(1, planet_name(b));
+    }
+    if (answered(2310, 3)) {
+        set_story_value(2310, make_mission_design(2310, 13, true));
+        add_story_game_info_text(2311, {planet_name(st_bSearch(2310, 1))}, 1, -1);
+    }
+    if (answered(2310, 4) || expired(2310)) return finish();
+    if (!new_day()) return;
+    const int p = st_bSearch(2310, 1);
+    const auto remove_design = [] { delete_mission_design(2310); };
+    if (p && Bolygok[p].pTulaj == e) {
+        finish();
+        return remove_design();
+    }
+    if (!p || st_vGet(2310) == 0) return;
+    for (int s = 1; s <= ShipCount; ++s) {
+        if (!own_ship_of(s, st_vGet(2310))) continue;
+        const int fleet = ShipList[s].fleet;
+        if (distance_whole(Flottak[fleet].fX, Flottak[fleet].fY, Bolygok[p].px, Bolygok[p].py) >= 20) continue;
+        play_story_video(get_string_by_id(6, 2312).c_str());
+        post(2312);
+        destroy_planet(p);
+        remove_fleet_units(fleet);
+        finish();
+        return remove_design();
+    }
+}
+
+constexpr int WORMHOLE_DEPLOYER_SLOT = 28;
+
+bool wormhole_both_ends_visible()
+{
+    for (int w = 1; w <= WormholeCount; ++w)
+        if (Wormholes[w].ends[0].zero && Wormholes[w].ends[1].zero) return true;
+    return false;
+}
+
+// 239: a ship that opens a wormhole where it is used.
+void story_239(bool setup)
+{
+    const int e = player();
+    if (setup) {
+        if (!wormhole_both_ends_visible()) return drop();
+        const int b = st_bSearch(-e, 1);
+        CHECK(b);
+        set_story_value(2391, 0);
+        post(2390, 80);
+        st_bAddNewAzonosito(b, 2390);
+        set_message_alias_text(1, planet_name(b));
+    }
+    if (answered(2390, 2)) {
+        set_story_value(2391, 1);
+        create_story_fleet(get_string_by_id(5, 2390).c_str(), e, 2390, 0, 2, st_bSearch(2390, 1));
+        add_units_to_story_fleet(2390, WORMHOLE_DEPLOYER_SLOT, 1);
+        clear_fleet_story_id(2390);
+    }
+    if (answered(2390, 3) || expired(2390)) return finish();
+    if (new_day() && st_vGet(2391) != 0 && !find_fleet_with_design(e, WORMHOLE_DEPLOYER_SLOT)) {
+        post(2391);
+        return finish();
+    }
+    if (ev.flags[EV_SPECIAL] && ev.SpecialType == 17) {
+        post(2392);
+        const int r = RANDOM_RANGE_LOGGED(5, 20, 28), a = RANDOM_RANGE_LOGGED(5, 1, 360);
+        const double rad = a * 3.1415 / 180;
+        const int dx = static_cast<int>(det_cos(rad) * r), dy = static_cast<int>(det_sin(rad) * r);
+        const int fleet = ev.SpecialData[1], p = st_bSearch(2390, 1);
+        if (fleet_in_use(fleet) && p) {
+            const int w = create_wormhole(static_cast<int>(Flottak[fleet].fX), static_cast<int>(Flottak[fleet].fY),
+                                          static_cast<int>(Bolygok[p].px + dx), static_cast<int>(Bolygok[p].py + dy));
+            if (w) {
+                for (WormholeEnd& end : Wormholes[w].ends) {
+                    end.zero = 1;
+                    if (fleet_in_use(end.fleet)) Flottak[end.fleet].display_flags |= fMindigLathato;
+                }
+            }
+        }
+        finish();
+    }
+}
+
 } // namespace
 
 const StoryBlockTable second_random_blocks = {
     {220, offer_block<220>}, {221, offer_block<221>}, {222, offer_block<222>},
     {223, offer_block<223>}, {224, offer_block<224>}, {225, story_225},
     {226, offer_block<226>}, {227, offer_block<227>}, {228, offer_block<228>},
-    {229, offer_block<229>}, {232, story_232}, {233, story_233}, {234, population_block<234>},
-    {235, population_block<235>}, {236, story_236}, {237, story_237}, {238, story_238},
+    {229, offer_block<229>}, {230, story_230}, {2301, story_2301}, {231, story_231}, {232, story_232}, {233, story_233}, {234, population_block<234>},
+    {235, population_block<235>}, {236, story_236}, {237, story_237}, {238, story_238}, {239, story_239},
 };
 
 void run_random_stories_b()
