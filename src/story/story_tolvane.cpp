@@ -8,6 +8,7 @@
 #include "empire/spy.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/money.h"
 #include "gamestate/notices.h"
@@ -87,8 +88,8 @@ bool empire_took_part(int empire)
         if (SpaceWarParticipants[i].birodalom == empire) return true;
     return false;
 }
-bool story_fleet_lost_war(int32_t id) { return war_ended() && space_war_lost_by_story_fleet(id); }
-bool story_fleet_in_war(int32_t id) { return war_ended() && space_war_slot_of_story_fleet(id) > 0; }
+bool story_fleet_lost_war(int32_t id) { return id != 0 && war_ended() && space_war_lost_by_story_fleet(id); }
+bool story_fleet_in_war(int32_t id) { return id != 0 && war_ended() && space_war_slot_of_story_fleet(id) > 0; }
 
 // ---- 301: a convoy turns on the player who killed another ------------------------------------
 
@@ -228,6 +229,9 @@ void story_303(bool setup)
 
 // ---- 305: the radar contract -------------------------------------------------------------------
 
+// The contracted convoy's radar counts as the player's (the sensor pass reads the scout fleet).
+void set_radar_fleet(int fleet) { StoryAdat.RadarFleet = story_scout_fleet = fleet; }
+
 void story_305(bool setup)
 {
     if (setup) {
@@ -247,7 +251,7 @@ void story_305(bool setup)
         CHECK(f);
         set_story_value(3052, 1);
         money(-14000);
-        StoryAdat.RadarFleet = f;
+        set_radar_fleet(f);
         add_ozonviz(14, 0, 305);
         Flottak[f].display_flags |= fNeveLatszik;
         story_log("Radaros Flotta: %d (%s)", f, Flottak[f].fNev);
@@ -266,7 +270,7 @@ void story_305(bool setup)
         if (radar == 0 || !fleet_in_use(radar)) return finish();
         if (Flottak[radar].flags & fHidden) {
             Flottak[radar].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
-            StoryAdat.RadarFleet = 0;
+            set_radar_fleet(0);
             post(3052);
             set_message_alias_text(1, Flottak[radar].fNev);
             return finish();
@@ -274,7 +278,7 @@ void story_305(bool setup)
         start_story_counter(3051, 10);
     }
     if (new_day() && radar != 0 && (!fleet_in_use(radar) || Flottak[radar].fTulaj != 9)) {
-        StoryAdat.RadarFleet = 0;
+        set_radar_fleet(0);
         finish();
     }
 }

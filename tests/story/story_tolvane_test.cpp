@@ -3,6 +3,7 @@
 #include "story_galaxy_fixture.h"
 
 #include "empire/spy.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
@@ -146,11 +147,13 @@ TEST_F(Tolvane, TheRadarContractLastsWhileItsStoryRuns)
     on_message_selected(3051, 3);
     EXPECT_EQ(before - available_money(1, 0), 14000);
     EXPECT_EQ(StoryAdat.RadarFleet, c);
+    EXPECT_EQ(story_scout_fleet, c) << "the convoy sees for the player";
     EXPECT_EQ(story_counter_days_left(3051), 1440);
     counter_stops(3051);
     EXPECT_EQ(story_counter_days_left(3051), 10) << "on until the convoy hides";
     end_story(305, true);
     EXPECT_EQ(StoryAdat.RadarFleet, 0) << "ended from outside: the undo record clears it";
+    EXPECT_EQ(story_scout_fleet, 0);
 
     clear_story_lists();
     start(305);
