@@ -437,6 +437,8 @@ void story_310(bool setup)
         start_story_counter(3101, 180);
         set_story_value(3101, 1);
     }
+    // A refused or lapsed offer ends the story (the gate stays taken).
+    if (answered(3092, 3) || answered(3092, 4) || expired(3092)) return finish();
     if (counter_stopped(3101)) {
         for (int s = 1; s <= spy_slot_count[e]; ++s) {
             KemTipus& k = spy_table[e][s];

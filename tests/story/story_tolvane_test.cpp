@@ -184,6 +184,11 @@ TEST_F(Tolvane, TheFirstWayToTheTraderShutsTheOthers)
             start(other);
             EXPECT_FALSE(is_story_active(other, false)) << c.first << " then " << other;
         }
+        if (c.first == 310) {
+            on_message_selected(3092, 4);
+            EXPECT_TRUE(finished(310)) << "the hired spy refused";
+            EXPECT_EQ(st_vGet(3099), 1) << "the gate stays taken";
+        }
     }
 }
 
