@@ -2,6 +2,7 @@
 // trader of master story 404, and events on the player's planets and research. Single player
 // only; they act for the story empire.
 #include "story/story_modes.h"
+#include "story/story_script.h"
 #include "story/story_world.h"
 
 #include "audio/mpeg.h"
@@ -29,29 +30,17 @@
 
 namespace {
 
+using namespace storyscript;
+
 const StoryEventData& ev = StoryEventFlags;
-int player() { return story_empire(); }
-bool counter_stopped(int32_t id) { return ev.flags[EV_COUNTER_STOPPED] && ev.StoppedCounter == id; }
-bool answered(int message, int answer)
-{
-    return ev.flags[EV_MESSAGE_SELECTED] && ev.MessageId == message && ev.MessageAnswer == answer;
-}
-bool expired(int message) { return ev.flags[EV_MESSAGE_EXPIRED] && ev.MessageId == message; }
 bool viewed(int message) { return ev.flags[EV_MESSAGE_VIEWED] && ev.MessageId == message; }
-bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }
 bool war_ended() { return ev.flags[EV_SPACE_WAR_ENDED] != 0; }
 // Positive: the player receives; negative: the player pays.
 void money(int amount) { CHANGE_MONEY_LOGGED(player(), -1, amount); }
 void finish() { end_story(0, true); }
 // Ended without the finished record: the story may come again.
 void drop() { end_story(0, false); }
-const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
 std::string text(int id) { return get_string_by_id(5, id); }
-void post(int id, int limit = 0)
-{
-    post_message(id, limit);
-    story_log("Post message %d", id);
-}
 // Campaign 3 tells the same events in its own words.
 int variant(int id) { return CAMP == 3 ? id + 1000 : id; }
 #define CHECK(condition) \
@@ -68,18 +57,6 @@ int draw_convoy()
     for (int i = 0; i < 100; ++i)
         if (int f = st_fSearch(-9, 1); is_convoy(f)) return f;
     return 0;
-}
-
-// The visible convoy nearest the player's planets (the first of equal distances); 0 none.
-int nearest_visible_convoy(int& distance)
-{
-    int best = 0;
-    for (int f = 1; f <= FleetCount; ++f) {
-        if (!is_convoy(f) || (Flottak[f].flags & fHidden)) continue;
-        const int d = fleet_distance_to_empire_planets(f, -1);
-        if (!best || d < distance) best = f, distance = d;
-    }
-    return best;
 }
 
 bool empire_took_part(int empire)
@@ -184,8 +161,6 @@ void story_304(bool setup)
 
 // ---- 303: a convoy stopped near the player waits for help --------------------------------------
 
-constexpr uint8_t WAITING_FLAGS = fBarat | fNeveLatszik | fMindigLathato;
-
 void story_303(bool setup)
 {
     if (setup) start_story_counter(3031, 10);
@@ -193,14 +168,9 @@ void story_303(bool setup)
         int distance = 0;
         const int f = nearest_visible_convoy(distance);
         if (f && distance < 80) {
-            FleetRecord& r = Flottak[f];
-            set_story_value(3031, r.fAzonosito);
-            set_story_value(3032, static_cast<int>(r.fCelX));
-            r.fAzonosito = 3031;
-            r.display_flags |= WAITING_FLAGS;
-            order_fleet_move(f, 0, 0, 0, 0);
+            hold_convoy(f, 3031);
             post(3031);
-            set_message_alias_text(1, r.fNev);
+            set_message_alias_text(1, Flottak[f].fNev);
             start_story_counter(3032, 240);
         } else {
             start_story_counter(3031, 10);
@@ -211,12 +181,7 @@ void story_303(bool setup)
     const bool waited = counter_stopped(3032);
     if (!reached && !waited) return;
     // A convoy destroyed while it waited leaves nothing to send on.
-    const int f = st_fSearch(3031, 1);
-    if (!f) return finish();
-    FleetRecord& r = Flottak[f];
-    r.fAzonosito = static_cast<int16_t>(st_vGet(3031));
-    r.display_flags &= static_cast<uint8_t>(~WAITING_FLAGS);
-    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(st_vGet(3032)), 0);
+    if (!release_convoy(3031, 1)) return finish();
     if (waited) {
         post(3032);
     } else {
