@@ -1158,36 +1158,15 @@ void story_23(bool setup)
 
 // ---- 24: the stranded friendly ship -------------------------------------------------------
 
-constexpr uint8_t STRANDED_FLAGS = fBarat | fNeveLatszik | fMindigLathato;
-
-// The Traders' convoy fleet nearest the player's planets; 0 none.
-int nearest_convoy(int& distance)
-{
-    int best = 0;
-    for (int f = 1; f <= FleetCount; ++f) {
-        const FleetRecord& r = Flottak[f];
-        if (!fleet_in_use(f) || r.fTulaj != 9 || r.fAzonosito < 10000 || r.fAzonosito > 11000 || (r.flags & fHidden))
-            continue;
-        int d = fleet_distance_to_empire_planets(f, -1);
-        if (!best || d < distance) best = f, distance = d;
-    }
-    return best;
-}
-
 void story_24(bool setup)
 {
     if (setup) start_story_counter(241, 10);
     if (counter_stopped(241)) {
-        int distance = 0, f = nearest_convoy(distance);
+        int distance = 0, f = nearest_visible_convoy(distance);
         if (f && distance < 80) {
-            FleetRecord& r = Flottak[f];
-            set_story_value(241, r.fAzonosito);
-            set_story_value(242, static_cast<int>(r.fCelX));
-            r.fAzonosito = 241;
-            r.display_flags |= STRANDED_FLAGS;
-            order_fleet_move(f, 0, 0, 0, 0);
+            hold_convoy(f, 241);
             post_message(241, 0);
-            set_message_alias_text(1, r.fNev);
+            set_message_alias_text(1, Flottak[f].fNev);
             start_story_counter(242, 400);
         } else {
             start_story_counter(241, 10);
@@ -1197,12 +1176,8 @@ void story_24(bool setup)
                         Flottak[ev.ArrivedFleet].fTulaj == player();
     const bool lost = counter_stopped(242);
     if (!helped && !lost) return;
-    int f = st_fSearch(241, 0);
+    int f = release_convoy(241, 0);
     CHECK(f != 0);
-    FleetRecord& r = Flottak[f];
-    r.fAzonosito = static_cast<int16_t>(st_vGet(241));
-    r.display_flags &= static_cast<uint8_t>(~STRANDED_FLAGS);
-    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(st_vGet(242)), 0);
     if (helped) {
         order_fleet_move(ev.ArrivedFleet, 0, 0, 0, 0);
         stop_story_counter(242);
@@ -1211,7 +1186,7 @@ void story_24(bool setup)
     } else {
         post_message(243, 0);
     }
-    set_message_alias_text(1, r.fNev);
+    set_message_alias_text(1, Flottak[f].fNev);
     end_story(0, true);
 }
 

@@ -51,7 +51,6 @@ void run_random_stories()
     const StoryBlock* blocks = random_story_blocks(&count);
     for (int i = 0; i < count; ++i) run_story_block(blocks[i]);
 }
-void run_tolvane_stories() { run_story_blocks(story_scripts[SCRIPT_TOLVANE]); }
 namespace {
 // A test's own table stands in for the file's.
 void run_script_file(StoryScript script, const StoryBlock* (*file_blocks)(int*))

@@ -6,6 +6,7 @@
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -84,7 +85,7 @@ bool undo_ozonviz(const OzonvizSlot& s)
         if (data < 1 || data > 8) return false;
         if (StoryAdat.EmpireStoryCount[data - 1] > 0) --StoryAdat.EmpireStoryCount[data - 1];
         return true;
-    case 14: StoryAdat.RadarFleet = 0; return true;
+    case 14: StoryAdat.RadarFleet = story_scout_fleet = 0; return true;
     case 15: StoryAdat.LabPartnerEmpire = 0; return true;
     default: return false;
     }

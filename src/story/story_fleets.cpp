@@ -148,6 +148,46 @@ int next_empire9_story_fleet_id()
     return highest + 1;
 }
 
+// ---- convoys held for the player -----------------------------------------------------------------
+
+namespace {
+constexpr uint8_t HELD_CONVOY_FLAGS = fBarat | fNeveLatszik | fMindigLathato;
+}
+
+int nearest_visible_convoy(int& distance)
+{
+    int best = 0;
+    for (int f = 1; f <= FleetCount; ++f) {
+        const FleetRecord& r = Flottak[f];
+        if (!fleet_in_use(f) || r.fTulaj != 9 || r.fAzonosito < 10000 || r.fAzonosito > 11000 || (r.flags & fHidden))
+            continue;
+        int d = fleet_distance_to_empire_planets(f, -1);
+        if (!best || d < distance) best = f, distance = d;
+    }
+    return best;
+}
+
+void hold_convoy(int fleet, int32_t id)
+{
+    FleetRecord& r = Flottak[fleet];
+    set_story_value(id, r.fAzonosito);
+    set_story_value(id + 1, static_cast<int>(r.fCelX));
+    r.fAzonosito = static_cast<int16_t>(id);
+    r.display_flags |= HELD_CONVOY_FLAGS;
+    order_fleet_move(fleet, 0, 0, 0, 0);
+}
+
+int release_convoy(int32_t id, int search_mode)
+{
+    const int f = st_fSearch(id, search_mode);
+    if (!f) return 0;
+    FleetRecord& r = Flottak[f];
+    r.fAzonosito = static_cast<int16_t>(st_vGet(id));
+    r.display_flags &= static_cast<uint8_t>(~HELD_CONVOY_FLAGS);
+    order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(st_vGet(id + 1)), 0);
+    return f;
+}
+
 // ---- flags and orders ---------------------------------------------------------------------------
 
 int clear_fleet_story_id(int32_t id)

@@ -2,6 +2,7 @@
 #include "story/story.h"
 
 #include "gamestate/empires.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "shell/routines.h"
@@ -73,6 +74,7 @@ bool reset_story_state()
     StoryFlagTable.count = 0;
     StoryValueTable.count = 0;
     StoryAdat = {};
+    story_scout_fleet = 0;
     StoryAllFleetsVisible = 0;
     clear_story_earthquake();
     clear_story_data();
@@ -291,6 +293,8 @@ bool serialise_story_state(int mode)
     CampaignNumber = campaign;
     StoryAllFleetsVisible = all_visible;
     if (record_kept) StoryAdat = record;
+    // The contracted fleet goes on seeing for the player after a load.
+    story_scout_fleet = StoryAdat.RadarFleet;
     auto commit = [](auto& live, const auto& copy) {
         live.count = copy.count;
         std::copy(copy.entries, copy.entries + copy.count + 1, live.entries);

@@ -120,6 +120,13 @@ int find_fleet_with_design(int owner, int design);
 int take_over_design_units(int group, int new_owner);
 int total_own_ship_attack();
 int next_empire9_story_fleet_id();
+// The Traders' visible convoy nearest the story empire's planets (the first of equal distances); 0 none.
+int nearest_visible_convoy(int& distance);
+// A convoy stops for the player under story id `id`: value id keeps its own id, value id + 1 its
+// target planet; it shows as friendly, named and always visible.
+void hold_convoy(int fleet, int32_t id);
+// The held convoy takes its own id back and flies on to its planet; the fleet, 0 when gone.
+int release_convoy(int32_t id, int search_mode);
 int clear_fleet_story_id(int32_t id);
 bool set_fleet_wandering(int32_t id);
 void set_fleet_always_visible(int32_t id);
