@@ -4,6 +4,7 @@
 // do, and these runs take no lock. Namespaces need root (ip netns); otherwise the test runs
 // itself again inside an unprivileged user namespace (unshare -Urnm). Where neither works it
 // is skipped with the error, never passed.
+#include "net_game_logs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,9 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using nettest::draws_and_money;
+using nettest::lines_of;
+
 
 bool has_line(const std::string& text, const std::string& prefix)
 {
@@ -220,38 +217,9 @@ struct Game {
     std::vector<ot2test::ProcessResult> results;
 };
 
-// The "R" (random draw) and "M" (money) lines of a game log after the line that starts the
-// game on that machine: two machines in step draw and pay alike.
-std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker)
-{
-    std::vector<std::string> out;
-    bool started = false;
-    for (const std::string& line : lines_of(log)) {
-        size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        std::string rest = line.substr(space + 1);
-        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) out.push_back(rest);
-        if (rest == start_marker) started = true;
-    }
-    return out;
-}
 
 // The days (or log lines) a machine recorded are those of the machine that went on, as far as
-// it got. simrun writes a day's hash after the game tick; when that tick's lockstep step waited,
-// its commands run only after the line is written, so a machine that waited there shows them a
-// day later. Such a line stands alone: the next day agrees again. Machines out of step never do.
-void expect_days_agree(const std::vector<std::string>& shorter, const std::vector<std::string>& longer,
-                       const char* what)
-{
-    ASSERT_LE(shorter.size(), longer.size()) << what;
-    for (size_t i = 0; i < shorter.size(); ++i) {
-        if (shorter[i] == longer[i]) continue;
-        EXPECT_TRUE(i + 1 < shorter.size() && shorter[i + 1] == longer[i + 1])
-            << what << ": day line " << i << " differs and so does the next (or it is the last): " << shorter[i]
-            << " / " << longer[i];
-    }
-}
-
+// it got.
 void expect_prefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer, const char* what)
 {
     ASSERT_LE(shorter.size(), longer.size()) << what;
@@ -285,11 +253,11 @@ TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanE
     for (int k = 1; k <= 4; ++k) days[k] = game.day_lines(k);
     EXPECT_EQ(days[3].size(), 480u) << "1500 ticks are 480 game days";
     EXPECT_EQ(days[4].size(), days[3].size());
-    expect_days_agree(days[4], days[3], "the last two machines");
+    expect_prefix(days[4], days[3], "the last two machines");
     EXPECT_GE(days[1].size(), 150u);
     EXPECT_GE(days[2].size(), 310u);
-    expect_days_agree(days[1], days[3], "the first host's days");
-    expect_days_agree(days[2], days[3], "the second host's days");
+    expect_prefix(days[1], days[3], "the first host's days");
+    expect_prefix(days[2], days[3], "the second host's days");
 
     std::vector<std::string> draws[5];
     draws[1] = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
@@ -327,8 +295,8 @@ TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
     std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3), days4 = game.day_lines(4);
     EXPECT_EQ(days2.size(), 480u);
     EXPECT_EQ(days3.size(), days2.size());
-    expect_days_agree(days3, days2, "the machines that went on");
-    expect_days_agree(days4, days2, "the cut-off machine's days");
+    expect_prefix(days3, days2, "the machines that went on");
+    expect_prefix(days4, days2, "the cut-off machine's days");
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws2.size(), 5000u);
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));

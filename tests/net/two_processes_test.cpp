@@ -4,6 +4,7 @@
 //
 // The ports are the program's own (5200, 5201): only the CTest entry that holds the
 // "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+#include "net_game_logs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,36 +20,12 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using nettest::draws_and_money;
+using nettest::lines_of;
+using nettest::matching;
 
-// The "R" and "M" lines of a game log after the line that starts the game on that machine.
-std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker)
-{
-    std::vector<std::string> out;
-    bool started = false;
-    for (const std::string& line : lines_of(log)) {
-        size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        std::string rest = line.substr(space + 1);
-        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) out.push_back(rest);
-        if (rest == start_marker) started = true;
-    }
-    return out;
-}
 
-std::vector<std::string> matching(const std::string& output, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : lines_of(output))
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
+
 
 struct Pair {
     ot2test::ProcessResult host, joiner;
