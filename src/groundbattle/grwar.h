@@ -283,7 +283,8 @@ void add_turret_for_building(int kind, int percent, int owner, int index, int pl
 void reactivate_turret_of_building(int planet, int index);
 void remove_turret_of_building(int planet, int index);
 void forget_group_references(int planet, int reference);
-// The kind-43 building of the planet's ground battle is forgotten (its index becomes -1).
+// The planet's destruction countdown stops (its kind-43 building is gone, or the planet changed
+// hands).
 void forget_kind43_building(int planet);
 // The building turret groups of the planet go over to the new owner.
 void hand_over_building_turrets(int planet, int new_owner);
@@ -421,6 +422,29 @@ void aim_and_fire(GrWar& w, int slot, int target);
 void fire_group_weapons_b(GrWar& w, int slot, int target, int weapon_slot);
 // One step of the group's carrier; true when the group was lost.
 bool update_landing_motion(GrWar& w, int slot);
+
+// ---- ground_lines.cpp -----------------------------------------------------------------------
+
+// A tracer piece of the lightning: points (h, x, y); drawn only while its delay is 0.
+struct LineEffect {
+    float position[3] = {};
+    float vector[3] = {};
+    int32_t colour[3] = {};
+    int32_t age = 0, kind = 0, delay = 0;
+};
+// Null entries are free slots that the next piece takes; the list only grows.
+extern std::vector<LineEffect*> line_effects;
+// A random piece of the line from start to end around its middle, shown after `delay` ticks;
+// none between equal points.
+void add_tracer_line(const float start[3], const float end[3], int delay);
+// Once per game tick: a piece past its tick is deleted.
+void age_line_effects();
+// Leaving the colony view.
+void clear_line_effects();
+// The overlay pass of the viewed planet draws the pieces due now (camera set by the caller).
+void draw_line_effects();
+// Once per game tick: a distance map unused for 600 ticks is freed (the next search rebuilds it).
+void age_distance_maps();
 
 // ---- ground_path.cpp ------------------------------------------------------------------------
 
