@@ -446,6 +446,49 @@ void draw_line_effects();
 // Once per game tick: a distance map unused for 600 ticks is freed (the next search rebuilds it).
 void age_distance_maps();
 
+// ---- ground_mouse.cpp -----------------------------------------------------------------------
+
+// The pointer over the surface in one pass, as the surface frame and the colony screen latch it
+// (points in virtual 640x480 units).
+struct SurfacePointer {
+    float x = 0, y = 0;
+    int cell_x = 0, cell_y = 0; // the ground cell under the pointer
+    int building = -1;          // the building under the pointer, 0-based; -1 none
+    bool on_ground = true;      // the pick hit the terrain
+    bool frame_active = false;
+    float frame_x = 0, frame_y = 0;
+    bool left = false, right = false, any_button = false, pressed = false;
+    bool shift = false, ctrl = false, alt = false;
+};
+// Where the view shows a group's model: centre and pick radius in virtual units.
+struct GroupScreenPoint {
+    float x = 0, y = 0, radius = 0;
+};
+// The view's projection of a group's body model (a turret's gun model); false when the model is
+// not on screen (behind the camera, or not made).
+using GroupProjector = bool (*)(const GrWar& w, int slot, GroupScreenPoint& out);
+// The owner of the group selected last.
+extern int ground_selection_owner;
+
+int get_group_count(const GrWar& w);
+void set_group_owner(GrWar& w, int slot, int owner);
+void set_group_locked(GrWar& w, int slot, bool locked);
+bool is_group_under_screen_point(const GrWar& w, int slot, float x, float y, GroupProjector project);
+// The group under the point nearest to it (the local empire's own only until it is present on
+// the planet); -1 none.
+int groups_at_cell(const GrWar& w, float x, float y, GroupProjector project);
+// Commands 34, 35, 36 for every live selected unlocked group of the local empire; a click's
+// order is answered by a soldier's voice on the viewed planet.
+void send_move_order(const GrWar& w, int x, int y, bool from_click);
+void send_waypoint_orders(const GrWar& w, int x, int y);
+void send_target_order(const GrWar& w, int target, bool from_click);
+// One pass of the mouse over the surface: deploys, orders or selects; the 1-based building under
+// the pointer when nothing else took the pass, else 0.
+int handle_unit_commands(GrWar& w, const SurfacePointer& p, GroupProjector project, int& selected_building,
+                         bool& press_taken);
+// The rubber-band frame, once per frame; true when the frame is to be drawn.
+bool update_frame_selection(GrWar& w, const SurfacePointer& p, GroupProjector project, int& selected_building);
+
 // ---- ground_path.cpp ------------------------------------------------------------------------
 
 struct GroundPathGrid {
