@@ -648,6 +648,7 @@ void update_ground_battle(GrWar& w)
     for (int e = 1; e <= GROUND_EMPIRES; ++e) w.not_watching[e] = ColonyViewPlanet[e] != planet;
     const int outcome = check_battle_outcome(w);
     if (outcome == OUTCOME_RUNNING) w.finished = 0;
+    step_fighters(w, S);
     step_ground_projectiles(w, S);
     if (outcome == OUTCOME_RUNNING)
         for (int s = 0; s < w.hanytank(); ++s) {

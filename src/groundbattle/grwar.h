@@ -393,6 +393,24 @@ struct HeavyShotRecord {
     int32_t lifetime, target, value;
 };
 static_assert(sizeof(RocketRecord) == 56 && sizeof(ShotRecord) == 68 && sizeof(HeavyShotRecord) == 56);
+// One of the five fighters of an orbital fly-by, as the saved bytes lay it out (the box words
+// are the view's, 0 here).
+struct FighterRecord {
+    int32_t box[2];
+    float h, x, y, vh, vx, vy, dir_h, dir_x, dir_y;
+    int32_t phase;
+    float ground;
+    int32_t spare[2];
+    int32_t bomb_timer;
+};
+static_assert(sizeof(FighterRecord) == 64);
+constexpr int FIGHTERS = 5;
+FighterRecord fighter(const GrWar& w, int k);
+// The fly-by of an orbital strike towards (h, x, y); nothing while one is under way.
+void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground);
+// 2 x `steps` sub-steps of the fly-by while it is active; its bombs are kind-2 shots.
+void step_fighters(GrWar& w, int steps);
+void spawn_shell(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value, int ground);
 
 // The world point of a target (a group, or minus a standing building); false when it is gone.
 bool target_point(const GrWar& w, int target, float& h, float& x, float& y);
