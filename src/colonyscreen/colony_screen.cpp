@@ -284,6 +284,7 @@ void leave_colony_view()
     for (BoxHandle& b : surface_view.overlay_boxes) b = BoxHandle{};
     // 5. A leave without a built view has no planet to write the camera back to.
     if (VisiblePlanet == 0) game_log("Colony leave without a built view");
+    clear_line_effects();
     release_screen_cues(colony_cues, COLONY_CUES);
     release_screen_cues(ground_war_cues, GROUND_WAR_CUES);
     release_screen_cues(thunder_cues, THUNDER_CUES);

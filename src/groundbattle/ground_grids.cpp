@@ -156,6 +156,17 @@ void ensure_distance_map(int planet)
     m.idle_ticks = 0;
 }
 
+void age_distance_maps()
+{
+    for (GroundDistanceMap& m : ground_distance_maps) {
+        if (!m.built || ++m.idle_ticks < 600) continue;
+        // Built from the terrain alone, so a rebuild gives the same map back.
+        for (auto& g : m.grids) std::vector<uint16_t>().swap(g);
+        m.built = 0;
+        m.idle_ticks = 0;
+    }
+}
+
 void build_occupancy_grid(SurfaceGridRecord& r)
 {
     r.proximity.assign(40000, 0);

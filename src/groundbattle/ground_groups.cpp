@@ -466,6 +466,21 @@ void upgrade_design_groups(GrWar& w, int owner, int old_design, int new_design)
     }
 }
 
+void refit_group(int planet, int empire, int design)
+{
+    GrWar* w = ground_war(planet);
+    if (!w) return;
+    for (int s = 0; s < w->hanytank(); ++s) {
+        const TankGroup* g = w->group(s);
+        if (g && g->owner == empire && g->design == design && !(g->flags & (TG_MINE | TG_TURRET))) refit_group(*w, s);
+    }
+}
+
+void upgrade_design_groups(int planet, int empire, int design, int successor)
+{
+    if (GrWar* w = ground_war(planet)) upgrade_design_groups(*w, empire, design, successor);
+}
+
 int add_turret(GrWar& w, int design, int hp, int owner, int building, float x, float y, float z)
 {
     w.decided = 0;

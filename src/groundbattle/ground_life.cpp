@@ -445,6 +445,13 @@ void stop_group(int planet, int group)
     if (TankGroup* g = w ? w->group(group) : nullptr) stop_group_record(*g);
 }
 
+// The destruction countdown hangs on the planet's kind-43 building and on its owner: either
+// going ends it.
+void forget_kind43_building(int planet)
+{
+    if (GrWar* w = ground_war(planet)) w->destruction_countdown = -1;
+}
+
 void set_self_destruct_timer(int planet, int value)
 {
     if (GrWar* w = ground_war(planet)) w->destruction_countdown = value;

@@ -218,8 +218,9 @@ void launch_orbital_strike(GrWar& w, int x, int y, int kind, int owner)
                           static_cast<int>(z + 300), static_cast<int>(wx + static_cast<float>(v - 200)),
                           static_cast<int>(wy + static_cast<float>(u - 200)), 300, 10, static_cast<int>(z));
         }
+    } else if (kind == 0) {
+        start_fighter_flyby(w, z, wx, wy, z);
     }
-    // The fighters' fly-by (kind 0) is not flown yet: the strike spends its charge and carrier.
 }
 
 void launch_orbital_strike(int planet, int x, int y, int kind, int owner)

@@ -163,6 +163,42 @@ void spawn_ai_shot(GrWar& w, float h, float x, float y, int to_h, int to_x, int 
     spawn_shot_record(w, r, 20 * u);
 }
 
+void spawn_shell(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value, int ground)
+{
+    ShotRecord r{};
+    r.h = h, r.x = x, r.y = y;
+    r.aim_h = static_cast<float>(to_h), r.aim_x = static_cast<float>(to_x), r.aim_y = static_cast<float>(to_y);
+    r.lifetime = lifetime, r.value = value, r.target = ground, r.kind = 2, r.shooter = NO_TARGET;
+    spawn_shot_record(w, r, 20);
+}
+
+FighterRecord fighter(const GrWar& w, int k)
+{
+    FighterRecord f;
+    std::memcpy(&f, w.fighters + k * sizeof f, sizeof f);
+    return f;
+}
+
+void set_fighter(GrWar& w, int k, const FighterRecord& f) { std::memcpy(w.fighters + k * sizeof f, &f, sizeof f); }
+
+void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground)
+{
+    if (w.flyby_active) return;
+    w.flyby_active = 1;
+    for (int k = 0; k < FIGHTERS; ++k) {
+        FighterRecord f{};
+        const double a = 6.283f * static_cast<float>(k) / 5;
+        const float sa = static_cast<float>(det_sin(a)), ca = static_cast<float>(det_cos(a));
+        f.h = h - 1500 - 60 * static_cast<float>(k);
+        f.x = x + 1500 * 1.35f * sa;
+        f.y = y + 1500 * 1.35f * ca;
+        f.vh = 12.0f, f.vx = -9.999f * sa, f.vy = -9.999f * ca;
+        f.ground = ground;
+        f.bomb_timer = RANDOM_RANGE_LOGGED(2, 0, 4);
+        set_fighter(w, k, f);
+    }
+}
+
 void spawn_heavy_shot(GrWar& w, float h, float x, float y, int lifetime, int target, int value)
 {
     HeavyShotRecord r{};
@@ -337,7 +373,48 @@ template <class F> void each_record(std::vector<std::vector<uint8_t>>& list, F s
         if (!list[i].empty()) step(list[i]);
 }
 
+// The fighters dive in dropping bombs, level out, pass, climb and leave; the counter is common
+// to all five.
+void fighter_step(GrWar& w, FighterRecord& f)
+{
+    ++f.bomb_timer;
+    const int n = f.phase;
+    float dh = f.vh;
+    if (n < 95) {
+        if (f.bomb_timer > 9) {
+            const float t = ((f.ground - std::trunc(f.h)) / 2) / 3.333f;
+            spawn_shell(w, f.h, f.x, f.y, static_cast<int>(f.ground), static_cast<int>(f.x + t * f.vx),
+                        static_cast<int>(f.y + t * f.vy), 300, 4000, static_cast<int>(f.ground));
+            f.bomb_timer = 0;
+        }
+    } else if (n < 105) {
+        dh = (1 - static_cast<float>(n - 95) / 10) * f.vh;
+    } else if (n < 145) {
+        dh = 0;
+    } else if (n < 155) {
+        dh = -2 * f.vh * (static_cast<float>(n - 145) / 10);
+    } else if (n < 200) {
+        dh = -2 * f.vh;
+    } else {
+        return;
+    }
+    f.h += dh, f.x += f.vx, f.y += f.vy;
+    f.dir_h = dh, f.dir_x = f.vx, f.dir_y = f.vy;
+    ++f.phase;
+}
+
 } // namespace
+
+void step_fighters(GrWar& w, int steps)
+{
+    for (int k = 0; k < 2 * steps && w.flyby_active; ++k)
+        for (int i = 0; i < FIGHTERS; ++i) {
+            FighterRecord f = fighter(w, i);
+            fighter_step(w, f);
+            set_fighter(w, i, f);
+            if (f.phase > 199) w.flyby_active = 0;
+        }
+}
 
 void step_ground_projectiles(GrWar& w, int steps)
 {

@@ -10,6 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "platform/crt_random.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "story/story.h"
@@ -446,6 +447,29 @@ void aim_and_fire(GrWar& w, int slot, int target)
     }
 }
 
+namespace {
+
+// Eighteen flickering pieces between the lightning's target and the firing group (the C
+// library's random numbers: only this machine's picture).
+void lightning_tracers(const GrWar& w, int t, float h, float x, float y)
+{
+    using platform::crt_rand;
+    float th, tx, ty;
+    if (w.simulating || !target_point(w, t, th, tx, ty)) return;
+    for (int i = 0; i < 18; ++i) {
+        float from[3], to[3];
+        from[0] = th;
+        from[1] = tx + static_cast<float>(crt_rand() % 6 - 3);
+        from[2] = ty + static_cast<float>(crt_rand() % 6 - 3);
+        to[0] = h - 15 + static_cast<float>(crt_rand() % 10 - 10);
+        to[1] = x + static_cast<float>(crt_rand() % 10 - 5);
+        to[2] = y + static_cast<float>(crt_rand() % 10 - 5);
+        add_tracer_line(from, to, crt_rand() % 13 + 1);
+    }
+}
+
+} // namespace
+
 void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
 {
     TankGroup* gp = w.group(slot);
@@ -512,7 +536,10 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
     case 4:
     case 7: {
         int damage = roll() * live;
-        if (weapon == 4) damage *= live;
+        if (weapon == 4) {
+            lightning_tracers(w, t, h, x, y);
+            damage *= live;
+        }
         float th, tx, ty;
         if (tg && target_point(w, t, th, tx, ty))
             damage = static_cast<int>(static_cast<float>(damage) / armour_factor(*tg, tx - x, ty - y));
@@ -621,6 +648,7 @@ void update_ground_battle(GrWar& w)
     for (int e = 1; e <= GROUND_EMPIRES; ++e) w.not_watching[e] = ColonyViewPlanet[e] != planet;
     const int outcome = check_battle_outcome(w);
     if (outcome == OUTCOME_RUNNING) w.finished = 0;
+    step_fighters(w, S);
     step_ground_projectiles(w, S);
     if (outcome == OUTCOME_RUNNING)
         for (int s = 0; s < w.hanytank(); ++s) {

@@ -283,7 +283,8 @@ void add_turret_for_building(int kind, int percent, int owner, int index, int pl
 void reactivate_turret_of_building(int planet, int index);
 void remove_turret_of_building(int planet, int index);
 void forget_group_references(int planet, int reference);
-// The kind-43 building of the planet's ground battle is forgotten (its index becomes -1).
+// The planet's destruction countdown stops (its kind-43 building is gone, or the planet changed
+// hands).
 void forget_kind43_building(int planet);
 // The building turret groups of the planet go over to the new owner.
 void hand_over_building_turrets(int planet, int new_owner);
@@ -392,6 +393,24 @@ struct HeavyShotRecord {
     int32_t lifetime, target, value;
 };
 static_assert(sizeof(RocketRecord) == 56 && sizeof(ShotRecord) == 68 && sizeof(HeavyShotRecord) == 56);
+// One of the five fighters of an orbital fly-by, as the saved bytes lay it out (the box words
+// are the view's, 0 here).
+struct FighterRecord {
+    int32_t box[2];
+    float h, x, y, vh, vx, vy, dir_h, dir_x, dir_y;
+    int32_t phase;
+    float ground;
+    int32_t spare[2];
+    int32_t bomb_timer;
+};
+static_assert(sizeof(FighterRecord) == 64);
+constexpr int FIGHTERS = 5;
+FighterRecord fighter(const GrWar& w, int k);
+// The fly-by of an orbital strike towards (h, x, y); nothing while one is under way.
+void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground);
+// 2 x `steps` sub-steps of the fly-by while it is active; its bombs are kind-2 shots.
+void step_fighters(GrWar& w, int steps);
+void spawn_shell(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value, int ground);
 
 // The world point of a target (a group, or minus a standing building); false when it is gone.
 bool target_point(const GrWar& w, int target, float& h, float& x, float& y);
@@ -421,6 +440,72 @@ void aim_and_fire(GrWar& w, int slot, int target);
 void fire_group_weapons_b(GrWar& w, int slot, int target, int weapon_slot);
 // One step of the group's carrier; true when the group was lost.
 bool update_landing_motion(GrWar& w, int slot);
+
+// ---- ground_lines.cpp -----------------------------------------------------------------------
+
+// A tracer piece of the lightning: points (h, x, y); drawn only while its delay is 0.
+struct LineEffect {
+    float position[3] = {};
+    float vector[3] = {};
+    int32_t colour[3] = {};
+    int32_t age = 0, kind = 0, delay = 0;
+};
+// Null entries are free slots that the next piece takes; the list only grows.
+extern std::vector<LineEffect*> line_effects;
+// A random piece of the line from start to end around its middle, shown after `delay` ticks;
+// none between equal points.
+void add_tracer_line(const float start[3], const float end[3], int delay);
+// Once per game tick: a piece past its tick is deleted.
+void age_line_effects();
+// Leaving the colony view.
+void clear_line_effects();
+// The overlay pass of the viewed planet draws the pieces due now (camera set by the caller).
+void draw_line_effects();
+// Once per game tick: a distance map unused for 600 ticks is freed (the next search rebuilds it).
+void age_distance_maps();
+
+// ---- ground_mouse.cpp -----------------------------------------------------------------------
+
+// The pointer over the surface in one pass, as the surface frame and the colony screen latch it
+// (points in virtual 640x480 units).
+struct SurfacePointer {
+    float x = 0, y = 0;
+    int cell_x = 0, cell_y = 0; // the ground cell under the pointer
+    int building = -1;          // the building under the pointer, 0-based; -1 none
+    bool on_ground = true;      // the pick hit the terrain
+    bool frame_active = false;
+    float frame_x = 0, frame_y = 0;
+    bool left = false, right = false, any_button = false, pressed = false;
+    bool shift = false, ctrl = false, alt = false;
+};
+// Where the view shows a group's model: centre and pick radius in virtual units.
+struct GroupScreenPoint {
+    float x = 0, y = 0, radius = 0;
+};
+// The view's projection of a group's body model (a turret's gun model); false when the model is
+// not on screen (behind the camera, or not made).
+using GroupProjector = bool (*)(const GrWar& w, int slot, GroupScreenPoint& out);
+// The owner of the group selected last.
+extern int ground_selection_owner;
+
+int get_group_count(const GrWar& w);
+void set_group_owner(GrWar& w, int slot, int owner);
+void set_group_locked(GrWar& w, int slot, bool locked);
+bool is_group_under_screen_point(const GrWar& w, int slot, float x, float y, GroupProjector project);
+// The group under the point nearest to it (the local empire's own only until it is present on
+// the planet); -1 none.
+int groups_at_cell(const GrWar& w, float x, float y, GroupProjector project);
+// Commands 34, 35, 36 for every live selected unlocked group of the local empire; a click's
+// order is answered by a soldier's voice on the viewed planet.
+void send_move_order(const GrWar& w, int x, int y, bool from_click);
+void send_waypoint_orders(const GrWar& w, int x, int y);
+void send_target_order(const GrWar& w, int target, bool from_click);
+// One pass of the mouse over the surface: deploys, orders or selects; the 1-based building under
+// the pointer when nothing else took the pass, else 0.
+int handle_unit_commands(GrWar& w, const SurfacePointer& p, GroupProjector project, int& selected_building,
+                         bool& press_taken);
+// The rubber-band frame, once per frame; true when the frame is to be drawn.
+bool update_frame_selection(GrWar& w, const SurfacePointer& p, GroupProjector project, int& selected_building);
 
 // ---- ground_path.cpp ------------------------------------------------------------------------
 

@@ -238,3 +238,59 @@ TEST_F(GroundTest, AGroupTakesOnlyATargetThatExists)
         EXPECT_EQ(g.attack_target, c.taken ? c.target : NO_TARGET) << c.why;
     }
 }
+
+TEST_F(GroundTest, ADesignChangeRefitsOnlyTheOwnersMobileGroupsOfThatDesign)
+{
+    int d = design(DEFENDER, 20, {166});
+    ASSERT_EQ(design(ATTACKER, 20, {166}), d) << "each owner has a design of that number";
+    int own = group(DEFENDER, d, 2, 100, 100);
+    int other_owner = add_tank_group(war(), d, 10000, ATTACKER, -1, false, 110, 110, 0);
+    int mine = add_mine(war(), 120, 120, DEFENDER, 100, 0);
+    ASSERT_GE(mine, 0);
+    war().group(mine)->design = d;
+    // The design now carries a laser in place of its rocket.
+    design_record(DEFENDER, d)->tPodTalalmany[1] = 164;
+    refit_group(PLANET, DEFENDER, d);
+    EXPECT_EQ(war().group(own)->weapons, 0x400u) << "the owner's group takes the new parts";
+    EXPECT_EQ(war().group(other_owner)->weapons, 0x1u) << "another owner's group of that number is another design";
+    EXPECT_EQ(war().group(mine)->weapons, 0u) << "a mine is never refitted";
+    refit_group(PLANET + 1, DEFENDER, d); // a planet without groups
+    refit_group(0, DEFENDER, d);          // no planet
+    refit_group(GROUND_WARS + 1, DEFENDER, d);
+
+    // The successor design: the owner's groups of the old design take it, with its parts.
+    int successor = design(DEFENDER, 22, {161, 162});
+    upgrade_design_groups(PLANET, DEFENDER, d, successor);
+    EXPECT_EQ(war().group(own)->design, successor);
+    EXPECT_EQ(war().group(own)->weapons, 0x300u);
+    EXPECT_EQ(war().group(own)->hp.size(), 2u) << "units and hit points stay";
+    EXPECT_EQ(war().group(other_owner)->design, d);
+    EXPECT_EQ(war().group(mine)->design, d);
+    upgrade_design_groups(0, DEFENDER, d, successor);
+}
+
+TEST_F(GroundTest, TheDestructionCountdownEndsWithItsBuildingOrTheOwner)
+{
+    struct Case {
+        const char* why;
+        int kind;
+        bool capture;
+        int countdown_after;
+    } cases[] = {
+        {"the kind-43 building removed", 43, false, -1},
+        {"another building removed", 1, false, 399},
+        {"the planet taken", 1, true, -1},
+    };
+    for (const Case& c : cases) {
+        int k = building(c.kind, 60, 60);
+        ASSERT_GT(k, 0) << c.why;
+        set_self_destruct_timer(PLANET, 399);
+        if (c.capture)
+            BolygoElfoglal(PLANET, ATTACKER);
+        else
+            remove_planet_object(PLANET, k);
+        EXPECT_EQ(war().destruction_countdown, c.countdown_after) << c.why;
+        remove_planet_object(PLANET, k);
+        Bolygok[PLANET].pTulaj = DEFENDER;
+    }
+}

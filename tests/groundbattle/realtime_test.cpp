@@ -7,6 +7,7 @@
 #include "shell/screen_state.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace ground_test;
 
@@ -312,6 +313,40 @@ TEST_F(RealTime, AMovingGroupReachesItsTarget)
     EXPECT_FALSE(g.flags & TG_MOVING);
     EXPECT_NEAR(g.cell_x, 60, 1);
     EXPECT_NEAR(g.cell_y, 40, 1);
+}
+
+TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
+{
+    tick_view_hook = view_planet;
+    Bolygok[PLANET].pHarcbanAll = 1;
+    const int carrier = tank(ATTACKER, 30, 30, {156});
+    ASSERT_EQ(war().group(carrier)->charges, 1);
+    std::vector<int> targets;
+    for (int i = 0; i < 6; ++i) targets.push_back(tank(DEFENDER, 96 + 2 * i, 100));
+    launch_orbital_strike(war(), 100, 100, 0, ATTACKER);
+    ASSERT_TRUE(war().flyby_active) << "kind 0 sends the fighters";
+    EXPECT_EQ(war().group(carrier)->charges, 0);
+    const FighterRecord first = fighter(war(), 0);
+    start_fighter_flyby(war(), 0, 0, 0, 0);
+    EXPECT_EQ(fighter(war(), 0).x, first.x) << "a second start while they fly changes nothing";
+    int ticks = 0, bombs = 0;
+    while (war().flyby_active && ticks < 500) {
+        ++ticks;
+        tick_ground_battles();
+        for (const auto& shot : war().shots)
+            if (!shot.empty()) {
+                ShotRecord r;
+                std::memcpy(&r, shot.data(), sizeof r);
+                bombs += r.kind == 2;
+            }
+    }
+    EXPECT_EQ(ticks, 100) << "200 sub-steps at two per tick";
+    EXPECT_EQ(fighter(war(), 3).phase, 200);
+    EXPECT_GT(bombs, 0);
+    int hurt = 0;
+    for (int t : targets)
+        if (const TankGroup* g = war().group(t); !g || g->hp[0] < g->maxhp) ++hurt;
+    EXPECT_GT(hurt, 0) << "bombs fall around the strike point";
 }
 
 } // namespace

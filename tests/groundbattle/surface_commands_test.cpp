@@ -1,0 +1,229 @@
+// The surface screen's mouse commands: what a scripted pass over the surface selects and which
+// exact commands it queues.
+#include "ground_fixture.h"
+
+#include "../starmap/sent_commands.h"
+#include "gamestate/commands.h"
+
+using namespace ground_test;
+using starmap_test::clear_sent;
+using starmap_test::sent_commands;
+
+namespace {
+
+// A stand-in for the view's projection: a group's model shows at (3 cx, 2 cy), radius 4.
+bool project(const GrWar& w, int slot, GroupScreenPoint& out)
+{
+    const TankGroup* g = w.group(slot);
+    if (!g) return false;
+    out = {3.0f * static_cast<float>(g->cell_x), 2.0f * static_cast<float>(g->cell_y), 4.0f};
+    return true;
+}
+
+struct Expected {
+    int type;
+    std::vector<int32_t> fields;
+};
+
+class SurfaceCommands : public RealTimeTest {
+protected:
+    void SetUp() override
+    {
+        RealTimeTest::SetUp();
+        old_en = EN;
+        EN = ATTACKER;
+        game_running = 1;
+        ground_selection_owner = 0;
+        clear_sent();
+        own_design = design(ATTACKER, 19);
+        enemy_design = design(DEFENDER, 19);
+    }
+    void TearDown() override
+    {
+        EN = old_en;
+        game_running = 0;
+        clear_sent();
+        RealTimeTest::TearDown();
+    }
+    int own(int x, int y, uint32_t flags = 0)
+    {
+        int s = add_tank_group(war(), own_design, 10000, ATTACKER, -1, false, x, y, 0);
+        war().group(s)->flags |= flags;
+        return s;
+    }
+    int enemy(int x, int y, uint32_t flags = 0)
+    {
+        int s = add_tank_group(war(), enemy_design, 10000, DEFENDER, -1, false, x, y, 0);
+        war().group(s)->flags |= flags;
+        return s;
+    }
+    // A pass with the pointer over cell (cx, cy) where a group there would show.
+    static SurfacePointer at(int cx, int cy)
+    {
+        SurfacePointer p;
+        p.x = 3.0f * static_cast<float>(cx), p.y = 2.0f * static_cast<float>(cy);
+        p.cell_x = cx, p.cell_y = cy;
+        return p;
+    }
+    static SurfacePointer right_press(SurfacePointer p)
+    {
+        p.right = p.any_button = p.pressed = true;
+        return p;
+    }
+    int pass(const SurfacePointer& p)
+    {
+        bool taken = false;
+        return handle_unit_commands(war(), p, project, selected_building, taken);
+    }
+    static void expect_sent(const std::vector<Expected>& expected, const char* why)
+    {
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), expected.size()) << why;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].type, expected[i].type) << why << " #" << i;
+            EXPECT_EQ(got[i].fields, expected[i].fields) << why << " #" << i;
+        }
+    }
+    bool selected(int s) { return (war().group(s)->flags & TG_SELECTED) != 0; }
+    int old_en = 0, own_design = 0, enemy_design = 0, selected_building = 0;
+};
+
+TEST_F(SurfaceCommands, RightClicksOrderTheSelectedOwnUnlockedGroups)
+{
+    const int a = own(40, 40, TG_SELECTED);
+    const int b = own(44, 40, TG_SELECTED);
+    own(48, 40, TG_SELECTED | TG_LOCKED);
+    own(52, 40, TG_SELECTED | TG_DEAD);
+    own(56, 40); // not selected
+    const int foe = enemy(100, 100, TG_SELECTED);
+    const int k = building(1, 150, 150);
+    ASSERT_GT(k, 0);
+    war().present[ATTACKER] = 1; // on the planet with its troops: foreign groups can be picked
+    const int fx = war().group(foe)->cell_x, fy = war().group(foe)->cell_y;
+    const int P = PLANET;
+    auto with = [](SurfacePointer p, bool shift, bool ctrl, bool alt, bool ground = true) {
+        p.shift = shift, p.ctrl = ctrl, p.alt = alt, p.on_ground = ground;
+        return p;
+    };
+    SurfacePointer ground = right_press(at(70, 80));
+    SurfacePointer on_foe = right_press(at(fx, fy));
+    SurfacePointer on_building = right_press(at(120, 120));
+    on_building.building = k - 1;
+    SurfacePointer held = ground;
+    held.pressed = false;
+    struct Case {
+        const char* why;
+        SurfacePointer p;
+        std::vector<Expected> sent;
+    } cases[] = {
+        {"ground: one move per own unlocked live group", ground, {{34, {P, a, 70, 80}}, {34, {P, b, 70, 80}}}},
+        {"Shift: waypoints", with(ground, true, false, false), {{35, {P, a, 70, 80}}, {35, {P, b, 70, 80}}}},
+        {"an enemy: attack it", on_foe, {{36, {P, a, foe}}, {36, {P, b, foe}}}},
+        {"Alt on an enemy: move", with(on_foe, false, false, true), {{34, {P, a, fx, fy}}, {34, {P, b, fx, fy}}}},
+        {"an enemy's building: attack it", on_building, {{36, {P, a, -k}}, {36, {P, b, -k}}}},
+        {"off the terrain: no move", with(ground, false, false, false, false), {}},
+        {"off the terrain an enemy is still attacked", with(on_foe, false, false, false, false),
+         {{36, {P, a, foe}}, {36, {P, b, foe}}}},
+        {"Ctrl on the ground: no move", with(ground, false, true, false), {}},
+        {"a held button without a press: nothing", held, {}},
+    };
+    for (const Case& c : cases) {
+        clear_sent();
+        pass(c.p);
+        expect_sent(c.sent, c.why);
+    }
+    // On the local empire's own planet its own building is attacked only with Ctrl.
+    Bolygok[PLANET].pTulaj = ATTACKER;
+    clear_sent();
+    pass(with(on_building, false, true, false));
+    expect_sent({{36, {P, a, -k}}, {36, {P, b, -k}}}, "Ctrl on an own building: attack it");
+    clear_sent();
+    pass(on_building);
+    expect_sent({{34, {P, a, 120, 120}}, {34, {P, b, 120, 120}}}, "an own building without Ctrl: move there");
+}
+
+TEST_F(SurfaceCommands, ClicksSelectAndARightPressWithoutSelectionOnlySelects)
+{
+    const int a = own(40, 40);
+    const int b = own(44, 40);
+    const int foe = enemy(100, 100);
+    war().present[ATTACKER] = 1;
+    pass(right_press(at(40, 40)));
+    EXPECT_TRUE(sent_commands().empty()) << "no order without a selection";
+    EXPECT_TRUE(selected(a));
+    SurfacePointer shift_click = at(44, 40);
+    shift_click.left = shift_click.any_button = shift_click.pressed = shift_click.shift = true;
+    pass(shift_click);
+    EXPECT_TRUE(selected(a) && selected(b)) << "Shift adds an own group to an own selection";
+    SurfacePointer shift_foe = at(100, 100);
+    shift_foe.left = shift_foe.shift = true;
+    pass(shift_foe);
+    EXPECT_FALSE(selected(foe)) << "Shift-click on a foreign group changes nothing";
+    SurfacePointer click_foe = at(100, 100);
+    click_foe.left = true;
+    pass(click_foe);
+    EXPECT_TRUE(selected(foe));
+    EXPECT_FALSE(selected(a) || selected(b)) << "a plain click selects the foreign group alone";
+}
+
+TEST_F(SurfaceCommands, AFrameKeepsOwnGroupsUnlessItHoldsOneAlone)
+{
+    const int a = own(40, 40);
+    const int b = own(60, 40);
+    const int foe = enemy(80, 40);
+    war().present[ATTACKER] = 1; // foreign groups can be picked
+    SurfacePointer p = at(90, 60);
+    p.frame_active = p.any_button = p.left = true;
+    p.frame_x = 0, p.frame_y = 0;
+    EXPECT_TRUE(update_frame_selection(war(), p, project, selected_building));
+    EXPECT_TRUE(selected(a) && selected(b));
+    EXPECT_FALSE(selected(foe)) << "mixed: only own groups stay";
+    p.frame_x = 230, p.frame_y = 70; // around the foreign group alone
+    p.x = 250, p.y = 90;
+    update_frame_selection(war(), p, project, selected_building);
+    EXPECT_TRUE(selected(foe)) << "one foreign group alone stays selected";
+    EXPECT_FALSE(selected(a) || selected(b));
+    p.x = p.frame_x + 10, p.y = p.frame_y + 5; // a click-sized frame selects nothing
+    war().group(foe)->flags &= ~TG_SELECTED;
+    EXPECT_FALSE(update_frame_selection(war(), p, project, selected_building));
+    EXPECT_FALSE(selected(foe));
+}
+
+TEST_F(SurfaceCommands, PendingLandingsDeployAndTurretBuildingsSelectTheirTurrets)
+{
+    const int pending = own(30, 30);
+    war().group(pending)->flags |= TG_LANDING;
+    SurfacePointer left = at(70, 70);
+    left.left = left.any_button = left.pressed = true;
+    pass(left);
+    EXPECT_FALSE(war().group(pending)->flags & TG_LANDING) << "a left click deploys on the cell";
+    EXPECT_EQ(war().group(pending)->cell_x, 70);
+    EXPECT_EQ(war().group(pending)->cell_y, 70);
+    const int second = own(30, 34);
+    war().group(second)->flags |= TG_LANDING;
+    pass(right_press(at(120, 60)));
+    EXPECT_FALSE(war().group(second)->flags & TG_LANDING) << "a right click deploys near the cell";
+    EXPECT_NEAR(war().group(second)->cell_x, 120, 5);
+    EXPECT_TRUE(sent_commands().empty());
+
+    Bolygok[PLANET].pTulaj = ATTACKER;
+    const int k = building(33, 160, 160);
+    ASSERT_GT(k, 0);
+    for (int s = 0; s < war().hanytank(); ++s)
+        if (TankGroup* g = war().group(s); g && (g->flags & TG_TURRET)) g->owner = ATTACKER;
+    SurfacePointer on_building = at(150, 20);
+    on_building.left = true;
+    on_building.building = k - 1;
+    EXPECT_EQ(pass(on_building), 0) << "a complete turret building gives its turrets";
+    int turrets = 0;
+    for (int s = 0; s < war().hanytank(); ++s)
+        if (const TankGroup* g = war().group(s); g && (g->flags & TG_TURRET) && g->building == k) {
+            EXPECT_TRUE(g->flags & TG_SELECTED);
+            ++turrets;
+        }
+    EXPECT_EQ(turrets, 4);
+    Buildings[PLANET][k].eEpIdo = 10;
+    EXPECT_EQ(pass(on_building), k) << "under construction it is selected as a building";
+}
+
+} // namespace
