@@ -204,6 +204,7 @@ void draw_colony_surface_overlays(int)
     GrWar* w = shown_war();
     // 1.
     draw_building_labels();
+    if (cs.PlacingBuilding) draw_placement_grid();
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);

@@ -69,24 +69,6 @@ void shadow_flags(const BoxHandle& h)
     }
 }
 
-// The collected vertices of one box, freed by the caller through `release_collected`.
-void collect_box_vertices(const BoxHandle& h)
-{
-    set_box_flags(h, 0x400);
-    std::free(collected_vertices);
-    collected_vertices = nullptr;
-    collected_vertex_count = 0;
-    collect_flagged_vertices();
-    clear_box_flags(h, 0x400);
-}
-
-void release_collected()
-{
-    std::free(collected_vertices);
-    collected_vertices = nullptr;
-    collected_vertex_count = 0;
-}
-
 void setup_sky(const TerrainBackground* background)
 {
     SurfaceScene& s = surface_scene;
@@ -238,6 +220,26 @@ void place_terrain(const TerrainMap* map)
     fade_terrain_border(s.terrain_box);
 }
 
+} // namespace
+
+// The collected vertices of one box, freed by the caller through `release_collected`.
+void collect_box_vertices(const BoxHandle& h)
+{
+    set_box_flags(h, 0x400);
+    std::free(collected_vertices);
+    collected_vertices = nullptr;
+    collected_vertex_count = 0;
+    collect_flagged_vertices();
+    clear_box_flags(h, 0x400);
+}
+
+void release_collected()
+{
+    std::free(collected_vertices);
+    collected_vertices = nullptr;
+    collected_vertex_count = 0;
+}
+
 void mark_building_sub_boxes(const BoxHandle& body)
 {
     SurfaceScene& s = surface_scene;
@@ -264,6 +266,8 @@ void mark_building_sub_boxes(const BoxHandle& body)
         }
     });
 }
+
+namespace {
 
 void add_sun_sprites()
 {
@@ -339,11 +343,15 @@ void place_view_building(int planet, int number, BuildingTimes& times, bool mark
     const BuildingViewRow* row = building_view_row(b.eTipus);
     if (b.eTipus == 0 || !row) return;
     uint32_t t = platform::tick_count();
-    ModelNode* model = load_model_by_name_lod(row->model, 0);
-    times.load += int(platform::tick_count() - t);
-    t = platform::tick_count();
-    add_model_scaled(model, s.objects, row->size / 1024 / 1000, r.body);
-    times.add += int(platform::tick_count() - t);
+    // Placed from the cursor while the view is open: the cursor's model (with its marks) stays.
+    const bool taken = !marks && take_over_placement_model(b.eTipus, r.body);
+    if (!taken) {
+        ModelNode* model = load_model_by_name_lod(row->model, 0);
+        times.load += int(platform::tick_count() - t);
+        t = platform::tick_count();
+        add_model_scaled(model, s.objects, row->size / 1024 / 1000, r.body);
+        times.add += int(platform::tick_count() - t);
+    }
     t = platform::tick_count();
     if (!box_of(r.body)) {
         r.body = BoxHandle{};
