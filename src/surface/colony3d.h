@@ -14,10 +14,13 @@ void remove_building_from_view(int index, int kind, int x, int y);
 struct SurfaceViewHooks {
     void (*building_added)(int index) = nullptr;
     void (*building_removed)(int index, int kind, int x, int y) = nullptr;
+    // A construction finished on the planet: its stands tip, its model takes its finished looks.
+    void (*building_finished)(int planet, int index) = nullptr;
 };
 extern SurfaceViewHooks surface_view_hooks;
-// A finished construction's stand models tip over on the viewed surface.
-void release_building_stands(int index, int planet);
+// A construction is finished: the building's turrets come into the battle (on every machine),
+// and on the viewed surface its stands tip over.
+void release_building_stands(int planet, int building);
 
 // The model name of a building type: its ordinary model, or its complete one (gun turrets
 // with their gun); empty when the type has none.

@@ -3,4 +3,3 @@
 
 // Stand-ins for the surface view's effects until they land: nothing is shown.
 void add_screen_particle(float, float, float, float, float, float, int, int, int, int, float, int, void*) {}
-void release_building_stands(int, int) {}

@@ -9,6 +9,8 @@
 #include "groundbattle/grwar.h"
 #include "shell/screen_state.h"
 #include "surface/building_view.h"
+#include "engine3d/rotate.h"
+#include "shell/options.h"
 #include "surface/colony3d.h"
 
 namespace {
@@ -42,10 +44,24 @@ void view_building_removed(int index, int kind, int x, int y)
     surface_view.shadow_refresh = true;
 }
 
+// The finished looks: the materials the set-up gives, shadows, and no construction clip.
+void view_building_finished(int planet, int index)
+{
+    SurfaceScene& s = surface_scene;
+    if (!surface_view.view_built || planet != VisiblePlanet || current_screen != SCREEN_COLONY || screen_change_pending)
+        return;
+    if (index < 1 || size_t(index) > s.buildings.size() || !box_of(s.buildings[size_t(index - 1)].body)) return;
+    const BoxHandle& body = s.buildings[size_t(index - 1)].body;
+    clear_box_flags(body, 0x40);
+    if (surface_shadows && shadows_enabled) set_box_flags(body, 0x400000);
+    mark_building_sub_boxes(body);
+}
+
 } // namespace
 
 void install_surface_view_hooks()
 {
+    surface_view_hooks.building_finished = view_building_finished;
     surface_view_hooks.building_added = view_building_added;
     surface_view_hooks.building_removed = view_building_removed;
 }
