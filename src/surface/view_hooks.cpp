@@ -20,3 +20,8 @@ void release_building_stands(int planet, int building)
     reactivate_turret_of_building(planet, building);
     if (surface_view_hooks.building_finished) surface_view_hooks.building_finished(planet, building);
 }
+
+void surface_scorch_mark(float h, float x, float y)
+{
+    if (surface_view_hooks.unit_scorch_mark) surface_view_hooks.unit_scorch_mark(h, x, y);
+}

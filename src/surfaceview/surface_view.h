@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine3d/scene.h"
+#include "surface/surface_particles.h"
 
 struct SurfaceViewState {
     // Placement cursor: the cell the placement model stands on and whether a build fits there.
@@ -53,8 +54,6 @@ struct SurfaceViewState {
     float rotate_start_x = 0, rotate_start_y = 0, rotate_start_heading = 0, rotate_start_pitch = 0;
 };
 extern SurfaceViewState surface_view;
-// The planet whose colony view was built; 0 none.
-extern int VisiblePlanet;
 
 // One building of the viewed planet in the view (index building number - 1).
 struct BuildingViewRecord {
@@ -91,6 +90,13 @@ struct SurfaceScene {
     int32_t placement_kind = 0;
     BoxHandle preview_model_box;
     int32_t last_preview_item = -1;
+    // The particles' sprites and the scorch marks' textures.
+    TextureSet* cloud_texture = nullptr;
+    TextureSet* flare_texture = nullptr;
+    TextureSet* unit_scorch_texture = nullptr;
+    TextureSet* building_scorch_texture = nullptr;
+    // The box whose draw callback draws the effects and the particles.
+    BoxHandle battle_box;
     // The sun and its aura: one particle each.
     ParticlePoint sun_points[2] = {};
     ParticleList sun_lists[2] = {};
@@ -140,6 +146,8 @@ struct BuildingTimes {
 // One building of the planet into the view at its stored place; `marks` gives its sub-boxes
 // the set-up's looks (glass, sky reflections, shadow receivers).
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+// The building's fire spots and its smoke ("fust1", "fust2", ... boxes, special effects on).
+void setup_building_effects(int planet, int number);
 
 // The world vertices of one box into the engine's collected list, and that list freed.
 void collect_box_vertices(const BoxHandle& h);
