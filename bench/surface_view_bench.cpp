@@ -2,7 +2,8 @@
 // whole colony screen frame over a planet with 50 buildings in the rain (1000 drops). Run with
 // OT2_RASTER_THREADS set to compare thread counts. With OT2_BENCH_PICTURE=FILE the last frame
 // is written there (binary PPM) to compare pictures between builds; OT2_BENCH_CAMERA="x y zoom
-// pitch heading" moves the camera.
+// pitch heading" moves the camera;
+// OT2_BENCH_PLACING=KIND places that building kind with the pointer near the middle.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "shell/main.h"
 #include "surface/terrain.h"
 #include "surfaceview/surface_view.h"
+#include "shell/screen_state.h"
 
 namespace {
 
@@ -81,6 +83,12 @@ void BM_SurfaceFrame1024(benchmark::State& state)
     if (const char* c = std::getenv("OT2_BENCH_CAMERA"))
         std::sscanf(c, "%f %f %f %f %f", &colony_camera.x, &colony_camera.y, &colony_camera.zoom, &colony_camera.pitch,
                     &colony_camera.heading);
+    if (const char* k = std::getenv("OT2_BENCH_PLACING")) {
+        PlaceType = std::atoi(k);
+        colony_screen.PlacingBuilding = true;
+        colony_screen.PlacementModelRequest = true;
+        mouse_x = 330, mouse_y = 260;
+    }
     for (auto _ : state) {
         draw_colony_overlays();
         end_scene();

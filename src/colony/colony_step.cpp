@@ -72,7 +72,7 @@ bool construction_step(int planet, const ColonyCapacities& c)
         int left = b.eEpIdo - step;
         b.eEpIdo = static_cast<int16_t>(left > 0 ? left : 0);
         if (b.eEpIdo == 0) {
-            release_building_stands(i, planet);
+            release_building_stands(planet, i);
             simulate_colony(0, planet);
             finished = true;
         }

@@ -250,6 +250,7 @@ void surface_click()
         } else if (surface_view.placement_valid && !surface_view.placement_blocked) {
             colony_cue(crt_rand() % 2);
             send(CMD_BUILD, {P, PlaceType, surface_view.placement_cell_x, surface_view.placement_cell_y});
+            surface_view.placement_takeover = true;
             ++cs.PendingBuildCommands;
             cs.SelectNewBuilding = true;
             cs.BuildCommandInFlight = true;

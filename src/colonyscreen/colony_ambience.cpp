@@ -10,6 +10,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/switches.h"
+#include "surfaceview/surface_effects.h"
 #include "surfaceview/surface_view.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void colony_ambience()
     // 2.
     cs.frame_counter += 1;
     const int step = static_cast<int>(cs.frame_counter);
+    step_surface_view_effects(step);
     // 5. The building menu button.
     if (step % 2 == 0) {
         if (cs.PlacingBuilding) {

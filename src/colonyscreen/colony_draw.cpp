@@ -1,6 +1,7 @@
 // What the colony screen draws in 2D over its surface: the render step, the five draw
 // callbacks that the surface view's boxes run, and the selection information panel.
 #include "colonyscreen/colony_screen.h"
+#include "surfaceview/surface_effects.h"
 
 #include "colony/colony.h"
 #include "colony/colony_view.h"
@@ -196,7 +197,11 @@ void draw_colony_overlays()
 }
 
 // The first layer of the surface: the rain streaks, in the surface's camera.
-void draw_colony_scene_layer(int) { draw_rain(); }
+void draw_colony_scene_layer(int)
+{
+    draw_rain();
+    draw_scorch_marks();
+}
 
 void draw_colony_surface_overlays(int)
 {
@@ -204,6 +209,7 @@ void draw_colony_surface_overlays(int)
     GrWar* w = shown_war();
     // 1.
     draw_building_labels();
+    if (cs.PlacingBuilding) draw_placement_grid();
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);

@@ -21,6 +21,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/topbar.h"
+#include "surfaceview/surface_effects.h"
 #include "surfaceview/surface_view.h"
 #include "surface/terrain.h"
 
@@ -308,6 +309,7 @@ void leave_colony_view()
     current_sprite_table = nullptr;
     release_screen_layers();
     remove_top_bar();
+    clear_surface_effects(false);
 }
 
 void define_colony_hot_zones()

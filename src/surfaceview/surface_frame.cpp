@@ -230,6 +230,7 @@ void draw_surface_view()
     // 10.
     update_view_buildings(planet, t);
     // 13.
+    update_placement_cursor();
     if (box_of(s.sky_box)) add_box_rotation(s.sky_box, 0.0005f, 0, 0);
     // 14. - 16.
     rotate_camera();

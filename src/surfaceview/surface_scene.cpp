@@ -3,6 +3,7 @@
 // screen hangs its 2D layers on. Only this machine's picture is built; the game is read, never
 // written.
 #include "surfaceview/surface_view.h"
+#include "surfaceview/surface_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,6 @@
 #include "surface/terrain.h"
 
 SurfaceViewState surface_view;
-int VisiblePlanet = 0;
 SurfaceScene surface_scene;
 float TEREPMINX = -4096, TEREPMAXX = 4096, TEREPMINY = -4096, TEREPMAXY = 4096, TEREPXSIZE = 8192,
       TEREPYSIZE = 8192;
@@ -67,24 +67,6 @@ void shadow_flags(const BoxHandle& h)
         clear_box_flags(h, 0x800000);
         set_box_flags(h, 0x400000);
     }
-}
-
-// The collected vertices of one box, freed by the caller through `release_collected`.
-void collect_box_vertices(const BoxHandle& h)
-{
-    set_box_flags(h, 0x400);
-    std::free(collected_vertices);
-    collected_vertices = nullptr;
-    collected_vertex_count = 0;
-    collect_flagged_vertices();
-    clear_box_flags(h, 0x400);
-}
-
-void release_collected()
-{
-    std::free(collected_vertices);
-    collected_vertices = nullptr;
-    collected_vertex_count = 0;
 }
 
 void setup_sky(const TerrainBackground* background)
@@ -238,6 +220,26 @@ void place_terrain(const TerrainMap* map)
     fade_terrain_border(s.terrain_box);
 }
 
+} // namespace
+
+// The collected vertices of one box, freed by the caller through `release_collected`.
+void collect_box_vertices(const BoxHandle& h)
+{
+    set_box_flags(h, 0x400);
+    std::free(collected_vertices);
+    collected_vertices = nullptr;
+    collected_vertex_count = 0;
+    collect_flagged_vertices();
+    clear_box_flags(h, 0x400);
+}
+
+void release_collected()
+{
+    std::free(collected_vertices);
+    collected_vertices = nullptr;
+    collected_vertex_count = 0;
+}
+
 void mark_building_sub_boxes(const BoxHandle& body)
 {
     SurfaceScene& s = surface_scene;
@@ -264,6 +266,8 @@ void mark_building_sub_boxes(const BoxHandle& body)
         }
     });
 }
+
+namespace {
 
 void add_sun_sprites()
 {
@@ -306,6 +310,8 @@ void add_layer_boxes()
     s.effects = create_container();
     add_model_sized(s.effects, s.root, 1.0f, s.effect_box);
     set_box_flags(s.effect_box, 0x10000);
+    add_empty_box(s.effects, s.battle_box);
+    set_box_draw_callback(s.battle_box, draw_battle_particles, 0);
     add_empty_box(s.root, lb[1]);
     screen_layer_parent = s.root;
     install_top_bar_buttons();
@@ -330,6 +336,45 @@ void add_layer_boxes()
 
 } // namespace
 
+void setup_building_effects(int planet, int number)
+{
+    BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
+    const SurfaceBuilding& b = Buildings[planet][number];
+    // The fire spots: the model's top over three points around its middle.
+    float x = 0, z = 0;
+    building_world_point(0, b.x, b.y, x, z);
+    collect_box_vertices(r.body);
+    float top = 0;
+    for (int i = 0; i < collected_vertex_count; ++i)
+        top = i == 0 ? collected_vertices[i].x : std::min(top, collected_vertices[i].x);
+    release_collected();
+    const float around[3][2] = {{30, -25}, {-30, 30}, {-30, -30}};
+    for (int k = 0; k < 3; ++k) {
+        r.emitter_spots[k][0] = top;
+        r.emitter_spots[k][1] = x + around[k][0];
+        r.emitter_spots[k][2] = z + around[k][1];
+    }
+    if (!surface_effects) return;
+    for (int n = 1;; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "fust%d", n);
+        BoxHandle spot;
+        if (!find_box_handle(name, r.body, spot)) break;
+        collect_box_vertices(spot);
+        if (collected_vertex_count > 0) {
+            auto* smoke = new SmokeEffect;
+            for (int i = 0; i < collected_vertex_count; ++i) {
+                smoke->h += collected_vertices[i].x / float(collected_vertex_count);
+                smoke->x += collected_vertices[i].y / float(collected_vertex_count);
+                smoke->y += collected_vertices[i].z / float(collected_vertex_count);
+            }
+            smoke->building = number;
+            push_effect(surface_smoke_list, smoke);
+        }
+        release_collected();
+    }
+}
+
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks)
 {
     SurfaceScene& s = surface_scene;
@@ -339,11 +384,15 @@ void place_view_building(int planet, int number, BuildingTimes& times, bool mark
     const BuildingViewRow* row = building_view_row(b.eTipus);
     if (b.eTipus == 0 || !row) return;
     uint32_t t = platform::tick_count();
-    ModelNode* model = load_model_by_name_lod(row->model, 0);
-    times.load += int(platform::tick_count() - t);
-    t = platform::tick_count();
-    add_model_scaled(model, s.objects, row->size / 1024 / 1000, r.body);
-    times.add += int(platform::tick_count() - t);
+    // Placed from the cursor while the view is open: the cursor's model (with its marks) stays.
+    const bool taken = !marks && take_over_placement_model(b.eTipus, r.body);
+    if (!taken) {
+        ModelNode* model = load_model_by_name_lod(row->model, 0);
+        times.load += int(platform::tick_count() - t);
+        t = platform::tick_count();
+        add_model_scaled(model, s.objects, row->size / 1024 / 1000, r.body);
+        times.add += int(platform::tick_count() - t);
+    }
     t = platform::tick_count();
     if (!box_of(r.body)) {
         r.body = BoxHandle{};
@@ -367,6 +416,7 @@ void place_view_building(int planet, int number, BuildingTimes& times, bool mark
     release_collected();
     mark_footprint(view_grid, int(b.x), int(b.y), row->width, row->depth, true);
     set_box_position(r.body, h - 1, x, y);
+    setup_building_effects(planet, number);
     r.stand_step = -1;
     times.rest += int(platform::tick_count() - t);
 }
@@ -515,8 +565,13 @@ void init_colony_view()
     set_texture_folder("textures/colony/");
     load_texture("epkij.bmp", 0, 0);
     set_fog_parameters(2000, 2200);
-    // 4.
+    // 4. Scorch marks of an earlier visit go; the effects' sprites come with the view.
+    clear_surface_effects(true);
     s = SurfaceScene{};
+    s.cloud_texture = load_texture("rcloud.bmp", 0, 0);
+    s.flare_texture = load_texture("flare.bmp", 0, 0);
+    s.unit_scorch_texture = load_texture("tankkosz.bmp", 0, 0);
+    s.building_scorch_texture = load_texture("epuletkosz.bmp", 0, 0);
     s.root = create_container();
     s.overlay_back = create_container();
     s.overlay_front = create_container();

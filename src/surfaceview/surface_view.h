@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "engine3d/scene.h"
+#include "surface/surface_particles.h"
 
 struct SurfaceViewState {
     // Placement cursor: the cell the placement model stands on and whether a build fits there.
     bool placement_valid = false;
+    // The pointer is off ground for placing (no hit, or no site near it).
     bool placement_blocked = false;
+    // The build command left from the cursor: the next building of its kind takes its model.
+    bool placement_takeover = false;
     int32_t placement_cell_x = 0, placement_cell_y = 0;
     // The surface point under the cursor (world units) and its cell, the strike cell.
     int32_t cursor_point[3] = {0, 0, 0};
@@ -50,8 +54,6 @@ struct SurfaceViewState {
     float rotate_start_x = 0, rotate_start_y = 0, rotate_start_heading = 0, rotate_start_pitch = 0;
 };
 extern SurfaceViewState surface_view;
-// The planet whose colony view was built; 0 none.
-extern int VisiblePlanet;
 
 // One building of the viewed planet in the view (index building number - 1).
 struct BuildingViewRecord {
@@ -81,6 +83,20 @@ struct SurfaceScene {
     LightHandle root_light, back_light, lightning_light, sky_light;
     std::vector<BuildingViewRecord> buildings;
     std::vector<BoxHandle> roads;
+    // The placement cursor's model and light, and the preview model of the cursor item.
+    BoxHandle placement_box;
+    LightHandle placement_light;
+    bool placement_light_set = false;
+    int32_t placement_kind = 0;
+    BoxHandle preview_model_box;
+    int32_t last_preview_item = -1;
+    // The particles' sprites and the scorch marks' textures.
+    TextureSet* cloud_texture = nullptr;
+    TextureSet* flare_texture = nullptr;
+    TextureSet* unit_scorch_texture = nullptr;
+    TextureSet* building_scorch_texture = nullptr;
+    // The box whose draw callback draws the effects and the particles.
+    BoxHandle battle_box;
     // The sun and its aura: one particle each.
     ParticlePoint sun_points[2] = {};
     ParticleList sun_lists[2] = {};
@@ -130,6 +146,32 @@ struct BuildingTimes {
 // One building of the planet into the view at its stored place; `marks` gives its sub-boxes
 // the set-up's looks (glass, sky reflections, shadow receivers).
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+// The building's fire spots and its smoke ("fust1", "fust2", ... boxes, special effects on).
+void setup_building_effects(int planet, int number);
+
+// The world vertices of one box into the engine's collected list, and that list freed.
+void collect_box_vertices(const BoxHandle& h);
+void release_collected();
+// The "_A_" (glass), "_B_" (shiny) and "_C_" (both) sub-boxes of a building or unit model.
+void mark_building_sub_boxes(const BoxHandle& body);
+
+// The placement cursor (frame step): requests of the colony screen, the preview model, the
+// cursor snapped to the nearest site of the kind being placed and its light red where blocked.
+void update_placement_cursor();
+// The cell of a world point (x, z); a miss (0, 0) gives (98, 98).
+void placement_cell_of_world(float x, float z, int& cell_x, int& cell_y);
+// A building added from the placement cursor takes its model (true); the light goes.
+bool take_over_placement_model(int kind, BoxHandle& body);
+// The site rule of the placement search on a 200 x 200 grid: out of 15..184, a footprint cell
+// taken, or a ring cell with a mark in its low five bits (not for 1 x 1).
+bool grid_site_blocked(const uint8_t* grid, int x, int y, int w, int d);
+bool is_position_blocked(int x, int y, int w, int d);
+// The nearest cell to (x, y) where the placed kind fits, cells with units counting as taken.
+bool find_view_building_site(int& x, int& y);
+// The cell grid around the pointer (red where taken) and the snapped site's yellow outline as
+// world lines; their count (at most `capacity`). Nothing while the pointer is off ground.
+int build_placement_grid(WorldLine* out, int capacity);
+void draw_placement_grid();
 
 // Roads between the buildings, laid from the view grid.
 void place_roads();

@@ -1,0 +1,200 @@
+// The placement cursor on the sample's terrain: the site rule on the view grid, the cursor
+// snapping to the nearest site while the grid around the pointer shows the units' cells red,
+// the requests of the colony screen, and the building that takes the cursor's model.
+#include "colony/colony_view.h"
+#include "colonyscreen/colony_screen.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "engine3d/models.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/planets.h"
+#include "groundbattle/grwar.h"
+#include "shell/screen_state.h"
+#include "surface/building_view.h"
+#include "surface/colony3d.h"
+#include "surface/terrain.h"
+#include "surfaceview/surface_view.h"
+
+#include "built_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TEST(PlacementSite, TheRuleOnAGrid)
+{
+    static uint8_t grid[200 * 200];
+    struct Case {
+        const char* what;
+        int mark_x, mark_y;
+        uint8_t value;
+        int x, y, w, d;
+        bool blocked;
+    };
+    // Footprint of (100, 100) 3 x 3: cells 99..101 by 98..100; its ring 98..102 by 97..101.
+    const Case cases[] = {
+        {"empty", -1, -1, 0, 100, 100, 3, 3, false},
+        {"a footprint cell", 101, 100, 1, 100, 100, 3, 3, true},
+        {"a road ring in a footprint cell", 99, 98, 32, 100, 100, 3, 3, true},
+        {"a mark on the ring", 102, 101, 1, 100, 100, 3, 3, true},
+        {"units on the ring", 98, 97, 8, 100, 100, 3, 3, true},
+        {"a road ring on the ring", 102, 99, 64, 100, 100, 3, 3, false},
+        {"past the ring", 103, 100, 1, 100, 100, 3, 3, false},
+        {"a 1 x 1 has no ring", 101, 100, 1, 100, 100, 1, 1, false},
+        {"a 1 x 1 cell", 100, 99, 1, 100, 100, 1, 1, true},
+        {"too near the edge", -1, -1, 0, 14, 100, 1, 1, true},
+        {"too near the far edge", -1, -1, 0, 100, 185, 1, 1, true},
+        {"at the edge", -1, -1, 0, 15, 184, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        std::memset(grid, 0, sizeof grid);
+        if (c.mark_x >= 0) grid[c.mark_y * 200 + c.mark_x] = c.value;
+        EXPECT_EQ(grid_site_blocked(grid, c.x, c.y, c.w, c.d), c.blocked) << c.what;
+    }
+}
+
+class PlacementTest : public BuiltViewTest {
+protected:
+    // The pointer on the ground over cell (x, y).
+    static void point_at_cell(int x, int y)
+    {
+        float wx = 0, wz = 0;
+        cell_to_world(x, y, wx, wz);
+        surface_view.on_ground = true;
+        surface_view.cursor_point[1] = int32_t(wx), surface_view.cursor_point[2] = int32_t(wz);
+        placement_cell_of_world(float(surface_view.cursor_point[1]), float(surface_view.cursor_point[2]),
+                                surface_view.strike_cell_x, surface_view.strike_cell_y);
+    }
+    static void start_placing(int kind)
+    {
+        PlaceType = kind;
+        colony_screen.PlacingBuilding = true;
+        colony_screen.PlacementModelRequest = true;
+    }
+};
+
+
+TEST_F(PlacementTest, TheCellOfAWorldPointAndOfAMiss)
+{
+    for (int c : {20, 57, 100, 143, 180}) {
+        float x = 0, z = 0;
+        cell_to_world(c, 200 - c, x, z);
+        int cx = 0, cy = 0;
+        placement_cell_of_world(x, z, cx, cy);
+        EXPECT_EQ(cx, c);
+        EXPECT_EQ(cy, 200 - c);
+    }
+    int cx = 0, cy = 0;
+    placement_cell_of_world(0, 0, cx, cy);
+    EXPECT_EQ(cx, 98);
+    EXPECT_EQ(cy, 98);
+}
+
+TEST_F(PlacementTest, TheCursorSnapsPastUnitsWhileTheGridShowsThemRed)
+{
+    start_placing(2); // 3 x 3
+    GrWar* w = ground_war(1);
+    ASSERT_TRUE(w);
+    const int slot = add_tank_group(*w, 1, 10, 2, 0, false, 100, 100, 0);
+    ASSERT_GE(slot, 0);
+    w->group(slot)->cell_x = 100, w->group(slot)->cell_y = 100;
+    point_at_cell(100, 100);
+    update_placement_cursor();
+    ASSERT_TRUE(box_of(surface_scene.placement_box));
+    EXPECT_FALSE(box_of(surface_scene.placement_box)->hidden);
+    EXPECT_TRUE(surface_view.placement_valid);
+    EXPECT_FALSE(surface_view.placement_blocked);
+    // The site keeps the unit's cell outside its footprint and ring.
+    const int px = surface_view.placement_cell_x, py = surface_view.placement_cell_y;
+    EXPECT_TRUE(std::abs(px - 100) >= 3 || 100 - py >= 2 || py - 100 >= 4) << px << " " << py;
+    EXPECT_LE(std::abs(px - 100) + std::abs(py - 100), 4) << "the nearest site";
+    EXPECT_EQ(view_grid[100 * 200 + 100], 0) << "the unit marks are taken off again";
+    // The model stands on the site's middle (box positions are kept in 1024ths).
+    float x = 0, z = 0;
+    building_world_point(2, float(px), float(py), x, z);
+    Vector3 at{};
+    get_box_position(surface_scene.placement_box, at);
+    EXPECT_NEAR(at.y * 1024, x, 0.5f);
+    EXPECT_NEAR(at.z * 1024, z, 0.5f);
+    // The grid around the pointer: 5 x 5 cells of four sides, one red cell (the unit's); the
+    // snapped site's outline: 5 edges on each of four sides in yellow.
+    std::vector<WorldLine> lines(400);
+    lines.resize(size_t(build_placement_grid(lines.data(), 400)));
+    int red = 0, grey = 0, yellow = 0;
+    for (const WorldLine& l : lines) {
+        red += l.colour1 == 0x80BE0000u;
+        grey += l.colour1 == 0x8082889Bu;
+        yellow += l.colour1 == 0x80E6E600u;
+    }
+    EXPECT_EQ(red, 4);
+    EXPECT_EQ(grey, 24 * 4);
+    EXPECT_EQ(yellow, 20);
+    // Off the ground the model hides and nothing is valid.
+    surface_view.on_ground = false;
+    update_placement_cursor();
+    EXPECT_TRUE(box_of(surface_scene.placement_box)->hidden);
+    EXPECT_FALSE(surface_view.placement_valid);
+    EXPECT_TRUE(surface_view.placement_blocked);
+    EXPECT_EQ(build_placement_grid(lines.data(), 400), 0);
+}
+
+TEST_F(PlacementTest, ACancelBeforeTheModelLeavesNone)
+{
+    start_placing(2);
+    colony_screen.PlacementCancelled = true;
+    point_at_cell(100, 100);
+    update_placement_cursor();
+    EXPECT_FALSE(colony_screen.PlacementModelRequest);
+    EXPECT_FALSE(colony_screen.PlacementCancelled);
+    EXPECT_FALSE(box_of(surface_scene.placement_box));
+    // A model made and then cancelled goes.
+    start_placing(2);
+    update_placement_cursor();
+    ASSERT_TRUE(box_of(surface_scene.placement_box));
+    colony_screen.PlacingBuilding = false;
+    colony_screen.PlacementCancelled = true;
+    update_placement_cursor();
+    EXPECT_FALSE(box_of(surface_scene.placement_box));
+}
+
+TEST_F(PlacementTest, TheBuildingPlacedFromTheCursorKeepsItsModel)
+{
+    install_surface_view_hooks();
+    struct Case {
+        int built_kind;
+        bool takes;
+    } cases[] = {{2, true}, {3, false}};
+    for (const Case& c : cases) {
+        start_placing(2);
+        point_at_cell(100, 100);
+        update_placement_cursor();
+        ASSERT_TRUE(box_of(surface_scene.placement_box));
+        const BoxType* cursor = box_of(surface_scene.placement_box);
+        surface_view.placement_takeover = true;
+        colony_screen.PlacingBuilding = false;
+        const int n = build_on_planet(1, c.built_kind, true, float(surface_view.placement_cell_x),
+                                      float(surface_view.placement_cell_y), 0);
+        ASSERT_GT(n, 0);
+        ASSERT_GE(surface_scene.buildings.size(), size_t(n));
+        const BoxType* body = box_of(surface_scene.buildings[size_t(n - 1)].body);
+        ASSERT_TRUE(body) << c.built_kind;
+        EXPECT_EQ(body == cursor, c.takes) << c.built_kind;
+        EXPECT_EQ(box_of(surface_scene.placement_box) == nullptr, c.takes) << c.built_kind;
+        if (c.takes) {
+            EXPECT_FALSE(body->hidden);
+            EXPECT_FALSE(surface_view.placement_takeover);
+        }
+        colony_screen.PlacementCancelled = true;
+        update_placement_cursor();
+    }
+    surface_view_hooks = SurfaceViewHooks{};
+}
+
+} // namespace
