@@ -139,7 +139,11 @@ TEST_F(SurfaceParticleTest, ACollapseFadesTheBuildingThenTheRubbleAndFlashesTwic
     int flash_steps = 0;
     while (blue->update() == false) ++flash_steps;
     EXPECT_EQ(flash_steps + 1, 31);
-    rubble->next = rubble->next->next->next; // the lights are done with
+    // The lights are done with.
+    SurfaceEffect* white = blue->next;
+    rubble->next = white->next;
+    delete blue;
+    delete white;
     // The building fades out over 67 steps; the rubble is in after 34 (at 0.01 after 33, not
     // yet below it) and gone 33 after the collapse.
     int steps = 0, rubble_in = 0, collapse = 0;
