@@ -20,19 +20,25 @@
 #include <cstring>
 #include <unistd.h>
 
+// The sample folder's terrains, a 640x480 display with the root scene, one empty planet.
+inline void open_sample_surface()
+{
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    load_terrain_catalogue();
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    static bool roots = false;
+    if (!roots) create_root_scene();
+    roots = true;
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = 1;
+    reset_ground_wars();
+}
+
 class BuiltViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
-        load_terrain_catalogue();
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        static bool roots = false;
-        if (!roots) create_root_scene();
-        roots = true;
-        std::memset(Bolygok, 0, sizeof Bolygok);
-        HanyBolygo = 1;
-        reset_ground_wars();
+        ASSERT_NO_FATAL_FAILURE(open_sample_surface());
         reset_building_tables();
         EN = 1;
         Bolygok[1].pTulaj = 1;

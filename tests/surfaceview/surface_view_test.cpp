@@ -23,6 +23,8 @@
 #include "surfaceview/surface_view.h"
 #include "test_support.h"
 
+#include "built_view.h"
+
 #include "../gamestate/sample_folder.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +42,7 @@ class SurfaceViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
-        load_terrain_catalogue();
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        static bool roots = false;
-        if (!roots) create_root_scene();
-        roots = true;
-        std::memset(Bolygok, 0, sizeof Bolygok);
-        HanyBolygo = 1;
-        reset_ground_wars();
+        ASSERT_NO_FATAL_FAILURE(open_sample_surface());
         surface_roads = 1;
         surface_weather = 1;
     }
