@@ -2,7 +2,8 @@
 // counter tick with 300 counters running, reading the sample's story data files, and the
 // story blocks saved and loaded with every table at its capacity; a story fleet made and filled
 // from its templates, the nearest and distance picks over 199 planets and 2,000 fleets, and a
-// campaign's new game (map load, mirror, clusters and the rest of the set-up).
+// campaign's new game (map load, mirror, clusters and the rest of the set-up), and a campaign
+// game day with and without 30 stories running.
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -273,6 +274,58 @@ void BM_StartCampaignNewGame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartCampaignNewGame)->Unit(benchmark::kMillisecond);
+
+int active_story_count()
+{
+    int n = 0;
+    for (const StoryKeyList& bucket : ActiveStoryTable) n += bucket.count();
+    return n;
+}
+
+// A campaign game day (its ticks, galaxy step and all) with 30 stories running: the openings
+// and the Tolvane series started beside the master stories. The day's cost over the same
+// day without the stories is what the stories take.
+void BM_CampaignGameDay(benchmark::State& state)
+{
+    if (!enter_sample_folder()) {
+        state.SkipWithError("no sample folder");
+        return;
+    }
+    static bool loaded = false;
+    if (!loaded) {
+        read_config_file(config_strings, "init/config");
+        load_game_folder_data();
+        load_terrain_catalogue();
+        loaded = true;
+    }
+    multiplayer_game = 0;
+    for (int e = 1; e <= MAX_EMPIRES; ++e) {
+        PlayerKi[e] = 2;
+        PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
+    }
+    ProgramPlayers = ProgramPlayers2 = MAX_PLAYER_EMPIRES;
+    prepare_new_game(4711, GAME_CAMPAIGN, 1, 2);
+    if (!story_data_error.empty()) {
+        state.SkipWithError(story_data_error.c_str());
+        return;
+    }
+    SingleStartGame();
+    start_story(400, false);
+    if (state.range(0))
+        for (int story : {4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 23, 24, 301, 302, 303, 304, 305, 307, 308, 309,
+                          310, 312, 313, 314, 315, 316, 51})
+            if (active_story_count() < 30) start_story(story, false);
+    for (auto _ : state) {
+        const int32_t day = GameTime / GAME_TIME_PER_DAY;
+        while (GameTime / GAME_TIME_PER_DAY == day && game_running) game_tick();
+        if (!game_running) {
+            state.SkipWithError("the game ended");
+            break;
+        }
+    }
+    state.counters["active"] = active_story_count();
+}
+BENCHMARK(BM_CampaignGameDay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

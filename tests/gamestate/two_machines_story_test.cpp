@@ -3,10 +3,16 @@
 #include "two_machines.h"
 
 #include "gamestate/commands.h"
+#include "gamestate/designs.h"
+#include "gamestate/fleets.h"
+#include "gamestate/planets.h"
+#include "story/story.h"
+#include "story/story_world.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace twomachines;
@@ -33,4 +39,60 @@ TEST(TwoMachinesStory, ThePirateBaseAndItsGuardsAppearOnBothMachines)
         EXPECT_NE(game.find("New ship at planet"), std::string::npos) << "machine " << k + 1 << ": a guard appeared";
     }
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs);
+}
+
+// The utility stories read the player's selection when one player runs them from the
+// console; in a network game they take what both machines hold instead (the first human
+// empire's first fleet and first known planet), so each one changes both machines alike.
+namespace {
+
+std::string before_story;
+
+std::string story_empire_summary()
+{
+    const int e = story_empire();
+    int fleet = 0;
+    for (int f = 1; f <= FleetCount && !fleet; ++f)
+        if (fleet_in_use(f) && Flottak[f].fTulaj == e) fleet = f;
+    int planet = 0;
+    for (int p = 1; p <= HanyBolygo && !planet; ++p)
+        if (Bolygok[p].pTulaj == e && planet_known(p)) planet = p;
+    char line[160];
+    std::snprintf(line, sizeof line, "fleet %d ships %d ground %d designs %d planet %d surface %d tagged %d", fleet,
+                  fleet ? Flottak[fleet].fShips : 0, fleet ? Flottak[fleet].fGroundUnits : 0,
+                  static_cast<int>(DesignCount[e]), planet, planet ? static_cast<int>(Bolygok[planet].pFelszin) : 0,
+                  st_bSearch(9021, 0));
+    return line;
+}
+
+} // namespace
+
+TEST(TwoMachinesStory, UtilityStoriesChangeBothMachinesAlike)
+{
+    static int story = 0;
+    for (int s : {902, 904, 909, 911, 917}) {
+        story = s;
+        ot2test::TempDir dir;
+        RunSpec plan;
+        plan.folder = dir.path();
+        plan.days = 12;
+        plan.logs = true;
+        plan.after_set_up = [] { before_story = story_empire_summary(); };
+        plan.report = [] { return before_story + " -> " + story_empire_summary(); };
+        plan.forged = {ForgedCommand{1, 2, CMD_STORY_START, 1, [] {
+                                         return std::vector<std::vector<uint8_t>>{int_bytes(story)};
+                                     }}};
+        auto runs = run_two_machines(plan);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(runs[k].failure, "") << s << " machine " << k + 1;
+            std::string log = ot2test::read_file(plan.folder + (k == 0 ? "/machine1" : "/machine2") + "/story.!");
+            EXPECT_NE(log.find("Story start: " + std::to_string(s)), std::string::npos) << s << " machine " << k + 1;
+        }
+        EXPECT_EQ(runs[0].report, runs[1].report) << s;
+        const std::string& r = runs[0].report;
+        const size_t arrow = r.find(" -> ");
+        ASSERT_NE(arrow, std::string::npos) << s;
+        EXPECT_NE(r.substr(0, arrow), r.substr(arrow + 4)) << s << ": the story changed nothing: " << r;
+        EXPECT_EQ(first_difference(runs), -1) << s << ": " << describe_difference(runs);
+    }
 }
