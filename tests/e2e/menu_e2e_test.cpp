@@ -136,6 +136,10 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
     EXPECT_NE(syslog.find("Starmap - belep"), std::string::npos) << syslog;
     // Normal difficulty: the computer players start with invention 153.
     EXPECT_NE(read_file(run.game + "/prglog.!").find("talalmany: 153"), std::string::npos);
+    // The campaign's master story runs it and chooses the storyline.
+    const std::string story = read_file(run.game + "/story.!");
+    EXPECT_NE(story.find("Story start: 400"), std::string::npos) << story;
+    EXPECT_NE(story.find("Selecting story"), std::string::npos) << story;
 }
 
 TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)
