@@ -312,6 +312,10 @@ std::string pending_music_file;
 int pending_music_loop = 0;
 float music_duck = 0;
 int music_duck_target = 0;
+namespace {
+// The voice that keeps the music lowered until it ends; -1 none.
+SoundHandle ducking_voice = -1;
+} // namespace
 uint8_t music_stopped_for_video = 0;
 int current_music_track = 0;
 
@@ -472,6 +476,10 @@ void stop_music_for_video()
 
 void update_frame_sound_handles()
 {
+    if (ducking_voice != -1 && (ducking_voice != voice_cue.handle || !is_voice_playing())) {
+        ducking_voice = -1;
+        music_duck_target = 0;
+    }
     if (music_cue.handle == -1) return;
     int status = 0;
     get_sound_status_checked(music_cue.handle, status);
@@ -487,6 +495,25 @@ SoundCue voice_cue = make_cue("", SOUND_STREAM, 100);
 int voice_location = -1;
 char voice_drive_letter = 0;
 uint8_t speech_enabled = 0;
+
+namespace {
+
+// Stops and frees the voice that plays, and names `path` in its place; false when the file
+// does not open.
+bool replace_voice(const std::string& path)
+{
+    if (!file_opens(path) || !set_cue_file(voice_cue, path)) return false;
+    if (voice_cue.handle != -1) {
+        int status = 0;
+        get_sound_status_checked(voice_cue.handle, status);
+        if (status == 2) stop_sound_checked(voice_cue.handle);
+        release_checked(voice_cue.handle);
+        voice_cue.handle = -1;
+    }
+    return true;
+}
+
+} // namespace
 
 void play_voice_message(const char* name, bool loop)
 {
@@ -514,17 +541,25 @@ void play_voice_message(const char* name, bool loop)
             if (found.empty()) return;
         }
     }
-    if (!file_opens(found)) return;
-    if (!set_cue_file(voice_cue, found)) return;
-    if (voice_cue.handle != -1) {
-        int status = 0;
-        get_sound_status_checked(voice_cue.handle, status);
-        if (status == 2) stop_sound_checked(voice_cue.handle);
-        release_checked(voice_cue.handle);
-        voice_cue.handle = -1;
-    }
+    if (!replace_voice(found)) return;
     music_duck_target = music_volume / 3;
     play_sound_cue(voice_cue, true);
+}
+
+SoundHandle play_voice_file_loop(const char* file, bool loop)
+{
+    if (!sound_enabled || !file || !*file) return -1;
+    voice_cue.flags = loop ? SOUND_STREAM | SOUND_LOOP : SOUND_STREAM;
+    if (!replace_voice(file)) return -1;
+    play_sound_cue(voice_cue, true);
+    return voice_cue.handle;
+}
+
+void duck_music_while_voice_plays(int percent)
+{
+    if (voice_cue.handle == -1) return;
+    ducking_voice = voice_cue.handle;
+    music_duck_target = music_volume * (100 - std::clamp(percent, 0, 100)) / 100;
 }
 
 bool is_voice_playing()
@@ -608,6 +643,7 @@ void reset_sound_front_end_for_tests()
     pending_music_loop = 0;
     music_duck = 0;
     music_duck_target = 0;
+    ducking_voice = -1;
     music_stopped_for_video = 0;
     current_music_track = 0;
     voice_location = -1;

@@ -78,6 +78,11 @@ extern char voice_drive_letter;
 extern uint8_t speech_enabled;
 
 void play_voice_message(const char* name, bool loop);
+// Plays a voice file named as it stands in the voice's place (looping when asked); its handle,
+// or -1 when sound is off or the file does not open.
+SoundHandle play_voice_file_loop(const char* file, bool loop);
+// Lowers the music to `percent` of its volume until the voice that plays now ends.
+void duck_music_while_voice_plays(int percent);
 bool is_voice_playing();
 void stop_voice_message();
 // Plays a stream once at `volume_percent` (the tutorial passes 100) without touching the

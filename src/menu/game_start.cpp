@@ -21,6 +21,7 @@
 #include "shell/main.h"
 #include "shell/routines.h"
 #include "shell/vocab.h"
+#include "starmap/screen.h"
 #include "story/story.h"
 
 #include <cstdio>
@@ -59,6 +60,14 @@ void start_running()
 {
     game_running = 1;
     start_game_clocks();
+}
+
+// A new game from the menu opens on the star map with the player's race speaking (not a
+// tutorial: its guide speaks).
+void start_running_with_race_speech()
+{
+    pending_race_speech = PlayerFaj[EN];
+    start_running();
 }
 
 void start_option_story()
@@ -128,7 +137,7 @@ bool start_scenario_game(const char* file_name)
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         if (e != EN && BirodalomIsmeri[EN][e]) get_or_add_contact(e, 0);
     set_game_speed(1);
-    start_running();
+    start_running_with_race_speech();
     return true;
 }
 
@@ -144,7 +153,7 @@ void start_custom_game(int empire, int computer_players, int tech_level, int pla
     Nehezseg = difficulty == 3 ? 4 : difficulty;
     prepare_new_game(start_seed(false), GAME_CUSTOM, 0, Nehezseg);
     if (story_data_refused()) return;
-    start_running();
+    start_running_with_race_speech();
 }
 
 void start_campaign_game()
@@ -156,7 +165,7 @@ void start_campaign_game()
     if (story_data_refused()) return;
     // The campaign master story, or the developer's story in its place.
     start_story(init_story != 0 ? init_story : 400, false);
-    start_running();
+    start_running_with_race_speech();
     if (EN == 1)
         play_story_video("intro_human.bik");
     else if (EN == 3)

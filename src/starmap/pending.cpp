@@ -8,7 +8,3 @@
 // The fleet order panel is not built: no command is ever hovered.
 int hovered_fleet_command = 0;
 uint8_t fleet_command_tooltip_shown = 0;
-
-// ---- neighbours' services (not built yet) ----
-float virus_alert_range(int) { return 0; }
-void play_race_start_speech(int) {}

@@ -352,6 +352,14 @@ void move_selection_off_planet(int planet)
     update_planet_progress_bars();
 }
 
+// The player's race greets the new game; the music steps back to 60 percent while it speaks.
+void play_race_start_speech(int race)
+{
+    char file[64];
+    std::snprintf(file, sizeof file, "SOUNDS/START/faj%dstart.WAV", race);
+    if (play_voice_file_loop(file, false) != -1) duck_music_while_voice_plays(60);
+}
+
 void enter_star_map_screen()
 {
     poll_sound(1);

@@ -2,6 +2,7 @@
 // menu's slots and the map cursor.
 #include "starmap/screen.h"
 
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
@@ -219,6 +220,14 @@ void define_star_map_hot_zones()
         define_mouse_zone(101 + k, 0, 0, 40 + 30 * k, 100, 20, tip.c_str(), 0, 1);
     }
     zone(111, 0, 0, 0, 640, 480, 0, 0, 0);
+}
+
+
+// How near the virus carrier must be to its target for its captain to be alerted: the
+// empire's radar distance at its information level.
+float virus_alert_range(int empire)
+{
+    return empire >= 1 && empire <= MAX_EMPIRES ? EmpireTechFactors[empire].f[1] : 0.0f;
 }
 
 void fill_radial_slots()

@@ -289,6 +289,33 @@ TEST_F(Voice, DuckTargetIsAThirdOfTheMusicVolume)
     EXPECT_EQ(voice_cue.flags, SOUND_STREAM | SOUND_LOOP);
 }
 
+// The race start speech: a voice file named as it stands, the music down to 60 percent while
+// it plays and back when it ends; no file or sound off plays nothing and leaves the music.
+TEST_F(Voice, AVoiceFileLowersTheMusicUntilItEnds)
+{
+    platform::make_directories("sounds/start");
+    write_file("sounds/start/faj2start.wav", make_wave(1, 22050, 16, std::vector<int16_t>(2205, 1000)));
+    music_volume = 80;
+    EXPECT_EQ(play_voice_file_loop("SOUNDS/START/faj7start.WAV", false), -1) << "missing file";
+    duck_music_while_voice_plays(60);
+    EXPECT_EQ(music_duck_target, 0) << "no voice plays";
+    sound_enabled = 0;
+    EXPECT_EQ(play_voice_file_loop("SOUNDS/START/faj2start.WAV", false), -1) << "sound off";
+    sound_enabled = 1;
+    const SoundHandle h = play_voice_file_loop("SOUNDS/START/faj2start.WAV", false);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(voice_cue.handle, h) << "kept as the playing voice";
+    EXPECT_EQ(voice_cue.flags, SOUND_STREAM);
+    duck_music_while_voice_plays(60);
+    EXPECT_EQ(music_duck_target, 32);
+    update_frame_sound_handles();
+    EXPECT_EQ(music_duck_target, 32) << "still speaking";
+    engine.advance(400);
+    ASSERT_FALSE(is_voice_playing());
+    update_frame_sound_handles();
+    EXPECT_EQ(music_duck_target, 0) << "the speech ended";
+}
+
 TEST_F(Voice, LocationIsLearntFromTheFirstMessage)
 {
     platform::make_directories("cd/sounds/messages");

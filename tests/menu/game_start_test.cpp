@@ -21,6 +21,7 @@
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "shell/screen_state.h"
+#include "starmap/screen.h"
 #include "starmap/starmap.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ TEST(GameStart, CustomDifficultyThreePlaysAsFour)
     EXPECT_EQ(EN, 4);
     EXPECT_EQ(PlayerKi[4], 1);
     EXPECT_EQ(game_running, 1);
+    EXPECT_EQ(pending_race_speech, PlayerFaj[4]) << "the player's race greets the new game";
+    pending_race_speech = 0;
 }
 
 TEST(GameStart, TheScenarioDescriptionBecomesTheFirstStarLogEntry)
@@ -117,16 +120,20 @@ TEST(GameStart, AScenarioThatCannotBeReadGivesAnErrorAndNoGame)
         const char* file;
         const char* error;
     } cases[] = {{"broken.scn", "Error in line 2: Insufficent parameter"}, {"missing.scn", "Cannot open missing.scn"}};
+    pending_race_speech = 0;
     for (const Case& c : cases) {
         game_running = 0;
         EXPECT_FALSE(start_scenario_game(c.file)) << c.file;
         EXPECT_EQ(scenario_error_text, c.error);
         EXPECT_EQ(game_running, 0) << c.file;
+        EXPECT_EQ(pending_race_speech, 0) << c.file << ": no game, no greeting";
     }
     write_file("good.scn", "EN 1\r\n");
     EXPECT_TRUE(start_scenario_game("good.scn"));
     EXPECT_EQ(game_running, 1);
+    EXPECT_EQ(pending_race_speech, PlayerFaj[1]);
     game_running = 0;
+    pending_race_speech = 0;
 }
 
 // The sample scenario plays as a game: what its file gives each empire stays theirs, the enemy

@@ -5,6 +5,7 @@
 #include "audio/speech.h"
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
@@ -23,6 +24,7 @@
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "story/story.h"
 
 #include "test_support.h"
 
@@ -396,6 +398,50 @@ TEST_F(StarMapScreen, ZonesOfTheMapAndThePanelsAreHitWhereTheyLie)
     EXPECT_NE(hit_test_mouse_zones() - 30, 53);
     EXPECT_TRUE(is_mouse_zone_enabled(90)) << "an own planet's settings";
     mouse_zone_count = 0;
+}
+
+// The virus carrier's captain can be alerted while the carrier heads for an infected planet
+// within the local empire's radar distance.
+TEST_F(StarMapScreen, TheVirusCarrierHeadingForAnInfectedPlanetWithinRadarDistanceOffersTheAlert)
+{
+    struct Case {
+        const char* why;
+        float distance; // from the carrier to planet 3
+        int story_id;   // the carrier's story identifier
+        int virus_days; // planet 3's virus time
+        int offered;    // slot 0
+    };
+    const Case cases[] = {
+        {"within the radar distance", 39, 10001, 5, 16},
+        {"beyond it", 41, 10001, 5, 0},
+        {"not a carrier of the virus story", 39, 9999, 5, 0},
+        {"the planet is not infected", 39, 10001, 0, 0},
+    };
+    const float radar = EmpireTechFactors[EN].f[1];
+    EmpireTechFactors[EN].f[1] = 40;
+    StoryAdat.VanVirus = 1;
+    const int f = create_fleet("Carrier", 9, 0, Bolygok[3].px, Bolygok[3].py, 0);
+    ASSERT_GT(f, 0);
+    for (const Case& c : cases) {
+        Flottak[f].fX = Bolygok[3].px - c.distance;
+        Flottak[f].fY = Bolygok[3].py;
+        Flottak[f].fAzonosito = static_cast<int16_t>(c.story_id);
+        Flottak[f].fMozgasTipus = MOVE_GO;
+        Flottak[f].fCelTipus = TARGET_PLANET;
+        Flottak[f].fCelX = 3;
+        Bolygok[3].pVirusIdo = static_cast<int16_t>(c.virus_days);
+        StarmapMode = 2;
+        AktFleet = f;
+        fill_radial_slots();
+        EXPECT_EQ(star_map_ui.radial_menu_icons[0], c.offered) << c.why;
+    }
+    EXPECT_EQ(virus_alert_range(0), 0.0f);
+    EXPECT_EQ(virus_alert_range(19), 0.0f);
+    Bolygok[3].pVirusIdo = 0;
+    StoryAdat.VanVirus = 0;
+    EmpireTechFactors[EN].f[1] = radar;
+    AktFleet = 0;
+    StarmapMode = 0;
 }
 
 TEST_F(StarMapScreen, AForeignPlanetOffersTheSatelliteTheEmpireHasDeveloped)

@@ -193,6 +193,16 @@ MKDATA_WRITER("sounds", 50)
         std::string bytes = wave_file(1, rate, c.samples);
         out.write_file(c.file, bytes.data(), bytes.size());
     }
+    // Each race's greeting at a new game: a rising phrase of three notes, pitched by race.
+    for (int race = 1; race <= 8; ++race) {
+        std::vector<int16_t> speech;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<int16_t> note = blip(rate, 0.4, 150 + 30 * race + 40 * k, 0.1, 0.05, 0.4);
+            speech.insert(speech.end(), note.begin(), note.end());
+        }
+        std::string bytes = wave_file(1, rate, speech);
+        out.write_file("sounds/start/faj" + std::to_string(race) + "start.wav", bytes.data(), bytes.size());
+    }
 }
 
 // The space battle's soldier voices: one short tone each, pitched by voice set, speaker and
