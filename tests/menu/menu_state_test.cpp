@@ -192,6 +192,7 @@ TEST(RaceDescriptions, TakesTheQuotedTextAfterEachEmpireKey)
 
 TEST_F(MenuFixture, NetworkStartsThatFailShowTheErrorBoxAndOnesThatWorkEnterTheSetUpScreen)
 {
+    ot2test::TempDir dir; // the join remembers its address in the working folder
     static bool works = false;
     auto saved_host = menu_open_host;
     auto saved_join = menu_join_connect;
