@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -103,6 +105,8 @@ TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
         for (int s = 0; s < 3; ++s) {
             shots[k][s] = run.shot(s);
             EXPECT_FALSE(shots[k][s].empty()) << s << run.logs();
+            if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
+                ot2test::write_file(std::string(keep) + "/help" + std::to_string(s) + ".bmp", shots[k][s]);
         }
         EXPECT_NE(shots[k][0], shots[k][1]) << "the page did not scroll";
         EXPECT_NE(shots[k][1], shots[k][2]) << "the topic did not change";
