@@ -6,6 +6,7 @@
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
+#include "gamestate/designs.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
@@ -315,6 +316,14 @@ constexpr CheatWeapon CHEAT_WEAPONS[] = {
     {'5', 512, 8, 0},   {'6', 1024, 12, 0}, {COLONY_KEY_SEVEN, 2048, 14, 0},
 };
 
+// The first ground-unit design of an empire's table; 0 none.
+int first_ground_design(int empire)
+{
+    for (int d = 1; empire >= 1 && empire <= MAX_EMPIRES && d <= DesignCount[empire]; ++d)
+        if (const TervTipus* t = design_record(empire, d); t && t->tTipus == 2) return d;
+    return 0;
+}
+
 // One developer key on one selected live group of the planet; false when the group went.
 bool cheat_on_group(GrWar& w, int slot, int key, int empire)
 {
@@ -333,6 +342,18 @@ bool cheat_on_group(GrWar& w, int slot, int key, int empire)
     case 'k': g.flags |= 0x80000; break;
     case 'h': g.flags |= TG_KIND2; break;
     case 'f': g.owner = empire; break;
+    case 'A': g.factor_a = 40; break;
+    case '9': g.landing.state = (g.landing.state & ~(0x1u | 0x4u)) | 0x2u; break;
+    case '0': g.landing.state = (g.landing.state & ~(0x1u | 0x2u)) | 0x4u; break;
+    case 'e': {
+        // Handed to the next empire with its first ground-unit design; the battle is open again.
+        const int old_owner = g.owner;
+        g.owner = g.side = old_owner % MAX_EMPIRES + 1;
+        g.retarget = 1;
+        if (const int d = first_ground_design(old_owner)) g.design = d;
+        w.decided = 0;
+        break;
+    }
     case COLONY_KEY_BACKSPACE:
         remove_tank_group(w, slot);
         forget_group_references(w, slot);

@@ -316,7 +316,9 @@ void colony_cheat_keys(int code, int character, bool down)
     }
     switch (character) {
     case 'z': case 'x': case 'g': case 'v': case 'b': case 'n': case 'q': case '4': case '5': case '6':
-    case 'd': case 's': case 'j': case 'k': case 'h': case 'f': cheat(character); break;
+    case 'd': case 's': case 'j': case 'k': case 'h': case 'f': case 'A': case '9': case '0': case 'e':
+        cheat(character);
+        break;
     case 'l': --surface_view.debug_scale; break;
     case ';': ++surface_view.debug_scale; break;
     default: break;

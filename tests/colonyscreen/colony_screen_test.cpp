@@ -479,4 +479,56 @@ TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
     cheat_mode = 0;
 }
 
+// The developer keys that retune a group, switch its landing state or hand it to the next
+// empire: the key goes out as 309 and the handler changes the selected groups alone.
+TEST_F(ColonyScreenInput, DeveloperKeysRetuneSwitchAndHandOverTheSelectedGroups)
+{
+    const int slot = group(P, 1, TG_SELECTED);
+    const int other = group(P, 1, 0);
+    const int first_design = ground_war(P)->group(slot)->design; // empire 1's first ground design
+    cheat_mode = 1;
+    struct Case {
+        int key;
+        float factor_a;
+        uint32_t landing;
+        int owner;
+    };
+    const Case cases[] = {
+        {'A', 40, 0x1, 1},
+        {'9', 3, 0x2, 1},
+        {'0', 3, 0x4, 1},
+        {'e', 3, 0x1, 2},
+    };
+    for (const Case& c : cases) {
+        for (int s : {slot, other}) {
+            TankGroup& g = *ground_war(P)->group(s);
+            g.factor_a = 3;
+            g.landing.state = 0x1 | 0x20;
+            g.owner = g.side = 1;
+            g.design = 7;
+        }
+        ground_war(P)->decided = 1;
+        clear_sent();
+        colony_key_input(0, c.key, true);
+        const auto got = sent_commands();
+        ASSERT_EQ(got.size(), 1u) << char(c.key);
+        EXPECT_EQ(got[0].fields, (std::vector<int32_t>{P, c.key}));
+        lstest::load_executing_tick(40, lstest::encode(309, 1, {lstest::int_field(P), lstest::int_field(c.key)}));
+        handle_colony_commands();
+        empty_tick_ring();
+        const TankGroup& g = *ground_war(P)->group(slot);
+        EXPECT_EQ(g.factor_a, c.factor_a) << char(c.key);
+        EXPECT_EQ(g.landing.state, c.landing | 0x20) << char(c.key);
+        EXPECT_EQ(g.owner, c.owner) << char(c.key);
+        EXPECT_EQ(g.side, c.owner) << char(c.key);
+        EXPECT_EQ(g.design, c.key == 'e' ? first_design : 7) << char(c.key) << ": the old owner's first ground design";
+        EXPECT_EQ(ground_war(P)->decided, c.key == 'e' ? 0 : 1) << char(c.key);
+        const TankGroup& o = *ground_war(P)->group(other);
+        EXPECT_EQ(o.factor_a, 3) << char(c.key) << ": not selected";
+        EXPECT_EQ(o.landing.state, 0x21u) << char(c.key);
+        EXPECT_EQ(o.owner, 1) << char(c.key);
+    }
+    cheat_mode = 0;
+}
+
 } // namespace
