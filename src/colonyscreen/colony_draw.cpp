@@ -166,7 +166,7 @@ void draw_colony_overlays()
     }
     // 2.
     int n = 0;
-    if (cs.SettingsPanelOpen) {
+    if (cs.SettingsPanelOpen && !cs.capturing) {
         panel(0, 319, 33, 302, 326);
         n = 1;
         if (colony_planet_own())

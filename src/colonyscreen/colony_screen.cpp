@@ -4,7 +4,9 @@
 
 #include "colony/colony.h"
 #include "colony/colony_view.h"
+#include "display/blend.h"
 #include "display/ddutil.h"
+#include "empirescreens/screen_common.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "engine3d/screen_layers.h"
@@ -20,6 +22,8 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
 #include "shell/topbar.h"
 #include "surfaceview/surface_effects.h"
 #include "surfaceview/surface_view.h"
@@ -268,6 +272,12 @@ void enter_colony_view()
     Multi_Send(CMD_WATCH_COLONY, EN, {cmd_field(planet)});
     // The star map follows the planet shown here.
     AktPlanet = current_planet;
+    // 14.
+    if (demo_mode) {
+        update_game_guarded();
+        tutorial_guide_mode = 1;
+        show_tutorial_guide();
+    }
     // 15.
     resync_game_clock();
     screen_transition_active = 0;
@@ -277,10 +287,25 @@ void enter_colony_view()
 void leave_colony_view()
 {
     // 1.
+    const int next_screen = current_screen;
     const int next_planet = current_planet;
     if (VisiblePlanet != 0) current_planet = VisiblePlanet;
     cs.status_countdown = 0;
+    // 2. The overlay screens show the colony behind them.
+    if (VisiblePlanet != 0 &&
+        (next_screen == SCREEN_MESSAGES || next_screen == SCREEN_HELP || next_screen == SCREEN_OPTIONS)) {
+        cs.capturing = true;
+        draw_colony_overlays();
+        cs.capturing = false;
+        create_work_surface(2);
+    }
     surface_view.view_built = false;
+    // 4.
+    if (demo_mode) {
+        tutorial_guide_mode = 2;
+        show_tutorial_guide();
+        draw_closing_frames(SCREEN_COLONY, [] { return tutorial_guide_mode != 2; });
+    }
     // 3.
     for (BoxHandle& b : surface_view.overlay_boxes) b = BoxHandle{};
     // 5. A leave without a built view has no planet to write the camera back to.
@@ -292,6 +317,8 @@ void leave_colony_view()
     // 6.
     set_model_folder("vector/");
     set_texture_folder("textures/");
+    // 7. The options and messages screens ask whether the battle goes on.
+    options_from_battle = is_ground_battle_running(current_planet) == 1;
     // 8.
     int32_t none = -1;
     Multi_Send(CMD_WATCH_COLONY, EN, {cmd_field(none)});

@@ -24,6 +24,8 @@ struct ColonyScreenState {
     bool BuildCommandInFlight = false;
     int PendingBuildCommands = 0;
     bool SettingsPanelOpen = false;
+    // The leave step draws the screen once more for the overlay screen that follows.
+    bool capturing = false;
     bool BuildMenuOpen = false, TaxListOpen = false, AutoBuildListOpen = false, PriorityListOpen = false;
     int MenuX = 0, MenuY = 0;
     int MenuChoice = -1;

@@ -86,3 +86,18 @@ TEST(ColonyEndToEnd, TheColonyScreenDrawsAndAnswersTheSameEveryRun)
         EXPECT_TRUE(still.shot[i] == still_threads.shot[i]) << "without animations, picture " << i;
     }
 }
+
+// The options screen opened from the colony shows the colony behind its panels: the leave
+// step draws the screen once more into the picture the overlay screens keep.
+TEST(ColonyEndToEnd, TheOptionsScreenShowsTheColonyBehindIt)
+{
+    SlotGameRun game("startscreen=3\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(screenshot_keys(2000) + "2500 key Escape\n" + screenshot_keys(5000) + "5500 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string colony = game.shot(0), options = game.shot(1);
+    ASSERT_EQ(options.size(), 921656u) << game.logs();
+    // Between the options' two panels: the colony, dimmed (it was black).
+    EXPECT_GT(lit_pixels(colony, 300, 120, 355, 400), 14000u);
+    EXPECT_GT(lit_pixels(options, 300, 120, 355, 400), 14000u);
+}
