@@ -11,6 +11,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"
+#include "starmap/scene.h"
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -140,7 +141,8 @@ void draw_marker()
         float y0 = float(virtual_to_pixel_y(rs.marker_y)) + r0 * s * float(display_height) / 480;
         float x1 = float(virtual_to_pixel_x(rs.marker_x)) + r1 * c * float(display_width) / 640;
         float y1 = float(virtual_to_pixel_y(rs.marker_y)) + r1 * s * float(display_height) / 480;
-        draw_line(int(x0), int(y0), int(x1), int(y1), uint32_t(std::clamp(alpha, 0, 255)) << 24 | 0x5f5f73, 0);
+        const float from[4] = {x0, y0, 0.1f, 0}, to[4] = {x1, y1, 0.1f, 0};
+        draw_screen_arrow(from, to, uint32_t(std::clamp(alpha, 0, 255)) << 24 | 0x5f5f73, 2);
     }
 }
 

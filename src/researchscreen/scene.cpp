@@ -15,6 +15,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
+#include "starmap/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,6 +219,9 @@ void load_research_screen()
     near_distance = 0.1f;
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
     apply_clip_viewport();
+    // The category marker's rays are drawn with the star map's arrow bitmaps.
+    set_texture_folder("textures/starmap/");
+    load_arrow_bitmaps();
     set_model_folder("vector/");
     set_texture_folder("textures/");
     rs.ball_vx = rs.ball_vy = 0;
@@ -239,17 +243,21 @@ void attach_research_overlays()
     remove_top_bar();
     for (BoxHandle& b : rs.overlays)
         if (b.set()) remove_box(b);
+    // After the console and the ball in the scene's drawing order, so that what the layers
+    // draw lies over them.
+    screen_layer_parent = scene_root;
     install_top_bar_buttons();
-    add_empty_box(scene_layer, rs.overlays[0]);
+    add_empty_box(scene_root, rs.overlays[0]);
     set_box_draw_callback(rs.overlays[0], draw_research_back_overlay, 0);
     create_background_layer();
-    add_empty_box(scene_layer, rs.overlays[1]);
+    add_empty_box(scene_root, rs.overlays[1]);
     set_box_draw_callback(rs.overlays[1], draw_research_lists, 0);
     create_middle_layer();
-    add_empty_box(scene_layer, rs.overlays[2]);
+    add_empty_box(scene_root, rs.overlays[2]);
     set_box_draw_callback(rs.overlays[2], [](int) {}, 0);
     install_top_bar_display();
     create_front_layer();
+    screen_layer_parent = nullptr;
 }
 
 void press_research_button(int id, int depth)

@@ -284,7 +284,7 @@ void enter_research_screen()
     rs.rendered = false;
     make_cues();
     load_screen_cues(screen_cues, 4);
-    for (float& r : rs.rays) r = 100000;
+    for (int i = 0; i < 10; ++i) rs.rays[i] = 100.0f + 5.0f * float(i);
     rs.ray_burst = false;
     reset_panel_set(rs.panels);
     rs.double_money_shown = local_empire_ok() ? KutatasSurgos[EN] : 0;

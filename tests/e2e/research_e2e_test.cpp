@@ -58,3 +58,26 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
         EXPECT_FALSE(pictures[0][0] == pictures[0][1]) << "Page Down shows another category";
     }
 }
+
+// The screen's 2D layers lie over the console: the category marker's rays around the chosen
+// category's button show while they run (six seconds in, after their first restart) and are
+// gone once they have faded (seven and a half).
+TEST(ResearchScreenE2E, TheCategoryMarkerRaysShowOverTheConsole)
+{
+    SlotGameRun run("startscreen=4\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(run.ready()) << run.error();
+    auto result = run.run(screenshot_keys(6000) + screenshot_keys(7500) + "7800 close\n");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string rays = run.shot(0), faded = run.shot(1);
+    ASSERT_GT(faded.size(), 54u + 640 * 480 * 3 - 1);
+    // The ring between radius 18 and 34 around the marker of category 3 (322, 353), the
+    // button itself left out.
+    int differing = 0;
+    for (int y = 353 - 34; y <= 353 + 34; ++y)
+        for (int x = 322 - 34; x <= 322 + 34; ++x) {
+            const int d2 = (x - 322) * (x - 322) + (y - 353) * (y - 353);
+            if (d2 < 18 * 18 || d2 > 34 * 34) continue;
+            differing += shot_pixel(rays, x, y) != shot_pixel(faded, x, y);
+        }
+    EXPECT_GT(differing, 200) << "no rays drawn over the console";
+}
