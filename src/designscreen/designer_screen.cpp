@@ -4,6 +4,7 @@
 
 #include "audio/sound.h"
 #include "colony/design.h"
+#include "display/blend.h"
 #include "display/grafika.h"
 #include "display/panels.h"
 #include "engine3d/screen_layers.h"
@@ -21,6 +22,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/options.h"
+#include "shell/switches.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
 
@@ -500,6 +502,10 @@ void leave_designer()
 {
     const int next = current_screen;
     if (screen_transitions_enabled && !from_overlay_screen(next)) {
+        if (demo_mode) {
+            tutorial_guide_mode = 2;
+            show_tutorial_guide();
+        }
         current_screen = SCREEN_DESIGN;
         st.Leaving = 1;
         st.animating = 1;
@@ -507,7 +513,7 @@ void leave_designer()
         const int force_before = force_draw;
         force_draw = 1;
         int passes_at_zero = 0;
-        while (passes_at_zero < 2) {
+        while (demo_mode ? tutorial_guide_mode == 2 : passes_at_zero < 2) {
             if (!pump_messages() || quit_requested) break;
             draw_frame();
             update_game_guarded();
@@ -515,6 +521,11 @@ void leave_designer()
         }
         force_draw = force_before;
         current_screen = next;
+    }
+    // 2. The overlay screens show the designer behind them.
+    if (from_overlay_screen(next)) {
+        draw_designer_screen();
+        create_work_surface(2);
     }
     release_designer_scene();
     unload_image(95);

@@ -192,3 +192,24 @@ TEST(DesignerEndToEnd, PicturesDoNotDependOnTheRunOrTheRasterThreads)
         EXPECT_NE(shots[0][1], shots[0][2]);
     }
 }
+
+// The options screen opened from the designer shows the designer behind its panels (it was
+// black): the leave step draws the screen once more into the picture overlay screens keep.
+TEST(DesignerEndToEnd, TheOptionsScreenShowsTheDesignerBehindIt)
+{
+    SlotGameRun game(CONFIG);
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(screenshot_keys(2500) + "3000 key Escape\n" + screenshot_keys(5500) + "6000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string designer = game.shot(0), options = game.shot(1);
+    ASSERT_GT(options.size(), 54u + 640 * 480 * 3 - 1) << game.logs();
+    // The designer's top panel between the options' two panels and above them.
+    auto lit = [](const std::string& bmp) {
+        int n = 0;
+        for (int y = 22; y < 60; ++y)
+            for (int x = 300; x < 360; ++x) n += shot_pixel(bmp, x, y) != 0;
+        return n;
+    };
+    EXPECT_GT(lit(designer), 1500);
+    EXPECT_GT(lit(options), 1500);
+}
