@@ -250,14 +250,14 @@ void BM_NearestAndDistancePicks(benchmark::State& state)
 }
 BENCHMARK(BM_NearestAndDistancePicks)->Unit(benchmark::kMicrosecond);
 
-// Campaign 1 from the sample folder as the menu starts it: the new game with the campaign's map.
-void BM_StartCampaignNewGame(benchmark::State& state)
+// The sample folder made current and its data read (once: the benchmarks run their functions
+// more than once); false, with the benchmark skipped, when there is no sample folder.
+bool load_sample_folder(benchmark::State& state)
 {
     if (!enter_sample_folder()) {
         state.SkipWithError("no sample folder");
-        return;
+        return false;
     }
-    // The benchmark runs this function more than once; the folder's data is read once.
     static bool loaded = false;
     if (!loaded) {
         read_config_file(config_strings, "init/config");
@@ -265,6 +265,13 @@ void BM_StartCampaignNewGame(benchmark::State& state)
         load_terrain_catalogue();
         loaded = true;
     }
+    return true;
+}
+
+// Campaign 1 from the sample folder as the menu starts it: the new game with the campaign's map.
+void BM_StartCampaignNewGame(benchmark::State& state)
+{
+    if (!load_sample_folder(state)) return;
     multiplayer_game = 0;
     for (int e = 1; e <= MAX_EMPIRES; ++e) PlayerKi[e] = 2;
     int seed = 0;
@@ -287,17 +294,7 @@ int active_story_count()
 // day without the stories is what the stories take.
 void BM_CampaignGameDay(benchmark::State& state)
 {
-    if (!enter_sample_folder()) {
-        state.SkipWithError("no sample folder");
-        return;
-    }
-    static bool loaded = false;
-    if (!loaded) {
-        read_config_file(config_strings, "init/config");
-        load_game_folder_data();
-        load_terrain_catalogue();
-        loaded = true;
-    }
+    if (!load_sample_folder(state)) return;
     multiplayer_game = 0;
     for (int e = 1; e <= MAX_EMPIRES; ++e) {
         PlayerKi[e] = 2;
