@@ -182,6 +182,7 @@ void draw_message_screen(int)
         update_answer_hover();
         draw_message_answers();
         if (s.playback_started) play_video(false, true, s.playback_stage == 2);
+        draw_message_video_overlay();
     }
 }
 
@@ -203,6 +204,7 @@ void draw_message_screen_2d()
         if (s.animate) play_sound_cue(message_screen_cues[MESSAGE_CUE_OPEN], false);
     }
     s.capture_pending = 0;
+    place_message_scene();
     const int a = static_cast<int>(195 * std::min(s.frame_value, 15.0f) / 15);
     if (image_slots[53].loaded) {
         const uint32_t g = static_cast<uint32_t>(255 - a);
