@@ -141,15 +141,15 @@ struct FrameWriter {
         items.push_back(mkdata::material(P + name + ".xvm", texture, t));
     }
     void group(const std::string& name, const Container& c) { items.push_back({P + name + ".xvb", encode(c)}); }
-    // A button: a block of w × h virtual pixels at (vx, vy) in group g, stored depth z.
+    // A button: a face of w × h virtual pixels at (vx, vy) in group g, stored depth z.
     Box button(const std::string& name, const Group& g, float vx, float vy, float w, float h, float z,
                const std::string& texture)
     {
         P3 p = g.child(frame_point(vx, vy, 4));
-        if (!std::isnan(z)) p.z = z / 1024;
-        mesh(name, cube_mesh("m_" + name));
+        p.z = z / 1024;
+        mesh(name, xz_plate("m_" + name));
         mat("m_" + name, texture);
-        return box(name, {p.x, p.y, p.z}, plate_scale(g, w, h, 3));
+        return box(name, {p.x, p.y, p.z}, plate_scale(g, w, h));
     }
     // A page button: a container whose child 0 is the label plate.
     Box page_button(const std::string& name, const Group& g, float vx, float vy, float z, const std::string& texture)
@@ -170,10 +170,12 @@ struct FrameWriter {
         mat("m_" + name, texture);
         return box(name, {p.x, p.y, p.z}, plate_scale(g, w, h));
     }
+    // A part the screen never shows: a speck behind the frame.
     Box spare(const std::string& name, const Group& g)
     {
         mesh(name, cube_mesh("m_spare"));
-        return box(name, {0, 0, 0}, plate_scale(g, 1, 1));
+        const P3 p = g.child(frame_point(320, 240, -40));
+        return box(name, {p.x, p.y, p.z}, diagonal(1e-5f, 1e-5f, 1e-5f));
     }
 };
 
@@ -192,7 +194,7 @@ void write_info_frame(const mkdata::Output& out)
     const Group g70f = inside(g1_7, g70), g71f = inside(g1_7, g71);
 
     std::vector<Box> b1(20);
-    b1[0] = f.button("scroll_down", g1, 299, 459.5f, 18, 19, -817.299f, "arrow.bmp");
+    b1[0] = f.button("scroll_down", g1, 299, 459.5f, 18, 19, -817.299f, "arrow_dn.bmp");
     const float chart_z[5] = {594.882f, 363.387f, 133.056f, -98.439f, -321.221f};
     const float chart_y[5] = {293, 320, 347, 374, 401};
     for (int k = 0; k < 5; ++k)
@@ -213,7 +215,7 @@ void write_info_frame(const mkdata::Output& out)
         std::vector<Box> c71(3);
         c71[0] = f.spare("c71_spare", g71f);
         c71[1] = f.button("log_back", g71f, 630, 283.5f, 18, 19, 720.23f, "arrow.bmp");
-        c71[2] = f.button("log_forward", g71f, 630, 440.5f, 18, 19, -703.135f, "arrow.bmp");
+        c71[2] = f.button("log_forward", g71f, 630, 440.5f, 18, 19, -703.135f, "arrow_dn.bmp");
         f.group("c71", container(c71));
         f.group("c7", container({box("c70", {g70.origin.x, g70.origin.y, g70.origin.z}, diagonal(g70.scale, g70.scale, g70.scale)),
                                  box("c71", {g71.origin.x, g71.origin.y, g71.origin.z}, diagonal(g71.scale, g71.scale, g71.scale))}));
@@ -295,6 +297,9 @@ void write_info_frame(const mkdata::Output& out)
     write_texture(out, T + "button.bmp", 16, 16, [](int x, int y) { return rgb(70 + x * 2, 90 + y * 2, 120); });
     write_texture(out, T + "arrow.bmp", 16, 16, [](int x, int y) {
         return std::abs(x - 8) < (y + 2) / 2 ? rgb(200, 220, 255) : rgb(50, 70, 100);
+    });
+    write_texture(out, T + "arrow_dn.bmp", 16, 16, [](int x, int y) {
+        return std::abs(x - 8) < (17 - y) / 2 ? rgb(200, 220, 255) : rgb(50, 70, 100);
     });
     write_texture(out, T + "frame.bmp", 32, 32, [](int, int y) { return rgb(60, 80 + y * 2, 110 + y * 2); });
     write_texture(out, T + "shutter.bmp", 32, 32,
