@@ -269,3 +269,30 @@ TEST_F(InfoScene, ScrollingShiftsTheRowModelsWithTheRows)
     draw_info_scene();
     EXPECT_EQ(info_scene.rows[1].planet.mb, second.mb) << "and back";
 }
+
+TEST_F(InfoScene, TheFrameOpensWithThePanelSlide)
+{
+    build(1, 0);
+    auto at = [](float slide, float& x, float& y) {
+        info_screen.slide = slide;
+        draw_info_scene();
+        draw_info_scene();
+        ASSERT_TRUE(info_box_on_screen(info_scene.buttons[0], x, y));
+    };
+    float x0 = 0, y0 = 0, x45 = 0, y45 = 0, tx0 = 0, ty0 = 0, tx45 = 0, ty45 = 0;
+    BirodalomIsmeri[1][1] = 1;
+    at(0, x0, y0);
+    info_box_on_screen(info_scene.tabs[0].picture, tx0, ty0);
+    at(45, x45, y45);
+    info_box_on_screen(info_scene.tabs[0].picture, tx45, ty45);
+    EXPECT_GT(x0, x45 + 200) << "closed, the buttons wait off to the right";
+    EXPECT_NEAR(y0, y45, 2);
+    EXPECT_NEAR(x45, 372.5f, 4) << "open, under their zones";
+    EXPECT_LT(ty0, ty45 - 60) << "closed, the tabs wait above";
+    info_screen.slide = 75; // the star log page out: the frame stays open
+    draw_info_scene();
+    draw_info_scene();
+    float x75 = 0, y75 = 0;
+    ASSERT_TRUE(info_box_on_screen(info_scene.buttons[0], x75, y75));
+    EXPECT_NEAR(x75, x45, 0.5f);
+}

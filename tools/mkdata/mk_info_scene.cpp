@@ -7,6 +7,7 @@
 #include "mkdata.h"
 #include "model_parts.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -278,9 +279,29 @@ void write_info_frame(const mkdata::Output& out)
         tabs[size_t(tab_box[k])] = box(n, {c.x, c.y, c.z});
     }
     f.group("tabs", container(tabs));
-    f.items.push_back({"info.xvb", encode(container({box("border"), box("buttons", {g1.origin.x, g1.origin.y, g1.origin.z},
-                                                                       diagonal(g1.scale, g1.scale, g1.scale)),
-                                                     box("triangle"), box("tabs")}))});
+    // The opening: the screen sets the frame's animation frame to the panel slide (0 closed, 45
+    // open); the buttons come in from the right and the tabs down from above. A box stands at its
+    // key 0 place, so its stored position is where the slide starts.
+    const Matrix g1_base = diagonal(g1.scale, g1.scale, g1.scale);
+    const std::array<float, 3> buttons_rest = {g1.origin.x, g1.origin.y, g1.origin.z};
+    const std::array<float, 3> buttons_start = {g1.origin.x + 0.3f, g1.origin.y, g1.origin.z};
+    const std::array<float, 3> tabs_start = {0, 0, 0.1f};
+    Container frame = container({box("border"), box("buttons", buttons_start, g1_base), box("triangle"),
+                                 box("tabs", tabs_start)});
+    constexpr int OPENING_KEYS = 46;
+    frame.hanyframe = OPENING_KEYS;
+    for (int k = 0; k < OPENING_KEYS; ++k) {
+        const float t = float(k) / (OPENING_KEYS - 1), ease = 1 - (1 - t) * (1 - t);
+        auto between = [ease](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+            return std::array<float, 3>{a[0] + (b[0] - a[0]) * ease, a[1] + (b[1] - a[1]) * ease,
+                                        a[2] + (b[2] - a[2]) * ease};
+        };
+        frame.keys.push_back(mkdata::key_at(IDENTITY, {0, 0, 0}));
+        frame.keys.push_back(mkdata::key_at(g1_base, between(buttons_start, buttons_rest)));
+        frame.keys.push_back(mkdata::key_at(IDENTITY, {0, 0, 0}));
+        frame.keys.push_back(mkdata::key_at(IDENTITY, between(tabs_start, {0, 0, 0})));
+    }
+    f.items.push_back({"info.xvb", encode(frame)});
     write_package(out, "vector/info/info.xv", f.items);
 
     const std::string T = "textures/info/";
