@@ -49,9 +49,13 @@ void setup_message_scene()
     set_texture_folder("textures/");
 }
 
-void place_message_scene()
+void place_message_scene(bool shown)
 {
     MessageScreenState& s = message_screen;
+    if (shown)
+        show_box(s.frame);
+    else
+        hide_box(s.frame);
     set_box_frame(s.frame, s.frame_value);
     for (int b : {0, 3}) {
         BoxHandle box = frame_part({b});

@@ -3,6 +3,7 @@
 
 #include "audio/mpeg.h"
 #include "audio/sound.h"
+#include "display/blend.h"
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
 #include "gamestate/calendar.h"
@@ -203,10 +204,17 @@ void draw_message_screen_2d()
         screen_transition_active = 0;
         if (s.animate) play_sound_cue(message_screen_cues[MESSAGE_CUE_OPEN], false);
     }
+    // Once the page shows, the frame stands still: the first frame at 30 is kept as picture 54
+    // and stands in for the scene from then on.
+    const bool capture = s.capture_pending;
     s.capture_pending = 0;
-    place_message_scene();
+    const bool captured = s.frame_value >= 30 && !capture && s.picture_captured && image_slots[54].loaded;
+    place_message_scene(!captured);
     const int a = static_cast<int>(195 * std::min(s.frame_value, 15.0f) / 15);
-    if (image_slots[53].loaded) {
+    if (captured) {
+        draw_image_fullscreen(54, 0xFFFFFFFFu);
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    } else if (image_slots[53].loaded) {
         const uint32_t g = static_cast<uint32_t>(255 - a);
         draw_image_fullscreen(53, 0xFF000000u | g << 16 | g << 8 | g);
         draw_message_frame();
@@ -214,6 +222,10 @@ void draw_message_screen_2d()
     } else {
         render_3d_scene(0, nullptr, nullptr, nullptr, 0);
         draw_message_frame();
+    }
+    if (capture) {
+        create_work_surface(3);
+        s.picture_captured = 1;
     }
     draw_message_screen(0);
     if (s.frame_value >= 30) draw_message_map_layer();
