@@ -13,6 +13,7 @@
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/switches.h"
+#include "shell/topbar.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,6 +228,7 @@ void draw_message_screen_2d()
         create_work_surface(3);
         s.picture_captured = 1;
     }
+    if (!captured) draw_status_line();
     draw_message_screen(0);
     if (s.frame_value >= 30) draw_message_map_layer();
     draw_message_notices(0);
