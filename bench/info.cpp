@@ -1,15 +1,27 @@
 // Messages and information: laying out a 9,998-byte message text (aim 0.5 ms) and the monthly
 // statistics sample of eight empires (aim 50 us), and the galaxy picture's radar of 200
-// ellipses (aim 2 ms). The two screens' frames are not measured here.
+// ellipses (aim 2 ms); the message and information screens' frames at 1024x768 on the software
+// device with the sample folder's models (aim 8 ms each).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_folder.h"
+#include "../tests/starmap/starmap_scene.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "display/render_state.h"
+#include "empire/diplomac.h"
+#include "engine3d/models.h"
+#include "gamestate/fleets.h"
+#include "infoscreen/info_scene.h"
+#include "infoscreen/info_screen.h"
+#include "shell/main.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -130,6 +142,102 @@ void BM_LoadAFiftyThousandEntryRecording(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadAFiftyThousandEntryRecording)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+std::string sample_folder()
+{
+    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
+}
+
+bool open_screen_display(benchmark::State& state, const std::string& sample)
+{
+    if (!std::filesystem::exists(sample + "/vector/info/info.xv")) {
+        state.SkipWithError("no sample data");
+        return false;
+    }
+    if (!set_display_mode(1024, 768, 16)) {
+        state.SkipWithError("no display mode");
+        return false;
+    }
+    clip_rect = ClipRect{0, 1023, 0, 767};
+    apply_clip_viewport();
+    create_root_scene();
+    starmap_scene::link_sample(sample);
+    return true;
+}
+
+void close_screen_display()
+{
+    end_scene();
+    free_model_cache();
+    release_display_objects(1);
+    current_screen = 0;
+}
+
+// The information screen with four planet rows and a fleet of the local empire, the panels
+// open, the chart of kind 0, all eight tabs met.
+void BM_InformationScreenFrame1024(benchmark::State& state)
+{
+    const std::string sample = sample_folder();
+    BenchFolder folder("ot2_info_bench");
+    if (!open_screen_display(state, sample)) return;
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    reset_fleet_tables();
+    EN = 1;
+    HanyBolygo = 8;
+    for (int p = 1; p <= 4; ++p) {
+        Bolygok[p].pTulaj = 1;
+        Bolygok[p].pFelszin = uint8_t(p);
+        Bolygok[p].pHangulat = p == 2 ? 100 : 500; // one alarm light
+        std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "Planet %d", p);
+    }
+    create_fleet("Fleet", 1, 0, 10, 10, 1);
+    for (int e = 1; e <= 8; ++e) BirodalomIsmeri[1][e] = 1, BirodalomEl[e] = 1;
+    info_viewed_empire = 1;
+    info_list_offset = 0;
+    info_statistics_page = 1;
+    current_screen = SCREEN_INFO;
+    info_screen = InfoScreenState{};
+    info_screen.panels_open = 1;
+    info_screen.slide = 45;
+    info_screen.text_intensity = 100;
+    list_empire_planets();
+    setup_info_scene();
+    for (auto _ : state) {
+        draw_info_2d();
+        end_scene();
+        animate_info_scene();
+    }
+    close_screen_display();
+}
+BENCHMARK(BM_InformationScreenFrame1024)->Unit(benchmark::kMillisecond);
+
+// The message screen entered without transitions, then shown at frame value 30: the list,
+// the page, the frame model and the video overlay.
+void BM_MessageScreenFrame1024(benchmark::State& state)
+{
+    const std::string sample = sample_folder();
+    BenchFolder folder("ot2_message_bench");
+    if (!open_screen_display(state, sample)) return;
+    register_message_screen();
+    screen_transitions_enabled = 0;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_MESSAGES;
+    const ScreenHandlers* h = screen_handlers(SCREEN_MESSAGES);
+    if (!h || !h->enter_load || !h->render) return state.SkipWithError("no message screen");
+    h->enter_load();
+    message_screen.frame_value = 30;
+    for (auto _ : state) {
+        h->render();
+        end_scene();
+    }
+    // No leave step: without a sound device its cue stops would fail.
+    close_screen_display();
+}
+BENCHMARK(BM_MessageScreenFrame1024)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

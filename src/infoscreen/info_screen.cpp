@@ -1,5 +1,6 @@
 // Screen 9: entering and leaving, zones and their states, clicks and the 10 ms step.
 #include "infoscreen/info_screen.h"
+#include "infoscreen/info_scene.h"
 
 #include "empirescreens/screen_common.h"
 
@@ -137,6 +138,8 @@ void update_info_zone_states()
         disable_mouse_zone(INFO_ZONE_MODELS);
     } else {
         move_mouse_zone(INFO_ZONE_MODELS, 0, 249, 55, 56 * std::min(std::max(info_row_count, 0), 4));
+        const bool over = screen_entering || screen_change_pending || info_model_hover();
+        set_mouse_zone_text(INFO_ZONE_MODELS, zone_tooltip_text(9, 1, over ? 21 : 27).c_str());
         enable_mouse_zone(INFO_ZONE_MODELS);
     }
 }
@@ -153,10 +156,11 @@ void enter_info_screen()
     info_statistics_page = 1;
     chart_offset = 0;
     info_viewed_empire = EN >= 1 && EN <= 8 ? EN : 1;
-    start_screen_scene();
-    build_screen_layers(s.layer_boxes, nullptr, nullptr);
+    setup_info_scene();
     list_empire_planets();
     chart_kind = 0;
+    place_info_knob_marker(money_knob_x, money_knob_y);
+    show_info_page_labels(false);
     s.transition = screen_transitions_enabled && !overlay_screen(previous_screen);
     s.panels_open = !s.transition;
     if (s.panels_open) {
@@ -183,6 +187,7 @@ void leave_info_screen()
         draw_info_2d();
         create_work_surface(2);
     }
+    remove_info_row_lights();
     s.transition = screen_transitions_enabled;
     if (s.transition && !overlay_screen(next)) {
         if (demo_mode) {
@@ -197,6 +202,7 @@ void leave_info_screen()
             return info_screen.closed_slides >= 2;
         });
     }
+    remove_info_scene_lights();
     resync_game_clock();
     s.scene_drawn = 0;
     screen_transition_active = 0;
@@ -213,6 +219,8 @@ void view_empire(int e)
     info_viewed_empire = e;
     info_list_offset = 0;
     close_info_details();
+    load_info_models(e);
+    info_scene.drawn_list_offset = 0;
     list_empire_planets();
 }
 
@@ -232,6 +240,7 @@ void money_triangle_click(bool press)
     }
     money_knob_x = step.knob_x;
     money_knob_y = step.knob_y;
+    place_info_knob_marker(money_knob_x, money_knob_y);
     send_money_weights(step.weights);
 }
 
@@ -270,26 +279,6 @@ void menu_click(int z)
     }
 }
 
-// A click near a row's model: the planet on the star map or its colony, the fleet on the map.
-void row_model_click()
-{
-    const int slot = (mouse_y - 249) / 56;
-    const int row = info_list_offset + slot;
-    if (mouse_y < 249 || slot > 3 || row >= info_row_count) return;
-    const InfoListRow r = info_rows[static_cast<size_t>(row)];
-    if (r.kind == 0 && (mouse_left_pressed || mouse_right_pressed)) {
-        requested_screen = mouse_left_pressed ? SCREEN_STARMAP : SCREEN_COLONY;
-        requested_planet = r.number;
-        StarmapMode = 1;
-        if (mouse_left_pressed) center_star_map_view(Bolygok[r.number].px, Bolygok[r.number].py);
-    } else if (r.kind == 1 && mouse_left_pressed) {
-        requested_screen = SCREEN_STARMAP;
-        StarmapMode = 2;
-        AktFleet = r.number;
-        center_star_map_view(Flottak[r.number].fX, Flottak[r.number].fY);
-    }
-}
-
 void handle_info_click()
 {
     InfoScreenState& s = info_screen;
@@ -304,11 +293,16 @@ void handle_info_click()
     }
     s.menu_chosen = -1;
     if (z >= INFO_ZONE_TAB1 && z < INFO_ZONE_TAB1 + 8 && pressed()) view_empire(z - INFO_ZONE_TAB1 + 1);
-    if (z >= INFO_ZONE_ROW1 && z < INFO_ZONE_ROW1 + 4 && pressed()) {
+    if (z >= INFO_ZONE_ROW1 && z < INFO_ZONE_ROW1 + 4 && pressed() && !info_scene.flight) {
         play_cue(0);
         open_info_details(z - INFO_ZONE_ROW1);
+        if (info_details_open) fly_info_row(z - INFO_ZONE_ROW1, true);
     }
-    if ((z == INFO_ZONE_CLOSE || z == INFO_ZONE_DETAILS) && pressed()) close_info_details();
+    if (z == INFO_ZONE_CLOSE && pressed()) {
+        close_info_details();
+        reset_info_rows();
+    }
+    if (z == INFO_ZONE_DETAILS && pressed()) fly_info_row(s.selected_slot, false);
     if ((z == INFO_ZONE_UP || z == INFO_ZONE_DOWN) && pressed()) {
         play_cue(0);
         s.button_highlight = z == INFO_ZONE_UP ? 12 : 13;
@@ -320,12 +314,14 @@ void handle_info_click()
     }
     if (z >= INFO_ZONE_TAX && z <= INFO_ZONE_PRIORITY) menu_click(z);
     if (z == INFO_ZONE_STATISTICS && pressed()) {
+        show_info_page_labels(false);
         info_statistics_page = 1;
         info_star_log_page = 0;
         s.button_highlight = 11;
         play_cue(0);
     }
     if (z == INFO_ZONE_STAR_LOG && pressed()) {
+        show_info_page_labels(true);
         info_statistics_page = 0;
         info_star_log_page = 1;
         s.button_highlight = 5;
@@ -351,7 +347,6 @@ void handle_info_click()
             if (star_log_count > 16 && star_log_view_offset > 0) --star_log_view_offset;
         }
     }
-    if (z == INFO_ZONE_MODELS && !info_details_open) row_model_click();
     if (s.menu_chosen >= 0 && own_planet_details()) {
         const int32_t planet = info_rows[static_cast<size_t>(info_selected_row)].number;
         const int32_t menu = s.menu_chosen_menu, item = s.menu_chosen;
@@ -377,8 +372,14 @@ void animate_info_scene()
         const bool same = info_selected_row >= 0 && info_selected_row < static_cast<int>(info_rows.size()) &&
                           info_rows[static_cast<size_t>(info_selected_row)].kind == s.remembered_kind &&
                           info_rows[static_cast<size_t>(info_selected_row)].number == s.remembered_number;
-        if (!same) close_info_details();
+        if (!same) {
+            close_info_details();
+            reset_info_rows();
+        }
     }
+    info_scene.alarm_phase += 0.04f;
+    spin_info_rows();
+    if (step_info_row_flights() && info_details_open) close_info_details();
     s.money_glow = std::min(s.money_glow + 1, 100.0f);
     s.light_clock += 0.0006f;
     for (int i = 0; i < 10; ++i)
@@ -398,6 +399,7 @@ void animate_info_scene()
     if (s.panels_open && s.scene_drawn && !s.leaving) {
         if (info_star_log_page && s.slide < 75) s.slide = std::min(s.slide + 0.3f, 75.0f);
         if (info_statistics_page && s.slide > 45) s.slide = std::max(s.slide - 0.3f, 45.0f);
+        fade_chart_buttons(std::clamp((s.slide - 45) / 30, 0.0f, 1.0f));
     }
     if (s.transition && s.leaving) s.slide = std::max(s.slide - 1.2f, 0.0f);
 }

@@ -121,3 +121,6 @@ struct ChartSegment {
 };
 std::vector<ChartSegment> info_chart_segments(int kind, int points, float& peak);
 void draw_info_2d();
+// The scene's draw callbacks: the overlay pass and the front pass.
+void draw_info_overlay(int);
+void draw_relation_debug(int);

@@ -1,6 +1,7 @@
 // Screen 9's panels, tabs, list and details, chart, summary, star log, money sliders and the
 // old relation page.
 #include "infoscreen/info_screen.h"
+#include "infoscreen/info_scene.h"
 
 #include "colony/colony.h"
 #include "display/grafika.h"
@@ -319,12 +320,23 @@ void draw_info_rows(int x, int y)
     } else {
         for (int k = 0; k < INFO_VISIBLE_ROWS; ++k) {
             const int row = info_list_offset + k;
-            if (row >= info_row_count) break;
+            if (row >= info_row_count) {
+                clear_info_alarm_light(k);
+                continue;
+            }
             const InfoListRow r = info_rows[static_cast<size_t>(row)];
-            if (r.kind == 0)
+            if (r.kind == 0) {
                 draw_planet_row(x, y + 56 * k, r.number);
-            else
+                // The alarm reads the problems the row lists, so it shows where they show.
+                const int owner = Bolygok[r.number].pTulaj;
+                if (owner == EN || (cheat_mode && owner))
+                    update_info_alarm_light(k, r.number);
+                else
+                    clear_info_alarm_light(k);
+            } else {
                 draw_fleet_row(x, y + 56 * k, r.number);
+                clear_info_alarm_light(k);
+            }
         }
     }
     intensity_percent = saved;
@@ -613,24 +625,6 @@ void draw_info_panels()
         const float at = float(info_list_offset) / float(info_row_count - 4) * (180 - knob);
         draw_panel_box(295, 267 + at, 10, knob, 44, 54, 52, a, 60, 80, 90, a, 0, 1, 1, 0, 0);
     }
-    for (const auto& [x, y] : {std::pair{290, 247}, std::pair{290, 450}})
-        draw_panel_box(float(x), float(y), 18, 19, 44, 54, 52, a, 60, 80, 90, a, 0, 1, 1, 0, 0);
-    // The frame's page and chart buttons.
-    static const int ys[5] = {283, 310, 337, 364, 391};
-    for (int k = 0; k < 10; ++k) {
-        if (!info_statistics_page) break;
-        const int x = k < 5 ? 350 : 588, y = ys[k % 5];
-        const bool on = k == chart_kind;
-        draw_panel_box(float(x), float(y), 45, 20, 30, 45, on ? 90 : 66, a, 44, 60, on ? 120 : 80, a, 0, 1, 1, 0, 0);
-        text(format("%d", k + 1), x + 18, y + 6, 2, on ? 2 : 1);
-    }
-    if (info_has_star_log()) {
-        draw_panel_box(350, 430, 45, 20, 30, 45, 66, a, 44, 60, 80, a, 0, 1, 1, 0, 0);
-        if (info_star_log_page) {
-            draw_panel_box(621, 274, 18, 19, 30, 45, 66, a, 44, 60, 80, a, 0, 1, 1, 0, 0);
-            draw_panel_box(621, 431, 18, 19, 30, 45, 66, a, 44, 60, 80, a, 0, 1, 1, 0, 0);
-        }
-    }
     if (info_details_open && info_viewed_empire == EN && info_selected_row >= 0 &&
         info_selected_row < static_cast<int>(info_rows.size()) && info_rows[size_t(info_selected_row)].kind == 0) {
         for (int k = 0; k < 3; ++k)
@@ -667,21 +661,8 @@ std::vector<ChartSegment> info_chart_segments(int kind, int points, float& peak)
     return out;
 }
 
-void draw_info_2d()
+void draw_info_overlay(int)
 {
-    InfoScreenState& s = info_screen;
-    list_empire_planets();
-    s.scene_drawn = 1;
-    if (image_slots[52].loaded) {
-        const int g = std::min(128, static_cast<int>(s.slide / 45 * 128));
-        const uint32_t grey = static_cast<uint32_t>(255 - g);
-        draw_image_fullscreen(52, 0xFF000000u | grey << 16 | grey << 8 | grey);
-        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
-    } else {
-        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
-    }
-    draw_info_panels();
-    // The overlay pass.
     intensity_percent = 100;
     if (!info_old_mode()) {
         draw_info_rows(70, 249);
@@ -693,12 +674,23 @@ void draw_info_2d()
     intensity_percent = 100;
     draw_money_reserve();
     draw_money_triangle();
-    // The front pass.
+    intensity_percent = 100;
+}
+
+void draw_relation_debug(int)
+{
     if (info_old_mode()) {
         draw_old_page();
     } else {
         draw_tab_labels();
         draw_popup_menu();
     }
+}
+
+void draw_info_2d()
+{
+    list_empire_planets();
+    draw_info_panels();
+    draw_info_scene();
     intensity_percent = 100;
 }

@@ -107,8 +107,7 @@ void enter_message_screen()
     s.screen_ready = !s.animate;
     if (s.animate) screen_transition_active = 1;
     s.frame_value = s.animate ? 0.0f : 15.0f;
-    start_screen_scene();
-    build_screen_layers(s.layer_boxes, nullptr, nullptr);
+    setup_message_scene();
     reset_message_screen_session();
     message_session.revealed_chars = 0;
     message_session.reveal_time = 0;

@@ -49,6 +49,10 @@ struct MessageScreenState {
     uint8_t sender_notice = 0;
     float overlay_u = -0.0049f, overlay_v = 1.465f;
     BoxHandle layer_boxes[3];
+    uint8_t picture_captured = 0; // picture 54 holds the screen at frame value 30
+    BoxHandle frame; // "messbck.xvb"
+    struct TextureSet* overlay_texture = nullptr;
+    LightHandle lights[4];
 };
 extern MessageScreenState message_screen;
 extern SoundCue sender_cues[MESSAGE_SENDER_CUES];
@@ -57,6 +61,17 @@ enum { MESSAGE_CUE_OPEN, MESSAGE_CUE_CLOSE, MESSAGE_CUE_END, MESSAGE_CUE_COUNT }
 extern SoundCue message_screen_cues[MESSAGE_CUE_COUNT];
 
 void register_message_screen();
+
+// ---- message_scene.cpp: the frame model, its lights and the video overlay ----
+// Builds the scene (the shared 2D layers included) for the enter step.
+void setup_message_scene();
+// Per frame, before the render: the animation frame, the pressed scroll box, the glass parts;
+// the frame is hidden while the captured picture stands in for it.
+void place_message_scene(bool shown);
+// The translucent overlay over the video area, between the two overlay floats.
+void draw_message_video_overlay();
+// Scroll box z at a press value: box 0 (up) or 3 (down).
+float message_scroll_box_z(int box, float value);
 
 // ---- message_screen.cpp: list, input and the 10 ms step --------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "audio/mpeg.h"
 #include "audio/sound.h"
+#include "display/blend.h"
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
 #include "gamestate/calendar.h"
@@ -12,6 +13,7 @@
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/switches.h"
+#include "shell/topbar.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -182,6 +184,7 @@ void draw_message_screen(int)
         update_answer_hover();
         draw_message_answers();
         if (s.playback_started) play_video(false, true, s.playback_stage == 2);
+        draw_message_video_overlay();
     }
 }
 
@@ -202,9 +205,17 @@ void draw_message_screen_2d()
         screen_transition_active = 0;
         if (s.animate) play_sound_cue(message_screen_cues[MESSAGE_CUE_OPEN], false);
     }
+    // Once the page shows, the frame stands still: the first frame at 30 is kept as picture 54
+    // and stands in for the scene from then on.
+    const bool capture = s.capture_pending;
     s.capture_pending = 0;
+    const bool captured = s.frame_value >= 30 && !capture && s.picture_captured && image_slots[54].loaded;
+    place_message_scene(!captured);
     const int a = static_cast<int>(195 * std::min(s.frame_value, 15.0f) / 15);
-    if (image_slots[53].loaded) {
+    if (captured) {
+        draw_image_fullscreen(54, 0xFFFFFFFFu);
+        render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+    } else if (image_slots[53].loaded) {
         const uint32_t g = static_cast<uint32_t>(255 - a);
         draw_image_fullscreen(53, 0xFF000000u | g << 16 | g << 8 | g);
         draw_message_frame();
@@ -213,6 +224,11 @@ void draw_message_screen_2d()
         render_3d_scene(0, nullptr, nullptr, nullptr, 0);
         draw_message_frame();
     }
+    if (capture) {
+        create_work_surface(3);
+        s.picture_captured = 1;
+    }
+    if (!captured) draw_status_line();
     draw_message_screen(0);
     if (s.frame_value >= 30) draw_message_map_layer();
     draw_message_notices(0);
