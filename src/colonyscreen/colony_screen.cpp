@@ -280,6 +280,7 @@ void leave_colony_view()
     const int next_planet = current_planet;
     if (VisiblePlanet != 0) current_planet = VisiblePlanet;
     cs.status_countdown = 0;
+    release_unit_models(true);
     surface_view.view_built = false;
     // 3.
     for (BoxHandle& b : surface_view.overlay_boxes) b = BoxHandle{};
