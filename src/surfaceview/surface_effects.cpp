@@ -305,8 +305,10 @@ void step_surface_view_effects(int step)
         update_effect_list(surface_smoke_list);
         update_effect_list(surface_rubble_list);
         if (surface_view.view_built) emit_building_particles(VisiblePlanet);
-        if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr)
+        if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr) {
             update_projectile_particles(*w);
+            animate_selection_rings(*w, step / 5);
+        }
     }
     if (!colony) return;
     for (int p = 1; p <= GROUND_WARS; ++p) {

@@ -568,6 +568,7 @@ void init_colony_view()
     // 4. Scorch marks of an earlier visit go; the effects' sprites come with the view.
     clear_surface_effects(true);
     release_unit_models(false);
+    reset_battle_textures();
     s = SurfaceScene{};
     s.cloud_texture = load_texture("rcloud.bmp", 0, 0);
     s.flare_texture = load_texture("flare.bmp", 0, 0);

@@ -15,6 +15,8 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/rotate.h"
+#include "engine3d/texcache.h"
+#include "shell/options.h"
 #include "groundbattle/grwar.h"
 #include "engine3d/models.h"
 #include "gamestate/designs.h"
@@ -62,14 +64,6 @@ void drop_unit_view(UnitView& u)
 }
 
 int body_texture_number(int owner) { return owner > 10 ? 10 : std::max(owner, 0); }
-
-matrix33 matrix_of(const float m[9])
-{
-    matrix33 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m[i * 3 + j];
-    return r;
-}
 
 // The planet's units are seen by the local player: he owns the planet, fights on it, or
 // watches it with satellites of level 2 or more.
@@ -188,12 +182,13 @@ void update_unit_models(GrWar& w)
         }
         if (u.hidden) continue;
         const int k = std::clamp(g->melyikalap, 0, 4);
-        const matrix33 m = matrix_of(g->orientation);
         const float lift = u.mine ? 0 : BODY_LIFT[k];
-        // h grows downwards: the third column of the orientation is the model's up.
-        const float at[3] = {g->world_h - lift * std::fabs(m.m[0][2]) - (u.mine ? 1 : 0), g->world_x, g->world_y};
+        // h grows downwards: the body is raised by its lift.
+        const float at[3] = {g->world_h - lift - (u.mine ? 1 : 0), g->world_x, g->world_y};
         if (box_of(u.body)) {
-            set_box_rotation_matrix(u.body, m);
+            // Upright as the buildings stand, turned to the group's heading.
+            set_box_rotation(u.body, 0, 1.5707f, 0);
+            rotate_box_axis(u.body, Vector3{1, 0, 0}, g->heading);
             set_box_position(u.body, at[0], at[1], at[2]);
         }
         if (box_of(u.gun)) {
@@ -291,10 +286,109 @@ void draw_selection_frame()
     draw_frame_quads(x0, y0, w, h, 250, 80, 153, 128, 1);
 }
 
+namespace {
+
+// The view's textures of the battle: shadows by unit kind, the selection rings.
+struct BattleTextures {
+    TextureSet* shadow[5] = {};
+    TextureSet* friend_ring = nullptr;
+    TextureSet* enemy_ring = nullptr;
+    bool loaded = false;
+};
+BattleTextures battle_textures;
+
+void load_battle_textures()
+{
+    BattleTextures& t = battle_textures;
+    if (t.loaded) return;
+    const std::string folder = set_texture_folder("textures/colony/");
+    static const char* const SHADOWS[5] = {"kerekes.bmp", "kozepes.bmp", "lebego.bmp", "mega.bmp", "aknarako.bmp"};
+    for (int k = 0; k < 5; ++k) t.shadow[k] = load_texture(SHADOWS[k], 0, 0);
+    t.friend_ring = load_texture("friend.bmp", 0, 0);
+    t.enemy_ring = load_texture("enemy.bmp", 0, 0);
+    set_texture_folder(folder.c_str());
+    t.loaded = true;
+}
+
+// A flat square on the ground turned by `angle`, half side `half`, drawn with `mode`.
+void ground_square(float h, float x, float y, float half, float angle, uint32_t colour, TextureSet* texture, int mode)
+{
+    if (texture) set_texture_cached(texture);
+    TLVertex c[4];
+    static const float U[4] = {0, 1, 1, 0}, V[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        const float a = angle + 0.7853982f + 1.5707963f * float(k);
+        c[k] = TLVertex{
+            h, x + half * 1.4142136f * std::cos(a), y + half * 1.4142136f * std::sin(a), 0.5f, colour, 0, U[k], V[k]};
+    }
+    const TLVertex t[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+    draw_world_triangles(t, 6, mode);
+}
+
+constexpr float SHADOW_HALF[5] = {30, 32, 30, 34, 26};
+
+} // namespace
+
+void reset_battle_textures() { battle_textures = BattleTextures{}; }
+
+void animate_selection_rings(const GrWar& w, int step)
+{
+    if (unit_views_planet != w.planet) return;
+    for (int s = 0; s < w.hanytank() && size_t(s) < unit_views.size(); ++s) {
+        const TankGroup* g = w.group(s);
+        UnitView& u = unit_views[size_t(s)];
+        if (!g || !u.made) continue;
+        const bool selected = (g->flags & TG_SELECTED) != 0;
+        // A group newly selected: the ring shrinks in from far out.
+        if (selected && !u.was_selected) u.ring_radius = 300, u.ring_alpha = 0, u.ring_state = -1;
+        u.was_selected = selected;
+        if (!selected) continue;
+        const float c = 3 * std::sin(float(step) / 30 + float(s)) + 40;
+        if (u.ring_state == -1) {
+            u.ring_radius *= 0.8f;
+            u.ring_alpha = std::clamp(int((255 - (u.ring_radius - 45)) / 3), 0, 255);
+            if (!(u.ring_radius > c)) u.ring_state = 0;
+        } else {
+            u.ring_radius = c;
+            u.ring_alpha = int(std::sin(float(step) / 30 + float(s)) * -64 + 128);
+        }
+    }
+}
+
 void draw_ground_battle_overlays(const GrWar& w)
 {
     if (w.planet != VisiblePlanet) return;
+    load_battle_textures();
+    const bool seen = units_in_view(w);
+    for (int s = 0; s < w.hanytank(); ++s) {
+        const TankGroup* g = w.group(s);
+        const UnitView* u = unit_view(s);
+        if (!g || !u || u->hidden || u->turret || u->mine || (g->flags & TG_DEAD)) continue;
+        const int k = std::clamp(g->melyikalap, 0, 4);
+        if (seen && surface_shadows && shadows_enabled)
+            ground_square(g->world_h - 2, g->world_x, g->world_y, SHADOW_HALF[k], g->heading, 0xFFFFFFFFu,
+                          battle_textures.shadow[k], 2);
+        if (g->flags & TG_SELECTED) {
+            const uint32_t colour = uint32_t(std::clamp(u->ring_alpha, 0, 255)) << 24 | 0xFFFFFFu;
+            ground_square(g->world_h - 5, g->world_x, g->world_y, u->ring_radius, 0, colour,
+                          g->owner == EN ? battle_textures.friend_ring : battle_textures.enemy_ring, 0);
+        }
+    }
     draw_line_effects();
+}
+
+void draw_selection_markers(const GrWar& w)
+{
+    if (w.planet != VisiblePlanet) return;
+    for (int s = 0; s < w.hanytank(); ++s) {
+        const TankGroup* g = w.group(s);
+        if (!g || !(g->flags & TG_SELECTED) || (g->flags & TG_DEAD)) continue;
+        GroupScreenPoint at;
+        if (!unit_view(s) || !project_group_model(w, s, at)) continue;
+        int live = 0;
+        for (int32_t hp : g->hp) live += hp > 0;
+        if (live >= 2) draw_number(live, int(at.x) - 8, int(at.y) - 8, 3, 4, 0, 13);
+    }
 }
 
 namespace {

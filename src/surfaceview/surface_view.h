@@ -152,6 +152,10 @@ struct SurfacePointer;
 struct UnitView {
     BoxHandle body, gun;
     bool made = false, hidden = false, dead_seen = false, turret = false, mine = false;
+    // Selection ring: radius, alpha, state (-1 shrinking in, 0 breathing); selected last step.
+    float ring_radius = 40;
+    int ring_alpha = 128, ring_state = 0;
+    bool was_selected = false;
 };
 // The models of the viewed planet's group, or null when the view made none.
 const UnitView* unit_view(int slot);
@@ -175,8 +179,15 @@ SurfacePointer surface_pointer();
 void update_surface_frame_selection();
 // The drag frame (2D, virtual units), when shown.
 void draw_selection_frame();
-// The overlay pass of the viewed battle (scene layer, surface camera): tracers.
+// The overlay pass of the viewed battle (scene layer, surface camera): group shadows, the
+// selection rings, tracers.
 void draw_ground_battle_overlays(const GrWar& w);
+// The live counts over selected groups (2D overlay layer).
+void draw_selection_markers(const GrWar& w);
+// Every 50 ms: rings of newly selected groups shrink in from 300, then breathe around 40.
+void animate_selection_rings(const GrWar& w, int step);
+// A new scene: the battle's textures are loaded again.
+void reset_battle_textures();
 // The battle's projectiles as the view sees them come and go (every 50 ms): a flash where one
 // appears, a burst where one ended, smoke behind rockets.
 void update_projectile_particles(const GrWar& w);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 int scorch_marks()
@@ -199,6 +201,44 @@ TEST_F(SurfaceUnitsTest, ProjectilesFlashWhereTheyAppearAndBurstWhereTheyEnd)
     update_projectile_particles(*w);
     EXPECT_EQ(pp->main.count(), 8);
     clear_particles(pp->main);
+}
+
+TEST_F(SurfaceUnitsTest, ASelectedUnitsRingShrinksInFromFarThenBreathes)
+{
+    const int slot = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(slot));
+    animate_selection_rings(*w, 0);
+    EXPECT_EQ(unit_view(slot)->ring_state, 0) << "not selected: untouched";
+    w->group(slot)->flags |= TG_SELECTED;
+    float radius = 300;
+    int steps = 0;
+    for (; steps < 20 && (steps == 0 || unit_view(slot)->ring_state == -1); ++steps) {
+        animate_selection_rings(*w, steps);
+        radius *= 0.8f;
+        EXPECT_FLOAT_EQ(unit_view(slot)->ring_radius, radius) << steps;
+        EXPECT_EQ(unit_view(slot)->ring_alpha, std::clamp(int((255 - (radius - 45)) / 3), 0, 255)) << steps;
+    }
+    // 300 x 0.8^9 = 40.3 is the first radius at or below the breathing circle (37 .. 43).
+    EXPECT_EQ(steps, 9);
+    animate_selection_rings(*w, 100);
+    EXPECT_NEAR(unit_view(slot)->ring_radius, 40, 3.01f);
+    // Deselected and selected again: from far out once more.
+    w->group(slot)->flags &= ~TG_SELECTED;
+    animate_selection_rings(*w, 101);
+    w->group(slot)->flags |= TG_SELECTED;
+    animate_selection_rings(*w, 102);
+    EXPECT_FLOAT_EQ(unit_view(slot)->ring_radius, 240);
+}
+
+TEST(UnitGunRow, FromTheDesignsWeaponParts)
+{
+    struct Case {
+        int first, second, row;
+    };
+    const Case cases[] = {{0, 0, 17},     {156, 170, 17}, {157, 0, 18}, {0, 157, 18}, {161, 0, 0},
+                          {175, 162, 14}, {179, 0, 18},   {180, 0, 17}, {100, 0, 17}};
+    for (const Case& c : cases) EXPECT_EQ(unit_gun_row(c.first, c.second), c.row) << c.first << " " << c.second;
 }
 
 } // namespace
