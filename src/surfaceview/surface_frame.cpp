@@ -73,6 +73,7 @@ void update_view_buildings(int planet, float t)
             set_box_transparency(r.body, (b.flags & eMaffia) ? 0.25f * std::sin(t / 15 + float(n)) + 0.26f : 0.0f);
             clear_box_flags(r.body, 0x1000000);
         }
+        update_building_markers(planet, n, t);
         if (surface_view.revealed)
             show_box(r.body);
         else

@@ -199,6 +199,10 @@ struct BuildingTimes {
 // One building of the planet into the view at its stored place; `marks` gives its sub-boxes
 // the set-up's looks (glass, sky reflections, shadow receivers).
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+// The lightning, worker and cross markers over a building (hidden), and per frame which of them
+// shows (own planet only: no power, no workers, switched off) and how they turn.
+void add_building_markers(int planet, int number);
+void update_building_markers(int planet, int number, float t);
 // The building's fire spots and its smoke ("fust1", "fust2", ... boxes, special effects on).
 void setup_building_effects(int planet, int number);
 

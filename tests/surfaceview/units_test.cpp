@@ -231,6 +231,43 @@ TEST_F(SurfaceUnitsTest, ASelectedUnitsRingShrinksInFromFarThenBreathes)
     EXPECT_FLOAT_EQ(unit_view(slot)->ring_radius, 240);
 }
 
+TEST_F(SurfaceUnitsTest, AMarkerOverABuildingTellsWhatItLacksOnTheOwnPlanetOnly)
+{
+    const int n = build_on_planet(1, 3, true, 100, 100, 0);
+    ASSERT_GT(n, 0);
+    const BuildingViewRecord& r = surface_scene.buildings[size_t(n - 1)];
+    for (const BoxHandle& m : r.markers) ASSERT_TRUE(box_of(m));
+    struct Case {
+        const char* what;
+        int owner, build_time;
+        uint8_t flags;
+        bool lightning, worker, cross;
+    };
+    const Case cases[] = {
+        {"working", 1, 0, eAktiv, false, false, false},
+        {"no power", 1, 0, eNincsAram, true, false, false},
+        {"no workers", 1, 0, 0x40, false, true, false},
+        {"switched off", 1, 0, 0x20 | eNincsAram, false, false, true},
+        {"no power while building", 1, 50, eNincsAram, false, false, false},
+        {"another's planet", 2, 0, 0x20 | eNincsAram, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Bolygok[1].pTulaj = uint8_t(c.owner);
+        Buildings[1][n].flags = c.flags;
+        Buildings[1][n].eEpIdo = c.build_time;
+        update_building_markers(1, n, 10);
+        EXPECT_EQ(!box_of(r.markers[0])->hidden, c.lightning) << c.what;
+        EXPECT_EQ(!box_of(r.markers[1])->hidden, c.worker) << c.what;
+        EXPECT_EQ(!box_of(r.markers[2])->hidden, c.cross) << c.what;
+    }
+    Bolygok[1].pTulaj = 1;
+    // Over the roof.
+    Vector3 at{}, body{};
+    get_box_position(r.markers[0], at);
+    get_box_position(r.body, body);
+    EXPECT_LT(at.x, body.x);
+}
+
 TEST(UnitGunRow, FromTheDesignsWeaponParts)
 {
     struct Case {

@@ -396,6 +396,34 @@ void write_road(const mkdata::Output& out, int n)
                    mkdata::material(base + "-road.xvm", "ut.bmp")});
 }
 
+// A marker over a building (lightning: no power; worker: no workers; cross: switched off),
+// built upright from blocks; its texture a plain colour.
+void write_marker(const mkdata::Output& out, const std::string& base, const Mesh& m)
+{
+    write_package(out, base + ".xv",
+                  {{base + ".xvb", encode(container({box("jel")}))},
+                   {base + "-jel.xvo", encode(m)},
+                   mkdata::material(base + "-jel.xvm", "jel" + base + ".bmp")});
+}
+
+void write_markers(const mkdata::Output& out)
+{
+    Mesh bolt = block(0, -14, -3, 5, -2, 2, 1, "jel");
+    append(bolt, block(-12, -22, -5, 3, -2, 2, 1, "jel"));
+    append(bolt, block(-20, -34, -3, 5, -2, 2, 1, "jel"));
+    write_marker(out, "villam", bolt);
+    Mesh worker = block(0, -10, -4, 4, -3, 3, 1, "jel");
+    append(worker, block(-10, -24, -6, 6, -4, 4, 1, "jel"));
+    append(worker, cone(-24, -34, 0, 0, 5, 1, "jel", 8));
+    write_marker(out, "ember", worker);
+    Mesh cross = block(0, -34, -3, 3, -3, 3, 1, "jel");
+    append(cross, block(-20, -26, -12, 12, -3, 3, 1, "jel"));
+    write_marker(out, "kereszt", cross);
+    write_texture(out, "jelvillam.bmp", 8, [](int, int) { return rgb(255, 230, 60); });
+    write_texture(out, "jelember.bmp", 8, [](int, int) { return rgb(90, 170, 255); });
+    write_texture(out, "jelkereszt.bmp", 8, [](int, int) { return rgb(235, 40, 40); });
+}
+
 } // namespace
 
 MKDATA_WRITER("surface view", 185)
@@ -499,6 +527,7 @@ MKDATA_WRITER("surface view", 185)
     write_texture(out, "enemy.bmp", 64, ring(255, 70, 60));
 
     for (int n = 1; n <= 9; ++n) write_road(out, n);
+    write_markers(out);
     write_texture(out, "ut.bmp", 32, [](int x, int y) {
         const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
         return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
