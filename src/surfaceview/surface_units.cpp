@@ -22,7 +22,9 @@
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/planets.h"
+#include "platform/crt_random.h"
 #include "shell/keys.h"
+#include "shell/main.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "surface/terrain.h"
@@ -351,6 +353,27 @@ void animate_selection_rings(const GrWar& w, int step)
         } else {
             u.ring_radius = c;
             u.ring_alpha = int(std::sin(float(step) / 30 + float(s)) * -64 + 128);
+        }
+    }
+}
+
+void emit_damaged_group_flames(const GrWar& w)
+{
+    if (current_screen != SCREEN_COLONY || screen_change_pending || screen_entering || w.planet != VisiblePlanet)
+        return;
+    PlanetParticles* pp = planet_particles(w.planet);
+    if (!pp) return;
+    auto rnd = [](int m) { return int(platform::crt_rand() % unsigned(m)); };
+    for (int s = 0; s < w.hanytank(); ++s) {
+        const TankGroup* g = w.group(s);
+        if (!g || (g->flags & (TG_DEAD | TG_MINE)) || (g->landing.state & 0x8) || g->hp.empty()) continue;
+        if (!(g->hp[0] < g->maxhp / 2)) continue;
+        for (int k = 0; k < 2; ++k) {
+            const float x = g->world_x + float(rnd(20) - 10), y = g->world_y + float(rnd(20) - 10);
+            const float vh = (float(rnd(10)) / 10 + 0.5f) * -5;
+            const float vx = float(rnd(20)) / 10 - 1, vy = float(rnd(20)) / 10 - 1;
+            const int r = 255 - rnd(100), gr = 163 - rnd(130), b = rnd(50);
+            add_particle(pp->main, g->world_h - 5, x, y, vh, vx, vy, r, gr, b, 0, float(5 + rnd(10) / 2), 3);
         }
     }
 }

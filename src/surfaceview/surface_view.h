@@ -186,6 +186,9 @@ void draw_ground_battle_overlays(const GrWar& w);
 void draw_selection_markers(const GrWar& w);
 // Every 50 ms: rings of newly selected groups shrink in from 300, then breathe around 40.
 void animate_selection_rings(const GrWar& w, int step);
+// Every 50 ms: two flames over each group whose first unit is below half its hit points (not
+// mines, not groups riding their carrier), on the viewed planet.
+void emit_damaged_group_flames(const GrWar& w);
 // A new scene: the battle's textures are loaded again.
 void reset_battle_textures();
 // The battle's projectiles as the view sees them come and go (every 50 ms): a flash where one

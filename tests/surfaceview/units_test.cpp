@@ -268,6 +268,43 @@ TEST_F(SurfaceUnitsTest, AMarkerOverABuildingTellsWhatItLacksOnTheOwnPlanetOnly)
     EXPECT_LT(at.x, body.x);
 }
 
+TEST_F(SurfaceUnitsTest, AGroupBelowHalfItsHitPointsBurns)
+{
+    PlanetParticles* pp = planet_particles(1);
+    ASSERT_TRUE(pp);
+    struct Case {
+        const char* what;
+        int hp;
+        uint32_t flags, landing;
+        int flames;
+    };
+    const Case cases[] = {
+        {"whole", 100, 0, 0x1, 0},
+        {"at half", 50, 0, 0x1, 0},
+        {"below half", 49, 0, 0x1, 2},
+        {"a damaged mine", 10, TG_MINE, 0x1, 0},
+        {"riding its carrier", 10, 0, 0x8, 0},
+    };
+    for (const Case& c : cases) {
+        clear_particles(pp->main);
+        const int s = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+        TankGroup& g = *w->group(s);
+        g.maxhp = 100;
+        g.hp.assign(3, 100);
+        g.hp[0] = c.hp;
+        g.flags |= c.flags;
+        g.landing.state = c.landing;
+        emit_damaged_group_flames(*w);
+        EXPECT_EQ(pp->main.count(), c.flames) << c.what;
+        for (int i = 0; i < pp->main.count(); ++i) {
+            EXPECT_EQ(pp->main.at(i).kind, 3) << c.what;
+            EXPECT_NEAR(pp->main.at(i).x(), g.world_x, 10) << c.what;
+        }
+        remove_tank_group(*w, s);
+    }
+    clear_particles(pp->main);
+}
+
 TEST(UnitGunRow, FromTheDesignsWeaponParts)
 {
     struct Case {
