@@ -65,8 +65,6 @@ void drop_unit_view(UnitView& u)
     u = UnitView{};
 }
 
-int body_texture_number(int owner) { return owner > 10 ? 10 : std::max(owner, 0); }
-
 // The planet's units are seen by the local player: he owns the planet, fights on it, or
 // watches it with satellites of level 2 or more.
 bool units_in_view(const GrWar& w)
@@ -84,6 +82,8 @@ bool group_seen(const GrWar& w, const TankGroup& g)
 }
 
 } // namespace
+
+int body_texture_number(int owner) { return owner > 10 ? 10 : std::max(owner, 0); }
 
 int unit_gun_row(int design_first_part, int design_second_part)
 {

@@ -165,6 +165,8 @@ void load_unit_models(const GrWar& w, int slot);
 void update_unit_models(GrWar& w);
 // Leaving the view (boxes removed) or building a new scene (the old boxes went with it).
 void release_unit_models(bool remove_boxes);
+// The number in a body texture's name: the owner, 10 for owners above 10.
+int body_texture_number(int owner);
 // The gun model row of a design's first two weapon parts.
 int unit_gun_row(int design_first_part, int design_second_part);
 // A world point (h, x, y) on screen in virtual units with a pick radius of `radius` world

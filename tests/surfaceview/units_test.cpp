@@ -315,4 +315,10 @@ TEST(UnitGunRow, FromTheDesignsWeaponParts)
     for (const Case& c : cases) EXPECT_EQ(unit_gun_row(c.first, c.second), c.row) << c.first << " " << c.second;
 }
 
+TEST(UnitBodyTexture, OwnersAboveTenShareTheTenth)
+{
+    const int owners[][2] = {{1, 1}, {7, 7}, {10, 10}, {11, 10}, {12, 10}, {18, 10}};
+    for (const auto& o : owners) EXPECT_EQ(body_texture_number(o[0]), o[1]) << o[0];
+}
+
 } // namespace
