@@ -196,10 +196,11 @@ void draw_colony_overlays()
     draw_surface_view();
 }
 
-// The first layer of the surface: the rain streaks, in the surface's camera.
+// The first layer of the surface: the battle's overlays, the scorch marks, the rain streaks, in
+// the surface's camera.
 void draw_colony_scene_layer(int)
 {
-    draw_rain();
+    if (const GrWar* w = shown_war()) draw_ground_battle_overlays(*w);
     draw_scorch_marks();
 }
 
@@ -210,6 +211,8 @@ void draw_colony_surface_overlays(int)
     // 1.
     draw_building_labels();
     if (cs.PlacingBuilding) draw_placement_grid();
+    draw_selection_frame();
+    if (const GrWar* w = shown_war()) draw_selection_markers(*w);
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);

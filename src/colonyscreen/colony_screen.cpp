@@ -299,6 +299,7 @@ void leave_colony_view()
         cs.capturing = false;
         create_work_surface(2);
     }
+    release_unit_models(true);
     surface_view.view_built = false;
     // 4.
     if (demo_mode) {

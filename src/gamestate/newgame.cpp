@@ -39,6 +39,7 @@
 #include "gamestate/selection.h"
 #include "story/story.h"
 #include "surface/name_list.h"
+#include "surface/surface_particles.h"
 
 #include <climits>
 #include <cmath>
@@ -330,6 +331,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     reset_unit_tables();
     reset_building_tables();
     reset_ground_wars();
+    // The surface's sparks and smoke of the game before (a load comes this way too).
+    clear_all_surface_particles();
     reset_colony_statistics();
     reset_story_planet_ids();
     reset_story_state(); // a data file error is left in story_data_error for the caller

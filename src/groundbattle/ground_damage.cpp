@@ -9,6 +9,7 @@
 #include "gamestate/random.h"
 #include "gamestate/units.h"
 #include "shell/routines.h"
+#include "surface/colony3d.h"
 #include "surface/terrain.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ bool damage_group(GrWar& w, int slot, int d, int a)
         g->live_cached = 0;
         bool destroyed = live_count(*g) == 0;
         if (destroyed) {
+            if (!(g->flags & TG_TURRET)) surface_scorch_mark(w.planet, g->world_h, g->world_x, g->world_y);
             if (g->flags & TG_COMPANION) {
                 if (TankGroup* c = w.group(g->carrier)) c->companion = -1;
             } else if (a != NO_TARGET) {

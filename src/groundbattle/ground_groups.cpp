@@ -10,6 +10,7 @@
 #include "platform/crt_random.h"
 #include "shell/routines.h"
 #include "surface/building_view.h"
+#include "surface/colony3d.h"
 #include "surface/terrain.h"
 #include <new>
 
@@ -279,9 +280,10 @@ void remove_tank_group(GrWar& w, int s)
     g->flags &= ~TG_MODELS;
     bool mine = g->flags & TG_MINE;
     int mx = g->cell_x, my = g->cell_y;
-    float wx = g->world_x, wy = g->world_y;
+    float wx = g->world_x, wy = g->world_y, wh = g->world_h;
     free_record(w, s);
     if (!mine) return;
+    surface_scorch_mark(w.planet, wh, wx, wy);
     for (int t = 0; t < w.hanytank(); ++t) {
         TankGroup* o = w.group(t);
         if (o && o->mine_cell_x == mx && o->mine_cell_y == my) o->mine_cell_x = o->mine_cell_y = 0;

@@ -16,12 +16,12 @@ struct SurfaceViewHooks {
     void (*building_finished)(int planet, int index) = nullptr;
     // The scorch marks' fading, steps per game tick; a unit's scorch mark at a ground point.
     void (*effects_tick)(int steps) = nullptr;
-    void (*unit_scorch_mark)(float h, float x, float y) = nullptr;
+    void (*unit_scorch_mark)(int planet, float h, float x, float y) = nullptr;
 };
 extern SurfaceViewHooks surface_view_hooks;
-// A unit died or a mine went off at the ground point (h, x, y): a scorch mark on the viewed
+// A unit died or a mine went off at the ground point (h, x, y) of the planet: a scorch mark on the viewed
 // surface (never for a turret).
-void surface_scorch_mark(float h, float x, float y);
+void surface_scorch_mark(int planet, float h, float x, float y);
 // A construction is finished: the building's turrets come into the battle (on every machine),
 // and on the viewed surface its stands tip over.
 void release_building_stands(int planet, int building);

@@ -21,7 +21,7 @@ void release_building_stands(int planet, int building)
     if (surface_view_hooks.building_finished) surface_view_hooks.building_finished(planet, building);
 }
 
-void surface_scorch_mark(float h, float x, float y)
+void surface_scorch_mark(int planet, float h, float x, float y)
 {
-    if (surface_view_hooks.unit_scorch_mark) surface_view_hooks.unit_scorch_mark(h, x, y);
+    if (surface_view_hooks.unit_scorch_mark) surface_view_hooks.unit_scorch_mark(planet, h, x, y);
 }

@@ -32,11 +32,7 @@ namespace {
 
 int rnd(int m) { return int(platform::crt_rand() % unsigned(m)); }
 
-bool viewing_surface()
-{
-    return current_screen == SCREEN_COLONY && !screen_change_pending && !screen_entering;
-}
-
+bool viewing_surface() { return current_screen == SCREEN_COLONY && !screen_change_pending && !screen_entering; }
 
 // The building's ground point: its grid cell shifted to the middle of an odd footprint.
 void building_ground(int kind, float gx, float gy, float& column, float& row)
@@ -88,8 +84,7 @@ void clear_effect_list(SurfaceEffect*& list)
 
 ScorchMark::ScorchMark(float x_, float y_, float height_, float width_, float depth_, TextureSet* texture_)
     : x(x_), y(y_), height(height_), width(width_), depth(depth_), texture(texture_)
-{
-}
+{}
 
 bool ScorchMark::update()
 {
@@ -109,9 +104,9 @@ void ScorchMark::draw()
     draw_world_triangles(t, 6, 0);
 }
 
-void add_unit_scorch_mark(float h, float x, float y)
+void add_unit_scorch_mark(int planet, float h, float x, float y)
 {
-    if (!surface_view.view_built) return;
+    if (!surface_view.view_built || planet != VisiblePlanet) return;
     push_effect(surface_scorch_list, new ScorchMark(x, y, h, 80, 80, surface_scene.unit_scorch_texture));
 }
 
@@ -146,7 +141,8 @@ bool FlashLight::update()
 
 RubbleEffect* create_rubble(int planet, int building, BoxHandle body)
 {
-    if (!planet_in_table(planet) || !Buildings[planet] || building < 1 || building > BuildingCount[planet]) return nullptr;
+    if (!planet_in_table(planet) || !Buildings[planet] || building < 1 || building > BuildingCount[planet])
+        return nullptr;
     const SurfaceBuilding& b = Buildings[planet][building];
     const BuildingViewRow* row = building_view_row(b.eTipus);
     if (!row) return nullptr;
@@ -164,7 +160,8 @@ RubbleEffect* create_rubble(int planet, int building, BoxHandle body)
     float x = 0, y = 0;
     building_world_point(0, column, row_, x, y);
     const float ground = column / 4 > 200 || row_ / 4 > 200 ? 0 : terrain_height(column / 4, row_ / 4, planet - 1);
-    push_effect(surface_scorch_list, new ScorchMark(x, y, ground, w * 40, d * 40, surface_scene.building_scorch_texture));
+    push_effect(surface_scorch_list,
+                new ScorchMark(x, y, ground, w * 40, d * 40, surface_scene.building_scorch_texture));
     if (box_of(r->rubble_box)) set_box_position(r->rubble_box, ground - w * 5, x, y);
     if (box_of(body)) clear_box_flags(body, 0x2000);
     r->h = ground, r->x = x, r->y = y;
@@ -250,8 +247,8 @@ bool SmokeEffect::update()
         return false;
     if (PlanetParticles* pp = planet_particles(planet))
         add_particle(pp->main, h, x + float(rnd(5)) - 2.5f, y + float(rnd(5)) - 2.5f,
-                     (float(rnd(10)) / 10 + 0.5f) * -5 / 3.5f, 0, 0, 100, 100, 90, 128,
-                     float((rnd(10) / 2 + 5)) / 2, 10);
+                     (float(rnd(10)) / 10 + 0.5f) * -5 / 3.5f, 0, 0, 100, 100, 90, 128, float((rnd(10) / 2 + 5)) / 2,
+                     10);
     return false;
 }
 
@@ -308,6 +305,11 @@ void step_surface_view_effects(int step)
         update_effect_list(surface_smoke_list);
         update_effect_list(surface_rubble_list);
         if (surface_view.view_built) emit_building_particles(VisiblePlanet);
+        if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr) {
+            update_projectile_particles(*w);
+            emit_damaged_group_flames(*w);
+            animate_selection_rings(*w, step / 5);
+        }
     }
     if (!colony) return;
     for (int p = 1; p <= GROUND_WARS; ++p) {

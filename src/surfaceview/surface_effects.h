@@ -71,7 +71,7 @@ void clear_effect_list(SurfaceEffect*& list);
 // returned effect (null when the building is no building).
 RubbleEffect* create_rubble(int planet, int building, BoxHandle body);
 // A unit's scorch mark (80 x 80) at a ground point, while the view is built.
-void add_unit_scorch_mark(float h, float x, float y);
+void add_unit_scorch_mark(int planet, float h, float x, float y);
 
 // The scorch marks' fading, `steps` updates (the game tick's ground battle steps).
 void tick_surface_effects(int steps);

@@ -73,6 +73,7 @@ void update_view_buildings(int planet, float t)
             set_box_transparency(r.body, (b.flags & eMaffia) ? 0.25f * std::sin(t / 15 + float(n)) + 0.26f : 0.0f);
             clear_box_flags(r.body, 0x1000000);
         }
+        update_building_markers(planet, n, t);
         if (surface_view.revealed)
             show_box(r.body);
         else
@@ -229,6 +230,9 @@ void draw_surface_view()
     }
     // 10.
     update_view_buildings(planet, t);
+    // 11. The units where the rules put them; the drag frame with the last pick's cell.
+    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) update_unit_models(*w);
+    update_surface_frame_selection();
     // 13.
     update_placement_cursor();
     if (box_of(s.sky_box)) add_box_rotation(s.sky_box, 0.0005f, 0, 0);
@@ -285,6 +289,3 @@ void draw_surface_view()
     // 26. The screen's panels hang on the overlay roots, which come after the surface in the
     // scene layer: the one render above has drawn them over it.
 }
-
-// No unit orders yet: the pointer's building (1-based) or 0.
-int handle_unit_commands(float, float) { return surface_view.building_under_cursor + 1; }

@@ -34,8 +34,7 @@
 
 SurfaceViewState surface_view;
 SurfaceScene surface_scene;
-float TEREPMINX = -4096, TEREPMAXX = 4096, TEREPMINY = -4096, TEREPMAXY = 4096, TEREPXSIZE = 8192,
-      TEREPYSIZE = 8192;
+float TEREPMINX = -4096, TEREPMAXX = 4096, TEREPMINY = -4096, TEREPMAXY = 4096, TEREPXSIZE = 8192, TEREPYSIZE = 8192;
 uint8_t view_grid[200 * 200];
 
 namespace {
@@ -336,6 +335,71 @@ void add_layer_boxes()
 
 } // namespace
 
+float building_marker_height(int planet, int number)
+{
+    const BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
+    // The model's top, raised for the tall kinds.
+    collect_box_vertices(r.body);
+    float top = 0;
+    for (int i = 0; i < collected_vertex_count; ++i)
+        top = i == 0 ? collected_vertices[i].x : std::min(top, collected_vertices[i].x);
+    release_collected();
+    const int kind = Buildings[planet][number].eTipus;
+    if (kind == 6 || kind == 10) top -= 100;
+    if (kind >= 28 && kind <= 31) top -= 60;
+    return top;
+}
+
+void add_building_markers(int planet, int number)
+{
+    BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
+    if (!box_of(r.body)) return;
+    const SurfaceBuilding& b = Buildings[planet][number];
+    float x = 0, z = 0;
+    building_world_point(b.eTipus, b.x, b.y, x, z);
+    const float h = building_marker_height(planet, number) - 30;
+    static const char* const MODELS[3] = {"villam.xvb", "ember.xvb", "kereszt.xvb"};
+    for (int k = 0; k < 3; ++k) {
+        BoxHandle& m = r.markers[k];
+        if (box_of(m)) remove_box(m);
+        add_model_sized(load_model_by_name(MODELS[k], 0), surface_scene.objects, 0.025f, m);
+        if (!box_of(m)) continue;
+        clear_box_flags(m, 8 | 1);
+        if (k < 2) set_box_rotation(m, 0, QUARTER_TURN, 0);
+        set_box_position(m, h, x, z);
+        hide_box(m);
+    }
+}
+
+void update_building_markers(int planet, int number, float t)
+{
+    BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
+    const SurfaceBuilding& b = Buildings[planet][number];
+    const bool own = planet_in_table(planet) && Bolygok[planet].pTulaj == EN;
+    const bool complete = b.eEpIdo <= 0;
+    const uint8_t f = b.flags;
+    const bool shown[3] = {own && complete && (f & eNincsAram) && !(f & 0x20),
+                           own && complete && !(f & (eAktiv | eTooDamaged | eNincsAram | 0x20)) && (f & 0x40),
+                           own && (f & 0x20)};
+    const float i = float(number - 1);
+    for (int k = 0; k < 3; ++k) {
+        const BoxHandle& m = r.markers[k];
+        if (!box_of(m)) continue;
+        if (!shown[k]) {
+            hide_box(m);
+            continue;
+        }
+        show_box(m);
+        // Worker and lightning turn upright about the vertical; the cross spins on its own.
+        if (k < 2) {
+            set_box_rotation(m, 0, QUARTER_TURN, 0);
+            rotate_box_axis(m, Vector3{1, 0, 0}, t / 55 + i);
+        } else {
+            set_box_rotation(m, t / 55 + i, 0, 0);
+        }
+    }
+}
+
 void setup_building_effects(int planet, int number)
 {
     BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
@@ -417,6 +481,7 @@ void place_view_building(int planet, int number, BuildingTimes& times, bool mark
     mark_footprint(view_grid, int(b.x), int(b.y), row->width, row->depth, true);
     set_box_position(r.body, h - 1, x, y);
     setup_building_effects(planet, number);
+    add_building_markers(planet, number);
     r.stand_step = -1;
     times.rest += int(platform::tick_count() - t);
 }
@@ -526,7 +591,9 @@ void place_roads()
             int end = x;
             if (end - start <= 3) continue;
             // Both neighbours across the run are road: a crossing the vertical pass lays.
-            auto crossing = [row, &road](int c) { return row > 0 && row < 199 && road(c, row - 1) && road(c, row + 1); };
+            auto crossing = [row, &road](int c) {
+                return row > 0 && row < 199 && road(c, row - 1) && road(c, row + 1);
+            };
             if (crossing(end - 1)) --end;
             if (crossing(start)) ++start;
             place_road_segment(row, start, end, false);
@@ -567,6 +634,8 @@ void init_colony_view()
     set_fog_parameters(2000, 2200);
     // 4. Scorch marks of an earlier visit go; the effects' sprites come with the view.
     clear_surface_effects(true);
+    release_unit_models(false);
+    reset_battle_textures();
     s = SurfaceScene{};
     s.cloud_texture = load_texture("rcloud.bmp", 0, 0);
     s.flare_texture = load_texture("flare.bmp", 0, 0);
@@ -586,9 +655,9 @@ void init_colony_view()
     s.objects = create_container();
     // 5. - 7.
     const SurfaceWeather& w = surface_weather_state;
-    const TerrainBackground* background =
-        w.background >= 0 && size_t(w.background) < terrain_backgrounds.size() ? &terrain_backgrounds[size_t(w.background)]
-                                                                               : nullptr;
+    const TerrainBackground* background = w.background >= 0 && size_t(w.background) < terrain_backgrounds.size()
+                                              ? &terrain_backgrounds[size_t(w.background)]
+                                              : nullptr;
     setup_sky(background);
     setup_base_plate();
     take_sky_textures();

@@ -25,6 +25,10 @@ struct SurfaceViewState {
     bool own_selection = false;
     bool drag_selecting = false;
     int32_t drag_start_x = 0, drag_start_y = 0;
+    // The drag frame is drawn this frame, up to this pointer point; some live group is selected.
+    bool frame_shown = false;
+    int32_t frame_end_x = 0, frame_end_y = 0;
+    bool any_group_selected = false;
     // A camera jump the scroll step applies; -1.0 none.
     float jump_x = -1.0f, jump_y = -1.0f;
     // The view preset glide: a quarter of the remaining way per step for 15 steps.
@@ -136,8 +140,62 @@ void install_surface_view_hooks();
 void init_colony_view();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
-// Selects units and orders them with the mouse; the building under the cursor, 0 none.
+// Selects units and orders them with the mouse (the battle's commands with this view's pointer
+// and projection); the building under the cursor, 0 none.
 int handle_unit_commands(float x, float y);
+
+// ---- surface_units.cpp: the ground battle's units in the view ----
+struct GrWar;
+struct GroupScreenPoint;
+struct SurfacePointer;
+// The view's models of one group (slot of the viewed battle); the rules never see them.
+struct UnitView {
+    BoxHandle body, gun;
+    bool made = false, hidden = false, dead_seen = false, turret = false, mine = false;
+    // Selection ring: radius, alpha, state (-1 shrinking in, 0 breathing); selected last step.
+    float ring_radius = 40;
+    int ring_alpha = 128, ring_state = 0;
+    bool was_selected = false;
+};
+// The models of the viewed planet's group, or null when the view made none.
+const UnitView* unit_view(int slot);
+void load_unit_models(const GrWar& w, int slot);
+// Per frame: models made for new groups, dropped for freed slots, placed where the rules put
+// the groups, hidden where the local player does not see them.
+void update_unit_models(GrWar& w);
+// Leaving the view (boxes removed) or building a new scene (the old boxes went with it).
+void release_unit_models(bool remove_boxes);
+// The number in a body texture's name: the owner, 10 for owners above 10.
+int body_texture_number(int owner);
+// The gun model row of a design's first two weapon parts.
+int unit_gun_row(int design_first_part, int design_second_part);
+// A world point (h, x, y) on screen in virtual units with a pick radius of `radius` world
+// units (10 pixels at least); false behind the camera.
+bool project_world_point(const float at[3], float radius, GroupScreenPoint& out);
+// The battle's projector: the group's model centre (a turret's gun; the rules' position while
+// the view has no model).
+bool project_group_model(const GrWar& w, int slot, GroupScreenPoint& out);
+// The shell's latched mouse and keys with this view's pick, as the battle's commands take them.
+SurfacePointer surface_pointer();
+// Once per frame: ends the drag frame, runs the battle's frame selection.
+void update_surface_frame_selection();
+// The drag frame (2D, virtual units), when shown.
+void draw_selection_frame();
+// The overlay pass of the viewed battle (scene layer, surface camera): group shadows, the
+// selection rings, tracers.
+void draw_ground_battle_overlays(const GrWar& w);
+// The live counts over selected groups (2D overlay layer).
+void draw_selection_markers(const GrWar& w);
+// Every 50 ms: rings of newly selected groups shrink in from 300, then breathe around 40.
+void animate_selection_rings(const GrWar& w, int step);
+// Every 50 ms: two flames over each group whose first unit is below half its hit points (not
+// mines, not groups riding their carrier), on the viewed planet.
+void emit_damaged_group_flames(const GrWar& w);
+// A new scene: the battle's textures are loaded again.
+void reset_battle_textures();
+// The battle's projectiles as the view sees them come and go (every 50 ms): a flash where one
+// appears, a burst where one ended, smoke behind rockets.
+void update_projectile_particles(const GrWar& w);
 
 // Milliseconds the building placing of the set-up took, by phase.
 struct BuildingTimes {
@@ -146,6 +204,10 @@ struct BuildingTimes {
 // One building of the planet into the view at its stored place; `marks` gives its sub-boxes
 // the set-up's looks (glass, sky reflections, shadow receivers).
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+// The lightning, worker and cross markers over a building (hidden), and per frame which of them
+// shows (own planet only: no power, no workers, switched off) and how they turn.
+void add_building_markers(int planet, int number);
+void update_building_markers(int planet, int number, float t);
 // The building's fire spots and its smoke ("fust1", "fust2", ... boxes, special effects on).
 void setup_building_effects(int planet, int number);
 

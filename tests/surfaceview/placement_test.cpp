@@ -80,7 +80,6 @@ protected:
     }
 };
 
-
 TEST_F(PlacementTest, TheCellOfAWorldPointAndOfAMiss)
 {
     for (int c : {20, 57, 100, 143, 180}) {
@@ -176,16 +175,18 @@ TEST_F(PlacementTest, TheBuildingPlacedFromTheCursorKeepsItsModel)
         point_at_cell(100, 100);
         update_placement_cursor();
         ASSERT_TRUE(box_of(surface_scene.placement_box));
-        const BoxType* cursor = box_of(surface_scene.placement_box);
+        // Boxes move when the container grows (the building's markers): compare handles.
+        const BoxHandle cursor = surface_scene.placement_box;
         surface_view.placement_takeover = true;
         colony_screen.PlacingBuilding = false;
         const int n = build_on_planet(1, c.built_kind, true, float(surface_view.placement_cell_x),
                                       float(surface_view.placement_cell_y), 0);
         ASSERT_GT(n, 0);
         ASSERT_GE(surface_scene.buildings.size(), size_t(n));
-        const BoxType* body = box_of(surface_scene.buildings[size_t(n - 1)].body);
+        const BoxHandle& handle = surface_scene.buildings[size_t(n - 1)].body;
+        const BoxType* body = box_of(handle);
         ASSERT_TRUE(body) << c.built_kind;
-        EXPECT_EQ(body == cursor, c.takes) << c.built_kind;
+        EXPECT_EQ(handle.xvbp == cursor.xvbp && handle.mb == cursor.mb, c.takes) << c.built_kind;
         EXPECT_EQ(box_of(surface_scene.placement_box) == nullptr, c.takes) << c.built_kind;
         if (c.takes) {
             EXPECT_FALSE(body->hidden);

@@ -363,15 +363,26 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
                 EXPECT_GT(build_on_planet_checked(home, 2, false, 0), 0);
             }
             if (tick == 60) remove_planet_object(home, 2);
+            // Units on the surface: the view makes their models, picks and frames them.
+            if (tick == 30) {
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_GE(add_tank_group(*ground_war(home), 1, 10, EN, 0, false, 90 + 3 * k, 100, 0), 0);
+                }
+            }
             if (!shown) continue;
             for (int f = int(rng() % 3); f > 0; --f) {
                 colony_camera.pitch = -0.05f - float(rng() % 140) / 100;
                 colony_camera.heading = float(rng() % 628) / 100;
                 colony_screen.frame_counter += 1;
+                mouse_x = int(rng() % 640), mouse_y = int(rng() % 480);
+                mouse_button_down = mouse_left_down = rng() % 2;
+                surface_view.drag_selecting = mouse_left_down;
                 draw_surface_view();
             }
         }
         current_screen = 0;
+        mouse_button_down = mouse_left_down = 0;
+        surface_view.drag_selecting = false;
         hashes[shown] = shared_state_hash();
         buildings[shown].assign(reinterpret_cast<uint8_t*>(Buildings[home]),
                                 reinterpret_cast<uint8_t*>(Buildings[home] + BuildingCount[home] + 1));

@@ -268,9 +268,8 @@ void write_terrain_textures(const mkdata::Output& out)
             const double n = 0.7 + 0.3 * ((x * 7 + y * 3) % 5) / 4.0;
             return k == 5 ? rgb(200 * n, 210 * n, 215 * n) : rgb(40 * n, 95 * n, 35 * n);
         });
-        write_texture(out, dir + "viz.bmp", 32, [](int x, int y) {
-            return rgb(40, 90 + 20 * std::sin(x * 0.5), 150 + 25 * std::cos(y * 0.4));
-        });
+        write_texture(out, dir + "viz.bmp", 32,
+                      [](int x, int y) { return rgb(40, 90 + 20 * std::sin(x * 0.5), 150 + 25 * std::cos(y * 0.4)); });
         write_texture(out, dir + "lava.bmp", 32, [](int x, int y) {
             const double n = 0.5 + 0.5 * std::sin(x * 0.6 + std::sin(y * 0.3) * 4);
             return rgb(180 + 75 * n, 60 + 120 * n * n, 20);
@@ -301,9 +300,8 @@ void write_sky(const mkdata::Output& out, const char* model, uint32_t top, uint3
         const double cloud = 0.08 * std::sin(x * 0.4 + std::sin(y * 0.7) * 2);
         return mix(top, horizon, std::clamp(std::fabs(y / 63.0 - 0.5) * 2 + cloud, 0.0, 1.0));
     });
-    write_texture(out, twin, 32, [=](int x, int y) {
-        return mix(horizon, 0x204060, 0.5 + 0.2 * std::sin(x * 0.8 + y * 0.3));
-    });
+    write_texture(out, twin, 32,
+                  [=](int x, int y) { return mix(horizon, 0x204060, 0.5 + 0.2 * std::sin(x * 0.8 + y * 0.3)); });
 }
 
 // ---- buildings ----
@@ -321,10 +319,22 @@ Style style_of(int kind)
     switch (kind) {
     case 1: return {3.0, 2};
     case 10: return {0.4, 5};
-    case 13: case 33: return {1.2, 3};
-    case 28: case 29: case 30: case 31: return {2.0, 4};
-    case 9: case 17: case 18: case 27: case 39: case 40: case 44: case 45: return {1.2, 1};
-    case 46: case 47: return {4.0, 1};
+    case 13:
+    case 33: return {1.2, 3};
+    case 28:
+    case 29:
+    case 30:
+    case 31: return {2.0, 4};
+    case 9:
+    case 17:
+    case 18:
+    case 27:
+    case 39:
+    case 40:
+    case 44:
+    case 45: return {1.2, 1};
+    case 46:
+    case 47: return {4.0, 1};
     default: return {1.0 + (kind * 37 % 10) / 8.0, kind % 3 == 0 ? 3 : 0};
     }
 }
@@ -386,6 +396,34 @@ void write_road(const mkdata::Output& out, int n)
                    mkdata::material(base + "-road.xvm", "ut.bmp")});
 }
 
+// A marker over a building (lightning: no power; worker: no workers; cross: switched off),
+// built upright from blocks; its texture a plain colour.
+void write_marker(const mkdata::Output& out, const std::string& base, const Mesh& m)
+{
+    write_package(out, base + ".xv",
+                  {{base + ".xvb", encode(container({box("jel")}))},
+                   {base + "-jel.xvo", encode(m)},
+                   mkdata::material(base + "-jel.xvm", "jel" + base + ".bmp")});
+}
+
+void write_markers(const mkdata::Output& out)
+{
+    Mesh bolt = block(0, -14, -3, 5, -2, 2, 1, "jel");
+    append(bolt, block(-12, -22, -5, 3, -2, 2, 1, "jel"));
+    append(bolt, block(-20, -34, -3, 5, -2, 2, 1, "jel"));
+    write_marker(out, "villam", bolt);
+    Mesh worker = block(0, -10, -4, 4, -3, 3, 1, "jel");
+    append(worker, block(-10, -24, -6, 6, -4, 4, 1, "jel"));
+    append(worker, cone(-24, -34, 0, 0, 5, 1, "jel", 8));
+    write_marker(out, "ember", worker);
+    Mesh cross = block(0, -34, -3, 3, -3, 3, 1, "jel");
+    append(cross, block(-20, -26, -12, 12, -3, 3, 1, "jel"));
+    write_marker(out, "kereszt", cross);
+    write_texture(out, "jelvillam.bmp", 8, [](int, int) { return rgb(255, 230, 60); });
+    write_texture(out, "jelember.bmp", 8, [](int, int) { return rgb(90, 170, 255); });
+    write_texture(out, "jelkereszt.bmp", 8, [](int, int) { return rgb(235, 40, 40); });
+}
+
 } // namespace
 
 MKDATA_WRITER("surface view", 185)
@@ -429,7 +467,8 @@ MKDATA_WRITER("surface view", 185)
         const double n = 0.9 + 0.1 * ((x / 16 + y / 16) % 2);
         return window ? rgb(255, 220, 140) : rgb(170 * n, 172 * n, 178 * n);
     });
-    write_texture(out, "teto.bmp", 32, [](int x, int y) { return (x + y) % 8 < 4 ? rgb(120, 70, 60) : rgb(100, 60, 52); });
+    write_texture(out, "teto.bmp", 32,
+                  [](int x, int y) { return (x + y) % 8 < 4 ? rgb(120, 70, 60) : rgb(100, 60, 52); });
     write_texture(out, "uveg.bmp", 16, [](int x, int y) { return rgb(110 + x * 4, 170 + y * 3, 230); });
 
     // The sun and its aura (added over the sky), the selected building's footprint, a snow
@@ -463,8 +502,32 @@ MKDATA_WRITER("surface view", 185)
     };
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
     write_texture(out, "epuletkosz.bmp", 64, scorch(1.0));
+    // Units' shadows by kind (drawn darkening: bright where the ground gets dark), soft-edged
+    // boxes of each kind's outline, and the selection rings of own and foreign groups.
+    auto shadow = [](double w, double d) {
+        return [=](int x, int y) {
+            const double dx = std::fabs((x + 0.5) / 32 - 1) / w, dy = std::fabs((y + 0.5) / 32 - 1) / d;
+            const double f = std::fmin(1, std::fmax(0, 1.25 - std::fmax(dx, dy)) * 2.5);
+            return rgb(150 * f, 150 * f, 150 * f);
+        };
+    };
+    write_texture(out, "kerekes.bmp", 64, shadow(0.9, 0.6));
+    write_texture(out, "kozepes.bmp", 64, shadow(0.9, 0.7));
+    write_texture(out, "lebego.bmp", 64, shadow(0.7, 0.7));
+    write_texture(out, "mega.bmp", 64, shadow(0.95, 0.75));
+    write_texture(out, "aknarako.bmp", 64, shadow(0.8, 0.6));
+    auto ring = [](double r, double g, double b) {
+        return [=](int x, int y) {
+            const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
+            const double f = std::fmax(0, 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.85) / 0.1);
+            return rgb(r * f, g * f, b * f);
+        };
+    };
+    write_texture(out, "friend.bmp", 64, ring(90, 255, 120));
+    write_texture(out, "enemy.bmp", 64, ring(255, 70, 60));
 
     for (int n = 1; n <= 9; ++n) write_road(out, n);
+    write_markers(out);
     write_texture(out, "ut.bmp", 32, [](int x, int y) {
         const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
         return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
