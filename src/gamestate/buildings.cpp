@@ -138,6 +138,7 @@ int build_on_planet(int planet, int kind, bool instant, float x, float y, int da
     b.eMennyiEmber = static_cast<int16_t>(type.bWorkers);
     b.eMennyireMukodik = 256;
     if (colony_screen_shows(planet) && !screen_change_pending) add_building_to_view(index, &b);
+    forget_surface_grid(planet);
     add_turret_for_building(kind, 100, p.pTulaj, index, planet);
     if (instant) reactivate_turret_of_building(planet, index);
     poll_sound(1);
@@ -164,6 +165,7 @@ void remove_planet_object(int planet, int index)
     forget_group_references(planet, -index);
     b.eTipus = 0;
     --BuildingUsed[planet];
+    forget_surface_grid(planet);
 }
 
 void damage_planet_object(int planet, int index, int damage, bool no_ground_war, int extra)

@@ -167,6 +167,14 @@ void age_distance_maps()
     }
 }
 
+void forget_surface_grid(int planet)
+{
+    if (planet < 1 || planet > GROUND_WARS) return;
+    SurfaceGridRecord& r = surface_grids[planet - 1];
+    r.proximity.clear();
+    r.proximity_built = 0;
+}
+
 void build_occupancy_grid(SurfaceGridRecord& r)
 {
     r.proximity.assign(40000, 0);

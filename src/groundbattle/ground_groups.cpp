@@ -93,6 +93,7 @@ void reset_ground_wars()
         new (&w) GrWar();
         w.planet = i + 1;
         surface_grids[i].planet = i + 1;
+        forget_surface_grid(i + 1); // an earlier game's buildings
     }
 }
 

@@ -325,6 +325,7 @@ bool serialise_ground_wars(int mode, int)
         std::memcpy(live.retreat, got.retreat, sizeof live.retreat);
         live.weather = weather;
         live.sky = sky;
+        forget_surface_grid(i + 1); // the loaded game's buildings
     }
     return true;
 }

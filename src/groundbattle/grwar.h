@@ -252,6 +252,8 @@ extern const uint8_t* blocked_cell_grid;
 void build_distance_map(GroundDistanceMap& m, int planet_index);
 void ensure_distance_map(int planet);
 void build_occupancy_grid(SurfaceGridRecord& r);
+// The planet's buildings changed: its occupancy grid is built again when next asked for.
+void forget_surface_grid(int planet);
 void fill_occupancy_grid_from_terrain(int map, uint8_t* grid, bool with_proximity, int planet);
 bool is_cell_blocked(int x, int y, int w, int d);
 void trim_ground_tables(GrWar& w);

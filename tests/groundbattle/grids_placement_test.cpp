@@ -85,6 +85,33 @@ TEST_F(GroundTest, ProximityLevelsSitRowMajor)
     EXPECT_TRUE(is_cell_blocked(-1, 20, 1, 1));
 }
 
+// The occupancy grid is the rules' and must match the buildings on every machine: a building
+// put up or taken down after the grid was made, and a new game, make it again.
+TEST_F(GroundTest, TheOccupancyGridFollowsTheBuildingsAndANewGame)
+{
+    const int d = design(ATTACKER, 19);
+    auto displaced_at = [&](int x, int y) {
+        const int slot = add_tank_group(war(), d, 1000, ATTACKER, -1, false, x, y + 1, 0);
+        war().group(slot)->flags &= ~TG_DISPLACED;
+        war().group(slot)->cell_x = x, war().group(slot)->cell_y = y + 1;
+        place_group_on_free_cell(war(), slot);
+        const bool displaced = war().group(slot)->flags & TG_DISPLACED;
+        remove_tank_group(war(), slot);
+        return displaced;
+    };
+    EXPECT_FALSE(displaced_at(60, 80)) << "open ground; the grid is made now";
+    const int b = building(12, 60, 80);
+    ASSERT_GT(b, 0);
+    EXPECT_TRUE(displaced_at(60, 80)) << "the new building stands there";
+    remove_planet_object(PLANET, b);
+    EXPECT_FALSE(displaced_at(60, 80)) << "the building is gone";
+    building(12, 60, 80);
+    EXPECT_TRUE(displaced_at(60, 80));
+    reset_building_tables();
+    reset_ground_wars();
+    EXPECT_FALSE(displaced_at(60, 80)) << "a new game's planet has no such building";
+}
+
 TEST_F(GroundTest, GroupsStandOffBlocksBuildingsAndEachOther)
 {
     terrain([](int, int) { return 0.0; });
