@@ -191,7 +191,8 @@ void check_row(const mkdata::StoryMessageRow& m, std::set<int>& ids)
     int answers = m.detail ? 1 : 0;
     for (const auto& a : m.answers) {
         if (!a.part) continue;
-        if (a.part < 2 || a.part > 99 || !parts.insert(a.part).second) bad_row(m.id, "an answer part twice or out of 2-99");
+        if (a.part < 2 || a.part > 99 || !parts.insert(a.part).second)
+            bad_row(m.id, "an answer part twice or out of 2-99");
         if (!*a.choice || !*a.reply || std::strlen(a.choice) > 50) bad_row(m.id, "an answer without text or over 50");
         ++answers;
     }
