@@ -126,6 +126,11 @@ TEST_F(StoryMessagesTest, EveryPostedMessageHasItsTextAnswersAndAliases)
         const MessageDescriptor& d = find_message_descriptor(m.id);
         EXPECT_EQ(d.interactive != 0, !m.answers.empty());
         EXPECT_NE(std::string(d.texts[0]).rfind("Message ", 0), 0u) << "no list text of its own";
+        for (const char* list_text : d.texts)
+            EXPECT_EQ(
+                std::string(substitute_message_aliases(list_text, message_queue_records[0])).find(ALIAS_ERROR_TEXT),
+                std::string::npos)
+                << list_text;
 
         message_page.clear();
         layout_whole_message_part(1);
