@@ -1,29 +1,54 @@
-// The story messages of the sample: the message index of each campaign race, and three
-// messages with their texts and answers (a notice, an important notice and a conversation).
+// The messages of the sample: the message index of each campaign race, three messages of the
+// sample save (a notice, an important notice and a conversation), and the stories' messages
+// from every registered table.
 #include "archives.h"
 #include "mkdata.h"
+#include "story_messages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace mkdata {
+
+namespace {
+std::vector<StoryMessageTable>& tables()
+{
+    static std::vector<StoryMessageTable> all;
+    return all;
+}
+} // namespace
+
+StoryMessageRegistrar::StoryMessageRegistrar(const StoryMessageRow* rows, size_t count)
+{
+    tables().push_back({rows, count});
+}
+
+const std::vector<StoryMessageTable>& story_message_tables() { return tables(); }
+
+} // namespace mkdata
 
 namespace {
 
 // Parts name their speaker videos under "anim/messages/" (or "anim/misc/"), then the sender
 // voice; the first line keeps the index's first message off offset 0.
-const char* const INDEX = "Message index of the sample\r\n"
-                          "1001 Harbour notice\r\n"
-                          "01 !harbour_talk !harbour_wait #2\r\n"
-                          "1002 Supply warning\r\n"
-                          "01 !misc/race_02_loop\r\n"
-                          "1003 The envoy\r\n"
-                          "01 !envoy_talk !envoy_wait #11\r\n"
-                          "02 !envoy_talk !envoy_wait #11\r\n"
-                          "03 !envoy_talk !envoy_wait #11\r\n"
-                          "04 !envoy_talk !envoy_wait #11\r\n";
+const char* const INDEX_HEADER = "Message index of the sample\r\n";
+const char* const SAMPLE_INDEX = "1001 Harbour notice\r\n"
+                                 "01 !harbour_talk !harbour_wait #2\r\n"
+                                 "1002 Supply warning\r\n"
+                                 "01 !misc/race_02_loop\r\n"
+                                 "1003 The envoy\r\n"
+                                 "01 !envoy_talk !envoy_wait #11\r\n"
+                                 "02 !envoy_talk !envoy_wait #11\r\n"
+                                 "03 !envoy_talk !envoy_wait #11\r\n"
+                                 "04 !envoy_talk !envoy_wait #11\r\n";
 
 struct Message {
     const char* text;
@@ -136,6 +161,121 @@ void write_galaxy_picture(const mkdata::Output& out)
     });
 }
 
+// A message's file name: the reader asks for four digits ("txt0011.txt").
+std::string message_file(const char* kind, int id)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "uzenetek/%s%04d.txt", kind, id);
+    return name;
+}
+
+[[noreturn]] void bad_row(int id, const char* what)
+{
+    std::fprintf(stderr, "mkdata: story message %d: %s\n", id, what);
+    std::exit(1);
+}
+
+// A row the reader could not show as written stops the sample's making.
+void check_row(const mkdata::StoryMessageRow& m, std::set<int>& ids)
+{
+    if (m.id < 1 || m.id > 9999) bad_row(m.id, "the id is not 1-9999");
+    if (!ids.insert(m.id).second) bad_row(m.id, "a second row of the id");
+    if (std::strlen(m.title) >= 20 || std::strlen(m.second) >= 20) bad_row(m.id, "a list text over 19 characters");
+    // The index line holds the title: a "!" would make it a part line, a digit a false match.
+    for (const char* c = m.title; *c; ++c)
+        if (*c == '!' || (*c >= '0' && *c <= '9') || *c == '"') bad_row(m.id, "a title with \"!\", a quote or a digit");
+    if (std::strchr(m.second, '"')) bad_row(m.id, "a list text with a quote");
+    if (!*m.text) bad_row(m.id, "no text");
+    std::set<int> parts{1};
+    if (m.detail) parts.insert(2);
+    int answers = m.detail ? 1 : 0;
+    for (const auto& a : m.answers) {
+        if (!a.part) continue;
+        if (a.part < 2 || a.part > 99 || !parts.insert(a.part).second)
+            bad_row(m.id, "an answer part twice or out of 2-99");
+        if (!*a.choice || !*a.reply || std::strlen(a.choice) > 50) bad_row(m.id, "an answer without text or over 50");
+        ++answers;
+    }
+    if (m.detail && answers == 1) bad_row(m.id, "a detail without answers");
+}
+
+// The text lines of a block: "\n" starts a new page line.
+void add_text_lines(std::string& file, const char* text)
+{
+    char marker = '-';
+    for (const char* at = text;;) {
+        const char* end = std::strchr(at, '\n');
+        file += marker;
+        file += ' ';
+        file.append(at, end ? static_cast<size_t>(end - at) : std::strlen(at));
+        file += "\r\n";
+        if (!end) break;
+        at = end + 1;
+        marker = '+';
+    }
+}
+
+void add_block(std::string& file, int part, const char* speaker, const char* text)
+{
+    char header[32];
+    std::snprintf(header, sizeof header, "%02d 0000 %s %s\r\n", part, speaker[0] == 'E' ? "02" : "04", speaker);
+    file += header;
+    add_text_lines(file, text);
+}
+
+std::string answer_line(int part, int next, const char* text)
+{
+    char line[96];
+    if (next < 0)
+        std::snprintf(line, sizeof line, "- %02d -1 %s\r\n", part, text);
+    else
+        std::snprintf(line, sizeof line, "- %02d %02d %s\r\n", part, next, text);
+    return line;
+}
+
+// The row's text file, answer file (empty for a notice) and index entry.
+struct MessageFiles {
+    std::string text, answers, index;
+};
+
+MessageFiles story_message_files(const mkdata::StoryMessageRow& m)
+{
+    MessageFiles f;
+    bool conversation = m.answers[0].part != 0;
+    f.text = std::string("#L ") + (conversation ? 'I' : '-') + (m.important ? '!' : '-') + " \"" + m.title + "\" \"" +
+             m.second + "\" \"\"\r\n";
+    add_block(f.text, 1, "TE", m.text);
+    char line[160];
+    // A blank line first ends the part lines of the entry before.
+    std::snprintf(line, sizeof line, "\r\n%04d %s\r\n", m.id, m.title);
+    f.index = line;
+    auto index_part = [&](int part) {
+        std::snprintf(line, sizeof line, "%02d !%s\r\n", part, m.speaker);
+        f.index += line;
+    };
+    index_part(1);
+    if (!conversation) return f;
+    std::string finals;
+    if (m.detail) {
+        add_block(f.text, 2, "EN", "Tell me more.");
+        add_block(f.text, 2, "TE", m.detail);
+        index_part(2);
+    }
+    for (const auto& a : m.answers) {
+        if (!a.part) continue;
+        add_block(f.text, a.part, "EN", a.choice);
+        add_block(f.text, a.part, "TE", a.reply);
+        index_part(a.part);
+        finals += answer_line(a.part, -1, a.choice);
+    }
+    // Node 00 shows part 01 at once; node 01 offers the answers, and with a detail so does 02.
+    f.answers = "00\r\n" + answer_line(1, 1, "(listen)") + "01\r\n";
+    if (m.detail) f.answers += answer_line(2, 2, "Tell me more.");
+    f.answers += finals;
+    if (m.detail) f.answers += "02\r\n" + finals;
+    return f;
+}
+
 } // namespace
 
 MKDATA_WRITER("message files", 210)
@@ -143,12 +283,25 @@ MKDATA_WRITER("message files", 210)
     write_message_sounds(out);
     write_galaxy_picture(out);
     write_screen_texts();
-    for (int race : {1, 3, 5})
-        mkdata::add_archive_text(mkdata::TEXT_ARCHIVE, "text", "uzenetanim_" + std::to_string(race) + ".txt", INDEX);
+    std::string index = std::string(INDEX_HEADER) + SAMPLE_INDEX;
+    std::set<int> ids;
     int id = 1001;
     for (const Message& m : MESSAGES) {
-        out.write_text("uzenetek/txt" + std::to_string(id) + ".txt", m.text);
-        if (*m.answers) out.write_text("uzenetek/msg" + std::to_string(id) + ".txt", m.answers);
+        ids.insert(id);
+        out.write_text(message_file("txt", id), m.text);
+        if (*m.answers) out.write_text(message_file("msg", id), m.answers);
         ++id;
     }
+    for (const mkdata::StoryMessageTable& table : mkdata::story_message_tables()) {
+        for (size_t k = 0; k < table.count; ++k) {
+            const mkdata::StoryMessageRow& m = table.rows[k];
+            check_row(m, ids);
+            MessageFiles f = story_message_files(m);
+            out.write_text(message_file("txt", m.id), f.text);
+            if (!f.answers.empty()) out.write_text(message_file("msg", m.id), f.answers);
+            index += f.index;
+        }
+    }
+    for (int race : {1, 3, 5})
+        mkdata::add_archive_text(mkdata::TEXT_ARCHIVE, "text", "uzenetanim_" + std::to_string(race) + ".txt", index);
 }
