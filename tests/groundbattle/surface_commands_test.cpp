@@ -232,7 +232,8 @@ TEST_F(SurfaceCommands, PendingLandingsDeployAndTurretBuildingsSelectTheirTurret
 // ammunition, never shows), and a selection of one building's turrets stands for the building.
 TEST_F(SurfaceCommands, ThePanelShowsTheSelectionsWeaponsInTurnAndItsTurretBuilding)
 {
-    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, own_design, 1, 50, 50);
+    // Groups of one design merge: the second has a design of its own.
+    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, design(ATTACKER, 20), 1, 50, 50);
     war().group(a)->weapons = 0x1 | 0x10; // bit 0 and the ammunition bit
     war().group(b)->weapons = 0x200;      // bit 9
     EXPECT_EQ(pick_selected_weapon_icon(war(), 0), 0) << "nothing selected";
@@ -274,7 +275,7 @@ std::vector<int> markers;
 // marks and draws every live group's marker, through the view's hooks.
 TEST_F(SurfaceCommands, TheViewIsToldToReleaseModelsAndRedrawMarkers)
 {
-    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, own_design, 1, 50, 50),
+    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, design(ATTACKER, 20), 1, 50, 50),
               c = group(DEFENDER, enemy_design, 1, 60, 60);
     war().group(a)->flags |= TG_MODELS;
     war().group(c)->flags |= TG_MODELS | TG_DEAD;
