@@ -1,5 +1,6 @@
-// The costly steps of the ground battle: the reachability build on a maze of ridges, and an
-// off-screen battle of 100 groups with logging off.
+// The costly steps of the ground battle: the reachability build on a maze of ridges, an
+// off-screen battle of 100 groups with logging off, the path search on an open map and through
+// the maze, a real-time tick with 100 groups on the move, and the strike scoring of 200 groups.
 #include "gamestate/designs.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,93 @@ void BM_SimulateHundredGroups(benchmark::State& state)
     reset_ground_wars();
 }
 BENCHMARK(BM_SimulateHundredGroups)->Unit(benchmark::kMillisecond);
+
+void flat_terrain()
+{
+    terrain_maps.assign(1, TerrainMap{});
+    for (int16_t& h : terrain_maps[0].heights) h = 700 * 16;
+}
+
+// The planet of the real-time benches: planet 2 of empire 2 on map 0, no buildings.
+GrWar& bench_war()
+{
+    nolog = 1;
+    reset_design_tables();
+    reset_ground_wars();
+    reseed_random_streams(1);
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = 5;
+    Bolygok[2].pTulaj = 2;
+    Bolygok[2].pMap = 0;
+    return *ground_war(2);
+}
+
+// One full search (the group's counter set back so that it is not spaced out) from corner to
+// corner: on open ground (typical) and through the maze's winding corridor (worst).
+void BM_FindGroundPath(benchmark::State& state)
+{
+    if (state.range(0)) maze_terrain();
+    else flat_terrain();
+    GrWar& w = bench_war();
+    const int d = unit_design(2, 19, {164});
+    const int s = add_tank_group(w, d, 3000, 2, -1, false, 6, 6, 0);
+    // A few groups standing about as obstacles.
+    for (int i = 0; i < 20; ++i) add_tank_group(w, d, 3000, 2, -1, false, 30 + 7 * i, 100 + (i % 3) * 4, 0);
+    ensure_distance_map(2);
+    for (auto _ : state) {
+        w.group(s)->path_counter = 0;
+        find_ground_path(6, 6, 190, 190, 1, s, 2);
+        benchmark::DoNotOptimize(ground_path.best_x);
+    }
+    state.SetLabel(state.range(0) ? "maze" : "open");
+    reset_ground_wars();
+    terrain_maps.clear();
+}
+BENCHMARK(BM_FindGroundPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A viewed battle's tick with 100 groups of one empire crossing the map (no enemy: the time is
+// the movement's and the path searches').
+void BM_TickHundredMovingGroups(benchmark::State& state)
+{
+    flat_terrain();
+    GrWar& w = bench_war();
+    const int d = unit_design(2, 19, {164});
+    std::vector<int> slots;
+    for (int i = 0; i < 100; ++i)
+        slots.push_back(add_tank_group(w, d, 3000, 2, -1, false, 20 + i % 10 * 4, 20 + i / 10 * 4, 0));
+    update_colony_battle_flags();
+    int ticks = 0;
+    for (auto _ : state) {
+        if (ticks++ % 200 == 0) {
+            state.PauseTiming();
+            const bool back = ticks / 200 % 2;
+            for (int i = 0; i < 100; ++i)
+                if (TankGroup* g = w.group(slots[static_cast<size_t>(i)]))
+                    set_move_target(*g, back ? 20 + i % 10 * 4 : 140 + i % 10 * 4, back ? 20 + i / 10 * 4 : 140 + i / 10 * 4);
+            state.ResumeTiming();
+        }
+        update_ground_battle(w);
+        benchmark::DoNotOptimize(w.group(slots[0])->cell_x);
+    }
+    reset_ground_wars();
+    terrain_maps.clear();
+}
+BENCHMARK(BM_TickHundredMovingGroups)->Unit(benchmark::kMillisecond);
+
+// The computer player's strike choice over 200 groups of two empires spread over the map.
+void BM_BestStrikeCell(benchmark::State& state)
+{
+    GrWar& w = bench_war();
+    const int a = unit_design(2, 19, {164}), b = unit_design(3, 19, {164});
+    for (int i = 0; i < 200; ++i)
+        add_tank_group(w, i % 2 ? a : b, 3000, i % 2 ? 2 : 3, -1, false, 15 + i % 20 * 8, 15 + i / 20 * 16, 0);
+    for (auto _ : state) {
+        StrikeCell c = best_strike_cell(w, 3, 8.0f);
+        benchmark::DoNotOptimize(c.score);
+    }
+    reset_ground_wars();
+}
+BENCHMARK(BM_BestStrikeCell)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

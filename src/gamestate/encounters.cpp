@@ -381,10 +381,6 @@ void start_ground_invasion(int fleet, int planet)
     check_story_ground_battle_planet(fleet, planet);
     bool at_once = ((ground_battles_resolved || lopsided) && !StoryPlanetBattle) ||
                    (!human(attacker) && !human(defender)) || multiplayer_game;
-    // Until the real-time ground battle exists, a landing it would fight is decided off
-    // screen too, with the troops landed centred.
-    if (!at_once) game_log("Ground battle on planet %d decided off screen", planet);
-    at_once = true;
     land_fleet_troops(fleet, planet, at_once);
     on_ground_battle_started(fleet, planet);
     if (multiplayer_game || !StoryAdat.NoWarDeclaration) declare_war(attacker, defender, 0, 0);

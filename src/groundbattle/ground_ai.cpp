@@ -24,7 +24,10 @@ struct Point {
     float x = 0, y = 0;
 };
 
-bool computer_played(int e) { return e >= 1 && e <= GROUND_EMPIRES && PlayerKi[e] != 1; }
+bool computer_played(int e)
+{
+    return e >= 1 && e <= GROUND_EMPIRES && (PlayerKi[e] != 1 || (ground_ai_plays_local && e == EN));
+}
 
 bool is_member(const GrWar& w, int slot, int e, int s)
 {
@@ -347,6 +350,8 @@ void call_strike(GrWar& w, int e)
 
 } // namespace
 
+uint8_t ground_ai_plays_local = 0;
+
 GroundAiRecord load_ai_record(const GrWar& w, int e)
 {
     GroundAiRecord r;
@@ -576,7 +581,7 @@ void run_ground_battle_ai(GrWar& w)
     const int owner = Bolygok[planet].pTulaj;
     for (int e = 1; e <= GROUND_EMPIRES; ++e) {
         GroundAiRecord r = load_ai_record(w, e);
-        if (PlayerKi[e] == 1 || f.own[e].count == 0 || f.enemy[e].count == 0) {
+        if (!computer_played(e) || f.own[e].count == 0 || f.enemy[e].count == 0) {
             if (r.mode != 0) {
                 r.mode = 0;
                 store_ai_record(w, e, r);

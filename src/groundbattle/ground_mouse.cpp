@@ -13,7 +13,10 @@
 #include "shell/screen_state.h"
 #include "surface/soldier_speech.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 int ground_selection_owner = 0;
 
@@ -297,4 +300,37 @@ bool update_frame_selection(GrWar& w, const SurfacePointer& p, GroupProjector pr
                 deselect(*g);
         }
     return framed;
+}
+
+int pick_selected_weapon_icon(const GrWar& w, float clock)
+{
+    // The weapon component of each weapon bit; bit 4 (the slot-2 ammunition) shows none.
+    static const int picture[18] = {166, 163, 168, 157, 0, 156, 154, 155, 161, 162, 164, 165, 169, 167, 170, 171, 172, 173};
+    uint32_t present = 0;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s); g && (g->flags & TG_SELECTED)) present |= g->weapons;
+    present &= 0x7fffffffu & ~0x10u;
+    std::vector<int> bits;
+    for (int b = 0; b <= 30; ++b)
+        if (present & (1u << b)) bits.push_back(b);
+    if (bits.empty()) return 0;
+    const double t = clock > 0 && std::isfinite(clock) ? std::min<double>(clock, 1e15) : 0.0;
+    const long long turn = static_cast<long long>(t) / 120;
+    const int b = bits[static_cast<size_t>(turn % static_cast<long long>(bits.size()))];
+    return b < 18 ? picture[b] : 0;
+}
+
+bool selection_is_single_building_turrets(const GrWar& w)
+{
+    bool found = false;
+    int building = 0;
+    for (int s = 0; s < w.hanytank(); ++s) {
+        const TankGroup* g = w.group(s);
+        if (!g || !(g->flags & TG_SELECTED) || (g->flags & (TG_DEAD | TG_REMOVED)) || (g->flags2 & TG2_INACTIVE))
+            continue;
+        if (!(g->flags & TG_TURRET) || (found && g->building != building)) return false;
+        if (!found) building = g->building;
+        found = true;
+    }
+    return found;
 }

@@ -128,8 +128,20 @@ void tank_group(Io& io, TankGroup& g)
     io(g.hit_marker), io(g.last_attacker);
     io(g.building);
     if (full) {
-        // The carrier offsets and box are the view's, rolled per machine: written as zero.
-        io.zero(20);
+        // The carrier's offsets decide when it touches down, so they are the game's (games
+        // saved before held zeros here).
+        uint8_t motion[20];
+        std::memcpy(motion, &g.landing.offset_x, 4);
+        std::memcpy(motion + 4, &g.landing.offset_y, 4);
+        std::memcpy(motion + 8, &g.landing.offset_h, 4);
+        std::memcpy(motion + 12, g.landing.box, 8);
+        io.raw(motion, 20);
+        if (io.load()) {
+            std::memcpy(&g.landing.offset_x, motion, 4);
+            std::memcpy(&g.landing.offset_y, motion + 4, 4);
+            std::memcpy(&g.landing.offset_h, motion + 8, 4);
+            std::memcpy(g.landing.box, motion + 12, 8);
+        }
         io(g.landing.state);
     }
     io(g.armed), io(g.melyikalap);
@@ -142,12 +154,17 @@ void tank_group(Io& io, TankGroup& g)
         io.fail("cell", static_cast<long long>(g.cell_x) * 1000 + g.cell_y);
         return;
     }
-    if (!finite_all({g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed, g.weapon_range,
+    if (!finite_all({g.landing.offset_x, g.landing.offset_y, g.landing.offset_h, g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed, g.weapon_range,
                      g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y, g.world_h, g.factor_a,
                      g.factor_b, g.factor_c})) {
         io.fail("position or angle (not a number)", 0);
         return;
     }
+    for (float v : {g.landing.offset_x, g.landing.offset_y, g.landing.offset_h})
+        if (std::fabs(v) > 100000) {
+            io.fail("carrier offset", static_cast<long long>(v));
+            return;
+        }
     for (int s = 0; s < WEAPON_SLOTS; ++s)
         if (!std::isfinite(g.timers[s]) || !std::isfinite(g.reload[s])) {
             io.fail("weapon timer", s);
@@ -251,8 +268,6 @@ void ground_war_block(Io& io, GrWar& w, int index)
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;
-        g.landing.offset_h = static_cast<float>(platform::crt_rand() % 500 - 1650);
-        g.landing.offset_x = g.landing.offset_y = g.landing.offset_h / 3;
         g.turn_rate = g.melyikalap >= 0 ? KIND_TURN_RATE[g.melyikalap] : 0.65f;
         if ((g.flags & TG_ATTACK) && g.attack_target < 0) {
             int p = index + 1, k = -g.attack_target, half = 0;

@@ -94,3 +94,23 @@ void repair_all_groups(int planet)
 {
     if (GrWar* w = ground_war(planet)) repair_all_groups(*w);
 }
+
+GroundViewHooks ground_view_hooks;
+
+void clear_group_marks(GrWar& w)
+{
+    if (ground_view_hooks.clear_marks) ground_view_hooks.clear_marks(w);
+    if (!ground_view_hooks.draw_selection_marker) return;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD)) ground_view_hooks.draw_selection_marker(w, s);
+}
+
+void release_group_models(GrWar& w)
+{
+    for (int s = 0; s < w.hanytank(); ++s) {
+        TankGroup* g = w.group(s);
+        if (!g || !(g->flags & TG_MODELS)) continue;
+        if (ground_view_hooks.release_models) ground_view_hooks.release_models(w, s);
+        g->flags &= ~TG_MODELS;
+    }
+}

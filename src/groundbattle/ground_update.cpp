@@ -561,7 +561,7 @@ bool update_landing_motion(GrWar& w, int slot)
     LandingMotion& m = g->landing;
     if (m.state & 0x1) return false;
     if (!multiplayer_game && (m.state & 0x2)) {
-        const float d = std::max(std::sqrt(-m.offset_h), 2.0f);
+        const float d = std::max(std::sqrt(std::max(0.0f, -m.offset_h)), 2.0f);
         m.offset_h += d;
         m.offset_x += d / 3;
         m.offset_y += d / 3;
@@ -602,7 +602,7 @@ bool update_landing_motion(GrWar& w, int slot)
     }
     if (m.state & 0x4) {
         if (m.state & 0x8) g->flags &= ~TG_SELECTED;
-        const float d = std::max(std::sqrt(-m.offset_h), 2.0f);
+        const float d = std::max(std::sqrt(std::max(0.0f, -m.offset_h)), 2.0f);
         m.offset_h -= d;
         m.offset_x += d / 3;
         m.offset_y += d / 3;

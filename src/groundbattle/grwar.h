@@ -2,6 +2,7 @@
 // off screen: damage, the step simulation, the life cycle, placement and the saved blocks.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int GRID_SIZE = 200;
@@ -216,6 +217,19 @@ void forget_group_references(GrWar& w, int reference);
 void repair_all_groups(GrWar& w);
 // Stops a group (unless held): no path, no move or attack, target none.
 void stop_group_record(TankGroup& g);
+// What the view keeps of each group (its models, the marks it drew this frame) is the view's;
+// it installs these to be told. Unset hooks are skipped.
+struct GroundViewHooks {
+    void (*clear_marks)(const GrWar& w) = nullptr;                       // groups' and buildings' marks
+    void (*draw_selection_marker)(const GrWar& w, int slot) = nullptr;   // per live group, per frame
+    void (*release_models)(const GrWar& w, int slot) = nullptr;          // a group's body and gun models
+};
+extern GroundViewHooks ground_view_hooks;
+// Once per frame of the colony screen: the drawn marks start clean, then every live group's
+// selection marker is drawn.
+void clear_group_marks(GrWar& w);
+// Leaving the colony view: the models of every group that has them go (flag 0x10 cleared).
+void release_group_models(GrWar& w);
 
 // ---- ground_life.cpp ------------------------------------------------------------------------
 
@@ -508,6 +522,42 @@ int handle_unit_commands(GrWar& w, const SurfacePointer& p, GroupProjector proje
                          bool& press_taken);
 // The rubber-band frame, once per frame; true when the frame is to be drawn.
 bool update_frame_selection(GrWar& w, const SurfacePointer& p, GroupProjector project, int& selected_building);
+// The weapon picture of the colony screen's panel: the weapons of the selected groups take turns
+// every 120 units of the colony clock; 0 when they carry none.
+int pick_selected_weapon_icon(const GrWar& w, float clock);
+// True when at least one live, active group is selected and every such group is a turret of one
+// and the same building.
+bool selection_is_single_building_turrets(const GrWar& w);
+
+// ---- ground_viewer.cpp ----------------------------------------------------------------------
+
+// The planet a run without a screen views (0 none) and the battle speed setting it views at.
+struct HeadlessGroundViewer {
+    int planet = 0;
+    int speed = 1;
+};
+extern HeadlessGroundViewer headless_ground_viewer;
+// Installs the viewer as the tick's view: a single-player run then fights the local empire's
+// landings in real time, the computer player commanding both sides.
+void install_headless_ground_viewer(int speed);
+// Between two ticks: follows the war that asked for the colony screen (or, after a load, the one
+// the local empire fights) until its hand-over; the local empire's pending groups deploy near
+// (120, 120).
+void step_headless_ground_viewer();
+
+// ---- ground_sample.cpp ----------------------------------------------------------------------
+
+// The starting ground unit design every empire has.
+constexpr int SAMPLE_TANK_DESIGN = 41;
+struct SampleInvasion {
+    int fleet = 0, target = 0, defender = 0;
+};
+// In the new game of seed 4711 (3 players, 30 planets): the local empire's first fleet with
+// ground units is put `distance` east of the first planet of another empire, which gets a
+// garrison of that many tanks; false when the game has no such fleet or planet.
+bool set_up_sample_invasion(SampleInvasion& out, int garrison, float distance);
+// The script line "<tick> <move fleet> ..." that sends the fleet to invade its target.
+std::string sample_invasion_order(const SampleInvasion& s, int tick);
 
 // ---- ground_path.cpp ------------------------------------------------------------------------
 
@@ -553,6 +603,8 @@ GroundAiRecord load_ai_record(const GrWar& w, int empire);
 void store_ai_record(GrWar& w, int empire, const GroundAiRecord& r);
 // Once per tick for the viewed planet: every computer-played empire's squads get their orders.
 void run_ground_battle_ai(GrWar& w);
+// The computer player commands the local empire's groups too (a headless viewer has no player).
+extern uint8_t ground_ai_plays_local;
 void assign_ai_squads(GrWar& w);
 // The best target of the group (group slot), NO_TARGET when none.
 int find_nearest_enemy_group(const GrWar& w, int slot);

@@ -2,6 +2,7 @@
 // folder's terrain: a game saved before the landing and loaded again ends where the game that
 // never stopped ends, and the build without optimisation ends there too.
 #include "../gamestate/galaxy_cleanup.h"
+#include "gamestate/calendar.h"
 #include "gamestate/commands.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
@@ -10,6 +11,7 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "shell/main.h"
 #include "surface/terrain.h"
 #include "test_support.h"
 
@@ -23,9 +25,9 @@
 
 namespace {
 
-constexpr int TANK_DESIGN = 41; // the starting ground unit design every empire has
+constexpr int TANK_DESIGN = SAMPLE_TANK_DESIGN;
 constexpr int GARRISON = 2;
-constexpr int ORDER_TICK = 30, SAVE_TICK = 20, TICKS = 600;
+constexpr int ORDER_TICK = 30, SAVE_TICK = 20, MID_TICK = 300, TICKS = 1500;
 
 std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -38,6 +40,8 @@ std::string report(const std::string& output)
         if (line.rfind("ms_per_tick ", 0) != 0) kept += line + "\n";
     return kept;
 }
+
+std::string first_line(const std::string& output) { return output.substr(0, output.find('\n')); }
 
 std::string ground_line(const std::string& output)
 {
@@ -60,6 +64,10 @@ protected:
     }
     void TearDown() override
     {
+        tick_view_hook = nullptr;
+        ground_ai_plays_local = 0;
+        for (int p = 1; p <= GROUND_WARS; ++p) release_surface_grid(p);
+        for (SurfaceGridRecord& r : surface_grids) r.proximity.clear(), r.proximity_built = 0;
         reset_ground_wars();
         terrain_maps.clear();
         terrain_backgrounds.clear();
@@ -73,8 +81,8 @@ protected:
     }
 
     // A new game from simrun, in which the human's starting fleet (ships and ten ground
-    // units) waits beside a computer empire's home planet, garrisoned with four tanks.
-    void write_start_file()
+    // units) waits beside a computer empire's home planet, garrisoned with `garrison` tanks.
+    void write_start_file(int garrison = GARRISON, float distance = 1.5f)
     {
         auto made = simrun("simrun", {"--seed", "4711", "--players", "3", "--planets", "30", "--ticks", "0",
                                       "--save-at", "0", "new.sav"});
@@ -90,31 +98,17 @@ protected:
             highest = std::max<int>(highest, Bolygok[p].pMap);
         }
         EXPECT_GT(highest, 6);
-        for (int f = 1; f <= FleetCount && !fleet; ++f)
-            if (fleet_in_use(f) && Flottak[f].fTulaj == EN) fleet = f;
-        for (int p = 1; p <= HanyBolygo && !target; ++p)
-            if (Bolygok[p].pTulaj != 0 && Bolygok[p].pTulaj != EN) target = p;
-        ASSERT_GT(fleet, 0);
-        ASSERT_GT(target, 0);
+        SampleInvasion s;
+        ASSERT_TRUE(set_up_sample_invasion(s, garrison, distance));
+        fleet = s.fleet, target = s.target, defender = s.defender;
         ASSERT_GT(Flottak[fleet].fGroundUnits, 0);
-        defender = Bolygok[target].pTulaj;
-        TankNew(-target, TANK_DESIGN, GARRISON);
-        ASSERT_EQ(units_at_place(-target, TANK_DESIGN), GARRISON);
+        ASSERT_EQ(units_at_place(-target, TANK_DESIGN), garrison);
         ASSERT_GT(live_groups(defender), 0) << "the garrison stands on the planet";
-        Flottak[fleet].fX = Bolygok[target].px + 1.5f;
-        Flottak[fleet].fY = Bolygok[target].py;
         std::vector<uint8_t> start;
         ASSERT_TRUE(save_game_to_bytes("invasion", start)) << save_error_text;
         ot2test::write_file("start.sav", std::string(start.begin(), start.end()));
-        ot2test::write_file("all.txt", order(ORDER_TICK));
-        ot2test::write_file("rest.txt", order(ORDER_TICK - SAVE_TICK));
-    }
-
-    std::string order(int tick) const
-    {
-        return std::to_string(tick) + " " + std::to_string(CMD_MOVE_FLEET) + " " + std::to_string(EN) + " " +
-               std::to_string(fleet) + " " + std::to_string(MOVE_ATTACK) + " " + std::to_string(TARGET_PLANET) +
-               " f:" + std::to_string(target) + " f:0\n";
+        ot2test::write_file("all.txt", sample_invasion_order(s, ORDER_TICK));
+        ot2test::write_file("rest.txt", sample_invasion_order(s, ORDER_TICK - SAVE_TICK));
     }
 
     int live_groups(int owner) const
@@ -129,31 +123,128 @@ protected:
 
 } // namespace
 
-TEST_F(SimrunInvasion, SavedBeforeTheLandingEndsAtTheSameHashAndO0Agrees)
+// The landing is fought in real time on the viewed planet, at the normal speed and at the
+// fastest: a run gives the same report twice, from a save before the landing, and in the build
+// without optimisation; a save in the middle of the battle loads and saves again unchanged and
+// ends in the same state.
+TEST_F(SimrunInvasion, SavedBeforeOrDuringTheBattleEndsAtTheSameHashAndO0Agrees)
 {
     write_start_file();
     if (HasFatalFailure()) return;
-    std::string at = std::to_string(SAVE_TICK), ticks = std::to_string(TICKS), rest = std::to_string(TICKS - SAVE_TICK);
-    auto straight = simrun(
-        "simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks, "--save-at", at, "mid.sav"});
-    ASSERT_EQ(straight.exit_code, 0) << straight.output;
-    // The landing happened, was fought out and took the planet.
-    EXPECT_EQ(ground_line(straight.output), "ground ground_started 1 ground_finished 1 planets_captured 1 ground_realtime 0")
-        << straight.output;
+    const std::string ticks = std::to_string(TICKS), at = std::to_string(SAVE_TICK),
+                      rest = std::to_string(TICKS - SAVE_TICK), mid_at = std::to_string(MID_TICK);
+    for (const char* speed : {"1", "3"}) {
+        SCOPED_TRACE(speed);
+        auto straight = simrun("simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks,
+                                          "--battle-speed", speed, "--save-at", at, "before.sav"});
+        ASSERT_EQ(straight.exit_code, 0) << straight.output;
+        // The landing was fought out in real time and handed over.
+        const std::string line = ground_line(straight.output);
+        EXPECT_EQ(line.rfind("ground ground_started 1 ground_finished 1 planets_captured ", 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.size() - 18), " ground_realtime 1") << line;
 
-    // The file was saved before the landing: the garrison alone holds the planet.
-    std::vector<uint8_t> mid = bytes_of(ot2test::read_file("mid.sav"));
-    start_simulation({1, 3, 30});
-    ASSERT_TRUE(load_game_from_bytes(mid.data(), mid.size())) << save_error_text;
-    EXPECT_EQ(Bolygok[target].pTulaj, defender);
-    EXPECT_GT(live_groups(defender), 0);
-    EXPECT_EQ(live_groups(EN), 0);
+        // The first file was saved before the landing: the garrison alone holds the planet.
+        std::vector<uint8_t> before = bytes_of(ot2test::read_file("before.sav"));
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(before.data(), before.size())) << save_error_text;
+        EXPECT_EQ(Bolygok[target].pTulaj, defender);
+        EXPECT_GT(live_groups(defender), 0);
+        EXPECT_EQ(live_groups(EN), 0);
+        auto resumed = simrun("simrun", {"--load", "before.sav", "--commands", "rest.txt", "--ticks", rest,
+                                         "--battle-speed", speed});
+        ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
+        EXPECT_EQ(report(resumed.output), report(straight.output));
 
-    auto resumed = simrun("simrun", {"--load", "mid.sav", "--commands", "rest.txt", "--ticks", rest});
-    ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
-    EXPECT_EQ(report(resumed.output), report(straight.output));
+        // The second run saves in the middle of the battle; the loaded battle saves again byte
+        // for byte (carriers' offsets included).
+        auto again = simrun("simrun", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks,
+                                       "--battle-speed", speed, "--save-at", mid_at, "mid.sav"});
+        ASSERT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_EQ(report(again.output), report(straight.output));
+        std::vector<uint8_t> mid = bytes_of(ot2test::read_file("mid.sav"));
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(mid.data(), mid.size())) << save_error_text;
+        EXPECT_EQ(ground_war(target)->finished, 0);
+        EXPECT_GT(live_groups(EN), 0);
+        EXPECT_GT(live_groups(defender), 0);
+        std::vector<uint8_t> resaved;
+        ASSERT_TRUE(save_game_to_bytes("simrun", resaved)) << save_error_text;
+        EXPECT_TRUE(resaved == mid) << "a loaded battle saves again byte for byte";
+        // Run on from there, it ends in the same state (the report's counters are the run's own).
+        auto from_mid = simrun("simrun", {"--load", "mid.sav", "--ticks", std::to_string(TICKS - MID_TICK),
+                                          "--battle-speed", speed});
+        ASSERT_EQ(from_mid.exit_code, 0) << from_mid.output;
+        EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
 
-    auto unoptimised = simrun("simrun_O0", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks});
-    ASSERT_EQ(unoptimised.exit_code, 0) << unoptimised.output;
-    EXPECT_EQ(report(unoptimised.output), report(straight.output));
+        auto unoptimised = simrun("simrun_O0", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks,
+                                                "--battle-speed", speed});
+        ASSERT_EQ(unoptimised.exit_code, 0) << unoptimised.output;
+        EXPECT_EQ(report(unoptimised.output), report(straight.output));
+    }
+}
+
+// The headless viewer of the program's own code path: the landing is fought in real time on
+// the viewed planet while the rest of the galaxy waits, and the planet is handed over 81 ticks
+// after the decision, at the normal speed and at the fastest.
+TEST_F(SimrunInvasion, ALandingIsViewedInRealTimeUntilItsHandOver)
+{
+    write_start_file();
+    if (HasFatalFailure()) return;
+    const std::string start = ot2test::read_file("start.sav");
+    CommandScript script;
+    std::string error;
+    ASSERT_TRUE(load_command_script("all.txt", script, error)) << error;
+    // The messages of the battle's end come from the sample's texts, as simrun's do.
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    load_game_folder_data();
+    for (int speed : {1, 3}) {
+        SCOPED_TRACE(speed);
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(start.data()), start.size()));
+        script.next = 0;
+        simulation_tick = 0;
+        ground_battle_stats = {};
+        install_headless_ground_viewer(speed);
+        const GrWar& w = *ground_war(target);
+        int landed = -1, decided = -1, handed = -1;
+        bool date_moved = false, steps_right = true;
+        int viewed_ticks = 0;
+        for (int t = 1; t <= 4000 && handed < 0; ++t) {
+            step_headless_ground_viewer();
+            const bool viewed = headless_ground_viewer.planet == target;
+            viewed_ticks += viewed;
+            if (viewed) steps_right &= battle_steps_per_tick() == (speed == 3 ? 4 : 1);
+            const int32_t date = GameTime;
+            run_simulation_tick(&script);
+            date_moved |= viewed && GameTime != date;
+            if (landed < 0 && ground_battle_stats.started) landed = t;
+            if (decided < 0 && w.handover_countdown != -1) decided = t;
+            if (decided >= 0 && w.finished) handed = t;
+        }
+        ASSERT_GT(landed, 0);
+        ASSERT_GT(decided, landed) << "fought in real time, not decided at the landing";
+        // The countdown of 80 already runs down in the deciding tick: the hand-over comes in the
+        // 81st tick counting that one.
+        EXPECT_EQ(handed - decided, 80);
+        EXPECT_EQ(viewed_ticks, handed - landed) << "viewed from the tick after the landing to the hand-over";
+        EXPECT_FALSE(date_moved) << "the strategic step waits while the battle is viewed";
+        EXPECT_TRUE(steps_right);
+        EXPECT_EQ(ground_battle_stats.realtime, 1);
+        step_headless_ground_viewer();
+        EXPECT_EQ(headless_ground_viewer.planet, 0) << "the view is left after the hand-over";
+    }
+}
+
+// The sample folder's slot 8 is the invasion 100 ticks before the troops land.
+TEST_F(SimrunInvasion, SampleSlotEightLandsItsTroopsAfterAHundredTicks)
+{
+    const std::string slot = std::string(OT2_SAMPLE_DIR) + "/" + save_slot_path(8);
+    for (int ticks : {99, 100}) {
+        auto run = simrun("simrun", {"--load", slot, "--ticks", std::to_string(ticks)});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(ground_line(run.output).rfind(ticks == 100 ? "ground ground_started 1 " : "ground ground_started 0 ", 0),
+                  0u)
+            << ticks << "\n"
+            << run.output;
+    }
 }

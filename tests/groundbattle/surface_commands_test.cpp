@@ -227,3 +227,71 @@ TEST_F(SurfaceCommands, PendingLandingsDeployAndTurretBuildingsSelectTheirTurret
 }
 
 } // namespace
+
+// The colony panel's weapon picture takes turns over the selected groups' weapons (bit 4, the
+// ammunition, never shows), and a selection of one building's turrets stands for the building.
+TEST_F(SurfaceCommands, ThePanelShowsTheSelectionsWeaponsInTurnAndItsTurretBuilding)
+{
+    // Groups of one design merge: the second has a design of its own.
+    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, design(ATTACKER, 20), 1, 50, 50);
+    war().group(a)->weapons = 0x1 | 0x10; // bit 0 and the ammunition bit
+    war().group(b)->weapons = 0x200;      // bit 9
+    EXPECT_EQ(pick_selected_weapon_icon(war(), 0), 0) << "nothing selected";
+    war().group(a)->flags |= TG_SELECTED;
+    war().group(b)->flags |= TG_SELECTED;
+    struct Case {
+        float clock;
+        int picture;
+    } cases[] = {{0, 166}, {119.9f, 166}, {120, 162}, {239, 162}, {240, 166}, {-5, 166}};
+    for (const Case& c : cases) EXPECT_EQ(pick_selected_weapon_icon(war(), c.clock), c.picture) << c.clock;
+    war().group(a)->weapons = 0x10;
+    war().group(b)->weapons = 0;
+    EXPECT_EQ(pick_selected_weapon_icon(war(), 500), 0) << "the ammunition alone shows nothing";
+
+    EXPECT_FALSE(selection_is_single_building_turrets(war())) << "mobile groups are selected";
+    war().group(a)->flags &= ~TG_SELECTED;
+    war().group(b)->flags &= ~TG_SELECTED;
+    EXPECT_FALSE(selection_is_single_building_turrets(war())) << "nothing selected";
+    const int t1 = add_turret(war(), own_design, 1000, ATTACKER, 3, 100, 100, 0);
+    const int t2 = add_turret(war(), own_design, 1000, ATTACKER, 3, 120, 100, 0);
+    const int t3 = add_turret(war(), own_design, 1000, ATTACKER, 4, 140, 100, 0);
+    for (int t : {t1, t2}) war().group(t)->flags |= TG_SELECTED;
+    EXPECT_FALSE(selection_is_single_building_turrets(war())) << "turrets of an unfinished building are inactive";
+    for (int t : {t1, t2, t3}) war().group(t)->flags2 &= ~TG2_INACTIVE;
+    EXPECT_TRUE(selection_is_single_building_turrets(war()));
+    war().group(t3)->flags |= TG_SELECTED | TG_DEAD;
+    EXPECT_TRUE(selection_is_single_building_turrets(war())) << "a dead turret does not count";
+    war().group(t3)->flags &= ~TG_DEAD;
+    EXPECT_FALSE(selection_is_single_building_turrets(war())) << "turrets of two buildings";
+}
+
+namespace {
+std::vector<int> released;
+int marks_cleared = 0;
+std::vector<int> markers;
+} // namespace
+
+// Leaving the view releases the models of the groups that have them; each frame clears the
+// marks and draws every live group's marker, through the view's hooks.
+TEST_F(SurfaceCommands, TheViewIsToldToReleaseModelsAndRedrawMarkers)
+{
+    const int a = group(ATTACKER, own_design, 1, 40, 40), b = group(ATTACKER, design(ATTACKER, 20), 1, 50, 50),
+              c = group(DEFENDER, enemy_design, 1, 60, 60);
+    war().group(a)->flags |= TG_MODELS;
+    war().group(c)->flags |= TG_MODELS | TG_DEAD;
+    released.clear(), markers.clear(), marks_cleared = 0;
+    release_group_models(war()); // no hooks installed: the flags still go
+    EXPECT_FALSE(war().group(a)->flags & TG_MODELS);
+    war().group(a)->flags |= TG_MODELS;
+    war().group(c)->flags |= TG_MODELS;
+    ground_view_hooks.release_models = [](const GrWar&, int slot) { released.push_back(slot); };
+    ground_view_hooks.clear_marks = [](const GrWar&) { ++marks_cleared; };
+    ground_view_hooks.draw_selection_marker = [](const GrWar&, int slot) { markers.push_back(slot); };
+    release_group_models(war());
+    clear_group_marks(war());
+    ground_view_hooks = {};
+    EXPECT_EQ(released, (std::vector<int>{a, c}));
+    for (int s : {a, b, c}) EXPECT_FALSE(war().group(s)->flags & TG_MODELS) << s;
+    EXPECT_EQ(marks_cleared, 1);
+    EXPECT_EQ(markers, (std::vector<int>{a, b})) << "no marker for the dead group";
+}

@@ -1,12 +1,15 @@
-// mksave GAMEFOLDER: writes the sample's saved game of slot 9 through the game's own save code:
-// a small game played for a month and a half (so the information screen has statistics), with
-// three story messages in the queue, one of them a conversation. Run after mkdata.
+// mksave GAMEFOLDER: writes the sample's saved games of slots 9 and 8 through the game's own save
+// code. Slot 9: a small game played for a month and a half (so the information screen has
+// statistics), with three story messages in the queue, one of them a conversation. Slot 8: the
+// invasion the ground battle tests fight, 100 ticks before the player's troops land. Run after
+// mkdata.
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "groundbattle/grwar.h"
 #include "info/messages.h"
 #include "info/starlog.h"
 #include "platform/fs.h"
@@ -38,6 +41,45 @@ void queue_message(int id, int type, int date, std::initializer_list<const char*
     message_answer_paths[k] = {};
 }
 
+bool write_slot(int slot, const char* name)
+{
+    std::vector<uint8_t> bytes;
+    std::filesystem::create_directories("saves");
+    if (!save_game_to_bytes(name, bytes) ||
+        !platform::write_file_atomic(save_slot_path(slot), bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "mksave: cannot save: %s\n", save_error_text.c_str());
+        return false;
+    }
+    std::printf("mksave: wrote %s\n", save_slot_path(slot).c_str());
+    return true;
+}
+
+// The invasion's game from its start, with its order queued; false when the map has none.
+bool start_invasion(CommandScript& script)
+{
+    start_simulation({4711, 3, 30});
+    SampleInvasion s;
+    std::string error;
+    script = {};
+    return set_up_sample_invasion(s, 2, 1.5f) && parse_command_script(sample_invasion_order(s, 30), script, error);
+}
+
+// Slot 8: played once to find the landing's tick, then again to 100 ticks before it.
+bool write_invasion_slot()
+{
+    CommandScript script;
+    if (!start_invasion(script)) return false;
+    ground_battle_stats = {};
+    int landing = 0;
+    while (!ground_battle_stats.started && landing < 5000) {
+        run_simulation_tick(&script);
+        ++landing;
+    }
+    if (!ground_battle_stats.started || landing <= 100 || !start_invasion(script)) return false;
+    for (int t = 0; t < landing - 100; ++t) run_simulation_tick(&script);
+    return write_slot(8, "Ground battle sample");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,13 +105,10 @@ int main(int argc, char** argv)
     add_star_log_entry("The messages sample: three messages wait on the message screen, one of them an envoy "
                        "who asks for an answer.",
                        2, "", "");
-    std::vector<uint8_t> bytes;
-    std::filesystem::create_directories("saves");
-    if (!save_game_to_bytes("Messages sample", bytes) ||
-        !platform::write_file_atomic(save_slot_path(9), bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "mksave: cannot save: %s\n", save_error_text.c_str());
+    if (!write_slot(9, "Messages sample")) return 1;
+    if (!write_invasion_slot()) {
+        std::fprintf(stderr, "mksave: the invasion sample found no landing\n");
         return 1;
     }
-    std::printf("mksave: wrote %s\n", save_slot_path(9).c_str());
     return 0;
 }

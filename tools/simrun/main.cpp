@@ -27,6 +27,10 @@
 // "ground ground_started <n> ground_finished <n> planets_captured <n>" its landings, ground battles
 // handed over and planets that changed owner through one, then "ground_realtime <n>": wars handed
 // over when the countdown after their decision ran out.
+// The local empire's real-time ground wars are viewed from their start to their hand-over (the
+// strategic step waits meanwhile), its troops deployed at once near (120, 120) and commanded by
+// the computer player; --battle-speed S (1 to 3, default 1) is the speed setting they are
+// fought at.
 // Each "empire" line ends with "spies <n> missions <n> colonised <n>": hired agents, missions its
 // agents started in this run, planets its colony ships founded in this run.
 // "computer fleet_orders <n> colony_ships_sent <n> war_declarations <n> wars <n>" sums the
@@ -559,6 +563,7 @@ int main(int argc, char** argv)
     bool all_computer = false;
     NetPlan net;
     int campaign = 0, difficulty = 2, storyline = 0, storymap = 0;
+    int battle_speed = 1;
     std::string scenario;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -621,6 +626,8 @@ int main(int argc, char** argv)
             if (!parse_int(value, -1000, 1000, storyline)) return usage();
         } else if (arg == "--storymap") {
             if (!parse_int(value, -1000, 1000, storymap)) return usage();
+        } else if (arg == "--battle-speed") {
+            if (!parse_int(value, 1, 3, battle_speed)) return usage();
         } else
             return usage();
     }
@@ -705,8 +712,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
         return false;
     };
+    install_headless_ground_viewer(battle_speed);
     auto begin = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
+        step_headless_ground_viewer();
         if (t == save_at && !save_now()) return 1;
         std::vector<ColonyVoyage> voyages = colony_voyages();
         run_simulation_tick(&script);

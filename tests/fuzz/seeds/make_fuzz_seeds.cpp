@@ -10,6 +10,8 @@
 #include "story/story.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
+#include "gamestate/planets.h"
+#include "groundbattle/grwar.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,6 +100,36 @@ void fill_story_tables()
     StoryAdat.ResearchBonus = 10;
 }
 
+// A ground battle caught in the middle: groups of two sides with targets, a mine, a carrier
+// on its way down, the fighters of a strike overhead and shells, rockets and heavy shots in
+// flight, so that the loader meets every record form of the battle's blocks.
+void start_ground_battle_in_flight()
+{
+    int planet = 1;
+    while (planet < HanyBolygo && Bolygok[planet].pTulaj == 0) ++planet;
+    GrWar& w = *ground_war(planet);
+    const int owner = Bolygok[planet].pTulaj, attacker = owner == 1 ? 2 : 1;
+    const int a = add_tank_group(w, SAMPLE_TANK_DESIGN, 3000, owner, -planet, false, 60, 60, 0);
+    const int b = add_tank_group(w, SAMPLE_TANK_DESIGN, 3000, attacker, -planet, false, 70, 64, 0);
+    const int c = add_tank_group(w, SAMPLE_TANK_DESIGN, 3000, attacker, -planet, false, 90, 90, 0);
+    if (a < 0 || b < 0 || c < 0) std::exit(1);
+    set_group_target(w, b, a);
+    w.group(a)->auto_target = b;
+    w.group(c)->landing.state = 0x4;
+    w.group(c)->landing.offset_h = -900;
+    add_mine(w, 80, 80, owner, 3000, 0x4000);
+    start_fighter_flyby(w, 0, 700, 700, 0);
+    step_fighters(w, 6);
+    spawn_rocket(w, -20, 600, 600, 80, a, 2.0f, 100, b, false);
+    spawn_missile(w, -20, 610, 600, 80, a, 150, b);
+    spawn_shot(w, -20, 620, 600, 40, a, 30, b);
+    spawn_heavy_shot(w, -20, 630, 600, 300, a, 5);
+    spawn_shell(w, -300, 640, 600, 0, 700, 700, 60, 900, 0);
+    step_ground_projectiles(w, 2);
+    w.finished = 0;
+    w.handover_countdown = 40;
+}
+
 std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 } // namespace
@@ -143,6 +175,8 @@ int main(int argc, char** argv)
     write_seed("save_loader", "bare_form.sav", bare_saved_game());
     fill_story_tables();
     write_seed("save_loader", "full_story_tables.sav", saved_game(SAVE_VERSION));
+    start_ground_battle_in_flight();
+    write_seed("save_loader", "ground_battle_in_flight.sav", saved_game(SAVE_VERSION));
     std::vector<uint8_t> snapshot = snapshot_stream(2);
     write_seed("snapshot_reader", "days_in.bin", snapshot);
     snapshot.resize(snapshot.size() / 2);
