@@ -1,0 +1,426 @@
+// The element stories of the storylines' later stages: the deals with other empires that a spy
+// sees through (824, 850, 852) and the war between empires 1 and 5 over planet 8620 (862).
+#include "story/st_elem.h"
+
+#include "empire/spy.h"
+#include "gamestate/commands.h"
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/units.h"
+#include "groundbattle/grwar.h"
+#include "story/story_random.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+using namespace elemstory;
+
+namespace {
+
+// Map distances: each coordinate difference truncated first.
+float map_point_distance(float x1, float y1, float x2, float y2)
+{
+    const int dx = static_cast<int>(x2 - x1), dy = static_cast<int>(y2 - y1);
+    return std::sqrt(static_cast<float>(dx * dx + dy * dy));
+}
+// The point `distance` from (x1, y1) towards (x2, y2); a negative distance points away.
+void step_towards_point(float& x, float& y, float x1, float y1, float x2, float y2, float distance)
+{
+    const float d = map_point_distance(x1, y1, x2, y2);
+    if (d == 0) {
+        x = x1, y = y1;
+        return;
+    }
+    x = x1 + (x2 - x1) * distance / d;
+    y = y1 + (y2 - y1) * distance / d;
+}
+
+// The idle spy of the player the story uses: weighted by rank, the last accepted; 0 none.
+int pick_idle_spy()
+{
+    const int e = player();
+    if (e < 1 || e > 8) return 0;
+    StoryRandomPicker picker{5};
+    int spy = 0;
+    for (int s = 1; s <= std::min(spy_slot_count[e], SPY_SLOTS); ++s)
+        if (spy_table[e][s].sStatusz == 1 && picker.offer(spy_table[e][s].sRang + 1)) spy = s;
+    return spy;
+}
+std::string spy_name(const KemTipus& s) { return std::string(s.sNev, strnlen(s.sNev, sizeof s.sNev)); }
+const KemTipus* player_spy(int slot)
+{
+    const int e = player();
+    return e >= 1 && e <= 8 && slot >= 1 && slot <= SPY_SLOTS ? &spy_table[e][slot] : nullptr;
+}
+// The race of the spy the event is about (1 when the event names none).
+int event_spy_race()
+{
+    const KemTipus* s = player_spy(StoryEventFlags.Spy);
+    return s ? s->sFaj : 1;
+}
+std::string event_spy_name()
+{
+    const KemTipus* s = player_spy(StoryEventFlags.Spy);
+    return s ? spy_name(*s) : std::string();
+}
+// The player's spy goes on the story mission (the spy subsystem's own command).
+void send_spy_on_mission(int spy, int32_t mission)
+{
+    Multi_Send(CMD_SPY_MISSION, player(),
+               {cmd_field(int32_t{spy}), cmd_field(int32_t{story_spy_mission_type(mission)}), cmd_field(int32_t{0}),
+                cmd_field(int32_t{0}), cmd_field(int32_t{0}), cmd_field(int32_t{10})});
+}
+
+// A month of food sold: the tally pays 1.2 per 10 and the log shows the tenths.
+struct FoodPayment {
+    int paid, shown;
+};
+FoodPayment pay_food_tally()
+{
+    const FoodPayment m{static_cast<int>(StoryAdat.FoodExportTally * 1.2 / 10), StoryAdat.FoodExportTally / 10};
+    pay(player(), m.paid);
+    StoryAdat.FoodExportTally = 0;
+    return m;
+}
+
+// ---- 850: the food deal with a peaceful empire and its treason ----------------------------------
+
+void story_850(bool setup)
+{
+    const int e = st_vGet(8509);
+    if (setup) {
+        const int buyer = pick_random_peaceful_empire(5, 0);
+        set_story_value(8509, buyer);
+        ELEM_CHECK(buyer, 1, "bir");
+        set_story_value(8507, 0);
+        if (!BirodalomIsmeri[player()][buyer]) FelfedezBirodalom(buyer);
+        raise_empire_story_count(buyer, -1);
+        const int* best = find_own_planets_nearest_empire(buyer);
+        ELEM_CHECK(best, 2, "best");
+        if (st_vGet(8001) == 2) {
+            post(5310, 100);
+        } else {
+            post(5311, 100);
+            set_message_type(buyer);
+        }
+        alias_empire(4, buyer);
+        for (int k = 0; k < 3; ++k) {
+            st_bAddNewAzonosito(best[k], 8500 + k);
+            alias_planet(k + 1, best[k]);
+        }
+        return;
+    }
+    if (answered(5310, 2) || answered(5311, 2)) {
+        set_story_value(5310, 1);
+        for (int k = 0; k < 3; ++k) add_planet_info_by_id(8500 + k, 200, -1);
+        StoryAdat.FoodExportTally = 0;
+        start_story_counter(8110, 30);
+    }
+    if (answered(5310, 3) || expired(5310)) {
+        set_story_value(5310, 0);
+        return end();
+    }
+    if (answered(5311, 3) || expired(5311)) {
+        set_story_value(5310, 0);
+        start_story_counter(5311, 300);
+    }
+    if (counter_stopped(8110)) {
+        const FoodPayment m = pay_food_tally();
+        const int n = st_vGet(8110) + 1;
+        set_story_value(8110, n);
+        add_log_message(format_with_numbers(text(8501), m.shown, m.paid).c_str(), 1, 0, 0);
+        if (n == 84) return end();
+        if (n == 12) {
+            set_story_value(8508, 1);
+            post(8112, 100);
+            set_message_type(st_vGet(5809));
+            set_message_alias_number(3, m.shown);
+            set_message_alias_number(4, m.paid);
+        } else {
+            start_story_counter(8110, 30);
+            if (st_vGet(8508) == 0 && draw(1, 6) == 1) {
+                set_story_value(8508, 1);
+                start_story_counter(5313, 13);
+            }
+        }
+    }
+    if (answered(8112, 2)) {
+        set_story_value(8110, 0);
+        start_story_counter(8110, 30);
+    }
+    if (answered(8112, 3) || expired(8112)) return end();
+    if (counter_stopped(5313)) {
+        const int spy = pick_idle_spy();
+        const KemTipus* s = player_spy(spy);
+        post(5320, 100);
+        set_message_type(s ? s->sFaj : 1);
+        set_story_value(8502, spy);
+        alias_empire(1, e);
+        set_message_alias_text(2, s ? spy_name(*s).c_str()
+                                    : text(8502).c_str());
+        enable_story_spy_mission(8501);
+    }
+    if (answered(5320, 2) && st_vGet(8502)) send_spy_on_mission(st_vGet(8502), 8501);
+    if (spy_asks(1, 8501)) StoryEventFlags.SpyAnswer = 0;
+    if (spy_asks(2, 8501)) {
+        const int answer = is_story_spy_mission_enabled(8501) ? compute_story_spy_chance(4, 30, 30, 100, true) : 0;
+        StoryEventFlags.SpyAnswer = answer;
+        if (answer) {
+            const std::string name = event_spy_name();
+            if (st_vGet(8056) == 0) {
+                post(5321);
+                stop_story_counter(5311);
+                stop_story_counter(8110);
+                start_story_counter(5314, 140);
+            } else {
+                post(5322, 120);
+            }
+            set_message_type(event_spy_race());
+            alias_empire(1, e);
+            set_message_alias_text(2, name.c_str());
+            disable_story_spy_mission(8501);
+        }
+    }
+    if (counter_stopped(5311)) set_story_value(8055, 1);
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] && st_vGet(8055) == 1) {
+        const int p = StoryEventFlags.GroundPlanet;
+        GrWar* w = p >= 1 && p <= HanyBolygo && Bolygok[p].pTulaj == player() ? ground_war(p) : nullptr;
+        bool locked = false;
+        for (int slot = 0; w && slot < w->hanytank(); ++slot) {
+            const TankGroup* g = w->group(slot);
+            if (!g || g->owner != player()) continue;
+            if (draw(0, 1) == 1) {
+                set_group_locked(*w, slot, true);
+                set_story_value(8056, 1);
+                locked = true;
+            }
+        }
+        if (locked && st_vGet(8507) == 0) {
+            start_story_counter(8507, 2);
+            set_story_value(8507, 1);
+        }
+    }
+    if (counter_stopped(8507)) {
+        post(5328);
+        video(5328);
+        start_story_counter(5314, 400);
+    }
+    if (counter_stopped(5314)) {
+        post(5329);
+        set_story_value(8055, 0);
+        pay(player(), -2000);
+        end();
+    }
+}
+
+// ---- 852: the laboratories of a partner empire ---------------------------------------------------
+
+void story_852(bool setup)
+{
+    const int e = st_vGet(8521);
+    if (setup) {
+        start_story_counter(8100, 800);
+        StoryAdat.LabPartnerEmpire = e;
+        raise_empire_story_count(e, -1);
+        start_story_counter(8520, 400);
+        return;
+    }
+    if (new_day() && relation_below_three(player(), e)) {
+        post(6011);
+        set_message_type(e);
+        alias_empire(1, e);
+        StoryAdat.LabPartnerEmpire = 0;
+        return end();
+    }
+    if (counter_stopped(8100)) {
+        post(6429);
+        set_message_type(e);
+        alias_empire(1, e);
+        StoryAdat.LabPartnerEmpire = 0;
+        return end();
+    }
+    if (counter_stopped(8520)) {
+        const int spy = pick_idle_spy();
+        if (const KemTipus* s = player_spy(spy); s && spy) {
+            set_story_value(8522, spy);
+            post(6701, 100);
+            set_message_type(s->sFaj);
+            set_story_value(8523, s->sFaj);
+            alias_empire(1, e);
+            set_message_alias_text(2, spy_name(*s).c_str());
+        } else {
+            increment_story_value(8520);
+            if (st_vGet(8520) < 10) start_story_counter(8520, 20);
+        }
+    }
+    if (answered(6701, 2) && st_vGet(8522)) {
+        enable_story_spy_mission(8521);
+        send_spy_on_mission(st_vGet(8522), 8521);
+    }
+    if (spy_asks(1, 8521)) StoryEventFlags.SpyAnswer = 0;
+    if (spy_asks(2, 8521)) {
+        const int answer = is_story_spy_mission_enabled(8521) ? 1 : 0;
+        StoryEventFlags.SpyAnswer = answer;
+        if (answer) {
+            disable_story_spy_mission(8521);
+            post(6703, 120);
+            alias_empire(1, e);
+            set_message_type(event_spy_race());
+        }
+    }
+    if (answered(6703, 2)) {
+        start_story_counter(6705, 25);
+        StoryAdat.LabPartnerEmpire = 0;
+    }
+    if (counter_stopped(6705)) {
+        post(6709);
+        alias_empire(1, e);
+        set_message_type(e);
+        set_pair_war(player(), e);
+        end();
+    }
+}
+
+// ---- 862: the war over planet 8620 --------------------------------------------------------------
+
+// The planet of empire 5 the player knows with the fewest people (the first of equals).
+int weakest_known_planet_of(int empire)
+{
+    int best = 0;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == empire && known_by_player(p) &&
+            (!best || Bolygok[p].pLakossag < Bolygok[best].pLakossag))
+            best = p;
+    return best;
+}
+
+// Empire 1 sends its relief from beyond the planet, on the side away from the guard.
+void send_relief_862(int guard, int p)
+{
+    set_story_value(8621, 2);
+    const float gx = guard ? Flottak[guard].fX : 0, gy = guard ? Flottak[guard].fY : 0;
+    float x = 0, y = 0;
+    step_towards_point(x, y, Bolygok[p].px, Bolygok[p].py, gx, gy, -50);
+    create_story_fleet_at(text(8623).c_str(), HUMAN, 8623, static_cast<int>(x), static_cast<int>(y), 0.07f);
+    set_fleet_friendly(8623, 1);
+    add_units_to_story_fleet(8623, 3, 20);
+    add_tanks_to_story_fleet(8623, 1, 20);
+    move_story_fleet_to_planet(8623, 8620);
+    attack_fleet_with_story_fleet(8621, 8623);
+}
+
+// The guard attacks the player's fleet nearest to it (squared measure below 1600), or returns
+// to its post 30 from the planet on its own side.
+void guard_planet_862(int guard, int p)
+{
+    const int gx = static_cast<int>(Flottak[guard].fX), gy = static_cast<int>(Flottak[guard].fY);
+    int nearest = 0, best = 1600;
+    for (int f = 1; f <= FleetCount; ++f) {
+        if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+        const int dx = gx - static_cast<int>(Flottak[f].fX), dy = gy - static_cast<int>(Flottak[f].fY);
+        const int d = static_cast<int>(static_cast<float>(dx * dx) + static_cast<float>(dy * dy));
+        if (d < best) best = d, nearest = f;
+    }
+    if (nearest) {
+        order_fleet_move(guard, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(nearest), 0);
+        return;
+    }
+    float x = 0, y = 0;
+    step_towards_point(x, y, Bolygok[p].px, Bolygok[p].py, Flottak[guard].fX, Flottak[guard].fY, 30);
+    order_fleet_move(guard, MOVE_GO, TARGET_POINT, x, y);
+}
+
+void new_day_862()
+{
+    if (!st_bSearch(-HUMAN, 1) && !st_fSearch(-HUMAN, 0) && st_vGet(8621) == 0) {
+        set_story_value(8621, 1);
+        clear_fleet_story_id(8621);
+        return end();
+    }
+    if (!st_bSearch(-BRUTAL, 0) && !st_fSearch(-BRUTAL, 0)) return end();
+    const int guard = st_fSearch(8621, 0), p = st_bSearch(8620, 0);
+    if (!guard && st_vGet(8628)) {
+        remove_story_game_info(8621);
+        set_story_value(8628, 0);
+    }
+    if (p && st_vGet(8621) < 1 &&
+        (!guard || map_point_distance(Flottak[guard].fX, Flottak[guard].fY, Bolygok[p].px, Bolygok[p].py) > 100))
+        send_relief_862(guard, p);
+    if (guard && st_vGet(8621) < 2) {
+        if (p) guard_planet_862(guard, p);
+        return;
+    }
+    if (st_vGet(8621) == 3) {
+        if (!guard) return end();
+        const int prey = st_fGetNearest(static_cast<int>(Flottak[guard].fX), static_cast<int>(Flottak[guard].fY),
+                                        player());
+        if (prey) order_fleet_move(guard, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+    }
+}
+
+void story_862(bool setup)
+{
+    if (setup) {
+        ELEM_CHECK(alive(HUMAN) && alive(BRUTAL), 1, "BirodalomEl[MANKIND] && BirodalomEl[BRUTAL]");
+        StoryAdat.SpareEmpire1 = StoryAdat.SpareEmpire5 = 0;
+        set_pair_war(HUMAN, BRUTAL);
+        set_story_value(8651, 1);
+        const int p = weakest_known_planet_of(BRUTAL);
+        ELEM_CHECK(p, 2, "b");
+        st_bAddNewAzonosito(p, 8620);
+        add_planet_info_string(8620, -1);
+        create_story_fleet(text(8621).c_str(), BRUTAL, 8621, 0.12f, 2, p);
+        add_units_to_story_fleet(8621, give_story_design(BRUTAL, 8621, 3), 50);
+        post(8620);
+        alias_planet(1, p);
+        set_planet_story_mark(8620, 1);
+        set_pair_alliance(player(), HUMAN);
+        return;
+    }
+    if (viewed(8620)) {
+        game_info_text(8621, planet_name(st_bSearch(8620, 0)));
+        set_story_value(8628, 1);
+    }
+    if (new_day()) {
+        new_day_862();
+        if (!is_story_active(862, false)) return;
+    }
+    if (fleet_arrived_at_planet_matches(8623, 8620) && StoryEventFlags.ArrivedTargetKind == TARGET_PLANET) {
+        delete_story_fleet(8623);
+        set_story_value(8621, 3);
+        const int p = st_bSearch(8620, 0);
+        if (p) {
+            SetBolygoTulaj(p, HUMAN, -1);
+            set_planet_story_mark(8620, 0);
+            BolygoInfoRemove(p, -8620, false);
+        }
+        if (const int guard = st_fSearch(8621, 0)) {
+            Flottak[guard].fAbszolutSebesseg = 0.09f;
+            const int d1 = give_story_design(BRUTAL, 8621, 3), d2 = give_story_design(BRUTAL, 8622, 3);
+            for (int i = 1; i <= ShipCount; ++i)
+                if (ShipList[i].fleet == guard && ShipList[i].design == d1) ShipList[i].design = static_cast<int16_t>(d2);
+            recount_fleet_totals();
+        }
+        post(8621);
+        remove_story_game_info(8621);
+    }
+    if (ground_battle_started_matches(0, 8620)) {
+        remove_fleet_units(StoryEventFlags.GroundFleet);
+        if (st_vGet(8622) == 0) {
+            set_story_value(8622, 1);
+            post(8624);
+            alias_planet(1, st_bSearch(8622, 0));
+        }
+    }
+}
+
+const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {862, story_862}};
+
+} // namespace
+
+const StoryBlock* more_element_story_blocks(int* count)
+{
+    *count = static_cast<int>(std::size(blocks));
+    return blocks;
+}

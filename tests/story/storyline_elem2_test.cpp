@@ -1,0 +1,491 @@
+// The element stories of the storylines' later stages on the storyline tests' galaxy: the food
+// deal and its treason (850), the laboratory partner (852), the war over planet 8620 (862).
+#include "storyline_fixture.h"
+
+#include "groundbattle/grwar.h"
+#include "story/story.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using storylinetest::BRUTAL;
+using storylinetest::FRIEND;
+using storylinetest::HUMAN;
+using storylinetest::PLAYER;
+
+class LaterElements : public storylinetest::Storylines {
+protected:
+    void SetUp() override
+    {
+        Storylines::SetUp();
+        reset_design_tables();
+        reset_ground_wars();
+        std::memset(spy_table, 0, sizeof spy_table);
+        std::memset(spy_slot_count, 0, sizeof spy_slot_count);
+        meet_both(); // no contact announcements
+    }
+    void TearDown() override
+    {
+        StorySpyEmpire = StorySpyIndex = 0;
+        reset_ground_wars();
+        std::memset(spy_table, 0, sizeof spy_table);
+        std::memset(spy_slot_count, 0, sizeof spy_slot_count);
+        Storylines::TearDown();
+    }
+    void answer(int message, int a)
+    {
+        if (a)
+            on_message_selected(message, a);
+        else
+            on_message_expired(message);
+    }
+    void spy_success(int32_t mission, int spy = 0)
+    {
+        StoryEventFlags.flags[EV_SPY] = 1;
+        StoryEventFlags.SpyEventKind = 2;
+        StoryEventFlags.SpyMissionId = mission;
+        StoryEventFlags.Spy = spy;
+        run_story_dispatcher(true);
+    }
+    void hire_spy(int slot, int race, const char* name)
+    {
+        KemTipus& s = spy_table[PLAYER][slot];
+        s.sStatusz = 1;
+        s.sFaj = static_cast<uint8_t>(race);
+        std::snprintf(s.sNev, sizeof s.sNev, "%s", name);
+        spy_slot_count[PLAYER] = std::max(spy_slot_count[PLAYER], slot);
+    }
+    double money() const { return empire_money[PLAYER].money_balance; }
+    static void four_planets()
+    {
+        for (int p : {8, 9}) Bolygok[p].pTulaj = PLAYER;
+        BirodalomHanyBolygo[PLAYER] = 4;
+    }
+    // The friend is the only peaceful empire a deal can be made with.
+    static void only_the_friend_is_peaceful()
+    {
+        for (int e = 1; e <= 8; ++e)
+            if (e != FRIEND && e != PLAYER) Viszony[PLAYER][e].vSzovetsegiAllapot = 2;
+        BirodalomIsmeri[PLAYER][FRIEND] = 1; // met before: no contact announcement
+    }
+    // What the story asked the lockstep to carry (the spy's mission command).
+    static int16_t queued_bytes() { return new_data.osszhossz; }
+};
+
+// ---- 850 ---------------------------------------------------------------------------------------
+
+using FoodDeal = LaterElements;
+
+// The offer follows 801's outcome; a refused 5310 ends the story, a refused 5311 arms the treason
+// 300 days later; acceptance marks the three planets nearest the buyer.
+TEST_F(FoodDeal, TheOfferAndItsAnswers)
+{
+    struct Row {
+        int outcome_801, message, answer; // answer 0: expired
+        bool ends, treason_counter;
+    };
+    const Row rows[] = {
+        {2, 5310, 3, true, false}, {2, 5310, 0, true, false},  {0, 5311, 3, false, true},
+        {0, 5311, 0, false, true}, {2, 5310, 2, false, false}, {0, 5311, 2, false, false},
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        four_planets(); // three of them are chosen
+        only_the_friend_is_peaceful();
+        set_story_value(8001, r.outcome_801);
+        begin(850);
+        ASSERT_TRUE(active(850));
+        EXPECT_EQ(st_vGet(8509), FRIEND);
+        answer(r.message, r.answer);
+        EXPECT_EQ(!active(850), r.ends) << r.message << "/" << r.answer;
+        EXPECT_EQ(is_story_counter_running(5311), r.treason_counter) << r.message << "/" << r.answer;
+        if (r.treason_counter) {
+            stop(5311);
+            EXPECT_EQ(st_vGet(8055), 1);
+        }
+        if (r.answer == 2) {
+            EXPECT_EQ(st_vGet(5310), 1);
+            EXPECT_EQ(story_counter_days_left(8110), 30);
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(planet_has_info(st_bSearch(8500 + k, 1), 200)) << k;
+        }
+    }
+}
+
+// A tally of 27 pays 3 a month; the twelfth payment waits for the renewal, which starts the
+// months again; the renewal message's expiry ends the deal.
+TEST_F(FoodDeal, TheTwelfthPaymentWaitsForTheRenewal)
+{
+    four_planets();
+    only_the_friend_is_peaceful();
+    begin(850);
+    on_message_selected(5311, 2);
+    set_story_value(8508, 1); // the spy episode was drawn: no draws in the months
+    const double start = money();
+    for (int month = 1; month <= 12; ++month) {
+        StoryAdat.FoodExportTally = 27;
+        stop(8110);
+        EXPECT_EQ(StoryAdat.FoodExportTally, 0);
+    }
+    EXPECT_EQ(money(), start + 12 * 3);
+    EXPECT_EQ(st_vGet(8110), 12);
+    EXPECT_FALSE(is_story_counter_running(8110)) << "the twelfth payment does not restart the month";
+    on_message_selected(8112, 2);
+    EXPECT_EQ(st_vGet(8110), 0);
+    EXPECT_EQ(story_counter_days_left(8110), 30);
+    for (int month = 1; month <= 12; ++month) stop(8110);
+    on_message_expired(8112);
+    EXPECT_FALSE(active(850));
+}
+
+// The spy episode: with no idle spy the message still comes and answer 2 sends nobody; the
+// mission's success stops the payments and the story ends 140 days later with the fee.
+TEST_F(FoodDeal, TheSpySeesThroughTheDealAndEndsIt)
+{
+    for (bool with_spy : {false, true}) {
+        TearDown();
+        SetUp();
+        four_planets();
+        only_the_friend_is_peaceful();
+        if (with_spy) hire_spy(2, 4, "Vell");
+        spy_table[PLAYER][2].sTudas[2] = 9; // a sure agent: the chance is 100
+        StorySpyEmpire = PLAYER;
+        StorySpyIndex = 2;
+        begin(850);
+        on_message_selected(5311, 2);
+        set_story_value(8508, 1);
+        start_story_counter(5313, 13);
+        stop(5313);
+        EXPECT_EQ(st_vGet(8502), with_spy ? 2 : 0);
+        EXPECT_EQ(is_story_spy_mission_enabled(8501), 1);
+        game_running = 1;
+        const int16_t queued = queued_bytes();
+        on_message_selected(5320, 2);
+        EXPECT_EQ(queued_bytes() > queued, with_spy) << "the spy goes only when there is one";
+        game_running = 0;
+    }
+    spy_success(8501, 2);
+    ASSERT_NE(StoryEventFlags.SpyAnswer, 0);
+    EXPECT_EQ(is_story_spy_mission_enabled(8501), 0);
+    EXPECT_FALSE(is_story_counter_running(8110));
+    EXPECT_EQ(story_counter_days_left(5314), 140);
+    const double before = money();
+    stop(5314);
+    EXPECT_EQ(money(), before - 2000);
+    EXPECT_FALSE(active(850));
+}
+
+// After the treason the spy's discovery only tells of it: the payments go on and nothing ends.
+TEST_F(FoodDeal, TheSpyAfterTheTreasonChangesNothing)
+{
+    four_planets();
+    only_the_friend_is_peaceful();
+    spy_table[PLAYER][2].sTudas[2] = 9;
+    StorySpyEmpire = PLAYER;
+    StorySpyIndex = 2;
+    begin(850);
+    on_message_selected(5311, 2);
+    set_story_value(8056, 1);
+    enable_story_spy_mission(8501);
+    spy_success(8501, 2);
+    ASSERT_NE(StoryEventFlags.SpyAnswer, 0);
+    EXPECT_EQ(is_story_spy_mission_enabled(8501), 0);
+    EXPECT_EQ(story_counter_days_left(8110), 30);
+    EXPECT_FALSE(is_story_counter_running(5314));
+}
+
+// The armed treason locks the player's groups with even odds in a battle on the player's own
+// planet; another empire's planet or an unarmed story locks nothing.
+TEST_F(FoodDeal, TheTreasonLocksThePlayersGroups)
+{
+    struct Row {
+        int planet;
+        bool armed, locks;
+    };
+    const Row rows[] = {{1, true, true}, {1, false, false}, {3, true, false}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        four_planets();
+        only_the_friend_is_peaceful();
+        begin(850);
+        set_story_value(8055, r.armed ? 1 : 0);
+        GrWar& w = *ground_war(r.planet);
+        int mine[16], theirs = add_tank_group(w, 7, 10, FRIEND, 0, false, 1, 1, 0);
+        for (int k = 0; k < 16; ++k) mine[k] = add_tank_group(w, 7, 10, PLAYER, 0, false, 2 + k, 1, 0);
+        StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] = 1;
+        StoryEventFlags.GroundPlanet = r.planet;
+        run_story_dispatcher(true);
+        int locked = 0;
+        for (int slot : mine) locked += (w.group(slot)->flags & TG_LOCKED) != 0;
+        EXPECT_EQ(w.group(theirs)->flags & TG_LOCKED, 0u);
+        if (!r.locks) {
+            EXPECT_EQ(locked, 0);
+            EXPECT_FALSE(is_story_counter_running(8507));
+            continue;
+        }
+        EXPECT_GT(locked, 0);
+        EXPECT_LT(locked, 16) << "each group at even odds";
+        EXPECT_EQ(st_vGet(8056), 1);
+        EXPECT_EQ(story_counter_days_left(8507), 2);
+        stop(8507);
+        EXPECT_EQ(story_counter_days_left(5314), 400);
+    }
+}
+
+// ---- 852 ---------------------------------------------------------------------------------------
+
+using LabPartner = LaterElements;
+
+// The partner's laboratories count until hostility, the 800 days, or the spy's discovery, which
+// brings war 25 days after answer 2.
+TEST_F(LabPartner, ThePartnershipEndsByHostilityTimeOrTheSpy)
+{
+    enum How { HOSTILE, TIME, SPY };
+    for (How how : {HOSTILE, TIME, SPY}) {
+        TearDown();
+        SetUp();
+        set_story_value(8521, FRIEND);
+        hire_spy(1, 2, "Ossa");
+        begin(852);
+        ASSERT_TRUE(active(852));
+        EXPECT_EQ(StoryAdat.LabPartnerEmpire, FRIEND);
+        new_day();
+        EXPECT_TRUE(active(852)) << "neutral is not hostile";
+        if (how == HOSTILE) {
+            Viszony[PLAYER][FRIEND].vSzovetsegiAllapot = 2;
+            new_day();
+        } else if (how == TIME) {
+            stop(8100);
+        } else {
+            stop(8520);
+            EXPECT_EQ(st_vGet(8522), 1);
+            EXPECT_EQ(st_vGet(8523), 2);
+            on_message_selected(6701, 2);
+            EXPECT_EQ(is_story_spy_mission_enabled(8521), 1);
+            spy_success(8521, 1);
+            EXPECT_EQ(StoryEventFlags.SpyAnswer, 1);
+            on_message_selected(6703, 2);
+            EXPECT_EQ(StoryAdat.LabPartnerEmpire, 0);
+            EXPECT_TRUE(active(852));
+            stop(6705);
+            EXPECT_EQ(Viszony[PLAYER][FRIEND].vSzovetsegiAllapot, 1);
+        }
+        EXPECT_FALSE(active(852)) << how;
+        EXPECT_EQ(StoryAdat.LabPartnerEmpire, 0) << how;
+    }
+}
+
+// With no idle spy the search is repeated every 20 days, ten times at most.
+TEST_F(LabPartner, WithoutASpyTheSearchGivesUpAfterTenTries)
+{
+    set_story_value(8521, FRIEND);
+    begin(852);
+    int tries = 0;
+    while (is_story_counter_running(8520)) {
+        stop(8520);
+        ++tries;
+        ASSERT_LE(tries, 20);
+    }
+    EXPECT_EQ(tries, 10);
+    EXPECT_EQ(st_vGet(8520), 10);
+    EXPECT_TRUE(active(852));
+}
+
+// ---- 862 ---------------------------------------------------------------------------------------
+
+using ContestedPlanet = LaterElements;
+
+constexpr int WEAK = 6; // empire 5's planet with fewer people
+
+class ContestedPlanetRun : public ContestedPlanet {
+protected:
+    int guard = 0, planet = 0;
+    void open()
+    {
+        while (DesignCount[BRUTAL] < 40) ASSERT_TRUE(new_design(BRUTAL, 0)); // the race's own designs
+        ASSERT_TRUE(read_story_data_text("designs.txt", "8621 \"Siege\", nn, 9, Cruiser, 12/1\r\n"
+                                                        "8622 \"Hunter\", nn, 9, Cruiser, 12/2\r\n"));
+        Bolygok[5].pLakossag = 9000;
+        Bolygok[WEAK].pLakossag = 3000;
+        begin(862);
+        ASSERT_TRUE(active(862));
+        planet = st_bSearch(8620, 1);
+        guard = st_fSearch(8621, 1);
+        ASSERT_TRUE(guard);
+    }
+    void place(int fleet, float x, float y)
+    {
+        Flottak[fleet].fX = x;
+        Flottak[fleet].fY = y;
+    }
+};
+
+TEST_F(ContestedPlanetRun, TheGuardStandsAtTheWeakestPlanetAndEmpireOneIsAtWar)
+{
+    StoryAdat.SpareEmpire1 = StoryAdat.SpareEmpire5 = 1;
+    open();
+    EXPECT_EQ(planet, WEAK);
+    EXPECT_EQ(Flottak[guard].fTulaj, BRUTAL);
+    EXPECT_EQ(Viszony[HUMAN][BRUTAL].vSzovetsegiAllapot, 1);
+    EXPECT_EQ(Viszony[PLAYER][HUMAN].vSzovetsegiAllapot, 5);
+    EXPECT_EQ(st_vGet(8651), 1);
+    EXPECT_EQ(StoryAdat.SpareEmpire1, 0);
+    EXPECT_EQ(StoryAdat.SpareEmpire5, 0);
+}
+
+// The relief comes once, from 50 beyond the planet on the side away from the guard (from the
+// map's origin when the guard is gone), when the guard strays more than 100 or is gone.
+TEST_F(ContestedPlanet, TheReliefIsSentOnceWhenTheGuardStraysOrDies)
+{
+    struct Row {
+        float guard_x; // from the planet at x 600; NAN: the guard is gone
+        bool relief;
+        float relief_x;
+    };
+    const Row rows[] = {{700, false, 0}, {700.5f, false, 0}, {701, true, 550}, {450, true, 650}, {NAN, true, 650}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        Bolygok[5].pLakossag = 9000;
+        Bolygok[WEAK].pLakossag = 3000;
+        begin(862);
+        const int guard = st_fSearch(8621, 1);
+        ASSERT_TRUE(guard);
+        if (std::isnan(r.guard_x)) {
+            remove_fleet_units(guard);
+        } else {
+            Flottak[guard].fX = r.guard_x;
+            Flottak[guard].fY = 0;
+        }
+        new_day();
+        const int relief = st_fSearch(8623, 1);
+        EXPECT_EQ(relief != 0, r.relief) << r.guard_x;
+        if (!relief) continue;
+        EXPECT_EQ(st_vGet(8621), 2);
+        EXPECT_EQ(Flottak[relief].fTulaj, HUMAN);
+        EXPECT_FLOAT_EQ(Flottak[relief].fX, r.relief_x) << r.guard_x;
+        new_day();
+        int reliefs = 0;
+        for (int f = 1; f <= FleetCount; ++f) reliefs += fleet_in_use(f) && Flottak[f].fTulaj == HUMAN;
+        EXPECT_EQ(reliefs, 1) << "the relief is sent once";
+    }
+}
+
+// The guard attacks the player's fleet nearest to it within a squared measure below 1600, or
+// goes back to its post 30 from the planet on its own side.
+TEST_F(ContestedPlanet, TheGuardAttacksOnlyCloseFleets)
+{
+    struct Row {
+        float dx, dy; // the player's fleet from the guard
+        bool attack;
+    };
+    const Row rows[] = {{39, 0, true}, {24, 31.9f, true}, {40, 0, false}, {24, 32, false}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        Bolygok[5].pLakossag = 9000;
+        Bolygok[WEAK].pLakossag = 3000;
+        begin(862);
+        const int guard = st_fSearch(8621, 1);
+        Flottak[guard].fX = 650;
+        Flottak[guard].fY = 0;
+        const int mine = create_fleet("Scout", PLAYER, 0, 650 + r.dx, r.dy, 0);
+        new_day();
+        EXPECT_EQ(st_vGet(8621), 0);
+        if (r.attack) {
+            EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_ATTACK) << r.dx << "," << r.dy;
+            EXPECT_EQ(Flottak[guard].fCelTipus, TARGET_FLEET);
+            EXPECT_EQ(static_cast<int>(Flottak[guard].fCelX), mine);
+        } else {
+            EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_GO) << r.dx << "," << r.dy;
+            EXPECT_FLOAT_EQ(Flottak[guard].fCelX, 630);
+        }
+    }
+}
+
+// The relief's arrival gives the planet to empire 1; only the guard's ships of design 8621 turn
+// into design 8622; the guard then hunts and the story ends with it.
+TEST_F(ContestedPlanetRun, TheReliefTakesThePlanetAndTheGuardHunts)
+{
+    open();
+    const int d1 = give_story_design(BRUTAL, 8621, 3), d2 = give_story_design(BRUTAL, 8622, 3);
+    ASSERT_NE(d1, d2);
+    const int other = d1 == 4 ? 5 : 4;
+    add_ship_entry(guard, other);
+    int ships_d1 = 0;
+    for (int i = 1; i <= ShipCount; ++i) ships_d1 += ShipList[i].fleet == guard && ShipList[i].design == d1;
+    ASSERT_GT(ships_d1, 0);
+    place(guard, 900, 0);
+    new_day();
+    const int relief = st_fSearch(8623, 1);
+    ASSERT_TRUE(relief);
+    on_fleet_arrived(relief, TARGET_PLANET, planet);
+    dispatch_fleet_arrival();
+    EXPECT_EQ(Bolygok[planet].pTulaj, HUMAN);
+    EXPECT_FALSE(planet_has_info(planet, -8620));
+    EXPECT_EQ(st_vGet(8621), 3);
+    EXPECT_FALSE(st_fSearch(8623, 1));
+    int now_d1 = 0, now_d2 = 0, now_other = 0;
+    for (int i = 1; i <= ShipCount; ++i) {
+        if (ShipList[i].fleet != guard) continue;
+        now_d1 += ShipList[i].design == d1;
+        now_d2 += ShipList[i].design == d2;
+        now_other += ShipList[i].design == other;
+    }
+    EXPECT_EQ(now_d1, 0);
+    EXPECT_EQ(now_d2, ships_d1);
+    EXPECT_EQ(now_other, 1);
+    EXPECT_FLOAT_EQ(Flottak[guard].fAbszolutSebesseg, 0.09f);
+
+    const int prey = create_fleet("Far", PLAYER, 0, 100, 300, 0);
+    new_day();
+    EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_ATTACK);
+    EXPECT_EQ(static_cast<int>(Flottak[guard].fCelX), prey) << "the hunt has no range limit";
+    remove_fleet_units(guard);
+    new_day();
+    EXPECT_FALSE(active(862));
+}
+
+// Whoever starts a ground battle at the planet loses the fleet; the first time names planet 8622.
+TEST_F(ContestedPlanetRun, ALandingFleetIsLost)
+{
+    open();
+    st_bAddNewAzonosito(2, 8622);
+    for (int round = 0; round < 2; ++round) {
+        const int lander = create_fleet("Lander", PLAYER, 0, 600, 0, 0);
+        add_ship_entry(lander, 3);
+        StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] = 1;
+        StoryEventFlags.GroundPlanet = planet;
+        StoryEventFlags.GroundFleet = lander;
+        run_story_dispatcher(true);
+        EXPECT_FALSE(fleet_in_use(lander)) << round;
+        EXPECT_EQ(st_vGet(8622), 1);
+    }
+}
+
+// Empire 1 with neither planets nor fleets while the guard holds: value 1 and the end, the guard
+// left as a fleet of its own; empire 5 with neither: the end.
+TEST_F(ContestedPlanetRun, TheStoryEndsWhenEitherEmpireHasNothingLeft)
+{
+    for (int gone : {HUMAN, BRUTAL}) {
+        TearDown();
+        SetUp();
+        open();
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pTulaj == gone) Bolygok[p].pTulaj = 0;
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f) && Flottak[f].fTulaj == gone) remove_fleet_units(f);
+        new_day();
+        EXPECT_FALSE(active(862)) << gone;
+        if (gone == HUMAN) {
+            EXPECT_EQ(st_vGet(8621), 1);
+            EXPECT_TRUE(fleet_in_use(guard));
+            EXPECT_EQ(Flottak[guard].fAzonosito, 0);
+        }
+    }
+}
+
+} // namespace
