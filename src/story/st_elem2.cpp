@@ -3,14 +3,19 @@
 #include "story/st_elem.h"
 
 #include "empire/spy.h"
+#include "gamestate/buildings.h"
 #include "gamestate/commands.h"
+#include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "shell/screen_state.h"
+#include "shell/switches.h"
 #include "story/story_random.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -282,6 +287,183 @@ void story_852(bool setup)
     }
 }
 
+// ---- 854: the rebellion on a crowded planet -------------------------------------------------------
+
+constexpr int K6 = 5000, K7 = 7000; // inhabitants kept in order by a hospital, by a police station
+
+int working_buildings(int p, int type)
+{
+    int n = 0;
+    for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b) {
+        const SurfaceBuilding& s = Buildings[p][b];
+        n += s.eTipus == type && s.eEpIdo == 0 && (s.flags & eAktiv);
+    }
+    return n;
+}
+bool unruly(int p)
+{
+    return Bolygok[p].pLakossag > working_buildings(p, 6) * K6 && Bolygok[p].pLakossag > working_buildings(p, 7) * K7;
+}
+
+// The rebels' units are booked to a hidden fleet of empire 10 far out on the map.
+int make_holding_fleet_854()
+{
+    const int f = create_story_fleet("dummy", PIRATES, 8549, 0.06f, 3, 0);
+    add_units_to_story_fleet(8549, 3, 1);
+    if (f) Flottak[f].flags |= fHidden;
+    return f;
+}
+
+// The player's own planet that rebels: known, not 8060's, with five or more ground units and too
+// few hospitals and police stations; the most units wins.
+int pick_rebel_planet()
+{
+    const int skip = st_bSearch(8060, 1);
+    int best = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != player() || Bolygok[p].pFelderites[player()] < 1 || p == skip) continue;
+        if (Bolygok[p].pTankCount < 5 || !unruly(p)) continue;
+        if (!best || Bolygok[p].pTankCount > Bolygok[best].pTankCount) best = p;
+    }
+    return best;
+}
+
+// Up to `limit` of the player's units on the planet change sides, whole groups at a time; their
+// designs are copied once each to empire 10. True when any group went over.
+bool rise_on(int p, int holding)
+{
+    GrWar* w = ground_war(p);
+    if (!w) return false;
+    StoryKeyList copies;
+    const int limit = Bolygok[p].pTankCount < 7 ? 1 : 2;
+    int taken = 0;
+    bool any = false;
+    for (;;) {
+        if (taken >= limit) break;
+        StoryRandomPicker picker{5};
+        int chosen = -1;
+        for (int slot = 0; slot < w->hanytank(); ++slot) {
+            const TankGroup* g = w->group(slot);
+            if (!is_group_active(*w, slot) || g->owner != player() || (g->flags & (TG_TURRET | TG_MINE | TG_COMPANION)))
+                continue;
+            if (g->mennyi + taken > limit) continue;
+            if (picker.offer(1)) chosen = slot;
+        }
+        if (chosen < 0) break;
+        TankGroup& g = *w->group(chosen);
+        taken += g.mennyi;
+        take_units(-p, g.design, g.mennyi);
+        set_group_owner(*w, chosen, PIRATES);
+        g.side = PIRATES;
+        for (int32_t& f : g.fleets) f = holding;
+        g.retarget = 1;
+        w->decided = 0;
+        int copy = story_list_contains(copies, g.design) ? story_list_lookup(copies, g.design) : 0;
+        if (!copy) {
+            copy = new_design(PIRATES, 0);
+            if (const TervTipus* d = design_record(player(), g.design); copy && d) store_design(PIRATES, *d, copy);
+            story_list_append(copies, g.design, copy);
+        }
+        if (copy) g.design = copy;
+        any = true;
+    }
+    return any;
+}
+
+void story_854(bool setup)
+{
+    if (setup) {
+        start_story_counter(8540, 100);
+        set_story_value(8540, 0);
+        make_holding_fleet_854();
+        set_story_value(8549, 0);
+        return;
+    }
+    int uprising_planet = 0;
+    if (counter_stopped(8540)) {
+        int p = st_bSearch(8540, 1);
+        if (!p) {
+            p = pick_rebel_planet();
+            if (p) story_log("Best planet: %d tank num: %d", p, Bolygok[p].pTankCount);
+        }
+        if (st_vGet(8540) == 3) {
+            post(8543);
+            return end();
+        }
+        start_story_counter(8540, draw(80, 180));
+        if (p && Bolygok[p].pTankCount >= 5) {
+            int holding = st_fSearch(8549, 0);
+            if (!holding) holding = make_holding_fleet_854();
+            if (rise_on(p, holding)) {
+                if (!st_bSearch(8540, 1)) st_bAddNewAzonosito(p, 8540);
+                add_planet_info_string(8540, -1);
+                if (st_vGet(8548) == 0) video(8541);
+                set_story_value(8548, 1);
+                requested_screen = 3;
+                requested_planet = p;
+                skip_update_planet = p;
+                game_paused = 1;
+                StoryAdat.RebellionBanner = 1;
+                uprising_planet = p;
+                increment_story_value(8540);
+            }
+        }
+    }
+    const int watched = st_vGet(8549);
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] && watched && StoryEventFlags.GroundPlanet == watched) {
+        StoryAdat.RebellionBanner = 0;
+        set_story_value(8549, 0);
+        story_log("grwar end ok");
+        const int n = st_vGet(8540);
+        if (n == 1 || n == 2) {
+            post(n == 1 ? 8540 : 8541);
+            alias_planet(1, watched);
+        }
+        if (GrWar* w = ground_war(watched))
+            for (int slot = 0; slot < w->hanytank(); ++slot)
+                if (TankGroup* g = w->group(slot); g && g->owner == player()) {
+                    set_group_locked(*w, slot, false);
+                    clear_group_move_flags(*g);
+                }
+    }
+    if (viewed(8540)) game_info_text(8541, planet_name(st_bSearch(8540, 0)));
+    const int gp = StoryEventFlags.GroundPlanet;
+    const bool battle_at_own = StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] && gp >= 1 && gp <= HanyBolygo &&
+                               Bolygok[gp].pTulaj == player() && st_vGet(8548);
+    if (battle_at_own || uprising_planet) {
+        const int g = battle_at_own ? gp : uprising_planet;
+        set_story_value(8549, g);
+        const int b6 = working_buildings(g, 6);
+        const int loyalty = std::clamp(b6 * 5000 * 80 / (Bolygok[g].pLakossag + 1), 25, 75);
+        story_log("Ground battle on %d (%s) police: %d inhab: %d val:%d", g, planet_name(g), b6, Bolygok[g].pLakossag,
+                  loyalty);
+        if (cheat_mode) {
+            char line[160];
+            std::snprintf(line, sizeof line, "Ground battle on %d (%s) police: %d inhab: %d val:%d", g, planet_name(g),
+                          b6, Bolygok[g].pLakossag, loyalty);
+            push_status_line(line, 7);
+        }
+        if (GrWar* w = ground_war(g))
+            for (int slot = 0; slot < w->hanytank(); ++slot)
+                if (const TankGroup* t = w->group(slot); t && t->owner == player() && draw(1, 100) > loyalty)
+                    set_group_locked(*w, slot, true);
+    }
+    if (new_day() && st_vGet(8548)) {
+        const int p = st_bSearch(8540, 0);
+        if (!p || Bolygok[p].pTulaj != player()) return end();
+        if (Bolygok[p].pLakossag < working_buildings(p, 6) * K6) {
+            post(8542);
+            alias_planet(1, p);
+            return end();
+        }
+        if (Bolygok[p].pLakossag < working_buildings(p, 7) * K7) {
+            post(8545);
+            alias_planet(1, p);
+            return end();
+        }
+    }
+}
+
 // ---- 862: the war over planet 8620 --------------------------------------------------------------
 
 // The planet of empire 5 the player knows with the fewest people (the first of equals).
@@ -415,7 +597,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {862, story_862}};
+const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {854, story_854}, {862, story_862}};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "storyline_fixture.h"
 
 #include "groundbattle/grwar.h"
+#include "shell/screen_state.h"
 #include "story/story.h"
 
 #include <cmath>
@@ -292,6 +293,188 @@ TEST_F(LabPartner, WithoutASpyTheSearchGivesUpAfterTenTries)
     EXPECT_EQ(tries, 10);
     EXPECT_EQ(st_vGet(8520), 10);
     EXPECT_TRUE(active(852));
+}
+
+// ---- 854 ---------------------------------------------------------------------------------------
+
+class Rebellion : public LaterElements {
+protected:
+    static constexpr int HOME = 1;
+    int designs[3] = {};
+    void SetUp() override
+    {
+        LaterElements::SetUp();
+        for (int& d : designs) {
+            d = new_design(PLAYER, 0);
+            design_record(PLAYER, d)->tTipus = 2; // ground units
+        }
+        Bolygok[HOME].pLakossag = 20000;
+        Bolygok[HOME].pFelderites[PLAYER] = 1;
+    }
+    // A group of n units of the design in the planet's battle object.
+    int group(int design, int n)
+    {
+        GrWar& w = *ground_war(HOME);
+        const int slot = add_tank_group(w, design, 10, PLAYER, 0, false, 1, 1, 0);
+        for (int k = 1; k < n; ++k)
+            EXPECT_EQ(add_tank_group(w, design, w.group(slot)->maxhp, PLAYER, 0, true, 1, 1, 0), slot);
+        Bolygok[HOME].pTankCount += n; // the planet's ground unit total
+        return slot;
+    }
+    // A finished, working building of the type (hospital 6, police station 7).
+    static void building(int type)
+    {
+        const int b = build_on_planet(HOME, type, true, 500.0f + 300.0f * BuildingCount[HOME], 500.0f, 0);
+        ASSERT_GT(b, 0);
+        Buildings[HOME][b].flags |= eAktiv;
+        Buildings[HOME][b].eEpIdo = 0;
+    }
+    int rebels() const
+    {
+        int n = 0;
+        const GrWar& w = *ground_war(HOME);
+        for (int slot = 0; slot < w.hanytank(); ++slot)
+            if (const TankGroup* g = w.group(slot); g && g->owner == 10) n += g->mennyi;
+        return n;
+    }
+};
+
+// Five or six units give one unit to the rebels, seven or more two; a group too large is never
+// taken; one design taken twice is copied once to empire 10; the colony screen is called up.
+TEST_F(Rebellion, TheUprisingTakesAtMostOneOrTwoUnits)
+{
+    struct Row {
+        int big_group, taken;
+    };
+    for (const Row& r : {Row{4, 1}, Row{5, 2}, Row{6, 2}}) {
+        TearDown();
+        SetUp();
+        group(designs[0], 1);
+        group(designs[0], 1);
+        const int big = group(designs[1], r.big_group);
+        ASSERT_EQ(Bolygok[HOME].pTankCount, r.big_group + 2);
+        begin(854);
+        ASSERT_TRUE(active(854));
+        stop(8540);
+        EXPECT_EQ(rebels(), r.taken) << r.big_group;
+        EXPECT_EQ(ground_war(HOME)->group(big)->owner, PLAYER) << "larger than the limit";
+        int copy = 0; // every rebel group of the one design taken shares one copy
+        for (int slot = 0; slot < ground_war(HOME)->hanytank(); ++slot)
+            if (const TankGroup* g = ground_war(HOME)->group(slot); g && g->owner == 10) {
+                if (!copy) copy = g->design;
+                EXPECT_EQ(g->design, copy) << "one copy per design";
+            }
+        EXPECT_EQ(st_bSearch(8540, 1), HOME);
+        EXPECT_EQ(st_vGet(8540), 1);
+        EXPECT_EQ(st_vGet(8548), 1);
+        EXPECT_EQ(st_vGet(8549), HOME);
+        EXPECT_EQ(requested_screen, 3);
+        EXPECT_EQ(requested_planet, HOME);
+        EXPECT_EQ(StoryAdat.RebellionBanner, 1);
+        const int holding = st_fSearch(8549, 1);
+        ASSERT_TRUE(holding);
+        EXPECT_TRUE(Flottak[holding].flags & fHidden);
+        const GrWar& w = *ground_war(HOME);
+        for (int slot = 0; slot < w.hanytank(); ++slot)
+            if (const TankGroup* g = w.group(slot); g && g->owner == 10) {
+                EXPECT_EQ(g->fleets[0], holding);
+                EXPECT_EQ(design_record(10, g->design)->tTipus, 2) << "the player's design, copied";
+            }
+        requested_screen = requested_planet = 0;
+        game_paused = 0;
+    }
+}
+
+// A planet with enough hospitals or police stations, or too few units, does not rebel: the clock
+// only runs again.
+TEST_F(Rebellion, NoPlanetQualifiesAndTheClockRunsOn)
+{
+    struct Row {
+        int hospitals, police, people, units;
+    };
+    for (const Row& r : {Row{4, 0, 20000, 8}, Row{0, 3, 20000, 8}, Row{0, 0, 20000, 4}}) {
+        TearDown();
+        SetUp();
+        Bolygok[HOME].pLakossag = r.people;
+        for (int k = 0; k < r.hospitals; ++k) building(6);
+        for (int k = 0; k < r.police; ++k) building(7);
+        group(designs[0], 1);
+        group(designs[1], r.units - 1);
+        begin(854);
+        stop(8540);
+        EXPECT_EQ(rebels(), 0) << r.hospitals << r.police << r.units;
+        EXPECT_FALSE(st_bSearch(8540, 1));
+        const int days = story_counter_days_left(8540);
+        EXPECT_TRUE(days >= 80 && days <= 180) << days;
+        EXPECT_TRUE(active(854));
+    }
+}
+
+// The third uprising counts 3 and the next run of the clock ends the story.
+TEST_F(Rebellion, TheThirdUprisingEndsTheStoryAtTheNextClock)
+{
+    group(designs[0], 1);
+    group(designs[1], 5);
+    begin(854);
+    set_story_value(8540, 2);
+    stop(8540);
+    EXPECT_EQ(st_vGet(8540), 3);
+    EXPECT_EQ(rebels(), 1);
+    stop(8540);
+    EXPECT_FALSE(active(854));
+    game_paused = 0;
+}
+
+// Order comes back strictly below B6 x 5000 (or B7 x 7000) people; losing the planet ends it too.
+TEST_F(Rebellion, TheUnrestEndsWhenOrderIsRestored)
+{
+    struct Row {
+        int hospitals, police, people, owner;
+        bool ends;
+    };
+    const Row rows[] = {{1, 0, 5000, PLAYER, false}, {1, 0, 4999, PLAYER, true}, {0, 1, 7000, PLAYER, false},
+                        {0, 1, 6999, PLAYER, true},  {0, 0, 9000, FRIEND, true}};
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        begin(854);
+        st_bAddNewAzonosito(HOME, 8540);
+        set_story_value(8548, 1);
+        for (int k = 0; k < r.hospitals; ++k) building(6);
+        for (int k = 0; k < r.police; ++k) building(7);
+        Bolygok[HOME].pLakossag = r.people;
+        Bolygok[HOME].pTulaj = static_cast<uint8_t>(r.owner);
+        new_day();
+        EXPECT_EQ(!active(854), r.ends) << r.hospitals << "/" << r.police << "/" << r.people;
+    }
+}
+
+// During the unrest a ground battle on the player's planet rolls each group against the loyalty
+// (25 without hospitals, so most refuse); its end unlocks them and takes the banner down.
+TEST_F(Rebellion, GroupsRefuseOrdersDuringTheUnrest)
+{
+    for (int k = 0; k < 40; ++k) group(designs[0], 1);
+    begin(854);
+    set_story_value(8548, 1);
+    StoryAdat.RebellionBanner = 1;
+    StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] = 1;
+    StoryEventFlags.GroundPlanet = HOME;
+    run_story_dispatcher(true);
+    EXPECT_EQ(st_vGet(8549), HOME);
+    const GrWar& w = *ground_war(HOME);
+    int locked = 0;
+    for (int slot = 0; slot < w.hanytank(); ++slot) locked += (w.group(slot)->flags & TG_LOCKED) != 0;
+    EXPECT_GT(locked, 20) << "loyalty 25: three in four refuse";
+    EXPECT_LT(locked, 40);
+    StoryEventFlags = {};
+    StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+    StoryEventFlags.GroundPlanet = HOME;
+    run_story_dispatcher(true);
+    locked = 0;
+    for (int slot = 0; slot < w.hanytank(); ++slot) locked += (w.group(slot)->flags & TG_LOCKED) != 0;
+    EXPECT_EQ(locked, 0);
+    EXPECT_EQ(StoryAdat.RebellionBanner, 0);
+    EXPECT_EQ(st_vGet(8549), 0);
 }
 
 // ---- 862 ---------------------------------------------------------------------------------------
