@@ -10,6 +10,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "info/messages.h"
 #include "shell/screen_state.h"
 #include "shell/switches.h"
 #include "story/story_random.h"
@@ -464,6 +465,191 @@ void story_854(bool setup)
     }
 }
 
+// ---- 856: the place nobody may settle ------------------------------------------------------------
+
+constexpr int fighter_loss_percent[5] = {0, 92, 80, 70, 50}; // by the fighter's hull class 1..4
+
+// The waiting fleet goes back to the player as an ordinary fleet.
+void release_fleet_856(int f)
+{
+    Flottak[f].flags &= static_cast<uint8_t>(~fHidden);
+    Flottak[f].fAzonosito = 0;
+}
+
+// The fighters of the raid each risk their hull's loss chance; `limit` of them at most go
+// (0: all). The fighters lost.
+int fighter_raid(int f, int limit)
+{
+    const int owner = Flottak[f].fTulaj;
+    int total = 0, left = limit;
+    for (int i = 1; i <= TankokCount; ++i) {
+        const UnitEntry e = Tankok[i];
+        if (e.kTerv == ENTRY_FREE || e.place != f) continue;
+        const TervTipus* d = design_record(owner, e.kTerv);
+        if (!d || !d->tVadasz) continue;
+        const int chance = fighter_loss_percent[std::clamp(static_cast<int>(d->tAlap), 1, 4)];
+        int n = e.count;
+        if (limit) {
+            n = std::min(n, left);
+            left -= n;
+        }
+        int lost = 0;
+        for (int k = 0; k < n; ++k) lost += draw(0, 99) < chance;
+        TankDelete(f, e.kTerv, lost);
+        total += lost;
+    }
+    return total;
+}
+
+// Up to k of the raid's ships are lost, each at 65 in 100; every ship draws even after k.
+int ship_raid(int f)
+{
+    const int k = draw(5, 10);
+    int removed = 0;
+    for (int i = 1; i <= ShipCount; ++i) {
+        if (ShipList[i].design == ENTRY_FREE || ShipList[i].fleet != f) continue;
+        if (draw(0, 99) < 65 && removed < k) {
+            remove_ship_entry(i);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+// Surviving fighters bring one of the two designs home.
+void reward_856()
+{
+    video(8566);
+    give_story_design(player(), draw(0, 1) == 1 ? 8561 : 8562, 3);
+}
+
+int raiding_fleet_856()
+{
+    const int f = st_fSearch(8562, 0);
+    ELEM_CHECK(f, 13, "f");
+    release_fleet_856(f);
+    set_story_value(8562, 0);
+    return f;
+}
+
+void story_856(bool setup)
+{
+    if (setup) {
+        // A map without the place: the story cannot be told, and the storyline goes on.
+        if (!st_bSearch(8560, 1)) {
+            story_error("856: map without planet 8560");
+            return end();
+        }
+        start_story_counter(8560, 130);
+        post(8560);
+        set_planet_story_mark(8560, 1);
+        return;
+    }
+    const int place = st_bSearch(8560, 1);
+    if (StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == 10 && place &&
+        StoryEventFlags.SpecialData[2] == place) {
+        BolygoElfoglal(place, 0); // back to nobody (the story world's owner change takes empires only)
+        if (StoryEventFlags.SpecialData[1] == player()) push_status_line(text(8560).c_str(), 1);
+    }
+    if (counter_stopped(8560)) {
+        post(8561);
+        video(8561);
+        start_story_counter(8561, 330);
+    }
+    if (counter_stopped(8561)) post(8562);
+    for (int a : {2, 3, 4}) {
+        if (!answered(8562, a)) continue;
+        if (a != 4) {
+            pay(player(), a == 2 ? -50000 : -30000);
+            set_story_value(8560, 1);
+        }
+        start_story_counter(8569, 1200);
+        add_planet_info_string(8560, -1);
+        game_info_text(8561, planet_name(place));
+    }
+    if (counter_stopped(8569) && alive(BRUTAL)) {
+        create_story_fleet(text(8561).c_str(), BRUTAL, 8561, 0.08f, 2, 0);
+        const int dy = draw(-10, 10), dx = draw(-10, 10);
+        if (const int g = st_fSearch(8561, 0); g && place)
+            order_fleet_move(g, MOVE_GO, TARGET_POINT, Bolygok[place].px + static_cast<float>(dx),
+                             Bolygok[place].py + static_cast<float>(dy));
+        post(8569);
+    }
+    if (const int g = st_fSearch(8561, 0); g && place) {
+        int nearest = 0, best = 1000;
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+            const int d = static_cast<int>(
+                map_point_distance(Flottak[f].fX, Flottak[f].fY, Bolygok[place].px, Bolygok[place].py));
+            if (d < best) best = d, nearest = f;
+        }
+        if (nearest && best < 40) order_fleet_move(g, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(nearest), 0);
+    }
+    if (place && fleet_arrived_at_planet_matches(0, 8560) && st_vGet(8562) == 0) {
+        const int f = StoryEventFlags.ArrivedFleet;
+        if (fleet_in_use(f) && Flottak[f].fTulaj == player()) {
+            Flottak[f].fAzonosito = 8562;
+            Flottak[f].flags |= fHidden;
+            if (st_vGet(8560) != 1)
+                post(8567);
+            else
+                post(Flottak[f].fFighters ? 8563 : 8564);
+            set_story_value(8562, 1);
+        }
+    }
+    if (message_event(8563)) {
+        if (const int f = st_fSearch(8562, 0)) {
+            if (Flottak[f].fFighters < 5) push_message_parameter(5);
+            if (Flottak[f].fFighters < 20) push_message_parameter(6);
+        }
+    }
+    for (int a : {5, 6, 7})
+        if (answered(8563, a)) {
+            set_story_value(8563, a - 4);
+            start_story_counter(8563, 15);
+        }
+    if (answered(8563, 3)) start_story_counter(8565, 15);
+    if (answered(8563, 4) || answered(8564, 2) || answered(8567, 3)) {
+        set_story_value(8562, 0);
+        if (const int f = st_fSearch(8562, 0)) release_fleet_856(f);
+    }
+    if (answered(8564, 3)) start_story_counter(8564, 15);
+    if (answered(8567, 2)) {
+        if (const int f = st_fSearch(8562, 0)) start_story_counter(Flottak[f].fFighters ? 8565 : 8564, 15);
+    }
+    if (counter_stopped(8563)) {
+        const int f = raiding_fleet_856();
+        const int v = st_vGet(8563);
+        const int lost = fighter_raid(f, v == 1 ? 5 : v == 2 ? 20 : 0);
+        if (Flottak[f].fFighters) {
+            post(8566);
+            set_message_alias_number(1, lost);
+            reward_856();
+            return end();
+        }
+        post(8559);
+    }
+    if (counter_stopped(8564)) {
+        const int f = raiding_fleet_856();
+        const int removed = ship_raid(f);
+        post(8565);
+        set_message_alias_number(1, removed);
+    }
+    if (counter_stopped(8565)) {
+        const int f = raiding_fleet_856();
+        const int removed = ship_raid(f);
+        const int lost = fighter_raid(f, 0);
+        if (Flottak[f].fFighters) {
+            post(8568);
+            set_message_alias_number(1, lost);
+            set_message_alias_number(2, removed);
+            reward_856();
+            return end();
+        }
+        post(8559);
+    }
+}
+
 // ---- 862: the war over planet 8620 --------------------------------------------------------------
 
 // The planet of empire 5 the player knows with the fewest people (the first of equals).
@@ -597,7 +783,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {854, story_854}, {862, story_862}};
+const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -475,6 +478,197 @@ TEST_F(Rebellion, GroupsRefuseOrdersDuringTheUnrest)
     EXPECT_EQ(locked, 0);
     EXPECT_EQ(StoryAdat.RebellionBanner, 0);
     EXPECT_EQ(st_vGet(8549), 0);
+}
+
+// ---- 856 ---------------------------------------------------------------------------------------
+
+class ForbiddenPlace : public LaterElements {
+protected:
+    static constexpr int PLACE = 10; // story planet 8560 of the fixture's map, at x 1000
+    int fleet = 0;
+    // The story past its set-up; a fleet of the player waits at the place after the payment.
+    void waiting_fleet(bool paid)
+    {
+        begin(856);
+        ASSERT_TRUE(active(856));
+        if (paid) set_story_value(8560, 1);
+        fleet = create_fleet("Raid", PLAYER, 0, 1000, 0, 0);
+        on_fleet_arrived(fleet, TARGET_PLANET, PLACE);
+        dispatch_fleet_arrival();
+        ASSERT_EQ(Flottak[fleet].fAzonosito, 8562);
+    }
+    // A fighter design of the player with the hull class.
+    static int fighter_design(int hull)
+    {
+        const int d = new_design(PLAYER, 0);
+        TervTipus* t = design_record(PLAYER, d);
+        t->tTipus = 1;
+        t->tVadasz = 1;
+        t->tAlap = hull;
+        return d;
+    }
+    int fighters_of(int design) const
+    {
+        int n = 0;
+        for (int i = 1; i <= TankokCount; ++i)
+            if (Tankok[i].place == fleet && Tankok[i].kTerv == design) n += Tankok[i].count;
+        return n;
+    }
+    // The next stream-5 number after `draws` numbers from the seed, and the same from the story's
+    // run: equal when the story drew exactly that many.
+    static int after_draws(const std::vector<std::pair<int, int>>& draws)
+    {
+        reseed_random_streams(77);
+        for (auto [lo, hi] : draws) random_range(5, lo, hi);
+        return random_range(5, 0, 1 << 20);
+    }
+};
+
+// A map without the place ends the story at once with a story error; the storyline goes on.
+TEST_F(ForbiddenPlace, AMapWithoutThePlaceEndsTheStory)
+{
+    remove_planet_story_id(8560);
+    const int64_t errors = story_error_count;
+    begin(680);
+    for (int32_t c : {6801, 6802, 6803}) stop(c);
+    finish(816);
+    stop(6805);
+    EXPECT_FALSE(active(856));
+    EXPECT_TRUE(finished(856));
+    EXPECT_GT(story_error_count, errors);
+    new_day(); // the end of a story in its set-up reaches the storyline in the next pass
+    EXPECT_TRUE(is_story_counter_running(6806)) << "the storyline goes on to 857";
+}
+
+// The offer's answers differ in the price; any of them reveals the place and brings the guard
+// 1200 days later; an expired offer brings nothing. A colony founded there is taken away.
+TEST_F(ForbiddenPlace, TheOfferAndTheColonyNobodyMayFound)
+{
+    struct Row {
+        int answer;
+        double paid;
+        bool guard;
+    };
+    for (const Row& r : {Row{2, 50000, true}, Row{3, 30000, true}, Row{4, 0, true}, Row{0, 0, false}}) {
+        TearDown();
+        SetUp();
+        begin(856);
+        stop(8560);
+        stop(8561);
+        const double before = money();
+        if (r.answer)
+            on_message_selected(8562, r.answer);
+        else
+            on_message_expired(8562);
+        EXPECT_EQ(money(), before - r.paid) << r.answer;
+        EXPECT_EQ(st_vGet(8560), r.paid ? 1 : 0);
+        EXPECT_EQ(is_story_counter_running(8569), r.guard);
+        if (r.guard) {
+            stop(8569);
+            const int guard = st_fSearch(8561, 1);
+            ASSERT_TRUE(guard);
+            EXPECT_EQ(Flottak[guard].fTulaj, BRUTAL);
+            EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_GO);
+            EXPECT_LE(std::abs(Flottak[guard].fCelX - 1000), 10);
+        }
+    }
+    Bolygok[PLACE].pTulaj = FRIEND;
+    raise_story_special_event(10, FRIEND, PLACE);
+    run_story_dispatcher(true);
+    EXPECT_EQ(Bolygok[PLACE].pTulaj, 0);
+}
+
+// The first fleet of the player to arrive waits hidden; a second is left alone; calling the raid
+// off releases the fleet without its story id.
+TEST_F(ForbiddenPlace, OneFleetWaitsAndIsReleased)
+{
+    waiting_fleet(false);
+    EXPECT_TRUE(Flottak[fleet].flags & fHidden);
+    const int second = create_fleet("Later", PLAYER, 0, 1000, 0, 0);
+    on_fleet_arrived(second, TARGET_PLANET, PLACE);
+    dispatch_fleet_arrival();
+    EXPECT_EQ(Flottak[second].fAzonosito, 0);
+    EXPECT_FALSE(Flottak[second].flags & fHidden);
+    on_message_selected(8567, 3);
+    EXPECT_EQ(Flottak[fleet].fAzonosito, 0);
+    EXPECT_FALSE(Flottak[fleet].flags & fHidden);
+    EXPECT_EQ(st_vGet(8562), 0);
+}
+
+// Five fighters sent from two entries of three roll three units of the first and two of the
+// second; survivors bring a design and end the story.
+TEST_F(ForbiddenPlace, FiveFightersFromTwoEntries)
+{
+    ASSERT_TRUE(read_story_data_text("designs.txt", "8561 \"Wasp\", nn, 9, Cruiser, 12/1\r\n"
+                                                    "8562 \"Hornet\", nn, 9, Cruiser, 12/2\r\n"));
+    while (DesignCount[PLAYER] < 40) ASSERT_TRUE(new_design(PLAYER, 0)); // the race's own designs
+    waiting_fleet(true);
+    const int a = fighter_design(4), b = fighter_design(4);
+    TankNew(fleet, a, 3);
+    TankNew(fleet, b, 3);
+    ASSERT_EQ(Flottak[fleet].fFighters, 6);
+    on_message_selected(8563, 5);
+    EXPECT_EQ(st_vGet(8563), 1);
+    reseed_random_streams(77);
+    stop(8563);
+    const int next = random_range(5, 0, 1 << 20);
+    EXPECT_GE(fighters_of(b), 1) << "only two of the second entry go";
+    EXPECT_EQ(next, after_draws({{0, 99}, {0, 99}, {0, 99}, {0, 99}, {0, 99}, {0, 1}}))
+        << "five rolls, then the design";
+    EXPECT_FALSE(active(856));
+    EXPECT_TRUE(find_story_design(PLAYER, 8561) || find_story_design(PLAYER, 8562)) << "the reward";
+    EXPECT_EQ(Flottak[fleet].fAzonosito, 0);
+}
+
+// The ship raid draws for every ship even after k were lost; at most k (5..10) are lost, and the
+// story waits for the next fleet.
+TEST_F(ForbiddenPlace, TheShipRaidDrawsForEveryShip)
+{
+    waiting_fleet(true);
+    const int ship = new_design(PLAYER, 0);
+    design_record(PLAYER, ship)->tTipus = 1;
+    for (int k = 0; k < 20; ++k) add_ship_entry(fleet, ship);
+    on_message_selected(8564, 3);
+    reseed_random_streams(77);
+    stop(8564);
+    const int next = random_range(5, 0, 1 << 20);
+    std::vector<std::pair<int, int>> draws{{5, 10}};
+    for (int k = 0; k < 20; ++k) draws.push_back({0, 99});
+    EXPECT_EQ(next, after_draws(draws));
+    reseed_random_streams(77);
+    const int k = random_range(5, 5, 10);
+    int lost_odds = 0;
+    for (int i = 0; i < 20; ++i) lost_odds += random_range(5, 0, 99) < 65;
+    int ships = 0;
+    for (int i = 1; i <= ShipCount; ++i) ships += ShipList[i].fleet == fleet && ShipList[i].design != ENTRY_FREE;
+    EXPECT_EQ(ships, 20 - std::min(k, lost_odds));
+    EXPECT_TRUE(active(856));
+    EXPECT_EQ(st_vGet(8562), 0);
+}
+
+// The guard attacks the player's fleet nearest the place below a truncated distance of 40, the
+// lowest fleet number of equals.
+TEST_F(ForbiddenPlace, TheGuardAttacksFleetsNearThePlace)
+{
+    struct Row {
+        float first, second; // the two fleets' distances from the place
+        int target;          // 0 none, 1 the first, 2 the second
+    };
+    for (const Row& r : {Row{39.9f, 50, 1}, Row{40, 45, 0}, Row{30, 30, 1}, Row{35, 30.5f, 2}}) {
+        TearDown();
+        SetUp();
+        begin(856);
+        const int guard = create_fleet("Guard", BRUTAL, 8561, 1000, 100, 0);
+        const int one = create_fleet("One", PLAYER, 0, 1000 + r.first, 0, 0);
+        const int two = create_fleet("Two", PLAYER, 0, 1000 - r.second, 0, 0);
+        new_day();
+        if (!r.target) {
+            EXPECT_NE(Flottak[guard].fMozgasTipus, MOVE_ATTACK) << r.first;
+            continue;
+        }
+        EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_ATTACK) << r.first;
+        EXPECT_EQ(static_cast<int>(Flottak[guard].fCelX), r.target == 1 ? one : two) << r.first;
+    }
 }
 
 // ---- 862 ---------------------------------------------------------------------------------------
