@@ -13,6 +13,7 @@
 #include "info/messages.h"
 #include "shell/screen_state.h"
 #include "shell/switches.h"
+#include "story/story_modes.h"
 #include "story/story_random.h"
 
 #include <cmath>
@@ -88,6 +89,84 @@ FoodPayment pay_food_tally()
     pay(player(), m.paid);
     StoryAdat.FoodExportTally = 0;
     return m;
+}
+
+// ---- 832: the three planets of empire 13 ---------------------------------------------------------
+
+constexpr int EMPIRE_13 = 13;
+
+// The player's fleet nearest the guard, when there is one.
+void guard_attacks_nearest(int f)
+{
+    const int e = st_fGetNearest(static_cast<int>(Flottak[f].fX), static_cast<int>(Flottak[f].fY), player());
+    if (e) order_fleet_move(f, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(e), 0);
+}
+
+void guard_planet_832(int f, int p)
+{
+    if (Bolygok[p].pTulaj == EMPIRE_13) {
+        const int e = st_fGetNearest(static_cast<int>(Flottak[f].fX), static_cast<int>(Flottak[f].fY), player());
+        if (e && map_point_distance(Flottak[f].fX, Flottak[f].fY, Flottak[e].fX, Flottak[e].fY) < 20) {
+            order_fleet_move(f, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(e), 0);
+        } else if (draw(1, 30) == 1) {
+            const int d = draw(5, 20), a = draw(1, 360);
+            const double rad = a * 3.1415 / 180;
+            order_fleet_move(f, MOVE_GO, TARGET_POINT, Bolygok[p].px + static_cast<float>(d * std::cos(rad)),
+                             Bolygok[p].py + static_cast<float>(d * std::sin(rad)));
+        }
+    } else if (Flottak[f].fGroundUnits) {
+        order_fleet_move(f, MOVE_ATTACK, TARGET_PLANET, static_cast<float>(p), 0);
+    } else {
+        guard_attacks_nearest(f);
+    }
+}
+
+void story_832(bool setup)
+{
+    if (setup) {
+        // Every planet must be on the map: a map without one cannot tell this story.
+        for (int32_t id = 8320; id <= 8322; ++id)
+            if (!st_bSearch(id, 1)) {
+                story_error("832: map without planet %d", id);
+                return end();
+            }
+        for (int32_t id = 8320; id <= 8322; ++id) {
+            SetBolygoTulaj(st_bSearch(id, 0), EMPIRE_13, -1);
+            add_planet_info_string(id, -1);
+        }
+        for (int32_t id = 8320; id <= 8322; ++id) {
+            place_story_units(id);
+            place_story_buildings(id);
+        }
+        start_story_counter(8321, by_difficulty({3000, 2600, 2200, 1900}));
+        post(8320);
+        for (int k = 0; k < 3; ++k)
+            create_story_fleet(text(8320 + k).c_str(), EMPIRE_13, 8320 + k, 0.09f, 2, st_bSearch(8320 + k, 0));
+        return;
+    }
+    if (new_day())
+        for (int k = 0; k < 3; ++k) {
+            const int f = st_fSearch(8320 + k, 1), p = st_bSearch(8320 + k, 0);
+            if (f && p) guard_planet_832(f, p);
+        }
+    if (viewed(8320)) add_story_game_info(8321, 0, 0, 0, 1, -1);
+    bool check = false;
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] && StoryEventFlags.GroundPlanetOwner == EMPIRE_13 &&
+        !st_bSearch(-EMPIRE_13, 1)) {
+        start_story_counter(8327, 100);
+        check = true;
+    }
+    if (counter_stopped(8327) && !st_bSearch(-EMPIRE_13, 1)) {
+        while (const int f = st_fSearch(-EMPIRE_13, 1)) remove_fleet_units(f);
+        check = true;
+    }
+    if ((check || space_war_slot_of_story_fleet(0)) && !st_bSearch(-EMPIRE_13, 1) && !st_fSearch(-EMPIRE_13, 1))
+        return end();
+    if (counter_stopped(8321)) {
+        post(8321);
+        start_story_counter(8329, 3);
+    }
+    if (counter_stopped(8329)) story_game_over();
 }
 
 // ---- 850: the food deal with a peaceful empire and its treason ----------------------------------
@@ -783,7 +862,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {{832, story_832}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

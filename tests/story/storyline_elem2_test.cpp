@@ -78,6 +78,101 @@ protected:
     static int16_t queued_bytes() { return new_data.osszhossz; }
 };
 
+// ---- 832 ---------------------------------------------------------------------------------------
+
+class Empire13 : public LaterElements {
+protected:
+    static constexpr int E13 = 13;
+    void SetUp() override
+    {
+        LaterElements::SetUp();
+        BirodalomEl[E13] = 1; // the map's planets 8320-8322 are empire 5's and 1's planets 5, 6, 7
+    }
+    void TearDown() override
+    {
+        BirodalomEl[E13] = 0;
+        game_running = 0;
+        LaterElements::TearDown();
+    }
+    static void battle_ended_at(int planet, int former_owner)
+    {
+        StoryEventFlags = {};
+        StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+        StoryEventFlags.GroundPlanet = planet;
+        StoryEventFlags.GroundPlanetOwner = former_owner;
+        run_story_dispatcher(true);
+    }
+};
+
+// The three planets and their guards go to empire 13; the deadline (by difficulty) loses the
+// game three days later.
+TEST_F(Empire13, TheDeadlineLosesTheGameThreeDaysLater)
+{
+    begin(832);
+    ASSERT_TRUE(active(832));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Bolygok[5 + k].pTulaj, E13) << k;
+        const int f = st_fSearch(8320 + k, 1);
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(Flottak[f].fTulaj, E13);
+    }
+    EXPECT_EQ(story_counter_days_left(8321), 1900) << "the hardest level";
+    stop(8321);
+    EXPECT_EQ(story_counter_days_left(8329), 3);
+    EXPECT_EQ(BirodalomEl[PLAYER], 1);
+    game_running = 1;
+    stop(8329);
+    EXPECT_EQ(BirodalomEl[PLAYER], 0) << "the player lost";
+    BirodalomEl[PLAYER] = 1;
+}
+
+// A map that lacks one of the three planets ends the story with a story error; nothing changes hands.
+TEST_F(Empire13, AMapWithoutAPlanetEndsTheStory)
+{
+    remove_planet_story_id(8321);
+    const int64_t errors = story_error_count;
+    begin(832);
+    EXPECT_FALSE(active(832));
+    EXPECT_GT(story_error_count, errors);
+    EXPECT_EQ(Bolygok[5].pTulaj, BRUTAL);
+    EXPECT_FALSE(st_fSearch(8320, 1));
+}
+
+// The last planet's fall starts 100 days of grace; then the remaining fleets go and the story ends.
+TEST_F(Empire13, TheLastPlanetsFallEndsTheStoryAfterTheGrace)
+{
+    begin(832);
+    Bolygok[5].pTulaj = Bolygok[6].pTulaj = PLAYER;
+    battle_ended_at(5, E13);
+    EXPECT_FALSE(is_story_counter_running(8327)) << "one planet is left";
+    Bolygok[7].pTulaj = PLAYER;
+    battle_ended_at(7, E13);
+    EXPECT_EQ(story_counter_days_left(8327), 100);
+    EXPECT_TRUE(active(832)) << "its fleets are left";
+    stop(8327);
+    EXPECT_FALSE(active(832));
+    for (int f = 1; f <= FleetCount; ++f) EXPECT_FALSE(fleet_in_use(f) && Flottak[f].fTulaj == E13) << f;
+}
+
+// A guard whose planet was taken attacks it again while it carries ground units, and hunts the
+// player's nearest fleet otherwise.
+TEST_F(Empire13, AGuardWithoutItsPlanet)
+{
+    for (bool troops : {true, false}) {
+        TearDown();
+        SetUp();
+        begin(832);
+        const int guard = st_fSearch(8320, 1);
+        const int mine = create_fleet("Mine", PLAYER, 0, 900, 0, 0);
+        Bolygok[5].pTulaj = PLAYER;
+        Flottak[guard].fGroundUnits = troops ? 3 : 0;
+        new_day();
+        EXPECT_EQ(Flottak[guard].fMozgasTipus, MOVE_ATTACK) << troops;
+        EXPECT_EQ(Flottak[guard].fCelTipus, troops ? TARGET_PLANET : TARGET_FLEET);
+        EXPECT_EQ(static_cast<int>(Flottak[guard].fCelX), troops ? 5 : mine);
+    }
+}
+
 // ---- 850 ---------------------------------------------------------------------------------------
 
 using FoodDeal = LaterElements;

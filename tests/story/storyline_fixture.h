@@ -69,6 +69,7 @@ protected:
         st_bAddNewAzonosito(8, 8010); // 801's planet to evacuate and its refuge
         st_bAddNewAzonosito(10, 8011);
         st_bAddNewAzonosito(10, 8560); // the place nobody may settle (856)
+        for (int k = 0; k < 3; ++k) st_bAddNewAzonosito(5 + k, 8320 + k); // empire 13's planets (832)
         for (int key : {5301, 5302, 5303, 5304, 5305, 5501, 5503, 5505, 5506, 5507, 5508, 5602, 5603,
                         5604, 5605, 5606, 5609, 6801, 6802, 6803, 6805, 6806, 6807, 7101, 7102, 7103,
                         7104, 7105, 7106, 7107, 7108, 7109, 7201, 7202, 7203, 7204, 7205, 7206})
