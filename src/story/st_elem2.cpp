@@ -169,6 +169,79 @@ void story_832(bool setup)
     if (counter_stopped(8329)) story_game_over();
 }
 
+// ---- 835 and 837: the rival's last planets, and the victory by the map ---------------------------
+
+constexpr int LANGUAGE_HUN = 4;
+
+// The rival's name on a game info: in Hungarian the race's name (empire 1's with its suffix).
+std::string rival_name(int r)
+{
+    if (LanguageId != LANGUAGE_HUN || r < 0 || r >= static_cast<int>(std::size(race_names))) return empire_name(r);
+    return race_names[r] + (r == 1 ? "i" : "");
+}
+
+void story_835(bool setup)
+{
+    const int r = st_vGet(8359);
+    if (setup) {
+        game_info_text(8351, rival_name(r));
+        set_story_value(8351, 0);
+        return;
+    }
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] || new_day()) {
+        int left = 0, last = 0;
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            if (Bolygok[p].pTulaj != r || !known_by_player(p)) continue;
+            if (get_planet_story_mark(-p)) set_planet_story_mark(-p, 0);
+            ++left;
+            last = p;
+        }
+        if (left == 1) set_planet_story_mark(-last, 1);
+        if (left == 0 && st_vGet(8351) == 0) {
+            post(8352);
+            remove_story_game_info(8351);
+            start_story_counter(8351, 20);
+            set_story_value(8351, 1);
+        }
+    }
+    if (counter_stopped(8351)) {
+        post(8353);
+        // No planet of the player with a building: no target for 836 (it picks its own then).
+        if (const int p = find_planet_with_most_buildings(0)) {
+            st_bAddNewAzonosito(p, 8351);
+            alias_planet(1, p);
+        }
+        end();
+    }
+}
+
+void story_837(bool setup)
+{
+    if (setup) {
+        start_story_counter(8370, 5);
+        return;
+    }
+    if (!counter_stopped(8370)) return;
+    int known = 0, own = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (!Bolygok[p].pTulaj || !known_by_player(p)) continue;
+        ++known;
+        own += Bolygok[p].pTulaj == player();
+    }
+    if (own * 3 <= known * 2) {
+        start_story_counter(8370, 5);
+        return;
+    }
+    add_log_message(text(8371).c_str(), 1, 1, 0);
+    const int f = create_story_fleet(text(8370).c_str(), player(), 8370, 0, -st_bSearch(-player(), 0), 0);
+    const int at = StoryFleetPlacement.planet;
+    if (f) order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(at), 0);
+    video(8370);
+    post(8370);
+    alias_planet(1, at);
+    end();
+}
+
 // ---- 850: the food deal with a peaceful empire and its treason ----------------------------------
 
 void story_850(bool setup)
@@ -862,7 +935,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{832, story_832}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {{832, story_832}, {835, story_835}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

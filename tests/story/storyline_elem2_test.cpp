@@ -173,6 +173,62 @@ TEST_F(Empire13, AGuardWithoutItsPlanet)
     }
 }
 
+// ---- 835, 837 ----------------------------------------------------------------------------------
+
+using RivalAndVictory = LaterElements;
+
+// The rival's last known planet carries the mark; with none left the target is chosen 20 days later.
+TEST_F(RivalAndVictory, TheRivalsLastPlanetIsMarkedAndItsFallEndsTheStory)
+{
+    set_story_value(8359, FRIEND);
+    begin(835);
+    new_day();
+    EXPECT_EQ(get_planet_story_mark(-3), 0);
+    EXPECT_EQ(get_planet_story_mark(-4), 0);
+    Bolygok[3].pTulaj = PLAYER;
+    new_day();
+    EXPECT_EQ(get_planet_story_mark(-4), 1) << "the last planet is marked";
+    Bolygok[4].pTulaj = PLAYER;
+    new_day();
+    EXPECT_EQ(story_counter_days_left(8351), 20);
+    start_story_counter(8351, 7); // days have passed
+    new_day();
+    EXPECT_EQ(story_counter_days_left(8351), 7) << "the counter starts once";
+    Bolygok[2].pFelderites[PLAYER] = 1;
+    ASSERT_GT(build_on_planet(2, 5, true, 500.0f, 500.0f, 0), 0);
+    stop(8351);
+    EXPECT_FALSE(active(835));
+    EXPECT_EQ(st_bSearch(8351, 1), 2) << "the player's planet with the most buildings";
+}
+
+// Every five days the map is counted: more than two thirds of the owned planets the player knows
+// win; unknown planets do not count.
+TEST_F(RivalAndVictory, TheVictoryCountsTheKnownOwnedPlanets)
+{
+    struct Row {
+        int own;      // of the seven owned planets 1..7, the first `own` are the player's
+        int unknown;  // the last `unknown` of them unknown to the player
+        bool fires;
+    };
+    for (const Row& r : {Row{4, 0, false}, Row{5, 0, true}, Row{4, 1, false}, Row{4, 2, true}, Row{0, 7, false}}) {
+        TearDown();
+        SetUp();
+        for (int p = 1; p <= 7; ++p) Bolygok[p].pTulaj = static_cast<uint8_t>(p <= r.own ? PLAYER : FRIEND);
+        for (int p = 8 - r.unknown; p <= 7; ++p) Bolygok[p].pFelderites[PLAYER] = -1;
+        begin(837);
+        stop(8370);
+        EXPECT_EQ(!active(837), r.fires) << r.own << "/" << r.unknown;
+        if (r.fires) {
+            const int f = st_fSearch(8370, 1);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(Flottak[f].fTulaj, PLAYER);
+            EXPECT_EQ(Flottak[f].fCelTipus, TARGET_PLANET);
+        } else {
+            EXPECT_EQ(story_counter_days_left(8370), 5);
+        }
+    }
+}
+
 // ---- 850 ---------------------------------------------------------------------------------------
 
 using FoodDeal = LaterElements;
