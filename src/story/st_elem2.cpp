@@ -242,6 +242,65 @@ void story_837(bool setup)
     end();
 }
 
+// ---- 836: empire 1's attacks on planet 8351 ------------------------------------------------------
+
+// Empire 1 sends fleet `id` against planet 8351; false when it has no planet to send it from.
+bool send_attack_836(int32_t id)
+{
+    if (!st_bSearch(-HUMAN, 1)) return false;
+    create_story_fleet(text(id).c_str(), HUMAN, id, 0.09f, 2, 0);
+    attack_planet_with_story_fleet(id, 8351);
+    return true;
+}
+
+void story_836(bool setup)
+{
+    if (setup) {
+        start_story_counter(8360, 600);
+        if (!owned_by(8351, player())) {
+            const int p = find_planet_with_most_buildings(0);
+            remove_planet_story_id(8351);
+            if (p) st_bAddNewAzonosito(p, 8351);
+        }
+        const bool sent = send_attack_836(8360);
+        game_info_text(8361, planet_name(st_bSearch(8351, 1)));
+        if (!sent) end();
+        return;
+    }
+    if (ground_battle_finished_matches(0, 8351) && StoryEventFlags.GroundWin) {
+        for (int k = 0; k < 5; ++k)
+            if (st_fSearch(8360 + k, 1)) clear_fleet_story_id(8360 + k);
+        post(8361);
+        start_story_counter(8361, 30);
+    }
+    if (counter_stopped(8361)) {
+        post(8362);
+        for (int i = 1; i <= 8; ++i)
+            for (int j = 1; j <= 8; ++j)
+                if (i != j) set_pair_alliance(i, j);
+        for (int j = 1; j <= 8; ++j)
+            if (j != player()) set_pair_war(player(), j);
+        return end();
+    }
+    if (counter_stopped(8360)) {
+        start_story_counter(8363, 400);
+        if (!send_attack_836(8361)) return end();
+    }
+    if (counter_stopped(8363)) {
+        start_story_counter(8364, 1000);
+        if (!send_attack_836(8362)) return end();
+    }
+    if (counter_stopped(8364)) return end();
+    if (new_day())
+        for (int k = 0; k < 5; ++k) {
+            const int f = st_fSearch(8360 + k, 1);
+            if (f && Flottak[f].fGroundUnits < 1)
+                guard_attacks_nearest(f);
+            else if (f && is_fleet_idle(8360 + k))
+                attack_planet_with_story_fleet(8360 + k, 8351);
+        }
+}
+
 // ---- 850: the food deal with a peaceful empire and its treason ----------------------------------
 
 void story_850(bool setup)
@@ -935,7 +994,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{832, story_832}, {835, story_835}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {{832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

@@ -229,6 +229,40 @@ TEST_F(RivalAndVictory, TheVictoryCountsTheKnownOwnedPlanets)
     }
 }
 
+// 836 keeps planet 8351 only while it is the player's; empire 1's fleet attacks it; taking it
+// brings the general war against the player 30 days later.
+TEST_F(RivalAndVictory, EmpireOnesAttackAndTheGeneralWar)
+{
+    Bolygok[2].pFelderites[PLAYER] = 1;
+    ASSERT_GT(build_on_planet(2, 5, true, 500.0f, 500.0f, 0), 0);
+    st_bAddNewAzonosito(4, 8351); // the friend's: chosen again
+    begin(836);
+    ASSERT_TRUE(active(836));
+    EXPECT_EQ(st_bSearch(8351, 1), 2);
+    const int attacker = st_fSearch(8360, 1);
+    ASSERT_TRUE(attacker);
+    EXPECT_EQ(Flottak[attacker].fTulaj, HUMAN);
+    EXPECT_EQ(story_counter_days_left(8360), 600);
+    StoryEventFlags = {};
+    StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+    StoryEventFlags.GroundPlanet = 2;
+    StoryEventFlags.GroundWin = 1;
+    run_story_dispatcher(true);
+    EXPECT_EQ(Flottak[attacker].fAzonosito, 0);
+    stop(8361);
+    EXPECT_FALSE(active(836));
+    EXPECT_EQ(Viszony[HUMAN][BRUTAL].vSzovetsegiAllapot, 5);
+    EXPECT_EQ(Viszony[PLAYER][FRIEND].vSzovetsegiAllapot, 1);
+    EXPECT_EQ(Viszony[PLAYER][HUMAN].vSzovetsegiAllapot, 1);
+
+    TearDown();
+    SetUp();
+    Bolygok[7].pTulaj = 0; // empire 1 has no planet: the story ends in its set-up
+    begin(836);
+    EXPECT_FALSE(active(836));
+    EXPECT_FALSE(st_fSearch(8360, 1));
+}
+
 // ---- 850 ---------------------------------------------------------------------------------------
 
 using FoodDeal = LaterElements;
