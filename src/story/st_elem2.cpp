@@ -91,6 +91,32 @@ FoodPayment pay_food_tally()
     return m;
 }
 
+// ---- 811 and 813: the placeholder and the year of lower market prices ---------------------------
+
+void story_811(bool setup)
+{
+    if (setup) {
+        log_print(5, "811-es story-t megirni!");
+        start_story_counter(8110, 30);
+        return;
+    }
+    if (counter_stopped(8110)) end();
+}
+
+void story_813(bool setup)
+{
+    if (setup) {
+        start_story_counter(8131, 360);
+        switch_story_price_discount(true);
+        return;
+    }
+    if (counter_stopped(8131)) {
+        switch_story_price_discount(false);
+        post(8131);
+        end();
+    }
+}
+
 // ---- 832: the three planets of empire 13 ---------------------------------------------------------
 
 constexpr int EMPIRE_13 = 13;
@@ -994,7 +1020,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {{811, story_811}, {813, story_813}, {832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

@@ -78,6 +78,26 @@ protected:
     static int16_t queued_bytes() { return new_data.osszhossz; }
 };
 
+// ---- 811, 813 ----------------------------------------------------------------------------------
+
+using ShortElements = LaterElements;
+
+// 813 lowers the market's prices for a year and restores them; 811 only waits 30 days and ends.
+TEST_F(ShortElements, TheYearOfLowerPricesAndThePlaceholder)
+{
+    begin(813);
+    EXPECT_EQ(StoryAdat.PriceDiscountCount, 1);
+    EXPECT_EQ(story_counter_days_left(8131), 360);
+    stop(8131);
+    EXPECT_EQ(StoryAdat.PriceDiscountCount, 0);
+    EXPECT_FALSE(active(813));
+
+    begin(811);
+    EXPECT_EQ(story_counter_days_left(8110), 30);
+    stop(8110);
+    EXPECT_FALSE(active(811));
+}
+
 // ---- 832 ---------------------------------------------------------------------------------------
 
 class Empire13 : public LaterElements {
