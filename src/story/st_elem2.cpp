@@ -117,6 +117,78 @@ void story_813(bool setup)
     }
 }
 
+// ---- 814: the pirate planet with the building of type 43 ----------------------------------------
+
+bool has_finished_kind43(int p)
+{
+    bool found = false;
+    for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b)
+        if (Buildings[p][b].eTipus == 43 && Buildings[p][b].eEpIdo == 0) {
+            story_log("Found 43 at %d", b);
+            found = true;
+        }
+    return found;
+}
+
+void story_814(bool setup)
+{
+    const int p = st_bSearch(8140, 1);
+    if (setup) {
+        // The campaign start checks the planet; a map without it ends only this story.
+        if (!p) {
+            story_error("814: map without planet 8140");
+            return end();
+        }
+        SetBolygoTulaj(p, PIRATES, -1);
+        start_story_counter(8140, 720);
+        place_story_units(8140);
+        place_story_buildings(8140);
+        game_info_text(8141, planet_name(p));
+        add_planet_info_string(8140, -1);
+        return;
+    }
+    if (counter_stopped(8140)) return end();
+    if (p && ground_battle_started_matches(0, 8140))
+        if (GrWar* w = ground_war(p)) w->destruction_countdown = 3000;
+    if (p && ground_battle_finished_matches(0, 8140)) {
+        if (GrWar* w = ground_war(p)) w->destruction_countdown = -1;
+        const bool lost = Bolygok[p].pTulaj != player(), found = has_finished_kind43(p);
+        if (!lost && found) {
+            BolygoInfoRemove(p, -8140, false);
+            post(8140);
+            stop_story_counter(8140);
+            remove_story_game_info(8141);
+        } else if (found) {
+            post(8142);
+        } else {
+            post(8141);
+            return end();
+        }
+    }
+    if (message_event(8140) && StoryAdat.Story814Answered) push_message_parameter(2);
+    if (answered(8140, 2)) {
+        add_relation(player(), 9, 100);
+        StoryAdat.Story814Answered = 1;
+        return end();
+    }
+    if (answered(8140, 3) || expired(8140)) {
+        switch_story_price_discount(true);
+        add_relation(player(), 9, 80);
+    }
+    if (answered(8140, 4)) {
+        pay(player(), 500000);
+        add_relation(player(), 9, 90);
+        add_story_game_info(8140, 0, 0, 0, 1, -1);
+        start_story_counter(8141, 30);
+    }
+    if (counter_stopped(8141)) {
+        const int amount = 100 * draw(100, 200);
+        add_log_message(format_with_numbers(text(8140), amount, 0).c_str(), 1, 0, 0);
+        pay(player(), amount);
+        start_story_counter(8141, 30);
+    }
+}
+
 // ---- 832: the three planets of empire 13 ---------------------------------------------------------
 
 constexpr int EMPIRE_13 = 13;
@@ -1020,7 +1092,7 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{811, story_811}, {813, story_813}, {832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {{811, story_811}, {813, story_813}, {814, story_814}, {832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
 
 } // namespace
 

@@ -98,6 +98,60 @@ TEST_F(ShortElements, TheYearOfLowerPricesAndThePlaceholder)
     EXPECT_FALSE(active(811));
 }
 
+// 814: the pirate planet; a battle there arms its destruction countdown; the outcome table; answer 4
+// pays 500000 and a monthly 100 x (100..200); a map without the planet ends the story.
+TEST_F(ShortElements, ThePiratePlanetAndItsOutcomes)
+{
+    struct Row {
+        bool lost, kind43, ends;
+    };
+    for (const Row& r : {Row{false, true, false}, Row{false, false, true}, Row{true, true, false},
+                         Row{true, false, true}}) {
+        TearDown();
+        SetUp();
+        st_bAddNewAzonosito(8, 8140);
+        begin(814);
+        ASSERT_TRUE(active(814));
+        EXPECT_EQ(Bolygok[8].pTulaj, 10);
+        StoryEventFlags = {};
+        StoryEventFlags.flags[EV_GROUND_BATTLE_STARTED] = 1;
+        StoryEventFlags.GroundPlanet = 8;
+        run_story_dispatcher(true);
+        EXPECT_EQ(ground_war(8)->destruction_countdown, 3000);
+        if (r.kind43) {
+            ASSERT_GT(build_on_planet(8, 43, true, 500.0f, 500.0f, 0), 0);
+        }
+        Bolygok[8].pTulaj = static_cast<uint8_t>(r.lost ? 10 : PLAYER);
+        StoryEventFlags = {};
+        StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED] = 1;
+        StoryEventFlags.GroundPlanet = 8;
+        run_story_dispatcher(true);
+        EXPECT_EQ(ground_war(8)->destruction_countdown, -1);
+        EXPECT_EQ(!active(814), r.ends) << r.lost << r.kind43;
+        if (!r.ends) {
+            EXPECT_EQ(is_story_counter_running(8140), r.lost) << "taken with its building: the clock stops";
+        }
+    }
+    TearDown();
+    SetUp();
+    st_bAddNewAzonosito(8, 8140);
+    begin(814);
+    const double before = money();
+    on_message_selected(8140, 4);
+    EXPECT_EQ(money(), before + 500000);
+    stop(8141);
+    const double month = money() - before - 500000;
+    EXPECT_TRUE(month >= 10000 && month <= 20000 && static_cast<int>(month) % 100 == 0) << month;
+    EXPECT_EQ(story_counter_days_left(8141), 30);
+
+    TearDown();
+    SetUp();
+    const int64_t errors = story_error_count;
+    begin(814);
+    EXPECT_FALSE(active(814));
+    EXPECT_GT(story_error_count, errors);
+}
+
 // ---- 832 ---------------------------------------------------------------------------------------
 
 class Empire13 : public LaterElements {
