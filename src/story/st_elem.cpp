@@ -3,6 +3,7 @@
 #include "story/story_modes.h"
 #include "story/story_random.h"
 #include "story/story_script.h"
+#include "story/st_elem.h"
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
@@ -29,57 +30,15 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace storyscript;
+using namespace elemstory;
 
 namespace {
 
-constexpr int HUMAN = 1, BRUTAL = 5, PIRATES = 10;
-
-[[noreturn]] void check_failed(int line, const char* text) { story_check_failed("st_elem", line, text); }
-#define ELEM_CHECK(cond, line, text)                                                                                   \
-    do {                                                                                                               \
-        if (!(cond)) check_failed(line, text);                                                                         \
-    } while (0)
-
-bool alive(int e) { return BirodalomEl[e] != 0; }
-int pair_state(int e) { return Viszony[player()][e].vSzovetsegiAllapot; }
-std::string text(int id) { return get_string_by_id(5, id); }
-void game_info_text(int32_t id, const std::string& t) { add_story_game_info_text(id, {t}, 1, -1); }
-void pay(int empire, double amount) { CHANGE_MONEY_LOGGED(empire, -1, amount); }
-bool diplomacy_answer(int special)
-{
-    return StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] && StoryEventFlags.DiplomacySpecialId == special;
-}
-// A story text used as a format with two numbers: only its first two "%d" are filled, so a
-// data text with other conversions cannot read what is not there.
-std::string format_with_numbers(const std::string& format, int a, int b)
-{
-    std::string out;
-    int values[2] = {a, b}, next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' && next < 2) {
-            out += std::to_string(values[next++]);
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
-}
-bool known_by_player(int p) { return Bolygok[p].pFelderites[player()] >= 0; }
-bool owned_by(int32_t planet_id, int empire)
-{
-    const int p = st_bSearch(planet_id, 0);
-    return p && Bolygok[p].pTulaj == empire;
-}
-// The mark that makes a planet a target of the story (its undo clears it when the story ends).
-void mark_target(int p) { set_planet_story_mark(-p, 1); }
-
 // ---- 801: the evacuation of planet 8010 ------------------------------------------------------
 
-bool viewed(int id) { return StoryEventFlags.flags[EV_MESSAGE_VIEWED] && StoryEventFlags.MessageId == id; }
-int by_difficulty(const int (&table)[4]) { return table[std::clamp(Nehezseg, 1, 4) - 1]; }
 
 // The transport designs of the player: empty carries settlers to load, loaded carries them.
 int make_transport_design(int text_id, bool empty, int32_t story_id)
@@ -309,8 +268,6 @@ void story_801(bool setup)
 int camp2(int message) { return CAMP == 2 ? message + 1000 : message; }
 bool answered_802(int message, int answer) { return answered(message, answer) || answered(message + 1000, answer); }
 bool expired_802(int message) { return expired(message) || expired(message + 1000); }
-
-void set_battle_flags() { StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 1; }
 
 bool player_in_space_war()
 {
@@ -1397,11 +1354,6 @@ void story_860(bool setup)
 
 // ---- 861: the spy and the choice of sides -----------------------------------------------------
 
-bool spy_asks(int kind, int32_t mission)
-{
-    return StoryEventFlags.flags[EV_SPY] && StoryEventFlags.SpyEventKind == kind &&
-           StoryEventFlags.SpyMissionId == mission;
-}
 
 void story_861(bool setup)
 {
@@ -1775,8 +1727,17 @@ const StoryBlock blocks[] = {
 
 } // namespace
 
+// Both element files in one table, in story order (the order the blocks run in).
 const StoryBlock* element_story_blocks(int* count)
 {
-    *count = static_cast<int>(std::size(blocks));
-    return blocks;
+    static const std::vector<StoryBlock> all = [] {
+        std::vector<StoryBlock> v(std::begin(blocks), std::end(blocks));
+        int more = 0;
+        const StoryBlock* rest = more_element_story_blocks(&more);
+        v.insert(v.end(), rest, rest + more);
+        std::stable_sort(v.begin(), v.end(), [](const StoryBlock& a, const StoryBlock& b) { return a.story < b.story; });
+        return v;
+    }();
+    *count = static_cast<int>(all.size());
+    return all.data();
 }
