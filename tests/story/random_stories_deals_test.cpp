@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <set>
 
 namespace {
@@ -857,4 +860,47 @@ TEST_F(DealStories, ABoughtSpecialShipCostsItsUpkeepAndHelpsOnlyItsOwnBattles)
     EXPECT_EQ(find_fleet_with_design(PLAYER, 2433), 0);
     counter_stops(2433);
     EXPECT_EQ(balance(), 100000 - 22000);
+}
+
+// ---- the sample's data of these stories ----------------------------------------------------------
+
+TEST_F(DealStories, TheSampleHoldsTheAnswersTheStoriesReadAndTheirFleets)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    fs::current_path(OT2_SAMPLE_DIR);
+    const struct {
+        int message;
+        std::vector<int> answers;
+    } messages[] = {
+        {1321, {2, 3}},    {1331, {2, 3, 4}}, {1361, {2, 3}}, {1362, {2, 3, 4}},    {1363, {2, 4, 5, 6}},
+        {1382, {2, 3}},    {1383, {2, 3}},    {1451, {2, 3, 4}}, {1471, {2, 3}},    {1479, {2, 3}},
+        {1481, {2, 3}},    {1781, {3, 5, 6, 7}}, {1801, {2, 4, 5}}, {1902, {2, 3}}, {2421, {2, 3}},
+    };
+    for (const auto& m : messages) {
+        char name[32];
+        std::snprintf(name, sizeof name, "uzenetek/msg%04d.txt", m.message);
+        ASSERT_TRUE(fs::exists(name)) << name;
+        std::istringstream lines(ot2test::read_file(name));
+        std::vector<int> closing;
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 7 && line.compare(0, 2, "- ") == 0 && line.compare(5, 2, "-1") == 0)
+                closing.push_back(std::atoi(line.substr(2, 2).c_str()));
+        EXPECT_EQ(closing, m.answers) << m.message;
+        std::snprintf(name, sizeof name, "uzenetek/txt%04d.txt", m.message);
+        EXPECT_TRUE(fs::exists(name)) << name;
+    }
+    clear_story_data();
+    ASSERT_TRUE(load_story_fleets() && load_story_designs()) << story_data_error;
+    for (int32_t code : {1761, 1771, 1791, 1811, 1821, 1841, 1781, 1782, 1783, 1801, 2431, 2439}) {
+        bool found = false;
+        for (int i = 0; i < StoryDesignDataMut; ++i) found = found || StoryDesignData[i].id == code;
+        EXPECT_TRUE(found) << "design " << code;
+    }
+    for (int32_t key : {1761, 1771, 1791, 1811, 1821, 1841, 1781}) {
+        bool found = false;
+        for (int i = 0; i < StoryFlottaDataMut; ++i) found = found || StoryFlottaData[i].key == key;
+        EXPECT_TRUE(found) << "fleet " << key;
+    }
+    fs::current_path(before);
 }
