@@ -2,8 +2,10 @@
 // counter tick with 300 counters running, reading the sample's story data files, and the
 // story blocks saved and loaded with every table at its capacity; a story fleet made and filled
 // from its templates, the nearest and distance picks over 199 planets and 2,000 fleets, and a
-// campaign's new game (map load, mirror, clusters and the rest of the set-up), and a campaign
-// game day with and without 30 stories running.
+// campaign's new game (map load, mirror, clusters and the rest of the set-up), a campaign game
+// day with and without 30 stories running; the random-story file's pass with 15 of its stories
+// active, and the meteor striking a planet of 100 buildings.
+#include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -13,6 +15,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
+#include "story/story_random.h"
 #include "story/story_world.h"
 #include "surface/terrain.h"
 #include "gamestate/save.h"
@@ -24,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -249,6 +253,65 @@ void BM_NearestAndDistancePicks(benchmark::State& state)
     reset_fleet_tables();
 }
 BENCHMARK(BM_NearestAndDistancePicks)->Unit(benchmark::kMicrosecond);
+
+// The random-story file's 61 blocks on a new day, 15 of its stories active with their set-up
+// done and nothing to react to: what every single-player pass pays for the file.
+void BM_RandomStoriesPass(benchmark::State& state)
+{
+    fill_galaxy(200);
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    int count = 0;
+    const StoryBlock* blocks = random_story_blocks(&count);
+    story_scripts[SCRIPT_RANDOM].assign(blocks, blocks + count);
+    const int active[] = {101, 102, 108, 118, 124, 127, 129, 131, 136, 145, 147, 148, 178, 190, 242};
+    for (int s : active) story_list_append(ActiveStoryTable[s & 0xff], s, 0);
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    state.counters["blocks"] = count;
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    reset_fleet_tables();
+}
+BENCHMARK(BM_RandomStoriesPass);
+
+// The meteor striking a colony of 100 finished buildings (housing, factories and a few
+// defences) with a strength well above its defence.
+void BM_MeteorImpact(benchmark::State& state)
+{
+    nolog = 1;
+    reset_building_tables();
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = HanyBolygo2 = 1;
+    EN = 1;
+    auto colony = [] {
+        reset_building_tables();
+        BolygoTipus& b = Bolygok[1];
+        b.pTulaj = 1;
+        b.pFaj = 1;
+        b.pFelszin = 1;
+        b.pLakossag = 60000;
+        for (int i = 0; i < 100; ++i) {
+            const int kind = i % 10 == 9 ? 28 : 1 + i % 4;
+            build_on_planet(1, kind, true, static_cast<float>(16 + 12 * (i % 14)),
+                            static_cast<float>(16 + 12 * (i / 14)), 0);
+        }
+    };
+    int damaged = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        colony();
+        state.ResumeTiming();
+        damaged += meteor_strike_planet(1, 300).damaged;
+    }
+    benchmark::DoNotOptimize(damaged);
+    reset_building_tables();
+    HanyBolygo = HanyBolygo2 = 0;
+}
+BENCHMARK(BM_MeteorImpact)->Unit(benchmark::kMicrosecond);
 
 // The sample folder made current and its data read (once: the benchmarks run their functions
 // more than once); false, with the benchmark skipped, when there is no sample folder.

@@ -18,6 +18,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/units.h"
 #include "info/messages.h"
 #include "shell/routines.h"
 #include "shell/strtab.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -1943,14 +1945,1171 @@ void story_199(bool setup)
     }
 }
 
+// ---- shared by the stories below ------------------------------------------------------------------
+
+// The point `distance` from (x, y) on the line to (tx, ty) (a negative distance: away from it);
+// the line's length comes from the whole-number differences.
+void step_towards(float x, float y, float tx, float ty, int distance, float& ox, float& oy)
+{
+    const int dx = static_cast<int>(tx - x), dy = static_cast<int>(ty - y);
+    const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    ox = x, oy = y;
+    if (len <= 0) return;
+    ox = static_cast<float>(x + dx * distance / len);
+    oy = static_cast<float>(y + dy * distance / len);
+}
+
+bool fleet_radar_event(int32_t id)
+{
+    const int f = st_fSearch(id, 1);
+    return StoryEventFlags.flags[EV_FLEET_IN_RADAR] && f && StoryEventFlags.RadarEventFleet == f;
+}
+bool fleet_exists(int32_t id) { return st_fSearch(id, 1) != 0; }
+void order_to_point(int32_t id, float x, float y)
+{
+    if (const int f = st_fSearch(id, 1)) order_fleet_move(f, MOVE_GO, TARGET_POINT, x, y);
+}
+void order_to_planet(int f, int planet)
+{
+    if (f && fleet_in_use(f)) order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
+}
+int truncated_distance2(const FleetRecord& a, float x, float y)
+{
+    const int dx = static_cast<int>(a.fX) - static_cast<int>(x), dy = static_cast<int>(a.fY) - static_cast<int>(y);
+    return dx * dx + dy * dy;
+}
+// The story code of the fleet's ship or unit design (0: an ordinary design).
+int32_t design_code(int owner, int design)
+{
+    const TervTipus* d = design_record(owner, design);
+    return d && d->tStoryId > 0 ? d->tStoryId : 0;
+}
+bool diplomacy_answer(int32_t special)
+{
+    return StoryEventFlags.flags[EV_DIPLOMACY_ANSWER] && StoryEventFlags.DiplomacySpecialId == special;
+}
+// Special event 25 for a design of the story's family (data word 1 the fleet, 2 its design).
+bool family_design_ordered(int32_t story) { return special(25) && own_design_of_family(special_data(1), special_data(2), story); }
+
+// ---- 108, 124: traders chased by pirates ------------------------------------------------------
+
+// The player's fleet nearest to the point by whole-number differences (the first wins ties).
+int nearest_player_fleet(float x, float y, int* distance2)
+{
+    int best = 0, best_d = 0;
+    for (int f = 1; f <= FleetCount; ++f) {
+        if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+        const int d = truncated_distance2(Flottak[f], x, y);
+        if (!best || d < best_d) best = f, best_d = d;
+    }
+    *distance2 = best_d;
+    return best;
+}
+
+void pay_rescue(int message, int amount)
+{
+    post(message);
+    money(amount * 1000);
+    set_message_alias_number(1, amount);
+}
+
+void story_108(bool setup)
+{
+    bool released = false;
+    if (setup) {
+        const int p = own_planet();
+        st_bAddNewAzonosito(p, 1081);
+        const int t = create_story_fleet(text(1081).c_str(), 9, 1081, 0.03f, 1, p * 65536);
+        add_units_to_story_fleet(1081, 8, 3);
+        set_fleet_friendly(1081, 1);
+        const float ax = Bolygok[p].px + static_cast<float>(draw(-20, 20));
+        const float ay = Bolygok[p].py + static_cast<float>(draw(-20, 20));
+        if (t) {
+            float x = 0, y = 0;
+            step_towards(Flottak[t].fX, Flottak[t].fY, ax, ay, 300, x, y);
+            order_fleet_move(t, MOVE_GO, TARGET_POINT, x, y);
+        }
+        const StoryFleetPlacementRecord at = StoryFleetPlacement;
+        const int r = at.distance + draw(35, 55);
+        const int a = at.angle + draw(-25, 25);
+        const int home = story_planet_ok(at.planet) ? at.planet : p;
+        int x = 0, y = 0;
+        story_angle_point(static_cast<int>(Bolygok[home].px), static_cast<int>(Bolygok[home].py), r, a, x, y);
+        create_story_fleet_at(text(1082).c_str(), 10, 1082, x, y, 0.05f);
+        add_units_to_story_fleet(1082, 3, 2);
+        add_units_to_story_fleet(1082, 2, 8);
+        attack_fleet_with_story_fleet(1082, 1081);
+        post(1081);
+        set_story_flag(1081);
+        set_fleet_always_visible(1081);
+        set_fleet_blinking(1081, 1);
+    }
+    if (fleet_arrived_at_fleet_matches(1082, 1081)) {
+        // The pirates caught the trader: the chase stops, a fleet of the player close by may step in.
+        clear_story_flag(1081);
+        start_story_counter(1089, 35);
+        const int pirates = st_fSearch(1082, 1);
+        for (int f : {pirates, st_fSearch(1081, 1)})
+            if (f) order_fleet_move(f, MOVE_STAND, TARGET_POINT, 0, 0);
+        int d2 = 0;
+        const int own = pirates ? nearest_player_fleet(Flottak[pirates].fX, Flottak[pirates].fY, &d2) : 0;
+        if (own && d2 < 50) order_fleet_move(own, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(pirates), 0);
+    } else if (war_ended_with(1081) && war_ended_with(1082)) {
+        released = true;
+        if (fleet_exists(1081) && space_war_slot_of_empire(player())) {
+            relation(9, 8);
+            pay_rescue(1082, draw(0, 10) + 4 * empire_level_by_planets());
+        } else {
+            set_fleet_wandering(1082);
+            relation(9, -6);
+        }
+        end();
+    } else if (war_ended_with(1082) && !fleet_exists(1082) && space_war_slot_of_empire(player())) {
+        if (fleet_exists(1081)) {
+            relation(9, 12);
+            pay_rescue(1083, 5 * empire_level_by_planets() + draw(0, 10));
+        } else {
+            relation(9, -2);
+        }
+        released = true;
+        end();
+    }
+    if (new_day() && get_story_flag(1081) && is_fleet_idle(1082)) attack_fleet_with_story_fleet(1082, 1081);
+    // Released after the ending reaction of the same pass.
+    if (released) release_trader(1081, own_planet(), true);
+    if (counter_stopped(1089)) attack_fleet_with_story_fleet(1082, 1081);
+    if (arrived_anywhere(1082)) {
+        delete_story_fleet(1082);
+        relation(9, -2);
+        end();
+    }
+}
+
+// The pirates go for the player's fleet nearest to them; with none left they wander off.
+void hunt_124(bool checked)
+{
+    const int f = st_fSearch(1241, 1);
+    if (checked) RND_CHECK(f, 1123, "fg");
+    if (!f) return;
+    const int own = st_fGetNearest(static_cast<int>(Flottak[f].fX), static_cast<int>(Flottak[f].fY), player());
+    if (own) {
+        order_fleet_move(f, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(own), 0);
+        return;
+    }
+    set_fleet_wandering(1241);
+    end();
+}
+
+void story_124(bool setup)
+{
+    bool released = false;
+    if (setup) {
+        const int e = pick_random_hostile_empire(0);
+        if (!e) return end_without_record();
+        set_story_value(1241, e);
+        const int d = draw(10, 15);
+        create_story_fleet(text(1242).c_str(), 9, 1242, 0.03f, 1, 0);
+        add_units_to_story_fleet(1242, 8, 2);
+        set_fleet_friendly(1242, 1);
+        // The pirates wait further out on the trader's line, where the player cannot see them.
+        const StoryFleetPlacementRecord at = StoryFleetPlacement;
+        int x = 0, y = 0;
+        bool hidden = false;
+        for (int step = d; step < d + 99 && !hidden; ++step) {
+            story_angle_point(at.x, at.y, step, at.angle, x, y);
+            hidden = !is_point_in_own_radar_range(x, y, 3);
+        }
+        RND_CHECK(hidden, 1085, "cnt");
+        create_story_fleet_at(text(1241).c_str(), 10, 1241, x, y, 0.07f);
+        add_units_to_story_fleet(1241, 3, 3);
+        add_units_to_story_fleet(1241, 2, 5);
+        set_fleet_always_visible(1242);
+        set_fleet_report_on_discovery(1241, 1);
+        set_fleet_report_on_discovery(1242, 1);
+        set_fleet_blinking(1242, 1);
+        post(1241, 480);
+        video(1241);
+        start_story_counter(1249, 480);
+    }
+    const int e = st_vGet(1241);
+    if (counter_stopped(1249)) {
+        clear_fleet_always_visible(1242);
+        clear_fleet_always_visible(1241);
+        set_fleet_friendly(1242, 0);
+        delete_story_fleet(1241);
+        released = true;
+        end();
+    }
+    const bool trader_seen = fleet_radar_event(1242), pirates_seen = !trader_seen && fleet_radar_event(1241);
+    if (trader_seen || pirates_seen) {
+        stop_story_counter(1249);
+        set_fleet_report_on_discovery(trader_seen ? 1241 : 1242, 0);
+        clear_fleet_always_visible(1242);
+        set_fleet_friendly(1242, 0);
+        released = true;
+        hunt_124(true);
+        post(trader_seen ? 1242 : 1243);
+        set_message_type(e);
+        alias_empire(1, e);
+        set_story_value(1249, 1);
+    }
+    if (new_day() && st_vGet(1249)) {
+        if (fleet_exists(1241))
+            hunt_124(false);
+        else
+            end();
+    }
+    if (space_war_start_has_story_fleet(1241)) StoryAdat.NoWarDeclaration = 1;
+    if (war_ended_with(1241)) {
+        if (fleet_exists(1241))
+            hunt_124(false);
+        else
+            end();
+    }
+    if (released) {
+        int p = st_bSearch(-e, 1);
+        if (!p) p = own_planet();
+        release_trader(1242, p, true);
+    }
+}
+
+// ---- 132, 133: planets with buildings, whose position can be bought ---------------------------
+
+// The planet's blurred position as one text in alias 2 (reading, y and x drawn in that order).
+void alias_position_line(int p)
+{
+    const int c = draw(0, 600), d = draw(0, 99), b = draw(0, 99), a = draw(0, 99);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.2f, %.2f, %.2f", static_cast<double>(Bolygok[p].px) + 300 + a / 100.0,
+                  static_cast<double>(Bolygok[p].py) + 300 + b / 100.0, c + d / 100.0);
+    set_message_alias_text(2, buf);
+}
+
+void buy_position(int32_t planet_id, int price)
+{
+    money(-price);
+    add_planet_info_string(planet_id, -1);
+    set_planet_report_on_discovery(planet_id, 1);
+}
+
+void story_132(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        RND_CHECK(p, 1901, "b");
+        st_bAddNewAzonosito(p, 1321);
+        place_story_buildings(1321);
+        post(1321, 30);
+        alias_planet(1, p);
+        alias_position_line(p);
+        set_story_value(1329, 1);
+    }
+    if (answered(1321, 2)) {
+        buy_position(1321, 1000);
+        set_story_value(1329, 0);
+    }
+    if (answered(1321, 3) || expired(1321)) return end();
+    if (new_day() && owned(1321)) {
+        if (st_vGet(1329)) remove_messages_with_id(1321);
+        return end();
+    }
+    if (planet_radar_event(1321) || player_fleet_arrived_at(1321)) {
+        if (!owned(1321)) post(1322);
+        end();
+    }
+}
+
+// A rival's colony fleet turns home and is a story fleet no more.
+void rival_goes_home(int32_t fleet)
+{
+    if (!fleet_exists(fleet)) return;
+    move_story_fleet_to_planet(fleet, fleet);
+    clear_fleet_story_id(fleet);
+}
+
+void send_rival(int e, int32_t id, int cruisers, int tanks)
+{
+    st_bAddNewAzonosito(st_bSearch(-e, 0), id);
+    create_story_fleet(text(id).c_str(), e, id, 0.05f, -st_bSearch(id, 0), 0);
+    add_units_to_story_fleet(id, 4, 1);
+    add_units_to_story_fleet(id, 3, cruisers);
+    add_tanks_to_story_fleet(id, 1, tanks);
+    move_story_fleet_to_planet(id, 1331);
+}
+
+void story_133(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        RND_CHECK(p, 1981, "b");
+        st_bAddNewAzonosito(p, 1331);
+        const int e1 = pick_random_other_empire(0, 0, 0);
+        const int e2 = pick_random_other_empire(e1, 0, 0);
+        RND_CHECK(e1 && e2, 1987, "bir1 && bir2");
+        set_story_value(1331, e1);
+        set_story_value(1332, e2);
+        post(1331, 30);
+        alias_planet(1, p);
+        alias_position_line(p);
+        place_story_buildings(1331);
+        set_story_value(1339, 1);
+        set_story_value(1338, 0);
+    }
+    if (answered(1331, 2)) {
+        buy_position(1331, 3000);
+        const int d1 = draw(260, 318);
+        const int d2 = draw(240, 344);
+        start_story_counter(1331, d1);
+        start_story_counter(1332, d2);
+        set_story_value(1339, 0);
+    }
+    if (answered(1331, 3)) {
+        // The dearer answer keeps the rivals at home.
+        buy_position(1331, 6000);
+        start_story_counter(1339, 20);
+        set_story_value(1339, 0);
+    }
+    if (answered(1331, 4) || expired(1331)) return end();
+    if (counter_stopped(1331)) send_rival(st_vGet(1331), 1332, 3, 3);
+    if (counter_stopped(1332)) send_rival(st_vGet(1332), 1333, 4, 4);
+    const bool second = arrived_anywhere(1333);
+    if (second || arrived_anywhere(1332)) {
+        const int32_t fleet = second ? 1333 : 1332;
+        if (owned(1331)) {
+            move_story_fleet_to_planet(fleet, fleet);
+        } else {
+            give_planet_colony(st_bSearch(1331, 0), st_vGet(second ? 1332 : 1331), 0);
+            delete_story_fleet(fleet);
+        }
+    }
+    if (new_day() && owned(1331)) {
+        rival_goes_home(1332);
+        rival_goes_home(1333);
+        if (st_vGet(1339) == 1) remove_messages_with_id(1331);
+        return end();
+    }
+    if ((planet_radar_event(1331) || player_fleet_arrived_at(1331)) && st_vGet(1338) == 0) {
+        const int p = st_bSearch(1331, 0);
+        if (!owned(1331))
+            post(1332);
+        else if (Bolygok[p].pTulaj != player())
+            post(1333);
+        BolygoInfoRemove(p, -1331, false);
+        set_story_value(1338, 1);
+    }
+    if (special_event_matches(10, player(), st_bSearch(1331, 1), 0) && st_bSearch(1331, 1)) {
+        rival_goes_home(1332);
+        rival_goes_home(1333);
+        end();
+    }
+}
+
+// ---- 136: the pirates know of an undiscovered planet ---------------------------------------------
+
+void pirates_leave(int relation_change)
+{
+    if (relation_change) relation(10, relation_change);
+    set_fleet_wandering(1362);
+}
+
+void story_136(bool setup)
+{
+    if (setup) {
+        st_bAddNewAzonosito(find_nearest_unknown_story_planet(), 1361);
+        const int f = create_story_fleet(text(1362).c_str(), 10, 1362, 0.07f, 1, 0);
+        const StoryFleetPlacementRecord at = StoryFleetPlacement;
+        st_bAddNewAzonosito(at.planet, 1362);
+        if (f && story_planet_ok(at.planet)) {
+            float x = 0, y = 0;
+            step_towards(Bolygok[at.planet].px, Bolygok[at.planet].py, static_cast<float>(at.x),
+                         static_cast<float>(at.y), 25, x, y);
+            order_fleet_move(f, MOVE_GO, TARGET_POINT, x, y);
+        }
+        set_fleet_report_on_discovery(1362, 1);
+        start_story_counter(1364, 600);
+    }
+    if (counter_stopped(1364)) {
+        pirates_leave(0);
+        return end();
+    }
+    if (fleet_radar_event(1362)) {
+        stop_story_counter(1364);
+        if (st_vGet(1360) == 1) {
+            start_story_counter(1361, 30);
+        } else {
+            post(1361, 120);
+            alias_planet(1, st_bSearch(1361, 0));
+            set_story_value(1360, 1);
+        }
+    }
+    if (answered(1361, 2)) {
+        // The pirates lead the way to the planet.
+        add_planet_info_string(1361, -1);
+        const int dy = draw(-10, 10);
+        const int dx = draw(-10, 10);
+        const int p = st_bSearch(1361, 0);
+        order_to_point(1362, Bolygok[p].px + static_cast<float>(dx), Bolygok[p].py + static_cast<float>(dy));
+    }
+    if (answered(1361, 3)) {
+        pirates_leave(0);
+        return end();
+    }
+    if (expired(1361)) {
+        pirates_leave(-1);
+        return end();
+    }
+    if (player_fleet_arrived_at(1361)) {
+        stop_story_counter(1361);
+        start_story_counter(1362, 14);
+        BolygoInfoRemove(st_bSearch(1361, 0), -1361, false);
+    }
+    if (war_ended_with(1362) && space_war_slot_of_empire(player())) {
+        const bool pirates_won = space_war_won_by_story_fleet(1362);
+        if (st_vGet(1366) >= 1 && pirates_won) {
+            relation(10, -10);
+            money(5000);
+            post(1366);
+        } else if (pirates_won || st_vGet(1366) >= 1) {
+            relation(10, -5);
+            post(1368);
+            set_fleet_wandering(1362);
+        } else {
+            relation(10, -5);
+            post(1369);
+        }
+        return end();
+    }
+    if (counter_stopped(1361)) {
+        post(1367);
+        pirates_leave(0);
+        return end();
+    }
+    if (counter_stopped(1362)) {
+        if (draw(1, 10) == 1) {
+            post(1363);
+            pirates_leave(0);
+            return end();
+        }
+        const int t = pick_random_technology(player(), 0);
+        if (t) set_technology_state(t, STATE_DEVELOPED, player());
+        post(draw(0, 1) == 1 ? 1362 : 1363);
+    }
+    if (answered(1362, 2) || answered(1362, 3)) {
+        set_story_value(1366, 2);
+        pirates_leave(-7);
+        return end();
+    }
+    if (answered(1362, 4)) {
+        pirates_leave(9);
+        set_story_flag(1361);
+        return end();
+    }
+    // The pirates' price for keeping quiet about the gift.
+    const struct {
+        int answer, relation, money;
+    } deals[] = {{2, -7, 25000}, {5, -10, 30000}, {6, -17, 50000}, {4, 9, 0}};
+    for (const auto& d : deals)
+        if (answered(1363, d.answer)) {
+            relation(10, d.relation);
+            if (d.money) money(d.money);
+            set_fleet_wandering(1362);
+            return end();
+        }
+}
+
+// ---- 138: shape changers offer to serve as spies --------------------------------------------------
+
+constexpr int SHAPE_CHANGERS = 14;
+
+bool living_shape_changer(const KemTipus& s) { return s.sFaj == SHAPE_CHANGERS && s.sStatusz > 0; }
+int shape_changer_count()
+{
+    const int e = player();
+    if (e < 1 || e > 8) return 0;
+    int n = 0;
+    for (int i = 0; i <= std::min(spy_slot_count[e], SPY_SLOTS); ++i) n += living_shape_changer(spy_table[e][i]);
+    return n;
+}
+
+// A name that none of the player's living shape changers carries (after 30 draws the last).
+const char* shape_changer_name()
+{
+    static const char* const names[] = {"Quiro", "Tesma", "Shape", "Shift", "Swift", "Changer", "Alter"};
+    const int e = player();
+    int i = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        i = draw(0, 6);
+        bool taken = false;
+        for (int s = 0; e >= 1 && e <= 8 && s <= std::min(spy_slot_count[e], SPY_SLOTS); ++s)
+            taken = taken || (living_shape_changer(spy_table[e][s]) && std::strcmp(spy_table[e][s].sNev, names[i]) == 0);
+        if (!taken) break;
+    }
+    return names[i];
+}
+
+void enlist_shape_changers()
+{
+    int k = 2 - std::min(2, shape_changer_count());
+    k = std::min(k, static_cast<int>(st_vGet(1383)));
+    if (st_vGet(1384)) {
+        set_story_value(1384, 0);
+        k = 2;
+    }
+    for (int n = 0; n < k; ++n) {
+        const char* name = shape_changer_name();
+        const int s = recruit_spy(player());
+        if (s <= 0) continue;
+        KemTipus r{};
+        r.sStatusz = 1;
+        r.sFaj = SHAPE_CHANGERS;
+        r.sKep = 4;
+        r.sKuldetes = 4;
+        r.sCelFaj = 3;
+        r.sIdo = 1000;
+        const uint8_t skills[5] = {0, 5, 2, 6, 1};
+        std::copy(std::begin(skills), std::end(skills), r.sTudas);
+        r.sRang = 2;
+        std::snprintf(r.sNev, sizeof r.sNev, "%s", name);
+        r.sUjonnanJelentkezett = 1;
+        r.sXP = RANDOM_RANGE_LOGGED(4, spy_level_xp[r.sRang - 1], spy_level_xp[r.sRang]);
+        spy_table[player()][s] = r;
+        DispatchGuard = 1;
+        add_spy_report(2, s, 0, 0, 0, 0, 0, 0, 0);
+        DispatchGuard = 0;
+    }
+}
+
+void story_138(bool setup)
+{
+    if (setup) {
+        const int p = find_nearest_unknown_story_planet();
+        st_bAddNewAzonosito(p, 1381);
+        post(1381);
+        alias_planet(1, p);
+        add_planet_info_string(1381, -1);
+        set_story_value(1381, 1);
+        for (int e = 1; e <= 18; ++e)
+            if (e != player()) Bolygok[p].pFelderites[e] = -1;
+        set_story_value(1382, 0);
+    }
+    if (new_day() && owned(1381)) {
+        reveal_planet_to_all(1381);
+        return end();
+    }
+    if (player_fleet_arrived_at(1381) && st_vGet(1382) == 0 && story_counter_days_left(1381) == 0) {
+        story_log("Enlisting shape changers");
+        bool forced = false;
+        if (st_vGet(1381)) {
+            // The first visit: the planet takes their name and two always come.
+            set_story_value(1381, 0);
+            set_story_value(1384, 1);
+            const int p = st_bSearch(1381, 0);
+            BolygoInfoRemove(p, -1381, false);
+            std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "%s", text(1381).c_str());
+            forced = true;
+            story_log("2 forced");
+        }
+        const int n = shape_changer_count();
+        story_log("Found %d of 'em", n);
+        const int k = std::max(0, 2 - n);
+        story_log("Enlist %d", k);
+        if (k == 2 || forced) {
+            post(1382);
+            set_story_value(1382, 1);
+        } else if (k == 1) {
+            post(1383);
+            set_story_value(1382, 1);
+        } else {
+            post(1384);
+            start_story_counter(1381, 7);
+        }
+        set_story_value(1383, k);
+    }
+    if (answered(1382, 3) || answered(1383, 3)) set_story_value(1382, 0);
+    if (answered(1382, 2) || answered(1383, 2)) {
+        set_story_value(1382, 0);
+        enlist_shape_changers();
+    }
+}
+
+// ---- 145: the traders sell a seized planet -------------------------------------------------------
+
+void story_145(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        set_story_value(1459, e);
+        const int p = st_bSearch(-e, 0);
+        st_bAddNewAzonosito(p, 1451);
+        SetBolygoTulaj(p, 9, -1);
+        start_story_counter(1451, 30);
+    }
+    const int e = st_vGet(1459);
+    const int p = st_bSearch(1451, 1);
+    if (counter_stopped(1451)) {
+        post(1451);
+        alias_planet(1, p);
+        alias_empire(2, e);
+    }
+    // The answers: price, chance in tenths, days until the traders decide.
+    const struct {
+        int answer, price, chance, days;
+    } offers[] = {{2, 50000, 7, 15}, {3, 10000, 2, 15}, {4, 0, 0, 5}};
+    for (const auto& o : offers)
+        if (answered(1451, o.answer)) {
+            if (o.price) money(-o.price);
+            set_story_value(1451, o.chance);
+            start_story_counter(1452, o.days);
+        }
+    if (expired(1451)) start_story_counter(1453, 7);
+    if (counter_stopped(1452)) {
+        if (st_vGet(1451) < draw(1, 10)) {
+            start_story_counter(1453, 15);
+        } else {
+            SetBolygoTulaj(p, player(), -1);
+            relation(e, -10);
+            post(1452);
+            alias_planet(1, p);
+            alias_empire(2, player());
+            return end();
+        }
+    }
+    if (counter_stopped(1453)) {
+        create_story_fleet(text(1451).c_str(), e, 1451, 0.05f, 2, st_bSearch(-e, 0));
+        move_story_fleet_to_planet(1451, 1451);
+    }
+    if (arrived_anywhere(1451)) {
+        // The empire takes its planet back; the story stays.
+        SetBolygoTulaj(p, e, -1);
+        delete_story_fleet(1451);
+    }
+    if (war_ended_with(1451)) {
+        if (!space_war_won_by_story_fleet(1451)) {
+            SetBolygoTulaj(p, player(), -1);
+            post(1453);
+            relation(e, -18);
+        }
+        end();
+    }
+}
+
+// ---- 147, 148: an empire asks for help against the pirates ---------------------------------------
+
+struct PirateHunt {
+    int32_t story, id;   // id: 1471 or 1481, the base of the story's ids
+    int32_t alt_message; // posted instead when story 136's flag is set (0: none)
+    int days;
+};
+const PirateHunt pirate_hunts[] = {{147, 1471, 1479, 25}, {148, 1481, 0, 20}};
+
+bool hunt_answered(const PirateHunt& h, int answer)
+{
+    return answered(h.id, answer) || (h.alt_message && answered(h.alt_message, answer));
+}
+
+void pirate_hunt(const PirateHunt& h, bool setup)
+{
+    const int32_t value_e = h.story * 10 + 9;
+    if (setup) {
+        const int e = pick_random_other_empire(0, 0, 0);
+        set_story_value(value_e, e);
+        const int p1 = st_bSearch(-e, 0);
+        st_bAddNewAzonosito(p1, h.id);
+        int p2 = p1;
+        for (int i = 0; i < 100 && p2 == p1; ++i) p2 = st_bSearch(-e, 0);
+        if (p2 == p1) return end();
+        st_bAddNewAzonosito(p2, h.id + 1);
+        const bool alt = h.alt_message && get_story_flag(1361);
+        post(alt ? h.alt_message : h.id);
+        int n = 1;
+        alias_empire(n++, e);
+        if (h.alt_message) alias_empire(n++, e);
+        alias_planet(n++, p1);
+        alias_planet(n, p2);
+    }
+    const int e = st_vGet(value_e);
+    for (int answer : {2, 3})
+        if (hunt_answered(h, answer)) {
+            set_story_value(h.id, answer == 2 ? 2 : 1);
+            start_story_counter(h.id, h.days);
+            add_story_diplomacy_special(h.id, e, -1);
+        }
+    if (expired(h.id) || (h.alt_message && expired(h.alt_message))) return end();
+    if (counter_stopped(h.id)) {
+        const int v = st_vGet(h.id);
+        if (v < 2) {
+            if (h.story == 147 && v == 0) relation(10, -6);
+            return end();
+        }
+        create_story_fleet(text(h.id).c_str(), e, h.id, 0.05f, 2, st_bSearch(h.id, 0));
+        move_story_fleet_to_planet(h.id, h.id + 1);
+    }
+    if (diplomacy_answer(h.id)) {
+        relation(e, 10);
+        set_story_value(h.id, 0);
+    }
+    if (war_ended_with(h.id) && space_war_slot_of_empire(player())) {
+        const bool won = space_war_won_by_story_fleet(h.id);
+        if (h.story == 147) {
+            if (!won) {
+                post(1472);
+                end();
+            }
+        } else if (won) {
+            post(1484);
+            relation(e, -15);
+        } else {
+            post(1482);
+            money(100000);
+            end();
+        }
+    }
+}
+
+void story_147(bool setup) { pirate_hunt(pirate_hunts[0], setup); }
+void story_148(bool setup) { pirate_hunt(pirate_hunts[1], setup); }
+
+// ---- 178: the lent fleet ---------------------------------------------------------------------------
+
+bool lent_design(int owner, int design) { return design_code(owner, design) / 10 == 178; }
+
+// Any ship, or ground unit carried in a fleet, of a lent design, whoever holds it.
+bool lent_units_exist()
+{
+    for (int i = 1; i <= ShipCount; ++i) {
+        const ShipEntry& s = ShipList[i];
+        if (s.design != ENTRY_FREE && fleet_in_use(s.fleet) && lent_design(Flottak[s.fleet].fTulaj, s.design))
+            return true;
+    }
+    for (int i = 1; i <= TankokCount; ++i) {
+        const UnitEntry& u = Tankok[i];
+        if (u.kTerv != ENTRY_FREE && u.place > 0 && fleet_in_use(u.place) &&
+            lent_design(Flottak[u.place].fTulaj, u.kTerv))
+            return true;
+    }
+    return false;
+}
+
+// The lent fleet becomes the player's: its ships and units take the player's copies of their designs.
+void hand_over_lent_fleet()
+{
+    const int f = st_fSearch(1781, 0);
+    RND_CHECK(f, 5198, "f");
+    const int owner = Flottak[f].fTulaj;
+    for (int i = 1; i <= ShipCount; ++i)
+        if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == f)
+            if (const int32_t code = design_code(owner, ShipList[i].design))
+                ShipList[i].design = static_cast<int16_t>(give_story_design(player(), code, 3));
+    for (int i = 1; i <= TankokCount; ++i)
+        if (Tankok[i].kTerv != ENTRY_FREE && Tankok[i].place == f)
+            if (const int32_t code = design_code(owner, Tankok[i].kTerv))
+                Tankok[i].kTerv = static_cast<int16_t>(give_story_design(player(), code, 3));
+    Flottak[f].fTulaj = static_cast<decltype(Flottak[f].fTulaj)>(player());
+    recount_fleet_totals();
+    clear_fleet_story_id(1781);
+    start_story_counter(1781, 1000);
+    start_story_counter(1782, 900);
+}
+
+// The loan is over: every fleet of the player gives back the lent ships and units, each fleet
+// into a new pirate fleet at its place, with transports for units that do not fit. True when
+// anything was taken.
+bool take_back_lent_fleet()
+{
+    bool took_any = false;
+    const std::string lent_name = text(1781);
+    for (int f = 1; f <= FleetCount; ++f) {
+        if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+        int back = 0;
+        auto target = [&] {
+            if (!back) {
+                back = create_story_fleet(lent_name.c_str(), 10, 0, 0, -1, 0);
+                if (back) Flottak[back].fX = Flottak[f].fX, Flottak[back].fY = Flottak[f].fY;
+            }
+            return back;
+        };
+        // Units first: a fleet that loses its last ship goes, and its units with it.
+        for (int i = 1; i <= TankokCount; ++i) {
+            const UnitEntry u = Tankok[i];
+            if (u.kTerv == ENTRY_FREE || u.place != f || !lent_design(player(), u.kTerv) || !target()) continue;
+            const int32_t code = design_code(player(), u.kTerv);
+            TankDelete(f, u.kTerv, u.count);
+            TankNew(back, give_story_design(10, code, 3), u.count);
+        }
+        for (int i = 1; i <= ShipCount; ++i) {
+            const ShipEntry s = ShipList[i];
+            if (s.design == ENTRY_FREE || s.fleet != f || !lent_design(player(), s.design) || !target()) continue;
+            const int32_t code = design_code(player(), s.design);
+            remove_ship_entry(i);
+            add_ship_entry(back, give_story_design(10, code, 3));
+        }
+        if (!back) continue;
+        took_any = true;
+        recount_fleet_totals();
+        const int transport = give_story_design(10, 1782, 3);
+        for (int n = Flottak[back].fGroundUnits - Flottak[back].fGroundCapacity; n > 0; --n)
+            add_ship_entry(back, transport);
+        if (lent_name == Flottak[f].fNev) {
+            Flottak[f].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
+            std::snprintf(Flottak[f].fNev, sizeof Flottak[f].fNev, "%s", fleet_word.c_str());
+        }
+        set_fleet_wandering(-back);
+    }
+    if (took_any) recount_fleet_totals();
+    return took_any;
+}
+
+void offer_178()
+{
+    set_story_value(1788, 0);
+    if (developed(8) && developed(148) && total_own_ship_attack() / 3 >= 1001)
+        post(1781, 60);
+    else
+        start_story_counter(1789, 530);
+}
+
+void story_178(bool setup)
+{
+    bool done = false;
+    if (setup || counter_stopped(1789)) offer_178();
+    if (answered(1781, 6)) {
+        money(-20000);
+        const int f = create_story_fleet(text(1781).c_str(), 10, 1781, 0, 1, 0);
+        order_to_planet(f, StoryFleetPlacement.planet);
+        set_story_value(1789, 1);
+    }
+    if (answered(1781, 3) || answered(1781, 5) || answered(1781, 7) || expired(1781)) end();
+    const bool on_its_way = st_vGet(1789) != 0, players = st_vGet(1788) != 0;
+    if (new_day() && on_its_way) {
+        if (!fleet_exists(1781))
+            end();
+        else if (is_fleet_idle(1781))
+            order_to_planet(st_fSearch(1781, 1), own_planet());
+    }
+    if (on_its_way && war_ended_with(1781)) {
+        if (fleet_exists(1781)) set_fleet_wandering(1781);
+        end();
+    }
+    if (players && StoryEventFlags.flags[EV_SPACE_WAR_ENDED]) {
+        const int f = find_fleet_with_design(player(), 1781);
+        if (!f) {
+            end();
+        } else if (space_war_slot_of_fleet(f)) {
+            post(1782);
+            done = true;
+            end();
+        }
+    }
+    if (players && StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED]) {
+        const int f = find_fleet_with_design(player(), 1781);
+        if (f && StoryEventFlags.GroundFleet == f) {
+            post(1785);
+            done = true;
+        }
+        end();
+    }
+    if (on_its_way && arrived_anywhere(1781)) {
+        set_story_value(1789, 0);
+        set_story_value(1788, 1);
+        hand_over_lent_fleet();
+    }
+    if (counter_stopped(1782)) {
+        if (lent_units_exist())
+            post(1784);
+        else
+            end();
+    }
+    if (family_design_ordered(178)) {
+        done = true;
+        end();
+    }
+    const bool loan_over = counter_stopped(1781);
+    if ((done || loan_over) && take_back_lent_fleet() && loan_over) {
+        post(1783);
+        money(10000);
+        end();
+    }
+}
+
+// ---- 180: an improved copy of the best design -----------------------------------------------------
+
+void story_180(bool setup)
+{
+    if (setup) {
+        int best = 0, best_strength = 0;
+        for (int i = 1; i <= ShipCount; ++i) {
+            const ShipEntry& s = ShipList[i];
+            if (s.design == ENTRY_FREE || !fleet_in_use(s.fleet) || Flottak[s.fleet].fTulaj != player()) continue;
+            const TervTipus* d = design_record(player(), s.design);
+            if (d && d->tTipus == 1 && d->tStoryId == 0 && d->tEro > best_strength) best = s.design, best_strength = d->tEro;
+        }
+        if (!best) return end_without_record();
+        post(1801, 60);
+        set_message_alias_text(1, design_record(player(), best)->tNev);
+        set_story_value(1801, 0);
+        set_story_value(1802, best);
+    }
+    if (answered(1801, 2) || answered(1801, 4)) {
+        const int from = st_vGet(1802);
+        // Without the story design in the data the copy would overwrite an ordinary design.
+        const int s = give_story_design(player(), 1801, 0);
+        if (s > 0) copy_design(player(), from, s);
+        if (TervTipus* d = s > 0 ? design_record(player(), s) : nullptr) {
+            d->tStoryId = 1801;
+            d->tLathato = 0;
+            d->tNemLehetModositani = 1;
+            std::snprintf(d->tNev, sizeof d->tNev, "%s", text(1801).c_str());
+        }
+        for (int i = 1; s > 0 && i <= ShipCount; ++i) {
+            const ShipEntry e = ShipList[i];
+            if (e.design != from || !fleet_in_use(e.fleet) || Flottak[e.fleet].fTulaj != player()) continue;
+            update_fleet_totals(e.fleet, from, -1);
+            ShipList[i].design = static_cast<int16_t>(s);
+            update_fleet_totals(e.fleet, s, 1);
+            break;
+        }
+        set_story_value(1801, 1);
+    }
+    if (StoryEventFlags.flags[EV_SPACE_WAR_STARTING] && st_vGet(1801)) {
+        const int f = find_fleet_with_design(player(), 1801);
+        if (!f) return end();
+        if (space_war_start_has_fleet(f)) StoryAdat.BattleHitBonus += 30;
+    }
+    if (family_design_ordered(180)) {
+        // Copying it makes the design an ordinary one.
+        const int s = give_story_design(player(), 1801, 0);
+        if (TervTipus* d = s > 0 ? design_record(player(), s) : nullptr) {
+            std::snprintf(d->tNev, sizeof d->tNev, "%s", invention_name(d->tAlapTalalmany).c_str());
+            d->tStoryId = 0;
+            d->tLathato = 1;
+            d->tNemLehetModositani = 0;
+        }
+        return end();
+    }
+    if (answered(1801, 5) || expired(1801)) end();
+}
+
+// ---- 190: the passing fleet ---------------------------------------------------------------------
+
+// The far end of the passing fleet's way, clipped to the square -300..300 around the map's centre.
+void clip_to_map(float px, float py, float& tx, float& ty)
+{
+    constexpr double eps = 0.0001;
+    double x = tx, y = ty;
+    if (x < -300) y = py + (-px - 300) / (x - px + eps) * (y - py), x = -300;
+    if (x > 300) y = py + (300 - px) / (x - px + eps) * (y - py), x = 300;
+    if (y < -300) x = px + (-py - 300) / (y - py + eps) * (x - px), y = -300;
+    if (y > 300) x = px + (300 - py) / (y - py + eps) * (x - px), y = 300;
+    tx = static_cast<float>(x), ty = static_cast<float>(y);
+}
+
+void story_190(bool setup)
+{
+    if (setup) {
+        const int e = pick_random_known_other_empire(5, 0, 0);
+        set_story_value(1909, e);
+        const int h = own_planet();
+        float cx = 0, cy = 0;
+        get_empire_planet_centroid(cx, cy, player());
+        const int p = st_bGetNearest(static_cast<int>(cx), static_cast<int>(cy), e);
+        RND_CHECK(p, 6789, "best");
+        const int px = static_cast<int>(Bolygok[p].px), py = static_cast<int>(Bolygok[p].py);
+        if (is_point_in_own_radar_range(px, py, 3)) return end_without_record();
+        create_story_fleet_at(text(1901).c_str(), 10, 1901, px, py, 0.08f);
+        set_fleet_report_on_discovery(1901, 1);
+        float tx = 0, ty = 0;
+        step_towards(Bolygok[h].px, Bolygok[h].py, Bolygok[p].px, Bolygok[p].py, -1000, tx, ty);
+        clip_to_map(Bolygok[p].px, Bolygok[p].py, tx, ty);
+        tx += static_cast<float>(draw(-20, 20));
+        ty += static_cast<float>(draw(-20, 20));
+        set_story_value(1902, static_cast<int>(tx));
+        set_story_value(1903, static_cast<int>(ty));
+        order_to_point(1901, tx, ty);
+        set_fleet_disappearing(1901);
+        post(1901);
+        video(1901);
+        set_message_type(e);
+        alias_empire(1, e);
+    }
+    const int e = st_vGet(1909);
+    if (fleet_radar_event(1901)) post(1909);
+    if (special(16) && special_data(1) == 1901) {
+        if (st_vGet(1901) == 0) {
+            post(1908);
+            set_message_type(e);
+        }
+        return end();
+    }
+    if (space_war_start_has_story_fleet(1901) && space_war_start_has_empire(player())) {
+        // The traders' escort joins on the player's side.
+        const int escort = create_story_fleet(text(1902).c_str(), 9, 1902, 0.06f, 4, st_fSearch(1901, 1));
+        if (escort) add_fleet_to_space_war(escort);
+        StoryBattleAlly[9] = 1;
+        StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 1;
+    }
+    if (war_ended_with(1901) && space_war_slot_of_empire(player())) {
+        const bool passing = fleet_exists(1901), escort = fleet_exists(1902);
+        if (passing && escort) {
+            order_to_point(1901, static_cast<float>(st_vGet(1902)), static_cast<float>(st_vGet(1903)));
+            delete_story_fleet(1902);
+        } else if (passing) {
+            set_fleet_wandering(1901);
+            end();
+        } else if (escort) {
+            start_story_counter(1901, 5);
+            delete_story_fleet(1902);
+        } else {
+            start_story_counter(1903, 5);
+        }
+        set_story_value(1901, 1);
+    }
+    if (counter_stopped(1903)) {
+        post(1903);
+        return end();
+    }
+    if (counter_stopped(1901)) {
+        post(1902, 70);
+        if (CAMP != 1) video(1902);
+        alias_empire(1, e);
+    }
+    if (answered(1902, 2)) start_story_counter(1902, 10);
+    if (answered(1902, 3)) start_story_counter(1904, 20);
+    if (counter_stopped(1902)) {
+        if (draw(0, 1) == 1) {
+            post(1904);
+            set_message_type(e);
+            alias_empire(1, e);
+            money(30000);
+        } else {
+            post(1905);
+            set_message_type(e);
+            alias_empire(1, e);
+            money(5000);
+            if (const int t = pick_random_technology(player(), 0)) set_technology_state(t, STATE_DEVELOPED, player());
+        }
+        relation(e, 15);
+        return end();
+    }
+    if (counter_stopped(1904)) {
+        post(1906);
+        set_message_type(e);
+        alias_empire(2, e);
+        relation(e, -8);
+        end();
+    }
+}
+
+// ---- 242: special ship offers ---------------------------------------------------------------------
+
+struct SpecialShip {
+    int32_t code; // the design's story code, also the row's story value and upkeep counter
+    int level, damage, second, hit, price, threshold;
+};
+const SpecialShip special_ships[] = {
+    {2431, 2, 10, 0, 0, 4, 150},    {2432, 2, 5, 8, 0, 5, 100},     {2433, 3, 12, 0, 18, 11, 500},
+    {2434, 3, 0, 15, 20, 13, 560},  {2435, 3, 12, 10, 0, 17, 560},  {2436, 5, 15, 0, 22, 26, 1480},
+    {2437, 5, 0, 18, 20, 29, 1760}, {2438, 5, 17, 15, 0, 39, 1950}, {2439, 7, 22, 24, 0, 100, 2330},
+};
+
+bool special_ship_eligible(const SpecialShip& r, int attack)
+{
+    return st_vGet(r.code) == 0 && (r.level < 3 || developed(r.level + 3)) &&
+           (r.level > 4 || !developed(r.level + 7)) && r.threshold < attack;
+}
+
+// "Damage: +10%, Hit: +18%": each percentage that is not 0.
+std::string special_ship_bonuses(const SpecialShip& r)
+{
+    std::string out;
+    const int percents[3] = {r.damage, r.second, r.hit};
+    for (int k = 0; k < 3; ++k) {
+        if (!percents[k]) continue;
+        if (!out.empty()) out += ", ";
+        out += text(2421 + k) + ": +" + std::to_string(percents[k]) + "%";
+    }
+    return out;
+}
+
+void offer_special_ship()
+{
+    const int attack = total_own_ship_attack() / 3;
+    StoryRandomPicker picker{5};
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(std::size(special_ships)); ++i)
+        if (special_ship_eligible(special_ships[i], attack) && picker.offer(1)) row = i;
+    if (row >= 0) {
+        const SpecialShip& r = special_ships[row];
+        increment_story_value(2421);
+        set_story_value(2422, row);
+        set_story_value(r.code, 1);
+        post(2421, 120);
+        const TervTipus* d = design_record(player(), give_story_design(player(), r.code, 3));
+        set_message_alias_text(1, d ? d->tNev : "");
+        set_message_alias_text(2, ("1 " + invention_name(d ? d->tAlapTalalmany : 0)).c_str());
+        set_message_alias_number(3, r.price);
+        set_message_alias_text(4, special_ship_bonuses(r).c_str());
+    }
+    if (st_vGet(2421) < 4) start_story_counter(2421, draw(2520, 3600));
+}
+
+void story_242(bool setup)
+{
+    if (setup) start_story_counter(2421, draw(1800, 2880));
+    if (counter_stopped(2421)) offer_special_ship();
+    if (answered(2421, 2)) {
+        const int row = st_vGet(2422);
+        if (row >= 0 && row < static_cast<int>(std::size(special_ships))) {
+            const SpecialShip& r = special_ships[row];
+            money(-r.price * 1000);
+            const int s = give_story_design(player(), r.code, 3);
+            const TervTipus* d = design_record(player(), s);
+            const int f = create_story_fleet(d ? d->tNev : "", player(), 0, 0, 1, 0);
+            if (f) add_ship_entry(f, s);
+            order_to_planet(f, StoryFleetPlacement.planet);
+            start_story_counter(r.code, 360);
+        }
+    }
+    for (const SpecialShip& r : special_ships) {
+        if (st_vGet(r.code) != 1) continue;
+        // The yearly upkeep, while the ship is still the player's.
+        if (counter_stopped(r.code)) {
+            if (find_fleet_with_design(player(), r.code)) {
+                money(-r.price * 1000);
+                start_story_counter(r.code, 360);
+            } else {
+                set_story_value(r.code, 2);
+            }
+        }
+        if (StoryEventFlags.flags[EV_SPACE_WAR_STARTING]) {
+            const int f = find_fleet_with_design(player(), r.code);
+            if (f && space_war_start_has_fleet(f)) {
+                StoryAdat.BattleDamageBonus += r.damage;
+                StoryAdat.BattleHitBonus += r.hit;
+            }
+        }
+    }
+    if (special(25) && fleet_in_use(special_data(1))) {
+        const int32_t code = design_code(Flottak[special_data(1)].fTulaj, special_data(2));
+        for (const SpecialShip& r : special_ships) {
+            if (r.code != code) continue;
+            const int s = give_story_design(player(), code, 3);
+            for (int i = 1; i <= ShipCount; ++i)
+                if (ShipList[i].design == s && fleet_in_use(ShipList[i].fleet) &&
+                    Flottak[ShipList[i].fleet].fTulaj == player())
+                    remove_ship_entry(i);
+            set_story_value(r.code, 2);
+        }
+    }
+}
+
 // ---- the file's blocks, in their fixed order ---------------------------------------------------
 
 const StoryBlock blocks[] = {
-    {101, story_101}, {102, story_102}, {116, story_116}, {117, story_117}, {118, story_118}, {127, story_127}, {128, story_128}, {129, story_129}, {131, story_131}, {134, story_134}, {137, story_137}, {139, story_139}, {142, story_142},
-    {144, story_144}, {146, story_146}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
+    {101, story_101}, {102, story_102}, {108, story_108}, {116, story_116}, {117, story_117}, {118, story_118}, {124, story_124}, {127, story_127}, {128, story_128}, {129, story_129}, {131, story_131}, {132, story_132}, {133, story_133}, {134, story_134}, {136, story_136}, {137, story_137}, {138, story_138}, {139, story_139}, {142, story_142},
+    {144, story_144}, {145, story_145}, {146, story_146}, {147, story_147}, {148, story_148}, {149, story_149}, {150, story_150}, {151, story_151}, {152, story_152},
     {153, story_153}, {155, story_155}, {156, story_156}, {161, story_161}, {163, story_163}, {164, story_164},
     {165, story_165}, {166, story_166}, {169, story_169}, {170, story_170}, {171, story_171}, {172, story_172},
-    {173, story_173}, {174, story_174}, {176, story_176}, {177, story_177}, {179, story_179}, {181, story_181}, {182, story_182}, {183, story_183}, {184, story_184}, {185, story_185}, {186, story_186}, {187, story_187}, {188, story_188}, {189, story_189}, {191, story_191}, {192, story_192}, {199, story_199},
+    {173, story_173}, {174, story_174}, {176, story_176}, {177, story_177}, {178, story_178}, {179, story_179}, {180, story_180}, {181, story_181}, {182, story_182}, {183, story_183}, {184, story_184}, {185, story_185}, {186, story_186}, {187, story_187}, {188, story_188}, {189, story_189}, {190, story_190}, {191, story_191}, {192, story_192}, {199, story_199}, {242, story_242},
 };
 
 } // namespace
