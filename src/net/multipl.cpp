@@ -396,6 +396,8 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         GameDataPacket packet{static_cast<int16_t>(data_length), static_cast<int16_t>(empire), data};
         if (state == RECEIVE_TICK_DATA)
             receive_game_data(packet, tick);
+        else if (from_client)
+            receive_resent_full_tick(packet, tick);
         else
             receive_full_tick_data(packet, tick);
         return;
