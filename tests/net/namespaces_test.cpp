@@ -199,6 +199,13 @@ struct Game {
     std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
     std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
     std::vector<std::string> day_lines(int k) const { return lines_of(ot2test::read_file(days(k))); }
+    // The end of machine k's network log, for a failure message.
+    std::string log_tail(int k) const
+    {
+        std::string log = this->log(k, "multilog.!");
+        return "\nmachine " + std::to_string(k) + "'s network log ends:\n" +
+               log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    }
 
     // Machine 1 hosts `count` players; the others join it one after the other, each once the
     // one before has its client id, so that machine k plays empire k. `extra[k]` are machine
@@ -284,7 +291,8 @@ TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanE
     ASSERT_EQ(game.subnet.error(), "");
     // The host leaves at tick 500 and the next host (empire 2) at tick 1000, both without a word.
     game.play(1500, {{}, {"--exit-at-tick", "500"}, {"--exit-at-tick", "1000"}}, nullptr);
-    for (int k = 1; k <= 4; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output;
+    for (int k = 1; k <= 4; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
     EXPECT_FALSE(has_line(game.results[1].output, "state ")) << "the host left without a report";
     EXPECT_FALSE(has_line(game.results[2].output, "state ")) << "the second host left without a report";
 
@@ -373,7 +381,8 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     EXPECT_EQ(listed[0].address, "10.77.0.2");
     EXPECT_EQ(listed[0].started, 1) << "its game runs";
 
-    for (int k = 1; k <= 5; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output;
+    for (int k = 1; k <= 5; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
     for (int k = 2; k <= 4; ++k) {
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
         EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;
