@@ -195,7 +195,8 @@ static void BM_SetupScreenFrame(benchmark::State& state)
         std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "Player %d", e);
     }
     for (int i = 0; i < 30; ++i)
-        add_lobby_log_line("Player " + std::to_string(1 + i % 4) + ": a line of lobby chat number " + std::to_string(i), 2);
+        add_lobby_log_line("Player " + std::to_string(1 + i % 4) + ": a line of lobby chat number " + std::to_string(i),
+                           2);
     current_screen = SCREEN_MAINMENU;
     update_campaign_object(); // hidden outside the campaign choice, as the menu's frames leave it
     current_screen = SCREEN_SETUP;

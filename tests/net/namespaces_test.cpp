@@ -32,7 +32,6 @@ namespace {
 using nettest::draws_and_money;
 using nettest::lines_of;
 
-
 bool has_line(const std::string& text, const std::string& prefix)
 {
     for (const std::string& line : lines_of(text))
@@ -245,7 +244,6 @@ struct Game {
     int count;
     std::vector<ot2test::ProcessResult> results;
 };
-
 
 // What a LAN search from the namespace `name` lists within `seconds`, done on a thread of
 // this process that enters that namespace.
