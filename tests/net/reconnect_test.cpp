@@ -164,10 +164,12 @@ TEST_F(NewHost, TakesOnlyTheSendersOwnCommandsFromACompleteTickItResends)
     const struct {
         const char* what;
         bool held_complete;
+        bool change_over; // the last hello ended the wait before the resent ticks came in
         std::vector<int> expected;
     } cases[] = {
-        {"a tick this machine lacks", false, {2, 3}},
-        {"a tick this machine has complete from the old host", true, {1, 2, 4}},
+        {"a tick this machine lacks", false, false, {2, 3}},
+        {"a tick this machine has complete from the old host", true, false, {1, 2, 4}},
+        {"a tick that comes after the change of host ended", false, true, {2, 3}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -189,6 +191,11 @@ TEST_F(NewHost, TakesOnlyTheSendersOwnCommandsFromACompleteTickItResends)
         Link& l = reconnecting();
         feed(l, game_hello(PROGRAM_VERSION, 2));
         ASSERT_EQ(l.connection->my_id, 2) << c.what;
+        if (c.change_over) {
+            Reconnecting = 0;
+            SuperVisorLesz = 0;
+            SuperVisor = 1;
+        }
         // Empire 3's copy: the old host's command, its own, and a forged one of empire 4 and of this machine.
         std::vector<uint8_t> hostile;
         for (int16_t e : {1, 3, 4, 2}) {
