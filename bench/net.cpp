@@ -4,14 +4,26 @@
 #include "../tests/fuzz/lobby_fuzz_support.h"
 #include "../tests/gamestate/save_fixture.h"
 #include "../tests/net/lobby_session.h"
+#include "../bench/bench_folder.h"
+#include "display/ddutil.h"
+#include "engine3d/models.h"
+#include "engine3d/rotate.h"
 #include "gamestate/save.h"
+#include "menu/menu_scene.h"
+#include "menu/menu_state.h"
 #include "net/irccon.h"
 #include "net/lobby.h"
+#include "net/multipl.h"
+#include "platform/display.h"
 #include "platform/memory_socket.h"
+#include "setupscreen/setup_screen.h"
+#include "shell/file.h"
+#include "shell/main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <memory>
 #include <vector>
@@ -151,5 +163,74 @@ static void BM_JoinSnapshotPackAndUnpack(benchmark::State& state)
     state.counters["snapshot_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_JoinSnapshotPackAndUnpack)->Unit(benchmark::kMillisecond);
+
+// One frame of the set-up screen at 1024x768 on the software device with the sample game's
+// content: the menu's 3D background, four players with their heads and four computer
+// players in the slots, every panel shown, a full lobby log.
+static void BM_SetupScreenFrame(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const std::string sample = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
+    BenchFolder folder("ot2_setup_bench");
+    if (!fs::exists(sample + "/vector/main")) return state.SkipWithError("no sample data");
+    for (const char* name : {"vector", "textures", "screen", "sounds", "data"})
+        fs::create_symlink(sample + "/" + name, name);
+    if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
+    LanguageId = 1;
+    open_data_archives();
+    read_game_text_files();
+    create_root_scene();
+    reset_lobby_session();
+    current_screen = SCREEN_SETUP;
+    menu = MainMenuState{};
+    load_main_menu_scene();
+    menu.logo_phase = 2;
+    menu.scene_brightness = 1;
+    multiplayer_game = 1;
+    SuperVisor = 1;
+    EN = 1;
+    ProgramPlayers = 8;
+    for (int e = 1; e <= 8; ++e) {
+        PlayerKi[e] = e <= 4 ? 1 : 2;
+        std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "Player %d", e);
+    }
+    for (int i = 0; i < 30; ++i)
+        add_lobby_log_line("Player " + std::to_string(1 + i % 4) + ": a line of lobby chat number " + std::to_string(i),
+                           2);
+    current_screen = SCREEN_MAINMENU;
+    update_campaign_object(); // hidden outside the campaign choice, as the menu's frames leave it
+    current_screen = SCREEN_SETUP;
+    enter_start_screen();
+    draw_start_screen_2d(); // the fades run once the screen is drawn
+    end_scene();
+    // Ten seconds on: the background under way and every panel in.
+    for (int i = 0; i < 1000; ++i) {
+        menu.background_clock += 0.1f;
+        step_menu_background();
+        step_setup_screen_fades();
+    }
+    for (auto _ : state) {
+        menu.background_clock += 0.1f;
+        step_menu_background();
+        step_setup_screen_fades();
+        draw_start_screen_2d();
+        end_scene();
+        benchmark::DoNotOptimize(back_buffer->pixels.data());
+    }
+    // A look at what was measured: the last frame's raw back buffer (1024x768, 16 bits).
+    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
+        if (std::FILE* f = std::fopen(keep, "wb")) {
+            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
+            std::fclose(f);
+        }
+    }
+    free_model_cache();
+    release_display_objects(1);
+    close_data_archives();
+    multiplayer_game = 0;
+    SuperVisor = 0;
+    current_screen = 0;
+}
+BENCHMARK(BM_SetupScreenFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -839,6 +839,34 @@ void receive_full_tick_data(const GameDataPacket& packet, int tick)
     }
 }
 
+void receive_resent_full_tick(const GameDataPacket& packet, int tick)
+{
+    TickRecord* r = GetFullDataByIdo(tick);
+    if (!r) return;
+    if (r->ready) {
+        multi_log("Already have ido=%d", tick);
+        return;
+    }
+    // What the copy holds of other empires could be anything: no machine left holds the
+    // old host's data to check it against. The sender's own part counts as its own packet.
+    std::vector<uint8_t> own;
+    int others = 0;
+    for (int pos = 0; pos < packet.osszhossz;) {
+        int n = command_length(packet.bytes, pos, packet.osszhossz);
+        if (n == 0) break;
+        if (read_i16(packet.bytes + pos + 2) == packet.birodalom)
+            own.insert(own.end(), packet.bytes + pos, packet.bytes + pos + n);
+        else
+            ++others;
+        pos += n;
+    }
+    if (others > 0)
+        multi_log("Complete tick %d resent by %d: %d commands of other empires not taken", tick, packet.birodalom,
+                  others);
+    addgamedata(r, {static_cast<int16_t>(own.size()), packet.birodalom, own.data()});
+    HandleSendFullData();
+}
+
 void MultiSendAllFullData()
 {
     multi_log("MultiSendAllFullData called at %d", Multi_ido);

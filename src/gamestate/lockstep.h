@@ -193,6 +193,9 @@ void send_tick_data(int tick);
 void HandleSendFullData();
 void SendFullDataTo(TickRecord* record, int tick, int empire);
 void receive_full_tick_data(const GameDataPacket& packet, int tick);
+// A complete tick a reconnecting client resends to the new host: a tick this machine holds
+// complete stands; into one it lacks only the sender's own commands are taken.
+void receive_resent_full_tick(const GameDataPacket& packet, int tick);
 void MultiSendAllFullData();
 void send_to_other_humans(int type, int length, const void* bytes, int except_empire);
 int count_ready_ticks(int from_tick);

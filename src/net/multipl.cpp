@@ -220,6 +220,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
                 if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
                     return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
+            resends_ticks = true;
             if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
         }
         eat_my_id = 0;
@@ -328,9 +329,9 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     case CHUNK_TICK_DATA:
     case CHUNK_FULL_TICK_DATA:
         if (value < 4) return reject_peer("tick chunk shorter than its tick");
-        // Clients resend complete ticks only to a new host while the session reconnects;
-        // at any other time a complete tick from a client would carry other empires' commands.
-        if (type == CHUNK_FULL_TICK_DATA && SuperVisor && !Reconnecting)
+        // Clients resend complete ticks only to a new host they reconnected to (only their own
+        // commands are taken from them); other clients have no complete ticks to send.
+        if (type == CHUNK_FULL_TICK_DATA && SuperVisor && !Reconnecting && !resends_ticks)
             return reject_peer("complete tick sent to the host");
         chunk_length = value;
         chunk_from = from;
@@ -396,6 +397,8 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         GameDataPacket packet{static_cast<int16_t>(data_length), static_cast<int16_t>(empire), data};
         if (state == RECEIVE_TICK_DATA)
             receive_game_data(packet, tick);
+        else if (from_client)
+            receive_resent_full_tick(packet, tick);
         else
             receive_full_tick_data(packet, tick);
         return;

@@ -143,6 +143,9 @@ public:
     int marked_for_deletion = 0;
     int16_t my_id = 0;
     int eat_my_id = 0;
+    // It came back to this new host by a reconnect hello: its resent ticks may come after the
+    // change of host is over (the last hello ends the wait).
+    bool resends_ticks = false;
     int16_t list_index = -1;
     int16_t chunk_from = 0;
     int16_t chunk_length = 0;

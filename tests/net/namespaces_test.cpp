@@ -9,11 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "net/lan.h"
+
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -25,7 +31,6 @@ namespace {
 
 using nettest::draws_and_money;
 using nettest::lines_of;
-
 
 bool has_line(const std::string& text, const std::string& prefix)
 {
@@ -71,6 +76,8 @@ public:
             steps.push_back({"-n", machine(k), "addr", "add", address, "dev", "eth0"});
             steps.push_back({"-n", machine(k), "link", "set", "eth0", "up"});
             steps.push_back({"-n", machine(k), "link", "set", "lo", "up"});
+            // As on a real LAN: broadcasts to 255.255.255.255 go out by the default route.
+            steps.push_back({"-n", machine(k), "route", "add", "default", "dev", "eth0"});
         }
         for (const auto& step : steps)
             if (!ip(step)) return;
@@ -154,7 +161,9 @@ bool rerun_in_user_namespace(std::string& why, ot2test::ProcessResult& result)
     } while (0)
 
 struct Game {
-    explicit Game(int machines) : subnet(machines), count(machines), results(static_cast<size_t>(machines) + 1)
+    // `players` of the machines meet in the lobby (all when 0); the others may come later.
+    explicit Game(int machines, int players = 0)
+        : subnet(machines), count(players ? players : machines), results(static_cast<size_t>(machines) + 1)
     {
         for (int k = 1; k <= machines; ++k) {
             std::string folder = data(k);
@@ -167,27 +176,46 @@ struct Game {
         }
     }
     std::string data(int k) const { return dir.file("m" + std::to_string(k)); }
+    // Machine k's simrun with its folder and day file, and `options`.
+    std::vector<std::string> simrun_argv(int k, int ticks, const std::vector<std::string>& options) const
+    {
+        std::vector<std::string> argv = subnet.exec_in(k);
+        argv.push_back(std::string(OT2_TOOLS_DIR) + "/simrun");
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"--ticks", std::to_string(ticks), "--data", data(k), "--day-hashes", days(k)});
+        return argv;
+    }
+    // Waits until machine k's network log holds `text`.
+    bool wait_for_log(int k, const std::string& text, int seconds) const
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (log(k, "multilog.!").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
     std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
     std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
     std::vector<std::string> day_lines(int k) const { return lines_of(ot2test::read_file(days(k))); }
+    // The end of machine k's network log, for a failure message.
+    std::string log_tail(int k) const
+    {
+        std::string log = this->log(k, "multilog.!");
+        return "\nmachine " + std::to_string(k) + "'s network log ends:\n" +
+               log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    }
 
     // Machine 1 hosts `count` players; the others join it one after the other, each once the
     // one before has its client id, so that machine k plays empire k. `extra[k]` are machine
     // k's own options; `after_host` runs when the host's process has ended.
     void play(int ticks, const std::vector<std::vector<std::string>>& extra, const std::function<void()>& after_host)
     {
-        const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
         auto argv_of = [&](int k) {
-            std::vector<std::string> argv = subnet.exec_in(k);
-            argv.push_back(simrun);
-            if (k == 1) {
-                argv.insert(argv.end(), {"--net-host", std::to_string(count)});
-            } else {
-                argv.insert(argv.end(), {"--net-join", "10.77.0.1"});
-            }
-            argv.insert(argv.end(), {"--ticks", std::to_string(ticks), "--data", data(k), "--day-hashes", days(k)});
+            std::vector<std::string> argv = k == 1 ? std::vector<std::string>{"--net-host", std::to_string(count)}
+                                                   : std::vector<std::string>{"--net-join", "10.77.0.1"};
             if (static_cast<size_t>(k) < extra.size()) argv.insert(argv.end(), extra[k].begin(), extra[k].end());
-            return argv;
+            return simrun_argv(k, ticks, argv);
         };
         std::vector<std::thread> runs;
         runs.emplace_back([&] {
@@ -217,13 +245,41 @@ struct Game {
     std::vector<ot2test::ProcessResult> results;
 };
 
+// What a LAN search from the namespace `name` lists within `seconds`, done on a thread of
+// this process that enters that namespace.
+std::vector<LanHostEntry> lan_search_in(const std::string& name, int seconds)
+{
+    std::vector<LanHostEntry> found;
+    std::thread searcher([&] {
+        int fd = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
+            ADD_FAILURE() << "cannot enter the namespace " << name << ": " << std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        ::close(fd);
+        open_info_socket(1);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < limit) {
+            poll_sockets();
+            ::usleep(1000);
+        }
+        for (int i = 0; info_socket && i < info_socket->count; ++i) found.push_back(info_socket->found[i]);
+        close_info_socket(0);
+    });
+    searcher.join();
+    return found;
+}
 
 // The days (or log lines) a machine recorded are those of the machine that went on, as far as
 // it got.
 void expect_prefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer, const char* what)
 {
     ASSERT_LE(shorter.size(), longer.size()) << what;
-    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin())) << what;
+    auto differ = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
+    EXPECT_TRUE(differ.first == shorter.end())
+        << what << ": line " << (differ.first - shorter.begin()) << " of " << shorter.size() << ", "
+        << (differ.first == shorter.end() ? std::string() : *differ.first + " against " + *differ.second);
 }
 
 TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanEmpire)
@@ -233,7 +289,8 @@ TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanE
     ASSERT_EQ(game.subnet.error(), "");
     // The host leaves at tick 500 and the next host (empire 2) at tick 1000, both without a word.
     game.play(1500, {{}, {"--exit-at-tick", "500"}, {"--exit-at-tick", "1000"}}, nullptr);
-    for (int k = 1; k <= 4; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output;
+    for (int k = 1; k <= 4; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
     EXPECT_FALSE(has_line(game.results[1].output, "state ")) << "the host left without a report";
     EXPECT_FALSE(has_line(game.results[2].output, "state ")) << "the second host left without a report";
 
@@ -300,6 +357,59 @@ TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws2.size(), 5000u);
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));
+}
+
+TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
+{
+    NEED_NAMESPACES();
+    Game game(5, 4);
+    ASSERT_EQ(game.subnet.error(), "");
+    std::vector<LanHostEntry> listed;
+    bool changed = false;
+    // Empire 2 lets players join once it hosts; its pace (and so everyone's) is 10 ms a tick,
+    // which leaves the fifth machine time to come in before the others end.
+    game.play(1500, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
+        changed = game.wait_for_log(2, "Reconnecting terminated", 60);
+        if (!changed) return;
+        listed = lan_search_in(game.subnet.machine(5), 2);
+        game.results[5] = ot2test::run_process(game.simrun_argv(5, 400, {"--net-join", "10.77.0.2"}), game.dir.path());
+    });
+    ASSERT_TRUE(changed) << game.log(2, "multilog.!");
+    ASSERT_EQ(listed.size(), 1u) << "only the new host offers a game";
+    EXPECT_EQ(listed[0].address, "10.77.0.2");
+    EXPECT_EQ(listed[0].started, 1) << "its game runs";
+
+    for (int k = 1; k <= 5; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;
+    }
+
+    // The fifth machine's days are the others' days from its join on, 400 ticks of them.
+    std::vector<std::string> days3 = game.day_lines(3), days5 = game.day_lines(5);
+    EXPECT_EQ(days3.size(), 480u);
+    ASSERT_GE(days5.size(), 120u);
+    auto first = std::find(days3.begin(), days3.end(), days5.front());
+    ASSERT_NE(first, days3.end()) << "the fifth machine's first day is none of the others'";
+    ASSERT_GE(static_cast<size_t>(days3.end() - first), days5.size());
+    EXPECT_TRUE(std::equal(days5.begin(), days5.end(), first)) << "the fifth machine is out of step";
+    expect_prefix(game.day_lines(4), days3, "the other client");
+    // The host knows the joining player (name, address, portrait, machine) from its lobby on;
+    // the others learn it by the join notice, and every machine marks it human at the join
+    // tick: a few days before the fifth machine's first may differ on the host alone. After
+    // that, and in every draw and payment, the host is in step.
+    std::vector<std::string> days2 = game.day_lines(2);
+    ASSERT_EQ(days2.size(), days3.size());
+    const size_t joined = static_cast<size_t>(first - days3.begin());
+    for (size_t i = 0; i < days2.size(); ++i) {
+        if (i + 8 >= joined && i <= joined) continue;
+        EXPECT_EQ(days2[i], days3[i]) << "the new host, day line " << i << " (the join at " << joined << ")";
+    }
+    std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
+    EXPECT_GT(draws2.size(), 5000u);
+    EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));
+    EXPECT_EQ(draws2, draws_and_money(game.log(4, "prglog.!"), "START!"));
 }
 
 } // namespace

@@ -121,6 +121,95 @@ TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother
     }
 }
 
+// A command with no fields as the tick data holds it.
+std::vector<uint8_t> bare_command(int16_t type, int16_t empire)
+{
+    std::vector<uint8_t> c(6, 0);
+    std::memcpy(c.data(), &type, 2);
+    std::memcpy(c.data() + 2, &empire, 2);
+    return c;
+}
+
+std::vector<uint8_t> game_chunk(int16_t type, int16_t from, int32_t tick, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> w(6 + 4);
+    int16_t length = static_cast<int16_t>(4 + data.size());
+    std::memcpy(w.data(), &type, 2);
+    std::memcpy(w.data() + 2, &length, 2);
+    std::memcpy(w.data() + 4, &from, 2);
+    std::memcpy(w.data() + 6, &tick, 4);
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+}
+
+// The empires whose commands (all without fields) a tick record holds, in its order.
+std::vector<int> empires_in(const TickRecord* r)
+{
+    std::vector<int> out;
+    for (int pos = 0; r && pos + 6 <= r->data_mut(); pos += 6) {
+        int16_t e;
+        std::memcpy(&e, r->data.data() + pos + 2, 2);
+        out.push_back(e);
+    }
+    return out;
+}
+
+// A machine coming back resends its last ticks, complete ones whole. The new host cannot
+// check what such a tick holds for the other empires (the old host is gone), so a hostile
+// client could slip commands of any empire into it: the new host keeps what it holds
+// complete and takes only the sender's own commands into a tick it lacks.
+TEST_F(NewHost, TakesOnlyTheSendersOwnCommandsFromACompleteTickItResends)
+{
+    const int tick = 300;
+    const struct {
+        const char* what;
+        bool held_complete;
+        bool change_over; // the last hello ended the wait before the resent ticks came in
+        std::vector<int> expected;
+    } cases[] = {
+        {"a tick this machine lacks", false, false, {2, 3}},
+        {"a tick this machine has complete from the old host", true, false, {1, 2, 4}},
+        {"a tick that comes after the change of host ended", false, true, {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        empty_tick_ring();
+        Multi_ido = tick - 2;
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = tick - 3;
+        TickRecord* mine = GetFullDataByIdo(tick);
+        std::vector<uint8_t> own = bare_command(40, 2);
+        if (c.held_complete) {
+            std::vector<uint8_t> whole = bare_command(40, 1);
+            whole.insert(whole.end(), own.begin(), own.end());
+            std::vector<uint8_t> fourth = bare_command(40, 4);
+            whole.insert(whole.end(), fourth.begin(), fourth.end());
+            mine->data = whole;
+            mine->ready = 1;
+        } else {
+            mine->data = own;
+        }
+        Link& l = reconnecting();
+        feed(l, game_hello(PROGRAM_VERSION, 2));
+        ASSERT_EQ(l.connection->my_id, 2) << c.what;
+        if (c.change_over) {
+            Reconnecting = 0;
+            SuperVisorLesz = 0;
+            SuperVisor = 1;
+        }
+        // Empire 3's copy: the old host's command, its own, and a forged one of empire 4 and of this machine.
+        std::vector<uint8_t> hostile;
+        for (int16_t e : {1, 3, 4, 2}) {
+            std::vector<uint8_t> cmd = bare_command(41, e);
+            hostile.insert(hostile.end(), cmd.begin(), cmd.end());
+        }
+        feed(l, game_chunk(CHUNK_FULL_TICK_DATA, 3, tick, hostile));
+        EXPECT_TRUE(l.connection->has_socket()) << c.what;
+        EXPECT_EQ(empires_in(GetFullDataByIdo(tick)), c.expected) << c.what;
+        empty_tick_ring();
+        TearDown();
+    }
+}
+
 // The 5201 listener of a machine that becomes the host, over real loopback sockets.
 class ReconnectListener : public NewHost {
 protected:

@@ -40,11 +40,12 @@
 // network game; with --load the saved controllers stand.
 //
 // Network play (each machine a process of its own, over TCP):
-//   simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] [...]
+//   simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join [--tick-ms MS]] [...]
 //   simrun --net-join ADDRESS --ticks T [...]
 // The host opens a headless lobby and starts once PLAYERS humans (itself included) are ready;
 // a joiner takes a free slot and is ready at once, or joins the running game when the host
-// lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick).
+// lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick,
+// or of --tick-ms MS: tests that must not wait a minute for a join).
 // Each sends one lobby chat line. --exit-at-tick T
 // ends the process at tick T without a goodbye; --day-hashes FILE writes one
 // "day <d> hash <h>" line of the shared state per game day. After the other report lines come
@@ -108,7 +109,7 @@ int usage()
         "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
-        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
+        "[--tick-ms MS] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
         "[--storyline P] [--storymap M] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
         "       simrun --scenario FILE --seed S --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]\n");
@@ -232,6 +233,7 @@ struct NetPlan {
     int host_players = 0;    // --net-host: humans the host waits for; 0 not hosting
     std::string join_address; // --net-join
     bool unlock_join = false;
+    int tick_ms = 50; // --tick-ms: the pace of a machine that lets players join
     int exit_at_tick = -1;
     std::string day_hashes;
     int planets = 0; // the host's galaxy size; 0 the lobby's default
@@ -444,7 +446,8 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         }
         // A host that lets players join runs at the game's own pace (a tick per 50 ms), so that
         // a joiner finds it running.
-        if (plan.unlock_join && std::chrono::steady_clock::now() < begin + std::chrono::milliseconds(50) * run) {
+        auto pace = std::chrono::milliseconds(plan.tick_ms);
+        if (plan.unlock_join && std::chrono::steady_clock::now() < begin + pace * run) {
             idle_briefly();
             continue;
         }
@@ -600,6 +603,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--exit-at-tick") {
             if (!parse_int(value, 0, 100000000, net.exit_at_tick)) return usage();
+            continue;
+        }
+        if (arg == "--tick-ms") {
+            if (!parse_int(value, 1, 1000, net.tick_ms)) return usage();
             continue;
         }
         if (arg == "--day-hashes") {
