@@ -5,11 +5,9 @@
 #include "colony/colony.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
-#include "gamestate/lockstep.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/planets.h"
-#include "platform/crt_random.h"
 #include "shell/routines.h"
 #include "surface/building_view.h"
 #include "surface/colony3d.h"
@@ -136,22 +134,16 @@ void fresh_record(GrWar& w, int slot)
     delete w.Tanks[static_cast<size_t>(slot)];
     TankGroup* g = new TankGroup();
     g->flags = TG_RECORD;
-    // Where the carrier hovers while landing. The landing motion runs in the game tick, so in
-    // a network game the height must be the same on every machine: a mix of the planet, the
-    // slot and the time there, not each machine's own C library generator (it made the
-    // machines part). A single player's game keeps the C library's draw.
-    int r = 0;
-    if (multiplayer_game) {
-        uint32_t mix = static_cast<uint32_t>(w.planet) * 0x9E3779B1u ^ static_cast<uint32_t>(slot) * 0x85EBCA77u ^
-                       static_cast<uint32_t>(GameTime) * 0xC2B2AE3Du;
-        mix ^= mix >> 15;
-        mix *= 0x2C1B3C6Du;
-        mix ^= mix >> 13;
-        r = static_cast<int>(mix % 500);
-    } else {
-        r = platform::crt_rand() % 500;
-    }
-    g->landing.offset_h = static_cast<float>(r - 1650);
+    // Where the carrier hovers while landing. The landing motion runs in the game tick, so the
+    // height must not depend on a machine's own C library generator (network machines parted
+    // on it, and the view's draws from it changed a single player's game): a mix of the
+    // planet, the slot and the time.
+    uint32_t mix = static_cast<uint32_t>(w.planet) * 0x9E3779B1u ^ static_cast<uint32_t>(slot) * 0x85EBCA77u ^
+                   static_cast<uint32_t>(GameTime) * 0xC2B2AE3Du;
+    mix ^= mix >> 15;
+    mix *= 0x2C1B3C6Du;
+    mix ^= mix >> 13;
+    g->landing.offset_h = static_cast<float>(static_cast<int>(mix % 500) - 1650);
     g->landing.offset_x = g->landing.offset_y = g->landing.offset_h / 3;
     g->slot = slot;
     g->planet = w.planet;
