@@ -37,11 +37,7 @@ const Rect BUTTONS[6] = {{2, 298, 62, 44}, {276, 446, 32, 9}, {332, 446, 32, 9},
 // The mask map's key under each button.
 const uint8_t BUTTON_KEYS[6] = {2, 1, 6, 3, 4, 5};
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
 {

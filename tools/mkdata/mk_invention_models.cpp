@@ -22,11 +22,7 @@ using mkdata::diagonal;
 
 enum class Shape { beam, sensor, shield, torpedo, building, mine, hull, part };
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 bool starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 

@@ -36,11 +36,7 @@ Item material(const std::string& name, const std::string& texture, const std::st
     return {name, encode(Material{"", mkdata::texture_name(texture), mkdata::texture_name(second), transparency})};
 }
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 void write_texture(const mkdata::Output& out, const std::string& name, int size, uint32_t (*pixel)(int, int, int))
 {

@@ -24,11 +24,7 @@ using mkdata::container;
 using mkdata::diagonal;
 using namespace research_console;
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
 {

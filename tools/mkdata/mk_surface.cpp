@@ -29,11 +29,7 @@ void write_package(const mkdata::Output& out, const std::string& file, const std
     out.write_file("vector/colony/" + file, bytes.data(), bytes.size());
 }
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 template <class F>
 void write_texture(const mkdata::Output& out, const std::string& path, int size, F pixel)

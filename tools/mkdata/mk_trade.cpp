@@ -17,11 +17,7 @@ using mkdata::box;
 using mkdata::container;
 using mkdata::diagonal;
 
-uint32_t rgb(double r, double g, double b)
-{
-    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
+using mkdata::rgb;
 
 void write_scene(const mkdata::Output& out)
 {

@@ -1,12 +1,20 @@
 // The sample game folder: every module that adds a reader of a data file registers a writer
 // here, so the folder always holds what the program loads.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mkdata {
+
+// A 0xRRGGBB colour from three channels, each rounded and held to 0..255.
+inline uint32_t rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0), 255))); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
 
 struct Output {
     std::string root; // the game folder being written
