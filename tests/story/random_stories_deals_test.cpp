@@ -14,6 +14,8 @@
 
 namespace {
 
+void undiscovered_planet_and_neighbours();
+
 class DealStories : public RandomStories {
 protected:
     void SetUp() override
@@ -26,6 +28,16 @@ protected:
                 const int d = new_design(owner, 0);
                 Tervek[owner][d].tTipus = 1;
             }
+    }
+    // Empire 2 gets planet 5, unknown to the player, beside its other one; empires 3 to 8 are
+    // gone (with two planets only empire 2 keeps the story going).
+    void empire_two_alone_with_two_planets()
+    {
+        undiscovered_planet_and_neighbours();
+        Bolygok[5].pTulaj = 2;
+        Bolygok[5].pFelderites[PLAYER] = 0;
+        ++BirodalomHanyBolygo[2];
+        for (int e = 3; e <= 8; ++e) BirodalomEl[e] = false;
     }
     static double balance() { return empire_money[PLAYER].money_balance; }
     static void give_money(double amount)
@@ -490,12 +502,7 @@ TEST_F(DealStories, AnEmpireAsksForHelpAgainstThePirates)
         SetUp();
         own(2);
         Viszony[10][PLAYER] = RelationRecord{};
-        undiscovered_planet_and_neighbours();
-        Bolygok[5].pTulaj = 2;
-        Bolygok[5].pFelderites[PLAYER] = 0;
-        ++BirodalomHanyBolygo[2];
-        // Only empire 2 has two planets: the others would end the story at once.
-        for (int e = 3; e <= 8; ++e) BirodalomEl[e] = false;
+        empire_two_alone_with_two_planets();
         const int32_t id = c.story * 10 + 1;
         start(c.story);
         ASSERT_TRUE(is_story_active(c.story, false));
@@ -532,11 +539,7 @@ TEST_F(DealStories, TheHelpIsPaidOnlyWhenTheEmpiresFleetWasBeaten)
         SetUp();
         own(2);
         give_money(0);
-        undiscovered_planet_and_neighbours();
-        Bolygok[5].pTulaj = 2;
-        Bolygok[5].pFelderites[PLAYER] = 0;
-        ++BirodalomHanyBolygo[2];
-        for (int e = 3; e <= 8; ++e) BirodalomEl[e] = false;
+        empire_two_alone_with_two_planets();
         const int32_t id = c.story * 10 + 1;
         start(c.story);
         message_answered(id, 2);
