@@ -50,3 +50,13 @@ std::string_view invention_model_name(int invention) {
     if (invention < 1 || invention > INVENTION_MODEL_COUNT) return {};
     return InventionModelNames[static_cast<size_t>(invention - 1)];
 }
+
+std::string_view unit_model_name(int row)
+{
+    static constexpr std::array<std::string_view, 19> names = {
+        "gepagyuv0.xvb", "konnyuv0.xvb", "laseragyu.xvb", "nehez.xvb",    "megav0.xvb",       "raketas1.xvb",
+        "raketas2.xvb",  "fagyaszto.xvb", "mani.xvb",     "a1v0+.xvb",    "a2v0+.xvb",        "a3v0+.xvb",
+        "a4v0+.xvb",     "fr1v2+.xvb",    "fr1v2+.xvb",   "fr3v2+.xvb",   "fr4v2++.xvb",      "airstrikepod.xvb",
+        "laserstrikepod.xvb"};
+    return row >= 1 && row <= int(names.size()) ? names[std::size_t(row - 1)] : std::string_view();
+}

@@ -11,3 +11,7 @@ extern const std::array<std::string_view, INVENTION_MODEL_COUNT> InventionModelN
 
 // The model name of invention 1..192, empty outside the table.
 std::string_view invention_model_name(int invention);
+
+// The unit model names by unit type row: rows 1 to 19 are the ground guns' models
+// ("gepagyuv0.xvb" to "laserstrikepod.xvb"); empty outside. Read from "vector/colony/".
+std::string_view unit_model_name(int row);

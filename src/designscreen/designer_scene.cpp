@@ -535,6 +535,11 @@ void load_part_ring(const int* inventions, int count)
             set_model_folder("vector/talalmanyok/");
             set_texture_folder("textures/talalmanyok/");
             e.model = load_model_by_name(model.c_str(), 0);
+        } else if (p >= 161 && p <= 176) {
+            // Ground unit parts without a model of their own show the unit's gun.
+            set_model_folder("vector/colony/");
+            set_texture_folder("textures/colony/");
+            e.model = load_model_by_name(std::string(unit_model_name(p - 160)).c_str(), 0);
         }
         if (!e.model) {
             // No model of its own, or it failed to load: the stand-in part.

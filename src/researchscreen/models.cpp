@@ -33,12 +33,6 @@ constexpr float SLOT_POINTS[RESEARCH_LIST_ROWS + 1][3] = {
     {56.4f, 54.0f, -56.7f},
 };
 
-// Unit models of the mine category's positions without a model of their own.
-constexpr const char* MINE_UNIT_MODELS[RESEARCH_LIST_ROWS + 1] = {
-    "",          "gepagyuv0.xvb", "konnyuv0.xvb", "laseragyu.xvb", "nehez.xvb",   "megav0.xvb",
-    "raketas1.xvb", "raketas2.xvb", "fagyaszto.xvb", "mani.xvb",   "",            "",
-    "",          "",              "fr1v2+.xvb",   "fr1v2+.xvb",    "fr3v2+.xvb"};
-
 float depth_alpha(float z)
 {
     float base = z > -950 ? 0.01f : z >= -1050 ? (z + 950) * -1 / 100 : 1.0f;
@@ -71,7 +65,8 @@ std::string invention_slot_model(int c, int k, std::string* folder)
         name = b ? std::string(building_model_name(b, c == 8)) : std::string();
     } else if (c == 11 && name.empty()) {
         where = "colony/";
-        name = MINE_UNIT_MODELS[k];
+        // Only the mine positions without a model of their own (10 to 13 have theirs).
+        if (k <= 9 || k >= 14) name = unit_model_name(k);
     }
     if (folder) *folder = where;
     return name;

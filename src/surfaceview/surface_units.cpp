@@ -27,6 +27,7 @@
 #include "shell/main.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
+#include "colony/invention_models.h"
 #include "surface/terrain.h"
 
 namespace {
@@ -48,11 +49,6 @@ constexpr const char* BODY_MODELS[5] = {"kerekes.xvb", "kozepes.xvb", "lebego.xv
 constexpr const char* BODY_TEXTURES[5] = {"kerekes", "kozep", "lebeg", "lanc", "aknarak"};
 constexpr float BODY_SIZE[5] = {0.030f, 0.034f, 0.030f, 0.036f, 0.032f};
 constexpr float BODY_LIFT[5] = {6, 7, 12, 7, 6};
-constexpr const char* GUN_MODELS[19] = {"gepagyuv0.xvb", "konnyuv0.xvb",     "laseragyu.xvb",     "nehez.xvb",
-                                        "megav0.xvb",    "raketas1.xvb",     "raketas2.xvb",      "fagyaszto.xvb",
-                                        "mani.xvb",      "a1v0+.xvb",        "a2v0+.xvb",         "a3v0+.xvb",
-                                        "a4v0+.xvb",     "fr1v2+.xvb",       "fr1v2+.xvb",        "fr3v2+.xvb",
-                                        "fr4v2++.xvb",   "airstrikepod.xvb", "laserstrikepod.xvb"};
 constexpr float GUN_SIZE = 0.016f;
 
 std::vector<UnitView> unit_views;
@@ -144,7 +140,7 @@ void load_unit_models(const GrWar& w, int slot)
                 first = Tervek[g->owner][g->design].tPodTalalmany[0];
                 second = Tervek[g->owner][g->design].tPodTalalmany[1];
             }
-            add_model_sized(load_model_by_name(GUN_MODELS[unit_gun_row(first, second)], 0), surface_scene.objects,
+            add_model_sized(load_model_by_name(std::string(unit_model_name(unit_gun_row(first, second) + 1)).c_str(), 0), surface_scene.objects,
                             GUN_SIZE, u.gun);
         }
     }

@@ -6,6 +6,7 @@
 #include "colony/design.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/models.h"
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "gamestate/commands.h"
@@ -436,6 +437,38 @@ TEST_F(DesignerPreviewFlight, ARingPartHoveredCloseToItsModelNamesItselfInZoneTw
             EXPECT_EQ(z.x, mouse_x - 15);
             EXPECT_EQ(z.width, 30);
         }
+    }
+}
+
+// The model cache key (folder and name) a ring entry's model was loaded under.
+std::string ring_model_key(const RingEntry& e)
+{
+    for (const auto& entry : model_cache.entries)
+        for (ModelNode* m : entry->instances)
+            if (m == e.model) return entry->key;
+    return {};
+}
+
+TEST_F(DesignerPreviewFlight, RingPartsWithoutAModelOfTheirOwnShowTheUnitGunOrTheStandIn)
+{
+    struct Case {
+        int invention;
+        const char* key;
+    } cases[] = {
+        {161, "vector/colony/gepagyuv0.xvb"},  // unit part rows 1 to 16: the unit model table
+        {169, "vector/colony/mani.xvb"},
+        {176, "vector/colony/fr3v2+.xvb"},
+        {170, "vector/talalmanyok/mine.xvb"},  // a unit part with its own model keeps it
+        {32, "vector/main/bugos!.xvb"},        // no name anywhere: the stand-in
+    };
+    int parts[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i) parts[i] = cases[i].invention;
+    load_part_ring(parts, int(std::size(cases)));
+    ASSERT_EQ(designer_preview.ring_count, int(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].invention);
+        EXPECT_EQ(designer_preview.ring[i].invention, cases[i].invention);
+        EXPECT_EQ(ring_model_key(designer_preview.ring[i]), cases[i].key);
     }
 }
 
