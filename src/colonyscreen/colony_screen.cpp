@@ -28,6 +28,7 @@
 #include "surfaceview/surface_effects.h"
 #include "surfaceview/surface_view.h"
 #include "surface/terrain.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <cstdio>
 #include <cstring>
@@ -273,11 +274,7 @@ void enter_colony_view()
     // The star map follows the planet shown here.
     AktPlanet = current_planet;
     // 14.
-    if (demo_mode) {
-        update_game_guarded();
-        tutorial_guide_mode = 1;
-        show_tutorial_guide();
-    }
+    open_tutorial_guide(true);
     // 15.
     resync_game_clock();
     screen_transition_active = 0;

@@ -16,6 +16,7 @@
 #include "gamestate/money.h"
 #include "gamestate/research.h"
 #include "info/tutorial.h"
+#include "tutorialguide/tutorial_guide.h"
 #include "platform/events.h"
 #include "shell/file.h"
 #include "shell/keys.h"
@@ -368,7 +369,10 @@ void enter_designer_screen()
     st.ListScroll = scroll_following(ListPos, st.ListScroll);
     st.shown_design = SelectedDesign;
     load_designer_scene();
-    if (animated) play_sound_cue(designer_cues()[0], false);
+    if (animated) {
+        play_sound_cue(designer_cues()[0], false);
+        open_tutorial_guide(true);
+    }
 }
 
 void define_designer_hot_zones()

@@ -24,6 +24,7 @@
 #include "shell/topbar.h"
 #include "shell/vocab.h"
 #include "starmap/screen.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,11 +169,7 @@ void enter_info_screen()
         s.text_intensity = 100;
     }
     reset_chart_sweep();
-    if (demo_mode) {
-        update_game_guarded();
-        tutorial_guide_mode = 1;
-        show_tutorial_guide();
-    }
+    open_tutorial_guide(true);
     resync_game_clock();
     screen_transition_active = s.transition;
     s.money_glow = 100;

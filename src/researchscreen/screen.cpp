@@ -324,7 +324,7 @@ void enter_research_screen()
     if (rs.double_money_shown && current_screen == SCREEN_RESEARCH && !screen_change_pending)
         set_double_money_switch(true);
     if (!rs.screen_opened) play_sound_cue(screen_cues[0], false);
-    open_tutorial_guide();
+    open_tutorial_guide(false);
 }
 
 void define_research_hot_zones()

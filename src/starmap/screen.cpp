@@ -411,7 +411,7 @@ void enter_star_map_screen()
         play_race_start_speech(pending_race_speech);
         pending_race_speech = 0;
     }
-    open_tutorial_guide();
+    if (previous_screen != SCREEN_BATTLE) open_tutorial_guide(true);
 }
 
 void leave_star_map_screen()

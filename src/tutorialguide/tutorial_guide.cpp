@@ -117,9 +117,10 @@ void step_tutorial_guide_frame()
     }
 }
 
-void open_tutorial_guide()
+void open_tutorial_guide(bool keep_game_alive)
 {
     if (!demo_mode) return;
+    if (keep_game_alive) update_game_guarded();
     tutorial_guide_mode = 1;
     show_tutorial_guide();
 }

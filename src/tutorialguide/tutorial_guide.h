@@ -7,7 +7,8 @@
 void step_tutorial_guide_frame();
 // Frames the guide holds the closing picture once its animation has run.
 int tutorial_guide_hold_frames(const char* picture);
-// The enter and leave steps of the screens that the guide frames: the opening model, and the
-// closing model with the frames drawn until its animation has run (demonstration mode only).
-void open_tutorial_guide();
+// The enter and leave steps of the screens that the guide frames: the opening model (most
+// screens keep the game alive once before it), and the closing model with the frames drawn
+// until its animation has run (demonstration mode only).
+void open_tutorial_guide(bool keep_game_alive);
 void close_tutorial_guide(int screen);

@@ -20,6 +20,8 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "info/tutorial.h"
+#include "shell/options.h"
+#include "shell/switches.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -595,6 +597,33 @@ TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
     get_box_rotation_matrix(designer_preview.hull_box, now);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(now.m[r][c], turned.m[r][c], 0.02f) << r << c;
+}
+
+TEST_F(DesignerPreviewFlight, InTheDemonstrationAnAnimatedEntryOpensTheGuide)
+{
+    struct Case {
+        int previous, demo, transitions, guide_mode;
+    } cases[] = {
+        {SCREEN_STARMAP, 1, 1, 1},
+        {SCREEN_STARMAP, 0, 1, 0}, // not a demonstration
+        {SCREEN_HELP, 1, 1, 0},    // back from an overlay: no animated entry
+        {SCREEN_STARMAP, 1, 0, 0}, // screen animations off
+    };
+    const int transitions_before = screen_transitions_enabled;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.previous << " demo " << c.demo << " anim " << c.transitions);
+        release_designer_scene();
+        previous_screen = c.previous;
+        demo_mode = c.demo;
+        screen_transitions_enabled = c.transitions;
+        tutorial_guide_mode = 0;
+        enter_designer_screen();
+        EXPECT_EQ(tutorial_guide_mode, c.guide_mode);
+    }
+    demo_mode = 0;
+    tutorial_guide_mode = 0;
+    previous_screen = 0;
+    screen_transitions_enabled = transitions_before;
 }
 
 } // namespace

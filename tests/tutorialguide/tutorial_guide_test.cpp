@@ -58,7 +58,7 @@ TEST(TutorialGuide, OutsideTheDemonstrationNothingChanges)
     tutorial_guide_mode = 1;
     tutorial_guide_opening = 7;
     show_tutorial_guide();
-    open_tutorial_guide();
+    open_tutorial_guide(true);
     EXPECT_EQ(mouse_x, 100);
     EXPECT_EQ(mouse_y, 90);
     EXPECT_EQ(tutorial_guide_opening, 7);
