@@ -492,11 +492,44 @@ void update_colony_screen_zones()
     if (tutorial_locks.colony_screen) disable_mouse_zone(2);
     // 14.
     if (!screen_entering && !screen_change_pending && hovered_zone == 19 + 30) {
-        if (cs.StrikeMode == 1 || cs.StrikeMode == 2)
-            cursor_frame = 7;
-        else if (cs.PlacingBuilding)
-            cursor_frame = 3;
+        ColonyCursorSituation c;
+        c.own_planet = own;
+        c.ctrl = ctrl_down != 0, c.alt = alt_down != 0;
+        c.placing = cs.PlacingBuilding;
+        c.strike_mode = cs.StrikeMode;
+        c.over_building = surface_view.building_under_cursor >= 0;
+        if (w) {
+            for (int s = 0; s < w->hanytank(); ++s)
+                if (const TankGroup* g = w->group(s); g && live_group(*g) && (g->flags & TG_SELECTED)) {
+                    c.own_selection = g->owner == EN;
+                    break;
+                }
+            const int under = groups_at_cell(*w, float(mouse_x), float(mouse_y), project_group_model);
+            if (const TankGroup* g = under >= 0 ? w->group(under) : nullptr) {
+                c.over_group = true;
+                c.own_group = g->owner == EN;
+            }
+        }
+        cursor_frame = colony_cursor_shape(cursor_frame, c);
     }
+}
+
+int colony_cursor_shape(int current, const ColonyCursorSituation& s)
+{
+    int shape = current;
+    // Ctrl turns an order on an own target into an attack; Alt a foreign target into a move.
+    auto on = [&](bool own) { return own ? (s.ctrl ? 6 : 5) : (s.alt ? 2 : 6); };
+    if (s.own_selection) {
+        if (!s.over_building && !s.over_group)
+            shape = 2;
+        else if (s.over_building != s.over_group)
+            shape = on(s.over_building ? s.own_planet : s.own_group);
+    } else {
+        if (s.over_building || s.over_group) shape = 5;
+        if (s.placing) shape = 3;
+    }
+    if (s.strike_mode == 1 || s.strike_mode == 2) shape = 7;
+    return shape;
 }
 
 void register_colony_screen()

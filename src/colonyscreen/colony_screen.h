@@ -86,6 +86,17 @@ bool colony_planet_in_battle();
 bool own_selected_weapon(const GrWar& w, uint32_t bit);
 bool own_live_weapon_charged(const GrWar& w, uint32_t bit);
 bool planet_has_active_charge(int planet);
+// What the pointer is over on the surface, for the cursor's shape.
+struct ColonyCursorSituation {
+    bool own_selection = false; // the first selected group is the local empire's
+    bool over_building = false, over_group = false;
+    bool own_planet = false, own_group = false;
+    bool ctrl = false, alt = false;
+    bool placing = false;
+    int strike_mode = 0;
+};
+// The cursor frame over the surface; `current` when the situation names none.
+int colony_cursor_shape(int current, const ColonyCursorSituation& s);
 // Placement mode off; `cancelled` tells the surface to drop its placement model.
 void leave_placement_mode();
 

@@ -532,3 +532,55 @@ TEST_F(ColonyScreenInput, DeveloperKeysRetuneSwitchAndHandOverTheSelectedGroups)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColonyCursor, TheShapeFollowsTheSelectionAndWhatIsUnderThePointer)
+{
+    struct Case {
+        const char* what;
+        ColonyCursorSituation s;
+        int shape;
+    };
+    auto own_sel = [](ColonyCursorSituation s) {
+        s.own_selection = true;
+        return s;
+    };
+    ColonyCursorSituation building, own_building, group, own_group, both;
+    building.over_building = true;
+    own_building = building, own_building.own_planet = true;
+    group.over_group = true;
+    own_group = group, own_group.own_group = true;
+    both.over_building = both.over_group = true;
+    ColonyCursorSituation ctrl_own = own_group, alt_foreign = group, alt_building = building, ctrl_building = own_building;
+    ctrl_own.ctrl = ctrl_building.ctrl = true;
+    alt_foreign.alt = alt_building.alt = true;
+    ColonyCursorSituation placing, placing_over = group, strike = own_group, strike2;
+    placing.placing = placing_over.placing = true;
+    strike.strike_mode = 1, strike2.strike_mode = 2;
+    ColonyCursorSituation strike3 = placing;
+    strike3.strike_mode = 3;
+    const Case cases[] = {
+        {"own selection over nothing: move", own_sel({}), 2},
+        {"own selection over an own planet's building", own_sel(own_building), 5},
+        {"... with Ctrl", own_sel(ctrl_building), 6},
+        {"own selection over a foreign planet's building", own_sel(building), 6},
+        {"... with Alt", own_sel(alt_building), 2},
+        {"own selection over an own group", own_sel(own_group), 5},
+        {"... with Ctrl", own_sel(ctrl_own), 6},
+        {"own selection over a foreign group", own_sel(group), 6},
+        {"... with Alt", own_sel(alt_foreign), 2},
+        {"own selection over both: unchanged", own_sel(both), 9},
+        {"no own selection over a building", building, 5},
+        {"no own selection over a group", group, 5},
+        {"no own selection over nothing: unchanged", {}, 9},
+        {"placement mode", placing, 3},
+        {"placement mode over a group", placing_over, 3},
+        {"air strike aimed", strike, 7},
+        {"laser strike aimed", own_sel(strike2), 7},
+        {"strike mode 3 is no aim", strike3, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(colony_cursor_shape(9, c.s), c.shape) << c.what;
+}
+
+} // namespace
