@@ -2,6 +2,7 @@
 // of the game is a lockstep command of the local empire.
 #include "colonyscreen/colony_screen.h"
 
+#include "audio/speech.h"
 #include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "gamestate/buildings.h"
@@ -24,6 +25,7 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
+#include "surface/soldier_speech.h"
 #include "surfaceview/surface_view.h"
 
 #include <cstdio>
@@ -541,14 +543,21 @@ void colony_key_input(int code, int character, bool down)
     // 10. Select all.
     if (character == 'a' && w) {
         SelectedBuilding = 0;
+        int first = -1;
         for (int s = 0; s < w->hanytank(); ++s) {
             TankGroup* g = w->group(s);
             if (!g || !live(*g)) continue;
-            if (g->owner == EN && !(g->flags & TG_TURRET))
+            if (g->owner == EN && !(g->flags & TG_TURRET)) {
+                // The view starts the ring of a group that was not selected before.
                 g->flags |= TG_SELECTED;
-            else
+                ground_selection_owner = g->owner;
+                if (first < 0) first = s;
+            } else {
                 g->flags &= ~TG_SELECTED;
+            }
         }
+        // Mines do not answer.
+        if (first >= 0 && !(w->group(first)->flags & TG_MINE)) play_speech(ground_speech, first % 3 + 1, 1);
     }
     // 11. View presets.
     if (character == 'c') {

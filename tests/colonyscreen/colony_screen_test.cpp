@@ -14,6 +14,7 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
+#include "surface/soldier_speech.h"
 #include "surfaceview/surface_view.h"
 
 #include <gtest/gtest.h>
@@ -534,6 +535,44 @@ TEST_F(ColonyScreenInput, DeveloperKeysRetuneSwitchAndHandOverTheSelectedGroups)
 } // namespace
 
 namespace {
+
+// Key "a": the local empire's groups on the planet are selected, turrets and foreign groups
+// not; the first of them answers unless it is a mine.
+TEST_F(ColonyScreenInput, SelectAllTakesTheOwnGroupsAndTheFirstAnswers)
+{
+    for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
+    auto cooldown = [](int key) {
+        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
+            if (sp->key == key)
+                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
+                    if (c->category == 1) return c->cooldown;
+        return -1;
+    };
+    for (bool mine_first : {false, true}) {
+        SCOPED_TRACE(mine_first ? "a mine first" : "a tank first");
+        reset_ground_wars();
+        for (int k = 0; k < SPEECH_COOLDOWN_STEPS; ++k) age_speech_cooldowns(ground_speech);
+        ASSERT_EQ(cooldown(2), 0);
+        current_planet = FOREIGN;
+        const int enemy = group(FOREIGN, 3, 0);
+        const int first = group(FOREIGN, EN, mine_first ? TG_MINE : 0);
+        const int turret = group(FOREIGN, EN, TG_TURRET);
+        const int second = group(FOREIGN, EN, 0);
+        GrWar& w = *ground_war(FOREIGN);
+        w.group(enemy)->flags |= TG_SELECTED;
+        ground_selection_owner = 3;
+        SelectedBuilding = 1;
+        colony_key_input('A', 'a', true);
+        EXPECT_EQ(SelectedBuilding, 0);
+        EXPECT_FALSE(w.group(enemy)->flags & TG_SELECTED);
+        EXPECT_TRUE(w.group(first)->flags & TG_SELECTED);
+        EXPECT_FALSE(w.group(turret)->flags & TG_SELECTED);
+        EXPECT_TRUE(w.group(second)->flags & TG_SELECTED);
+        EXPECT_EQ(ground_selection_owner, EN);
+        EXPECT_EQ(cooldown(first % 3 + 1), mine_first ? 0 : SPEECH_COOLDOWN_STEPS);
+    }
+    ground_speech = SpeechBank{};
+}
 
 TEST(ColonyCursor, TheShapeFollowsTheSelectionAndWhatIsUnderThePointer)
 {
