@@ -17,6 +17,11 @@ Vec3 normalised(Vec3 v, Vec3 fallback)
     const float l = length(v);
     return l > 1e-6f ? Vec3{v.x / l, v.y / l, v.z / l} : fallback;
 }
+// The entity's model row's scale; a group or row out of the table reads its nearest row.
+float model_size(const BattleEntity& e)
+{
+    return BattleModels[12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11)].size;
+}
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // One velocity component: speed * (50..249) / 400, negated on an odd draw.
@@ -139,7 +144,7 @@ int exhaust_points(const BattleEntity& e, Vec3 out[8], Vec3& backwards)
     Vec3 side = cross(f, {1, 0, 0});
     side = normalised(side, {0, 0, 1});
     const Vec3 up = cross(side, f);
-    const float unit = 1000 * BattleModels[12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11)].size;
+    const float unit = 1000 * model_size(e);
     backwards = {-f.x, -f.y, -f.z};
     int k = 0;
     for (int mirror = 0; mirror < (row.kind == 3 ? 2 : 1); ++mirror)
@@ -159,7 +164,7 @@ void emit_engine_exhaust(const SpaceBattle& b, BattleParticlePools& pools)
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
         Vec3 points[8], back;
         const int k = exhaust_points(e, points, back);
-        const float s = BattleModels[12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11)].size;
+        const float s = model_size(e);
         const Vec3 direction{back.x * 0.1f, back.y * 0.1f, back.z * 0.1f};
         for (int j = 0; j < k; ++j) emit_random_spread(pools, 1, 4 * s, points[j], direction);
     }
@@ -169,7 +174,7 @@ int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticle
 {
     const int c = e.explosion_counter;
     if (e.active || c <= 0) return -1;
-    const float s = BattleModels[12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11)].size;
+    const float s = model_size(e);
     // Offsets are in units of the model's size, so big hulls burst wider.
     const float unit = 1000 * s;
     if (e.retreating) {
