@@ -160,7 +160,7 @@ void emit_new_explosions(const SpaceBattle& b)
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
         int& seen = scene.explosion_seen[static_cast<size_t>(i)];
         if (e.explosion_counter > 0 && seen == 0)
-            emit_explosion(scene.pools, 60, entity_size(e) * 1.5f, 0.5f, 0.8f, e.position);
+            emit_explosion(scene.pools, 60, model_row_of(e).size * 150, 0.5f, 0.8f, e.position);
         seen = e.explosion_counter;
     }
 }
@@ -746,7 +746,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
 
     // Effects: the particle pools, sprites of the engine glow.
     init_particle_pools(scene.pools);
-    scene.pools.scale = 1.0f / 1024;
+    // The engine places a box's particles in world units, as the battle's own.
+    scene.pools.scale = 1.0f;
     set_texture_folder("textures/spacewar/");
     TextureSet* glow = load_texture("engine.bmp", 0, 0);
     for (int k = 0; k < PARTICLE_POOLS; ++k)
