@@ -713,8 +713,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         // A star whose random direction came out as zero would sit in the middle of the battle.
         if (std::fabs(s.position.x) + std::fabs(s.position.y) + std::fabs(s.position.z) < 1) continue;
         ParticlePoint p{};
-        // Particles of a box are in box units (1024 world units each): far behind the battle.
-        p.x = s.position.x / 350, p.y = s.position.y / 350, p.z = s.position.z / 350;
+        // A box's particles are in world units: far beyond the battle and every camera distance
+        // (they stood two units around its centre).
+        p.x = s.position.x * 20, p.y = s.position.y * 20, p.z = s.position.z * 20;
         p.colour = s.colour;
         p.base_size = p.size = s.size;
         scene.stars.push_back(p);
