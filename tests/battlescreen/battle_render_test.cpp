@@ -138,15 +138,18 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
     platform::crt_srand(5);
     const std::vector<uint32_t> with = frame(true);
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/burst.bmp");
-    int brighter = 0;
+    int brighter = 0, glowing = 0;
     for (int yy = std::max(0, int(y) - 80); yy < std::min(480, int(y) + 80); ++yy)
         for (int xx = std::max(0, int(x) - 80); xx < std::min(640, int(x) + 80); ++xx) {
             const uint32_t p = with[size_t(yy) * 640 + size_t(xx)], q = without[size_t(yy) * 640 + size_t(xx)];
             const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
             const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
             if (lp > lq + 90) ++brighter;
+            // The flashes' glow: bright red and green over what the view had there.
+            if ((p >> 16 & 255) > 200 && (p >> 8 & 255) > 150 && lp > lq + 150) ++glowing;
         }
     EXPECT_GT(brighter, 40) << "the burst lights the place where the ship was";
+    EXPECT_GT(glowing, 100) << "the flashes glow";
 }
 
 } // namespace
