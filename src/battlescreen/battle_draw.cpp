@@ -5,6 +5,7 @@
 
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
+#include "battlescreen/battle_effects.h"
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
@@ -45,6 +46,16 @@ struct SceneObjects {
     BattleParticlePools pools;
     ParticleList pool_lists[PARTICLE_POOLS]{};
     std::vector<WorldLine> lines;
+    BattleEffects fx;
+    BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
+    float debris_box_scale[DEBRIS_PIECES] = {};
+    float debris_largest[3] = {1, 1, 1};
+    std::vector<int> gun_marker_ms;
+    std::vector<uint8_t> gun_seen_revealed;
+    // The ship-info panel's turning model and the key it was loaded for (-2 none yet).
+    BoxHandle preview_box;
+    int preview_key = -2;
+    float preview_turn = 0;
 };
 SceneObjects scene;
 
@@ -149,8 +160,111 @@ void emit_new_explosions(const SpaceBattle& b)
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
         int& seen = scene.explosion_seen[static_cast<size_t>(i)];
         if (e.explosion_counter > 0 && seen == 0)
-            emit_explosion(scene.pools, 60, entity_size(e) * 1.5f, 0.5f, 0.8f, e.position);
+            emit_explosion(scene.pools, 60, model_row_of(e).size * 150, 0.5f, 0.8f, e.position);
         seen = e.explosion_counter;
+    }
+}
+
+// The ship-info panel's model: the selection's largest hull, the selected gun's building, or
+// the empty panel's picture; loaded again only when the choice changes, turning every frame.
+void update_preview_model(const SpaceBattle& b)
+{
+    const int key = battle_editor_mode ? 223 : selection_model_key(b);
+    if (key != scene.preview_key) {
+        if (scene.preview_box.set()) remove_box(scene.preview_box);
+        scene.preview_box = BoxHandle{};
+        scene.preview_key = key;
+        scene.preview_turn = 0;
+        bool battle_folders = true;
+        const std::string name = preview_model_name(b, key, battle_folders);
+        if (!name.empty()) {
+            set_model_folder(battle_folders ? "vector/spacewar/" : "vector/talalmanyok/");
+            set_texture_folder(battle_folders ? "textures/spacewar/" : "textures/talalmanyok/");
+            if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
+                add_model_sized(m, scene_layer, 0.03f, scene.preview_box);
+                set_box_flags(scene.preview_box, 0x2000000);
+                set_box_relative(scene.preview_box, 0);
+                set_box_position(scene.preview_box, -545, 365, -1100);
+                show_box(scene.preview_box);
+            }
+        }
+    }
+    if (!scene.preview_box.set()) return;
+    scene.preview_turn += 0.05f;
+    set_box_rotation(scene.preview_box, 1.57075f, scene.preview_turn, 0);
+    set_box_transparency(scene.preview_box, 0);
+}
+
+// The world direction towards the viewer: along it the explosion flashes stand out of the hull.
+Vec3 towards_viewer()
+{
+    Vector3 o, v[3];
+    world_to_view(Vector3{0, 0, 0}, o);
+    world_to_view(Vector3{1, 0, 0}, v[0]);
+    world_to_view(Vector3{0, 1, 0}, v[1]);
+    world_to_view(Vector3{0, 0, 1}, v[2]);
+    Vec3 d{o.z - v[0].z, o.z - v[1].z, o.z - v[2].z};
+    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return l > 1e-6f ? Vec3{d.x / l, d.y / l, d.z / l} : Vec3{1, 0, 0};
+}
+
+// The battle's step for its scene: explosion sequences, exhaust, debris and hit marks move
+// with the battle's steps, not with the frames.
+void scene_step(SpaceBattle& b, bool simulated)
+{
+    if (!battle_scene.attached || battle_scene.slot < 0 || &b != &space_battles[battle_scene.slot]) return;
+    const Vec3 viewer = towards_viewer();
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const int cue = play_explosion_step(b.entities[static_cast<size_t>(i)], scene.fx, scene.pools, viewer);
+        if (cue >= 0) play_battle_cue(cue, 55);
+    }
+    if (simulated) {
+        emit_engine_exhaust(b, scene.pools);
+        update_debris_pieces(scene.fx);
+    }
+    for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
+    if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
+}
+
+void scene_gun_hit(SpaceBattle& b, const Vec3& hit, const Vec3& shooter)
+{
+    if (!battle_scene.attached || battle_scene.slot < 0 || &b != &space_battles[battle_scene.slot]) return;
+    spawn_hit_mark(scene.fx, b.step_count, hit, shooter);
+}
+
+void sync_effect_boxes()
+{
+    for (int i = 0; i < DEBRIS_PIECES; ++i) {
+        const DebrisPiece& d = scene.fx.debris[i];
+        const BoxHandle& h = scene.debris_boxes[i];
+        if (!h.set()) continue;
+        if (d.age == 0) {
+            hide_box(h);
+            continue;
+        }
+        if (scene.debris_box_scale[i] != d.scale) {
+            // Sized like a hull of that scale.
+            scene.debris_box_scale[i] = d.scale;
+            set_box_scale(h, d.scale * 2.5f / scene.debris_largest[i % 3]);
+        }
+        show_box(h);
+        set_box_position(h, d.position.x, d.position.y, d.position.z);
+        set_box_rotation(h, d.angles.x, d.angles.y, d.angles.z);
+        set_box_transparency(h, debris_transparency(d.age));
+    }
+    for (int i = 0; i < HIT_MARKS; ++i) {
+        const HitMark& m = scene.fx.marks[i];
+        const BoxHandle& h = scene.mark_boxes[i];
+        if (!h.set()) continue;
+        if (m.active == 0) {
+            hide_box(h);
+            continue;
+        }
+        show_box(h);
+        set_box_position(h, m.position.x, m.position.y, m.position.z);
+        orient_box_to_direction(h, Vector3{m.facing.x, m.facing.y, m.facing.z}, 0);
+        set_box_frame(h, m.frame);
+        set_box_transparency(h, m.frame / HIT_MARK_LAST_FRAME);
     }
 }
 
@@ -315,6 +429,62 @@ void draw_selection_overlay(const SpaceBattle& b)
         if (!battle_point_on_screen(gun.position, x, y)) continue;
         corner_brackets(x, y, 20, 8, b.planet_side == b.local_side ? argb(255, 255, 255, 255) : argb(255, 255, 0, 0));
     }
+}
+
+// Brackets that close in on a planetary gun once it has given itself away by a hit; a circle
+// while the mouse is on it.
+void draw_gun_markers(const SpaceBattle& b)
+{
+    const uint32_t colour = b.planet_side == b.local_side ? argb(255, 255, 255, 255) : argb(255, 255, 0, 0);
+    for (size_t g = 0; g < b.guns.size() && g < scene.gun_marker_ms.size(); ++g) {
+        const BattleGun& gun = b.guns[g];
+        const int m = scene.gun_marker_ms[g];
+        float x, y;
+        if (!gun.live || gun.building == 0 || m == 0 || !battle_point_on_screen(gun.position, x, y)) continue;
+        const bool blink = battle_scene.mouse.hover_kind == 2 && battle_scene.mouse.hover_index == static_cast<int>(g);
+        if (blink) {
+            for (int k = 0; k < 10; ++k) {
+                const float a0 = 6.2831853f * static_cast<float>(k) / 10, a1 = 6.2831853f * static_cast<float>(k + 1) / 10;
+                draw_line(int(x + 12 * std::cos(a0)), int(y + 12 * std::sin(a0)), int(x + 12 * std::cos(a1)),
+                          int(y + 12 * std::sin(a1)), colour, 0);
+            }
+            continue;
+        }
+        const float a = gun_marker_reach(m);
+        if (a > 2000) continue; // still far off screen
+        corner_brackets(x, y, a, 10, colour);
+    }
+}
+
+// The chain lightnings: a bolt from the shooter to its target, and from the target to every
+// ship and craft group the bolt holds.
+void draw_beam_effects(const SpaceBattle& b)
+{
+    const uint32_t colour = argb(230, 150, 200, 255);
+    auto bolt = [&](Vec3 from, Vec3 to) {
+        Vec3 p[LIGHTNING_SEGMENTS + 1];
+        lightning_path(from, to, p);
+        for (int i = 0; i < LIGHTNING_SEGMENTS; ++i) {
+            float x0, y0, x1, y1;
+            if (!battle_point_on_screen(p[i], x0, y0) || !battle_point_on_screen(p[i + 1], x1, y1)) continue;
+            draw_line(int(x0), int(y0), int(x1), int(y1), colour, 1);
+        }
+    };
+    const int row = 21;
+    for (size_t k = 0; k < b.shots[row].size(); ++k) {
+        Vec3 from, to;
+        if (lightning_target(b, row, static_cast<int>(k), from, to)) bolt(from, to);
+    }
+    auto held = [&](int shot_row, int shot, Vec3 at) {
+        Vec3 from, to;
+        if (lightning_target(b, shot_row, shot, from, to)) bolt(to, at);
+    };
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (e.active && e.beam_shot_row >= 0) held(e.beam_shot_row, e.beam_shot, e.position);
+    }
+    for (const BattleCraftGroup& g : b.craft_groups)
+        if (g.active && g.beam_shot_row >= 0) held(g.beam_shot_row, g.beam_shot, g.position);
 }
 
 void draw_radar(const SpaceBattle& b)
@@ -543,8 +713,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         // A star whose random direction came out as zero would sit in the middle of the battle.
         if (std::fabs(s.position.x) + std::fabs(s.position.y) + std::fabs(s.position.z) < 1) continue;
         ParticlePoint p{};
-        // Particles of a box are in box units (1024 world units each): far behind the battle.
-        p.x = s.position.x / 350, p.y = s.position.y / 350, p.z = s.position.z / 350;
+        // A box's particles are in world units: far beyond the battle and every camera distance
+        // (they stood two units around its centre).
+        p.x = s.position.x * 20, p.y = s.position.y * 20, p.z = s.position.z * 20;
         p.colour = s.colour;
         p.base_size = p.size = s.size;
         scene.stars.push_back(p);
@@ -576,7 +747,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
 
     // Effects: the particle pools, sprites of the engine glow.
     init_particle_pools(scene.pools);
-    scene.pools.scale = 1.0f / 1024;
+    // The engine places a box's particles in world units, as the battle's own.
+    scene.pools.scale = 1.0f;
     set_texture_folder("textures/spacewar/");
     TextureSet* glow = load_texture("engine.bmp", 0, 0);
     for (int k = 0; k < PARTICLE_POOLS; ++k)
@@ -584,6 +756,34 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
                                            static_cast<int32_t>(scene.pools.pool[k].size()), 1.0f};
     add_empty_box(scene_layer, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
+    // Debris and hit marks: placed once, hidden until thrown or struck.
+    scene.fx = BattleEffects{};
+    scene.gun_marker_ms.clear();
+    scene.preview_box = BoxHandle{};
+    scene.preview_key = -2;
+    scene.gun_seen_revealed.clear();
+    set_texture_folder("textures/spacewar/");
+    for (int i = 0; i < DEBRIS_PIECES; ++i) {
+        scene.debris_boxes[i] = BoxHandle{};
+        scene.debris_box_scale[i] = 0;
+        const std::string name = "darab" + std::to_string(i % 3 + 1) + ".xvb";
+        if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
+            const float* e = m->extents;
+            scene.debris_largest[i % 3] = std::max({e[0], e[1], e[2], 1e-6f});
+            add_model_sized(m, scene_layer, 0.01f, scene.debris_boxes[i]);
+            hide_box(scene.debris_boxes[i]);
+        }
+    }
+    for (BoxHandle& h : scene.mark_boxes) {
+        h = BoxHandle{};
+        if (ModelNode* m = load_model_by_name("karika.xvb", 0)) {
+            add_model_sized(m, scene_layer, 0.02f, h);
+            set_box_flags(h, 0x10000); // additive: a glow on the armour
+            hide_box(h);
+        }
+    }
+    battle_scene_hooks.step = scene_step;
+    battle_scene_hooks.gun_hit = scene_gun_hit;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
@@ -621,6 +821,11 @@ void detach_battle_scene(SpaceBattle& b)
     battle_scene.mouse = BattleViewMouse{};
     for (BoxHandle& h : scene.entity_boxes) h = BoxHandle{};
     scene.entity_boxes.clear();
+    for (BoxHandle& h : scene.debris_boxes) h = BoxHandle{};
+    for (BoxHandle& h : scene.mark_boxes) h = BoxHandle{};
+    scene.preview_box = BoxHandle{};
+    scene.preview_key = -2;
+    scene.fx = BattleEffects{};
     scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
     set_global_line_list(nullptr, 0);
     // The star map builds its own scene when it is entered again.
@@ -849,10 +1054,11 @@ void draw_space_battles()
         battle_scene.radar_opening = std::min(100, battle_scene.radar_opening + 2);
     if (battle_scene.flight.leaving) battle_scene.radar_opening = std::max(0, battle_scene.radar_opening - 2);
 
+    update_preview_model(b);
     step_camera_flight(b);
     sync_entity_boxes(b);
     emit_new_explosions(b);
-    for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
+    sync_effect_boxes();
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
     add_shot_lines(b, scene.lines);
@@ -878,7 +1084,10 @@ void draw_space_battles()
     static const int cursor_pictures[5] = {1, 1, 5, 7, 6};
     if (m.cursor >= 0 && m.cursor <= 4 && m.cursor != 1) cursor_frame = cursor_pictures[m.cursor];
 
+    update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);
+    draw_gun_markers(b);
     draw_selection_overlay(b);
+    draw_beam_effects(b);
     draw_status_lines(b);
     draw_menu_buttons(b);
     draw_radar(b);

@@ -101,6 +101,21 @@ void emit_coloured_glow(BattleParticlePools& ps, int count, float size, Vec3 poi
     }
 }
 
+void emit_random_spread(BattleParticlePools& ps, int count, float size, Vec3 point, Vec3 direction)
+{
+    const float s = size * ps.scale;
+    const Vec3 d{direction.x * ps.scale, direction.y * ps.scale, direction.z * ps.scale};
+    for (int i = 0; i < count; ++i) {
+        ParticlePoint& p = next(ps, 3, point, rgb(255, 255, 255), s * ((r_mod(20) + 80) / 2 + 1));
+        // Spread along the exhaust's direction: the trail stands behind the nozzle.
+        p.x += s * r_mod(100) * direction.x;
+        p.y += s * r_mod(100) * direction.y;
+        p.z += s * r_mod(100) * direction.z;
+        move(p, d, 1);
+        p.damping = 0.99f, p.fade_factor = 0.6f, p.fade_decrement = 0;
+    }
+}
+
 void emit_flash(BattleParticlePools& ps, int pool, float size, Vec3 point)
 {
     if (pool < 0 || pool > 2) return;

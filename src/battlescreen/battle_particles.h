@@ -24,6 +24,8 @@ void emit_sparks2(BattleParticlePools& pools, int count, float size, Vec3 point)
 void emit_smoke(BattleParticlePools& pools, int count, float size, Vec3 point);
 void emit_glow(BattleParticlePools& pools, int count, float size, Vec3 point);
 void emit_coloured_glow(BattleParticlePools& pools, int count, float size, Vec3 point, int level);
+// Engine exhaust: particles strung behind point along direction (battle units per update).
+void emit_random_spread(BattleParticlePools& pools, int count, float size, Vec3 point, Vec3 direction);
 void emit_flash(BattleParticlePools& pools, int pool, float size, Vec3 point);
 // n particles: trunc(n * fire) fire, then sparks up to trunc(n * sparks), then embers.
 void emit_explosion(BattleParticlePools& pools, int total, float size, float fire, float sparks, Vec3 point);

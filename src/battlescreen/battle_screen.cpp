@@ -7,6 +7,7 @@
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
+#include "display/blend.h"
 #include "display/grafika.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
@@ -53,6 +54,17 @@ void release_battle_cues()
     release_screen_cues(battle_cues, BATTLE_CUES);
     cues_loaded = false;
 }
+
+} // namespace
+
+void play_battle_cue(int cue, int volume)
+{
+    if (!cues_loaded || cue < 0 || cue >= BATTLE_CUES) return;
+    battle_cues[cue].volume = volume;
+    play_sound_cue(battle_cues[cue], false);
+}
+
+namespace {
 
 SpaceBattle* shown_battle()
 {
@@ -248,6 +260,9 @@ void leave_space_battle()
         battle_exit_screen = next == SCREEN_STARMAP ? 0 : next;
         return;
     }
+    // The overlay screens show the battle's last frame (the end of the fly-out) behind them.
+    if (b && b->scene_attached && (next == SCREEN_OPTIONS || next == SCREEN_HELP || next == SCREEN_MESSAGES))
+        create_work_surface(2);
     if (b) detach_battle_scene(*b);
     // A lesson that waits for the battle's end; a look at the options, help or messages is none.
     if (next != SCREEN_OPTIONS && next != SCREEN_HELP && next != SCREEN_MESSAGES) signal_tutorial_event(32);

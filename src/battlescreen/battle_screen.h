@@ -15,6 +15,8 @@ void define_battle_menu();
 void run_space_battle_screen();
 void leave_space_battle();
 void battle_keyboard(int code, int character, bool down);
+// Plays one of the screen's 42 cues at the volume (percent); nothing before they are loaded.
+void play_battle_cue(int cue, int volume);
 // Where the fly-out goes when it ends; 0 the star map.
 extern int battle_exit_screen;
 

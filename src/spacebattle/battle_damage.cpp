@@ -235,6 +235,11 @@ void damage_colony_building(SpaceBattle& b, BattleShot& s)
     if (s.weapon_type >= 9 && s.weapon_type <= 12) return;
     if (s.target < 0 || s.target >= static_cast<int>(b.guns.size())) return;
     BattleGun& g = b.guns[s.target];
+    if (g.armour > 1 && b.scene_attached && battle_scene_hooks.gun_hit) {
+        const Vec3 centre{static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
+                          static_cast<float>(b.planet_pos[2])};
+        battle_scene_hooks.gun_hit(b, s.position, centre);
+    }
     if (g.building == 0 || b.planet < 1) {
         end_shot(b, s);
         return;

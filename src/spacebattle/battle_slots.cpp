@@ -64,6 +64,7 @@ CurrentBattleScope::~CurrentBattleScope()
 }
 
 uint8_t battle_viewer_headless = 1;
+BattleSceneHooks battle_scene_hooks;
 
 bool human_side(int side) { return side >= 1 && side < BATTLE_SIDES && PlayerKi[side] == 1; }
 

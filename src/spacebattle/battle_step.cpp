@@ -194,6 +194,7 @@ void step_space_battle(int slot)
     update_big_explosions(b);
     update_craft_group_attrition(b);
     update_side_statistics(b);
+    if (b.scene_attached && battle_scene_hooks.step) battle_scene_hooks.step(b, !game_paused);
     decay_entity_flags(b);
     if (battle_editor_mode || b.leaving) return;
     if (!check_battle_end(b)) return;

@@ -319,6 +319,17 @@ extern uint8_t battle_editor_mode;
 // battle, and the battle screen hands the result back when it is left.
 extern uint8_t battle_viewer_headless;
 
+// What the shown battle's scene does at the battle's steps, installed by the battle screen:
+// effects only (debris, hit marks, exhaust, the explosion sequences), never the battle itself.
+// Called only while the battle's scene is attached.
+struct BattleSceneHooks {
+    // After the explosions of a step; simulated is false in a paused step.
+    void (*step)(SpaceBattle& battle, bool simulated) = nullptr;
+    // A shot struck an armoured planetary gun at hit; shooter is where it came from.
+    void (*gun_hit)(SpaceBattle& battle, const Vec3& hit, const Vec3& shooter) = nullptr;
+};
+extern BattleSceneHooks battle_scene_hooks;
+
 // Counters of this process's run: slots taken, results handed back, ship-list entries lost.
 struct SpaceBattleStats {
     int space_started = 0;

@@ -180,9 +180,23 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n10000 key Escape\n" + screenshot_keys(12000) +
                        "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
+        for (int i = 0; i < 2; ++i)
+            if (!shot(i).empty()) ot2test::write_file(std::string(keep) + "/escape" + std::to_string(i) + ".bmp", shot(i));
     const std::string log = logs();
     EXPECT_EQ(count_of(log, "spacewar belep"), 2u);
     EXPECT_EQ(count_of(log, "Starmap - belep"), 2u);
+    // The options screen shows the battle's last frame behind its panels (greyed): the lit
+    // middle of the view between the two panels, where the options alone leave it dark.
+    const std::string options = shot(0);
+    ASSERT_EQ(options.size(), 921656u);
+    int lit = 0;
+    for (int y = 200; y < 300; ++y)
+        for (int x = 280; x < 360; ++x) {
+            const uint32_t p = shot_pixel(options, x, y);
+            if ((p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 60) ++lit;
+        }
+    EXPECT_GT(lit, 1500) << "the battle's picture behind the options";
     // Back in the battle: own blips on the radar again.
     const std::string frame = shot(1);
     ASSERT_EQ(frame.size(), 921656u);

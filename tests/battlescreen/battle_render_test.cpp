@@ -3,6 +3,7 @@
 #include "../spacebattle/battle_fixture.h"
 #include "../starmap/starmap_scene.h"
 #include "battlescreen/battle_screen.h"
+#include "platform/crt_random.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "shell/screen_state.h"
@@ -94,6 +95,61 @@ TEST_F(BattleFrame, ShipsOverlaysAndRadarAreDrawn)
     EXPECT_GT(count_colour(px, 275, 389, 367, 454, 0x00FF00), 4);
     EXPECT_GT(count_colour(px, 275, 389, 367, 454, 0xFF0000), 4);
     EXPECT_GT(battle_selection.own_selected, 0);
+}
+
+// The battle's steps with and without the scene's step hook: the lost ship's debris and
+// flashes light the place where it was only with it.
+TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
+{
+    float x = 0, y = 0;
+    auto frame = [&](bool effects) {
+        int a = fleet(2, 6), d = fleet(1, 5);
+        EXPECT_EQ(start({a, d}), 0);
+        SpaceBattle& b = space_battles[0];
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        if (!effects) battle_scene_hooks.step = nullptr;
+        battle_scene.flight.flying = 0;
+        battle_scene.flight.arriving = 0;
+        battle_scene.radar_opening = 100;
+        int victim = -1;
+        for (int i = 0; i < b.entity_count && victim < 0; ++i)
+            if (b.entities[i].active && b.entities[i].side == 2) victim = i;
+        EXPECT_GE(victim, 0);
+        // Close to the victim: the hull fills a good part of the view.
+        BattleCamera& c = battle_screen.cameras[0];
+        c.target = b.entities[victim].position;
+        c.distance = 60;
+        c.pitch = -0.8f;
+        mouse_x = 10, mouse_y = 10;
+        draw_space_battles();
+        EXPECT_TRUE(battle_point_on_screen(b.entities[victim].position, x, y));
+        while (b.entities[victim].active) destroy_stack_ship(b, victim, 0, -1, true, true);
+        for (int step = 0; step < 18; ++step) step_space_battles();
+        draw_space_battles();
+        return starmap_scene::back_buffer_pixels();
+    };
+    platform::crt_srand(5);
+    const std::vector<uint32_t> without = frame(false);
+    TearDown();
+    SetUp();
+    platform::crt_srand(5);
+    const std::vector<uint32_t> with = frame(true);
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/burst.bmp");
+    int brighter = 0, glowing = 0;
+    for (int yy = std::max(0, int(y) - 80); yy < std::min(480, int(y) + 80); ++yy)
+        for (int xx = std::max(0, int(x) - 80); xx < std::min(640, int(x) + 80); ++xx) {
+            const uint32_t p = with[size_t(yy) * 640 + size_t(xx)], q = without[size_t(yy) * 640 + size_t(xx)];
+            const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+            const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
+            if (lp > lq + 90) ++brighter;
+            // The flashes' glow: bright red and green over what the view had there.
+            if ((p >> 16 & 255) > 200 && (p >> 8 & 255) > 150 && lp > lq + 150) ++glowing;
+        }
+    EXPECT_GT(brighter, 40) << "the burst lights the place where the ship was";
+    EXPECT_GT(glowing, 100) << "the flashes glow";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model_parts.h"
 #include "spacebattle/spacewar.h"
 
+#include <cmath>
 #include <string>
 
 MKDATA_WRITER("battle screen cues", 55)
@@ -58,4 +59,87 @@ MKDATA_WRITER("battle planets", 171)
              mkdata::material(name + "-surface.xvm", "p" + std::to_string(k + 1) + ".bmp")});
         out.write_file("vector/starmap/" + name + ".xv", bytes.data(), bytes.size());
     }
+}
+
+namespace {
+
+// A flat ring in the x-y plane, faced both ways, whose 31 frames widen it from a small bright
+// band to a wide thin one: the mark a shot leaves on a gun's armour.
+xvwrite::Mesh hit_ring_mesh()
+{
+    constexpr int SEGMENTS = 16, FRAMES = 31;
+    xvwrite::Mesh m;
+    m.materials = {"ring"};
+    auto radii = [](int frame, float& inner, float& outer) {
+        inner = 0.2f + 0.7f * static_cast<float>(frame) / (FRAMES - 1);
+        outer = inner + 0.1f + 0.2f * static_cast<float>(frame) / (FRAMES - 1);
+    };
+    float inner, outer;
+    radii(0, inner, outer);
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
+        for (float r : {inner, outer}) {
+            xvwrite::Vertex v;
+            v.position = {r * std::cos(a), r * std::sin(a), 0};
+            v.normal = {0, 0, 1};
+            v.uv = {static_cast<float>(i) / SEGMENTS, r == inner ? 0.0f : 1.0f};
+            m.vertices.push_back(v);
+        }
+    }
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const auto a = static_cast<uint16_t>(2 * i), b = static_cast<uint16_t>(2 * i + 1);
+        const auto c = static_cast<uint16_t>(2 * ((i + 1) % SEGMENTS)), d = static_cast<uint16_t>(2 * ((i + 1) % SEGMENTS) + 1);
+        m.faces.push_back({a, b, d, 0});
+        m.faces.push_back({a, d, c, 0});
+        m.faces.push_back({a, d, b, 0});
+        m.faces.push_back({a, c, d, 0});
+    }
+    m.frames = FRAMES;
+    for (int f = 0; f < FRAMES; ++f) {
+        radii(f, inner, outer);
+        for (int i = 0; i < SEGMENTS; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
+            for (float r : {inner, outer}) m.frame_records.push_back({r * std::cos(a), r * std::sin(a), 0, 0, 0, 1});
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+// The ring of a hit on an armoured gun ("karika") and three shapes of hull debris ("darab1" to
+// "darab3"), the empty ship panel's model ("vad11"), with their textures, in the space
+// battle's folders.
+MKDATA_WRITER("battle effect models", 172)
+{
+    const std::vector<uint8_t> ring = xvwrite::package({{"karika.xvb", xvwrite::encode(mkdata::container({mkdata::box("ring")}))},
+                                                         {"karika-ring.xvo", xvwrite::encode(hit_ring_mesh())},
+                                                         mkdata::material("karika-ring.xvm", "karika.bmp")});
+    out.write_file("vector/spacewar/karika.xv", ring.data(), ring.size());
+    const xvwrite::Matrix shapes[3] = {mkdata::diagonal(1, 0.35f, 0.6f), mkdata::diagonal(0.5f, 1, 0.25f),
+                                       mkdata::diagonal(0.8f, 0.7f, 0.4f)};
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = "darab" + std::to_string(k + 1);
+        // Two plates at an angle: a torn piece of hull rather than a block.
+        const std::vector<uint8_t> bytes = xvwrite::package(
+            {{name + ".xvb", xvwrite::encode(mkdata::container(
+                                 {mkdata::box("plate", {0, 0, 0}, shapes[k]),
+                                  mkdata::box("plate", {0.4f, 0.3f, 0.1f}, mkdata::diagonal(0.4f, 0.5f, 0.15f))}))},
+             {name + "-plate.xvo", xvwrite::encode(xvwrite::cube_mesh("hull"))},
+             mkdata::material(name + "-hull.xvm", "darab.bmp")});
+        out.write_file("vector/spacewar/" + name + ".xv", bytes.data(), bytes.size());
+    }
+    // The ship-info panel's model while nothing is selected: a small moon.
+    const std::vector<uint8_t> moon = xvwrite::package({{"vad11.xvb", xvwrite::encode(mkdata::container({mkdata::box("body")}))},
+                                                         {"vad11-body.xvo", xvwrite::encode(xvwrite::sphere_mesh(16, 8, "rock"))},
+                                                         mkdata::material("vad11-rock.xvm", "darab.bmp")});
+    out.write_file("vector/spacewar/vad11.xv", moon.data(), moon.size());
+    mkdata::write_generated_bmp(out, "textures/spacewar/karika.bmp", 32, 32, [](int x, int y) {
+        const double v = 0.5 + 0.5 * std::sin(x * 0.4) * std::cos(y * 0.2);
+        return mkdata::rgb(120 + 135 * v, 200 + 55 * v, 255);
+    });
+    mkdata::write_generated_bmp(out, "textures/spacewar/darab.bmp", 32, 32, [](int x, int y) {
+        const int s = (x * 7 + y * 13) % 17;
+        return mkdata::rgb(90 + 4 * s, 85 + 3 * s, 80 + 3 * s);
+    });
 }

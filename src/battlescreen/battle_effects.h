@@ -1,0 +1,79 @@
+// The shown battle's scene effects that follow the battle's steps: debris thrown by big
+// explosions, ring marks where shots strike armoured planetary guns, engine exhaust and the
+// flashes of an explosion's sequence. Cosmetic: the C library generator only, and nothing
+// here writes the battle.
+#pragma once
+#include "battlescreen/battle_particles.h"
+#include "spacebattle/spacewar.h"
+
+#include <vector>
+
+// ---- battle_effects.cpp ---------------------------------------------------------------------
+
+constexpr int DEBRIS_PIECES = 40;
+constexpr int HIT_MARKS = 20;
+constexpr float DEBRIS_LARGEST_SCALE = 0.002f;
+constexpr int DEBRIS_FADE_AGE = 30, DEBRIS_LAST_AGE = 80;
+
+struct DebrisPiece {
+    Vec3 position, angles, velocity; // battle units per step
+    float scale = 0;
+    int age = 0; // 0 free
+    int model = 0; // which of the three debris models
+};
+
+struct HitMark {
+    Vec3 position, facing;
+    int start_tick = 0;
+    float active = 0; // 0 free, 0.6 when placed
+    float frame = 0;
+};
+
+struct BattleEffects {
+    DebrisPiece debris[DEBRIS_PIECES];
+    HitMark marks[HIT_MARKS];
+};
+
+// The first free piece is thrown from point; all 40 busy: nothing. Scale is limited to 0.002.
+void spawn_debris_piece(BattleEffects& fx, Vec3 point, float scale, float speed);
+// One step: pieces move and turn by their velocity, fade from age 31, are freed after 80.
+void update_debris_pieces(BattleEffects& fx);
+// Transparency of a piece of the given age.
+float debris_transparency(int age);
+// The first free mark (slot 0 first) is placed at hit, facing away from shooter.
+void spawn_hit_mark(BattleEffects& fx, int tick, Vec3 hit, Vec3 shooter);
+// One step of the marks: frame (40 - 800 / (t + 20)) / 28 * 35, freed once it passes 30.
+void animate_hit_marks(BattleEffects& fx, int tick);
+
+// The nozzles of a model row: a layout kind and four points (a, b, c): a behind the centre,
+// b sideways, c up, in units of 1000 times the row's scale.
+struct EngineLayoutRow {
+    int kind;
+    float points[4][3];
+};
+const EngineLayoutRow& engine_layout(int model_group, int model_row);
+// The nozzle points of an entity in battle units and the exhaust's direction (backwards);
+// the count of points (0 for a cloaked or lost entity, up to 8 for kind 3).
+int exhaust_points(const BattleEntity& e, Vec3 out[8], Vec3& backwards);
+// One exhaust particle at every nozzle of every alive, uncloaked entity.
+void emit_engine_exhaust(const SpaceBattle& battle, BattleParticlePools& pools);
+
+// What a lost entity's explosion sequence shows at its counter: flashes, debris and cues.
+// offset is the camera's direction towards the viewer (unit), along which the flashes stand
+// out. Returns the cue to play (-1 none): 0..2 big blasts, 8..13 chain blasts.
+int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticlePools& pools, Vec3 towards_viewer);
+
+// A lightning bolt of seven segments from one point to another: the inner points wander
+// around the straight line by up to a tenth of its length.
+constexpr int LIGHTNING_SEGMENTS = 7;
+void lightning_path(Vec3 from, Vec3 to, Vec3 out[LIGHTNING_SEGMENTS + 1]);
+// Where the chain lightning of shot record (row, index) strikes: its target entity; false when
+// the record is not a live lightning at an alive entity.
+bool lightning_target(const SpaceBattle& battle, int row, int index, Vec3& from, Vec3& to);
+
+// The markers closing in on a revealed planetary gun: per gun, the time since it was revealed
+// (0 none; at most 1000 ms).
+void update_gun_markers(const SpaceBattle& battle, std::vector<int>& marker_ms, std::vector<uint8_t>& seen_revealed,
+                        int elapsed_ms);
+// Half the side of a gun marker's brackets m ms after it began: far outside, then 2 pixels.
+inline float gun_marker_reach(int m) { return 9000.0f / static_cast<float>(m) - 7; }

@@ -1,0 +1,244 @@
+// The shown battle's step effects: debris, hit marks, exhaust, explosion sequences, gun
+// markers and lightning bolts; and that a battle whose scene is attached calls them at its
+// steps and at hits on armoured guns.
+#include "../spacebattle/battle_fixture.h"
+#include "battlescreen/battle_effects.h"
+#include "platform/crt_random.h"
+
+#include <cmath>
+
+using namespace battletest;
+
+namespace {
+
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+int busy_pieces(const BattleEffects& fx)
+{
+    int n = 0;
+    for (const DebrisPiece& d : fx.debris) n += d.age != 0;
+    return n;
+}
+
+TEST(BattleDebris, FortyFlyAtOnceTheScaleIsCappedAndEachIsGoneAfterEightySteps)
+{
+    platform::crt_srand(7);
+    BattleEffects fx;
+    for (int i = 0; i < DEBRIS_PIECES; ++i) spawn_debris_piece(fx, {1, 2, 3}, 0.01f, 2);
+    EXPECT_EQ(busy_pieces(fx), DEBRIS_PIECES);
+    const DebrisPiece last = fx.debris[DEBRIS_PIECES - 1];
+    spawn_debris_piece(fx, {9, 9, 9}, 0.001f, 2); // the 41st: dropped
+    EXPECT_EQ(fx.debris[DEBRIS_PIECES - 1].position.x, last.position.x);
+    for (const DebrisPiece& d : fx.debris) {
+        EXPECT_FLOAT_EQ(d.scale, DEBRIS_LARGEST_SCALE);
+        for (float v : {d.velocity.x, d.velocity.y, d.velocity.z}) {
+            EXPECT_GE(std::fabs(v), 2 * 50 / 400.0f);
+            EXPECT_LE(std::fabs(v), 2 * 249 / 400.0f);
+        }
+    }
+    // Age 1 when thrown: opaque through age 30, fading to age 80, freed by the 80th step.
+    struct Row {
+        int steps;
+        int busy;
+        float transparency;
+    } rows[] = {{29, DEBRIS_PIECES, 0}, {30, DEBRIS_PIECES, 0.02f}, {79, DEBRIS_PIECES, 1.0f}, {80, 0, 0}};
+    int done = 0;
+    const Vec3 start = fx.debris[0].position, v = fx.debris[0].velocity;
+    for (const Row& r : rows) {
+        for (; done < r.steps; ++done) update_debris_pieces(fx);
+        EXPECT_EQ(busy_pieces(fx), r.busy) << "after " << r.steps << " steps";
+        if (r.busy) {
+            EXPECT_NEAR(debris_transparency(fx.debris[0].age), r.transparency, 1e-5f) << "after " << r.steps << " steps";
+            EXPECT_NEAR(fx.debris[0].position.x, start.x + v.x * static_cast<float>(r.steps), 1e-3f);
+        }
+    }
+    spawn_debris_piece(fx, {0, 0, 0}, 0.001f, 1);
+    EXPECT_EQ(fx.debris[0].age, 1) << "a freed slot takes the next piece";
+}
+
+TEST(BattleHitMarks, AMarkLivesThirtyOneTicksAndTheTwentyFirstIsDropped)
+{
+    BattleEffects fx;
+    spawn_hit_mark(fx, 100, {10, 0, 0}, {20, 0, 0});
+    EXPECT_FLOAT_EQ(fx.marks[0].active, 0.6f);
+    EXPECT_FLOAT_EQ(fx.marks[0].facing.x, 1) << "the ring faces the shooter";
+    animate_hit_marks(fx, 130);
+    EXPECT_NE(fx.marks[0].active, 0) << "t = 30 gives frame 30 exactly: kept";
+    EXPECT_NEAR(fx.marks[0].frame, 30, 1e-4f);
+    animate_hit_marks(fx, 131);
+    EXPECT_EQ(fx.marks[0].active, 0);
+    for (int i = 0; i < HIT_MARKS + 1; ++i) spawn_hit_mark(fx, 200 + i, {static_cast<float>(i), 0, 0}, {});
+    EXPECT_EQ(fx.marks[HIT_MARKS - 1].start_tick, 200 + HIT_MARKS - 1) << "slot 0 first, the 21st finds none free";
+    for (const HitMark& m : fx.marks) EXPECT_NE(m.start_tick, 200 + HIT_MARKS);
+}
+
+TEST(BattleExhaust, NozzlesByLayoutKindBehindTheShipAndNoneWhenCloaked)
+{
+    struct Row {
+        const char* why;
+        int group, row;
+        bool cloaked, active;
+        int points;
+    } rows[] = {
+        {"destroyer: two", 1, 0, false, true, 2},
+        {"flagship: four", 1, 3, false, true, 4},
+        {"kind 3: four and their mirror images", 3, 2, false, true, 8},
+        {"kind 5: one", 8, 0, false, true, 1},
+        {"meteors none", 0, 0, false, true, 0},
+        {"group 18 none", 18, 1, false, true, 0},
+        {"bases (rows 8-11) none", 2, 9, false, true, 0},
+        {"cloaked: none, also of the local side", 1, 0, true, true, 0},
+        {"lost: none", 1, 0, false, false, 0},
+    };
+    for (const Row& r : rows) {
+        BattleEntity e;
+        e.model_group = r.group, e.model_row = r.row;
+        e.cloaked = r.cloaked, e.active = r.active;
+        e.position = {5, 40, -20};
+        e.heading = {0, 0.6f, 0.8f};
+        Vec3 p[8], back;
+        const int n = exhaust_points(e, p, back);
+        EXPECT_EQ(n, r.points) << r.why;
+        for (int i = 0; i < n; ++i) EXPECT_LT(dot(minus(p[i], e.position), e.heading), 0) << r.why << ": behind";
+        if (n == 8)
+            for (int i = 0; i < 4; ++i) {
+                // A mirror pair: same distance behind and up, opposite sides.
+                const Vec3 a = minus(p[i], e.position), b = minus(p[i + 4], e.position);
+                EXPECT_NEAR(dot(a, e.heading), dot(b, e.heading), 1e-4f);
+                EXPECT_NEAR(a.x, b.x, 1e-4f);
+                EXPECT_GT(std::fabs(a.y - b.y) + std::fabs(a.z - b.z), 1e-3f);
+            }
+    }
+}
+
+TEST(BattleExplosionSequence, FlashesDebrisAndCuesByTheCounter)
+{
+    platform::crt_srand(11);
+    struct Row {
+        const char* why;
+        int counter;
+        bool retreating, active;
+        bool flash, debris;
+        int cue_first, cue_last;
+    } rows[] = {
+        {"16: a flash, two pieces, a chain blast", 16, false, false, true, true, 8, 13},
+        {"20: the big blast alone", 20, false, false, false, false, 0, 2},
+        {"21: nothing", 21, false, false, false, false, -1, -1},
+        {"46 and on: over", 46, false, false, false, false, -1, -1},
+        {"lost while leaving: a flash, no debris", 5, true, false, true, false, 8, 13},
+        {"lost while leaving, past 19: nothing", 20, true, false, false, false, -1, -1},
+        {"an alive ship plays nothing", 16, false, true, false, false, -1, -1},
+    };
+    for (const Row& r : rows) {
+        BattleEffects fx;
+        BattleParticlePools pools;
+        init_particle_pools(pools);
+        BattleEntity e;
+        e.model_group = 1, e.model_row = 2;
+        e.explosion_counter = r.counter, e.retreating = r.retreating, e.active = r.active;
+        const int cue = play_explosion_step(e, fx, pools, {1, 0, 0});
+        EXPECT_GE(cue, r.cue_first) << r.why;
+        EXPECT_LE(cue, r.cue_last) << r.why;
+        EXPECT_EQ(busy_pieces(fx), r.debris ? 2 : 0) << r.why;
+        EXPECT_EQ(pools.ring[0] + pools.ring[1] + pools.ring[2], r.flash ? 1 : 0) << r.why;
+    }
+}
+
+TEST(BattleGunMarkers, BracketsCloseInOnARevealedGunAndLeaveWithItsBuilding)
+{
+    EXPECT_FLOAT_EQ(gun_marker_reach(1), 8993);
+    EXPECT_FLOAT_EQ(gun_marker_reach(1000), 2);
+    SpaceBattle b;
+    b.guns.resize(2);
+    b.guns[0].building = b.guns[1].building = 3;
+    std::vector<int> ms;
+    std::vector<uint8_t> seen;
+    update_gun_markers(b, ms, seen, 40);
+    EXPECT_EQ(ms, (std::vector<int>{0, 0})) << "hidden guns have no marker";
+    b.guns[1].revealed = 1;
+    update_gun_markers(b, ms, seen, 40);
+    EXPECT_EQ(ms, (std::vector<int>{0, 41}));
+    for (int i = 0; i < 40; ++i) update_gun_markers(b, ms, seen, 40);
+    EXPECT_EQ(ms[1], 1000) << "held at a second";
+    b.guns[1].building = 0;
+    update_gun_markers(b, ms, seen, 40);
+    EXPECT_EQ(ms[1], 0);
+}
+
+TEST(BattleLightning, ABoltOfSevenSegmentsJoinsItsEnds)
+{
+    Vec3 p[LIGHTNING_SEGMENTS + 1];
+    lightning_path({0, 0, 0}, {0, 70, 0}, p);
+    EXPECT_EQ(p[0].y, 0);
+    EXPECT_EQ(p[LIGHTNING_SEGMENTS].y, 70);
+    for (int i = 1; i < LIGHTNING_SEGMENTS; ++i) {
+        EXPECT_NEAR(p[i].y, 10.0f * static_cast<float>(i), 7.0f);
+        EXPECT_LE(std::fabs(p[i].x), 7.0f);
+    }
+    SpaceBattle b;
+    b.entity_count = 2;
+    b.entities.resize(2);
+    b.entities[0].active = b.entities[1].active = 1;
+    b.entities[0].position = {1, 1, 1}, b.entities[1].position = {5, 5, 5};
+    b.shots[21].resize(1);
+    BattleShot& s = b.shots[21][0];
+    s.shooter_kind = SHOOTER_ENTITY, s.shooter = 0, s.target = 1, s.weapon_type = 12;
+    Vec3 from, to;
+    ASSERT_TRUE(lightning_target(b, 21, 0, from, to));
+    EXPECT_EQ(from.x, 1);
+    EXPECT_EQ(to.x, 5);
+    b.entities[1].active = 0;
+    EXPECT_FALSE(lightning_target(b, 21, 0, from, to)) << "a dead target holds no bolt";
+    EXPECT_FALSE(lightning_target(b, 21, 5, from, to)) << "an index outside the records";
+}
+
+// The battle calls its scene's hooks only while the scene is attached: at every step, and
+// when a shot strikes an armoured gun.
+class SceneHooks : public BattleWorld {
+public:
+    static int steps, hits;
+    static void on_step(SpaceBattle&, bool) { ++steps; }
+    static void on_hit(SpaceBattle&, const Vec3&, const Vec3&) { ++hits; }
+    void TearDown() override
+    {
+        battle_scene_hooks = BattleSceneHooks{};
+        BattleWorld::TearDown();
+    }
+};
+int SceneHooks::steps = 0;
+int SceneHooks::hits = 0;
+
+TEST_F(SceneHooks, AnAttachedBattleCallsItsSceneAtStepsAndArmouredGunHits)
+{
+    for (bool attached : {true, false}) {
+        steps = hits = 0;
+        battle_scene_hooks = {on_step, on_hit};
+        int attacker = fleet(2, 16);
+        int defender = fleet(1, 4);
+        guns_on_planet(3, 1, 3);
+        ASSERT_EQ(start({attacker, defender}, 3, true), 0);
+        SpaceBattle& b = space_battles[0];
+        ASSERT_FALSE(b.guns.empty());
+        for (BattleGun& g : b.guns) g.armour = 1.5f;
+        b.scene_attached = attached ? 1 : 0;
+        int ticks = 0, step_count = 0;
+        while (b.active && ticks < 20000) {
+            step_space_battles();
+            if (b.active) step_count = b.step_count;
+            ++ticks;
+        }
+        if (attached) {
+            EXPECT_GT(step_count, 10);
+            // One call per step (the last tick's steps may end with the slot's release).
+            EXPECT_GE(steps, step_count);
+            EXPECT_LE(steps, step_count + 4);
+            EXPECT_GT(hits, 0);
+        } else {
+            EXPECT_EQ(steps + hits, 0);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
