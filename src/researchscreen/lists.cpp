@@ -78,10 +78,12 @@ void draw_lists()
             if (shown < 20 && shown < int(std::strlen(name_of(n))))
                 fill_rect(x + shown * char_width(), y, char_width(), char_height(), 12, 0);
         }
-        if (mouse_x >= x && mouse_x < x + 21 * char_width() && mouse_y >= y && mouse_y < y + char_height() + 3 &&
-            mouse_button_down && mouse_buttons_changed && mouse_left_down) {
-            play_cue(0);
-            clicked = r;
+        if (mouse_x >= x && mouse_x < x + 21 * char_width() && mouse_y >= y && mouse_y < y + char_height() + 3) {
+            cursor_frame = 1;
+            if (mouse_button_down && mouse_buttons_changed && mouse_left_down) {
+                play_cue(0);
+                clicked = r;
+            }
         }
     }
     if (clicked) select_research_list_position(clicked);
@@ -246,4 +248,21 @@ void draw_research_panels()
     panel(2, 5, y + h - 15, 131, 13);
     panel(3, 502, y + h - 15, 131, 13);
     if (local_empire_ok() && ResearchAktFejlesztett[EN] > 0) panel(4, 1, 26, 108, 42);
+}
+
+void draw_research_panel_frames()
+{
+    if (rs.opening_frame <= 30) return;
+    float t = rs.screen_closing ? 2 * rs.opening_frame / 60 - 1 : 1;
+    int y = int(124 - 43 * t), h = int(106 * t);
+    // A frame runs round each list panel, the right one at half the pace; a second one
+    // answers the pointer while the panel glows.
+    const float runs[2] = {std::fmod(rs.panels.phase, 1.0f), std::fmod(rs.panels.phase / 2, 1.0f)};
+    const int xs[2] = {3, 500};
+    for (int n = 0; n < 2; ++n) {
+        draw_animated_frame(xs[n], y, 135, h, 60, 80, 250, 255, 0, 0, 0, 0, runs[n], 0, 0);
+        float g = rs.panels.hover_glow[n];
+        if (g != 0)
+            draw_animated_frame(xs[n], y, 135, h, 60, 80, 250, 255, 0, 0, 0, 0, 1 - g, 0, rs.panels.hover_variant[n]);
+    }
 }

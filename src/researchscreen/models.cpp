@@ -96,9 +96,7 @@ void load_invention_models(int category)
         set_box_position(s.box, s.base[0], s.base[1] - 35, s.base[2] - 950);
         float turn = float(platform::crt_rand() % 314 / 200);
         set_box_rotation(s.box, category >= 6 && category <= 9 ? 1.57075f : 1.0472f, turn, 0);
-        // Our engine lights a box's own subtree: the console's lights do not reach the models.
-        LightHandle steady;
-        add_directional_light(0x808080, Vector3{0, 0, -10}, s.box, steady);
+        add_research_scene_lights(s.box, s.moving);
         hide_box(s.box);
         s.loaded = s.shown = 1;
     }
@@ -198,6 +196,7 @@ bool pick_invention_models()
             define_mouse_zone(17, 0, mouse_x - 15, mouse_y - 15, 30, 30, Talalmanyok[s.invention_index + 1].name, 0,
                               1);
             enable_mouse_zone(17);
+            cursor_frame = 1;
             hovered = true;
         }
         if (mouse_button_down && mouse_buttons_changed && mouse_left_down) {

@@ -23,6 +23,7 @@ struct InventionModelSlot {
     ModelNode* model = nullptr;
     BoxHandle box;
     LightHandle light;
+    LightHandle moving[2]; // its copies of the scene's two moving lights
     uint8_t light_present = 0, loaded = 0, shown = 0;
     int invention_index = 0;
     float base[3] = {0, 0, 0};
@@ -73,7 +74,7 @@ struct ResearchScreenState {
     matrix33 ball_matrix;
     // Scene.
     BoxHandle console, ball, overlays[3];
-    LightHandle moving_lights[2];
+    LightHandle moving_lights[2], ball_moving_lights[2];
     TextureSet* textures[5] = {}; // start, stop, neither, double on, double off
     int next_screen = 0;
 };
@@ -161,3 +162,7 @@ std::string research_prerequisite_line(int n);
 void draw_research_lists(int);
 void draw_research_back_overlay(int);
 void draw_research_panels();
+// The scene's four lights on a box of the scene (the moving two into `moving`).
+void add_research_scene_lights(const BoxHandle& box, LightHandle moving[2]);
+// The animated frames round the list panels (render step, after the scene).
+void draw_research_panel_frames();

@@ -172,6 +172,18 @@ void research_box_on_screen(const BoxHandle& box, Vector3& out)
     project_to_screen(Vector3{v[0], v[1], v[2]}, out);
 }
 
+// Our engine lights a box's own subtree and its root has no lights: the console, the ball and
+// every invention model carry the set that lights the whole scene, so that no side of a
+// turning model is left black.
+void add_research_scene_lights(const BoxHandle& box, LightHandle moving[2])
+{
+    LightHandle l;
+    add_point_light(0x202020, box, l);
+    add_directional_light(0x808080, Vector3{0, 0, -10}, box, l);
+    add_directional_light(0xffba00, Vector3{200, 0, -300}, box, moving[0]);
+    add_directional_light(0x009cff, Vector3{200, 0, -300}, box, moving[1]);
+}
+
 void load_research_screen()
 {
     purge_model_cache();
@@ -201,8 +213,7 @@ void load_research_screen()
     if (!rs.ball.set()) add_empty_box(scene_root, rs.ball);
     set_box_relative(rs.ball, 0);
     set_box_flags(rs.ball, 0x20 | 0x40 | 4);
-    LightHandle ball_light;
-    add_directional_light(0x808080, Vector3{0, 0, -10}, rs.ball, ball_light);
+    add_research_scene_lights(rs.ball, rs.ball_moving_lights);
     set_box_position(rs.ball, 0, -35, -950);
     set_box_rotation(rs.ball, 0, 0, 0);
     rs.ball_matrix = matrix_identity();
@@ -210,11 +221,7 @@ void load_research_screen()
     for (int i = 0; i < 5; ++i) rs.textures[i] = load_texture(names[i], 0, 0);
     BoxHandle front = console_child(14);
     if (front.set()) set_box_flags(front, 0x40);
-    LightHandle l;
-    add_point_light(0x202020, rs.console, l);
-    add_directional_light(0x808080, Vector3{0, 0, -10}, rs.console, l);
-    add_directional_light(0xffba00, Vector3{200, 0, -300}, rs.console, rs.moving_lights[0]);
-    add_directional_light(0x009cff, Vector3{200, 0, -300}, rs.console, rs.moving_lights[1]);
+    add_research_scene_lights(rs.console, rs.moving_lights);
     set_2d_screen_camera();
     near_distance = 0.1f;
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
@@ -362,8 +369,14 @@ void draw_research_screen()
     float a = rs.light_angle;
     float d1[4] = {300 * std::sin(20 * a), 200 * std::cos(20 * a), -950, 0};
     float d2[4] = {300 * std::sin(20 * a + 1.57075f), 200 * std::cos(20 * a + 1.57075f), -950, 0};
-    if (rs.moving_lights[0].xvbp) set_light_vector(rs.moving_lights[0], d1);
-    if (rs.moving_lights[1].xvbp) set_light_vector(rs.moving_lights[1], d2);
+    auto turn = [&](LightHandle moving[2]) {
+        if (moving[0].xvbp) set_light_vector(moving[0], d1);
+        if (moving[1].xvbp) set_light_vector(moving[1], d2);
+    };
+    turn(rs.moving_lights);
+    turn(rs.ball_moving_lights);
+    for (InventionModelSlot& s : rs.slots)
+        if (s.loaded) turn(s.moving);
     show_start_stop_texture();
     show_indicators();
     show_cover();
@@ -394,6 +407,7 @@ void draw_research_screen()
         set_box_position(rs.ball, 0, -35, -950);
     }
     if (rs.screen_opened || rs.screen_closing) place_invention_models();
+    draw_research_panel_frames();
 }
 
 void animate_research_screen()

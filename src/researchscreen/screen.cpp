@@ -455,8 +455,9 @@ void leave_research_screen()
         top_bar_snapshot = 0;
     }
     wheel_front_category = rs.wheel[0].category;
-    for (LightHandle& l : rs.moving_lights)
-        if (l.xvbp) remove_light(l), l = LightHandle{};
+    for (LightHandle* set : {rs.moving_lights, rs.ball_moving_lights})
+        for (int i = 0; i < 2; ++i)
+            if (set[i].xvbp) remove_light(set[i]), set[i] = LightHandle{};
     release_screen_cues(screen_cues, 4);
     rs.next_screen = 0;
     rs.rendered = false;

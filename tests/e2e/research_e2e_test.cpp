@@ -32,6 +32,19 @@ std::string missing_research_files(const std::string& logs)
     return out;
 }
 
+// Pixels of the globe's blue lines in the square around the ball's centre.
+int ball_blue_pixels(const std::string& shot)
+{
+    int n = 0;
+    for (int y = 192; y < 252; ++y)
+        for (int x = 290; x < 350; ++x) {
+            const uint32_t p = shot_pixel(shot, x, y);
+            const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+            n += b > 90 && b > r + 40 && g > r;
+        }
+    return n;
+}
+
 } // namespace
 
 TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
@@ -56,6 +69,7 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
         EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
         EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";
         EXPECT_FALSE(pictures[0][0] == pictures[0][1]) << "Page Down shows another category";
+        EXPECT_GT(ball_blue_pixels(pictures[0][0]), 60) << "the ball shows its blue globe, not a black blot";
     }
 }
 

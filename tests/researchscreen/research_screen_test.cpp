@@ -13,6 +13,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"
+#include "platform/display.h"
 #include "platform/events.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -353,4 +355,195 @@ TEST_F(ResearchScreenTest, EnteringRestoresTheWheelAndTheListPositions)
     free_model_cache();
     release_display_objects(1);
     std::filesystem::current_path(OT2_SAMPLE_DIR);
+}
+
+namespace {
+
+// The research screen entered on a software display with the sample folder's models.
+class ResearchConsoleTest : public ResearchScreenTest {
+protected:
+    void SetUp() override
+    {
+        ResearchScreenTest::SetUp();
+        std::filesystem::current_path(dir_.path());
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        for (const char* name : {"vector", "textures", "screen"})
+            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        screen_transitions_enabled = 0;
+        enter_research_screen();
+        frame();
+    }
+    void TearDown() override
+    {
+        release_invention_models();
+        free_model_cache();
+        release_display_objects(1);
+        std::filesystem::current_path(OT2_SAMPLE_DIR);
+        ResearchScreenTest::TearDown();
+    }
+    void frame()
+    {
+        draw_research_screen();
+        end_scene();
+    }
+    static BoxHandle part(int child, int grandchild)
+    {
+        BoxHandle c, g;
+        if (!get_sub_handle(research_screen.console, c, child) || !get_sub_handle(c, g, grandchild)) return BoxHandle{};
+        return g;
+    }
+    // Where the last frame showed a box's centre, in pixels.
+    static Vector3 shown_at(const BoxHandle& b)
+    {
+        Vector3 out{};
+        research_box_on_screen(b, out);
+        return out;
+    }
+    static uint32_t pixel(int x, int y)
+    {
+        uint32_t v = 0;
+        platform::surface_read_argb(back_buffer, x, y, 1, 1, &v, 1);
+        return v & 0x00FFFFFFu;
+    }
+    // The back buffer's pixels of a rectangle, row by row.
+    static std::vector<uint32_t> picture(int x, int y, int w, int h)
+    {
+        std::vector<uint32_t> out;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) out.push_back(pixel(i, j));
+        return out;
+    }
+    ot2test::TempDir dir_;
+};
+
+} // namespace
+
+// The ball in the middle of the console shows its blue globe, not a dark blot over the panel.
+TEST_F(ResearchConsoleTest, TheBallShowsItsBlueGlobe)
+{
+    for (int i = 0; i < 3; ++i) frame();
+    const Vector3 c = shown_at(research_screen.ball);
+    ASSERT_GT(c.x, 200);
+    ASSERT_LT(c.x, 440);
+    int blue = 0, black = 0, all = 0;
+    for (int y = int(c.y) - 40; y <= int(c.y) + 40; ++y)
+        for (int x = int(c.x) - 40; x <= int(c.x) + 40; ++x) {
+            const uint32_t p = pixel(x, y);
+            const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+            ++all;
+            blue += b > 90 && b > r + 40 && g > r;
+            black += r + g + b < 24;
+        }
+    EXPECT_GT(blue, all / 50) << "the globe's blue lines";
+    EXPECT_LT(black, all / 4) << "no black blot where the ball stands";
+}
+
+// The console model carries the animations the screen drives: the wheel turns its buttons one
+// position on in ten frames, the front bar bobs in its idle loop, and a pressed face tips back.
+TEST_F(ResearchConsoleTest, TheConsoleAnimatesItsWheelFrontBarAndPressedFaces)
+{
+    ResearchScreenState& rs = research_screen;
+    for (int i = 0; i < 30 && rs.wheel_value != rs.wheel_target; ++i) frame();
+    ASSERT_EQ(rs.wheel_value, rs.wheel_target);
+    const int children[5] = {0, 2, 3, 4, 5}; // the wheel's buttons, where the positions start
+    Vector3 before[5];
+    for (int p = 0; p < 5; ++p) before[p] = shown_at(part(13, children[p]));
+    rs.wheel_target = (rs.wheel_value + 10) % 50;
+    rs.wheel_backwards = false;
+    rs.button_ready = 1;
+    for (int i = 0; i < 5; ++i) frame();
+    frame(); // the positions of the last turned frame
+    ASSERT_EQ(rs.wheel_value, rs.wheel_target);
+    // Each button now stands where the one a position further on stood.
+    for (int p = 0; p < 5; ++p) {
+        const Vector3 now = shown_at(part(13, children[p]));
+        EXPECT_GT(std::hypot(now.x - before[p].x, now.y - before[p].y), 20) << "wheel button " << p << " moved";
+        bool on_a_spot = false;
+        for (int q = 0; q < 5; ++q)
+            on_a_spot |= std::hypot(now.x - before[q].x, now.y - before[q].y) < 2;
+        EXPECT_TRUE(on_a_spot) << "wheel button " << p << " rests on a position";
+    }
+
+    const BoxHandle bar = part(14, 0);
+    rs.idle = 0;
+    frame();
+    const float rest = shown_at(bar).y;
+    rs.idle = 2.5f;
+    frame();
+    EXPECT_GT(std::fabs(shown_at(bar).y - rest), 1.0f) << "the front bar's idle loop";
+
+    const std::vector<uint32_t> up = picture(10, 349, 73, 24);
+    press_research_button(DOUBLE_MONEY_SWITCH, 10);
+    frame();
+    const std::vector<uint32_t> down = picture(10, 349, 73, 24);
+    int differing = 0;
+    for (size_t i = 0; i < up.size(); ++i) differing += up[i] != down[i];
+    EXPECT_GT(differing, 100) << "the double-money switch tips at frame 70";
+}
+
+// The pointer over a list row or over an invention model on the ball takes the hand cursor.
+TEST_F(ResearchConsoleTest, RowsAndModelsUnderThePointerShowTheHandCursor)
+{
+    state(33, STATE_AVAILABLE);
+    state(41, STATE_AVAILABLE); // position 9, on the ball's near side
+    for (int i = 0; i < 12; ++i) frame(); // the models gather in and show
+    ASSERT_EQ(research_screen.model_phase, 0);
+    const InventionModelSlot& s = research_screen.slots[9];
+    ASSERT_TRUE(s.loaded && s.shown);
+    struct Case {
+        const char* what;
+        int x, y, cursor;
+    };
+    const Vector3 model = shown_at(s.box);
+    const Case cases[] = {{"a list row", 15, 87, 1},
+                          {"an invention model", int(model.x), int(model.y), 1},
+                          {"the empty top of the screen", 320, 30, -1}};
+    for (const Case& c : cases) {
+        mouse_x = c.x, mouse_y = c.y;
+        cursor_frame = -1;
+        frame();
+        EXPECT_EQ(cursor_frame, c.cursor) << c.what;
+    }
+}
+
+// Animated frames run round the two list panels as the panel set's phase goes on.
+TEST_F(ResearchConsoleTest, AnimatedFramesRunRoundTheListPanels)
+{
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n == 0 ? "left panel" : "right panel");
+        const int x = n == 0 ? 0 : 497;
+        research_screen.panels.phase = 0.3f;
+        frame();
+        const std::vector<uint32_t> a = picture(x, 76, 142, 116);
+        research_screen.panels.phase = 1.1f;
+        frame();
+        const std::vector<uint32_t> b = picture(x, 76, 142, 116);
+        int differing = 0;
+        for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_GT(differing, 40);
+    }
+}
+
+// A developed invention's model, solid and zoomed in before the ball, takes the scene's lights
+// from every side as it turns: never a black blot.
+TEST_F(ResearchConsoleTest, AZoomedDevelopedModelIsLitAsItTurns)
+{
+    state(33, STATE_DEVELOPED);
+    for (int i = 0; i < 12; ++i) frame();
+    ASSERT_EQ(research_screen.slots[1].zoom_state, 1);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 10 == 0) animate_research_screen(); // the model turns on
+        frame();
+        if (i % 10 != 9) continue;
+        int black = 0, all = 0;
+        for (int y = 200; y < 240; ++y)
+            for (int x = 300; x < 340; ++x) {
+                const uint32_t p = pixel(x, y);
+                black += (p >> 16 & 255) + (p >> 8 & 255) + (p & 255) < 24, ++all;
+            }
+        EXPECT_LT(black, all / 4) << "frame " << i;
+    }
 }

@@ -70,6 +70,33 @@ void write_label_texture(const mkdata::Output& out, const std::string& path, con
 Item plate(const std::string& name, const std::string& mat) { return {name + ".xvo", encode(mkdata::screen_plate_mesh(mat))}; }
 Item cube(const std::string& name, const std::string& mat) { return {name + ".xvo", encode(cube_mesh(mat))}; }
 
+// Keys that hold every box of `c` where it stands for `count` frames; the caller moves some.
+void still_keys(Container& c, int count)
+{
+    c.hanyframe = count;
+    c.keys.clear();
+    for (int f = 0; f < count; ++f)
+        for (const Box& b : c.boxes) c.keys.push_back(mkdata::key_at(b.base, b.position));
+}
+
+Key& key_of(Container& c, int frame, int box) { return c.keys[size_t(frame) * c.boxes.size() + size_t(box)]; }
+
+Matrix turn_x(float a)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    return {1, 0, 0, 0, c, -s, 0, s, c};
+}
+
+// A push face pressed to depth d (0 to 10) on frame 60 + d: it tips back into the panel.
+void press_keys(Container& c, int box)
+{
+    still_keys(c, 71);
+    const Box& b = c.boxes[size_t(box)];
+    for (int d = 1; d <= 10; ++d)
+        key_of(c, 60 + d, box) = mkdata::key_at(b.base, {b.position[0], b.position[1], b.position[2] - 0.02f * float(d)},
+                                                turn_x(0.06f * float(d)));
+}
+
 // A container of boxes; each named box gets its item from `items` by the caller.
 Box at(const std::string& name, Point p, float sx, float sy, float sz)
 {
@@ -114,7 +141,8 @@ void write_console(const mkdata::Output& out)
         items.push_back(cube(P + n, "frame"));
     }
     // A group of push buttons: children not listed are tiny spares.
-    auto group = [&](const std::string& name, const std::vector<std::pair<int, Button>>& buttons, int count) {
+    auto group = [&](const std::string& name, const std::vector<std::pair<int, Button>>& buttons, int count,
+                     bool wheel = false) {
         top.push_back(at(name, {0, 0, 0}, GROUP_SCALE, GROUP_SCALE, GROUP_SCALE));
         std::vector<Box> kids;
         for (int i = 0; i < count; ++i) {
@@ -128,7 +156,22 @@ void write_console(const mkdata::Output& out)
             items.push_back(cube(P + kid, "m_" + kid));
             material("m_" + kid, texture);
         }
-        items.push_back({P + name + ".xvb", encode(container(kids))});
+        Container c = container(kids);
+        if (wheel) {
+            // Frames 70 to 119 turn the wheel once round its hub: ten frames carry each
+            // button on to the next position.
+            still_keys(c, 120);
+            for (int p = 0; p < 5; ++p) {
+                const int child = WHEEL_START_CHILD[p];
+                for (int f = 0; f < 120; ++f) {
+                    const float a = wheel_angle(p) + (f < 70 ? 0.0f : 0.12566371f * float(f - 70));
+                    const Point q = group_point(WHEEL_X + WHEEL_RADIUS * std::cos(a), WHEEL_Y + WHEEL_RADIUS * std::sin(a),
+                                                wheel_button(p).z);
+                    key_of(c, f, child) = mkdata::key_at(c.boxes[size_t(child)].base, {q.x, q.y, q.z});
+                }
+            }
+        }
+        items.push_back({P + name + ".xvb", encode(c)});
     };
     // 10: the buttons of categories 10 and 11 (its children 1 and 3).
     group("cat1011", {{1, CATEGORY_BUTTONS[10]}, {3, CATEGORY_BUTTONS[11]}}, 4);
@@ -144,13 +187,23 @@ void write_console(const mkdata::Output& out)
         std::vector<std::pair<int, Button>> wheel;
         for (int p = 0; p < 5; ++p) wheel.push_back({WHEEL_START_CHILD[p], wheel_button(p)});
         wheel.push_back({6, CATEGORY_BUTTONS[12]});
-        group("wheel", wheel, 7);
+        group("wheel", wheel, 7, true);
     }
     // 14: the front element, a bar above the info lines (in a container: the opening slides
     // the element itself to the console's origin).
     top.push_back(at("front", {0, 0, 0}, 1, 1, 1));
-    items.push_back({P + "front.xvb", encode(container({at("front_bar", console_point(320, 22, -40), world_span(160, -40),
-                                                           world_span(3, -40), 0.2f * tile)}))});
+    {
+        Container front = container({at("front_bar", console_point(320, 22, -40), world_span(160, -40),
+                                        world_span(3, -40), 0.2f * tile)});
+        // Frames 60 to 70: the idle loop, the bar bobbing two pixels up and down.
+        still_keys(front, 71);
+        const Box& bar = front.boxes[0];
+        for (int f = 61; f < 70; ++f) {
+            const float dy = world_span(2, -40) * std::sin(6.2831853f * float(f - 60) / 10);
+            key_of(front, f, 0) = mkdata::key_at(bar.base, {bar.position[0], bar.position[1] + dy, bar.position[2]});
+        }
+        items.push_back({P + "front.xvb", encode(front)});
+    }
     items.push_back(cube(P + "front_bar", "frame"));
     // 15: the button panel: 0 the pulsing lamp of the research in progress (its child 0), 1
     // the double-money switch, 4 the start/stop button (each with its face, child 0).
@@ -170,7 +223,10 @@ void write_console(const mkdata::Output& out)
             const float sx = world_span(float(b.w) / 2, 0) * CONSOLE_UNIT / GROUP_UNIT;
             const float sy = world_span(float(b.h) / 2, 0) * CONSOLE_UNIT / GROUP_UNIT;
             const std::string face = kid + "_face";
-            items.push_back({P + kid + ".xvb", encode(container({box(face, {0, 0, 0}, diagonal(sx, sy, sy))}))});
+            Container c = container({box(face, {0, 0, 0}, diagonal(sx, sy, sy))});
+            // The switch and the start/stop button show their press on frames 60 to 70.
+            if (i == 1 || i == 4) press_keys(c, 0);
+            items.push_back({P + kid + ".xvb", encode(c)});
             items.push_back(plate(P + face, "m_" + face));
             material("m_" + face, b.texture);
         }
@@ -210,7 +266,7 @@ void write_console(const mkdata::Output& out)
     write_texture(out, T + "pulse.bmp", 32, button_face(255, 200, 90));
 }
 
-// The ball: a dark sphere with six mounts on its axes (they set the model's size, so the
+// The ball: a wire globe with six mounts on its axes (they set the model's size, so the
 // sphere itself is a little smaller than the ring the invention models sit on).
 void write_ball(const mkdata::Output& out)
 {
@@ -226,13 +282,20 @@ void write_ball(const mkdata::Output& out)
     }
     items.insert(items.begin(), {"focilabda.xvb", encode(container(boxes))});
     items.push_back({"focilabda-core.xvb", encode(container({box("sphere", {0, 0, 0}, diagonal(0.78f, 0.78f, 0.78f))}))});
-    items.push_back({"focilabda-sphere.xvo", encode(sphere_mesh(20, 10, "skin"))});
+    // The ball is drawn as a wire globe: each quad of the sphere marks its meridian (edge 2-0)
+    // and its parallel (edge 0-1) on its first triangle, so every edge but the diagonals shows
+    // once.
+    Mesh globe = sphere_mesh(20, 10, "skin");
+    globe.face_bytes.assign(globe.faces.size(), 0);
+    for (size_t f = 0; f < globe.faces.size(); f += 2) globe.face_bytes[f] = 3;
+    items.push_back({"focilabda-sphere.xvo", encode(globe)});
     items.push_back(mkdata::material("focilabda-skin.xvm", "ball.bmp", 0.35f));
     items.push_back(mkdata::material("focilabda-mount.xvm", "frame.bmp"));
     write_package(out, "vector/research/screen/focilabda.xv", items);
     write_texture(out, "textures/research/screen/ball.bmp", 64, [](int x, int y, int size) {
+        // The wires take their colour from it: bright, with brighter seams.
         const bool line = x % (size / 8) == 0 || y % (size / 8) == 0;
-        return line ? rgb(90, 160, 220) : rgb(20, 35, 60);
+        return line ? rgb(160, 215, 255) : rgb(110, 180, 250);
     });
 }
 

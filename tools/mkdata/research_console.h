@@ -89,6 +89,8 @@ constexpr float WHEEL_X = 321, WHEEL_Y = 411, WHEEL_RADIUS = 58;
 constexpr int WHEEL_POSITION_KEYS[5] = {9, 16, 11, 5, 12};
 constexpr int WHEEL_START_CHILD[5] = {0, 2, 3, 4, 5};
 constexpr int WHEEL_START_CATEGORY[5] = {3, 2, 4, 5, 1};
+// The angle of wheel position p about the hub (screen y down).
+inline float wheel_angle(int p) { return float((-90.0 - 72.0 * (5 - p)) * 3.14159265358979 / 180); }
 inline Button wheel_button(int p)
 {
     const double a = (-90.0 - 72.0 * (5 - p)) * 3.14159265358979 / 180;
