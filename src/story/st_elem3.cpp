@@ -142,7 +142,8 @@ int smallest_known_own_planet()
 {
     int best = 0;
     for (int p = 1; p <= HanyBolygo; ++p)
-        if (Bolygok[p].pTulaj == player() && known_by_player(p) && (!best || Bolygok[p].pLakossag < Bolygok[best].pLakossag))
+        if (Bolygok[p].pTulaj == player() && known_by_player(p) &&
+            (!best || Bolygok[p].pLakossag < Bolygok[best].pLakossag))
             best = p;
     return best;
 }
@@ -256,21 +257,10 @@ void story_841(bool setup)
 
 // ---- 842: two colonies for the people's spirits --------------------------------------------
 
-bool player_has_colony_ship()
-{
-    for (int i = 1; i <= ShipCount; ++i) {
-        const ShipEntry& s = ShipList[i];
-        if (s.design == ENTRY_FREE || !fleet_in_use(s.fleet) || Flottak[s.fleet].fTulaj != player()) continue;
-        const TervTipus* d = design_record(player(), s.design);
-        if (d && d->tKolonizalo) return true;
-    }
-    return false;
-}
-
 void story_842(bool setup)
 {
     if (setup) set_story_value(8429, 1);
-    if (new_day() && st_vGet(8429) != 0 && player_has_colony_ship()) {
+    if (new_day() && st_vGet(8429) != 0 && empire_has_colony_ship(player())) {
         post(8420);
         start_story_counter(8429, by_difficulty({1080, 900, 540, 540}));
         set_story_value(8420, 0);

@@ -38,10 +38,7 @@ protected:
         reset_design_tables();
         Storylines::TearDown();
     }
-    void colony_founded(int empire, int planet)
-    {
-        raise_story_special_event(10, empire, planet, 0);
-    }
+    void colony_founded(int empire, int planet) { raise_story_special_event(10, empire, planet, 0); }
     // A space war has ended between the sides (empire, story id), won by `winner`.
     static void war_ended(std::initializer_list<std::array<int, 2>> sides, int winner)
     {

@@ -2,10 +2,9 @@
 // 840 and the fleets their templates fill (the reward fleet of 840, the trader of 844).
 #include "archives.h"
 #include "mkdata.h"
+#include "story_data_lines.h"
 #include "story_messages.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -26,7 +25,8 @@ const StoryMessageRow element_messages[] = {
     // 840: the colonisation race
     {8400, SPEAKER_ADVISOR, true, "A colony race", "#1# years",
      "The council wants five new colonies within #1# years.\nOur yards will build colony ships cheaper and faster."},
-    {8402, SPEAKER_ADVISOR, false, "Colony ships", "Half the price", "Colony ships now cost half and build twice as fast."},
+    {8402, SPEAKER_ADVISOR, false, "Colony ships", "Half the price",
+     "Colony ships now cost half and build twice as fast."},
     {8403, SPEAKER_OFFICER, true, "Too few colonies", "Occupied",
      "We founded too few colonies. An enemy has taken two of our planets.\nWin them back within 900 days."},
     {8404, SPEAKER_OFFICER, false, "Occupied planets", "Win them back", "Our two planets are still occupied."},
@@ -51,21 +51,10 @@ const StoryMessageRow element_messages[] = {
      "The pirates left. A trader of #1# will soon carry goods to #2#.\nThe guild pays whoever stops it."},
     {8443, SPEAKER_TRADER, false, "A trader", "From #1# to #2#",
      "The pirates are beaten. A trader of #1# will soon carry goods to #2#.\nThe guild pays whoever stops it."},
-    {8444, SPEAKER_TRADER, false, "Trader stopped", "100000 credits", "The trader is destroyed. The guild pays 100000."},
+    {8444, SPEAKER_TRADER, false, "Trader stopped", "100000 credits",
+     "The trader is destroyed. The guild pays 100000."},
 };
 MKDATA_STORY_MESSAGES(element_messages);
-
-std::string design(int id, const char* name, const char* hull, const char* equipment)
-{
-    return std::to_string(id) + " \"" + name + "\", NN, 10, " + hull + equipment + "\r\n";
-}
-
-void append(const mkdata::Output& out, const char* relative, const std::string& lines)
-{
-    std::ifstream in(out.path(relative), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    out.write_text(relative, text + lines);
-}
 
 } // namespace
 
@@ -80,11 +69,13 @@ MKDATA_WRITER("element stories 839 to 844", 100)
 // After the story data: the occupiers' ground units and the two template fleets.
 MKDATA_WRITER("element story 839 to 844 fleets", 115)
 {
-    append(out, "text/designs.txt",
-           design(8401, "Occupier Tank", "Tank2", ", 40/1") + design(8402, "Occupier Heavy Tank", "Tank3", ", 40/2"));
-    append(out, "text/fleet.txt",
-           "; the reward fleet of 840 and the trader of 844\r\n"
-           "level 1\r\n"
-           "8401 DESTROYER 2 2 3 3\r\n"
-           "8441 SZALLITO 1 1 1 1\r\n");
+    const auto design = mkdata::story_design_line;
+    mkdata::append_to_sample_file(out, "text/designs.txt",
+                                  design(8401, "Occupier Tank", "Tank2", ", 40/1") +
+                                      design(8402, "Occupier Heavy Tank", "Tank3", ", 40/2"));
+    mkdata::append_to_sample_file(out, "text/fleet.txt",
+                                  "; the reward fleet of 840 and the trader of 844\r\n"
+                                  "level 1\r\n"
+                                  "8401 DESTROYER 2 2 3 3\r\n"
+                                  "8441 SZALLITO 1 1 1 1\r\n");
 }
