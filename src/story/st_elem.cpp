@@ -1727,13 +1727,15 @@ const StoryBlock blocks[] = {
 
 } // namespace
 
-// Both element files in one table, in story order (the order the blocks run in).
+// The element files in one table, in story order (the order the blocks run in).
 const StoryBlock* element_story_blocks(int* count)
 {
     static const std::vector<StoryBlock> all = [] {
         std::vector<StoryBlock> v(std::begin(blocks), std::end(blocks));
         int more = 0;
         const StoryBlock* rest = more_element_story_blocks(&more);
+        v.insert(v.end(), rest, rest + more);
+        rest = third_element_story_blocks(&more);
         v.insert(v.end(), rest, rest + more);
         std::stable_sort(v.begin(), v.end(), [](const StoryBlock& a, const StoryBlock& b) { return a.story < b.story; });
         return v;

@@ -76,3 +76,6 @@ inline bool spy_asks(int kind, int32_t mission)
 }
 
 } // namespace elemstory
+
+// The blocks of the third element file (stories 839 to 844), in story order.
+const StoryBlock* third_element_story_blocks(int* count);

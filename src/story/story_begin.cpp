@@ -877,17 +877,6 @@ const int offer_days[4] = {2000, 1600, 1200, 1000};
 constexpr int GROW_DAYS = 1080;
 const int grow_thousands[4] = {5, 7, 8, 10};
 
-bool player_has_colony_ship()
-{
-    for (int i = 1; i <= ShipCount; ++i) {
-        const ShipEntry& s = ShipList[i];
-        if (s.design == ENTRY_FREE || !fleet_in_use(s.fleet) || Flottak[s.fleet].fTulaj != player()) continue;
-        const TervTipus* t = design_record(player(), s.design);
-        if (t && t->tKolonizalo) return true;
-    }
-    return false;
-}
-
 void show_colony_time(int p)
 {
     for (int32_t id : {101, 102, 105}) remove_story_game_info(id);
@@ -957,7 +946,7 @@ void story_10(bool setup)
             remove_story_game_info(103);
             remove_story_game_info(104);
         } else {
-            bool ship = player_has_colony_ship();
+            bool ship = empire_has_colony_ship(player());
             remove_story_game_info(ship ? 103 : 104);
             add_story_game_info(ship ? 104 : 103, 0, 0, 0, 1, -1);
         }

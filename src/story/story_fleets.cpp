@@ -90,6 +90,17 @@ int find_fleet_with_design(int owner, int design)
     return 0;
 }
 
+bool empire_has_colony_ship(int empire)
+{
+    for (int i = 1; i <= ShipCount; ++i) {
+        const ShipEntry& s = ShipList[i];
+        if (s.design == ENTRY_FREE || !fleet_in_use(s.fleet) || Flottak[s.fleet].fTulaj != empire) continue;
+        const TervTipus* t = design_record(empire, s.design);
+        if (t && t->tKolonizalo) return true;
+    }
+    return false;
+}
+
 int take_over_design_units(int group, int new_owner)
 {
     int target = 0;

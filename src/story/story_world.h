@@ -116,6 +116,8 @@ void create_story_fleet_near_planet(const char* name, int owner, int32_t id, int
 void place_story_units(int32_t planet_id);
 // Design: a slot, or above 40 a story design id. The first fleet of the owner with such a ship.
 int find_fleet_with_design(int owner, int design);
+// A ship of one of the empire's fleets is a colony ship.
+bool empire_has_colony_ship(int empire);
 // Ships and units of the story designs of group (code / 10) change hands: the new fleet.
 int take_over_design_units(int group, int new_owner);
 int total_own_ship_attack();

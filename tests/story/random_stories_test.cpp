@@ -2,6 +2,10 @@
 // events, and the stories that must end by their check on a player without planets.
 #include "random_stories_fixture.h"
 
+#include "../gamestate/sample_folder.h"
+
+#include <string>
+
 TEST_F(RandomStories, TheMeteorSmashesAFleetWholeOrShipByShip)
 {
     struct Case {
@@ -82,6 +86,36 @@ TEST_F(RandomStories, AMeteorWhosePlanetLostItsOwnerVanishesOnArrival)
     EXPECT_FALSE(fleet_in_use(m));
     EXPECT_TRUE(finished(151));
     EXPECT_EQ(Buildings[1][1].eDamage, 0);
+}
+
+// The sample's story data give the meteor its fleet: the templates of key 1511 name the story
+// design "Meteor", and the meteor's set-up fills its fleet from them (no automatic ship).
+TEST_F(RandomStories, TheMeteorIsFilledFromItsFleetTemplate)
+{
+    {
+        InSampleFolder sample;
+        clear_story_data();
+        ASSERT_TRUE(load_story_fleets()) << story_data_error;
+        ASSERT_TRUE(load_story_designs()) << story_data_error;
+    }
+    int templates = 0;
+    for (int i = 0; i < StoryFlottaDataMut; ++i) {
+        const StoryFlottaEntry& e = StoryFlottaData[i];
+        if (e.key != 1511) continue;
+        ++templates;
+        EXPECT_GT(e.db[Nehezseg - 1][0], 0);
+        bool named = false;
+        for (int k = 0; k < StoryDesignDataMut; ++k)
+            named |= StoryDesignData[k].id == e.design && std::string(StoryDesignData[k].name) == "Meteor";
+        EXPECT_TRUE(named) << "design " << e.design;
+    }
+    EXPECT_EQ(templates, 1);
+    const int64_t errors = story_error_count;
+    const int m = meteor();
+    EXPECT_NE(m, 0);
+    EXPECT_EQ(StoryTemplateFillKey, 1511) << "filled from the templates";
+    EXPECT_EQ(story_error_count, errors) << "no automatic ship, no missing design";
+    clear_story_data();
 }
 
 TEST_F(RandomStories, TheEarthquakeDamagesButNeverDestroys)

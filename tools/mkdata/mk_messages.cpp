@@ -189,14 +189,27 @@ void check_row(const mkdata::StoryMessageRow& m, std::set<int>& ids)
     std::set<int> parts{1};
     if (m.detail) parts.insert(2);
     int answers = m.detail ? 1 : 0;
+    // Answers each node offers; node 1 (and 2 with a detail) is always open.
+    std::vector<int> offered(100, 0);
+    std::set<int> nodes{1};
     for (const auto& a : m.answers) {
         if (!a.part) continue;
         if (a.part < 2 || a.part > 99 || !parts.insert(a.part).second)
             bad_row(m.id, "an answer part twice or out of 2-99");
         if (!*a.choice || !*a.reply || std::strlen(a.choice) > 50) bad_row(m.id, "an answer without text or over 50");
+        if (a.node < 1 || a.node > 99 || a.next < -1 || a.next > 99 || (a.next >= 0 && a.next != a.part))
+            bad_row(m.id, "an answer leading to a node other than its own part");
+        if (a.next >= 0) nodes.insert(a.next);
+        ++offered[static_cast<size_t>(a.node)];
         ++answers;
     }
     if (m.detail && answers == 1) bad_row(m.id, "a detail without answers");
+    if (offered[1] + (m.detail ? 1 : 0) > 4) bad_row(m.id, "more than four answers in one node");
+    for (const auto& a : m.answers) {
+        if (!a.part) continue;
+        if (!nodes.count(a.node)) bad_row(m.id, "an answer of a node no answer leads to");
+        if (offered[static_cast<size_t>(a.node)] > 4) bad_row(m.id, "more than four answers in one node");
+    }
 }
 
 // The text lines of a block: "\n" starts a new page line.
@@ -255,7 +268,6 @@ MessageFiles story_message_files(const mkdata::StoryMessageRow& m)
     };
     index_part(1);
     if (!conversation) return f;
-    std::string finals;
     if (m.detail) {
         add_block(f.text, 2, "EN", "Tell me more.");
         add_block(f.text, 2, "TE", m.detail);
@@ -266,13 +278,20 @@ MessageFiles story_message_files(const mkdata::StoryMessageRow& m)
         add_block(f.text, a.part, "EN", a.choice);
         add_block(f.text, a.part, "TE", a.reply);
         index_part(a.part);
-        finals += answer_line(a.part, -1, a.choice);
     }
+    auto offered_at = [&](int node) {
+        std::string lines;
+        for (const auto& a : m.answers)
+            if (a.part && a.node == node) lines += answer_line(a.part, a.next, a.choice);
+        return lines;
+    };
     // Node 00 shows part 01 at once; node 01 offers the answers, and with a detail so does 02.
     f.answers = "00\r\n" + answer_line(1, 1, "(listen)") + "01\r\n";
     if (m.detail) f.answers += answer_line(2, 2, "Tell me more.");
-    f.answers += finals;
-    if (m.detail) f.answers += "02\r\n" + finals;
+    f.answers += offered_at(1);
+    if (m.detail) f.answers += "02\r\n" + offered_at(1);
+    for (const auto& a : m.answers)
+        if (a.part && a.next >= 0) f.answers += (a.next < 10 ? "0" : "") + std::to_string(a.next) + "\r\n" + offered_at(a.next);
     return f;
 }
 
