@@ -2,6 +2,7 @@
 // research price and the starting state of every invention per race.
 #include "gamestate/invention_table.h"
 
+#include "colony/colony.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/empires.h"
 #include "shell/file.h"
@@ -206,6 +207,12 @@ struct BuildTemplate {
             for (int race = 0; race <= 18; ++race) set_state(TemplateInventions[n], race, STATE_DEVELOPED);
         // Race 5 never lays mines.
         for (int n : {149, 170, 171, 172, 173}) set_state(TemplateInventions[n], 5, 0);
+        // A building invention names the building kind whose model shows it.
+        for (int t = 1; t <= BUILDING_KINDS; ++t) {
+            const int row = BuildingType[t].bTypeRow;
+            if (row >= 1 && row <= INVENTIONS && !TemplateInventions[row].building_type)
+                TemplateInventions[row].building_type = static_cast<uint8_t>(t);
+        }
     }
 } build_template;
 

@@ -1,4 +1,5 @@
 // The template invention table and what new-game set-up makes of it.
+#include "colony/colony.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -156,6 +157,19 @@ TEST(InventionTable, HullsAndPartsAreRealInventions)
             EXPECT_TRUE(p >= 1 && p <= 189) << p;
             EXPECT_GT(T(p).most_per_slot, 0) << p;
         }
+}
+
+// The research screen shows a building invention by its building's model, and stories pick a
+// planet's building by the invention that names its kind.
+TEST(InventionTable, BuildingInventionsNameTheirBuildingKind)
+{
+    for (int t = 1; t <= BUILDING_KINDS; ++t) {
+        const int row = BuildingType[t].bTypeRow;
+        if (row == SPARE_TYPE_ROW) continue;
+        EXPECT_EQ(TemplateInventions[row].building_type, t) << "invention " << row;
+    }
+    for (int n = 1; n <= INVENTIONS; ++n)
+        if (n < 81 || n > 144) EXPECT_EQ(TemplateInventions[n].building_type, 0) << "invention " << n;
 }
 
 TEST(InventionTable, TakenOutInventionsAreNeededByNothing)

@@ -282,6 +282,15 @@ TEST_F(ResearchScreenTest, RaceDigitNamesTheHullModels)
     EXPECT_EQ(invention_slot_model(3, 6, nullptr), "") << "an empty slot";
 }
 
+TEST_F(ResearchScreenTest, BuildingInventionsShowTheirBuildingsModel)
+{
+    std::string folder;
+    EXPECT_EQ(invention_slot_model(6, 2, &folder), "klv0.xvb") << "invention 82, building kind 2";
+    EXPECT_EQ(folder, "colony/");
+    EXPECT_EQ(invention_slot_model(8, 1, &folder), "a1full.xvb") << "a turret shows its complete model";
+    EXPECT_EQ(folder, "colony/");
+}
+
 TEST_F(ResearchScreenTest, TheCentreOfEachMaskKeyPicksItsButton)
 {
     const std::string raw = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/screen/RESE_MSK.RAW");
