@@ -299,7 +299,9 @@ void leave_colony_view()
         cs.capturing = false;
         create_work_surface(2);
     }
+    if (GrWar* w = ground_war(VisiblePlanet)) release_group_models(*w);
     release_unit_models(true);
+    release_battle_models();
     surface_view.view_built = false;
     // 4.
     if (demo_mode) {

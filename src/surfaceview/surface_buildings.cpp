@@ -71,4 +71,8 @@ void install_surface_view_hooks()
     surface_view_hooks.unit_scorch_mark = add_unit_scorch_mark;
     surface_view_hooks.building_added = view_building_added;
     surface_view_hooks.building_removed = view_building_removed;
+    surface_view_hooks.debris = [](int planet, const float at[3], const float velocity[3]) {
+        if (const GrWar* w = ground_war(planet)) spawn_debris(*w, at, velocity);
+    };
+    install_ground_view_hooks();
 }

@@ -312,6 +312,7 @@ void step_surface_view_effects(int step)
         }
     }
     if (!colony) return;
+    if (step % 2 == 0) step_debris();
     for (int p = 1; p <= GROUND_WARS; ++p) {
         PlanetParticles* pp = planet_particles(p);
         if (!pp) continue;

@@ -231,7 +231,10 @@ void draw_surface_view()
     // 10.
     update_view_buildings(planet, t);
     // 11. The units where the rules put them; the drag frame with the last pick's cell.
-    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) update_unit_models(*w);
+    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) {
+        update_unit_models(*w);
+        prepare_battle_draw(*w);
+    }
     update_surface_frame_selection();
     // 13.
     update_placement_cursor();
