@@ -58,6 +58,7 @@ void view_building_finished(int planet, int index)
     if (index < 1 || size_t(index) > s.buildings.size() || !box_of(s.buildings[size_t(index - 1)].body)) return;
     const BoxHandle& body = s.buildings[size_t(index - 1)].body;
     clear_box_flags(body, 0x40);
+    release_stands_of(index);
     if (surface_shadows && shadows_enabled) set_box_flags(body, 0x400000);
     mark_building_sub_boxes(body);
 }

@@ -304,7 +304,10 @@ void step_surface_view_effects(int step)
     if (colony && step % 5 == 0 && viewing_surface()) {
         update_effect_list(surface_smoke_list);
         update_effect_list(surface_rubble_list);
-        if (surface_view.view_built) emit_building_particles(VisiblePlanet);
+        if (surface_view.view_built) {
+            emit_building_particles(VisiblePlanet);
+            update_stand_models(VisiblePlanet);
+        }
         if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr) {
             update_projectile_particles(*w);
             emit_damaged_group_flames(*w);

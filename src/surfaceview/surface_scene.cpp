@@ -636,6 +636,7 @@ void init_colony_view()
     clear_surface_effects(true);
     release_unit_models(false);
     forget_battle_models();
+    clear_stands(false);
     reset_battle_textures();
     s = SurfaceScene{};
     s.cloud_texture = load_texture("rcloud.bmp", 0, 0);

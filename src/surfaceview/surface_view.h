@@ -241,6 +241,27 @@ const BoxHandle* fighter_model(int k);
 void release_battle_models();
 void forget_battle_models();
 
+// ---- surface_stands.cpp: scaffolding over the buildings going up ----
+constexpr int STAND_STAGES = 10;
+// The ten stage models ("allvany1.xvb" ..), when the view is entered.
+void load_stand_models();
+// The highest stage the stand over a footprint cell (column, row from the footprint's corner)
+// of a kind reaches.
+int stand_pattern(int kind, int column, int row);
+// A stand over every footprint cell of a building under construction at its stage (0..9).
+void place_stand_models(int planet, int building, int stage);
+// Every fifth colony step: stands shown where the local empire sees the planet; released ones
+// wait, tip away from the building's centre, fade and go after a quarter turn.
+void update_stand_models(int planet);
+// The building is done: its stands tip over.
+void release_stands_of(int building);
+// A building's stands and the highest stage among them (-1 none); how many are hidden.
+int stand_count(int building, int* highest_stage);
+int stand_hidden_count(int building);
+int stand_count_at(int building, int stage);
+// Leaving the view (boxes removed) or building a new scene (the old boxes went with it).
+void clear_stands(bool remove_boxes);
+
 // Milliseconds the building placing of the set-up took, by phase.
 struct BuildingTimes {
     int load = 0, add = 0, rest = 0;

@@ -484,6 +484,35 @@ void write_projectile_models(const mkdata::Output& out)
     }
 }
 
+// Scaffolding over one cell in ten stages of height (stage k: 0.55 .. 10.5 tenths of the top),
+// in tenths of world units: four poles, planks at every level, a platform on top.
+void write_stands(const mkdata::Output& out)
+{
+    static const double STAGE[10] = {0.55, 1.62, 2.75, 3.8, 5.0, 6.0, 7.0, 8.5, 9.6, 10.5};
+    const double u = 0.1, half = CELL * 0.46, pole = 1.2;
+    for (int k = 0; k < 10; ++k) {
+        const double top = -STAGE[k] * CELL * 0.3;
+        Mesh m = block(0, top, -half, -half + pole, -half, -half + pole, u, "wood");
+        append(m, block(0, top, half - pole, half, -half, -half + pole, u, "wood"));
+        append(m, block(0, top, -half, -half + pole, half - pole, half, u, "wood"));
+        append(m, block(0, top, half - pole, half, half - pole, half, u, "wood"));
+        for (double h = -CELL * 0.3; h > top; h -= CELL * 0.3) {
+            append(m, block(h, h - 1, -half, half, -half, -half + pole, u, "wood"));
+            append(m, block(h, h - 1, -half, half, half - pole, half, u, "wood"));
+        }
+        append(m, block(top, top - 1, -half, half, -half, half, u, "wood"));
+        const std::string base = "allvany" + std::to_string(k + 1);
+        write_package(out, base + ".xv",
+                      {{base + ".xvb", encode(container({box("allvany")}))},
+                       {base + "-allvany.xvo", encode(m)},
+                       mkdata::material(base + "-wood.xvm", "allvany.bmp")});
+    }
+    write_texture(out, "allvany.bmp", 16, [](int x, int y) {
+        const double grain = 0.85 + 0.15 * std::sin(x * 1.3 + y * 0.2);
+        return rgb(170 * grain, 125 * grain, 70 * grain);
+    });
+}
+
 } // namespace
 
 MKDATA_WRITER("surface view", 185)
@@ -603,6 +632,7 @@ MKDATA_WRITER("surface view", 185)
     write_markers(out);
     write_unit_effect_models(out);
     write_projectile_models(out);
+    write_stands(out);
     write_texture(out, "ut.bmp", 32, [](int x, int y) {
         const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
         return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
