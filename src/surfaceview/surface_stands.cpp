@@ -149,7 +149,9 @@ void place_stand_models(int planet, int building, int stage)
             if (!box_of(s->box)) continue;
             set_box_flags(s->box, 0x200);
             set_box_rotation(s->box, 0, 1.5707f, 0);
-            set_box_position(s->box, float(int(b.height)) + BuildingSinkDepth[b.eTipus], x, y);
+            // Our stage models stand on the ground (not down at the sink depth, where the
+            // rising building starts): their heights are the stages'.
+            set_box_position(s->box, float(int(b.height)), x, y);
         }
 }
 
