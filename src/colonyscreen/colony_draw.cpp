@@ -212,7 +212,8 @@ void draw_colony_surface_overlays(int)
     draw_building_labels();
     if (cs.PlacingBuilding) draw_placement_grid();
     draw_selection_frame();
-    if (const GrWar* w = shown_war()) draw_selection_markers(*w);
+    // The marks start clean; every live group's selection marker.
+    if (w) clear_group_marks(*w);
     // 6. Self-destruct.
     if (w && w->destruction_countdown != -1) {
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);

@@ -233,6 +233,7 @@ void enter_colony_view()
     set_2d_screen_camera();
     // The view puts the top bar and the shared layers into its own containers.
     init_colony_view();
+    load_stand_models();
     game_log("Colony belepes - init3d: %d", static_cast<int>(clock_now) - t);
     // 9.
     reset_panel_set(cs.panels);
@@ -296,7 +297,10 @@ void leave_colony_view()
         cs.capturing = false;
         create_work_surface(2);
     }
+    if (GrWar* w = ground_war(VisiblePlanet)) release_group_models(*w);
     release_unit_models(true);
+    release_battle_models();
+    clear_stands(true);
     surface_view.view_built = false;
     // 4.
     if (demo_mode) {

@@ -17,11 +17,15 @@ struct SurfaceViewHooks {
     // The scorch marks' fading, steps per game tick; a unit's scorch mark at a ground point.
     void (*effects_tick)(int steps) = nullptr;
     void (*unit_scorch_mark)(int planet, float h, float x, float y) = nullptr;
+    void (*debris)(int planet, const float at[3], const float velocity[3]) = nullptr;
 };
 extern SurfaceViewHooks surface_view_hooks;
 // A unit died or a mine went off at the ground point (h, x, y) of the planet: a scorch mark on the viewed
 // surface (never for a turret).
 void surface_scorch_mark(int planet, float h, float x, float y);
+// A piece of a blast flies from the point (h, x, y) of the planet: debris on the viewed surface,
+// this machine's picture only.
+void surface_debris(int planet, const float at[3], const float velocity[3]);
 // A construction is finished: the building's turrets come into the battle (on every machine),
 // and on the viewed surface its stands tip over.
 void release_building_stands(int planet, int building);

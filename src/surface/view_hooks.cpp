@@ -25,3 +25,8 @@ void surface_scorch_mark(int planet, float h, float x, float y)
 {
     if (surface_view_hooks.unit_scorch_mark) surface_view_hooks.unit_scorch_mark(planet, h, x, y);
 }
+
+void surface_debris(int planet, const float at[3], const float velocity[3])
+{
+    if (surface_view_hooks.debris) surface_view_hooks.debris(planet, at, velocity);
+}

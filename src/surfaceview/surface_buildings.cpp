@@ -58,6 +58,7 @@ void view_building_finished(int planet, int index)
     if (index < 1 || size_t(index) > s.buildings.size() || !box_of(s.buildings[size_t(index - 1)].body)) return;
     const BoxHandle& body = s.buildings[size_t(index - 1)].body;
     clear_box_flags(body, 0x40);
+    release_stands_of(index);
     if (surface_shadows && shadows_enabled) set_box_flags(body, 0x400000);
     mark_building_sub_boxes(body);
 }
@@ -71,4 +72,8 @@ void install_surface_view_hooks()
     surface_view_hooks.unit_scorch_mark = add_unit_scorch_mark;
     surface_view_hooks.building_added = view_building_added;
     surface_view_hooks.building_removed = view_building_removed;
+    surface_view_hooks.debris = [](int planet, const float at[3], const float velocity[3]) {
+        if (const GrWar* w = ground_war(planet)) spawn_debris(*w, at, velocity);
+    };
+    install_ground_view_hooks();
 }

@@ -304,7 +304,10 @@ void step_surface_view_effects(int step)
     if (colony && step % 5 == 0 && viewing_surface()) {
         update_effect_list(surface_smoke_list);
         update_effect_list(surface_rubble_list);
-        if (surface_view.view_built) emit_building_particles(VisiblePlanet);
+        if (surface_view.view_built) {
+            emit_building_particles(VisiblePlanet);
+            update_stand_models(VisiblePlanet);
+        }
         if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr) {
             update_projectile_particles(*w);
             emit_damaged_group_flames(*w);
@@ -312,6 +315,7 @@ void step_surface_view_effects(int step)
         }
     }
     if (!colony) return;
+    if (step % 2 == 0) step_debris();
     for (int p = 1; p <= GROUND_WARS; ++p) {
         PlanetParticles* pp = planet_particles(p);
         if (!pp) continue;

@@ -69,6 +69,7 @@ void update_view_buildings(int planet, float t)
             set_box_user(r.body, at.x + BuildingSinkDepth[b.eTipus] * (1 - 2.1f * p));
             const int step = int(p * 10);
             if (r.stand_step == -1 || r.stand_step < step) r.stand_step = step;
+            place_stand_models(planet, n, std::min(r.stand_step, STAND_STAGES - 1));
         } else {
             set_box_transparency(r.body, (b.flags & eMaffia) ? 0.25f * std::sin(t / 15 + float(n)) + 0.26f : 0.0f);
             clear_box_flags(r.body, 0x1000000);
@@ -231,7 +232,10 @@ void draw_surface_view()
     // 10.
     update_view_buildings(planet, t);
     // 11. The units where the rules put them; the drag frame with the last pick's cell.
-    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) update_unit_models(*w);
+    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) {
+        update_unit_models(*w);
+        prepare_battle_draw(*w);
+    }
     update_surface_frame_selection();
     // 13.
     update_placement_cursor();

@@ -635,6 +635,8 @@ void init_colony_view()
     // 4. Scorch marks of an earlier visit go; the effects' sprites come with the view.
     clear_surface_effects(true);
     release_unit_models(false);
+    forget_battle_models();
+    clear_stands(false);
     reset_battle_textures();
     s = SurfaceScene{};
     s.cloud_texture = load_texture("rcloud.bmp", 0, 0);

@@ -151,11 +151,24 @@ struct SurfacePointer;
 // The view's models of one group (slot of the viewed battle); the rules never see them.
 struct UnitView {
     BoxHandle body, gun;
+    // Shown while stunned, while converted, and while the group comes down from orbit.
+    BoxHandle cage, conversion, carrier;
     bool made = false, hidden = false, dead_seen = false, turret = false, mine = false;
-    // Selection ring: radius, alpha, state (-1 shrinking in, 0 breathing); selected last step.
+    // Selection rings 1 (around the group) and 2 (around its target): radius, alpha, state (-1
+    // shrinking in, 0 breathing); selected last step.
     float ring_radius = 40;
     int ring_alpha = 128, ring_state = 0;
+    float ring2_radius = 50;
+    int ring2_alpha = 128, ring2_state = 0;
     bool was_selected = false;
+    // The body's orientation (rows), turning towards the slope under it; set at once when new.
+    float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    bool oriented = false;
+    // Halved whenever the selection marker is drawn.
+    int32_t marker_word = 0;
+    // Whose models these are: a slot freed and taken again between two frames gets new ones.
+    int32_t owner = 0, kind = 0, design = 0;
+    uint32_t model_flags = 0;
 };
 // The models of the viewed planet's group, or null when the view made none.
 const UnitView* unit_view(int slot);
@@ -184,8 +197,18 @@ void draw_selection_frame();
 // The overlay pass of the viewed battle (scene layer, surface camera): group shadows, the
 // selection rings, tracers.
 void draw_ground_battle_overlays(const GrWar& w);
-// The live counts over selected groups (2D overlay layer).
-void draw_selection_markers(const GrWar& w);
+// The battle's marks hooks (`clear_group_marks`, `release_group_models`) into this view.
+void install_ground_view_hooks();
+// One group's selection marker, once per frame (the marks hook): ring 1, the target marker once
+// per target, the live count and "locked" over the group.
+void draw_selection_marker(const GrWar& w, int slot);
+// The marks drawn this frame start clean (the marks hook).
+void clear_view_marks(const GrWar& w);
+// How many target markers this frame has drawn (each target once).
+int target_markers_drawn();
+// Moves an orientation (rows) towards a target: each row by at most 0.3 per component, then
+// renormalised.
+void turn_orientation_towards(float orientation[9], const float target[9]);
 // Every 50 ms: rings of newly selected groups shrink in from 300, then breathe around 40.
 void animate_selection_rings(const GrWar& w, int step);
 // Every 50 ms: two flames over each group whose first unit is below half its hit points (not
@@ -196,6 +219,48 @@ void reset_battle_textures();
 // The battle's projectiles as the view sees them come and go (every 50 ms): a flash where one
 // appears, a burst where one ended, smoke behind rockets.
 void update_projectile_particles(const GrWar& w);
+
+// ---- surface_battle.cpp: the viewed battle's projectiles, fighters and debris as models ----
+// A debris piece lives at most this many debris steps.
+constexpr int DEBRIS_STEPS = 200;
+// Every frame: models made for new projectile records and dropped for freed ones, all placed
+// where the rules fly them (beams spin, the rest point along their way); the fly-by's fighters;
+// the debris tumbling and fading.
+void prepare_battle_draw(const GrWar& w);
+// A piece of debris of a blast on the viewed planet (none while its buildings are all being
+// destroyed).
+void spawn_debris(const GrWar& w, const float at[3], const float velocity[3]);
+// Every second colony step: debris falls, sparks, fades, and goes when faded or old.
+void step_debris();
+int debris_count();
+// The model of a projectile record (list 0 rockets, 1 shots, 2 heavy shots) or of fighter k;
+// null when the view made none.
+const BoxHandle* projectile_model(int list, int slot);
+const BoxHandle* fighter_model(int k);
+// Leaving the view (boxes removed) or building a new scene (the old boxes went with it).
+void release_battle_models();
+void forget_battle_models();
+
+// ---- surface_stands.cpp: scaffolding over the buildings going up ----
+constexpr int STAND_STAGES = 10;
+// The ten stage models ("allvany1.xvb" ..), when the view is entered.
+void load_stand_models();
+// The highest stage the stand over a footprint cell (column, row from the footprint's corner)
+// of a kind reaches.
+int stand_pattern(int kind, int column, int row);
+// A stand over every footprint cell of a building under construction at its stage (0..9).
+void place_stand_models(int planet, int building, int stage);
+// Every fifth colony step: stands shown where the local empire sees the planet; released ones
+// wait, tip away from the building's centre, fade and go after a quarter turn.
+void update_stand_models(int planet);
+// The building is done: its stands tip over.
+void release_stands_of(int building);
+// A building's stands and the highest stage among them (-1 none); how many are hidden.
+int stand_count(int building, int* highest_stage);
+int stand_hidden_count(int building);
+int stand_count_at(int building, int stage);
+// Leaving the view (boxes removed) or building a new scene (the old boxes went with it).
+void clear_stands(bool remove_boxes);
 
 // Milliseconds the building placing of the set-up took, by phase.
 struct BuildingTimes {

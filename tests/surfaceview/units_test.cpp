@@ -5,14 +5,20 @@
 #include "../starmap/sent_commands.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
+#include "shell/file.h"
 #include "shell/keys.h"
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
 #include "surfaceview/surface_effects.h"
+#include "engine3d/3drout.h"
+#include "surface/terrain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -303,6 +309,350 @@ TEST_F(SurfaceUnitsTest, AGroupBelowHalfItsHitPointsBurns)
         remove_tank_group(*w, s);
     }
     clear_particles(pp->main);
+}
+
+TEST_F(SurfaceUnitsTest, EveryFrameMarksEachAttackedTargetOnce)
+{
+    const int a = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int b = add_tank_group(*w, 1, 10, 1, 0, false, 102, 100, 0);
+    const int enemy = add_tank_group(*w, 1, 10, 2, 0, false, 106, 100, 0);
+    ASSERT_GE(enemy, 0);
+    w->present[1] = 1;
+    for (int s : {a, b}) {
+        w->group(s)->flags |= TG_SELECTED | TG_ATTACK;
+        w->group(s)->attack_target = enemy;
+    }
+    float wx = 0, wy = 0;
+    cell_to_world(100, 100, wx, wy);
+    colony_camera.x = wx, colony_camera.y = -wy;
+    colony_camera.pitch = -0.9f, colony_camera.heading = 0;
+    // The colony screen's frames: two groups after one target give one marker in each frame.
+    for (int frame = 0; frame < 3; ++frame) {
+        colony_screen.frame_counter += 1;
+        draw_colony_overlays();
+        EXPECT_EQ(target_markers_drawn(), 1) << "frame " << frame;
+    }
+    // A target nobody attacks any more is not marked.
+    for (int s : {a, b}) w->group(s)->flags &= ~TG_ATTACK;
+    draw_colony_overlays();
+    EXPECT_EQ(target_markers_drawn(), 0);
+}
+
+// The colony screen's frame over cell (100, 100); the back surface's pixels within `reach` of a
+// screen point (display pixels) that differ from `before`.
+class MarkedFrameTest : public SurfaceUnitsTest {
+protected:
+    std::vector<uint8_t> frame()
+    {
+        float wx = 0, wy = 0;
+        cell_to_world(100, 100, wx, wy);
+        colony_camera.x = wx, colony_camera.y = -wy;
+        colony_camera.pitch = -0.9f, colony_camera.heading = 0;
+        colony_screen.frame_counter = 7;
+        ground_tick_counter = 3;
+        draw_colony_overlays();
+        return back_buffer->pixels;
+    }
+    int changed_near(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, float x, float y, int reach)
+    {
+        const int bytes = back_buffer->pitch / back_buffer->width;
+        int n = 0;
+        for (int py = std::max(0, int(y) - reach); py < std::min(back_buffer->height, int(y) + reach); ++py)
+            for (int px = std::max(0, int(x) - reach); px < std::min(back_buffer->width, int(x) + reach); ++px) {
+                const size_t at = size_t(py) * size_t(back_buffer->pitch) + size_t(px * bytes);
+                n += std::memcmp(&before[at], &after[at], size_t(bytes)) != 0;
+            }
+        return n;
+    }
+};
+
+TEST_F(MarkedFrameTest, AnOwnSelectedGroupShowsItsWaypointsAndALockedOneSaysSo)
+{
+    const int slot = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    TankGroup& g = *w->group(slot);
+    g.flags |= TG_SELECTED;
+    frame();
+    const std::vector<uint8_t> plain = frame();
+    EXPECT_EQ(changed_near(plain, frame(), 320, 240, 320), 0) << "frames repeat";
+    GroupScreenPoint at;
+    ASSERT_TRUE(project_group_model(*w, slot, at));
+    // Waypoints ahead: crosses and lines at the waypoints' cells.
+    g.waypoints = {104, 100, 104, 104};
+    float x = 0, y = 0, m[9], ground[3];
+    cell_to_world(104, 102, x, y);
+    orientation_on_terrain(x, y, 0, 0, m, ground);
+    const float mid[3] = {ground[0], x, y};
+    GroupScreenPoint way;
+    ASSERT_TRUE(project_world_point(mid, 1, way));
+    const float sx = way.x * float(display_width) / 640, sy = way.y * float(display_height) / 480;
+    EXPECT_GT(changed_near(plain, frame(), sx, sy, 30), 5) << "the waypoints";
+    g.waypoint_next = 3;
+    EXPECT_EQ(changed_near(plain, frame(), sx, sy, 30), 0) << "all waypoints passed";
+    g.waypoints.clear();
+    // Locked: the text under the group's point.
+    TextTable[3][5][4] = "Locked";
+    g.flags |= TG_LOCKED;
+    const float gx = at.x * float(display_width) / 640, gy = (at.y + 16) * float(display_height) / 480;
+    EXPECT_GT(changed_near(plain, frame(), gx, gy, 20), 5) << "the locked text";
+}
+
+TEST_F(SurfaceUnitsTest, TheCageTheConversionRingAndTheCarrierShowWhenTheirStateDoes)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags, landing;
+        bool cage, conversion, carrier;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0x1, false, false, false},
+        {"stunned", TG_STUNNED, 0x1, true, false, false},
+        {"converted", TG_CONVERTED, 0x1, false, true, false},
+        {"coming down in its carrier", 0, 0x8, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const int s = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+        TankGroup& g = *w->group(s);
+        g.melyikalap = 1;
+        g.flags |= c.flags;
+        g.landing.state = c.landing;
+        g.landing.offset_h = -150;
+        frame_at(320, 240);
+        const UnitView* u = unit_view(s);
+        ASSERT_TRUE(u && box_of(u->cage) && box_of(u->conversion) && box_of(u->carrier)) << c.what;
+        EXPECT_EQ(!box_of(u->cage)->hidden, c.cage) << c.what;
+        EXPECT_EQ(!box_of(u->conversion)->hidden, c.conversion) << c.what;
+        EXPECT_EQ(!box_of(u->carrier)->hidden, c.carrier) << c.what;
+        Vector3 carrier{};
+        get_box_position(u->carrier, carrier);
+        EXPECT_NEAR(carrier.x * 1024, g.world_h - 150 - 20, 0.5f) << c.what;
+        remove_tank_group(*w, s);
+        frame_at(320, 240);
+        EXPECT_FALSE(unit_view(s)) << c.what;
+    }
+}
+
+TEST_F(SurfaceUnitsTest, ReleasingAGroupsModelsTakesOnlyItsBoxes)
+{
+    const int a = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int b = add_tank_group(*w, 1, 10, 1, 0, false, 102, 100, 0);
+    w->group(a)->melyikalap = w->group(b)->melyikalap = 3;
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(a) && unit_view(b));
+    const BoxHandle body_a = unit_view(a)->body, body_b = unit_view(b)->body;
+    ASSERT_TRUE(box_of(body_a) && box_of(body_b));
+    // The rules release the groups whose models they know of.
+    w->group(a)->flags |= TG_MODELS;
+    release_group_models(*w);
+    EXPECT_FALSE(box_of(body_a)->model) << "the box emptied";
+    EXPECT_FALSE(unit_view(a));
+    EXPECT_TRUE(box_of(body_b)->model);
+}
+
+// The sample terrain tilted into a ramp rising along +x.
+class SlopeTest : public SurfaceUnitsTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceUnitsTest::SetUp();
+        saved.assign(std::begin(terrain_maps[0].heights), std::end(terrain_maps[0].heights));
+    }
+    void TearDown() override
+    {
+        std::copy(saved.begin(), saved.end(), terrain_maps[0].heights);
+        SurfaceUnitsTest::TearDown();
+    }
+    void shape(int step)
+    {
+        for (int j = 0; j < 50; ++j)
+            for (int i = 0; i < 50; ++i) terrain_maps[0].heights[j * 50 + i] = int16_t(i * step);
+    }
+    // A group at the cell, its height on the ground as the rules keep it.
+    int group_at(int cx, int cy, float heading, float turret)
+    {
+        const int s = add_tank_group(*w, 1, 10, 1, 0, false, cx, cy, 0);
+        TankGroup& g = *w->group(s);
+        g.melyikalap = 1;
+        g.armed = 1;
+        g.heading = heading, g.turret_angle = turret;
+        float m[9], ground[3];
+        orientation_on_terrain(g.world_x, g.world_y, g.heading, 0, m, ground);
+        g.world_h = ground[0];
+        return s;
+    }
+    static matrix33 upright(float turn)
+    {
+        matrix33 e, r, out;
+        matrix_from_euler(0, 1.5707f, 0, e);
+        matrix_from_axis_angle(Vector3{1, 0, 0}, turn, r);
+        matrix_multiply(e, r, out);
+        return out;
+    }
+    std::vector<int16_t> saved;
+};
+
+TEST_F(SlopeTest, OnFlatGroundBodyAndGunStandUprightTurnedToHeadingAndTurret)
+{
+    shape(0);
+    const float turns[][2] = {{0, 0}, {1.2f, 1.2f}, {2.0f, -0.5f}, {4.0f, 5.5f}};
+    // The slope's frame is found from points a hundredth apart: it agrees to a few thousandths.
+    int cell = 100;
+    for (const auto& t : turns) {
+        const int s = group_at(cell, 100, t[0], t[1]);
+        cell += 3;
+        frame_at(320, 240);
+        ASSERT_TRUE(unit_view(s) && box_of(unit_view(s)->gun));
+        matrix33 body, gun;
+        get_box_rotation_matrix(unit_view(s)->body, body);
+        get_box_rotation_matrix(unit_view(s)->gun, gun);
+        const matrix33 want_body = upright(t[0]), want_gun = upright(t[1]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(body.m[i][j], want_body.m[i][j], 3e-3f) << t[0] << " " << i << j;
+                EXPECT_NEAR(gun.m[i][j], want_gun.m[i][j], 3e-3f) << t[1] << " " << i << j;
+            }
+    }
+}
+
+TEST_F(SurfaceUnitsTest, AGroupTakingAFreedSlotBetweenFramesGetsItsOwnModels)
+{
+    const int s = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    w->group(s)->melyikalap = 1;
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(s));
+    const ModelNode* before = box_of(unit_view(s)->body)->model;
+    remove_tank_group(*w, s);
+    ASSERT_EQ(add_tank_group(*w, 1, 10, 2, 0, false, 100, 100, 0), s);
+    w->group(s)->melyikalap = 3;
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(s) && box_of(unit_view(s)->body));
+    EXPECT_NE(box_of(unit_view(s)->body)->model, before) << "the new group's kind";
+}
+
+TEST_F(SlopeTest, OnARampTheBodyLeansWithTheGroundAndTurnsToANewHeadingOverFrames)
+{
+    shape(900);
+    const int s = group_at(100, 100, 0.3f, 0.3f);
+    frame_at(320, 240);
+    const UnitView* u = unit_view(s);
+    ASSERT_TRUE(u);
+    float target[9], ground[3];
+    orientation_on_terrain(w->group(s)->world_x, w->group(s)->world_y, 0.3f, 0, target, ground);
+    matrix33 body;
+    get_box_rotation_matrix(u->body, body);
+    // New: on the slope at once; its up leans off the height axis.
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(body.m[k / 3][k % 3], target[k], 1e-5f) << k;
+    EXPECT_GT(std::hypot(body.m[1][2], body.m[2][2]), 0.2f);
+    // Raised along its own up by the kind's lift.
+    Vector3 at{};
+    get_box_position(u->body, at);
+    EXPECT_LT(at.x * 1024, w->group(s)->world_h - 1);
+    EXPECT_GT(std::fabs(at.y * 1024 - w->group(s)->world_x), 0.5f);
+    // Turned by a radian: a step of at most 0.3 per entry each frame, then there.
+    w->group(s)->heading = 1.3f;
+    orientation_on_terrain(w->group(s)->world_x, w->group(s)->world_y, w->group(s)->heading, 0, target, ground);
+    matrix33 before = body;
+    frame_at(320, 240);
+    get_box_rotation_matrix(u->body, body);
+    bool there = true;
+    for (int k = 0; k < 9; ++k) there = there && std::fabs(body.m[k / 3][k % 3] - target[k]) < 1e-4f;
+    EXPECT_FALSE(there) << "not in one frame";
+    for (int k = 0; k < 9; ++k) EXPECT_LE(std::fabs(body.m[k / 3][k % 3] - before.m[k / 3][k % 3]), 0.45f) << k;
+    for (int f = 0; f < 12; ++f) frame_at(320, 240);
+    get_box_rotation_matrix(u->body, body);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(body.m[k / 3][k % 3], target[k], 1e-4f) << k;
+}
+
+TEST_F(SurfaceUnitsTest, TheTargetRingShrinksInWithTheGroupsRingAndBreathesWider)
+{
+    const int slot = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    frame_at(320, 240);
+    w->group(slot)->flags |= TG_SELECTED;
+    animate_selection_rings(*w, 0);
+    EXPECT_FLOAT_EQ(unit_view(slot)->ring2_radius, 240);
+    EXPECT_EQ(unit_view(slot)->ring2_state, -1);
+    for (int step = 1; step < 40; ++step) animate_selection_rings(*w, step);
+    EXPECT_EQ(unit_view(slot)->ring2_state, 0);
+    EXPECT_NEAR(unit_view(slot)->ring2_radius, 50, 3.01f);
+    EXPECT_NEAR(unit_view(slot)->ring_radius, 40, 3.01f);
+}
+
+TEST_F(SurfaceUnitsTest, EveryProjectileInFlightHasAModelWhereTheRulesFlyIt)
+{
+    const int target = add_tank_group(*w, 1, 10, 2, 0, false, 110, 100, 0);
+    ASSERT_GE(target, 0);
+    spawn_rocket(*w, -80, 10, 20, 80, target, 1, 5, 0, true);
+    spawn_beam(*w, -80, 10, 20, 300, target, 5, 5, 0);
+    spawn_heavy_shot(*w, -80, 10, 20, 300, target, 1);
+    frame_at(320, 240);
+    struct Case {
+        const char* what;
+        int list;
+        std::vector<std::vector<uint8_t>>* records;
+    };
+    const Case cases[] = {{"a rocket", 0, &w->rockets}, {"a beam", 1, &w->shots}, {"a stun shot", 2, &w->heavy_shots}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.records->size(), 1u) << c.what;
+        const BoxHandle* m = projectile_model(c.list, 0);
+        ASSERT_TRUE(m) << c.what;
+        float at[3];
+        std::memcpy(at, c.records->front().data() + 20, sizeof at); // h, x, y after the box and velocity
+        Vector3 p{};
+        get_box_position(*m, p);
+        EXPECT_NEAR(p.x * 1024, at[0], 0.5f) << c.what;
+        EXPECT_NEAR(p.y * 1024, at[1], 0.5f) << c.what;
+        EXPECT_NEAR(p.z * 1024, at[2], 0.5f) << c.what;
+    }
+    // Ended records lose their models.
+    for (const Case& c : cases) c.records->front().clear();
+    frame_at(320, 240);
+    for (const Case& c : cases) EXPECT_FALSE(projectile_model(c.list, 0)) << c.what;
+}
+
+TEST_F(SurfaceUnitsTest, TheFlyBysFightersShowOnlyWhileItIsUnderWay)
+{
+    frame_at(320, 240);
+    for (int k = 0; k < FIGHTERS; ++k) {
+        ASSERT_TRUE(fighter_model(k) && box_of(*fighter_model(k))) << k;
+        EXPECT_TRUE(box_of(*fighter_model(k))->hidden) << k;
+    }
+    start_fighter_flyby(*w, -50, 0, 0, -50);
+    frame_at(320, 240);
+    for (int k = 0; k < FIGHTERS; ++k) {
+        EXPECT_FALSE(box_of(*fighter_model(k))->hidden) << k;
+        Vector3 p{};
+        get_box_position(*fighter_model(k), p);
+        EXPECT_NEAR(p.x * 1024, fighter(*w, k).h, 0.5f) << k;
+    }
+}
+
+TEST_F(SurfaceUnitsTest, DebrisFallsFadesAndGoesAndNeverOutlivesItsSteps)
+{
+    frame_at(320, 240);
+    struct Case {
+        const char* what;
+        float rise;
+        int countdown;
+        int spawned, steps;
+    };
+    const Case cases[] = {
+        // Rising 2 a step, it turns to falling after 40 steps, then fades out in 100.
+        {"thrown up", -2, -1, 1, 141},
+        {"thrown far up: ends by age", -100, -1, 1, DEBRIS_STEPS},
+        {"while every building goes", -2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        w->destruction_countdown = c.countdown;
+        const float at[3] = {-20, 0, 0}, velocity[3] = {c.rise, 1, 0};
+        surface_debris(1, at, velocity);
+        EXPECT_EQ(debris_count(), c.spawned) << c.what;
+        int steps = 0;
+        while (debris_count() > 0 && steps < 1000) {
+            step_debris();
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
+    w->destruction_countdown = -1;
 }
 
 TEST(UnitGunRow, FromTheDesignsWeaponParts)

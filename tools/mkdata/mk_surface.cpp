@@ -5,6 +5,7 @@
 // Surface models are turned by a quarter turn when they are placed, so they are written with
 // the world's height axis (which grows downwards) along their third axis, negated, the world
 // x along their second and the world y along their first.
+#include "archives.h"
 #include "mkdata.h"
 #include "model_parts.h"
 
@@ -394,12 +395,13 @@ void write_road(const mkdata::Output& out, int n)
 
 // A marker over a building (lightning: no power; worker: no workers; cross: switched off),
 // built upright from blocks; its texture a plain colour.
-void write_marker(const mkdata::Output& out, const std::string& base, const Mesh& m)
+void write_marker(const mkdata::Output& out, const std::string& base, const Mesh& m, std::string texture = "")
 {
+    if (texture.empty()) texture = "jel" + base + ".bmp";
     write_package(out, base + ".xv",
                   {{base + ".xvb", encode(container({box("jel")}))},
                    {base + "-jel.xvo", encode(m)},
-                   mkdata::material(base + "-jel.xvm", "jel" + base + ".bmp")});
+                   mkdata::material(base + "-jel.xvm", texture)});
 }
 
 void write_markers(const mkdata::Output& out)
@@ -420,10 +422,103 @@ void write_markers(const mkdata::Output& out)
     write_texture(out, "jelkereszt.bmp", 8, [](int, int) { return rgb(235, 40, 40); });
 }
 
+// The battle's models around a unit: the cage of a stunned group (bars), the ring turning over
+// a converted one, and the carrier that brings groups down from orbit.
+void write_unit_effect_models(const mkdata::Output& out)
+{
+    Mesh cage = block(0, -2, -20, 20, -20, 20, 1, "jel");
+    append(cage, block(-30, -32, -20, 20, -20, 20, 1, "jel"));
+    for (int c = 0; c < 4; ++c) {
+        const double x = c % 2 ? 18 : -20, y = c / 2 ? 18 : -20;
+        append(cage, block(-2, -30, x, x + 2, y, y + 2, 1, "jel"));
+    }
+    write_marker(out, "racs2", cage);
+    Mesh ring;
+    for (int k = 0; k < 12; ++k) {
+        const double a = k * 0.5236, x = 20 * std::cos(a), y = 20 * std::sin(a);
+        append(ring, block(-1, -4, x - 3, x + 3, y - 3, y + 3, 1, "jel"));
+    }
+    write_marker(out, "manipulated", ring, "jelmanip.bmp");
+    Mesh carrier = block(-8, -18, -30, 30, -16, 16, 1, "jel");
+    append(carrier, block(-18, -24, -20, 20, -10, 10, 1, "jel"));
+    for (double x : {-26.0, 26.0}) append(carrier, cone(0, -8, x, 0, 6, 1, "jel"));
+    write_marker(out, "hordozo", carrier);
+    write_texture(out, "jelracs2.bmp", 8, [](int, int) { return rgb(120, 220, 255); });
+    write_texture(out, "jelmanip.bmp", 8, [](int, int) { return rgb(220, 90, 255); });
+    write_texture(out, "jelhordozo.bmp", 8,
+                  [](int x, int y) { return (x + y) % 4 < 2 ? rgb(150, 150, 160) : rgb(110, 110, 125); });
+}
+
+// The battle's projectiles (long along their first axis, which they point along their way), the
+// fly-by's fighter and the pieces of blasts: blocks in a plain colour each.
+void write_projectile_models(const mkdata::Output& out)
+{
+    struct Model {
+        const char* name;
+        double length, width;
+        uint32_t colour;
+    };
+    static const Model MODELS[] = {
+        {"rocket", 14, 3, 0xd0d0c0},     {"laser", 24, 2, 0xff4030},     {"lightshot", 16, 3, 0x60ff90},
+        {"heavyshot", 20, 4, 0xffd040},  {"megashot", 26, 6, 0xff60ff},  {"manipulator", 10, 5, 0xc070ff},
+        {"biglaser4", 40, 3, 0xff3020},  {"biglaser5", 40, 3, 0x40a0ff}, {"paralyze", 12, 6, 0x80e0ff},
+        {"vad", 30, 8, 0x9098a8},        {"repesz1", 8, 5, 0x605850},    {"repesz2", 6, 6, 0x504840},
+        {"repesz3", 10, 3, 0x706860},
+    };
+    // The guns the designs' parts choose that no other writer makes: a barrel on a block.
+    for (const char* gun : {"a1v0+", "a2v0+", "a3v0+", "a4v0+", "fr4v2++", "airstrikepod", "laserstrikepod"}) {
+        Mesh barrel = block(0, -6, -5, 5, -6, 6, 1, "jel");
+        append(barrel, block(-2, -4, -1, 1, 6, 20, 1, "jel"));
+        write_marker(out, gun, barrel, "inv_unit.bmp");
+    }
+    int n = 0;
+    for (const Model& m : MODELS) {
+        const double l = m.length / 2, w = m.width / 2;
+        Mesh mesh = block(w, -w, -w, w, -l, l, 1, "jel");
+        // The fighter has wings.
+        if (std::string(m.name) == "vad") append(mesh, block(1, -1, -16, 16, -4, 6, 1, "jel"));
+        const std::string texture = "lov" + std::to_string(n++) + ".bmp";
+        write_marker(out, m.name, mesh, texture);
+        const uint32_t c = m.colour;
+        write_texture(out, texture, 8, [c](int, int) { return rgb(c >> 16 & 255, c >> 8 & 255, c & 255); });
+    }
+}
+
+// Scaffolding over one cell in ten stages of height (stage k: 0.55 .. 10.5 tenths of the top),
+// in tenths of world units: four poles, planks at every level, a platform on top.
+void write_stands(const mkdata::Output& out)
+{
+    static const double STAGE[10] = {0.55, 1.62, 2.75, 3.8, 5.0, 6.0, 7.0, 8.5, 9.6, 10.5};
+    const double u = 0.1, half = CELL * 0.46, pole = 1.2;
+    for (int k = 0; k < 10; ++k) {
+        const double top = -STAGE[k] * CELL * 0.3;
+        Mesh m = block(0, top, -half, -half + pole, -half, -half + pole, u, "wood");
+        append(m, block(0, top, half - pole, half, -half, -half + pole, u, "wood"));
+        append(m, block(0, top, -half, -half + pole, half - pole, half, u, "wood"));
+        append(m, block(0, top, half - pole, half, half - pole, half, u, "wood"));
+        for (double h = -CELL * 0.3; h > top; h -= CELL * 0.3) {
+            append(m, block(h, h - 1, -half, half, -half, -half + pole, u, "wood"));
+            append(m, block(h, h - 1, -half, half, half - pole, half, u, "wood"));
+        }
+        append(m, block(top, top - 1, -half, half, -half, half, u, "wood"));
+        const std::string base = "allvany" + std::to_string(k + 1);
+        write_package(out, base + ".xv",
+                      {{base + ".xvb", encode(container({box("allvany")}))},
+                       {base + "-allvany.xvo", encode(m)},
+                       mkdata::material(base + "-wood.xvm", "allvany.bmp")});
+    }
+    write_texture(out, "allvany.bmp", 16, [](int x, int y) {
+        const double grain = 0.85 + 0.15 * std::sin(x * 1.3 + y * 0.2);
+        return rgb(170 * grain, 125 * grain, 70 * grain);
+    });
+}
+
 } // namespace
 
 MKDATA_WRITER("surface view", 185)
 {
+    // Under a locked group's selection marker.
+    mkdata::add_game_text(3, 5, 4, "Locked");
     // The terrains: one model per catalogue entry, from the map the catalogue writer made.
     for (int j = 0;; ++j) {
         char name[64];
@@ -521,9 +616,23 @@ MKDATA_WRITER("surface view", 185)
     };
     write_texture(out, "friend.bmp", 64, ring(90, 255, 120));
     write_texture(out, "enemy.bmp", 64, ring(255, 70, 60));
+    // Target markers: four arrows pointing in at a group, corner brackets round a building.
+    write_texture(out, "nyilak.bmp", 64, [](int x, int y) {
+        const int dx = std::abs(2 * x - 63), dy = std::abs(2 * y - 63);
+        const bool arrow = (dx < 8 && dy > 36 && dy - 36 < 24 - dx) || (dy < 8 && dx > 36 && dx - 36 < 24 - dy);
+        return arrow ? rgb(255, 90, 60) : rgb(0, 0, 0);
+    });
+    write_texture(out, "epuletkij.bmp", 64, [](int x, int y) {
+        const int dx = std::abs(2 * x - 63), dy = std::abs(2 * y - 63);
+        const bool bracket = (dx > 52 && dy > 30) || (dy > 52 && dx > 30);
+        return bracket ? rgb(255, 120, 60) : rgb(0, 0, 0);
+    });
 
     for (int n = 1; n <= 9; ++n) write_road(out, n);
     write_markers(out);
+    write_unit_effect_models(out);
+    write_projectile_models(out);
+    write_stands(out);
     write_texture(out, "ut.bmp", 32, [](int x, int y) {
         const bool stripe = x >= 15 && x <= 16 && y % 8 < 4;
         return stripe ? rgb(220, 210, 120) : rgb(75 + (x * y) % 7, 75, 80);
