@@ -468,6 +468,7 @@ void leave_diplomacy_screen()
         refresh_diplomacy_screen();
         create_work_surface(2);
     } else if (screen_transitions_enabled) {
+        close_diplomacy_door();
         s.screen_closing = true;
         play_sound_cue(diplomacy_cues[1], false);
         draw_closing_frames(SCREEN_DIPLOMACY, [] { return diplomacy_screen.door <= 0; });
@@ -517,8 +518,7 @@ void select_first_living_contact()
     reset_lists_state();
     if (DiplomacyContact* c = selected()) {
         c->screen_flag = 0;
-        s.lit_slot = diplomacy_selected_contact;
-        s.head_path = diplomacy_head_file(c->empire);
+        light_negotiator(diplomacy_selected_contact);
     }
     s.tube_phase = 0;
 }
@@ -581,7 +581,7 @@ void animate_diplomacy_screen()
 {
     if (current_screen != SCREEN_DIPLOMACY) return;
     DiplomacyScreenState& s = diplomacy_screen;
-    s.panel_phase += 0.003f;
+    step_panel_set(s.panels);
     s.light_angle += 0.0006f;
     bool tube = true;
     if (s.play_opening) {
