@@ -83,10 +83,10 @@ void draw_developer_lines()
         else if (viszony_overrider_1 > 5 && blink())
             text("TOO HIGH VALUE", x + 225, y, 40, 3, 4, 6);
     }
-    if (s.viszony_overrider_2 != -1) {
+    if (debug_switches.diplomacy_value2 != -1) {
         const int x = high ? 10 : 180, y = high ? 60 : 430;
         text("Viszony Overrider 2 set to:", x, y, 50, 3, 4, 34);
-        draw_number(s.viszony_overrider_2, x + 225, y, 5, 3, 4, 3);
+        draw_number(debug_switches.diplomacy_value2, x + 225, y, 5, 3, 4, 3);
     }
 }
 

@@ -38,7 +38,6 @@ struct DiplomacyScreenState {
     int answer_menu = 42;
     int message_tone = 0;
     int offer_amount = 0;
-    int viszony_overrider_2 = -1;
     int row_fade[DIPLOMACY_ROWS] = {};
     // What the composition chose: the items of both halves, taken when each half was released on.
     DiplomacyChoice choice;
