@@ -50,7 +50,10 @@ int offers_day_seen = -1;
 
 int race_of(int e) { return empire_in_range(e) ? PlayerFaj[e] : 0; }
 
-int crt_pick() { return platform::crt_rand() % 10000; }
+// The wording of a received message or reply: chosen on this machine only, from a sequence of
+// its own, so that what the screens draw for their looks never changes it.
+platform::CrtSequence wording_sequence;
+int crt_pick() { return wording_sequence.next() % 10000; }
 
 int contact_index_of(int empire)
 {
@@ -420,6 +423,7 @@ void reset_diplomacy()
     // repeats; otherwise the generator goes on from the game's seed, as a simulation that
     // compares two games needs.
     if (platform::virtual_clock_active()) platform::crt_srand(platform::tick_count());
+    wording_sequence.state = platform::virtual_clock_active() ? platform::tick_count() : 1;
     reset_diplomacy_contacts();
 }
 

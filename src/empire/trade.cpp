@@ -323,10 +323,16 @@ void market_purchase_command()
 
 void run_trade_commands() { dispatch_commands(CMD_MARKET_PURCHASE, CMD_MARKET_PURCHASE); }
 
+namespace {
+// The month's delivery days go out in the local player's purchases (command 81): drawn from a
+// sequence of their own, so that the screens' cosmetic draws never change them.
+platform::CrtSequence delivery_sequence;
+} // namespace
+
 void update_trade_market()
 {
     if (game_month != last_month_seen) {
-        market_delivery_days = platform::crt_rand() % 20 + 20;
+        market_delivery_days = delivery_sequence.next() % 20 + 20;
         last_month_seen = game_month;
     }
     bool new_day = game_day != market_last_day;
@@ -413,6 +419,7 @@ void reset_trade_state()
 {
     reset_ticker();
     last_month_seen = -1;
+    delivery_sequence = {};
     market_last_day = -1;
     for (int32_t& n : purchase_counts) n = 0;
     // A new game starts with an empty market, not with the offers of the game before.

@@ -18,6 +18,7 @@
 #include "info/tutorial.h"
 #include "shell/file.h"
 #include "shell/main.h"
+#include "shell/switches.h"
 #include "shell/mouse.h"
 #include "shell/options.h"
 #include "shell/routines.h"
@@ -161,7 +162,7 @@ void compose_message(DiplomacyContact& c)
 {
     DiplomacyScreenState& s = diplomacy_screen;
     const int k = s.open_category == 0 || s.open_category == 1 ? 0 : 3;
-    s.message_tone = s.viszony_overrider_2 != -1 ? s.viszony_overrider_2 : relation_state(EN, c.empire, 2, k, 0);
+    s.message_tone = debug_switches.diplomacy_value2 != -1 ? debug_switches.diplomacy_value2 : relation_state(EN, c.empire, 2, k, 0);
     c.screen_value = s.message_tone;
     s.choice = compose_diplomacy_choice(-1, -1, false, s.choice);
     switch (s.open_category) {
@@ -264,7 +265,7 @@ void compose_step(DiplomacyContact& c, int top)
     }
     if (mouse_released && s.chosen_submenu != -1 && s.open_category == 0) {
         s.exchange_step = 0;
-        s.message_tone = s.viszony_overrider_2 != -1 ? s.viszony_overrider_2 : relation_state(EN, c.empire, 2, 3, 0);
+        s.message_tone = debug_switches.diplomacy_value2 != -1 ? debug_switches.diplomacy_value2 : relation_state(EN, c.empire, 2, 3, 0);
         c.screen_value = s.message_tone;
         if (!offer_asked_item(s.chosen_submenu, s.choice.asked_kind, s.choice.asked_value))
             s.choice.asked_kind = s.choice.asked_value = -1;
@@ -468,6 +469,7 @@ void leave_diplomacy_screen()
         refresh_diplomacy_screen();
         create_work_surface(2);
     } else if (screen_transitions_enabled) {
+        close_diplomacy_door();
         s.screen_closing = true;
         play_sound_cue(diplomacy_cues[1], false);
         draw_closing_frames(SCREEN_DIPLOMACY, [] { return diplomacy_screen.door <= 0; });
@@ -485,10 +487,8 @@ void reset_diplomacy_screen_for_visit(bool play_opening)
 {
     DiplomacyScreenState& s = diplomacy_screen;
     const std::string files[3] = {s.files[0], s.files[1], s.files[2]};
-    const int overrider = s.viszony_overrider_2;
     s = DiplomacyScreenState{};
     for (int i = 0; i < 3; ++i) s.files[i] = files[i];
-    s.viszony_overrider_2 = overrider;
     for (int i = 0; i < DIPLOMACY_ROWS; ++i) s.row_fade[i] = -10 * i;
     begin_offer_menu_visit();
     setup_offer_menus();
@@ -517,8 +517,7 @@ void select_first_living_contact()
     reset_lists_state();
     if (DiplomacyContact* c = selected()) {
         c->screen_flag = 0;
-        s.lit_slot = diplomacy_selected_contact;
-        s.head_path = diplomacy_head_file(c->empire);
+        light_negotiator(diplomacy_selected_contact);
     }
     s.tube_phase = 0;
 }
@@ -554,7 +553,7 @@ void diplomacy_screen_input()
 {
     DiplomacyScreenState& s = diplomacy_screen;
     DiplomacyContact* c = selected();
-    if (c) s.message_tone = s.viszony_overrider_2 != -1 ? s.viszony_overrider_2 : 0;
+    if (c) s.message_tone = debug_switches.diplomacy_value2 != -1 ? debug_switches.diplomacy_value2 : 0;
     if (mouse_released) keep_zone = 0;
     s.show_composed = s.show_incoming = s.show_reply = false;
     s.message_panel_wanted = s.text_panel_wanted = false;
@@ -581,7 +580,7 @@ void animate_diplomacy_screen()
 {
     if (current_screen != SCREEN_DIPLOMACY) return;
     DiplomacyScreenState& s = diplomacy_screen;
-    s.panel_phase += 0.003f;
+    step_panel_set(s.panels);
     s.light_angle += 0.0006f;
     bool tube = true;
     if (s.play_opening) {

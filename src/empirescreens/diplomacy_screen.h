@@ -4,12 +4,31 @@
 #pragma once
 #include "empirescreens/diplomacy_send.h"
 #include "empirescreens/diplomacy_texts.h"
+#include "display/panels.h"
 #include "engine3d/scene.h"
 
 #include <string>
 
 constexpr int DIPLOMACY_SLOTS = 6;
 constexpr int DIPLOMACY_ROWS = 10;
+
+struct TextureSet;
+
+// One negotiator around the console: the turning ball and the race picture in front of it.
+struct NegotiatorSlot {
+    BoxHandle ball, square, picture;
+    LightHandle head_light, relation_light[2], glow_light[2];
+    bool head_light_on = false, relation_light_on[2] = {}, glow_on[2] = {};
+    float ball_transparency = 0;
+};
+
+// The objects of the 3D scene, kept while the screen is shown.
+struct DiplomacyScene {
+    BoxHandle console, frame, door, leaves[10], tube, tube_rings[2], circle, circle_face;
+    LightHandle point_light, directional_light, sweep_a, sweep_b, circle_light;
+    TextureSet* race_pictures[16] = {};
+    NegotiatorSlot slots[6];
+};
 
 struct DiplomacyScreenState {
     bool play_opening = false, screen_opened = false, screen_closing = false;
@@ -19,7 +38,6 @@ struct DiplomacyScreenState {
     int answer_menu = 42;
     int message_tone = 0;
     int offer_amount = 0;
-    int viszony_overrider_2 = -1;
     int row_fade[DIPLOMACY_ROWS] = {};
     // What the composition chose: the items of both halves, taken when each half was released on.
     DiplomacyChoice choice;
@@ -27,10 +45,11 @@ struct DiplomacyScreenState {
     float door = 80, tube_phase = 30, tube_flip = 0, light_angle = 0;
     int tube_turn = 0;
     float head_transparency = 0, selected_fade = 0, message_fade = 0, text_fade = 0;
-    float height_offset = 0, wobble = 0, panel_phase = 0;
+    float height_offset = 0, wobble = 0;
+    PanelSet panels;
+    DiplomacyScene scene;
     bool opening_started = false;
     std::string head_path;
-    int lit_slot = -1; // the slot carrying the head light
     // Text panels and whether they belong on screen this frame.
     DiplomacyTextPanel composed, incoming, reply;
     bool show_composed = false, show_incoming = false, show_reply = false;
@@ -65,5 +84,15 @@ std::string diplomacy_head_file(int empire);
 
 void load_diplomacy_scene();
 void release_diplomacy_scene();
-// The render step: the panel boxes and the input pass before the scene, the texts after it.
+// The render step: the panel routine, the scene's frame, the lists' texts.
 void refresh_diplomacy_screen();
+// Moves and draws the scene for one frame and renders it.
+void draw_diplomacy_screen();
+// Moves the head light to slot k's ball (none for -1) and names its race's head animation.
+void light_negotiator(int slot);
+// Whether slot k's ball carries the head light.
+bool diplomacy_head_lit(int slot);
+// The glow step: the selected square breathes, the others turn blue while their panel jitters.
+void light_negotiator_slots();
+// The closing's start: the eight door parts shown, the tube hidden, the door unturned.
+void close_diplomacy_door();

@@ -1,5 +1,7 @@
 #include "empirescreens/offer_menus.h"
 
+#include "shell/switches.h"
+
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empirescreens/diplomacy_send.h"
@@ -20,7 +22,7 @@
 #include <string_view>
 
 OfferMenu offer_menus[OFFER_MENUS];
-int viszony_overrider_1 = -1;
+int& viszony_overrider_1 = debug_switches.diplomacy_value1;
 int offer_menu_overflows = 0;
 
 namespace {

@@ -28,7 +28,7 @@ struct OfferMenu {
 
 extern OfferMenu offer_menus[OFFER_MENUS];
 // The screen's relation state to show instead of the real one, -1 none.
-extern int viszony_overrider_1;
+extern int& viszony_overrider_1; // the console's "vo1"
 
 // The value lists 1 and 21 give their map entry.
 constexpr int OFFER_MAPS_VALUE = 300;

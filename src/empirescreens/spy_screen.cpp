@@ -559,8 +559,13 @@ void animate_spy_screen()
         s.mission_frame += 0.144f;
         if (s.mission_frame >= 32) s.mission_frame -= 32;
         const bool idle = s.report == 0 && s.open_list == SPY_LIST_NONE && s.mission == 0;
+        float selected = 0;
+        float to_front = 0;
+        if (spy_ring_angle(s.slot, selected)) to_front = spy_ring_speed_to_front(selected);
         if (idle && mouse_y > 50 && mouse_y < 240 && (mouse_x < 5 || mouse_x > 635))
             s.ring_speed = std::clamp(s.ring_speed + (mouse_x < 5 ? -0.006f : 0.006f), -0.1f, 0.1f);
+        else if (to_front != 0)
+            s.ring_speed = to_front;
         else
             s.ring_speed *= 0.92f;
         s.ring_angle += s.ring_speed / 5;

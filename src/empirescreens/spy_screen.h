@@ -3,6 +3,8 @@
 #pragma once
 #include "engine3d/scene.h"
 
+struct TextureSet;
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +55,12 @@ struct SpyScreenState {
     int head_slot = -1; // the agent whose head animation is open
     uint32_t estimate_generator = 12345;
     BoxHandle boxes[3], ring_box, squares[12];
+    // The scene: backdrop and the two panel frames; each square's face (box 0) and status (box 1).
+    BoxHandle backdrop, left_frame, right_frame, faces[12], statuses[12];
+    TextureSet* face_pictures[16] = {};
+    TextureSet* status_pictures[3] = {}; // ready, wounded, missing
+    TextureSet* mission_pictures[32] = {};
+    LightHandle light;
 };
 extern SpyScreenState spy_screen;
 
@@ -89,3 +97,12 @@ void handle_spy_screen_key(int code, int character, bool down);
 void load_spy_scene();
 void release_spy_scene();
 void refresh_spy_screen();
+// The ring's agents: the occupied slots of the local empire in slot order, the first twelve.
+int spy_ring_slots(int (&slots)[12]);
+// The angle of the slot's square on the ring (0 in front), or false when it has none.
+bool spy_ring_angle(int slot, float& angle);
+// The ring's turning speed toward the selected agent: |x - 320| / 320 x 0.1 until its square
+// stands within 4 units of the middle, 0 then (x the square's screen position).
+float spy_ring_speed_to_front(float angle);
+// Where the ring puts a square at `angle` in the scene.
+void spy_ring_position(float angle, float& x, float& y, float& z);

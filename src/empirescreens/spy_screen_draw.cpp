@@ -10,6 +10,8 @@
 #include "display/grafika.h"
 #include "display/layers.h"
 #include "empire/spy.h"
+#include "engine3d/models.h"
+#include "engine3d/rotate.h"
 #include "engine3d/screen_layers.h"
 #include "engine3d/texcache.h"
 #include "gamestate/empires.h"
@@ -34,6 +36,8 @@ constexpr int FONT = 2;
 // The panels are drawn twice a frame: their boxes are queued before the scene is rendered, their
 // texts are written by the scene's callback after it.
 bool boxes_pass = false;
+
+constexpr float RING_Y = -110, RING_Z = -720, RING_TILT = -0.55f;
 
 void text(const std::string& t, int x, int y, int colour, int length = 0, int flags = 4)
 {
@@ -89,40 +93,63 @@ void follow_head()
     open_anim((std::string("anim/fejek/") + head_files[race]).c_str(), 1, 0, 25, 0);
 }
 
-void draw_ring()
+// The code names under the squares, at their projected places.
+void draw_ring_names()
 {
     SpyScreenState& s = spy_screen;
-    if (EN < 1 || EN > 8) return;
-    const int count = std::min(spy_slot_count[EN], SPY_SLOTS);
-    int occupied[SPY_SLOTS] = {}, n = 0;
-    for (int j = 1; j <= count; ++j)
-        if (spy_table[EN][j].sStatusz != SPY_FREE) occupied[n++] = j;
-    if (n == 0) return;
-    // The ring turns so that the selected agent stands in front.
-    int front = 0;
-    for (int i = 0; i < n; ++i)
-        if (occupied[i] == s.slot) front = i;
-    const float step = 6.2831853f / float(std::max(n, 6));
-    const float lift = (1 - s.slide / 50) * 200;
+    int slots[12];
+    const int n = spy_ring_slots(slots);
     for (int i = 0; i < n; ++i) {
-        const float a = (i - front) * step + s.ring_angle;
-        const float depth = (std::cos(a) + 1) / 2; // 1 in front
-        const int size = static_cast<int>(26 + 22 * depth);
-        const int x = static_cast<int>(320 + 230 * std::sin(a)) - size / 2;
-        const int y = static_cast<int>(150 - 40 * depth - lift) - size / 2;
-        const KemTipus& k = spy_table[EN][occupied[i]];
-        int r = 40, g = 110, b = 90; // ready
-        if (k.sStatusz == SPY_WOUNDED) r = 150, g = 60, b = 40;
-        if (k.sStatusz == SPY_MISSING) r = 90, g = 90, b = 90;
-        if (k.sStatusz == SPY_ON_MISSION) {
-            const float pulse = std::sin(s.mission_frame / 32 * 6.2831853f);
-            r = 40, g = static_cast<int>(80 + 40 * pulse), b = 160;
+        float a = 0, x = 0, y = 0, z = 0;
+        if (!spy_ring_angle(slots[i], a) || std::cos(a) < -0.2f) continue;
+        spy_ring_position(a, x, y, z);
+        Vector3 at;
+        project_to_screen(Vector3{x, y + 34, z}, at);
+        const int vx = static_cast<int>(at.x * 640 / float(std::max(display_width, 1)));
+        const int vy = static_cast<int>(at.y * 480 / float(std::max(display_height, 1)));
+        const KemTipus& k = spy_table[EN][slots[i]];
+        text(code_name(k), vx, vy, slots[i] == s.slot ? 2 : 1, 16, 7);
+    }
+}
+
+// The squares follow the ring; each shows its race's face and its status or mission frame.
+void place_ring()
+{
+    SpyScreenState& s = spy_screen;
+    int slots[12];
+    const int n = EN >= 1 && EN <= 8 ? spy_ring_slots(slots) : 0;
+    const float lift = (1 - s.slide / 50) * 200;
+    if (s.ring_box.set()) set_box_position(s.ring_box, 0, RING_Y - lift, RING_Z);
+    for (int i = 0; i < 12; ++i) {
+        const BoxHandle& square = s.squares[i];
+        if (!square.set()) continue;
+        if (i >= n) {
+            hide_box(square);
+            continue;
         }
-        const int alpha = static_cast<int>(90 + 140 * depth);
-        frame(float(x), float(y), float(size), float(size), r, g, b, alpha, 180, 220, 255,
-                       occupied[i] == s.slot ? 255 : 90);
-        text(std::to_string(k.sFaj), x + size / 2, y + size / 2 - 4, 1, 0, 7);
-        text(code_name(k), x + size / 2, y + size + 3, occupied[i] == s.slot ? 2 : 1, 16, 7);
+        show_box(square);
+        float a = 0, x = 0, y = 0, z = 0;
+        spy_ring_angle(slots[i], a);
+        spy_ring_position(a, x, y, z);
+        set_box_position(square, x, y - lift, z);
+        const KemTipus& k = spy_table[EN][slots[i]];
+        if (s.faces[i].set()) {
+            const bool known = k.sFaj >= 1 && k.sFaj <= 14;
+            (known ? show_box : hide_box)(s.faces[i]);
+            if (known && s.face_pictures[k.sFaj - 1]) set_box_model_texture(s.faces[i], s.face_pictures[k.sFaj - 1]);
+        }
+        if (s.statuses[i].set()) {
+            TextureSet* status = nullptr;
+            if (k.sStatusz == SPY_READY) status = s.status_pictures[0];
+            if (k.sStatusz == SPY_WOUNDED) status = s.status_pictures[1];
+            if (k.sStatusz == SPY_MISSING) status = s.status_pictures[2];
+            if (k.sStatusz == SPY_ON_MISSION)
+                status = s.mission_pictures[std::clamp(static_cast<int>(s.mission_frame), 0, 31)];
+            if (status) set_box_model_texture(s.statuses[i], status);
+        }
+        // The selected agent stands out; the others dim toward the back of the ring.
+        const float back = (1 - std::cos(a)) / 2;
+        set_box_transparency(square, slots[i] == s.slot ? 0 : std::min(0.15f + 0.6f * back, 0.9f));
     }
 }
 
@@ -300,7 +327,7 @@ void draw_spy_panels(int)
     const SpyScreenState& s = spy_screen;
     const int saved = intensity_percent;
     intensity_percent = static_cast<int>(std::clamp(s.slide * 2, 0.0f, 100.0f));
-    draw_ring();
+    draw_ring_names();
     draw_left_panel();
     if (s.report != 0)
         draw_report_panel();
@@ -316,10 +343,84 @@ void draw_spy_panels(int)
 
 } // namespace
 
+int spy_ring_slots(int (&slots)[12])
+{
+    int n = 0;
+    if (EN < 1 || EN > 8) return 0;
+    const int count = std::min(spy_slot_count[EN], SPY_SLOTS);
+    for (int j = 1; j <= count && n < 12; ++j)
+        if (spy_table[EN][j].sStatusz != SPY_FREE) slots[n++] = j;
+    return n;
+}
+
+bool spy_ring_angle(int slot, float& angle)
+{
+    int slots[12];
+    const int n = spy_ring_slots(slots);
+    for (int i = 0; i < n; ++i)
+        if (slots[i] == slot) {
+            angle = float(i) * 6.2831853f / float(std::max(n, 6)) + spy_screen.ring_angle;
+            return true;
+        }
+    return false;
+}
+
+void spy_ring_position(float angle, float& x, float& y, float& z)
+{
+    // On the tipped ring, a little above it.
+    const float depth = 120 * std::cos(angle);
+    x = 230 * std::sin(angle);
+    y = RING_Y - depth * std::sin(RING_TILT) - 24;
+    z = RING_Z + depth * std::cos(RING_TILT);
+}
+
+float spy_ring_speed_to_front(float angle)
+{
+    // Behind the ring the square counts as at the edge it is nearer to.
+    const float s = std::sin(angle), c = std::cos(angle);
+    const float x = c >= 0 ? 320 + 320 * s : (s >= 0 ? 640.0f : 0.0f);
+    if (std::fabs(x - 320) < 4) return 0;
+    return (x > 320 ? -1.0f : 1.0f) * std::fabs(x - 320) / 320 * 0.1f;
+}
+
 void load_spy_scene()
 {
     SpyScreenState& s = spy_screen;
     start_screen_scene();
+    set_model_folder("vector/spy/");
+    set_texture_folder("textures/spy/");
+    auto place = [](const char* name, float size, BoxHandle& out) {
+        out = {};
+        if (ModelNode* m = load_model_by_name(name, 0)) add_model_sized(m, scene_layer, size, out);
+        if (out.set()) set_box_relative(out, 0);
+    };
+    place("spybck2.xvb", 1.1f, s.backdrop);
+    place("spybck2a.xvb", 0.119f, s.left_frame);
+    place("spybck2b.xvb", 0.11f, s.right_frame);
+    place("kor.xvb", 0.245f, s.ring_box);
+    // Tipped toward the viewer, so that the ring reads as an ellipse.
+    if (s.ring_box.set()) set_box_rotation(s.ring_box, RING_TILT, 0, 0);
+    const char* names = "0123456789ab";
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = std::string("negyzet") + names[i] + ".xvb";
+        place(name.c_str(), 0.03f, s.squares[i]);
+        s.faces[i] = s.statuses[i] = {};
+        if (!s.squares[i].set()) continue;
+        hide_box(s.squares[i]);
+        get_sub_handle(s.squares[i], s.faces[i], 0);
+        get_sub_handle(s.squares[i], s.statuses[i], 1);
+    }
+    for (int r = 0; r < 16; ++r) s.face_pictures[r] = load_texture((std::to_string(r + 1) + "_a.bmp").c_str(), 0, 0);
+    const char* status[3] = {"spy_status_0.bmp", "spy_status_2.bmp", "spy_status_3.bmp"};
+    for (int i = 0; i < 3; ++i) s.status_pictures[i] = load_texture(status[i], 0, 0);
+    for (int f = 0; f < 32; ++f) {
+        char name[16];
+        std::snprintf(name, sizeof name, "0100%02d.bmp", f);
+        s.mission_pictures[f] = load_texture(name, 0, 0);
+    }
+    add_directional_light(0x9a9a9a, Vector3{0, 0, -10}, scene_layer_handle, s.light);
+    set_model_folder("vector/");
+    set_texture_folder("textures/");
     build_screen_layers(s.boxes, draw_spy_panels, nullptr);
     s.head_slot = -2;
 }
@@ -327,7 +428,10 @@ void load_spy_scene()
 void release_spy_scene()
 {
     close_anim();
-    spy_screen.head_slot = -2;
+    SpyScreenState& s = spy_screen;
+    s.head_slot = -2;
+    if (s.light.xvbp && container_alive(s.light.xvbp)) remove_light(s.light);
+    s.light = {};
     release_screen_layers();
     remove_top_bar();
 }
@@ -335,8 +439,15 @@ void release_spy_scene()
 void refresh_spy_screen()
 {
     const SpyScreenState& s = spy_screen;
-    // The frames of the two side panels.
+    // The frames of the two side panels slide in from the sides.
     const float k = s.slide / 50;
+    if (s.backdrop.set()) {
+        set_box_position(s.backdrop, 0, 0, -950);
+        set_box_transparency(s.backdrop, std::clamp(1 - 2 * k, 0.0f, 1.0f));
+    }
+    if (s.left_frame.set()) set_box_position(s.left_frame, -214 - 420 * (1 - k), 107, -655);
+    if (s.right_frame.set()) set_box_position(s.right_frame, 229 + 420 * (1 - k), 115, -655);
+    place_ring();
     boxes_pass = true;
     frame(6, 234, 200, 226, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
     frame(464, 250, 170, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));

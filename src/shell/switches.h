@@ -34,7 +34,8 @@ struct DebugSwitches {
     int old_info_view = 0;
     int asteroids = 0; // space battle
     int battle_editor = 0;
-    int diplomacy_value1 = 0, diplomacy_value2 = 0;
+    // The diplomacy screen's relation-state and tone overrides ("vo1", "vo2"); -1 off.
+    int diplomacy_value1 = -1, diplomacy_value2 = -1;
     int green_palette = 0;
 };
 extern DebugSwitches debug_switches;

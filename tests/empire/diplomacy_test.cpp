@@ -811,3 +811,21 @@ TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
 }
 
 } // namespace
+
+TEST_F(Diplomacy, TheWordingOfAReceivedMessageIgnoresTheScreensCosmeticDraws)
+{
+    // The same offer received after the same reset, once with a screen's cosmetic draws between.
+    int picks[2] = {-1, -1};
+    for (int run = 0; run < 2; ++run) {
+        reset_diplomacy();
+        if (run == 1)
+            for (int i = 0; i < 7; ++i) platform::crt_rand();
+        get_or_add_contact(2, 0);
+        send_diplomacy_message_ai(2, 1, 0, MSG_OFFER, ITEM_MAPS, 2, -1, -1, -1, 0);
+        const DiplomacyContact* c = find_contact(2);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->message_pending, 1);
+        picks[run] = c->pending_message.text_pick;
+    }
+    EXPECT_EQ(picks[0], picks[1]);
+}

@@ -20,6 +20,8 @@
 #include "../gamestate/whole_state.h"
 #include "test_support.h"
 
+#include "platform/crt_random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,3 +396,20 @@ TEST(Ticker, AFullQueueStopsAt99)
 }
 
 } // namespace
+
+TEST_F(Market, TheMonthsDeliveryDaysIgnoreTheScreensCosmeticDraws)
+{
+    // Days sent with the local player's purchases: the same month after the same reset, once
+    // with a screen's cosmetic draws between.
+    int days[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        reset_trade_state();
+        if (run == 1)
+            for (int i = 0; i < 5; ++i) platform::crt_rand();
+        update_trade_market();
+        days[run] = market_delivery_days;
+    }
+    EXPECT_EQ(days[0], days[1]);
+    EXPECT_GE(days[0], 20);
+    EXPECT_LT(days[0], 40);
+}

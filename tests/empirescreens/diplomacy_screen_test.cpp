@@ -14,6 +14,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "shell/console.h"
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/screen_state.h"
@@ -426,4 +427,21 @@ TEST_F(DiplomacyScreen, ADeadEmpiresHeadTakesNoClick)
     EXPECT_TRUE(diplomacy_head_clicked(4));
     mouse_x = centre + 45;
     EXPECT_FALSE(diplomacy_head_clicked(4));
+}
+
+TEST_F(DiplomacyScreen, TheConsolesOverridesReachTheScreen)
+{
+    const auto cheat = cheat_mode;
+    cheat_mode = 1;
+    run_console_command("vo2 4");
+    run_console_command("vo1 2");
+    frame(10, 10, false, false, false);
+    EXPECT_EQ(diplomacy_screen.message_tone, 4) << "the tone override";
+    EXPECT_EQ(viszony_overrider_1, 2) << "the relation-state override of the lists";
+    run_console_command("vo1 -1");
+    run_console_command("vo2 -1");
+    frame(10, 10, false, false, false);
+    EXPECT_EQ(diplomacy_screen.message_tone, 0);
+    EXPECT_EQ(viszony_overrider_1, -1);
+    cheat_mode = cheat;
 }

@@ -10,6 +10,7 @@
 #include "shell/screen_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -203,4 +204,35 @@ TEST_F(SpyScreen, AnApplicantIsAnsweredAndItsReportGoes)
     click(SPY_ZONE_HIRE);
     EXPECT_EQ(sent(), (std::vector<Sent>{{CMD_SPY_APPLICANT, 1, {1, applicant}}}));
     EXPECT_EQ(KemHanyBeszolas, 0);
+}
+
+TEST_F(SpyScreen, TheRingTurnsTheSelectedAgentToTheFrontAndRestsThere)
+{
+    for (int i = 0; i < 5; ++i) agent(1, 3);
+    spy_table[1][2].sStatusz = SPY_FREE; // no square: the ring holds slots 1, 3, 4, 5
+    int slots[12];
+    ASSERT_EQ(spy_ring_slots(slots), 4);
+    EXPECT_EQ(slots[1], 3);
+    mouse_x = 320, mouse_y = 300;
+    const struct {
+        int slot;
+        float start;
+    } cases[] = {{4, 0}, {3, 1.255f}, {1, 3.0f}, {5, -2.5f}};
+    for (const auto& c : cases) {
+        spy_screen.slot = c.slot;
+        spy_screen.ring_angle = c.start;
+        spy_screen.ring_speed = 0;
+        for (int step = 0; step < 3000; ++step) animate_spy_screen();
+        float a = 0;
+        ASSERT_TRUE(spy_ring_angle(c.slot, a));
+        EXPECT_GT(std::cos(a), 0.99f) << "slot " << c.slot << " from " << c.start;
+        EXPECT_LT(std::fabs(320 * std::sin(a)), 4.5f) << "slot " << c.slot << " from " << c.start;
+        EXPECT_LT(std::fabs(spy_screen.ring_speed), 0.01f) << "the ring comes to rest";
+    }
+    // At the edge of the screen the player turns it away; let go, it comes back.
+    mouse_x = 2, mouse_y = 100;
+    for (int step = 0; step < 40; ++step) animate_spy_screen();
+    float a = 0;
+    spy_ring_angle(5, a);
+    EXPECT_GT(std::fabs(std::sin(a)), 0.1f);
 }

@@ -1,0 +1,228 @@
+// The diplomacy screen's 3D scene built from the sample folder on a software display: the door
+// leaves, the balls flying in and turning, the head light and the race pictures on the squares,
+// the tube taking the new head once its phase passes 14.
+#include "test_support.h"
+
+#include "empirescreens/diplomacy_screen.h"
+#include "empirescreens/offer_menus.h"
+
+#include "audio/sound.h"
+#include "display/anim.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "display/render_state.h"
+#include "empire/diplomac.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "gamestate/empires.h"
+#include "shell/main.h"
+#include "shell/screen_state.h"
+#include "shell/vocab.h"
+
+#include "diplomacy_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// Empire 1 local; contacts: empires 2 (race 2), 3 (race 5, dead) and 4 (race 4, refusing calls).
+class DiplomacyScene3D : public ::testing::Test {
+protected:
+    ot2test::TempDir dir;
+    int saved_sound = 0;
+    void SetUp() override
+    {
+        std::filesystem::current_path(dir.path());
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        for (const char* name : {"vector", "textures", "screen", "anim"})
+            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        clear_diplomacy_world();
+        EN = 1;
+        HanyBolygo = 0;
+        for (int e = 0; e < 19; ++e) {
+            BirodalomEl[e] = e >= 1 && e <= 8;
+            PlayerFaj[e] = uint8_t(e <= 8 ? e : 1);
+        }
+        PlayerFaj[3] = 5;
+        BirodalomEl[3] = 0;
+        diplomacy_contact_count = 3;
+        for (int i = 0; i < 3; ++i) {
+            diplomacy_contacts[i].empire = i + 2;
+            diplomacy_contacts[i].accepts_calls = 1;
+        }
+        diplomacy_contacts[2].calls_refused = 1;
+        // The screen's cues are not loaded here.
+        saved_sound = sound_enabled;
+        sound_enabled = 0;
+        mouse_button_down = mouse_left_down = mouse_pressed = mouse_released = 0;
+    }
+    void TearDown() override
+    {
+        close_anim();
+        sound_enabled = saved_sound;
+        current_screen = 0;
+        diplomacy_contact_count = 0;
+        diplomacy_selected_contact = -1;
+        diplomacy_screen = DiplomacyScreenState{};
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        std::filesystem::current_path(OT2_SAMPLE_DIR);
+    }
+    static void enter(bool opening)
+    {
+        reset_diplomacy_screen_for_visit(opening);
+        load_diplomacy_scene();
+    }
+    static void animate_diplomacy_screen_step()
+    {
+        current_screen = SCREEN_DIPLOMACY;
+        animate_diplomacy_screen();
+    }
+    static bool hidden(const BoxHandle& h)
+    {
+        const BoxType* b = box_of(h);
+        return b == nullptr || b->hidden;
+    }
+    static matrix33 rotation_of(const BoxHandle& h)
+    {
+        matrix33 m;
+        get_box_rotation_matrix(h, m);
+        return m;
+    }
+    static void expect_same(const matrix33& a, const matrix33& b, const char* what)
+    {
+        const float* x = &a.m[0][0];
+        const float* y = &b.m[0][0];
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(x[i], y[i], 1e-5f) << what << " element " << i;
+    }
+};
+
+} // namespace
+
+TEST_F(DiplomacyScene3D, TheModelsHaveTheirPartsAndTheCircleATexture)
+{
+    enter(false);
+    const DiplomacyScene& sc = diplomacy_screen.scene;
+    ASSERT_TRUE(sc.console.set());
+    EXPECT_TRUE(sc.frame.set());
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(sc.leaves[i].set()) << "door part " << i;
+    EXPECT_TRUE(sc.tube_rings[0].set() && sc.tube_rings[1].set());
+    ASSERT_TRUE(sc.circle_face.set());
+    EXPECT_NE(GetTexture(sc.circle_face), nullptr);
+    for (int k = 0; k < DIPLOMACY_SLOTS; ++k) {
+        EXPECT_TRUE(sc.slots[k].ball.set()) << k;
+        EXPECT_TRUE(sc.slots[k].picture.set()) << k;
+    }
+    for (int r = 0; r < 16; ++r) EXPECT_NE(sc.race_pictures[r], nullptr) << "race picture " << r;
+    // Spares always hidden; without the opening the leaves are gone and the tube stands.
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(hidden(sc.leaves[i])) << i;
+    EXPECT_FALSE(hidden(sc.tube));
+}
+
+TEST_F(DiplomacyScene3D, OuterLeavesShowOnlyStrictlyBetweenFortyAndEighty)
+{
+    enter(true);
+    const struct {
+        float door;
+        bool shown;
+    } cases[] = {{0, false}, {20, false}, {40, false}, {40.3f, true}, {60, true}, {79.9f, true}, {80, false}};
+    for (const auto& c : cases) {
+        diplomacy_screen.door = c.door;
+        draw_diplomacy_screen();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(!hidden(diplomacy_screen.scene.leaves[i]), c.shown) << c.door << " leaf " << i;
+    }
+    // From 60 on the inner shutters are gone and the tube shows.
+    diplomacy_screen.door = 60;
+    draw_diplomacy_screen();
+    for (int i = 4; i < 8; ++i) EXPECT_TRUE(hidden(diplomacy_screen.scene.leaves[i])) << i;
+    EXPECT_FALSE(hidden(diplomacy_screen.scene.tube));
+}
+
+TEST_F(DiplomacyScene3D, BallsFadeToHalfWithTheOpeningAndStayOpaqueWithout)
+{
+    for (bool opening : {true, false}) {
+        enter(opening);
+        for (int f = 0; f < 60; ++f) draw_diplomacy_screen();
+        for (int k = 0; k < DIPLOMACY_SLOTS; ++k) {
+            const BoxType* b = box_of(diplomacy_screen.scene.slots[k].ball);
+            ASSERT_NE(b, nullptr);
+            EXPECT_NEAR(b->transparency, opening ? 0.5f : 0.0f, 0.021f) << "slot " << k << " opening " << opening;
+        }
+    }
+}
+
+TEST_F(DiplomacyScene3D, DeadAndEmptySlotsTurnSlowlyBackOnceOpened)
+{
+    enter(false);
+    BoxHandle reference;
+    add_empty_box(scene_layer, reference);
+    for (int k = 0; k < DIPLOMACY_SLOTS; ++k) set_box_rotation(diplomacy_screen.scene.slots[k].ball, 0, 0, 0);
+    draw_diplomacy_screen();
+    for (int k = 0; k < DIPLOMACY_SLOTS; ++k) {
+        // Slot 1 is empire 3 (dead), 3 to 5 have no contact.
+        const bool living = k == 0 || k == 2;
+        set_box_rotation(reference, 0, 0, 0);
+        if (living)
+            add_box_rotation(reference, 0.02f, 0.02f, 0.02f);
+        else
+            add_box_rotation(reference, -0.005f, 0, 0);
+        expect_same(rotation_of(diplomacy_screen.scene.slots[k].ball), rotation_of(reference),
+                    living ? "living slot" : "dead or empty slot");
+    }
+}
+
+TEST_F(DiplomacyScene3D, SquaresCarryTheRacePictureAndTheRefusedOneWhileCallsAreRefused)
+{
+    enter(false);
+    draw_diplomacy_screen();
+    const DiplomacyScene& sc = diplomacy_screen.scene;
+    // Empire 2 is race 2 ("2a"), empire 4 race 4 refusing ("4b").
+    EXPECT_EQ(GetTexture(sc.slots[0].picture), sc.race_pictures[2]);
+    EXPECT_EQ(GetTexture(sc.slots[2].picture), sc.race_pictures[7]);
+    diplomacy_contacts[2].calls_refused = 0;
+    draw_diplomacy_screen();
+    EXPECT_EQ(GetTexture(sc.slots[2].picture), sc.race_pictures[6]);
+}
+
+TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseFourteen)
+{
+    enter(false);
+    ASSERT_EQ(diplomacy_selected_contact, 0);
+    EXPECT_TRUE(diplomacy_head_lit(0));
+    // Let the first sequence finish: the head of empire 2 (race 2) plays on the circle.
+    for (int f = 0; f < 200 && static_cast<int>(diplomacy_screen.tube_phase) != 30; ++f) {
+        draw_diplomacy_screen();
+        animate_diplomacy_screen_step();
+    }
+    EXPECT_EQ(anim_file_name(), "anim/fejek/ufo.ani");
+    EXPECT_FALSE(hidden(diplomacy_screen.scene.circle));
+    // A press on the dead empire's head changes nothing; on slot 2's head it moves the light.
+    for (int slot : {1, 2}) {
+        mouse_x = int(std::lround(slot == 1 ? -281.814 + 340 : -197.683 + 340));
+        mouse_y = int(std::lround(slot == 1 ? 3.768 + 240 : 51.859 + 240));
+        mouse_left_down = mouse_button_down = mouse_pressed = 1;
+        diplomacy_screen_update();
+        mouse_left_down = mouse_button_down = mouse_pressed = 0;
+    }
+    EXPECT_EQ(diplomacy_selected_contact, 2);
+    EXPECT_FALSE(diplomacy_head_lit(0));
+    EXPECT_FALSE(diplomacy_head_lit(1));
+    EXPECT_TRUE(diplomacy_head_lit(2));
+    // The tube restarted: the old head plays until the phase passes 14.
+    EXPECT_EQ(static_cast<int>(diplomacy_screen.tube_phase), 0);
+    while (static_cast<int>(diplomacy_screen.tube_phase) <= 14) {
+        draw_diplomacy_screen();
+        EXPECT_EQ(anim_file_name(), "anim/fejek/ufo.ani") << diplomacy_screen.tube_phase;
+        animate_diplomacy_screen_step();
+    }
+    draw_diplomacy_screen();
+    EXPECT_EQ(anim_file_name(), "anim/fejek/radioaktiv.ani");
+}
