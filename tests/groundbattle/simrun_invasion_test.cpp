@@ -174,12 +174,7 @@ TEST_F(SimrunInvasion, SavedBeforeOrDuringTheBattleEndsAtTheSameHashAndO0Agrees)
         auto from_mid = simrun("simrun", {"--load", "mid.sav", "--ticks", std::to_string(TICKS - MID_TICK),
                                           "--battle-speed", speed});
         ASSERT_EQ(from_mid.exit_code, 0) << from_mid.output;
-        // At speed 3 the run from the mid-battle save parts from the unbroken one: the group
-        // record keeps no automatic target, waypoints or goal radius, and the battle draws
-        // differently once they restart (a known fault of the save, open).
-        if (std::string(speed) == "1") {
-            EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
-        }
+        EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
 
         auto unoptimised = simrun("simrun_O0", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks,
                                                 "--battle-speed", speed});
