@@ -1,9 +1,9 @@
 // Star map, network-game and research commands from a peer (2-8, 20-29, 1020-1029, 2000,
 // 41-43, the colony and design commands whose numbers a peer once used to crash a machine,
 // and the ground battle orders 32, 34-37, 301-305) on a small live network game of two human
-// players. Each tick of commands runs on both machines, the host and the client, each with its own local settings, from the
-// same state; their shared state must come out alike. A divergence ends
-// the run as a crash does: the two machines would play on in different games.
+// players. Each tick of commands runs on both machines, the host and the client, each with its
+// own local settings, from the same state; their shared state must come out alike. A divergence
+// ends the run as a crash does: the two machines would play on in different games.
 #include "small_game_support.h"
 #include "gamestate/commands.h"
 #include "gamestate/empires.h"
