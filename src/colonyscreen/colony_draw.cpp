@@ -335,12 +335,27 @@ void draw_colony_text_layer(int)
     draw_menu_texts();
 }
 
+std::string selected_weapon_kind_name(const GrWar& w, float clock)
+{
+    const int row = pick_selected_weapon_icon(w, clock);
+    return row > 0 ? type_row_name(row) : "";
+}
+
 void draw_building_info_panel(int x, int y)
 {
     const int P = current_planet;
     if (!planet_in_table(P)) return;
     GrWar* w = shown_war();
     if (InfoPanelMode == 1 && w) {
+        // The turrets of one building: the building's panel stands for them.
+        if (const int b = selected_turrets_building(*w); b > 0) {
+            InfoPanelMode = 2;
+            SelectedBuilding = b;
+            draw_building_info_panel(x, y);
+            InfoPanelMode = 1;
+            SelectedBuilding = 0;
+            return;
+        }
         int count = 0;
         const TankGroup* first = nullptr;
         for (int s = 0; s < w->hanytank(); ++s)
@@ -365,6 +380,7 @@ void draw_building_info_panel(int x, int y)
             draw_health_bar(x + 48, y + 24, first->maxhp > 0 ? float(hp) / float(first->maxhp) : 0.0f);
         }
         draw_text(empire_names[owner].c_str(), x, y + 15, 19, 1, 12, owner + 15);
+        draw_text(selected_weapon_kind_name(*w, cs.frame_counter).c_str(), x, y + 42, 20, 1, 12, 35);
         return;
     }
     const int b = SelectedBuilding;

@@ -382,20 +382,15 @@ namespace {
 
 bool live_group(const TankGroup& g) { return !(g.flags & (TG_DEAD | TG_REMOVED)); }
 
-// Every selected live group is a turret of one and the same building: that building, else 0.
-int single_building_turrets(const GrWar& w)
-{
-    int building = 0;
-    for (int s = 0; s < w.hanytank(); ++s) {
-        const TankGroup* g = w.group(s);
-        if (!g || !(g->flags & TG_SELECTED) || !live_group(*g)) continue;
-        if (!(g->flags & TG_TURRET) || (building && g->building != building) || g->building <= 0) return 0;
-        building = g->building;
-    }
-    return building;
-}
-
 } // namespace
+
+int selected_turrets_building(const GrWar& w)
+{
+    if (!selection_is_single_building_turrets(w)) return 0;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s); g && (g->flags & TG_SELECTED)) return g->building;
+    return 0;
+}
 
 bool own_selected_weapon(const GrWar& w, uint32_t bit)
 {
@@ -441,7 +436,7 @@ void update_colony_screen_zones()
         set_mouse_zone_enabled(29, own);
         enable_mouse_zones(30, 31);
     } else {
-        const int turrets = w && own ? single_building_turrets(*w) : 0;
+        const int turrets = w && own ? selected_turrets_building(*w) : 0;
         const int b = turrets ? turrets : SelectedBuilding;
         const bool entry = b > 0 && b <= BuildingCount[P] && Buildings[P];
         const bool mafia = !turrets && entry && (Buildings[P][b].flags & eMaffia);

@@ -3,6 +3,7 @@
 // only through lockstep commands.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "audio/sound.h"
 #include "colony/colony_view.h"
@@ -97,6 +98,9 @@ struct ColonyCursorSituation {
 };
 // The cursor frame over the surface; `current` when the situation names none.
 int colony_cursor_shape(int current, const ColonyCursorSituation& s);
+// When every selected live group is a turret of one building, the first selected group's
+// building, which the panels and buttons then show; else 0.
+int selected_turrets_building(const GrWar& w);
 // Placement mode off; `cancelled` tells the surface to drop its placement model.
 void leave_placement_mode();
 
@@ -123,6 +127,9 @@ void draw_colony_battle_overlay(int);
 void draw_colony_text_layer(int);
 // The selected building's or groups' panel at (x, y).
 void draw_building_info_panel(int x, int y);
+// The name of the weapon kind the group panel shows for the selection at the colony clock
+// (the kinds take turns); empty when the selected groups carry none.
+std::string selected_weapon_kind_name(const GrWar& w, float clock);
 // The health bar colour of a ratio: 7 above half, 3 above a quarter, else 6.
 int health_bar_colour(float ratio);
 // The colour of a working condition: 35 at exactly 100 %, else 6.

@@ -11,7 +11,7 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
 
-constexpr int SAVE_VERSION = 108;       // written
+constexpr int SAVE_VERSION = 109;       // written
 constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
 // From this version the stream holds the player names, the set-up difficulty and the star
 // map's status lines; older files hold zeros in their place.

@@ -184,6 +184,8 @@ const StreamBlock STREAM[] = {
     {0, by_mode<serialise_colony_conquests>},
     {0, serialise_computer_player_timers},
     {0, serialise_abandoned_colony_targets},
+    // 34. what the ground groups steer by beyond their records
+    {0, serialise_ground_orders},
 };
 constexpr int STREAM_BLOCKS = static_cast<int>(std::size(STREAM));
 

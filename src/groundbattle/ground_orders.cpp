@@ -59,6 +59,11 @@ void add_group_waypoint(int planet, int group, int x, int y)
 {
     TankGroup* g = war_group(planet, group);
     if (!g) return;
+    // Each order of a peer adds one: a list without end would only grow the game's memory.
+    if (g->waypoints.size() >= 2 * static_cast<size_t>(GROUP_WAYPOINTS_MAX)) {
+        game_log("Waypoint dropped: group %d of planet %d holds %d", group, planet, GROUP_WAYPOINTS_MAX);
+        return;
+    }
     // The list is walked by the move order, which takes cells of the grid only.
     g->waypoints.push_back(std::clamp(x, 0, GRID_SIZE - 1));
     g->waypoints.push_back(std::clamp(y, 0, GRID_SIZE - 1));

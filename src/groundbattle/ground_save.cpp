@@ -345,6 +345,177 @@ bool serialise_ground_wars(int mode, int)
     return true;
 }
 
+namespace {
+
+#pragma pack(push, 1)
+struct WarOrders {
+    int32_t planet;
+    uint8_t decided;
+    uint8_t present[GROUND_EMPIRES], sensor[GROUND_EMPIRES];
+    uint8_t spare;
+    int32_t groups; // group records that follow
+};
+struct GroupOrders {
+    int32_t slot, auto_target, goal_radius, waypoint_next, waypoint_count;
+    float range_to_target;
+    uint8_t retarget, targetable, spare[2];
+    // Every slot's timer and reload time: the record keeps those of the weapons carried only,
+    // yet every slot's timer runs and fires (and draws a random number) when it comes round.
+    float timers[WEAPON_SLOTS], reload[WEAPON_SLOTS];
+};
+#pragma pack(pop)
+static_assert(sizeof(WarOrders) == 46 && sizeof(GroupOrders) == 28 + 8 * WEAPON_SLOTS);
+
+// A group's goal radius: none (-1), or a ring the path search can square without overflow.
+constexpr int MAX_GOAL_RADIUS = 1000;
+
+bool war_has_orders(const GrWar& w)
+{
+    if (w.decided || w.hanytank() > 0) return true;
+    for (int e = 1; e <= GROUND_EMPIRES; ++e)
+        if (w.present[e] || w.sensor[e]) return true;
+    return false;
+}
+
+struct LoadedGroup {
+    GroupOrders o;
+    std::vector<int32_t> waypoints;
+};
+struct LoadedWar {
+    WarOrders o;
+    std::vector<LoadedGroup> groups;
+};
+
+bool refuse_orders(const char* what, long long value)
+{
+    fail_stream("Ground orders block: %s %lld out of range", what, value);
+    return false;
+}
+
+bool check_group_orders(const GrWar& w, const LoadedGroup& g, int previous_slot)
+{
+    const GroupOrders& o = g.o;
+    if (o.slot <= previous_slot || !w.group(o.slot)) return refuse_orders("group slot", o.slot);
+    if (!valid_reference(o.auto_target)) return refuse_orders("automatic target", o.auto_target);
+    if (o.goal_radius < -1 || o.goal_radius > MAX_GOAL_RADIUS) return refuse_orders("goal radius", o.goal_radius);
+    if (o.waypoint_next < 0 || o.waypoint_next > o.waypoint_count)
+        return refuse_orders("next waypoint", o.waypoint_next);
+    if (!std::isfinite(o.range_to_target) || std::fabs(o.range_to_target) > 100000)
+        return refuse_orders("range to target", static_cast<long long>(o.range_to_target));
+    if (o.retarget > 1 || o.targetable > 1) return refuse_orders("mark", o.retarget * 256 + o.targetable);
+    for (int k = 0; k < WEAPON_SLOTS; ++k)
+        if (!std::isfinite(o.timers[k]) || !std::isfinite(o.reload[k]) || std::fabs(o.timers[k]) > 1e6f ||
+            std::fabs(o.reload[k]) > 1e6f)
+            return refuse_orders("weapon timer of slot", k);
+    for (int32_t v : g.waypoints)
+        if (v < 0 || v >= GRID_SIZE) return refuse_orders("waypoint cell", v);
+    return true;
+}
+
+} // namespace
+
+bool serialise_ground_orders(int mode, int version)
+{
+    if (version < GROUND_ORDERS_VERSION) {
+        // The battles of an older file start clean: nothing of the game it replaced stays.
+        if (mode == LOAD_MODE)
+            for (GrWar& w : ground_wars) {
+                w.decided = 0;
+                std::fill(std::begin(w.present), std::end(w.present), 0);
+                std::fill(std::begin(w.sensor), std::end(w.sensor), 0);
+            }
+        return true;
+    }
+    int32_t head[2] = {ground_tick_counter, 0};
+    if (mode != LOAD_MODE) {
+        for (const GrWar& w : ground_wars) head[1] += war_has_orders(w);
+        if (!serialise_value(head, mode)) return false;
+        for (int i = 0; i < GROUND_WARS; ++i) {
+            GrWar& w = ground_wars[i];
+            if (!war_has_orders(w)) continue;
+            WarOrders o{};
+            o.planet = i + 1;
+            o.decided = w.decided;
+            std::copy(w.present + 1, w.present + 1 + GROUND_EMPIRES, o.present);
+            std::copy(w.sensor + 1, w.sensor + 1 + GROUND_EMPIRES, o.sensor);
+            for (int s = 0; s < w.hanytank(); ++s) o.groups += w.group(s) != nullptr;
+            if (!serialise_value(o, mode)) return false;
+            for (int s = 0; s < w.hanytank(); ++s) {
+                TankGroup* g = w.group(s);
+                if (!g) continue;
+                GroupOrders r{};
+                r.slot = s;
+                r.auto_target = g->auto_target;
+                r.goal_radius = g->goal_radius;
+                r.waypoint_count = static_cast<int32_t>(g->waypoints.size() / 2);
+                r.waypoint_next = g->waypoint_next;
+                r.range_to_target = g->range_to_target;
+                r.retarget = g->retarget;
+                r.targetable = g->targetable;
+                std::copy(std::begin(g->timers), std::end(g->timers), r.timers);
+                std::copy(std::begin(g->reload), std::end(g->reload), r.reload);
+                if (!serialise_value(r, mode)) return false;
+                if (r.waypoint_count > 0 && !serialise_block(g->waypoints.data(), 8 * r.waypoint_count, mode))
+                    return false;
+            }
+        }
+        return true;
+    }
+    // A load reads everything and checks it against the loaded wars before it changes any.
+    if (!serialise_value(head, mode)) return false;
+    if (head[1] < 0 || head[1] > GROUND_WARS) return refuse_orders("war count", head[1]);
+    std::vector<LoadedWar> wars(static_cast<size_t>(head[1]));
+    int previous_planet = 0;
+    for (LoadedWar& lw : wars) {
+        if (!serialise_value(lw.o, mode)) return false;
+        const WarOrders& o = lw.o;
+        if (o.planet <= previous_planet || o.planet > GROUND_WARS) return refuse_orders("planet", o.planet);
+        previous_planet = o.planet;
+        if (o.decided > 1) return refuse_orders("decided mark", o.decided);
+        for (int e = 0; e < GROUND_EMPIRES; ++e)
+            if (o.present[e] > 1 || o.sensor[e] > 1) return refuse_orders("presence mark", e + 1);
+        const GrWar& w = ground_wars[o.planet - 1];
+        if (o.groups < 0 || o.groups > w.hanytank()) return refuse_orders("group count", o.groups);
+        lw.groups.resize(static_cast<size_t>(o.groups));
+        int previous_slot = -1;
+        for (LoadedGroup& g : lw.groups) {
+            if (!serialise_value(g.o, mode)) return false;
+            if (g.o.waypoint_count < 0 || g.o.waypoint_count > GROUP_WAYPOINTS_MAX)
+                return refuse_orders("waypoint count", g.o.waypoint_count);
+            g.waypoints.resize(2 * static_cast<size_t>(g.o.waypoint_count));
+            if (g.o.waypoint_count > 0 && !serialise_block(g.waypoints.data(), 8 * g.o.waypoint_count, mode))
+                return false;
+            if (!check_group_orders(w, g, previous_slot)) return false;
+            previous_slot = g.o.slot;
+        }
+    }
+    ground_tick_counter = head[0];
+    for (GrWar& w : ground_wars) {
+        w.decided = 0;
+        std::fill(std::begin(w.present), std::end(w.present), 0);
+        std::fill(std::begin(w.sensor), std::end(w.sensor), 0);
+    }
+    for (LoadedWar& lw : wars) {
+        GrWar& w = ground_wars[lw.o.planet - 1];
+        w.decided = lw.o.decided;
+        std::copy(lw.o.present, lw.o.present + GROUND_EMPIRES, w.present + 1);
+        std::copy(lw.o.sensor, lw.o.sensor + GROUND_EMPIRES, w.sensor + 1);
+        for (LoadedGroup& lg : lw.groups) {
+            TankGroup& g = *w.group(lg.o.slot);
+            g.auto_target = lg.o.auto_target;
+            g.goal_radius = lg.o.goal_radius;
+            g.waypoints.swap(lg.waypoints);
+            g.waypoint_next = lg.o.waypoint_next;
+            g.range_to_target = lg.o.range_to_target;
+            g.retarget = lg.o.retarget;
+            g.targetable = lg.o.targetable;
+            std::copy(std::begin(lg.o.timers), std::end(lg.o.timers), g.timers);
+            std::copy(std::begin(lg.o.reload), std::end(lg.o.reload), g.reload);
+        }
+    }
+    return true;
+}
+
 bool garrison_planets_of_old_save()
 {
     reset_ground_wars();

@@ -276,6 +276,14 @@ void trim_ground_tables(GrWar& w);
 
 // Every object through the stream's blocks; false (with the stream failed) on a bad block.
 bool serialise_ground_wars(int mode, int version);
+// From this version the stream holds the ground orders block.
+constexpr int GROUND_ORDERS_VERSION = 109;
+// What the group records of the wars' blocks leave out but the battle steers by: the groups'
+// automatic targets, waypoints, goal radii, range to a building target, the retarget and
+// visibility marks, the timers of every weapon slot, and each war's last count of who stands on
+// it; the tick counter. After the wars' blocks. Files older than GROUND_ORDERS_VERSION hold
+// none: those start clean.
+bool serialise_ground_orders(int mode, int version);
 // Streams before version 105 hold no ground battle blocks: the planets' garrisons (`Tankok`) and
 // the turrets of their buildings stand again as the game sets them up. False (the stream
 // failed) for a garrison too large to stand.
@@ -354,6 +362,8 @@ int surface_cell(float v);
 // Owner of the group in the planet's group table; -1 when the slot is not in use.
 int ground_group_owner(int planet, int group);
 void order_group_move(int planet, int group, int x, int y);
+// The longest waypoint list of a group; a waypoint beyond it is dropped (and logged).
+constexpr int GROUP_WAYPOINTS_MAX = 256;
 void add_group_waypoint(int planet, int group, int x, int y);
 void order_group_attack(int planet, int group, int target);
 void stop_group(int planet, int group);

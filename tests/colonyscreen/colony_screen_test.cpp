@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using starmap_test::clear_sent;
@@ -430,6 +432,64 @@ TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
     Buildings[P][hub].flags |= eMaffia;
     update_colony_screen_zones();
     for (int z : {1, 2, 17}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "mafia: zone " << z;
+}
+
+// The turrets of one building stand for the building: its buttons are the selection's; a
+// turret of an unfinished building (inactive) does not count, a mobile group spoils it.
+TEST_F(ColonyScreenZones, TheTurretsOfOneBuildingSelectItsButtons)
+{
+    define_colony_hot_zones();
+    Buildings[P][hub].eDamage = 10;
+    const int other = put(P, 28);
+    auto turret = [&](int building, uint32_t flags2 = 0) {
+        int slot = group(P, 1, TG_SELECTED | TG_TURRET);
+        ground_war(P)->group(slot)->building = building;
+        ground_war(P)->group(slot)->flags2 |= flags2;
+        return slot;
+    };
+    const int a = turret(hub), b = turret(hub), c3 = turret(other, TG2_INACTIVE);
+    GrWar& w = *ground_war(P);
+    struct Case {
+        const char* why;
+        std::function<void()> change;
+        bool buttons;
+    } cases[] = {
+        {"two turrets of the hub and an inactive one of another building", [] {}, true},
+        {"the inactive turret works again", [&] { w.group(c3)->flags2 = 0; }, false},
+        {"a mobile group joins",
+         [&] {
+             w.group(c3)->flags &= ~TG_TURRET;
+             w.group(c3)->building = 0;
+         },
+         false},
+        {"nothing selected", [&] { for (int s : {a, b, c3}) w.group(s)->flags &= ~TG_SELECTED; }, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        SelectedBuilding = 0;
+        update_colony_screen_zones();
+        EXPECT_EQ(selected_turrets_building(*ground_war(P)), c.buttons ? hub : 0) << c.why;
+        for (int z : {1, 2, 17}) EXPECT_EQ(is_mouse_zone_enabled(z), c.buttons) << c.why << ": zone " << z;
+    }
+}
+
+// The group panel names one weapon kind of the selected groups, taking turns every 120 steps of
+// the colony clock; the mine layer's ammunition shows none.
+TEST_F(ColonyScreenInput, TheGroupPanelNamesTheSelectedWeaponKindsInTurn)
+{
+    std::snprintf(Talalmanyok[166].name, sizeof Talalmanyok[166].name, "Rocket");
+    std::snprintf(Talalmanyok[168].name, sizeof Talalmanyok[168].name, "Cannon");
+    group(FOREIGN, 1, TG_SELECTED, 0x1);
+    group(FOREIGN, 3, TG_SELECTED, 0x4 | 0x10);
+    group(FOREIGN, 1, 0, 0x2); // not selected
+    const GrWar& w = *ground_war(FOREIGN);
+    struct Case {
+        float clock;
+        const char* name;
+    } cases[] = {{0, "Rocket"}, {119.9f, "Rocket"}, {120, "Cannon"}, {240, "Rocket"}, {365, "Cannon"}};
+    for (const Case& c : cases) EXPECT_EQ(selected_weapon_kind_name(w, c.clock), c.name) << c.clock;
+    for (int s = 0; s < 2; ++s) ground_war(FOREIGN)->group(s)->weapons &= 0x10;
+    EXPECT_EQ(selected_weapon_kind_name(w, 0), "");
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // Star map, network-game and research commands from a peer (2-8, 20-29, 1020-1029, 2000,
-// 41-43, and the colony and design commands whose numbers a peer once used to crash a
-// machine) on a small live network game of two human players. Each tick of commands runs
-// on both machines, the host and the client, each with its own local settings, from the
-// same state; their shared state must come out alike. A divergence ends
-// the run as a crash does: the two machines would play on in different games.
+// 41-43, the colony and design commands whose numbers a peer once used to crash a machine,
+// and the ground battle orders 32, 34-37, 301-305) on a small live network game of two human
+// players. Each tick of commands runs on both machines, the host and the client, each with its
+// own local settings, from the same state; their shared state must come out alike. A divergence
+// ends the run as a crash does: the two machines would play on in different games.
 #include "small_game_support.h"
 #include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "shell/routines.h"
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,6 +29,10 @@ namespace {
 const int command_types[] = {2,  3,  4,  5,    6,    7,    8,    20,   21,   22,   23,   24,   25,   26,   27,   28,
                              29, 41, 42, 43,   1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 2000, 36,
                              52, 53};
+// Inputs that begin with "GRND" give ground battle orders instead (the selector picks from this
+// list), so that the seeds made before them keep their meaning.
+const int ground_command_types[] = {32, 34, 35, 36, 37, 301, 302, 303, 304, 305};
+constexpr char GROUND_MAGIC[4] = {'G', 'R', 'N', 'D'};
 constexpr int TEXT_FIELD = -1;
 
 // The field sizes of a type's payload as its row in the command table names them; a type
@@ -55,11 +63,12 @@ std::vector<int> payload_of(int type)
 // The tick's commands from the input, in pieces: a type selector, an empire byte, then the
 // type's fields from the bytes (a text field: a length byte, then the text). The empire
 // byte's two high bits damage the shape: the last field left out, or one field too many.
-std::vector<uint8_t> commands_from(const uint8_t* data, size_t size)
+template <size_t N>
+std::vector<uint8_t> commands_from(const uint8_t* data, size_t size, const int (&types)[N])
 {
     static std::vector<std::vector<int>> payloads;
     if (payloads.empty())
-        for (int type : command_types) payloads.push_back(payload_of(type));
+        for (int type : types) payloads.push_back(payload_of(type));
     std::vector<uint8_t> tick;
     auto put16 = [&tick](int v) {
         tick.push_back(static_cast<uint8_t>(v & 0xff));
@@ -71,7 +80,7 @@ std::vector<uint8_t> commands_from(const uint8_t* data, size_t size)
     };
     size_t at = 0;
     while (at + 2 <= size) {
-        const size_t which = data[at] % std::size(command_types);
+        const size_t which = data[at] % N;
         const uint8_t empire_byte = data[at + 1];
         at += 2;
         std::vector<int> fields = payloads[which];
@@ -79,7 +88,7 @@ std::vector<uint8_t> commands_from(const uint8_t* data, size_t size)
         if (empire_byte & 0x40) fields.push_back(4);
         bool whole = true;
         size_t start = tick.size();
-        put16(command_types[which]);
+        put16(types[which]);
         put16((empire_byte & 0x3f) % (MAX_EMPIRES + 1));
         for (int n : fields) {
             if (n == TEXT_FIELD) {
@@ -159,6 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A few days in: fleets under way, colonies grown, research begun.
         run_simulation_ticks(200, nullptr);
         PlayerKi[CLIENT_EMPIRE] = 1;
+        // Ground units on both players' first planets, for the ground orders to name.
+        for (int e : {HOST_EMPIRE, CLIENT_EMPIRE})
+            for (int p = 1; p <= HanyBolygo; ++p)
+                if (Bolygok[p].pTulaj == e) {
+                    TankNew(-p, SAMPLE_TANK_DESIGN, 3);
+                    break;
+                }
         become_machine(true);
         game = backup_game_state();
         game_hash = shared_state_hash();
@@ -166,7 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)ready;
     if (size > 4000) return 0;
-    std::vector<uint8_t> tick = commands_from(data, size);
+    const bool ground = size >= sizeof GROUND_MAGIC && std::memcmp(data, GROUND_MAGIC, sizeof GROUND_MAGIC) == 0;
+    std::vector<uint8_t> tick = ground ? commands_from(data + sizeof GROUND_MAGIC, size - sizeof GROUND_MAGIC,
+                                                       ground_command_types)
+                                       : commands_from(data, size, command_types);
     if (!validate_command_data(tick.data(), static_cast<int>(tick.size()), 0, Multi_ido)) return 0;
     const uint64_t host = run_on_machine(true, tick);
     const uint64_t client = run_on_machine(false, tick);

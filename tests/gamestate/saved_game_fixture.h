@@ -27,6 +27,7 @@
 #include "gamestate/research.h"
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
+#include "groundbattle/grwar.h"
 #include "info/info.h"
 #include "info/messages.h"
 #include "info/starlog.h"
@@ -428,6 +429,16 @@ inline void build(int salt)
     reset_spy_missions();
     for (SpyMissionType& m : spy_missions) m.mCost += 10 * salt, m.mXP += salt;
     build_messages_and_info(salt);
+    // The ground battles' clock and the wars' last count of who stands on them.
+    ground_tick_counter = 5000 + salt;
+    for (GrWar& w : ground_wars) {
+        w.decided = 0;
+        std::fill(std::begin(w.present), std::end(w.present), 0);
+        std::fill(std::begin(w.sensor), std::end(w.sensor), 0);
+    }
+    ground_wars[salt].decided = 1;
+    ground_wars[salt].present[1 + k] = 1;
+    ground_wars[salt + 2].sensor[2 + k] = 1;
 }
 
 using Images = std::vector<std::pair<std::string, std::string>>;
@@ -685,6 +696,14 @@ inline Images capture()
     add(out, "CsaladtagElrabolvaKi", CsaladtagElrabolvaKi, sizeof CsaladtagElrabolvaKi[0] * 9);
     add(out, "CsaladtagElrabolvaKiAltal", CsaladtagElrabolvaKiAltal, sizeof CsaladtagElrabolvaKiAltal[0] * 9);
     add(out, "spy_missions", spy_missions);
+    add(out, "ground_tick_counter", ground_tick_counter);
+    std::string counts;
+    for (const GrWar& w : ground_wars) {
+        counts += static_cast<char>(w.decided);
+        counts.append(reinterpret_cast<const char*>(w.present), sizeof w.present);
+        counts.append(reinterpret_cast<const char*>(w.sensor), sizeof w.sensor);
+    }
+    out.emplace_back("ground war counts", counts);
     return out;
 }
 

@@ -278,6 +278,13 @@ TEST(TwoMachinesHostile, GroundOrdersForOthersGroupsAndUnchargedStrikesAreDroppe
         table.push_back(from(e, FORGED_DAY, CMD_AIR_STRIKE_ONE, [=] {
             return Fields{int_bytes(own_planet(e)), int_bytes(INT32_MIN), int_bytes(INT32_MAX), int_bytes(0)};
         }));
+        table.push_back(from(e, FORGED_DAY, CMD_GROUP_STOP, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(home_group(other(e)))};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_DEMOLISH, [=] {
+            return Fields{int_bytes(own_planet(other(e))), int_bytes(1)};
+        }));
+        table.push_back(from(e, FORGED_DAY, CMD_RETREAT, [=] { return Fields{int_bytes(INT32_MIN)}; }));
         // Two barrages in a row: the second finds its charge spent.
         for (int k = 0; k < 2; ++k)
             table.push_back(from(e, FORGED_DAY + 1, CMD_AIR_STRIKE_TWO, [=] {
@@ -299,6 +306,9 @@ TEST(TwoMachinesHostile, GroundOrdersForOthersGroupsAndUnchargedStrikesAreDroppe
         expect_on_both(hostile, c + "302" + of + "not the sender's group", true);
         expect_on_both(hostile, c + "304" + of + "strike outside the surface", true);
         expect_on_both(hostile, c + "305" + of + "the strike is not charged", true);
+        expect_on_both(hostile, c + "37" + of + "not the sender's group", true);
+        expect_on_both(hostile, "Command 32 from " + std::to_string(e) + " dropped: not the sender's planet", true);
+        expect_on_both(hostile, c + "303" + of + "no such planet", true);
     }
 }
 

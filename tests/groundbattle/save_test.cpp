@@ -169,3 +169,181 @@ TEST_F(GroundSaveTest, BadBlocksFailTheLoadAndKeepTheLiveState)
     EXPECT_EQ(war().hanytank(), before);
     EXPECT_EQ(war().group(4)->hp[1], 1234);
 }
+
+// What the groups steer by beyond their records: their own block after the wars' blocks.
+namespace {
+
+std::vector<uint8_t> save_orders()
+{
+    begin_stream_save(true);
+    EXPECT_TRUE(serialise_ground_orders(SAVE_MODE, SAVE_VERSION));
+    std::vector<uint8_t> bytes = stream_saved_bytes();
+    end_stream();
+    return bytes;
+}
+
+bool load_orders(const std::vector<uint8_t>& bytes, int version = SAVE_VERSION)
+{
+    begin_stream_load(bytes.data(), bytes.size(), true);
+    bool ok = serialise_ground_orders(LOAD_MODE, version) && !stream_failed() && stream_bytes_left() == 0;
+    end_stream();
+    return ok;
+}
+
+struct Steering {
+    int auto_target, goal_radius, waypoint_next;
+    std::vector<int32_t> waypoints;
+    float range_to_target;
+    int retarget, targetable;
+    bool operator==(const Steering&) const = default;
+};
+
+std::vector<Steering> steering(const GrWar& w)
+{
+    std::vector<Steering> out;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s))
+            out.push_back({g->auto_target, g->goal_radius, g->waypoint_next, g->waypoints, g->range_to_target,
+                           g->retarget, g->targetable});
+    return out;
+}
+
+} // namespace
+
+class GroundOrdersSaveTest : public GroundSaveTest {
+protected:
+    // The battle above under way: a group walking its waypoints with a goal radius, one that
+    // picked its own target, one attacking a building, a hidden mine, a war that counted who
+    // is present.
+    void under_way()
+    {
+        battle();
+        ground_tick_counter = 4321;
+        TankGroup& plain = *war().group(4);
+        plain.waypoints = {60, 70, 80, 90, 100, 110};
+        plain.waypoint_next = 2;
+        plain.goal_radius = 7;
+        plain.auto_target = 5;
+        plain.retarget = 1;
+        plain.timers[13] = 7.25f; // a slot it carries no weapon in
+        war().group(0)->reload[5] = 41.0f;
+        war().group(5)->range_to_target = 19.5f;
+        war().group(5)->auto_target = -1;
+        war().decided = 1;
+        war().present[DEFENDER] = war().present[ATTACKER] = 1;
+        war().sensor[ATTACKER] = 1;
+        ground_war(9)->decided = 1; // a war of no groups that was decided
+    }
+};
+
+TEST_F(GroundOrdersSaveTest, TheGroupsOrdersAndTheWarsCountsSurviveTheRoundTrip)
+{
+    under_way();
+    const std::vector<Steering> before = steering(war());
+    std::vector<uint8_t> wars = save_blocks(), orders = save_orders();
+    reset_ground_wars();
+    ground_tick_counter = 0;
+    ASSERT_TRUE(load_blocks(wars)) << save_error_text;
+    ASSERT_TRUE(load_orders(orders)) << save_error_text;
+    EXPECT_TRUE(steering(war()) == before);
+    EXPECT_EQ(war().group(4)->waypoints.size(), 6u);
+    EXPECT_EQ(war().group(7)->targetable, 0) << "the mine stays hidden";
+    EXPECT_EQ(war().group(4)->timers[13], 7.25f) << "every slot's timer";
+    EXPECT_EQ(war().group(0)->reload[5], 41.0f);
+    EXPECT_EQ(ground_tick_counter, 4321);
+    EXPECT_EQ(war().decided, 1);
+    EXPECT_EQ(war().present[DEFENDER] + war().present[ATTACKER] + war().sensor[ATTACKER], 3);
+    EXPECT_EQ(war().sensor[DEFENDER], 0);
+    EXPECT_EQ(ground_war(9)->decided, 1);
+    EXPECT_EQ(save_orders(), orders) << "saved again byte for byte";
+
+    // A file from before the block: the groups start without orders, the counts clean.
+    under_way();
+    ASSERT_TRUE(load_orders({}, GROUND_ORDERS_VERSION - 1)) << save_error_text;
+    EXPECT_EQ(war().decided, 0);
+    EXPECT_EQ(war().present[DEFENDER], 0);
+    EXPECT_EQ(war().sensor[ATTACKER], 0);
+}
+
+TEST_F(GroundOrdersSaveTest, BadOrderBlocksAreRefusedAndChangeNothing)
+{
+    under_way();
+    const std::vector<uint8_t> good = save_orders();
+    const std::vector<Steering> live = steering(war());
+    // Blocks: 0 tick counter and war count; then per war its counts and per group its record
+    // and its waypoints. The planet's war comes first (planet 4), then planet 9's.
+    struct Field {
+        const char* why;
+        int block;
+        size_t at;
+        int32_t value;
+        const char* error;
+    } cases[] = {
+        {"more wars than planets", 0, 4, GROUND_WARS + 1, "war count"},
+        {"negative war count", 0, 4, -1, "war count"},
+        {"war count beyond the blocks", 0, 4, 3, "past the end"},
+        {"planet 0", 1, 0, 0, "planet"},
+        {"planet beyond the table", 1, 0, GROUND_WARS + 1, "planet"},
+        {"decided mark", 1, 4, 2, "decided mark"},
+        {"more groups than slots", 1, 42, 10000, "group count"},
+        {"negative group count", 1, 42, -1, "group count"},
+        {"slot not in use", 2, 0, 3000, "group slot"},
+        {"negative slot", 2, 0, -5, "group slot"},
+        {"automatic target beyond any table", 2, 4, 2000000000, "automatic target"},
+        {"goal radius", 2, 8, 1001, "goal radius"},
+        {"goal radius below none", 2, 8, -2, "goal radius"},
+        {"next waypoint", 2, 12, 1, "next waypoint"},
+        {"huge waypoint count", 2, 16, 1 << 30, "waypoint count"},
+        {"negative waypoint count", 2, 16, -1, "waypoint count"},
+        {"retarget mark", 2, 24, 7, "mark"},
+    };
+    for (const Field& c : cases) {
+        std::vector<uint8_t> bad = good;
+        size_t at = block_offset(bad, c.block) + c.at;
+        ASSERT_LE(at + 4, bad.size()) << c.why;
+        std::memcpy(bad.data() + at, &c.value, 4);
+        EXPECT_FALSE(load_orders(bad)) << c.why;
+        EXPECT_NE(save_error_text.find(c.error), std::string::npos) << c.why << ": " << save_error_text;
+        EXPECT_TRUE(steering(war()) == live) << c.why;
+        EXPECT_EQ(ground_tick_counter, 4321) << c.why;
+    }
+    // A second war of the same planet: the war headers are the blocks of their size.
+    std::vector<size_t> war_headers;
+    for (int k = 0; block_offset(good, k) < good.size(); ++k) {
+        int32_t length;
+        std::memcpy(&length, good.data() + block_offset(good, k) - 4, 4);
+        if (length == 46) war_headers.push_back(block_offset(good, k));
+    }
+    ASSERT_EQ(war_headers.size(), 2u);
+    std::vector<uint8_t> twice = good;
+    int32_t planet = PLANET;
+    std::memcpy(twice.data() + war_headers[1], &planet, 4);
+    EXPECT_FALSE(load_orders(twice));
+    EXPECT_NE(save_error_text.find("planet 4"), std::string::npos) << save_error_text;
+    EXPECT_TRUE(steering(war()) == live);
+    // The walking group's record (slot 4) and its waypoints: cells off the grid, a range that
+    // is no number.
+    const int walker_block = 2 + 4; // after the war and the four turrets' records
+    std::vector<uint8_t> bad = good;
+    int32_t off_grid = GRID_SIZE;
+    std::memcpy(bad.data() + block_offset(bad, walker_block + 1) + 12, &off_grid, 4);
+    EXPECT_FALSE(load_orders(bad));
+    EXPECT_NE(save_error_text.find("waypoint cell"), std::string::npos) << save_error_text;
+    bad = good;
+    float nan = NAN;
+    std::memcpy(bad.data() + block_offset(bad, walker_block) + 20, &nan, 4);
+    EXPECT_FALSE(load_orders(bad));
+    EXPECT_NE(save_error_text.find("range to target"), std::string::npos) << save_error_text;
+    EXPECT_FALSE(load_orders(std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2))) << "cut short";
+    EXPECT_TRUE(steering(war()) == live);
+}
+
+TEST_F(GroundOrdersSaveTest, AGroupsWaypointListStopsAtItsLongest)
+{
+    battle();
+    for (int i = 0; i < GROUP_WAYPOINTS_MAX + 10; ++i) add_group_waypoint(PLANET, 4, i % GRID_SIZE, 50);
+    EXPECT_EQ(war().group(4)->waypoints.size(), 2u * GROUP_WAYPOINTS_MAX);
+    std::vector<uint8_t> orders = save_orders();
+    ASSERT_TRUE(load_orders(orders)) << save_error_text;
+    EXPECT_EQ(war().group(4)->waypoints.size(), 2u * GROUP_WAYPOINTS_MAX);
+}

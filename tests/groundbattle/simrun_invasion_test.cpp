@@ -2,6 +2,13 @@
 // folder's terrain: a game saved before the landing and loaded again ends where the game that
 // never stopped ends, and the build without optimisation ends there too.
 #include "../gamestate/galaxy_cleanup.h"
+#include "colonyscreen/colony_screen.h"
+#include "display/ddutil.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "shell/mouse.h"
+#include "shell/screen_state.h"
+#include "surfaceview/surface_view.h"
 #include "gamestate/calendar.h"
 #include "gamestate/commands.h"
 #include "gamestate/fleets.h"
@@ -18,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -174,12 +182,7 @@ TEST_F(SimrunInvasion, SavedBeforeOrDuringTheBattleEndsAtTheSameHashAndO0Agrees)
         auto from_mid = simrun("simrun", {"--load", "mid.sav", "--ticks", std::to_string(TICKS - MID_TICK),
                                           "--battle-speed", speed});
         ASSERT_EQ(from_mid.exit_code, 0) << from_mid.output;
-        // At speed 3 the run from the mid-battle save parts from the unbroken one: the group
-        // record keeps no automatic target, waypoints or goal radius, and the battle draws
-        // differently once they restart (a known fault of the save, open).
-        if (std::string(speed) == "1") {
-            EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
-        }
+        EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
 
         auto unoptimised = simrun("simrun_O0", {"--load", "start.sav", "--commands", "all.txt", "--ticks", ticks,
                                                 "--battle-speed", speed});
@@ -238,6 +241,72 @@ TEST_F(SimrunInvasion, ALandingIsViewedInRealTimeUntilItsHandOver)
         step_headless_ground_viewer();
         EXPECT_EQ(headless_ground_viewer.planet, 0) << "the view is left after the hand-over";
     }
+}
+
+// The view never changes the game: the landing fought with the battle drawn between the ticks
+// at random frame rates (none, one, or several frames, with the camera and the pointer moving
+// and the frame selection dragged) gives the state of the battle nobody draws, tick by tick.
+TEST_F(SimrunInvasion, TheBattleDrawnAtRandomFrameRatesIsTheBattleNotDrawn)
+{
+    write_start_file();
+    if (HasFatalFailure()) return;
+    const std::string start = ot2test::read_file("start.sav");
+    CommandScript script;
+    std::string error;
+    ASSERT_TRUE(load_command_script("all.txt", script, error)) << error;
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    load_game_folder_data();
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    constexpr int RUN_TICKS = 700;
+    std::vector<uint64_t> hashes[2];
+    int drawn = 0;
+    for (int shown = 0; shown < 2; ++shown) {
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(start.data()), start.size()));
+        script.next = 0;
+        simulation_tick = 0;
+        ground_battle_stats = {};
+        install_headless_ground_viewer(3);
+        std::mt19937 rng(11);
+        bool view_open = false;
+        for (int t = 1; t <= RUN_TICKS; ++t) {
+            step_headless_ground_viewer();
+            run_simulation_tick(&script);
+            hashes[shown].push_back(shared_state_hash());
+            if (!shown || headless_ground_viewer.planet != target) continue;
+            if (!view_open) {
+                current_planet = target;
+                create_root_scene();
+                purge_model_cache();
+                reset_root_scene();
+                init_colony_view();
+                current_screen = SCREEN_COLONY;
+                view_open = true;
+            }
+            for (int f = static_cast<int>(rng() % 4); f > 0; --f) {
+                colony_camera.pitch = -0.05f - static_cast<float>(rng() % 140) / 100;
+                colony_camera.heading = static_cast<float>(rng() % 628) / 100;
+                colony_screen.frame_counter += 1;
+                mouse_x = static_cast<int>(rng() % 640), mouse_y = static_cast<int>(rng() % 480);
+                mouse_button_down = mouse_left_down = rng() % 2;
+                surface_view.drag_selecting = mouse_left_down;
+                draw_surface_view();
+                ++drawn;
+            }
+        }
+        current_screen = 0;
+        mouse_button_down = mouse_left_down = 0;
+        surface_view.drag_selecting = false;
+        EXPECT_EQ(ground_battle_stats.started, 1);
+    }
+    EXPECT_GT(drawn, 100) << "the battle was drawn";
+    ASSERT_EQ(hashes[0].size(), hashes[1].size());
+    for (size_t t = 0; t < hashes[0].size(); ++t)
+        if (hashes[0][t] != hashes[1][t]) {
+            ADD_FAILURE() << "the drawn battle parts at tick " << t + 1;
+            break;
+        }
+    free_model_cache();
 }
 
 // The sample folder's slot 8 is the invasion 100 ticks before the troops land.

@@ -115,6 +115,13 @@ void start_ground_battle_in_flight()
     if (a < 0 || b < 0 || c < 0) std::exit(1);
     set_group_target(w, b, a);
     w.group(a)->auto_target = b;
+    // What the ground orders block carries: a route half walked, a goal ring, a slot's timer.
+    for (int k = 0; k < 3; ++k) add_group_waypoint(planet, c, 100 + 10 * k, 90);
+    w.group(c)->waypoint_next = 1;
+    w.group(c)->goal_radius = 4;
+    w.group(c)->timers[13] = 3.5f;
+    w.decided = 1;
+    w.present[owner] = w.present[attacker] = 1;
     w.group(c)->landing.state = 0x4;
     w.group(c)->landing.offset_h = -900;
     add_mine(w, 80, 80, owner, 3000, 0x4000);
@@ -177,6 +184,7 @@ int main(int argc, char** argv)
     write_seed("save_loader", "full_story_tables.sav", saved_game(SAVE_VERSION));
     start_ground_battle_in_flight();
     write_seed("save_loader", "ground_battle_in_flight.sav", saved_game(SAVE_VERSION));
+    write_seed("save_loader", "version108_ground_battle_without_orders.sav", saved_game(GROUND_ORDERS_VERSION - 1));
     std::vector<uint8_t> snapshot = snapshot_stream(2);
     write_seed("snapshot_reader", "days_in.bin", snapshot);
     snapshot.resize(snapshot.size() / 2);
