@@ -201,8 +201,13 @@ bool NetSocket::create_socket(bool udp)
 bool NetSocket::bind_socket(int port)
 {
     if (m_sock < 0) return false;
-    if (state == SOCKET_CREATED && port != 0) {
-        // A listener must come back on its port at once after a session ended.
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    const bool stream = ::getsockopt(m_sock, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM;
+    // A listener must come back on its port at once after a session ended. A datagram port
+    // is never shared: each datagram reaches one of the sharers only, so a second program on
+    // this machine would take the first one's questions and answers.
+    if (stream && state == SOCKET_CREATED && port != 0) {
         int on = 1;
         ::setsockopt(m_sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
