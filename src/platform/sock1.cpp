@@ -583,11 +583,12 @@ void poll_sockets()
             socket_window_proc(handle, SOCKET_EVENT_ACCEPT, 0);
             continue;
         }
-        if (s->state == SOCKET_CREATED) {
+        auto* udp = dynamic_cast<UdpSocket*>(s);
+        // A datagram socket never connects: one its first send bound takes datagrams.
+        if (s->state == SOCKET_CREATED && !udp) {
             socket_window_proc(handle, SOCKET_EVENT_CONNECT, socket_error_of(handle));
             continue;
         }
-        auto* udp = dynamic_cast<UdpSocket*>(s);
         if (r & POLLIN) {
             int count = 0;
             if (udp) {
