@@ -91,35 +91,26 @@ TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConn
     EXPECT_TRUE(lobby_picture("8") == first) << "1 and 8 raster threads differ";
 }
 
-std::string click(int ms, const std::string& point)
-{
-    return std::to_string(ms) + " move " + point + "\n" + std::to_string(ms + 40) + " down left\n" +
-           std::to_string(ms + 80) + " up left\n";
-}
-
-std::string screenshot(int ms)
-{
-    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
-           std::to_string(ms + 80) + " keyup Left Shift\n";
-}
-
 // The menu's IRC dialog with the server typed in: the IRC lobby.
 std::string into_lobby(int port)
 {
-    return click(10000, item_point(3, 6, menu_clock(10000))) + click(12600, item_point(0, 4, menu_clock(12600))) +
+    return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(0, 4, menu_clock(12600))) +
            "14000 text 127.0.0.1:" + std::to_string(port) + "\n14200 key Return\n";
 }
 
 // The first program hosts from the lobby ("Host"): its set-up screen, announced to the others.
 // Its picture comes when the second has joined.
-std::string lobby_host_script(int port) { return into_lobby(port) + click(20000, "141 336") + screenshot(70000) + "90000 close\n"; }
+std::string lobby_host_script(int port)
+{
+    return into_lobby(port) + click_at(20000, "141 336") + shift_f12(70000) + "90000 close\n";
+}
 
 // The second picks the first listed game, asks for its numbers ("Info": the answer is a chat
 // line, in the first picture) and joins it ("Join"): its set-up screen, the second picture.
 std::string lobby_joiner_script(int port)
 {
-    return into_lobby(port) + click(20000, "120 104") + click(21000, "521 291") + screenshot(24000) +
-           click(26000, "141 291") + screenshot(34000) + "60000 close\n";
+    return into_lobby(port) + click_at(20000, "120 104") + click_at(21000, "521 291") + shift_f12(24000) +
+           click_at(26000, "141 291") + shift_f12(34000) + "60000 close\n";
 }
 
 // Ports 5200-5202: only the CTest entry holding the "net_ports" lock runs this.
@@ -138,7 +129,8 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     host_thread.join();
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
     EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
-    const std::string host_net = read_file(host.game + "/multilog.!"), joiner_net = read_file(joiner.game + "/multilog.!");
+    const std::string host_net = read_file(host.game + "/multilog.!"),
+                      joiner_net = read_file(joiner.game + "/multilog.!");
     EXPECT_NE(host_net.find("Socket: Server ready"), std::string::npos) << host_net;
     // The info question reached the host, whose answer reached the asking lobby.
     EXPECT_NE(host_net.find("Datagram packet size: 5\n"), std::string::npos) << host_net;

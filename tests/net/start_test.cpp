@@ -60,8 +60,8 @@ TEST_F(Start, TheHostStartsOnlyWithEveryHumanReadyAndSomeoneToPlay)
         int clients;
         bool client_ready;
         bool computers;
-        bool starts;       // the handshake begins (message 4 to every client)
-        int flash;         // the "NOT READY" countdown after the press
+        bool starts; // the handshake begins (message 4 to every client)
+        int flash;   // the "NOT READY" countdown after the press
     } cases[] = {
         {"alone with computer players", 0, false, true, true, 0},
         {"alone without computer players", 0, false, false, false, 0},
@@ -255,7 +255,8 @@ TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
     game_running = 0;
     lockstep_active = 0;
 
-    std::vector<uint8_t> garbage(64, 0x5a), truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
+    std::vector<uint8_t> garbage(64, 0x5a),
+        truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
     std::vector<uint8_t> lying = block;
     int32_t huge = 0x7fffff00;
     std::memcpy(lying.data() + 4, &huge, 4);
