@@ -53,6 +53,7 @@ int32_t MultiPlayer_ClientJoinNo = 0;
 int32_t MultiPlayer_JoinLockUnlocked = 0;
 int32_t MultiPlayerJoinKi = 0;
 int32_t MultiPlayerJoinIdo = -1;
+char joining_player_name[11] = {};
 
 CommandBuffer new_data;
 TickRecord* datarecv_list[TICK_RING_SIZE] = {};
@@ -223,14 +224,14 @@ void reset_wait_and_join()
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayerJoinKi = 0;
     MultiPlayerJoinIdo = -1;
+    joining_player_name[0] = 0;
 }
 
 void run_tick()
 {
     if (MultiPlayerJoinIdo == Multi_ido) {
         if (MultiPlayerJoinKi >= 1 && MultiPlayerJoinKi <= MAX_PLAYER_EMPIRES) {
-            if (PlayerKi[MultiPlayerJoinKi] != 1) ProgramMachines += 1;
-            PlayerKi[MultiPlayerJoinKi] = 1;
+            take_in_joining_player(MultiPlayerJoinKi);
             game_log("Player joined: %d", MultiPlayerJoinKi);
         }
         MultiPlayerJoinIdo = -1;
@@ -555,7 +556,12 @@ void drop_player(int e)
 
 void prepare_host_takeover(bool alone)
 {
-    for (int t = Multi_ido - NETWORK_SEND_AHEAD; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
+    // A machine may be one tick more behind this one than it sends ahead: this machine ran
+    // tick Multi_ido - 1, which it had whole only once every player had sent it, and a player
+    // sends a tick NETWORK_SEND_AHEAD ticks before it runs it, so the slowest may still lack
+    // Multi_ido - NETWORK_SEND_AHEAD - 1. The ring still holds that tick.
+    const int oldest = Multi_ido - NETWORK_SEND_AHEAD - 1;
+    for (int t = oldest; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
         TickRecord* r = record_in_slot(t);
         if (!r) continue;
         // Alone, what this machine holds is the whole tick; otherwise a tick it already has
@@ -563,7 +569,7 @@ void prepare_host_takeover(bool alone)
         if (alone && t >= Multi_ido) r->ready = 1;
         if (!alone && r->ready) r->full = 1;
     }
-    for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = Multi_ido - NETWORK_SEND_AHEAD;
+    for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = oldest - 1;
     // The players' silence is counted from the change of host on: as a client this machine
     // never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
@@ -871,7 +877,9 @@ void MultiSendAllFullData()
 {
     multi_log("MultiSendAllFullData called at %d", Multi_ido);
     if (!MultiServer || !MultiServer->has_socket()) return;
-    for (int t = Multi_ido - 4; t <= Multi_ido + 4; ++t) {
+    // The new host may be a tick more behind this machine than the players send ahead (see
+    // prepare_host_takeover): it needs this machine's part of every tick from there on.
+    for (int t = Multi_ido - NETWORK_SEND_AHEAD - 1; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
         TickRecord* r = record_in_slot(t);
         if (!r) {
             multi_log("Client data not exist at %d", t);
@@ -929,7 +937,7 @@ bool check_tick_arrived(int tick)
     JoinModifyRecord join{};
     join.player = joining;
     if (joining) {
-        std::memcpy(join.name, PlayerNames[joining], sizeof join.name);
+        std::memcpy(join.name, joining_player_name, sizeof join.name);
         join.client_id = PlayerHanyasKliens[joining];
         join.picture = lobby_portrait_owner[joining];
         std::memcpy(join.address, player_addresses[joining], sizeof join.address);
@@ -955,6 +963,15 @@ bool check_tick_arrived(int tick)
     MultiPlayer_JoinLock = 0;
     HandleSendFullData();
     return false;
+}
+
+void take_in_joining_player(int e)
+{
+    if (e < 1 || e > MAX_PLAYER_EMPIRES || PlayerKi[e] == 1) return;
+    ProgramMachines += 1;
+    PlayerKi[e] = 1;
+    if (joining_player_name[0]) std::memcpy(PlayerNames[e], joining_player_name, sizeof joining_player_name);
+    PlayerNames[e][sizeof PlayerNames[e] - 1] = 0;
 }
 
 void set_join_target(int player_empire, int tick)

@@ -59,6 +59,12 @@ extern int32_t MultiPlayer_ClientJoinNo;
 extern int32_t MultiPlayer_JoinLockUnlocked;
 extern int32_t MultiPlayerJoinKi;
 extern int32_t MultiPlayerJoinIdo;
+// The joining player's name until the join tick: the host has it from the joiner, the others
+// from the join notice, each at another moment; it enters PlayerNames at the join tick.
+extern char joining_player_name[11];
+// The join tick's change of the shared state, alike on every machine: empire `e` becomes
+// human, its machine is counted and it gets its name. A second call changes nothing.
+void take_in_joining_player(int e);
 
 // ---- lockstep.cpp: commands -------------------------------------------------------------
 
@@ -209,9 +215,10 @@ bool tick_in_window(int tick);
 // The host takes player `e` out of the lockstep: empty packets of e for the ticks around the
 // running one and command 1028.
 void drop_player(int e);
-// This machine becomes the host of a running game: resending starts 4 ticks back and the
-// players' silence is counted from now. `alone`: nobody else plays, so the ticks it holds
-// are complete; otherwise the ticks it has complete are sent whole.
+// This machine becomes the host of a running game: resending starts 5 ticks back (the
+// oldest tick another machine may still lack) and the players' silence is counted from now.
+// `alone`: nobody else plays, so the ticks it holds are complete; otherwise the ticks it has
+// complete are sent whole.
 void prepare_host_takeover(bool alone);
 
 // ---- lockstep.cpp: lockstep step and game start -----------------------------------------

@@ -71,8 +71,10 @@ void InfoSocket::open(const LanEndpoints& where)
     }
     // Another program on this machine may hold the port: this one then only hears answers
     // sent to it directly, which is no reason to stop.
-    if (!socket->bind_socket(where.bind_port))
+    if (!socket->bind_socket(where.bind_port)) {
         multi_log("Info-socket: bind to port %d failed (%d)", where.bind_port, socket->last_error);
+        if (!socket->bind_socket(0)) multi_log("Info-socket: no port at all (%d)", socket->last_error);
+    }
     if (!socket->set_broadcast(true)) multi_log("Info-socket: broadcasts not allowed (%d)", errno);
     if (mode == 1) {
         if (std::atoi(get_config_string(config_strings, "nobroadcast", "0").c_str()) == 0)

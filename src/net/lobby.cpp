@@ -378,11 +378,15 @@ std::vector<uint8_t> pack_lobby_settings()
                        ServerBirodalom, HanyGepiJatekos, HanyBolygo,  static_cast<int32_t>(game_running)};
     std::memcpy(r.data(), ints, sizeof ints);
     std::memcpy(r.data() + SET_PLAYER_KI, PlayerKi, SETTINGS_SLOTS);
-    if (game_running && MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES)
-        r[SET_PLAYER_KI + MultiPlayer_ClientJoinNo] = 1; // the joining player counts as human for everybody
     std::memcpy(r.data() + SET_BIRODALOM_EL, BirodalomEl, MAX_EMPIRES + 1);
     std::memcpy(r.data() + SET_PLAYER_FAJ, PlayerFaj, SETTINGS_SLOTS);
     std::memcpy(r.data() + SET_NAMES, PlayerNames, SETTINGS_SLOTS * PLAYER_NAME_SIZE);
+    if (const int joining = MultiPlayer_ClientJoinNo; game_running && joining >= 1 && joining <= MAX_PLAYER_EMPIRES) {
+        // The joining player counts as human for everybody, with its name, before its join tick.
+        r[SET_PLAYER_KI + joining] = 1;
+        if (joining_player_name[0])
+            std::memcpy(r.data() + SET_NAMES + joining * PLAYER_NAME_SIZE, joining_player_name, PLAYER_NAME_SIZE);
+    }
     std::memcpy(r.data() + SET_CLIENTS, PlayerHanyasKliens, SETTINGS_SLOTS * 2);
     std::memcpy(r.data() + SET_PORTRAITS, lobby_portrait_owner, SETTINGS_SLOTS * 2);
     std::memcpy(r.data() + SET_ADDRESSES, player_addresses, SETTINGS_SLOTS * 50);
@@ -498,8 +502,18 @@ void handle_lobby_message()
         took |= take_all(LOBBY_NAME, [](int16_t who, const uint8_t* b, int) {
             int slot = slot_of_client(who);
             if (slot == 0) return;
-            std::memcpy(PlayerNames[slot], b, PLAYER_NAME_SIZE);
-            PlayerNames[slot][PLAYER_NAME_SIZE - 1] = 0;
+            char* name = PlayerNames[slot];
+            if (game_running) {
+                // A joiner's name is shared state: it enters the game at the join tick, on
+                // every machine alike.
+                if (slot != MultiPlayer_ClientJoinNo) {
+                    multi_log("Name of client %d dropped: no join of it under way", who);
+                    return;
+                }
+                name = joining_player_name;
+            }
+            std::memcpy(name, b, PLAYER_NAME_SIZE);
+            name[PLAYER_NAME_SIZE - 1] = 0;
             send_lobby_settings();
         });
         while (newgame_get_buffer(LOBBY_PORTRAIT, state_who, state)) {

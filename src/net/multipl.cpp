@@ -424,7 +424,7 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
         multi_log("Received ReceiveMultiJoinModify: %d (client id %d), (%s)", join.player, join.client_id, join.name);
         if (join.player != 0) {
             std::memcpy(player_addresses[join.player], join.address, sizeof join.address);
-            std::memcpy(PlayerNames[join.player], join.name, sizeof join.name);
+            std::memcpy(joining_player_name, join.name, sizeof join.name); // taken in at the join tick
             lobby_portrait_owner[join.player] = join.picture;
             PlayerHanyasKliens[join.player] = join.client_id;
         }

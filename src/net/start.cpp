@@ -161,8 +161,8 @@ void send_game_state_to_joining_client()
         MultiPlayer_ClientJoinNo = 0;
         return;
     }
-    ProgramMachines += 1;
-    PlayerKi[slot] = 1;
+    // The snapshot is taken at the join tick, before its commands run: it holds the join.
+    take_in_joining_player(slot);
     game_log("Player ready to join game: %d", slot);
     std::vector<uint8_t> block = pack_game_state(slot);
     int who = PlayerHanyasKliens[slot];

@@ -195,7 +195,7 @@ void draw_wait_screen_texts()
     int joining = MultiPlayer_ClientJoinNo;
     bool known = joining >= 1 && joining <= MAX_PLAYER_EMPIRES;
     if (SuperVisor) {
-        centred(get_text(18, 5, 9) + (known ? PlayerNames[joining] : "???"), 70, 1);
+        centred(get_text(18, 5, 9) + (known ? joining_player_name : "???"), 70, 1);
         centred(get_text(18, 5, 10) + (known ? empire_names[joining] : std::string("???")), 90, 1);
         centred(get_text(18, 5, JoiningPlayerReady ? 6 : 7), 110, 1);
     } else {

@@ -201,8 +201,13 @@ bool NetSocket::create_socket(bool udp)
 bool NetSocket::bind_socket(int port)
 {
     if (m_sock < 0) return false;
-    if (state == SOCKET_CREATED && port != 0) {
-        // A listener must come back on its port at once after a session ended.
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    const bool stream = ::getsockopt(m_sock, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM;
+    // A listener must come back on its port at once after a session ended. A datagram port
+    // is never shared: each datagram reaches one of the sharers only, so a second program on
+    // this machine would take the first one's questions and answers.
+    if (stream && state == SOCKET_CREATED && port != 0) {
         int on = 1;
         ::setsockopt(m_sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
@@ -578,11 +583,12 @@ void poll_sockets()
             socket_window_proc(handle, SOCKET_EVENT_ACCEPT, 0);
             continue;
         }
-        if (s->state == SOCKET_CREATED) {
+        auto* udp = dynamic_cast<UdpSocket*>(s);
+        // A datagram socket never connects: one its first send bound takes datagrams.
+        if (s->state == SOCKET_CREATED && !udp) {
             socket_window_proc(handle, SOCKET_EVENT_CONNECT, socket_error_of(handle));
             continue;
         }
-        auto* udp = dynamic_cast<UdpSocket*>(s);
         if (r & POLLIN) {
             int count = 0;
             if (udp) {

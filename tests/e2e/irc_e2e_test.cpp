@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 using ot2test::read_file;
 using ot2test::write_file;
@@ -87,6 +89,65 @@ TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConn
     ASSERT_FALSE(first.empty()) << "no screenshot";
     EXPECT_TRUE(lobby_picture("1") == first) << "two runs differ";
     EXPECT_TRUE(lobby_picture("8") == first) << "1 and 8 raster threads differ";
+}
+
+// The menu's IRC dialog with the server typed in: the IRC lobby.
+std::string into_lobby(int port)
+{
+    return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(0, 4, menu_clock(12600))) +
+           "14000 text 127.0.0.1:" + std::to_string(port) + "\n14200 key Return\n";
+}
+
+// The first program hosts from the lobby ("Host"): its set-up screen, announced to the others.
+// Its picture comes when the second has joined.
+std::string lobby_host_script(int port)
+{
+    return into_lobby(port) + click_at(20000, "141 336") + shift_f12(70000) + "90000 close\n";
+}
+
+// The second picks the first listed game, asks for its numbers ("Info": the answer is a chat
+// line, in the first picture) and joins it ("Join"): its set-up screen, the second picture.
+std::string lobby_joiner_script(int port)
+{
+    return into_lobby(port) + click_at(20000, "120 104") + click_at(21000, "521 291") + shift_f12(24000) +
+           click_at(26000, "141 291") + shift_f12(34000) + "60000 close\n";
+}
+
+// Ports 5200-5202: only the CTest entry holding the "net_ports" lock runs this.
+TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_irc_join)";
+    IrcRun host, joiner;
+    ot2test::ProcessResult host_result, joiner_result;
+    std::thread host_thread([&] { host_result = host.run(lobby_host_script(server.port())); });
+    // The second program comes once the first announced its game.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (read_file(host.game + "/irclog.!").find("ACTION Startgame") == std::string::npos &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    joiner_result = joiner.run(lobby_joiner_script(server.port()));
+    host_thread.join();
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+    EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+    const std::string host_net = read_file(host.game + "/multilog.!"),
+                      joiner_net = read_file(joiner.game + "/multilog.!");
+    EXPECT_NE(host_net.find("Socket: Server ready"), std::string::npos) << host_net;
+    // The info question reached the host, whose answer reached the asking lobby.
+    EXPECT_NE(host_net.find("Datagram packet size: 5\n"), std::string::npos) << host_net;
+    EXPECT_NE(joiner_net.find("Datagram packet size: 16\n"), std::string::npos) << joiner_net;
+    // The listed game's address took the second program to the host, which gave it a slot.
+    EXPECT_NE(joiner_net.find("MultiConnectClient to 127.0.0.1"), std::string::npos) << joiner_net;
+    EXPECT_NE(joiner_net.find("client-listening socket opened"), std::string::npos) << joiner_net;
+    EXPECT_NE(host_net.find("Client connecting: bir "), std::string::npos) << host_net;
+    EXPECT_EQ(host_net.find("Client connecting: bir 0 "), std::string::npos) << "no free slot";
+    for (const IrcRun* run : {&host, &joiner})
+        EXPECT_TRUE(std::filesystem::exists(run->game + "/grab000.bmp")) << run->game;
+    // The pictures, for a look (a developer's setting, unset in CI).
+    if (const char* keep = std::getenv("OT2_KEEP_GRABS")) {
+        write_file(std::string(keep) + "/host_setup.bmp", read_file(host.game + "/grab000.bmp"));
+        write_file(std::string(keep) + "/joiner_info.bmp", read_file(joiner.game + "/grab000.bmp"));
+        write_file(std::string(keep) + "/joiner_setup.bmp", read_file(joiner.game + "/grab001.bmp"));
+    }
 }
 
 } // namespace

@@ -20,3 +20,16 @@ inline std::string item_point(int i, int n, float t, float motion = 1)
     project_to_virtual(ring_item_world_position(i, n, motion, t), x, y);
     return std::to_string(int(x)) + " " + std::to_string(int(y));
 }
+
+// Event script lines: a left click at `point` at `ms`, and Shift+F12 (a screenshot) at `ms`.
+inline std::string click_at(int ms, const std::string& point)
+{
+    return std::to_string(ms) + " move " + point + "\n" + std::to_string(ms + 40) + " down left\n" +
+           std::to_string(ms + 80) + " up left\n";
+}
+
+inline std::string shift_f12(int ms)
+{
+    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
+           std::to_string(ms + 80) + " keyup Left Shift\n";
+}

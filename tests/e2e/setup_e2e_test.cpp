@@ -53,28 +53,16 @@ struct Machine {
     }
 };
 
-std::string click(int ms, const std::string& point)
-{
-    return std::to_string(ms) + " move " + point + "\n" + std::to_string(ms + 40) + " down left\n" +
-           std::to_string(ms + 80) + " up left\n";
-}
-
-std::string screenshot(int ms)
-{
-    return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
-           std::to_string(ms + 80) + " keyup Left Shift\n";
-}
-
 // Multiplayer (item 3 of the top ring), then "Local network" (item 1 of its ring): the set-up
 // screen as host. No computer players (alone, the host cannot start), a chat line and the
 // picture; then the start button, pressed every two seconds until the joiner is ready
 // (before, the start only flashes "NOT READY").
 std::string host_script()
 {
-    std::string s = click(10000, item_point(3, 6, menu_clock(10000))) +
-                    click(12600, item_point(1, 4, menu_clock(12600))) + click(14000, "227 15") +
-                    "14500 text hello from the host\n14900 key Return\n" + screenshot(17000);
-    for (int ms = 30000; ms <= 120000; ms += 2000) s += click(ms, "155 405");
+    std::string s = click_at(10000, item_point(3, 6, menu_clock(10000))) +
+                    click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "227 15") +
+                    "14500 text hello from the host\n14900 key Return\n" + shift_f12(17000);
+    for (int ms = 30000; ms <= 120000; ms += 2000) s += click_at(ms, "155 405");
     return s + "150000 close\n";
 }
 
@@ -82,9 +70,9 @@ std::string host_script()
 // screen a chat line, the picture, then the ready button.
 std::string joiner_script()
 {
-    return click(10000, item_point(3, 6, menu_clock(10000))) + click(12600, item_point(2, 4, menu_clock(12600))) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" + screenshot(22000) +
-           click(24000, "155 405") + "150000 close\n";
+    return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
+           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" + shift_f12(22000) +
+           click_at(24000, "155 405") + "150000 close\n";
 }
 
 TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
@@ -139,16 +127,16 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 // between) lets it in once the joiner accepted the settings.
 std::string running_host_script()
 {
-    std::string s = click(10000, item_point(3, 6, menu_clock(10000))) +
-                    click(12600, item_point(1, 4, menu_clock(12600))) + click(14000, "155 405");
-    for (int ms = 20000; ms <= 90000; ms += 2000) s += click(ms, "320 165") + screenshot(ms + 1000);
+    std::string s = click_at(10000, item_point(3, 6, menu_clock(10000))) +
+                    click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "155 405");
+    for (int ms = 20000; ms <= 90000; ms += 2000) s += click_at(ms, "320 165") + shift_f12(ms + 1000);
     return s + "110000 close\n";
 }
 
 std::string running_joiner_script()
 {
-    return click(10000, item_point(3, 6, menu_clock(10000))) + click(12600, item_point(2, 4, menu_clock(12600))) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + click(20000, "155 405") + "90000 close\n";
+    return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
+           "14000 text 127.0.0.1\n14200 key Return\n" + click_at(20000, "155 405") + "90000 close\n";
 }
 
 TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)

@@ -193,6 +193,11 @@ TEST_F(LanDiscovery, ATakenPortCostsTheListeningNotTheProgram)
     poll_until([&] { return !spy_got.got.empty(); });
     ASSERT_EQ(spy_got.got.size(), 1u) << "the search still goes out";
     EXPECT_EQ(spy_got.got[0], std::string("where", 6));
+    // An answer sent to it directly is still heard (another program on this machine holds the port).
+    ASSERT_NE(info_socket->socket->local_port(), 0);
+    ASSERT_TRUE(watcher->SendTo("hereiam", 8, "127.0.0.1", info_socket->socket->local_port()));
+    poll_until([] { return info_socket->count > 0; });
+    EXPECT_EQ(info_socket->count, 1);
 }
 
 TEST_F(LanDiscovery, DatagramsAreCheckedByModeAndLength)

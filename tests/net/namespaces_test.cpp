@@ -395,17 +395,14 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     ASSERT_GE(static_cast<size_t>(days3.end() - first), days5.size());
     EXPECT_TRUE(std::equal(days5.begin(), days5.end(), first)) << "the fifth machine is out of step";
     expect_prefix(game.day_lines(4), days3, "the other client");
-    // The host knows the joining player (name, address, portrait, machine) from its lobby on;
-    // the others learn it by the join notice, and every machine marks it human at the join
-    // tick: a few days before the fifth machine's first may differ on the host alone. After
-    // that, and in every draw and payment, the host is in step.
+    // The host learns the joining player's name from its lobby, the others by the join notice,
+    // each at another tick: every machine takes the player in (human, its machine, its name)
+    // at the join tick, so the host is in step on every day, those before the join included.
     std::vector<std::string> days2 = game.day_lines(2);
     ASSERT_EQ(days2.size(), days3.size());
     const size_t joined = static_cast<size_t>(first - days3.begin());
-    for (size_t i = 0; i < days2.size(); ++i) {
-        if (i + 8 >= joined && i <= joined) continue;
+    for (size_t i = 0; i < days2.size(); ++i)
         EXPECT_EQ(days2[i], days3[i]) << "the new host, day line " << i << " (the join at " << joined << ")";
-    }
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws2.size(), 5000u);
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -132,13 +133,13 @@ std::vector<uint8_t> bare_command(int16_t type, int16_t empire)
 
 std::vector<uint8_t> game_chunk(int16_t type, int16_t from, int32_t tick, const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> w(6 + 4);
+    std::vector<uint8_t> w(6 + 4 + data.size());
     int16_t length = static_cast<int16_t>(4 + data.size());
     std::memcpy(w.data(), &type, 2);
     std::memcpy(w.data() + 2, &length, 2);
     std::memcpy(w.data() + 4, &from, 2);
     std::memcpy(w.data() + 6, &tick, 4);
-    w.insert(w.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), w.begin() + 10);
     return w;
 }
 
@@ -208,6 +209,102 @@ TEST_F(NewHost, TakesOnlyTheSendersOwnCommandsFromACompleteTickItResends)
         empty_tick_ring();
         TearDown();
     }
+}
+
+// The ticks of the game chunks in a stream a machine sent, in order.
+std::vector<int> ticks_sent(const std::vector<uint8_t>& stream)
+{
+    std::vector<int> out;
+    for (size_t p = 0; p + 10 <= stream.size();) {
+        int16_t length;
+        int32_t tick;
+        std::memcpy(&length, &stream[p + 2], 2);
+        std::memcpy(&tick, &stream[p + 6], 4);
+        if (length < 4) break;
+        out.push_back(tick);
+        p += 6 + static_cast<size_t>(length);
+    }
+    return out;
+}
+
+// When the host is lost, the others may stand a few ticks apart: the old host had each tick
+// whole once every player had sent it, and a player sends a tick four ticks before it runs
+// it. So the machine that becomes the host (here at tick 300, having run 299) may be up to
+// five ticks ahead of another. The new host must send that one every tick it lacks, or both
+// wait for each other until the new host drops it as silent (kick reason 1).
+TEST_F(NewHost, SendsAMachineThatStandsUpToFiveTicksBehindEveryTickItLacks)
+{
+    const int here = 300;
+    for (int behind = 0; behind <= 5; ++behind) {
+        SetUp();
+        PlayerKi[4] = 2; // empire 3 alone comes back
+        ProgramMachines = 2;
+        empty_tick_ring();
+        Multi_ido = here;
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = here - 10;
+        datarecv_lasts[0] = here - 1;
+        datarecv_lasts[2] = here + 3;
+        // As a client this machine holds the ticks it ran whole (the older ones are freed) and
+        // its own commands of the ticks it sent ahead.
+        for (int t = here - 5; t < here; ++t) {
+            TickRecord* r = GetFullDataByIdo(t);
+            r->data = bare_command(40, 1);
+            r->ready = 1;
+        }
+        for (int t = here; t <= here + 3; ++t) GetFullDataByIdo(t)->data = bare_command(40, 2);
+        prepare_host_takeover(false);
+
+        Link& l = reconnecting();
+        feed(l, game_hello(PROGRAM_VERSION, 2));
+        // The other machine resends what its ring holds: the ticks it ran whole, its own part
+        // of those it has not.
+        const int there = here - behind;
+        for (int t = there - 5; t <= there + 4; ++t) {
+            std::vector<uint8_t> own = bare_command(41, 3);
+            if (t < there) {
+                std::vector<uint8_t> whole = bare_command(40, 1);
+                whole.insert(whole.end(), own.begin(), own.end());
+                feed(l, game_chunk(CHUNK_FULL_TICK_DATA, 3, t, whole));
+            } else {
+                feed(l, game_chunk(CHUNK_TICK_DATA, 3, t, own));
+            }
+        }
+        Reconnecting = 0;
+        SuperVisorLesz = 0;
+        SuperVisor = 1;
+        HandleSendFullData();
+
+        ASSERT_TRUE(l.connection->has_socket()) << behind << " ticks behind";
+        std::vector<int> sent = ticks_sent(l.sent());
+        for (int t = there; t < here; ++t)
+            EXPECT_NE(std::find(sent.begin(), sent.end(), t), sent.end())
+                << behind << " ticks behind: tick " << t << " never sent";
+        empty_tick_ring();
+        TearDown();
+    }
+}
+
+// The other way round: the machine coming back may be up to five ticks ahead of the new host,
+// which then needs its part of each of those ticks.
+TEST_F(NewHost, AMachineComingBackResendsEveryTickItHoldsOfTheLastFive)
+{
+    const int here = 300;
+    SuperVisorLesz = 0;
+    EN = 3;
+    empty_tick_ring();
+    Multi_ido = here;
+    for (int t = here - 5; t <= here + 4; ++t) {
+        TickRecord* r = GetFullDataByIdo(t);
+        r->data = bare_command(41, 3);
+        r->ready = t < here;
+    }
+    Link& l = make_link();
+    MultiServer = l.connection.get();
+    MultiSendAllFullData();
+    std::vector<int> expected;
+    for (int t = here - 5; t <= here + 4; ++t) expected.push_back(t);
+    EXPECT_EQ(ticks_sent(l.sent()), expected);
+    empty_tick_ring();
 }
 
 // The 5201 listener of a machine that becomes the host, over real loopback sockets.

@@ -248,6 +248,25 @@ TEST_F(SocketLayer, ConnectionsBeyondTheSocketLimitAreRefusedNotFatal)
     EXPECT_TRUE(late->create_socket(false));
 }
 
+// Each datagram to a shared port reaches one of the sharers only: the info socket of a second
+// program on this machine would take the first one's questions and answers (the IRC lobby's
+// info button then never hears its answer). The second program's bind fails instead.
+TEST_F(SocketLayer, ADatagramPortIsHeldByOneSocketOnly)
+{
+    int port = 0;
+    {
+        UdpSocket probe;
+        ASSERT_TRUE(probe.create_socket(true));
+        ASSERT_TRUE(probe.bind_socket(0));
+        port = probe.local_port();
+    }
+    UdpSocket first, second;
+    ASSERT_TRUE(first.create_socket(true));
+    ASSERT_TRUE(first.bind_socket(port));
+    ASSERT_TRUE(second.create_socket(true));
+    EXPECT_FALSE(second.bind_socket(port));
+}
+
 TEST_F(SocketLayer, ConnectingToAClosedPortFailsWithTheSocketClosed)
 {
     auto l = listener_on_any_port();

@@ -60,8 +60,8 @@ TEST_F(Start, TheHostStartsOnlyWithEveryHumanReadyAndSomeoneToPlay)
         int clients;
         bool client_ready;
         bool computers;
-        bool starts;       // the handshake begins (message 4 to every client)
-        int flash;         // the "NOT READY" countdown after the press
+        bool starts; // the handshake begins (message 4 to every client)
+        int flash;   // the "NOT READY" countdown after the press
     } cases[] = {
         {"alone with computer players", 0, false, true, true, 0},
         {"alone without computer players", 0, false, false, false, 0},
@@ -208,6 +208,44 @@ TEST_F(Start, OneJoinAtATimeAndTheSnapshotGoesOnlyToTheJoiningPlayer)
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
 }
 
+// The joiner's name comes to the host early, to the others by the join notice: it is shared
+// state, so no machine takes it in before the join tick (its day hashes would part).
+TEST_F(Start, AJoinersNameEntersTheGameAtTheJoinTickNotWhenItArrives)
+{
+    host_with_clients(1);
+    running_game(4711);
+    // A machine connects anew to the running game and gets client id 2; slot 3 is a computer's.
+    PlayerKi[3] = 2;
+    PlayerHanyasKliens[3] = -2;
+    BirodalomEl[3] = 1;
+    std::snprintf(PlayerNames[3], sizeof PlayerNames[3], "computer");
+    Link& joiner = make_link();
+    add_host_connection(joiner.connection.get());
+    joiner.connection->my_id = 2;
+    joiner.connection->can_send_newgame = 1;
+    feed(joiner, hello(PROGRAM_VERSION, 0, false));
+    on_client_joining(2, "10.0.0.2");
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 3);
+    const uint64_t before = shared_state_hash();
+    const size_t from = joiner.sent().size();
+    std::vector<uint8_t> name(PLAYER_NAME_SIZE, 0);
+    std::memcpy(name.data(), "Newcomer", 8);
+    feed(joiner, lobby_wire(LOBBY_NAME, PLAYER_NAME_SIZE, 2, name));
+    EXPECT_STREQ(PlayerNames[3], "computer");
+    EXPECT_EQ(shared_state_hash(), before);
+    // The joiner sees its name in the settings at once.
+    std::vector<Parsed> settings = sent_of(joiner, LOBBY_SETTINGS, from);
+    ASSERT_FALSE(settings.empty());
+    const size_t names_at = 73; // in the settings record
+    EXPECT_STREQ(reinterpret_cast<const char*>(settings.back().body.data() + names_at + 3 * PLAYER_NAME_SIZE),
+                 "Newcomer");
+
+    // The snapshot is packed at the join tick, with the player taken in.
+    send_game_state_to_joining_client();
+    EXPECT_STREQ(PlayerNames[3], "Newcomer");
+    EXPECT_EQ(PlayerKi[3], 1);
+}
+
 TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
 {
     running_game(4711);
@@ -217,7 +255,8 @@ TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
     game_running = 0;
     lockstep_active = 0;
 
-    std::vector<uint8_t> garbage(64, 0x5a), truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
+    std::vector<uint8_t> garbage(64, 0x5a),
+        truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
     std::vector<uint8_t> lying = block;
     int32_t huge = 0x7fffff00;
     std::memcpy(lying.data() + 4, &huge, 4);
