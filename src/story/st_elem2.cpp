@@ -517,7 +517,8 @@ void story_832(bool setup)
         while (const int f = st_fSearch(-EMPIRE_13, 1)) remove_fleet_units(f);
         check = true;
     }
-    if ((check || space_war_slot_of_story_fleet(0)) && !st_bSearch(-EMPIRE_13, 1) && !st_fSearch(-EMPIRE_13, 1))
+    const bool war_ended = StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(0);
+    if ((check || war_ended) && !st_bSearch(-EMPIRE_13, 1) && !st_fSearch(-EMPIRE_13, 1))
         return end();
     if (counter_stopped(8321)) {
         post(8321);
