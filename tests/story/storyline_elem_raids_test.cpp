@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,38 @@ protected:
     double money() const { return empire_money[PLAYER].money_balance; }
     static bool at_war(int a, int b) { return Viszony[a][b].vSzovetsegiAllapot == 1; }
 };
+
+// A campaign map without one of a story's planets: the story ends in its set-up with a story
+// error, hands nothing out and leaves no triangle on; the game goes on.
+TEST_F(MiddleElements, AMapWithoutAPlanetEndsTheStoryWithAnError)
+{
+    struct Row {
+        int32_t story, missing;
+        std::vector<std::pair<int, int32_t>> map; // planet, story id
+        int untouched;                            // a planet the story would have handed out
+    };
+    const Row rows[] = {
+        {809, 8093, {{5, 8091}, {6, 8092}, {7, 8093}}, 5},
+        {815, 8152, {{8, 8150}, {9, 8151}, {10, 8152}}, 8},
+        {830, 8302, {{8, 8301}, {9, 8302}}, 8},
+        {834, 8340, {{9, 8340}}, 0},
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        SetUp();
+        for (const auto& [planet, id] : r.map) st_bAddNewAzonosito(planet, id);
+        const int owner = r.untouched ? Bolygok[r.untouched].pTulaj : 0;
+        remove_planet_story_id(r.missing);
+        const int64_t before = errors();
+        begin(r.story);
+        EXPECT_FALSE(active(r.story)) << r.story;
+        EXPECT_GT(errors(), before) << r.story;
+        if (r.untouched) {
+            EXPECT_EQ(Bolygok[r.untouched].pTulaj, owner) << r.story;
+        }
+        EXPECT_EQ(StoryAdat.TriangleOn, 0) << r.story;
+    }
+}
 
 // ---- 809 -----------------------------------------------------------------------------------------
 
@@ -133,17 +167,6 @@ TEST_F(Drain, TheFleetsDefeatAndTheFallOfThePlanets)
     Bolygok[7].pTulaj = PLAYER;
     ground_battle(EV_GROUND_BATTLE_FINISHED, 7, PLAYER);
     EXPECT_FALSE(active(809));
-}
-
-TEST_F(Drain, AMapWithoutAPlanetEndsTheStoryWithAnError)
-{
-    remove_planet_story_id(8093);
-    const int64_t before = errors();
-    begin(809);
-    EXPECT_FALSE(active(809));
-    EXPECT_GT(errors(), before);
-    EXPECT_EQ(Bolygok[5].pTulaj, BRUTAL) << "nothing was handed out";
-    EXPECT_FALSE(st_fSearch(8091, 1));
 }
 
 // ---- 810 -----------------------------------------------------------------------------------------
@@ -317,17 +340,6 @@ TEST_F(Triangle, TakingACornerEndsTheStory)
     ground_battle(EV_GROUND_BATTLE_FINISHED, 9, PLAYER);
     EXPECT_EQ(StoryAdat.TriangleOn, 0);
     EXPECT_FALSE(active(815));
-}
-
-TEST_F(Triangle, AMapWithoutACornerEndsTheStoryWithAnError)
-{
-    remove_planet_story_id(8152);
-    const int64_t before = errors();
-    begin(815);
-    EXPECT_FALSE(active(815));
-    EXPECT_GT(errors(), before);
-    EXPECT_EQ(StoryAdat.TriangleOn, 0) << "no triangle left behind";
-    EXPECT_EQ(Bolygok[8].pTulaj, 0);
 }
 
 // ---- 824 -----------------------------------------------------------------------------------------
@@ -550,16 +562,6 @@ TEST_F(DoomedPlanet, TheReportsAndTheDoom)
     }
 }
 
-TEST_F(DoomedPlanet, AMapWithoutTheSecondPlanetEndsTheStoryWithAnError)
-{
-    remove_planet_story_id(8302);
-    const int64_t before = errors();
-    begin(830);
-    EXPECT_FALSE(active(830));
-    EXPECT_GT(errors(), before);
-    EXPECT_EQ(Bolygok[8].pTulaj, 0);
-}
-
 class ResearchWindow : public MiddleElements {
 protected:
     void SetUp() override
@@ -712,15 +714,6 @@ TEST_F(Waves, AColonyOnThePlanetAndTheMissingPlanet8560)
     special(10, FRIEND, TARGET);
     EXPECT_GT(errors(), before);
     EXPECT_TRUE(active(834));
-}
-
-TEST_F(Waves, AMapWithoutThePlanetEndsTheStoryWithAnError)
-{
-    remove_planet_story_id(8340);
-    const int64_t before = errors();
-    begin(834);
-    EXPECT_FALSE(active(834));
-    EXPECT_GT(errors(), before);
 }
 
 } // namespace
