@@ -1,16 +1,21 @@
-// The element stories of the storylines' later stages: the deals with other empires that a spy
-// sees through (824, 850, 852) and the war between empires 1 and 5 over planet 8620 (862).
+// The element stories of the storylines' later stages: empire 13's raids (809, 832), the offers of
+// other empires that a spy sees through (810, 824, 850, 852), the forbidden triangle (815), the
+// doomed planet and the research window (830, 831), empire 1's attacks (834, 836) and the war
+// between empires 1 and 5 over planet 8620 (862).
 #include "story/st_elem.h"
 
 #include "empire/spy.h"
+#include "engine3d/3drout.h"
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/messages.h"
+#include "net/multipl.h"
 #include "shell/screen_state.h"
 #include "shell/switches.h"
 #include "story/story_modes.h"
@@ -19,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 using namespace elemstory;
@@ -189,9 +195,262 @@ void story_814(bool setup)
     }
 }
 
-// ---- 832: the three planets of empire 13 ---------------------------------------------------------
+// ---- 809: empire 13's fleet drains a planet of the player ------------------------------------------
+
+// A campaign map that lacks one of the story's planets cannot tell the story: the story ends with
+// an error that names it; the game goes on.
+bool map_has_planets(std::initializer_list<int32_t> ids)
+{
+    for (int32_t id : ids)
+        if (!st_bSearch(id, 1)) {
+            story_error("%d: map without planet %d", current_story_number, id);
+            return false;
+        }
+    return true;
+}
 
 constexpr int EMPIRE_13 = 13;
+
+void story_809(bool setup)
+{
+    if (setup) {
+        if (!map_has_planets({8091, 8092, 8093})) return end();
+        set_up_story_809_planets();
+        for (int32_t id : {8091, 8092, 8093}) place_story_buildings(id);
+        for (int32_t id : {8091, 8092, 8093}) place_story_units(id);
+        add_story_game_info(8091, 0, 0, 0, 1, -1);
+        const int b = st_bSearch(8091, 0);
+        const int q = st_bGetNearest(static_cast<int>(Bolygok[b].px), static_cast<int>(Bolygok[b].py), player());
+        ELEM_CHECK(q, 809, "b");
+        st_bAddNewAzonosito(q, 8099);
+        float x = 0, y = 0;
+        step_towards_point(x, y, Bolygok[q].px, Bolygok[q].py, Bolygok[b].px, Bolygok[b].py, 25);
+        create_story_fleet_at(text(8091).c_str(), EMPIRE_13, 8091, static_cast<int>(x), static_cast<int>(y), 0.05f);
+        add_units_to_story_fleet(8091, 45, 1);
+        start_story_counter(8099, 5);
+        for (int k = 0; k < 3; ++k)
+            create_story_fleet(text(8092 + k).c_str(), EMPIRE_13, 8092 + k, 0, 2, st_bSearch(8091 + k, 0));
+        return;
+    }
+    if (counter_stopped(8099) && st_fSearch(8091, 1)) {
+        const int q = st_bSearch(8099, 1);
+        if (q && Bolygok[q].pTulaj == player()) {
+            if (Bolygok[q].pLakossag > 1000) Bolygok[q].pLakossag -= by_difficulty({10, 30, 30, 50});
+            start_story_counter(8099, 5);
+        } else {
+            set_fleet_wandering(8091);
+        }
+    }
+    if (space_war_start_has_empire(EMPIRE_13)) StoryAdat.EnemyNoRetreat = 1;
+    if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(8091) && !st_fSearch(8091, 1)) {
+        remove_story_game_info(8091);
+        if (st_vGet(8091) == 0) {
+            start_story_counter(8090, 6);
+            set_story_value(8091, 1);
+        }
+    }
+    if (counter_stopped(8090)) {
+        post(8090);
+        start_story_counter(8091, 30);
+    }
+    if (counter_stopped(8091)) {
+        post(8092);
+        add_story_game_info(8092, 0, 0, 0, 1, -1);
+    }
+    if (StoryEventFlags.flags[EV_GROUND_BATTLE_FINISHED]) {
+        bool held = false;
+        for (int32_t id = 8091; id <= 8094; ++id) held = held || owned_by(id, EMPIRE_13);
+        if (!held) end();
+    }
+}
+
+// ---- 810: a partner's laboratories, or war -------------------------------------------------------
+
+std::string player_name_of(int e)
+{
+    return e >= 0 && e <= MAX_EMPIRES ? std::string(PlayerNames[e], strnlen(PlayerNames[e], sizeof PlayerNames[e]))
+                                      : std::string();
+}
+
+void story_810(bool setup)
+{
+    if (setup) {
+        int e = st_vGet(8109);
+        if (e == 0) {
+            e = pick_random_peaceful_empire(5, 0);
+            set_story_value(8109, e);
+        }
+        // No empire to make the offer: nothing to tell.
+        ELEM_CHECK(e, 810, "bir");
+        if (!BirodalomIsmeri[player()][e]) FelfedezBirodalom(e);
+        post(6601);
+        set_message_type(e);
+        alias_empire(1, e);
+        set_message_alias_text(2, player_name_of(player()).c_str());
+        alias_empire(3, player());
+        raise_empire_story_count(e, -1);
+        return;
+    }
+    const int e = st_vGet(8109);
+    if (answered(6601, 2) || answered(6800, 2)) {
+        game_info_text(8101, empire_name(e));
+        set_story_value(8100, 1);
+        StoryAdat.LabPartnerEmpire = e;
+        start_story_counter(6011, 50);
+        start_story_counter(6602, 360);
+    }
+    if (answered(6601, 3) || answered(6800, 3) || expired(6601) || expired(6800)) {
+        set_story_value(8101, 1);
+        return end();
+    }
+    const bool month = counter_stopped(6011);
+    if (month && st_vGet(6700) == 1) {
+        post(6701, 100);
+        set_message_type(player());
+        start_story_counter(6011, 50);
+        set_story_value(6701, 1);
+        set_story_value(6700, 0);
+    }
+    if (answered(6701, 2)) start_story_counter(6701, 100);
+    if (month && st_vGet(6700) == 0) {
+        if (relation_below_three(player(), e)) {
+            if (st_vGet(6701)) {
+                post(6711);
+                set_story_value(8102, 1);
+            } else {
+                post(6011);
+            }
+            set_message_type(e);
+            alias_empire(1, e);
+            set_story_value(8100, 0);
+            StoryAdat.LabPartnerEmpire = 0;
+            return end();
+        }
+        start_story_counter(6011, 50);
+    }
+    if (new_day()) ELEM_CHECK(alive(e), 810, "BirodalomEl[st_vGet(8109)]");
+    if (counter_stopped(6602)) {
+        const int partner = StoryAdat.LabPartnerEmpire;
+        post(6602);
+        set_message_type(partner);
+        alias_empire(1, partner);
+        set_story_value(8100, 0);
+        StoryAdat.LabPartnerEmpire = 0;
+        remove_story_game_info(8101);
+    }
+    for (int id : {6602, 6802}) {
+        if (answered(id, 2) || answered(id, 3)) return end();
+        if (expired(id)) {
+            post(6603);
+            set_message_type(e);
+            return end();
+        }
+    }
+    if (counter_stopped(6701)) {
+        post(draw(1, 2) == 1 ? 6702 : 6703, 60);
+        alias_empire(1, e);
+        set_message_type(player());
+    }
+    if (answered(6702, 2) || answered(6703, 2)) start_story_counter(6705, 10);
+    if (counter_stopped(6705)) {
+        post(6709);
+        set_message_type(e);
+        set_pair_war(player(), e);
+        set_story_value(8102, 1);
+        end();
+    }
+}
+
+// ---- 815: the forbidden triangle -----------------------------------------------------------------
+
+constexpr int TRIANGLE_EMPIRE = 12;
+constexpr int INVENTION_177 = 177;
+
+bool inside_triangle(const FleetRecord& f)
+{
+    const StoryAdatRecord& a = StoryAdat;
+    return point_in_triangle_2d(a.TriangleX[0], a.TriangleY[0], a.TriangleX[1], a.TriangleY[1], a.TriangleX[2],
+                                a.TriangleY[2], f.fX, f.fY);
+}
+
+void story_815(bool setup)
+{
+    if (setup) {
+        // Checked before anything is switched on: a map without the planets leaves no triangle behind.
+        if (!map_has_planets({8150, 8151, 8152})) return end();
+        add_story_game_info(8151, 0, 0, 0, 1, -1);
+        StoryAdat.TriangleOn = 1;
+        set_story_value(8158, 1);
+        StoryAdat.TriangleSecond = CAMP == 3 ? 1 : 0;
+        int b[3];
+        for (int k = 0; k < 3; ++k) {
+            b[k] = st_bSearch(8150 + k, 1);
+            SetBolygoTulaj(b[k], TRIANGLE_EMPIRE, -1);
+            Bolygok[b[k]].pFelderites[player()] = -1;
+        }
+        for (int32_t id : {8150, 8151, 8152}) place_story_units(id);
+        const float cx = (Bolygok[b[0]].px + Bolygok[b[1]].px + Bolygok[b[2]].px) / 3;
+        const float cy = (Bolygok[b[0]].py + Bolygok[b[1]].py + Bolygok[b[2]].py) / 3;
+        // Each corner a fifth of the way in, so the planets themselves stand just outside.
+        for (int k = 0; k < 3; ++k) {
+            StoryAdat.TriangleX[k] = (8 * Bolygok[b[k]].px + 2 * cx) / 10;
+            StoryAdat.TriangleY[k] = (8 * Bolygok[b[k]].py + 2 * cy) / 10;
+        }
+        return;
+    }
+    if (new_day() && StoryAdat.TriangleOn && st_vGet(8158))
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != player() || !inside_triangle(Flottak[f])) continue;
+            if (st_vGet(8159) != 1) {
+                start_story_counter(st_vGet(8150) != 1 ? 8151 : 8150, 1);
+                set_story_value(8159, 1);
+                StoryAdat.TriangleSecond = 1;
+            }
+            story_log("Fleet %d (%s) deleted due to the triangle", f, Flottak[f].fNev);
+            remove_fleet_units(f);
+        }
+    if (counter_stopped(8151)) {
+        post(8151);
+        set_story_value(8150, 1);
+        set_story_value(8159, 0);
+    }
+    if (counter_stopped(8150)) {
+        post(8152);
+        set_technology_state(INVENTION_177, 3, player());
+        set_message_alias_text(1, invention_name(INVENTION_177).c_str());
+        story_empty_hook_b(INVENTION_177);
+        set_story_value(8152, 1);
+        remove_story_game_info(8151);
+        add_story_game_info(8152, 0, 0, 0, 1, -1);
+    }
+    if (new_day() && st_vGet(8152) && Talalmanyok[INVENTION_177].rProjectAllapot[player()] == STATE_DEVELOPED) {
+        remove_story_game_info(8152);
+        set_story_value(8152, 0);
+        post(8153);
+        for (int32_t id : {8150, 8151, 8152}) {
+            reveal_planet_to_all(id);
+            if (const int p = st_bSearch(id, 1)) Bolygok[p].pFelderites[player()] = 1;
+        }
+        set_story_value(8158, 0);
+        SendSingal(current_story_number, 2);
+        if (CAMP != 3) start_story_counter(8159, 30);
+    }
+    if (counter_stopped(8159)) {
+        post(5920);
+        pay(player(), 100000);
+    }
+    bool at_corner = false, all_held = true;
+    for (int32_t id : {8150, 8151, 8152}) {
+        at_corner = at_corner || ground_battle_finished_matches(0, id);
+        all_held = all_held && owned_by(id, TRIANGLE_EMPIRE);
+    }
+    if (at_corner && !all_held) {
+        StoryAdat.TriangleOn = 0;
+        end();
+    }
+}
+
+// ---- 832: the three planets of empire 13 ---------------------------------------------------------
 
 // The player's fleet nearest the guard, when there is one.
 void guard_attacks_nearest(int f)
@@ -258,13 +517,85 @@ void story_832(bool setup)
         while (const int f = st_fSearch(-EMPIRE_13, 1)) remove_fleet_units(f);
         check = true;
     }
-    if ((check || space_war_slot_of_story_fleet(0)) && !st_bSearch(-EMPIRE_13, 1) && !st_fSearch(-EMPIRE_13, 1))
+    const bool war_ended = StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(0);
+    if ((check || war_ended) && !st_bSearch(-EMPIRE_13, 1) && !st_fSearch(-EMPIRE_13, 1))
         return end();
     if (counter_stopped(8321)) {
         post(8321);
         start_story_counter(8329, 3);
     }
     if (counter_stopped(8329)) story_game_over();
+}
+
+// ---- 834: empire 1's five fleets against planet 8340 -----------------------------------------------
+
+constexpr int ATTACK_WAVES = 5;
+
+// The player's fleet the arriving attacker finds within 20 of the planet: the planet search is
+// stepped on from each fleet it reports until it finds none, runs back, or finds one.
+int players_fleet_near(int p)
+{
+    int hint = 0, last = 0;
+    for (;;) {
+        const int f = fleet_at_planet(p, 20, false, false, false, false, hint);
+        if (!f || f <= last) return 0;
+        if (Flottak[f].fTulaj == player()) return f;
+        last = f;
+        hint = f + 1;
+    }
+}
+
+void story_834(bool setup)
+{
+    if (setup) {
+        if (!st_bSearch(-HUMAN, 1)) return end();
+        if (!map_has_planets({8340})) return end();
+        const int p = st_bSearch(8340, 1);
+        set_planet_story_mark(8340, 1);
+        add_planet_info_string(8340, -1);
+        Bolygok[p].pRadarRange = 5;
+        add_ozonviz(9, p, 834);
+        const int days[ATTACK_WAVES] = {240, 400, 700, 750, 755};
+        for (int k = 0; k < ATTACK_WAVES; ++k) start_story_counter(8340 + k, days[k]);
+        post(8340);
+        return;
+    }
+    const int target = st_bSearch(8340, 1);
+    if (special_event_matches(10, 0, 0, 0) && target && StoryEventFlags.SpecialData[2] == target) {
+        // A map without planet 8560 says so; the attacks go on.
+        if (const int other = st_bSearch(8560, 1))
+            SetBolygoTulaj(other, 0, -1);
+        else
+            story_error("834: map without planet 8560");
+        if (StoryEventFlags.SpecialData[1] == player()) push_status_line(text(8560).c_str(), 1);
+    }
+    if (viewed(8340)) add_story_game_info(8341, 0, 0, 0, 1, -1);
+    for (int k = 0; k < ATTACK_WAVES; ++k) {
+        if (!counter_stopped(8340 + k)) continue;
+        if (!st_bSearch(-HUMAN, 1)) return end();
+        create_story_fleet(text(8340 + k).c_str(), HUMAN, 8340 + k, 0.09f, 2, 0);
+        move_story_fleet_to_planet(8340 + k, 8340);
+        if (k == ATTACK_WAVES - 1) set_story_value(8349, 1);
+    }
+    if (new_day())
+        for (int32_t id = 8340; id < 8340 + ATTACK_WAVES; ++id)
+            if (st_fSearch(id, 1) && is_fleet_idle(id)) move_story_fleet_to_planet(id, 8340);
+    for (int32_t id = 8340; id < 8340 + ATTACK_WAVES; ++id) {
+        if (!target || !fleet_arrived_at_planet_matches(id, 8340)) continue;
+        if (const int mine = players_fleet_near(target))
+            order_fleet_move(StoryEventFlags.ArrivedFleet, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(mine), 0);
+        post(8341);
+        start(406);
+        return end();
+    }
+    if (StoryEventFlags.flags[EV_SPACE_WAR_ENDED] && space_war_slot_of_story_fleet(0) && st_vGet(8349)) {
+        bool left = false;
+        for (int32_t id = 8340; id < 8340 + ATTACK_WAVES && !left; ++id) left = st_fSearch(id, 0) != 0;
+        if (!left) {
+            post(8342);
+            end();
+        }
+    }
 }
 
 // ---- 835 and 837: the rival's last planets, and the victory by the map ---------------------------
@@ -338,6 +669,383 @@ void story_837(bool setup)
     post(8370);
     alias_planet(1, at);
     end();
+}
+
+// ---- 824: the armed planet of empire E -----------------------------------------------------------
+
+// The planet E arms: its last planet, or the one nearest the player among those with fewer
+// buildings than E's average (never story 808's planet).
+int choose_armed_planet_824(int e)
+{
+    const int avoid = st_bSearch(8080, 1);
+    int sum = 0, n = 0;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == e) sum += BuildingCount[p], ++n;
+    const int avg = sum / std::max(n, 1);
+    story_log("Atlag bolygo: %d (ossz %d, db %d)", avg, sum, n);
+    int q = 0, best = 1000000;
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == e && p != avoid) q = p;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != e || p == avoid || BuildingCount[p] >= avg) continue;
+        const int d = distance_to_empire_planets(p, player());
+        if (d < best) best = d, q = p;
+    }
+    return q;
+}
+
+// A story text used as a format with two names: only its first two "%s" are filled.
+std::string format_with_names(const std::string& format, const std::string& a, const std::string& b)
+{
+    std::string out;
+    const std::string* names[2] = {&a, &b};
+    int next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
+            out += *names[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// The spy's report of mission 8241, 8242 or 8243 on planet Q.
+void post_spy_report_824(int message, int e, int q)
+{
+    post(message);
+    set_message_type(event_spy_race());
+    alias_empire(1, e);
+    alias_planet(2, q);
+    set_message_alias_text(3, event_spy_name().c_str());
+}
+
+// Whether a spy mission succeeds: the chance while it is enabled, nothing after.
+int spy_success_824(int32_t mission)
+{
+    const int answer = is_story_spy_mission_enabled(mission) ? compute_story_spy_chance_linear(2, 50, 10, 10, 100, true) : 0;
+    StoryEventFlags.SpyAnswer = static_cast<uint8_t>(answer);
+    return answer;
+}
+
+// Two of the three missions succeeded: the last game info tells of both.
+void both_missions_824(int q)
+{
+    if (!st_vGet(8242) || !st_vGet(8243)) return;
+    remove_story_game_info(8242);
+    game_info_text(8243, planet_name(q));
+}
+
+// The yearly gift: two cutters, two frigates and a tank at the player's most populous planet.
+void send_gift_fleet_824(int e)
+{
+    int p = st_bSearch(-player(), 1);
+    ELEM_CHECK(p, 824, "b");
+    for (int k = 1; k <= HanyBolygo; ++k)
+        if (Bolygok[k].pTulaj == player() && Bolygok[k].pLakossag > Bolygok[p].pLakossag) p = k;
+    const int f = create_story_fleet(text(8241).c_str(), player(), 0, 0, 2, p);
+    if (f) {
+        add_units_to_story_fleet(-f, give_story_design(player(), 8241, 3), 2);
+        add_units_to_story_fleet(-f, give_story_design(player(), 8242, 3), 2);
+        add_units_to_story_fleet(-f, give_story_design(player(), 8243, 3), 1);
+    }
+    add_log_message(format_with_names(text(8242), empire_name(e), planet_name(p)).c_str(), 1, 0, 0);
+}
+
+// The relation is mended to at least peace before the planet goes back.
+void make_peace_824(int e)
+{
+    add_relation(player(), e, 25);
+    if (relation_below_three(player(), e)) set_pair_state_3(player(), e);
+}
+
+void story_824(bool setup)
+{
+    const int e = st_vGet(5208);
+    if (setup) {
+        set_story_value(8245, 0);
+        ELEM_CHECK(e, 824, "bir");
+        ELEM_CHECK(alive(e) && st_bSearch(-e, 1), 824, "BirodalomEl[bir] && st_bSearch(-bir, TEST)");
+        add_ozonviz(15, 0, 824);
+        if (relation_below_three(player(), e)) set_pair_state_3(player(), e);
+        raise_empire_story_count(e, -1);
+        const int q = choose_armed_planet_824(e);
+        ELEM_CHECK(q, 824, "b");
+        st_bAddNewAzonosito(q, 8241);
+        add_planet_info_string(8241, -1);
+        build_on_planet_checked(q, 43, true, 0, -1, -1);
+        TankNew(-q, 1, 11);
+        post(st_vGet(8082) ? 8241 : 8242, 100);
+        set_message_type(e);
+        alias_empire(1, e);
+        alias_planet(2, q);
+        return;
+    }
+    const int q = st_bSearch(8241, 1);
+    if (expired(8241) || answered(8241, 4)) {
+        if (expired(8241)) {
+            post(8243);
+            alias_empire(1, e);
+            set_message_type(e);
+        }
+        return end();
+    }
+    if (expired(8242) || answered(8242, 4)) {
+        if (expired(8242)) {
+            post(8244);
+            set_message_type(e);
+            alias_empire(1, e);
+        }
+        set_pair_war(player(), e);
+        return end();
+    }
+    if (answered(8241, 3) || answered(8242, 3)) {
+        enable_story_spy_mission(8241);
+        start_story_counter(8241, 720);
+        game_info_text(8241, planet_name(q));
+    }
+    if (counter_stopped(8241) && st_vGet(8244) == 0) {
+        post(8253);
+        set_message_type(e);
+        alias_empire(1, e);
+        alias_planet(2, q);
+        set_pair_war(player(), e);
+        return end();
+    }
+    // The spy is caught when its roll fails.
+    const auto caught = [] {
+        StoryEventFlags.SpyAnswer = compute_story_spy_chance(1, 30, 50, 100, true) == 0 ? 1 : 0;
+    };
+    if (spy_asks(1, 8241)) caught();
+    if (spy_asks(2, 8241) && spy_success_824(8241)) {
+        disable_story_spy_mission(8241);
+        post_spy_report_824(8245, e, q);
+        set_message_alias_number(4, 8);
+        enable_story_spy_mission(8242);
+        enable_story_spy_mission(8243);
+        set_story_value(8241, 1);
+        remove_story_game_info(8241);
+        game_info_text(8242, planet_name(q));
+    }
+    if (spy_asks(1, 8242)) caught();
+    if (spy_asks(2, 8242) && spy_success_824(8242)) {
+        disable_story_spy_mission(8242);
+        video(8245);
+        post_spy_report_824(8246, e, q);
+        set_story_value(8242, 1);
+        both_missions_824(q);
+    }
+    if (spy_asks(2, 8243) && spy_success_824(8243)) {
+        disable_story_spy_mission(8243);
+        post_spy_report_824(8247, e, q);
+        set_story_value(8243, 1);
+        both_missions_824(q);
+    }
+    if (new_day() && q && st_vGet(8244) == 0 && st_vGet(8242) == 0) {
+        int nearest = 1000;
+        for (int f = 1; f <= FleetCount; ++f) {
+            if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
+            const int dx = static_cast<int>(Flottak[f].fX - Bolygok[q].px);
+            const int dy = static_cast<int>(Flottak[f].fY - Bolygok[q].py);
+            nearest = std::min(nearest, dx * dx + dy * dy);
+        }
+        if (nearest < 100) {
+            SetBolygoTulaj(q, 0, -1);
+            post(st_vGet(8241) ? 8249 : 8248);
+            alias_empire(1, e);
+            alias_planet(2, q);
+            return end();
+        }
+    }
+    const bool players_battle = q && StoryEventFlags.GroundFleetOwner == player() && st_vGet(8244) == 0;
+    if (players_battle && ground_battle_started_matches(0, 8241)) {
+        if (GrWar* w = ground_war(q)) w->destruction_countdown = st_vGet(8243) == 0 ? 200 : 3000;
+        StoryAdat.NoWarDeclaration = 1;
+    }
+    if (players_battle && ground_battle_finished_matches(0, 8241)) {
+        set_story_value(8244, 1);
+        BolygoInfoRemove(q, -8241, false);
+        for (int32_t g : {8241, 8242, 8243}) remove_story_game_info(g);
+        if (GrWar* w = ground_war(q)) w->destruction_countdown = -1;
+        const int owner = Bolygok[q].pTulaj;
+        if (owner != 0 && owner != e) {
+            if (st_vGet(8082)) {
+                post(8251);
+            } else {
+                const int e2 = pick_random_other_empire(e, 0, 0);
+                set_story_value(8246, e2);
+                post(8252);
+                alias_empire(3, e2);
+            }
+            set_message_type(e);
+            alias_empire(1, e);
+            alias_planet(2, q);
+        } else {
+            if (owner == e) SetBolygoTulaj(q, 0, -1);
+            post(8250);
+            alias_empire(1, e);
+            set_message_type(e);
+        }
+    }
+    if (answered(8251, 2)) return end();
+    if (answered(8251, 4) || answered(8251, 5)) {
+        make_peace_824(e);
+        SetBolygoTulaj(q, e, -1);
+        if (answered(8251, 4)) {
+            StoryAdat.LabPartnerEmpire = e;
+            game_info_text(8244, empire_name(e));
+            start_story_counter(8243, 1800);
+        }
+        start_story_counter(8244, 30);
+    }
+    if (answered(8252, 2)) {
+        set_pair_war(player(), e);
+        set_pair_war(player(), st_vGet(8246));
+        return end();
+    }
+    if (answered(8252, 4)) {
+        SetBolygoTulaj(q, e, -1);
+        StoryAdat.LabPartnerEmpire = e;
+        game_info_text(8244, rival_name(e));
+        start_story_counter(8243, 1080);
+    }
+    if (answered(8252, 5)) {
+        SetBolygoTulaj(q, e, -1);
+        return end();
+    }
+    if (new_day() && StoryAdat.LabPartnerEmpire) {
+        const int partner = StoryAdat.LabPartnerEmpire;
+        if (!alive(partner) || relation_below_three(player(), partner)) return end();
+    }
+    if (counter_stopped(8243)) {
+        StoryAdat.LabPartnerEmpire = 0;
+        remove_story_game_info(8244);
+        if (alive(e)) {
+            post(8254);
+            set_message_type(e);
+            alias_empire(1, e);
+        }
+        return end();
+    }
+    if (counter_stopped(8244)) {
+        const int k = st_vGet(8245);
+        set_story_value(8245, k + 1);
+        if (k < 4 && alive(e) && !relation_below_three(player(), e)) {
+            start_story_counter(8244, 360);
+            send_gift_fleet_824(e);
+        }
+    }
+}
+
+// ---- 830 and 831: the doomed planet of empire 16, the research window ------------------------------
+
+void story_830(bool setup)
+{
+    if (setup) {
+        if (!map_has_planets({8301, 8302})) return end();
+        set_up_story_801_or_830_planets(true);
+        post(8309);
+        alias_empire(1, player());
+        alias_planet(2, st_bSearch(8301, 0));
+        start_story_counter(8301, 900);
+        start_story_counter(8302, 15);
+        add_planet_info_string(8301, -1);
+        set_planet_report_on_discovery(8302, 1);
+        place_story_units(8301);
+        place_story_units(8302);
+        return;
+    }
+    const int second = st_bSearch(8302, 1);
+    if (StoryEventFlags.flags[EV_PLANET_IN_RADAR] && second && StoryEventFlags.RadarEventPlanet == second) {
+        post(8308);
+        set_story_value(8300, 1);
+    }
+    if (counter_stopped(8302)) post(8300);
+    if (viewed(8300)) add_story_game_info(8301, 0, 0, 0, 1, -1);
+    if (ground_battle_finished_matches(0, 8301) && StoryEventFlags.GroundWin) {
+        set_story_value(8301, 1);
+        remove_story_game_info(8301);
+        if (st_vGet(8300) == 0) {
+            post(8301);
+            add_planet_info_string(8302, -1);
+            set_planet_report_on_discovery(8302, 0);
+            add_story_game_info(8302, 0, 0, 0, 1, -1);
+        } else if (owned_by(8302, 16)) {
+            post(8307);
+            add_story_game_info(8302, 0, 0, 0, 1, -1);
+        } else {
+            post(8306);
+        }
+    }
+    if (ground_battle_finished_matches(0, 8302) && StoryEventFlags.GroundWin) remove_game_info(8302);
+    if (counter_stopped(8301)) {
+        post(st_vGet(8301) == 1 ? 8302 : 8303);
+        destroy_planet(st_bSearch(8301, 0));
+        video(8301);
+        end();
+    }
+}
+
+constexpr int WINDOW_FIRST = 161, WINDOW_LAST = 171;
+
+// The window's inventions need half the time (true) or their full time again (false); the
+// player's research done so far is halved or doubled with them.
+void scale_window_inventions(bool halve)
+{
+    const int e = player();
+    for (int t = WINDOW_FIRST; t <= WINDOW_LAST; ++t) {
+        InventionRecord& r = Talalmanyok[t];
+        r.research_time = halve ? r.research_time / 2 : r.research_time * 2;
+        r.rKutatasAktIdo[e] = halve ? r.rKutatasAktIdo[e] / 2 : r.rKutatasAktIdo[e] * 2;
+    }
+}
+
+void story_831(bool setup)
+{
+    if (setup) {
+        if (Talalmanyok[162].rProjectAllapot[player()] == STATE_DEVELOPED) return end();
+        post(8310);
+        return;
+    }
+    const int months = by_difficulty({12, 10, 7, 5});
+    bool restore = false;
+    if (viewed(8310)) {
+        add_story_game_info(8311, 0, 0, 0, 1, -1);
+        start_story_counter(8312, 4);
+        start_story_counter(8311, months * 30);
+    }
+    if (counter_stopped(8312)) {
+        post(8311);
+        set_message_alias_number(1, months + 4);
+        set_message_alias_number(2, months);
+        scale_window_inventions(true);
+        set_story_value(8319, 1);
+    }
+    const int developed = StoryEventFlags.SpecialData[2];
+    if (special_event_matches(13, player(), 0, 0) && developed >= WINDOW_FIRST && developed <= WINDOW_LAST) {
+        if (is_story_counter_running(8311)) {
+            post(8312);
+            set_message_alias_text(1, invention_name(developed).c_str());
+            restore = true;
+        } else {
+            post(8313);
+        }
+        end();
+    }
+    if (counter_stopped(8311)) {
+        bool started = false;
+        for (int t = WINDOW_FIRST; t <= WINDOW_LAST; ++t)
+            started = started || Talalmanyok[t].rProjectAllapot[player()] == STATE_IN_PROGRESS ||
+                      Talalmanyok[t].rKutatasAktIdo[player()] > 0;
+        post(started ? 8314 : 8315);
+        restore = true;
+    }
+    // Also after the end above: the halving is undone in the same pass.
+    if (restore && st_vGet(8319)) {
+        set_story_value(8319, 0);
+        scale_window_inventions(false);
+    }
 }
 
 // ---- 836: empire 1's attacks on planet 8351 ------------------------------------------------------
@@ -857,7 +1565,7 @@ void story_856(bool setup)
     const int place = st_bSearch(8560, 1);
     if (StoryEventFlags.flags[EV_SPECIAL] && StoryEventFlags.SpecialType == 10 && place &&
         StoryEventFlags.SpecialData[2] == place) {
-        BolygoElfoglal(place, 0); // back to nobody (the story world's owner change takes empires only)
+        SetBolygoTulaj(place, 0, -1);
         if (StoryEventFlags.SpecialData[1] == player()) push_status_line(text(8560).c_str(), 1);
     }
     if (counter_stopped(8560)) {
@@ -1092,7 +1800,12 @@ void story_862(bool setup)
     }
 }
 
-const StoryBlock blocks[] = {{811, story_811}, {813, story_813}, {814, story_814}, {832, story_832}, {835, story_835}, {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856}, {862, story_862}};
+const StoryBlock blocks[] = {
+    {809, story_809}, {810, story_810}, {811, story_811}, {813, story_813}, {814, story_814}, {815, story_815},
+    {824, story_824}, {830, story_830}, {831, story_831}, {832, story_832}, {834, story_834}, {835, story_835},
+    {836, story_836}, {837, story_837}, {850, story_850}, {852, story_852}, {854, story_854}, {856, story_856},
+    {862, story_862},
+};
 
 } // namespace
 

@@ -528,14 +528,19 @@ void reveal_planet_to_all(int planet_id)
 
 void SetBolygoTulaj(int planet, int empire, int race)
 {
-    if (!story_planet_ok(planet) || !story_empire_ok(empire)) {
+    // Empire 0 is nobody: stories hand planets back to nobody with it.
+    if (!story_planet_ok(planet) || (empire != 0 && !story_empire_ok(empire))) {
         story_error("SetBolygoTulaj(%d, %d): no such planet or empire", planet, empire);
         return;
     }
-    if (race == -1) race = PlayerFaj[empire];
+    if (race == -1) race = empire ? PlayerFaj[empire] : 0;
     BolygoTipus& b = Bolygok[planet];
     int old_owner = b.pTulaj, old_race = b.pFaj;
-    if (b.pTulaj) {
+    if (empire == 0) {
+        // Nobody founds no colony: an unowned planet stays as it is.
+        if (b.pTulaj) BolygoElfoglal(planet, 0);
+        if (race != 0) b.pFaj = static_cast<uint8_t>(race);
+    } else if (b.pTulaj) {
         BolygoElfoglal(planet, empire);
         if (race != 0) b.pFaj = static_cast<uint8_t>(race);
     } else {

@@ -150,6 +150,31 @@ TEST(Math, PickingGeometry)
         EXPECT_EQ(point_in_triangle_2d(0, 0, 0, 4, 4, 0, c.px, c.py), c.inside_cw) << c.why << " (other winding)";
     }
     EXPECT_FALSE(point_in_triangle_2d(0, 0, 1, 1, 2, 2, 1, 1)) << "degenerate triangle";
+    // The edge rule of both windings: d < 0 (corners (0,0), (4,0), (0,4)) takes every edge and
+    // corner, d > 0 (corners (0,0), (0,4), (4,0)) none of them.
+    struct EdgeCase {
+        const char* why;
+        float px, py;
+        bool inside_d_negative, inside_d_positive;
+    } edge_cases[] = {
+        {"inside", 1, 2, true, true},
+        {"outside beyond the slanted edge", 3, 3, false, false},
+        {"outside left of x = 0", -0.5f, 1, false, false},
+        {"outside below y = 0", 1, -0.5f, false, false},
+        {"on the edge x = 0", 0, 2, true, false},
+        {"on the edge y = 0", 2, 0, true, false},
+        {"on the slanted edge", 2, 2, true, false},
+        {"the corner (0, 0)", 0, 0, true, false},
+        {"the corner (4, 0)", 4, 0, true, false},
+        {"the corner (0, 4)", 0, 4, true, false},
+    };
+    for (const EdgeCase& c : edge_cases) {
+        EXPECT_EQ(point_in_triangle_2d(0, 0, 4, 0, 0, 4, c.px, c.py), c.inside_d_negative) << c.why;
+        EXPECT_EQ(point_in_triangle_2d(0, 0, 0, 4, 4, 0, c.px, c.py), c.inside_d_positive) << c.why << " (d > 0)";
+    }
+    for (float p : {0.0f, 1.0f, 2.0f, 5.0f})
+        EXPECT_FALSE(point_in_triangle_2d(0, 0, 2, 2, 4, 4, p, p)) << "collinear corners: degenerate, " << p;
+    EXPECT_FALSE(point_in_triangle_2d(1, 1, 1, 1, 1, 1, 1, 1)) << "one point: degenerate";
     EXPECT_TRUE(point_in_triangle_3d({5, 0, 0}, {5, 4, 0}, {5, 0, 4}, {9, 1, 1})) << "plane x = 5 tests on (y, z)";
     EXPECT_FALSE(point_in_triangle_3d({5, 0, 0}, {5, 4, 0}, {5, 0, 4}, {5, 4, 4}));
 

@@ -643,3 +643,34 @@ TEST_F(StoryOps, TheSurrenderOfferWithoutAnEmpireToSurrenderToEndsByItsCheck)
     end_story(405, true);
     StoryAdat.MegadasBirodalom = 0;
 }
+
+// A story hands a planet to an empire, or back to nobody: a captured planet loses its owner, an
+// unowned one stays unowned and gets no colony; a colony for an empire comes with its hub.
+TEST_F(StoryOps, APlanetPassesToAnEmpireOrBackToNobody)
+{
+    struct Row {
+        const char* why;
+        int owner_before, empire, race;
+        int owner_after, race_after;
+        bool hub;
+    };
+    PlayerFaj[10] = 7;
+    const Row rows[] = {
+        {"captured back to nobody", 3, 0, -1, 0, 2, false},
+        {"nobody's stays nobody's", 0, 0, -1, 0, 2, false},
+        {"captured by empire 10 with its race", 3, 10, -1, 10, 7, false},
+        {"settled by empire 10", 0, 10, -1, 10, 7, true},
+        {"no empire 19", 3, 19, -1, 3, 2, false},
+    };
+    for (const Row& r : rows) {
+        reset_building_tables();
+        Bolygok[4].pTulaj = static_cast<uint8_t>(r.owner_before);
+        Bolygok[4].pFaj = 2;
+        const int64_t errors = story_error_count;
+        SetBolygoTulaj(4, r.empire, r.race);
+        EXPECT_EQ(Bolygok[4].pTulaj, r.owner_after) << r.why;
+        EXPECT_EQ(Bolygok[4].pFaj, r.race_after) << r.why;
+        EXPECT_EQ(buildings_by_kind(4)[1], r.hub ? 1 : 0) << r.why;
+        EXPECT_EQ(story_error_count > errors, r.empire == 19) << r.why;
+    }
+}

@@ -228,6 +228,20 @@ TEST_F(Empire13, TheLastPlanetsFallEndsTheStoryAfterTheGrace)
     for (int f = 1; f <= FleetCount; ++f) EXPECT_FALSE(fleet_in_use(f) && Flottak[f].fTulaj == E13) << f;
 }
 
+// Empire 13 left with nothing by other means: the story waits for a check or a space war's end.
+TEST_F(Empire13, WithNothingLeftTheStoryEndsAtTheNextSpaceWar)
+{
+    begin(832);
+    for (int32_t id = 8320; id <= 8322; ++id) remove_fleet_units(st_fSearch(id, 1));
+    for (int p = 5; p <= 7; ++p) Bolygok[p].pTulaj = PLAYER;
+    new_day();
+    EXPECT_TRUE(active(832)) << "a new day is no check";
+    StoryEventFlags = {};
+    StoryEventFlags.flags[EV_SPACE_WAR_ENDED] = 1;
+    run_story_dispatcher(true);
+    EXPECT_FALSE(active(832));
+}
+
 // A guard whose planet was taken attacks it again while it carries ground units, and hunts the
 // player's nearest fleet otherwise.
 TEST_F(Empire13, AGuardWithoutItsPlanet)

@@ -85,7 +85,7 @@ TEST_F(Storylines, Line530WithoutAPeacefulEmpireWaitsAHundredDaysAndGoesOn)
     EXPECT_EQ(st_bSearch(8080, 1), 0);
     EXPECT_EQ(story_counter_days_left(8300), 100);
     stop(5302);
-    EXPECT_TRUE(active(824));
+    EXPECT_TRUE(active(824) || finished(824)) << "started; without an empire its check ends it";
     EXPECT_FALSE(active(808));
 }
 
@@ -122,6 +122,7 @@ TEST_F(Storylines, Line530DemandBranches)
     for (const Row& r : rows) {
         TearDown();
         SetUp();
+        BirodalomIsmeri[PLAYER][FRIEND] = 1; // 824 arms a planet of this empire: already in contact
         begin(530);
         stop(5301);
         stop(5302);
@@ -150,6 +151,7 @@ TEST_F(Storylines, Line530DemandBranches)
 // The checks on the two empires end the line; the elements started go on.
 TEST_F(Storylines, Line530EndsWhenEmpireOneOrFiveIsGone)
 {
+    BirodalomIsmeri[PLAYER][FRIEND] = 1; // 824 arms a planet of this empire: already in contact
     begin(530);
     stop(5301);
     stop(5302);
@@ -195,6 +197,7 @@ TEST_F(Storylines, Lines560And680EndAfterTheConquest)
     meet_both(); // 857 finds an empire to name its price
     BirodalomIsmeri[PLAYER][FRIEND] = BirodalomIsmeri[PLAYER][2] = 1;
     for (int p : {7, 8, 10}) st_bAddNewAzonosito(p, p == 7 ? 8042 : p == 8 ? 8040 : 8041);
+    for (int k = 0; k < 3; ++k) st_bAddNewAzonosito(k == 2 ? 9 : 3 + k, 8091 + k); // 809's planets
     begin(560);
     stop(5609);
     EXPECT_TRUE(active(804)) << "value 8020 clear: 804";
@@ -287,6 +290,11 @@ TEST_F(Storylines, Lines710And720EndWithoutARival)
     CampaignNumber = 3;
     for (int e = 2; e <= 18; ++e)
         if (e != HUMAN) BirodalomEl[e] = 0;
+    // The campaign map's planets of 830 and 834; empire 1 keeps a planet when 832 takes planet 7.
+    st_bAddNewAzonosito(8, 8301);
+    st_bAddNewAzonosito(9, 8302);
+    st_bAddNewAzonosito(10, 8340);
+    Bolygok[4].pTulaj = HUMAN;
     begin(710);
     for (int32_t c : {7101, 7102, 7103, 7104, 7105, 7107}) stop(c);
     EXPECT_TRUE(active(841) && active(830) && active(831) && active(832) && active(817) && active(834));
