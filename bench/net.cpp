@@ -6,6 +6,7 @@
 #include "../tests/net/lobby_session.h"
 #include "../bench/bench_folder.h"
 #include "display/ddutil.h"
+#include "ircscreen/irc_screen.h"
 #include "engine3d/models.h"
 #include "engine3d/rotate.h"
 #include "gamestate/save.h"
@@ -164,28 +165,81 @@ static void BM_JoinSnapshotPackAndUnpack(benchmark::State& state)
 }
 BENCHMARK(BM_JoinSnapshotPackAndUnpack)->Unit(benchmark::kMillisecond);
 
-// One frame of the set-up screen at 1024x768 on the software device with the sample game's
-// content: the menu's 3D background, four players with their heads and four computer
-// players in the slots, every panel shown, a full lobby log.
-static void BM_SetupScreenFrame(benchmark::State& state)
+namespace {
+
+// The sample game's content at 1024x768 on the software device, the menu's 3D background
+// loaded, for a screen drawn over it; false (the state skipped) without sample data.
+bool open_menu_background_frame(benchmark::State& state, BenchFolder& folder)
 {
     namespace fs = std::filesystem;
     const std::string sample = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "sample").string();
-    BenchFolder folder("ot2_setup_bench");
-    if (!fs::exists(sample + "/vector/main")) return state.SkipWithError("no sample data");
+    if (!fs::exists(sample + "/vector/main")) {
+        state.SkipWithError("no sample data");
+        return false;
+    }
     for (const char* name : {"vector", "textures", "screen", "sounds", "data"})
         fs::create_symlink(sample + "/" + name, name);
-    if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
+    if (!set_display_mode(1024, 768, 16)) {
+        state.SkipWithError("no display mode");
+        return false;
+    }
     LanguageId = 1;
     open_data_archives();
     read_game_text_files();
     create_root_scene();
-    reset_lobby_session();
-    current_screen = SCREEN_SETUP;
     menu = MainMenuState{};
     load_main_menu_scene();
     menu.logo_phase = 2;
     menu.scene_brightness = 1;
+    return true;
+}
+
+// Frames of a screen over the menu background: ten seconds on first (the background under
+// way, every panel in), then one measured frame per iteration.
+template <class Step, class Draw> void run_menu_background_frames(benchmark::State& state, Step step, Draw draw)
+{
+    draw(); // the fades run once the screen is drawn
+    end_scene();
+    for (int i = 0; i < 1000; ++i) {
+        menu.background_clock += 0.1f;
+        step_menu_background();
+        step();
+    }
+    for (auto _ : state) {
+        menu.background_clock += 0.1f;
+        step_menu_background();
+        step();
+        draw();
+        end_scene();
+        benchmark::DoNotOptimize(back_buffer->pixels.data());
+    }
+    // A look at what was measured: the last frame's raw back buffer (1024x768, 16 bits).
+    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
+        if (std::FILE* f = std::fopen(keep, "wb")) {
+            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+void close_menu_background_frame()
+{
+    free_model_cache();
+    release_display_objects(1);
+    close_data_archives();
+    current_screen = 0;
+}
+
+} // namespace
+
+// One frame of the set-up screen: four players with their heads and four computer players in
+// the slots, every panel shown, a full lobby log.
+static void BM_SetupScreenFrame(benchmark::State& state)
+{
+    BenchFolder folder("ot2_setup_bench");
+    reset_lobby_session();
+    current_screen = SCREEN_SETUP;
+    if (!open_menu_background_frame(state, folder)) return;
     multiplayer_game = 1;
     SuperVisor = 1;
     EN = 1;
@@ -201,36 +255,36 @@ static void BM_SetupScreenFrame(benchmark::State& state)
     update_campaign_object(); // hidden outside the campaign choice, as the menu's frames leave it
     current_screen = SCREEN_SETUP;
     enter_start_screen();
-    draw_start_screen_2d(); // the fades run once the screen is drawn
-    end_scene();
-    // Ten seconds on: the background under way and every panel in.
-    for (int i = 0; i < 1000; ++i) {
-        menu.background_clock += 0.1f;
-        step_menu_background();
-        step_setup_screen_fades();
-    }
-    for (auto _ : state) {
-        menu.background_clock += 0.1f;
-        step_menu_background();
-        step_setup_screen_fades();
-        draw_start_screen_2d();
-        end_scene();
-        benchmark::DoNotOptimize(back_buffer->pixels.data());
-    }
-    // A look at what was measured: the last frame's raw back buffer (1024x768, 16 bits).
-    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
-        if (std::FILE* f = std::fopen(keep, "wb")) {
-            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
-            std::fclose(f);
-        }
-    }
-    free_model_cache();
-    release_display_objects(1);
-    close_data_archives();
+    run_menu_background_frames(state, step_setup_screen_fades, draw_start_screen_2d);
+    close_menu_background_frame();
     multiplayer_game = 0;
     SuperVisor = 0;
-    current_screen = 0;
 }
 BENCHMARK(BM_SetupScreenFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the IRC lobby with full lists: 1000 nicks, 1000 open games, a full chat.
+static void BM_IrcScreenFrame(benchmark::State& state)
+{
+    BenchFolder folder("ot2_irc_bench");
+    current_screen = SCREEN_IRC;
+    if (!open_menu_background_frame(state, folder)) return;
+    irc_reset_lists();
+    for (int i = 0; i < IRC_LIST_LIMIT; ++i) {
+        irc_nick_list.push_back("Player" + std::to_string(i));
+        irc_game_list.push_back({"10.0.0." + std::to_string(i % 250 + 1), "Host" + std::to_string(i)});
+    }
+    current_screen = SCREEN_MAINMENU;
+    update_campaign_object();
+    current_screen = SCREEN_IRC;
+    reset_irc_screen_state();
+    enter_irc_screen();
+    for (int i = 0; i < CHAT_LINES; ++i)
+        add_chat_line(("<Player" + std::to_string(i) + "> a line of chat number " + std::to_string(i)).c_str(), 2, 9,
+                      3);
+    run_menu_background_frames(state, step_irc_screen_fades, draw_irc_2d);
+    irc_reset_lists();
+    close_menu_background_frame();
+}
+BENCHMARK(BM_IrcScreenFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

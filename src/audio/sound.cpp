@@ -295,12 +295,15 @@ void load_screen_cues(SoundCue* table, int count)
 void release_screen_cues(SoundCue* table, int count)
 {
     if (!sound_enabled) return;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         for (SoundHandle h : {table[i].handle, table[i].duplicate1, table[i].duplicate2}) {
             if (h == -1) continue;
             stop_sound_checked(h);
             release_checked(h);
         }
+        // A cue played after its screen released it finds no handle, not another sound's.
+        table[i].handle = table[i].duplicate1 = table[i].duplicate2 = -1;
+    }
 }
 
 // ---- music ----

@@ -210,7 +210,7 @@ struct BuildTemplate {
         // A building invention names the building kind whose model shows it.
         for (int t = 1; t <= BUILDING_KINDS; ++t) {
             const int row = BuildingType[t].bTypeRow;
-            if (row >= 1 && row <= INVENTIONS && !TemplateInventions[row].building_type)
+            if (row >= 81 && row <= 144 && !TemplateInventions[row].building_type)
                 TemplateInventions[row].building_type = static_cast<uint8_t>(t);
         }
     }

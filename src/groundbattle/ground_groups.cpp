@@ -95,6 +95,7 @@ void reset_ground_wars()
         surface_grids[i].planet = i + 1;
         forget_surface_grid(i + 1); // an earlier game's buildings
     }
+    ground_tick_counter = 0;
 }
 
 void cell_to_world(int cx, int cy, float& x, float& y)

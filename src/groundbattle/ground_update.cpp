@@ -15,6 +15,8 @@
 #include "shell/screen_state.h"
 #include "story/story.h"
 #include "surface/building_view.h"
+#include "surface/colony3d.h"
+#include "surface/surface_particles.h"
 #include "surface/terrain.h"
 
 #include <algorithm>
@@ -27,6 +29,24 @@ constexpr float PI = 3.1415f;
 constexpr float BRAKE_TURN = 1.495952380952381f;
 
 void trace(int line) { game_log("Registered number of %s is %d", "ground_update.cpp", line); }
+
+// A carrier shot down on the viewed surface: a flash and sixteen pieces, this machine's picture
+// only (its own generator, drawn only where the view shows the planet).
+void carrier_shot_down_effects(const GrWar& w, const TankGroup& g)
+{
+    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
+    using platform::crt_rand;
+    const float at[3] = {g.world_h, g.world_x, g.world_y};
+    if (PlanetParticles* pp = planet_particles(w.planet))
+        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(20 + crt_rand() % 70), 4);
+    for (int i = 0; i < 16; ++i) {
+        float v[3];
+        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
+        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        surface_debris(w.planet, at, v);
+    }
+}
 
 // Sub-steps that move things: none while a single-player game is paused.
 float moving_steps(int S) { return (game_paused && !multiplayer_game) ? 0.0f : static_cast<float>(S); }
@@ -586,6 +606,7 @@ bool update_landing_motion(GrWar& w, int slot)
                 g->owner = g->side;
                 forget_group_references(w, slot);
                 if (RANDOM_RANGE_LOGGED(2, 0, 19) < 6) {
+                    carrier_shot_down_effects(w, *g);
                     trace(__LINE__);
                     remove_tank_group(w, slot);
                     return true;

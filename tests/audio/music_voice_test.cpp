@@ -366,6 +366,21 @@ TEST_F(Voice, PlaySoundFileGivesTheHandleOrMinusOne)
     EXPECT_EQ(play_sound_file("beep.wav", true), -1);
 }
 
+// A screen's preloaded cue after the screen released it: playing it again finds no handle
+// (nothing plays, nothing fails), where a kept handle named a released sound.
+TEST_F(Voice, ACueReleasedWithItsScreenPlaysNothing)
+{
+    platform::make_directories("sounds/screens");
+    write_file("sounds/screens/thunder.wav", make_wave(1, 22050, 16, std::vector<int16_t>(2205, 100)));
+    SoundCue cues[1] = {{"screens/thunder.wav", -1, 0, -1, -1, 75, 1}};
+    load_screen_cues(cues, 1);
+    ASSERT_GE(cues[0].handle, 0);
+    EXPECT_EQ(play_sound_cue(cues[0], false), 0);
+    release_screen_cues(cues, 1);
+    EXPECT_EQ(cues[0].handle, -1);
+    EXPECT_EQ(play_sound_cue(cues[0], false), 0);
+}
+
 // ---- speech banks ----
 
 class Speech : public ::testing::Test {

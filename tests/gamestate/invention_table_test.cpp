@@ -168,8 +168,11 @@ TEST(InventionTable, BuildingInventionsNameTheirBuildingKind)
         if (row == SPARE_TYPE_ROW) continue;
         EXPECT_EQ(TemplateInventions[row].building_type, t) << "invention " << row;
     }
-    for (int n = 1; n <= INVENTIONS; ++n)
-        if (n < 81 || n > 144) EXPECT_EQ(TemplateInventions[n].building_type, 0) << "invention " << n;
+    for (int n = 1; n <= INVENTIONS; ++n) {
+        if (n < 81 || n > 144) {
+            EXPECT_EQ(TemplateInventions[n].building_type, 0) << "invention " << n;
+        }
+    }
 }
 
 TEST(InventionTable, TakenOutInventionsAreNeededByNothing)

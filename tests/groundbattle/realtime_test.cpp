@@ -4,6 +4,8 @@
 
 #include "gamestate/simulation.h"
 #include "surface/building_view.h"
+#include "surface/colony3d.h"
+#include "surface/surface_particles.h"
 #include "shell/screen_state.h"
 
 #include <cmath>
@@ -258,6 +260,40 @@ TEST_F(RealTime, CarriersComeDownAndClimbOnTheirSchedule)
     g.landing.state = 0x2;
     update_landing_motion(war(), s);
     EXPECT_EQ(g.landing.offset_h, -1500);
+}
+
+// A carrier taking a retreating group aboard may be shot down: on the viewed surface it falls in
+// sixteen pieces; elsewhere, or without a view, nothing is drawn.
+int debris_pieces = 0;
+
+TEST_F(RealTime, AShotDownCarrierFallsInPiecesOnTheViewedSurfaceOnly)
+{
+    const auto hooks_before = surface_view_hooks;
+    surface_view_hooks.debris = [](int planet, const float*, const float* v) {
+        EXPECT_EQ(planet, PLANET);
+        EXPECT_GE(v[0], (0 - 4) / 1.5f);
+        EXPECT_LE(v[0], (2.9f - 4) / 1.5f);
+        ++debris_pieces;
+    };
+    for (int viewed : {PLANET, 0}) {
+        SCOPED_TRACE(viewed);
+        VisiblePlanet = viewed;
+        debris_pieces = 0;
+        int shot_down = 0;
+        for (int tries = 0; tries < 60; ++tries) {
+            const int s = tank(ATTACKER, 50, 50);
+            TankGroup& g = *war().group(s);
+            g.landing = {};
+            g.landing.offset_h = -1;
+            g.landing.state = 0x2 | 0x40;
+            if (update_landing_motion(war(), s)) ++shot_down;
+            remove_tank_group(war(), s);
+        }
+        ASSERT_GT(shot_down, 0) << "six in twenty are shot down";
+        EXPECT_EQ(debris_pieces, viewed ? 16 * shot_down : 0);
+    }
+    VisiblePlanet = 0;
+    surface_view_hooks = hooks_before;
 }
 
 TickView view_planet() { return TickView{false, true, PLANET}; }

@@ -12,6 +12,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/invention_table.h"
 #include "gamestate/research.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -284,6 +285,8 @@ TEST_F(ResearchScreenTest, RaceDigitNamesTheHullModels)
 
 TEST_F(ResearchScreenTest, BuildingInventionsShowTheirBuildingsModel)
 {
+    // The building kinds a new game takes from the template table.
+    for (int n : {82, 113}) Talalmanyok[n].building_type = TemplateInventions[n].building_type;
     std::string folder;
     EXPECT_EQ(invention_slot_model(6, 2, &folder), "klv0.xvb") << "invention 82, building kind 2";
     EXPECT_EQ(folder, "colony/");

@@ -20,6 +20,7 @@
 #include "surface/building_view.h"
 #include "surface/terrain.h"
 #include "surface/name_list.h"
+#include "audio/sound.h"
 #include "surfaceview/surface_view.h"
 #include "test_support.h"
 
@@ -339,6 +340,9 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
     ASSERT_TRUE(set_display_mode(640, 480, 32));
     load_terrain_catalogue();
     install_surface_view_hooks();
+    // The view's sounds (thunder in its rain) need the colony screen's cues: not the subject here.
+    const uint8_t sound_before = sound_enabled;
+    sound_enabled = 0;
     uint64_t hashes[2] = {};
     std::vector<uint8_t> buildings[2];
     for (int shown = 0; shown < 2; ++shown) {
@@ -389,6 +393,7 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
     }
     EXPECT_EQ(hashes[0], hashes[1]);
     EXPECT_TRUE(buildings[0] == buildings[1]);
+    sound_enabled = sound_before;
     free_model_cache();
     terrain_maps.clear();
     terrain_backgrounds.clear();
