@@ -58,6 +58,7 @@ protected:
             diplomacy_contacts[i].accepts_calls = 1;
         }
         diplomacy_contacts[2].calls_refused = 1;
+        screen_contact_count = diplomacy_contact_count; // as the screen's entry takes them
         // The screen's cues are not loaded here.
         saved_sound = sound_enabled;
         sound_enabled = 0;

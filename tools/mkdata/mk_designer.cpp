@@ -39,12 +39,7 @@ const uint8_t BUTTON_KEYS[6] = {2, 1, 6, 3, 4, 5};
 
 using mkdata::rgb;
 
-void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
-{
-    const std::vector<uint8_t> bytes = package(items);
-    out.write_file(path, bytes.data(), bytes.size());
-}
-
+using mkdata::write_model_package;
 using mkdata::key_at;
 
 Matrix turn_z(double a)
@@ -115,7 +110,7 @@ void write_workshop(const mkdata::Output& out)
     items.push_back(mkdata::material("desbck-frame.xvm", "desframe.bmp", 0.3f));
     items.push_back(mkdata::material("desbck-wall.xvm", "deswall.bmp"));
     items.push_back(mkdata::material("desbck-face.xvm", "des_panel1.bmp"));
-    write_package(out, "vector/design/screen/desbck.xv", items);
+    write_model_package(out, "vector/design/screen/desbck.xv", items);
 }
 
 void write_workshop_textures(const mkdata::Output& out)
@@ -197,7 +192,7 @@ void write_hulls(const mkdata::Output& out)
             int markers = 0;
             for (int r = 1; r <= 9; ++r) markers = std::max(markers, count_hull_slots(by_race ? race : r, row));
             if (row == SHORT_HULL) markers = std::max(markers - 1, 0);
-            write_package(out, "vector/design/alapok/" + stem + ".xv", hull_items(stem, markers, ground));
+            write_model_package(out, "vector/design/alapok/" + stem + ".xv", hull_items(stem, markers, ground));
         }
     }
     for (const char* folder : {"talalmanyok", "spacewar", "design/urbazis", "design/tankalapok"}) {
@@ -215,7 +210,7 @@ void write_hulls(const mkdata::Output& out)
 // block.
 void write_fallback_part(const mkdata::Output& out)
 {
-    write_package(out, "vector/main/bugos!.xv",
+    write_model_package(out, "vector/main/bugos!.xv",
                   {{"bugos!.xvb", encode(container({box("body")}))},
                    {"bugos!-body.xvo", encode(cube_mesh("skin"))},
                    mkdata::material("bugos!-skin.xvm", "bugos.bmp")});

@@ -22,12 +22,7 @@ using mkdata::rgb;
 
 const std::string V = "vector/diplomac/", T = "textures/diplomac/";
 
-void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
-{
-    const std::vector<uint8_t> bytes = package(items);
-    out.write_file(path, bytes.data(), bytes.size());
-}
-
+using mkdata::write_model_package;
 // Units of the scene at the console's depth; the console file holds them at 1/1024, sized 1.1.
 constexpr float U = 1.0f / 1024 / 1.1f;
 Box plate(const std::string& name, float x, float y, float z, float w, float h)
@@ -121,7 +116,7 @@ void write_console(const mkdata::Output& out)
         c.keys.push_back(mkdata::key_at(top[1].base, top[1].position));
     }
     items.insert(items.begin(), {"dipbck8.xvb", encode(c)});
-    write_package(out, V + "dipbck8.xv", items);
+    write_model_package(out, V + "dipbck8.xv", items);
 
     // The lattice's lines take their colour from here: bright at the rim, paler toward the well.
     mkdata::write_generated_bmp(out, T + "dframe.bmp", 64, 64, [](int x, int y) {
@@ -199,7 +194,7 @@ Mesh wire_globe()
 void write_small_models(const mkdata::Output& out)
 {
     // The tube: two rings, the outer one broken by gaps so its turning shows.
-    write_package(out, V + "tube.xv",
+    write_model_package(out, V + "tube.xv",
                   {{"tube.xvb", encode(container({box("outer"), box("inner", {0, 0, 0.02f}, diagonal(0.8f, 0.8f, 1))}))},
                    {"tube-outer.xvo", encode(ring_mesh(0.86f, 1.0f, 12, "rim"))},
                    {"tube-inner.xvo", encode(ring_mesh(0.72f, 0.82f, 7, "rim"))},
@@ -208,7 +203,7 @@ void write_small_models(const mkdata::Output& out)
         return x % 16 < 11 ? rgb(60, 150, 210) : rgb(10, 30, 50);
     });
     // The circle: a disc whose material's texture the head animation replaces.
-    write_package(out, V + "kor.xv",
+    write_model_package(out, V + "kor.xv",
                   {{"kor.xvb", encode(container({box("face")}))},
                    {"kor-face.xvo", encode(disc_mesh(32, "face"))},
                    mkdata::material("kor-face.xvm", "korfej.bmp")});
@@ -216,7 +211,7 @@ void write_small_models(const mkdata::Output& out)
         return rgb(20 + y / 2, 40 + y / 2, 60 + x / 2);
     });
     // The ball: a globe striped so that its turning shows.
-    write_package(out, V + "golya.xv",
+    write_model_package(out, V + "golya.xv",
                   {{"golya.xvb", encode(container({box("globe")}))},
                    {"golya-globe.xvo", encode(wire_globe())},
                    mkdata::material("golya-shell.xvm", "golya.bmp")});
@@ -229,7 +224,7 @@ void write_small_models(const mkdata::Output& out)
     for (int k = 1; k <= 6; ++k) {
         const std::string n = "negyzet" + std::to_string(k);
         const Matrix speck = diagonal(1e-4f, 1e-4f, 1e-4f);
-        write_package(out, V + n + ".xv",
+        write_model_package(out, V + n + ".xv",
                       {{n + ".xvb", encode(container({box("picture", {0, 0, 0.3f}, diagonal(0.6f, 0.6f, 1)),
                                                       box("speck0", {-1, -1, 0}, speck), box("speck1", {1, 1, 0}, speck)}))},
                        {n + "-picture.xvo", encode(mkdata::screen_plate_mesh("picture"))},

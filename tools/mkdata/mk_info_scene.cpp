@@ -22,12 +22,7 @@ using mkdata::diagonal;
 
 using mkdata::rgb;
 
-void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
-{
-    const std::vector<uint8_t> bytes = package(items);
-    out.write_file(path, bytes.data(), bytes.size());
-}
-
+using mkdata::write_model_package;
 // A picture with a word in the font's 5x7 letters, doubled, on a bevelled face.
 void write_label(const mkdata::Output& out, const std::string& path, const std::string& word, uint32_t ink,
                  uint32_t paper, uint32_t rim)
@@ -298,7 +293,7 @@ void write_info_frame(const mkdata::Output& out)
         frame.keys.push_back(mkdata::key_at(IDENTITY, between(tabs_start, {0, 0, 0})));
     }
     f.items.push_back({"info.xvb", encode(frame)});
-    write_package(out, "vector/info/info.xv", f.items);
+    write_model_package(out, "vector/info/info.xv", f.items);
 
     const std::string T = "textures/info/";
     for (int k = 1; k <= 5; ++k)
@@ -339,7 +334,7 @@ void write_markers(const mkdata::Output& out)
         for (const Box& b : bars) items.push_back({"negyzet1-" + b.name + ".xvo", encode(cube_mesh("glow"))});
         items.push_back(mkdata::material("negyzet1-glow.xvm", "marker.bmp"));
         items.push_back({"negyzet1.xvb", encode(container(bars, {1, 1, 1}))});
-        write_package(out, "vector/info/negyzet1.xv", items);
+        write_model_package(out, "vector/info/negyzet1.xv", items);
     }
     // The knob marker: a small flat triangle pointing down.
     {
@@ -354,7 +349,7 @@ void write_markers(const mkdata::Output& out)
             tri.vertices.push_back(v);
         }
         tri.faces = {{0, 1, 2, 0}, {0, 2, 1, 0}};
-        write_package(out, "vector/info/hszog0.xv",
+        write_model_package(out, "vector/info/hszog0.xv",
                       {{"hszog0.xvb", encode(container({box("tip")}))},
                        {"hszog0-tip.xvo", encode(tri)},
                        mkdata::material("hszog0-knob.xvm", "knob.bmp")});
@@ -362,7 +357,7 @@ void write_markers(const mkdata::Output& out)
     // Row planets of slots 0, 2 and 3: a globe whose box 0 takes the planet's texture.
     for (int k : {0, 2, 3}) {
         const std::string n = "bolygo_" + std::to_string(k);
-        write_package(out, "vector/info/" + n + ".xv",
+        write_model_package(out, "vector/info/" + n + ".xv",
                       {{n + ".xvb", encode(container({box("globe")}))},
                        {n + "-globe.xvo", encode(sphere_mesh(24, 12, "surface"))},
                        mkdata::material(n + "-surface.xvm", "globe.bmp")});
@@ -432,7 +427,7 @@ void write_message_frame(const mkdata::Output& out)
     items.push_back(mkdata::material(P + "glass.xvm", "mglass.bmp"));
     items.push_back(mkdata::material(P + "rim.xvm", "mrim.bmp"));
     items.push_back({"messbck.xvb", encode(container(top))});
-    write_package(out, "vector/messages/messbck.xv", items);
+    write_model_package(out, "vector/messages/messbck.xv", items);
     const std::string T = "textures/messages/";
     write_texture(out, T + "mbutton.bmp", 16, 16, [](int x, int y) { return rgb(70 + x * 3, 90 + y * 3, 130); });
     write_texture(out, T + "mglass.bmp", 32, 32, [](int x, int y) { return rgb(30 + y, 45 + x / 2, 70 + y); });

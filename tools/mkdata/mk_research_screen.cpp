@@ -26,12 +26,7 @@ using namespace research_console;
 
 using mkdata::rgb;
 
-void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
-{
-    const std::vector<uint8_t> bytes = package(items);
-    out.write_file(path, bytes.data(), bytes.size());
-}
-
+using mkdata::write_model_package;
 template <class F>
 void write_texture(const mkdata::Output& out, const std::string& path, int size, F pixel)
 {
@@ -242,7 +237,7 @@ void write_console(const mkdata::Output& out)
     material("lamp", "lamp.bmp");
     material("frame", "frame.bmp");
     material("metal", "metal.bmp");
-    write_package(out, "vector/research/screen/resbck.xv", items);
+    write_model_package(out, "vector/research/screen/resbck.xv", items);
 
     const std::string T = "textures/research/screen/";
     write_texture(out, T + "metal.bmp", 64, [](int x, int y, int size) {
@@ -291,7 +286,7 @@ void write_ball(const mkdata::Output& out)
     items.push_back({"focilabda-sphere.xvo", encode(globe)});
     items.push_back(mkdata::material("focilabda-skin.xvm", "ball.bmp", 0.35f));
     items.push_back(mkdata::material("focilabda-mount.xvm", "frame.bmp"));
-    write_package(out, "vector/research/screen/focilabda.xv", items);
+    write_model_package(out, "vector/research/screen/focilabda.xv", items);
     write_texture(out, "textures/research/screen/ball.bmp", 64, [](int x, int y, int size) {
         // The wires take their colour from it: bright, with brighter seams.
         const bool line = x % (size / 8) == 0 || y % (size / 8) == 0;
@@ -302,7 +297,7 @@ void write_ball(const mkdata::Output& out)
 // The backdrop model the colony and research screens share.
 void write_backdrop(const mkdata::Output& out)
 {
-    write_package(out, "vector/colony/hatter1.xv",
+    write_model_package(out, "vector/colony/hatter1.xv",
                   {{"hatter1.xvb", encode(container({box("wall", {0, 0, 0}, diagonal(4, 3, 1))}))},
                    {"hatter1-wall.xvo", encode(mkdata::screen_plate_mesh("wall"))},
                    mkdata::material("hatter1-wall.xvm", "hatter1.bmp")});

@@ -22,18 +22,13 @@ using mkdata::rgb;
 
 const std::string V = "vector/spy/", T = "textures/spy/";
 
-void write_package(const mkdata::Output& out, const std::string& path, const std::vector<Item>& items)
-{
-    const std::vector<uint8_t> bytes = package(items);
-    out.write_file(path, bytes.data(), bytes.size());
-}
-
+using mkdata::write_model_package;
 // A model of one plate of half size w x h (in the model's own units, largest extent 1).
 void write_plate_model(const mkdata::Output& out, const std::string& stem, float w, float h, const std::string& texture,
                        float transparency)
 {
     const float m = std::fmax(w, h);
-    write_package(out, V + stem + ".xv",
+    write_model_package(out, V + stem + ".xv",
                   {{stem + ".xvb", encode(container({box("plate", {0, 0, 0}, diagonal(w / m, h / m, 0.01f))}))},
                    {stem + "-plate.xvo", encode(mkdata::screen_plate_mesh("plate"))},
                    mkdata::material(stem + "-plate.xvm", texture, transparency)});
@@ -69,14 +64,14 @@ void write_models(const mkdata::Output& out)
     write_plate_model(out, "spybck2", 330, 250, "sback.bmp", 0);
     write_plate_model(out, "spybck2a", 100, 113, "spanel.bmp", 0.3f);
     write_plate_model(out, "spybck2b", 85, 105, "spanel.bmp", 0.3f);
-    write_package(out, V + "kor.xv",
+    write_model_package(out, V + "kor.xv",
                   {{"kor.xvb", encode(container({box("ring", {0, 0, 0}, diagonal(1, 1, 0.52f))}))},
                    {"kor-ring.xvo", encode(flat_ring(0.88f, 1.0f, 48, "ring"))},
                    mkdata::material("kor-ring.xvm", "sring.bmp", 0.2f)});
     const char* names = "0123456789ab";
     for (int i = 0; i < 12; ++i) {
         const std::string stem = std::string("negyzet") + names[i];
-        write_package(out, V + stem + ".xv",
+        write_model_package(out, V + stem + ".xv",
                       {{stem + ".xvb", encode(container({box("face"), box("status", {0, 1.25f, -0.01f},
                                                                             diagonal(1, 0.22f, 1))}))},
                        {stem + "-face.xvo", encode(mkdata::screen_plate_mesh("face"))},

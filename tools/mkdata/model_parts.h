@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "engine3d/xvwrite.h"
+#include "mkdata.h"
 
 namespace mkdata {
+
+// Writes the items as one model package file.
+inline void write_model_package(const Output& out, const std::string& path, const std::vector<xvwrite::Item>& items)
+{
+    const std::vector<uint8_t> bytes = xvwrite::package(items);
+    out.write_file(path, bytes.data(), bytes.size());
+}
 
 inline xvwrite::Matrix diagonal(float x, float y, float z) { return {x, 0, 0, 0, y, 0, 0, 0, z}; }
 
