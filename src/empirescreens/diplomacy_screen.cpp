@@ -24,6 +24,7 @@
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "shell/vocab.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -448,6 +449,7 @@ void enter_diplomacy_screen()
     s.files[2] = read_text_file("diplomac/valaszok.eng");
     load_diplomacy_scene();
     if (s.play_opening) play_sound_cue(diplomacy_cues[0], false);
+    open_tutorial_guide(true);
     signal_tutorial_event(40);
 }
 
@@ -468,11 +470,19 @@ void leave_diplomacy_screen()
     if (returns_over(next)) {
         refresh_diplomacy_screen();
         create_work_surface(2);
+        // The demonstration's guide shrinks over the picture before the messages screen.
+        if (next == SCREEN_MESSAGES) close_tutorial_guide(SCREEN_DIPLOMACY);
     } else if (screen_transitions_enabled) {
+        if (demo_mode) {
+            tutorial_guide_mode = 2;
+            show_tutorial_guide();
+        }
         close_diplomacy_door();
         s.screen_closing = true;
         play_sound_cue(diplomacy_cues[1], false);
-        draw_closing_frames(SCREEN_DIPLOMACY, [] { return diplomacy_screen.door <= 0; });
+        draw_closing_frames(SCREEN_DIPLOMACY, [] {
+            return demo_mode ? tutorial_guide_mode != 2 : diplomacy_screen.door <= 0;
+        });
     }
     release_diplomacy_scene();
     for (std::string& f : s.files) f.clear();

@@ -23,6 +23,7 @@
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "shell/vocab.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -251,6 +252,7 @@ void enter_spy_screen()
     s.open = !s.animate;
     load_spy_scene();
     play_sound_cue(spy_cues[0], false);
+    open_tutorial_guide(false);
 }
 
 void define_spy_screen_hot_zones()
@@ -285,6 +287,8 @@ void leave_spy_screen()
 {
     SpyScreenState& s = spy_screen;
     const int next = current_screen;
+    // The demonstration's guide shrinks away first.
+    close_tutorial_guide(SCREEN_SPY);
     if (returns_over(next)) {
         refresh_spy_screen();
         create_work_surface(2);

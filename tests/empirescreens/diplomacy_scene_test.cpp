@@ -21,6 +21,8 @@
 
 #include "diplomacy_world.h"
 
+#include "info/tutorial.h"
+#include "shell/switches.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +43,7 @@ protected:
         clip_rect = ClipRect{0, 639, 0, 479};
         apply_clip_viewport();
         create_root_scene();
-        for (const char* name : {"vector", "textures", "screen", "anim"})
+        for (const char* name : {"vector", "textures", "screen", "anim", "diplomac"})
             std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
         clear_diplomacy_world();
         EN = 1;
@@ -178,6 +180,21 @@ TEST_F(DiplomacyScene3D, DeadAndEmptySlotsTurnSlowlyBackOnceOpened)
         expect_same(rotation_of(diplomacy_screen.scene.slots[k].ball), rotation_of(reference),
                     living ? "living slot" : "dead or empty slot");
     }
+}
+
+TEST_F(DiplomacyScene3D, InTheDemonstrationTheEntryOpensTheGuide)
+{
+    register_diplomacy_screen();
+    for (int demo : {1, 0}) {
+        SCOPED_TRACE(demo);
+        demo_mode = uint8_t(demo);
+        tutorial_guide_mode = 0;
+        screen_handlers(SCREEN_DIPLOMACY)->enter_load();
+        EXPECT_EQ(tutorial_guide_mode, demo ? 1 : 0);
+        release_diplomacy_scene();
+    }
+    demo_mode = 0;
+    tutorial_guide_mode = 0;
 }
 
 TEST_F(DiplomacyScene3D, SquaresCarryTheRacePictureAndTheRefusedOneWhileCallsAreRefused)
