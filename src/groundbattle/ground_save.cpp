@@ -392,6 +392,12 @@ bool refuse_orders(const char* what, long long value)
     return false;
 }
 
+// A hostile float in a log line: NaN as -1, the rest held inside the integer's range.
+long long logged_value(float v)
+{
+    return std::isfinite(v) ? static_cast<long long>(std::clamp(v, -1e15f, 1e15f)) : -1;
+}
+
 bool check_group_orders(const GrWar& w, const LoadedGroup& g, int previous_slot)
 {
     const GroupOrders& o = g.o;
@@ -401,7 +407,7 @@ bool check_group_orders(const GrWar& w, const LoadedGroup& g, int previous_slot)
     if (o.waypoint_next < 0 || o.waypoint_next > o.waypoint_count)
         return refuse_orders("next waypoint", o.waypoint_next);
     if (!std::isfinite(o.range_to_target) || std::fabs(o.range_to_target) > 100000)
-        return refuse_orders("range to target", static_cast<long long>(o.range_to_target));
+        return refuse_orders("range to target", logged_value(o.range_to_target));
     if (o.retarget > 1 || o.targetable > 1) return refuse_orders("mark", o.retarget * 256 + o.targetable);
     for (int k = 0; k < WEAPON_SLOTS; ++k)
         if (!std::isfinite(o.timers[k]) || !std::isfinite(o.reload[k]) || std::fabs(o.timers[k]) > 1e6f ||
