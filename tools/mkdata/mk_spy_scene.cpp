@@ -49,13 +49,7 @@ Mesh flat_ring(float inner, float outer, int segments, const std::string& mat)
             m.vertices.push_back(v);
         }
     }
-    for (int i = 0; i < segments; ++i) {
-        const uint16_t a = uint16_t(2 * i), b = uint16_t(a + 1), c = uint16_t(a + 2), d = uint16_t(a + 3);
-        m.faces.push_back({a, c, b, 0});
-        m.faces.push_back({b, c, d, 0});
-        m.faces.push_back({a, b, c, 0});
-        m.faces.push_back({b, d, c, 0});
-    }
+    mkdata::add_two_sided_ring_faces(m, segments);
     return m;
 }
 

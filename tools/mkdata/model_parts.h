@@ -11,6 +11,19 @@
 
 namespace mkdata {
 
+// The faces of a ring strip whose vertices go inner, outer per step (segments + 1 steps),
+// both sides facing out.
+inline void add_two_sided_ring_faces(xvwrite::Mesh& m, int segments)
+{
+    for (int i = 0; i < segments; ++i) {
+        const uint16_t a = uint16_t(2 * i), b = uint16_t(a + 1), c = uint16_t(a + 2), d = uint16_t(a + 3);
+        m.faces.push_back({a, c, b, 0});
+        m.faces.push_back({b, c, d, 0});
+        m.faces.push_back({a, b, c, 0});
+        m.faces.push_back({b, d, c, 0});
+    }
+}
+
 // Writes the items as one model package file.
 inline void write_model_package(const Output& out, const std::string& path, const std::vector<xvwrite::Item>& items)
 {
