@@ -69,18 +69,17 @@ std::string signal_text(int sig)
     }
 }
 
-} // namespace
-
-bool run_in_crash_frame(CrashFrameBody body, void* context, int& result, CrashInfo& info)
+// These two are kept out of the function that calls sigsetjmp: the strings they build would
+// live in its frame, where the jump back may clobber them.
+[[gnu::noinline]] void record_signal(CrashInfo& info)
 {
-    install_handlers();
-    if (sigsetjmp(frame_jump, 1) != 0) {
-        info.signal = crash_signal;
-        info.address = crash_address;
-        info.text = signal_text(crash_signal);
-        return false;
-    }
-    frame_active = 1;
+    info.signal = crash_signal;
+    info.address = crash_address;
+    info.text = signal_text(crash_signal);
+}
+
+[[gnu::noinline]] bool run_catching(CrashFrameBody body, void* context, int& result, CrashInfo& info)
+{
     try {
         result = body(context);
     } catch (const std::exception& e) {
@@ -92,8 +91,22 @@ bool run_in_crash_frame(CrashFrameBody body, void* context, int& result, CrashIn
         info = CrashInfo{0, 0, "Unhandled exception"};
         return false;
     }
-    frame_active = 0;
     return true;
+}
+
+} // namespace
+
+bool run_in_crash_frame(CrashFrameBody body, void* context, int& result, CrashInfo& info)
+{
+    install_handlers();
+    if (sigsetjmp(frame_jump, 1) != 0) {
+        record_signal(info);
+        return false;
+    }
+    frame_active = 1;
+    const bool ok = run_catching(body, context, result, info);
+    frame_active = 0;
+    return ok;
 }
 
 void raise_breakpoint()

@@ -24,9 +24,9 @@ SlotEightRun run_slot_eight(int raster_threads)
     std::filesystem::create_directories(dir.path() + "/run");
     ot2test::write_file(game + "/init/config", "startscreen=2\nnolog=0\nsinglelog=1\n");
     // The landing comes after 100 ticks (5 s of the game clock); the screen then waits for
-    // the player to place the units.
-    ot2test::write_file(dir.file("events.txt"), screenshot_keys(9000) + screenshot_keys(14000) + "16000 close\n");
-    std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "10"},
+    // the player to place the units. 40 ms frames: each run draws 400 of them.
+    ot2test::write_file(dir.file("events.txt"), screenshot_keys(9000, 40) + screenshot_keys(14000, 40) + "16000 close\n");
+    std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "40"},
                                            {"OT2_EVENTS", dir.file("events.txt")},
                                            {"OT2_REGISTRY", dir.file("registry.txt")},
                                            {"OT2_RUNTIME_DIR", dir.file("run")},
