@@ -43,6 +43,10 @@ if ! command -v ngircd >/dev/null && ! [ -x /usr/sbin/ngircd ]; then
 fi
 
 jobs=$(nproc)
+# ccache keys with paths relative to the checkout and without the build folder's: a fresh
+# checkout elsewhere reuses what an earlier one compiled (the three build trees need ~10 GB).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 # Extra configure options, e.g. OT2_CMAKE_ARGS="-DOT2_WERROR=ON" from test.sh.
 cmake --preset "$preset" ${OT2_CMAKE_ARGS:-} >/dev/null
 cmake --build --preset "$preset" -j "$jobs" ${target:+--target "$target"}

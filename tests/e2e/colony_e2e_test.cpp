@@ -12,10 +12,10 @@ namespace {
 
 // The screen as entered; a press held on the menu button; the settings panel (left release on
 // the information panel); the panel closed again by a click beside it.
-const std::string COLONY_EVENTS = screenshot_keys(2000) + "2100 move 60 80\n2200 down left\n2700 move 120 92\n" +
-                                  screenshot_keys(2800) + "2900 up left\n3000 move 80 450\n3100 down left\n"
-                                  "3200 up left\n" + screenshot_keys(3500) + "3600 move 100 250\n3700 down left\n"
-                                  "3800 up left\n" + screenshot_keys(4100) + "4500 close\n";
+const std::string COLONY_EVENTS = screenshot_keys(2000, 40) + "2100 move 60 80\n2200 down left\n2700 move 120 92\n" +
+                                  screenshot_keys(2800, 40) + "2900 up left\n3000 move 80 450\n3100 down left\n"
+                                  "3200 up left\n" + screenshot_keys(3500, 40) + "3600 move 100 250\n3700 down left\n"
+                                  "3800 up left\n" + screenshot_keys(4100, 40) + "4500 close\n";
 
 size_t lit_pixels(const std::string& bmp, int x0, int y0, int x1, int y1)
 {
@@ -44,7 +44,7 @@ Shots run_colony(bool animations, int raster_threads, std::string* logs = nullpt
     EXPECT_TRUE(game.ready()) << game.error();
     ot2test::write_file(game.file("registry.txt"), std::string("KELLKINYITASDEFAULT=") + (animations ? "1" : "0") +
                                                        "\n");
-    const auto r = game.run(COLONY_EVENTS, 10, raster_threads);
+    const auto r = game.run(COLONY_EVENTS, 40, raster_threads);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     Shots s;
     for (int i = 0; i < 4; ++i) s.shot[i] = game.shot(i);
@@ -73,18 +73,18 @@ TEST(ColonyEndToEnd, TheColonyScreenDrawsAndAnswersTheSameEveryRun)
     EXPECT_LT(differing_pixels(a.shot[3], a.shot[0], 320, 180, 480, 358),
               differing_pixels(a.shot[2], a.shot[0], 320, 180, 480, 358));
 
+    const Shots still = run_colony(false, 1);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(still.shot[i].size(), 921656u) << i;
+    if (!REPEAT_PICTURE_RUNS) return;
     const Shots again = run_colony(true, 1);
     const Shots threads = run_colony(true, 8);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(a.shot[i] == again.shot[i]) << "run to run, picture " << i;
         EXPECT_TRUE(a.shot[i] == threads.shot[i]) << "1 and 8 raster threads, picture " << i;
     }
-    const Shots still = run_colony(false, 1);
     const Shots still_threads = run_colony(false, 8);
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(still.shot[i].size(), 921656u) << i;
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(still.shot[i] == still_threads.shot[i]) << "without animations, picture " << i;
-    }
 }
 
 // The options screen opened from the colony shows the colony behind its panels: the leave

@@ -47,26 +47,28 @@ int bright_pixels(const std::string& bmp, int x0, int y0, int x1, int y1)
     return n;
 }
 
+std::string shot(int ms) { return screenshot_keys(ms, 40); }
+
 // F10: the important notice opens by itself (picture 0); the envoy's row (slot 2, third row from
 // the bottom) is chosen and its answers wait (picture 1); "b" ends the talk (picture 2). F9: the
 // information screen (3), chart kind 2 (4), the star log page (5); the triangle is dragged and
 // the reserve slider pressed.
-const std::string EVENTS = "2000 key F10\n" + screenshot_keys(6000) + click(6500, 50, 282) +
-                           screenshot_keys(11000) + "11500 text b\n" + screenshot_keys(14000) + "14500 key F9\n" +
-                           screenshot_keys(16000) + click(16500, 372, 347) + screenshot_keys(17000) +
-                           click(17500, 372, 440) + screenshot_keys(19500) +
+const std::string EVENTS = "2000 key F10\n" + shot(6000) + click(6500, 50, 282) +
+                           shot(11000) + "11500 text b\n" + shot(14000) + "14500 key F9\n" +
+                           shot(16000) + click(16500, 372, 347) + shot(17000) +
+                           click(17500, 372, 440) + shot(19500) +
                            "20000 move 319 60\n20040 down left\n20100 move 300 70\n20200 move 330 80\n"
                            "20300 up left\n" +
                            click(20600, 330, 212) +
                            // The own planet's details (6), its tax menu held open on item 5 (7), the new
                            // tax level once command 25 ran (8); the details close.
-                           click(21000, 150, 270) + screenshot_keys(21500) +
-                           "22000 move 185 360\n22040 down left\n22100 move 230 410\n" + screenshot_keys(22200) +
-                           "22300 up left\n" + screenshot_keys(23000) + click(23500, 150, 400) +
+                           click(21000, 150, 270) + shot(21500) +
+                           "22000 move 185 360\n22040 down left\n22100 move 230 410\n" + shot(22200) +
+                           "22300 up left\n" + shot(23000) + click(23500, 150, 400) +
                            // The harbour notice is still unread: F10 again, Escape back to the information
                            // screen (9).
-                           "24000 key F10\n" + screenshot_keys(25500) + "26000 key Escape\n" +
-                           screenshot_keys(27500) + "28000 close\n";
+                           "24000 key F10\n" + shot(25500) + "26000 key Escape\n" +
+                           shot(27500) + "28000 close\n";
 
 } // namespace
 
@@ -78,8 +80,9 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
     std::string pictures[3][SHOTS];
     std::string logs;
     const int threads[3] = {1, 1, 8};
-    for (int run = 0; run < 3; ++run) {
-        const auto r = game.run(EVENTS, 10, threads[run]);
+    const int runs = REPEAT_PICTURE_RUNS ? 3 : 1;
+    for (int run = 0; run < runs; ++run) {
+        const auto r = game.run(EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         for (int i = 0; i < SHOTS; ++i) {
             char name[32];
@@ -92,7 +95,7 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
         for (int i = 0; i < SHOTS; ++i)
             ot2test::write_file(std::string(keep) + "/info" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < SHOTS; ++i) {
+    for (int i = 0; i < SHOTS && runs == 3; ++i) {
         EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs between two runs";
         EXPECT_TRUE(pictures[0][i] == pictures[2][i]) << "picture " << i << " differs with 8 raster threads";
     }

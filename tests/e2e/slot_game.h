@@ -20,6 +20,15 @@ struct SavedGame {
     std::string commands{};
 };
 
+// Whether the end-to-end tests repeat their runs to compare the pictures (run to run, 1 and 8
+// raster threads). Under the sanitizers a frame costs ten times more and the sanitizers add
+// nothing to that comparison, which the optimised build's suite makes: one run checks there.
+#ifdef OT2_SANITIZED
+inline constexpr bool REPEAT_PICTURE_RUNS = false;
+#else
+inline constexpr bool REPEAT_PICTURE_RUNS = true;
+#endif
+
 // The star map runs' game: slot 1, seed 7, 30 planets, saved after 100 ticks.
 inline const SavedGame STAR_MAP_GAME{.slot = 1, .seed = 7, .planets = 30, .ticks = 100};
 

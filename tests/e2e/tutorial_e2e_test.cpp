@@ -70,7 +70,8 @@ TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
 {
     std::string shots[2];
     const char* threads[2] = {"1", "8"};
-    for (int k = 0; k < 2; ++k) {
+    const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
+    for (int k = 0; k < runs; ++k) {
         TutorialRun run;
         auto r = run.run(tutorial_events(), threads[k]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -83,7 +84,9 @@ TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
         shots[k] = run.shot(0);
         EXPECT_FALSE(shots[k].empty()) << syslog;
     }
-    EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
+    if (runs == 2) {
+        EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
+    }
 }
 
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
