@@ -141,6 +141,10 @@ void draw_scene_texts(int)
     draw_registered_offer_menus();
 }
 
+// The input pass as the scene's first layer: once per rendered frame, after the panel boxes and
+// before the lists' texts.
+void read_input_layer(int) { diplomacy_screen_input(); }
+
 float clamp_transparency(float t) { return t < 0.0001f ? 0 : t > 0.99999f ? 1 : t; }
 
 BoxHandle sub_box(const BoxHandle& h, int i)
@@ -451,7 +455,7 @@ void load_diplomacy_scene()
     }
     set_model_folder("vector/");
     set_texture_folder("textures/");
-    build_screen_layers(s.boxes, draw_scene_texts, nullptr);
+    build_screen_layers(s.boxes, draw_scene_texts, nullptr, read_input_layer);
     reset_panel_set(s.panels);
     select_first_living_contact();
     s.opening_started = false;
@@ -516,8 +520,6 @@ void draw_diplomacy_screen()
         set_box_transparency(sc.frame, s.door <= 40 ? clamp_transparency(1.35f - 2 * s.door / 80) : 0);
     }
     if (s.door > 40) draw_panel_boxes();
-    // The lists' frames are queued over the panels; their texts follow the scene.
-    diplomacy_screen_input();
     screen_center_x = float(display_width - 1) * 320 / 639;
     screen_center_y = float(display_height - 1) * (s.play_opening ? 250 - 10 * s.door / 80 : 240) / 479;
     const float a = s.light_angle;
@@ -531,6 +533,7 @@ void draw_diplomacy_screen()
     }
     if (diplomacy_selected_contact >= 0 && s.door >= 60 && sc.circle_face.set() && anim_file_name() == s.head_path)
         if (TextureSet* face = GetTexture(sc.circle_face)) play_anim_frame(face);
+    draw_status_line();
     light_negotiator_slots();
     if (image_slots[52].loaded) {
         const int grey = 255 - static_cast<int>(s.door / 80 * 128);

@@ -34,10 +34,10 @@ void start_screen_scene()
     apply_clip_viewport();
 }
 
-void build_screen_layers(BoxHandle (&boxes)[3], BoxDrawCallback panel, BoxDrawCallback popups)
+void build_screen_layers(BoxHandle (&boxes)[3], BoxDrawCallback panel, BoxDrawCallback popups, BoxDrawCallback first)
 {
     install_top_bar_buttons();
-    const BoxDrawCallback callbacks[3] = {draw_nothing, panel ? panel : draw_nothing, popups ? popups : draw_nothing};
+    const BoxDrawCallback callbacks[3] = {first ? first : draw_nothing, panel ? panel : draw_nothing, popups ? popups : draw_nothing};
     for (int i = 0; i < 3; ++i) {
         boxes[i] = {};
         add_empty_box(scene_layer, boxes[i]);

@@ -8,8 +8,9 @@
 void set_up_screen_cues(SoundCue* cues, const char* const* files, int count);
 // A fresh scene for a 2D screen: empty roots, the 2D camera, the whole display clipped.
 void start_screen_scene();
-// The top bar and the shared layers, with `panel` drawn over the background layer and `popups`
-// over the middle one (either may be null); the three boxes are the screen's.
-void build_screen_layers(BoxHandle (&boxes)[3], BoxDrawCallback panel, BoxDrawCallback popups);
+// The top bar and the shared layers, with `first` drawn before the background layer, `panel`
+// over it and `popups` over the middle one (any may be null); the three boxes are the screen's.
+void build_screen_layers(BoxHandle (&boxes)[3], BoxDrawCallback panel, BoxDrawCallback popups,
+                         BoxDrawCallback first = nullptr);
 // Draws frames with `screen` current until `done` says so (or the program quits).
 void draw_closing_frames(int screen, bool (*done)());

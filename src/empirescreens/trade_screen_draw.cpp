@@ -399,7 +399,7 @@ void load_trade_scene()
         get_sub_handle(s.scene_box, s.background_box, 0);
     }
     s.slide = s.animate ? 0.0f : 50.0f;
-    add_directional_light(rgb(128, 128, 128), Vector3{0, 0, 10}, scene_layer_handle, s.lights[0]);
+    add_directional_light(rgb(128, 128, 128), Vector3{0, 0, -10}, scene_layer_handle, s.lights[0]);
     const uint32_t colours[2] = {rgb(0, 93, 127), rgb(127, 78, 0)};
     for (int i = 0; i < 2; ++i) {
         s.light_boxes[i] = {};

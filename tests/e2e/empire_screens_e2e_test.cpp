@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const SavedGame EMPIRE_GAME{.slot = 6, .seed = 75, .planets = 30, .ticks = 3000, .players = 4};
+const SavedGame EMPIRE_GAME{.slot = 6, .seed = 10, .planets = 30, .ticks = 4800, .players = 4};
 
 // F8, a picture, the first ship offer chosen and two units counted, a picture; F7, a picture.
 const std::string EMPIRE_EVENTS = "1500 key F8\n" + screenshot_keys(4000, 40) +
@@ -44,6 +45,13 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
         EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs between two runs";
         EXPECT_TRUE(pictures[0][i] == pictures[2][i]) << "picture " << i << " differs with 8 raster threads";
     }
+    // The backdrop covers the screen from edge to edge and faces its light: a dim blue where the
+    // star map's darkened picture would show.
+    for (const auto& [x, y] : {std::pair{100, 300}, std::pair{320, 300}, std::pair{600, 300}, std::pair{320, 420}}) {
+        const uint32_t p = shot_pixel(pictures[0][0], x, y);
+        EXPECT_GT(p & 0xff, (p >> 16) & 0xff) << x << ", " << y << ": " << std::hex << p;
+        EXPECT_GE(p & 0xff, 16u) << x << ", " << y << ": " << std::hex << p;
+    }
     // The trade screen is not the star map: its list header stands where the map has none, and
     // choosing the offer changed the picture.
     EXPECT_FALSE(pictures[0][0] == pictures[0][1]);
@@ -52,7 +60,7 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 
 namespace {
 
-// Slot 6 with the sample commands: empire 1 has declared war on two empires, so F6 has
+// Slot 6 with the sample commands: empire 1 has declared war on three empires, so F6 has
 // negotiators, the first of them with the answer to the declaration waiting.
 SavedGame diplomacy_game()
 {
@@ -102,8 +110,8 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
         const auto r = game.run(DIPLOMACY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string log = game.logs();
-        // kinek 3, fontos 0, tipus 1 (exchange), money 20000 given, the planet maps of 3 asked.
-        EXPECT_EQ(first_message_sent(log), (std::vector<int>{3, 0, 1, 0, 20000, 1, 3, -1})) << log;
+        // kinek 4, fontos 0, tipus 1 (exchange), money 20000 given, the planet maps of 4 asked.
+        EXPECT_EQ(first_message_sent(log), (std::vector<int>{4, 0, 1, 0, 20000, 1, 4, -1})) << log;
         for (int i = 0; i < 2; ++i) {
             pictures[run][i] = game.shot(i);
             ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;

@@ -23,11 +23,13 @@
 
 #include "info/tutorial.h"
 #include "shell/switches.h"
+#include "shell/topbar.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -243,4 +245,34 @@ TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseF
     }
     draw_diplomacy_screen();
     EXPECT_EQ(anim_file_name(), "anim/fejek/radioaktiv.ani");
+}
+
+// The frame carries the top bar's status line: its open screen list gets its frame behind the
+// names (the region right of the names, where only the frame draws).
+TEST_F(DiplomacyScene3D, TheFrameDrawsTheStatusLineWithTheOpenScreenList)
+{
+    enter(false);
+    current_screen = SCREEN_DIPLOMACY;
+    auto frame = [](bool list_open) {
+        screen_list_open = uint8_t(list_open);
+        draw_diplomacy_screen();
+        end_scene();
+        return back_buffer->pixels;
+    };
+    const std::vector<uint8_t> closed = frame(false), closed_again = frame(false), open = frame(true);
+    screen_list_open = 0;
+    const int bytes = back_buffer->pitch / back_buffer->width;
+    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) {
+                const size_t at = size_t(y) * size_t(back_buffer->pitch) + size_t(x * bytes);
+                n += std::memcmp(&a[at], &b[at], size_t(bytes)) != 0;
+            }
+        return n;
+    };
+    // The sweeping lights move a few pixels from frame to frame; the list's frame fills the region.
+    const int moved = differ(closed, closed_again);
+    ASSERT_LT(moved, 200);
+    EXPECT_GT(differ(closed, open), moved + 800);
 }

@@ -119,3 +119,52 @@ TEST(DiplomacyTexts, TheSampleFilesAnswerEveryKey)
             for (int reason = 0; reason <= 6; ++reason)
                 EXPECT_TRUE(found(replies, kind, 0, yes, reason, true)) << kind << " " << yes << " " << reason;
 }
+
+// Every text the screen looks up in the sample's files, filled as the screen fills it: a marker
+// stands only where the screen has a text for it, so no "#2#" or "#3#" reaches a panel.
+TEST(DiplomacyTexts, TheSampleTextsLeaveNoMarkerUnfilled)
+{
+    const std::string offers = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/diplomac/ajanlat.eng");
+    const std::string replies = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/diplomac/valaszok.eng");
+    ASSERT_FALSE(offers.empty());
+    ASSERT_FALSE(replies.empty());
+    // {file, kind, subjects, whether the screen has #2#'s and #3#'s text for a subject}
+    struct Case {
+        const std::string* file;
+        int kind, subjects;
+        bool (*given)(int subject);
+        bool asked;
+    };
+    const Case cases[] = {
+        // composed and received: relation proposals, provocations, exchange, demand, gift
+        {&offers, 0, 9, [](int s) { return s == 7; }, false},
+        {&offers, 6, 10, [](int s) { return s == 6 || s == 8; }, false},
+        {&offers, 1, 1, [](int) { return true; }, true},
+        {&offers, 2, 1, [](int) { return true; }, false},
+        {&offers, 3, 1, [](int) { return true; }, false},
+        // replies: the deal lines of the reply's kind
+        {&replies, 0, 9, [](int s) { return s == 7; }, false},
+        {&replies, 6, 10, [](int s) { return s == 6; }, false},
+        {&replies, 1, 1, [](int) { return true; }, true},
+        {&replies, 2, 1, [](int) { return true; }, false},
+        {&replies, 3, 1, [](int) { return true; }, false},
+    };
+    for (const Case& c : cases)
+        for (int subject = 0; subject < c.subjects; ++subject)
+            for (int third = 0; third < 7; ++third)
+                for (int yes = 0; yes <= 1; ++yes) {
+                    const bool reply = c.file == &replies;
+                    if (!reply && yes) continue;
+                    for (int pick : {0, 9999}) {
+                        DiplomacyTextPanel p;
+                        // Composed texts are keyed by tone, replies by yes or no and the reason.
+                        build_diplomacy_text(*c.file, p, c.kind, subject, reply ? yes : third, reply ? third : -1,
+                                             "Ruhmani", c.given(subject) ? "20000 credits" : "",
+                                             c.asked ? "planet Vesk" : "", reply, pick);
+                        for (const std::string& line : lines(p))
+                            EXPECT_EQ(line.find('#'), std::string::npos)
+                                << (reply ? "reply " : "message ") << c.kind << "/" << subject << "/" << yes << "/"
+                                << third << ": " << line;
+                    }
+                }
+}

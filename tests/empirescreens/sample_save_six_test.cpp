@@ -1,7 +1,10 @@
-// The sample's slot 6: the game the diplomacy screen opens on, with negotiators to talk to.
+// The sample's slot 6: the game the diplomacy, spy and trade screens open on, with something to
+// do on each.
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/sample_folder.h"
 #include "empire/diplomac.h"
+#include "empire/spy.h"
+#include "empire/trade.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
@@ -12,23 +15,41 @@
 #include <set>
 #include <string>
 
-TEST(SampleSave, SlotSixHasTwoNegotiatorsAtWarWithTheHuman)
+TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportAndMarketOffers)
 {
     InSampleFolder sample;
     std::string bytes = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/saves/save6.sav");
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << save_error_text;
-    ASSERT_EQ(diplomacy_contact_count, 2);
+    // Three empires met, at war with the human since its declarations, each answer waiting.
+    ASSERT_EQ(diplomacy_contact_count, 3);
     std::set<int> empires;
-    int replies = 0;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const DiplomacyContact& c = diplomacy_contacts[i];
         empires.insert(c.empire);
         EXPECT_EQ(Viszony[1][c.empire].vSzovetsegiAllapot, STATE_WAR) << c.empire;
-        replies += c.reply_arrived;
+        EXPECT_TRUE(c.reply_arrived) << "the answer of " << c.empire << " waits";
+        EXPECT_TRUE(BirodalomEl[c.empire]) << c.empire;
     }
-    EXPECT_EQ(empires, (std::set<int>{3, 6}));
-    EXPECT_GE(replies, 1) << "an answer to the declarations waits";
-    EXPECT_EQ(get_contact_count(), 2);
+    EXPECT_EQ(empires, (std::set<int>{4, 6, 7}));
+    EXPECT_EQ(get_contact_count(), 3);
+    // An agent serves, and an applicant waits for the answer the spy screen asks of the player.
+    int agents = 0, applicants = 0;
+    for (int j = 1; j <= spy_slot_count[1]; ++j) {
+        const KemTipus& k = spy_table[1][j];
+        if (k.sStatusz > 0) (k.sUjonnanJelentkezett ? applicants : agents) += 1;
+    }
+    EXPECT_GE(agents, 1);
+    EXPECT_GE(applicants, 1);
+    // The market offers ships, fighters and ground units.
+    int ships = 0, fighters = 0, units = 0;
+    for (int i = 0; i < trade_market.count && i < MARKET_SLOTS; ++i) {
+        const TervTipus& o = trade_market.offers[i];
+        if (o.tTipus == 1) (o.tVadasz ? fighters : ships) += 1;
+        if (o.tTipus == 2) ++units;
+    }
+    EXPECT_GE(ships, 1);
+    EXPECT_GE(fighters, 1);
+    EXPECT_GE(units, 1);
     leave_empty_game();
 }

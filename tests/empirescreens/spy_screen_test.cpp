@@ -4,14 +4,17 @@
 
 #include "../empire/spy_fixture.h"
 #include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/sample_folder.h"
 #include "colony/colony.h"
 #include "gamestate/commands.h"
 #include "shell/mouse.h"
+#include "shell/file.h"
 #include "shell/screen_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,4 +238,25 @@ TEST_F(SpyScreen, TheRingTurnsTheSelectedAgentToTheFrontAndRestsThere)
     float a = 0;
     spy_ring_angle(5, a);
     EXPECT_GT(std::fabs(std::sin(a)), 0.1f);
+}
+
+// The sample's report lines stand in the right-hand panel, which holds 28 characters from x 470:
+// filled with a name of nine letters and five digits each still fits (the first two texts of
+// section 2 scroll in the message line instead).
+TEST(SpyScreenTexts, TheSamplesReportLinesFitThePanel)
+{
+    InSampleFolder sample;
+    read_game_text_files();
+    const struct {
+        int section, first, last;
+    } sections[] = {{2, 3, 29}, {3, 1, 33}, {4, 1, 23}};
+    for (const auto& s : sections)
+        for (int e = s.first; e <= s.last; ++e) {
+            std::string t = get_text(7, s.section, e);
+            ASSERT_FALSE(s.section == 3 && e == 20 && t.empty()) << "the sample's texts were not read";
+            for (size_t at; (at = t.find("%s")) != std::string::npos;) t.replace(at, 2, "Driftwood");
+            for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "12345");
+            EXPECT_LE(t.size(), 28u) << "(7, " << s.section << ", " << e << ") " << t;
+        }
+    clear_text_table();
 }

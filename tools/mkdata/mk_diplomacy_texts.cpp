@@ -43,7 +43,7 @@ std::string offers()
     for (int k = 0; k < 10; ++k)
         for (int tone = 0; tone < 7; ++tone)
             t += key(6, k, tone) + "\r\n- Listen, #1#: " + PROVOCATIONS[k] + ".\r\n";
-    const char* const deals[4] = {"", "We offer #2# and ask #3# in return.", "Hand over #3##2#, or else.",
+    const char* const deals[4] = {"", "We offer #2# and ask #3# in return.", "Hand over #2#, or else.",
                                   "Accept #2# as a gift of friendship."};
     for (int g = 1; g <= 3; ++g)
         for (int tone = 0; tone < 7; ++tone)
@@ -56,20 +56,32 @@ std::string replies()
     std::string t = "; Replies: #kind/subject/yes-no/reason, then the fallbacks\r\n";
     const char* const reasons[7] = {"as we see fit", "for our people", "since you are strong", "since we are wary",
                                     "for old times' sake", "since you broke your word", "since the stars say so"};
+    // What a reply is about; the markers stand only where the screen has a deal line to put
+    // there (a marker without its text is shown as it stands).
+    auto subject_text = [](int kind, int subject) -> std::string {
+        switch (kind) {
+        case 0: return std::string(" to ") + PROPOSALS[subject];
+        case 1: return " to the exchange of #2# for #3#";
+        case 2: return " to your demand for #2#";
+        case 3: return " to your gift of #2#";
+        case 6: return subject == 6 ? " to your words about the #2#" : " to your words";
+        default: return "";
+        }
+    };
     for (int kind = 0; kind <= 6; ++kind)
         for (int subject = 0; subject <= 8; ++subject) {
             if (kind != 0 && kind != 6 && subject > 0) continue;
             for (int yes = 0; yes <= 1; ++yes)
                 for (int reason = 0; reason < 7; reason += 3)
-                    t += key(kind, subject, yes, reason) + "\r\n- #1#: " + (yes ? "we agree" : "we refuse") + ", " +
-                         reasons[reason] + ". #2# #3#\r\n";
+                    t += key(kind, subject, yes, reason) + "\r\n- #1#: " + (yes ? "we agree" : "we refuse") +
+                         subject_text(kind, subject) + ", " + reasons[reason] + ".\r\n";
         }
     // The general answers a reason without its own text falls back to.
     for (int c = 0; c <= 1; ++c)
         for (int d = 0; d < 7; ++d) {
             char s[16];
             std::snprintf(s, sizeof s, "A%03d/%03d", c, d);
-            t += std::string(s) + "\r\n- " + (c ? "So be it." : "No.") + " " + reasons[d] + ".\r\n";
+            t += std::string(s) + "\r\n- " + (c ? "So be it, " : "No, ") + reasons[d] + ".\r\n";
         }
     return t;
 }

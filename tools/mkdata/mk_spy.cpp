@@ -21,9 +21,10 @@ void write_texts()
                     "Make a double agent of the prisoner", "Execute the prisoner", "Close the report",
                     "Spend an attribute point", "Hire the applicant", "Reject the applicant", "Decide later",
                     "Repeat the mission", "Operations", "Counter-intelligence", "Combat", "Loyalty"});
+    // The report lines stand in the right-hand panel from x 470: 28 characters with a name filled in.
     add_section(2, {"Not enough money for that mission.", "Not enough money to repeat the mission.",
-                    "Your double agent reports a failure.", "Your double agent reports a success.",
-                    "A mission against you was seen.", "A mission against you was stopped.", "Mission:",
+                    "Double agent: a failure.", "Double agent: a success.",
+                    "A mission on us was seen.", "A mission on us was stopped.", "Mission:",
                     "Target:", "The target empire is gone.", "Nothing was done.", "Your agent trained well.",
                     "Planets: %d", "Population: %d", "Fighters: %d", "Money: %d", "Planets seen: %s",
                     "and %s", "Planet: %s", "Population: %d", "Morale: %s", "Fighters: %d",
@@ -34,17 +35,17 @@ void write_texts()
                     "Revolt: %s", "No revolt.", "The agent came back.", "The hunted agent escaped.",
                     "It will be hunted again.", "No agent to hunt.", "The agent came back.", "No hostage taken.",
                     "The agent came back.", "Relations were poisoned.", "Their trust fell.",
-                    "An applicant wants to join", "Code name %s asks to serve.", "Hiring costs $",
-                    "Agent of level %s hunted down.", "Hostage taken:", "%s is held.", "Agent captured",
+                    "An applicant wants to join", "%s asks to serve.", "Hiring costs $",
+                    "Hunted: a %s agent.", "Hostage taken:", "%s is held.", "Agent captured",
                     "%s was caught abroad.", "Agent wounded", "%s came home wounded.", "Agent missing",
-                    "%s did not report back.", "Agent killed", "%s was killed."});
-    add_section(4, {"", "The prisoner now works for us.", "The prisoner serves two masters.", "Our double agent.",
+                    "%s is missing.", "Agent killed", "%s was killed."});
+    add_section(4, {"", "The prisoner works for us.", "He serves two masters now.", "Our double agent.",
                     "The prisoner was sent back.", "The prisoner was executed.", "He resisted to the end.",
-                    "Level reached", "%s reached level %s.", "The prisoner was released.",
+                    "Level reached", "%s is now %s.", "The prisoner was released.",
                     "He went home.", "The prisoner was executed.", "Our agent was released.",
-                    "%s is home again.", "Our agent was turned.", "%s serves the enemy now.",
-                    "Our agent was executed.", "%s is dead.", "Our agent serves two masters.",
-                    "%s came home a double agent.", "A new agent", "%s joined.", "Welcome.",
+                    "%s is home again.", "Our agent was turned.", "%s serves the enemy.",
+                    "Our agent was executed.", "%s is dead.", "Our agent is a double agent",
+                    "%s is a double agent.", "A new agent", "%s joined.", "Welcome.",
                     "No room for more agents", "Hire", "Hire (no money)", "Reject", "Later", "Release", "Turn",
                     "Double agent", "Execute", "Repeat", "OK"});
     add_section(5, {"Name:", "Race:", "XP:", "Level:", "Mission:", "Target:", "Any", "Days left:", " days",
