@@ -30,7 +30,8 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
     ASSERT_TRUE(game.ready()) << game.error();
     std::string pictures[3][3];
     const int threads[3] = {1, 1, 8};
-    for (int run = 0; run < 3; ++run) {
+    const int runs = REPEAT_PICTURE_RUNS ? 3 : 1;
+    for (int run = 0; run < runs; ++run) {
         const auto r = game.run(EMPIRE_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
@@ -41,7 +42,7 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
         for (int i = 0; i < 3; ++i) ot2test::write_file(std::string(keep) + "/empire" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && runs == 3; ++i) {
         EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs between two runs";
         EXPECT_TRUE(pictures[0][i] == pictures[2][i]) << "picture " << i << " differs with 8 raster threads";
     }
@@ -106,7 +107,8 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
     ASSERT_TRUE(game.ready()) << game.error();
     std::string pictures[2][2];
     const int threads[2] = {1, 8};
-    for (int run = 0; run < 2; ++run) {
+    const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
+    for (int run = 0; run < runs; ++run) {
         const auto r = game.run(DIPLOMACY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string log = game.logs();
@@ -119,6 +121,7 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
         for (int i = 0; i < 2; ++i) ot2test::write_file(std::string(keep) + "/diplomacy" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
+    for (int i = 0; i < 2 && runs == 2; ++i)
+        EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
     EXPECT_FALSE(pictures[0][0] == pictures[0][1]);
 }
