@@ -198,7 +198,8 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         FleetRecord& F = Flottak[f];
-        if (F.fSebesseg <= 0) F.fSebesseg = 0.06f;
+        // A fixed speed holds without ships too: the meteor is a fleet without any.
+        if (F.fSebesseg <= 0) F.fSebesseg = F.fAbszolutSebesseg > 0 ? F.fAbszolutSebesseg : 0.06f;
         uint8_t before[EMPIRE_SLOTS];
         for (int e = 0; e < EMPIRE_SLOTS; ++e) before[e] = F.fLathato[e];
         for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) F.fLathato[e] = 0;

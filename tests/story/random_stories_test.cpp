@@ -3,8 +3,11 @@
 #include "random_stories_fixture.h"
 
 #include "../gamestate/sample_folder.h"
+#include "gamestate/calendar.h"
+#include "gamestate/galaxy.h"
 
 #include <string>
+#include <vector>
 
 TEST_F(RandomStories, TheMeteorSmashesAFleetWholeOrShipByShip)
 {
@@ -88,9 +91,10 @@ TEST_F(RandomStories, AMeteorWhosePlanetLostItsOwnerVanishesOnArrival)
     EXPECT_EQ(Buildings[1][1].eDamage, 0);
 }
 
-// The sample's story data give the meteor its fleet: the templates of key 1511 name the story
-// design "Meteor", and the meteor's set-up fills its fleet from them (no automatic ship).
-TEST_F(RandomStories, TheMeteorIsFilledFromItsFleetTemplate)
+// The meteor belongs to no empire, and only empires 1 to 18 have design tables: it flies
+// without ships at its own fixed speed, no sweep of empty fleets takes it, and it strikes its
+// planet when it gets there.
+TEST_F(RandomStories, TheMeteorFliesWithoutShipsAtItsOwnSpeedAndStrikesItsPlanet)
 {
     {
         InSampleFolder sample;
@@ -98,23 +102,30 @@ TEST_F(RandomStories, TheMeteorIsFilledFromItsFleetTemplate)
         ASSERT_TRUE(load_story_fleets()) << story_data_error;
         ASSERT_TRUE(load_story_designs()) << story_data_error;
     }
-    int templates = 0;
-    for (int i = 0; i < StoryFlottaDataMut; ++i) {
-        const StoryFlottaEntry& e = StoryFlottaData[i];
-        if (e.key != 1511) continue;
-        ++templates;
-        EXPECT_GT(e.db[Nehezseg - 1][0], 0);
-        bool named = false;
-        for (int k = 0; k < StoryDesignDataMut; ++k)
-            named |= StoryDesignData[k].id == e.design && std::string(StoryDesignData[k].name) == "Meteor";
-        EXPECT_TRUE(named) << "design " << e.design;
-    }
-    EXPECT_EQ(templates, 1);
+    for (int i = 0; i < StoryFlottaDataMut; ++i)
+        EXPECT_NE(StoryFlottaData[i].key, 1511) << "no design table of empire 0 could fill it";
     const int64_t errors = story_error_count;
+    Bolygok[1].pLakossag = 10000;
+    for (int i = 0; i < 10; ++i) put(1, 2);
     const int m = meteor();
-    EXPECT_NE(m, 0);
-    EXPECT_EQ(StoryTemplateFillKey, 1511) << "filled from the templates";
-    EXPECT_EQ(story_error_count, errors) << "no automatic ship, no missing design";
+    ASSERT_NE(m, 0);
+    EXPECT_EQ(Flottak[m].fTulaj, 0);
+    EXPECT_TRUE(Flottak[m].display_flags & fMeteor);
+    EXPECT_EQ(ships_in(m) + Flottak[m].fGroundUnits + Flottak[m].fFighters, 0);
+    EXPECT_EQ(story_error_count, errors) << "no automatic ship";
+
+    // Just short of its planet; the first tick runs the sensor pass.
+    Flottak[m].fX = Bolygok[1].px;
+    Flottak[m].fY = Bolygok[1].py + 2.1f;
+    IdoSpeed = 1;
+    GameTickCount = 0;
+    step_galaxy_tick();
+    ASSERT_TRUE(fleet_in_use(m)) << "an empty fleet, but a meteor";
+    EXPECT_FLOAT_EQ(Flottak[m].fSebesseg, 0.07f) << "its own speed, not the crawl of a fleet without ships";
+    for (int tick = 0; tick < 20 && fleet_in_use(m); ++tick) step_galaxy_tick();
+    EXPECT_FALSE(fleet_in_use(m));
+    EXPECT_TRUE(finished(151));
+    EXPECT_EQ(Bolygok[1].pLakossag, 5000) << "the full strength of 200 on a planet without defence";
     clear_story_data();
 }
 
@@ -408,6 +419,55 @@ TEST_F(RandomStories, AConvoyIsPaidByTheShipsThatCameThroughAndFliesOnAsARelease
     }
 }
 
+// Stream 5 set so that its next draw of 1..100 gives `value`.
+void next_draw_of_100(int value)
+{
+    for (int32_t state = 1;; ++state) {
+        RandomStreams[5] = state;
+        if (random_range(5, 1, 100) != value) continue;
+        RandomStreams[5] = state;
+        return;
+    }
+}
+
+TEST_F(RandomStories, TheConvoyToAnotherEmpireMeetsPiratesOnlyWithADrawBelow60)
+{
+    struct Case {
+        int draw;
+        bool pirates;
+    } cases[] = {{1, true}, {59, true}, {60, false}, {100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draw);
+        SetUp();
+        own(2);
+        // Every other empire has a planet to deliver to.
+        for (int e = 2; e <= 8; ++e) Bolygok[e + 2].pTulaj = static_cast<uint8_t>(e), BirodalomHanyBolygo[e] = 1;
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        start(102);
+        ASSERT_TRUE(is_story_active(102, false));
+        message_answered(1021, 2);
+        counter_stops(1029);
+        const int convoy = st_fSearch(1021, 1);
+        ASSERT_NE(convoy, 0);
+        next_draw_of_100(c.draw);
+        on_fleet_arrived(convoy, TARGET_PLANET, st_bSearch(1021, 1));
+        dispatch_fleet_arrival();
+        EXPECT_EQ(is_story_counter_running(1021), c.pirates);
+        if (c.pirates) {
+            counter_stops(1021);
+            EXPECT_NE(st_fSearch(1022, 1), 0) << "the pirates";
+        }
+        // Delivered: paid, with or without a battle on the way.
+        on_fleet_arrived(convoy, TARGET_PLANET, st_bSearch(1022, 1));
+        dispatch_fleet_arrival();
+        EXPECT_TRUE(finished(102));
+        EXPECT_EQ(empire_money[PLAYER].money_balance, 10000);
+        EXPECT_EQ(st_fSearch(1022, 1), 0);
+        TearDown();
+    }
+}
+
 TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
 {
     own(1);
@@ -639,11 +699,17 @@ TEST_F(RandomStories, HiredFleetsChargeTheirPricesAndLeaveWithOnlyTheirOwnShips)
         message_answered(h.story * 10 + 2, 2);
         EXPECT_EQ(before - empire_money[PLAYER].money_balance, h.yearly);
         EXPECT_EQ(story_counter_days_left(h.story * 10 + 1), 360);
-        // Copying their design: they leave, and only their ships go.
+        // Copying their design: they leave, and only their ships go, all into one new fleet of
+        // the pirates (181's into one of the empire that sent them).
+        const int new_owner = h.story == 181 ? st_vGet(1811) : 10;
         raise_story_special_event(25, merc, ShipList[ShipCount].design);
         EXPECT_FALSE(is_story_active(h.story, false));
         EXPECT_EQ(ships_in(merc), 0);
         EXPECT_EQ(ships_in(other), 2);
+        std::vector<int> taken;
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f) && ships_in(f) > 0 && Flottak[f].fTulaj == new_owner) taken.push_back(ships_in(f));
+        EXPECT_EQ(taken, std::vector<int>{3});
         TearDown();
     }
 }

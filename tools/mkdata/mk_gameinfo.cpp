@@ -11,6 +11,10 @@ MKDATA_WRITER("gameinfo.txt", 200)
                              "3 Reinforcements arrive in %d days\r\n"
                              "4 Defend the colony until day %d of month %d\r\n"
                              "4021 The planet is destroyed in %d days\r\n"
+                             // the random stories
+                             "1271 Our spies are to meet the unknown agent\r\n"
+                             "1311 The research transport flies from %s to %s\r\n"
+                             "1511 A meteor is heading for our colony\r\n"
                              // the storyline elements 809 to 834
                              "8091 A raider drains our colony\r\n"
                              "8092 Take the three raider planets\r\n"
@@ -38,5 +42,14 @@ MKDATA_WRITER("gameinfo.txt", 200)
                              "10032 First planet: %s %s\r\n"
                              "10033 Second planet: %s %s\r\n"
                              "10034 Third planet: %s %s\r\n"
-                             "10051 %s\r\n");
+                             "10051 %s\r\n"
+                             // the element stories 839 to 844
+                             "8390 Pirates guard the triangle of free planets\r\n"
+                             "8401 Found %s new colonies\r\n"
+                             "8402 %s more colonies to found\r\n"
+                             "8403 Win back our occupied planets\r\n"
+                             "8411 Research of %s is cheaper\r\n"
+                             "8421 Found two colonies to lift our people's spirits\r\n"
+                             "8422 One more colony lifts our people's spirits\r\n"
+                             "8431 Pirate fleets pass by\r\n");
 }

@@ -650,6 +650,11 @@ MKDATA_STORY_MESSAGES(random_story_messages);
 
 // Names of the stories' fleets, the renamed planet, the designs and the bonuses (group 5).
 const std::pair<int, const char*> NAMES[] = {
+    {1011, "Trader Convoy"},  {1012, "Pirates"},       {1021, "Trader Convoy"},  {1022, "Pirates"},
+    {1291, "old star charts"}, {1311, "Research Transport"}, {1312, "Pirates"},
+    // the hired fleets, by their offer's id
+    {1761, "Hired Corvettes"}, {1771, "Free Lances"},  {1791, "Iron Wolves"},    {1811, "Envoy Guard"},
+    {1821, "Star Blades"},    {1841, "Corsairs"},
     {1081, "Trader"},         {1082, "Pirates"},       {1241, "Pirate Hunters"}, {1242, "Lone Trader"},
     {1332, "Colony Fleet"},   {1333, "Colony Fleet"},  {1362, "Pirate Guides"},  {1381, "Changeling"},
     {1451, "Recovery Fleet"}, {1471, "Patrol"},        {1481, "Patrol"},         {1781, "Lent Fleet"},
@@ -679,8 +684,10 @@ MKDATA_WRITER("random stories", 100)
     for (const auto& [id, video] : VIDEOS) mkdata::add_string("s_anims.txt", id, video);
 }
 
-// After the story data: the hired fleets (code story * 10 + 1), the lent fleet with its
-// units and transport, and the meteor, added to the story fleet templates and designs.
+// After the story data: the hired fleets (code story * 10 + 1) and the lent fleet with its
+// units and transport, added to the story fleet templates and designs. The meteor has none:
+// it belongs to no empire, so no design table holds a ship of it, and its strength is a story
+// value.
 MKDATA_WRITER("random story fleets", 110)
 {
     const auto design = mkdata::story_design_line;
@@ -691,9 +698,7 @@ MKDATA_WRITER("random story fleets", 110)
             design(1821, "Star Blade", "Battleship", ", 12/5") + design(1841, "Corsair", "Battleship", ", 12/6, 20/2") +
             design(1781, "Loaned Cruiser", "Cruiser", ", 12/4") + design(1783, "Loaned Tank", "Tank3", ", 40/1") +
             design(1782, "Loaned Transport", "Transport", ", 30/1") +
-            design(1801, "Improved Ship", "Cruiser", ", 12/3") +
-            // The meteor: the bare hull that its fleet template (key 1511) names.
-            design(1511, "Meteor", "Base2", ""));
+            design(1801, "Improved Ship", "Cruiser", ", 12/3"));
     // key, design, then the counts at difficulties 1 to 4, by the player's level.
     mkdata::append_to_sample_file(out, "text/fleet.txt",
                                   "; hired and lent fleets\r\n"
@@ -706,7 +711,6 @@ MKDATA_WRITER("random story fleets", 110)
                                   "1841 1841 1 1 2 2\r\n"
                                   "1781 1781 3 3 4 4\r\n"
                                   "1781 1783 4 4 6 6\r\n"
-                                  "1511 1511 1 1 1 1\r\n"
                                   "level 5\r\n"
                                   "1761 1761 4 5 6 7\r\n"
                                   "1771 1771 4 5 6 7\r\n"
