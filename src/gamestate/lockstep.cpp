@@ -856,15 +856,18 @@ namespace {
 void take_lost_host_part(TickRecord* r, const std::vector<uint8_t>& part, int from)
 {
     r->lost_host_part = true;
-    multi_log("Lost host's part of tick %d (%d bytes) taken from %d", r->ido, static_cast<int>(part.size()), from);
     auto entry = std::find_if(r->place_list.begin(), r->place_list.end(),
                               [](const PlaceListEntry& p) { return p.birodalom == lost_host_empire; });
-    if (entry == r->place_list.end()) {
-        addgamedata(r, {static_cast<int16_t>(part.size()), static_cast<int16_t>(lost_host_empire), part.data()});
+    // The old host sent the whole tick in one chunk: a part that makes it longer is no copy of it.
+    const bool held = entry != r->place_list.end() && entry->end != entry->start;
+    if (held || r->data_mut() + static_cast<int>(part.size()) > MAX_TICK_DATA) {
+        multi_log("Lost host's part of tick %d (%d bytes) from %d not taken: %d bytes held", r->ido,
+                  static_cast<int>(part.size()), from, r->data_mut());
         return;
     }
-    if (entry->end != entry->start || r->data_mut() + static_cast<int>(part.size()) > MAX_TICK_DATA) {
-        multi_log("Lost host's part of tick %d not taken: %d bytes held", r->ido, entry->end - entry->start);
+    multi_log("Lost host's part of tick %d (%d bytes) taken from %d", r->ido, static_cast<int>(part.size()), from);
+    if (entry == r->place_list.end()) {
+        addgamedata(r, {static_cast<int16_t>(part.size()), static_cast<int16_t>(lost_host_empire), part.data()});
         return;
     }
     // The commands run by empire, so where the part lies in the data does not matter.
