@@ -61,6 +61,8 @@ int32_t datarecv_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t ProgramMachinesAtStart = 0;
 int32_t silent_player_limit_ms = SILENT_PLAYER_LIMIT_MS;
+int32_t lost_host_empire = 0;
+int32_t lost_host_last_tick = 0;
 
 CommandHandler lockstep_command_handlers[COMMAND_HANDLER_COUNT] = {
     handle_colony_commands,    handle_research_commands, run_star_map_commands,        handle_design_commands,
@@ -554,8 +556,10 @@ void drop_player(int e)
     Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
 }
 
-void prepare_host_takeover(bool alone)
+void prepare_host_takeover(bool alone, int lost_host)
 {
+    lost_host_empire = alone ? 0 : lost_host;
+    lost_host_last_tick = lasts_of(EN);
     // A machine may be one tick more behind this one than it sends ahead: this machine ran
     // tick Multi_ido - 1, which it had whole only once every player had sent it, and a player
     // sends a tick NETWORK_SEND_AHEAD ticks before it runs it, so the slowest may still lack
@@ -845,6 +849,35 @@ void receive_full_tick_data(const GameDataPacket& packet, int tick)
     }
 }
 
+namespace {
+
+// The lost host's part of a tick this machine lacks, as a machine that ran the tick gives it:
+// into the place of the empty packet that took the lost host out, or as its packet.
+void take_lost_host_part(TickRecord* r, const std::vector<uint8_t>& part, int from)
+{
+    r->lost_host_part = true;
+    auto entry = std::find_if(r->place_list.begin(), r->place_list.end(),
+                              [](const PlaceListEntry& p) { return p.birodalom == lost_host_empire; });
+    // The old host sent the whole tick in one chunk: a part that makes it longer is no copy of it.
+    const bool held = entry != r->place_list.end() && entry->end != entry->start;
+    if (held || r->data_mut() + static_cast<int>(part.size()) > MAX_TICK_DATA) {
+        multi_log("Lost host's part of tick %d (%d bytes) from %d not taken: %d bytes held", r->ido,
+                  static_cast<int>(part.size()), from, r->data_mut());
+        return;
+    }
+    multi_log("Lost host's part of tick %d (%d bytes) taken from %d", r->ido, static_cast<int>(part.size()), from);
+    if (entry == r->place_list.end()) {
+        addgamedata(r, {static_cast<int16_t>(part.size()), static_cast<int16_t>(lost_host_empire), part.data()});
+        return;
+    }
+    // The commands run by empire, so where the part lies in the data does not matter.
+    entry->start = r->data_mut();
+    r->data.insert(r->data.end(), part.begin(), part.end());
+    entry->end = r->data_mut();
+}
+
+} // namespace
+
 void receive_resent_full_tick(const GameDataPacket& packet, int tick)
 {
     TickRecord* r = GetFullDataByIdo(tick);
@@ -853,15 +886,23 @@ void receive_resent_full_tick(const GameDataPacket& packet, int tick)
         multi_log("Already have ido=%d", tick);
         return;
     }
-    // What the copy holds of other empires could be anything: no machine left holds the
-    // old host's data to check it against. The sender's own part counts as its own packet.
-    std::vector<uint8_t> own;
+    // No machine left holds the old host's data to check such a copy against. The sender's own
+    // part counts as its own packet. The lost host's part is taken only where that host could
+    // have sent the tick whole (so someone may have run it): it is then needed, and what a
+    // hostile sender could put there acts only as the lost host's empire, for a few ticks,
+    // through the handlers' checks, before command 1028 takes that empire out.
+    const int lost = lost_host_empire;
+    const bool relay = lost >= 1 && lost != packet.birodalom && tick <= lost_host_last_tick && !r->lost_host_part;
+    std::vector<uint8_t> own, host;
     int others = 0;
     for (int pos = 0; pos < packet.osszhossz;) {
         int n = command_length(packet.bytes, pos, packet.osszhossz);
         if (n == 0) break;
-        if (read_i16(packet.bytes + pos + 2) == packet.birodalom)
+        int16_t e = read_i16(packet.bytes + pos + 2);
+        if (e == packet.birodalom)
             own.insert(own.end(), packet.bytes + pos, packet.bytes + pos + n);
+        else if (relay && e == lost)
+            host.insert(host.end(), packet.bytes + pos, packet.bytes + pos + n);
         else
             ++others;
         pos += n;
@@ -869,6 +910,7 @@ void receive_resent_full_tick(const GameDataPacket& packet, int tick)
     if (others > 0)
         multi_log("Complete tick %d resent by %d: %d commands of other empires not taken", tick, packet.birodalom,
                   others);
+    if (relay) take_lost_host_part(r, host, packet.birodalom);
     addgamedata(r, {static_cast<int16_t>(own.size()), packet.birodalom, own.data()});
     HandleSendFullData();
 }
@@ -1075,6 +1117,7 @@ void MultiStartGame(bool joined)
     game_running = 1;
     lockstep_active = 1;
     session_active = 1;
+    lost_host_empire = 0;
     reset_wait_and_join();
     if (via_irc_lobby) {
         irc_disconnect(0);

@@ -145,7 +145,8 @@ struct TickRecord {
     std::vector<CommandListEntry> commands;
     bool has_place_list = false;
     std::vector<PlaceListEntry> place_list;
-    std::vector<uint8_t> data; // every added packet's bytes, in the order added
+    std::vector<uint8_t> data;   // every added packet's bytes, in the order added
+    bool lost_host_part = false; // a machine that ran the tick has given the lost host's part of it
     int32_t data_mut() const { return static_cast<int32_t>(data.size()); }
 };
 
@@ -200,7 +201,9 @@ void HandleSendFullData();
 void SendFullDataTo(TickRecord* record, int tick, int empire);
 void receive_full_tick_data(const GameDataPacket& packet, int tick);
 // A complete tick a reconnecting client resends to the new host: a tick this machine holds
-// complete stands; into one it lacks only the sender's own commands are taken.
+// complete stands; into one it lacks the sender's own commands are taken, and the lost host's
+// when the lost host could have completed that tick (see lost_host_empire) and no machine gave
+// them before. Commands of any other empire are dropped.
 void receive_resent_full_tick(const GameDataPacket& packet, int tick);
 void MultiSendAllFullData();
 void send_to_other_humans(int type, int length, const void* bytes, int except_empire);
@@ -218,8 +221,15 @@ void drop_player(int e);
 // This machine becomes the host of a running game: resending starts 5 ticks back (the
 // oldest tick another machine may still lack) and the players' silence is counted from now.
 // `alone`: nobody else plays, so the ticks it holds are complete; otherwise the ticks it has
-// complete are sent whole.
-void prepare_host_takeover(bool alone);
+// complete are sent whole. `lost_host`: the empire of the host that was lost.
+void prepare_host_takeover(bool alone, int lost_host);
+// The lost host may have sent a tick whole to one machine and not to this one: the machine
+// that ran it holds the lost host's commands, which this machine would replace by nothing. The
+// lost host could complete only ticks for which it had this machine's packet, so for ticks up
+// to this machine's last sent one (lost_host_last_tick) a machine coming back may give them;
+// the first copy stands. 0: no host was lost.
+extern int32_t lost_host_empire;
+extern int32_t lost_host_last_tick;
 
 // ---- lockstep.cpp: lockstep step and game start -----------------------------------------
 

@@ -353,7 +353,7 @@ void continue_alone(int old_host)
     if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
     if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
     ProgramMachines = 1;
-    prepare_host_takeover(true);
+    prepare_host_takeover(true, old_host);
     open_new_host_sockets();
 }
 
@@ -363,7 +363,7 @@ void become_new_host(int old_host)
 {
     const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     SuperVisorLesz = 1;
-    prepare_host_takeover(false);
+    prepare_host_takeover(false, old_host);
     multi_log("Reconnecting server waiting...");
     uint8_t old_ki[MAX_PLAYER_EMPIRES + 1] = {};
     uint8_t new_ki[MAX_PLAYER_EMPIRES + 1] = {};

@@ -46,6 +46,8 @@ protected:
         Reconnecting = 0;
         SuperVisorLesz = 0;
         game_running = 0;
+        new_data.osszhossz = 0; // command 1028 of a player taken out
+        new_data.data.clear();
         Lobby::TearDown();
     }
     // A connection as the 5201 listener takes it: no id yet, the id to come from the hello.
@@ -143,72 +145,192 @@ std::vector<uint8_t> game_chunk(int16_t type, int16_t from, int32_t tick, const 
     return w;
 }
 
-// The empires whose commands (all without fields) a tick record holds, in its order.
-std::vector<int> empires_in(const TickRecord* r)
+// The commands (all without fields) of tick data as "type/empire", in their order.
+std::vector<std::string> commands_in(const uint8_t* data, int length)
 {
-    std::vector<int> out;
-    for (int pos = 0; r && pos + 6 <= r->data_mut(); pos += 6) {
-        int16_t e;
-        std::memcpy(&e, r->data.data() + pos + 2, 2);
-        out.push_back(e);
+    std::vector<std::string> out;
+    for (int pos = 0; pos + 6 <= length; pos += 6) {
+        int16_t type, e;
+        std::memcpy(&type, data + pos, 2);
+        std::memcpy(&e, data + pos + 2, 2);
+        out.push_back(std::to_string(type) + "/" + std::to_string(e));
+    }
+    return out;
+}
+std::vector<std::string> commands_in(const TickRecord* r)
+{
+    return r ? commands_in(r->data.data(), r->data_mut()) : std::vector<std::string>{};
+}
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+std::vector<uint8_t> commands(std::initializer_list<std::pair<int16_t, int16_t>> list)
+{
+    std::vector<uint8_t> out;
+    for (auto [type, e] : list) {
+        std::vector<uint8_t> c = bare_command(type, e);
+        out.insert(out.end(), c.begin(), c.end());
     }
     return out;
 }
 
 // A machine coming back resends its last ticks, complete ones whole. The new host cannot
-// check what such a tick holds for the other empires (the old host is gone), so a hostile
-// client could slip commands of any empire into it: the new host keeps what it holds
-// complete and takes only the sender's own commands into a tick it lacks.
-TEST_F(NewHost, TakesOnlyTheSendersOwnCommandsFromACompleteTickItResends)
+// check what such a tick holds for the other empires, so a hostile client could slip commands
+// of any empire into it: the new host keeps what it holds complete and takes the sender's own
+// commands into a tick it lacks. The lost host (empire 1) may have sent that tick whole to the
+// sender and not to this machine: the sender then ran the lost host's commands, and so must
+// this machine. They are taken where the lost host could have completed the tick (it had this
+// machine's packet of it), once; the rest is dropped.
+TEST_F(NewHost, TakesTheSendersOwnAndTheLostHostsCommandsFromACompleteTickItResends)
 {
     const int tick = 300;
     const struct {
         const char* what;
         bool held_complete;
-        bool change_over; // the last hello ended the wait before the resent ticks came in
-        std::vector<int> expected;
+        bool change_over; // the wait ended (the lost host's empty packets given) before the copy came
+        int last_sent;    // this machine's last sent tick
+        bool host_order;  // empire 3's copy holds an order of the lost host
+        bool second_copy; // empire 4 resends the tick after empire 3
+        std::vector<std::string> expected;
     } cases[] = {
-        {"a tick this machine lacks", false, false, {2, 3}},
-        {"a tick this machine has complete from the old host", true, false, {1, 2, 4}},
-        {"a tick that comes after the change of host ended", false, true, {2, 3}},
+        {"a tick this machine lacks", false, false, tick, true, false, {"40/2", "41/1", "41/3"}},
+        {"a tick this machine has complete from the old host",
+         true,
+         false,
+         tick,
+         true,
+         false,
+         {"40/1", "40/2", "40/4"}},
+        {"a copy that comes after the change of host ended", false, true, tick, true, false, {"40/2", "41/1", "41/3"}},
+        {"a tick the lost host could not complete", false, false, tick - 1, true, false, {"41/3"}},
+        {"a second machine's copy", false, false, tick, true, true, {"40/2", "41/1", "41/3", "42/4"}},
+        {"a second copy after the change of host", false, true, tick, true, true, {"40/2", "41/1", "41/3", "42/4"}},
+        {"a second copy after one without the lost host's commands",
+         false,
+         false,
+         tick,
+         false,
+         true,
+         {"40/2", "41/3", "42/4"}},
+        {"the same after the change of host", false, true, tick, false, true, {"40/2", "41/3", "42/4"}},
     };
     for (const auto& c : cases) {
         SetUp();
         empty_tick_ring();
         Multi_ido = tick - 2;
         for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = tick - 3;
+        datarecv_lasts[EN] = c.last_sent;
         TickRecord* mine = GetFullDataByIdo(tick);
-        std::vector<uint8_t> own = bare_command(40, 2);
         if (c.held_complete) {
-            std::vector<uint8_t> whole = bare_command(40, 1);
-            whole.insert(whole.end(), own.begin(), own.end());
-            std::vector<uint8_t> fourth = bare_command(40, 4);
-            whole.insert(whole.end(), fourth.begin(), fourth.end());
-            mine->data = whole;
+            mine->data = commands({{40, 1}, {40, 2}, {40, 4}});
             mine->ready = 1;
-        } else {
-            mine->data = own;
+        } else if (c.last_sent >= tick) {
+            mine->data = commands({{40, 2}});
         }
+        prepare_host_takeover(false, 1);
         Link& l = reconnecting();
         feed(l, game_hello(PROGRAM_VERSION, 2));
         ASSERT_EQ(l.connection->my_id, 2) << c.what;
+        Link& l4 = reconnecting();
+        feed(l4, game_hello(PROGRAM_VERSION, 3));
         if (c.change_over) {
             Reconnecting = 0;
             SuperVisorLesz = 0;
             SuperVisor = 1;
+            drop_player(1);
         }
-        // Empire 3's copy: the old host's command, its own, and a forged one of empire 4 and of this machine.
-        std::vector<uint8_t> hostile;
-        for (int16_t e : {1, 3, 4, 2}) {
-            std::vector<uint8_t> cmd = bare_command(41, e);
-            hostile.insert(hostile.end(), cmd.begin(), cmd.end());
-        }
-        feed(l, game_chunk(CHUNK_FULL_TICK_DATA, 3, tick, hostile));
+        // Empire 3's copy: the old host's command, its own, and forged ones of empire 4 and of this machine.
+        feed(l, game_chunk(CHUNK_FULL_TICK_DATA, 3, tick,
+                           c.host_order ? commands({{41, 1}, {41, 3}, {41, 4}, {41, 2}})
+                                        : commands({{41, 3}, {41, 4}, {41, 2}})));
+        // Empire 4's copy names other commands of the lost host: the first copy stands.
+        if (c.second_copy) feed(l4, game_chunk(CHUNK_FULL_TICK_DATA, 4, tick, commands({{42, 1}, {42, 4}})));
         EXPECT_TRUE(l.connection->has_socket()) << c.what;
-        EXPECT_EQ(empires_in(GetFullDataByIdo(tick)), c.expected) << c.what;
+        EXPECT_EQ(sorted(commands_in(GetFullDataByIdo(tick))), c.expected) << c.what;
         empty_tick_ring();
         TearDown();
     }
+}
+
+// The game chunks in a stream a machine sent: {type, tick, data}.
+struct SentChunk {
+    int16_t type;
+    int32_t tick;
+    std::vector<uint8_t> data;
+};
+std::vector<SentChunk> chunks_sent(const std::vector<uint8_t>& stream)
+{
+    std::vector<SentChunk> out;
+    for (size_t p = 0; p + 10 <= stream.size();) {
+        int16_t type, length;
+        int32_t tick;
+        std::memcpy(&type, &stream[p], 2);
+        std::memcpy(&length, &stream[p + 2], 2);
+        std::memcpy(&tick, &stream[p + 6], 4);
+        if (length < 4 || p + 6 + static_cast<size_t>(length) > stream.size()) break;
+        out.push_back({type, tick,
+                       std::vector<uint8_t>(stream.begin() + static_cast<long>(p) + 10,
+                                            stream.begin() + static_cast<long>(p) + 6 + length)});
+        p += 6 + static_cast<size_t>(length);
+    }
+    return out;
+}
+
+// The host (empire 1) gives an order and is lost. It had sent that tick whole to empire 3's
+// machine (all it lacked was that machine's own packet) but not yet to this one (empire 2, the
+// new host) nor to empire 4's. Empire 3 ran the order; this machine and empire 4 must run it too.
+TEST_F(NewHost, EveryMachineRunsTheLostHostsLastOrder)
+{
+    const int here = 300;
+    empty_tick_ring();
+    Multi_ido = here;
+    for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = here - 10;
+    datarecv_lasts[0] = here - 1;
+    datarecv_lasts[EN] = here + 4;
+    for (int t = here - 5; t <= here + 4; ++t) {
+        TickRecord* r = GetFullDataByIdo(t);
+        r->data = t < here ? commands({{40, 1}, {40, 2}, {40, 3}, {40, 4}}) : commands({{40, 2}});
+        r->ready = t < here;
+    }
+    prepare_host_takeover(false, 1);
+    Link& third = reconnecting();
+    Link& fourth = reconnecting();
+    feed(third, game_hello(PROGRAM_VERSION, 2));
+    feed(fourth, game_hello(PROGRAM_VERSION, 3));
+    // What each resends: the ticks it ran whole, its own part of the others.
+    const std::vector<uint8_t> ran = commands({{40, 1}, {92, 1}, {40, 2}, {40, 3}, {40, 4}});
+    for (int t = here - 5; t <= here + 4; ++t) {
+        if (t < here) {
+            std::vector<uint8_t> whole = commands({{40, 1}, {40, 2}, {40, 3}, {40, 4}});
+            feed(third, game_chunk(CHUNK_FULL_TICK_DATA, 3, t, whole));
+            feed(fourth, game_chunk(CHUNK_FULL_TICK_DATA, 4, t, whole));
+            continue;
+        }
+        feed(third, t == here ? game_chunk(CHUNK_FULL_TICK_DATA, 3, t, ran)
+                              : game_chunk(CHUNK_TICK_DATA, 3, t, commands({{40, 3}})));
+        feed(fourth, game_chunk(CHUNK_TICK_DATA, 4, t, commands({{40, 4}})));
+    }
+    // The wait ends: the lost host is taken out and this machine hosts.
+    Reconnecting = 0;
+    SuperVisorLesz = 0;
+    SuperVisor = 1;
+    drop_player(1);
+    HandleSendFullData();
+
+    const std::vector<std::string> order_run = sorted(commands_in(ran.data(), static_cast<int>(ran.size())));
+    TickRecord* mine = GetFullDataByIdo(here);
+    ASSERT_TRUE(mine->ready);
+    EXPECT_EQ(sorted(commands_in(mine)), order_run) << "this machine";
+    std::vector<std::string> at_fourth = {"40/4"};
+    for (const SentChunk& s : chunks_sent(fourth.sent()))
+        if (s.tick == here) {
+            std::vector<std::string> got = commands_in(s.data.data(), static_cast<int>(s.data.size()));
+            at_fourth.insert(at_fourth.end(), got.begin(), got.end());
+        }
+    EXPECT_EQ(sorted(at_fourth), order_run) << "empire 4's machine";
+    empty_tick_ring();
 }
 
 // The ticks of the game chunks in a stream a machine sent, in order.
@@ -252,7 +374,7 @@ TEST_F(NewHost, SendsAMachineThatStandsUpToFiveTicksBehindEveryTickItLacks)
             r->ready = 1;
         }
         for (int t = here; t <= here + 3; ++t) GetFullDataByIdo(t)->data = bare_command(40, 2);
-        prepare_host_takeover(false);
+        prepare_host_takeover(false, 1);
 
         Link& l = reconnecting();
         feed(l, game_hello(PROGRAM_VERSION, 2));
