@@ -152,6 +152,8 @@ int autobuild_available_type(int empire, int category);
 // ---- damage and hand-over -------------------------------------------------------------------
 
 void damage_building(int planet, int index, int amount);
+// What repairing a building at once costs the empire: its damage's share of the type's cost.
+int immediate_repair_cost(int empire, int planet, int index);
 // A fleet of the empire with room for ground units near the planet (sum of the axis
 // distances at most 20, the nearest first); 0 none.
 int fleet_for_returning_units(int empire, int planet);

@@ -147,6 +147,15 @@ void building_switch_command()
         Buildings[v[0]][v[1]].flags ^= BUILDING_SWITCHED_OFF;
 }
 
+int immediate_repair_cost(int empire, int planet, int index)
+{
+    const SurfaceBuilding& b = Buildings[planet][index];
+    const BuildingTypeRecord& t = BuildingType[b.eTipus];
+    float price = static_cast<float>(b.eDamage) * static_cast<float>(unit_type_cost(empire, t.bTypeRow)) /
+                  static_cast<float>(t.bHitPoints);
+    return static_cast<int>(price);
+}
+
 void immediate_repair_command()
 {
     int e = 0;
@@ -155,9 +164,7 @@ void immediate_repair_command()
     int planet = v[0], index = v[1];
     SurfaceBuilding& b = Buildings[planet][index];
     int kind = b.eTipus;
-    float price_f = static_cast<float>(b.eDamage) * static_cast<float>(unit_type_cost(e, BuildingType[kind].bTypeRow)) /
-                    static_cast<float>(BuildingType[kind].bHitPoints);
-    int price = static_cast<int>(price_f);
+    int price = immediate_repair_cost(e, planet, index);
     if (available_money(e, 0) < price) return report_short_money(e, kind);
     CHANGE_MONEY_LOGGED(e, 0, -price);
     for (int i = 0; i < 6; ++i) damage_planet_object(planet, index, -b.eDamage, false, 0);

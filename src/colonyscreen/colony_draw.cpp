@@ -124,19 +124,14 @@ void confirmation_band(bool& open, int x0, int y_box, int h_box, int length, int
 {
     if (!open) return;
     if (!mouse_left_down) {
+        if (command == 32) return demolish_selected_building();
         const int P = current_planet;
         const int b = colony_action_building();
-        if (mouse_x >= x0 + 1 && mouse_x <= x0 - 1 + 6 * length && mouse_y >= 434 && mouse_y <= 446 && b >= 1 &&
-            b <= BuildingCount[P] && Buildings[P] && Buildings[P][b].eTipus != 0) {
+        if (prompt_row_hovered(x0, length, 435) && b >= 1 && b <= BuildingCount[P] && Buildings[P] &&
+            Buildings[P][b].eTipus != 0) {
             int32_t planet = P, building = b;
             Multi_Send(command, EN, {cmd_field(planet), cmd_field(building)});
-            if (command == 32) {
-                cs.last_demolished = b;
-                SelectedBuilding = 0;
-                play_sound_cue(ground_war_cues[13 + platform::crt_rand() % 4], false);
-            } else {
-                play_sound_cue(colony_cues[platform::crt_rand() % 2], false);
-            }
+            play_sound_cue(colony_cues[platform::crt_rand() % 2], false);
         }
         open = false;
         return;
@@ -333,6 +328,8 @@ void draw_colony_text_layer(int)
     }
     // 3. / 4.
     draw_menu_texts();
+    if (cs.DemolishBandOpen) draw_demolish_prompt();
+    if (cs.RepairBandOpen) draw_repair_prompt();
 }
 
 std::string selected_weapon_kind_name(const GrWar& w, float clock)

@@ -162,9 +162,12 @@ void draw_world_triangles(const TLVertex* vertices, int count, int mode)
     }
     begin_scene_once();
     const int triangles = count / 3;
-    std::vector<TLVertex> v(size_t(count) + size_t(triangles) * 2);
-    std::vector<uint16_t> out;
-    out.reserve(size_t(triangles) * 6);
+    // Kept from call to call: the device copies what it records, and a fresh pair every frame
+    // cost page faults and clearing.
+    static std::vector<TLVertex> v;
+    static std::vector<uint16_t> out;
+    v.resize(size_t(count) + size_t(triangles) * 2);
+    out.clear();
     for (int i = 0; i < count; ++i) {
         v[size_t(i)] = vertices[i];
         Vector3 p{vertices[i].sx, vertices[i].sy, vertices[i].sz}, q;

@@ -109,8 +109,9 @@ void release_group_models(GrWar& w)
 {
     for (int s = 0; s < w.hanytank(); ++s) {
         TankGroup* g = w.group(s);
-        if (!g || !(g->flags & TG_MODELS)) continue;
-        if (ground_view_hooks.release_models) ground_view_hooks.release_models(w, s);
+        if (!g) continue;
+        const bool made = ground_view_hooks.models_made ? ground_view_hooks.models_made(w, s) : (g->flags & TG_MODELS);
+        if (made && ground_view_hooks.release_models) ground_view_hooks.release_models(w, s);
         g->flags &= ~TG_MODELS;
     }
 }

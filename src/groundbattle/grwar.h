@@ -223,12 +223,14 @@ struct GroundViewHooks {
     void (*clear_marks)(const GrWar& w) = nullptr;                       // groups' and buildings' marks
     void (*draw_selection_marker)(const GrWar& w, int slot) = nullptr;   // per live group, per frame
     void (*release_models)(const GrWar& w, int slot) = nullptr;          // a group's body and gun models
+    bool (*models_made)(const GrWar& w, int slot) = nullptr;             // the view made that group's models
 };
 extern GroundViewHooks ground_view_hooks;
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);
 // Leaving the colony view: the models of every group that has them go (flag 0x10 cleared).
+// Which groups have models the view knows; without a view, flag 0x10 of an old save tells.
 void release_group_models(GrWar& w);
 
 // ---- ground_life.cpp ------------------------------------------------------------------------

@@ -106,6 +106,11 @@ void update_unit_extras(const TankGroup& g, const UnitView& u)
         set_box_position(*h, g.world_h - 7 + bob, g.world_x, g.world_y);
     }
     if (box_of(u.conversion) && !box_of(u.conversion)->hidden) set_box_rotation(u.conversion, t / 10, t / 10, t / 10);
+    // The local player's own groups that take no damage pulse, body and gun out of step.
+    if (!(g.flags & TG_TURRET) && (g.flags & TG_COMPANION) && g.owner == EN) {
+        if (box_of(u.body)) set_box_transparency(u.body, (std::cos(t / 5) + 1) * 0.25f + 0.25f);
+        if (box_of(u.gun)) set_box_transparency(u.gun, (std::sin(t / 5) + 1) * 0.25f + 0.25f);
+    }
     if (box_of(u.carrier)) {
         const LandingMotion& l = g.landing;
         show_or_hide(u.carrier, !u.hidden && !(l.state & 0x1));
@@ -165,7 +170,7 @@ void load_unit_models(const GrWar& w, int slot)
     const std::string models = set_model_folder("vector/colony/");
     const std::string textures = set_texture_folder("textures/colony/");
     if (u.mine) {
-        add_model_sized(load_model_by_name("aknarako.xvb", 0), surface_scene.objects, 0.012f, u.body);
+        add_model_sized(load_model_by_name("akna.xvb", 0), surface_scene.objects, 0.0066f, u.body);
     } else if (g->melyikalap < 0 || g->melyikalap > 4) {
         log_print(5, "Unit kind %d of group %d has no model", g->melyikalap, slot);
     } else {
@@ -244,7 +249,9 @@ void update_unit_models(GrWar& w)
         if (u.mine) {
             if (box_of(u.body)) {
                 set_box_rotation(u.body, 0, 1.5707f, 0);
-                set_box_position(u.body, g->world_h - 1, g->world_x, g->world_y);
+                // Half buried where the rules laid it: on the ground's fit, not the group's height.
+                const float h = ground_fit_height(g->world_x, g->world_y, w.planet - 1);
+                set_box_position(u.body, h - 5, g->world_x, g->world_y);
             }
             continue;
         }
@@ -616,6 +623,10 @@ void install_ground_view_hooks()
     ground_view_hooks.release_models = [](const GrWar& w, int slot) {
         if (w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size())
             drop_unit_view(unit_views[size_t(slot)]);
+    };
+    ground_view_hooks.models_made = [](const GrWar& w, int slot) {
+        return w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size() &&
+               unit_views[size_t(slot)].made;
     };
 }
 

@@ -320,3 +320,13 @@ int building_label_intensity(float depth);
 // (x, z) lies on it (virtual pixels).
 void draw_surface_minimap();
 void minimap_point_of_world(float x, float z, float& mx, float& my);
+
+// ---- surface_prompts.cpp: the demolish and repair questions ----
+// The pointer lies on a prompt's answer row (drawn at `row_y`) within its width in characters.
+bool prompt_row_hovered(int x, int width, int row_y);
+// Drawn by the colony screen's text layer while the prompt is open; each stores its width.
+void draw_demolish_prompt();
+void draw_repair_prompt();
+// The demolish prompt answered on release: on the confirm row, command 32 for the selected
+// building (or the first selected turret's); the prompt closes in any case.
+void demolish_selected_building();

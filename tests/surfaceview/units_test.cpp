@@ -159,6 +159,21 @@ TEST_F(SurfaceUnitsTest, AnEnemyMineStaysUnseenAndOffThePick)
     EXPECT_FALSE(shown(mine).on);
 }
 
+TEST_F(SurfaceUnitsTest, AnOwnMineLiesHalfBuriedInTheGround)
+{
+    const int mine = add_tank_group(*w, 1, 10, EN, 0, false, 100, 100, TG_MINE);
+    ASSERT_GE(mine, 0);
+    TankGroup& g = *w->group(mine);
+    g.flags |= TG_MINE;
+    g.world_h -= 40; // the rules' height is not where the view lays it
+    frame_at(320, 240);
+    const UnitView* u = unit_view(mine);
+    ASSERT_TRUE(u && !u->hidden && box_of(u->body) && box_of(u->body)->model);
+    Vector3 p{};
+    get_box_position(u->body, p);
+    EXPECT_NEAR(p.x * 1024, ground_fit_height(g.world_x, g.world_y, w->planet - 1) - 5, 0.5f);
+}
+
 TEST_F(SurfaceUnitsTest, ADyingUnitOrABlastingMineScorchesTheViewedGroundButATurretDoesNot)
 {
     struct Case {
@@ -440,12 +455,63 @@ TEST_F(SurfaceUnitsTest, ReleasingAGroupsModelsTakesOnlyItsBoxes)
     ASSERT_TRUE(unit_view(a) && unit_view(b));
     const BoxHandle body_a = unit_view(a)->body, body_b = unit_view(b)->body;
     ASSERT_TRUE(box_of(body_a) && box_of(body_b));
-    // The rules release the groups whose models they know of.
-    w->group(a)->flags |= TG_MODELS;
-    release_group_models(*w);
+    // The rules' release of one group.
+    ground_view_hooks.release_models(*w, a);
     EXPECT_FALSE(box_of(body_a)->model) << "the box emptied";
     EXPECT_FALSE(unit_view(a));
     EXPECT_TRUE(box_of(body_b)->model);
+}
+
+TEST_F(SurfaceUnitsTest, OwnGroupsThatTakeNoDamagePulse)
+{
+    struct Case {
+        const char* why;
+        int owner;
+        uint32_t flags;
+        bool pulses;
+    };
+    const Case cases[] = {
+        {"own, takes no damage", EN, TG_COMPANION, true},
+        {"own, takes damage", EN, 0, false},
+        {"another empire's", EN + 1, TG_COMPANION, false},
+    };
+    for (const Case& c : cases) {
+        const int s = add_tank_group(*w, 1, 10, c.owner, 0, false, 100, 100, c.flags);
+        w->group(s)->flags |= c.flags;
+        w->group(s)->melyikalap = 3;
+        w->group(s)->armed = 1;
+        float still[2] = {-1, -1}; // a group that does not pulse keeps its first values
+        for (int tick : {0, 10, 25}) {
+            ground_tick_counter = tick;
+            frame_at(320, 240);
+            const UnitView* u = unit_view(s);
+            ASSERT_TRUE(u && box_of(u->body) && box_of(u->gun)) << c.why;
+            const float seen[2] = {box_of(u->body)->transparency, box_of(u->gun)->transparency};
+            if (still[0] < 0) still[0] = seen[0], still[1] = seen[1];
+            const float t = float(tick);
+            const float body = c.pulses ? (std::cos(t / 5) + 1) * 0.25f + 0.25f : still[0];
+            const float gun = c.pulses ? (std::sin(t / 5) + 1) * 0.25f + 0.25f : still[1];
+            EXPECT_FLOAT_EQ(seen[0], body) << c.why << " at " << tick;
+            EXPECT_FLOAT_EQ(seen[1], gun) << c.why << " at " << tick;
+        }
+        remove_tank_group(*w, s);
+    }
+    ground_tick_counter = 0;
+}
+
+TEST_F(SurfaceUnitsTest, LeavingTheViewReleasesEveryModelTheViewMade)
+{
+    const int a = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int b = add_tank_group(*w, 1, 10, 1, 0, false, 102, 100, 0);
+    w->group(a)->melyikalap = w->group(b)->melyikalap = 3;
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(a) && unit_view(b));
+    const BoxHandle bodies[2] = {unit_view(a)->body, unit_view(b)->body};
+    // Nothing in the rules marks the groups: the view answers which have models.
+    ASSERT_FALSE((w->group(a)->flags | w->group(b)->flags) & TG_MODELS);
+    release_group_models(*w);
+    for (const BoxHandle& body : bodies) EXPECT_FALSE(box_of(body)->model);
+    EXPECT_FALSE(unit_view(a) || unit_view(b));
 }
 
 // The sample terrain tilted into a ramp rising along +x.

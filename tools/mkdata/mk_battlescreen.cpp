@@ -43,8 +43,9 @@ MKDATA_WRITER("battle screen texts", 104)
     for (int g = 0; g < WEAPON_GROUPS; ++g) mkdata::add_game_text(11, 3, g + 1, WeaponGroups[g].name);
     for (int f = 1; f <= 9; ++f) mkdata::add_game_text(11, 3, 10 + f, "formation " + std::to_string(f));
     mkdata::add_game_text(11, 3, 20, "Start battle");
-    mkdata::add_game_text(3, 4, 2, "Retreat");
-    mkdata::add_game_text(3, 4, 3, "Fight on");
+    // The answers of every yes/no prompt (retreat here, demolish and repair on the colony screen).
+    mkdata::add_game_text(3, 4, 2, "Yes");
+    mkdata::add_game_text(3, 4, 3, "No");
 }
 
 // The battle's planet models "b02" to "b72" in "vector/starmap/": a globe wearing the star

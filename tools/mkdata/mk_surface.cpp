@@ -443,6 +443,15 @@ void write_unit_effect_models(const mkdata::Output& out)
     append(carrier, block(-18, -24, -20, 20, -10, 10, 1, "jel"));
     for (double x : {-26.0, 26.0}) append(carrier, cone(0, -8, x, 0, 6, 1, "jel"));
     write_marker(out, "hordozo", carrier);
+    // A laid mine: a low dome with six studs round its rim.
+    Mesh mine = cone(0, -8, 0, 0, 20, 1, "jel", 12);
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * 1.0472, x = 15 * std::cos(a), y = 15 * std::sin(a);
+        append(mine, block(-4, -10, x - 2, x + 2, y - 2, y + 2, 1, "jel"));
+    }
+    write_marker(out, "akna", mine);
+    write_texture(out, "jelakna.bmp", 8,
+                  [](int x, int y) { return (x / 2 + y / 2) % 2 ? rgb(70, 75, 50) : rgb(190, 40, 30); });
     write_texture(out, "jelracs2.bmp", 8, [](int, int) { return rgb(120, 220, 255); });
     write_texture(out, "jelmanip.bmp", 8, [](int, int) { return rgb(220, 90, 255); });
     write_texture(out, "jelhordozo.bmp", 8,
@@ -519,6 +528,10 @@ MKDATA_WRITER("surface view", 185)
 {
     // Under a locked group's selection marker.
     mkdata::add_game_text(3, 5, 4, "Locked");
+    // The demolish and repair questions (their answers, 3/4/2 and 3/4/3, the battle screen writes).
+    mkdata::add_game_text(3, 4, 1, "Demolish the building?");
+    mkdata::add_game_text(3, 4, 4, "Repair the building now?");
+    mkdata::add_game_text(3, 4, 5, "Cost: $");
     // The terrains: one model per catalogue entry, from the map the catalogue writer made.
     for (int j = 0;; ++j) {
         char name[64];
