@@ -5,12 +5,14 @@
 // campaign's new game (map load, mirror, clusters and the rest of the set-up), a campaign game
 // day with and without 30 stories running; the random-story file's pass with 15 of its stories
 // active, and the meteor striking a planet of 100 buildings; the storyline and element files'
-// pass with 10 of their stories active, and story 815's daily triangle test over 2,000 fleets.
+// pass with 10 of their stories active, story 815's daily triangle test over 2,000 fleets, and
+// story 854's uprising on a planet of 200 unit groups.
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "groundbattle/grwar.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
@@ -24,6 +26,7 @@
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
 #include "story/story.h"
 
 #include <benchmark/benchmark.h>
@@ -339,6 +342,57 @@ void BM_TriangleDailyTest(benchmark::State& state)
     reset_fleet_tables();
 }
 BENCHMARK(BM_TriangleDailyTest)->Unit(benchmark::kMicrosecond);
+
+// Story 854's uprising on a crowded planet of the player with 200 one-unit groups and no
+// hospital or police station: the planet picked, two groups taken over and their design copied.
+void BM_RebellionUprising(benchmark::State& state)
+{
+    constexpr int HOME = 5; // the player's (every fifth planet is)
+    auto prepare = [] {
+        fill_galaxy(0);
+        for (auto& t : story_scripts) t.clear();
+        clear_story_lists();
+        StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+        int elements = 0;
+        const StoryBlock* element_blocks = element_story_blocks(&elements);
+        story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+        story_list_append(ActiveStoryTable[854 & 0xff], 854, 0);
+        set_story_value(8540, 0);
+        set_story_value(8548, 1); // the first uprising's video was shown
+        Bolygok[HOME].pLakossag = 20000;
+        Bolygok[HOME].pFelderites[EN] = 1;
+        int designs[3];
+        for (int& d : designs) {
+            d = new_design(EN, 0);
+            design_record(EN, d)->tTipus = 2;
+        }
+        reset_ground_wars();
+        GrWar& w = *ground_war(HOME);
+        for (int i = 0; i < 200; ++i) add_tank_group(w, designs[i % 3], 10, EN, 0, false, 10 + i % 20, 10 + i / 20, 0);
+        Bolygok[HOME].pTankCount = 200;
+    };
+    int risen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = 8540;
+        run_story_dispatcher(true);
+        state.PauseTiming();
+        risen += st_vGet(8540);
+        state.ResumeTiming();
+    }
+    if (risen != static_cast<int>(state.iterations())) state.SkipWithError("the planet did not rise");
+    StoryAdat = {};
+    game_paused = 0;
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    reset_ground_wars();
+    reset_fleet_tables();
+}
+BENCHMARK(BM_RebellionUprising)->Unit(benchmark::kMicrosecond);
 
 // The meteor striking a colony of 100 finished buildings (housing, factories and a few
 // defences) with a strength well above its defence.
