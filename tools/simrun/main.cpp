@@ -120,7 +120,8 @@ int usage()
         "[--tick-ms MS] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
         "[--storyline P] [--storymap M] [--story-answers FILE] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
-        "       simrun --scenario FILE --seed S --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]\n");
+        "       simrun --scenario FILE --seed S --ticks T [--story-answers FILE] [--commands FILE] [--save-at T FILE] "
+        "[--data DIR]\n");
     return 2;
 }
 
