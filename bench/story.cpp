@@ -4,24 +4,29 @@
 // from its templates, the nearest and distance picks over 199 planets and 2,000 fleets, and a
 // campaign's new game (map load, mirror, clusters and the rest of the set-up), a campaign game
 // day with and without 30 stories running; the random-story file's pass with 15 of its stories
-// active, and the meteor striking a planet of 100 buildings.
+// active, and the meteor striking a planet of 100 buildings; the storyline and element files'
+// pass with 10 of their stories active, story 815's daily triangle test over 2,000 fleets, and
+// story 854's uprising on a planet of 200 unit groups.
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
+#include "groundbattle/grwar.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
 #include "story/story_random.h"
+#include "story/story_script.h"
 #include "story/story_world.h"
 #include "surface/terrain.h"
 #include "gamestate/save.h"
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/routines.h"
+#include "shell/screen_state.h"
 #include "story/story.h"
 
 #include <benchmark/benchmark.h>
@@ -277,6 +282,117 @@ void BM_RandomStoriesPass(benchmark::State& state)
     reset_fleet_tables();
 }
 BENCHMARK(BM_RandomStoriesPass);
+
+// The storyline and element files' blocks on an event none of them waits for, 10 of their
+// stories active: what every single-player pass pays for the two files.
+void BM_StorylineAndElementPass(benchmark::State& state)
+{
+    fill_galaxy(200);
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    int lines = 0, elements = 0;
+    const StoryBlock* line_blocks = storyline_story_blocks(&lines);
+    const StoryBlock* element_blocks = element_story_blocks(&elements);
+    story_scripts[SCRIPT_STORYLINE].assign(line_blocks, line_blocks + lines);
+    story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+    for (int s : {501, 502, 530, 801, 808, 817, 824, 850, 861, 865}) story_list_append(ActiveStoryTable[s & 0xff], s, 0);
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = 1;
+        run_story_dispatcher(true);
+    }
+    state.counters["blocks"] = lines + elements;
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    reset_fleet_tables();
+}
+BENCHMARK(BM_StorylineAndElementPass);
+
+// Story 815's new day with its triangle on: 2,000 fleets of the player tested against a
+// triangle that none of them has entered, so every day tests them all and removes none.
+void BM_TriangleDailyTest(benchmark::State& state)
+{
+    fill_galaxy(2000);
+    for (int f = 1; f <= FleetCount; ++f) Flottak[f].fTulaj = static_cast<uint8_t>(EN);
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    int elements = 0;
+    const StoryBlock* element_blocks = element_story_blocks(&elements);
+    story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+    story_list_append(ActiveStoryTable[815 & 0xff], 815, 0);
+    set_story_value(8158, 1);
+    const StoryAdatRecord kept = StoryAdat;
+    StoryAdat.TriangleOn = 1;
+    const float corners[3][2] = {{300, 300}, {420, 310}, {350, 420}};
+    for (int k = 0; k < 3; ++k) StoryAdat.TriangleX[k] = corners[k][0], StoryAdat.TriangleY[k] = corners[k][1];
+    int fleets = 0;
+    for (auto _ : state) {
+        StoryEventFlags.flags[EV_NEW_DAY] = 1;
+        run_story_dispatcher(true);
+    }
+    for (int f = 1; f <= FleetCount; ++f) fleets += fleet_in_use(f) && Flottak[f].fTulaj == EN;
+    if (fleets != 2000) state.SkipWithError("a fleet was lost outside the triangle");
+    state.counters["fleets"] = fleets;
+    StoryAdat = kept;
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = 0;
+    reset_fleet_tables();
+}
+BENCHMARK(BM_TriangleDailyTest)->Unit(benchmark::kMicrosecond);
+
+// Story 854's uprising on a crowded planet of the player with 200 one-unit groups and no
+// hospital or police station: the planet picked, two groups taken over and their design copied.
+void BM_RebellionUprising(benchmark::State& state)
+{
+    constexpr int HOME = 5; // the player's (every fifth planet is)
+    auto prepare = [] {
+        fill_galaxy(0);
+        for (auto& t : story_scripts) t.clear();
+        clear_story_lists();
+        StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+        int elements = 0;
+        const StoryBlock* element_blocks = element_story_blocks(&elements);
+        story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+        story_list_append(ActiveStoryTable[854 & 0xff], 854, 0);
+        set_story_value(8540, 0);
+        set_story_value(8548, 1); // the first uprising's video was shown
+        Bolygok[HOME].pLakossag = 20000;
+        Bolygok[HOME].pFelderites[EN] = 1;
+        int designs[3];
+        for (int& d : designs) {
+            d = new_design(EN, 0);
+            design_record(EN, d)->tTipus = 2;
+        }
+        reset_ground_wars();
+        GrWar& w = *ground_war(HOME);
+        for (int i = 0; i < 200; ++i) add_tank_group(w, designs[i % 3], 10, EN, 0, false, 10 + i % 20, 10 + i / 20, 0);
+        Bolygok[HOME].pTankCount = 200;
+    };
+    int risen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+        StoryEventFlags.StoppedCounter = 8540;
+        run_story_dispatcher(true);
+        state.PauseTiming();
+        risen += st_vGet(8540);
+        state.ResumeTiming();
+    }
+    if (risen != static_cast<int>(state.iterations())) state.SkipWithError("the planet did not rise");
+    StoryAdat = {};
+    game_paused = 0;
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    reset_ground_wars();
+    reset_fleet_tables();
+}
+BENCHMARK(BM_RebellionUprising)->Unit(benchmark::kMicrosecond);
 
 // The meteor striking a colony of 100 finished buildings (housing, factories and a few
 // defences) with a strength well above its defence.

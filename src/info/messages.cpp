@@ -64,7 +64,12 @@ void store_alias(int n, const char* text)
 
 } // namespace
 
-void post_message(int, int) {}
+void (*message_posted_hook)(int id, int days) = nullptr;
+
+void post_message(int id, int days)
+{
+    if (message_posted_hook) message_posted_hook(id, days);
+}
 
 void set_message_type(int type)
 {

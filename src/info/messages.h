@@ -49,6 +49,8 @@ extern int32_t message_parameter_count;
 extern char alias_text_buffer[ALIAS_TEXT_SIZE];
 
 void post_message(int id, int days);
+// Told of every post_message call (headless drivers answer for the absent player); null in the game.
+extern void (*message_posted_hook)(int id, int days);
 void set_message_type(int type);
 void set_message_alias_text(int n, const char* text);
 void set_message_alias_number(int n, int value);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,4 +214,103 @@ TEST(CampaignRun, CampaignThreeNeverStartsTheBeginningStories)
     EXPECT_NE(story.find("Story start: 400"), std::string::npos) << story;
     EXPECT_EQ(story.find("Story start: 401"), std::string::npos) << story;
     EXPECT_EQ(story.find("Story start: 118"), std::string::npos) << story;
+}
+
+// Campaign 2's storyline 530 with short delays and the player's part played by the answers
+// file (no message reaches a queue in this game, so answers and the spy's mission come only from
+// the player): the elements start in their order, the spy's success brings the choice of sides,
+// and the side of empire 5 brings the alliance (864) 60 days after 861 ended, with its demand.
+// The same run twice and unoptimised gives the same state, story log and draws.
+TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
+{
+    struct Run {
+        std::string output, story, randoms;
+    };
+    auto run = [](const char* program) {
+        CampaignFolder f;
+        ot2test::write_file(f.data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n5301 5\r\n"
+                                                         "5302 5\r\n5303 5\r\n5304 5\r\n5305 5\r\n");
+        ot2test::write_file(f.dir.file("answers.txt"), "# the spy mission of 861 and the choice of sides\n"
+                                                       "spy 8611\nmessage 8611 2\nmessage 8613 3\n"
+                                                       "message 8039 3\nmessage 8641 2\n");
+        std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program,
+                                         "--data", f.data, "--campaign", "2", "--storyline", "2", "--seed", "14",
+                                         "--ticks", "60000", "--story-answers", f.dir.file("answers.txt")};
+        auto r = ot2test::run_process(argv, f.dir.path(), f.env);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        Run out{r.output, f.log("story.!"), ""};
+        std::istringstream game(f.log("prglog.!"));
+        for (std::string line; std::getline(game, line);)
+            if (size_t at = line.find(" R "); at != std::string::npos) out.randoms += line.substr(at + 1) + "\n";
+        return out;
+    };
+    const Run first = run("simrun");
+    const std::string& story = first.story;
+    EXPECT_EQ(count(story, "Starting main storyline: 530 (2/2)"), 1) << story;
+    // The elements in the storyline's order, each started once by 530.
+    size_t at = 0;
+    for (int s : {801, 824, 817, 850, 861, 864}) {
+        const std::string start = "530: Story start: " + std::to_string(s) + "\n";
+        EXPECT_EQ(count(story, start), 1) << s << story;
+        const size_t here = story.find(start);
+        EXPECT_TRUE(here != std::string::npos && here > at) << s << " out of order";
+        if (here != std::string::npos) at = here;
+    }
+    EXPECT_EQ(count(story, "Story start: 862"), 0) << "the player sided with empire 5";
+    EXPECT_EQ(count(story, "Story start: 863"), 0);
+    // 861: the spy succeeds, message 8611 is answered, 100 days later the choice (8613).
+    const size_t spy = story.find("Valasz: (azon:8611) 1");
+    const size_t offer = story.find("Message selected: 8611 / 2");
+    const size_t choice = story.find("Message selected: 8613 / 3");
+    const size_t ended = story.find("Story signal 861 tipus 1");
+    // The player's one agent succeeds one time in five and is caught one time in two: a change of
+    // the run's draws may have it caught first, and then another seed is needed (14 and 16 of 10
+    // to 25 succeeded when this was written).
+    ASSERT_NE(spy, std::string::npos) << "the agent was caught before it succeeded" << story;
+    EXPECT_TRUE(spy < offer && offer < choice && choice < ended && ended != std::string::npos) << story;
+    EXPECT_NE(story.find("861: Coutner started: 8611 to 100", offer), std::string::npos);
+    // 60 days after 861's end, the alliance: its message and its 200 days to the demand.
+    EXPECT_NE(story.find("530: Coutner started: 5306 to 60", ended), std::string::npos) << story;
+    const size_t alliance = story.find("864: Story 864 started");
+    ASSERT_NE(alliance, std::string::npos);
+    EXPECT_NE(story.find("864: Post message 8640", alliance), std::string::npos);
+    EXPECT_NE(story.find("864: Coutner started: 8640 to 200", alliance), std::string::npos);
+    EXPECT_NE(story.find("Message selected: 8641 / 2", story.find("864: Post message 8641")), std::string::npos);
+    EXPECT_NE(first.output.find("\nanswers messages 3 spy_missions "), std::string::npos) << first.output;
+
+    const Run second = run("simrun");
+    EXPECT_EQ(line_of(second.output, "state "), line_of(first.output, "state "));
+    EXPECT_EQ(second.story, first.story);
+    EXPECT_EQ(second.randoms, first.randoms);
+    const Run unoptimised = run("simrun_O0");
+    EXPECT_EQ(line_of(unoptimised.output, "state "), line_of(first.output, "state "));
+    EXPECT_EQ(unoptimised.story, first.story);
+    EXPECT_EQ(unoptimised.randoms, first.randoms);
+}
+
+// A bad answers file is refused naming its line, before any tick; answers need a story game.
+TEST(CampaignRun, StoryAnswersAreRefusedWhenTheyCannotBePlayed)
+{
+    struct Case {
+        const char* file;
+        bool campaign;
+        int exit_code;
+        const char* error;
+    } cases[] = {
+        {"spy 8611\nmessage 8611\n", true, 1, "line 2: expected"},
+        {"message 8611 21\n", true, 1, "line 1: expected"},
+        {"# only a comment\nanswer 8611 2\n", true, 1, "line 2: expected"},
+        {"message 8611 expire\n", false, 2, "usage: "},
+    };
+    for (const Case& c : cases) {
+        CampaignFolder f;
+        ot2test::write_file(f.dir.file("answers.txt"), c.file);
+        std::vector<std::string> args = {"--seed", "5", "--ticks", "10", "--story-answers", f.dir.file("answers.txt")};
+        if (c.campaign) args.insert(args.end(), {"--campaign", "2"});
+        else args.insert(args.end(), {"--players", "2", "--planets", "20"});
+        auto r = f.run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.file << r.output;
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << c.file << r.output;
+        EXPECT_EQ(r.output.find("state "), std::string::npos) << c.file;
+    }
 }

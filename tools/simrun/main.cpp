@@ -14,6 +14,12 @@
 // as the menu's scenario list does; one that does not load prints "simrun: scenario refused: ..."
 // and exits 1. After the other report lines comes "story started <n> ended <n> errors <n> active
 // <n>": this run's story starts, ends and story errors, and the stories active at the end.
+// --story-answers FILE plays the player's part that a story game asks of someone at the screen:
+// no message reaches the player's queue in this game, so a story learns of an answer or an
+// expiry only from the player's messages screen. Lines: "message <id> <answer>" answers that
+// message at the tick after a story posts it ("message <id> expire": it expires then);
+// "spy <mission id>" sends a ready agent of the player on that story spy mission whenever the
+// story offers it. After the story line comes "answers messages <n> spy_missions <n>".
 //
 // --data names the game folder whose texts and auto-build lists the run reads (default: the
 // build's sample folder). After the "state" and "ms_per_tick" lines come report lines of
@@ -59,6 +65,8 @@
 #include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/calendar.h"
+#include "gamestate/commands.h"
+#include "info/messages.h"
 #include "gamestate/empires.h"
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
@@ -111,8 +119,9 @@ int usage()
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
         "[--tick-ms MS] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
-        "[--storyline P] [--storymap M] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
-        "       simrun --scenario FILE --seed S --ticks T [--commands FILE] [--save-at T FILE] [--data DIR]\n");
+        "[--storyline P] [--storymap M] [--story-answers FILE] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
+        "       simrun --scenario FILE --seed S --ticks T [--story-answers FILE] [--commands FILE] [--save-at T FILE] "
+        "[--data DIR]\n");
     return 2;
 }
 
@@ -545,6 +554,98 @@ bool start_scenario_run(int seed, const std::string& file, std::string& error)
     return true;
 }
 
+// ---- the player's answers in a headless story game -------------------------------------------
+
+struct StoryAnswers {
+    std::vector<std::pair<int, int>> messages; // message id, answer (0: it expires)
+    std::vector<int> missions;                 // story spy mission ids
+    std::vector<std::pair<int, int>> due;      // posted this tick, answered at the next
+    int answered = 0, sent = 0, last_sent_tick = -1000;
+};
+StoryAnswers story_answers;
+
+bool load_story_answers(const std::string& path, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        char word[16] = {}, answer[16] = {};
+        int id = 0;
+        const int n = std::sscanf(line.c_str(), "%15s %d %15s", word, &id, answer);
+        if (n <= 0) continue;
+        const std::string w = word, a = answer;
+        int value = 0;
+        if (w == "message" && n == 3 && (a == "expire" || (parse_int(answer, 1, 20, value)))) {
+            story_answers.messages.emplace_back(id, value);
+        } else if (w == "spy" && n == 2) {
+            story_answers.missions.push_back(id);
+        } else {
+            error = path + " line " + std::to_string(number) + ": expected \"message <id> <answer>|expire\" or " +
+                    "\"spy <mission id>\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+void note_posted_message(int id, int)
+{
+    for (const auto& m : story_answers.messages)
+        if (m.first == id) story_answers.due.push_back(m);
+}
+
+void put_int_field(ScriptedCommand& c, int32_t v)
+{
+    std::vector<uint8_t> f(4);
+    for (int i = 0; i < 4; ++i) f[static_cast<size_t>(i)] = static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    c.fields.push_back(std::move(f));
+}
+
+// Before a tick: the answers to the messages posted since, then an agent sent (through the
+// spy command, as the spy screen sends it) on each story mission offered with none of the
+// player's agents on it.
+void play_story_answers(CommandScript& script)
+{
+    std::vector<std::pair<int, int>> due;
+    due.swap(story_answers.due);
+    for (const auto& [id, answer] : due) {
+        if (answer)
+            message_story_calls.selected(id, answer);
+        else
+            message_story_calls.expired(id);
+        ++story_answers.answered;
+    }
+    // A command takes a few ticks to come back through the lockstep: one at a time.
+    if (simulation_tick < story_answers.last_sent_tick + 50) return;
+    for (int id : story_answers.missions) {
+        const int type = story_spy_mission_type(id);
+        if (!type || !spy_missions[type].mEnabled || EN < 1 || EN > MAX_PLAYER_EMPIRES || !BirodalomEl[EN]) continue;
+        int ready = 0;
+        bool on_it = false;
+        for (int slot = 1; slot <= spy_slot_count[EN] && slot <= SPY_SLOTS; ++slot) {
+            const KemTipus& k = spy_table[EN][slot];
+            on_it = on_it || (k.sStatusz == SPY_ON_MISSION && k.sKuldetes == type);
+            if (!ready && k.sStatusz == SPY_READY && k.sUjonnanJelentkezett == 0) ready = slot;
+        }
+        if (on_it || !ready) continue;
+        ScriptedCommand c;
+        c.tick = simulation_tick + 1;
+        c.type = CMD_SPY_MISSION;
+        c.empire = EN;
+        for (int32_t v : {ready, type, 0, 0, 0, 0}) put_int_field(c, v);
+        script.commands.insert(script.commands.begin() + static_cast<std::ptrdiff_t>(script.next), std::move(c));
+        story_answers.last_sent_tick = simulation_tick;
+        ++story_answers.sent;
+        return;
+    }
+}
+
 void print_story_line(int64_t errors_before)
 {
     int active = 0;
@@ -567,7 +668,7 @@ int main(int argc, char** argv)
     NetPlan net;
     int campaign = 0, difficulty = 2, storyline = 0, storymap = 0;
     int battle_speed = 1;
-    std::string scenario;
+    std::string scenario, answers_file;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--all-computer") {
@@ -633,6 +734,8 @@ int main(int argc, char** argv)
             if (!parse_int(value, -1000, 1000, storyline)) return usage();
         } else if (arg == "--storymap") {
             if (!parse_int(value, -1000, 1000, storymap)) return usage();
+        } else if (arg == "--story-answers") {
+            answers_file = value;
         } else if (arg == "--battle-speed") {
             if (!parse_int(value, 1, 3, battle_speed)) return usage();
         } else
@@ -655,10 +758,12 @@ int main(int argc, char** argv)
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
     if (story_game && !load_file.empty()) return usage();
     if (campaign && !scenario.empty()) return usage();
+    if (!answers_file.empty() && !story_game) return usage();
     // A save at T == ticks is taken after the last tick; one beyond the run would never be.
     if (save_at > ticks) return usage();
 
     commands = absolute(commands);
+    answers_file = absolute(answers_file);
     load_file = absolute(load_file);
     save_file = absolute(save_file);
     if (!open_game_folder(data_dir)) {
@@ -673,6 +778,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "simrun: %s\n", error.c_str());
             return 1;
         }
+    }
+    if (!answers_file.empty()) {
+        std::string error;
+        if (!load_story_answers(answers_file, error)) {
+            std::fprintf(stderr, "simrun: %s\n", error.c_str());
+            return 1;
+        }
+        message_posted_hook = note_posted_message;
     }
     const int64_t errors_before = story_error_count;
     // The run writes the logs when the folder's settings ask for them (the sample's do not).
@@ -724,6 +837,7 @@ int main(int argc, char** argv)
     for (int t = 0; t < ticks; ++t) {
         step_headless_ground_viewer();
         if (t == save_at && !save_now()) return 1;
+        if (!answers_file.empty()) play_story_answers(script);
         std::vector<ColonyVoyage> voyages = colony_voyages();
         run_simulation_tick(&script);
         count_colonies(voyages);
@@ -732,5 +846,7 @@ int main(int argc, char** argv)
     auto end = std::chrono::steady_clock::now();
     print_report(std::chrono::duration<double, std::milli>(end - begin).count(), ticks);
     print_story_line(errors_before);
+    if (!answers_file.empty())
+        std::printf("answers messages %d spy_missions %d\n", story_answers.answered, story_answers.sent);
     return 0;
 }
