@@ -62,6 +62,7 @@ void hand_over_colony(int planet, int new_owner, bool quiet)
     bool changes = new_owner != p.pTulaj;
     if (!quiet) on_ground_battle_finished(attacker, planet, changes);
     if (new_owner == EN) signal_tutorial_event(33);
+    if (!quiet) return_from_ground_battle_view(planet);
     return_losing_groups(planet, p.pTulaj);
     if (!quiet && changes) {
         if (p.pTulaj == EN) post_numbered_message(11, p.pNev, 1, 0);

@@ -309,6 +309,16 @@ void draw_colony_battle_overlay(int)
         else
             draw_image_at(17, 522, 184 + 23 * cs.button_frame, 59, 148, 91, 23, 0);
     }
+    // 4. The landing's turn: the panel names the first waiting group's design.
+    if (const GrWar* w = shown_war(); own_landing_waits(w))
+        for (int s = 0; s < w->hanytank(); ++s)
+            if (const TankGroup* g = w->group(s); g && (g->flags & TG_LANDING)) {
+                if (const TervTipus* d = design_in_table(g->owner, g->design) ? design_record(g->owner, g->design) : nullptr) {
+                    const std::string name(d->tNev, strnlen(d->tNev, sizeof d->tNev));
+                    draw_text(name.c_str(), 44, 141, 20, 2, 5, 2);
+                }
+                break;
+            }
     // 5. / 6.
     confirmation_band(cs.DemolishBandOpen, 239, 420, 44, cs.demolish_label_length, 32);
     confirmation_band(cs.RepairBandOpen, 222, 408, 56, cs.repair_label_length, 307);

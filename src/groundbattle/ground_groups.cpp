@@ -96,6 +96,7 @@ void reset_ground_wars()
         forget_surface_grid(i + 1); // an earlier game's buildings
     }
     ground_tick_counter = 0;
+    GroundBattleReturnScreen = {};
 }
 
 void cell_to_world(int cx, int cy, float& x, float& y)

@@ -271,6 +271,7 @@ void start_ground_war(int planet)
     w->finished = 0;
     int outcome = check_battle_outcome(*w);
     if (outcome != OUTCOME_RUNNING && outcome != OUTCOME_NOBODY) {
+        GroundBattleReturnScreen.screen = 0;
         int before = Bolygok[planet].pTulaj;
         hand_over_colony(planet, outcome, false);
         ++ground_battle_stats.finished;
@@ -282,6 +283,7 @@ void start_ground_war(int planet)
         for (int s = 0; s < w->hanytank() && !local; ++s)
             if (const TankGroup* g = w->group(s)) local = g->owner == EN;
         if (local) {
+            GroundBattleReturnScreen = {current_screen, current_planet, game_paused};
             requested_screen = SCREEN_COLONY;
             requested_planet = planet;
             if (!multiplayer_game) {
@@ -291,6 +293,19 @@ void start_ground_war(int planet)
         }
     }
     std::fill(std::begin(w->retreat), std::end(w->retreat), 0);
+}
+
+GroundBattleReturn GroundBattleReturnScreen;
+
+void return_from_ground_battle_view(int planet)
+{
+    GroundBattleReturn& r = GroundBattleReturnScreen;
+    if (r.screen == SCREEN_BATTLE) r.screen = SCREEN_STARMAP;
+    if (current_screen != SCREEN_COLONY || current_planet != planet || r.screen == 0) return;
+    requested_screen = r.screen;
+    requested_planet = r.planet;
+    game_paused = r.paused;
+    r.screen = 0;
 }
 
 void deploy_landing_group_at_cell(GrWar& w, int x, int y, int owner)

@@ -326,6 +326,18 @@ void land_fleet_troops(int fleet, int planet, bool at_once);
 void simulate_ground_battle(int planet);
 void start_ground_war(int planet);
 
+// Where the view goes back to once a battle that opened the colony screen is handed over: the
+// screen, planet and pause state of that moment (this machine's view only; screen 0 none).
+struct GroundBattleReturn {
+    int screen = 0;
+    int planet = 0;
+    uint8_t paused = 0;
+};
+extern GroundBattleReturn GroundBattleReturnScreen;
+// The hand-over's step back (not for a quiet one): a landing from the space battle screen goes
+// to the star map; while the colony screen shows the planet the saved view is requested.
+void return_from_ground_battle_view(int planet);
+
 // ---- what the colony hand-over asks of the planet's ground battle object ---------------------
 
 // Drops the mines and reloads the other groups' ammunition (war start and hand-over).

@@ -146,6 +146,67 @@ TEST_F(GroundTest, WarStartDecidesAnUndefendedPlanetAtOnce)
     EXPECT_EQ(war().charge_a[5], 140);
 }
 
+// The view the landing interrupted comes back with the hand-over: the same screen, planet and
+// pause state, the star map for a landing from the space battle screen; only while the colony
+// screen still shows the planet, and not for a quiet (off-screen) hand-over.
+TEST_F(GroundTest, TheHandOverGoesBackToTheViewTheLandingInterrupted)
+{
+    struct Case {
+        const char* why;
+        int from_screen;
+        uint8_t was_paused;
+        bool shown, quiet;
+        int requested;
+        uint8_t paused;
+    } cases[] = {
+        {"from the star map, running", SCREEN_STARMAP, 0, true, false, SCREEN_STARMAP, 0},
+        {"from the star map, paused", SCREEN_STARMAP, 1, true, false, SCREEN_STARMAP, 1},
+        {"from the space battle screen", SCREEN_BATTLE, 0, true, false, SCREEN_STARMAP, 0},
+        {"the colony screen left meanwhile", SCREEN_STARMAP, 0, false, false, 0, 1},
+        {"a quiet hand-over", SCREEN_STARMAP, 0, true, true, 0, 1},
+    };
+    const int en = EN, screen = current_screen, planet = current_planet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        EN = ATTACKER;
+        building(1, 150, 150);
+        group(DEFENDER, design(DEFENDER, 19), 1, 60, 60);
+        group(ATTACKER, design(ATTACKER, 19), 1, 140, 140);
+        current_screen = c.from_screen;
+        current_planet = 9;
+        game_paused = c.was_paused;
+        requested_screen = 0;
+        start_ground_war(PLANET);
+        ASSERT_EQ(requested_screen, SCREEN_COLONY);
+        EXPECT_EQ(game_paused, 1);
+        // The colony screen opens on the planet (or has been left for the research screen).
+        current_screen = c.shown ? SCREEN_COLONY : SCREEN_RESEARCH;
+        current_planet = PLANET;
+        requested_screen = 0;
+        requested_planet = 0;
+        hand_over_colony(PLANET, DEFENDER, c.quiet);
+        EXPECT_EQ(requested_screen, c.requested);
+        if (c.requested) {
+            EXPECT_EQ(requested_planet, 9);
+        }
+        EXPECT_EQ(game_paused, c.paused);
+    }
+    // A war decided at its start opened no view: an earlier battle's return is not taken.
+    SetUp();
+    EN = 1; // an onlooker: no owner messages
+    building(1, 150, 150);
+    group(ATTACKER, design(ATTACKER, 19), 1);
+    GroundBattleReturnScreen = {SCREEN_STARMAP, 9, 0};
+    current_screen = SCREEN_COLONY;
+    current_planet = PLANET;
+    requested_screen = 0;
+    start_ground_war(PLANET);
+    EXPECT_EQ(Bolygok[PLANET].pTulaj, ATTACKER);
+    EXPECT_EQ(requested_screen, 0);
+    EN = en, current_screen = screen, current_planet = planet, game_paused = 0, requested_screen = 0;
+}
+
 TEST_F(GroundTest, StoryPlanetHoldsWhileItsBuildingStands)
 {
     StoryAdat.StoryBattlePlanet = PLANET;
