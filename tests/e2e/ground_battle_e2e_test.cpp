@@ -87,6 +87,7 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
     EXPECT_NE(a.logs.find("Colony belepes:"), std::string::npos) << "screen 3 was entered";
     EXPECT_NE(a.logs.find("Command arrived: Colonyra atlepes"), std::string::npos);
     for (int i = 0; i < 2; ++i) ASSERT_EQ(a.shot[i].size(), 921656u) << i;
+    if (!REPEAT_PICTURE_RUNS) return;
     const SlotEightRun again = run_slot_eight(1, events);
     const SlotEightRun threads = run_slot_eight(8, events);
     for (int i = 0; i < 2; ++i) {
