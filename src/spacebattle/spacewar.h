@@ -496,3 +496,19 @@ struct SpaceBattleSpeechSample {
 std::vector<SpaceBattleSpeechSample> space_battle_speech_samples();
 struct SpeechBank;
 extern SpeechBank space_battle_speech;
+
+// ---- battle_sample.cpp ----------------------------------------------------------------------
+
+constexpr int SAMPLE_LIGHTNING_SHIPS = 3, SAMPLE_BATTLE_BASES = 3;
+constexpr float SAMPLE_BATTLE_DISTANCE = 10;
+struct SampleSpaceBattle {
+    int fleet = 0, target = 0, defender = 0, design = 0;
+};
+// In the new game of seed 7 (2 players, 30 planets): the local empire's first fleet with an
+// armed ship gets three ships of a new design, that ship's hull with a chain lightning added,
+// and is put `distance` east of the first planet of another empire, which gets a gun (type row
+// 113), an armoured gun (row 121) and three space bases; false when the game has no such fleet,
+// planet or base design, or no room for them.
+bool set_up_sample_space_battle(SampleSpaceBattle& out, float distance);
+// The script line "<tick> <move fleet> ..." that sends the fleet to attack the planet.
+std::string sample_space_battle_order(const SampleSpaceBattle& s, int tick);

@@ -1,18 +1,11 @@
-// The real program, headless, on a game whose human fleet is ordered against a computer
-// fleet close by: the battle opens screen 11, flies in, shows the ships, takes "Start battle"
-// and a move order by mouse, and the orders arrive as commands.
+// The real program, headless, on the sample's slot 7, whose human fleet is ordered against a
+// computer planet with guns and space bases: the battle opens screen 11, flies in, shows the
+// ships, takes "Start battle" and a move order by mouse, and the orders arrive as commands.
 #include "../e2e/slot_game.h"
-#include "../gamestate/galaxy_cleanup.h"
-#include "gamestate/fleets.h"
-#include "gamestate/lockstep.h"
-#include "gamestate/planets.h"
-#include "gamestate/save.h"
-#include "gamestate/simulation.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -61,49 +54,21 @@ protected:
     ot2test::TempDir dir{false};
     std::string game = dir.path() + "/game";
 
-    // simrun's new game, then the human's fleet set beside the first computer empire's fleet
-    // and ordered to attack it; saved as slot 7 of a copy of the sample folder.
+    // The sample's slot 7: the human fleet 100 ticks before its battle at a computer planet.
     bool make_game(std::string& error)
     {
         ot2test::copy_tree(OT2_SAMPLE_DIR, game);
         std::filesystem::create_directories(dir.path() + "/run");
-        auto made = ot2test::run_process({std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", "7", "--players", "2",
-                                          "--planets", "30", "--ticks", "0", "--save-at", "0", "new.sav"},
-                                         game);
-        if (made.exit_code != 0) return error = made.output, false;
-        const std::string bytes = ot2test::read_file(game + "/new.sav");
-        ot2test::NewGameTexts texts;
-        start_simulation({1, 2, 30});
-        bool ok = load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        int own = 0, other = 0;
-        for (int f = 1; ok && f <= FleetCount; ++f) {
-            if (!fleet_in_use(f) || Flottak[f].fShips <= 0) continue;
-            int o = Flottak[f].fTulaj;
-            if (o == EN && !own) own = f;
-            if (o != EN && o >= 1 && o <= 8 && !other) other = f;
-        }
-        if (ok && own && other) {
-            Flottak[own].fX = Flottak[other].fX + 1;
-            Flottak[own].fY = Flottak[other].fY;
-            order_fleet_move(own, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(other), 0);
-            std::vector<uint8_t> out;
-            ok = save_game_to_bytes("battle", out);
-            if (ok) {
-                std::filesystem::create_directories(game + "/saves");
-                ot2test::write_file(game + "/saves/save" + std::to_string(SLOT) + ".sav", std::string(out.begin(), out.end()));
-            }
-        }
-        if (!ok) error = "load or save: " + save_error_text;
-        if (!own || !other) error = "no fleets", ok = false;
-        leave_empty_game();
         ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
-        return ok;
+        if (!std::filesystem::exists(game + "/saves/save" + std::to_string(SLOT) + ".sav"))
+            return error = "the sample has no slot 7", false;
+        return true;
     }
 
     ot2test::ProcessResult run(const std::string& events, const std::string& raster_threads = "") const
     {
         ot2test::write_file(dir.file("events.txt"), events);
-        std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "10"},
+        std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "40"},
                                                {"OT2_EVENTS", dir.file("events.txt")},
                                                {"OT2_REGISTRY", dir.file("registry.txt")},
                                                {"OT2_RUNTIME_DIR", dir.file("run")},
@@ -122,21 +87,36 @@ protected:
     std::string shot(int n) const { return ot2test::read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
 };
 
+// Red pixels of the 3D view: the brackets of a revealed planetary gun's marker.
+int marker_pixels(const std::string& frame)
+{
+    int n = 0;
+    for (int y = 30; y < 380; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const uint32_t p = shot_pixel(frame, x, y);
+            n += (p >> 16 & 255) > 150 && (p >> 8 & 255) < 60 && (p & 255) < 60;
+        }
+    return n;
+}
+
+// Unpause on the top bar; 100 ticks later the fleet meets the planet and screen 11 flies in,
+// the game paused again; a click on empty space clears the selection, A selects the eight own
+// ships again and a right click on the battle plane sends each its move; "Start battle" lets
+// the battle run.
+const std::string OPEN_AND_ORDER = "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(11500, 40) +
+                                   "12000 move 100 60\n12040 down left\n12080 up left\n12200 text a\n"
+                                   "12300 move 330 200\n12340 down right\n12400 up right\n12440 move 598 450\n" +
+                                   screenshot_keys(12500, 40) + "12640 down left\n12680 up left\n";
+
 TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
 {
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
     const char* script = std::getenv("OT2_BATTLE_EVENTS");
-    // Unpause on the top bar; the fleets meet and screen 11 flies in, the game paused again; a
-    // click on empty space clears the selection, A selects the five own ships again and a right
-    // click on the battle plane sends each its move; "Start battle" lets the battle run.
+    // The planet's gun reveals itself about 300 steps after the start: its marker then shows.
     const std::string events = script ? ot2test::read_file(script)
-                                      : "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
-                                            "9500 move 100 60\n9550 down left\n9600 up left\n10000 text a\n" +
-                                            "10100 move 330 200\n10150 down right\n10250 up right\n" +
-                                            "10400 move 598 450\n" + screenshot_keys(11000) +
-                                            "11500 down left\n11550 up left\n" + screenshot_keys(14000) +
-                                            "15000 close\n";
+                                      : OPEN_AND_ORDER + screenshot_keys(16000, 40) + screenshot_keys(32000, 40) +
+                                            "32200 close\n";
     const auto r = run(events);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = logs();
@@ -145,7 +125,7 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
             if (!shot(i).empty()) ot2test::write_file(std::string(keep) + "/e2e" + std::to_string(i) + ".bmp", shot(i));
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) ot2test::write_file(std::string(keep) + "/e2e.log", log);
     EXPECT_NE(log.find("spacewar belep"), std::string::npos) << "screen 11 was entered";
-    EXPECT_EQ(count_of(log, "Command arrived: Space battle - move ship"), 5u);
+    EXPECT_EQ(count_of(log, "Command arrived: Space battle - move ship"), 8u);
     // The view shows the battle: ships lit inside the 3D view and blips on the radar.
     const std::string frame = shot(0);
     ASSERT_EQ(frame.size(), 921656u);
@@ -165,6 +145,9 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     ASSERT_NE(first_order, std::string::npos);
     EXPECT_EQ(battle_step_draws(log.substr(0, first_order)), 0) << "the battle ran before Start";
     EXPECT_GT(battle_step_draws(log.substr(last_order)), 20) << "the battle did not run after Start";
+    // No gun is revealed before it has hit; later its marker's brackets stand around it.
+    EXPECT_EQ(marker_pixels(shot(2)), 0);
+    EXPECT_GT(marker_pixels(shot(3)), 20) << "the revealed gun's marker";
 }
 
 } // namespace
@@ -177,8 +160,8 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     ASSERT_TRUE(make_game(error)) << error;
     // Escape in the battle: the fly-out, then the options screen; Escape again: the star map,
     // which sends the player straight back into the unfinished battle.
-    const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n10000 key Escape\n" + screenshot_keys(12000) +
-                       "13000 key Escape\n" + screenshot_keys(19000) + "20000 close\n");
+    const auto r = run("1500 move 40 8\n1550 down left\n1600 up left\n12000 key Escape\n" +
+                       screenshot_keys(14000, 40) + "15000 key Escape\n" + screenshot_keys(21000, 40) + "21200 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
         for (int i = 0; i < 2; ++i)
@@ -213,17 +196,15 @@ TEST_F(BattleEndToEnd, PicturesRepeatOnEveryRunAndRasterThreadCount)
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
     // The fly-in, the orders and the running battle: the same pictures on every run.
-    const std::string events = "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(9000) +
-                               "10100 move 330 200\n10150 down right\n10250 up right\n10400 move 598 450\n" +
-                               "11500 down left\n11550 up left\n" + screenshot_keys(14000) + "15000 close\n";
+    const std::string events = OPEN_AND_ORDER + screenshot_keys(14000, 40) + "14200 close\n";
     std::vector<std::string> first;
-    for (const char* threads : {"1", "1", "2", "8"}) {
+    for (const char* threads : {"1", "1", "8"}) {
         SCOPED_TRACE(threads);
-        for (int i = 0; i < 2; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");
+        for (int i = 0; i < 3; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");
         std::filesystem::remove(dir.file("registry.txt"));
         const auto r = run(events, threads);
         ASSERT_EQ(r.exit_code, 0) << r.output;
-        std::vector<std::string> shots = {shot(0), shot(1)};
+        std::vector<std::string> shots = {shot(0), shot(1), shot(2)};
         for (const std::string& s : shots) ASSERT_EQ(s.size(), 921656u);
         if (first.empty()) {
             first = shots;

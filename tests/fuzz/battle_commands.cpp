@@ -1,5 +1,7 @@
 // Raw command records of types 110 to 119 fed to the space battle's handler while a battle
-// runs: every record is taken, none changes what its sender does not command.
+// runs: every record is taken, none changes what its sender does not command. The objects
+// carry every weapon type, loaded, within reach of each other, so that a weapon group's fire
+// (command 110) fires its shots.
 #include "data_fuzz_support.h"
 #include "gamestate/lockstep.h"
 #include "spacebattle/spacewar.h"
@@ -19,7 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     battle_editor_mode = 1; // objects need no designs
     for (int i = 0; i < 4; ++i) create_battle_entity(18, 0x8000 + i, 0, 0, 0, -1, 0);
     battle_editor_mode = 0;
-    for (int i = 0; i < b.entity_count; ++i) b.entities[i].side = b.entities[i].home_side = 1 + i % 2;
+    init_shot_records(b);
+    for (int i = 0; i < b.entity_count; ++i) {
+        BattleEntity& e = b.entities[i];
+        e.side = e.home_side = 1 + i % 2;
+        e.position = {static_cast<float>(10 * i), 0, 0};
+        for (int type = 0; type < WEAPON_TYPES; ++type) add_weapon_to_entity(i, type, 1 + type % 3, 0);
+        for (EntityWeapon& w : e.weapons) w.countdown = -1;
+    }
     // The input is a tick's command data; types outside 110..119 are folded into that range.
     std::vector<uint8_t> bytes(data, data + size);
     for (size_t at = 0; at + 4 <= bytes.size();) {

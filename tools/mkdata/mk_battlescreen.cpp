@@ -144,3 +144,46 @@ MKDATA_WRITER("battle effect models", 172)
         return mkdata::rgb(90 + 4 * s, 85 + 3 * s, 80 + 3 * s);
     });
 }
+
+// The shot models of the shot table's rows in "vector/spacewar/": a glowing core for the
+// bolts, with a trail for the beam weapons and the field weapons (paral, manipul); a body and
+// fins for torpedoes and missiles. Each its own colour, in a texture of its own.
+MKDATA_WRITER("battle shot models", 173)
+{
+    struct ShotLook {
+        const char* name;
+        int r, g, b;
+        bool missile;
+    };
+    const ShotLook looks[] = {
+        {"lov1", 255, 80, 60, false},   {"lov2", 255, 160, 60, false},  {"lov3", 255, 230, 80, false},
+        {"lov4", 120, 255, 90, false},  {"lov5", 90, 200, 255, false},  {"ion01", 150, 120, 255, false},
+        {"mezon", 255, 120, 220, false}, {"antimat", 255, 255, 255, false}, {"paral", 120, 255, 230, false},
+        {"manipul", 230, 120, 255, false}, {"torpedo", 200, 220, 255, true}, {"raketa", 220, 220, 220, true},
+    };
+    for (const ShotLook& s : looks) {
+        const std::string name = s.name;
+        std::vector<xvwrite::Box> parts;
+        if (s.missile) {
+            parts = {mkdata::box("body", {0, 0, 0}, mkdata::diagonal(1, 0.18f, 0.18f)),
+                     mkdata::box("fins", {-0.8f, 0, 0}, mkdata::diagonal(0.2f, 0.45f, 0.45f))};
+        } else {
+            parts = {mkdata::box("core", {0, 0, 0}, mkdata::diagonal(0.5f, 0.5f, 0.5f)),
+                     mkdata::box("trail", {-0.9f, 0, 0}, mkdata::diagonal(0.9f, 0.2f, 0.2f))};
+        }
+        std::vector<xvwrite::Item> items = {{name + ".xvb", xvwrite::encode(mkdata::container(parts))}};
+        for (const xvwrite::Box& p : parts)
+            items.push_back({name + "-" + p.name + ".xvo", xvwrite::encode(p.name == "core"
+                                                                           ? xvwrite::sphere_mesh(10, 6, "shot")
+                                                                           : xvwrite::cube_mesh("shot"))});
+        items.push_back(mkdata::material(name + "-shot.xvm", name + ".bmp"));
+        const std::vector<uint8_t> bytes = xvwrite::package(items);
+        out.write_file("vector/spacewar/" + name + ".xv", bytes.data(), bytes.size());
+        mkdata::write_generated_bmp(out, "textures/spacewar/" + name + ".bmp", 16, 16, [s](int x, int y) {
+            // Bright in the middle, the weapon's colour towards the rim.
+            const double d = std::sqrt((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5)) / 10.6;
+            const double w = d < 1 ? 1 - d : 0;
+            return mkdata::rgb(s.r + (255 - s.r) * w, s.g + (255 - s.g) * w, s.b + (255 - s.b) * w);
+        });
+    }
+}

@@ -1,8 +1,8 @@
-// mksave GAMEFOLDER: writes the sample's saved games of slots 9 and 8 through the game's own save
-// code. Slot 9: a small game played for a month and a half (so the information screen has
+// mksave GAMEFOLDER: writes the sample's saved games of slots 9, 8 and 7 through the game's own
+// save code. Slot 9: a small game played for a month and a half (so the information screen has
 // statistics), with three story messages in the queue, one of them a conversation. Slot 8: the
-// invasion the ground battle tests fight, 100 ticks before the player's troops land. Run after
-// mkdata.
+// invasion the ground battle tests fight, 100 ticks before the player's troops land. Slot 7: the
+// space battle the battle screen's tests fight, 100 ticks before it starts. Run after mkdata.
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
@@ -11,6 +11,7 @@
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
 #include "info/messages.h"
+#include "spacebattle/spacewar.h"
 #include "info/starlog.h"
 #include "platform/fs.h"
 #include "shell/main.h"
@@ -80,6 +81,34 @@ bool write_invasion_slot()
     return write_slot(8, "Ground battle sample");
 }
 
+// The space battle's game from its start, with its order queued.
+bool start_space_battle(CommandScript& script)
+{
+    start_simulation({7, 2, 30});
+    SampleSpaceBattle s;
+    std::string error;
+    script = {};
+    return set_up_sample_space_battle(s, SAMPLE_BATTLE_DISTANCE) &&
+           parse_command_script(sample_space_battle_order(s, 1), script, error);
+}
+
+// Slot 7: played once to find the battle's first tick, then again to 100 ticks before it.
+bool write_space_battle_slot()
+{
+    CommandScript script;
+    if (!start_space_battle(script)) return false;
+    space_battle_stats = {};
+    int start = 0;
+    while (!space_battle_stats.space_started && start < 5000) {
+        run_simulation_tick(&script);
+        ++start;
+    }
+    std::printf("mksave: the space battle starts at tick %d\n", start);
+    if (!space_battle_stats.space_started || start <= 101 || !start_space_battle(script)) return false;
+    for (int t = 0; t < start - 100; ++t) run_simulation_tick(&script);
+    return write_slot(7, "Space battle sample");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +137,10 @@ int main(int argc, char** argv)
     if (!write_slot(9, "Messages sample")) return 1;
     if (!write_invasion_slot()) {
         std::fprintf(stderr, "mksave: the invasion sample found no landing\n");
+        return 1;
+    }
+    if (!write_space_battle_slot()) {
+        std::fprintf(stderr, "mksave: the space battle sample found no battle\n");
         return 1;
     }
     return 0;
