@@ -590,7 +590,7 @@ void draw_menu_buttons(SpaceBattle& b)
         const bool blink_off = battle_scene.mouse.fire_group == i && (battle_screen.menu_blink_counter % 50) >= 26;
         if (!blink_off) fill_rect_argb(x, y, 76, 36, fill, 0, 0);
         const std::string t = b.formation_mode || waiting ? get_text(11, 3, 11 + i)
-                              : (i == 9 ? get_text(3, 4, 2) : std::string(WeaponGroups[i].name));
+                              : std::string(WeaponGroups[i].name);
         KiirStr(t.c_str(), x + 4, y + 8, 12, 2, 6, hovered_zone == 33 + i ? 2 : 1);
         if (!b.formation_mode && i < 9) {
             char n[24];
