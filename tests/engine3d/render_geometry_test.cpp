@@ -229,9 +229,9 @@ TEST(EngineTables, LevelOfDetailThresholds)
     model_detail_level = 5;
 }
 
-// A directional light lights the faces turned towards it whatever way the model is turned:
-// the normal that the model's rotation carries onto the light's view-space direction is the
-// brightest, the one opposite it dark.
+// A directional light (given as the way it travels) lights the faces turned towards it
+// whatever way the model is turned: the normal that the model's rotation carries against the
+// light's view-space direction is the brightest, the one carried along it dark.
 TEST(MeshLighting, TheFaceTurnedToTheLightIsLitInEveryTurn)
 {
     build_light_tables(2.0f);
@@ -263,14 +263,14 @@ TEST(MeshLighting, TheFaceTurnedToTheLightIsLitInEveryTurn)
             light.view_direction[0] = v.x, light.view_direction[1] = v.y, light.view_direction[2] = v.z;
             for (int i = 0; i < 6; ++i) normals[i] = {axes[i].x, axes[i].y, axes[i].z, 0, 0};
             light_mesh_normals(c, &mesh, 255);
-            // The model normal that the turn carries onto the light, and its opposite.
+            // The model normal that the turn carries against the light, and its opposite.
             int lit = -1, dark = -1;
             for (int i = 0; i < 6; ++i) {
                 Vector3 seen;
                 matrix_transform_vector(axes[i], seen, c.rotation_to_view);
                 const float along = seen.x * v.x + seen.y * v.y + seen.z * v.z;
-                if (along > 0.99f) lit = i;
-                if (along < -0.99f) dark = i;
+                if (along < -0.99f) lit = i;
+                if (along > 0.99f) dark = i;
             }
             ASSERT_GE(lit, 0);
             ASSERT_GE(dark, 0);
