@@ -13,7 +13,7 @@ namespace {
 
 std::string research_events()
 {
-    return screenshot_keys(2500) + "2600 key Page Down\n" + screenshot_keys(4000) + "4200 close\n";
+    return screenshot_keys(2500) + "2600 key PageDown\n" + screenshot_keys(4000) + "4200 close\n";
 }
 
 // The log lines that report a missing file of the research screen or its models.
@@ -30,6 +30,15 @@ std::string missing_research_files(const std::string& logs)
             }
     }
     return out;
+}
+
+// Pixels that differ in the first row of the left list (the category's first invention).
+int first_row_pixels_differing(const std::string& a, const std::string& b)
+{
+    int n = 0;
+    for (int y = 84; y < 96; ++y)
+        for (int x = 8; x < 130; ++x) n += shot_pixel(a, x, y) != shot_pixel(b, x, y);
+    return n;
 }
 
 // Pixels of the globe's blue lines in the square around the ball's centre.
@@ -59,6 +68,7 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
             for (const char* old : {"/grab000.bmp", "/grab001.bmp"}) std::filesystem::remove(run.game() + old);
             auto result = run.run(research_events(), 10, threads);
             ASSERT_EQ(result.exit_code, 0) << result.output;
+            EXPECT_EQ(result.output.find("unknown key name"), std::string::npos) << "every scripted key was pressed";
             const int t = threads == 1 ? 0 : 1;
             for (int n = 0; n < 2; ++n) {
                 pictures[t][n] = run.shot(n);
@@ -68,7 +78,8 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
         }
         EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
         EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";
-        EXPECT_FALSE(pictures[0][0] == pictures[0][1]) << "Page Down shows another category";
+        EXPECT_GT(first_row_pixels_differing(pictures[0][0], pictures[0][1]), 40)
+            << "Page Down shows another category's inventions in the list";
         EXPECT_GT(ball_blue_pixels(pictures[0][0]), 60) << "the ball shows its blue globe, not a black blot";
     }
 }
