@@ -11,6 +11,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/notices.h"
 #include "gamestate/planets.h"
+#include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -25,7 +26,9 @@
 #include "shell/routines.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
+#include "surface/building_view.h"
 #include "surface/soldier_speech.h"
+#include "surface/surface_particles.h"
 #include "surfaceview/surface_view.h"
 
 #include <cstdio>
@@ -298,6 +301,39 @@ bool all_groups_placed()
     return true;
 }
 
+std::vector<ColonyLightMark> light_marks[61];
+
+// A new mark at a random offset over the building, the current one.
+void push_light_mark(std::vector<ColonyLightMark>& marks)
+{
+    for (ColonyLightMark& m : marks) m.current = false;
+    ColonyLightMark m;
+    m.x = float(RANDOM_RANGE_LOGGED(0, -60, 60));
+    m.y = float(RANDOM_RANGE_LOGGED(0, -60, 60));
+    m.z = -200.0f;
+    m.current = true;
+    marks.insert(marks.begin(), m);
+}
+
+// The current mark moves one on, from the last back to the first.
+void next_light_mark(std::vector<ColonyLightMark>& marks)
+{
+    if (marks.empty()) return;
+    size_t at = 0;
+    while (at < marks.size() && !marks[at].current) ++at;
+    if (at < marks.size()) marks[at].current = false;
+    marks[at + 1 < marks.size() ? at + 1 : 0].current = true;
+}
+
+void clear_planet_particles(int planet)
+{
+    if (PlanetParticles* p = planet_particles(planet)) {
+        clear_particles(p->trails);
+        clear_particles(p->main);
+        clear_particles(p->flash);
+    }
+}
+
 // The developer keys: what changes the game goes out as command 309, which only a
 // single-player game takes; the rest is this machine's view.
 void colony_cheat_keys(int code, int character, bool down)
@@ -325,9 +361,31 @@ void colony_cheat_keys(int code, int character, bool down)
     case ';': ++surface_view.debug_scale; break;
     default: break;
     }
+    if (SelectedBuilding == 0 || PlaceType < 1 || PlaceType > 60) return;
+    switch (character) {
+    case '~':
+        // Draws from the game's stream: a network game keeps it out.
+        if (multiplayer_game) return;
+        push_light_mark(colony_light_marks(PlaceType));
+        clear_planet_particles(P);
+        break;
+    case '$': clear_planet_particles(P); break;
+    case '%':
+        next_light_mark(colony_light_marks(PlaceType));
+        clear_planet_particles(P);
+        break;
+    case ',': BuildingStandHeight[PlaceType] -= 5.0f; break;
+    case '.': BuildingStandHeight[PlaceType] += 5.0f; break;
+    default: break;
+    }
 }
 
 } // namespace
+
+std::vector<ColonyLightMark>& colony_light_marks(int kind)
+{
+    return light_marks[kind >= 1 && kind <= 60 ? kind : 0];
+}
 
 int colony_action_building()
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/sound.h"
 #include "colony/colony_view.h"
@@ -108,6 +109,13 @@ void leave_placement_mode();
 
 void handle_colony_buttons();
 void colony_key_input(int code, int character, bool down);
+// The developer's building light marks of a building kind (newest first, one of them current)
+// that the cheat keys "~" and "%" add and step through; nothing else reads them.
+struct ColonyLightMark {
+    float x = 0, y = 0, z = 0;
+    bool current = false;
+};
+std::vector<ColonyLightMark>& colony_light_marks(int kind);
 bool colony_editor_key(int code);
 // The rename entry on the planet's name; Enter sends it as command 308.
 void start_colony_rename();

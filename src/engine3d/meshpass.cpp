@@ -502,7 +502,9 @@ void light_mesh_normals(const NodeRenderContext& c, XVOStruct* mesh, int a)
                                         L, rt);
                 for (int i = 0; i < count; ++i) {
                     vertexnormal& n = normals[i];
-                    const float dx = n.nx - L.x, dy = n.ny - L.y, dz = -n.nz - L.z;
+                    // L is the way the light travels: brightest on the normal facing back
+                    // along it, whatever way the model is turned.
+                    const float dx = n.nx + L.x, dy = n.ny + L.y, dz = n.nz + L.z;
                     int index = float_to_int_fast(std::min((dx * dx + dy * dy + dz * dz) * 2047.0f, 8191.0f));
                     add_scaled(n.diffuse, light->colour, main_table[index]);
                     if (light->flag1 && highlight) add_scaled(n.diffuse, light->colour, highlight[index]);

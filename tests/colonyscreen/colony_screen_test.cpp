@@ -14,7 +14,9 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
+#include "surface/building_view.h"
 #include "surface/soldier_speech.h"
+#include "surface/surface_particles.h"
 #include "surfaceview/surface_view.h"
 
 #include <gtest/gtest.h>
@@ -538,6 +540,79 @@ TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
     EXPECT_GE(ground_war(P)->group(slot)->weapon_range, 40.0f);
     multiplayer_game = 0;
     cheat_mode = 0;
+}
+
+// The developer keys of the building kind being placed, with a building selected: "~" adds a
+// light mark (the new one current), "%" steps the current mark round, "$" clears the planet's
+// particles, "," and "." lower and raise the kind's stand height; outside the cheat mode, with
+// no building selected or ("~") in a network game they do nothing.
+TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
+{
+    PlaceType = 3;
+    const float height = BuildingStandHeight[3];
+    auto particles = [] {
+        PlanetParticles& p = *planet_particles(P);
+        return p.trails.count() + p.main.count() + p.flash.count();
+    };
+    auto current = [] {
+        const auto& marks = colony_light_marks(3);
+        for (size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].current) return int(i);
+        return -1;
+    };
+    struct Case {
+        const char* why;
+        bool cheat, multiplayer;
+        int building;
+        size_t marks;
+    };
+    const Case cases[] = {
+        {"cheat mode", true, false, 1, 2},
+        {"no cheat mode", false, false, 1, 0},
+        {"no building selected", true, false, 0, 0},
+        {"a network game adds no mark", true, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        colony_light_marks(3).clear();
+        BuildingStandHeight[3] = height;
+        cheat_mode = c.cheat;
+        multiplayer_game = c.multiplayer;
+        SelectedBuilding = c.building;
+        const bool acts = c.cheat && c.building;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(add_screen_particle(planet_particles(P)->flash, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 12, 1));
+            colony_key_input(0, '~', true);
+            EXPECT_EQ(particles(), c.marks ? 0 : 1) << c.why;
+            clear_particles(planet_particles(P)->flash);
+        }
+        ASSERT_EQ(colony_light_marks(3).size(), c.marks) << c.why;
+        if (c.marks) {
+            EXPECT_EQ(current(), 0) << c.why << ": the newest is current";
+            for (const auto& m : colony_light_marks(3)) {
+                EXPECT_GE(m.x, -60);
+                EXPECT_LE(m.y, 60);
+                EXPECT_EQ(m.z, -200.0f);
+            }
+            colony_key_input(0, '%', true);
+            EXPECT_EQ(current(), 1) << c.why;
+            colony_key_input(0, '%', true);
+            EXPECT_EQ(current(), 0) << c.why << ": after the last the first";
+        }
+        ASSERT_TRUE(add_screen_particle(planet_particles(P)->main, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 1, 0));
+        colony_key_input(0, '$', true);
+        EXPECT_EQ(particles(), acts ? 0 : 1) << c.why;
+        clear_particles(planet_particles(P)->main);
+        colony_key_input(0, ',', true);
+        colony_key_input(0, ',', true);
+        colony_key_input(0, '.', true);
+        EXPECT_EQ(BuildingStandHeight[3], acts ? height - 5.0f : height) << c.why;
+        EXPECT_EQ(BuildingStandHeight[4], 0.0f) << c.why << ": the kind being placed alone";
+    }
+    BuildingStandHeight[3] = height;
+    colony_light_marks(3).clear();
+    multiplayer_game = 0;
+    cheat_mode = 0;
+    SelectedBuilding = 0;
 }
 
 // The developer keys that retune a group, switch its landing state or hand it to the next

@@ -13,7 +13,7 @@ namespace {
 
 std::string research_events()
 {
-    return screenshot_keys(2500) + "2600 key Page Down\n" + screenshot_keys(4000) + "4200 close\n";
+    return screenshot_keys(2500) + "2600 key PageDown\n" + screenshot_keys(4000) + "4200 close\n";
 }
 
 // The log lines that report a missing file of the research screen or its models.
@@ -59,6 +59,7 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
             for (const char* old : {"/grab000.bmp", "/grab001.bmp"}) std::filesystem::remove(run.game() + old);
             auto result = run.run(research_events(), 10, threads);
             ASSERT_EQ(result.exit_code, 0) << result.output;
+            EXPECT_EQ(result.output.find("unknown key name"), std::string::npos) << "every scripted key was pressed";
             const int t = threads == 1 ? 0 : 1;
             for (int n = 0; n < 2; ++n) {
                 pictures[t][n] = run.shot(n);

@@ -226,7 +226,7 @@ TEST_F(OneCube, PickFindsTheNearerTriangleAndEmptySpaceGivesTheSentinel)
 }
 
 // A change of any pixel of the fixed scene shows here (the picture: OT2_RENDER_BMP).
-constexpr uint64_t FIXED_SCENE_HASH = 0xa9fa6b05d8e74f25ull;
+constexpr uint64_t FIXED_SCENE_HASH = 0x5f31e8fbc934b8e5ull;
 
 TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
 {

@@ -228,3 +228,55 @@ TEST(EngineTables, LevelOfDetailThresholds)
     a.chain_next = b.chain_next = nullptr;
     model_detail_level = 5;
 }
+
+// A directional light (given as the way it travels) lights the faces turned towards it
+// whatever way the model is turned: the normal that the model's rotation carries against the
+// light's view-space direction is the brightest, the one carried along it dark.
+TEST(MeshLighting, TheFaceTurnedToTheLightIsLitInEveryTurn)
+{
+    build_light_tables(2.0f);
+    const Vector3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    vertexnormal normals[6];
+    XVOStruct mesh;
+    mesh.hpn = 6;
+    mesh.normals = normals;
+    BoxLight light;
+    light.kind = 1;
+    light.colour = 0xFFFFFF;
+    BoxLight* list[1] = {&light};
+    NodeRenderContext c{};
+    c.flags = 0x1;
+    c.lights = list;
+    c.light_count = 1;
+    struct Turn {
+        const char* why;
+        Vector3 axis;
+        float angle;
+    };
+    const Turn turns[] = {{"unturned", {0, 1, 0}, 0},           {"a quarter turn about y", {0, 1, 0}, 1.5707964f},
+                          {"the other way about y", {0, 1, 0}, -1.5707964f}, {"a quarter turn about x", {1, 0, 0}, 1.5707964f},
+                          {"a half turn about y", {0, 1, 0}, 3.1415927f}};
+    const Vector3 lights[3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (const Turn& t : turns)
+        for (const Vector3& v : lights) {
+            matrix_from_axis_angle(t.axis, t.angle, c.rotation_to_view);
+            light.view_direction[0] = v.x, light.view_direction[1] = v.y, light.view_direction[2] = v.z;
+            for (int i = 0; i < 6; ++i) normals[i] = {axes[i].x, axes[i].y, axes[i].z, 0, 0};
+            light_mesh_normals(c, &mesh, 255);
+            // The model normal that the turn carries against the light, and its opposite.
+            int lit = -1, dark = -1;
+            for (int i = 0; i < 6; ++i) {
+                Vector3 seen;
+                matrix_transform_vector(axes[i], seen, c.rotation_to_view);
+                const float along = seen.x * v.x + seen.y * v.y + seen.z * v.z;
+                if (along < -0.99f) lit = i;
+                if (along > 0.99f) dark = i;
+            }
+            ASSERT_GE(lit, 0);
+            ASSERT_GE(dark, 0);
+            EXPECT_GE(normals[lit].diffuse & 0xFF, 240u)
+                << t.why << ", light (" << v.x << ", " << v.y << ", " << v.z << ")";
+            EXPECT_EQ(normals[dark].diffuse & 0xFF, 0u)
+                << t.why << ", light (" << v.x << ", " << v.y << ", " << v.z << ")";
+        }
+}

@@ -496,6 +496,43 @@ TEST_F(ResearchConsoleTest, TheConsoleAnimatesItsWheelFrontBarAndPressedFaces)
     EXPECT_GT(differing, 100) << "the double-money switch tips at frame 70";
 }
 
+// The console's own keys open it over frames 0 to 60: the category buttons come up from below
+// and stand where the opened console keeps them from frame 45 on.
+TEST_F(ResearchConsoleTest, TheConsoleOpensOverItsFirstSixtyFrames)
+{
+    ResearchScreenState& rs = research_screen;
+    struct Part {
+        const char* what;
+        int child, grandchild;
+        float dx, dy; // the way it comes from: sign of its offset at frame 0
+    };
+    const Part parts[] = {{"a button of category 10", 10, 1, 0, 1},
+                          {"a button of category 6", 12, 1, 0, 1},
+                          {"a button of category 8", 12, 2, 0, 1}};
+    // On the screen, from the console's origin (the console itself rises as it opens).
+    auto where = [&](const Part& p) {
+        const Vector3 v = shown_at(part(p.child, p.grandchild));
+        const Vector3 o = shown_at(rs.console);
+        return Vector3{v.x - o.x, v.y - o.y, 0};
+    };
+    Vector3 opened[3], at[3][3];
+    for (int i = 0; i < 3; ++i) opened[i] = where(parts[i]);
+    const float frames[3] = {0, 45, 60};
+    for (int k = 0; k < 3; ++k) {
+        rs.opening_frame = frames[k];
+        frame();
+        for (int i = 0; i < 3; ++i) at[k][i] = where(parts[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Part& p = parts[i];
+        EXPECT_GT((at[0][i].x - opened[i].x) * p.dx + (at[0][i].y - opened[i].y) * p.dy, 60) << p.what << " at frame 0";
+        for (int k = 1; k < 3; ++k) {
+            EXPECT_NEAR(at[k][i].x, opened[i].x, 2) << p.what << " at frame " << frames[k];
+            EXPECT_NEAR(at[k][i].y, opened[i].y, 2) << p.what << " at frame " << frames[k];
+        }
+    }
+}
+
 // The pointer over a list row or over an invention model on the ball takes the hand cursor.
 TEST_F(ResearchConsoleTest, RowsAndModelsUnderThePointerShowTheHandCursor)
 {

@@ -233,7 +233,20 @@ void write_console(const mkdata::Output& out)
     // The console body behind everything, the ball too.
     top.push_back(at("body", console_point(320, 330, -700), world_span(330, -700), world_span(160, -700), 0.01f));
     items.push_back(cube(P + "body", "metal"));
-    items.insert(items.begin(), {"resbck.xvb", encode(container(top))});
+    // Frames 0 to 60 open the console: the button groups and the closed wheel rise from below
+    // the screen, at rest from frame 45 on. The indicators, the front element (14) and the
+    // button panel (15) move as the screen drives them itself.
+    Container console = container(top);
+    still_keys(console, 61);
+    for (int f = 0; f < 45; ++f) {
+        const float u = 1.0f - float(f) / 45, away = u * u;
+        for (int child : {10, 11, 12, 13}) {
+            const Box& b = console.boxes[size_t(child)];
+            key_of(console, f, child) =
+                mkdata::key_at(b.base, {b.position[0], b.position[1] + world_span(300, 0) * away, b.position[2]});
+        }
+    }
+    items.insert(items.begin(), {"resbck.xvb", encode(console)});
     material("lamp", "lamp.bmp");
     material("frame", "frame.bmp");
     material("metal", "metal.bmp");
