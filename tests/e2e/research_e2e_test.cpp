@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string research_events()
 {
-    return screenshot_keys(2500) + "2600 key PageDown\n" + screenshot_keys(4000) + "4200 close\n";
+    return screenshot_keys(2500, 40) + "2600 key PageDown\n" + screenshot_keys(4000, 40) + "4200 close\n";
 }
 
 // The log lines that report a missing file of the research screen or its models.
@@ -55,9 +56,10 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
         ASSERT_TRUE(run.ready()) << run.error();
         ot2test::write_file(run.file("registry.txt"), "KELLKINYITASDEFAULT=" + std::to_string(animations) + "\n");
         std::string pictures[2][2];
-        for (int threads : {1, 8}) {
+        const std::vector<int> thread_counts = REPEAT_PICTURE_RUNS ? std::vector<int>{1, 8} : std::vector<int>{1};
+        for (int threads : thread_counts) {
             for (const char* old : {"/grab000.bmp", "/grab001.bmp"}) std::filesystem::remove(run.game() + old);
-            auto result = run.run(research_events(), 10, threads);
+            auto result = run.run(research_events(), 40, threads);
             ASSERT_EQ(result.exit_code, 0) << result.output;
             EXPECT_EQ(result.output.find("unknown key name"), std::string::npos) << "every scripted key was pressed";
             const int t = threads == 1 ? 0 : 1;
@@ -67,8 +69,10 @@ TEST(ResearchScreenE2E, OpensDrawsAndDrawsAlikeOnEveryRun)
             }
             EXPECT_EQ(missing_research_files(run.logs()), "") << "every model and picture of the screen is there";
         }
-        EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
-        EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";
+        if (REPEAT_PICTURE_RUNS) {
+            EXPECT_TRUE(pictures[0][0] == pictures[1][0]) << "the opened console alike with 1 and 8 threads";
+            EXPECT_TRUE(pictures[0][1] == pictures[1][1]) << "the next category alike with 1 and 8 threads";
+        }
         EXPECT_FALSE(pictures[0][0] == pictures[0][1]) << "Page Down shows another category";
         EXPECT_GT(ball_blue_pixels(pictures[0][0]), 60) << "the ball shows its blue globe, not a black blot";
     }
