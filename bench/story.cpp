@@ -41,6 +41,21 @@ namespace {
 
 int visits = 0;
 
+// No story script, active story, value, counter or planet id left from the last benchmark.
+void clear_story_state()
+{
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+}
+
+void release_story_state()
+{
+    for (auto& t : story_scripts) t.clear();
+    clear_story_lists();
+    reset_fleet_tables();
+}
+
 // The sample folder is $OT2_SAMPLE_DIR or build/sample.
 bool enter_sample_folder()
 {
@@ -141,9 +156,7 @@ BENCHMARK(BM_SaveAndLoadFullTables)->Unit(benchmark::kMicrosecond);
 // done): what every pass of a scenario or network game pays for them.
 void BM_GoalAndModePass(benchmark::State& state)
 {
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     // Inputs that keep every goal undecided: pass after pass is the same work.
     reset_fleet_tables();
     create_fleet("Patrol", 2, 3631, 10, 10, 1);
@@ -169,9 +182,7 @@ BENCHMARK(BM_GoalAndModePass);
 // Story 1003's daily radar for a buyer owning the three planets, 200 foreign fleets about.
 void BM_RadarPass(benchmark::State& state)
 {
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     HanyBolygo = 3;
     for (int p = 1; p <= 3; ++p) {
         Bolygok[p].pTulaj = 1;
@@ -264,9 +275,7 @@ BENCHMARK(BM_NearestAndDistancePicks)->Unit(benchmark::kMicrosecond);
 void BM_RandomStoriesPass(benchmark::State& state)
 {
     fill_galaxy(200);
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     int count = 0;
     const StoryBlock* blocks = random_story_blocks(&count);
     story_scripts[SCRIPT_RANDOM].assign(blocks, blocks + count);
@@ -277,9 +286,7 @@ void BM_RandomStoriesPass(benchmark::State& state)
         run_story_dispatcher(true);
     }
     state.counters["blocks"] = count;
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    reset_fleet_tables();
+    release_story_state();
 }
 BENCHMARK(BM_RandomStoriesPass);
 
@@ -288,9 +295,7 @@ BENCHMARK(BM_RandomStoriesPass);
 void BM_StorylineAndElementPass(benchmark::State& state)
 {
     fill_galaxy(200);
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     int lines = 0, elements = 0;
     const StoryBlock* line_blocks = storyline_story_blocks(&lines);
     const StoryBlock* element_blocks = element_story_blocks(&elements);
@@ -303,9 +308,7 @@ void BM_StorylineAndElementPass(benchmark::State& state)
         run_story_dispatcher(true);
     }
     state.counters["blocks"] = lines + elements;
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    reset_fleet_tables();
+    release_story_state();
 }
 BENCHMARK(BM_StorylineAndElementPass);
 
@@ -315,9 +318,7 @@ void BM_TriangleDailyTest(benchmark::State& state)
 {
     fill_galaxy(2000);
     for (int f = 1; f <= FleetCount; ++f) Flottak[f].fTulaj = static_cast<uint8_t>(EN);
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     int elements = 0;
     const StoryBlock* element_blocks = element_story_blocks(&elements);
     story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
@@ -350,9 +351,7 @@ void BM_RebellionUprising(benchmark::State& state)
     constexpr int HOME = 5; // the player's (every fifth planet is)
     auto prepare = [] {
         fill_galaxy(0);
-        for (auto& t : story_scripts) t.clear();
-        clear_story_lists();
-        StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+        clear_story_state();
         int elements = 0;
         const StoryBlock* element_blocks = element_story_blocks(&elements);
         story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
@@ -386,9 +385,7 @@ void BM_RebellionUprising(benchmark::State& state)
     if (risen != static_cast<int>(state.iterations())) state.SkipWithError("the planet did not rise");
     StoryAdat = {};
     game_paused = 0;
-    for (auto& t : story_scripts) t.clear();
-    clear_story_lists();
-    StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
+    clear_story_state();
     reset_ground_wars();
     reset_fleet_tables();
 }
