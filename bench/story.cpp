@@ -49,6 +49,13 @@ void clear_story_state()
     StoryValueTable.count = StoryCounterTable.count = PlanetStoryIdTable.count = 0;
 }
 
+void load_element_blocks()
+{
+    int elements = 0;
+    const StoryBlock* blocks = element_story_blocks(&elements);
+    story_scripts[SCRIPT_ELEMENT].assign(blocks, blocks + elements);
+}
+
 void release_story_state()
 {
     for (auto& t : story_scripts) t.clear();
@@ -319,9 +326,7 @@ void BM_TriangleDailyTest(benchmark::State& state)
     fill_galaxy(2000);
     for (int f = 1; f <= FleetCount; ++f) Flottak[f].fTulaj = static_cast<uint8_t>(EN);
     clear_story_state();
-    int elements = 0;
-    const StoryBlock* element_blocks = element_story_blocks(&elements);
-    story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+    load_element_blocks();
     story_list_append(ActiveStoryTable[815 & 0xff], 815, 0);
     set_story_value(8158, 1);
     const StoryAdatRecord kept = StoryAdat;
@@ -352,9 +357,7 @@ void BM_RebellionUprising(benchmark::State& state)
     auto prepare = [] {
         fill_galaxy(0);
         clear_story_state();
-        int elements = 0;
-        const StoryBlock* element_blocks = element_story_blocks(&elements);
-        story_scripts[SCRIPT_ELEMENT].assign(element_blocks, element_blocks + elements);
+        load_element_blocks();
         story_list_append(ActiveStoryTable[854 & 0xff], 854, 0);
         set_story_value(8540, 0);
         set_story_value(8548, 1); // the first uprising's video was shown
