@@ -1755,7 +1755,7 @@ void story_862(bool setup)
         ELEM_CHECK(p, 2, "b");
         st_bAddNewAzonosito(p, 8620);
         add_planet_info_string(8620, -1);
-        create_story_fleet(text(8621).c_str(), BRUTAL, 8621, 0.12f, 2, p);
+        create_story_fleet(text(8621).c_str(), BRUTAL, 8621, 0.12f, -p, 0); // beside the planet
         add_units_to_story_fleet(8621, give_story_design(BRUTAL, 8621, 3), 50);
         post(8620);
         alias_planet(1, p);

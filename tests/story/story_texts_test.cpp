@@ -69,6 +69,39 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
         {842, {8421, 8422}, 0, {}},
         {843, {8431}, 0, {8340, 8341, 8342}},
         {844, {}, 0, {8441, 8443}},
+        // the storylines' other elements
+        {801, {8012}, 0, {8010, 8011}},
+        {802, {8021, 8022, 8023}, 0, {8020}},
+        {804, {8041}, 0, {8040, 8041}},
+        {806, {8061}, 1, {}},
+        {807, {8071}, 2, {8070, 8072, 8074}},
+        {808, {8081}, 2, {}},
+        {809, {8091, 8092}, 0, {8091, 8092, 8093, 8094}},
+        {810, {8101}, 1, {}},
+        {814, {8140}, 0, {}},
+        {814, {8141}, 1, {}},
+        {815, {8151, 8152}, 0, {}},
+        {816, {8161}, 1, {8185}},
+        {817, {8171}, 0, {8170}},
+        {820, {}, 0, {8201}},
+        {821, {}, 0, {8202, 8206}},
+        {824, {8241, 8242, 8243, 8244}, 1, {8241}},
+        {830, {8301, 8302}, 0, {}},
+        {831, {8311}, 0, {}},
+        {832, {8321}, 0, {8320, 8321, 8322}},
+        {834, {8341}, 0, {8340, 8341, 8342, 8343, 8344}},
+        {835, {8351}, 1, {}},
+        {836, {8361}, 1, {8360, 8361, 8362}},
+        {837, {}, 0, {8370, 8371}},
+        {850, {}, 0, {8502}},
+        {854, {8541}, 1, {}},
+        {856, {8561}, 1, {8560, 8561}},
+        {857, {8571}, 1, {}},
+        {858, {8581}, 1, {8581}},
+        {858, {8582}, 0, {}},
+        {861, {8611}, 0, {}},
+        {862, {8621}, 1, {8621, 8623}},
+        {863, {8631, 8632, 8633}, 1, {8638}},
     };
     {
         InSampleFolder sample;
@@ -79,7 +112,10 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
         SCOPED_TRACE("story " + std::to_string(s.story));
         for (int id : s.infos) {
             const GameInfo* d = definition(id);
-            ASSERT_NE(d, nullptr) << "game info " << id;
+            if (!d) {
+                ADD_FAILURE() << "game info " << id; // and go on: the tables are cleared below
+                continue;
+            }
             EXPECT_FALSE(d->text.empty()) << id;
             EXPECT_EQ(blanks(d->text), s.filled) << id << ": " << d->text;
         }
@@ -87,6 +123,37 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
     }
     game_info_def_count = 0;
     clear_string_table();
+}
+
+// The storylines' elements: the message-log formats they fill (with as many blanks as they
+// fill), the banner of a rebellion, their videos (string group 6) and the infos their planets
+// carry.
+TEST(StoryTexts, TheStorylineElementsFindTheirFormatsBannerVideosAndPlanetInfos)
+{
+    const struct {
+        int id, filled;
+    } formats[] = {{8140, 1}, {8242, 2}, {8501, 2}, {8601, 2}, {8371, 0}, {8541, 0}};
+    const int videos[] = {5328, 5691, 8011, 8012, 8061, 8227, 8228, 8245, 8301, 8370,
+                          8541, 8561, 8566, 8571, 8572, 8574, 8581, 8582, 8583};
+    const int planet_infos[] = {-8010, -8020, -8021, -8060, -8070, -8080, -8140, -8160, -8200,
+                                -8241, -8301, -8302, -8340, -8540, -8560, -8580, -8620, 8001, 8002};
+    {
+        InSampleFolder sample;
+        load_start_up_string_tables();
+        load_info_strings();
+    }
+    for (const auto& f : formats) {
+        const std::string text = get_string_by_id(5, f.id);
+        EXPECT_FALSE(text.empty()) << f.id;
+        EXPECT_EQ(blanks(text), f.filled) << f.id << ": " << text;
+    }
+    for (int id : videos) {
+        const std::string file = get_string_by_id(6, id);
+        EXPECT_TRUE(file.size() > 4 && file.substr(file.size() - 4) == ".bik") << "video " << id << ": " << file;
+    }
+    for (int id : planet_infos) EXPECT_NE(info_string_text(id), "- Error -") << "planet info " << id;
+    clear_string_table();
+    clear_info_strings();
 }
 
 } // namespace

@@ -246,21 +246,32 @@ MKDATA_WRITER("music", 51)
     out.write_file("sounds/messages/0001_01.mp2", mp2.data(), mp2.size());
 }
 
-MKDATA_WRITER("videos", 52)
+namespace mkdata {
+
+std::string encode_video_clip(const std::string& picture, int tone_hz, const std::string& what)
 {
     // No Bink encoder exists among the Debian tools; the player reads any format that
-    // libavformat recognises, so the clip is MPEG-4 video with MPEG audio in AVI.
+    // libavformat recognises, so a clip is MPEG-4 video with MPEG audio in AVI.
     TempFolder tmp;
     std::string file = (tmp.path / "clip.avi").string();
+    std::string tone = "sine=frequency=" + std::to_string(tone_hz) + ":sample_rate=22050:duration=2";
     run_tool({"ffmpeg",   "-v",        "error",    "-y",
-              "-f",       "lavfi",     "-i",       "testsrc=size=320x240:rate=15:duration=2",
-              "-f",       "lavfi",     "-i",       "sine=frequency=440:sample_rate=22050:duration=2",
+              "-f",       "lavfi",     "-i",       picture,
+              "-f",       "lavfi",     "-i",       tone,
               "-c:v",     "mpeg4",     "-q:v",     "5",
               "-c:a",     "mp2",       "-b:a",     "64k",
               "-fflags",  "+bitexact", "-flags:v", "+bitexact",
               "-flags:a", "+bitexact", "-f",       "avi",
               file},
-             "anim/misc/copyright.bik");
-    std::string bytes = read_all(file);
+             what);
+    return read_all(file);
+}
+
+} // namespace mkdata
+
+MKDATA_WRITER("videos", 52)
+{
+    std::string bytes =
+        mkdata::encode_video_clip("testsrc=size=320x240:rate=15:duration=2", 440, "anim/misc/copyright.bik");
     out.write_file("anim/misc/copyright.bik", bytes.data(), bytes.size());
 }

@@ -4,6 +4,7 @@
 // posts too (those rows carry only the aliases both stories set).
 #include "archives.h"
 #include "mkdata.h"
+#include "story_data_lines.h"
 #include "story_messages.h"
 
 namespace {
@@ -163,4 +164,114 @@ MKDATA_WRITER("storyline element texts", 100)
     mkdata::add_string("s_anims.txt", 8245, "misc/spy_report.bik");
     mkdata::add_string("s_anims.txt", 8301, "misc/planet_destroyed.bik");
     for (int id : {8241, 8301, 8302, 8340}) mkdata::add_info_string(-id, "II", "Story planet");
+}
+
+// The names, log formats, banner and planet infos of the storylines' other elements (801 to 868).
+MKDATA_WRITER("storyline element names", 100)
+{
+    (void)out;
+    const std::pair<int, const char*> names[] = {
+        // fleet and design names
+        {8010, "Evacuation Transport"}, {8011, "Settler Transport"}, {8020, "Rift Raiders"},
+        {8040, "Pirate Raiders"},       {8041, "Pirate Marauders"},  {8070, "Pirate Ambush"},
+        {8072, "Pirate Fleet"},         {8074, "Mercenary Fleet"},   {8170, "Bounty Hunters"},
+        {8185, "Pirate Rovers"},        {8201, "Base Guard"},        {8202, "Pirate Raiders"},
+        {8206, "Guild Trader"},         {8320, "Northern Guard"},    {8321, "Eastern Guard"},
+        {8322, "Southern Guard"},       {8360, "Strike Force"},      {8361, "Second Strike"},
+        {8362, "Third Strike"},         {8370, "Volunteer Fleet"},   {8561, "Guard Fleet"},
+        {8581, "Home Fleet"},           {8621, "Siege Guard"},       {8623, "Relief Fleet"},
+        {8638, "Allied Fleet"},
+        // message-log formats (numbers, in the order the stories fill them), a spy's stand-in
+        {8140, "The mine pays %d credits."},
+        {8371, "Volunteers join our fleet."},
+        {8501, "Food export: %d tonnes sold, %d credits paid."},
+        {8502, "an unknown agent"},
+        {8601, "Food export: %d tonnes sold, %d credits paid."},
+        // the colony screen's banner while a rebellion lasts
+        {8541, "REBELLION! The garrison is divided."},
+    };
+    for (const auto& [id, text] : names) mkdata::add_string("s_story.txt", id, text);
+    const std::pair<int, const char*> videos[] = {
+        {5328, "misc/treason.bik"},         {5691, "misc/storyline_end.bik"}, {8011, "misc/planet_destroyed.bik"},
+        {8012, "misc/planet_destroyed.bik"}, {8061, "misc/syndicate.bik"},     {8227, "misc/planet_changed.bik"},
+        {8228, "misc/planet_changed.bik"},   {8370, "misc/fleet_passes.bik"},  {8541, "misc/rebellion.bik"},
+        {8561, "misc/fleet_passes.bik"},     {8566, "misc/planet_destroyed.bik"}, {8571, "misc/envoy.bik"},
+        {8572, "misc/envoy.bik"},            {8574, "misc/envoy.bik"},         {8581, "misc/fleet_passes.bik"},
+        {8582, "misc/planet_destroyed.bik"}, {8583, "misc/envoy.bik"},
+    };
+    for (const auto& [id, file] : videos) mkdata::add_string("s_anims.txt", id, file);
+    // The planet infos the stories put on their planets (minus the story planet id), and 801's
+    // two infos on the player's planets.
+    for (int id : {8010, 8020, 8021, 8060, 8070, 8080, 8140, 8160, 8200, 8540, 8560, 8580, 8620})
+        mkdata::add_info_string(-id, "II", "Story planet");
+    mkdata::add_info_string(8001, "II", "Refugees");
+    mkdata::add_info_string(8002, "II", "Settlers");
+}
+
+// After the story data: the designs, fleets, garrisons and buildings of these elements.
+MKDATA_WRITER("storyline element fleets", 116)
+{
+    const auto design = mkdata::story_design_line;
+    mkdata::append_to_sample_file(out, "text/designs.txt",
+                                  // 808's ground units, 802's reward, 807's mercenaries
+                                  design(802, "Militia Tank", "Tank2", ", 40/1") +
+                                      design(8029, "Rift Cruiser", "Cruiser", ", 12/3, 20/1") +
+                                      design(7801, "Mercenary Corvette", "Corvette", ", 12/2") +
+                                      design(7811, "Mercenary Destroyer", "Destroyer", ", 12/2") +
+                                      design(7821, "Mercenary Cruiser", "Cruiser", ", 12/3"));
+    mkdata::append_to_sample_file(out, "text/fleet.txt",
+                                  "; the fleets of the storyline elements, then their planets' garrisons\r\n"
+                                  "level 1\r\n"
+                                  "8040 DESTROYER 1 1 2 2\r\n"
+                                  "8042 DESTROYER 1 2 2 3\r\n"
+                                  "8043 DESTROYER 2 2 3 3\r\n"
+                                  "8043 SZALLITO 1 1 1 1\r\n"
+                                  "8044 DESTROYER 2 3 3 4\r\n"
+                                  "8070 DESTROYER 2 3 3 4\r\n"
+                                  "8072 DESTROYER 2 2 3 4\r\n"
+                                  "8074 7801 2 2 2 2\r\n"
+                                  "8074 7811 1 1 1 1\r\n"
+                                  "8074 7821 1 1 1 1\r\n"
+                                  "8170 DESTROYER 1 2 2 3\r\n"
+                                  "8185 DESTROYER 1 2 3 3\r\n"
+                                  "8201 DESTROYER 2 2 3 4\r\n"
+                                  "8320 DESTROYER 2 2 3 3\r\n"
+                                  "8321 DESTROYER 2 3 3 4\r\n"
+                                  "8322 DESTROYER 2 3 4 4\r\n"
+                                  "8360 DESTROYER 2 3 3 4\r\n"
+                                  "8361 DESTROYER 3 3 4 5\r\n"
+                                  "8362 DESTROYER 3 4 5 6\r\n"
+                                  "8370 DESTROYER 2 2 2 2\r\n"
+                                  "-8040 901 1 2 2 3\r\n"
+                                  "-8041 901 1 2 2 3\r\n"
+                                  "-8042 901 1 2 2 3\r\n"
+                                  "-8080 902 2 3 3 4\r\n"
+                                  "-8140 902 2 2 3 3\r\n"
+                                  "-8160 901 2 2 3 3\r\n"
+                                  "-8200 902 2 3 3 4\r\n"
+                                  "level 5\r\n"
+                                  "8044 DESTROYER 4 5 6 7\r\n"
+                                  "-8080 903 1 2 2 3\r\n");
+    // Planet, building type, damage percent: homes, food, the fortresses of the pirates' bases,
+    // and 814's building of type 43 that the player must take whole.
+    mkdata::append_to_sample_file(out, "text/building.txt",
+                                  "8010 2 0\r\n8010 2 0\r\n8010 4 0\r\n8011 2 0\r\n8011 4 0\r\n"
+                                  "8040 2 0\r\n8040 32 0\r\n8041 2 0\r\n8041 32 20\r\n8042 2 0\r\n"
+                                  "8140 2 0\r\n8140 43 0\r\n8160 2 0\r\n8160 33 0\r\n"
+                                  "8200 2 0\r\n8200 32 0\r\n8200 34 0\r\n");
+}
+
+// The ending videos: the defeat, the victory outside and inside a campaign, the races' own
+// campaign endings and story 863's political victory.
+MKDATA_WRITER("ending videos", 53)
+{
+    const std::string defeat =
+        mkdata::encode_video_clip("smptebars=size=320x240:rate=15:duration=2", 220, "anim/misc/end_gameover.bik");
+    out.write_file("anim/misc/end_gameover.bik", defeat.data(), defeat.size());
+    const std::string victory =
+        mkdata::encode_video_clip("rgbtestsrc=size=320x240:rate=15:duration=2", 660, "anim/misc/end_victory.bik");
+    for (const char* file : {"anim/misc/end_victory.bik", "anim/misc/end_campaign_win.bik", "anim/human_win.bik",
+                             "anim/temetes.bik", "anim/misc/altalanos_megnyeres.bik", "anim/brutal_win.bik",
+                             "anim/politikus_win.bik"})
+        out.write_file(file, victory.data(), victory.size());
 }

@@ -32,6 +32,9 @@ using WriterFunction = void (*)(const Output& out);
 std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples);
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
+// A two-second video clip (mk_audio.cpp): the pictures of an ffmpeg lavfi source (two seconds
+// long) with a tone of `tone_hz`, as the video player reads it; `what` names the file in errors.
+std::string encode_video_clip(const std::string& picture, int tone_hz, const std::string& what);
 
 // Pictures (mk_pictures.cpp): w x h pixels 0xRRGGBB, top row first, written as a 24-bit BMP
 // file; write_generated_bmp takes each pixel from pixel(x, y).
