@@ -1116,6 +1116,46 @@ TEST_F(ContestedPlanetRun, ALandingFleetIsLost)
     }
 }
 
+// Storyline 530 after the player took empire 1's side: 862 comes 60 days after 861, ends when
+// the relief has taken the planet and the guard is gone, and 90 days later 863 begins with its
+// planet of empire 1 and its year to pay.
+TEST_F(ContestedPlanetRun, WhenTheWarIsOverStoryline530BeginsThePoliticalVictory)
+{
+    while (DesignCount[BRUTAL] < 40) ASSERT_TRUE(new_design(BRUTAL, 0));
+    ASSERT_TRUE(read_story_data_text("designs.txt", "8621 \"Siege\", nn, 9, Cruiser, 12/1\r\n"
+                                                    "8622 \"Hunter\", nn, 9, Cruiser, 12/2\r\n"));
+    Bolygok[5].pLakossag = 9000;
+    Bolygok[WEAK].pLakossag = 3000;
+    begin(530, 3); // the console's stage: the storyline waits for its elements
+    start_story(861, true);
+    run_story_dispatcher(true);
+    finish(861);
+    set_story_value(8611, 1);
+    stop(5306);
+    ASSERT_TRUE(active(862));
+    EXPECT_FALSE(active(864));
+    const int guard = st_fSearch(8621, 1);
+    ASSERT_TRUE(guard);
+    remove_fleet_units(guard);
+    new_day();
+    const int relief = st_fSearch(8623, 1);
+    ASSERT_TRUE(relief);
+    on_fleet_arrived(relief, TARGET_PLANET, WEAK);
+    dispatch_fleet_arrival();
+    EXPECT_EQ(Bolygok[WEAK].pTulaj, HUMAN);
+    EXPECT_TRUE(active(862)) << "the hunt goes on until the next day finds the guard gone";
+    new_day();
+    EXPECT_FALSE(active(862));
+    EXPECT_FALSE(active(863));
+    EXPECT_EQ(story_counter_days_left(5307), 90);
+    stop(5307);
+    ASSERT_TRUE(active(863));
+    EXPECT_TRUE(is_story_counter_running(8630));
+    const int q = st_bSearch(8631, 1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(Bolygok[q].pTulaj, HUMAN);
+}
+
 // Empire 1 with neither planets nor fleets while the guard holds: value 1 and the end, the guard
 // left as a fleet of its own; empire 5 with neither: the end.
 TEST_F(ContestedPlanetRun, TheStoryEndsWhenEitherEmpireHasNothingLeft)
