@@ -218,8 +218,9 @@ TEST(CampaignRun, CampaignThreeNeverStartsTheBeginningStories)
 
 // Campaign 2's storyline 530 with short delays and the player's part played by the answers
 // file (no message reaches a queue in this game, so answers and the spy's mission come only from
-// the player): the elements start in their order, the spy's success brings the choice of sides,
-// and the side of empire 5 brings the alliance (864) 60 days after 861 ended, with its demand.
+// the player): the elements start in their order, the offer of the planet (6300) accepted brings
+// 808, the spy's success brings the choice of sides, and the side of empire 5 brings the
+// alliance (864) 60 days after 861 ended, with its demand.
 // The same run twice and unoptimised gives the same state, story log and draws.
 TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
 {
@@ -230,8 +231,9 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
         CampaignFolder f;
         ot2test::write_file(f.data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n5301 5\r\n"
                                                          "5302 5\r\n5303 5\r\n5304 5\r\n5305 5\r\n");
-        ot2test::write_file(f.dir.file("answers.txt"), "# the spy mission of 861 and the choice of sides\n"
-                                                       "spy 8611\nmessage 8611 2\nmessage 8613 3\n"
+        ot2test::write_file(f.dir.file("answers.txt"), "# the offer of 6300, the spy mission of 861 and the choice of sides\n"
+                                                       "spy 8611\nmessage 6300 2\nmessage 8611 2\n"
+                                                       "message 8613 3\n"
                                                        "message 8039 3\nmessage 8641 2\n");
         std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program,
                                          "--data", f.data, "--campaign", "2", "--storyline", "2", "--seed", "14",
@@ -249,13 +251,16 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
     EXPECT_EQ(count(story, "Starting main storyline: 530 (2/2)"), 1) << story;
     // The elements in the storyline's order, each started once by 530.
     size_t at = 0;
-    for (int s : {801, 824, 817, 850, 861, 864}) {
+    for (int s : {801, 808, 824, 817, 850, 861, 864}) {
         const std::string start = "530: Story start: " + std::to_string(s) + "\n";
         EXPECT_EQ(count(story, start), 1) << s << story;
         const size_t here = story.find(start);
         EXPECT_TRUE(here != std::string::npos && here > at) << s << " out of order";
         if (here != std::string::npos) at = here;
     }
+    // 808 on the answer to the offer that the storyline posted.
+    const size_t posted = story.find("530: Post message 6300"), taken = story.find("Message selected: 6300 / 2");
+    EXPECT_TRUE(posted < taken && taken < story.find("530: Story start: 808")) << story;
     EXPECT_EQ(count(story, "Story start: 862"), 0) << "the player sided with empire 5";
     EXPECT_EQ(count(story, "Story start: 863"), 0);
     // 861: the spy succeeds, message 8611 is answered, 100 days later the choice (8613).
@@ -276,7 +281,7 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
     EXPECT_NE(story.find("864: Post message 8640", alliance), std::string::npos);
     EXPECT_NE(story.find("864: Coutner started: 8640 to 200", alliance), std::string::npos);
     EXPECT_NE(story.find("Message selected: 8641 / 2", story.find("864: Post message 8641")), std::string::npos);
-    EXPECT_NE(first.output.find("\nanswers messages 3 spy_missions "), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("\nanswers messages 4 spy_missions "), std::string::npos) << first.output;
 
     const Run second = run("simrun");
     EXPECT_EQ(line_of(second.output, "state "), line_of(first.output, "state "));
