@@ -77,5 +77,22 @@ MKDATA_WRITER("gameinfo.txt", 200)
                              "8621 Hold the guard away from %s\r\n"
                              "8631 Pay the alliance before %s\r\n"
                              "8632 Take %s\r\n"
-                             "8633 Take %s\r\n");
+                             "8633 Take %s\r\n"
+                             // the beginning stories and the ship and empire events
+                             "11 The pirate base at %s threatens us\r\n"
+                             "41 A pirate fleet approaches our best colony\r\n"
+                             "42 The pirates have spread a virus\r\n"
+                             "51 A raider of empire 13 is near\r\n"
+                             "61 Pirates are landing on %s\r\n"
+                             "71 Deliver the ground units to %s within %s days\r\n"
+                             "73 A second delivery is wanted\r\n"
+                             "81 A cheap design is on the market\r\n"
+                             "101 %s months left to grow %s\r\n"
+                             "102 %s days left to grow %s\r\n"
+                             "103 Build a colony ship\r\n"
+                             "104 Found a colony with the colony ship\r\n"
+                             "105 %s has lost its Colony Hub\r\n"
+                             "2301 Strike at the %s\r\n"
+                             "2311 Strike at %s\r\n"
+                             "2371 Every fleet is in sight\r\n");
 }
