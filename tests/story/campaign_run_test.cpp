@@ -103,6 +103,28 @@ TEST(CampaignStart, TheStorylineComesFromTheSettingOrTheOtherOfTheLastPlayed)
     }
 }
 
+// Beyond the ids the campaign start asks for, each map carries the planets its elements look
+// for: 843's 8044 and 862's 8622 in every campaign; 856's 8560 in campaigns 1 and 3; 832's
+// 8320 to 8322 and 834's 8340 and 8560 in campaign 3.
+TEST(CampaignStart, EachMapCarriesThePlanetsItsElementsLookFor)
+{
+    const struct {
+        int map;
+        std::vector<int> ids;
+    } maps[] = {{680, {8044, 8560, 8622}}, {560, {8044, 8560, 8622}}, {590, {8044, 8560, 8622}},
+                {530, {8044, 8622}},       {550, {8044, 8622}},       {640, {8044, 8622}},
+                {710, {8044, 8320, 8321, 8322, 8340, 8560, 8622}},
+                {720, {8044, 8320, 8321, 8322, 8340, 8560, 8622}},
+                {730, {8044, 8320, 8321, 8322, 8340, 8560, 8622}}};
+    for (const auto& m : maps) {
+        const std::string text =
+            ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/scenario/" + std::to_string(m.map) + ".scn");
+        ASSERT_FALSE(text.empty()) << m.map;
+        for (int id : m.ids)
+            EXPECT_EQ(count(text, " pazon " + std::to_string(id) + "\r\n"), 1) << "map " << m.map << ", planet " << id;
+    }
+}
+
 TEST(CampaignStart, ABrokenMapOrMapSettingIsRefusedNamingFileAndId)
 {
     {
