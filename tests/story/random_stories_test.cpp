@@ -5,6 +5,7 @@
 #include "../gamestate/sample_folder.h"
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
+#include "info/messages.h"
 
 #include <string>
 #include <vector>
@@ -466,6 +467,34 @@ TEST_F(RandomStories, TheConvoyToAnotherEmpireMeetsPiratesOnlyWithADrawBelow60)
         EXPECT_EQ(st_fSearch(1022, 1), 0);
         TearDown();
     }
+}
+
+// The request's time limit passes unanswered: the traders take it ill once, and the story ends.
+TEST_F(RandomStories, AnUnansweredConvoyRequestCostsTheTradersTwoPointsOnce)
+{
+    own(2);
+    for (int e = 2; e <= 8; ++e) Bolygok[e + 2].pTulaj = static_cast<uint8_t>(e), BirodalomHanyBolygo[e] = 1;
+    Viszony[9][PLAYER] = RelationRecord{};
+    start(102);
+    ASSERT_TRUE(is_story_active(102, false));
+    const int32_t saved_time = GameTime;
+    GameTime = 1000;
+    // Two unread requests past their limit (a loaded game may hold both), one a tick.
+    message_count = 2;
+    for (int k = 0; k < 2; ++k) {
+        message_queue_records[k] = MessageRecord{};
+        message_queue_records[k].id = 1021;
+        message_queue_records[k].expiry = 990;
+    }
+    update_messages_per_tick();
+    EXPECT_TRUE(finished(102));
+    EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, -200);
+    EXPECT_EQ(message_count, 1);
+    update_messages_per_tick();
+    EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, -200) << "only once";
+    EXPECT_EQ(message_count, 0);
+    EXPECT_EQ(st_fSearch(1021, 1), 0) << "no convoy";
+    GameTime = saved_time;
 }
 
 TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
