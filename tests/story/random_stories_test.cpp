@@ -217,7 +217,7 @@ TEST_F(RandomStories, TheBoomKeepsTheModifierInItsByte)
 TEST_F(RandomStories, APlayerWithoutPlanetsEndsTheColonyStoriesByTheirCheck)
 {
     Bolygok[0].pGazdagsag = 7;
-    for (int32_t story : {150, 152, 155, 156, 164, 174}) {
+    for (int32_t story : {150, 152, 155, 156, 164, 165, 174}) {
         SCOPED_TRACE(story);
         BirodalomHanyBolygo[PLAYER] = 10; // a stale count: the search decides
         start(story);
