@@ -16,6 +16,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "info/messages.h"
 #include "planet_fixture.h"
 #include "story/story_random.h"
 #include "spacebattle/spacewar.h"
@@ -130,6 +131,29 @@ protected:
     }
 };
 
+// The messages the stories post while it lives, with their time limits, and the aliases set
+// for the last one (the build record the setters fill).
+class PostedMessages {
+public:
+    PostedMessages()
+    {
+        posts().clear();
+        message_count = 0;
+        message_build_index = 0;
+        message_queue_records[0] = MessageRecord{};
+        message_posted_hook = [](int id, int days) {
+            posts().emplace_back(id, days);
+            message_queue_records[0] = MessageRecord{};
+        };
+    }
+    ~PostedMessages() { message_posted_hook = nullptr; }
+    static std::vector<std::pair<int, int>>& posts()
+    {
+        static std::vector<std::pair<int, int>> list;
+        return list;
+    }
+    static std::string alias(int n) { return message_queue_records[0].aliases[n]; }
+};
 
 inline void message_answered(int id, int answer)
 {

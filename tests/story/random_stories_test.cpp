@@ -5,6 +5,7 @@
 #include "../gamestate/sample_folder.h"
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
+#include "info/messages.h"
 
 #include <string>
 #include <vector>
@@ -216,7 +217,7 @@ TEST_F(RandomStories, TheBoomKeepsTheModifierInItsByte)
 TEST_F(RandomStories, APlayerWithoutPlanetsEndsTheColonyStoriesByTheirCheck)
 {
     Bolygok[0].pGazdagsag = 7;
-    for (int32_t story : {150, 152, 155, 156, 164, 174}) {
+    for (int32_t story : {150, 152, 155, 156, 164, 165, 174}) {
         SCOPED_TRACE(story);
         BirodalomHanyBolygo[PLAYER] = 10; // a stale count: the search decides
         start(story);
@@ -468,6 +469,34 @@ TEST_F(RandomStories, TheConvoyToAnotherEmpireMeetsPiratesOnlyWithADrawBelow60)
     }
 }
 
+// The request's time limit passes unanswered: the traders take it ill once, and the story ends.
+TEST_F(RandomStories, AnUnansweredConvoyRequestCostsTheTradersTwoPointsOnce)
+{
+    own(2);
+    for (int e = 2; e <= 8; ++e) Bolygok[e + 2].pTulaj = static_cast<uint8_t>(e), BirodalomHanyBolygo[e] = 1;
+    Viszony[9][PLAYER] = RelationRecord{};
+    start(102);
+    ASSERT_TRUE(is_story_active(102, false));
+    const int32_t saved_time = GameTime;
+    GameTime = 1000;
+    // Two unread requests past their limit (a loaded game may hold both), one a tick.
+    message_count = 2;
+    for (int k = 0; k < 2; ++k) {
+        message_queue_records[k] = MessageRecord{};
+        message_queue_records[k].id = 1021;
+        message_queue_records[k].expiry = 990;
+    }
+    update_messages_per_tick();
+    EXPECT_TRUE(finished(102));
+    EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, -200);
+    EXPECT_EQ(message_count, 1);
+    update_messages_per_tick();
+    EXPECT_EQ(Viszony[9][PLAYER].vStoryViszony, -200) << "only once";
+    EXPECT_EQ(message_count, 0);
+    EXPECT_EQ(st_fSearch(1021, 1), 0) << "no convoy";
+    GameTime = saved_time;
+}
+
 TEST_F(RandomStories, OnlyThePlayersFleetsCloseToTheConvoyJoinItsBattle)
 {
     own(1);
@@ -714,6 +743,48 @@ TEST_F(RandomStories, HiredFleetsChargeTheirPricesAndLeaveWithOnlyTheirOwnShips)
     }
 }
 
+// A hundred days after the hire the empire that sent them asks after its mercenaries, once:
+// keeping them or letting the question lapse costs 10 points with it, sending them home ends
+// the story and gives the empire the fleet.
+TEST_F(RandomStories, TheEmpireThatSentTheMercenariesAsksAfterThemOnce)
+{
+    const int EXPIRES = 0;
+    const int answers[] = {2, EXPIRES, 3};
+    for (int answer : answers) {
+        SCOPED_TRACE(answer);
+        SetUp();
+        own(3);
+        for (int e = 1; e <= 8; ++e) BirodalomIsmeri[PLAYER][e] = 1;
+        rich_and_strong();
+        fleet_of(PLAYER, 3, 1, 20000);
+        start(181);
+        counter_stops(1819);
+        const int e = st_vGet(1811);
+        ASSERT_GE(e, 2);
+        message_answered(1811, 5);
+        const int merc = family_fleet(PLAYER, 1, 3, 1811);
+        std::snprintf(Flottak[merc].fNev, sizeof Flottak[merc].fNev, "Iron Wolves");
+        Viszony[e][PLAYER] = RelationRecord{};
+        EXPECT_EQ(story_counter_days_left(1813), 100);
+        PostedMessages posted;
+        counter_stops(1813);
+        EXPECT_EQ(posted.posts(), (std::vector<std::pair<int, int>>{{1814, 30}}));
+        EXPECT_EQ(posted.alias(1), "Iron Wolves");
+        if (answer == EXPIRES)
+            on_message_expired(1814);
+        else
+            message_answered(1814, answer);
+        EXPECT_EQ(Viszony[e][PLAYER].vStoryViszony, answer == 3 ? 0 : -1000);
+        EXPECT_EQ(finished(181), answer == 3);
+        EXPECT_EQ(ships_in(merc) == 3 && Flottak[merc].fTulaj == PLAYER, answer != 3) << "still hired";
+        int theirs = 0;
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f) && Flottak[f].fTulaj == e) theirs += ships_in(f);
+        EXPECT_EQ(theirs, answer == 3 ? 3 : 0);
+        TearDown();
+    }
+}
+
 TEST_F(RandomStories, HiredFleetsAddTheirBonusOnlyWhenTheyAreOneOfTheTwoFleets)
 {
     own(3);
@@ -921,6 +992,7 @@ TEST_F(RandomStories, TheLeftTechnologyIsOfferedAgainAndWithdrawnWhenThePlanetIs
         Bolygok[p].py = Bolygok[1].py;
     }
     Bolygok[4].px = Bolygok[1].px + 120;
+    PostedMessages posted;
     start(128);
     ASSERT_EQ(st_bSearch(1281, 1), 4);
     ASSERT_NE(st_vGet(1281), 0);
@@ -928,6 +1000,9 @@ TEST_F(RandomStories, TheLeftTechnologyIsOfferedAgainAndWithdrawnWhenThePlanetIs
     message_answered(1281, 4);
     EXPECT_EQ(story_counter_days_left(1289), 90) << "the offer comes again";
     counter_stops(1289);
+    // The same offer again, never a message of its own.
+    const std::vector<std::pair<int, int>> offers{{1281, 40}, {1281, 40}};
+    EXPECT_EQ(posted.posts(), offers);
     EXPECT_EQ(st_vGet(1283), 1);
     auto new_day = [] {
         StoryEventFlags.flags[EV_NEW_DAY] = 1;
@@ -1004,6 +1079,54 @@ TEST_F(RandomStories, TheMessageAboutTwoEmpiresNeverNamesThePlayer)
             EXPECT_NE(st_vGet(v), PLAYER);
         }
         EXPECT_TRUE(is_story_active(189, false)) << "the story has no ending";
+        TearDown();
+    }
+}
+
+// Story 174's planet lost before the revolt is the story's loss; once the revolt has left it to
+// nobody only the revolt's counter or a ground battle the player wins there ends the story.
+TEST_F(RandomStories, TheUnrestEndsByTheLossOnlyBeforeTheRevolt)
+{
+    enum Step { LOST, REVOLT, DAYS_PASS, BATTLE_WON };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int last_message;
+    } cases[] = {
+        {"lost before the revolt", {LOST}, 1742},
+        {"revolt, then its counter", {REVOLT, LOST, DAYS_PASS}, 1746},
+        {"revolt, then a battle won", {REVOLT, LOST, BATTLE_WON}, 1747},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        own(1);
+        PostedMessages posted;
+        start(174);
+        const int p = st_bSearch(1741, 1);
+        ASSERT_EQ(p, 1);
+        for (Step s : c.steps) {
+            ASSERT_FALSE(finished(174));
+            switch (s) {
+            case LOST:
+                Bolygok[p].pTulaj = 3;
+                StoryEventFlags.flags[EV_NEW_DAY] = 1;
+                run_story_dispatcher(true);
+                break;
+            case REVOLT: counter_stops(1744); break;
+            case DAYS_PASS: counter_stops(1745); break;
+            case BATTLE_WON:
+                on_ground_battle_finished(create_fleet("Troops", PLAYER, 0, Bolygok[p].px, Bolygok[p].py, 0), p, true);
+                dispatch_ground_battle_result();
+                break;
+            }
+        }
+        EXPECT_TRUE(finished(174));
+        ASSERT_FALSE(posted.posts().empty());
+        EXPECT_EQ(posted.posts().back().first, c.last_message);
+        int losses = 0;
+        for (const auto& m : posted.posts()) losses += m.first == 1742;
+        EXPECT_EQ(losses, c.last_message == 1742 ? 1 : 0);
         TearDown();
     }
 }

@@ -1,6 +1,7 @@
 // The sample holds what the random stories and the element stories 839 to 844 show besides
-// their messages: their game infos, with as many blanks as the story fills, and the texts of
-// string group 5 they name their fleets (and a few other things) with.
+// their messages: their game infos, with as many blanks as the story fills, the texts of
+// string group 5 they name their fleets (and a few other things) with, and the names of the
+// videos they play (string group 6).
 #include "../gamestate/sample_folder.h"
 #include "gamestate/infos.h"
 #include "shell/strtab.h"
@@ -14,9 +15,10 @@ namespace {
 
 struct StoryTexts {
     int story;
-    std::vector<int> infos; // game infos the story adds
-    int filled;             // the texts it fills into each of them
-    std::vector<int> names; // string group 5: its fleets' names and other texts
+    std::vector<int> infos;    // game infos the story adds
+    int filled;                // the texts it fills into each of them
+    std::vector<int> names;    // string group 5: its fleets' names and other texts
+    std::vector<int> videos{}; // string group 6: the videos it plays
 };
 
 // Each "%" of a definition is a blank to fill ("%%" is none in these texts).
@@ -41,17 +43,21 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
         {101, {}, 0, {1011, 1012}},
         {102, {}, 0, {1021, 1022}},
         {108, {}, 0, {1081, 1082}},
-        {124, {}, 0, {1241, 1242}},
+        {124, {}, 0, {1241, 1242}, {1241}},
+        {128, {}, 0, {}, {1282}},
         {127, {1271}, 0, {}},
-        {129, {}, 0, {1291}},
-        {131, {1311}, 2, {1311, 1312}},
+        {129, {}, 0, {1291}, {1292}},
+        {131, {1311}, 2, {1311, 1312}, {1312}},
         {133, {}, 0, {1332, 1333}},
         {136, {}, 0, {1362}},
+        {137, {}, 0, {}, {1374}},
         {138, {}, 0, {1381}},
         {145, {}, 0, {1451}},
         {147, {}, 0, {1471}},
         {148, {}, 0, {1481}},
-        {151, {1511}, 0, {1511}},
+        {151, {1511}, 0, {1511}, {1511, 1514, 1518, 1519}},
+        {165, {}, 0, {}, {1651}},
+        {166, {}, 0, {}, {1661}},
         {176, {}, 0, {1761}},
         {177, {}, 0, {1771}},
         {178, {}, 0, {1781}},
@@ -60,7 +66,8 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
         {181, {}, 0, {1811}},
         {182, {}, 0, {1821}},
         {184, {}, 0, {1841}},
-        {190, {}, 0, {1901, 1902}},
+        {190, {}, 0, {1901, 1902}, {1901, 1902}},
+        {199, {}, 0, {}, {1991}},
         {242, {}, 0, {2421, 2422, 2423}},
         {839, {8390}, 0, {8390}},
         {840, {8401, 8402}, 1, {8401}},
@@ -134,6 +141,7 @@ TEST(StoryTexts, EveryStoryFindsItsGameInfosAndFleetNames)
             EXPECT_EQ(blanks(d->text), s.filled) << id << ": " << d->text;
         }
         for (int id : s.names) EXPECT_FALSE(get_string_by_id(5, id).empty()) << "name " << id;
+        for (int id : s.videos) EXPECT_NE(get_string_by_id(6, id).find(".bik"), std::string::npos) << "video " << id;
     }
     game_info_def_count = 0;
     clear_string_table();

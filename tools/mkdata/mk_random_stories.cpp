@@ -665,8 +665,15 @@ const std::pair<int, const char*> NAMES[] = {
 // Videos (group 6).
 const std::pair<int, const char*> VIDEOS[] = {
     {1241, "misc/pirates_hunt.bik"},
+    {1282, "misc/technology_found.bik"},
+    {1292, "misc/technology_found.bik"},
+    {1312, "misc/research_transport.bik"},
+    {1374, "misc/technology_cache.bik"},
+    {1651, "misc/windfall.bik"},
+    {1661, "misc/colony_festival.bik"},
     {1901, "misc/fleet_passes.bik"},
     {1902, "misc/fleet_asks.bik"},
+    {1991, "misc/terraforming.bik"},
 };
 
 } // namespace
