@@ -549,7 +549,7 @@ TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
 TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
 {
     PlaceType = 3;
-    const float height = BuildingStandHeight[3];
+    const float height = BuildingStandHeight[3], raise = BuildingMarkerRaise[3];
     auto particles = [] {
         PlanetParticles& p = *planet_particles(P);
         return p.trails.count() + p.main.count() + p.flash.count();
@@ -575,6 +575,7 @@ TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
     for (const Case& c : cases) {
         colony_light_marks(3).clear();
         BuildingStandHeight[3] = height;
+        BuildingMarkerRaise[3] = raise;
         cheat_mode = c.cheat;
         multiplayer_game = c.multiplayer;
         SelectedBuilding = c.building;
@@ -606,9 +607,12 @@ TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
         colony_key_input(0, ',', true);
         colony_key_input(0, '.', true);
         EXPECT_EQ(BuildingStandHeight[3], acts ? height - 5.0f : height) << c.why;
+        EXPECT_EQ(BuildingMarkerRaise[3], acts ? raise - 5.0f : raise) << c.why;
         EXPECT_EQ(BuildingStandHeight[4], 0.0f) << c.why << ": the kind being placed alone";
+        EXPECT_EQ(BuildingMarkerRaise[4], 0.0f) << c.why;
     }
     BuildingStandHeight[3] = height;
+    BuildingMarkerRaise[3] = raise;
     colony_light_marks(3).clear();
     multiplayer_game = 0;
     cheat_mode = 0;
