@@ -374,8 +374,13 @@ void colony_cheat_keys(int code, int character, bool down)
         next_light_mark(colony_light_marks(PlaceType));
         clear_planet_particles(P);
         break;
-    case ',': BuildingStandHeight[PlaceType] -= 5.0f; break;
-    case '.': BuildingStandHeight[PlaceType] += 5.0f; break;
+    case ',':
+    case '.': {
+        const float step = character == ',' ? -5.0f : 5.0f;
+        BuildingStandHeight[PlaceType] += step;
+        BuildingMarkerRaise[PlaceType] += step;
+        break;
+    }
     default: break;
     }
 }

@@ -135,6 +135,8 @@ struct DesignerPreview {
     RingEntry ring[RING_MAX];
     int ring_count = 0;
     int button_offset = 0, button_dir = 0, button_box = -1;
+    // The six buttons' frames as loaded: the cached model keeps what the screen wrote.
+    int32_t button_frames[6] = {-1, -1, -1, -1, -1, -1};
     BoxHandle screen_box, hull_box, callbacks[2];
     LightHandle lights[4];
     LightHandle marker_lights[13];

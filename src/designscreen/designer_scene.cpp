@@ -259,6 +259,16 @@ void place_hull()
     set_box_transparency(pv.hull_box, pv.Fly == 0 && !designer.Leaving ? 0 : t);
 }
 
+// The six buttons of the workshop's sub-box 6.
+template <class F> void for_each_button(F f)
+{
+    BoxHandle panel, button;
+    if (!pv.screen_box.set() || !get_sub_handle(pv.screen_box, panel, 6)) return;
+    for (int i = 0; i < 6; ++i)
+        if (get_sub_handle(panel, button, i))
+            if (BoxType* b = box_of(button)) f(*b, i);
+}
+
 void place_screen_model()
 {
     if (!pv.screen_box.set()) return;
@@ -450,6 +460,7 @@ void load_designer_scene()
         BoxHandle sub;
         if (get_sub_handle(pv.screen_box, sub, i)) hide_box(sub);
     }
+    for_each_button([](BoxType& b, int i) { pv.button_frames[i] = b.frame; });
     BoxHandle loop;
     if (get_sub_handle(pv.screen_box, loop, 0)) {
         set_box_flags(loop, 64);
@@ -659,5 +670,10 @@ void release_designer_scene()
     }
     remove_overlays();
     remove_if_set(pv.hull_box);
+    // The next entry may get this very model back from the cache.
+    for_each_button([](BoxType& b, int i) {
+        b.frame = pv.button_frames[i];
+        mark_model_changed(b.model);
+    });
     remove_if_set(pv.screen_box);
 }

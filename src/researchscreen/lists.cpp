@@ -115,7 +115,7 @@ void draw_current_research()
     ResearchFigure f = research_figures(q);
     KiirStr(format_game_text("%s", {name_of(q)}).c_str(), 4, 30, 0, 2, 4, 34);
     KiirStr(format_game_text(get_text(4, 2, 3) + ":%d", {f.cost}).c_str(), 4, 42, 0, 2, 4, 34);
-    KiirStr(format_game_text(get_text(4, 2, 4) + ": %d%", {f.days}).c_str(), 4, 54, 0, 2, 4, 34);
+    KiirStr(research_days_line(4, f.days).c_str(), 4, 54, 0, 2, 4, 34);
     intensity_percent = saved;
 }
 
@@ -124,7 +124,7 @@ void draw_selected_figures()
     int n = ResearchTalalmany;
     if (!valid(n) || Talalmanyok[n].rProjectAllapot[EN] >= STATE_DEVELOPED) return;
     ResearchFigure f = research_figures(n);
-    KiirStr(format_game_text(get_text(4, 2, 5) + ": %d%", {f.days}).c_str(), 507, 175, 0, 2, 4, 34);
+    KiirStr(research_days_line(5, f.days).c_str(), 507, 175, 0, 2, 4, 34);
     KiirStr(format_game_text(get_text(4, 2, 6) + ": %d", {f.cost}).c_str(), 10, 175, 16, 2, 4, 34);
 }
 
@@ -168,6 +168,12 @@ ResearchFigure research_figures(int n)
     int cost = total > 0 ? int(remaining * factor * float(inv.money_cost) / total) : 0;
     if (KutatasSurgos[EN]) cost *= 2;
     return {days, cost};
+}
+
+std::string research_days_line(int entry, int days)
+{
+    // The days format ends in a lone percent sign, which shows nothing.
+    return format_game_text(get_text(4, 2, entry) + ": %d", {days});
 }
 
 std::string research_row_text(int n)

@@ -157,6 +157,8 @@ struct ResearchFigure {
 ResearchFigure research_figures(int n);
 // The list row text of invention n: its name padded to 16, and a percent between 1 and 99.
 std::string research_row_text(int n);
+// A days line: text `entry` of the screen's labels and the days, with no percent sign after them.
+std::string research_days_line(int entry, int days);
 // Info line 4: the prerequisites of invention n.
 std::string research_prerequisite_line(int n);
 void draw_research_lists(int);

@@ -4,6 +4,7 @@
 #include "audio/sound.h"
 #include "battlescreen/battle_screen.h"
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "researchscreen/research_screen.h"
 #include "colonyscreen/colony_screen.h"
 #include "colony/research_screen.h"
@@ -344,6 +345,8 @@ void load_game_texts()
     load_static_text_lists();
     load_invention_names();
     load_design_names();
+    // A game loaded without a new game before it shows the slot kinds' names too.
+    load_slot_kind_names();
 }
 
 void load_game_folder_data()

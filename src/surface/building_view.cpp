@@ -76,6 +76,8 @@ const float BuildingSinkDepth[61] = {
 // clang-format on
 
 float BuildingStandHeight[61] = {0, 170.0f};
+float BuildingMarkerRaise[61] = {0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 60,  60, 60, 60};
 
 void building_world_point(int kind, float cell_x, float cell_y, float& x, float& y)
 {

@@ -17,6 +17,8 @@ extern const BuildingViewRow BuildingViewTable[61];
 extern const float BuildingSinkDepth[61];
 // The stand height of each kind (the colony screen's debug keys adjust it).
 extern float BuildingStandHeight[61];
+// How far above its model's top a kind's status markers float (the same debug keys adjust it).
+extern float BuildingMarkerRaise[61];
 
 // World point (x, y) of a building's surface position: the cell-to-world rule without its
 // half-cell offset, after adding 0.5 to x for an odd footprint width and taking 0.5 from y

@@ -338,15 +338,14 @@ void add_layer_boxes()
 float building_marker_height(int planet, int number)
 {
     const BuildingViewRecord& r = surface_scene.buildings[size_t(number - 1)];
-    // The model's top, raised for the tall kinds.
+    // The model's top, raised by the kind's own amount.
     collect_box_vertices(r.body);
     float top = 0;
     for (int i = 0; i < collected_vertex_count; ++i)
         top = i == 0 ? collected_vertices[i].x : std::min(top, collected_vertices[i].x);
     release_collected();
     const int kind = Buildings[planet][number].eTipus;
-    if (kind == 6 || kind == 10) top -= 100;
-    if (kind >= 28 && kind <= 31) top -= 60;
+    if (kind >= 0 && kind <= 60) top -= BuildingMarkerRaise[kind];
     return top;
 }
 

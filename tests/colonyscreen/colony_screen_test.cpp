@@ -21,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -542,14 +545,46 @@ TEST_F(ColonyScreenInput, DeveloperKeysActInSinglePlayerGamesOnly)
     cheat_mode = 0;
 }
 
+// Insert makes or empties its file in the working folder, beside the logs, never among the
+// game's data, and only in cheat mode.
+TEST_F(ColonyScreenInput, InsertEmptiesItsFileBesideTheLogs)
+{
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("ot2_insert_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "colony");
+    fs::current_path(dir);
+    auto write = [](const char* name) {
+        FILE* f = std::fopen(name, "wb");
+        ASSERT_TRUE(f);
+        std::fputs("old", f);
+        std::fclose(f);
+    };
+    write("EpuletVillogoPos.dat");
+    write("colony/EpuletVillogoPos.dat");
+    cheat_mode = 0;
+    colony_key_input(platform::VK_INSERT, 0, true);
+    EXPECT_EQ(fs::file_size("EpuletVillogoPos.dat"), 3u) << "not without cheat mode";
+    cheat_mode = 1;
+    colony_key_input(platform::VK_INSERT, 0, true);
+    EXPECT_EQ(fs::file_size("EpuletVillogoPos.dat"), 0u);
+    EXPECT_EQ(fs::file_size("colony/EpuletVillogoPos.dat"), 3u) << "the data stay as they were";
+    fs::remove("EpuletVillogoPos.dat");
+    colony_key_input(platform::VK_INSERT, 0, true);
+    EXPECT_TRUE(fs::exists("EpuletVillogoPos.dat")) << "made when missing";
+    cheat_mode = 0;
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
 // The developer keys of the building kind being placed, with a building selected: "~" adds a
 // light mark (the new one current), "%" steps the current mark round, "$" clears the planet's
-// particles, "," and "." lower and raise the kind's stand height; outside the cheat mode, with
+// particles, "," and "." lower and raise the kind's stand height and its status markers; outside the cheat mode, with
 // no building selected or ("~") in a network game they do nothing.
 TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
 {
     PlaceType = 3;
-    const float height = BuildingStandHeight[3];
+    const float height = BuildingStandHeight[3], raise = BuildingMarkerRaise[3];
     auto particles = [] {
         PlanetParticles& p = *planet_particles(P);
         return p.trails.count() + p.main.count() + p.flash.count();
@@ -575,6 +610,7 @@ TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
     for (const Case& c : cases) {
         colony_light_marks(3).clear();
         BuildingStandHeight[3] = height;
+        BuildingMarkerRaise[3] = raise;
         cheat_mode = c.cheat;
         multiplayer_game = c.multiplayer;
         SelectedBuilding = c.building;
@@ -606,9 +642,12 @@ TEST_F(ColonyScreenInput, DeveloperKeysMarkLightsAndTuneTheKindBeingPlaced)
         colony_key_input(0, ',', true);
         colony_key_input(0, '.', true);
         EXPECT_EQ(BuildingStandHeight[3], acts ? height - 5.0f : height) << c.why;
+        EXPECT_EQ(BuildingMarkerRaise[3], acts ? raise - 5.0f : raise) << c.why;
         EXPECT_EQ(BuildingStandHeight[4], 0.0f) << c.why << ": the kind being placed alone";
+        EXPECT_EQ(BuildingMarkerRaise[4], 0.0f) << c.why;
     }
     BuildingStandHeight[3] = height;
+    BuildingMarkerRaise[3] = raise;
     colony_light_marks(3).clear();
     multiplayer_game = 0;
     cheat_mode = 0;

@@ -8,12 +8,17 @@
 #include "gamestate/empires.h"
 #include "gamestate/research.h"
 #include "gamestate/simulation.h"
+#include "shell/file.h"
+#include "shell/main.h"
+#include "shell/strtab.h"
+#include "shell/vocab.h"
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/sample_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -213,6 +218,28 @@ TEST_F(DesignerRules, DamagedDesignsShowNoHull)
     collect_local_designs();
     EXPECT_EQ(SelectedDesign, 0);
     EXPECT_EQ(ListPos, 0);
+}
+
+// The slot kinds' built-in names lack their first letter; the texts read at start-up give
+// them whole, also to a game loaded without a new game before it.
+TEST_F(DesignerRules, TheStartUpTextsNameTheSlotKinds)
+{
+    SlotKindRecord saved[SLOT_KIND_ROWS];
+    std::memcpy(saved, SlotKind, sizeof saved);
+    auto row = [](int id) -> SlotKindRecord& {
+        for (SlotKindRecord& r : SlotKind)
+            if (r.id == id) return r;
+        return SlotKind[0];
+    };
+    std::snprintf(row(7).name, sizeof row(7).name, "-asers");
+    std::snprintf(row(57).name, sizeof row(57).name, "-anktower pod");
+    load_game_texts();
+    EXPECT_STREQ(row(7).name, "Lasers");
+    EXPECT_STREQ(row(57).name, "Tanktower pod") << "ids above 50 from the second section";
+    std::memcpy(SlotKind, saved, sizeof saved);
+    clear_text_table();
+    clear_string_table();
+    load_static_text_lists();
 }
 
 } // namespace

@@ -580,6 +580,34 @@ TEST_F(DesignerPreviewFlight, AModelLoadedBeforeANewRootSceneIsDrawnWithLiveText
     EXPECT_TRUE(designer_preview.hull_box.set());
 }
 
+// The cache hands the same workshop model to the next entry: the buttons must rise with it
+// again, not stand where the last press left them.
+TEST_F(DesignerPreviewFlight, LeavingGivesTheButtonsTheirLoadedFramesBack)
+{
+    auto button_frames = [] {
+        std::vector<int32_t> out;
+        BoxHandle panel, button;
+        if (!get_sub_handle(designer_preview.screen_box, panel, 6)) return out;
+        for (int i = 0; i < 6; ++i)
+            if (get_sub_handle(panel, button, i)) out.push_back(box_of(button)->frame);
+        return out;
+    };
+    const std::vector<int32_t> loaded = button_frames();
+    ASSERT_EQ(loaded.size(), 6u);
+    const ModelNode* model = box_of(designer_preview.screen_box)->model;
+    fly_until_rest();
+    for (int b : {2, 4}) {
+        designer.PressedButton = b;
+        designer.ButtonPressed = 1;
+        for (int i = 0; i < 4; ++i) update_designer_preview();
+    }
+    ASSERT_NE(button_frames(), loaded) << "the presses moved no button";
+    release_designer_scene();
+    load_designer_scene();
+    ASSERT_EQ(box_of(designer_preview.screen_box)->model, model) << "not the cached model";
+    EXPECT_EQ(button_frames(), loaded);
+}
+
 TEST_F(DesignerPreviewFlight, BackFromHelpTheHullStandsAsItWas)
 {
     fly_until_rest();

@@ -16,6 +16,7 @@
 #include "gamestate/research.h"
 #include "platform/display.h"
 #include "platform/events.h"
+#include "shell/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/options.h"
@@ -256,6 +257,8 @@ TEST_F(ResearchScreenTest, ListRowsAndFigures)
     ResearchFigure urgent = research_figures(20);
     EXPECT_EQ(urgent.days, 1000 / 6 / 50) << "double money: double speed";
     EXPECT_EQ(urgent.cost, 10000) << "and double cost";
+    // Both days lines end with the number: no percent sign follows the days.
+    for (int entry : {4, 5}) EXPECT_EQ(research_days_line(entry, 140), get_text(4, 2, entry) + ": 140") << entry;
 }
 
 TEST_F(ResearchScreenTest, PressShowsDepthsSevenTenThreeZero)

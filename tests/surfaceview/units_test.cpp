@@ -7,6 +7,7 @@
 #include "gamestate/lockstep.h"
 #include "shell/file.h"
 #include "shell/keys.h"
+#include "surface/building_view.h"
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
 #include "surfaceview/surface_effects.h"
@@ -287,6 +288,13 @@ TEST_F(SurfaceUnitsTest, AMarkerOverABuildingTellsWhatItLacksOnTheOwnPlanetOnly)
     get_box_position(r.markers[0], at);
     get_box_position(r.body, body);
     EXPECT_LT(at.x, body.x);
+    // The kind's own raise (the colony screen's debug keys change it) lifts markers placed later.
+    BuildingMarkerRaise[3] += 40;
+    add_building_markers(1, n);
+    BuildingMarkerRaise[3] -= 40;
+    Vector3 raised{};
+    get_box_position(r.markers[0], raised);
+    EXPECT_NEAR(at.x - raised.x, 40.0f / 1024, 1e-5f) << "box positions are in 1024ths";
 }
 
 TEST_F(SurfaceUnitsTest, AGroupBelowHalfItsHitPointsBurns)

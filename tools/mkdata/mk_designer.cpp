@@ -304,3 +304,23 @@ MKDATA_WRITER("designer texts", 104)
     };
     for (int e = 1; e <= 15; ++e) mkdata::add_game_text(5, 2, e, labels[e]);
 }
+
+// The slot kinds' names that the designer shows (ids 1 to 50 in section 1, the rest in section 2).
+MKDATA_WRITER("slot kind names", 105)
+{
+    static const struct {
+        int first, last;
+        const char* name;
+    } kinds[] = {
+        {1, 3, "Hyperdrive"},     {7, 7, "Lasers"},         {8, 8, "Light gun pod"},  {9, 9, "Medium gun"},
+        {10, 13, "Heavy gun pod"}, {20, 20, "Rockets"},       {21, 22, "Bombs"},        {31, 33, "Radar"},
+        {34, 34, "Shield"},        {35, 35, "Rockets"},       {36, 37, "Shield/rocket"}, {38, 38, "Shield"},
+        {39, 39, "Shield/rocket"}, {40, 42, "Shld/rck/bomb"}, {43, 45, "Shield/bomb"},   {46, 46, "Rocket/bomb"},
+        {47, 47, "Shield/rocket"}, {48, 49, "Rocket/bomb"},   {50, 50, "Tanktower pod"}, {51, 53, "Shield/rocket"},
+        {57, 60, "Tanktower pod"}, {73, 73, "Combined pod"},  {75, 76, "Combined pod"},  {77, 77, "Cargo pod"},
+        {78, 79, "Shield"},        {90, 90, "Mine storage"},  {92, 94, "Combined pod"},  {95, 99, "Special pod"},
+    };
+    for (const auto& k : kinds)
+        for (int id = k.first; id <= k.last; ++id)
+            mkdata::add_game_text(19, id <= 50 ? 1 : 2, id <= 50 ? id : id - 50, k.name);
+}
