@@ -18,7 +18,9 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "shell/file.h"
 #include "shell/main.h"
+#include "shell/strtab.h"
 #include "surface/terrain.h"
 #include "test_support.h"
 
@@ -62,8 +64,12 @@ protected:
     ot2test::TempDir dir;
     int fleet = 0, target = 0, defender = 0;
 
+    std::string old_dir;
+
     void SetUp() override
     {
+        char buffer[4096];
+        if (getcwd(buffer, sizeof buffer)) old_dir = buffer;
         // The planets' maps and group cells as the game sees them.
         ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
         load_terrain_catalogue();
@@ -80,6 +86,13 @@ protected:
         terrain_maps.clear();
         terrain_backgrounds.clear();
         leave_empty_game();
+        // The archives opened in the sample folder name their files relative to it: the next
+        // case's folder would not find them; the next load of the texts starts clean.
+        close_data_archives();
+        clear_string_table();
+        if (!old_dir.empty()) {
+            EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        }
     }
 
     ot2test::ProcessResult simrun(const std::string& program, std::vector<std::string> args)
