@@ -335,3 +335,19 @@ TEST_F(SimrunInvasion, SampleSlotEightLandsItsTroopsAfterAHundredTicks)
             << run.output;
     }
 }
+
+// A two-player game in which the human's first fleet attacks the other empire's home planet at
+// once: the planet is taken and stays taken (a won war that never handed its planet over left the
+// count of captured planets at 1 and the empire at one planet).
+TEST_F(SimrunInvasion, AnInvadedHomePlanetStaysTaken)
+{
+    ot2test::write_file("attack.txt", "1 21 1 1 2 1 f:9 f:0\n");
+    auto run = simrun("simrun", {"--seed", "7", "--players", "2", "--planets", "30", "--commands", "attack.txt",
+                                 "--ticks", "20000"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(ground_line(run.output).rfind("ground ground_started 1 ground_finished 1 planets_captured 1 ", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find("\nempire 1 computer 0 planets 2 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("\nempire 6 "), std::string::npos) << "the other empire lost its only planet\n"
+                                                                   << run.output;
+}
