@@ -1,8 +1,8 @@
 // The sample folder's slot 8 (an invasion 100 ticks before the troops land) loaded in the real
 // program: the landing opens the colony screen on the invaded planet, which asks for the
 // landing units to be placed, and its pictures are the same every run; the player places them,
-// frames them and sends them at a defender, the battle is fought out and handed over, and the
-// view goes back to the star map.
+// frames them and sends them at the defender, who falls; the planet is handed over to the player,
+// and the view goes back to the star map.
 #include "slot_game.h"
 
 #include <gtest/gtest.h>
@@ -99,20 +99,18 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
 // The landing played through (the sample's planet 7; 40 ms frames, the picture times are the
 // game clock's): 6.0 s the landing waits, the building panel names the waiting design; a right
 // click places the two tanks, "3" runs the game at the fastest speed; 9.0 s a frame selects both;
-// 9.6 s a right click on the nearer garrison tank sends both at it; the battle is fought out,
-// decided and handed over 81 ticks later, and the star map comes back with the game running.
-// The garrison keeps the planet: its two tanks of the same kind drive at the landed ones head on
-// and hit harder (the landed tanks' hits land on their front), so no script of this sample takes
-// the planet in a short run.
-TEST(GroundBattleEndToEnd, SlotEightsLandingIsPlacedFramedSentInFoughtOutAndHandedOver)
+// 9.6 s a right click on the garrison's tank sends both at it; the garrison falls, the war is
+// decided and handed over 81 ticks later: the planet is the player's, and the star map comes back
+// with the game running. The pictures are the same at 2 and at 8 raster threads.
+TEST(GroundBattleEndToEnd, SlotEightsLandingIsPlacedFramedSentInAndTakesThePlanet)
 {
     const std::string events = screenshot_keys(6000, 40) + "6200 move 420 150\n6300 down right\n6400 up right\n"
                                "6600 key 3\n9000 move 370 120\n9040 down left\n9120 move 400 140\n"
                                "9200 move 460 180\n9280 up left\n" +
-                               screenshot_keys(9300, 40) + "9600 move 205 182\n9620 down right\n9700 up right\n" +
-                               screenshot_keys(14000, 40) + screenshot_keys(18000, 40) + screenshot_keys(21800, 40) +
-                               "21900 close\n";
-    const SlotEightRun r = run_slot_eight(1, events);
+                               screenshot_keys(9300, 40) + "9600 move 203 193\n9620 down right\n9700 up right\n" +
+                               screenshot_keys(11000, 40) + screenshot_keys(14000, 40) + screenshot_keys(18200, 40) +
+                               "18300 close\n";
+    const SlotEightRun r = run_slot_eight(2, events);
     const std::string& logs = r.logs;
     for (int i = 0; i < 5; ++i) ASSERT_EQ(r.shot[i].size(), 921656u) << i;
     // The placement panel: its backdrop, and the waiting design's name over it.
@@ -121,19 +119,25 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingIsPlacedFramedSentInFoughtOutAndHand
     // Both placed tanks were framed and sent at the defender, one command each.
     EXPECT_EQ(count_of(logs, "Command arrived: Tank attack"), 2);
     EXPECT_EQ(count_of(logs, "Command arrived: Tank move"), 0);
-    // Both sides fired: the garrison group the landing aimed at fell, and then the landing.
+    // The landing's hits felled the garrison's tank; the landed tanks stood to the end.
     const size_t attacked = logs.find("Command arrived: Tank attack");
     ASSERT_NE(attacked, std::string::npos);
-    const size_t garrison_lost = logs.find("Remove tank group planet:7, pos: 1", attacked);
-    const size_t landing_lost = logs.find("Remove tank group planet:7, pos: 2", attacked);
-    EXPECT_NE(garrison_lost, std::string::npos);
-    EXPECT_NE(landing_lost, std::string::npos);
-    EXPECT_GT(count_of(logs, "Warfare damage target: 1 "), 5) << "the landing's hits";
-    // Decided and handed over once; the owner stays.
+    EXPECT_GT(count_of(logs, "Warfare damage target: 0 "), 3) << "the landing's hits";
+    const size_t garrison_lost = logs.find("Remove tank group planet:7, pos: 0", attacked);
+    ASSERT_NE(garrison_lost, std::string::npos);
+    const size_t handed_over = logs.find("Registered number of housekeeping.cpp", garrison_lost);
+    ASSERT_NE(handed_over, std::string::npos);
+    for (const char* landed : {"Remove tank group planet:7, pos: 1", "Remove tank group planet:7, pos: 2"})
+        EXPECT_GT(logs.find(landed, attacked), handed_over) << landed << ": no landed tank fell in the battle";
+    // Decided and handed over once: the planet is the local empire's.
     EXPECT_EQ(count_of(logs, "Registered number of housekeeping.cpp"), 1);
-    EXPECT_EQ(logs.find("BolygoElfoglal"), std::string::npos);
+    EXPECT_EQ(count_of(logs, "BolygoElfoglal(7, 1)"), 1);
+    EXPECT_GT(logs.find("BolygoElfoglal(7, 1)"), handed_over);
     // The star map (entered at the load, then again after the hand-over) with the game running.
     EXPECT_EQ(count_of(r.system_log, "Starmap - belep"), 2) << r.system_log;
-    EXPECT_GT(mean_brightness(r.shot[2], 100, 60, 540, 300), 60) << "the surface while fought";
+    EXPECT_GT(mean_brightness(r.shot[3], 100, 60, 540, 300), 60) << "the surface while fought";
     EXPECT_LT(mean_brightness(r.shot[4], 100, 60, 540, 300), 30) << "the star map after the hand-over";
+    if (!REPEAT_PICTURE_RUNS) return;
+    const SlotEightRun threads = run_slot_eight(8, events);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.shot[i] == threads.shot[i]) << "2 and 8 raster threads, picture " << i;
 }

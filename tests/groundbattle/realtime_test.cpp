@@ -214,6 +214,63 @@ TEST_F(RealTime, TheArmourTurnsBlowsFromTheSideAndBack)
     EXPECT_EQ(armour_factor(g, -1, 0), 0.5f);
 }
 
+// A lightning's roll grows with the square of the firing group's live units, the laser's with
+// their number; the target faces away from the shooter, so its armour leaves the blow whole.
+TEST_F(RealTime, TheLightningGrowsWithTheSquareOfTheLiveUnits)
+{
+    struct Case {
+        int weapon, units, low, high;
+        const char* why;
+    } cases[] = {
+        {4, 1, 400, 600, "lightning, one unit"},
+        {4, 3, 3600, 5400, "lightning, three units: nine times the roll"},
+        {7, 3, 7200, 7800, "laser, three units: three times the roll"},
+    };
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        const int shooter = group(ATTACKER, design(ATTACKER, 19), c.units, 50, 50);
+        // World x falls as the cell's x grows: the blow travels along the target's facing.
+        const int target = group(DEFENDER, design(DEFENDER, 21), 1, 48, 50);
+        TankGroup& g = *war().group(shooter);
+        g.weapons |= WeaponSlotBit[c.weapon];
+        TankGroup& t = *war().group(target);
+        t.heading = 0;
+        const int before = t.hp[0];
+        for (int shot = 0; shot < 20; ++shot) {
+            const int hp = t.hp[0];
+            fire_group_weapons_b(war(), shooter, target, c.weapon);
+            const int damage = hp - war().group(target)->hp[0];
+            EXPECT_GE(damage, c.low) << c.why;
+            EXPECT_LE(damage, c.high) << c.why;
+            t.hp[0] = before;
+        }
+    }
+}
+
+// A jammer bends the rockets that come near it, but one rocket in five and one missile in two
+// are launched immune to it.
+TEST_F(RealTime, OneRocketInFiveAndOneMissileInTwoIgnoreTheJammer)
+{
+    struct Case {
+        int weapon;
+        double share;
+        const char* why;
+    } cases[] = {{0, 0.2, "rockets"}, {1, 0.5, "missiles"}};
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        const int shooter = tank(ATTACKER, 50, 50);
+        const int target = tank(DEFENDER, 56, 50);
+        war().group(shooter)->weapons |= WeaponSlotBit[c.weapon];
+        war().group(target)->flags |= TG_JAMMER;
+        constexpr int N = 1000;
+        for (int i = 0; i < N; ++i) fire_group_weapons_b(war(), shooter, target, c.weapon);
+        ASSERT_EQ(war().rockets.size(), size_t(N)) << c.why;
+        int immune = 0;
+        for (const auto& bytes : war().rockets) immune += bytes[offsetof(RocketRecord, jammable)] == 0;
+        EXPECT_NEAR(immune / double(N), c.share, 0.05) << c.why;
+    }
+}
+
 TEST_F(RealTime, CarriersComeDownAndClimbOnTheirSchedule)
 {
     const int s = tank(ATTACKER, 50, 50);

@@ -3,6 +3,7 @@
 
 #include "gamestate/save.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ground_test;
@@ -116,6 +117,25 @@ TEST_F(GroundSaveTest, SavingChangesNothing)
     EXPECT_EQ(war().group(4)->turn_rate, 0.9f);
     EXPECT_EQ(war().decided, 1);
     EXPECT_EQ(war().weather, 3) << "weather stays this machine's";
+}
+
+// What a player has selected is his machine's own: a selection never reaches the saved game (nor
+// the state the machines compare), and a loaded game starts with nothing selected.
+TEST_F(GroundSaveTest, TheSelectionIsEachMachinesOwn)
+{
+    battle();
+    const std::vector<uint8_t> plain = save_blocks();
+    TankGroup& g = *war().group(4);
+    g.flags |= TG_SELECTED;
+    g.remembered_selection = 1;
+    std::fill(std::begin(g.selection_memory), std::end(g.selection_memory), 1);
+    EXPECT_EQ(save_blocks(), plain) << "the selection is not saved";
+    EXPECT_TRUE(war().group(4)->flags & TG_SELECTED) << "saving keeps the live selection";
+    ASSERT_TRUE(load_blocks(plain)) << save_error_text;
+    const TankGroup& loaded = *war().group(4);
+    EXPECT_FALSE(loaded.flags & TG_SELECTED);
+    EXPECT_EQ(loaded.remembered_selection, 0);
+    EXPECT_EQ(std::count(std::begin(loaded.selection_memory), std::end(loaded.selection_memory), 0), 10);
 }
 
 TEST_F(GroundSaveTest, BadBlocksFailTheLoadAndKeepTheLiveState)

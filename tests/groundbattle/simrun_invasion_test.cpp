@@ -18,7 +18,9 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "shell/file.h"
 #include "shell/main.h"
+#include "shell/strtab.h"
 #include "surface/terrain.h"
 #include "test_support.h"
 
@@ -62,8 +64,12 @@ protected:
     ot2test::TempDir dir;
     int fleet = 0, target = 0, defender = 0;
 
+    std::string old_dir;
+
     void SetUp() override
     {
+        char buffer[4096];
+        if (getcwd(buffer, sizeof buffer)) old_dir = buffer;
         // The planets' maps and group cells as the game sees them.
         ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
         load_terrain_catalogue();
@@ -80,6 +86,13 @@ protected:
         terrain_maps.clear();
         terrain_backgrounds.clear();
         leave_empty_game();
+        // The archives opened in the sample folder name their files relative to it: the next
+        // case's folder would not find them; the next load of the texts starts clean.
+        close_data_archives();
+        clear_string_table();
+        if (!old_dir.empty()) {
+            EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        }
     }
 
     ot2test::ProcessResult simrun(const std::string& program, std::vector<std::string> args)
@@ -321,4 +334,20 @@ TEST_F(SimrunInvasion, SampleSlotEightLandsItsTroopsAfterAHundredTicks)
             << ticks << "\n"
             << run.output;
     }
+}
+
+// A two-player game in which the human's first fleet attacks the other empire's home planet at
+// once: the planet is taken and stays taken (a won war that never handed its planet over left the
+// count of captured planets at 1 and the empire at one planet).
+TEST_F(SimrunInvasion, AnInvadedHomePlanetStaysTaken)
+{
+    ot2test::write_file("attack.txt", "1 21 1 1 2 1 f:9 f:0\n");
+    auto run = simrun("simrun", {"--seed", "7", "--players", "2", "--planets", "30", "--commands", "attack.txt",
+                                 "--ticks", "20000"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(ground_line(run.output).rfind("ground ground_started 1 ground_finished 1 planets_captured 1 ", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find("\nempire 1 computer 0 planets 2 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("\nempire 6 "), std::string::npos) << "the other empire lost its only planet\n"
+                                                                   << run.output;
 }
