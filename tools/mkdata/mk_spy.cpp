@@ -48,10 +48,10 @@ void write_texts()
                     "%s is a double agent.", "A new agent", "%s joined.", "Welcome.",
                     "No room for more agents", "Hire", "Hire (no money)", "Reject", "Later", "Release", "Turn",
                     "Double agent", "Execute", "Repeat", "OK"});
-    add_section(5, {"Name:", "Race:", "XP:", "Level:", "Mission:", "Target:", "Any", "Days left:", " days",
+    add_section(5, {"Name:", "Race:", "XP:", "Level:", "Mission:", "Target:", "Any", "Left:", " days",
                     "Status:", "Ops:", "Counter:", "Combat:", "Loyalty:", "Agents:", "of", "Mission:",
-                    "- choose -", "Target:", "Nobody to spy on", "Days:", "Chance:", "Cost:", "SEND",
-                    "(can pay)", "(no money)", "DISMISS", "RECALL"});
+                    "- choose -", "Target:", "Nobody to spy on", "Days:", "Chance:", "Cost:", "CLEAR",
+                    "SEND", "NO MONEY", "DISMISS", "RECALL"});
     add_section(6, {"Level 1", "Level 2", "Level 3", "Level 4", "Level 5", "Planet:", "Building:", "Ship:",
                     "Invention:", "Level:"});
 }
