@@ -275,9 +275,16 @@ void draw_report_panel()
             text(get_text(7, 2, 8), 470, 307, 1);
             text(empire_name(r.CelBirodalom), 478, 324, 2, 20);
         }
+        const bool detectable = r.Kuldetes >= 1 && r.Kuldetes <= SPY_MISSIONS && spy_missions[r.Kuldetes].mDetectable;
         if (r.BeszolasParam5 == 997) {
             text(game_text(2, 9), 470, 341, 2, 28);
             text(game_text(2, 10), 470, 358, 2, 28);
+        } else {
+            int y = detectable ? 341 : 307;
+            for (const std::string& line : spy_report_result_lines(r)) {
+                text(line, 470, y, 2, 28);
+                y += 17;
+            }
         }
     } else {
         // Title and lines of the other report kinds, and of the fate results.

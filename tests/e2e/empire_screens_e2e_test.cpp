@@ -68,11 +68,13 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 
 namespace {
 
-// Slot 6 with the sample commands: empire 1 has declared war on three empires, so F6 has
-// negotiators, the first of them with the answer to the declaration waiting.
+// Slot 6 as the sample writes it: empire 1 has declared war on three empires, so F6 has
+// negotiators, the first of them with the answer to the declaration waiting; F7 has an applicant
+// with room to hire him and a mission report.
 SavedGame diplomacy_game()
 {
     SavedGame g = EMPIRE_GAME;
+    g.ticks = 20000;
     g.commands = std::string(OT2_SOURCE_DIR) + "/tools/saves/save6_commands.txt";
     return g;
 }
@@ -176,19 +178,20 @@ int count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// F7 on slot 6: the report of the agent's finished mission pops up first (OK closes it), then the
-// applicant's (Reject); the mission list held into "Acquire planet info", the empire list into
-// the second empire met, the planet list into its catch-all row; SEND. Pictures of both reports,
-// of the chosen mission and of the agent on its way; then the game is saved.
-const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(595, 436, 4000) +
-                               screenshot_keys(4300, 40) + click(550, 344, 4500) +
-                               choose(555, 277, 481, 257, 5000) + choose(555, 311, 451, 311, 5500) +
-                               choose(580, 328, 521, 328, 6000) + screenshot_keys(6600, 40) + click(595, 436, 6800) +
-                               screenshot_keys(7200, 40) + save_to_slot_five(7500) + "9000 close\n";
+// F7 on slot 6: the applicant's report pops up first (Hire: the spy centre made room), then the
+// report of the agent's finished mission and its promotion (OK, OK); the mission list held into
+// "Acquire planet info", the empire list into the second empire met, the planet list into its
+// catch-all row; SEND. Pictures of the applicant, of the mission report, of the chosen mission and
+// of the agent on its way; then the game is saved.
+const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
+                               screenshot_keys(4300, 40) + click(595, 436, 4500) + click(595, 436, 4900) +
+                               choose(555, 277, 481, 251, 5300) + choose(555, 311, 451, 311, 5800) +
+                               choose(580, 328, 521, 328, 6300) + screenshot_keys(6900, 40) + click(595, 436, 7100) +
+                               screenshot_keys(7500, 40) + save_to_slot_five(7800) + "9300 close\n";
 
 } // namespace
 
-TEST(EmpireScreensEndToEnd, TheSpyScreenReadsItsReportsAndSendsAMissionChosenFromItsLists)
+TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChosenFromItsLists)
 {
     SlotGameRun game("nolog=0\nsinglelog=1\n", diplomacy_game());
     ASSERT_TRUE(game.ready()) << game.error();
@@ -199,8 +202,8 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenReadsItsReportsAndSendsAMissionChosenFro
         const auto r = game.run(SPY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string log = game.logs();
-        // The applicant rejected (75 {2, its slot}), then one mission sent and paid.
-        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   2"), 1) << log;
+        // The applicant hired (75 {1, its slot}), then one mission sent.
+        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 1) << log;
         EXPECT_EQ(count_of(log, "Command arrived: Uj kuldetes   1"), 1) << log;
         for (int i = 0; i < 4; ++i) {
             pictures[run][i] = game.shot(i);
@@ -218,7 +221,7 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenReadsItsReportsAndSendsAMissionChosenFro
         }
     }
 
-    // The saved game: agent 1 on the mission as chosen, the applicant gone, no report left.
+    // The saved game: agent 1 on the mission as chosen, the applicant a second agent, no report left.
     InSampleFolder sample;
     ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
     const KemTipus& agent = spy_table[1][1];
@@ -228,7 +231,8 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenReadsItsReportsAndSendsAMissionChosenFro
     EXPECT_EQ(agent.sCel, 0) << "the catch-all planet";
     EXPECT_EQ(agent.sCel2, 0);
     EXPECT_EQ(agent.sIdo, spy_missions[3].mDays * SPY_TIME_PER_DAY);
-    EXPECT_EQ(spy_table[1][2].sStatusz, SPY_FREE) << "the rejected applicant";
+    EXPECT_EQ(spy_table[1][2].sStatusz, SPY_READY) << "the hired applicant";
+    EXPECT_EQ(spy_table[1][2].sUjonnanJelentkezett, 0);
     EXPECT_EQ(KemHanyBeszolas, 0);
     leave_empty_game();
 }

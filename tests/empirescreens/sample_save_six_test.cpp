@@ -33,7 +33,8 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
     }
     EXPECT_EQ(empires, (std::set<int>{4, 6, 7}));
     EXPECT_EQ(get_contact_count(), 3);
-    // An agent serves, and an applicant waits for the answer the spy screen asks of the player.
+    // An agent serves, and an applicant waits for the answer the spy screen asks of the player,
+    // with room for him: the empire built a spy centre.
     int agents = 0, applicants = 0;
     for (int j = 1; j <= spy_slot_count[1]; ++j) {
         const KemTipus& k = spy_table[1][j];
@@ -41,6 +42,8 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
     }
     EXPECT_GE(agents, 1);
     EXPECT_GE(applicants, 1);
+    EXPECT_EQ(hired_spy_count[1], agents);
+    EXPECT_GT(spy_capacity[1], hired_spy_count[1]) << "room to hire";
     // The agent came back from a mission against empire 4: its report waits to be read.
     int mission_reports = 0;
     for (int i = 0; i < KemHanyBeszolas; ++i)

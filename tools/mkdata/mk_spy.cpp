@@ -26,12 +26,12 @@ void write_texts()
                     "Double agent: a failure.", "Double agent: a success.",
                     "A mission on us was seen.", "A mission on us was stopped.", "Mission:",
                     "Target:", "The target empire is gone.", "Nothing was done.", "Your agent trained well.",
-                    "Planets: %d", "Population: %d", "Fighters: %d", "Money: %d", "Planets seen: %s",
+                    "Planets: %d", "Population: %d", "Ships: %d", "Inventions: %d", "Planets seen: %s",
                     "and %s", "Planet: %s", "Population: %d", "Morale: %s", "Fighters: %d",
                     "No planet to watch.", "The agent came back.", "Learned: %s", "Nothing new to learn.",
-                    "The agent came back.", "Credits taken: %d", "The building was damaged.", "No building found."});
-    add_section(3, {"No ship found.", "The agent came back.", "Ships were damaged.", "Morale fell.",
-                    "Morale held.", "Invention stolen: %s", "Nothing to steal.", "The agent came back.",
+                    "The agent came back.", "Credits taken: %d", "A building was blown up.", "They will rebuild it."});
+    add_section(3, {"No building found.", "The agent came back.", "A ship was destroyed.", "No ship found.",
+                    "The agent came back.", "Invention stolen: %s", "Nothing to steal.", "The agent came back.",
                     "Revolt: %s", "No revolt.", "The agent came back.", "The hunted agent escaped.",
                     "It will be hunted again.", "No agent to hunt.", "The agent came back.", "No hostage taken.",
                     "The agent came back.", "Relations were poisoned.", "Their trust fell.",
@@ -41,7 +41,7 @@ void write_texts()
                     "%s is missing.", "Agent killed", "%s was killed."});
     add_section(4, {"", "The prisoner works for us.", "He serves two masters now.", "Our double agent.",
                     "The prisoner was sent back.", "The prisoner was executed.", "He resisted to the end.",
-                    "Level reached", "%s is now %s.", "The prisoner was released.",
+                    "Level reached", "Promoted to %s.", "The prisoner was released.",
                     "He went home.", "The prisoner was executed.", "Our agent was released.",
                     "%s is home again.", "Our agent was turned.", "%s serves the enemy.",
                     "Our agent was executed.", "%s is dead.", "Our agent is a double agent",
