@@ -35,10 +35,12 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 {
     SlotGameRun game("nolog=0\nsinglelog=1\n", EMPIRE_GAME);
     ASSERT_TRUE(game.ready()) << game.error();
-    std::string pictures[3][3];
-    const int threads[3] = {1, 1, 8};
-    const int runs = REPEAT_PICTURE_RUNS ? 3 : 1;
+    // Screen animations on (runs 0, 1) and off (runs 2, 3), each with one and eight raster threads.
+    std::string pictures[4][3];
+    const int threads[4] = {1, 8, 1, 8};
+    const int runs = REPEAT_PICTURE_RUNS ? 4 : 1;
     for (int run = 0; run < runs; ++run) {
+        ot2test::write_file(game.file("registry.txt"), run < 2 ? "KELLKINYITASDEFAULT=1\n" : "KELLKINYITASDEFAULT=0\n");
         const auto r = game.run(EMPIRE_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
@@ -49,9 +51,9 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
         for (int i = 0; i < 3; ++i) ot2test::write_file(std::string(keep) + "/empire" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 3 && runs == 3; ++i) {
-        EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs between two runs";
-        EXPECT_TRUE(pictures[0][i] == pictures[2][i]) << "picture " << i << " differs with 8 raster threads";
+    for (int i = 0; i < 3 && runs == 4; ++i) {
+        EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
+        EXPECT_TRUE(pictures[2][i] == pictures[3][i]) << "picture " << i << " without animations differs with 8 threads";
     }
     // The backdrop covers the screen from edge to edge and faces its light: a dim blue where the
     // star map's darkened picture would show.
