@@ -9,12 +9,14 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/commands.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/notices.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "platform/events.h"
 #include "shell/file.h"
@@ -28,6 +30,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <string>
 
 SpyScreenState spy_screen;
 
@@ -302,7 +306,119 @@ void leave_spy_screen()
     s.open = s.closing = false;
 }
 
+std::string planet_text(int p)
+{
+    return p >= 1 && p <= HanyBolygo ? std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev))
+                                     : "";
+}
+
+std::string invention_text(int n)
+{
+    return n >= 1 && n <= INVENTIONS ? std::string(Talalmanyok[n].name, strnlen(Talalmanyok[n].name, 20)) : "";
+}
+
+// Fighters stationed on a planet: its units whose design (in its owner's table) is a fighter.
+int64_t fighters_on_planet(int p)
+{
+    if (p < 1 || p > HanyBolygo) return 0;
+    const int owner = Bolygok[p].pTulaj;
+    int64_t n = 0;
+    for (int u = 1; u <= TankokCount; ++u) {
+        const UnitEntry& e = Tankok[u];
+        if (e.place != -p || !design_in_table(owner, e.kTerv)) continue;
+        if (Tervek[owner][e.kTerv].tVadasz) n += e.count;
+    }
+    return n;
+}
+
 } // namespace
+
+std::vector<std::string> spy_report_result_lines(const KemBeszolasTipus& r)
+{
+    std::vector<std::string> out;
+    auto line = [&](int section, int entry, const std::vector<TextArg>& values = {}) {
+        out.push_back(format_game_text(get_text(7, section, entry), values));
+    };
+    auto two = [&](int section, int entry) {
+        line(section, entry);
+        line(section, entry + 1);
+    };
+    const int code = r.BeszolasParam5;
+    const int p1 = r.BeszolasParam1, p2 = r.BeszolasParam2;
+    switch (r.Kuldetes) {
+    case 1:
+        if (r.Sikeres) line(2, 11);
+        break;
+    case 2:
+        if (!r.Sikeres) break;
+        line(2, 12, {p1});
+        line(2, 13, {p2});
+        line(2, 14, {r.BeszolasParam3});
+        line(2, 15, {r.BeszolasParam4});
+        break;
+    case 3:
+        if (code == 999) {
+            two(2, 22);
+        } else if (r.Sikeres && r.Cel > 0 && r.Cel <= HanyBolygo) {
+            const BolygoTipus& planet = Bolygok[r.Cel];
+            line(2, 18, {planet_text(r.Cel)});
+            line(2, 19, {planet.pLakossag});
+            line(2, 20, {morale_level_names[std::clamp(planet.pHangulat / 100, 0, 9)]});
+            line(2, 21, {fighters_on_planet(r.Cel)});
+        } else if (r.Sikeres) {
+            if (p1) line(2, 16, {planet_text(p1)});
+            if (p2) line(2, 17, {planet_text(p2)});
+        }
+        break;
+    case 4:
+        if (code == 999) {
+            two(2, 25);
+        } else if (r.Sikeres) {
+            for (int n : {p1, p2, r.BeszolasParam3})
+                if (n) line(2, 24, {invention_text(n)});
+        }
+        break;
+    case 5:
+        if (r.Sikeres) line(2, 27, {p1});
+        break;
+    case 6:
+        if (code == 999) two(3, 1);
+        else if (r.Sikeres) two(2, 28);
+        break;
+    case 7:
+        if (code == 999) two(3, 4);
+        else if (r.Sikeres) line(3, 3);
+        break;
+    case 8:
+        if (code == 999) two(3, 7);
+        else if (r.Sikeres) line(3, 6, {invention_text(r.Cel)});
+        break;
+    case 9:
+        if (code == 999) two(3, 10);
+        else if (r.Sikeres) line(3, 9, {planet_event_names[std::clamp(p2, 0, 4)]});
+        break;
+    case 10:
+        if (code == 998 || code == 999) {
+            two(3, code == 998 ? 12 : 14);
+        } else if (r.Sikeres) {
+            line(3, 23, {p1 >= 0 && p1 <= 20 ? level_names[p1] : ""});
+        }
+        break;
+    case 11:
+        if (r.Sikeres) {
+            line(3, 24);
+            line(3, 25, {family_member_names[std::clamp(p1, 0, 5)]});
+        } else {
+            two(3, 16);
+        }
+        break;
+    case 12:
+        if (r.Sikeres) two(3, 18);
+        break;
+    default: break;
+    }
+    return out;
+}
 
 std::vector<SpyListRow> spy_mission_rows(int slot)
 {

@@ -9,6 +9,8 @@ struct TextureSet;
 #include <string>
 #include <vector>
 
+struct KemBeszolasTipus;
+
 enum SpyZone {
     SPY_ZONE_DISMISS = 3,
     SPY_ZONE_RECALL = 4,
@@ -70,6 +72,9 @@ void register_spy_screen();
 
 // The missions the selected agent may take (enabled, level within the agent's), in table order.
 std::vector<SpyListRow> spy_mission_rows(int slot);
+// The result lines of a finished mission's report (kinds 1 and 7), values filled in: what the
+// agent found or did, or why nothing came of it (999 no valid target, 998 the hunted escaped).
+std::vector<std::string> spy_report_result_lines(const KemBeszolasTipus& r);
 // Living empires 1..8 met by the local empire; race 5 cannot be chosen.
 std::vector<SpyListRow> spy_empire_rows();
 // Targets of the kind (Part of the mission table) held against `target_empire`; a catch-all

@@ -183,6 +183,25 @@ void draw_left_panel()
     }
 }
 
+// A mission's target with its kind's label: "- choose -" until chosen, the catch-all's text for 0.
+void draw_mission_target(int kind, int value, int y)
+{
+    if (kind < 1 || kind > 5) return;
+    static const char* const labels[6] = {"", "-Planet:  ", "-Building:", "-Ship:    ", "-Invent.: ", "-Level:   "};
+    text(labels[kind] + 1, 470, y, 1);
+    std::string v = get_text(7, 5, 18);
+    if (value == 0) v = get_text(7, 5, 7);
+    if (value > 0) {
+        if (kind == SPY_TARGET_PLANET && value <= HanyBolygo)
+            v = std::string(Bolygok[value].pNev, strnlen(Bolygok[value].pNev, sizeof Bolygok[value].pNev));
+        else if (kind == SPY_TARGET_LEVEL)
+            v = get_text(7, 6, value);
+        else if (value <= INVENTIONS)
+            v = std::string(Talalmanyok[value].name, strnlen(Talalmanyok[value].name, 20));
+    }
+    text(v, 530, y, 2, 18);
+}
+
 void draw_mission_panel()
 {
     const SpyScreenState& s = spy_screen;
@@ -197,17 +216,21 @@ void draw_mission_panel()
             text(get_text(7, 5, 6), 470, 290, 1);
             text(empire_name(k->sCelFaj), 478, 307, 2, 20);
         }
+        if (m >= 1 && m <= SPY_MISSIONS) {
+            draw_mission_target(spy_missions[m].mTargetKind, k->sCel, 324);
+            draw_mission_target(spy_missions[m].mTarget2Kind, k->sCel2, 341);
+        }
         if (m >= 1 && m <= SPY_MISSIONS && !spy_missions[m].mOpenEnded) {
             text(get_text(7, 5, 8), 470, 358, 1);
             text(std::to_string((k->sIdoHatra + 49) / 50) + get_text(7, 5, 9), 530, 358, 2);
         }
-        text(get_text(7, 5, 28), 507, 433, 2);
+        text(get_text(7, 5, 28), 507, 433, 2, 0, 7);
         return;
     }
     text(get_text(7, 5, 17), 470, 256, 1);
     if (s.mission == 0) {
         text(get_text(7, 5, 18), 478, 273, 2);
-        if (k->sStatusz == SPY_READY || k->sStatusz == SPY_WOUNDED) text(get_text(7, 5, 27), 507, 433, 2);
+        if (k->sStatusz == SPY_READY || k->sStatusz == SPY_WOUNDED) text(get_text(7, 5, 27), 507, 433, 2, 0, 7);
         return;
     }
     const SpyMissionType& mt = spy_missions[s.mission];
@@ -218,24 +241,8 @@ void draw_mission_panel()
     } else {
         text("----", 478, 307, 2);
     }
-    auto target = [&](int kind, int value, int y) {
-        if (kind == 0) return;
-        static const char* const labels[6] = {"", "-Planet:  ", "-Building:", "-Ship:    ", "-Invent.: ", "-Level:   "};
-        text(labels[kind] + 1, 470, y, 1);
-        std::string v = get_text(7, 5, 18);
-        if (value == 0) v = get_text(7, 5, 7);
-        if (value > 0) {
-            if (kind == SPY_TARGET_PLANET && value <= HanyBolygo)
-                v = std::string(Bolygok[value].pNev, strnlen(Bolygok[value].pNev, sizeof Bolygok[value].pNev));
-            else if (kind == SPY_TARGET_LEVEL)
-                v = get_text(7, 6, value);
-            else if (value <= INVENTIONS)
-                v = std::string(Talalmanyok[value].name, strnlen(Talalmanyok[value].name, 20));
-        }
-        text(v, 530, y, 2, 18);
-    };
-    target(mt.mTargetKind, s.target1, 324);
-    target(mt.mTarget2Kind, s.target2, 341);
+    draw_mission_target(mt.mTargetKind, s.target1, 324);
+    draw_mission_target(mt.mTarget2Kind, s.target2, 341);
     if (!mt.mOpenEnded) {
         text(get_text(7, 5, 21), 470, 358, 1);
         text(std::to_string(s.days) + get_text(7, 5, 9), 560, 358, 2);
@@ -245,8 +252,9 @@ void draw_mission_panel()
         text(get_text(7, 5, 23), 470, 392, 1);
         text(s.cost < 1 ? "---" : "$" + std::to_string(s.cost), 560, 392, 2);
     }
-    text(get_text(7, 5, 24), 507, 433, 2);
-    text(get_text(7, 5, available_money(EN, 0) >= s.cost ? 25 : 26), 597, 433, 2);
+    // Button captions stand centred on their buttons, as the report's do.
+    text(get_text(7, 5, 24), 507, 433, 2, 0, 7);
+    text(get_text(7, 5, available_money(EN, 0) >= s.cost ? 25 : 26), 597, 433, 2, 0, 7);
 }
 
 void draw_report_panel()
@@ -267,9 +275,16 @@ void draw_report_panel()
             text(get_text(7, 2, 8), 470, 307, 1);
             text(empire_name(r.CelBirodalom), 478, 324, 2, 20);
         }
+        const bool detectable = r.Kuldetes >= 1 && r.Kuldetes <= SPY_MISSIONS && spy_missions[r.Kuldetes].mDetectable;
         if (r.BeszolasParam5 == 997) {
             text(game_text(2, 9), 470, 341, 2, 28);
             text(game_text(2, 10), 470, 358, 2, 28);
+        } else {
+            int y = detectable ? 341 : 307;
+            for (const std::string& line : spy_report_result_lines(r)) {
+                text(line, 470, y, 2, 28);
+                y += 17;
+            }
         }
     } else {
         // Title and lines of the other report kinds, and of the fate results.

@@ -234,7 +234,13 @@ void load_invention_names()
 {
     for (int n = 1; n <= INVENTIONS; ++n) {
         std::string text = get_text(17, invention_name_section(n), invention_name_entry(n));
-        if (text.empty()) continue; // no text table entry: keep the built-in name
+        // The table's sections end before the last inventions' place, and another language may
+        // lack an entry: those take the built-in name without the "-" that marks it as built-in
+        // (the name reaches the player, in market offers for one).
+        if (text.empty()) {
+            const char* builtin = builtin_names[n];
+            text = builtin[0] == '-' && builtin[1] ? builtin + 1 : builtin;
+        }
         char name[17] = {};
         std::snprintf(name, sizeof name, "%s", text.c_str());
         set_name(TemplateInventions[n], name);

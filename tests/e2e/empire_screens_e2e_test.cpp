@@ -3,6 +3,13 @@
 // the rasterizer's thread count.
 #include "slot_game.h"
 
+#include "../gamestate/galaxy_cleanup.h"
+#include "../gamestate/sample_folder.h"
+#include "empire/spy.h"
+#include "empire/trade.h"
+#include "gamestate/planets.h"
+#include "gamestate/save.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,10 +35,12 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 {
     SlotGameRun game("nolog=0\nsinglelog=1\n", EMPIRE_GAME);
     ASSERT_TRUE(game.ready()) << game.error();
-    std::string pictures[3][3];
-    const int threads[3] = {1, 1, 8};
-    const int runs = REPEAT_PICTURE_RUNS ? 3 : 1;
+    // Screen animations on (runs 0, 1) and off (runs 2, 3), each with one and eight raster threads.
+    std::string pictures[4][3];
+    const int threads[4] = {1, 8, 1, 8};
+    const int runs = REPEAT_PICTURE_RUNS ? 4 : 1;
     for (int run = 0; run < runs; ++run) {
+        ot2test::write_file(game.file("registry.txt"), run < 2 ? "KELLKINYITASDEFAULT=1\n" : "KELLKINYITASDEFAULT=0\n");
         const auto r = game.run(EMPIRE_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
@@ -42,9 +51,9 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
         for (int i = 0; i < 3; ++i) ot2test::write_file(std::string(keep) + "/empire" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 3 && runs == 3; ++i) {
-        EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs between two runs";
-        EXPECT_TRUE(pictures[0][i] == pictures[2][i]) << "picture " << i << " differs with 8 raster threads";
+    for (int i = 0; i < 3 && runs == 4; ++i) {
+        EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
+        EXPECT_TRUE(pictures[2][i] == pictures[3][i]) << "picture " << i << " without animations differs with 8 threads";
     }
     // The backdrop covers the screen from edge to edge and faces its light: a dim blue where the
     // star map's darkened picture would show.
@@ -61,11 +70,13 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 
 namespace {
 
-// Slot 6 with the sample commands: empire 1 has declared war on three empires, so F6 has
-// negotiators, the first of them with the answer to the declaration waiting.
+// Slot 6 as the sample writes it: empire 1 has declared war on three empires, so F6 has
+// negotiators, the first of them with the answer to the declaration waiting; F7 has an applicant
+// with room to hire him and a mission report.
 SavedGame diplomacy_game()
 {
     SavedGame g = EMPIRE_GAME;
+    g.ticks = 20000;
     g.commands = std::string(OT2_SOURCE_DIR) + "/tools/saves/save6_commands.txt";
     return g;
 }
@@ -124,4 +135,154 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
     for (int i = 0; i < 2 && runs == 2; ++i)
         EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
     EXPECT_FALSE(pictures[0][0] == pictures[0][1]);
+}
+
+namespace {
+
+// A click at (x, y) at `ms`: the mouse moved there over two frames, pressed and released.
+std::string click(int x, int y, int ms)
+{
+    return events(x - 1, y, "move", ms) + events(x, y, "move", ms + 40) + std::to_string(ms + 100) + " down left\n" +
+           std::to_string(ms + 140) + " up left\n";
+}
+
+// A list that opens at the mouse while the button is held on (x, y); released on (to_x, to_y).
+std::string choose(int x, int y, int to_x, int to_y, int ms)
+{
+    return events(x - 1, y, "move", ms) + events(x, y, "move", ms + 40) + std::to_string(ms + 100) + " down left\n" +
+           events(to_x - 1, to_y, "move", ms + 150) + events(to_x, to_y, "move", ms + 190) + std::to_string(ms + 300) +
+           " up left\n";
+}
+
+// The running game saved through the options screen into slot 5 under a typed name (Escape opens
+// the screen; slot 5's row, then Save; the name ends with Return).
+std::string save_to_slot_five(int ms)
+{
+    return std::to_string(ms) + " key Escape\n" + click(450, 183, ms + 300) + click(491, 80, ms + 500) +
+           std::to_string(ms + 700) + " text Walk\n" + std::to_string(ms + 800) + " key Return\n";
+}
+
+// Loads a saved game into this process, inside the sample folder; false with the reason logged.
+bool load_saved(const std::string& path)
+{
+    const std::string bytes = ot2test::read_file(path);
+    if (!load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        ADD_FAILURE() << path << ": " << save_error_text;
+        return false;
+    }
+    return true;
+}
+
+int count_of(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// F7 on slot 6: the applicant's report pops up first (Hire: the spy centre made room), then the
+// report of the agent's finished mission and its promotion (OK, OK); the mission list held into
+// "Acquire planet info", the empire list into the second empire met, the planet list into its
+// catch-all row; SEND. Pictures of the applicant, of the mission report, of the chosen mission and
+// of the agent on its way; then the game is saved.
+const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
+                               screenshot_keys(4300, 40) + click(595, 436, 4500) + click(595, 436, 4900) +
+                               choose(555, 277, 481, 251, 5300) + choose(555, 311, 451, 311, 5800) +
+                               choose(580, 328, 521, 328, 6300) + screenshot_keys(6900, 40) + click(595, 436, 7100) +
+                               screenshot_keys(7500, 40) + save_to_slot_five(7800) + "9300 close\n";
+
+} // namespace
+
+TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChosenFromItsLists)
+{
+    SlotGameRun game("nolog=0\nsinglelog=1\n", diplomacy_game());
+    ASSERT_TRUE(game.ready()) << game.error();
+    const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
+    const int threads[2] = {1, 8};
+    std::string pictures[2][4];
+    for (int run = 0; run < runs; ++run) {
+        const auto r = game.run(SPY_EVENTS, 40, threads[run]);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string log = game.logs();
+        // The applicant hired (75 {1, its slot}), then one mission sent.
+        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 1) << log;
+        EXPECT_EQ(count_of(log, "Command arrived: Uj kuldetes   1"), 1) << log;
+        for (int i = 0; i < 4; ++i) {
+            pictures[run][i] = game.shot(i);
+            ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;
+        }
+    }
+    if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
+        for (int i = 0; i < 4; ++i) ot2test::write_file(std::string(keep) + "/spy" + std::to_string(i) + ".bmp", pictures[0][i]);
+    for (int i = 0; i < 4; ++i) {
+        if (runs == 2) {
+            EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
+        }
+        if (i > 0) {
+            EXPECT_FALSE(pictures[0][i] == pictures[0][i - 1]) << "pictures " << i - 1 << " and " << i;
+        }
+    }
+
+    // The saved game: agent 1 on the mission as chosen, the applicant a second agent, no report left.
+    InSampleFolder sample;
+    ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
+    const KemTipus& agent = spy_table[1][1];
+    EXPECT_EQ(agent.sStatusz, SPY_ON_MISSION);
+    EXPECT_EQ(agent.sKuldetes, 3);
+    EXPECT_EQ(int(agent.sCelFaj), 6);
+    EXPECT_EQ(agent.sCel, 0) << "the catch-all planet";
+    EXPECT_EQ(agent.sCel2, 0);
+    EXPECT_EQ(agent.sIdo, spy_missions[3].mDays * SPY_TIME_PER_DAY);
+    EXPECT_EQ(spy_table[1][2].sStatusz, SPY_READY) << "the hired applicant";
+    EXPECT_EQ(spy_table[1][2].sUjonnanJelentkezett, 0);
+    EXPECT_EQ(KemHanyBeszolas, 0);
+    leave_empty_game();
+}
+
+namespace {
+
+// F8 on slot 6 in the developer's cheat mode (debugmode, F12): the sample's empire has no trade
+// port (its invention lies deep in the research tree), and the cheat lets its planets serve as
+// ports. The fighter offer chosen, "+" three times, the port chosen from its pop-up, BUY; a picture
+// of the purchase on its way; the game saved; back to F8 at the fastest speed until it arrives.
+const std::string TRADE_EVENTS = "1500 key F8\n3000 key F12\n" + click(151, 66, 4000) + click(222, 222, 4500) +
+                                 click(222, 222, 4700) + click(222, 222, 4900) + choose(374, 222, 421, 221, 5200) +
+                                 click(272, 222, 5800) + screenshot_keys(6800, 40) + save_to_slot_five(7000) +
+                                 "8500 key F8\n9000 key 3\n14000 close\n";
+
+} // namespace
+
+TEST(EmpireScreensEndToEnd, ThreeFightersBoughtOnTheTradeScreenArriveAtThePort)
+{
+    SlotGameRun game("nolog=0\nsinglelog=1\ndebugmode=1\n", diplomacy_game());
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(TRADE_EVENTS, 40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string log = game.logs();
+    const size_t bought = log.find("Command arrived:  trade vetel erkezett   kitol: 1");
+    ASSERT_NE(bought, std::string::npos) << log;
+    EXPECT_NE(log.find("Vett cucc megerkezett", bought), std::string::npos) << "the purchase arrived\n" << log;
+    EXPECT_FALSE(game.shot(0).empty());
+    if (const char* keep = std::getenv("OT2_KEEP_SHOTS")) ot2test::write_file(std::string(keep) + "/trade_bought.bmp", game.shot(0));
+
+    // The market as the player found it, then the purchase as the handler queued it.
+    InSampleFolder sample;
+    ASSERT_TRUE(load_saved(game.game() + "/saves/save6.sav"));
+    int slot = -1;
+    for (int i = 0; i < trade_market.count && slot < 0; ++i)
+        if (trade_market.offers[i].tTipus == 1 && trade_market.offers[i].tVadasz) slot = i;
+    ASSERT_GE(slot, 0);
+    const TervTipus offer = trade_market.offers[slot];
+    ASSERT_GE(offer.tKamuDarab, 3);
+    ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
+    ASSERT_EQ(purchase_counts[1], 1);
+    const MarketPurchase& p = purchase_queues[1][0];
+    EXPECT_EQ(p.aHely, slot);
+    EXPECT_EQ(p.aDarab, 3);
+    EXPECT_EQ(p.aAr, 3 * offer.tAr / 5) << "fighters are priced by five";
+    EXPECT_TRUE(p.aBolygo >= 1 && p.aBolygo <= HanyBolygo && Bolygok[p.aBolygo].pTulaj == 1) << p.aBolygo;
+    EXPECT_TRUE(p.aNapok >= 1 && p.aNapok <= 39) << p.aNapok;
+    EXPECT_STREQ(p.aTerv.tNev, offer.tNev);
+    EXPECT_EQ(trade_market.offers[slot].tKamuDarab, offer.tKamuDarab - 3);
+    leave_empty_game();
 }

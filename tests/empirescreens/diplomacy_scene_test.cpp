@@ -210,6 +210,10 @@ TEST_F(DiplomacyScene3D, SquaresCarryTheRacePictureAndTheRefusedOneWhileCallsAre
     diplomacy_contacts[2].calls_refused = 0;
     draw_diplomacy_screen();
     EXPECT_EQ(GetTexture(sc.slots[2].picture), sc.race_pictures[6]);
+    // A race beyond the eight pictures shows race 1's.
+    PlayerFaj[2] = 12;
+    draw_diplomacy_screen();
+    EXPECT_EQ(GetTexture(sc.slots[0].picture), sc.race_pictures[0]);
 }
 
 TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseFourteen)

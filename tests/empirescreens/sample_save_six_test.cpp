@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportAndMarketOffers)
+TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
 {
     InSampleFolder sample;
     std::string bytes = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/saves/save6.sav");
@@ -33,7 +33,8 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportAndMarketOffers)
     }
     EXPECT_EQ(empires, (std::set<int>{4, 6, 7}));
     EXPECT_EQ(get_contact_count(), 3);
-    // An agent serves, and an applicant waits for the answer the spy screen asks of the player.
+    // An agent serves, and an applicant waits for the answer the spy screen asks of the player,
+    // with room for him: the empire built a spy centre.
     int agents = 0, applicants = 0;
     for (int j = 1; j <= spy_slot_count[1]; ++j) {
         const KemTipus& k = spy_table[1][j];
@@ -41,12 +42,25 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportAndMarketOffers)
     }
     EXPECT_GE(agents, 1);
     EXPECT_GE(applicants, 1);
+    EXPECT_EQ(hired_spy_count[1], agents);
+    EXPECT_GT(spy_capacity[1], hired_spy_count[1]) << "room to hire";
+    // The agent came back from a mission against empire 4: its report waits to be read.
+    int mission_reports = 0;
+    for (int i = 0; i < KemHanyBeszolas; ++i)
+        mission_reports += spy_reports[i].MiTortent == 1 && spy_reports[i].Kuldetes == 2 &&
+                           spy_reports[i].CelBirodalom == 4;
+    EXPECT_EQ(mission_reports, 1);
     // The market offers ships, fighters and ground units.
     int ships = 0, fighters = 0, units = 0;
     for (int i = 0; i < trade_market.count && i < MARKET_SLOTS; ++i) {
         const TervTipus& o = trade_market.offers[i];
         if (o.tTipus == 1) (o.tVadasz ? fighters : ships) += 1;
         if (o.tTipus == 2) ++units;
+        // Offers are named after their unit type: the name as the player reads it, never a
+        // built-in text's "-" mark.
+        if (o.tTipus > 0) {
+            EXPECT_NE(o.tNev[0], '-') << o.tNev;
+        }
     }
     EXPECT_GE(ships, 1);
     EXPECT_GE(fighters, 1);

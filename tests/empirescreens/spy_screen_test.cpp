@@ -10,6 +10,9 @@
 #include "shell/mouse.h"
 #include "shell/file.h"
 #include "shell/screen_state.h"
+#include "shell/vocab.h"
+#include "gamestate/designs.h"
+#include "gamestate/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,5 +261,84 @@ TEST(SpyScreenTexts, TheSamplesReportLinesFitThePanel)
             for (size_t at; (at = t.find("%d")) != std::string::npos;) t.replace(at, 2, "12345");
             EXPECT_LE(t.size(), 28u) << "(7, " << s.section << ", " << e << ") " << t;
         }
+    clear_text_table();
+}
+
+TEST_F(SpyScreen, AFinishedMissionsReportNamesWhatTheAgentFound)
+{
+    std::string table;
+    for (int section = 2; section <= 3; ++section)
+        for (int entry = 1; entry <= 29; ++entry) {
+            const std::string key = std::to_string(section) + "." + std::to_string(entry);
+            // Keys whose line takes a value carry a placeholder, as the game's texts do.
+            const bool number = section == 2 && ((entry >= 12 && entry <= 15) || entry == 19 || entry == 21 || entry == 27);
+            const bool name = (section == 2 && (entry == 16 || entry == 17 || entry == 18 || entry == 20 || entry == 24)) ||
+                              (section == 3 && (entry == 6 || entry == 9 || entry == 23 || entry == 25));
+            table += "7 " + std::to_string(section) + " " + std::to_string(entry) + " " + key +
+                     (number ? " %d" : name ? " %s" : "") + "\r\n";
+        }
+    ot2test::write_file("text/t.txt", table);
+    clear_text_table();
+    load_text_table_file("t.txt");
+    morale_level_names[5] = "Neutral";
+    family_member_names[2] = "relative";
+    planet_event_names[1] = "joined you";
+    level_names[7] = "Level 7";
+    std::snprintf(Talalmanyok[5].name, sizeof Talalmanyok[5].name, "Destroyer");
+    // World 2 (population 2000, morale 500) holds five fighters of its owner and four tanks.
+    const int fighter = new_design(2, 0), tank = new_design(2, 0);
+    ASSERT_GT(fighter, 0);
+    ASSERT_GT(tank, 0);
+    Tervek[2][fighter].tTipus = Tervek[2][tank].tTipus = 2;
+    Tervek[2][fighter].tVadasz = 1;
+    TankNew(-2, fighter, 5);
+    TankNew(-2, tank, 4);
+
+    struct Case {
+        int mission, success, cel, p1, p2, p3, p4, code;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 0, 0, 0, 0, {"2.11"}},
+        {2, 1, 0, 3, 45000, 7, 21, 0, {"2.12 3", "2.13 45000", "2.14 7", "2.15 21"}},
+        {2, 0, 0, 0, 0, 0, 0, 0, {}},
+        {3, 1, 2, 2, 0, 0, 0, 0, {"2.18 World 2", "2.19 2000", "2.20 Neutral", "2.21 5"}},
+        {3, 1, 0, 3, 1, 0, 0, 0, {"2.16 World 3", "2.17 World 1"}},
+        {3, 0, 0, 0, 0, 0, 0, 999, {"2.22", "2.23"}},
+        {4, 1, 0, 5, 0, 0, 0, 0, {"2.24 Destroyer"}},
+        {4, 0, 0, 0, 0, 0, 0, 999, {"2.25", "2.26"}},
+        {5, 1, 0, 6400, 0, 0, 0, 0, {"2.27 6400"}},
+        {6, 1, 0, 2, 3, 14, 0, 0, {"2.28", "2.29"}},
+        {6, 0, 0, 0, 0, 0, 0, 999, {"3.1", "3.2"}},
+        {7, 1, 0, 9, 5, 0, 0, 0, {"3.3"}},
+        {7, 0, 0, 0, 0, 0, 0, 999, {"3.4", "3.5"}},
+        {8, 1, 5, 0, 0, 0, 0, 0, {"3.6 Destroyer"}},
+        {8, 0, 0, 0, 0, 0, 0, 999, {"3.7", "3.8"}},
+        {9, 1, 0, 2, 1, 0, 0, 0, {"3.9 joined you"}},
+        {9, 0, 0, 0, 0, 0, 0, 999, {"3.10", "3.11"}},
+        {10, 1, 0, 7, 0, 0, 0, 0, {"3.23 Level 7"}},
+        {10, 0, 0, 0, 0, 0, 0, 998, {"3.12", "3.13"}},
+        {10, 0, 0, 0, 0, 0, 0, 999, {"3.14", "3.15"}},
+        {11, 1, 0, 2, 0, 0, 0, 0, {"3.24", "3.25 relative"}},
+        {11, 0, 0, 0, 0, 0, 0, 999, {"3.16", "3.17"}},
+        {12, 1, 0, 0, 0, 0, 0, 0, {"3.18", "3.19"}},
+        {12, 0, 0, 0, 0, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        KemBeszolasTipus r{};
+        r.MiTortent = 1;
+        r.MitSzolBe = 4;
+        r.Sikeres = static_cast<uint8_t>(c.success);
+        r.Kuldetes = c.mission;
+        r.CelBirodalom = 2;
+        r.Cel = c.cel;
+        r.BeszolasParam1 = c.p1;
+        r.BeszolasParam2 = c.p2;
+        r.BeszolasParam3 = c.p3;
+        r.BeszolasParam4 = c.p4;
+        r.BeszolasParam5 = c.code;
+        EXPECT_EQ(spy_report_result_lines(r), c.lines) << "mission " << c.mission << ", success " << c.success
+                                                       << ", code " << c.code;
+    }
     clear_text_table();
 }

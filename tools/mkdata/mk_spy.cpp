@@ -26,12 +26,12 @@ void write_texts()
                     "Double agent: a failure.", "Double agent: a success.",
                     "A mission on us was seen.", "A mission on us was stopped.", "Mission:",
                     "Target:", "The target empire is gone.", "Nothing was done.", "Your agent trained well.",
-                    "Planets: %d", "Population: %d", "Fighters: %d", "Money: %d", "Planets seen: %s",
+                    "Planets: %d", "Population: %d", "Ships: %d", "Inventions: %d", "Planets seen: %s",
                     "and %s", "Planet: %s", "Population: %d", "Morale: %s", "Fighters: %d",
                     "No planet to watch.", "The agent came back.", "Learned: %s", "Nothing new to learn.",
-                    "The agent came back.", "Credits taken: %d", "The building was damaged.", "No building found."});
-    add_section(3, {"No ship found.", "The agent came back.", "Ships were damaged.", "Morale fell.",
-                    "Morale held.", "Invention stolen: %s", "Nothing to steal.", "The agent came back.",
+                    "The agent came back.", "Credits taken: %d", "A building was blown up.", "They will rebuild it."});
+    add_section(3, {"No building found.", "The agent came back.", "A ship was destroyed.", "No ship found.",
+                    "The agent came back.", "Invention stolen: %s", "Nothing to steal.", "The agent came back.",
                     "Revolt: %s", "No revolt.", "The agent came back.", "The hunted agent escaped.",
                     "It will be hunted again.", "No agent to hunt.", "The agent came back.", "No hostage taken.",
                     "The agent came back.", "Relations were poisoned.", "Their trust fell.",
@@ -41,17 +41,17 @@ void write_texts()
                     "%s is missing.", "Agent killed", "%s was killed."});
     add_section(4, {"", "The prisoner works for us.", "He serves two masters now.", "Our double agent.",
                     "The prisoner was sent back.", "The prisoner was executed.", "He resisted to the end.",
-                    "Level reached", "%s is now %s.", "The prisoner was released.",
+                    "Level reached", "Promoted to %s.", "The prisoner was released.",
                     "He went home.", "The prisoner was executed.", "Our agent was released.",
                     "%s is home again.", "Our agent was turned.", "%s serves the enemy.",
                     "Our agent was executed.", "%s is dead.", "Our agent is a double agent",
                     "%s is a double agent.", "A new agent", "%s joined.", "Welcome.",
                     "No room for more agents", "Hire", "Hire (no money)", "Reject", "Later", "Release", "Turn",
                     "Double agent", "Execute", "Repeat", "OK"});
-    add_section(5, {"Name:", "Race:", "XP:", "Level:", "Mission:", "Target:", "Any", "Days left:", " days",
+    add_section(5, {"Name:", "Race:", "XP:", "Level:", "Mission:", "Target:", "Any", "Left:", " days",
                     "Status:", "Ops:", "Counter:", "Combat:", "Loyalty:", "Agents:", "of", "Mission:",
-                    "- choose -", "Target:", "Nobody to spy on", "Days:", "Chance:", "Cost:", "SEND",
-                    "(can pay)", "(no money)", "DISMISS", "RECALL"});
+                    "- choose -", "Target:", "Nobody to spy on", "Days:", "Chance:", "Cost:", "CLEAR",
+                    "SEND", "NO MONEY", "DISMISS", "RECALL"});
     add_section(6, {"Level 1", "Level 2", "Level 3", "Level 4", "Level 5", "Planet:", "Building:", "Ship:",
                     "Invention:", "Level:"});
 }
