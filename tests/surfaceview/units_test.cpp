@@ -411,6 +411,33 @@ TEST_F(MarkedFrameTest, AnOwnSelectedGroupShowsItsWaypointsAndALockedOneSaysSo)
     EXPECT_GT(changed_near(plain, frame(), gx, gy, 20), 5) << "the locked text";
 }
 
+TEST_F(MarkedFrameTest, AScorchMarkDarkensTheGroundUnderItAndBrightensNothing)
+{
+    frame();
+    const std::vector<uint8_t> plain = frame();
+    float x = 0, y = 0, m[9], ground[3];
+    cell_to_world(100, 100, x, y);
+    orientation_on_terrain(x, y, 0, 0, m, ground);
+    add_unit_scorch_mark(1, ground[0], x, y);
+    const std::vector<uint8_t> marked = frame();
+    const float at[3] = {ground[0], x, y};
+    GroupScreenPoint p;
+    ASSERT_TRUE(project_world_point(at, 1, p));
+    const int cx = int(p.x * float(display_width) / 640), cy = int(p.y * float(display_height) / 480);
+    const int bytes = back_buffer->pitch / back_buffer->width;
+    int darker = 0, brighter = 0;
+    for (int py = cy - 40; py < cy + 40; ++py)
+        for (int px = cx - 40; px < cx + 40; ++px) {
+            if (px < 0 || py < 0 || px >= back_buffer->width || py >= back_buffer->height) continue;
+            const size_t i = size_t(py) * size_t(back_buffer->pitch) + size_t(px * bytes);
+            const int before = plain[i] + plain[i + 1] + plain[i + 2], after = marked[i] + marked[i + 1] + marked[i + 2];
+            darker += after < before - 30;
+            brighter += after > before;
+        }
+    EXPECT_GT(darker, 40) << "burnt ground round the point";
+    EXPECT_EQ(brighter, 0) << "a scorch mark only darkens";
+}
+
 TEST_F(SurfaceUnitsTest, TheCageTheConversionRingAndTheCarrierShowWhenTheirStateDoes)
 {
     struct Case {

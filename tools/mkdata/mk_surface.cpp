@@ -592,16 +592,16 @@ MKDATA_WRITER("surface view", 185)
         return edge ? rgb(80, 255, 120) : rgb(0, 60, 20);
     });
     write_texture(out, "shadowmap.bmp", 256, [](int, int) { return rgb(255, 255, 255); });
-    // The particles' puff and light, and the scorch marks of units and buildings (dark where
-    // burnt, white where the ground shows through).
+    // The particles' puff and light, and the scorch marks of units and buildings (drawn
+    // darkening: bright where the ground burnt, black where it shows through unchanged).
     write_texture(out, "rcloud.bmp", 64, glow(255, 255, 255, 1.2));
     write_texture(out, "flare.bmp", 64, glow(255, 255, 255, 3.0));
     auto scorch = [](double reach) {
         return [=](int x, int y) {
             const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
             const double f = std::fmin(1, std::sqrt(dx * dx + dy * dy) / reach);
-            const double v = 40 + 215 * f * f;
-            return rgb(v, v * 0.97, v * 0.94);
+            const double v = 215 * (1 - f * f);
+            return rgb(v * 0.94, v * 0.97, v);
         };
     };
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
