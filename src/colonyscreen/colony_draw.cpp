@@ -197,6 +197,7 @@ void draw_colony_scene_layer(int)
 {
     if (const GrWar* w = shown_war()) draw_ground_battle_overlays(*w);
     draw_scorch_marks();
+    if (surface_weather_state.clear_sky) draw_lens_flare(surface_view.sun_x, surface_view.sun_y, 160.0f);
 }
 
 void draw_colony_surface_overlays(int)

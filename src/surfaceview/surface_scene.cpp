@@ -74,6 +74,7 @@ void setup_sky(const TerrainBackground* background)
     ModelNode* sky = background ? load_model_by_name(background->model_name.c_str(), 0) : nullptr;
     add_model_sized(sky, s.root, 11.0f, s.sky_box);
     add_empty_box(s.root, s.sun_probe_box);
+    set_box_draw_callback(s.sun_probe_box, draw_sun_probe, 0);
     if (!s.sky_box.set() || !box_of(s.sky_box)) return;
     scale_box_rows(s.sky_box, 1, 1, 1.1f);
     set_box_rotation(s.sky_box, 0, QUARTER_TURN, 0);
@@ -643,6 +644,8 @@ void init_colony_view()
     s.flare_texture = load_texture("flare.bmp", 0, 0);
     s.unit_scorch_texture = load_texture("tankkosz.bmp", 0, 0);
     s.building_scorch_texture = load_texture("epuletkosz.bmp", 0, 0);
+    s.lens_textures[0] = load_texture("lens/flare.bmp", 0, 0);
+    for (int k = 1; k < 8; ++k) s.lens_textures[k] = load_texture(("lens/sec" + std::to_string(k) + ".bmp").c_str(), 0, 0);
     s.root = create_container();
     s.overlay_back = create_container();
     s.overlay_front = create_container();

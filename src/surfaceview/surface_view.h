@@ -104,6 +104,8 @@ struct SurfaceScene {
     // The sun and its aura: one particle each.
     ParticlePoint sun_points[2] = {};
     ParticleList sun_lists[2] = {};
+    // The lens flare's sprites: "lens/flare.bmp", then "lens/sec1.bmp" .. "lens/sec7.bmp".
+    TextureSet* lens_textures[8] = {};
 };
 extern SurfaceScene surface_scene;
 
@@ -320,6 +322,27 @@ int building_label_intensity(float depth);
 // (x, z) lies on it (virtual pixels).
 void draw_surface_minimap();
 void minimap_point_of_world(float x, float z, float& mx, float& my);
+
+// ---- surface_flare.cpp: the sun's lens flare ----
+// Draw callback of the probe box: where the sun is on screen (pixels; (-1, -1) when it is
+// not), marked with a red dot that whatever stands in front of the sun draws over.
+void draw_sun_probe(int);
+// The flare's eight sprites for a sun at (x, y) (virtual units) and an intensity: texture
+// (index into `lens_textures`), centre and half size; and the sun's distance from the middle.
+struct FlareSprite {
+    int texture = 0;
+    float x = 0, y = 0, half_size = 0;
+};
+struct LensFlareLayout {
+    float distance = 0;
+    FlareSprite sprites[8];
+};
+LensFlareLayout lens_flare_layout(float sun_x, float sun_y, float intensity);
+// Once per frame with the probe's position (pixels): seen or covered sets the flare's rate;
+// the flare is drawn while its intensity is above 1.
+void draw_lens_flare(float sun_x, float sun_y, float maximum);
+// One textured quad (pixels) added over the picture with the alpha.
+void draw_flare_sprite(float x, float y, int alpha, float half_size);
 
 // ---- surface_prompts.cpp: the demolish and repair questions ----
 // The pointer lies on a prompt's answer row (drawn at `row_y`) within its width in characters.

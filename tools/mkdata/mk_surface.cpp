@@ -604,6 +604,30 @@ MKDATA_WRITER("surface view", 185)
             return rgb(v * 0.94, v * 0.97, v);
         };
     };
+    // The lens flare: a star-shaped glare at the sun and seven ghosts along the line through
+    // the middle of the screen (discs, rings and a halo in pale tints).
+    write_texture(out, "lens/flare.bmp", 64, [](int x, int y) {
+        const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1, r = std::sqrt(dx * dx + dy * dy);
+        const double core = std::pow(std::fmax(0, 1 - r), 3.0);
+        const double rays = std::fmax(0, 1 - 12 * std::fabs(dx)) + std::fmax(0, 1 - 12 * std::fabs(dy));
+        const double f = std::fmin(1, core + 0.5 * rays * std::fmax(0, 1 - r));
+        return rgb(255 * f, 245 * f, 215 * f);
+    });
+    struct Ghost {
+        double inner, outer, r, g, b;
+    };
+    static const Ghost GHOSTS[7] = {{0, 0.9, 45, 55, 80},    {0.7, 0.9, 120, 90, 60}, {0, 0.6, 70, 140, 90},
+                                    {0.5, 0.95, 60, 80, 140}, {0, 0.8, 140, 100, 60}, {0.8, 1.0, 100, 150, 120},
+                                    {0, 1.0, 80, 80, 120}};
+    for (int k = 0; k < 7; ++k) {
+        const Ghost& gh = GHOSTS[k];
+        write_texture(out, "lens/sec" + std::to_string(k + 1) + ".bmp", 64, [gh](int x, int y) {
+            const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1, r = std::sqrt(dx * dx + dy * dy);
+            const double mid = (gh.inner + gh.outer) / 2, half = (gh.outer - gh.inner) / 2;
+            const double f = r > gh.outer ? 0 : gh.inner == 0 ? 1 - 0.4 * r / gh.outer : 1 - std::fabs(r - mid) / half;
+            return rgb(gh.r * f, gh.g * f, gh.b * f);
+        });
+    }
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
     write_texture(out, "epuletkosz.bmp", 64, scorch(1.0));
     // Units' shadows by kind (drawn darkening: bright where the ground gets dark), soft-edged
