@@ -644,6 +644,9 @@ void init_colony_view()
     s.flare_texture = load_texture("flare.bmp", 0, 0);
     s.unit_scorch_texture = load_texture("tankkosz.bmp", 0, 0);
     s.building_scorch_texture = load_texture("epuletkosz.bmp", 0, 0);
+    forget_colony_outlines();
+    load_landing_zone_textures();
+    load_footprint_textures();
     s.lens_textures[0] = load_texture("lens/flare.bmp", 0, 0);
     for (int k = 1; k < 8; ++k) s.lens_textures[k] = load_texture(("lens/sec" + std::to_string(k) + ".bmp").c_str(), 0, 0);
     s.root = create_container();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/render_state.h"
 #include "engine3d/scene.h"
 #include "surface/surface_particles.h"
 
@@ -343,6 +344,36 @@ LensFlareLayout lens_flare_layout(float sun_x, float sun_y, float intensity);
 void draw_lens_flare(float sun_x, float sun_y, float maximum);
 // One textured quad (pixels) added over the picture with the alpha.
 void draw_flare_sprite(float x, float y, int alpha, float half_size);
+
+// ---- colony_outline.cpp: the edge of the occupied ground, shown to landing troops ----
+constexpr int OUTLINE_PIECES = 14;
+// The outline piece (1..14) of a cell by its occupied neighbours (bits 1 up, 2 up-left, 4 left,
+// 8 down-left, 16 down, 32 down-right, 64 right, 128 up-right); 0 an inner cell; -1 a shape
+// that has no piece.
+int outline_piece(int mask);
+// Lays the planet's outline anew from its occupancy grid and the view's footprint grid (200 x
+// 200, y * 200 + x; either may be null); the number of tiles.
+int GenerateKorvonal(int planet, const uint8_t* occupied_grid, const uint8_t* footprint_grid);
+int outline_piece_count(int planet, int piece);
+// Entering or leaving the view: every outline is laid again when next shown.
+void forget_colony_outlines();
+// "landz1.bmp" .. "landz14.bmp", one per piece.
+void load_landing_zone_textures();
+// The viewed planet's outline (laid first when it is not, or the buildings changed).
+void draw_colony_outline(int planet);
+
+// The building's cells as two triangles on the terrain (corner heights from the terrain),
+// textured 0..1 over the square; 0 vertices for an empty footprint.
+int footprint_vertices(int x, int y, int width, int depth, uint32_t colour, TLVertex out[6]);
+void load_footprint_textures();
+// A footprint with the footprint texture ("hazalap.bmp"); the selected building's, pulsing,
+// with "epkij.bmp".
+void draw_building_footprint(int x, int y, int width, int depth);
+void draw_selected_building_footprint();
+// A foreign colony that the local empire neither fights on nor watches shows only where its
+// buildings stand.
+bool foreign_footprints_shown(int planet);
+void draw_foreign_footprints(int planet);
 
 // ---- surface_prompts.cpp: the demolish and repair questions ----
 // The pointer lies on a prompt's answer row (drawn at `row_y`) within its width in characters.

@@ -628,6 +628,34 @@ MKDATA_WRITER("surface view", 185)
             return rgb(gh.r * f, gh.g * f, gh.b * f);
         });
     }
+    // The colony outline's fourteen tiles: a hatched band along the sides and round the corners
+    // where the occupied ground ends (each piece named by one neighbour mask it stands for:
+    // bits 1 up, 2 up-left, 4 left, 8 down-left, 16 down, 32 down-right, 64 right, 128 up-right).
+    static const int PIECE_MASKS[14] = {124, 112, 241, 193, 199, 7, 31, 28, 127, 253, 247, 223, 119, 221};
+    static const int DIRECTIONS[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
+    for (int k = 0; k < 14; ++k) {
+        const int mask = PIECE_MASKS[k];
+        write_texture(out, "landz" + std::to_string(k + 1) + ".bmp", 32, [mask](int x, int y) {
+            const double u = (x + 0.5) / 32, v = (y + 0.5) / 32;
+            double near = 0;
+            for (int d = 0; d < 8; ++d) {
+                if (mask & (1 << d)) continue;
+                const int dx = DIRECTIONS[d][0], dy = DIRECTIONS[d][1];
+                const double ex = dx < 0 ? u : 1 - u, ey = dy < 0 ? v : 1 - v;
+                // A missing side: distance to that side; a missing corner only: distance to it.
+                const double dist = dx == 0 ? ey : dy == 0 ? ex : std::sqrt(ex * ex + ey * ey);
+                near = std::fmax(near, 1 - dist / 0.45);
+            }
+            const bool hatch = (x + y) % 8 < 4;
+            const double f = near * (hatch ? 1.0 : 0.55);
+            return rgb(255 * f, 255 * f, 255 * f);
+        });
+    }
+    // A foreign building's footprint: a frame with a cross, as seen from orbit.
+    write_texture(out, "hazalap.bmp", 32, [](int x, int y) {
+        const bool frame = x < 2 || y < 2 || x > 29 || y > 29, cross = std::abs(x - y) < 2 || std::abs(x + y - 31) < 2;
+        return frame ? rgb(200, 190, 120) : cross ? rgb(110, 100, 60) : rgb(25, 22, 12);
+    });
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
     write_texture(out, "epuletkosz.bmp", 64, scorch(1.0));
     // Units' shadows by kind (drawn darkening: bright where the ground gets dark), soft-edged
