@@ -107,6 +107,10 @@ struct SurfaceScene {
     ParticleList sun_lists[2] = {};
     // The lens flare's sprites: "lens/flare.bmp", then "lens/sec1.bmp" .. "lens/sec7.bmp".
     TextureSet* lens_textures[8] = {};
+    // The battle box's particle lists: 0 stars (empty), 1 trails (empty), 2 the explosion
+    // flashes as points of the 25-frame sheet "robbanas.bmp", made anew every frame.
+    ParticleList battle_lists[3] = {};
+    std::vector<ParticlePoint> explosion_points;
 };
 extern SurfaceScene surface_scene;
 
@@ -141,6 +145,9 @@ void install_surface_view_hooks();
 
 // Builds the colony view of `current_planet` and sets `VisiblePlanet`.
 void init_colony_view();
+// Part of the set-up: the battle box's particle lists, the landing zones', footprints' and lens
+// flare's textures.
+void load_battle_graphics();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
 // Selects units and orders them with the mouse (the battle's commands with this view's pointer
@@ -230,6 +237,9 @@ constexpr int DEBRIS_STEPS = 200;
 // where the rules fly them (beams spin, the rest point along their way); the fly-by's fighters;
 // the debris tumbling and fading.
 void prepare_battle_draw(const GrWar& w);
+// The explosion flashes (kind 4) of the planet's trails and then its main particles as points of
+// the battle box's third list: position, colour with the fade as alpha, size, frame.
+void build_explosion_points(int planet);
 // A piece of debris of a blast on the viewed planet (none while its buildings are all being
 // destroyed).
 void spawn_debris(const GrWar& w, const float at[3], const float velocity[3]);

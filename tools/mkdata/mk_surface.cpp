@@ -647,15 +647,27 @@ MKDATA_WRITER("surface view", 185)
                 near = std::fmax(near, 1 - dist / 0.45);
             }
             const bool hatch = (x + y) % 8 < 4;
-            const double f = near * (hatch ? 1.0 : 0.55);
+            const double f = 0.3 + 0.7 * near * (hatch ? 1.0 : 0.55);
             return rgb(255 * f, 255 * f, 255 * f);
         });
     }
     // A foreign building's footprint: a frame with a cross, as seen from orbit.
     write_texture(out, "hazalap.bmp", 32, [](int x, int y) {
         const bool frame = x < 2 || y < 2 || x > 29 || y > 29, cross = std::abs(x - y) < 2 || std::abs(x + y - 31) < 2;
-        return frame ? rgb(200, 190, 120) : cross ? rgb(110, 100, 60) : rgb(25, 22, 12);
+        return frame ? rgb(130, 122, 80) : cross ? rgb(70, 64, 40) : rgb(0, 0, 0);
     });
+    // The explosion sheet: 25 frames (5 x 5) of a fireball swelling and burning out; a star.
+    mkdata::write_generated_bmp(out, "textures/colony/robbanas.bmp", 256, 256, [](int x, int y) {
+        const double fx = (x + 0.5) * 5 / 256, fy = (y + 0.5) * 5 / 256;
+        const int frame = int(fy) * 5 + int(fx);
+        const double t = frame / 24.0;
+        const double dx = (fx - int(fx)) * 2 - 1, dy = (fy - int(fy)) * 2 - 1, r = std::sqrt(dx * dx + dy * dy);
+        const double reach = 0.35 + 0.6 * std::sqrt(t);
+        const double swirl = 0.8 + 0.2 * std::sin(9 * std::atan2(dy, dx) + 20 * t + 7 * r);
+        const double f = std::fmax(0, 1 - r / reach) * swirl * (1 - 0.85 * t);
+        return rgb(255 * std::fmin(1, 1.6 * f), 230 * std::fmin(1, f * f * 1.4), 160 * f * f * f);
+    });
+    write_texture(out, "star.bmp", 16, glow(255, 255, 255, 2.0));
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
     write_texture(out, "epuletkosz.bmp", 64, scorch(1.0));
     // Units' shadows by kind (drawn darkening: bright where the ground gets dark), soft-edged
