@@ -25,6 +25,8 @@ namespace {
 
 struct ColonyOutline {
     bool built = false;
+    // The buildings it was laid for.
+    uint64_t buildings_key = 0;
     std::vector<std::array<int32_t, 3>> pieces; // cell x, cell y, piece 0..13
     std::vector<TLVertex> lists[OUTLINE_PIECES];
 };
@@ -112,16 +114,39 @@ void load_landing_zone_textures()
         landing_zone_textures[k] = load_texture(("landz" + std::to_string(k + 1) + ".bmp").c_str(), 1, 0);
 }
 
+namespace {
+
+uint64_t buildings_key(int planet)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    if (planet_in_table(planet) && Buildings[planet]) {
+        mix(uint64_t(BuildingCount[planet]));
+        for (int n = 1; n <= BuildingCount[planet]; ++n) {
+            const SurfaceBuilding& b = Buildings[planet][n];
+            mix(uint64_t(b.eTipus));
+            mix(uint64_t(int64_t(b.x * 16)));
+            mix(uint64_t(int64_t(b.y * 16)));
+        }
+    }
+    return h;
+}
+
+} // namespace
+
 void draw_colony_outline(int planet)
 {
     if (planet < 1 || planet > GROUND_WARS) return;
     ColonyOutline& o = outlines[planet - 1];
-    SurfaceGridRecord& r = surface_grids[planet - 1];
-    // The buildings changed since (the rules dropped the grid): laid again.
-    if (!o.built || !r.proximity_built) {
-        r.planet = planet;
-        if (!r.proximity_built) build_occupancy_grid(r);
-        GenerateKorvonal(planet, r.proximity.data(), view_grid);
+    // Laid again when the buildings changed. The occupancy grid is made here for the view
+    // alone: the rules build theirs when they need it, and the view must not do it for them.
+    const uint64_t key = buildings_key(planet);
+    if (!o.built || o.buildings_key != key) {
+        SurfaceGridRecord grid;
+        grid.planet = planet;
+        build_occupancy_grid(grid);
+        GenerateKorvonal(planet, grid.proximity.data(), view_grid);
+        o.buildings_key = key;
     }
     for (int k = 0; k < OUTLINE_PIECES; ++k) {
         if (o.lists[k].empty()) continue;

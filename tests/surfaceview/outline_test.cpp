@@ -2,6 +2,7 @@
 // buildings.
 #include "built_view.h"
 
+#include "gamestate/buildings.h"
 #include "groundbattle/grwar.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,26 @@ TEST_F(OutlineTest, TilesFollowTheEdgeOfTheOccupiedCells)
     EXPECT_EQ(GenerateKorvonal(1, top.data(), bottom.data()), 8);
     EXPECT_EQ(outline_piece(255), 0) << "an inner cell";
     EXPECT_EQ(outline_piece(0), -1) << "a lone cell is reported";
+}
+
+TEST_F(OutlineTest, TheViewLaysItsOutlineWithoutBuildingTheRulesGrid)
+{
+    SurfaceGridRecord& rules = surface_grids[0];
+    rules = SurfaceGridRecord{};
+    forget_colony_outlines();
+    build_on_planet(1, 2, true, 100, 100, 0);
+    draw_colony_outline(1);
+    int before = 0;
+    for (int p = 0; p < OUTLINE_PIECES; ++p) before += outline_piece_count(1, p);
+    EXPECT_GT(before, 20) << "a ring round the building";
+    EXPECT_EQ(rules.proximity_built, 0) << "the rules build their grid when they need it";
+    EXPECT_TRUE(rules.proximity.empty());
+    // Another building far off: the outline is laid again with a second ring.
+    build_on_planet(1, 2, true, 50, 150, 0);
+    draw_colony_outline(1);
+    int after = 0;
+    for (int p = 0; p < OUTLINE_PIECES; ++p) after += outline_piece_count(1, p);
+    EXPECT_GT(after, before + 20);
 }
 
 TEST_F(OutlineTest, AFootprintCoversTheBuildingsCellsOnTheGround)
