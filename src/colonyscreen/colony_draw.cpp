@@ -197,6 +197,9 @@ void draw_colony_scene_layer(int)
 {
     if (const GrWar* w = shown_war()) draw_ground_battle_overlays(*w);
     draw_scorch_marks();
+    // Troops waiting to land on a foreign planet see the edge of its occupied ground.
+    if (!colony_planet_own() && own_landing_waits(shown_war())) draw_colony_outline(current_planet);
+    if (surface_weather_state.clear_sky) draw_lens_flare(surface_view.sun_x, surface_view.sun_y, 160.0f);
 }
 
 void draw_colony_surface_overlays(int)
@@ -206,6 +209,8 @@ void draw_colony_surface_overlays(int)
     // 1.
     draw_building_labels();
     if (cs.PlacingBuilding) draw_placement_grid();
+    draw_foreign_footprints(P);
+    draw_selected_building_footprint();
     draw_selection_frame();
     // The marks start clean; every live group's selection marker.
     if (w) clear_group_marks(*w);

@@ -3,6 +3,7 @@
 // which only this machine sees: nothing here is saved or reaches the game.
 #include "surfaceview/surface_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -148,10 +149,34 @@ const BoxHandle* fighter_model(int k) { return k >= 0 && k < FIGHTERS ? &battle_
 
 int debris_count() { return int(debris.size()); }
 
+void build_explosion_points(int planet)
+{
+    SurfaceScene& s = surface_scene;
+    std::vector<ParticlePoint>& out = s.explosion_points;
+    out.clear();
+    if (PlanetParticles* pp = planet_particles(planet))
+        for (SurfaceParticleSystem* system : {&pp->trails, &pp->main})
+            for (int i = 0; i < system->count(); ++i) {
+                SurfaceParticle& p = system->at(i);
+                if (p.kind != 4) continue;
+                ParticlePoint q{};
+                q.x = p.h(), q.y = p.x(), q.z = p.y();
+                auto channel = [](int c) { return uint32_t(std::clamp(c, 0, 255)); };
+                q.colour = channel(p.fade()) << 24 | channel(p.r) << 16 | channel(p.g) << 8 | channel(p.b);
+                q.size = q.base_size = p.size;
+                q.age = float(p.frame);
+                out.push_back(q);
+            }
+    ParticleList& list = s.battle_lists[2];
+    list.points = out.data();
+    list.count = int(out.size());
+}
+
 void prepare_battle_draw(const GrWar& w)
 {
     BattleModels& m = battle_models;
     if (!planet_on_screen(w.planet)) return;
+    build_explosion_points(w.planet);
     if (m.planet != w.planet) {
         release_battle_models();
         m.planet = w.planet;

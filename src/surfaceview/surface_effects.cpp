@@ -101,7 +101,9 @@ void ScorchMark::draw()
     auto v = [&](float px, float py, float u, float w) { return TLVertex{h, px, py, 0.5f, c, 0, u, w}; };
     const TLVertex t[6] = {v(x0, y1, 0, 0), v(x1, y1, 1, 0), v(x1, y0, 1, 1),
                            v(x0, y1, 0, 0), v(x0, y0, 0, 1), v(x1, y0, 1, 1)};
-    draw_world_triangles(t, 6, 0);
+    // Darkening: the texture is bright where the ground burnt, and the mark fades with its
+    // colour going to black.
+    draw_world_triangles(t, 6, 2);
 }
 
 void add_unit_scorch_mark(int planet, float h, float x, float y)

@@ -74,6 +74,7 @@ void setup_sky(const TerrainBackground* background)
     ModelNode* sky = background ? load_model_by_name(background->model_name.c_str(), 0) : nullptr;
     add_model_sized(sky, s.root, 11.0f, s.sky_box);
     add_empty_box(s.root, s.sun_probe_box);
+    set_box_draw_callback(s.sun_probe_box, draw_sun_probe, 0);
     if (!s.sky_box.set() || !box_of(s.sky_box)) return;
     scale_box_rows(s.sky_box, 1, 1, 1.1f);
     set_box_rotation(s.sky_box, 0, QUARTER_TURN, 0);
@@ -612,6 +613,25 @@ void place_roads()
     for (uint8_t& c : view_grid) c &= uint8_t(~8);
 }
 
+// The battle's drawing box takes its particle lists; the landing zones', footprints' and lens
+// flare's textures.
+void load_battle_graphics()
+{
+    SurfaceScene& s = surface_scene;
+    // Stars, trails and explosion points; only the explosions are filled (every frame).
+    const char* sprites[3] = {"star.bmp", "rcloud.bmp", nullptr};
+    for (int k = 0; k < 3; ++k) {
+        s.battle_lists[k] = ParticleList{};
+        s.battle_lists[k].sprite = sprites[k] ? load_texture(sprites[k], 0, 0) : load_texture_flags("robbanas.bmp", 25);
+        s.battle_lists[k].blend = 100;
+    }
+    attach_box_particles(s.battle_box, s.battle_lists, 3);
+    load_landing_zone_textures();
+    load_footprint_textures();
+    s.lens_textures[0] = load_texture("lens/flare.bmp", 0, 0);
+    for (int k = 1; k < 8; ++k) s.lens_textures[k] = load_texture(("lens/sec" + std::to_string(k) + ".bmp").c_str(), 0, 0);
+}
+
 void init_colony_view()
 {
     const uint32_t started = platform::tick_count();
@@ -642,6 +662,7 @@ void init_colony_view()
     s.flare_texture = load_texture("flare.bmp", 0, 0);
     s.unit_scorch_texture = load_texture("tankkosz.bmp", 0, 0);
     s.building_scorch_texture = load_texture("epuletkosz.bmp", 0, 0);
+    forget_colony_outlines();
     s.root = create_container();
     s.overlay_back = create_container();
     s.overlay_front = create_container();
@@ -695,6 +716,8 @@ void init_colony_view()
     const uint32_t t_roads = platform::tick_count();
     // 21.
     add_layer_boxes();
+    // 22.
+    load_battle_graphics();
     // 23.
     const uint32_t t_viz = platform::tick_count();
     bool viz = false;

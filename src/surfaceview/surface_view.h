@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/render_state.h"
 #include "engine3d/scene.h"
 #include "surface/surface_particles.h"
 
@@ -104,6 +105,12 @@ struct SurfaceScene {
     // The sun and its aura: one particle each.
     ParticlePoint sun_points[2] = {};
     ParticleList sun_lists[2] = {};
+    // The lens flare's sprites: "lens/flare.bmp", then "lens/sec1.bmp" .. "lens/sec7.bmp".
+    TextureSet* lens_textures[8] = {};
+    // The battle box's particle lists: 0 stars (empty), 1 trails (empty), 2 the explosion
+    // flashes as points of the 25-frame sheet "robbanas.bmp", made anew every frame.
+    ParticleList battle_lists[3] = {};
+    std::vector<ParticlePoint> explosion_points;
 };
 extern SurfaceScene surface_scene;
 
@@ -138,6 +145,9 @@ void install_surface_view_hooks();
 
 // Builds the colony view of `current_planet` and sets `VisiblePlanet`.
 void init_colony_view();
+// Part of the set-up: the battle box's particle lists, the landing zones', footprints' and lens
+// flare's textures.
+void load_battle_graphics();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
 // Selects units and orders them with the mouse (the battle's commands with this view's pointer
@@ -227,6 +237,9 @@ constexpr int DEBRIS_STEPS = 200;
 // where the rules fly them (beams spin, the rest point along their way); the fly-by's fighters;
 // the debris tumbling and fading.
 void prepare_battle_draw(const GrWar& w);
+// The explosion flashes (kind 4) of the planet's trails and then its main particles as points of
+// the battle box's third list: position, colour with the fade as alpha, size, frame.
+void build_explosion_points(int planet);
 // A piece of debris of a blast on the viewed planet (none while its buildings are all being
 // destroyed).
 void spawn_debris(const GrWar& w, const float at[3], const float velocity[3]);
@@ -320,6 +333,57 @@ int building_label_intensity(float depth);
 // (x, z) lies on it (virtual pixels).
 void draw_surface_minimap();
 void minimap_point_of_world(float x, float z, float& mx, float& my);
+
+// ---- surface_flare.cpp: the sun's lens flare ----
+// Draw callback of the probe box: where the sun is on screen (pixels; (-1, -1) when it is
+// not), marked with a red dot that whatever stands in front of the sun draws over.
+void draw_sun_probe(int);
+// The flare's eight sprites for a sun at (x, y) (virtual units) and an intensity: texture
+// (index into `lens_textures`), centre and half size; and the sun's distance from the middle.
+struct FlareSprite {
+    int texture = 0;
+    float x = 0, y = 0, half_size = 0;
+};
+struct LensFlareLayout {
+    float distance = 0;
+    FlareSprite sprites[8];
+};
+LensFlareLayout lens_flare_layout(float sun_x, float sun_y, float intensity);
+// Once per frame with the probe's position (pixels): seen or covered sets the flare's rate;
+// the flare is drawn while its intensity is above 1.
+void draw_lens_flare(float sun_x, float sun_y, float maximum);
+// One textured quad (pixels) added over the picture with the alpha.
+void draw_flare_sprite(float x, float y, int alpha, float half_size);
+
+// ---- colony_outline.cpp: the edge of the occupied ground, shown to landing troops ----
+constexpr int OUTLINE_PIECES = 14;
+// The outline piece (1..14) of a cell by its occupied neighbours (bits 1 up, 2 up-left, 4 left,
+// 8 down-left, 16 down, 32 down-right, 64 right, 128 up-right); 0 an inner cell; -1 a shape
+// that has no piece.
+int outline_piece(int mask);
+// Lays the planet's outline anew from its occupancy grid and the view's footprint grid (200 x
+// 200, y * 200 + x; either may be null); the number of tiles.
+int GenerateKorvonal(int planet, const uint8_t* occupied_grid, const uint8_t* footprint_grid);
+int outline_piece_count(int planet, int piece);
+// Entering or leaving the view: every outline is laid again when next shown.
+void forget_colony_outlines();
+// "landz1.bmp" .. "landz14.bmp", one per piece.
+void load_landing_zone_textures();
+// The viewed planet's outline (laid first when it is not, or the buildings changed).
+void draw_colony_outline(int planet);
+
+// The building's cells as two triangles on the terrain (corner heights from the terrain),
+// textured 0..1 over the square; 0 vertices for an empty footprint.
+int footprint_vertices(int x, int y, int width, int depth, uint32_t colour, TLVertex out[6]);
+void load_footprint_textures();
+// A footprint with the footprint texture ("hazalap.bmp"); the selected building's, pulsing,
+// with "epkij.bmp".
+void draw_building_footprint(int x, int y, int width, int depth);
+void draw_selected_building_footprint();
+// A foreign colony that the local empire neither fights on nor watches shows only where its
+// buildings stand.
+bool foreign_footprints_shown(int planet);
+void draw_foreign_footprints(int planet);
 
 // ---- surface_prompts.cpp: the demolish and repair questions ----
 // The pointer lies on a prompt's answer row (drawn at `row_y`) within its width in characters.

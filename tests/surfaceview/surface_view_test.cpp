@@ -39,6 +39,8 @@
 
 namespace {
 
+constexpr uint64_t VIEW_GRID_GOLDEN = 10149424514677431274ull;
+
 class SurfaceViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -171,6 +173,29 @@ TEST_F(SurfaceViewTest, RoadsFollowTheirTable)
     for (int x = 60; x < 80; ++x) view_grid[60 * 200 + x] = 32;
     place_roads();
     EXPECT_TRUE(road_lengths().empty()) << "option off: no road";
+}
+
+// The view grid of the sample's first map with two buildings: the terrain's blocked cells, each
+// footprint 1 and its road ring 32 more. Any change to what the set-up marks changes the sum.
+TEST_F(SurfaceViewTest, TheViewGridOfOneMapIsAsItWas)
+{
+    reset_building_tables();
+    EN = 1;
+    Bolygok[1].pTulaj = 1;
+    build_on_planet(1, 2, true, 100, 100, 0);
+    build_on_planet(1, 3, true, 60, 140, 0);
+    build_view(0);
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t cell : view_grid) h = (h ^ cell) * 1099511628211ull;
+    EXPECT_EQ(h, VIEW_GRID_GOLDEN) << std::hex << h;
+    const BuildingViewRow* row = building_view_row(2);
+    ASSERT_TRUE(row);
+    const int w = row->width, d = row->depth;
+    // Inside the footprint of the first building, and its ring: one cell left of it.
+    EXPECT_EQ(view_grid[100 * 200 + 100], 1);
+    EXPECT_GE(view_grid[100 * 200 + (100 - w / 2 - 1)], 32);
+    EXPECT_GE(view_grid[(100 + d / 2) * 200 + 100], 32);
+    reset_building_tables();
 }
 
 TEST_F(SurfaceViewTest, WeatherFollowsThePlanetAndTheOption)

@@ -11,6 +11,7 @@
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
 #include "surfaceview/surface_effects.h"
+#include "display/d3dtex.h"
 #include "engine3d/3drout.h"
 #include "surface/terrain.h"
 
@@ -417,6 +418,67 @@ TEST_F(MarkedFrameTest, AnOwnSelectedGroupShowsItsWaypointsAndALockedOneSaysSo)
     g.flags |= TG_LOCKED;
     const float gx = at.x * float(display_width) / 640, gy = (at.y + 16) * float(display_height) / 480;
     EXPECT_GT(changed_near(plain, frame(), gx, gy, 20), 5) << "the locked text";
+}
+
+TEST_F(MarkedFrameTest, AScorchMarkDarkensTheGroundUnderItAndBrightensNothing)
+{
+    frame();
+    const std::vector<uint8_t> plain = frame();
+    float x = 0, y = 0, m[9], ground[3];
+    cell_to_world(100, 100, x, y);
+    orientation_on_terrain(x, y, 0, 0, m, ground);
+    add_unit_scorch_mark(1, ground[0], x, y);
+    const std::vector<uint8_t> marked = frame();
+    const float at[3] = {ground[0], x, y};
+    GroupScreenPoint p;
+    ASSERT_TRUE(project_world_point(at, 1, p));
+    const int cx = int(p.x * float(display_width) / 640), cy = int(p.y * float(display_height) / 480);
+    const int bytes = back_buffer->pitch / back_buffer->width;
+    int darker = 0, brighter = 0;
+    for (int py = cy - 40; py < cy + 40; ++py)
+        for (int px = cx - 40; px < cx + 40; ++px) {
+            if (px < 0 || py < 0 || px >= back_buffer->width || py >= back_buffer->height) continue;
+            const size_t i = size_t(py) * size_t(back_buffer->pitch) + size_t(px * bytes);
+            const int before = plain[i] + plain[i + 1] + plain[i + 2], after = marked[i] + marked[i + 1] + marked[i + 2];
+            darker += after < before - 30;
+            brighter += after > before;
+        }
+    EXPECT_GT(darker, 40) << "burnt ground round the point";
+    EXPECT_EQ(brighter, 0) << "a scorch mark only darkens";
+}
+
+TEST_F(MarkedFrameTest, ExplosionFlashesAreDrawnAsFramesOfTheExplosionSheet)
+{
+    frame();
+    const std::vector<uint8_t> plain = frame();
+    float x = 0, y = 0, m[9], ground[3];
+    cell_to_world(100, 100, x, y);
+    orientation_on_terrain(x, y, 0, 0, m, ground);
+    PlanetParticles* pp = planet_particles(1);
+    ASSERT_TRUE(pp);
+    // A flash among the sparks; only the flash becomes a point.
+    SurfaceParticle* flash = add_particle(pp->main, ground[0] - 20, x, y, 0, 0, 0, 255, 200, 100, 30, 60, 4);
+    ASSERT_TRUE(flash);
+    flash->frame = 6;
+    ASSERT_TRUE(add_particle(pp->main, ground[0] - 20, x + 300, y, 0, 0, 0, 255, 200, 100, 0, 5, 1));
+    const std::vector<uint8_t> shown = frame();
+    const ParticleList& list = surface_scene.battle_lists[2];
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.points[0].x, ground[0] - 20);
+    EXPECT_EQ(list.points[0].y, x);
+    EXPECT_EQ(list.points[0].z, y);
+    EXPECT_EQ(list.points[0].colour, 30u << 24 | 255u << 16 | 200u << 8 | 100u) << "the fade as alpha";
+    EXPECT_EQ(list.points[0].age, 6.0f) << "the sheet's frame";
+    ASSERT_TRUE(list.sprite);
+    EXPECT_EQ(list.sprite->frame_count, 25);
+    const float at[3] = {ground[0] - 20, x, y};
+    GroupScreenPoint p;
+    ASSERT_TRUE(project_world_point(at, 1, p));
+    EXPECT_GT(changed_near(plain, shown, p.x * float(display_width) / 640, p.y * float(display_height) / 480, 20), 50)
+        << "the flash is on the picture";
+    clear_particles(pp->main);
+    frame();
+    EXPECT_EQ(surface_scene.battle_lists[2].count, 0) << "made anew every frame";
 }
 
 TEST_F(SurfaceUnitsTest, TheCageTheConversionRingAndTheCarrierShowWhenTheirStateDoes)

@@ -592,19 +592,82 @@ MKDATA_WRITER("surface view", 185)
         return edge ? rgb(80, 255, 120) : rgb(0, 60, 20);
     });
     write_texture(out, "shadowmap.bmp", 256, [](int, int) { return rgb(255, 255, 255); });
-    // The particles' puff and light, and the scorch marks of units and buildings. The marks are
-    // drawn adding their light, fading as they age: black where the ground shows unchanged (a
-    // white edge left bright squares), a dull ember glow where it burnt.
+    // The particles' puff and light, and the scorch marks of units and buildings (drawn
+    // darkening: bright where the ground burnt, black where it shows through unchanged).
     write_texture(out, "rcloud.bmp", 64, glow(255, 255, 255, 1.2));
     write_texture(out, "flare.bmp", 64, glow(255, 255, 255, 3.0));
     auto scorch = [](double reach) {
         return [=](int x, int y) {
             const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
             const double f = std::fmin(1, std::sqrt(dx * dx + dy * dy) / reach);
-            const double v = 120 * (1 - f) * (1 - f);
-            return rgb(v, v * 0.55, v * 0.3);
+            const double v = 215 * (1 - f * f);
+            return rgb(v * 0.94, v * 0.97, v);
         };
     };
+    // The lens flare: a star-shaped glare at the sun and seven ghosts along the line through
+    // the middle of the screen (discs, rings and a halo in pale tints).
+    write_texture(out, "lens/flare.bmp", 64, [](int x, int y) {
+        const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1, r = std::sqrt(dx * dx + dy * dy);
+        const double core = std::pow(std::fmax(0, 1 - r), 3.0);
+        const double rays = std::fmax(0, 1 - 12 * std::fabs(dx)) + std::fmax(0, 1 - 12 * std::fabs(dy));
+        const double f = std::fmin(1, core + 0.5 * rays * std::fmax(0, 1 - r));
+        return rgb(255 * f, 245 * f, 215 * f);
+    });
+    struct Ghost {
+        double inner, outer, r, g, b;
+    };
+    static const Ghost GHOSTS[7] = {{0, 0.9, 45, 55, 80},    {0.7, 0.9, 120, 90, 60}, {0, 0.6, 70, 140, 90},
+                                    {0.5, 0.95, 60, 80, 140}, {0, 0.8, 140, 100, 60}, {0.8, 1.0, 100, 150, 120},
+                                    {0, 1.0, 80, 80, 120}};
+    for (int k = 0; k < 7; ++k) {
+        const Ghost& gh = GHOSTS[k];
+        write_texture(out, "lens/sec" + std::to_string(k + 1) + ".bmp", 64, [gh](int x, int y) {
+            const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1, r = std::sqrt(dx * dx + dy * dy);
+            const double mid = (gh.inner + gh.outer) / 2, half = (gh.outer - gh.inner) / 2;
+            const double f = r > gh.outer ? 0 : gh.inner == 0 ? 1 - 0.4 * r / gh.outer : 1 - std::fabs(r - mid) / half;
+            return rgb(gh.r * f, gh.g * f, gh.b * f);
+        });
+    }
+    // The colony outline's fourteen tiles: a hatched band along the sides and round the corners
+    // where the occupied ground ends (each piece named by one neighbour mask it stands for:
+    // bits 1 up, 2 up-left, 4 left, 8 down-left, 16 down, 32 down-right, 64 right, 128 up-right).
+    static const int PIECE_MASKS[14] = {124, 112, 241, 193, 199, 7, 31, 28, 127, 253, 247, 223, 119, 221};
+    static const int DIRECTIONS[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
+    for (int k = 0; k < 14; ++k) {
+        const int mask = PIECE_MASKS[k];
+        write_texture(out, "landz" + std::to_string(k + 1) + ".bmp", 32, [mask](int x, int y) {
+            const double u = (x + 0.5) / 32, v = (y + 0.5) / 32;
+            double near = 0;
+            for (int d = 0; d < 8; ++d) {
+                if (mask & (1 << d)) continue;
+                const int dx = DIRECTIONS[d][0], dy = DIRECTIONS[d][1];
+                const double ex = dx < 0 ? u : 1 - u, ey = dy < 0 ? v : 1 - v;
+                // A missing side: distance to that side; a missing corner only: distance to it.
+                const double dist = dx == 0 ? ey : dy == 0 ? ex : std::sqrt(ex * ex + ey * ey);
+                near = std::fmax(near, 1 - dist / 0.45);
+            }
+            const bool hatch = (x + y) % 8 < 4;
+            const double f = 0.3 + 0.7 * near * (hatch ? 1.0 : 0.55);
+            return rgb(255 * f, 255 * f, 255 * f);
+        });
+    }
+    // A foreign building's footprint: a frame with a cross, as seen from orbit.
+    write_texture(out, "hazalap.bmp", 32, [](int x, int y) {
+        const bool frame = x < 2 || y < 2 || x > 29 || y > 29, cross = std::abs(x - y) < 2 || std::abs(x + y - 31) < 2;
+        return frame ? rgb(130, 122, 80) : cross ? rgb(70, 64, 40) : rgb(0, 0, 0);
+    });
+    // The explosion sheet: 25 frames (5 x 5) of a fireball swelling and burning out; a star.
+    mkdata::write_generated_bmp(out, "textures/colony/robbanas.bmp", 256, 256, [](int x, int y) {
+        const double fx = (x + 0.5) * 5 / 256, fy = (y + 0.5) * 5 / 256;
+        const int frame = int(fy) * 5 + int(fx);
+        const double t = frame / 24.0;
+        const double dx = (fx - int(fx)) * 2 - 1, dy = (fy - int(fy)) * 2 - 1, r = std::sqrt(dx * dx + dy * dy);
+        const double reach = 0.35 + 0.6 * std::sqrt(t);
+        const double swirl = 0.8 + 0.2 * std::sin(9 * std::atan2(dy, dx) + 20 * t + 7 * r);
+        const double f = std::fmax(0, 1 - r / reach) * swirl * (1 - 0.85 * t);
+        return rgb(255 * std::fmin(1, 1.6 * f), 230 * std::fmin(1, f * f * 1.4), 160 * f * f * f);
+    });
+    write_texture(out, "star.bmp", 16, glow(255, 255, 255, 2.0));
     write_texture(out, "tankkosz.bmp", 64, scorch(0.9));
     write_texture(out, "epuletkosz.bmp", 64, scorch(1.0));
     // Units' shadows by kind (drawn darkening: bright where the ground gets dark), soft-edged
