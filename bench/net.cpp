@@ -1,6 +1,7 @@
-// Network play: a connection cutting 10 MB of lobby messages received in random splits, the
-// join snapshot a host packs and a joiner unpacks (199 planets, 2,000 fleets), and the IRC
-// client handling 1 MB of mixed server lines in random splits.
+// Network play: a connection cutting 10 MB of lobby messages received in random splits, a
+// host's socket poll over 16 connections, the join snapshot a host packs and a joiner unpacks
+// (199 planets, 2,000 fleets), and the IRC client handling 1 MB of mixed server lines in
+// random splits.
 #include "../tests/fuzz/lobby_fuzz_support.h"
 #include "../tests/gamestate/save_fixture.h"
 #include "../tests/net/lobby_session.h"
@@ -17,11 +18,17 @@
 #include "net/multipl.h"
 #include "platform/display.h"
 #include "platform/memory_socket.h"
+#include "platform/sock1.h"
 #include "setupscreen/setup_screen.h"
 #include "shell/file.h"
 #include "shell/main.h"
 
 #include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -150,6 +157,69 @@ static void BM_ReceiveStream(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(wire.size()));
 }
 BENCHMARK(BM_ReceiveStream)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+struct CountingListener : SocketListener {
+    int64_t bytes = 0;
+    void on_data_received(int length, const uint8_t*) override { bytes += length; }
+    void on_connection_closed() override {}
+    void on_clear() override {}
+};
+
+std::vector<std::unique_ptr<NetSocket>> polled_connections;
+void keep_polled_connection(std::unique_ptr<NetSocket> s) { polled_connections.push_back(std::move(s)); }
+
+} // namespace
+
+// A host's frame of socket work: one poll over its listener and 16 client connections, each
+// of which brought a 40-byte tick packet since the last frame.
+static void BM_PollSockets(benchmark::State& state)
+{
+    constexpr int CLIENTS = 16;
+    constexpr int PACKET = 40;
+    polled_connections.clear();
+    accept_connection_hook = keep_polled_connection;
+    NetSocket listener;
+    if (!listener.create_socket(false) || !listener.bind_socket(0) || !listener.listen_socket())
+        return state.SkipWithError("no listener");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(listener.local_port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // One at a time: the listener's backlog is short.
+    std::vector<int> clients;
+    for (int i = 0; i < CLIENTS; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) break;
+        clients.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) break;
+        for (int k = 0; k < 100000 && polled_connections.size() < clients.size(); ++k) poll_sockets();
+    }
+    CountingListener sink;
+    for (auto& c : polled_connections) c->listener = &sink;
+    if (clients.size() != CLIENTS || polled_connections.size() != CLIENTS) {
+        state.SkipWithError("the connections did not come up");
+    } else {
+        const uint8_t packet[PACKET] = {1, 2, 3};
+        int64_t expected = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (int fd : clients)
+                if (::send(fd, packet, PACKET, 0) == PACKET) expected += PACKET;
+            state.ResumeTiming();
+            poll_sockets();
+            // Loopback hands the bytes over at once; a late one is read in the same frame's time.
+            while (sink.bytes < expected) poll_sockets();
+        }
+    }
+    for (auto& c : polled_connections) c->listener = nullptr;
+    polled_connections.clear();
+    for (int fd : clients) ::close(fd);
+    listener.Close();
+    accept_connection_hook = nullptr;
+}
+BENCHMARK(BM_PollSockets)->Unit(benchmark::kMicrosecond);
 
 static void BM_JoinSnapshotPackAndUnpack(benchmark::State& state)
 {

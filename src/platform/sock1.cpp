@@ -340,24 +340,28 @@ void NetSocket::OnSend()
     }
 }
 
-void NetSocket::OnReceive(int count)
+int NetSocket::receive_some(int wanted)
 {
     // One fixed buffer: a peer's announced size never decides an allocation.
-    int wanted = count < SOCKET_RECEIVE_BLOCK ? count : SOCKET_RECEIVE_BLOCK;
+    wanted = wanted < SOCKET_RECEIVE_BLOCK ? wanted : SOCKET_RECEIVE_BLOCK;
     ssize_t got = ::recv(m_sock, receive_block, static_cast<size_t>(wanted), 0);
     if (got < 0) {
         int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return -1;
         sock_log("Socket: error on recv %d", error);
         abort_socket(error);
-        return;
+        return -1;
     }
-    if (got == 0) {
+    if (got > 0 && listener) listener->on_data_received(static_cast<int>(got), receive_block);
+    return static_cast<int>(got);
+}
+
+void NetSocket::OnReceive(int count)
+{
+    if (receive_some(count) == 0) {
         sock_log("Socket: error on recv, end of stream");
         abort_socket(0);
-        return;
     }
-    if (listener) listener->on_data_received(static_cast<int>(got), receive_block);
 }
 
 void NetSocket::Close()
@@ -598,16 +602,18 @@ void poll_sockets()
                     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
                     s->OnReceive(0);
                 }
-            } else if (::ioctl(handle, FIONREAD, &count) == 0 && count > 0) {
-                // Everything that is there, block by block, while the socket lives.
-                while (count > 0 && find_socket(handle, serials[i]) == s && s->state == SOCKET_CONNECTED) {
-                    s->OnReceive(count);
-                    if (find_socket(handle, serials[i]) != s || ::ioctl(handle, FIONREAD, &count) != 0) break;
+            } else {
+                // Everything that is there, block by block, while the socket lives: a short
+                // block emptied the queue. One read a frame for the usual small packet.
+                count = s->receive_some(SOCKET_RECEIVE_BLOCK);
+                if (count == 0 && !(r & POLLERR)) {
+                    // Readable with nothing to read: the peer's end of stream.
+                    socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
+                    continue;
                 }
-            } else if (!(r & POLLERR)) {
-                // Readable with nothing to read: the peer's end of stream.
-                socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
-                continue;
+                while (count == SOCKET_RECEIVE_BLOCK && find_socket(handle, serials[i]) == s &&
+                       s->state == SOCKET_CONNECTED)
+                    count = s->receive_some(SOCKET_RECEIVE_BLOCK);
             }
         }
         s = find_socket(handle, serials[i]);

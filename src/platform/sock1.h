@@ -94,6 +94,10 @@ public:
     int local_port() const;
 
     virtual void OnReceive(int count);
+    // Reads at most `wanted` bytes and hands them to the listener: the count read, 0 at the
+    // peer's end of stream (the caller's to report), -1 when nothing came or the socket failed
+    // (then closed and reported).
+    int receive_some(int wanted);
     virtual void OnSend();
     int buffer_len() const { return static_cast<int>(pending_.size()); }
 

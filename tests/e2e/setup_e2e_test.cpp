@@ -1,16 +1,19 @@
 // Two real programs on loopback: one hosts from the menu, the other joins its address; both
 // meet on the game set-up screen, chat, the joiner says it is ready, the host starts, and
 // both reach the star map. A second pair: the host starts alone with computer players and
-// lets a player join its running game from the wait screen. The host's picture of its set-up screen (taken before the joiner
-// starts) is the same on two runs and with 1 and 8 raster threads.
+// lets a player join its running game from the wait screen. The host's picture of its set-up
+// screen (taken before the joiner starts) shows the slots, the log and the race description,
+// and the host alone takes the same one again, with 1 and with 8 raster threads.
 //
 // The ports are the program's own (5200-5202): only the CTest entry that holds the
 // "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
 #include "menu_points.h"
+#include "slot_game.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,13 +58,18 @@ struct Machine {
 
 // Multiplayer (item 3 of the top ring), then "Local network" (item 1 of its ring): the set-up
 // screen as host. No computer players (alone, the host cannot start), a chat line and the
-// picture; then the start button, pressed every two seconds until the joiner is ready
-// (before, the start only flashes "NOT READY").
+// picture.
+std::string host_up_to_picture()
+{
+    return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(1, 4, menu_clock(12600))) +
+           click_at(14000, "227 15") + "14500 text hello from the host\n14900 key Return\n" + shift_f12(17000);
+}
+
+// Then the start button, pressed every two seconds until the joiner is ready (before, the
+// start only flashes "NOT READY").
 std::string host_script()
 {
-    std::string s = click_at(10000, item_point(3, 6, menu_clock(10000))) +
-                    click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "227 15") +
-                    "14500 text hello from the host\n14900 key Return\n" + shift_f12(17000);
+    std::string s = host_up_to_picture();
     for (int ms = 30000; ms <= 120000; ms += 2000) s += click_at(ms, "155 405");
     return s + "150000 close\n";
 }
@@ -75,6 +83,46 @@ std::string joiner_script()
            click_at(24000, "155 405") + "150000 close\n";
 }
 
+// What the host's picture of its set-up screen shows (640x480, 24 bits): each slot's frame
+// in its empire's colour, the host's head in slot 1, the log panel's lines (the host's name
+// and address in green, its chat in red), the race description and the start button's label.
+void expect_setup_screen_picture(const std::string& bmp)
+{
+    ASSERT_GE(bmp.size(), 54u + 640u * 480u * 3u) << "not a 640x480 picture";
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > 8) return false;
+        return true;
+    };
+    // The frames' outer edges: slots 1-4 at x 26, 5-8 at x 561, 113 pixels apart.
+    const uint32_t frame_colours[8] = {0xF05858, 0xD0A428, 0x88E030, 0x40EC70,
+                                       0x28BCB8, 0x4070E8, 0x8834E0, 0xD028A0};
+    for (int slot = 0; slot < 8; ++slot) {
+        const int x = slot < 4 ? 26 : 561, y = 60 + 113 * (slot % 4);
+        EXPECT_TRUE(near(shot_pixel(bmp, x, y), frame_colours[slot]))
+            << "slot " << slot + 1 << "'s frame: " << std::hex << shot_pixel(bmp, x, y);
+    }
+    const uint32_t face = shot_pixel(bmp, 55, 55);
+    EXPECT_TRUE((face >> 16) > 150 && (face >> 8 & 0xFF) < 100) << "the host's head: " << std::hex << face;
+    auto count = [&](int x0, int y0, int x1, int y1, auto lit) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t p = shot_pixel(bmp, x, y);
+                n += lit(int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF));
+            }
+        return n;
+    };
+    EXPECT_GT(count(195, 28, 300, 50, [](int r, int g, int b) { return g > 150 && r < 120 && b < 120; }), 50)
+        << "the host's line of the log";
+    EXPECT_GT(count(195, 48, 380, 62, [](int r, int g, int b) { return r > 200 && g < 100 && b < 100; }), 100)
+        << "the chat line";
+    EXPECT_GT(count(190, 370, 380, 452, [](int r, int g, int b) { return std::min({r, g, b}) > 170; }), 500)
+        << "the race description";
+    EXPECT_GT(count(130, 398, 180, 412, [](int r, int g, int b) { return std::max({r, g, b}) > 100; }), 50)
+        << "the start button's label";
+}
+
 TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
@@ -83,43 +131,46 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     // screen's code runs sanitized in its unit tests, the whole path in the default build.
     GTEST_SKIP() << "runs in the default build only";
 #endif
-    auto play = [](const char* threads) {
-        ot2test::TempDir dir(false);
-        Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
-        ot2test::ProcessResult host_result, joiner_result;
-        std::thread host_thread([&] { host_result = host.run(host_script(), threads); });
-        // The joiner starts once the host took its picture of the set-up screen alone.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (!std::filesystem::exists(host.game + "/grab000.bmp") && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the picture written whole
-        joiner_result = joiner.run(joiner_script(), "1");
-        host_thread.join();
-        EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
-        EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
-        const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
-        EXPECT_NE(host_logs.find("Socket: Server ready"), std::string::npos);
-        // The joiner's chat reached the host, and both built the game from the host's seed.
-        EXPECT_NE(host_logs.find("Newgame send: 1 from 0"), std::string::npos) << host_logs;
-        EXPECT_NE(joiner_logs.find("Newgame send: 1 from 1"), std::string::npos) << joiner_logs;
-        EXPECT_NE(joiner_logs.find("START!"), std::string::npos) << joiner_logs;
-        EXPECT_NE(host_logs.find("mindenki visszajelzett 2"), std::string::npos);
-        EXPECT_NE(host_logs.find("Starmap - belep"), std::string::npos);
-        EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
-        // The joiner's picture and both machines' logs, for a look (a developer's setting).
-        if (const char* keep = std::getenv("OT2_KEEP_GRAB_JOINER")) {
-            write_file(keep, read_file(joiner.game + "/grab000.bmp"));
-            write_file(std::string(keep) + ".host.log", host_logs);
-            write_file(std::string(keep) + ".joiner.log", joiner_logs);
-        }
-        return read_file(host.game + "/grab000.bmp");
-    };
-    const std::string first = play("1");
-    if (const char* keep = std::getenv("OT2_KEEP_GRAB")) write_file(keep, first);
-    ASSERT_FALSE(first.empty()) << "no screenshot";
+    ot2test::TempDir dir(false);
+    Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
+    ot2test::ProcessResult host_result, joiner_result;
+    std::thread host_thread([&] { host_result = host.run(host_script(), "1"); });
+    // The joiner starts once the host took its picture of the set-up screen alone.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!std::filesystem::exists(host.game + "/grab000.bmp") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the picture written whole
+    joiner_result = joiner.run(joiner_script(), "1");
+    host_thread.join();
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+    EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+    const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
+    EXPECT_NE(host_logs.find("Socket: Server ready"), std::string::npos);
+    // The joiner's chat reached the host, and both built the game from the host's seed.
+    EXPECT_NE(host_logs.find("Newgame send: 1 from 0"), std::string::npos) << host_logs;
+    EXPECT_NE(joiner_logs.find("Newgame send: 1 from 1"), std::string::npos) << joiner_logs;
+    EXPECT_NE(joiner_logs.find("START!"), std::string::npos) << joiner_logs;
+    EXPECT_NE(host_logs.find("mindenki visszajelzett 2"), std::string::npos);
+    EXPECT_NE(host_logs.find("Starmap - belep"), std::string::npos);
+    EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
+    const std::string picture = read_file(host.game + "/grab000.bmp");
+    // The pictures and both machines' logs, for a look (a developer's setting).
+    if (const char* keep = std::getenv("OT2_KEEP_GRAB")) {
+        write_file(keep, picture);
+        write_file(std::string(keep) + ".joiner.bmp", read_file(joiner.game + "/grab000.bmp"));
+        write_file(std::string(keep) + ".host.log", host_logs);
+        write_file(std::string(keep) + ".joiner.log", joiner_logs);
+    }
+    ASSERT_FALSE(picture.empty()) << "no screenshot";
+    expect_setup_screen_picture(picture);
     if (HasFailure()) return; // the pictures say nothing more
-    EXPECT_TRUE(play("1") == first) << "two runs differ";
-    EXPECT_TRUE(play("8") == first) << "1 and 8 raster threads differ";
+    // The host alone again, up to the same picture: run to run, and with 8 raster threads.
+    for (const char* threads : {"1", "8"}) {
+        Machine again(dir.path(), threads[0] == '1' ? "again1" : "again8");
+        ot2test::ProcessResult result = again.run(host_up_to_picture() + "17500 close\n", threads);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_TRUE(read_file(again.game + "/grab000.bmp") == picture) << threads << " raster threads differ";
+    }
 }
 
 // The host starts at once with its computer players; from the star map its wait screen comes

@@ -12,6 +12,9 @@
 #include "shell/screen_state.h"
 #include "shell/keys.h"
 #include "shell/main.h"
+#include "shell/options.h"
+#include "shell/switches.h"
+#include "platform/events.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +257,29 @@ TEST_F(MenuFixture, NetworkStartsThatFailShowTheErrorBoxAndOnesThatWorkEnterTheS
     screen_change_pending = 0;
     // The frame's clean-up deletes the failed join's connection.
     close_all_connections();
+}
+
+// Quitting from the menu stores the settings changed in this run before the program ends.
+TEST_F(MenuFixture, QuitStoresTheSettingsFirst)
+{
+    ot2test::TempDir dir;
+    ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+    const int volume = sound_volume;
+    sound_volume = 37;
+    std::snprintf(player_name, sizeof player_name, "Quitter");
+    clicked_local_zone = 8;
+    handle_main_menu_click();
+    EXPECT_TRUE(quit_requested);
+    int stored_volume = 0;
+    char stored_name[SETTING_TEXT_SIZE] = {};
+    EXPECT_TRUE(read_registry_int("Sound Volume", stored_volume));
+    EXPECT_EQ(stored_volume, 37);
+    EXPECT_TRUE(read_registry_string("Player name", stored_name, sizeof stored_name));
+    EXPECT_STREQ(stored_name, "Quitter");
+    quit_requested = 0;
+    sound_volume = volume;
+    player_name[0] = 0;
+    platform::reset_events_for_tests(); // the posted quit
 }
 
 TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)

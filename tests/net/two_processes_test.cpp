@@ -69,7 +69,7 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
     }
     auto [host, joiner] = run_host_and_joiner(
         dir.file(""), {"--net-host", "2", "--ticks", "1000", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
-        {"--net-join", "127.0.0.1", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
+        {"--net-join", "127.0.0.1", "--slot", "3", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
          dir.file("joiner.days")},
         500);
     ASSERT_EQ(host.exit_code, 0) << host.output;
@@ -86,6 +86,20 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
     std::vector<std::string> joiner_rm = draws_and_money(ot2test::read_file(dir.file("joiner/prglog.!")), "START!");
     EXPECT_GT(host_rm.size(), 1000u);
     EXPECT_EQ(host_rm, joiner_rm);
+
+    // The lobby as the network logs saw it: the host's hello made the joiner client 1, the
+    // host's 660-byte settings came, the joiner moved from slot 2 to slot 3, and the start
+    // went 4 (host), 7 (joiner), 3 (host).
+    const std::string host_net = ot2test::read_file(dir.file("host/multilog.!"));
+    const std::string joiner_net = ot2test::read_file(dir.file("joiner/multilog.!"));
+    EXPECT_NE(joiner_net.find("Setting my_id to 1 of 1"), std::string::npos) << joiner_net;
+    EXPECT_NE(joiner_net.find("Newgame get: 2, who: 0, hossz: 660"), std::string::npos) << joiner_net;
+    EXPECT_NE(host_net.find("Player race choose: 2 -> 3"), std::string::npos) << host_net;
+    size_t at = 0;
+    for (const char* step : {"Newgame get: 4, who: 0", "Newgame send: 7 from 1", "Newgame get: 3, who: 0"}) {
+        at = joiner_net.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << " (in order)\n" << joiner_net;
+    }
 
     // Each machine's chat line reached both lobby logs once.
     for (const ot2test::ProcessResult* run : {&host, &joiner}) {

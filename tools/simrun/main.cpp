@@ -47,9 +47,10 @@
 //
 // Network play (each machine a process of its own, over TCP):
 //   simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join [--tick-ms MS]] [...]
-//   simrun --net-join ADDRESS --ticks T [...]
+//   simrun --net-join ADDRESS --ticks T [--slot S] [...]
 // The host opens a headless lobby and starts once PLAYERS humans (itself included) are ready;
-// a joiner takes a free slot and is ready at once, or joins the running game when the host
+// a joiner takes a free slot (or moves on to slot S first, as a player picking a computer's
+// empire does) and is ready at once, or joins the running game when the host
 // lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick,
 // or of --tick-ms MS: tests that must not wait a minute for a join).
 // Each sends one lobby chat line. --exit-at-tick T
@@ -118,7 +119,7 @@ int usage()
         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
         "[--tick-ms MS] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
-        "[--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
+        "[--slot S] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
         "[--storyline P] [--storymap M] [--story-answers FILE] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
         "       simrun --scenario FILE --seed S --ticks T [--story-answers FILE] [--commands FILE] [--save-at T FILE] "
         "[--data DIR]\n");
@@ -241,6 +242,7 @@ void print_computer_line()
 struct NetPlan {
     int host_players = 0;    // --net-host: humans the host waits for; 0 not hosting
     std::string join_address; // --net-join
+    int slot = 0;             // --slot: the lobby slot a joiner moves to before it is ready; 0 stays
     bool unlock_join = false;
     int tick_ms = 50; // --tick-ms: the pace of a machine that lets players join
     int exit_at_tick = -1;
@@ -323,7 +325,7 @@ bool run_net_lobby(const NetPlan& plan, std::string& error)
         }
         LogonStartScreen(0, 1);
     }
-    bool chatted = false;
+    bool chatted = false, slot_asked = false;
     auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (!game_running) {
         if (std::chrono::steady_clock::now() > limit) {
@@ -344,7 +346,16 @@ bool run_net_lobby(const NetPlan& plan, std::string& error)
             }
         } else if (own_name_sent && !YouAreReadyToJoin && EN >= 1 && EN <= MAX_PLAYER_EMPIRES &&
                    std::strncmp(PlayerNames[EN], lobby_player_name, PLAYER_NAME_SIZE) == 0) {
-            // Ready once the host's settings carry this player's name.
+            // Ready once the host's settings carry this player's name, in the slot asked for.
+            if (plan.slot && EN != plan.slot) {
+                if (!slot_asked) {
+                    const int32_t wanted = plan.slot;
+                    Newgame_send(LOBBY_SLOT, my_client_id(), 4, &wanted, -1);
+                }
+                slot_asked = true;
+                idle_briefly();
+                continue;
+            }
             send_chat_line("hello from a joiner");
             press_start_button();
         }
@@ -702,6 +713,10 @@ int main(int argc, char** argv)
             net.join_address = value;
             continue;
         }
+        if (arg == "--slot") {
+            if (!parse_int(value, 1, MAX_PLAYER_EMPIRES, net.slot)) return usage();
+            continue;
+        }
         if (arg == "--exit-at-tick") {
             if (!parse_int(value, 0, 100000000, net.exit_at_tick)) return usage();
             continue;
@@ -741,6 +756,7 @@ int main(int argc, char** argv)
         } else
             return usage();
     }
+    if (net.slot && net.join_address.empty()) return usage();
     if (net.active()) {
         // The lobby makes the game: no seed, load, save or script of this machine's own.
         if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
