@@ -9,6 +9,7 @@
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
@@ -222,6 +223,7 @@ void scene_step(SpaceBattle& b, bool simulated)
         emit_engine_exhaust(b, scene.pools);
         update_debris_pieces(scene.fx);
     }
+    for (int row = 0; row < SHOT_ROWS; ++row) emit_shot_trails(b, row, scene.pools);
     for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
     if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
 }
