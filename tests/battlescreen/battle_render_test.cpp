@@ -156,19 +156,15 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
 
 namespace {
 
-// Shots leave their rows' trails in the view while they fly (smoke, a glow, the missile's small
-// bursts), one emitter call a battle step; a row without a trail leaves nothing there.
-TEST_F(BattleFrame, LiveShotsLeaveTheirRowsTrails)
+// A live shot record is drawn as its row's model where it flies (a bolt, a torpedo, a
+// paralyser's field, a missile); the same battle without the shot leaves that place dark.
+TEST_F(BattleFrame, ShotsAreDrawnAsTheirRowsModels)
 {
-    struct Case {
-        int row;
-        bool trail;
-    };
-    for (const Case& k : {Case{5, true}, Case{6, true}, Case{13, true}, Case{0, false}}) {
-        SCOPED_TRACE(k.row);
+    for (int row : {0, 4, 7, 11, 13}) {
+        SCOPED_TRACE(row);
         int weapon = -1;
         for (int w = 0; w < WEAPON_TYPES && weapon < 0; ++w)
-            if (WeaponTypes[w].shot_row == k.row) weapon = w;
+            if (WeaponTypes[w].shot_row == row && WeaponTypes[w].lifetime > 2) weapon = w;
         ASSERT_GE(weapon, 0);
         auto frame = [&](bool live, float& x, float& y) {
             int a = fleet(2, 6), d = fleet(1, 5);
@@ -183,11 +179,11 @@ TEST_F(BattleFrame, LiveShotsLeaveTheirRowsTrails)
             int shooter = -1;
             for (int i = 0; i < b.entity_count && shooter < 0; ++i)
                 if (b.entities[i].active && b.entities[i].side == 1) shooter = i;
-            // Beside the shooter, far from every hull.
+            // Beside the shooter, flying across the view, far from every hull.
             const Vec3 at{b.entities[shooter].position.x + 40, b.entities[shooter].position.y,
                           b.entities[shooter].position.z};
             if (live) {
-                BattleShot& s = b.shots[static_cast<size_t>(k.row)][0];
+                BattleShot& s = b.shots[static_cast<size_t>(row)][0];
                 s = BattleShot{};
                 s.weapon_type = weapon;
                 s.side = 1;
@@ -196,14 +192,13 @@ TEST_F(BattleFrame, LiveShotsLeaveTheirRowsTrails)
                 s.shooter = shooter;
                 s.position = at;
                 s.direction = {0, 1, 0};
-                s.hit = 1; // a hitting shot draws no streak: only its trail can light the place
             }
             BattleCamera& c = battle_screen.cameras[0];
             c.target = at;
             c.distance = 25;
             c.pitch = -0.6f;
             mouse_x = 10, mouse_y = 10;
-            for (int n = 0; n < 3; ++n) battle_scene_hooks.step(b, true);
+            battle_scene_hooks.step(b, true);
             draw_space_battles();
             EXPECT_TRUE(battle_point_on_screen(at, x, y));
             return starmap_scene::back_buffer_pixels();
@@ -216,7 +211,7 @@ TEST_F(BattleFrame, LiveShotsLeaveTheirRowsTrails)
         platform::crt_srand(3);
         const std::vector<uint32_t> with = frame(true, x, y);
         if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
-            starmap_scene::save_bmp(std::string(keep) + "/trail" + std::to_string(k.row) + ".bmp");
+            starmap_scene::save_bmp(std::string(keep) + "/shot" + std::to_string(row) + ".bmp");
         TearDown();
         SetUp();
         int brighter = 0;
@@ -225,12 +220,9 @@ TEST_F(BattleFrame, LiveShotsLeaveTheirRowsTrails)
                 const uint32_t p = with[size_t(yy) * 640 + size_t(xx)], q = without[size_t(yy) * 640 + size_t(xx)];
                 const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
                 const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
-                if (lp > lq + 60) ++brighter;
+                if (lp > lq + 90) ++brighter;
             }
-        if (k.trail)
-            EXPECT_GT(brighter, 20) << "the shot's trail lights its place";
-        else
-            EXPECT_EQ(brighter, 0);
+        EXPECT_GT(brighter, 30) << "the shot's model lights its place";
     }
 }
 
