@@ -1,5 +1,5 @@
-// The shown battle's 3D scene and its draw step: entity models, shots and the grid as lines,
-// explosions as particles, the star field; the overlays, radar, button bar and panels; and
+// The shown battle's 3D scene and its draw step: entity models, the grid as lines, shots as
+// their models, explosions as particles, the star field; the overlays, radar, button bar and panels; and
 // the mouse in the 3D view. Nothing here changes a battle: orders leave as commands.
 #include "battlescreen/battle_screen.h"
 
@@ -9,6 +9,7 @@
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
@@ -45,6 +46,7 @@ struct SceneObjects {
     ParticleList star_list{};
     BattleParticlePools pools;
     ParticleList pool_lists[PARTICLE_POOLS]{};
+    ShotBoxes shots;
     std::vector<WorldLine> lines;
     BattleEffects fx;
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
@@ -129,27 +131,7 @@ void draw_battle_grid(const SpaceBattle& b, std::vector<WorldLine>& out)
     family(m, cs2, false);
 }
 
-uint32_t shot_colour(int weapon_type)
-{
-    static const uint32_t colours[8] = {0xFF6040, 0x60FF60, 0x60A0FF, 0xFFFF60, 0xFF60FF, 0x60FFFF, 0xFFFFFF, 0xFFA020};
-    return colours[static_cast<unsigned>(weapon_type) % 8];
-}
 
-// Live shots as short bright streaks along their flight.
-void add_shot_lines(const SpaceBattle& b, std::vector<WorldLine>& out)
-{
-    for (const auto& row : b.shots)
-        for (const BattleShot& s : row) {
-            if (s.shooter_kind == SHOOTER_NONE || s.hit) continue;
-            Vec3 d = s.velocity;
-            float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (l < 1e-4f) d = s.direction, l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            const float k = l > 1e-4f ? 1.5f / l : 0;
-            const uint32_t c = shot_colour(s.weapon_type);
-            out.push_back({s.position.x - d.x * k, s.position.y - d.y * k, s.position.z - d.z * k, 0xC0000000u | c,
-                           s.position.x, s.position.y, s.position.z, c});
-        }
-}
 
 // Explosions start when an entity's explosion counter starts; cosmetic only.
 void emit_new_explosions(const SpaceBattle& b)
@@ -222,6 +204,8 @@ void scene_step(SpaceBattle& b, bool simulated)
         emit_engine_exhaust(b, scene.pools);
         update_debris_pieces(scene.fx);
     }
+    for (int row = 0; row < SHOT_ROWS; ++row) emit_shot_trails(b, row, scene.pools);
+    sync_shot_boxes(b, scene.shots);
     for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
     if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
 }
@@ -756,6 +740,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
                                            static_cast<int32_t>(scene.pools.pool[k].size()), 1.0f};
     add_empty_box(scene_layer, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
+    set_model_folder("vector/spacewar/");
+    set_texture_folder("textures/spacewar/");
+    load_shot_models(scene.shots, scene_layer);
     // Debris and hit marks: placed once, hidden until thrown or struck.
     scene.fx = BattleEffects{};
     scene.gun_marker_ms.clear();
@@ -823,6 +810,7 @@ void detach_battle_scene(SpaceBattle& b)
     scene.entity_boxes.clear();
     for (BoxHandle& h : scene.debris_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.mark_boxes) h = BoxHandle{};
+    release_shot_boxes(scene.shots);
     scene.preview_box = BoxHandle{};
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
@@ -1061,7 +1049,6 @@ void draw_space_battles()
     sync_effect_boxes();
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
-    add_shot_lines(b, scene.lines);
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);

@@ -64,6 +64,15 @@ void play_battle_cue(int cue, int volume)
     play_sound_cue(battle_cues[cue], false);
 }
 
+// The button zones carry the formation texts while the formations are offered.
+void label_battle_menu_buttons(const SpaceBattle& b)
+{
+    for (int k = 0; k < 10; ++k) {
+        const std::string t = zone_tooltip_text(11, 3, b.formation_mode ? 11 + k : 1 + k);
+        set_mouse_zone_text(3 + k, t.c_str());
+    }
+}
+
 namespace {
 
 SpaceBattle* shown_battle()
@@ -72,14 +81,6 @@ SpaceBattle* shown_battle()
     return current_battle;
 }
 
-// The button zones carry the formation texts while the formations are offered.
-void label_menu_buttons(const SpaceBattle& b)
-{
-    for (int k = 0; k < 10; ++k) {
-        const std::string t = zone_tooltip_text(11, 3, b.formation_mode ? 11 + k : 1 + k);
-        set_mouse_zone_text(3 + k, t.c_str());
-    }
-}
 
 void camera_zone(int button)
 {
@@ -186,7 +187,7 @@ void define_battle_menu()
     define_mouse_zone(46, 0, 0, 0, 640, 480, "", 0, 1);
     mouse_zone_count = 46;
     disable_mouse_zones(2, 35);
-    if (SpaceBattle* b = shown_battle()) label_menu_buttons(*b);
+    if (SpaceBattle* b = shown_battle()) label_battle_menu_buttons(*b);
 }
 
 void enter_space_battle()

@@ -17,6 +17,8 @@ void leave_space_battle();
 void battle_keyboard(int code, int character, bool down);
 // Plays one of the screen's 42 cues at the volume (percent); nothing before they are loaded.
 void play_battle_cue(int cue, int volume);
+// The ten button zones' hover texts: the formations while they are offered, else the weapon groups.
+void label_battle_menu_buttons(const SpaceBattle& battle);
 // Where the fly-out goes when it ends; 0 the star map.
 extern int battle_exit_screen;
 

@@ -1,5 +1,7 @@
 #include "battlescreen/battle_view.h"
 
+#include "battlescreen/battle_screen.h"
+
 #include "audio/speech.h"
 #include "gamestate/detmath.h"
 #include "shell/main.h"
@@ -71,7 +73,10 @@ void battle_input_step(SpaceBattle& b, int slot)
             load_battle_layout(b, "felallas" + std::to_string(b.formation_chosen + 1));
             b.formation_loaded = b.formation_chosen;
         }
-        if (b.formation_closing) b.formation_mode = b.formation_closing = 0;
+        if (b.formation_closing) {
+            b.formation_mode = b.formation_closing = 0;
+            label_battle_menu_buttons(b);
+        }
         if (--battle_screen.panel_countdown < 0) {
             battle_screen.panel_countdown = 5;
             if (b.active) battle_screen.aggression.update(b, slot, battle_screen.fighter_aggression_setting);

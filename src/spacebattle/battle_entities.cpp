@@ -125,15 +125,28 @@ struct WeaponTableBuilder {
     }
 };
 
-constexpr ShotTypeRow shot(const char* model, float size, int capacity, int alpha)
+constexpr ShotTypeRow shot(const char* model, float size, int capacity, int flags, int texture, int alpha,
+                           float cycle, float step, int effect)
 {
     ShotTypeRow r{};
     for (int i = 0; i < 15 && model[i]; ++i) r.model[i] = model[i];
     r.size = size;
     r.capacity = capacity;
+    r.render_flags = flags;
+    r.texture = texture;
     r.alpha = alpha;
+    r.cycle = cycle;
+    r.cycle_step = step;
+    r.effect = effect;
     return r;
 }
+
+constexpr ShotTypeRow bolt(const char* model, float size, int capacity, int effect = 0)
+{
+    return shot(model, size, capacity, 32, 12, 0, 0, 0, effect);
+}
+constexpr ShotTypeRow missile(int effect) { return shot("raketa.xvb", 1.5f, 20, 0, 0, 0, 0, 0, effect); }
+constexpr ShotTypeRow no_shot() { return shot("", 0.001f, 100, 32, 12, 0, 0, 0, 0); }
 
 } // namespace
 
@@ -144,20 +157,16 @@ static WeaponTableBuilder weapon_table_builder;
 
 // clang-format off
 const ShotTypeRow ShotTypes[SHOT_ROWS] = {
-    shot("lov1.xvb", 2, 50, 0),      shot("lov2.xvb", 2.2f, 50, 0),  shot("lov3.xvb", 2.5f, 50, 0),
-    shot("lov4.xvb", 2.8f, 50, 0),   shot("lov5.xvb", 3, 50, 0),     shot("ion01.xvb", 3, 20, 0),
-    shot("mezon.xvb", 0.5f, 20, 0),  shot("torpedo.xvb", 5.8f, 20, 0), shot("torpedo.xvb", 0.1f, 5, 0),
-    shot("mezon.xvb", 0.5f, 20, 0),  shot("antimat.xvb", 0.5f, 5, 0), shot("paral.xvb", 0.5f, 5, 200),
-    shot("manipul.xvb", 0.5f, 5, 200), shot("raketa.xvb", 1.5f, 20, 0), shot("raketa.xvb", 1.5f, 20, 0),
-    shot("raketa.xvb", 1.5f, 20, 0), shot("raketa.xvb", 1.5f, 20, 0), shot("ion01.xvb", 3, 20, 0),
-    shot("raketa.xvb", 1.5f, 20, 0), shot("raketa.xvb", 1.5f, 20, 0), shot("raketa.xvb", 1.5f, 20, 0),
-    shot("lov1.xvb", 0.5f, 20, 0),   shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("", 0.001f, 100, 0),        shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("", 0.001f, 100, 0),        shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("lov1.xvb", 1, 50, 0),      shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("", 0.001f, 100, 0),        shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("", 0.001f, 100, 0),        shot("", 0.001f, 100, 0),       shot("", 0.001f, 100, 0),
-    shot("", 0.001f, 100, 0),
+    bolt("lov1.xvb", 2, 50),   bolt("lov2.xvb", 2.2f, 50), bolt("lov3.xvb", 2.5f, 50),
+    bolt("lov4.xvb", 2.8f, 50), bolt("lov5.xvb", 3, 50),    bolt("ion01.xvb", 3, 20, 4),
+    shot("mezon.xvb", 0.5f, 20, 32, 12, 0, 30, 1.2f, 5),     shot("torpedo.xvb", 5.8f, 20, 32, 12, 0, 0, 1.2f, 0),
+    bolt("torpedo.xvb", 0.1f, 5, 6),                         shot("mezon.xvb", 0.5f, 20, 32, 12, 0, 30, 1.2f, 3),
+    shot("antimat.xvb", 0.5f, 5, 32, 12, 0, 30, 0.6f, 7),    shot("paral.xvb", 0.5f, 5, 0, 12, 200, 30, 1.2f, 0),
+    shot("manipul.xvb", 0.5f, 5, 96, 12, 200, 30, 1.2f, 0),  missile(1), missile(1), missile(1), missile(1),
+    bolt("ion01.xvb", 3, 20, 4), missile(0), missile(0),     missile(1),
+    bolt("lov1.xvb", 0.5f, 20, 8), no_shot(), no_shot(),     no_shot(), no_shot(), no_shot(), no_shot(), no_shot(),
+    no_shot(), bolt("lov1.xvb", 1, 50), no_shot(),            no_shot(), no_shot(), no_shot(), no_shot(), no_shot(),
+    no_shot(), no_shot(), no_shot(),
 };
 // clang-format on
 

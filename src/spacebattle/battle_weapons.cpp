@@ -39,29 +39,6 @@ Vec3 shooter_position(const SpaceBattle& b, int kind, int index)
 bool target_is_entity(int kind) { return kind >= 0 && kind <= 2; }
 bool target_is_craft(int kind) { return kind == 4 || kind == 5; }
 
-bool target_position(const SpaceBattle& b, const BattleShot& s, Vec3& out, bool& alive)
-{
-    alive = false;
-    if (target_is_entity(s.target_kind)) {
-        if (!valid_entity(b, s.target)) return false;
-        out = b.entities[s.target].position;
-        alive = b.entities[s.target].active;
-        return true;
-    }
-    if (s.target_kind == 3) {
-        if (s.target < 0 || s.target >= static_cast<int>(b.guns.size())) return false;
-        out = b.guns[s.target].position;
-        alive = b.guns[s.target].building != 0;
-        return true;
-    }
-    if (target_is_craft(s.target_kind)) {
-        if (s.target < 0 || s.target >= static_cast<int>(b.craft_groups.size())) return false;
-        out = b.craft_groups[s.target].position;
-        alive = b.craft_groups[s.target].active;
-        return true;
-    }
-    return false;
-}
 
 void reload(EntityWeapon& w) { w.countdown = w.last_reload = BATTLE_RANDOM(2 * w.reload / 3, w.reload - 1); }
 
@@ -124,6 +101,30 @@ void fire_at_craft_group(SpaceBattle& b, int e, int group)
 
 } // namespace
 
+bool shot_target_position(const SpaceBattle& b, const BattleShot& s, Vec3& out, bool& alive)
+{
+    alive = false;
+    if (target_is_entity(s.target_kind)) {
+        if (!valid_entity(b, s.target)) return false;
+        out = b.entities[s.target].position;
+        alive = b.entities[s.target].active;
+        return true;
+    }
+    if (s.target_kind == 3) {
+        if (s.target < 0 || s.target >= static_cast<int>(b.guns.size())) return false;
+        out = b.guns[s.target].position;
+        alive = b.guns[s.target].building != 0;
+        return true;
+    }
+    if (target_is_craft(s.target_kind)) {
+        if (s.target < 0 || s.target >= static_cast<int>(b.craft_groups.size())) return false;
+        out = b.craft_groups[s.target].position;
+        alive = b.craft_groups[s.target].active;
+        return true;
+    }
+    return false;
+}
+
 void fire_shot(SpaceBattle& b, int side, const Vec3& origin, int kind, int shooter_kind, int shooter, int target,
                int type, int count)
 {
@@ -182,7 +183,7 @@ void fire_shot(SpaceBattle& b, int side, const Vec3& origin, int kind, int shoot
         }
         Vec3 aim;
         bool alive;
-        if (!target_position(b, *s, aim, alive)) {
+        if (!shot_target_position(b, *s, aim, alive)) {
             end_shot(b, *s);
             return;
         }
@@ -287,7 +288,7 @@ void steer_shot(SpaceBattle& b, BattleShot& s)
 {
     Vec3 aim;
     bool alive;
-    if (!target_position(b, s, aim, alive) || !alive) s.no_homing = 1;
+    if (!shot_target_position(b, s, aim, alive) || !alive) s.no_homing = 1;
     if (s.deflected) {
         Vec3 p = aim;
         aim.x = -10 * p.y;

@@ -244,7 +244,11 @@ struct ShotTypeRow {
     char model[16];
     float size;
     int capacity;
+    int render_flags;
+    int texture;
     int alpha;
+    float cycle, cycle_step; // animation frames; a cycle of 0 is not animated
+    int effect;              // trail: 0 none .. 7 glow by age, 8 the chain lightning's own drawing
 };
 extern const ShotTypeRow ShotTypes[SHOT_ROWS];
 
@@ -437,6 +441,8 @@ void update_weapon_fire(SpaceBattle& battle);
 void init_shot_records(SpaceBattle& battle);
 void update_shots_of_type(SpaceBattle& battle, int row, const std::vector<int>& sideless);
 void update_shot_effects(SpaceBattle& battle, int row);
+// Where a shot's target stands; false when the reference is no target; alive says whether it still fights.
+bool shot_target_position(const SpaceBattle& battle, const BattleShot& shot, Vec3& out, bool& alive);
 
 // ---- battle_weapon_groups.cpp --------------------------------------------------------------
 

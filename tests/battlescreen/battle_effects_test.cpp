@@ -3,6 +3,7 @@
 // steps and at hits on armoured guns.
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_effects.h"
+#include "battlescreen/battle_shots.h"
 #include "platform/crt_random.h"
 
 #include <cmath>
@@ -239,6 +240,75 @@ TEST_F(SceneHooks, AnAttachedBattleCallsItsSceneAtStepsAndArmouredGunHits)
         TearDown();
         SetUp();
     }
+}
+
+} // namespace
+
+namespace {
+
+int live_particles(const BattleParticlePools& pools, int pool)
+{
+    int n = 0;
+    for (const ParticlePoint& p : pools.pool[pool]) n += p.colour != 0;
+    return n;
+}
+
+// Each live shot writes its row's trail once a step: into the smoke and sparks pool or the glow
+// pool, as many particles as its emitter's count; free records and rows without a trail none.
+TEST(BattleShotTrails, EachLiveShotWritesItsRowsEmitterOnce)
+{
+    struct Case {
+        int row;
+        int sparks_pool, glow_pool;
+    };
+    const Case cases[] = {
+        {0, 0, 0},  // bolt: no trail
+        {5, 5, 0},  // ion: smoke
+        {6, 0, 1},  // meson: glow
+        {9, 5, 0},  // meson of the other weapon: fine sparks
+        {10, 0, 1}, // antimatter: a glow fading with age
+        {13, 0, 5}, // missile: a small burst
+        {18, 0, 0}, // missile without a trail
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        SpaceBattle b;
+        b.shots[static_cast<size_t>(c.row)].assign(static_cast<size_t>(ShotTypes[c.row].capacity), BattleShot{});
+        BattleShot& s = b.shots[static_cast<size_t>(c.row)][2];
+        s.shooter_kind = SHOOTER_GUN;
+        s.shooter = 0;
+        s.age = 3;
+        s.position = {4, 5, 6};
+        BattleParticlePools pools;
+        init_particle_pools(pools);
+        emit_shot_trails(b, c.row, pools);
+        EXPECT_EQ(live_particles(pools, 4), c.sparks_pool);
+        EXPECT_EQ(live_particles(pools, 3), c.glow_pool);
+        s.shooter_kind = SHOOTER_NONE; // freed: nothing more
+        emit_shot_trails(b, c.row, pools);
+        EXPECT_EQ(live_particles(pools, 4) + live_particles(pools, 3), c.sparks_pool + c.glow_pool);
+    }
+}
+
+// A shot's look by its weapon: the field weapons' fields swell to what they hold, the
+// lightning has no body of its own, and a shot fades in the second half of its life.
+TEST(BattleShotLook, SizeAndTransparencyFollowTheWeaponAndTheAge)
+{
+    SpaceBattle b;
+    BattleShot s;
+    s.weapon_type = 0;
+    EXPECT_FLOAT_EQ(shot_drawn_size(b, s, 0), ShotTypes[0].size);
+    s.weapon_type = 12;
+    EXPECT_EQ(shot_drawn_size(b, s, 21), 0.0f);
+    const int life = WeaponTypes[0].lifetime;
+    ASSERT_GT(life, 4);
+    s.weapon_type = 0;
+    s.age = life / 2 - 1;
+    EXPECT_EQ(shot_alpha(s, 0), 0) << "opaque in its first half";
+    s.age = life;
+    EXPECT_GE(shot_alpha(s, 0), 250) << "almost gone at its end";
+    s.target_kind = 3; // against a gun it lives ten times as long
+    EXPECT_EQ(shot_alpha(s, 0), 0);
 }
 
 } // namespace

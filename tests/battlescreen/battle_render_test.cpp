@@ -153,3 +153,77 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A live shot record is drawn as its row's model where it flies (a bolt, a torpedo, a
+// paralyser's field, a missile); the same battle without the shot leaves that place dark.
+TEST_F(BattleFrame, ShotsAreDrawnAsTheirRowsModels)
+{
+    for (int row : {0, 4, 7, 11, 13}) {
+        SCOPED_TRACE(row);
+        int weapon = -1;
+        for (int w = 0; w < WEAPON_TYPES && weapon < 0; ++w)
+            if (WeaponTypes[w].shot_row == row && WeaponTypes[w].lifetime > 2) weapon = w;
+        ASSERT_GE(weapon, 0);
+        auto frame = [&](bool live, float& x, float& y) {
+            int a = fleet(2, 6), d = fleet(1, 5);
+            EXPECT_EQ(start({a, d}), 0);
+            SpaceBattle& b = space_battles[0];
+            current_battle_index = 0;
+            current_battle = &b;
+            current_screen = SCREEN_BATTLE;
+            load_space_battle_assets(b, 0);
+            battle_scene.flight.flying = 0;
+            battle_scene.flight.arriving = 0;
+            int shooter = -1;
+            for (int i = 0; i < b.entity_count && shooter < 0; ++i)
+                if (b.entities[i].active && b.entities[i].side == 1) shooter = i;
+            // Beside the shooter, flying across the view, far from every hull.
+            const Vec3 at{b.entities[shooter].position.x + 40, b.entities[shooter].position.y,
+                          b.entities[shooter].position.z};
+            if (live) {
+                BattleShot& s = b.shots[static_cast<size_t>(row)][0];
+                s = BattleShot{};
+                s.weapon_type = weapon;
+                s.side = 1;
+                s.count = 1;
+                s.shooter_kind = SHOOTER_ENTITY;
+                s.shooter = shooter;
+                s.position = at;
+                s.direction = {0, 1, 0};
+            }
+            BattleCamera& c = battle_screen.cameras[0];
+            c.target = at;
+            c.distance = 25;
+            c.pitch = -0.6f;
+            mouse_x = 10, mouse_y = 10;
+            battle_scene_hooks.step(b, true);
+            draw_space_battles();
+            EXPECT_TRUE(battle_point_on_screen(at, x, y));
+            return starmap_scene::back_buffer_pixels();
+        };
+        float x = 0, y = 0;
+        platform::crt_srand(3);
+        const std::vector<uint32_t> without = frame(false, x, y);
+        TearDown();
+        SetUp();
+        platform::crt_srand(3);
+        const std::vector<uint32_t> with = frame(true, x, y);
+        if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
+            starmap_scene::save_bmp(std::string(keep) + "/shot" + std::to_string(row) + ".bmp");
+        TearDown();
+        SetUp();
+        int brighter = 0;
+        for (int yy = std::max(0, int(y) - 60); yy < std::min(480, int(y) + 60); ++yy)
+            for (int xx = std::max(0, int(x) - 60); xx < std::min(640, int(x) + 60); ++xx) {
+                const uint32_t p = with[size_t(yy) * 640 + size_t(xx)], q = without[size_t(yy) * 640 + size_t(xx)];
+                const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+                const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
+                if (lp > lq + 90) ++brighter;
+            }
+        EXPECT_GT(brighter, 30) << "the shot's model lights its place";
+    }
+}
+
+} // namespace

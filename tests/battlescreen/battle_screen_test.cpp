@@ -7,6 +7,7 @@
 #include "engine3d/scene.h"
 #include "info/tutorial.h"
 #include "platform/clock.h"
+#include "shell/mouse.h"
 #include "shell/screen_state.h"
 
 #include <cmath>
@@ -231,6 +232,27 @@ TEST_F(BattleScreenScene, EnteringTheScreenEndsTheWaitForABattle)
     enter_space_battle();
     EXPECT_EQ(tutorial.wait_battle, 0);
     screen_change_pending = 0;
+}
+
+// The ten buttons' hover texts are the formations' while they are offered; once "Start battle"
+// ends the choice they are the weapon groups' (the last one "Retreat", not "Start battle").
+TEST_F(BattleScreenScene, ButtonHoverTextsFollowTheFormationChoice)
+{
+    SpaceBattle& b = started();
+    current_battle_index = 0;
+    current_battle = &b;
+    load_space_battle_assets(b, 0);
+    b.formation_mode = 1;
+    define_battle_menu();
+    EXPECT_EQ(std::string(mouse_zone_record(30 + 12).tooltip), zone_tooltip_text(11, 3, 20));
+    // The test has no text files: a mark of the formation's text shows whether it is replaced.
+    set_mouse_zone_text(12, "formation text");
+    const std::string retreat_text = zone_tooltip_text(11, 3, 10);
+    b.formation_closing = 1;
+    battle_input_step(b, 0);
+    EXPECT_EQ(b.formation_mode, 0);
+    EXPECT_EQ(std::string(mouse_zone_record(30 + 12).tooltip), retreat_text);
+    EXPECT_EQ(std::string(mouse_zone_record(30 + 3).tooltip), zone_tooltip_text(11, 3, 1));
 }
 
 } // namespace

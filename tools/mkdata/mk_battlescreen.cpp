@@ -179,9 +179,9 @@ MKDATA_WRITER("battle shot models", 173)
         items.push_back(mkdata::material(name + "-shot.xvm", name + ".bmp"));
         const std::vector<uint8_t> bytes = xvwrite::package(items);
         out.write_file("vector/spacewar/" + name + ".xv", bytes.data(), bytes.size());
-        mkdata::write_generated_bmp(out, "textures/spacewar/" + name + ".bmp", 16, 16, [s](int x, int y) {
+        mkdata::write_generated_bmp(out, "textures/spacewar/" + name + ".bmp", 32, 32, [s](int x, int y) {
             // Bright in the middle, the weapon's colour towards the rim.
-            const double d = std::sqrt((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5)) / 10.6;
+            const double d = std::sqrt((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5)) / 21.9;
             const double w = d < 1 ? 1 - d : 0;
             return mkdata::rgb(s.r + (255 - s.r) * w, s.g + (255 - s.g) * w, s.b + (255 - s.b) * w);
         });
