@@ -323,16 +323,6 @@ void draw_research_list()
     }
 }
 
-// What the strip shows instead of the scrolling line while a message waits unread.
-std::string new_message_text()
-{
-    if (current_screen == SCREEN_COLONY && story_shows_colony_text()) return get_string_by_id(5, 8541);
-    bool single_battle = current_screen == SCREEN_BATTLE && !multiplayer_game;
-    if (current_screen == SCREEN_MESSAGES || current_screen == SCREEN_OPTIONS || single_battle) return {};
-    if (has_unread_message() && top_bar_may_switch()) return get_text(18, 2, 1);
-    return {};
-}
-
 void draw_empire_warning()
 {
     if (!local_empire_valid() || !BirodalomEl[EN] || BirodalomHanyBolygo[EN] != 0) return;
@@ -362,6 +352,16 @@ std::string hovered_tooltip()
 }
 
 } // namespace
+
+// What the strip shows instead of the scrolling line while a message waits unread.
+std::string new_message_text()
+{
+    if (current_screen == SCREEN_COLONY && story_shows_colony_text()) return get_string_by_id(5, 8541);
+    bool single_battle = current_screen == SCREEN_BATTLE && !multiplayer_game;
+    if (current_screen == SCREEN_MESSAGES || current_screen == SCREEN_OPTIONS || single_battle) return {};
+    if (has_unread_message() && top_bar_may_switch()) return get_text(18, 2, 1);
+    return {};
+}
 
 ResearchFigures research_list_figures(int n)
 {

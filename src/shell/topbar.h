@@ -1,9 +1,11 @@
 // Top bar: global zones 1 to 30, the speed buttons, money and date, the screen and research
 // lists, the status line, the availability of the screens, and the date advance.
 #pragma once
+
 #include "info/tutorial.h"
 
 #include <cstdint>
+#include <string>
 
 #include "engine3d/scene.h"
 
@@ -59,6 +61,8 @@ void reset_top_bar_for_new_game();
 bool top_bar_active();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
+// What the strip shows instead of its scrolling line: a story's banner or the unread-message notice.
+std::string new_message_text();
 // The research list's figures for the local empire on an invention: progress in percent and
 // what the rest of its research costs.
 struct ResearchFigures {

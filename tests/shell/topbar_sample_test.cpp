@@ -4,8 +4,11 @@
 #include "shell/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/screen_state.h"
+#include "shell/strtab.h"
 #include "shell/topbar.h"
 #include "shell/vocab.h"
+#include "story/story.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +43,23 @@ TEST(TopBarSample, TextsAndScreenPictures)
     EXPECT_LT((get_text(18, 1, 8) + get_text(18, 1, 9)).size(), size_t(MOUSESZOVEGHOSSZ))
         << "the message line's tooltip";
 
+    // A rebellion's banner replaces the strip's line on the colony screen only.
+    load_start_up_string_tables();
+    std::string banner = get_string_by_id(5, 8541);
+    EXPECT_FALSE(banner.empty()) << "the rebellion banner's text";
+    int old_screen = current_screen;
+    int32_t old_banner = StoryAdat.RebellionBanner;
+    StoryAdat.RebellionBanner = 1;
+    current_screen = SCREEN_COLONY;
+    EXPECT_EQ(new_message_text(), banner);
+    current_screen = SCREEN_STARMAP;
+    EXPECT_NE(new_message_text(), banner);
+    StoryAdat.RebellionBanner = 0;
+    current_screen = SCREEN_COLONY;
+    EXPECT_NE(new_message_text(), banner);
+    StoryAdat.RebellionBanner = old_banner;
+    current_screen = old_screen;
+
     // Both pictures exist as their screens need them; no display is needed to read them.
     for (int screen : {3, 5}) {
         int slot = screen_pictures[screen][1];
@@ -52,5 +72,6 @@ TEST(TopBarSample, TextsAndScreenPictures)
     LanguageId = old;
     close_data_archives();
     clear_text_table();
+    clear_string_table();
     load_static_text_lists();
 }
