@@ -13,10 +13,10 @@
 #include "shell/main.h"
 #include "shell/switches.h"
 #include "starmap/scene.h"
+#include "story/story.h"
 
 WormholeParticleSystem wormhole_swirl_particles;
 WormholeParticleSystem wormhole_end_particles;
-GlowTriangle glow_triangle;
 
 float star_map_ticks = 0;
 float planet_spin_clock = 0;
@@ -378,21 +378,26 @@ void rebuild_wormhole_markers()
 
 void draw_star_map_glow(int)
 {
-    if (!glow_triangle.enabled || battle_hud_slide >= 1) return;
+    // The triangle is story 815's, kept in the story record (and so in the saved game).
+    const StoryAdatRecord& a = StoryAdat;
+    if (!uint8_t(a.TriangleOn) || battle_hud_slide >= 1) return;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(a.TriangleX[k]) || !std::isfinite(a.TriangleY[k]) || std::fabs(a.TriangleX[k]) > 1e6f ||
+            std::fabs(a.TriangleY[k]) > 1e6f)
+            return; // a damaged save's corners
     set_texture_cached(bermuda_texture);
     const float t = float(glow_frame);
-    const float cx[3] = {glow_triangle.x[0] + 2 * std::sin(t / 45), glow_triangle.x[1] + 2.2f * std::sin(t / 35 + 0.4f),
-                         glow_triangle.x[2] + 1.2f * std::sin(t / 40 + 50)};
-    const float cy[3] = {glow_triangle.y[0] + 3 * std::cos(t / 45 + 129),
-                         glow_triangle.y[1] + 3.4f * std::cos(t / 35 + 0.1f),
-                         glow_triangle.y[2] + 2.4f * std::cos(t / 40 + 0.3f)};
+    const float cx[3] = {a.TriangleX[0] + 2 * std::sin(t / 45), a.TriangleX[1] + 2.2f * std::sin(t / 35 + 0.4f),
+                         a.TriangleX[2] + 1.2f * std::sin(t / 40 + 50)};
+    const float cy[3] = {a.TriangleY[0] + 3 * std::cos(t / 45 + 129), a.TriangleY[1] + 3.4f * std::cos(t / 35 + 0.1f),
+                         a.TriangleY[2] + 2.4f * std::cos(t / 40 + 0.3f)};
     const int grey = int(155 * (256 - 256 * battle_hud_slide) / 256);
     const int alpha[3] = {int(198 - 25 * std::sin(t / 8 + 4)) - 25, int(198 - 25 * std::sin(t / 9 + 8)) - 25,
                           int(198 - 25 * std::sin(t / 10)) - 25};
     const float uv[3][2] = {{0, 0}, {0, 1}, {1, 1}};
     TLVertex v[3];
     for (int k = 0; k < 3; ++k) {
-        const int g = glow_triangle.red_only ? 0 : grey;
+        const int g = a.TriangleSecond ? 0 : grey;
         v[k] = TLVertex{(0 - galaxy_origin.x) * galaxy_scale,
                         (cx[k] - galaxy_origin.y) * galaxy_scale,
                         (cy[k] - galaxy_origin.z) * galaxy_scale,

@@ -166,13 +166,6 @@ struct WormholeParticleSystem {
 extern WormholeParticleSystem wormhole_swirl_particles;
 extern WormholeParticleSystem wormhole_end_particles;
 
-struct GlowTriangle {
-    uint8_t enabled;
-    int red_only;
-    float x[3];
-    float y[3];
-};
-extern GlowTriangle glow_triangle;
 
 extern float star_map_ticks;
 extern float planet_spin_clock;

@@ -28,6 +28,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "starmap/production_models.h"
+#include "story/story.h"
 
 namespace {
 
@@ -438,6 +439,57 @@ TEST_F(StarMapScene, SkyOverdrawsWhatTheLastFrameLeft)
             left += (p >> 16) >= 0xF0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) >= 0xF0;
         EXPECT_EQ(left, 0) << "zoom " << zoom;
     }
+    free_star_map_effects();
+}
+
+// Story 815's triangle glows on the map while its flag is set, red once a fleet was lost in it;
+// corners a damaged save left unusable draw nothing.
+TEST_F(StarMapScene, TheStorysTriangleGlowsWhileItIsOn)
+{
+    starmap_scene::make_galaxy(1);
+    star_field_generated = false;
+    build();
+    current_sprite_table = star_map_sprites;
+    starmap_scene::set_view(0, 0, 250);
+    const StoryAdatRecord saved = StoryAdat;
+    StoryAdat.TriangleX[0] = -70, StoryAdat.TriangleY[0] = -50;
+    StoryAdat.TriangleX[1] = 70, StoryAdat.TriangleY[1] = -50;
+    StoryAdat.TriangleX[2] = 0, StoryAdat.TriangleY[2] = 70;
+    struct Case {
+        int32_t on, second;
+        float corner;
+        bool glows, red;
+    } cases[] = {
+        {0, 0, 0, false, false},  {1, 0, 0, true, false}, {1, 1, 0, true, true},
+        {0x100, 0, 0, false, false}, // only the flag's byte counts
+        {1, 1, NAN, false, false},   {1, 1, 1e30f, false, false},
+    };
+    auto frame = [] {
+        update_star_map_frame();
+        draw_star_map_view();
+        int grey = 0, red = 0;
+        for (uint32_t p : starmap_scene::back_buffer_pixels()) {
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            grey += r > 40 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
+            red += r > 40 && r > 2 * g + 20 && r > 2 * b + 20;
+        }
+        return std::pair{grey, red};
+    };
+    StoryAdat.TriangleOn = 0;
+    const auto [plain_grey, plain_red] = frame();
+    for (const Case& c : cases) {
+        StoryAdat.TriangleOn = c.on, StoryAdat.TriangleSecond = c.second;
+        const float x0 = StoryAdat.TriangleX[0];
+        if (c.corner != 0) StoryAdat.TriangleX[0] = c.corner;
+        const auto [grey, red] = frame();
+        StoryAdat.TriangleX[0] = x0;
+        const int more_grey = grey - plain_grey, more_red = red - plain_red;
+        SCOPED_TRACE(testing::Message() << "on " << c.on << " second " << c.second << " corner " << c.corner
+                                        << ": grey " << more_grey << " red " << more_red);
+        EXPECT_EQ(more_red > 2000, c.red);
+        EXPECT_EQ(more_grey > 2000 || more_red > 2000, c.glows);
+    }
+    StoryAdat = saved;
     free_star_map_effects();
 }
 
