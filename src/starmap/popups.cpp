@@ -204,7 +204,8 @@ std::vector<PopupRow> star_map_menu_rows()
             const int y = y0 + (i % per_column) * ROW_HEIGHT + 3;
             int colour = highlight(d == ui.popup_hover);
             if (d > 0 && t->tUrbazis && bases > 7) colour = 1;
-            row(POPUP_DESIGN, d, x, y, name_of(*t), 18, colour);
+            // Design 0 reads the designer's scratch record, whose name is not the empty choice's.
+            row(POPUP_DESIGN, d, x, y, d > 0 ? name_of(*t) : std::string(), 18, colour);
             ++i;
         }
     }

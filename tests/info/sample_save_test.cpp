@@ -1,5 +1,7 @@
 // The sample's slot 9: three queued messages, one a conversation, and sampled statistics.
 #include "../gamestate/sample_folder.h"
+#include "gamestate/empires.h"
+#include "gamestate/research.h"
 #include "gamestate/save.h"
 #include "info/info.h"
 #include "info/message_files.h"
@@ -31,6 +33,21 @@ TEST(SampleSave, SlotNineHoldsThreeMessagesAndAMonthOfStatistics)
     EXPECT_GT(statistics_raw[statistic_index(2, 0, 53)], 0.0f);
     // A scenario-like description opens the star log, so its page can be reached.
     EXPECT_EQ(star_log_entries, 1);
+    message_count = 0;
+    forget_message_files();
+}
+
+// A new player's first research must be startable with the laboratories the game began with.
+TEST(SampleSave, SlotNineLetsThePlayerStartAResearch)
+{
+    InSampleFolder sample;
+    std::string bytes = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/saves/save9.sav");
+    ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << save_error_text;
+    EXPECT_EQ(ResearchAktFejlesztett[EN], 0);
+    int startable = 0;
+    for (int n = 1; n <= INVENTIONS; ++n)
+        if (Talalmanyok[n].rProjectAllapot[EN] == STATE_AVAILABLE && invention_labs_met(EN, n)) ++startable;
+    EXPECT_GT(startable, 0);
     message_count = 0;
     forget_message_files();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,11 +135,13 @@ TEST_F(StarMapMenus, DesignMenuOffersTheEmptyChoiceThenVisibleDesignsOfItsLine)
     ui.design_menu_open = true;
     ui.popup_rows = 2, ui.popup_columns = 2, ui.popup_column_chars = 20;
     ui.popup_hover = base;
+    std::snprintf(ScratchDesign.tNev, sizeof ScratchDesign.tNev, "Falcon"); // left by the designer
 
     ui.design_menu_line = 0;
     std::vector<PopupRow> rows = rows_of(POPUP_DESIGN);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].value, 0) << "the empty choice comes first";
+    EXPECT_EQ(rows[0].text, "") << "not the name of the design being edited";
     EXPECT_EQ(rows[1].value, ship);
     EXPECT_EQ(rows[2].value, base);
     // Two rows a column: the third candidate opens the second column, 21 characters on.
