@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "colony/colony.h"
 #include "colony/colony_view.h"
@@ -222,6 +224,8 @@ void draw_surface_view()
     const float t = colony_screen.frame_counter;
     // 2.
     v.revealed = surface_revealed(planet);
+    // 3.
+    update_info_model();
     // 6.
     animate_water_surfaces(planet, t);
     // 8.
@@ -283,6 +287,8 @@ void draw_surface_view()
         v.shadow_map_fresh = true;
     }
     v.first_frame = false;
+    // The info picture belongs to the panel's corner only (step 26).
+    hide_box(s.preview_box);
     v.colony_view_drawn = true;
     const float pointer[3] = {float(mouse_x), float(mouse_y), 0};
     PickResult pick{};
@@ -291,5 +297,39 @@ void draw_surface_view()
     // 24. - 25.
     pointer_from_pick(pick);
     // 26. The screen's panels hang on the overlay roots, which come after the surface in the
-    // scene layer: the one render above has drawn them over it.
+    // scene layer: the render above has drawn them over it. The info picture comes alone.
+    render_info_picture();
+}
+
+void render_info_picture()
+{
+    const SurfaceScene& s = surface_scene;
+    if (!box_of(s.info_box) || !s.overlay_front) return;
+    // Everything but the preview container is hidden for this pass, then shown as it was.
+    std::vector<std::pair<BoxType*, uint8_t>> hidden;
+    auto hide = [&hidden](BoxType* b) {
+        if (!b) return;
+        hidden.emplace_back(b, b->hidden);
+        b->hidden = 1;
+    };
+    hide(box_of(s.root_box));
+    hide(box_of(s.overlay_back_box));
+    for (BoxType& b : s.overlay_front->boxes)
+        if (&b != box_of(s.preview_box)) hide(&b);
+    show_box(s.preview_box);
+    const ClipRect saved = clip_rect;
+    const float centre_x = screen_center_x, centre_y = screen_center_y;
+    clip_rect.left = 18 * (display_width - 1) / 640, clip_rect.right = 173 * (display_width - 1) / 640;
+    clip_rect.top = 36 * (display_height - 1) / 480, clip_rect.bottom = 167 * (display_height - 1) / 480;
+    screen_center_x = float(clip_rect.left + clip_rect.right) / 2;
+    screen_center_y = float(clip_rect.top + clip_rect.bottom) / 2;
+    apply_clip_viewport();
+    inset_view_active = 1;
+    render_3d_scene(-1, nullptr, nullptr, nullptr, 1);
+    inset_view_active = 0;
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) it->first->hidden = it->second;
+    hide_box(s.preview_box);
+    clip_rect = saved;
+    screen_center_x = centre_x, screen_center_y = centre_y;
+    apply_clip_viewport();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
@@ -142,6 +143,7 @@ void update_preview_model()
             set_box_position(s.preview_model_box, 0, 0, -30000);
         }
         s.last_preview_item = item;
+        s.last_info_item = 1000;
     }
     if (!box_of(s.preview_model_box)) return;
     const bool own = planet_in_table(VisiblePlanet) && Bolygok[VisiblePlanet].pTulaj == EN &&
@@ -153,6 +155,69 @@ void update_preview_model()
 }
 
 } // namespace
+
+int32_t InfoMode = 2;
+
+ModelNode* get_info_model()
+{
+    SurfaceScene& s = surface_scene;
+    if (InfoMode == 0) {
+        if (s.info_globe_cached) return s.info_model;
+        if (!planet_in_table(VisiblePlanet)) return nullptr;
+        // Surface kinds 1..8 name globes 0..7; the modulo stays positive for kind 0 and below.
+        const int globe = ((Bolygok[VisiblePlanet].pFelszin - 1) % 8 + 8) % 8;
+        char name[16];
+        std::snprintf(name, sizeof name, "b%d0.xvb", globe);
+        set_model_folder("vector/starmap/");
+        set_texture_folder("textures/starmap/");
+        ModelNode* m = load_model_by_name(name, 0);
+        set_model_folder("vector/colony/");
+        set_texture_folder("textures/colony/");
+        s.info_globe_cached = true;
+        return m;
+    }
+    s.info_globe_cached = false;
+    if (InfoMode == 1) {
+        GrWar* w = surface_view.view_built && VisiblePlanet > 0 ? ground_war(VisiblePlanet) : nullptr;
+        for (int slot = 0; w && slot < w->hanytank(); ++slot) {
+            const TankGroup* g = w->group(slot);
+            if (!g || (g->flags & (TG_DEAD | TG_REMOVED)) || !(g->flags & TG_SELECTED)) continue;
+            const UnitView* u = unit_view(slot);
+            const BoxType* b = u ? box_of(u->turret ? u->gun : u->body) : nullptr;
+            return b ? b->model : nullptr;
+        }
+        return nullptr;
+    }
+    const BoxType* b = InfoMode == 2 ? box_of(s.preview_model_box) : nullptr;
+    return b ? b->model : nullptr;
+}
+
+void update_info_model()
+{
+    SurfaceScene& s = surface_scene;
+    ModelNode* m = get_info_model();
+    if (m == s.info_model && PlaceType == s.last_info_item) return;
+    if (box_of(s.info_box)) remove_box(s.info_box);
+    s.info_box = BoxHandle{};
+    s.info_model = m;
+    if (m && s.preview) {
+        // The globe is the loaded model itself; units and buildings show a copy of theirs.
+        ModelNode* shown = InfoMode == 0 ? m : clone_cached_model(m);
+        // Sizes fitted to our models, so that the corner holds the picture.
+        const float size = PlaceType != 0 && InfoMode == 2 ? preview_scale(PlaceType) * 0.12f : 0.2f;
+        add_model_sized(shown, s.preview, size, s.info_box);
+        if (box_of(s.info_box)) {
+            set_box_flags(s.info_box, 0x2000000);
+            set_box_relative(s.info_box, 0);
+            // Upright, its lit side to the viewer, turned a little: our engine's camera frame.
+            set_box_rotation(s.info_box, QUARTER_TURN, -QUARTER_TURN, 0.6f);
+            // In the middle of the corner: the second pass puts the screen centre there.
+            set_box_position(s.info_box, 0, 0, -1100);
+            set_box_flags(s.info_box, 0x8000000 | 0x4000000);
+        }
+    }
+    s.last_info_item = PlaceType;
+}
 
 bool is_position_blocked(int x, int y, int w, int d) { return grid_site_blocked(view_grid, x, y, w, d); }
 

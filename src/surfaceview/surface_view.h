@@ -95,6 +95,12 @@ struct SurfaceScene {
     int32_t placement_kind = 0;
     BoxHandle preview_model_box;
     int32_t last_preview_item = -1;
+    // The info picture in the colony panel: its box in the preview container, the model it
+    // shows, the cursor item it was made for (1000 makes it again), the globe loaded.
+    BoxHandle info_box;
+    ModelNode* info_model = nullptr;
+    int32_t last_info_item = 1000;
+    bool info_globe_cached = false;
     // The particles' sprites and the scorch marks' textures.
     TextureSet* cloud_texture = nullptr;
     TextureSet* flare_texture = nullptr;
@@ -298,6 +304,15 @@ void mark_building_sub_boxes(const BoxHandle& body);
 // The placement cursor (frame step): requests of the colony screen, the preview model, the
 // cursor snapped to the nearest site of the kind being placed and its light red where blocked.
 void update_placement_cursor();
+// What the colony panel's info picture shows: 0 the planet's globe, 1 the first selected
+// unit, 2 the cursor item's preview model.
+extern int32_t InfoMode;
+// The model for the info mode (none when there is nothing to show), and the info picture
+// made again from it when it or the cursor item changed (every frame).
+ModelNode* get_info_model();
+void update_info_model();
+// The info picture drawn alone into the panel's corner: a second render clipped to it.
+void render_info_picture();
 // The cell of a world point (x, z); a miss (0, 0) gives (98, 98).
 void placement_cell_of_world(float x, float z, int& cell_x, int& cell_y);
 // A building added from the placement cursor takes its model (true); the light goes.

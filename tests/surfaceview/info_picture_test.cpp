@@ -1,0 +1,120 @@
+// The info picture: the chosen building kind (or the planet's globe) drawn lit into the colony
+// panel's top-left corner by a second render, and nowhere else.
+#include "built_view.h"
+
+#include "display/bmp.h"
+#include "display/render_state.h"
+#include "platform/display.h"
+#include "platform/raster.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The panel's corner in pixels of the 640x480 display.
+constexpr int LEFT = 18 * 639 / 640, RIGHT = 173 * 639 / 640, TOP = 36 * 479 / 480, BOTTOM = 167 * 479 / 480;
+
+bool in_corner(int x, int y) { return x >= LEFT && x <= RIGHT && y >= TOP && y <= BOTTOM; }
+
+class InfoPictureTest : public BuiltViewTest {
+protected:
+    void TearDown() override
+    {
+        InfoMode = 2;
+        BuiltViewTest::TearDown();
+    }
+    static std::vector<uint32_t> frame(int mode, int item)
+    {
+        InfoMode = mode;
+        PlaceType = item;
+        colony_camera.x = colony_camera.y = 0;
+        colony_camera.zoom = -600;
+        colony_camera.pitch = -1.0f, colony_camera.heading = 0.3f;
+        // One moment for every frame: the water and the panels do not move between them.
+        colony_screen.frame_counter = 10;
+        draw_colony_overlays();
+        end_scene();
+        platform::raster_wait_for_surface(back_buffer);
+        std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
+        platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
+        for (uint32_t& p : px) p &= 0xFFFFFF;
+        return px;
+    }
+    static void keep(const std::vector<uint32_t>& px, const char* name)
+    {
+        const char* folder = std::getenv("OT2_RENDER_BMP");
+        if (!folder) return;
+        const std::vector<uint8_t> bmp = bmp_encode_rgb24(display_width, display_height, px.data(), display_width);
+        ot2test::write_file(std::string(folder) + "/" + name, std::string(bmp.begin(), bmp.end()));
+    }
+    struct Difference {
+        int inside = 0, outside = 0;
+        std::set<uint32_t> colours; // of the changed pixels inside, in the second frame
+    };
+    static Difference compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        Difference d;
+        for (int y = 0; y < display_height; ++y)
+            for (int x = 0; x < display_width; ++x) {
+                const size_t i = size_t(y) * size_t(display_width) + size_t(x);
+                if (a[i] == b[i]) continue;
+                if (!in_corner(x, y)) {
+                    ++d.outside;
+                    continue;
+                }
+                ++d.inside;
+                d.colours.insert(b[i]);
+            }
+        return d;
+    }
+};
+
+TEST_F(InfoPictureTest, TheChosenKindIsDrawnLitInThePanelCornerOnly)
+{
+    // Mode 1 with no unit selected shows nothing: the corner as the panel leaves it. The first
+    // frames of a new view settle (shadows, the sun) first.
+    frame(1, 2), frame(1, 2);
+    const std::vector<uint32_t> empty = frame(1, 2);
+    EXPECT_EQ(get_info_model(), nullptr);
+    const std::vector<uint32_t> first = frame(2, 2);
+    ASSERT_NE(get_info_model(), nullptr);
+    keep(first, "info_kind2.bmp");
+    const Difference shown = compare(empty, first);
+    EXPECT_GT(shown.inside, 400) << "the model covers part of the corner";
+    EXPECT_EQ(shown.outside, 0) << "nothing of it outside the corner";
+    // Lit, not a flat silhouette: many shades.
+    EXPECT_GT(shown.colours.size(), 30u);
+    // Another kind chosen (or a building of it selected) makes the picture again.
+    // The panel's own texts follow the kind too: the picture is compared inside the corner.
+    const std::vector<uint32_t> second = frame(2, 3);
+    keep(second, "info_kind3.bmp");
+    EXPECT_GT(compare(first, second).inside, 200);
+    EXPECT_EQ(compare(frame(1, 3), second).outside, 0);
+}
+
+TEST_F(InfoPictureTest, ThePlanetShowsItsGlobeForEverySurfaceKind)
+{
+    // Kinds 1..8 name globes 0..7; a kind of 0 wraps to the last globe instead of a name with
+    // a minus sign that loads nothing.
+    frame(1, 2), frame(1, 2);
+    for (const int kind : {1, 8, 0}) {
+        Bolygok[1].pFelszin = uint8_t(kind);
+        surface_scene.info_globe_cached = false;
+        const std::vector<uint32_t> empty = frame(1, 2);
+        surface_scene.info_globe_cached = false;
+        const std::vector<uint32_t> globe = frame(0, 2);
+        EXPECT_NE(get_info_model(), nullptr) << kind;
+        const Difference shown = compare(empty, globe);
+        EXPECT_GT(shown.inside, 400) << kind;
+        EXPECT_EQ(shown.outside, 0) << kind;
+        if (kind == 1) keep(globe, "info_globe.bmp");
+    }
+}
+
+} // namespace
