@@ -24,10 +24,11 @@ TEST(BattleReportEndToEnd, TheStatisticsKeyShowsTheReport)
     size_t changed_in = 0, changed_out = 0;
     for (int y = 135; y < 355; ++y)
         for (int x = 225; x < 455; ++x) changed_in += shot_pixel(before, x, y) != shot_pixel(after, x, y);
-    for (int y = 60; y < 120; ++y)
-        for (int x = 20; x < 200; ++x) changed_out += shot_pixel(before, x, y) != shot_pixel(after, x, y);
+    // Below the building panel, whose 3D picture of the selected kind has its own light.
+    for (int y = 175; y < 225; ++y)
+        for (int x = 0; x < 130; ++x) changed_out += shot_pixel(before, x, y) != shot_pixel(after, x, y);
     EXPECT_GT(changed_in, 20000u);
-    EXPECT_LT(changed_out, 1000u) << "the view around it stays (its animations aside)";
+    EXPECT_LT(changed_out, 500u) << "the view around it stays (its animations aside)";
     if (const char* keep = std::getenv("OT2_KEEP_SHOT")) ot2test::write_file(keep, after);
 }
 
