@@ -69,8 +69,9 @@ std::string tutorial_events()
 TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
 {
     std::string shots[2];
-    const char* threads[2] = {"1", "8"};
+    // One run under the sanitizers, drawn by every core: a one-thread run costs most of its time.
     const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
+    const char* threads[2] = {runs == 2 ? "1" : "8", "8"};
     for (int k = 0; k < runs; ++k) {
         TutorialRun run;
         auto r = run.run(tutorial_events(), threads[k]);

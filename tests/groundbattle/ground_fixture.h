@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         reset_ground_wars();
+        clear_line_effects(); // tracers a shot left
         reset_building_tables();
         reset_design_tables();
         std::memset(Bolygok, 0, sizeof Bolygok);
