@@ -482,6 +482,8 @@ TEST_F(StarMapScene, TheStorysTriangleGlowsWhileItIsOn)
         const float x0 = StoryAdat.TriangleX[0];
         if (c.corner != 0) StoryAdat.TriangleX[0] = c.corner;
         const auto [grey, red] = frame();
+        if (const char* folder = std::getenv("OT2_RENDER_BMP"); folder && c.red)
+            starmap_scene::save_bmp(std::string(folder) + "/triangle.bmp");
         StoryAdat.TriangleX[0] = x0;
         const int more_grey = grey - plain_grey, more_red = red - plain_red;
         SCOPED_TRACE(testing::Message() << "on " << c.on << " second " << c.second << " corner " << c.corner
