@@ -35,6 +35,21 @@ public:
         current_screen = 0;
         BattleWorld::TearDown();
     }
+    // Fleets (2, 6) and (1, 5) in battle, shown on the battle screen with the fly-in over;
+    // null when the battle does not start.
+    SpaceBattle* show_battle()
+    {
+        int a = fleet(2, 6), d = fleet(1, 5);
+        if (start({a, d}) != 0) return nullptr;
+        SpaceBattle& b = space_battles[0];
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        battle_scene.flight.flying = 0;
+        battle_scene.flight.arriving = 0;
+        return &b;
+    }
 };
 
 int lit_pixels(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t mask)
@@ -61,16 +76,9 @@ int count_colour(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1
 
 TEST_F(BattleFrame, ShipsOverlaysAndRadarAreDrawn)
 {
-    int a = fleet(2, 6), d = fleet(1, 5);
-    ASSERT_EQ(start({a, d}), 0);
-    SpaceBattle& b = space_battles[0];
-    current_battle_index = 0;
-    current_battle = &b;
-    current_screen = SCREEN_BATTLE;
-    load_space_battle_assets(b, 0);
-    // The fly-in over: the overview camera.
-    battle_scene.flight.flying = 0;
-    battle_scene.flight.arriving = 0;
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown; // the fly-in over: the overview camera
     BattleCamera& c = battle_screen.cameras[0];
     c.distance = fly_in_radius(b);
     c.pitch = -0.8f;
@@ -103,16 +111,9 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
 {
     float x = 0, y = 0;
     auto frame = [&](bool effects) {
-        int a = fleet(2, 6), d = fleet(1, 5);
-        EXPECT_EQ(start({a, d}), 0);
+        EXPECT_NE(show_battle(), nullptr);
         SpaceBattle& b = space_battles[0];
-        current_battle_index = 0;
-        current_battle = &b;
-        current_screen = SCREEN_BATTLE;
-        load_space_battle_assets(b, 0);
         if (!effects) battle_scene_hooks.step = nullptr;
-        battle_scene.flight.flying = 0;
-        battle_scene.flight.arriving = 0;
         battle_scene.radar_opening = 100;
         int victim = -1;
         for (int i = 0; i < b.entity_count && victim < 0; ++i)
@@ -167,15 +168,8 @@ TEST_F(BattleFrame, ShotsAreDrawnAsTheirRowsModels)
             if (WeaponTypes[w].shot_row == row && WeaponTypes[w].lifetime > 2) weapon = w;
         ASSERT_GE(weapon, 0);
         auto frame = [&](bool live, float& x, float& y) {
-            int a = fleet(2, 6), d = fleet(1, 5);
-            EXPECT_EQ(start({a, d}), 0);
+            EXPECT_NE(show_battle(), nullptr);
             SpaceBattle& b = space_battles[0];
-            current_battle_index = 0;
-            current_battle = &b;
-            current_screen = SCREEN_BATTLE;
-            load_space_battle_assets(b, 0);
-            battle_scene.flight.flying = 0;
-            battle_scene.flight.arriving = 0;
             int shooter = -1;
             for (int i = 0; i < b.entity_count && shooter < 0; ++i)
                 if (b.entities[i].active && b.entities[i].side == 1) shooter = i;
