@@ -1,0 +1,161 @@
+// Every model and picture a shown battle loads by name opens from the sample game folder,
+// textures and all, in the shape the battle uses it.
+#include "display/d3dtex.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "engine3d/texcache.h"
+#include "spacebattle/spacewar.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool texture_loaded(const TextureSet* t)
+{
+    return t && t->levels[t->top_level_to_build].texture_surface != nullptr;
+}
+
+// Walks the model: the number of meshes, the most animation frames of one, and whether every
+// mesh's every material found its picture.
+struct ModelShape {
+    int meshes = 0, frames = 0;
+    bool textured = true;
+};
+
+void walk(const ModelNode* n, ModelShape& s)
+{
+    if (!n) return;
+    if (n->obj == 1) {
+        const auto* m = static_cast<const XVOStruct*>(n);
+        ++s.meshes;
+        s.frames = std::max(s.frames, m->hanyframe);
+        for (int i = 0; i < m->hm; ++i)
+            if (!m->materials[i] || !texture_loaded(m->materials[i]->texture)) s.textured = false;
+        return;
+    }
+    for (const BoxType& b : static_cast<const XVBStruct*>(n)->boxes) walk(b.model, s);
+}
+
+class BattleAssets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+        models = set_model_folder("vector/spacewar/");
+        textures = set_texture_folder("textures/spacewar/");
+    }
+    void TearDown() override
+    {
+        set_model_folder(models.c_str());
+        set_texture_folder(textures.c_str());
+        free_model_cache();
+        free_all_textures();
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+    // Loads the model from the given folders; its shape, or no meshes when it is missing.
+    static ModelShape shape_of(const std::string& name, const char* kind = "spacewar")
+    {
+        set_model_folder(("vector/" + std::string(kind) + "/").c_str());
+        set_texture_folder(("textures/" + std::string(kind) + "/").c_str());
+        ModelShape s;
+        ModelNode* m = load_model_by_name(name.c_str(), 0);
+        walk(m, s);
+        if (m) release_model(m);
+        return s;
+    }
+
+    char cwd[4096] = {};
+    std::string models, textures;
+};
+
+// The entity models: every row of the model table (bases by the unit types' names).
+TEST_F(BattleAssets, EveryModelTableRowOpensWithItsPictures)
+{
+    int rows = 0;
+    for (int g = 0; g < 19; ++g)
+        for (int r = 0; r < 8; ++r) {
+            const BattleModelRow& row = BattleModels[12 * g + r];
+            const std::string name(row.name, strnlen(row.name, sizeof row.name));
+            SCOPED_TRACE("group " + std::to_string(g) + " row " + std::to_string(r) + ": " + name);
+            const ModelShape s = shape_of(name);
+            EXPECT_GT(s.meshes, 0);
+            EXPECT_TRUE(s.textured);
+            ++rows;
+        }
+    EXPECT_EQ(rows, 152);
+    for (const char* base : {"ur_kurbazis.xvb", "ur_urbazis.xvb", "ur_nehezur.xvb", "ur_murbazis.xvb"}) {
+        SCOPED_TRACE(base);
+        const ModelShape s = shape_of(base, "talalmanyok");
+        EXPECT_GT(s.meshes, 0);
+        EXPECT_TRUE(s.textured);
+    }
+}
+
+// The scene's own models: the planet, its shells, marks, debris, the fighters of the craft
+// pools, the height marker, the weapon-group bar; frames where the battle animates them.
+TEST_F(BattleAssets, EverySceneModelOpensWithItsFrames)
+{
+    struct Case {
+        std::string name;
+        const char* kind;
+        int frames; // 0: not animated
+    };
+    std::vector<Case> cases = {{"bolygo3.xvb", "spacewar", 0}, {"karika.xvb", "spacewar", 31},
+                               {"darab1.xvb", "spacewar", 0},  {"darab2.xvb", "spacewar", 0},
+                               {"darab3.xvb", "spacewar", 0},  {"vad10.xvb", "spacewar", 0},
+                               {"vad11.xvb", "spacewar", 0},   {"lap.xvb", "spacewar", 0},
+                               {"ora.xvb", "spacewar", 33},    {"no.xvb", "spacewar", 0}};
+    for (int d = 0; d <= 9; ++d) cases.push_back({"ikon" + std::to_string(d) + ".xvb", "spacewar", 0});
+    for (int t = 0; t < 8; ++t) cases.push_back({"b" + std::to_string(t) + "2.xvb", "starmap", 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModelShape s = shape_of(c.name, c.kind);
+        EXPECT_GT(s.meshes, 0);
+        EXPECT_TRUE(s.textured);
+        EXPECT_EQ(s.frames, c.frames);
+    }
+}
+
+// The overlay picture, the formation picture and the particle pools' pictures; the first three
+// pools' are sheets of 25 frames, each frame its own picture.
+TEST_F(BattleAssets, EveryPictureOpensAndTheSheetsHoldTwentyFiveFrames)
+{
+    for (const char* name : {"szar.bmp", "star.bmp", "texcsor.bmp", "final2x.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(texture_loaded(load_texture(name, 0, 0)));
+    }
+    for (const char* name : {"animated.bmp", "anim2.bmp", "smoke.bmp"}) {
+        SCOPED_TRACE(name);
+        const TextureSet* t = load_texture_flags(name, 25);
+        ASSERT_TRUE(texture_loaded(t));
+        ASSERT_EQ(t->frame_count, 25);
+        ASSERT_EQ(t->frame_origins.size(), 50u);
+        // The frames differ from each other: a picture of one frame copied 25 times is no sheet.
+        const std::string bmp = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/textures/spacewar/" + name);
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_bmp_pixels(std::vector<uint8_t>(bmp.begin(), bmp.end()), name, pixels, &w, &h));
+        ASSERT_EQ(w, h);
+        ASSERT_EQ(w % 5, 0);
+        const int cell = w / 5;
+        auto frame = [&](int f) {
+            std::string out;
+            for (int y = 0; y < cell; ++y)
+                out.append(reinterpret_cast<const char*>(pixels.data()) + (size_t((f / 5) * cell + y) * size_t(w) +
+                                                                           size_t((f % 5) * cell)) * 3,
+                           size_t(cell) * 3);
+            return out;
+        };
+        for (int f = 1; f < 25; ++f) EXPECT_NE(frame(f), frame(f - 1)) << "frame " << f;
+    }
+}
+
+} // namespace
