@@ -54,7 +54,7 @@ void fill_context(const NodeRenderContext& p, XVBStruct* container, int index, N
     c.plane_mask = 0;
     c.all_planes = p.all_planes;
     c.flags = (b.flags & ~b.mask) | (b.mask & p.flags);
-    c.view_frame = b.relative ? p.view_frame : 1;
+    c.view_frame = b.relative ? p.view_frame : b.lit_in_own_frame;
     if (b.relative) {
         c.frame = b.frame == -1 ? p.frame : b.frame;
         Vector3 t = transform(p.model_to_view, b.position[0], b.position[1], b.position[2]);

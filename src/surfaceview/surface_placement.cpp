@@ -228,6 +228,8 @@ void update_info_model()
         if (box_of(s.info_box)) {
             set_box_flags(s.info_box, 0x2000000);
             set_box_relative(s.info_box, 0);
+            // Lit the same whichever way the player turns the surface camera.
+            set_box_lit_in_own_frame(s.info_box, 1);
             // Upright, its lit side to the viewer, turned a little: our engine's camera frame.
             set_box_rotation(s.info_box, QUARTER_TURN, -QUARTER_TURN, 0.6f);
             // In the middle of the corner: the second pass puts the screen centre there.

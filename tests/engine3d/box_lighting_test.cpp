@@ -49,6 +49,7 @@ protected:
         add_point_light(0x303030, holder_box, l);
         add_model_sized(load_model_by_name("white.xvb", 0), holder, 0.1f, cube);
         set_box_relative(cube, 0);
+        set_box_lit_in_own_frame(cube, 1);
         set_box_position(cube, 0, 0, -1100);
         set_box_flags(cube, 0x8000000 | 0x4000000);
         near_distance = 25;
@@ -79,8 +80,8 @@ protected:
 
 } // namespace
 
-// Such a box (the colony panel's info picture) is lit in its own turn, not in the camera's: its
-// shading stays when the camera turns, though its meshes are lit again.
+// Such a box lit in its own frame (the colony panel's info picture) keeps its shading when the
+// camera turns, though its meshes are lit again.
 TEST_F(AbsoluteBoxLight, ItsShadingDoesNotFollowTheCamera)
 {
     set_box_rotation(cube, 0.6f, 0.7f, 0.2f);
@@ -95,4 +96,12 @@ TEST_F(AbsoluteBoxLight, ItsShadingDoesNotFollowTheCamera)
     // Turned towards the light the cube is shaded differently: lighting takes part.
     set_box_rotation(cube, 0.6f, 0.7f, 1.9f);
     EXPECT_NE(faces(), before);
+    // Other boxes in the view's frame keep the camera's light (the star map's panels).
+    camera_angles[1] = 0.4f;
+    set_box_rotation(cube, 0.6f, 0.7f, 0.2f);
+    set_box_lit_in_own_frame(cube, 0);
+    const std::vector<uint32_t> camera = faces();
+    camera_angles[1] = 2.5f;
+    set_box_rotation(cube, 0.6f, 0.7f, 0.2f);
+    EXPECT_NE(faces(), camera);
 }
