@@ -242,6 +242,7 @@ void enter_colony_view()
     cs.StrikeMode = 0;
     InfoPanelMode = 0;
     cs.PlacementCancelled = cs.PlacementModelRequest = false;
+    surface_scene.info_globe_cached = false;
     // 10. A camera from a saved game or a story outside the surface is this machine's view:
     // put back, not fatal.
     if (GrWar* w = shown_war()) {

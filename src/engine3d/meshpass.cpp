@@ -477,7 +477,14 @@ void pick_test_triangles_dual(const void* vertices, int count, const XVOStruct* 
 void light_mesh_normals(const NodeRenderContext& c, XVOStruct* mesh, int a)
 {
     matrix33 rt;
-    matrix_transpose(c.rotation_to_view, rt);
+    if (c.view_frame) {
+        // Lit as if its rotation turned it in the world under the camera (see `view_frame`).
+        matrix33 lit;
+        matrix_multiply(c.rotation_to_view, view_matrix, lit);
+        matrix_transpose(lit, rt);
+    } else {
+        matrix_transpose(c.rotation_to_view, rt);
+    }
     const XVMStruct* m0 = material_of(mesh, 0);
     const uint16_t* main_table = m0 && m0->main_light_table ? m0->main_light_table : light_table_main;
     const uint16_t* highlight = m0 ? m0->highlight_light_table : nullptr;

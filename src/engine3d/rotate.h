@@ -151,6 +151,10 @@ struct NodeRenderContext {
     uint8_t plane_mask;
     BoxType* box;
     int32_t box_index; // the box's place in its container (the box array may move)
+    // Inside a box placed in the view's frame and lit in its own (`lit_in_own_frame`): the lights
+    // are applied as if the camera looked along the world's axes, so that its shading does not
+    // follow the camera (and the cached lighting of its meshes stays right when the camera turns).
+    uint8_t view_frame;
 };
 extern int lod_base_threshold;
 extern BoxLight* frame_light_list[15];

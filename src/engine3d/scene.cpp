@@ -447,6 +447,14 @@ void set_box_relative(const BoxHandle& h, int on)
     if (BoxType* b = box_of(h)) b->relative = uint8_t(on);
 }
 
+void set_box_lit_in_own_frame(const BoxHandle& h, int on)
+{
+    if (BoxType* b = box_of(h)) {
+        b->lit_in_own_frame = uint8_t(on);
+        mark_model_changed(b->model);
+    }
+}
+
 void set_box_draw_callback(const BoxHandle& handle, BoxDrawCallback callback, int argument)
 {
     if (BoxType* b = box_of(handle)) {

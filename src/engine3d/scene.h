@@ -66,6 +66,9 @@ struct BoxType {
     float view_position[4] = {0, 0, 0, 0};
     int32_t frame = -1; // 8.8 fixed point; -1 the parent's, other negatives no animation
     uint8_t relative = 1;
+    // A box placed in the view's frame (not relative) that is lit as if the camera looked along
+    // the world's axes: its shading does not follow the camera (a picture in a panel).
+    uint8_t lit_in_own_frame = 0;
     std::vector<BoxLight> lights;
     ParticleList* particle_lists = nullptr;
     int32_t particle_list_count = 0;
@@ -227,6 +230,7 @@ void set_box_flag1(const BoxHandle& h, int on);
 void set_box_transparency(const BoxHandle& h, float t);
 void set_box_frame(const BoxHandle& h, float x);
 void set_box_relative(const BoxHandle& h, int on);
+void set_box_lit_in_own_frame(const BoxHandle& h, int on);
 void set_box_draw_callback(const BoxHandle& handle, BoxDrawCallback callback, int argument);
 void attach_box_particles(const BoxHandle& h, ParticleList* lists, int count);
 void set_box_user(const BoxHandle& h, float value);

@@ -54,6 +54,7 @@ void fill_context(const NodeRenderContext& p, XVBStruct* container, int index, N
     c.plane_mask = 0;
     c.all_planes = p.all_planes;
     c.flags = (b.flags & ~b.mask) | (b.mask & p.flags);
+    c.view_frame = b.relative ? p.view_frame : b.lit_in_own_frame;
     if (b.relative) {
         c.frame = b.frame == -1 ? p.frame : b.frame;
         Vector3 t = transform(p.model_to_view, b.position[0], b.position[1], b.position[2]);
@@ -139,7 +140,8 @@ void build_light_list(const NodeRenderContext& p, NodeRenderContext& c, BoxType&
         if (l.kind < 0 || l.colour == 0) continue;
         buffer[n++] = &l;
         if (l.kind == 1) {
-            Vector3 d = transform(p.rotation_to_view, l.direction[0], l.direction[1], l.direction[2]);
+            const matrix33 frame = p.view_frame ? product(view_matrix, p.rotation_to_view) : p.rotation_to_view;
+            Vector3 d = transform(frame, l.direction[0], l.direction[1], l.direction[2]);
             l.view_direction[0] = d.x, l.view_direction[1] = d.y, l.view_direction[2] = d.z;
         }
     }

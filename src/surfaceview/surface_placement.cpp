@@ -13,6 +13,7 @@
 #include "engine3d/models.h"
 #include "engine3d/rotate.h"
 #include "engine3d/raycast.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
@@ -119,16 +120,34 @@ void create_placement_model(int kind)
     s.placement_kind = kind;
 }
 
+// The design of the local empire's first group waiting to land on the viewed planet, or -1.
+int waiting_landing_design()
+{
+    const GrWar* w = surface_view.view_built && VisiblePlanet > 0 ? ground_war(VisiblePlanet) : nullptr;
+    for (int slot = 0; w && slot < w->hanytank(); ++slot)
+        if (const TankGroup* g = w->group(slot); g && (g->flags & TG_LANDING) && g->owner == EN) return g->design;
+    return -1;
+}
+
 void update_preview_model()
 {
     SurfaceScene& s = surface_scene;
-    // Landing units are shown by the unit models' own preview; the building kinds here.
-    const int item = PlaceType;
+    // A unit waiting to land is shown before the chosen kind (which stays chosen).
+    const int landing = waiting_landing_design();
+    const int item = landing >= 0 ? -10 - landing : PlaceType;
     if (item != s.last_preview_item) {
         if (s.last_preview_item != -1 && box_of(s.preview_model_box)) remove_box(s.preview_model_box);
         s.preview_model_box = BoxHandle{};
-        const BuildingViewRow* row = building_view_row(item);
-        if (row && s.overlay_back) {
+        const BuildingViewRow* row = item >= -9 ? building_view_row(item) : nullptr;
+        if (item <= -10 && s.overlay_back) {
+            // Hull types 19..23 are the unit kinds 0..4; other hulls have no model.
+            const TervTipus* d = design_record(EN, -10 - item);
+            const std::string models = set_model_folder("vector/colony/");
+            const std::string textures = set_texture_folder("textures/colony/");
+            if (d) add_unit_body_model(d->tAlap - 19, EN, s.overlay_back, 2.0f, s.preview_model_box);
+            set_model_folder(models.c_str());
+            set_texture_folder(textures.c_str());
+        } else if (row && s.overlay_back) {
             const int detail = model_detail_level;
             model_detail_level = 1;
             ModelNode* m = load_model_by_name_lod(row->preview_model, 0);
@@ -148,7 +167,7 @@ void update_preview_model()
     if (!box_of(s.preview_model_box)) return;
     const bool own = planet_in_table(VisiblePlanet) && Bolygok[VisiblePlanet].pTulaj == EN &&
                      Bolygok[VisiblePlanet].pHarcbanAll == 0;
-    if (own)
+    if (own || landing >= 0)
         show_box(s.preview_model_box);
     else
         hide_box(s.preview_model_box);
@@ -204,11 +223,13 @@ void update_info_model()
         // The globe is the loaded model itself; units and buildings show a copy of theirs.
         ModelNode* shown = InfoMode == 0 ? m : clone_cached_model(m);
         // Sizes fitted to our models, so that the corner holds the picture.
-        const float size = PlaceType != 0 && InfoMode == 2 ? preview_scale(PlaceType) * 0.12f : 0.2f;
+        const float size = PlaceType != 0 && InfoMode == 2 ? preview_scale(PlaceType) * 0.09f : 0.06f;
         add_model_sized(shown, s.preview, size, s.info_box);
         if (box_of(s.info_box)) {
             set_box_flags(s.info_box, 0x2000000);
             set_box_relative(s.info_box, 0);
+            // Lit the same whichever way the player turns the surface camera.
+            set_box_lit_in_own_frame(s.info_box, 1);
             // Upright, its lit side to the viewer, turned a little: our engine's camera frame.
             set_box_rotation(s.info_box, QUARTER_TURN, -QUARTER_TURN, 0.6f);
             // In the middle of the corner: the second pass puts the screen centre there.

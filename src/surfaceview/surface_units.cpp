@@ -128,6 +128,19 @@ bool group_seen(const GrWar& w, const TankGroup& g)
 
 int body_texture_number(int owner) { return owner > 10 ? 10 : std::max(owner, 0); }
 
+void add_unit_body_model(int kind, int owner, XVBStruct* parent, float size, BoxHandle& out)
+{
+    out = BoxHandle{};
+    if (kind < 0 || kind > 4 || !parent) return;
+    add_model_sized(load_model_by_name(BODY_MODELS[kind], 0), parent, size, out);
+    char name[40];
+    std::snprintf(name, sizeof name, "tankok/%s%d.bmp", BODY_TEXTURES[kind], body_texture_number(owner));
+    if (TextureSet* t = load_texture(name, 0, 0)) {
+        BoxHandle first;
+        if (get_sub_handle(out, first, 0)) set_box_model_texture(first, t);
+    }
+}
+
 int unit_gun_row(int design_first_part, int design_second_part)
 {
     const int p = design_first_part != 0 ? design_first_part : design_second_part;
@@ -175,13 +188,7 @@ void load_unit_models(const GrWar& w, int slot)
         log_print(5, "Unit kind %d of group %d has no model", g->melyikalap, slot);
     } else {
         const int k = g->melyikalap;
-        add_model_sized(load_model_by_name(BODY_MODELS[k], 0), surface_scene.objects, BODY_SIZE[k], u.body);
-        char name[40];
-        std::snprintf(name, sizeof name, "tankok/%s%d.bmp", BODY_TEXTURES[k], body_texture_number(g->owner));
-        if (TextureSet* t = load_texture(name, 0, 0)) {
-            BoxHandle first;
-            if (get_sub_handle(u.body, first, 0)) set_box_model_texture(first, t);
-        }
+        add_unit_body_model(k, g->owner, surface_scene.objects, BODY_SIZE[k], u.body);
         if (g->armed) {
             int first = 0, second = 0;
             if (g->owner >= 1 && g->owner <= 18 && Tervek[g->owner] && g->design >= 1 &&

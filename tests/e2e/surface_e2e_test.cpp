@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -79,6 +80,10 @@ SurfaceRun run_surface()
     EXPECT_EQ(r.exit_code, 0) << r.output;
     SurfaceRun out;
     for (int i = 0; i < SHOTS; ++i) out.shot[i] = game.shot(i);
+    // OT2_RENDER_BMP names a folder that keeps the pictures (for looking at them).
+    if (const char* folder = std::getenv("OT2_RENDER_BMP"))
+        for (int i = 0; i < SHOTS; ++i)
+            ot2test::write_file(std::string(folder) + "/surface" + std::to_string(i) + ".bmp", out.shot[i]);
     out.logs = game.logs();
     return out;
 }

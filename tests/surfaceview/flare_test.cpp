@@ -121,6 +121,19 @@ TEST_F(LensFlareFrame, ASeenSunFlaresAndTheFlareFadesWhereItIsCovered)
     EXPECT_FALSE(surface_view.sun_shown);
     EXPECT_EQ(surface_view.sun_x, -1.0f);
     EXPECT_EQ(surface_view.sun_rate, -1.0f);
+    // The screen's input steps: every third one a covered flare fades by 40, never below 1; a
+    // seen one grows by 40 again.
+    colony_screen.frame_counter = 0;
+    surface_view.sun_value = 160;
+    std::vector<float> steps;
+    for (int i = 0; i < 13; ++i) {
+        colony_ambience();
+        steps.push_back(surface_view.sun_value);
+    }
+    EXPECT_EQ(steps, (std::vector<float>{120, 120, 120, 80, 80, 80, 40, 40, 40, 1, 1, 1, 1}));
+    surface_view.sun_rate = 1.0f;
+    colony_ambience(), colony_ambience(), colony_ambience();
+    EXPECT_EQ(surface_view.sun_value, 41.0f);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // panel's top-left corner by a second render, and nowhere else.
 #include "built_view.h"
 
+#include "colony/colony.h"
 #include "display/bmp.h"
 #include "display/render_state.h"
 #include "platform/display.h"
@@ -26,12 +27,15 @@ class InfoPictureTest : public BuiltViewTest {
 protected:
     void TearDown() override
     {
-        InfoMode = 2;
+        InfoPanelMode = 0;
+        release_unit_models(true);
         BuiltViewTest::TearDown();
     }
-    static std::vector<uint32_t> frame(int mode, int item)
+    // A frame with the colony screen's selection: 1 units (none here, an empty picture),
+    // 2 a building of the kind `item`, 0 nothing.
+    static std::vector<uint32_t> frame(int selection, int item)
     {
-        InfoMode = mode;
+        InfoPanelMode = selection;
         PlaceType = item;
         colony_camera.x = colony_camera.y = 0;
         colony_camera.zoom = -600;
@@ -44,6 +48,15 @@ protected:
         std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
         platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
         for (uint32_t& p : px) p &= 0xFFFFFF;
+        return px;
+    }
+    // The same frame with the info picture's box hidden.
+    static std::vector<uint32_t> without_picture(int selection, int item)
+    {
+        frame(selection, item);
+        hide_box(surface_scene.info_box);
+        std::vector<uint32_t> px = frame(selection, item);
+        show_box(surface_scene.info_box);
         return px;
     }
     static void keep(const std::vector<uint32_t>& px, const char* name)
@@ -77,11 +90,9 @@ protected:
 
 TEST_F(InfoPictureTest, TheChosenKindIsDrawnLitInThePanelCornerOnly)
 {
-    // Mode 1 with no unit selected shows nothing: the corner as the panel leaves it. The first
-    // frames of a new view settle (shadows, the sun) first.
-    frame(1, 2), frame(1, 2);
-    const std::vector<uint32_t> empty = frame(1, 2);
-    EXPECT_EQ(get_info_model(), nullptr);
+    // The first frames of a new view settle (shadows, the sun) first.
+    frame(2, 2), frame(2, 2);
+    const std::vector<uint32_t> empty = without_picture(2, 2);
     const std::vector<uint32_t> first = frame(2, 2);
     ASSERT_NE(get_info_model(), nullptr);
     keep(first, "info_kind2.bmp");
@@ -95,26 +106,67 @@ TEST_F(InfoPictureTest, TheChosenKindIsDrawnLitInThePanelCornerOnly)
     const std::vector<uint32_t> second = frame(2, 3);
     keep(second, "info_kind3.bmp");
     EXPECT_GT(compare(first, second).inside, 200);
-    EXPECT_EQ(compare(frame(1, 3), second).outside, 0);
+    EXPECT_EQ(compare(without_picture(2, 3), second).outside, 0);
+    // Units chosen, none selected: no picture.
+    frame(1, 3);
+    EXPECT_EQ(get_info_model(), nullptr);
+    EXPECT_FALSE(box_of(surface_scene.info_box));
 }
 
 TEST_F(InfoPictureTest, ThePlanetShowsItsGlobeForEverySurfaceKind)
 {
     // Kinds 1..8 name globes 0..7; a kind of 0 wraps to the last globe instead of a name with
     // a minus sign that loads nothing.
-    frame(1, 2), frame(1, 2);
+    frame(2, 2), frame(2, 2);
     for (const int kind : {1, 8, 0}) {
         Bolygok[1].pFelszin = uint8_t(kind);
         surface_scene.info_globe_cached = false;
-        const std::vector<uint32_t> empty = frame(1, 2);
-        surface_scene.info_globe_cached = false;
+        frame(2, 2);
         const std::vector<uint32_t> globe = frame(0, 2);
         EXPECT_NE(get_info_model(), nullptr) << kind;
-        const Difference shown = compare(empty, globe);
+        const Difference shown = compare(without_picture(0, 2), globe);
         EXPECT_GT(shown.inside, 400) << kind;
         EXPECT_EQ(shown.outside, 0) << kind;
         if (kind == 1) keep(globe, "info_globe.bmp");
     }
+}
+
+TEST_F(InfoPictureTest, TheColonyScreenChoosesThePlanetTheKindBeingPlacedOrTheSelectedUnit)
+{
+    frame(0, 2), frame(0, 2);
+    // Nothing selected: the planet's globe.
+    const std::vector<uint32_t> planet = frame(0, 2);
+    keep(planet, "info_planet.bmp");
+    const BoxType* preview = box_of(surface_scene.preview_model_box);
+    ASSERT_TRUE(preview);
+    ASSERT_NE(get_info_model(), nullptr);
+    EXPECT_NE(get_info_model(), preview->model);
+    EXPECT_GT(compare(without_picture(0, 2), planet).inside, 400);
+    // A kind picked from the building menu, nothing selected: that kind.
+    colony_screen.PlacingBuilding = true;
+    const std::vector<uint32_t> placing = frame(0, 3);
+    EXPECT_EQ(get_info_model(), box_of(surface_scene.preview_model_box)->model);
+    EXPECT_GT(compare(planet, placing).inside, 400);
+    colony_screen.PlacingBuilding = false;
+    // An own unit selected: its model, found by the screen's own selection step.
+    GrWar* w = ground_war(1);
+    ASSERT_TRUE(w);
+    const int slot = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    ASSERT_GE(slot, 0);
+    w->group(slot)->melyikalap = 3;
+    w->group(slot)->flags |= TG_SELECTED;
+    colony_tick_alerts();
+    ASSERT_EQ(InfoPanelMode, 1);
+    PlaceType = 3;
+    draw_colony_overlays();
+    end_scene();
+    const UnitView* u = unit_view(slot);
+    ASSERT_TRUE(u && box_of(u->body));
+    const std::vector<uint32_t> unit = frame(InfoPanelMode, 3);
+    keep(unit, "info_unit.bmp");
+    EXPECT_EQ(get_info_model(), box_of(u->body)->model);
+    EXPECT_GT(compare(without_picture(1, 3), unit).inside, 400);
+    EXPECT_GT(compare(placing, unit).inside, 400);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "display/grafika.h"
 #include "engine3d/models.h"
 #include "gamestate/buildings.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +198,74 @@ TEST_F(PlacementTest, TheBuildingPlacedFromTheCursorKeepsItsModel)
         update_placement_cursor();
     }
     surface_view_hooks = SurfaceViewHooks{};
+}
+
+// The model cache's name of a model (folder and file), empty when it has none.
+std::string cache_name(const ModelNode* node)
+{
+    for (const auto& e : model_cache.entries)
+        for (const ModelNode* n : e->instances)
+            if (n == node) return e->key;
+    return "";
+}
+
+TEST_F(PlacementTest, AUnitWaitingToLandIsPreviewedBeforeTheChosenKind)
+{
+    reset_design_tables();
+    const std::string models = set_model_folder("vector/colony/");
+    const std::string textures = set_texture_folder("textures/colony/");
+    struct Case {
+        int empire, hull;
+        const char* model;
+        const char* texture; // of the body's first sub-box; none for a hull without a unit kind
+    } cases[] = {{1, 21, "lebego.xvb", "tankok/lebeg1.bmp"},
+                 {12, 19, "kerekes.xvb", "tankok/kerekes10.bmp"},
+                 {1, 5, nullptr, nullptr}};
+    GrWar* w = ground_war(1);
+    ASSERT_TRUE(w);
+    PlaceType = 2;
+    update_placement_cursor();
+    ASSERT_TRUE(box_of(surface_scene.preview_model_box));
+    const std::string chosen = cache_name(box_of(surface_scene.preview_model_box)->model);
+    ASSERT_FALSE(chosen.empty());
+    for (const Case& c : cases) {
+        EN = c.empire;
+        const int design = new_design(c.empire, 3);
+        design_record(c.empire, design)->tAlap = c.hull;
+        // Another empire's landing is not this machine's to place.
+        const int other = add_tank_group(*w, design, 10, c.empire + 1, -1, false, 60, 60, 0);
+        ASSERT_GE(other, 0);
+        w->group(other)->flags |= TG_LANDING;
+        update_placement_cursor();
+        ASSERT_TRUE(box_of(surface_scene.preview_model_box));
+        EXPECT_EQ(cache_name(box_of(surface_scene.preview_model_box)->model), chosen);
+        const int slot = add_tank_group(*w, design, 10, c.empire, -1, false, 60, 60, 0);
+        ASSERT_GE(slot, 0);
+        w->group(slot)->flags |= TG_LANDING | TG_DEAD;
+        update_placement_cursor();
+        EXPECT_EQ(PlaceType, 2) << "the chosen kind stays chosen";
+        const BoxType* shown = box_of(surface_scene.preview_model_box);
+        if (!c.model) {
+            EXPECT_FALSE(shown) << c.hull;
+        } else {
+            ASSERT_TRUE(shown) << c.model;
+            EXPECT_EQ(cache_name(shown->model), std::string("vector/colony/") + c.model);
+            EXPECT_FALSE(shown->hidden) << "shown while the unit waits, the planet not its owner's";
+            BoxHandle first;
+            ASSERT_TRUE(get_sub_handle(surface_scene.preview_model_box, first, 0));
+            EXPECT_EQ(GetTexture(first), load_texture(c.texture, 0, 0)) << c.texture;
+        }
+        // Deployed: the chosen kind comes back.
+        w->group(slot)->flags &= ~TG_LANDING;
+        w->group(other)->flags &= ~TG_LANDING;
+        update_placement_cursor();
+        ASSERT_TRUE(box_of(surface_scene.preview_model_box));
+        EXPECT_EQ(cache_name(box_of(surface_scene.preview_model_box)->model), chosen) << c.empire;
+    }
+    EN = 1;
+    reset_design_tables();
+    set_model_folder(models.c_str());
+    set_texture_folder(textures.c_str());
 }
 
 } // namespace
