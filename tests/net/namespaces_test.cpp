@@ -195,6 +195,16 @@ struct Game {
         }
         return true;
     }
+    // Waits until machine k has written `count` day lines: the game has passed that day.
+    bool wait_for_days(int k, size_t count, int seconds) const
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (day_lines(k).size() < count) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
     std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
     std::vector<std::string> day_lines(int k) const { return lines_of(ot2test::read_file(days(k))); }
@@ -325,6 +335,35 @@ TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanE
     expect_prefix(draws[2], draws[3], "the second host's draws and payments");
 }
 
+TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
+{
+    NEED_NAMESPACES();
+    Game game(2);
+    ASSERT_EQ(game.subnet.error(), "");
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, nullptr);
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_FALSE(has_line(game.results[1].output, "state ")) << "the host left without a report";
+
+    // Nobody to wait for: the client hosts at once and plays the old host's empire as a computer.
+    std::string log = game.log(2, "multilog.!");
+    EXPECT_NE(log.find("Reconnect has no meaning."), std::string::npos) << game.log_tail(2);
+    EXPECT_EQ(log.find("Reconnecting server waiting"), std::string::npos);
+    EXPECT_TRUE(has_line(game.results[2].output, "net host_changes 1 reconnects 0 players_left 1 joins 0"))
+        << game.results[2].output;
+    EXPECT_TRUE(has_line(game.results[2].output, "empire 1 computer 1 ")) << game.results[2].output;
+    EXPECT_TRUE(has_line(game.results[2].output, "empire 2 computer 0 ")) << game.results[2].output;
+
+    std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
+    EXPECT_EQ(days2.size(), 480u) << "the client played all 1500 ticks";
+    EXPECT_GE(days1.size(), 150u);
+    expect_prefix(days1, days2, "the host's days");
+    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
+    std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
+    EXPECT_GT(draws2.size(), draws1.size());
+    expect_prefix(draws1, draws2, "the host's draws and payments");
+}
+
 TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
 {
     NEED_NAMESPACES();
@@ -365,16 +404,23 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     Game game(5, 4);
     ASSERT_EQ(game.subnet.error(), "");
     std::vector<LanHostEntry> listed;
-    bool changed = false;
-    // Empire 2 lets players join once it hosts; its pace (and so everyone's) is 10 ms a tick,
-    // which leaves the fifth machine time to come in before the others end.
-    game.play(1500, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
+    bool changed = false, passed_600 = false;
+    // Empire 2 lets players join once it hosts; its pace (and so everyone's) is 10 ms a tick.
+    // The fifth machine comes in after its start-up (a second or two on a busy machine) and
+    // plays 600 ticks: the others play 1600, to leave it that time.
+    game.play(1600, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
         changed = game.wait_for_log(2, "Reconnecting terminated", 60);
         if (!changed) return;
-        listed = lan_search_in(game.subnet.machine(5), 2);
-        game.results[5] = ot2test::run_process(game.simrun_argv(5, 400, {"--net-join", "10.77.0.2"}), game.dir.path());
+        std::thread search([&] { listed = lan_search_in(game.subnet.machine(5), 2); });
+        // The fifth machine asks to join once the game has passed tick 600 (3.125 ticks a day).
+        passed_600 = game.wait_for_days(2, 192, 60);
+        if (passed_600)
+            game.results[5] =
+                ot2test::run_process(game.simrun_argv(5, 600, {"--net-join", "10.77.0.2"}), game.dir.path());
+        search.join();
     });
     ASSERT_TRUE(changed) << game.log(2, "multilog.!");
+    ASSERT_TRUE(passed_600) << game.log_tail(2);
     ASSERT_EQ(listed.size(), 1u) << "only the new host offers a game";
     EXPECT_EQ(listed[0].address, "10.77.0.2");
     EXPECT_EQ(listed[0].started, 1) << "its game runs";
@@ -386,23 +432,27 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
         EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;
     }
 
-    // The fifth machine's days are the others' days from its join on, 400 ticks of them.
+    // The fifth machine's days are the others' days from its join on: from tick 600 (the 192nd
+    // day), or shortly after, to tick 1200 (the 384th) at least.
     std::vector<std::string> days3 = game.day_lines(3), days5 = game.day_lines(5);
-    EXPECT_EQ(days3.size(), 480u);
-    ASSERT_GE(days5.size(), 120u);
+    EXPECT_EQ(days3.size(), 512u) << "1600 ticks are 512 game days";
+    ASSERT_FALSE(days5.empty());
     auto first = std::find(days3.begin(), days3.end(), days5.front());
     ASSERT_NE(first, days3.end()) << "the fifth machine's first day is none of the others'";
     ASSERT_GE(static_cast<size_t>(days3.end() - first), days5.size());
     EXPECT_TRUE(std::equal(days5.begin(), days5.end(), first)) << "the fifth machine is out of step";
+    const size_t joined_day = static_cast<size_t>(first - days3.begin()) + 1;
+    EXPECT_GE(joined_day, 192u);
+    EXPECT_LE(joined_day, 320u) << "the join took more than 400 ticks";
+    EXPECT_GE(joined_day + days5.size() - 1, 384u) << "the fifth machine ended before tick 1200";
     expect_prefix(game.day_lines(4), days3, "the other client");
     // The host learns the joining player's name from its lobby, the others by the join notice,
     // each at another tick: every machine takes the player in (human, its machine, its name)
     // at the join tick, so the host is in step on every day, those before the join included.
     std::vector<std::string> days2 = game.day_lines(2);
     ASSERT_EQ(days2.size(), days3.size());
-    const size_t joined = static_cast<size_t>(first - days3.begin());
     for (size_t i = 0; i < days2.size(); ++i)
-        EXPECT_EQ(days2[i], days3[i]) << "the new host, day line " << i << " (the join at " << joined << ")";
+        EXPECT_EQ(days2[i], days3[i]) << "the new host, day line " << i << " (the join on day " << joined_day << ")";
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws2.size(), 5000u);
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));

@@ -431,6 +431,7 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         if (!days || GameTime / GAME_TIME_PER_DAY == day) return;
         day = GameTime / GAME_TIME_PER_DAY;
         std::fprintf(days, "day %d hash %016llx\n", day, static_cast<unsigned long long>(shared_state_hash()));
+        std::fflush(days); // a watcher (a test) follows the game's days as they pass
     };
     auto begin = std::chrono::steady_clock::now();
     int run = 0;
