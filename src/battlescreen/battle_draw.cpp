@@ -9,6 +9,7 @@
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_shot_sound.h"
 #include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "display/ddutil.h"
@@ -47,6 +48,7 @@ struct SceneObjects {
     BattleParticlePools pools;
     ParticleList pool_lists[PARTICLE_POOLS]{};
     ShotBoxes shots;
+    ShotSounds shot_sounds;
     std::vector<WorldLine> lines;
     BattleEffects fx;
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
@@ -802,6 +804,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
 void detach_battle_scene(SpaceBattle& b)
 {
     if (!b.scene_attached) return;
+    release_shot_sounds(scene.shot_sounds);
     b.scene_attached = 0;
     battle_scene.attached = false;
     battle_scene.flight = BattleFlight{};
@@ -1057,6 +1060,7 @@ void draw_space_battles()
     render_3d_scene(0, nullptr, nullptr, nullptr, following ? 1 : 0);
     // Picking and the plane under the mouse stay with the orbit camera unless a craft is followed.
     if (!following) set_engine_camera(b, c);
+    update_shot_sounds(b, scene.shot_sounds, battle_cue_table(), b.scene_attached != 0);
 
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.

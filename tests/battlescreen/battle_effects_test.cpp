@@ -2,9 +2,15 @@
 // markers and lightning bolts; and that a battle whose scene is attached calls them at its
 // steps and at hits on armoured guns.
 #include "../spacebattle/battle_fixture.h"
+#include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_effects.h"
+#include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_shots.h"
+#include "gamestate/random.h"
+#include "gamestate/simulation.h"
+#include "platform/clock.h"
 #include "platform/crt_random.h"
+#include "test_support.h"
 
 #include <cmath>
 
@@ -240,6 +246,86 @@ TEST_F(SceneHooks, AnAttachedBattleCallsItsSceneAtStepsAndArmouredGunHits)
         TearDown();
         SetUp();
     }
+}
+
+// The effects of a shown battle draw from the C library generator, seeded from the program
+// clock when the battle is entered: battles entered at other times look different, and none
+// of it reaches the game's streams or its shared state.
+class EffectsGenerator : public BattleWorld {
+public:
+    static BattleParticlePools pools;
+    static BattleEffects fx;
+    static void on_step(SpaceBattle& b, bool)
+    {
+        emit_engine_exhaust(b, pools);
+        for (const BattleEntity& e : b.entities) {
+            if (e.active) continue;
+            emit_explosion(pools, 10, 1, 0.5f, 0.8f, e.position);
+            spawn_debris_piece(fx, e.position, 0.001f, 2);
+        }
+        update_debris_pieces(fx);
+    }
+    void TearDown() override
+    {
+        battle_scene_hooks = BattleSceneHooks{};
+        BattleWorld::TearDown();
+    }
+};
+BattleParticlePools EffectsGenerator::pools;
+BattleEffects EffectsGenerator::fx;
+
+TEST_F(EffectsGenerator, SeededFromTheProgramClockAndNeverTouchesTheGameStreams)
+{
+    ot2test::ScopedEnv clock("OT2_CLOCK_STEP_MS", "10");
+    struct Run {
+        uint64_t hash;
+        int steps;
+        std::vector<float> debris_x;
+    };
+    auto fight = [&](int entered_at_ms, bool effects) {
+        platform::reset_clock_for_tests();
+        platform::sleep_ms(static_cast<uint32_t>(entered_at_ms));
+        seed_battle_effects_generator();
+        pools = BattleParticlePools{};
+        init_particle_pools(pools);
+        fx = BattleEffects{};
+        battle_scene_hooks = effects ? BattleSceneHooks{on_step, nullptr} : BattleSceneHooks{};
+        const int attacker = fleet(2, 8), defender = fleet(1, 6);
+        EXPECT_EQ(start({attacker, defender}), 0);
+        SpaceBattle& b = space_battles[0];
+        b.scene_attached = effects ? 1 : 0;
+        Run r{};
+        for (int ticks = 0; b.active && ticks < 20000; ++ticks) {
+            step_space_battles();
+            if (b.active) r.steps = b.step_count;
+        }
+        r.hash = shared_state_hash();
+        for (const DebrisPiece& d : fx.debris) r.debris_x.push_back(d.position.x);
+        battle_scene_hooks = BattleSceneHooks{};
+        TearDown();
+        SetUp();
+        return r;
+    };
+    const Run plain = fight(1000, false);
+    const Run a = fight(1000, true);
+    const Run b = fight(2370, true);
+    EXPECT_GT(plain.steps, 10);
+    EXPECT_EQ(a.steps, plain.steps);
+    EXPECT_EQ(b.steps, plain.steps);
+    EXPECT_EQ(a.hash, plain.hash);
+    EXPECT_EQ(b.hash, plain.hash);
+    EXPECT_NE(a.debris_x, b.debris_x) << "the effects did not follow the clock";
+    EXPECT_EQ(fight(2370, true).debris_x, b.debris_x) << "the same entry time, the same effects";
+
+    // The seed is the program clock's tick count.
+    platform::reset_clock_for_tests();
+    platform::sleep_ms(4321);
+    const uint32_t now = platform::tick_count();
+    seed_battle_effects_generator();
+    const int first = platform::crt_rand();
+    platform::crt_srand(now);
+    EXPECT_EQ(first, platform::crt_rand());
+    platform::reset_clock_for_tests();
 }
 
 } // namespace
