@@ -1,6 +1,7 @@
 #include "battlescreen/battle_effects.h"
 
 #include "battlescreen/battle_scene.h"
+#include "engine3d/3drout.h"
 #include "platform/crt_random.h"
 
 #include <algorithm>
@@ -244,4 +245,18 @@ void update_gun_markers(const SpaceBattle& b, std::vector<int>& marker_ms, std::
         if (gun.building == 0) marker_ms[g] = 0;
         if (marker_ms[g] != 0) marker_ms[g] = std::min(1000, marker_ms[g] + std::max(0, elapsed_ms));
     }
+}
+
+// A space base stands on the battle plane with its axis (the model's y) along the height axis,
+// faces its heading and turns about its axis; the turn is the view's, the battle never reads it.
+matrix33 space_base_frame(const BattleEntity& e, float turn)
+{
+    matrix33 about_axis, along, frame;
+    matrix_from_axis_angle(Vector3{0, 1, 0}, e.spin.y + turn, about_axis);
+    Vector3 f{0, e.heading.y, e.heading.z};
+    const float l = vector_length(f);
+    f = l < 0.01f ? Vector3{0, 1, 0} : Vector3{0, f.y / l, f.z / l};
+    matrix_look_at(f, Vector3{1, 0, 0}, along);
+    matrix_multiply(about_axis, along, frame);
+    return frame;
 }

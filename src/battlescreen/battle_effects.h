@@ -4,6 +4,7 @@
 // here writes the battle.
 #pragma once
 #include "battlescreen/battle_particles.h"
+#include "engine3d/3drout.h"
 #include "spacebattle/spacewar.h"
 
 #include <vector>
@@ -77,3 +78,7 @@ void update_gun_markers(const SpaceBattle& battle, std::vector<int>& marker_ms, 
                         int elapsed_ms);
 // Half the side of a gun marker's brackets m ms after it began: far outside, then 2 pixels.
 inline float gun_marker_reach(int m) { return 9000.0f / static_cast<float>(m) - 7; }
+
+// A space base's frame: upright on the battle plane (its ring in the plane), along its heading,
+// turned about its axis by turn (the view's own, advanced by space_base_turn_rate).
+matrix33 space_base_frame(const BattleEntity& base, float turn);

@@ -5,6 +5,7 @@
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_effects.h"
 #include "battlescreen/battle_particles.h"
+#include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_shots.h"
 #include "gamestate/random.h"
 #include "gamestate/simulation.h"
@@ -395,6 +396,36 @@ TEST(BattleShotLook, SizeAndTransparencyFollowTheWeaponAndTheAge)
     EXPECT_GE(shot_alpha(s, 0), 250) << "almost gone at its end";
     s.target_kind = 3; // against a gun it lives ten times as long
     EXPECT_EQ(shot_alpha(s, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A space base stands upright: whatever its heading and turn, its model's axis (the station's
+// pole) lies along the battle's height axis and its ring in the battle plane; the turn rates
+// of the base rows.
+TEST(SpaceBaseFrame, TheAxisStandsOnTheHeightAxisWhateverTheHeadingAndTurn)
+{
+    const Vec3 headings[] = {{0, 1, 0}, {0, 0, -1}, {0, 0.6f, 0.8f}, {0, 0, 0}, {1, 0, 0}, {0.3f, -0.4f, 0.5f}};
+    for (const Vec3& h : headings)
+        for (float turn : {0.0f, 0.7f, 2.5f}) {
+            SCOPED_TRACE(testing::Message() << h.x << " " << h.y << " " << h.z << " turn " << turn);
+            BattleEntity base;
+            base.model_row = 8;
+            base.heading = h;
+            const matrix33 m = space_base_frame(base, turn);
+            Vector3 pole, ring_a, ring_b;
+            matrix_transform_vector(Vector3{0, 1, 0}, pole, m);
+            matrix_transform_vector(Vector3{1, 0, 0}, ring_a, m);
+            matrix_transform_vector(Vector3{0, 0, 1}, ring_b, m);
+            EXPECT_NEAR(std::fabs(pole.x), 1.0f, 1e-4f);
+            EXPECT_NEAR(ring_a.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(ring_b.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(vector_length(ring_a), 1.0f, 1e-4f);
+        }
+    const float rates[][2] = {{7, 0}, {8, 0.007f}, {9, 0.005f}, {10, 0.01f}, {11, 0}, {0, 0}};
+    for (const auto& r : rates) EXPECT_FLOAT_EQ(space_base_turn_rate(static_cast<int>(r[0])), r[1]) << r[0];
 }
 
 } // namespace
