@@ -1060,6 +1060,7 @@ void draw_space_battles()
     sync_effect_boxes();
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
+    update_entity_markers(b, scene.lines);
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);

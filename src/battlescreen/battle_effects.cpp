@@ -260,3 +260,22 @@ matrix33 space_base_frame(const BattleEntity& e, float turn)
     matrix_multiply(about_axis, along, frame);
     return frame;
 }
+
+void update_entity_markers(const SpaceBattle& b, std::vector<WorldLine>& lines)
+{
+    const float foot = static_cast<float>(b.cells[2] / 2 + 1) * b.cell_size[2];
+    const int n = std::min(b.entity_count, static_cast<int>(b.entities.size()));
+    const int local = std::clamp(b.local_side, 0, BATTLE_SIDES - 1);
+    for (int i = 0; i < n; ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.side < 0 || e.side >= BATTLE_SIDES) continue;
+        if (e.side == 0 && !battle_editor_mode) continue;
+        if (e.cloaked && e.side != b.local_side) continue;
+        const int alpha = e.retreating ? std::min(255, static_cast<int>(200 + 57 * e.speed)) : 200;
+        static const uint8_t colours[3][3] = {{0, 192, 0}, {224, 0, 0}, {224, 192, 0}};
+        const uint8_t* c = colours[std::min<int>(b.relation[local][e.side], 2)];
+        // World lines carry a transparency in the top byte.
+        const uint32_t colour = uint32_t(255 - alpha) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        lines.push_back(WorldLine{foot, e.position.y, e.position.z, colour, e.position.x, e.position.y, e.position.z, colour});
+    }
+}

@@ -429,3 +429,64 @@ TEST(SpaceBaseFrame, TheAxisStandsOnTheHeightAxisWhateverTheHeadingAndTurn)
 }
 
 } // namespace
+
+namespace {
+
+// One marker line per shown ship, from the ship to the plane one cell beyond the battle box,
+// coloured by the local side's relation to it; side-less objects only in the editor, another
+// side's cloaked ships never; a retreating ship's line grows opaque with its speed.
+TEST(EntityMarkers, ALinePerShownShipColouredByRelation)
+{
+    SpaceBattle b;
+    reset_battle_object(b);
+    b.local_side = 1;
+    b.relation[1][1] = 0, b.relation[1][2] = 1, b.relation[1][3] = 2;
+    struct Row {
+        int side;
+        bool active, cloaked, retreating;
+        float speed;
+        bool drawn;
+        uint32_t colour;
+    };
+    const Row rows[] = {
+        {1, true, false, false, 0, true, 0x3700C000u},     // own: green
+        {2, true, false, false, 0, true, 0x37E00000u},     // at war: red
+        {3, true, false, false, 0, true, 0x37E0C000u},     // neither: yellow
+        {2, true, false, true, 0.5f, true, 0x1BE00000u},   // retreating: 228
+        {2, true, false, true, 2.0f, true, 0x00E00000u},   // at most opaque
+        {1, true, true, false, 0, true, 0x3700C000u},      // own cloaked: still marked
+        {2, true, true, false, 0, false, 0},               // enemy cloaked: none
+        {0, true, false, false, 0, false, 0},              // side-less object: none
+        {2, false, false, false, 0, false, 0},             // gone: none
+    };
+    b.entity_count = 0;
+    for (const Row& r : rows) {
+        BattleEntity& e = b.entities[static_cast<size_t>(b.entity_count++)];
+        e.active = r.active, e.side = r.side, e.cloaked = r.cloaked, e.retreating = r.retreating, e.speed = r.speed;
+        e.position = {3, static_cast<float>(10 * b.entity_count), -5};
+    }
+    std::vector<WorldLine> lines;
+    update_entity_markers(b, lines);
+    size_t k = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (!rows[i].drawn) continue;
+        SCOPED_TRACE(i);
+        ASSERT_LT(k, lines.size());
+        const WorldLine& l = lines[k++];
+        EXPECT_EQ(l.colour1, rows[i].colour);
+        EXPECT_EQ(l.colour2, rows[i].colour);
+        EXPECT_EQ(l.x1, 18.0f) << "the foot: one cell beyond the box";
+        EXPECT_EQ(l.x2, 3.0f);
+        EXPECT_EQ(l.y1, 10.0f * static_cast<float>(i + 1));
+        EXPECT_EQ(l.y2, l.y1);
+        EXPECT_EQ(l.z1, -5.0f);
+    }
+    EXPECT_EQ(lines.size(), k);
+    battle_editor_mode = 1;
+    lines.clear();
+    update_entity_markers(b, lines);
+    EXPECT_EQ(lines.size(), k + 1) << "the editor marks side-less objects";
+    battle_editor_mode = 0;
+}
+
+} // namespace
