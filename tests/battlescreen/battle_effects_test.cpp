@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace battletest;
 
@@ -277,7 +278,7 @@ BattleEffects EffectsGenerator::fx;
 
 TEST_F(EffectsGenerator, SeededFromTheProgramClockAndNeverTouchesTheGameStreams)
 {
-    ot2test::ScopedEnv clock("OT2_CLOCK_STEP_MS", "10");
+    auto clock = std::make_unique<ot2test::ScopedEnv>("OT2_CLOCK_STEP_MS", "10");
     struct Run {
         uint64_t hash;
         int steps;
@@ -326,6 +327,7 @@ TEST_F(EffectsGenerator, SeededFromTheProgramClockAndNeverTouchesTheGameStreams)
     const int first = platform::crt_rand();
     platform::crt_srand(now);
     EXPECT_EQ(first, platform::crt_rand());
+    clock.reset(); // the real clock again for whatever runs next
     platform::reset_clock_for_tests();
 }
 
