@@ -9,6 +9,7 @@
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_shot_sound.h"
 #include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "display/ddutil.h"
@@ -47,6 +48,8 @@ struct SceneObjects {
     BattleParticlePools pools;
     ParticleList pool_lists[PARTICLE_POOLS]{};
     ShotBoxes shots;
+    ShotSounds shot_sounds;
+    std::vector<float> base_spin; // per entity: the turn of a space base about its axis
     std::vector<WorldLine> lines;
     BattleEffects fx;
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
@@ -200,6 +203,10 @@ void scene_step(SpaceBattle& b, bool simulated)
         const int cue = play_explosion_step(b.entities[static_cast<size_t>(i)], scene.fx, scene.pools, viewer);
         if (cue >= 0) play_battle_cue(cue, 55);
     }
+    for (int i = 0; i < std::min(entity_limit(b), static_cast<int>(scene.base_spin.size())); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (e.active) scene.base_spin[static_cast<size_t>(i)] += space_base_turn_rate(e.model_row);
+    }
     if (simulated) {
         emit_engine_exhaust(b, scene.pools);
         update_debris_pieces(scene.fx);
@@ -271,6 +278,8 @@ void sync_entity_boxes(const SpaceBattle& b)
         Vector3 f{e.heading.x, e.heading.y, e.heading.z};
         if (e.side == 0) {
             set_box_rotation(h, e.angles.x, e.angles.y + 3.1415f, e.angles.z);
+        } else if (e.model_row >= 8) {
+            set_box_rotation_matrix(h, space_base_frame(e, scene.base_spin[static_cast<size_t>(i)]));
         } else if (vector_length(f) > 0.01f) {
             orient_box_to_direction(h, f, 0);
         }
@@ -724,6 +733,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
 
     scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
     scene.explosion_seen.assign(scene.entity_boxes.size(), 0);
+    scene.base_spin.assign(scene.entity_boxes.size(), 0);
     for (int i = 0; i < entity_limit(b); ++i) {
         load_entity_model(b, i);
         scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
@@ -802,6 +812,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
 void detach_battle_scene(SpaceBattle& b)
 {
     if (!b.scene_attached) return;
+    release_shot_sounds(scene.shot_sounds);
     b.scene_attached = 0;
     battle_scene.attached = false;
     battle_scene.flight = BattleFlight{};
@@ -1049,6 +1060,7 @@ void draw_space_battles()
     sync_effect_boxes();
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
+    update_entity_markers(b, scene.lines);
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);
@@ -1057,6 +1069,7 @@ void draw_space_battles()
     render_3d_scene(0, nullptr, nullptr, nullptr, following ? 1 : 0);
     // Picking and the plane under the mouse stay with the orbit camera unless a craft is followed.
     if (!following) set_engine_camera(b, c);
+    update_shot_sounds(b, scene.shot_sounds, battle_cue_table(), b.scene_attached != 0);
 
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.

@@ -1,6 +1,7 @@
 #include "battlescreen/battle_effects.h"
 
 #include "battlescreen/battle_scene.h"
+#include "engine3d/3drout.h"
 #include "platform/crt_random.h"
 
 #include <algorithm>
@@ -243,5 +244,38 @@ void update_gun_markers(const SpaceBattle& b, std::vector<int>& marker_ms, std::
         seen_revealed[g] = gun.revealed;
         if (gun.building == 0) marker_ms[g] = 0;
         if (marker_ms[g] != 0) marker_ms[g] = std::min(1000, marker_ms[g] + std::max(0, elapsed_ms));
+    }
+}
+
+// A space base stands on the battle plane with its axis (the model's y) along the height axis,
+// faces its heading and turns about its axis; the turn is the view's, the battle never reads it.
+matrix33 space_base_frame(const BattleEntity& e, float turn)
+{
+    matrix33 about_axis, along, frame;
+    matrix_from_axis_angle(Vector3{0, 1, 0}, e.spin.y + turn, about_axis);
+    Vector3 f{0, e.heading.y, e.heading.z};
+    const float l = vector_length(f);
+    f = l < 0.01f ? Vector3{0, 1, 0} : Vector3{0, f.y / l, f.z / l};
+    matrix_look_at(f, Vector3{1, 0, 0}, along);
+    matrix_multiply(about_axis, along, frame);
+    return frame;
+}
+
+void update_entity_markers(const SpaceBattle& b, std::vector<WorldLine>& lines)
+{
+    const float foot = static_cast<float>(b.cells[2] / 2 + 1) * b.cell_size[2];
+    const int n = std::min(b.entity_count, static_cast<int>(b.entities.size()));
+    const int local = std::clamp(b.local_side, 0, BATTLE_SIDES - 1);
+    for (int i = 0; i < n; ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.side < 0 || e.side >= BATTLE_SIDES) continue;
+        if (e.side == 0 && !battle_editor_mode) continue;
+        if (e.cloaked && e.side != b.local_side) continue;
+        const int alpha = e.retreating ? std::min(255, static_cast<int>(200 + 57 * e.speed)) : 200;
+        static const uint8_t colours[3][3] = {{0, 192, 0}, {224, 0, 0}, {224, 192, 0}};
+        const uint8_t* c = colours[std::min<int>(b.relation[local][e.side], 2)];
+        // World lines carry a transparency in the top byte.
+        const uint32_t colour = uint32_t(255 - alpha) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        lines.push_back(WorldLine{foot, e.position.y, e.position.z, colour, e.position.x, e.position.y, e.position.z, colour});
     }
 }

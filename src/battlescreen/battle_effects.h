@@ -4,6 +4,8 @@
 // here writes the battle.
 #pragma once
 #include "battlescreen/battle_particles.h"
+#include "engine3d/3drout.h"
+#include "engine3d/rotate.h"
 #include "spacebattle/spacewar.h"
 
 #include <vector>
@@ -77,3 +79,13 @@ void update_gun_markers(const SpaceBattle& battle, std::vector<int>& marker_ms, 
                         int elapsed_ms);
 // Half the side of a gun marker's brackets m ms after it began: far outside, then 2 pixels.
 inline float gun_marker_reach(int m) { return 9000.0f / static_cast<float>(m) - 7; }
+
+// A space base's frame: upright on the battle plane (its ring in the plane), along its heading,
+// turned about its axis by turn (the view's own, advanced by space_base_turn_rate).
+matrix33 space_base_frame(const BattleEntity& base, float turn);
+
+// The marker lines of the battle's ships: from each ship down to a plane one cell beyond the
+// battle box on the height axis, green for the own and allied sides, red for enemies, yellow
+// for the others; a retreating ship's line grows more opaque with its speed. Side-less objects
+// only in the battle editor; another side's cloaked ships none.
+void update_entity_markers(const SpaceBattle& battle, std::vector<WorldLine>& lines);

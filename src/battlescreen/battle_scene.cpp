@@ -113,3 +113,11 @@ bool clip_segment(float& x0, float& y0, float& x1, float& y1, float left, float 
     x0 = ax, y0 = ay;
     return true;
 }
+
+float space_base_turn_rate(int row)
+{
+    if (row == 8) return 0.007f;
+    if (row == 9) return 0.005f;
+    if (row == 10) return 0.01f;
+    return 0;
+}

@@ -27,6 +27,9 @@ int selection_model_key(const SpaceBattle& battle);
 // slot that the battle's planet does not hold.
 std::string preview_model_name(const SpaceBattle& battle, int key, bool& battle_folders);
 
+// The turn of a space base about its axis per battle step, by its model row (0 for others).
+float space_base_turn_rate(int model_row);
+
 // A hit mark's animation frame t ticks after it appeared; the mark is freed once it passes 30.
 constexpr float HIT_MARK_LAST_FRAME = 30;
 float hit_mark_frame(int ticks);

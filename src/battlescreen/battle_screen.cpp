@@ -57,6 +57,8 @@ void release_battle_cues()
 
 } // namespace
 
+SoundCue* battle_cue_table() { return cues_loaded ? battle_cues : nullptr; }
+
 void play_battle_cue(int cue, int volume)
 {
     if (!cues_loaded || cue < 0 || cue >= BATTLE_CUES) return;
@@ -208,6 +210,23 @@ void enter_space_battle()
         current_screen = SCREEN_STARMAP;
         screen_change_pending = 1;
         return;
+    }
+    battle_editor_mode = debug_switches.battle_editor ? 1 : 0;
+    if (battle_editor_mode) {
+        SpaceBattle& editor = space_battles[0];
+        // A battle of the game in slot 0 is not thrown away for the editor's.
+        if (editor.active && editor.fleet_count > 0) {
+            log_print(1, "battle editor: slot 0 holds a battle of the game");
+        } else {
+            current_battle_index = 0;
+            current_battle = &editor;
+            battle_scene.flight.speed = 1.0f;
+            if (!editor.scene_attached) start_new_space_battle(editor);
+            load_space_battle_assets(editor, 0);
+            load_image(31);
+            select_image_target(31);
+            return;
+        }
     }
     int slot = current_battle_index >= 0 && current_battle_index < BATTLE_SLOTS ? current_battle_index : 0;
     if (!space_battles[slot].active) {

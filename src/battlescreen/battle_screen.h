@@ -1,6 +1,7 @@
 // Screen 11, the space battle: entering and leaving, the battle's 3D scene, the camera
 // flights, the draw step with its overlays, the view mouse and the panels.
 #pragma once
+#include "audio/sound.h"
 #include "battlescreen/battle_orders_send.h"
 #include "spacebattle/spacewar.h"
 
@@ -17,6 +18,8 @@ void leave_space_battle();
 void battle_keyboard(int code, int character, bool down);
 // Plays one of the screen's 42 cues at the volume (percent); nothing before they are loaded.
 void play_battle_cue(int cue, int volume);
+// The screen's cue records while they are loaded, else null.
+SoundCue* battle_cue_table();
 // The ten button zones' hover texts: the formations while they are offered, else the weapon groups.
 void label_battle_menu_buttons(const SpaceBattle& battle);
 // Where the fly-out goes when it ends; 0 the star map.

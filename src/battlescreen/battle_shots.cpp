@@ -16,17 +16,6 @@ int shot_life(const BattleShot& s)
     return s.target_kind == 3 ? 10 * l : l;
 }
 
-bool shooter_position(const SpaceBattle& b, const BattleShot& s, Vec3& out)
-{
-    if (s.shooter_kind == SHOOTER_ENTITY && s.shooter >= 0 && s.shooter < static_cast<int>(b.entities.size()))
-        return out = b.entities[static_cast<size_t>(s.shooter)].position, true;
-    if (s.shooter_kind == SHOOTER_GUN && s.shooter >= 0 && s.shooter < static_cast<int>(b.guns.size()))
-        return out = b.guns[static_cast<size_t>(s.shooter)].position, true;
-    if (s.shooter_kind == SHOOTER_CRAFT && s.shooter >= 0 && s.shooter < static_cast<int>(b.craft_groups.size()))
-        return out = b.craft_groups[static_cast<size_t>(s.shooter)].position, true;
-    return false;
-}
-
 float target_model_size(const SpaceBattle& b, const BattleShot& s)
 {
     if (s.target_kind > 2 || s.target < 0 || s.target >= static_cast<int>(b.entities.size())) return 0;
@@ -41,6 +30,17 @@ Vec3 unit_or(Vec3 d, Vec3 fallback)
 }
 
 } // namespace
+
+bool shot_shooter_position(const SpaceBattle& b, const BattleShot& s, Vec3& out)
+{
+    if (s.shooter_kind == SHOOTER_ENTITY && s.shooter >= 0 && s.shooter < static_cast<int>(b.entities.size()))
+        return out = b.entities[static_cast<size_t>(s.shooter)].position, true;
+    if (s.shooter_kind == SHOOTER_GUN && s.shooter >= 0 && s.shooter < static_cast<int>(b.guns.size()))
+        return out = b.guns[static_cast<size_t>(s.shooter)].position, true;
+    if (s.shooter_kind == SHOOTER_CRAFT && s.shooter >= 0 && s.shooter < static_cast<int>(b.craft_groups.size()))
+        return out = b.craft_groups[static_cast<size_t>(s.shooter)].position, true;
+    return false;
+}
 
 float shot_drawn_size(const SpaceBattle& b, const BattleShot& s, int row)
 {
@@ -115,7 +115,7 @@ void sync_shot_boxes(const SpaceBattle& b, ShotBoxes& d)
                 // The lightning's own drawing sits at its shooter, turned away from the target.
                 Vec3 from, aim;
                 bool alive = false;
-                if (shooter_position(b, s, from) && shot_target_position(b, s, aim, alive)) {
+                if (shot_shooter_position(b, s, from) && shot_target_position(b, s, aim, alive)) {
                     at = from;
                     dir = unit_or(from - aim, dir);
                 }
@@ -166,7 +166,7 @@ void emit_shot_trails(const SpaceBattle& b, int row, BattleParticlePools& pools)
             // Brighter the nearer the shot comes to its target.
             Vec3 from, aim;
             bool alive = false;
-            if (s.clinging || !shooter_position(b, s, from) || !shot_target_position(b, s, aim, alive)) break;
+            if (s.clinging || !shot_shooter_position(b, s, from) || !shot_target_position(b, s, aim, alive)) break;
             const float d1 = distance(from, aim), d2 = distance(s.position, aim);
             if (d1 / 5 + d2 > 0) emit_coloured_glow(pools, 1, 0.5f * d1 / (d1 / 5 + d2), s.position, 255);
             break;

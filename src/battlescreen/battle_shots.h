@@ -29,3 +29,5 @@ void release_shot_boxes(ShotBoxes& shots);
 // A live shot's drawn size in battle units and transparency byte.
 float shot_drawn_size(const SpaceBattle& battle, const BattleShot& shot, int row);
 int shot_alpha(const BattleShot& shot, int row);
+// Where the shot's shooter stands; false when the record names none.
+bool shot_shooter_position(const SpaceBattle& battle, const BattleShot& shot, Vec3& out);

@@ -1,4 +1,5 @@
 // Layout and formation files under "SPACEWAR/": an int32 count and 84-byte records.
+#include "engine3d/rotate.h"
 #include "gamestate/lockstep.h"
 #include "platform/fs.h"
 #include "shell/file.h"
@@ -124,4 +125,17 @@ bool save_battle_layout(SpaceBattle& b, const std::string& name)
     }
     std::memcpy(bytes.data(), &n, 4);
     return platform::write_file_atomic(platform::resolve_path("SPACEWAR/" + name), bytes.data(), bytes.size());
+}
+
+int start_new_space_battle(SpaceBattle& b)
+{
+    SpaceBattle* const keep = current_battle;
+    current_battle = &b;
+    reset_battle_object(b);
+    // The editor battle stands where the star map looked.
+    b.galaxy_pos = {0, camera_focus[1], camera_focus[2]};
+    const int object = create_battle_entity(18, 0x8000, 0, 0, 0, -1, 0);
+    b.active = 1;
+    current_battle = keep;
+    return object;
 }

@@ -398,6 +398,9 @@ bool parse_battle_layout(const uint8_t* data, size_t size, std::vector<BattleLay
 bool read_battle_layout_records(const std::string& name, std::vector<BattleLayoutRecord>& records);
 bool load_battle_layout(SpaceBattle& battle, const std::string& name);
 bool save_battle_layout(SpaceBattle& battle, const std::string& name);
+// The developer editor's battle: reset, one editor object at the centre, active; the object's
+// entity index (-1 when it could not be made).
+int start_new_space_battle(SpaceBattle& battle);
 // A layout name is a bare file name: no folders, no "..".
 bool valid_layout_name(const std::string& name);
 

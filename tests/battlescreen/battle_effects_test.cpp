@@ -2,11 +2,19 @@
 // markers and lightning bolts; and that a battle whose scene is attached calls them at its
 // steps and at hits on armoured guns.
 #include "../spacebattle/battle_fixture.h"
+#include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_effects.h"
+#include "battlescreen/battle_particles.h"
+#include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_shots.h"
+#include "gamestate/random.h"
+#include "gamestate/simulation.h"
+#include "platform/clock.h"
 #include "platform/crt_random.h"
+#include "test_support.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace battletest;
 
@@ -242,6 +250,87 @@ TEST_F(SceneHooks, AnAttachedBattleCallsItsSceneAtStepsAndArmouredGunHits)
     }
 }
 
+// The effects of a shown battle draw from the C library generator, seeded from the program
+// clock when the battle is entered: battles entered at other times look different, and none
+// of it reaches the game's streams or its shared state.
+class EffectsGenerator : public BattleWorld {
+public:
+    static BattleParticlePools pools;
+    static BattleEffects fx;
+    static void on_step(SpaceBattle& b, bool)
+    {
+        emit_engine_exhaust(b, pools);
+        for (const BattleEntity& e : b.entities) {
+            if (e.active) continue;
+            emit_explosion(pools, 10, 1, 0.5f, 0.8f, e.position);
+            spawn_debris_piece(fx, e.position, 0.001f, 2);
+        }
+        update_debris_pieces(fx);
+    }
+    void TearDown() override
+    {
+        battle_scene_hooks = BattleSceneHooks{};
+        BattleWorld::TearDown();
+    }
+};
+BattleParticlePools EffectsGenerator::pools;
+BattleEffects EffectsGenerator::fx;
+
+TEST_F(EffectsGenerator, SeededFromTheProgramClockAndNeverTouchesTheGameStreams)
+{
+    auto clock = std::make_unique<ot2test::ScopedEnv>("OT2_CLOCK_STEP_MS", "10");
+    struct Run {
+        uint64_t hash;
+        int steps;
+        std::vector<float> debris_x;
+    };
+    auto fight = [&](int entered_at_ms, bool effects) {
+        platform::reset_clock_for_tests();
+        platform::sleep_ms(static_cast<uint32_t>(entered_at_ms));
+        seed_battle_effects_generator();
+        pools = BattleParticlePools{};
+        init_particle_pools(pools);
+        fx = BattleEffects{};
+        battle_scene_hooks = effects ? BattleSceneHooks{on_step, nullptr} : BattleSceneHooks{};
+        const int attacker = fleet(2, 8), defender = fleet(1, 6);
+        EXPECT_EQ(start({attacker, defender}), 0);
+        SpaceBattle& b = space_battles[0];
+        b.scene_attached = effects ? 1 : 0;
+        Run r{};
+        for (int ticks = 0; b.active && ticks < 20000; ++ticks) {
+            step_space_battles();
+            if (b.active) r.steps = b.step_count;
+        }
+        r.hash = shared_state_hash();
+        for (const DebrisPiece& d : fx.debris) r.debris_x.push_back(d.position.x);
+        battle_scene_hooks = BattleSceneHooks{};
+        TearDown();
+        SetUp();
+        return r;
+    };
+    const Run plain = fight(1000, false);
+    const Run a = fight(1000, true);
+    const Run b = fight(2370, true);
+    EXPECT_GT(plain.steps, 10);
+    EXPECT_EQ(a.steps, plain.steps);
+    EXPECT_EQ(b.steps, plain.steps);
+    EXPECT_EQ(a.hash, plain.hash);
+    EXPECT_EQ(b.hash, plain.hash);
+    EXPECT_NE(a.debris_x, b.debris_x) << "the effects did not follow the clock";
+    EXPECT_EQ(fight(2370, true).debris_x, b.debris_x) << "the same entry time, the same effects";
+
+    // The seed is the program clock's tick count.
+    platform::reset_clock_for_tests();
+    platform::sleep_ms(4321);
+    const uint32_t now = platform::tick_count();
+    seed_battle_effects_generator();
+    const int first = platform::crt_rand();
+    platform::crt_srand(now);
+    EXPECT_EQ(first, platform::crt_rand());
+    clock.reset(); // the real clock again for whatever runs next
+    platform::reset_clock_for_tests();
+}
+
 } // namespace
 
 namespace {
@@ -309,6 +398,97 @@ TEST(BattleShotLook, SizeAndTransparencyFollowTheWeaponAndTheAge)
     EXPECT_GE(shot_alpha(s, 0), 250) << "almost gone at its end";
     s.target_kind = 3; // against a gun it lives ten times as long
     EXPECT_EQ(shot_alpha(s, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A space base stands upright: whatever its heading and turn, its model's axis (the station's
+// pole) lies along the battle's height axis and its ring in the battle plane; the turn rates
+// of the base rows.
+TEST(SpaceBaseFrame, TheAxisStandsOnTheHeightAxisWhateverTheHeadingAndTurn)
+{
+    const Vec3 headings[] = {{0, 1, 0}, {0, 0, -1}, {0, 0.6f, 0.8f}, {0, 0, 0}, {1, 0, 0}, {0.3f, -0.4f, 0.5f}};
+    for (const Vec3& h : headings)
+        for (float turn : {0.0f, 0.7f, 2.5f}) {
+            SCOPED_TRACE(testing::Message() << h.x << " " << h.y << " " << h.z << " turn " << turn);
+            BattleEntity base;
+            base.model_row = 8;
+            base.heading = h;
+            const matrix33 m = space_base_frame(base, turn);
+            Vector3 pole, ring_a, ring_b;
+            matrix_transform_vector(Vector3{0, 1, 0}, pole, m);
+            matrix_transform_vector(Vector3{1, 0, 0}, ring_a, m);
+            matrix_transform_vector(Vector3{0, 0, 1}, ring_b, m);
+            EXPECT_NEAR(std::fabs(pole.x), 1.0f, 1e-4f);
+            EXPECT_NEAR(ring_a.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(ring_b.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(vector_length(ring_a), 1.0f, 1e-4f);
+        }
+    const float rates[][2] = {{7, 0}, {8, 0.007f}, {9, 0.005f}, {10, 0.01f}, {11, 0}, {0, 0}};
+    for (const auto& r : rates) EXPECT_FLOAT_EQ(space_base_turn_rate(static_cast<int>(r[0])), r[1]) << r[0];
+}
+
+} // namespace
+
+namespace {
+
+// One marker line per shown ship, from the ship to the plane one cell beyond the battle box,
+// coloured by the local side's relation to it; side-less objects only in the editor, another
+// side's cloaked ships never; a retreating ship's line grows opaque with its speed.
+TEST(EntityMarkers, ALinePerShownShipColouredByRelation)
+{
+    SpaceBattle b;
+    reset_battle_object(b);
+    b.local_side = 1;
+    b.relation[1][1] = 0, b.relation[1][2] = 1, b.relation[1][3] = 2;
+    struct Row {
+        int side;
+        bool active, cloaked, retreating;
+        float speed;
+        bool drawn;
+        uint32_t colour;
+    };
+    const Row rows[] = {
+        {1, true, false, false, 0, true, 0x3700C000u},     // own: green
+        {2, true, false, false, 0, true, 0x37E00000u},     // at war: red
+        {3, true, false, false, 0, true, 0x37E0C000u},     // neither: yellow
+        {2, true, false, true, 0.5f, true, 0x1BE00000u},   // retreating: 228
+        {2, true, false, true, 2.0f, true, 0x00E00000u},   // at most opaque
+        {1, true, true, false, 0, true, 0x3700C000u},      // own cloaked: still marked
+        {2, true, true, false, 0, false, 0},               // enemy cloaked: none
+        {0, true, false, false, 0, false, 0},              // side-less object: none
+        {2, false, false, false, 0, false, 0},             // gone: none
+    };
+    b.entity_count = 0;
+    for (const Row& r : rows) {
+        BattleEntity& e = b.entities[static_cast<size_t>(b.entity_count++)];
+        e.active = r.active, e.side = r.side, e.cloaked = r.cloaked, e.retreating = r.retreating, e.speed = r.speed;
+        e.position = {3, static_cast<float>(10 * b.entity_count), -5};
+    }
+    std::vector<WorldLine> lines;
+    update_entity_markers(b, lines);
+    size_t k = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (!rows[i].drawn) continue;
+        SCOPED_TRACE(i);
+        ASSERT_LT(k, lines.size());
+        const WorldLine& l = lines[k++];
+        EXPECT_EQ(l.colour1, rows[i].colour);
+        EXPECT_EQ(l.colour2, rows[i].colour);
+        EXPECT_EQ(l.x1, 18.0f) << "the foot: one cell beyond the box";
+        EXPECT_EQ(l.x2, 3.0f);
+        EXPECT_EQ(l.y1, 10.0f * static_cast<float>(i + 1));
+        EXPECT_EQ(l.y2, l.y1);
+        EXPECT_EQ(l.z1, -5.0f);
+    }
+    EXPECT_EQ(lines.size(), k);
+    battle_editor_mode = 1;
+    lines.clear();
+    update_entity_markers(b, lines);
+    EXPECT_EQ(lines.size(), k + 1) << "the editor marks side-less objects";
+    battle_editor_mode = 0;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The rules of the space battle one by one: slots, set-up, stacks, losses, reloads, retreats,
 // the end test, and the faults mended on the way.
 #include "battle_fixture.h"
+#include "engine3d/rotate.h"
 #include "spacebattle/battle_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace battletest;
@@ -403,6 +405,40 @@ TEST_F(BattleRules, EditorLayoutSavesAndLoadsTheSameCells)
     EXPECT_TRUE(save_battle_layout(s, "copy"));
     EXPECT_EQ(ot2test::read_file("SPACEWAR/copy"), file);
     EXPECT_FALSE(save_battle_layout(s, "../copy"));
+    battle_editor_mode = 0;
+}
+
+// The developer editor's battle: whatever slot 0 held, it becomes one editor object at the
+// centre, where the star map looked, and it runs on without an end.
+TEST_F(BattleRules, TheEditorBattleIsOneObjectAtTheCentreWhereTheMapLooked)
+{
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+    SpaceBattle& s = space_battles[0];
+    const float focus[4] = {7, 120, -80, 1};
+    std::copy(focus, focus + 4, camera_focus);
+    battle_editor_mode = 1;
+    const int object = start_new_space_battle(s);
+    EXPECT_EQ(object, 0);
+    EXPECT_EQ(s.active, 1);
+    EXPECT_EQ(s.entity_count, 1);
+    EXPECT_EQ(s.fleet_count, 0);
+    EXPECT_TRUE(s.guns.empty());
+    EXPECT_EQ(s.planet_side, -1);
+    EXPECT_EQ(s.galaxy_pos.x, 0.0f);
+    EXPECT_EQ(s.galaxy_pos.y, 120.0f);
+    EXPECT_EQ(s.galaxy_pos.z, -80.0f);
+    const BattleEntity& e = s.entities[0];
+    EXPECT_TRUE(e.active);
+    EXPECT_EQ(e.model_group, 18);
+    EXPECT_EQ(e.model_row, 0);
+    EXPECT_EQ(e.design, 0x8000);
+    EXPECT_EQ(e.side, 0);
+    EXPECT_EQ(e.position.x, 0.0f);
+    EXPECT_EQ(e.position.y, 0.0f);
+    EXPECT_EQ(e.position.z, 0.0f);
+    for (int t = 0; t < 200; ++t) step_space_battles();
+    EXPECT_EQ(s.active, 1) << "the editor battle has no end";
+    EXPECT_TRUE(s.entities[0].active);
     battle_editor_mode = 0;
 }
 
