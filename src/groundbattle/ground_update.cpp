@@ -84,12 +84,14 @@ void stop_rule(TankGroup& g)
     g.flags &= ~(TG_SLIDE | TG_ATTACK | TG_MOVING | TG_CHASING);
 }
 
-// The group's slope on the terrain at its position; the view draws it, the tick keeps it.
+// The group's slope on the terrain at its position; the view draws it, the tick keeps it. The
+// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill.
 void place_unit_model(GrWar& w, TankGroup& g)
 {
     float pos[3];
     orientation_on_terrain(g.world_x, g.world_y, g.heading, w.planet - 1, g.orientation, pos);
     g.world_h = pos[0];
+    if (!(g.flags & (TG_TURRET | TG_MINE))) g.top_speed = 3 * (g.orientation[1] + 1);
     g.flags |= TG_MOVED;
 }
 

@@ -580,6 +580,12 @@ struct SampleInvasion {
 // ground units is put `distance` east of the first planet of another empire, which gets a
 // garrison of that many tanks; false when the game has no such fleet or planet.
 bool set_up_sample_invasion(SampleInvasion& out, int garrison, float distance);
+// The defensive building of the sample planet: one rocket turret.
+constexpr int SAMPLE_TOWER = 32;
+// The local empire develops a mine layer (mines and the second detonator) and a strike carrier
+// and takes one of each in the fleet; the defender puts up a finished rocket tower on the
+// planet. False when the designs or the tower find no room.
+bool arm_sample_invasion(const SampleInvasion& s);
 // The script line "<tick> <move fleet> ..." that sends the fleet to invade its target.
 std::string sample_invasion_order(const SampleInvasion& s, int tick);
 

@@ -442,4 +442,68 @@ TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
     EXPECT_GT(hurt, 0) << "bombs fall around the strike point";
 }
 
+// Each movement update starts with the view's flags clear; wherever the tick places a group the
+// slope under it sets its top speed, 3 (f + 1) with f the height part of its forward direction:
+// slower uphill, faster downhill, 3 across the slope, whatever the kind's own speed.
+TEST_F(RealTime, EachUpdateStartsCleanAndTheSlopeSetsTheTopSpeed)
+{
+    // The vertical axis points down: the ground rises towards +x, k per height sample.
+    const double k = 20;
+    terrain_maps.assign(1, TerrainMap{});
+    for (int v = 0; v < 50; ++v)
+        for (int u = 0; u < 50; ++u) terrain_maps[0].heights[v * 50 + u] = static_cast<int16_t>((k * u + 700) * 16);
+    Bolygok[PLANET].pMap = 0;
+    const int s = tank(ATTACKER, 60, 60);
+    TankGroup& g = *war().group(s);
+    g.flags |= TG_MOVED | TG_TURRET_MOVED | 0x4000;
+    update_group_movement(war(), s);
+    EXPECT_EQ(g.flags & (TG_MOVED | TG_TURRET_MOVED | 0x4000), 0u) << "an idle group starts clean";
+    auto turn_to = [&](TankGroup& t, int slot, float heading) {
+        t.desired_heading = heading;
+        t.flags |= 0x1000;
+        for (int i = 0; i < 200 && (t.flags & 0x1000); ++i) update_group_movement(war(), slot);
+        EXPECT_NEAR(t.heading, heading, 0.001f);
+    };
+    // The rise along the heading, per unit of ground: -k * 49 / 8192 along +x.
+    auto top_speed = [&](float heading) {
+        const double m = -k * 49 / 8192 * std::cos(heading);
+        return 3 * (1 + m / std::sqrt(1 + m * m));
+    };
+    struct Case {
+        float heading;
+        const char* why;
+    };
+    for (const Case c : {Case{0.05f, "uphill"}, Case{3.14159f, "downhill"}, Case{1.5708f, "across"}}) {
+        turn_to(g, s, c.heading);
+        // The slope is sampled a hundredth of a unit ahead in floats: about 1 % of noise.
+        EXPECT_NEAR(g.top_speed, top_speed(c.heading), 0.04) << c.why;
+    }
+    EXPECT_LT(top_speed(0.05f), 2.7);
+    EXPECT_GT(top_speed(3.14159f), 3.3);
+    const int hover = tank(ATTACKER, 120, 120, {}, 21);
+    ASSERT_EQ(war().group(hover)->top_speed, 6.0f) << "the hover kind's own speed";
+    turn_to(*war().group(hover), hover, 1.5708f);
+    EXPECT_NEAR(war().group(hover)->top_speed, 3.0f, 0.01f) << "placed across the slope";
+}
+
+// A target on the group's own point has no direction: the aim stays as it was, in the fire rule
+// and in the movement update's attack step alike.
+TEST_F(RealTime, ATargetOnTheGroupsOwnPointLeavesTheAimAsItWas)
+{
+    const int a = tank(ATTACKER, 70, 70, {163});
+    const int b = tank(DEFENDER, 70, 70);
+    TankGroup& g = *war().group(a);
+    ASSERT_EQ(g.world_x, war().group(b)->world_x);
+    ASSERT_EQ(g.world_y, war().group(b)->world_y);
+    g.aim_angle = g.turret_angle = 1.0f;
+    aim_and_fire(war(), a, b);
+    EXPECT_EQ(g.aim_angle, 1.0f);
+    EXPECT_EQ(g.turret_angle, 1.0f);
+    g.attack_target = b;
+    g.flags |= TG_ATTACK;
+    update_group_movement(war(), a);
+    EXPECT_EQ(g.aim_angle, 1.0f);
+    EXPECT_EQ(g.turret_angle, 1.0f);
+}
+
 } // namespace
