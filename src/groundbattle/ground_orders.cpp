@@ -222,6 +222,7 @@ void launch_orbital_strike(GrWar& w, int x, int y, int kind, int owner)
             spawn_ai_shot(w, z - 3000, wx + static_cast<float>(b - 1000), wy + static_cast<float>(a - 1000),
                           static_cast<int>(z + 300), static_cast<int>(wx + static_cast<float>(v - 200)),
                           static_cast<int>(wy + static_cast<float>(u - 200)), 300, 10, static_cast<int>(z));
+            ground_sound(w, CUE_SHOT);
         }
     } else if (kind == 0) {
         start_fighter_flyby(w, z, wx, wy, z);

@@ -3,6 +3,8 @@
 
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
+#include "platform/crt_random.h"
+#include "shell/screen_state.h"
 #include "surface/building_view.h"
 
 namespace {
@@ -96,6 +98,15 @@ void repair_all_groups(int planet)
 }
 
 GroundViewHooks ground_view_hooks;
+
+void ground_sound(const GrWar& w, int first, int count)
+{
+    if (!ground_view_hooks.sound || w.simulating || count < 1) return;
+    if (current_screen != SCREEN_COLONY || current_planet != w.planet || screen_change_pending ||
+        screen_transition_active)
+        return;
+    ground_view_hooks.sound(first + platform::crt_rand() % count);
+}
 
 void clear_group_marks(GrWar& w)
 {

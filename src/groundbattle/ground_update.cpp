@@ -218,6 +218,7 @@ void lay_mine(GrWar& w, TankGroup& g)
         for (Layer l : {Layer{0x4000, 3000, 0x4000}, Layer{0x8000, 5000, 0x8000}, Layer{0x10000, 10000, 0x100},
                         Layer{0x20000, 20000, 2}})
             if (g.weapons & l.bit) add_mine(w, g.cell_x, g.cell_y, g.owner, l.hp, l.weapons);
+        ground_sound(w, CUE_MINE_LAID);
         --g.mines_left;
     }
     g.mine_cell_x = g.cell_x, g.mine_cell_y = g.cell_y;
@@ -411,6 +412,7 @@ void update_group_movement(GrWar& w, int slot)
             if (dx * dx + dy * dy < 3500) {
                 remove_tank_group(w, slot);
                 forget_group_references(w, slot);
+                ground_sound(w, CUE_MINE_BEEP);
                 return;
             }
         }
@@ -535,7 +537,10 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
     auto give_up = [&] { g.flags &= ~(TG_ATTACK | TG_CHASING); };
     switch (weapon) {
     case 5:
-    case 6: spawn_beam(w, h, x, y, 300, t, roll() * live, weapon == 5 ? 4 : 5, slot); break;
+    case 6:
+        spawn_beam(w, h, x, y, 300, t, roll() * live, weapon == 5 ? 4 : 5, slot);
+        ground_sound(w, CUE_TANK_FIRE, 5);
+        break;
     case 0:
     case 1: {
         const int m = roll();
@@ -544,23 +549,32 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
                  t, static_cast<double>(h), static_cast<double>(x), static_cast<double>(y), slot);
         const int j = RANDOM_RANGE_LOGGED(2, 0, 9);
         spawn_rocket(w, h, x, y, 80, t, 2.0f, m * live, slot, weapon == 0 ? j < 2 : j < 5);
+        ground_sound(w, CUE_ROCKET, 3);
         break;
     }
     case 9:
         if (tg && (tg->flags & TG_CONVERTED) && g.weapons == WeaponSlotBit[9]) return give_up();
         spawn_shot(w, h, x, y, 300, t, (harmless ? 0 : 2 * g.owner + 1) + 100 * live, slot);
         break;
-    case 8: spawn_missile(w, h - 15, x, y, 300, t, roll() * live, slot); break;
+    case 8:
+        spawn_missile(w, h - 15, x, y, 300, t, roll() * live, slot);
+        ground_sound(w, CUE_SHOT);
+        break;
     case 3:
         if (tg && (tg->flags & TG_STUNNED) && g.weapons == WeaponSlotBit[3]) return give_up();
         spawn_heavy_shot(w, h, x, y, 300, t, (harmless ? 0 : g.owner) + 100 * live);
+        ground_sound(w, CUE_TANK_FIRE, 5);
         break;
     case 4:
     case 7: {
         int damage = roll() * live;
         if (weapon == 4) {
+            ground_sound(w, CUE_GUN, 4);
             lightning_tracers(w, t, h, x, y);
+            ground_sound(w, CUE_BLAST, 6);
             damage *= live;
+        } else {
+            ground_sound(w, CUE_LASER);
         }
         float th, tx, ty;
         if (tg && target_point(w, t, th, tx, ty))

@@ -224,8 +224,24 @@ struct GroundViewHooks {
     void (*draw_selection_marker)(const GrWar& w, int slot) = nullptr;   // per live group, per frame
     void (*release_models)(const GrWar& w, int slot) = nullptr;          // a group's body and gun models
     bool (*models_made)(const GrWar& w, int slot) = nullptr;             // the view made that group's models
+    void (*sound)(int cue) = nullptr;                                    // a cue of the ground war's table
 };
 extern GroundViewHooks ground_view_hooks;
+// Cues of the ground war's table (the first of each kind; the view holds the sounds).
+enum GroundCue : int {
+    CUE_MINE_BEEP = 0,
+    CUE_MINE_LAID = 1,
+    CUE_BLAST = 2, // Blast01 to Blast11
+    CUE_FLYBY = 17,
+    CUE_SHOT = 18,
+    CUE_GUN = 19,       // Gun1 to Gun4
+    CUE_ROCKET = 23,    // RocketV1-1 to -3
+    CUE_TANK_FIRE = 29, // Tankloves1 to 5
+    CUE_LASER = 43,
+};
+// One of `count` cues from `first`, drawn by this machine's own rand(): played only while the
+// planet is viewed (colony screen, no screen change) and the battle is not simulated.
+void ground_sound(const GrWar& w, int first, int count = 1);
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);

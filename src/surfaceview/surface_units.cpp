@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound.h"
 #include "colony/colony_view.h"
 #include "shell/file.h"
 #include "surface/building_view.h"
@@ -627,6 +628,9 @@ void install_ground_view_hooks()
     ground_view_hooks.models_made = [](const GrWar& w, int slot) {
         return w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size() &&
                unit_views[size_t(slot)].made;
+    };
+    ground_view_hooks.sound = [](int cue) {
+        if (cue >= 0 && cue < GROUND_WAR_CUES) play_sound_cue(ground_war_cues[cue], false);
     };
 }
 

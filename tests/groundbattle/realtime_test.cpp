@@ -506,4 +506,51 @@ TEST_F(RealTime, ATargetOnTheGroupsOwnPointLeavesTheAimAsItWas)
     EXPECT_EQ(g.turret_angle, 1.0f);
 }
 
+std::vector<int> heard;
+
+// The battle sounds on the colony screen that shows its planet, and nowhere else: not on another
+// screen, not while a screen change waits, not while the battle is simulated.
+TEST_F(RealTime, TheBattleIsHeardOnlyWhereItIsWatched)
+{
+    const auto hooks_before = ground_view_hooks;
+    ground_view_hooks.sound = [](int cue) { heard.push_back(cue); };
+    const int layer = tank(ATTACKER, 50, 50, {170}, 23);
+    const int gun = tank(ATTACKER, 60, 60, {166});
+    const int target = tank(DEFENDER, 62, 60);
+    auto sounds = [&] {
+        heard.clear();
+        war().group(layer)->mine_switch = 1;
+        war().group(layer)->mine_cell_x = 0;
+        war().group(layer)->mines_left = 3;
+        update_group_movement(war(), layer); // lays a mine
+        fire_group_weapons_b(war(), gun, target, 0);
+        return heard;
+    };
+    struct Case {
+        int screen, planet, change, simulating;
+        bool heard;
+        const char* why;
+    };
+    for (const Case c : {Case{SCREEN_COLONY, PLANET, 0, 0, true, "watched"},
+                         Case{SCREEN_STARMAP, PLANET, 0, 0, false, "another screen"},
+                         Case{SCREEN_COLONY, PLANET + 1, 0, 0, false, "another planet"},
+                         Case{SCREEN_COLONY, PLANET, 1, 0, false, "a screen change waits"},
+                         Case{SCREEN_COLONY, PLANET, 0, 1, false, "simulated"}}) {
+        current_screen = c.screen, current_planet = c.planet, screen_change_pending = c.change;
+        war().simulating = static_cast<uint8_t>(c.simulating);
+        const std::vector<int> got = sounds();
+        if (!c.heard) {
+            EXPECT_TRUE(got.empty()) << c.why;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.why;
+        EXPECT_EQ(got[0], CUE_MINE_LAID) << "the mine laid";
+        EXPECT_GE(got[1], CUE_ROCKET) << "one of the three rocket launches";
+        EXPECT_LT(got[1], CUE_ROCKET + 3);
+    }
+    war().simulating = 0;
+    current_screen = 0, current_planet = 0, screen_change_pending = 0;
+    ground_view_hooks = hooks_before;
+}
+
 } // namespace
