@@ -629,8 +629,10 @@ void install_ground_view_hooks()
         return w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size() &&
                unit_views[size_t(slot)].made;
     };
+    // A table not filled yet (no colony screen came up) names no sound: silence.
     ground_view_hooks.sound = [](int cue) {
-        if (cue >= 0 && cue < GROUND_WAR_CUES) play_sound_cue(ground_war_cues[cue], false);
+        if (cue >= 0 && cue < GROUND_WAR_CUES && ground_war_cues[cue].file[0])
+            play_sound_cue(ground_war_cues[cue], false);
     };
 }
 
