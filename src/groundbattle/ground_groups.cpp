@@ -295,6 +295,7 @@ void remove_tank_group(GrWar& w, int s)
     free_record(w, s);
     if (!mine) return;
     surface_scorch_mark(w.planet, wh, wx, wy);
+    ground_blast_effects(w, wh, wx, wy, 10, 16);
     ground_sound(w, CUE_BLAST, 5);
     for (int t = 0; t < w.hanytank(); ++t) {
         TankGroup* o = w.group(t);

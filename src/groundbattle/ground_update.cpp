@@ -30,24 +30,6 @@ constexpr float BRAKE_TURN = 1.495952380952381f;
 
 void trace(int line) { game_log("Registered number of %s is %d", "ground_update.cpp", line); }
 
-// A carrier shot down on the viewed surface: a flash and sixteen pieces, this machine's picture
-// only (its own generator, drawn only where the view shows the planet).
-void carrier_shot_down_effects(const GrWar& w, const TankGroup& g)
-{
-    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
-    using platform::crt_rand;
-    const float at[3] = {g.world_h, g.world_x, g.world_y};
-    if (PlanetParticles* pp = planet_particles(w.planet))
-        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(20 + crt_rand() % 70), 4);
-    for (int i = 0; i < 16; ++i) {
-        float v[3];
-        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
-        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
-        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
-        surface_debris(w.planet, at, v);
-    }
-}
-
 // Sub-steps that move things: none while a single-player game is paused.
 float moving_steps(int S) { return (game_paused && !multiplayer_game) ? 0.0f : static_cast<float>(S); }
 
@@ -292,6 +274,22 @@ void attack(GrWar& w, TankGroup& g, int S)
 void normal_update(GrWar& w, int slot) { update_group_movement(w, slot); }
 
 } // namespace
+
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces)
+{
+    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
+    using platform::crt_rand;
+    const float at[3] = {h, x, y};
+    if (PlanetParticles* pp = planet_particles(w.planet))
+        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(flash + crt_rand() % 70), 4);
+    for (int i = 0; i < pieces; ++i) {
+        float v[3];
+        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
+        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        surface_debris(w.planet, at, v);
+    }
+}
 
 int battle_steps_per_tick()
 {
@@ -622,7 +620,7 @@ bool update_landing_motion(GrWar& w, int slot)
                 g->owner = g->side;
                 forget_group_references(w, slot);
                 if (RANDOM_RANGE_LOGGED(2, 0, 19) < 6) {
-                    carrier_shot_down_effects(w, *g);
+                    ground_blast_effects(w, g->world_h, g->world_x, g->world_y, 20, 16);
                     trace(__LINE__);
                     remove_tank_group(w, slot);
                     return true;

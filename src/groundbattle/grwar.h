@@ -242,6 +242,9 @@ enum GroundCue : int {
 // One of `count` cues from `first`, drawn by this machine's own rand(): played only while the
 // planet is viewed (colony screen, no screen change) and the battle is not simulated.
 void ground_sound(const GrWar& w, int first, int count = 1);
+// A blast on the viewed surface, this machine's picture only (its own generator): a flash of
+// `flash` + rand() % 70 and that many pieces thrown up.
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);

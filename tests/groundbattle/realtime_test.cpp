@@ -353,6 +353,30 @@ TEST_F(RealTime, AShotDownCarrierFallsInPiecesOnTheViewedSurfaceOnly)
     surface_view_hooks = hooks_before;
 }
 
+// A group that falls and a mine that goes off blow up on the viewed surface only: 13 and 16
+// pieces (the turret of a building leaves the building's own ruin instead).
+TEST_F(RealTime, AFallenGroupAndABlastingMineThrowPiecesOnTheViewedSurfaceOnly)
+{
+    const auto hooks_before = surface_view_hooks;
+    surface_view_hooks.debris = [](int, const float*, const float*) { ++debris_pieces; };
+    for (int viewed : {PLANET, 0}) {
+        SCOPED_TRACE(viewed);
+        VisiblePlanet = viewed;
+        debris_pieces = 0;
+        const int s = tank(DEFENDER, 80, 80);
+        ASSERT_TRUE(damage_tank(war(), s, 1000000, NO_TARGET));
+        remove_tank_group(war(), s);
+        EXPECT_EQ(debris_pieces, viewed ? 13 : 0) << "a fallen group";
+        debris_pieces = 0;
+        const int m = add_mine(war(), 150, 150, ATTACKER, 3000, 0x4000);
+        ASSERT_GE(m, 0);
+        remove_tank_group(war(), m);
+        EXPECT_EQ(debris_pieces, viewed ? 16 : 0) << "a mine";
+    }
+    VisiblePlanet = 0;
+    surface_view_hooks = hooks_before;
+}
+
 TickView view_planet() { return TickView{false, true, PLANET}; }
 
 TEST_F(RealTime, ADecidedWarHandsThePlanetOver81TicksLaterViewedOrNot)
