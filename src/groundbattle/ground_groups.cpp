@@ -7,6 +7,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "shell/routines.h"
 #include "surface/building_view.h"
@@ -289,6 +290,8 @@ void remove_tank_group(GrWar& w, int s)
         return;
     }
     g->flags &= ~TG_MODELS;
+    // The last unit of a group gone: its comrades say so (not while a side regroups).
+    if (live_count(*g) == 0 && !regrouping) ground_speech_line(w, s % 3 + 1, g->owner == EN ? 7 : 9);
     bool mine = g->flags & TG_MINE;
     int mx = g->cell_x, my = g->cell_y;
     float wx = g->world_x, wy = g->world_y, wh = g->world_h;

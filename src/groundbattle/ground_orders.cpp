@@ -180,6 +180,7 @@ int detonate_group(int planet, int owner, int kind, int slot)
     const uint32_t bit = kind == 0 ? 0x40 : 0x80;
     if (!(g->weapons & bit) || (g->flags & (TG_DEAD | TG_REMOVED))) return -1;
     explode_tank(kind + 1, *w, slot);
+    ground_speech_line(*w, slot % 3 + 1, 4);
     return slot;
 }
 

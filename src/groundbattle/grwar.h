@@ -225,6 +225,7 @@ struct GroundViewHooks {
     void (*release_models)(const GrWar& w, int slot) = nullptr;          // a group's body and gun models
     bool (*models_made)(const GrWar& w, int slot) = nullptr;             // the view made that group's models
     void (*sound)(int cue) = nullptr;                                    // a cue of the ground war's table
+    void (*speech)(int speaker, int category) = nullptr;                 // a soldier's line
 };
 extern GroundViewHooks ground_view_hooks;
 // Cues of the ground war's table (the first of each kind; the view holds the sounds).
@@ -242,6 +243,8 @@ enum GroundCue : int {
 // One of `count` cues from `first`, drawn by this machine's own rand(): played only while the
 // planet is viewed (colony screen, no screen change) and the battle is not simulated.
 void ground_sound(const GrWar& w, int first, int count = 1);
+// A soldier's line, under the same rule as the sounds.
+void ground_speech_line(const GrWar& w, int speaker, int category);
 // A blast on the viewed surface, this machine's picture only (its own generator): a flash of
 // `flash` + rand() % 70 and that many pieces thrown up.
 void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);

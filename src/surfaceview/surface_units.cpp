@@ -11,6 +11,8 @@
 #include <string>
 
 #include "audio/sound.h"
+#include "audio/speech.h"
+#include "surface/soldier_speech.h"
 #include "colony/colony_view.h"
 #include "shell/file.h"
 #include "surface/building_view.h"
@@ -633,6 +635,10 @@ void install_ground_view_hooks()
     ground_view_hooks.sound = [](int cue) {
         if (cue >= 0 && cue < GROUND_WAR_CUES && ground_war_cues[cue].file[0])
             play_sound_cue(ground_war_cues[cue], false);
+    };
+    // Likewise a speech bank not registered has no speakers.
+    ground_view_hooks.speech = [](int speaker, int category) {
+        if (ground_speech.first) play_speech(ground_speech, speaker, category);
     };
 }
 

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace ground_test;
 
@@ -574,6 +576,37 @@ TEST_F(RealTime, TheBattleIsHeardOnlyWhereItIsWatched)
     }
     war().simulating = 0;
     current_screen = 0, current_planet = 0, screen_change_pending = 0;
+    ground_view_hooks = hooks_before;
+}
+
+std::vector<std::pair<int, int>> spoken;
+
+// On the watched planet the soldiers speak when a group of theirs is gone (category 7 for the
+// local empire's, 9 for another's) and when one blows itself up (4); elsewhere they are silent.
+TEST_F(RealTime, SoldiersSpeakOfTheFallenAndOfADetonationWhereTheBattleIsWatched)
+{
+    const auto hooks_before = ground_view_hooks;
+    const int old_en = EN;
+    ground_view_hooks.speech = [](int speaker, int category) { spoken.push_back({speaker, category}); };
+    EN = ATTACKER;
+    current_planet = PLANET;
+    for (int watched : {1, 0}) {
+        SCOPED_TRACE(watched);
+        current_screen = watched ? SCREEN_COLONY : SCREEN_STARMAP;
+        spoken.clear();
+        const int own = tank(ATTACKER, 40, 40);
+        const int other = tank(DEFENDER, 160, 160);
+        for (int s : {own, other}) {
+            ASSERT_TRUE(damage_tank(war(), s, 1000000, NO_TARGET));
+            remove_tank_group(war(), s);
+        }
+        const int bomb = tank(ATTACKER, 100, 40, {154});
+        ASSERT_EQ(detonate_group(PLANET, ATTACKER, 0, bomb), bomb);
+        const std::vector<std::pair<int, int>> want{{own % 3 + 1, 7}, {other % 3 + 1, 9}, {bomb % 3 + 1, 4}};
+        EXPECT_EQ(spoken, (watched ? want : std::vector<std::pair<int, int>>()));
+    }
+    EN = old_en;
+    current_screen = 0, current_planet = 0;
     ground_view_hooks = hooks_before;
 }
 
