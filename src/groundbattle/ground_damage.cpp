@@ -108,6 +108,10 @@ bool damage_group(GrWar& w, int slot, int d, int a)
         bool destroyed = live_count(*g) == 0;
         if (destroyed) {
             if (!(g->flags & TG_TURRET)) surface_scorch_mark(w.planet, g->world_h, g->world_x, g->world_y);
+            if (!(g->flags & TG_COMPANION)) {
+                ground_blast_effects(w, g->world_h, g->world_x, g->world_y, 20, 13);
+                ground_sound(w, CUE_BLAST, 5);
+            }
             if (g->flags & TG_COMPANION) {
                 if (TankGroup* c = w.group(g->carrier)) c->companion = -1;
             } else if (a != NO_TARGET) {

@@ -7,6 +7,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "shell/routines.h"
 #include "surface/building_view.h"
@@ -289,12 +290,16 @@ void remove_tank_group(GrWar& w, int s)
         return;
     }
     g->flags &= ~TG_MODELS;
+    // The last unit of a group gone: its comrades say so (not while a side regroups).
+    if (live_count(*g) == 0 && !regrouping) ground_speech_line(w, s % 3 + 1, g->owner == EN ? 7 : 9);
     bool mine = g->flags & TG_MINE;
     int mx = g->cell_x, my = g->cell_y;
     float wx = g->world_x, wy = g->world_y, wh = g->world_h;
     free_record(w, s);
     if (!mine) return;
     surface_scorch_mark(w.planet, wh, wx, wy);
+    ground_blast_effects(w, wh, wx, wy, 10, 16);
+    ground_sound(w, CUE_BLAST, 5);
     for (int t = 0; t < w.hanytank(); ++t) {
         TankGroup* o = w.group(t);
         if (o && o->mine_cell_x == mx && o->mine_cell_y == my) o->mine_cell_x = o->mine_cell_y = 0;

@@ -180,6 +180,7 @@ int detonate_group(int planet, int owner, int kind, int slot)
     const uint32_t bit = kind == 0 ? 0x40 : 0x80;
     if (!(g->weapons & bit) || (g->flags & (TG_DEAD | TG_REMOVED))) return -1;
     explode_tank(kind + 1, *w, slot);
+    ground_speech_line(*w, slot % 3 + 1, 4);
     return slot;
 }
 
@@ -222,6 +223,7 @@ void launch_orbital_strike(GrWar& w, int x, int y, int kind, int owner)
             spawn_ai_shot(w, z - 3000, wx + static_cast<float>(b - 1000), wy + static_cast<float>(a - 1000),
                           static_cast<int>(z + 300), static_cast<int>(wx + static_cast<float>(v - 200)),
                           static_cast<int>(wy + static_cast<float>(u - 200)), 300, 10, static_cast<int>(z));
+            ground_sound(w, CUE_SHOT);
         }
     } else if (kind == 0) {
         start_fighter_flyby(w, z, wx, wy, z);

@@ -185,6 +185,7 @@ void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground)
 {
     if (w.flyby_active) return;
     w.flyby_active = 1;
+    ground_sound(w, CUE_FLYBY);
     for (int k = 0; k < FIGHTERS; ++k) {
         FighterRecord f{};
         const double a = 6.283f * static_cast<float>(k) / 5;
@@ -249,6 +250,7 @@ void rocket_step(GrWar& w, std::vector<uint8_t>& slot)
         if (speed > 20) r.vh *= 20 / speed, r.vx *= 20 / speed, r.vy *= 20 / speed;
         if (dist < 60) {
             slot.clear();
+            ground_sound(w, CUE_BLAST, 6);
             hit_group_or_building(w, r.target, r.damage, r.shooter, r.vx, r.vy);
             return;
         }
@@ -263,6 +265,7 @@ void explode_near_ground(GrWar& w, const ShotRecord& r, float reach2, int damage
         if (!g || (g->flags & (TG_DEAD | TG_TURRET))) continue;
         const float dx = g->world_x - r.x, dy = g->world_y - r.y;
         if (!(dx * dx + dy * dy < reach2)) continue;
+        ground_sound(w, CUE_BLAST, 6);
         if (damage_tank(w, i, damage, r.shooter)) destroyed(w, i);
     }
     damage_in_radius(w.planet, r.h, r.x, r.y, building_strength);

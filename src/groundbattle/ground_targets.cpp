@@ -3,6 +3,8 @@
 
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
+#include "platform/crt_random.h"
+#include "shell/screen_state.h"
 #include "surface/building_view.h"
 
 namespace {
@@ -96,6 +98,26 @@ void repair_all_groups(int planet)
 }
 
 GroundViewHooks ground_view_hooks;
+
+namespace {
+
+bool heard(const GrWar& w)
+{
+    return !w.simulating && current_screen == SCREEN_COLONY && current_planet == w.planet && !screen_change_pending &&
+           !screen_transition_active;
+}
+
+} // namespace
+
+void ground_sound(const GrWar& w, int first, int count)
+{
+    if (ground_view_hooks.sound && count >= 1 && heard(w)) ground_view_hooks.sound(first + platform::crt_rand() % count);
+}
+
+void ground_speech_line(const GrWar& w, int speaker, int category)
+{
+    if (ground_view_hooks.speech && heard(w)) ground_view_hooks.speech(speaker, category);
+}
 
 void clear_group_marks(GrWar& w)
 {

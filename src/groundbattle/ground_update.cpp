@@ -30,24 +30,6 @@ constexpr float BRAKE_TURN = 1.495952380952381f;
 
 void trace(int line) { game_log("Registered number of %s is %d", "ground_update.cpp", line); }
 
-// A carrier shot down on the viewed surface: a flash and sixteen pieces, this machine's picture
-// only (its own generator, drawn only where the view shows the planet).
-void carrier_shot_down_effects(const GrWar& w, const TankGroup& g)
-{
-    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
-    using platform::crt_rand;
-    const float at[3] = {g.world_h, g.world_x, g.world_y};
-    if (PlanetParticles* pp = planet_particles(w.planet))
-        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(20 + crt_rand() % 70), 4);
-    for (int i = 0; i < 16; ++i) {
-        float v[3];
-        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
-        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
-        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
-        surface_debris(w.planet, at, v);
-    }
-}
-
 // Sub-steps that move things: none while a single-player game is paused.
 float moving_steps(int S) { return (game_paused && !multiplayer_game) ? 0.0f : static_cast<float>(S); }
 
@@ -84,12 +66,14 @@ void stop_rule(TankGroup& g)
     g.flags &= ~(TG_SLIDE | TG_ATTACK | TG_MOVING | TG_CHASING);
 }
 
-// The group's slope on the terrain at its position; the view draws it, the tick keeps it.
+// The group's slope on the terrain at its position; the view draws it, the tick keeps it. The
+// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill.
 void place_unit_model(GrWar& w, TankGroup& g)
 {
     float pos[3];
     orientation_on_terrain(g.world_x, g.world_y, g.heading, w.planet - 1, g.orientation, pos);
     g.world_h = pos[0];
+    if (!(g.flags & (TG_TURRET | TG_MINE))) g.top_speed = 3 * (g.orientation[1] + 1);
     g.flags |= TG_MOVED;
 }
 
@@ -216,6 +200,7 @@ void lay_mine(GrWar& w, TankGroup& g)
         for (Layer l : {Layer{0x4000, 3000, 0x4000}, Layer{0x8000, 5000, 0x8000}, Layer{0x10000, 10000, 0x100},
                         Layer{0x20000, 20000, 2}})
             if (g.weapons & l.bit) add_mine(w, g.cell_x, g.cell_y, g.owner, l.hp, l.weapons);
+        ground_sound(w, CUE_MINE_LAID);
         --g.mines_left;
     }
     g.mine_cell_x = g.cell_x, g.mine_cell_y = g.cell_y;
@@ -289,6 +274,22 @@ void attack(GrWar& w, TankGroup& g, int S)
 void normal_update(GrWar& w, int slot) { update_group_movement(w, slot); }
 
 } // namespace
+
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces)
+{
+    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
+    using platform::crt_rand;
+    const float at[3] = {h, x, y};
+    if (PlanetParticles* pp = planet_particles(w.planet))
+        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(flash + crt_rand() % 70), 4);
+    for (int i = 0; i < pieces; ++i) {
+        float v[3];
+        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
+        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        surface_debris(w.planet, at, v);
+    }
+}
 
 int battle_steps_per_tick()
 {
@@ -409,6 +410,7 @@ void update_group_movement(GrWar& w, int slot)
             if (dx * dx + dy * dy < 3500) {
                 remove_tank_group(w, slot);
                 forget_group_references(w, slot);
+                ground_sound(w, CUE_MINE_BEEP);
                 return;
             }
         }
@@ -533,7 +535,10 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
     auto give_up = [&] { g.flags &= ~(TG_ATTACK | TG_CHASING); };
     switch (weapon) {
     case 5:
-    case 6: spawn_beam(w, h, x, y, 300, t, roll() * live, weapon == 5 ? 4 : 5, slot); break;
+    case 6:
+        spawn_beam(w, h, x, y, 300, t, roll() * live, weapon == 5 ? 4 : 5, slot);
+        ground_sound(w, CUE_TANK_FIRE, 5);
+        break;
     case 0:
     case 1: {
         const int m = roll();
@@ -542,23 +547,32 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
                  t, static_cast<double>(h), static_cast<double>(x), static_cast<double>(y), slot);
         const int j = RANDOM_RANGE_LOGGED(2, 0, 9);
         spawn_rocket(w, h, x, y, 80, t, 2.0f, m * live, slot, weapon == 0 ? j < 2 : j < 5);
+        ground_sound(w, CUE_ROCKET, 3);
         break;
     }
     case 9:
         if (tg && (tg->flags & TG_CONVERTED) && g.weapons == WeaponSlotBit[9]) return give_up();
         spawn_shot(w, h, x, y, 300, t, (harmless ? 0 : 2 * g.owner + 1) + 100 * live, slot);
         break;
-    case 8: spawn_missile(w, h - 15, x, y, 300, t, roll() * live, slot); break;
+    case 8:
+        spawn_missile(w, h - 15, x, y, 300, t, roll() * live, slot);
+        ground_sound(w, CUE_SHOT);
+        break;
     case 3:
         if (tg && (tg->flags & TG_STUNNED) && g.weapons == WeaponSlotBit[3]) return give_up();
         spawn_heavy_shot(w, h, x, y, 300, t, (harmless ? 0 : g.owner) + 100 * live);
+        ground_sound(w, CUE_TANK_FIRE, 5);
         break;
     case 4:
     case 7: {
         int damage = roll() * live;
         if (weapon == 4) {
+            ground_sound(w, CUE_GUN, 4);
             lightning_tracers(w, t, h, x, y);
+            ground_sound(w, CUE_BLAST, 6);
             damage *= live;
+        } else {
+            ground_sound(w, CUE_LASER);
         }
         float th, tx, ty;
         if (tg && target_point(w, t, th, tx, ty))
@@ -606,7 +620,7 @@ bool update_landing_motion(GrWar& w, int slot)
                 g->owner = g->side;
                 forget_group_references(w, slot);
                 if (RANDOM_RANGE_LOGGED(2, 0, 19) < 6) {
-                    carrier_shot_down_effects(w, *g);
+                    ground_blast_effects(w, g->world_h, g->world_x, g->world_y, 20, 16);
                     trace(__LINE__);
                     remove_tank_group(w, slot);
                     return true;

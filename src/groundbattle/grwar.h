@@ -224,8 +224,30 @@ struct GroundViewHooks {
     void (*draw_selection_marker)(const GrWar& w, int slot) = nullptr;   // per live group, per frame
     void (*release_models)(const GrWar& w, int slot) = nullptr;          // a group's body and gun models
     bool (*models_made)(const GrWar& w, int slot) = nullptr;             // the view made that group's models
+    void (*sound)(int cue) = nullptr;                                    // a cue of the ground war's table
+    void (*speech)(int speaker, int category) = nullptr;                 // a soldier's line
 };
 extern GroundViewHooks ground_view_hooks;
+// Cues of the ground war's table (the first of each kind; the view holds the sounds).
+enum GroundCue : int {
+    CUE_MINE_BEEP = 0,
+    CUE_MINE_LAID = 1,
+    CUE_BLAST = 2, // Blast01 to Blast11
+    CUE_FLYBY = 17,
+    CUE_SHOT = 18,
+    CUE_GUN = 19,       // Gun1 to Gun4
+    CUE_ROCKET = 23,    // RocketV1-1 to -3
+    CUE_TANK_FIRE = 29, // Tankloves1 to 5
+    CUE_LASER = 43,
+};
+// One of `count` cues from `first`, drawn by this machine's own rand(): played only while the
+// planet is viewed (colony screen, no screen change) and the battle is not simulated.
+void ground_sound(const GrWar& w, int first, int count = 1);
+// A soldier's line, under the same rule as the sounds.
+void ground_speech_line(const GrWar& w, int speaker, int category);
+// A blast on the viewed surface, this machine's picture only (its own generator): a flash of
+// `flash` + rand() % 70 and that many pieces thrown up.
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);
@@ -580,6 +602,12 @@ struct SampleInvasion {
 // ground units is put `distance` east of the first planet of another empire, which gets a
 // garrison of that many tanks; false when the game has no such fleet or planet.
 bool set_up_sample_invasion(SampleInvasion& out, int garrison, float distance);
+// The defensive building of the sample planet: one rocket turret.
+constexpr int SAMPLE_TOWER = 32;
+// The local empire develops a mine layer (mines and the second detonator) and a strike carrier
+// and takes one of each in the fleet; the defender puts up a finished rocket tower on the
+// planet. False when the designs or the tower find no room.
+bool arm_sample_invasion(const SampleInvasion& s);
 // The script line "<tick> <move fleet> ..." that sends the fleet to invade its target.
 std::string sample_invasion_order(const SampleInvasion& s, int tick);
 

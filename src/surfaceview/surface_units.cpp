@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound.h"
+#include "audio/speech.h"
+#include "surface/soldier_speech.h"
 #include "colony/colony_view.h"
 #include "shell/file.h"
 #include "surface/building_view.h"
@@ -634,6 +637,15 @@ void install_ground_view_hooks()
     ground_view_hooks.models_made = [](const GrWar& w, int slot) {
         return w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size() &&
                unit_views[size_t(slot)].made;
+    };
+    // A table not filled yet (no colony screen came up) names no sound: silence.
+    ground_view_hooks.sound = [](int cue) {
+        if (cue >= 0 && cue < GROUND_WAR_CUES && ground_war_cues[cue].file[0])
+            play_sound_cue(ground_war_cues[cue], false);
+    };
+    // Likewise a speech bank not registered has no speakers.
+    ground_view_hooks.speech = [](int speaker, int category) {
+        if (ground_speech.first) play_speech(ground_speech, speaker, category);
     };
 }
 

@@ -1,8 +1,8 @@
 // The sample folder's slot 8 (an invasion 100 ticks before the troops land) loaded in the real
 // program: the landing opens the colony screen on the invaded planet, which asks for the
 // landing units to be placed, and its pictures are the same every run; the player places them,
-// frames them and sends them at the defender, who falls; the planet is handed over to the player,
-// and the view goes back to the star map.
+// lays a mine, calls a strike, sends them at the defence and blows the mine layer up beside the
+// tower; the planet is handed over to the player, and the view goes back to the star map.
 #include "slot_game.h"
 
 #include <gtest/gtest.h>
@@ -96,43 +96,80 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
     }
 }
 
-// The landing played through (the sample's planet 7; 40 ms frames, the picture times are the
-// game clock's): 6.0 s the landing waits, the building panel names the waiting design; a right
-// click places the two tanks, "3" runs the game at the fastest speed; 9.0 s a frame selects both;
-// 9.6 s a right click on the garrison's tank sends both at it; the garrison falls, the war is
-// decided and handed over 81 ticks later: the planet is the player's, and the star map comes back
-// with the game running. The pictures are the same at 2 and at 8 raster threads.
-TEST(GroundBattleEndToEnd, SlotEightsLandingIsPlacedFramedSentInAndTakesThePlanet)
+// The landing played through with every order the surface offers (the sample's planet 7, held
+// by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): 6.0 s the
+// landing waits, the building panel names the waiting design; a right click places the two tanks,
+// the mine layer and the strike carrier, "3" runs the game at the fastest speed; 8.0 s a click
+// selects the mine layer, its mine button lays a mine, a right click sends it to the tower; 8.8 s a
+// frame takes the tanks, the mine layer and its mine, a right click on the tower sends them at it,
+// and the tower's turret fires at the mine layer; 9.6 s the strike button and a click call the
+// fighters down on the garrison's tank, which falls; 12.0 s the detonator blows the mine layer up
+// beside the tower, whose turret falls with it; the war is decided and handed over 81 ticks later:
+// the planet is the player's, and the star map comes back with the game running. The pictures are
+// the same at 2 and at 8 raster threads.
+TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlanet)
 {
+    auto click = [](int ms, int x, int y, const char* button = "left") {
+        const std::string b(button);
+        return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+               std::to_string(ms + 40) + " down " + b + "\n" + std::to_string(ms + 120) + " up " + b + "\n";
+    };
     const std::string events = screenshot_keys(6000, 40) + "6200 move 420 150\n6300 down right\n6400 up right\n"
-                               "6600 key 3\n9000 move 370 120\n9040 down left\n9120 move 400 140\n"
-                               "9200 move 460 180\n9280 up left\n" +
-                               screenshot_keys(9300, 40) + "9600 move 203 193\n9620 down right\n9700 up right\n" +
-                               screenshot_keys(11000, 40) + screenshot_keys(14000, 40) + screenshot_keys(18200, 40) +
-                               "18300 close\n";
+                               "6600 key 3\n" +
+                               click(8000, 405, 88) + click(8200, 227, 458) + click(8400, 440, 235, "right") +
+                               "8800 move 370 70\n8840 down left\n8920 move 400 85\n9000 move 445 105\n"
+                               "9080 up left\n" +
+                               click(9200, 365, 225, "right") + screenshot_keys(9400, 40) + click(9600, 358, 458) +
+                               click(9800, 330, 285) + screenshot_keys(10800, 40) + click(12000, 293, 458) +
+                               screenshot_keys(12300, 40) + screenshot_keys(17500, 40) + "17600 close\n";
     const SlotEightRun r = run_slot_eight(2, events);
     const std::string& logs = r.logs;
     for (int i = 0; i < 5; ++i) ASSERT_EQ(r.shot[i].size(), 921656u) << i;
     // The placement panel: its backdrop, and the waiting design's name over it.
     EXPECT_GT(bright_pixels(r.shot[0], 44, 138, 164, 152), 20) << "the waiting design is named";
     EXPECT_EQ(bright_pixels(r.shot[0], 40, 60, 150, 120), 0) << "the backdrop is dark";
-    // Both placed tanks were framed and sent at the defender, one command each.
-    EXPECT_EQ(count_of(logs, "Command arrived: Tank attack"), 2);
-    EXPECT_EQ(count_of(logs, "Command arrived: Tank move"), 0);
-    // The landing's hits felled the garrison's tank; the landed tanks stood to the end.
-    const size_t attacked = logs.find("Command arrived: Tank attack");
+    // Slots of the battle: 0 the garrison's tank, 1 the tower's turret, 2 and 5 the landed tanks,
+    // 3 the mine layer, 4 the strike carrier, 6 the mine it lays.
+    const auto at = [&](const std::string& what, size_t from = 0) { return logs.find(what, from); };
+    const size_t switched = at("Command arrived: Mine Switch");
+    ASSERT_NE(switched, std::string::npos);
+    EXPECT_EQ(count_of(logs, "Command arrived: Mine Switch"), 1);
+    EXPECT_NE(at("R 2,600,600,", switched), std::string::npos) << "a mine is laid (its unused roll)";
+    EXPECT_EQ(count_of(logs, "Command arrived: Tank move"), 1) << "the mine layer sent to the tower";
+    // The framed tanks, mine layer and mine are sent at the tower: one command each.
+    EXPECT_EQ(count_of(logs, "Command arrived: Tank attack"), 4);
+    const size_t attacked = at("Command arrived: Tank attack");
     ASSERT_NE(attacked, std::string::npos);
-    EXPECT_GT(count_of(logs, "Warfare damage target: 0 "), 3) << "the landing's hits";
-    const size_t garrison_lost = logs.find("Remove tank group planet:7, pos: 0", attacked);
+    // The tower's turret fires at the mine layer and hits it.
+    const size_t rocket = at("Rocket launch  target: 3 ", attacked);
+    ASSERT_NE(rocket, std::string::npos) << "the turret fires";
+    std::string line = logs.substr(rocket, logs.find('\n', rocket) - rocket);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    EXPECT_TRUE(line.ends_with(" tank: 1")) << line << ": the turret's slot";
+    EXPECT_GT(count_of(logs, "Warfare damage target: 3 "), 0) << "the mine layer is hit";
+    // The fighters fell the garrison's tank.
+    const size_t struck = at("Command arrived: Egyes legicsapas");
+    ASSERT_NE(struck, std::string::npos);
+    EXPECT_EQ(count_of(logs, "Command arrived: Egyes legicsapas"), 1);
+    const size_t garrison_lost = at("Remove tank group planet:7, pos: 0", struck);
     ASSERT_NE(garrison_lost, std::string::npos);
-    const size_t handed_over = logs.find("Registered number of housekeeping.cpp", garrison_lost);
+    // The detonation takes the mine layer and the turret beside it.
+    const size_t detonated = at("Command arrived: Detonator");
+    ASSERT_NE(detonated, std::string::npos);
+    const size_t layer_gone = at("Remove tank group planet:7, pos: 3", detonated);
+    const size_t turret_gone = at("Remove tank group planet:7, pos: 1", detonated);
+    ASSERT_NE(layer_gone, std::string::npos);
+    ASSERT_NE(turret_gone, std::string::npos);
+    EXPECT_EQ(at("Remove tank group planet:7, pos: 1"), turret_gone) << "the turret stood until then";
+    // Decided and handed over once, after both defenders fell: the planet is the local empire's.
+    const size_t handed_over = at("Registered number of housekeeping.cpp", std::max(garrison_lost, turret_gone));
     ASSERT_NE(handed_over, std::string::npos);
-    for (const char* landed : {"Remove tank group planet:7, pos: 1", "Remove tank group planet:7, pos: 2"})
-        EXPECT_GT(logs.find(landed, attacked), handed_over) << landed << ": no landed tank fell in the battle";
-    // Decided and handed over once: the planet is the local empire's.
     EXPECT_EQ(count_of(logs, "Registered number of housekeeping.cpp"), 1);
+    for (const char* landed : {"Remove tank group planet:7, pos: 2", "Remove tank group planet:7, pos: 5"})
+        EXPECT_GT(at(landed), handed_over) << landed << ": no landed tank fell in the battle";
+    EXPECT_GT(at("Remove tank group planet:7, pos: 6"), handed_over) << "the mine lay until the hand-over";
     EXPECT_EQ(count_of(logs, "BolygoElfoglal(7, 1)"), 1);
-    EXPECT_GT(logs.find("BolygoElfoglal(7, 1)"), handed_over);
+    EXPECT_GT(at("BolygoElfoglal(7, 1)"), handed_over);
     // The star map (entered at the load, then again after the hand-over) with the game running.
     EXPECT_EQ(count_of(r.system_log, "Starmap - belep"), 2) << r.system_log;
     EXPECT_GT(mean_brightness(r.shot[3], 100, 60, 540, 300), 60) << "the surface while fought";

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace ground_test;
 
@@ -353,6 +355,30 @@ TEST_F(RealTime, AShotDownCarrierFallsInPiecesOnTheViewedSurfaceOnly)
     surface_view_hooks = hooks_before;
 }
 
+// A group that falls and a mine that goes off blow up on the viewed surface only: 13 and 16
+// pieces (the turret of a building leaves the building's own ruin instead).
+TEST_F(RealTime, AFallenGroupAndABlastingMineThrowPiecesOnTheViewedSurfaceOnly)
+{
+    const auto hooks_before = surface_view_hooks;
+    surface_view_hooks.debris = [](int, const float*, const float*) { ++debris_pieces; };
+    for (int viewed : {PLANET, 0}) {
+        SCOPED_TRACE(viewed);
+        VisiblePlanet = viewed;
+        debris_pieces = 0;
+        const int s = tank(DEFENDER, 80, 80);
+        ASSERT_TRUE(damage_tank(war(), s, 1000000, NO_TARGET));
+        remove_tank_group(war(), s);
+        EXPECT_EQ(debris_pieces, viewed ? 13 : 0) << "a fallen group";
+        debris_pieces = 0;
+        const int m = add_mine(war(), 150, 150, ATTACKER, 3000, 0x4000);
+        ASSERT_GE(m, 0);
+        remove_tank_group(war(), m);
+        EXPECT_EQ(debris_pieces, viewed ? 16 : 0) << "a mine";
+    }
+    VisiblePlanet = 0;
+    surface_view_hooks = hooks_before;
+}
+
 TickView view_planet() { return TickView{false, true, PLANET}; }
 
 TEST_F(RealTime, ADecidedWarHandsThePlanetOver81TicksLaterViewedOrNot)
@@ -440,6 +466,148 @@ TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
     for (int t : targets)
         if (const TankGroup* g = war().group(t); !g || g->hp[0] < g->maxhp) ++hurt;
     EXPECT_GT(hurt, 0) << "bombs fall around the strike point";
+}
+
+// Each movement update starts with the view's flags clear; wherever the tick places a group the
+// slope under it sets its top speed, 3 (f + 1) with f the height part of its forward direction:
+// slower uphill, faster downhill, 3 across the slope, whatever the kind's own speed.
+TEST_F(RealTime, EachUpdateStartsCleanAndTheSlopeSetsTheTopSpeed)
+{
+    // The vertical axis points down: the ground rises towards +x, k per height sample.
+    const double k = 20;
+    terrain_maps.assign(1, TerrainMap{});
+    for (int v = 0; v < 50; ++v)
+        for (int u = 0; u < 50; ++u) terrain_maps[0].heights[v * 50 + u] = static_cast<int16_t>((k * u + 700) * 16);
+    Bolygok[PLANET].pMap = 0;
+    const int s = tank(ATTACKER, 60, 60);
+    TankGroup& g = *war().group(s);
+    g.flags |= TG_MOVED | TG_TURRET_MOVED | 0x4000;
+    update_group_movement(war(), s);
+    EXPECT_EQ(g.flags & (TG_MOVED | TG_TURRET_MOVED | 0x4000), 0u) << "an idle group starts clean";
+    auto turn_to = [&](TankGroup& t, int slot, float heading) {
+        t.desired_heading = heading;
+        t.flags |= 0x1000;
+        for (int i = 0; i < 200 && (t.flags & 0x1000); ++i) update_group_movement(war(), slot);
+        EXPECT_NEAR(t.heading, heading, 0.001f);
+    };
+    // The rise along the heading, per unit of ground: -k * 49 / 8192 along +x.
+    auto top_speed = [&](float heading) {
+        const double m = -k * 49 / 8192 * std::cos(heading);
+        return 3 * (1 + m / std::sqrt(1 + m * m));
+    };
+    struct Case {
+        float heading;
+        const char* why;
+    };
+    for (const Case c : {Case{0.05f, "uphill"}, Case{3.14159f, "downhill"}, Case{1.5708f, "across"}}) {
+        turn_to(g, s, c.heading);
+        // The slope is sampled a hundredth of a unit ahead in floats: about 1 % of noise.
+        EXPECT_NEAR(g.top_speed, top_speed(c.heading), 0.04) << c.why;
+    }
+    EXPECT_LT(top_speed(0.05f), 2.7);
+    EXPECT_GT(top_speed(3.14159f), 3.3);
+    const int hover = tank(ATTACKER, 120, 120, {}, 21);
+    ASSERT_EQ(war().group(hover)->top_speed, 6.0f) << "the hover kind's own speed";
+    turn_to(*war().group(hover), hover, 1.5708f);
+    EXPECT_NEAR(war().group(hover)->top_speed, 3.0f, 0.01f) << "placed across the slope";
+}
+
+// A target on the group's own point has no direction: the aim stays as it was, in the fire rule
+// and in the movement update's attack step alike.
+TEST_F(RealTime, ATargetOnTheGroupsOwnPointLeavesTheAimAsItWas)
+{
+    const int a = tank(ATTACKER, 70, 70, {163});
+    const int b = tank(DEFENDER, 70, 70);
+    TankGroup& g = *war().group(a);
+    ASSERT_EQ(g.world_x, war().group(b)->world_x);
+    ASSERT_EQ(g.world_y, war().group(b)->world_y);
+    g.aim_angle = g.turret_angle = 1.0f;
+    aim_and_fire(war(), a, b);
+    EXPECT_EQ(g.aim_angle, 1.0f);
+    EXPECT_EQ(g.turret_angle, 1.0f);
+    g.attack_target = b;
+    g.flags |= TG_ATTACK;
+    update_group_movement(war(), a);
+    EXPECT_EQ(g.aim_angle, 1.0f);
+    EXPECT_EQ(g.turret_angle, 1.0f);
+}
+
+std::vector<int> heard;
+
+// The battle sounds on the colony screen that shows its planet, and nowhere else: not on another
+// screen, not while a screen change waits, not while the battle is simulated.
+TEST_F(RealTime, TheBattleIsHeardOnlyWhereItIsWatched)
+{
+    const auto hooks_before = ground_view_hooks;
+    ground_view_hooks.sound = [](int cue) { heard.push_back(cue); };
+    const int layer = tank(ATTACKER, 50, 50, {170}, 23);
+    const int gun = tank(ATTACKER, 60, 60, {166});
+    const int target = tank(DEFENDER, 62, 60);
+    auto sounds = [&] {
+        heard.clear();
+        war().group(layer)->mine_switch = 1;
+        war().group(layer)->mine_cell_x = 0;
+        war().group(layer)->mines_left = 3;
+        update_group_movement(war(), layer); // lays a mine
+        fire_group_weapons_b(war(), gun, target, 0);
+        return heard;
+    };
+    struct Case {
+        int screen, planet, change, simulating;
+        bool heard;
+        const char* why;
+    };
+    for (const Case c : {Case{SCREEN_COLONY, PLANET, 0, 0, true, "watched"},
+                         Case{SCREEN_STARMAP, PLANET, 0, 0, false, "another screen"},
+                         Case{SCREEN_COLONY, PLANET + 1, 0, 0, false, "another planet"},
+                         Case{SCREEN_COLONY, PLANET, 1, 0, false, "a screen change waits"},
+                         Case{SCREEN_COLONY, PLANET, 0, 1, false, "simulated"}}) {
+        current_screen = c.screen, current_planet = c.planet, screen_change_pending = c.change;
+        war().simulating = static_cast<uint8_t>(c.simulating);
+        const std::vector<int> got = sounds();
+        if (!c.heard) {
+            EXPECT_TRUE(got.empty()) << c.why;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.why;
+        EXPECT_EQ(got[0], CUE_MINE_LAID) << "the mine laid";
+        EXPECT_GE(got[1], CUE_ROCKET) << "one of the three rocket launches";
+        EXPECT_LT(got[1], CUE_ROCKET + 3);
+    }
+    war().simulating = 0;
+    current_screen = 0, current_planet = 0, screen_change_pending = 0;
+    ground_view_hooks = hooks_before;
+}
+
+std::vector<std::pair<int, int>> spoken;
+
+// On the watched planet the soldiers speak when a group of theirs is gone (category 7 for the
+// local empire's, 9 for another's) and when one blows itself up (4); elsewhere they are silent.
+TEST_F(RealTime, SoldiersSpeakOfTheFallenAndOfADetonationWhereTheBattleIsWatched)
+{
+    const auto hooks_before = ground_view_hooks;
+    const int old_en = EN;
+    ground_view_hooks.speech = [](int speaker, int category) { spoken.push_back({speaker, category}); };
+    EN = ATTACKER;
+    current_planet = PLANET;
+    for (int watched : {1, 0}) {
+        SCOPED_TRACE(watched);
+        current_screen = watched ? SCREEN_COLONY : SCREEN_STARMAP;
+        spoken.clear();
+        const int own = tank(ATTACKER, 40, 40);
+        const int other = tank(DEFENDER, 160, 160);
+        for (int s : {own, other}) {
+            ASSERT_TRUE(damage_tank(war(), s, 1000000, NO_TARGET));
+            remove_tank_group(war(), s);
+        }
+        const int bomb = tank(ATTACKER, 100, 40, {154});
+        ASSERT_EQ(detonate_group(PLANET, ATTACKER, 0, bomb), bomb);
+        const std::vector<std::pair<int, int>> want{{own % 3 + 1, 7}, {other % 3 + 1, 9}, {bomb % 3 + 1, 4}};
+        EXPECT_EQ(spoken, (watched ? want : std::vector<std::pair<int, int>>()));
+    }
+    EN = old_en;
+    current_screen = 0, current_planet = 0;
+    ground_view_hooks = hooks_before;
 }
 
 } // namespace

@@ -56,15 +56,17 @@ bool write_slot(int slot, const char* name)
 }
 
 // The invasion's game from its start, with its order queued; false when the map has none. The
-// garrison is one tank against the two that land: a fight the player can win, not one decided
-// before it starts.
+// garrison is one tank and a rocket tower against two tanks, a mine layer and a strike carrier:
+// a fight the player can win with every order the surface offers, not one decided before it
+// starts.
 bool start_invasion(CommandScript& script)
 {
     start_simulation({4711, 3, 30});
     SampleInvasion s;
     std::string error;
     script = {};
-    return set_up_sample_invasion(s, 1, 1.5f) && parse_command_script(sample_invasion_order(s, 30), script, error);
+    return set_up_sample_invasion(s, 1, 1.5f) && arm_sample_invasion(s) &&
+           parse_command_script(sample_invasion_order(s, 30), script, error);
 }
 
 // Slot 8: played once to find the landing's tick, then again to 100 ticks before it.
