@@ -150,6 +150,18 @@ std::string build_demand_text(int list)
     return item;
 }
 
+// A special's two texts, for the one composed and the one received alike; empty for no special.
+DiplomacyTextPanel special_panel(int special)
+{
+    DiplomacyTextPanel p;
+    if (special < 0 || size_t(special) >= diplomacy_specials.size()) return p;
+    const DiplomacySpecial& sp = diplomacy_specials[size_t(special)];
+    std::snprintf(p.lines[0], DIPLOMACY_LINE_SIZE, "%s", sp.first_text.c_str());
+    std::snprintf(p.lines[1], DIPLOMACY_LINE_SIZE, "%s", sp.second_text.c_str());
+    p.count = 2;
+    return p;
+}
+
 void compose_text(int group, int item, const std::string& text2, const std::string& text3)
 {
     DiplomacyScreenState& s = diplomacy_screen;
@@ -215,13 +227,7 @@ void compose_message(DiplomacyContact& c)
         const OfferMenu& m = offer_menus[50];
         const int i = s.chosen_submenu;
         s.choice.special = i >= 0 && i < m.count ? m.items[i].value : -1;
-        s.composed = DiplomacyTextPanel{};
-        if (s.choice.special >= 0 && size_t(s.choice.special) < diplomacy_specials.size()) {
-            const DiplomacySpecial& sp = diplomacy_specials[size_t(s.choice.special)];
-            std::snprintf(s.composed.lines[0], DIPLOMACY_LINE_SIZE, "%s", sp.first_text.c_str());
-            std::snprintf(s.composed.lines[1], DIPLOMACY_LINE_SIZE, "%s", sp.second_text.c_str());
-            s.composed.count = 2;
-        }
+        s.composed = special_panel(s.choice.special);
         break;
     }
     default: return;
@@ -369,7 +375,9 @@ void read_pending(const DiplomacyContact& c)
     case MSG_DEMAND: build(2, 0, received_item(m.Data1, m.Data2, m.kitol2), ""); break;
     // A gift of a hostage names the receiver's family member, as an exchange does.
     case MSG_OFFER: build(3, 0, received_item(m.Data1, m.Data2, EN), ""); break;
-    default: break;
+    case MSG_SPECIAL: s.incoming = special_panel(m.Data1); break;
+    // A kind without a text leaves no earlier message's text behind.
+    default: s.incoming = DiplomacyTextPanel{}; break;
     }
 }
 

@@ -75,6 +75,8 @@ std::vector<SpyListRow> spy_mission_rows(int slot);
 // The result lines of a finished mission's report (kinds 1 and 7), values filled in: what the
 // agent found or did, or why nothing came of it (999 no valid target, 998 the hunted escaped).
 std::vector<std::string> spy_report_result_lines(const KemBeszolasTipus& r);
+// The head animation (in "anim/fejek/") of an agent of `race`; the empty head outside races 1 to 14.
+const char* spy_head_file(int race);
 // Living empires 1..8 met by the local empire; race 5 cannot be chosen.
 std::vector<SpyListRow> spy_empire_rows();
 // Targets of the kind (Part of the mission table) held against `target_empire`; a catch-all

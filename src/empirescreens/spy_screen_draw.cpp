@@ -77,20 +77,15 @@ std::string game_text(int section, int entry, const std::vector<TextArg>& values
     return format_game_text(get_text(7, section, entry), values);
 }
 
-const char* const head_files[15] = {"ures.ani",   "human.ani", "ufo.ani",     "politikus.ani", "radioaktiv.ani",
-                                    "brutal.ani", "dyno.ani",  "lamer.ani",   "tremor.ani",    "keresk.ani",
-                                    "keresk.ani", "kaloz.ani", "harrowan.ani", "harrowan.ani", "b5.ani"};
-
 void follow_head()
 {
     SpyScreenState& s = spy_screen;
     const KemTipus* k = shown_agent();
-    const int race = k && k->sFaj >= 1 && k->sFaj <= 14 ? k->sFaj : 0;
     const int want = k ? s.slot : 0;
     if (want == s.head_slot) return;
     s.head_slot = want;
     close_anim();
-    open_anim((std::string("anim/fejek/") + head_files[race]).c_str(), 1, 0, 25, 0);
+    open_anim((std::string("anim/fejek/") + spy_head_file(k ? k->sFaj : 0)).c_str(), 1, 0, 25, 0);
 }
 
 // The code names under the squares, at their projected places.
@@ -357,6 +352,15 @@ void draw_spy_panels(int)
 }
 
 } // namespace
+
+const char* spy_head_file(int race)
+{
+    static const char* const files[15] = {"ures.ani",     "human.ani",    "ufo.ani",    "politikus.ani",
+                                          "radioaktiv.ani", "brutal.ani", "dyno.ani",   "lamer.ani",
+                                          "tremor.ani",   "keresk.ani",   "keresk.ani", "kaloz.ani",
+                                          "harrowan.ani", "harrowan.ani", "b5.ani"};
+    return files[race >= 1 && race <= 14 ? race : 0];
+}
 
 int spy_ring_slots(int (&slots)[12])
 {

@@ -5,10 +5,12 @@
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/sample_folder.h"
+#include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
+#include "gamestate/simulation.h"
 
 #include <gtest/gtest.h>
 
@@ -76,25 +78,43 @@ namespace {
 SavedGame diplomacy_game()
 {
     SavedGame g = EMPIRE_GAME;
-    g.ticks = 20000;
+    g.ticks = 31000;
     g.commands = std::string(OT2_SOURCE_DIR) + "/tools/saves/save6_commands.txt";
     return g;
 }
 
-// F6; the waiting reply dismissed; exchange: 20000 credits given (list 0 -> money -> 20000), then
-// list 20's first entry held into the planet maps of the first empire listed; a picture of the
-// composed offer; send; a picture of the answer.
+// F6; the waiting reply dismissed; then empire 4's own demand of money shows: a picture of it, and
+// it is refused (list 42's second entry); exchange: 20000 credits given (list 0 -> money -> 20000),
+// then list 20's first entry held into the planet maps of the first empire listed; a picture of
+// the composed offer; send; a picture of the answer.
 std::string events(int x, int y, const char* what, int ms) { return std::to_string(ms) + " " + what + " " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 
 const std::string DIPLOMACY_EVENTS =
     "1500 key F6\n" + events(28, 376, "move", 6000) + events(29, 377, "move", 6080) +
-    "6200 down left\n6280 up left\n" + events(28, 390, "move", 6500) + events(29, 390, "move", 6600) +
-    "6700 down left\n" + events(120, 287, "move", 6800) + events(121, 287, "move", 6900) +
-    events(237, 298, "move", 7000) + events(238, 298, "move", 7100) + "7200 up left\n" +
-    events(28, 376, "move", 7500) + events(29, 376, "move", 7600) + "7700 down left\n" +
-    events(312, 298, "move", 7800) + events(313, 298, "move", 7900) + events(415, 298, "move", 8000) +
-    events(416, 298, "move", 8100) + "8400 up left\n" + screenshot_keys(8600, 40) + events(28, 376, "move", 9000) +
-    events(29, 376, "move", 9100) + "9200 down left\n9280 up left\n" + screenshot_keys(10000, 40) + "10200 close\n";
+    "6200 down left\n6280 up left\n" + screenshot_keys(6500, 40) + events(28, 390, "move", 6800) +
+    events(29, 390, "move", 6880) + "7000 down left\n7080 up left\n" + events(28, 390, "move", 7500) +
+    events(29, 390, "move", 7600) + "7700 down left\n" + events(120, 287, "move", 7800) +
+    events(121, 287, "move", 7900) + events(237, 298, "move", 8000) + events(238, 298, "move", 8100) +
+    "8200 up left\n" + events(28, 376, "move", 8500) + events(29, 376, "move", 8600) + "8700 down left\n" +
+    events(312, 298, "move", 8800) + events(313, 298, "move", 8900) + events(415, 298, "move", 9000) +
+    events(416, 298, "move", 9100) + "9400 up left\n" + screenshot_keys(9600, 40) + events(28, 376, "move", 10000) +
+    events(29, 376, "move", 10100) + "10200 down left\n10280 up left\n" + screenshot_keys(11000, 40) +
+    "11200 close\n";
+
+// The fields of the first answer that empire 1 sent, as the receiving command logged them:
+// kinek (the asking empire), tipus, igen vagy nem, data1, data2.
+std::vector<int> first_reply_sent(const std::string& log)
+{
+    const size_t at = log.find("Diplomacy valasz erkezett, kitol:    1");
+    if (at == std::string::npos) return {};
+    std::vector<int> out;
+    const std::regex field("(kinek|igen vagy nem\\?|data[12]): +(-?\\d+)");
+    const std::string rest = log.substr(at, 1000);
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), field); it != std::sregex_iterator() && out.size() < 4;
+         ++it)
+        out.push_back(std::stoi((*it)[2]));
+    return out;
+}
 
 // The fields of the first diplomacy message that empire 1 sent, as the receiving command logged them.
 std::vector<int> first_message_sent(const std::string& log)
@@ -116,7 +136,7 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
 {
     SlotGameRun game("nolog=0\nsinglelog=1\n", diplomacy_game());
     ASSERT_TRUE(game.ready()) << game.error();
-    std::string pictures[2][2];
+    std::string pictures[2][3];
     const int threads[2] = {1, 8};
     const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
     for (int run = 0; run < runs; ++run) {
@@ -125,16 +145,24 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
         const std::string log = game.logs();
         // kinek 4, fontos 0, tipus 1 (exchange), money 20000 given, the planet maps of 4 asked.
         EXPECT_EQ(first_message_sent(log), (std::vector<int>{4, 0, 1, 0, 20000, 1, 4, -1})) << log;
-        for (int i = 0; i < 2; ++i) {
+        // Empire 4's demand refused: to 4, no, the money it asked.
+        const std::vector<int> reply = first_reply_sent(log);
+        ASSERT_EQ(reply.size(), 4u) << log;
+        EXPECT_EQ(reply[0], 4);
+        EXPECT_EQ(reply[1], 0);
+        EXPECT_EQ(reply[2], ITEM_MONEY);
+        EXPECT_GT(reply[3], 0);
+        for (int i = 0; i < 3; ++i) {
             pictures[run][i] = game.shot(i);
             ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;
         }
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
-        for (int i = 0; i < 2; ++i) ot2test::write_file(std::string(keep) + "/diplomacy" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 2 && runs == 2; ++i)
+        for (int i = 0; i < 3; ++i) ot2test::write_file(std::string(keep) + "/diplomacy" + std::to_string(i) + ".bmp", pictures[0][i]);
+    for (int i = 0; i < 3 && runs == 2; ++i)
         EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
     EXPECT_FALSE(pictures[0][0] == pictures[0][1]);
+    EXPECT_FALSE(pictures[0][1] == pictures[0][2]);
 }
 
 namespace {
@@ -181,12 +209,12 @@ int count_of(const std::string& text, const std::string& what)
 }
 
 // F7 on slot 6: the applicant's report pops up first (Hire: the spy centre made room), then the
-// report of the agent's finished mission and its promotion (OK, OK); the mission list held into
+// report of the agent's finished mission (OK); the mission list held into
 // "Acquire planet info", the empire list into the second empire met, the planet list into its
 // catch-all row; SEND. Pictures of the applicant, of the mission report, of the chosen mission and
 // of the agent on its way; then the game is saved.
 const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
-                               screenshot_keys(4300, 40) + click(595, 436, 4500) + click(595, 436, 4900) +
+                               screenshot_keys(4300, 40) + click(595, 436, 4500) +
                                choose(555, 277, 481, 251, 5300) + choose(555, 311, 451, 311, 5800) +
                                choose(580, 328, 521, 328, 6300) + screenshot_keys(6900, 40) + click(595, 436, 7100) +
                                screenshot_keys(7500, 40) + save_to_slot_five(7800) + "9300 close\n";
@@ -223,18 +251,19 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
         }
     }
 
-    // The saved game: agent 1 on the mission as chosen, the applicant a second agent, no report left.
+    // The saved game: the hired applicant, selected once the reports were read, is agent 2 and on
+    // the mission as chosen; agent 1 is ready; no report left.
     InSampleFolder sample;
     ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
-    const KemTipus& agent = spy_table[1][1];
+    const KemTipus& agent = spy_table[1][2];
+    EXPECT_EQ(agent.sUjonnanJelentkezett, 0) << "hired";
     EXPECT_EQ(agent.sStatusz, SPY_ON_MISSION);
     EXPECT_EQ(agent.sKuldetes, 3);
     EXPECT_EQ(int(agent.sCelFaj), 6);
     EXPECT_EQ(agent.sCel, 0) << "the catch-all planet";
     EXPECT_EQ(agent.sCel2, 0);
     EXPECT_EQ(agent.sIdo, spy_missions[3].mDays * SPY_TIME_PER_DAY);
-    EXPECT_EQ(spy_table[1][2].sStatusz, SPY_READY) << "the hired applicant";
-    EXPECT_EQ(spy_table[1][2].sUjonnanJelentkezett, 0);
+    EXPECT_EQ(spy_table[1][1].sStatusz, SPY_READY);
     EXPECT_EQ(KemHanyBeszolas, 0);
     leave_empty_game();
 }
@@ -244,11 +273,12 @@ namespace {
 // F8 on slot 6 in the developer's cheat mode (debugmode, F12): the sample's empire has no trade
 // port (its invention lies deep in the research tree), and the cheat lets its planets serve as
 // ports. The fighter offer chosen, "+" three times, the port chosen from its pop-up, BUY; a picture
-// of the purchase on its way; the game saved; back to F8 at the fastest speed until it arrives.
+// of the purchase on its way; the game saved. The saved game then plays on here until the
+// purchase arrives (20 to 39 days: too long for the program's clock at its fastest).
 const std::string TRADE_EVENTS = "1500 key F8\n3000 key F12\n" + click(151, 66, 4000) + click(222, 222, 4500) +
                                  click(222, 222, 4700) + click(222, 222, 4900) + choose(374, 222, 421, 221, 5200) +
                                  click(272, 222, 5800) + screenshot_keys(6800, 40) + save_to_slot_five(7000) +
-                                 "8500 key F8\n9000 key 3\n14000 close\n";
+                                 "8500 close\n";
 
 } // namespace
 
@@ -259,9 +289,7 @@ TEST(EmpireScreensEndToEnd, ThreeFightersBoughtOnTheTradeScreenArriveAtThePort)
     const auto r = game.run(TRADE_EVENTS, 40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = game.logs();
-    const size_t bought = log.find("Command arrived:  trade vetel erkezett   kitol: 1");
-    ASSERT_NE(bought, std::string::npos) << log;
-    EXPECT_NE(log.find("Vett cucc megerkezett", bought), std::string::npos) << "the purchase arrived\n" << log;
+    ASSERT_NE(log.find("Command arrived:  trade vetel erkezett   kitol: 1"), std::string::npos) << log;
     EXPECT_FALSE(game.shot(0).empty());
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS")) ot2test::write_file(std::string(keep) + "/trade_bought.bmp", game.shot(0));
 
@@ -284,5 +312,10 @@ TEST(EmpireScreensEndToEnd, ThreeFightersBoughtOnTheTradeScreenArriveAtThePort)
     EXPECT_TRUE(p.aNapok >= 1 && p.aNapok <= 39) << p.aNapok;
     EXPECT_STREQ(p.aTerv.tNev, offer.tNev);
     EXPECT_EQ(trade_market.offers[slot].tKamuDarab, offer.tKamuDarab - 3);
+    // The days run out and the three fighters arrive.
+    const int delivered = market_units_delivered[1];
+    for (int day = 0; day < 40 && purchase_counts[1] > 0; ++day) run_simulation_ticks(50, nullptr);
+    EXPECT_EQ(purchase_counts[1], 0);
+    EXPECT_EQ(market_units_delivered[1], delivered + 3);
     leave_empty_game();
 }

@@ -445,3 +445,41 @@ TEST_F(DiplomacyScreen, TheConsolesOverridesReachTheScreen)
     EXPECT_EQ(viszony_overrider_1, -1);
     cheat_mode = cheat;
 }
+
+TEST_F(DiplomacyScreen, AReceivedMessageShowsItsOwnTextOnly)
+{
+    diplomacy_screen.files[1] = "#003/000/000\r\n- A gift: #2#\r\n";
+    diplomacy_texts[2][4] = " of the %s";
+    diplomacy_texts[4][3] = "Release of ";
+    race_names[1] = "Humans";
+    race_names[2] = "Ruhmani";
+    diplomacy_specials.resize(2);
+    diplomacy_specials[1].first_text = "We know of a crystal.";
+    diplomacy_specials[1].second_text = "Will you buy the map?";
+    DiplomacyContact& c = diplomacy_contacts[0];
+    auto receive = [&](int tipus, int data1, int data2) {
+        c.message_pending = 1;
+        c.pending_message = DiplomacyMessage{};
+        c.pending_message.kitol2 = 2, c.pending_message.kinek = 1;
+        c.pending_message.tipus = tipus;
+        c.pending_message.Data1 = data1, c.pending_message.Data2 = data2;
+        c.pending_message.Data3 = c.pending_message.Data4 = c.pending_message.Data5 = -1;
+        frame(0, 0, false, false, false);
+        std::vector<std::string> out;
+        for (int i = 0; i < diplomacy_screen.incoming.count; ++i) out.push_back(diplomacy_screen.incoming.lines[i]);
+        return out;
+    };
+    // The hostage given back is a member of the receiver's family, not of the sender's.
+    format_diplomacy_name(1, 4);
+    const std::string ours = diplomacy_name_text;
+    format_diplomacy_name(2, 4);
+    ASSERT_NE(ours, diplomacy_name_text);
+    EXPECT_EQ(receive(MSG_OFFER, ITEM_HOSTAGE, 4), std::vector<std::string>{"A gift: Release of " + ours + " "});
+    // A special shows its two texts in place of the gift's.
+    EXPECT_EQ(receive(MSG_SPECIAL, 1, 0),
+              (std::vector<std::string>{"We know of a crystal.", "Will you buy the map?"}));
+    // A kind without any text empties the panel: nothing of the special stays.
+    EXPECT_TRUE(receive(5, 1, 0).empty());
+    EXPECT_TRUE(receive(MSG_SPECIAL, 7, 0).empty()) << "no such special";
+    diplomacy_texts[2][4].clear(), diplomacy_texts[4][3].clear();
+}

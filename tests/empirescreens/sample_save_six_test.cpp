@@ -32,6 +32,15 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
         EXPECT_TRUE(BirodalomEl[c.empire]) << c.empire;
     }
     EXPECT_EQ(empires, (std::set<int>{4, 6, 7}));
+    // Before the wars empire 4 wrote on its own: its demand of money waits for the player's answer.
+    const DiplomacyContact* four = find_contact(4);
+    ASSERT_NE(four, nullptr);
+    EXPECT_TRUE(four->message_pending);
+    EXPECT_EQ(four->pending_message.kitol2, 4);
+    EXPECT_EQ(four->pending_message.kinek, 1);
+    EXPECT_EQ(four->pending_message.tipus, MSG_DEMAND);
+    EXPECT_EQ(four->pending_message.Data1, ITEM_MONEY);
+    EXPECT_GT(four->pending_message.Data2, 0);
     EXPECT_EQ(get_contact_count(), 3);
     // An agent serves, and an applicant waits for the answer the spy screen asks of the player,
     // with room for him: the empire built a spy centre.

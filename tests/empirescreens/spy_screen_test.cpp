@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -340,5 +341,28 @@ TEST_F(SpyScreen, AFinishedMissionsReportNamesWhatTheAgentFound)
         EXPECT_EQ(spy_report_result_lines(r), c.lines) << "mission " << c.mission << ", success " << c.success
                                                        << ", code " << c.code;
     }
+    // A data text is never a format of its own: directives without a fitting value stay as
+    // written, a writing one does nothing, the number fills the directive that takes it.
+    ot2test::write_file("text/t.txt", "7 2 27 Stolen %s%n%s %d credits %x\r\n");
     clear_text_table();
+    load_text_table_file("t.txt");
+    KemBeszolasTipus r{};
+    r.MiTortent = 1, r.MitSzolBe = 4, r.Sikeres = 1, r.Kuldetes = 5, r.CelBirodalom = 2, r.BeszolasParam1 = 6400;
+    EXPECT_EQ(spy_report_result_lines(r), std::vector<std::string>{"Stolen %s%n%s 6400 credits %x"});
+    clear_text_table();
+}
+
+// Every race's head is a file of the sample; a race beyond the table shows the empty head.
+TEST(SpyScreenTexts, EveryAgentHasAHeadTheSampleHolds)
+{
+    for (int race = -1; race <= 16; ++race) {
+        const std::string file = spy_head_file(race);
+        if (race < 1 || race > 14) {
+            EXPECT_EQ(file, "ures.ani") << race;
+        } else {
+            EXPECT_NE(file, "ures.ani") << race;
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::string(OT2_SAMPLE_DIR) + "/anim/fejek/" + file)) << race << " " << file;
+    }
+    EXPECT_EQ(std::string(spy_head_file(255)), "ures.ani");
 }

@@ -142,6 +142,24 @@ TEST_F(TradeScreen, FightersShowAFifthAndChargeTheExactFifth)
     EXPECT_EQ(trade_charged_total(), 141);
 }
 
+TEST_F(TradeScreen, TheTotalsOfDearOffersDoNotWrap)
+{
+    // Three units at two thousand million each: six thousand million, beyond 32 bits.
+    offer(0, 2, 2000000000, 5);
+    select(1, 0);
+    ASSERT_EQ(trade_screen.selected_slot, 0);
+    trade_screen.count = 3;
+    trade_screen.destination = port;
+    EXPECT_EQ(trade_shown_total(), 6000000000LL);
+    EXPECT_EQ(trade_charged_total(), 6000000000LL);
+    empire_money[EN].money_balance = 5000000000.0;
+    reset_money_shares(true, EN);
+    EXPECT_FALSE(trade_buy_possible()) << "five thousand million do not pay for six";
+    empire_money[EN].money_balance = 7000000000.0;
+    reset_money_shares(true, EN);
+    EXPECT_TRUE(trade_buy_possible());
+}
+
 TEST_F(TradeScreen, BuyingNeedsADestinationACountAndTheMoney)
 {
     offer(0, 2, 1000, 5);
