@@ -335,10 +335,15 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
 // Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
 // the span, and with constant v too one texel row (or pair) for the span.
 template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out);
+
+template <bool Linear, int W>
 void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     const int c = t.coord;
-    if (d.q != 0.0f) return texel_span<Linear, W>(t, a, d, n, out);
+    // Perspective (a divide per pixel): a few pixels one by one, more in lanes.
+    if (d.q != 0.0f)
+        return n < 4 ? texel_span<Linear, W>(t, a, d, n, out) : texel_span_lanes<Linear, W>(t, a, d, n, out);
     const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
     if (d.vq[c] != 0.0f) {
         for (int i = 0; i < n; ++i) {
@@ -363,6 +368,12 @@ template <bool Linear, int W>
 void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    texel_span_lanes<Linear, W>(t, a, d, n, out);
+}
+
+template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
     const int c = t.coord;
     float u[CHUNK], v[CHUNK];
     bool one_row = false;
