@@ -77,6 +77,13 @@ inline float limit_coord_lanes(float f, float range)
     return select_float(g < range, g, range);
 }
 
+// clamp255's value.
+inline int clamp255_lanes(float f)
+{
+    const float g = select_float(f > 0.0f, f, 0.0f); // not a number gives 0
+    return int(select_float(g >= 255.0f, 255.0f, g));
+}
+
 int64_t floor_div(int64_t n, int64_t d) // d > 0
 {
     int64_t q = n / d;
@@ -288,6 +295,30 @@ void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint
     }
 }
 
+// Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
+// each pixel's places (u0, u1) and weight wu.
+struct RowColumns {
+    const int *u0, *u1;
+    const uint32_t* wu;
+    const uint32_t *r0, *r1;
+    uint32_t wv;
+};
+
+// The texels of such a span.
+template <bool Linear>
+void gather_row(const RowColumns& r, int n, uint32_t* out)
+{
+    if constexpr (Linear) {
+        uint32_t q[4][CHUNK], wv[CHUNK];
+        for (int i = 0; i < n; ++i) {
+            q[0][i] = r.r0[r.u0[i]], q[1][i] = r.r0[r.u1[i]], q[2][i] = r.r1[r.u0[i]], q[3][i] = r.r1[r.u1[i]];
+            wv[i] = r.wv;
+        }
+        return bilinear_span(q, r.wu, wv, n, out);
+    }
+    for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r.r0, r.r1, r.u0[i], r.u1[i], r.wu[i], r.wv);
+}
+
 // The general path's texels of a span: `sample` at every pixel.
 template <bool Linear, int W>
 void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
@@ -304,10 +335,15 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
 // Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
 // the span, and with constant v too one texel row (or pair) for the span.
 template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out);
+
+template <bool Linear, int W>
 void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     const int c = t.coord;
-    if (d.q != 0.0f) return texel_span<Linear, W>(t, a, d, n, out);
+    // Perspective (a divide per pixel): a few pixels one by one, more in lanes.
+    if (d.q != 0.0f)
+        return n < 4 ? texel_span<Linear, W>(t, a, d, n, out) : texel_span_lanes<Linear, W>(t, a, d, n, out);
     const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
     if (d.vq[c] != 0.0f) {
         for (int i = 0; i < n; ++i) {
@@ -332,6 +368,12 @@ template <bool Linear, int W>
 void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    texel_span_lanes<Linear, W>(t, a, d, n, out);
+}
+
+template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
     const int c = t.coord;
     float u[CHUNK], v[CHUNK];
     bool one_row = false;
@@ -362,18 +404,8 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
     const size_t pitch = size_t(t.w);
     if (one_row) {
         const Place p = Place::at(v[0], t.h);
-        const uint32_t* r0 = t.texels + size_t(p.i0) * pitch;
-        const uint32_t* r1 = t.texels + size_t(p.i1) * pitch;
-        if constexpr (Linear) {
-            uint32_t q[4][CHUNK];
-            for (int i = 0; i < n; ++i) {
-                q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
-                wv[i] = p.weight;
-            }
-            return bilinear_span(q, wu, wv, n, out);
-        }
-        for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r0, r1, u0[i], u1[i], wu[i], p.weight);
-        return;
+        return gather_row<Linear>({u0, u1, wu, t.texels + size_t(p.i0) * pitch, t.texels + size_t(p.i1) * pitch, p.weight},
+                                  n, out);
     }
     for (int i = 0; i < n; ++i) {
         const Place p = Place::at(v[i], t.h);
@@ -412,6 +444,7 @@ enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };
 
 struct Pipeline;
 using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
+using LongSpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&, const RowColumns*);
 
 // Everything a draw call needs, taken when it is made: the workers draw from this alone.
 struct Pipeline {
@@ -444,6 +477,7 @@ struct Pipeline {
     // At most one stage and no alpha test: short spans take a fused loop, and longer ones
     // too with long_fused.
     SpanFn fused = nullptr;
+    LongSpanFn fused_long = nullptr; // textured: the long spans of `fused` from given columns
     bool long_fused = false;
     int long_alpha = 0; // LONG_ALPHA_*, for a textured long_fused
     // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
@@ -515,6 +549,7 @@ bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
 namespace {
 
 SpanFn fused_span(bool textured, bool ztest, int blend, int target);
+LongSpanFn long_span(bool ztest, int blend, int target);
 
 void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
                       Surface* target_, Surface* depth_, Rect viewport)
@@ -593,6 +628,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
                                                                                                 : 3;
         p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
+        p.fused_long = long_span(p.ztest && depth_, blend, int(p.target));
         // Any other op multiplies its arguments; an argument not the texture reads the diffuse.
         auto times_diffuse = [](uint32_t op, uint32_t a1, uint32_t a2) {
             return op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
@@ -685,6 +721,15 @@ template <uint32_t Func>
 int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live)
 {
     int alive = 0;
+    if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (sprites, 2D layers)
+        const int32_t zi = depth_value(a.z);
+        for (int i = 0; i < n; ++i) {
+            zv[i] = zi;
+            live[i] = compare(Func, zi, zrow[i]) ? 1 : 0;
+            alive += live[i];
+        }
+        return alive;
+    }
     for (int i = 0; i < n; ++i) {
         const float z = a.z + d.z * float(i);
         const float clamped = select_float(z > 0.0f, select_float(z < 1.0f, z * 65535.0f + 0.5f, 65535.0f), 0.0f);
@@ -773,8 +818,10 @@ inline uint32_t pack_plain(const int c[3])
 // (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk first, then passes
 // over the pixels with the states as constants. The arithmetic of the channel passes: same
 // pixels.
+// With `given`, the texels come from those columns (with the texture's filter) instead.
 template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false>
-void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
+                     const RowColumns* given = nullptr)
 {
     static_assert(!SpecularFog || Blend == 0);
     int32_t live[CHUNK], zv[CHUNK];
@@ -786,7 +833,12 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     }
     uint32_t texels[CHUNK];
     if constexpr (Textured) {
-        p.tex[0].span(p.tex[0], a, d, n, texels);
+        if (!given)
+            p.tex[0].span(p.tex[0], a, d, n, texels);
+        else if (p.tex[0].linear)
+            gather_row<true>(*given, n, texels);
+        else
+            gather_row<false>(*given, n, texels);
         if (p.colour_key) {
             if (!ZTest) std::fill(live, live + n, 1);
             alive = 0;
@@ -806,6 +858,8 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     // The alpha the stage gives, chosen by masks (LONG_ALPHA_*), no branch in the loop.
     uint16_t alpha_mask[3] = {0, 0, 0};
     alpha_mask[p.long_alpha] = 0xFFFF;
+    const uint16_t specular_mask = p.specular ? 0xFFFF : 0, fog_mask = p.fog ? 0xFFFF : 0;
+    const uint16_t fog_colour[3] = {uint16_t(p.fog_r), uint16_t(p.fog_g), uint16_t(p.fog_b)};
     const DitherRow dither(p, y, x0);
     auto store = [&](int i, uint32_t v) {
         if constexpr (Target == int(TargetKind::X888))
@@ -843,15 +897,17 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             if constexpr (SpecularFog) {
                 // The specular colour added, then the fog by the specular alpha, as the
                 // channel passes do (a.s + 0 * i is a.s: no special case for constant rows).
-                int sc[4];
-                for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * float(i));
-                if (p.specular)
-                    for (int ch = 0; ch < 3; ++ch) c[ch] = uint16_t(std::min(255, c[ch] + sc[ch]));
-                if (p.fog) {
-                    const int f = sc[3];
-                    c[0] = uint16_t(mul255(c[0], f) + mul255(p.fog_r, 255 - f));
-                    c[1] = uint16_t(mul255(c[1], f) + mul255(p.fog_g, 255 - f));
-                    c[2] = uint16_t(mul255(c[2], f) + mul255(p.fog_b, 255 - f));
+                // Both are worked out and kept by masks, so the loop has no branch.
+                uint16_t sc[4];
+                for (int ch = 0; ch < 4; ++ch) sc[ch] = uint16_t(clamp255_lanes(a.s[ch] + d.s[ch] * float(i)));
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint16_t lit = std::min<uint16_t>(255, uint16_t(c[ch] + sc[ch]));
+                    c[ch] = uint16_t((lit & specular_mask) | (c[ch] & ~specular_mask));
+                }
+                const uint16_t f = sc[3], g = uint16_t(255 - f);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint16_t fogged = uint16_t(mul255_16(c[ch], f) + mul255_16(fog_colour[ch], g));
+                    c[ch] = uint16_t((fogged & fog_mask) | (c[ch] & ~fog_mask));
                 }
             }
             if constexpr (Blend == 1 || Blend == 2) {
@@ -880,10 +936,42 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             }
             out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
         }
-        for (int i = 0; i < n; ++i) {
-            if (any_dead && !live[i]) continue;
-            const int c[3] = {out[0][i], out[1][i], out[2][i]};
-            store(i, Dither ? dither.pack(Target, c, i) : pack_plain<Target>(c));
+        if constexpr (Target == int(TargetKind::X888)) {
+            for (int i = 0; i < n; ++i) {
+                if (any_dead && !live[i]) continue;
+                const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                store(i, pack_plain<Target>(c));
+            }
+        } else {
+            // Packed (and dithered) without branches, then stored where the pixel passes.
+            uint16_t packed[CHUNK];
+            if constexpr (Dither) {
+                // Four columns at a time: each of the four reads its own tables.
+                int i = 0;
+                for (; i + 4 <= n; i += 4)
+                    for (int j = 0; j < 4; ++j) {
+                        const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
+                        packed[i + j] = uint16_t(dither.pack(Target, c, j));
+                    }
+                for (; i < n; ++i) {
+                    const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                    packed[i] = uint16_t(dither.pack(Target, c, i));
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                    packed[i] = uint16_t(pack_plain<Target>(c));
+                }
+            }
+            if (!any_dead) {
+                for (int i = 0; i < n; ++i) row16[i] = packed[i];
+                if (zwrite)
+                    for (int i = 0; i < n; ++i) zrow[i] = uint16_t(zv[i]);
+            } else {
+                for (int i = 0; i < n; ++i) row16[i] = live[i] ? packed[i] : row16[i];
+                if (zwrite)
+                    for (int i = 0; i < n; ++i) zrow[i] = live[i] ? uint16_t(zv[i]) : zrow[i];
+            }
         }
     };
     if (Target != int(TargetKind::X888) && p.dither)
@@ -982,17 +1070,20 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     }
 }
 
-SpanFn fused_span(bool textured, bool ztest, int blend, int target)
+// One entry per state combination, Pick::at<Textured, ZTest, Blend, Target>(); the table is
+// built at compile time.
+template <class Pick>
+auto span_for_states(bool textured, bool ztest, int blend, int target)
 {
-    // One entry per state combination; the table is built at compile time.
-    auto by_target = [&]<bool T, bool Z, int B>() -> SpanFn {
+    using Fn = decltype(Pick::template at<true, true, 0, 0>());
+    auto by_target = [&]<bool T, bool Z, int B>() -> Fn {
         switch (target) {
-        case int(TargetKind::R565): return &shade_span_fused<T, Z, B, int(TargetKind::R565)>;
-        case int(TargetKind::R555): return &shade_span_fused<T, Z, B, int(TargetKind::R555)>;
-        default: return &shade_span_fused<T, Z, B, int(TargetKind::X888)>;
+        case int(TargetKind::R565): return Pick::template at<T, Z, B, int(TargetKind::R565)>();
+        case int(TargetKind::R555): return Pick::template at<T, Z, B, int(TargetKind::R555)>();
+        default: return Pick::template at<T, Z, B, int(TargetKind::X888)>();
         }
     };
-    auto by_blend = [&]<bool T, bool Z>() -> SpanFn {
+    auto by_blend = [&]<bool T, bool Z>() -> Fn {
         switch (blend) {
         case 0: return by_target.template operator()<T, Z, 0>();
         case 1: return by_target.template operator()<T, Z, 1>();
@@ -1003,6 +1094,26 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
     if (textured)
         return ztest ? by_blend.template operator()<true, true>() : by_blend.template operator()<true, false>();
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
+}
+
+struct PickFused {
+    template <bool T, bool Z, int B, int Tg> static SpanFn at() { return &shade_span_fused<T, Z, B, Tg>; }
+};
+
+SpanFn fused_span(bool textured, bool ztest, int blend, int target)
+{
+    return span_for_states<PickFused>(textured, ztest, blend, target);
+}
+
+// What shade_span_fused gives a longer textured span without specular or fog, its texels
+// from given columns.
+struct PickLong {
+    template <bool T, bool Z, int B, int Tg> static LongSpanFn at() { return &shade_span_long<T, Z, B, Tg>; }
+};
+
+LongSpanFn long_span(bool ztest, int blend, int target)
+{
+    return span_for_states<PickLong>(true, ztest, blend, target);
 }
 
 template <uint32_t Func>
@@ -1276,12 +1387,38 @@ using Vertex = RasterDevice::Vertex;
 // shaded here with the arithmetic of the fused span, pixel for pixel, whatever their length,
 // and what stays the same from row to row (the texel columns of rows that start at the same
 // place) is worked out once.
-struct QuadRows {
-    // The texel columns of the last row that started at `key`.
+// Texel columns of a span (u0, u1, wu of RowColumns), kept for the next span that starts
+// at the same texture coordinate with the same steps.
+struct ColumnCache {
     uint32_t key[3] = {~0u, ~0u, ~0u};
     int columns = 0;
     int u0[CHUNK], u1[CHUNK];
     uint32_t wu[CHUNK];
+    // Those of n pixels from a (steps d) at rhw 1 / w: texel_span_fast's places.
+    template <bool Linear, int W>
+    void fill(const StageTexture& t, const Attr& a, const Attr& d, float w, int n)
+    {
+        const int c = t.coord;
+        const uint32_t k[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
+                               std::bit_cast<uint32_t>(w)};
+        if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
+        using Lanes = TexelPlace<Linear, W, true>; // without branches
+        for (int i = 0; i < n; ++i) {
+            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
+        }
+        std::copy(k, k + 3, key);
+        columns = n;
+    }
+};
+
+struct QuadRows {
+    // The texel columns of the last row that started at their key.
+    ColumnCache row;
+    // Those of the chunks of longer rows, the k-th chunk of a row in chunk[k] (the last one
+    // takes the chunks beyond): a quad's rows that start at the same column reuse them.
+    static constexpr int CHUNK_SLOTS = 16;
+    ColumnCache chunk[CHUNK_SLOTS];
     // What the last row's rhw, depth and colour (`row_key`) gave.
     bool row_ready = false;
     uint32_t row_key[6];
@@ -1324,17 +1461,9 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const float w = q.w;
     const int zi = q.zi, z_lo = q.z_lo, z_hi = q.z_hi;
     const int* dc = q.dc;
-    const uint32_t key[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
-                             std::bit_cast<uint32_t>(w)};
-    if (key[0] != q.key[0] || key[1] != q.key[1] || key[2] != q.key[2] || n > q.columns) {
-        using Lanes = TexelPlace<Linear, W, true>; // the same places, without branches
-        for (int i = 0; i < n; ++i) {
-            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
-            q.u0[i] = pu.i0, q.u1[i] = pu.i1, q.wu[i] = pu.weight;
-        }
-        std::copy(key, key + 3, q.key);
-        q.columns = n;
-    }
+    q.row.fill<Linear, W>(t, a, d, w, n);
+    const int *u0 = q.row.u0, *u1 = q.row.u1;
+    const uint32_t* wu = q.row.wu;
     const Place pv = Place::at(a.vq[c] * w, t.h);
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
     const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
@@ -1347,7 +1476,7 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const int dx = x0 + p.dither_dx + triangle_dither_dx, dy = y + p.dither_dy + triangle_dither_dy;
     for (int i = 0; i < n; ++i) {
         if (zrow && (zrow[i] >= z_lo && zrow[i] <= z_hi) == z_outside) continue;
-        const uint32_t texel = fetch<Linear>(r0, r1, q.u0[i], q.u1[i], q.wu[i], pv.weight);
+        const uint32_t texel = fetch<Linear>(r0, r1, u0[i], u1[i], wu[i], pv.weight);
         if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
         // Adding black to a target whose every bit is colour reads back what is there.
         constexpr bool black_keeps = Blend == 1 && Target == int(TargetKind::R565);
@@ -1388,6 +1517,39 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
             row32[i] = uint32_t(cc[0] << 16 | cc[1] << 8 | cc[2]);
         if (zrow && p.zwrite) zrow[i] = uint16_t(zi);
     }
+}
+
+// A chunk (the slot-th of its row) of a longer row of such a quad, shaded as shade_span
+// shades it, with the texel columns of the chunk's slot.
+using QuadChunkFn = void (*)(const Pipeline&, QuadRows&, int slot, int y, int x0, int n, const Attr& a,
+                             const Attr& d);
+
+template <bool Linear, int W>
+void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    const StageTexture& t = p.tex[0];
+    // texel_span_fast's one divide and one texel row (or pair).
+    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    ColumnCache& cols = q.chunk[std::min(slot, QuadRows::CHUNK_SLOTS - 1)];
+    cols.fill<Linear, W>(t, a, d, w, n);
+    const TexelPlace<Linear, W, true> pv = TexelPlace<Linear, W, true>::at(a.vq[t.coord] * w, t.h);
+    const RowColumns given{cols.u0, cols.u1, cols.wu, t.texels + size_t(pv.i0) * size_t(t.w),
+                           t.texels + size_t(pv.i1) * size_t(t.w), pv.weight};
+    p.fused_long(p, y, x0, n, a, d, &given);
+}
+
+// The chunk function for the longer rows of a quad that takes quad_row_for's function.
+QuadChunkFn quad_chunk_for(const Pipeline& p)
+{
+    if (!p.long_fused || !p.fused_long) return nullptr;
+    const StageTexture& t = p.tex[0];
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto by_wrap = [&]<bool L>() -> QuadChunkFn {
+        return w == WRAP_CLAMP  ? &quad_chunk<L, WRAP_CLAMP>
+               : w == WRAP_POW2 ? &quad_chunk<L, WRAP_POW2>
+                                : &quad_chunk<L, WRAP_MOD>;
+    };
+    return t.linear ? by_wrap.template operator()<true>() : by_wrap.template operator()<false>();
 }
 
 // The row function for a draw call's states, or null where they are not the ones above.
@@ -1580,7 +1742,7 @@ bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, 
 // Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values;
 // through `quad` where given (with its state `q`).
 inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr, QuadRowFn quad = nullptr,
-                      QuadRows* q = nullptr)
+                      QuadRows* q = nullptr, QuadChunkFn quad_long = nullptr)
 {
     float* s = &t.start.z;
     const double dy = double(y) - t.py0;
@@ -1594,6 +1756,8 @@ inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr,
         // Rows longer than a glyph's go faster through the long-span loop, which vectorises.
         if (quad && !(p.long_fused && n > FUSED_MAX))
             quad(p, *q, y, x, n, t.start, t.step);
+        else if (quad && quad_long)
+            quad_long(p, *q, (x - xl) / CHUNK, y, x, n, t.start, t.step);
         else if (t.depth_only)
             depth_span(p, y, x, n, t.start, t.step);
         else
@@ -1646,6 +1810,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
     if (!live[0] && !live[1]) return;
     const int last_dither_dx = triangle_dither_dx, last_dither_dy = triangle_dither_dy;
     const QuadRowFn quad = quad_row_for(p);
+    const QuadChunkFn quad_long = quad ? quad_chunk_for(p) : nullptr;
     QuadRows q[2];
     QuadRowFn row_fn[2];
     for (int k = 0; k < 2; ++k)
@@ -1664,7 +1829,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
                 if (!walk[k].row(y, xl, xr) || y < t[k].y0 || y > t[k].y1) continue;
                 triangle_dither_dx = t[k].dither_dx;
                 triangle_dither_dy = t[k].dither_dy;
-                shade_row(p, t[k], y, int(xl), int(xr), row_fn[k], &q[k]);
+                shade_row(p, t[k], y, int(xl), int(xr), row_fn[k], &q[k], quad_long);
             }
         if (last >= y1) break;
         y = rows.first_from(last + 1);
