@@ -103,6 +103,8 @@ TEST_F(InfoPictureTest, TheChosenKindIsDrawnLitInThePanelCornerOnly)
     EXPECT_GT(shown.colours.size(), 30u);
     // Another kind chosen (or a building of it selected) makes the picture again.
     // The panel's own texts follow the kind too: the picture is compared inside the corner.
+    // (The preview model follows the kind in the frame after it was chosen.)
+    frame(2, 3);
     const std::vector<uint32_t> second = frame(2, 3);
     keep(second, "info_kind3.bmp");
     EXPECT_GT(compare(first, second).inside, 200);
@@ -167,6 +169,30 @@ TEST_F(InfoPictureTest, TheColonyScreenChoosesThePlanetTheKindBeingPlacedOrTheSe
     EXPECT_EQ(get_info_model(), box_of(u->body)->model);
     EXPECT_GT(compare(without_picture(1, 3), unit).inside, 400);
     EXPECT_GT(compare(placing, unit).inside, 400);
+}
+
+// Every building kind, selected, fits the corner whole: no part of it reaches the corner's edge
+// (a model drawn too big is cut there, as the hospital once was).
+TEST_F(InfoPictureTest, EveryBuildingKindFitsTheCornerWhole)
+{
+    frame(2, 2), frame(2, 2);
+    std::vector<int> cut;
+    for (int kind = 1; kind < 61; ++kind) {
+        if (!BuildingViewTable[kind].model) continue;
+        frame(2, kind);
+        const std::vector<uint32_t> shown = frame(2, kind);
+        const std::vector<uint32_t> empty = without_picture(2, kind);
+        bool at_edge = false;
+        for (int y = TOP; y <= BOTTOM; ++y)
+            for (int x = LEFT; x <= RIGHT; ++x) {
+                if (x > LEFT + 1 && x < RIGHT - 1 && y > TOP + 1 && y < BOTTOM - 1) continue;
+                const size_t i = size_t(y) * size_t(display_width) + size_t(x);
+                at_edge = at_edge || shown[i] != empty[i];
+            }
+        if (at_edge) cut.push_back(kind);
+        if (kind == 9 || kind == 46) keep(shown, ("info_kind" + std::to_string(kind) + ".bmp").c_str());
+    }
+    EXPECT_EQ(cut, std::vector<int>{}) << "kinds cut at the corner's edge";
 }
 
 } // namespace
