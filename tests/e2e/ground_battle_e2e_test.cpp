@@ -127,7 +127,8 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
     for (int i = 0; i < 5; ++i) ASSERT_EQ(r.shot[i].size(), 921656u) << i;
     // The placement panel: its backdrop, and the waiting design's name over it.
     EXPECT_GT(bright_pixels(r.shot[0], 44, 138, 164, 152), 20) << "the waiting design is named";
-    EXPECT_EQ(bright_pixels(r.shot[0], 40, 60, 150, 120), 0) << "the backdrop is dark";
+    // Beside the planet's globe, which the panel's corner shows while nothing is selected.
+    EXPECT_EQ(bright_pixels(r.shot[0], 135, 40, 215, 130), 0) << "the backdrop is dark";
     // Slots of the battle: 0 the garrison's tank, 1 the tower's turret, 2 and 5 the landed tanks,
     // 3 the mine layer, 4 the strike carrier, 6 the mine it lays.
     const auto at = [&](const std::string& what, size_t from = 0) { return logs.find(what, from); };
