@@ -41,24 +41,6 @@ void write_sheet(const mkdata::Output& out, const std::string& name, F cell)
                                 [&](int x, int y) { return cell((y / CELL) * 5 + x / CELL, x % CELL, y % CELL); });
 }
 
-// A flat plate of half size 1 in the x-z plane, faced both ways: the bar's boxes are turned a
-// quarter round x, which stands it facing the screen.
-Mesh bar_plate_mesh(const std::string& mat)
-{
-    Mesh m;
-    m.materials = {mat};
-    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : c) {
-        Vertex v;
-        v.position = {p[0], 0, p[1]};
-        v.normal = {0, 1, 0};
-        v.uv = {(p[0] + 1) / 2, (p[1] + 1) / 2};
-        m.vertices.push_back(v);
-    }
-    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
-    return m;
-}
-
 // The vertices of a flat ring in the x-z plane: inner and outer radius at each of `segments`
 // + 1 steps round `sweep` radians, starting at the top.
 void ring_vertices(std::vector<std::array<float, 3>>& at, int segments, float inner, float outer, double sweep)
@@ -143,7 +125,7 @@ void write_models(const mkdata::Output& out)
         const std::string name = "ikon" + std::to_string(d);
         mkdata::write_model_package(out, MODELS + name + ".xv",
                                     {{name + ".xvb", encode(container({box("face")}))},
-                                     {name + "-face.xvo", encode(bar_plate_mesh("face"))},
+                                     {name + "-face.xvo", encode(mkdata::plate_mesh("face", mkdata::PlateFace::FloorXZ))},
                                      material(name + "-face.xvm", name + ".bmp")});
     }
     mkdata::write_model_package(out, MODELS + "ora.xv",
@@ -152,7 +134,7 @@ void write_models(const mkdata::Output& out)
                                  material("ora-dial.xvm", "ora.bmp")});
     mkdata::write_model_package(out, MODELS + "no.xv",
                                 {{"no.xvb", encode(container({box("frame")}))},
-                                 {"no-frame.xvo", encode(bar_plate_mesh("frame"))},
+                                 {"no-frame.xvo", encode(mkdata::plate_mesh("frame", mkdata::PlateFace::FloorXZ))},
                                  material("no-frame.xvm", "no.bmp")});
     // The craft pools' fighter: a delta wing and a cockpit.
     mkdata::write_model_package(out, MODELS + "vad10.xv",

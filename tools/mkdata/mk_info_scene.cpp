@@ -100,23 +100,6 @@ Group inside(const Group& outer, const Group& inner)
             outer.scale * inner.scale};
 }
 
-// A flat plate in the frame's x-z plane, the picture upright, faced both ways.
-Mesh xz_plate(const std::string& mat)
-{
-    Mesh m;
-    m.materials = {mat};
-    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : c) {
-        Vertex v;
-        v.position = {p[0], 0, p[1]};
-        v.normal = {0, 1, 0};
-        v.uv = {(p[0] + 1) / 2, (1 - p[1]) / 2};
-        m.vertices.push_back(v);
-    }
-    m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
-    return m;
-}
-
 // Half sizes in a group's stored units of a virtual w × h rectangle, `thick` view units deep.
 Matrix plate_scale(const Group& g, float w, float h, float thick = 1)
 {
@@ -139,7 +122,7 @@ struct FrameWriter {
     {
         P3 p = g.child(frame_point(vx, vy, 4));
         p.z = z / 1024;
-        mesh(name, xz_plate("m_" + name));
+        mesh(name, mkdata::plate_mesh("m_" + name, mkdata::PlateFace::FloorXZUp));
         mat("m_" + name, texture);
         return box(name, {p.x, p.y, p.z}, plate_scale(g, w, h));
     }
@@ -149,7 +132,7 @@ struct FrameWriter {
         P3 p = g.child(frame_point(vx, vy, 4));
         p.z = z / 1024;
         const std::string label = name + "_label";
-        mesh(label, xz_plate("m_" + label));
+        mesh(label, mkdata::plate_mesh("m_" + label, mkdata::PlateFace::FloorXZUp));
         mat("m_" + label, texture);
         group(name, container({box(label, {0, 3.5f / UNIT / g.scale, 0}, plate_scale(g, 45, 20))}));
         return box(name, {p.x, p.y, p.z});
@@ -158,7 +141,7 @@ struct FrameWriter {
               float toward = -2)
     {
         const P3 p = g.child(frame_point(vx + w / 2, vy + h / 2, toward));
-        mesh(name, xz_plate("m_" + name));
+        mesh(name, mkdata::plate_mesh("m_" + name, mkdata::PlateFace::FloorXZUp));
         mat("m_" + name, texture);
         return box(name, {p.x, p.y, p.z}, plate_scale(g, w, h));
     }
@@ -222,7 +205,7 @@ void write_info_frame(const mkdata::Output& out)
     for (int i = 0; i < 4; ++i) {
         const std::string n = "shutter" + std::to_string(i);
         const P3 c = g1.child(frame_point(shutters[i].x + shutters[i].w / 2, shutters[i].y + shutters[i].h / 2, 8));
-        f.mesh(n + "_plate", xz_plate("m_shutter"));
+        f.mesh(n + "_plate", mkdata::plate_mesh("m_shutter", mkdata::PlateFace::FloorXZUp));
         f.group(n, container({box(n + "_plate", {0, 0, 0}, plate_scale(g1, shutters[i].w, shutters[i].h))}));
         b1[size_t(10 + i)] = box(n, {c.x, c.y, c.z});
     }
@@ -261,7 +244,7 @@ void write_info_frame(const mkdata::Output& out)
     for (int k = 0; k < 8; ++k) {
         const std::string n = "tab" + std::to_string(k);
         const P3 c = frame_point(float(tab_x[k]) + 23, 80, 2);
-        f.mesh(n + "_picture", xz_plate("m_" + n + "_picture"));
+        f.mesh(n + "_picture", mkdata::plate_mesh("m_" + n + "_picture", mkdata::PlateFace::FloorXZUp));
         f.mat("m_" + n + "_picture", "tab.bmp");
         f.group(n + "_holder", container({box(n + "_picture", {0, 0, 0}, plate_scale(root, 44, 56))}));
         f.mesh(n + "_base", cube_mesh("m_spare"));

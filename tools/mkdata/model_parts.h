@@ -83,22 +83,35 @@ inline xvwrite::Item material(const std::string& name, const std::string& textur
     return {name, xvwrite::encode(xvwrite::Material{"", texture_name(texture), "", transparency})};
 }
 
-// A square of half size 1 in the x-y plane (the screen's plane for models placed in view
-// space), faced both ways; the picture's top row at the top of the screen.
-inline xvwrite::Mesh screen_plate_mesh(const std::string& mat)
+// Which plane a plate lies in, and which way its picture's rows run.
+enum class PlateFace {
+    ScreenXY,   // x-y, the screen's plane for models placed in view space; top row at the top
+    FloorXZ,    // x-z, top row at +z
+    FloorXZUp,  // x-z, top row at -z: upright once the frame turns it a quarter round x
+};
+
+// A square of half size 1, faced both ways.
+inline xvwrite::Mesh plate_mesh(const std::string& mat, PlateFace face)
 {
     xvwrite::Mesh m;
     m.materials = {mat};
     const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& p : c) {
         xvwrite::Vertex v;
-        v.position = {p[0], p[1], 0};
-        v.normal = {0, 0, 1};
-        v.uv = {(p[0] + 1) / 2, (p[1] + 1) / 2};
+        if (face == PlateFace::ScreenXY) {
+            v.position = {p[0], p[1], 0};
+            v.normal = {0, 0, 1};
+        } else {
+            v.position = {p[0], 0, p[1]};
+            v.normal = {0, 1, 0};
+        }
+        v.uv = {(p[0] + 1) / 2, face == PlateFace::FloorXZUp ? (1 - p[1]) / 2 : (p[1] + 1) / 2};
         m.vertices.push_back(v);
     }
     m.faces = {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
     return m;
 }
+
+inline xvwrite::Mesh screen_plate_mesh(const std::string& mat) { return plate_mesh(mat, PlateFace::ScreenXY); }
 
 } // namespace mkdata
