@@ -119,7 +119,6 @@ std::string save_and_close(int at_ms)
 TEST_F(BattleClock, TheBattleEndsAlikeAtEveryClockStep)
 {
     const std::string events = PLAY + save_and_close(34000);
-    // A run at 10 ms draws five frames a tick: under the sanitizers the two others suffice.
     // A run at 10 ms draws five frames a tick: under the sanitizers the others suffice.
     const std::vector<int> steps =
         REPEAT_PICTURE_RUNS ? std::vector<int>{50, 50, 25, 10} : std::vector<int>{50, 50, 25};
