@@ -5,6 +5,7 @@
 #include "battlescreen/battle_shot_sound.h"
 #include "platform/sound.h"
 #include "shell/routines.h"
+#include "sample_sound.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ protected:
 
     void SetUp() override
     {
-        std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/sounds", "sounds");
-        reset_sound_front_end_for_tests();
-        platform::sound_capture_enable(true);
-        config_strings = ConfigStringList{};
-        setup_config = SetupConfig{};
-        std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "Orvandel Software Mixer");
-        init_sound();
+        ot2test::open_sample_sound();
         ASSERT_TRUE(sound_enabled);
         const std::vector<std::string> files = battle_cue_files();
         for (int i = 0; i < BATTLE_CUES; ++i) {

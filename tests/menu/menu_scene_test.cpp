@@ -11,6 +11,7 @@
 #include "shell/main.h"
 #include "shell/options.h"
 #include "shell/routines.h"
+#include "sample_sound.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -140,13 +141,7 @@ TEST_F(BackgroundFixture, CosmeticChoicesComeFromTheCLibraryGeneratorAndLeaveThe
 TEST_F(BackgroundFixture, OnlyTheFirstThreeAsteroidsHaveAmbientSounds)
 {
     ot2test::TempDir dir;
-    std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/sounds", "sounds");
-    reset_sound_front_end_for_tests();
-    platform::sound_capture_enable(true);
-    config_strings = ConfigStringList{};
-    setup_config = SetupConfig{};
-    std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "Orvandel Software Mixer");
-    init_sound();
+    ot2test::open_sample_sound();
     ASSERT_TRUE(sound_enabled);
     load_menu_ambient_sounds();
     auto playing = [](int h) {
