@@ -8,13 +8,16 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "gamestate/calendar.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "platform/crt_random.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -78,7 +81,7 @@ namespace {
 SavedGame diplomacy_game()
 {
     SavedGame g = EMPIRE_GAME;
-    g.ticks = 31000;
+    g.ticks = 46900;
     g.commands = std::string(OT2_SOURCE_DIR) + "/tools/saves/save6_commands.txt";
     return g;
 }
@@ -270,49 +273,72 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
 
 namespace {
 
-// F8 on slot 6 in the developer's cheat mode (debugmode, F12): the sample's empire has no trade
-// port (its invention lies deep in the research tree), and the cheat lets its planets serve as
-// ports. The fighter offer chosen, "+" three times, the port chosen from its pop-up, BUY; a picture
-// of the purchase on its way; the game saved. The saved game then plays on here until the
-// purchase arrives (20 to 39 days: too long for the program's clock at its fastest).
-const std::string TRADE_EVENTS = "1500 key F8\n3000 key F12\n" + click(151, 66, 4000) + click(222, 222, 4500) +
+// F8 on slot 6, whose empire runs a trade port: the third ground unit offer (three on sale)
+// chosen, "+" three times, the port chosen from its pop-up; a picture; BUY; a picture of the
+// purchase on its way; the game saved. The saved game then plays on here until the purchase
+// arrives (20 to 39 days: too long for the program's clock at its fastest).
+const std::string TRADE_EVENTS = "1500 key F8\n" + click(400, 88, 4000) + click(222, 222, 4500) +
                                  click(222, 222, 4700) + click(222, 222, 4900) + choose(374, 222, 421, 221, 5200) +
-                                 click(272, 222, 5800) + screenshot_keys(6800, 40) + save_to_slot_five(7000) +
-                                 "8500 close\n";
+                                 screenshot_keys(5700, 40) + click(272, 222, 5800) + screenshot_keys(7300, 40) +
+                                 save_to_slot_five(7500) + "9000 close\n";
+
+// The game time at which the purchase command arrived, from its log line; 0 if none.
+int purchase_time(const std::string& log)
+{
+    std::smatch m;
+    static const std::regex line("(?:^|\n)(\\d+) Command arrived:  trade vetel erkezett   kitol: 1");
+    return std::regex_search(log, m, line) ? std::stoi(m[1]) : 0;
+}
 
 } // namespace
 
-TEST(EmpireScreensEndToEnd, ThreeFightersBoughtOnTheTradeScreenArriveAtThePort)
+TEST(EmpireScreensEndToEnd, ThreeUnitsBoughtOnTheTradeScreenArriveAtTheTradePort)
 {
-    SlotGameRun game("nolog=0\nsinglelog=1\ndebugmode=1\n", diplomacy_game());
+    SlotGameRun game("nolog=0\nsinglelog=1\n", diplomacy_game());
     ASSERT_TRUE(game.ready()) << game.error();
     const auto r = game.run(TRADE_EVENTS, 40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string log = game.logs();
     ASSERT_NE(log.find("Command arrived:  trade vetel erkezett   kitol: 1"), std::string::npos) << log;
-    EXPECT_FALSE(game.shot(0).empty());
-    if (const char* keep = std::getenv("OT2_KEEP_SHOTS")) ot2test::write_file(std::string(keep) + "/trade_bought.bmp", game.shot(0));
+    EXPECT_EQ(log.find("Trade command of empire 1 dropped"), std::string::npos) << log;
+    const std::string chosen = game.shot(0), bought = game.shot(1);
+    ASSERT_FALSE(chosen.empty());
+    ASSERT_FALSE(bought.empty());
+    EXPECT_FALSE(chosen == bought) << "the purchase shows on its way";
+    if (const char* keep = std::getenv("OT2_KEEP_SHOTS")) {
+        ot2test::write_file(std::string(keep) + "/trade_chosen.bmp", chosen);
+        ot2test::write_file(std::string(keep) + "/trade_bought.bmp", bought);
+    }
 
-    // The market as the player found it, then the purchase as the handler queued it.
+    // The market and the port as the player found them, then the purchase as the handler queued it.
     InSampleFolder sample;
     ASSERT_TRUE(load_saved(game.game() + "/saves/save6.sav"));
-    int slot = -1;
-    for (int i = 0; i < trade_market.count && slot < 0; ++i)
-        if (trade_market.offers[i].tTipus == 1 && trade_market.offers[i].tVadasz) slot = i;
+    int slot = -1, port = 0;
+    for (int i = 0, row = 0; i < trade_market.count && slot < 0; ++i)
+        if (trade_market.offers[i].tTipus == 2 && row++ == 2) slot = i;
     ASSERT_GE(slot, 0);
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == 1 && planet_is_trade_port(p)) port = p;
+    ASSERT_GT(port, 0);
     const TervTipus offer = trade_market.offers[slot];
     ASSERT_GE(offer.tKamuDarab, 3);
     ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
     ASSERT_EQ(purchase_counts[1], 1);
     const MarketPurchase& p = purchase_queues[1][0];
+    EXPECT_EQ(p.aBolygo, port);
     EXPECT_EQ(p.aHely, slot);
     EXPECT_EQ(p.aDarab, 3);
-    EXPECT_EQ(p.aAr, 3 * offer.tAr / 5) << "fighters are priced by five";
-    EXPECT_TRUE(p.aBolygo >= 1 && p.aBolygo <= HanyBolygo && Bolygok[p.aBolygo].pTulaj == 1) << p.aBolygo;
-    EXPECT_TRUE(p.aNapok >= 1 && p.aNapok <= 39) << p.aNapok;
-    EXPECT_STREQ(p.aTerv.tNev, offer.tNev);
+    EXPECT_EQ(p.aAr, 3 * offer.tAr);
+    // The days the screen offered: the month's draw, the first of the delivery sequence since the
+    // game was loaded; a day passed for every day boundary between the purchase and the save.
+    platform::CrtSequence delivery;
+    const int offered = delivery.next() % 20 + 20;
+    const int bought_at = purchase_time(log);
+    ASSERT_GT(bought_at, 0) << log;
+    EXPECT_EQ(p.aNapok, offered - (GameTime / GAME_TIME_PER_DAY - bought_at / GAME_TIME_PER_DAY));
+    EXPECT_EQ(std::memcmp(&p.aTerv, &offer, sizeof offer), 0) << "the offer's record as bought";
     EXPECT_EQ(trade_market.offers[slot].tKamuDarab, offer.tKamuDarab - 3);
-    // The days run out and the three fighters arrive.
+    // The days run out and the three units arrive.
     const int delivered = market_units_delivered[1];
     for (int day = 0; day < 40 && purchase_counts[1] > 0; ++day) run_simulation_ticks(50, nullptr);
     EXPECT_EQ(purchase_counts[1], 0);

@@ -7,6 +7,8 @@
 #include "empire/trade.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
+#include "gamestate/money.h"
+#include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "test_support.h"
 
@@ -56,8 +58,8 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
     // The agent came back from a mission against empire 4: its report waits to be read.
     int mission_reports = 0;
     for (int i = 0; i < KemHanyBeszolas; ++i)
-        mission_reports += spy_reports[i].MiTortent == 1 && spy_reports[i].Kuldetes == 2 &&
-                           spy_reports[i].CelBirodalom == 4;
+        mission_reports +=
+            spy_reports[i].MiTortent == 1 && spy_reports[i].Kuldetes == 2 && spy_reports[i].CelBirodalom == 4;
     EXPECT_EQ(mission_reports, 1);
     // The market offers ships, fighters and ground units.
     int ships = 0, fighters = 0, units = 0;
@@ -74,5 +76,16 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
     EXPECT_GE(ships, 1);
     EXPECT_GE(fighters, 1);
     EXPECT_GE(units, 1);
+    // A working trade port to deliver to (its building finished, powered and staffed), and the
+    // money for three units of some ground unit offer.
+    int ports = 0;
+    for (int p = 1; p <= HanyBolygo; ++p) ports += Bolygok[p].pTulaj == 1 && planet_is_trade_port(p);
+    EXPECT_EQ(ports, 1);
+    bool affordable = false;
+    for (int i = 0; i < trade_market.count && i < MARKET_SLOTS; ++i) {
+        const TervTipus& o = trade_market.offers[i];
+        affordable = affordable || (o.tTipus == 2 && o.tKamuDarab >= 3 && market_price(o, 3) <= available_money(1, 0));
+    }
+    EXPECT_TRUE(affordable);
     leave_empty_game();
 }
