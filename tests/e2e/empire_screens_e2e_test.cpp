@@ -145,6 +145,7 @@ TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields
     for (int run = 0; run < runs; ++run) {
         const auto r = game.run(DIPLOMACY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
         const std::string log = game.logs();
         // kinek 4, fontos 0, tipus 1 (exchange), money 20000 given, the planet maps of 4 asked.
         EXPECT_EQ(first_message_sent(log), (std::vector<int>{4, 0, 1, 0, 20000, 1, 4, -1})) << log;
@@ -234,6 +235,7 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
     for (int run = 0; run < runs; ++run) {
         const auto r = game.run(SPY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
         const std::string log = game.logs();
         // The applicant hired (75 {1, its slot}), then one mission sent.
         EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 1) << log;
@@ -298,6 +300,7 @@ TEST(EmpireScreensEndToEnd, ThreeUnitsBoughtOnTheTradeScreenArriveAtTheTradePort
     ASSERT_TRUE(game.ready()) << game.error();
     const auto r = game.run(TRADE_EVENTS, 40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
     const std::string log = game.logs();
     ASSERT_NE(log.find("Command arrived:  trade vetel erkezett   kitol: 1"), std::string::npos) << log;
     EXPECT_EQ(log.find("Trade command of empire 1 dropped"), std::string::npos) << log;
