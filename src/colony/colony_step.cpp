@@ -12,6 +12,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "platform/crt_random.h"
+#include "platform/clock.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
 #include "shell/routines.h"
@@ -59,6 +60,8 @@ void weather_step()
         } else if (surface == 7) {
             if (platform::crt_rand() % 2 == 0) war.weather = 1;
         }
+        if (surface == 2 || surface == 5 || surface == 7)
+            game_log("Weather of planet %d: %d at %u ms", p, war.weather, platform::program_clock_ms());
         if (Bolygok[p].pMap >= terrain_maps.size()) continue;
         int sky = next_sky_background(terrain_maps[Bolygok[p].pMap], platform::crt_rand() % 20 + 1);
         if (sky >= 0)
