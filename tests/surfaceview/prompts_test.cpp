@@ -64,6 +64,17 @@ protected:
         w.group(slot)->flags |= TG_SELECTED | TG_TURRET;
         w.group(slot)->building = building;
     }
+    // No prompt open, nothing sent; the first building selected or not, a selected turret of the
+    // second or none, the pointer at (x, y).
+    void fresh_prompt(bool select_first, bool turret_second, int x, int y)
+    {
+        reset_ground_wars();
+        colony_screen = ColonyScreenState{};
+        clear_sent();
+        SelectedBuilding = select_first ? first : 0;
+        if (turret_second) selected_turret(second);
+        mouse_x = x, mouse_y = y;
+    }
     int first = 0, second = 0;
     uint8_t sound_before = 0;
 };
@@ -90,14 +101,9 @@ TEST_F(SurfacePrompts, DemolishIsSentOnlyFromTheConfirmRow)
         {"nothing selected", 300, 440, false, false, 0},
     };
     for (const Case& c : cases) {
-        reset_ground_wars();
-        colony_screen = ColonyScreenState{};
-        clear_sent();
-        SelectedBuilding = c.select_first ? first : 0;
-        if (c.turret_second) selected_turret(second);
+        fresh_prompt(c.select_first, c.turret_second, c.x, c.y);
         colony_screen.DemolishBandOpen = true;
         colony_screen.demolish_label_length = WIDTH;
-        mouse_x = c.x, mouse_y = c.y;
         demolish_selected_building();
         EXPECT_FALSE(colony_screen.DemolishBandOpen) << c.why;
         const auto sent = sent_commands();
@@ -138,14 +144,9 @@ TEST_F(SurfacePrompts, RepairIsSentWhenTheButtonComesUpOnTheConfirmRow)
         {"nothing selected", 280, 440, false, false, false, 0},
     };
     for (const Case& c : cases) {
-        reset_ground_wars();
-        colony_screen = ColonyScreenState{};
-        clear_sent();
-        SelectedBuilding = c.select_first ? first : 0;
-        if (c.turret_second) selected_turret(second);
+        fresh_prompt(c.select_first, c.turret_second, c.x, c.y);
         colony_screen.RepairBandOpen = true;
         colony_screen.repair_label_length = WIDTH;
-        mouse_x = c.x, mouse_y = c.y;
         mouse_left_down = c.held;
         draw_colony_battle_overlay(0);
         mouse_left_down = 0;
