@@ -1,5 +1,6 @@
 // The colony view at 1024x768 on the software device with the sample's terrain and models: a
-// whole colony screen frame over a planet with 50 buildings in the rain (1000 drops). Run with
+// whole colony screen frame over a planet with 50 buildings in the rain (1000 drops), and the
+// entry that builds its scene. Run with
 // OT2_RASTER_THREADS set to compare thread counts. With OT2_BENCH_PICTURE=FILE the last frame
 // is written there (binary PPM) to compare pictures between builds; OT2_BENCH_CAMERA="x y zoom
 // pitch heading" moves the camera;
@@ -100,6 +101,23 @@ void BM_SurfaceFrame1024(benchmark::State& state)
     current_screen = 0;
 }
 BENCHMARK(BM_SurfaceFrame1024)->Unit(benchmark::kMillisecond);
+
+// Entering the view of that planet: the colony screen's entry with the whole scene build.
+void BM_EnterColonyView(benchmark::State& state)
+{
+    BenchFolder folder("ot2_surface_enter_bench");
+    if (!set_up_planet()) return state.SkipWithError("no display mode");
+    for (auto _ : state) {
+        enter_colony_view();
+        state.PauseTiming();
+        leave_colony_view();
+        end_scene();
+        state.ResumeTiming();
+    }
+    release_display_objects(1);
+    current_screen = 0;
+}
+BENCHMARK(BM_EnterColonyView)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

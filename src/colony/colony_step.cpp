@@ -12,17 +12,17 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "platform/crt_random.h"
+#include "platform/clock.h"
 #include "shell/screen_state.h"
 #include "gamestate/notices.h"
 #include "shell/routines.h"
 #include "gamestate/selection.h"
+#include "groundbattle/grwar.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
+#include "surface/terrain.h"
 
 #include <cstring>
-
-// Weather of the planet surfaces: cosmetic, per machine, never saved or hashed.
-int32_t PlanetWeather[201] = {};
 
 namespace {
 
@@ -46,19 +46,28 @@ int32_t contribution(const BuildingTypeRecord& type, const SurfaceBuilding& b)
     return static_cast<int32_t>(static_cast<int64_t>(b.eMennyireMukodik) * b.eModosito * type.bOutput / 256);
 }
 
+// The weather and sky each planet's surface shows, kept in its ground war: cosmetic, from the C
+// library generator, per machine (not saved).
 void weather_step()
 {
-    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE && p <= GROUND_WARS; ++p) {
         if (p == current_planet && StarmapMode == 1) continue;
-        PlanetWeather[p] = 0;
+        GrWar& war = ground_wars[p - 1];
+        war.weather = 0;
         int surface = Bolygok[p].pFelszin;
         if (surface == 2 || surface == 5) {
-            if (platform::crt_rand() % 2 == 0 || planet_has_info(p, 1910)) PlanetWeather[p] = 2;
+            if (platform::crt_rand() % 2 == 0 || planet_has_info(p, 1910)) war.weather = 2;
         } else if (surface == 7) {
-            if (platform::crt_rand() % 2 == 0) PlanetWeather[p] = 1;
+            if (platform::crt_rand() % 2 == 0) war.weather = 1;
         }
-        // The sky choice needs the terrain catalogue's backgrounds: without terrain maps
-        // there is nothing to choose from.
+        if (surface == 2 || surface == 5 || surface == 7)
+            game_log("Weather of planet %d: %d at %u ms", p, war.weather, platform::program_clock_ms());
+        if (Bolygok[p].pMap >= terrain_maps.size()) continue;
+        int sky = next_sky_background(terrain_maps[Bolygok[p].pMap], platform::crt_rand() % 20 + 1);
+        if (sky >= 0)
+            war.sky = sky;
+        else
+            log_print(1, "Weather: no sky background suits terrain map %d", int(Bolygok[p].pMap));
     }
 }
 

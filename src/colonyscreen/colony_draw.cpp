@@ -200,6 +200,7 @@ void draw_colony_scene_layer(int)
 {
     if (const GrWar* w = shown_war()) draw_ground_battle_overlays(*w);
     draw_scorch_marks();
+    draw_rain();
     // Troops waiting to land on a foreign planet see the edge of its occupied ground.
     if (!colony_planet_own() && own_landing_waits(shown_war())) draw_colony_outline(current_planet);
     if (surface_weather_state.clear_sky) draw_lens_flare(surface_view.sun_x, surface_view.sun_y, 160.0f);

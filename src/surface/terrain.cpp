@@ -15,6 +15,7 @@
 std::vector<TerrainBackground> terrain_backgrounds;
 std::vector<TerrainMap> terrain_maps;
 uint8_t terrain_map_cursors[8] = {};
+int32_t sky_background_cursor = 0;
 
 namespace {
 
@@ -203,6 +204,27 @@ int pick_terrain_map(int kind)
     terrain_map_cursors[kind] = static_cast<uint8_t>(i + 1 < count ? i + 1 : 0);
     if (i == 60 && count > 63) return 63;
     return i;
+}
+
+int next_sky_background(const TerrainMap& map, int steps)
+{
+    const int count = static_cast<int>(terrain_backgrounds.size());
+    auto suits = [&](int b) {
+        for (uint8_t c : terrain_backgrounds[static_cast<size_t>(b)].sky_classes)
+            for (uint8_t m : map.sky_classes)
+                if (c == m) return true;
+        return false;
+    };
+    int cursor = sky_background_cursor >= 0 && sky_background_cursor < count ? sky_background_cursor : 0;
+    for (int k = 0; k < steps; ++k) {
+        int moved = 0;
+        do {
+            if (moved++ == 3 * count) return -1;
+            cursor = cursor + 1 < count ? cursor + 1 : 0;
+        } while (!suits(cursor));
+    }
+    sky_background_cursor = cursor;
+    return cursor;
 }
 
 void assign_terrain_maps()

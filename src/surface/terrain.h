@@ -34,6 +34,8 @@ struct TerrainMap {
 extern std::vector<TerrainBackground> terrain_backgrounds;
 extern std::vector<TerrainMap> terrain_maps;
 extern uint8_t terrain_map_cursors[8];
+// Where the weather's last sky choice stands in `terrain_backgrounds`; choices go on from it.
+extern int32_t sky_background_cursor;
 
 // Reads "colony/TerepLeiro.txt" and its maps; a missing or damaged catalogue stops the program.
 void load_terrain_catalogue();
@@ -44,6 +46,9 @@ bool parse_terrain_catalogue(const char* text, int length, std::vector<TerrainBa
 // One map file into the entry; false with a reason for a file outside the layout.
 bool parse_terrain_map_file(const uint8_t* data, size_t size, TerrainMap& map, std::string& error);
 int pick_terrain_map(int kind);
+// Moves the sky cursor on by `steps` backgrounds that suit the map (share a sky class with it)
+// and returns it; -1, the cursor kept, when three passes over the backgrounds find none.
+int next_sky_background(const TerrainMap& map, int steps);
 void assign_terrain_maps();
 
 // The planet's map (planet number 1..); null without a catalogue or for a bad index.

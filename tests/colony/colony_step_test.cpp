@@ -3,8 +3,12 @@
 #include "colony_fixture.h"
 
 #include "gamestate/selection.h"
+#include "groundbattle/grwar.h"
 #include "platform/crt_random.h"
 #include "shell/screen_state.h"
+#include "surface/terrain.h"
+
+#include <vector>
 
 using namespace colony_test;
 
@@ -273,6 +277,70 @@ TEST_F(ColonyTest, APeriodicStepOverUnownedPlanetsLeavesEveryStreamAlone)
         platform::crt_srand(5);
         EXPECT_NE(next, platform::crt_rand()) << "the weather was drawn, from the cosmetic generator";
     }
+    current_planet = 0;
+    StarmapMode = 0;
+}
+
+// What the surface view of each planet shows: rain on kinds 2 and 5 (always with info 1910),
+// snow on kind 7, a sky that suits the planet's terrain; the selected planet keeps its own.
+TEST_F(ColonyTest, ThePeriodicStepRollsEachPlanetsWeatherAndSkyIntoItsGroundWar)
+{
+    std::vector<TerrainBackground> saved_backgrounds = terrain_backgrounds;
+    std::vector<TerrainMap> saved_maps = terrain_maps;
+    terrain_backgrounds.assign(6, TerrainBackground{});
+    for (size_t b = 0; b < 6; ++b) terrain_backgrounds[b].sky_classes = {uint8_t(b % 3 + 1)};
+    terrain_maps.assign(3, TerrainMap{});
+    terrain_maps[0].sky_classes = {2};
+    terrain_maps[1].sky_classes = {1, 3};
+    terrain_maps[2].sky_classes = {9}; // no background has it
+    const uint8_t kinds[11] = {0, 2, 5, 7, 1, 2, 5, 7, 3, 2, 8};
+    for (int p = 1; p <= 10; ++p) {
+        Bolygok[p].pFelszin = kinds[p];
+        Bolygok[p].pMap = uint8_t(p % 2);
+    }
+    Bolygok[10].pMap = 2;
+    Bolygok[9].pSpecials[1] = 1910;
+    current_planet = 4;
+    StarmapMode = 1;
+    ground_wars[3].weather = 1; // the selected planet's, kept while it is shown
+    ground_wars[3].sky = 77;
+    ground_wars[9].sky = 5;
+    int rained[11] = {}, snowed[11] = {}, skies_seen[6] = {};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        platform::crt_srand(seed);
+        simulate_colony(1, 0);
+        for (int p = 1; p <= 10; ++p) {
+            const GrWar& w = ground_wars[p - 1];
+            rained[p] += w.weather == 2;
+            snowed[p] += w.weather == 1;
+            if (p == 4 || p == 10) continue;
+            ASSERT_GE(w.sky, 0);
+            ASSERT_LT(w.sky, 6);
+            ++skies_seen[w.sky];
+            const uint8_t cls = terrain_backgrounds[size_t(w.sky)].sky_classes[0];
+            EXPECT_TRUE(p % 2 ? cls == 1 || cls == 3 : cls == 2) << "planet " << p << " sky " << w.sky;
+        }
+    }
+    for (int p : {1, 2, 5, 6}) {
+        EXPECT_GT(rained[p], 5) << p;
+        EXPECT_LT(rained[p], 35) << p;
+        EXPECT_EQ(snowed[p], 0) << p;
+    }
+    EXPECT_EQ(rained[9], 40) << "info 1910 always rains";
+    for (int p : {3, 7}) {
+        EXPECT_GT(snowed[p], 5) << p;
+        EXPECT_LT(snowed[p], 35) << p;
+        EXPECT_EQ(rained[p], 0) << p;
+    }
+    for (int p : {8, 10}) EXPECT_EQ(rained[p] + snowed[p], 0) << p;
+    EXPECT_EQ(snowed[4], 40) << "the shown planet is skipped";
+    EXPECT_EQ(ground_wars[3].sky, 77);
+    EXPECT_EQ(ground_wars[9].sky, 5) << "no suitable sky: the last one stays";
+    for (int b = 0; b < 6; ++b) EXPECT_GT(skies_seen[b], 10) << "every background gets its turn " << b;
+
+    terrain_backgrounds = saved_backgrounds;
+    terrain_maps = saved_maps;
+    for (GrWar& w : ground_wars) w.weather = w.sky = 0;
     current_planet = 0;
     StarmapMode = 0;
 }

@@ -1,4 +1,4 @@
-// The demolish and repair questions of the colony screen: the demolish answer is taken on the
+// The demolish and repair questions of the colony screen: each answer is taken on the
 // confirm row only, for the selected building or the first selected turret's, and the prompt
 // closes whatever the answer; each prompt's width follows its title.
 #include "../colony/colony_fixture.h"
@@ -10,6 +10,7 @@
 #include "gamestate/commands.h"
 #include "groundbattle/grwar.h"
 #include "shell/file.h"
+#include "shell/mouse.h"
 #include "gamestate/lockstep.h"
 #include "shell/screen_state.h"
 #include "surfaceview/surface_view.h"
@@ -63,6 +64,17 @@ protected:
         w.group(slot)->flags |= TG_SELECTED | TG_TURRET;
         w.group(slot)->building = building;
     }
+    // No prompt open, nothing sent; the first building selected or not, a selected turret of the
+    // second or none, the pointer at (x, y).
+    void fresh_prompt(bool select_first, bool turret_second, int x, int y)
+    {
+        reset_ground_wars();
+        colony_screen = ColonyScreenState{};
+        clear_sent();
+        SelectedBuilding = select_first ? first : 0;
+        if (turret_second) selected_turret(second);
+        mouse_x = x, mouse_y = y;
+    }
     int first = 0, second = 0;
     uint8_t sound_before = 0;
 };
@@ -89,14 +101,9 @@ TEST_F(SurfacePrompts, DemolishIsSentOnlyFromTheConfirmRow)
         {"nothing selected", 300, 440, false, false, 0},
     };
     for (const Case& c : cases) {
-        reset_ground_wars();
-        colony_screen = ColonyScreenState{};
-        clear_sent();
-        SelectedBuilding = c.select_first ? first : 0;
-        if (c.turret_second) selected_turret(second);
+        fresh_prompt(c.select_first, c.turret_second, c.x, c.y);
         colony_screen.DemolishBandOpen = true;
         colony_screen.demolish_label_length = WIDTH;
-        mouse_x = c.x, mouse_y = c.y;
         demolish_selected_building();
         EXPECT_FALSE(colony_screen.DemolishBandOpen) << c.why;
         const auto sent = sent_commands();
@@ -110,6 +117,47 @@ TEST_F(SurfacePrompts, DemolishIsSentOnlyFromTheConfirmRow)
             EXPECT_EQ(sent[0].fields, (std::vector<int32_t>{P, c.expected == 1 ? first : second})) << c.why;
             EXPECT_EQ(SelectedBuilding, 0) << c.why;
             EXPECT_EQ(colony_screen.last_demolished, c.expected == 1 ? first : second) << c.why;
+        }
+    }
+}
+
+TEST_F(SurfacePrompts, RepairIsSentWhenTheButtonComesUpOnTheConfirmRow)
+{
+    constexpr int WIDTH = 20; // the confirm row is x 223..341, y 434..446
+    PlaceType = 0;
+    struct Case {
+        const char* why;
+        int x, y;
+        bool held, select_first, turret_second;
+        int expected; // building repaired, 0 none
+    };
+    const std::vector<Case> cases = {
+        {"inside the row", 280, 440, false, true, false, 1},
+        {"the row's first column and line", 223, 434, false, true, false, 1},
+        {"the row's last column and line", 341, 446, false, true, false, 1},
+        {"on the prompt's left edge", 222, 440, false, true, false, 0},
+        {"on its right edge", 342, 440, false, true, false, 0},
+        {"below the row", 280, 447, false, true, false, 0},
+        {"on the cancel row", 280, 449, false, true, false, 0},
+        {"the button still held", 280, 440, true, true, false, 0},
+        {"no building selected: the first selected turret's", 280, 440, false, false, true, 2},
+        {"nothing selected", 280, 440, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        fresh_prompt(c.select_first, c.turret_second, c.x, c.y);
+        colony_screen.RepairBandOpen = true;
+        colony_screen.repair_label_length = WIDTH;
+        mouse_left_down = c.held;
+        draw_colony_battle_overlay(0);
+        mouse_left_down = 0;
+        EXPECT_EQ(colony_screen.RepairBandOpen, c.held) << c.why << ": open while held, closed on release";
+        const auto sent = sent_commands();
+        if (c.expected == 0) {
+            EXPECT_TRUE(sent.empty()) << c.why;
+        } else {
+            ASSERT_EQ(sent.size(), 1u) << c.why;
+            EXPECT_EQ(sent[0].type, CMD_IMMEDIATE_REPAIR) << c.why;
+            EXPECT_EQ(sent[0].fields, (std::vector<int32_t>{P, c.expected == 1 ? first : second})) << c.why;
         }
     }
 }
