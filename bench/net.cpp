@@ -173,9 +173,13 @@ void keep_polled_connection(std::unique_ptr<NetSocket> s) { polled_connections.p
 } // namespace
 
 // A host's frame of socket work: one poll over its listener and 16 client connections, each
-// of which brought a 40-byte tick packet since the last frame.
+// of which brought a 40-byte tick packet since the last frame. Argument 1: the host also sent
+// each client its tick (outside the timed part), as in a game, where the traffic goes both
+// ways and acknowledgements ride on the data. Argument 0: one way only, so that each read
+// also sends the kernel's bare acknowledgement.
 static void BM_PollSockets(benchmark::State& state)
 {
+    const bool both_ways = state.range(0) != 0;
     constexpr int CLIENTS = 16;
     constexpr int PACKET = 40;
     polled_connections.clear();
@@ -203,8 +207,18 @@ static void BM_PollSockets(benchmark::State& state)
     } else {
         const uint8_t packet[PACKET] = {1, 2, 3};
         int64_t expected = 0;
+        uint8_t reply[PACKET * 4];
         for (auto _ : state) {
             state.PauseTiming();
+            if (both_ways) {
+                for (auto& c : polled_connections) c->SendData(PACKET, packet);
+                for (int fd : clients)
+                    for (int got = 0; got < PACKET;) {
+                        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+                        if (n <= 0) break;
+                        got += static_cast<int>(n);
+                    }
+            }
             for (int fd : clients)
                 if (::send(fd, packet, PACKET, 0) == PACKET) expected += PACKET;
             state.ResumeTiming();
@@ -219,7 +233,7 @@ static void BM_PollSockets(benchmark::State& state)
     listener.Close();
     accept_connection_hook = nullptr;
 }
-BENCHMARK(BM_PollSockets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollSockets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_JoinSnapshotPackAndUnpack(benchmark::State& state)
 {

@@ -431,23 +431,30 @@ int NetSocket::local_port() const
 void UdpSocket::OnReceive(int count)
 {
     (void)count;
+    receive_datagram();
+}
+
+bool UdpSocket::receive_datagram()
+{
     sockaddr_in from{};
     socklen_t length = sizeof from;
     ssize_t got = ::recvfrom(m_sock, receive_block, sizeof receive_block, 0, reinterpret_cast<sockaddr*>(&from),
                              &length);
     if (got < 0) {
         int error = errno;
+        // An empty queue is the poll's usual end, not an error.
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return false;
         sock_log("Error was: %d", error);
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return;
         sock_log("recvfrom failed %d", error);
         abort_socket(error);
-        return;
+        return false;
     }
     // An empty datagram is no end of stream: anyone can send one, so it is dropped.
-    if (got == 0) return;
+    if (got == 0) return true;
     last_address_ = from.sin_addr.s_addr;
     last_port_ = ntohs(from.sin_port);
     if (listener) listener->on_data_received(static_cast<int>(got), receive_block);
+    return true;
 }
 
 bool UdpSocket::SendToLast(const void* bytes, int count)
@@ -596,12 +603,9 @@ void poll_sockets()
         if (r & POLLIN) {
             int count = 0;
             if (udp) {
-                // Every waiting datagram, empty ones included (FIONREAD reports 0 for them).
-                for (int k = 0; k < 256 && find_socket(handle, serials[i]) == s; ++k) {
-                    pollfd p{handle, POLLIN, 0};
-                    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-                    s->OnReceive(0);
-                }
+                // Every waiting datagram, empty ones included, until the queue is empty.
+                for (int k = 0; k < 256 && find_socket(handle, serials[i]) == s; ++k)
+                    if (!udp->receive_datagram()) break;
             } else {
                 // Everything that is there, block by block, while the socket lives: a short
                 // block emptied the queue. One read a frame for the usual small packet.

@@ -126,6 +126,9 @@ private:
 class UdpSocket : public NetSocket {
 public:
     void OnReceive(int count) override; // receives one datagram (recvfrom)
+    // Takes one waiting datagram (an empty one is dropped): false when none waited or the
+    // socket failed (then closed and reported).
+    bool receive_datagram();
     void OnSend() override {}
     bool SendToLast(const void* bytes, int count);
     bool SendBroadcast(const void* bytes, int count, int port = UDP_BROADCAST_PORT);

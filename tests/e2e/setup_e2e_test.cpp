@@ -1,6 +1,7 @@
 // Two real programs on loopback: one hosts from the menu, the other joins its address; both
-// meet on the game set-up screen, chat, the joiner says it is ready, the host starts, and
-// both reach the star map. A second pair: the host starts alone with computer players and
+// meet on the game set-up screen, chat, the joiner moves to slot 3 and says it is ready, the
+// host starts, both reach the star map and play; the host quits and the joiner plays on alone.
+// A second pair: the host starts alone with computer players and
 // lets a player join its running game from the wait screen. The host's picture of its set-up
 // screen (taken before the joiner starts) shows the slots, the log and the race description,
 // and the host alone takes the same one again, with 1 and with 8 raster threads.
@@ -66,21 +67,30 @@ std::string host_up_to_picture()
 }
 
 // Then the start button, pressed every two seconds until the joiner is ready (before, the
-// start only flashes "NOT READY").
+// start only flashes "NOT READY"); the host quits long before the joiner does.
 std::string host_script()
 {
     std::string s = host_up_to_picture();
-    for (int ms = 30000; ms <= 120000; ms += 2000) s += click_at(ms, "155 405");
-    return s + "150000 close\n";
+    for (int ms = 30000; ms <= 96000; ms += 2000) s += click_at(ms, "155 405");
+    return s + "100000 close\n";
 }
 
 // Multiplayer, then "Internet" (item 2): the address typed into the join dialog; on the set-up
-// screen a chat line, the picture, then the ready button.
+// screen a chat line, a click on slot 3, the picture, then the ready button; a picture of the
+// game it plays on after the host left.
 std::string joiner_script()
 {
     return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" + shift_f12(22000) +
-           click_at(24000, "155 405") + "150000 close\n";
+           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" +
+           click_at(20000, "57 286") + shift_f12(22000) + click_at(24000, "155 405") + shift_f12(140000) +
+           "150000 close\n";
+}
+
+// The lockstep tick of the last frame logged before `end` in a multiplayer log ("(multi N)").
+int last_logged_tick(const std::string& log, size_t end)
+{
+    const size_t at = log.rfind("(multi ", end);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 7);
 }
 
 // What the host's picture of its set-up screen shows (640x480, 24 bits): each slot's frame
@@ -146,6 +156,7 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
     const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
     EXPECT_NE(host_logs.find("Socket: Server ready"), std::string::npos);
+    EXPECT_NE(host_logs.find("Player race choose: 2 -> 3"), std::string::npos) << "the joiner's move to slot 3";
     // The joiner's chat reached the host, and both built the game from the host's seed.
     EXPECT_NE(host_logs.find("Newgame send: 1 from 0"), std::string::npos) << host_logs;
     EXPECT_NE(joiner_logs.find("Newgame send: 1 from 1"), std::string::npos) << joiner_logs;
@@ -153,11 +164,24 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     EXPECT_NE(host_logs.find("mindenki visszajelzett 2"), std::string::npos);
     EXPECT_NE(host_logs.find("Starmap - belep"), std::string::npos);
     EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
+    // The host quit; the joiner, in slot 3, took the game on alone and played 250 ticks more
+    // (12 s of play; it has some 40 s left when the machines run at one pace).
+    const std::string multilog = read_file(joiner.game + "/multilog.!");
+    const size_t host_left = multilog.find("Kapcsolat vege (server left the game)");
+    EXPECT_NE(host_left, std::string::npos) << "the joiner never saw the host leave";
+    if (host_left != std::string::npos) {
+        const std::string line = multilog.substr(host_left, multilog.find('\n', host_left) - host_left);
+        EXPECT_NE(line.find(" EN=3,"), std::string::npos) << line;
+        EXPECT_NE(multilog.find("Reconnect has no meaning.", host_left), std::string::npos);
+        EXPECT_GE(last_logged_tick(multilog, std::string::npos), last_logged_tick(multilog, host_left) + 250)
+            << "the joiner's game stopped when the host left, at tick " << last_logged_tick(multilog, host_left);
+    }
     const std::string picture = read_file(host.game + "/grab000.bmp");
     // The pictures and both machines' logs, for a look (a developer's setting).
     if (const char* keep = std::getenv("OT2_KEEP_GRAB")) {
         write_file(keep, picture);
         write_file(std::string(keep) + ".joiner.bmp", read_file(joiner.game + "/grab000.bmp"));
+        write_file(std::string(keep) + ".joiner.alone.bmp", read_file(joiner.game + "/grab001.bmp"));
         write_file(std::string(keep) + ".host.log", host_logs);
         write_file(std::string(keep) + ".joiner.log", joiner_logs);
     }

@@ -7,11 +7,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -315,6 +317,14 @@ TEST_F(SocketLayer, DatagramsRememberTheirSenderAndEmptyOnesAreDropped)
     EXPECT_TRUE(b.SendToLast("started", 7));
     poll_until([&] { return got_a.receives > 0; });
     EXPECT_EQ(std::string(got_a.got.begin(), got_a.got.end()), "started");
+    // What waits is taken in one poll, an empty datagram among them included.
+    got_b.got.clear();
+    for (const char* text : {"one", "", "two"})
+        EXPECT_TRUE(a.SendTo(text, static_cast<int>(std::strlen(text)), "127.0.0.1", b.local_port()));
+    pollfd readable{b.m_sock, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 2000), 1);
+    poll_sockets();
+    EXPECT_EQ(std::string(got_b.got.begin(), got_b.got.end()), "onetwo");
     EXPECT_EQ(got_b.closes, 0);
     EXPECT_TRUE(b.is_connected());
     a.listener = b.listener = nullptr;
