@@ -7,6 +7,7 @@
 #include "display/blend.h"
 #include "display/ddutil.h"
 #include "empirescreens/screen_common.h"
+#include "engine3d/beams.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "engine3d/screen_layers.h"
@@ -314,6 +315,7 @@ void leave_colony_view()
     // 5. A leave without a built view has no planet to write the camera back to.
     if (VisiblePlanet == 0) game_log("Colony leave without a built view");
     clear_line_effects();
+    clear_global_beams();
     release_screen_cues(colony_cues, COLONY_CUES);
     release_screen_cues(ground_war_cues, GROUND_WAR_CUES);
     release_screen_cues(thunder_cues, THUNDER_CUES);

@@ -343,3 +343,34 @@ void draw_beam_flare(const BeamPoint& point, float size, TextureSet* texture)
     check_dd_result(d3d_device->draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 4, index, 6, DRAW_FLAGS),
                     "rotate", 3110);
 }
+
+SurfaceEffect* global_beam_effects = nullptr;
+
+void add_global_beam(BeamEffect* beam)
+{
+    if (!beam) return;
+    beam->next = global_beam_effects;
+    global_beam_effects = beam;
+}
+
+void update_and_draw_global_beams()
+{
+    for (SurfaceEffect** link = &global_beam_effects; *link;) {
+        SurfaceEffect* e = *link;
+        if (e->update()) {
+            *link = e->next;
+            delete e;
+            continue;
+        }
+        e->draw();
+        link = &e->next;
+    }
+}
+
+void clear_global_beams()
+{
+    while (SurfaceEffect* e = global_beam_effects) {
+        global_beam_effects = e->next;
+        delete e;
+    }
+}

@@ -69,3 +69,13 @@ extern TextureSet* beam_flare_texture;
 void draw_beam_strip(const BeamPoint* points, float width, int segments, float repeat, float offset,
                      TextureSet* texture);
 void draw_beam_flare(const BeamPoint& point, float size, TextureSet* texture);
+
+// The engine's own beams (the planet surface's lasers): each rendered main frame of the 3D scene
+// ages them once and draws the living; one whose life ends is unlinked and deleted there.
+extern SurfaceEffect* global_beam_effects;
+// Takes the beam: linked at the head of the list.
+void add_global_beam(BeamEffect* beam);
+// Ages every beam of the list once, deleting the finished ones, and draws the others.
+void update_and_draw_global_beams();
+// Deletes every beam of the list (the screen that showed them is left).
+void clear_global_beams();

@@ -6,6 +6,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/beams.h"
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
@@ -199,6 +200,7 @@ void render_3d_frame(intptr_t background, Surface* target, int mode)
     if (root.model) render_model_node(root);
 
     draw_world_lines(global_line_list, global_line_count);
+    if (!inset_view_active) update_and_draw_global_beams();
     end_scene();
     screen_center_x = centre_x;
     screen_center_y = centre_y;

@@ -6,8 +6,10 @@
 #include "gamestate/detmath.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "platform/crt_random.h"
 #include "shell/routines.h"
 #include "surface/building_view.h"
+#include "surface/surface_particles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,6 +217,33 @@ void spawn_heavy_shot(GrWar& w, float h, float x, float y, int lifetime, int tar
 
 namespace {
 
+// The trail a shot of each kind leaves (kind 7, debris, none).
+struct ShotTrail {
+    int r, g, b, fade;
+    float size;
+    int kind;
+};
+
+const ShotTrail* shot_trail(int kind)
+{
+    static const ShotTrail trails[] = {
+        {100, 100, 255, 200, 10.0f, 2}, // 0 laser bolt
+        {100, 100, 255, 200, 10.0f, 2}, // 1 orbital bolt
+        {100, 100, 255, 220, 10.0f, 2}, // 2 fighter bomb
+        {100, 255, 100, 200, 7.0f, 2},  // 3 conversion shot
+        {56, 178, 187, 200, 6.0f, 7},   // 4 light beam
+        {64, 86, 192, 200, 6.0f, 7},    // 5 heavy beam
+    };
+    return kind >= 0 && kind < 6 ? &trails[kind] : nullptr;
+}
+
+// A bolt's hit: the flash where it would be next, and the sound.
+void impact(const GrWar& w, float h, float x, float y, float vh, float vx, float vy)
+{
+    ground_flash(w, h + vh, x + vx, y + vy, 10, 30);
+    ground_sound(w, CUE_BLAST, 6);
+}
+
 // A hit with the armour factor for the way the projectile came.
 void hit_group_or_building(GrWar& w, int target, int damage, int shooter, float vx, float vy)
 {
@@ -233,6 +262,7 @@ void rocket_step(GrWar& w, std::vector<uint8_t>& slot)
         slot.clear();
         return;
     }
+    ground_trail(w, r.h, r.x, r.y, 255, 130, 0, 64, 10.0f, 0);
     r.h += r.vh, r.x += r.vx, r.y += r.vy;
     float th, tx, ty;
     if (r.target != NO_TARGET && target_point(w, r.target, th, tx, ty)) {
@@ -250,6 +280,7 @@ void rocket_step(GrWar& w, std::vector<uint8_t>& slot)
         if (speed > 20) r.vh *= 20 / speed, r.vx *= 20 / speed, r.vy *= 20 / speed;
         if (dist < 60) {
             slot.clear();
+            ground_flash(w, r.h + r.vh, r.x + r.vx, r.y + r.vy, 10, 30);
             ground_sound(w, CUE_BLAST, 6);
             hit_group_or_building(w, r.target, r.damage, r.shooter, r.vx, r.vy);
             return;
@@ -258,13 +289,30 @@ void rocket_step(GrWar& w, std::vector<uint8_t>& slot)
     store(slot, r);
 }
 
+// Thrown-up pieces of a shot exploding near the ground (h its ground height).
+void explosion_bursts(const GrWar& w, float h, const ShotRecord& r, int count, float size)
+{
+    using platform::crt_rand;
+    PlanetParticles* pp = battle_on_screen(w) ? planet_particles(w.planet) : nullptr;
+    for (int k = 0; pp && k < count; ++k) {
+        const float x = r.x + static_cast<float>(crt_rand() % 10 - 5);
+        const float y = r.y + static_cast<float>(crt_rand() % 10 - 5);
+        const float vh = static_cast<float>(crt_rand() % 20 - 10) / 5;
+        const float vx = static_cast<float>(crt_rand() % 20 - 10) / 5;
+        const float vy = -static_cast<float>(crt_rand() % 10) / 5;
+        add_particle(pp->trails, h - 10, x, y, vh, vx, vy, 150, 100, 50, 100, size, 0);
+    }
+}
+
 void explode_near_ground(GrWar& w, const ShotRecord& r, float reach2, int damage, float building_strength)
 {
+    const float ground = static_cast<float>(r.target);
     for (int i = 0; i < w.hanytank(); ++i) {
         const TankGroup* g = w.group(i);
         if (!g || (g->flags & (TG_DEAD | TG_TURRET))) continue;
         const float dx = g->world_x - r.x, dy = g->world_y - r.y;
         if (!(dx * dx + dy * dy < reach2)) continue;
+        ground_flash(w, ground - 10, r.x, r.y, 10, 30);
         ground_sound(w, CUE_BLAST, 6);
         if (damage_tank(w, i, damage, r.shooter)) destroyed(w, i);
     }
@@ -301,6 +349,8 @@ void shot_step(GrWar& w, std::vector<uint8_t>& slot)
         store(slot, r);
         return;
     }
+    if (const ShotTrail* trail = shot_trail(r.kind))
+        ground_trail(w, r.h, r.x, r.y, trail->r, trail->g, trail->b, trail->fade, trail->size, trail->kind);
     r.h += r.vh, r.x += r.vx, r.y += r.vy;
     const float to_aim = dist3(r.aim_h - r.h, r.aim_x - r.x, r.aim_y - r.y);
     switch (r.kind) {
@@ -310,6 +360,7 @@ void shot_step(GrWar& w, std::vector<uint8_t>& slot)
     case 6:
         if (r.target != NO_TARGET && to_aim < 40) {
             slot.clear();
+            impact(w, r.h, r.x, r.y, r.vh, r.vx, r.vy);
             hit_group_or_building(w, r.target, r.value, r.shooter, r.vx, r.vy);
             return;
         }
@@ -317,22 +368,27 @@ void shot_step(GrWar& w, std::vector<uint8_t>& slot)
     case 3:
         if (r.target != NO_TARGET && to_aim < 40) {
             slot.clear();
+            impact(w, r.h, r.x, r.y, r.vh, r.vx, r.vy);
             convert(w, r);
             return;
         }
         break;
     case 1:
-        if (std::fabs(r.h - static_cast<float>(r.target)) < 100)
+        if (std::fabs(r.h - static_cast<float>(r.target)) < 100) {
+            explosion_bursts(w, static_cast<float>(r.target), r, 3, 10.0f);
             explode_near_ground(w, r, 3600, 20 * r.value, static_cast<float>(r.value));
+        }
         if (to_aim < 40) {
             slot.clear();
             return;
         }
         break;
     case 2:
-        if (std::abs(static_cast<int>(r.h - static_cast<float>(r.target))) < 40)
+        if (std::abs(static_cast<int>(r.h - static_cast<float>(r.target))) < 40) {
+            explosion_bursts(w, static_cast<float>(r.target), r, 1, 3.0f);
             explode_near_ground(w, r, 2500, static_cast<int>(1.5f * static_cast<float>(r.value)),
                                 static_cast<float>(r.value) / 1500);
+        }
         if (to_aim < 40) {
             slot.clear();
             return;
@@ -350,9 +406,11 @@ void heavy_step(GrWar& w, std::vector<uint8_t>& slot)
         slot.clear();
         return;
     }
+    ground_trail(w, r.h, r.x, r.y, 100, 255, 100, 100, 10.0f, 2);
     r.h += r.vh, r.x += r.vx, r.y += r.vy;
     if (r.target != NO_TARGET && dist3(r.aim_h - r.h, r.aim_x - r.x, r.aim_y - r.y) < 40) {
         slot.clear();
+        ground_flash(w, r.h + r.vh, r.x + r.vx, r.y + r.vy, 10, 30);
         TankGroup* t = r.target >= 0 ? w.group(r.target) : nullptr;
         if (r.value == 0 || !t || (t->flags & TG_TURRET)) return;
         const int c = std::max(live_count(*t), 1);
@@ -381,6 +439,7 @@ template <class F> void each_record(std::vector<std::vector<uint8_t>>& list, F s
 void fighter_step(GrWar& w, FighterRecord& f)
 {
     ++f.bomb_timer;
+    ground_trail(w, f.h, f.x, f.y, 50, 60, 255, 150, 10.0f, 0);
     const int n = f.phase;
     float dh = f.vh;
     if (n < 95) {
@@ -388,6 +447,7 @@ void fighter_step(GrWar& w, FighterRecord& f)
             const float t = ((f.ground - std::trunc(f.h)) / 2) / 3.333f;
             spawn_shell(w, f.h, f.x, f.y, static_cast<int>(f.ground), static_cast<int>(f.x + t * f.vx),
                         static_cast<int>(f.y + t * f.vy), 300, 4000, static_cast<int>(f.ground));
+            ground_sound(w, CUE_SHOT);
             f.bomb_timer = 0;
         }
     } else if (n < 105) {

@@ -1,11 +1,13 @@
 // Group targets and the wiping of references to groups and buildings that have gone.
 #include "groundbattle/grwar.h"
 
+#include "engine3d/beams.h"
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
 #include "platform/crt_random.h"
 #include "shell/screen_state.h"
 #include "surface/building_view.h"
+#include "surface/surface_particles.h"
 
 namespace {
 
@@ -101,13 +103,41 @@ GroundViewHooks ground_view_hooks;
 
 namespace {
 
-bool heard(const GrWar& w)
+bool heard(const GrWar& w) { return !w.simulating && battle_on_screen(w); }
+
+} // namespace
+
+bool battle_on_screen(const GrWar& w)
 {
-    return !w.simulating && current_screen == SCREEN_COLONY && current_planet == w.planet && !screen_change_pending &&
+    return current_screen == SCREEN_COLONY && current_planet == w.planet && !screen_change_pending &&
            !screen_transition_active;
 }
 
-} // namespace
+void ground_trail(const GrWar& w, float h, float x, float y, int r, int g, int b, int fade, float size, int kind)
+{
+    using platform::crt_rand;
+    PlanetParticles* pp = battle_on_screen(w) ? planet_particles(w.planet) : nullptr;
+    if (!pp) return;
+    const float vh = float(crt_rand() % 3 - 1);
+    const float vx = float(crt_rand() % 3 - 1);
+    const float vy = float(crt_rand() % 3 - 1);
+    add_particle(pp->trails, h, x, y, vh, vx, vy, r, g, b, fade, size, kind);
+}
+
+void ground_flash(const GrWar& w, float h, float x, float y, int base, int spread)
+{
+    PlanetParticles* pp = battle_on_screen(w) ? planet_particles(w.planet) : nullptr;
+    if (pp) add_particle(pp->main, h, x, y, 0, 0, 0, 255, 255, 255, 0, float(base + platform::crt_rand() % spread), 4);
+}
+
+void ground_laser_beam(const GrWar& w, const float from[3], const float to[3])
+{
+    if (!battle_on_screen(w)) return;
+    auto* beam = new BeamEffect;
+    beam->setup_beam(12, 10.0f, 1.0f, 0.6f, 4, true, 3.0f, -0.05f, 15, 20, 1, BeamPoint{from[0], from[1], from[2], 0},
+                     BeamPoint{to[0], to[1], to[2], 0});
+    add_global_beam(beam);
+}
 
 void ground_sound(const GrWar& w, int first, int count)
 {

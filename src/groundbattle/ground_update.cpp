@@ -566,17 +566,20 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
     case 4:
     case 7: {
         int damage = roll() * live;
+        float th = 0, tx = 0, ty = 0;
+        const bool aimed = target_point(w, t, th, tx, ty);
         if (weapon == 4) {
             ground_sound(w, CUE_GUN, 4);
             lightning_tracers(w, t, h, x, y);
+            if (aimed) ground_flash(w, th, tx, ty, 10, 30);
             ground_sound(w, CUE_BLAST, 6);
             damage *= live;
         } else {
             ground_sound(w, CUE_LASER);
+            const float from[3] = {h - 10, x, y}, to[3] = {th, tx, ty};
+            if (aimed) ground_laser_beam(w, from, to);
         }
-        float th, tx, ty;
-        if (tg && target_point(w, t, th, tx, ty))
-            damage = static_cast<int>(static_cast<float>(damage) / armour_factor(*tg, tx - x, ty - y));
+        if (tg && aimed) damage = static_cast<int>(static_cast<float>(damage) / armour_factor(*tg, tx - x, ty - y));
         if (damage_tank(w, t, damage, slot) && t >= 0) {
             trace(__LINE__);
             remove_tank_group(w, t);
@@ -717,6 +720,10 @@ void update_ground_battle(GrWar& w)
         }
     for (int s = 0; s < w.hanytank(); ++s)
         if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD)) update_group_movement(w, s);
+    // The trails and bursts age with the battle's steps (the same rules as the main particles').
+    if (current_screen == SCREEN_COLONY)
+        if (PlanetParticles* pp = planet_particles(planet))
+            for (int k = 0; k < S; ++k) step_main_particles(pp->trails, 0);
     check_battle_outcome(w);
     run_handover_countdown(w);
 }

@@ -245,6 +245,15 @@ enum GroundCue : int {
 void ground_sound(const GrWar& w, int first, int count = 1);
 // A soldier's line, under the same rule as the sounds.
 void ground_speech_line(const GrWar& w, int speaker, int category);
+// The battle is on screen: the colony screen shows its planet, no screen change pending.
+bool battle_on_screen(const GrWar& w);
+// This machine's picture of a battle on screen (its own generator; nothing of the game reads
+// it). A trail piece drifting by rand() % 3 - 1 on each axis, in the trail particles:
+void ground_trail(const GrWar& w, float h, float x, float y, int r, int g, int b, int fade, float size, int kind);
+// A white explosion flash of size base + rand() % spread in the main particles.
+void ground_flash(const GrWar& w, float h, float x, float y, int base, int spread);
+// The laser's flickering beam from a point to another, aged and drawn by the 3D engine.
+void ground_laser_beam(const GrWar& w, const float from[3], const float to[3]);
 // A blast on the viewed surface, this machine's picture only (its own generator): a flash of
 // `flash` + rand() % 70 and that many pieces thrown up.
 void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);

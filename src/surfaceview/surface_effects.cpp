@@ -311,7 +311,6 @@ void step_surface_view_effects(int step)
             update_stand_models(VisiblePlanet);
         }
         if (const GrWar* w = surface_view.view_built ? ground_war(VisiblePlanet) : nullptr) {
-            update_projectile_particles(*w);
             emit_damaged_group_flames(*w);
             animate_selection_rings(*w, step / 5);
         }

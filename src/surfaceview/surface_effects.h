@@ -1,15 +1,8 @@
 // Effect objects of the surface view: each lives in one of three lists whose owners update it
 // until it reports its end, draw it, and delete it.
 #pragma once
+#include "engine3d/beams.h" // the effects' base, shared with the engine's beams
 #include "surfaceview/surface_view.h"
-
-struct SurfaceEffect {
-    SurfaceEffect* next = nullptr;
-    virtual ~SurfaceEffect() = default;
-    // True: the effect has ended and its owner deletes it.
-    virtual bool update() { return true; }
-    virtual void draw() {}
-};
 
 // A dark square on the ground that fades away (fade 0 to 255, one step in ten updates).
 struct ScorchMark : SurfaceEffect {

@@ -235,9 +235,6 @@ void animate_selection_rings(const GrWar& w, int step);
 void emit_damaged_group_flames(const GrWar& w);
 // A new scene: the battle's textures are loaded again.
 void reset_battle_textures();
-// The battle's projectiles as the view sees them come and go (every 50 ms): a flash where one
-// appears, a burst where one ended, smoke behind rockets.
-void update_projectile_particles(const GrWar& w);
 
 // ---- surface_battle.cpp: the viewed battle's projectiles, fighters and debris as models ----
 // A debris piece lives at most this many debris steps.

@@ -2,6 +2,7 @@
 // projectiles' sub-steps, the carriers' landing motion and the hand-over after a decision.
 #include "ground_fixture.h"
 
+#include "engine3d/beams.h"
 #include "gamestate/simulation.h"
 #include "surface/building_view.h"
 #include "surface/colony3d.h"
@@ -577,6 +578,151 @@ TEST_F(RealTime, TheBattleIsHeardOnlyWhereItIsWatched)
     war().simulating = 0;
     current_screen = 0, current_planet = 0, screen_change_pending = 0;
     ground_view_hooks = hooks_before;
+}
+
+// What a battle on screen shows, set up and put back.
+class OnScreen : public RealTime {
+protected:
+    PlanetParticles* pp = nullptr;
+    int old_en = 0;
+    void SetUp() override
+    {
+        RealTime::SetUp();
+        pp = planet_particles(PLANET);
+        old_en = EN;
+        EN = ATTACKER;
+        VisiblePlanet = PLANET;
+        war().present[EN] = 1; // the local empire fights there: its surface is in view
+        watch(SCREEN_COLONY, PLANET, 0);
+    }
+    void TearDown() override
+    {
+        clear_global_beams();
+        for (SurfaceParticleSystem* s : {&pp->trails, &pp->main}) clear_particles(*s);
+        watch(0, 0, 0);
+        VisiblePlanet = 0;
+        EN = old_en;
+        RealTime::TearDown();
+    }
+    static void watch(int screen, int planet, int change)
+    {
+        current_screen = screen, current_planet = planet, screen_change_pending = change;
+    }
+    struct Case {
+        int screen, planet, change;
+        bool seen;
+        const char* why;
+    };
+    static constexpr Case CASES[] = {{SCREEN_COLONY, PLANET, 0, true, "watched"},
+                                     {SCREEN_STARMAP, PLANET, 0, false, "another screen"},
+                                     {SCREEN_COLONY, PLANET + 1, 0, false, "another planet"},
+                                     {SCREEN_COLONY, PLANET, 1, false, "a screen change waits"}};
+};
+
+int beam_count()
+{
+    int n = 0;
+    for (const SurfaceEffect* e = global_beam_effects; e; e = e->next) ++n;
+    return n;
+}
+
+// The laser leaves its flickering beam from the gun to the target, the lightning a flash on the
+// target; they hit alike where nobody watches, without a picture.
+TEST_F(OnScreen, TheLaserBeamsAndTheLightningFlashesWhereTheBattleIsWatched)
+{
+    ASSERT_TRUE(pp);
+    const int laser = tank(ATTACKER, 50, 50, {165});
+    const int lightning = tank(ATTACKER, 52, 50, {161});
+    const int target = tank(DEFENDER, 48, 50);
+    for (const Case& c : CASES) {
+        watch(c.screen, c.planet, c.change);
+        clear_global_beams();
+        clear_particles(pp->main);
+        TankGroup& t = *war().group(target);
+        t.hp[0] = 1000000;
+        fire_group_weapons_b(war(), laser, target, 7);
+        fire_group_weapons_b(war(), lightning, target, 4);
+        ASSERT_TRUE(war().group(target)) << c.why;
+        EXPECT_LT(t.hp[0], 1000000 - 2 * 400) << "both hit: " << c.why;
+        if (!c.seen) {
+            EXPECT_EQ(beam_count(), 0) << c.why;
+            EXPECT_EQ(pp->main.count(), 0) << c.why;
+            continue;
+        }
+        ASSERT_EQ(beam_count(), 1);
+        const auto* b = dynamic_cast<const BeamEffect*>(global_beam_effects);
+        ASSERT_TRUE(b);
+        const TankGroup& g = *war().group(laser);
+        EXPECT_EQ(b->count, 12);
+        EXPECT_EQ(b->life, 20);
+        EXPECT_FLOAT_EQ(b->width, 10);
+        EXPECT_FLOAT_EQ(b->start.x, g.world_h - 10);
+        EXPECT_FLOAT_EQ(b->start.y, g.world_x);
+        EXPECT_FLOAT_EQ(b->end.x, t.world_h);
+        EXPECT_FLOAT_EQ(b->end.y, t.world_x);
+        EXPECT_FLOAT_EQ(b->end.z, t.world_y);
+        ASSERT_EQ(pp->main.count(), 1) << "the lightning's flash";
+        SurfaceParticle& f = pp->main.at(0);
+        EXPECT_EQ(f.kind, 4);
+        EXPECT_FLOAT_EQ(f.x(), t.world_x);
+        EXPECT_GE(f.size, 10);
+        EXPECT_LT(f.size, 40);
+    }
+    watch(SCREEN_COLONY, PLANET, 0);
+    fire_group_weapons_b(war(), laser, target, 7);
+    ASSERT_EQ(beam_count(), 1);
+    for (int frame = 1; frame < 20; ++frame) update_and_draw_global_beams();
+    EXPECT_EQ(beam_count(), 1) << "nineteen frames drawn";
+    update_and_draw_global_beams();
+    EXPECT_EQ(beam_count(), 0) << "the twentieth ends it";
+}
+
+// Rockets trail sparks and flash where they hit, shells throw up dirt: on screen only; the
+// battle's steps age the trails while the colony screen is up.
+TEST_F(OnScreen, ProjectilesTrailAndFlashWhereTheBattleIsWatchedAndTheTrailsAgeWithTheSteps)
+{
+    ASSERT_TRUE(pp);
+    const int shooter = tank(ATTACKER, 50, 50);
+    const int target = tank(DEFENDER, 56, 50);
+    for (const Case& c : CASES) {
+        watch(c.screen, c.planet, c.change);
+        for (SurfaceParticleSystem* s : {&pp->trails, &pp->main}) clear_particles(*s);
+        war().group(target)->hp[0] = 1000000;
+        const TankGroup& t = *war().group(target);
+        spawn_rocket(war(), t.world_h, t.world_x + 600, t.world_y, 80, target, 2.0f, 10, shooter, true);
+        int steps = 0;
+        while (!war().rockets.empty() && !war().rockets[0].empty() && steps < 80) step_ground_projectiles(war(), 1), ++steps;
+        ASSERT_LT(steps, 80) << "the rocket hit: " << c.why;
+        spawn_shell(war(), t.world_h - 30, t.world_x, t.world_y, int(t.world_h), int(t.world_x), int(t.world_y), 300,
+                    10, int(t.world_h));
+        step_ground_projectiles(war(), 1);
+        int sparks = 0, dirt = 0;
+        for (int i = 0; i < pp->trails.count(); ++i) {
+            const SurfaceParticle& p = pp->trails.at(i);
+            sparks += p.r == 255 && p.g == 130 && p.kind == 0;
+            dirt += p.r == 150 && p.g == 100 && p.b == 50;
+        }
+        if (!c.seen) {
+            EXPECT_EQ(pp->trails.count() + pp->main.count(), 0) << c.why;
+            continue;
+        }
+        EXPECT_EQ(sparks, steps) << "a spark a step";
+        EXPECT_EQ(dirt, 1) << "the bomb's burst";
+        int flashes = 0;
+        for (int i = 0; i < pp->main.count(); ++i) flashes += pp->main.at(i).kind == 4;
+        EXPECT_EQ(flashes, 2) << "the rocket's hit and the bomb's";
+    }
+    clear_particles(pp->trails);
+    add_particle(pp->trails, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 4);
+    ASSERT_EQ(pp->trails.count(), 1);
+    watch(SCREEN_STARMAP, PLANET, 0);
+    for (int i = 0; i < 30; ++i) update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 1) << "only the colony screen ages them";
+    watch(SCREEN_COLONY, PLANET, 0);
+    for (int i = 0; i < 24; ++i) update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 1);
+    update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 0) << "a flash lives 25 steps";
 }
 
 std::vector<std::pair<int, int>> spoken;

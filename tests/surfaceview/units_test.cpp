@@ -207,25 +207,6 @@ TEST_F(SurfaceUnitsTest, ADyingUnitOrABlastingMineScorchesTheViewedGroundButATur
     }
 }
 
-TEST_F(SurfaceUnitsTest, ProjectilesFlashWhereTheyAppearAndBurstWhereTheyEnd)
-{
-    PlanetParticles* pp = planet_particles(1);
-    ASSERT_TRUE(pp);
-    clear_particles(pp->main);
-    spawn_heavy_shot(*w, -100, 50, 60, 40, NO_TARGET, 10);
-    update_projectile_particles(*w);
-    ASSERT_EQ(pp->main.count(), 1) << "the muzzle flash";
-    EXPECT_FLOAT_EQ(pp->main.at(0).x(), 50);
-    update_projectile_particles(*w);
-    EXPECT_EQ(pp->main.count(), 1) << "a shot in flight adds nothing";
-    for (auto& r : w->heavy_shots) r.clear();
-    update_projectile_particles(*w);
-    EXPECT_EQ(pp->main.count(), 1 + 7) << "the explosion and six sparks";
-    update_projectile_particles(*w);
-    EXPECT_EQ(pp->main.count(), 8);
-    clear_particles(pp->main);
-}
-
 TEST_F(SurfaceUnitsTest, ASelectedUnitsRingShrinksInFromFarThenBreathes)
 {
     const int slot = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
