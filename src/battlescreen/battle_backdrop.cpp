@@ -144,6 +144,31 @@ void show_planet_boxes(int planet, bool shown)
         shown ? show_box(*b) : hide_box(*b);
 }
 
+uint32_t scaled_rgb(uint32_t c, float v)
+{
+    auto channel = [&](int shift) { return uint32_t(static_cast<float>((c >> shift) & 255) * v) << shift; };
+    return (c & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+// The star map's ring, in its colour, round the battle's place: 40 points 10 galaxy units out
+// in the battle plane, their size corrected for the distance as the star map does (the camera
+// distance in galaxy units).
+void place_battle_ring(float v, float distance)
+{
+    ParticleList& ring = effect_lists[EFFECT_ZOOM_RING];
+    if (ring.points != zoom_ring_points) return;
+    ring.count = ZOOM_RING_POINTS;
+    const float r = 10 * BATTLE_SCENE_RESCALE;
+    const float k = std::sqrt(std::max(1e-6f, -perspective_scale(0.3f, distance)));
+    for (int i = 0; i < ZOOM_RING_POINTS; ++i) {
+        ParticlePoint& p = zoom_ring_points[i];
+        const float a = 0.157075f * static_cast<float>(i);
+        p.x = 0, p.y = r * std::cos(a), p.z = r * std::sin(a);
+        p.size = p.base_size = 2 / k * BATTLE_SCENE_RESCALE;
+        p.colour = scaled_rgb(0x002080ffu, v);
+    }
+}
+
 } // namespace
 
 float galaxy_visibility_at(float distance, float galaxy_unit)
@@ -233,8 +258,6 @@ void attach_galaxy_backdrop(BattleCamera& c, Vec3 galaxy_pos)
         get_box_position(sphere_box, snapshot.sphere_position);
         snapshot_particle_lists();
         hide_star_map_panels();
-        // The star map's ring marks its selection, not the battle.
-        effect_lists[EFFECT_ZOOM_RING].count = 0;
         galaxy_overlays_hidden = true;
         // Battle units a galaxy unit: the galaxy grows by 2500 about its origin.
         galaxy_scale = snapshot.scale * BATTLE_SCENE_RESCALE;
@@ -286,6 +309,7 @@ void update_battle_backdrop(const BattleCamera& c)
     // A galaxy faded out stays so: its steps would show its planets and stars again.
     if (d.visibility == 0 && d.last_visibility == 0) return;
     draw_planets_in_orbit();
+    place_battle_ring(d.visibility, c.distance / d.galaxy_unit);
     twinkle_star_field();
     pulse_planet_markers();
     orbit_star_map_lights();
@@ -301,13 +325,12 @@ void fade_galaxy_backdrop(float v)
     galaxy_fade = v;
     for (size_t k = 0; k < snapshot.list_of.size(); ++k) {
         ParticleList& l = *snapshot.list_of[k];
-        if (&l == &effect_lists[EFFECT_STARS] || &l == &effect_lists[EFFECT_BORDERS]) continue;
+        if (&l == &effect_lists[EFFECT_STARS] || &l == &effect_lists[EFFECT_BORDERS] ||
+            &l == &effect_lists[EFFECT_ZOOM_RING])
+            continue;
         const std::vector<ParticlePoint>& base = snapshot.lists[k];
-        for (int i = 0; i < l.count && i < static_cast<int>(base.size()); ++i) {
-            const uint32_t c = base[static_cast<size_t>(i)].colour;
-            auto channel = [&](int shift) { return uint32_t(static_cast<float>((c >> shift) & 255) * v) << shift; };
-            l.points[i].colour = (c & 0xFF000000u) | channel(16) | channel(8) | channel(0);
-        }
+        for (int i = 0; i < l.count && i < static_cast<int>(base.size()); ++i)
+            l.points[i].colour = scaled_rgb(base[static_cast<size_t>(i)].colour, v);
     }
     for (int j = 1; j <= planet_records(); ++j) {
         if (v == 0 || !star_map_planet_known(j) || j > HanyBolygo) {

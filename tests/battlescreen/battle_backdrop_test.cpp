@@ -179,6 +179,8 @@ TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut
     update_battle_backdrop(c);
     EXPECT_EQ(battle_backdrop.visibility, 1);
     EXPECT_EQ(seen().planet_hidden, 0);
+    EXPECT_NEAR(std::hypot(zoom_ring_points[5].y, zoom_ring_points[5].z), 10 * BATTLE_SCENE_RESCALE, 1)
+        << "the ring round the battle's place";
     flight_after(b, 40 * 50);
     const float half_way = battle_backdrop.visibility;
     flight_after(b, 80 * 50);
