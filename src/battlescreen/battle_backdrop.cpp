@@ -20,7 +20,6 @@ struct StarMapSnapshot {
     Vector3 origin;
     float scale = 1, fade = 1;
     bool overlays_hidden = false;
-    float map_fade = 1;
     // Every galaxy particle list as it was (positions, sizes, colours): the fade works from
     // these colours.
     std::vector<std::vector<ParticlePoint>> lists;
@@ -52,13 +51,15 @@ void build_twinkle_tables()
         twinkle_speed[i] = (std::sin(82.0f * static_cast<float>(i)) / 3 + 1) / 4 * 180 / 3.1415f;
         twinkle_base[i] = static_cast<int>(std::sin(415.0f * static_cast<float>(i)) * 30 + 120);
     }
-    for (int k = 0; k < 360; ++k) twinkle_wave[k] = static_cast<int>(std::sin(static_cast<float>(k) / 180 * 3.141592f) * 90);
+    for (int k = 0; k < 360; ++k)
+        twinkle_wave[k] = static_cast<int>(std::sin(static_cast<float>(k) / 180 * 3.141592f) * 90);
     twinkle_ready = true;
 }
 
 int planet_records() { return std::clamp(HanyBolygo2, 0, STAR_MAP_PLANETS); }
 
-template <typename F> void for_each_planet_box(F f)
+template <typename F>
+void for_each_planet_box(F f)
 {
     for (int i = 0; i < planet_records(); ++i)
         for (BoxHandle* b : {&planet_boxes[i], &planet_cloud_boxes_a[i], &planet_cloud_boxes_b[i]}) f(*b);
@@ -89,7 +90,9 @@ void restore_particle_lists()
     for (size_t k = 0; k < snapshot.list_of.size(); ++k) {
         ParticleList& l = *snapshot.list_of[k];
         const std::vector<ParticlePoint>& saved = snapshot.lists[k];
-        if (l.points) std::copy(saved.begin(), saved.begin() + std::min<size_t>(saved.size(), size_t(std::max(0, l.count))), l.points);
+        if (l.points)
+            std::copy(saved.begin(), saved.begin() + std::min<size_t>(saved.size(), size_t(std::max(0, l.count))),
+                      l.points);
     }
     snapshot.lists.clear();
     snapshot.list_of.clear();
@@ -115,9 +118,9 @@ void keep_box(const BoxHandle& b)
 void hide_star_map_panels()
 {
     snapshot.boxes.clear();
-    for (const BoxHandle* b : {&fleet_container_box, &overlay_box, &production_container_box, &production_panel_box,
-                               &buttons_box, &control_panel_box, &hud_box, &menus_box, &final_container_box,
-                               &race_flag_box, &planet_info_box}) {
+    for (const BoxHandle* b :
+         {&fleet_container_box, &overlay_box, &production_container_box, &production_panel_box, &buttons_box,
+          &control_panel_box, &hud_box, &menus_box, &final_container_box, &race_flag_box, &planet_info_box}) {
         keep_box(*b);
         hide_box(*b);
     }
@@ -140,7 +143,8 @@ void restore_star_map_boxes()
 
 void show_planet_boxes(int planet, bool shown)
 {
-    for (BoxHandle* b : {&planet_boxes[planet - 1], &planet_cloud_boxes_a[planet - 1], &planet_cloud_boxes_b[planet - 1]})
+    for (BoxHandle* b :
+         {&planet_boxes[planet - 1], &planet_cloud_boxes_a[planet - 1], &planet_cloud_boxes_b[planet - 1]})
         shown ? show_box(*b) : hide_box(*b);
 }
 
@@ -247,7 +251,6 @@ void attach_galaxy_backdrop(BattleCamera& c, Vec3 galaxy_pos)
     c.yaw = map.yaw;
     c.pitch = map.pitch;
     c.scale = GALAXY_SCENE_SCALE;
-    snapshot.map_fade = star_map_fade;
     star_map_fade = 0.001f;
     if (d.galaxy) {
         snapshot.origin = galaxy_origin;
