@@ -67,11 +67,12 @@ void shorter_yaw(float& from, float& to)
     if (to - from > 3.1415f) to -= 6.283f;
 }
 
-float flight_distance(float from, float to, float e)
+float flight_distance(float from, float to, float e, float nearest)
 {
     // A distance of 0 (ships on one point, a zero preset) would make the logarithm infinite.
-    if (!(from >= FLIGHT_NEAREST)) from = FLIGHT_NEAREST;
-    if (!(to >= FLIGHT_NEAREST)) to = FLIGHT_NEAREST;
+    if (!(nearest > 0)) nearest = FLIGHT_NEAREST;
+    if (!(from >= nearest)) from = nearest;
+    if (!(to >= nearest)) to = nearest;
     return from / std::exp(e * std::log(from / to));
 }
 

@@ -30,7 +30,8 @@ void step_edge_scroll(EdgeScroll& scroll, int x, int y, bool button_held);
 // yaws, and the distance at e on the geometric path between two distances.
 float flight_ease(float a);
 void shorter_yaw(float& from_yaw, float& to_yaw);
-float flight_distance(float from, float to, float e);
+// Distances are held to `nearest` (5 battle units, at galaxy scale their share).
+float flight_distance(float from, float to, float e, float nearest = FLIGHT_NEAREST);
 
 // The fly-in's radius: 2.5 times the farthest alive ship that does not retreat from the
 // centre; 200 when there is none or it sits at the centre.

@@ -3,6 +3,7 @@
 // the mouse in the 3D view. Nothing here changes a battle: orders leave as commands.
 #include "battlescreen/battle_screen.h"
 
+#include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_effects.h"
@@ -40,6 +41,10 @@ BattleSceneState battle_scene;
 namespace {
 
 struct SceneObjects {
+    // The battle's root container in the scene, and its lights.
+    XVBStruct* root = nullptr;
+    BoxHandle root_box;
+    LightHandle lights[2];
     std::vector<BoxHandle> entity_boxes;
     std::vector<int> explosion_seen;
     BoxHandle planet_box, star_box, effects_box;
@@ -90,7 +95,7 @@ void load_entity_model(const SpaceBattle& b, int i)
     char name[17] = {};
     std::memcpy(name, row.name, sizeof row.name);
     ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
-    if (model) add_model_sized(model, scene_layer, row.size * 2.5f, scene.entity_boxes[static_cast<size_t>(i)]);
+    if (model) add_model_sized(model, scene.root, row.size * 2.5f, scene.entity_boxes[static_cast<size_t>(i)]);
 }
 
 uint32_t argb(int a, int r, int g, int bl)
@@ -319,12 +324,13 @@ bool set_follow_camera(const SpaceBattle& b)
 
 void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
 {
-    camera_focus[0] = c.target.x, camera_focus[1] = c.target.y, camera_focus[2] = c.target.z;
-    camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = c.distance;
+    const Vec3 target = render_target(c);
+    camera_focus[0] = target.x, camera_focus[1] = target.y, camera_focus[2] = target.z;
+    camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = render_distance(c);
     camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
     screen_center_x = static_cast<float>(display_width - 1) * c.centre_x / 639;
     screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
-    near_distance = std::max(0.05f, c.distance / 6);
+    near_distance = std::max(0.05f, render_distance(c) / 6);
     apply_camera();
     (void)b;
 }
@@ -358,12 +364,12 @@ void begin_flight(SpaceBattle& b, float yaw, float pitch, float distance, Vec3 t
     f.to_centre_x = 320;
     f.from_yaw = c.yaw - std::floor(c.yaw / 6.283f) * 6.283f;
     f.from_pitch = c.pitch;
-    f.from_distance = std::max(FLIGHT_NEAREST, c.distance);
+    f.from_distance = std::max(FLIGHT_NEAREST * c.scale, c.distance);
     f.from_target = c.target;
     f.to_yaw = yaw;
     shorter_yaw(f.from_yaw, f.to_yaw);
     f.to_pitch = pitch;
-    f.to_distance = std::max(FLIGHT_NEAREST, distance);
+    f.to_distance = std::max(FLIGHT_NEAREST * c.scale, distance);
     f.to_target = target;
     f.duration = duration;
     f.from_time = static_cast<int>(platform::tick_count());
@@ -690,13 +696,18 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene.slot = slot;
     battle_scene.radar_opening = 0;
     battle_scene.mouse = BattleViewMouse{};
-    purge_model_cache();
-    reset_root_scene();
+    // The star map's galaxy stays behind the battle; without it the scene starts afresh.
+    if (!star_map_scene_alive()) {
+        purge_model_cache();
+        reset_root_scene();
+    }
     // A sun from above one side and a dim fill, so that hulls show their shape (a point light
     // would show its flare in the middle of the battle).
-    LightHandle light;
-    add_directional_light(0xC0C0B0, Vector3{10, 10, -10}, scene_layer_handle, light);
-    add_directional_light(0x303850, Vector3{-10, -5, 10}, scene_layer_handle, light);
+    add_directional_light(0xC0C0B0, Vector3{10, 10, -10}, scene_layer_handle, scene.lights[0]);
+    add_directional_light(0x303850, Vector3{-10, -5, 10}, scene_layer_handle, scene.lights[1]);
+    scene.root = create_container();
+    add_model_sized(scene.root, scene_layer, 1, scene.root_box);
+    set_box_flags(scene.root_box, 0x10000);
     set_model_folder("vector/spacewar/");
     set_texture_folder("textures/spacewar/");
 
@@ -714,7 +725,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         scene.stars.push_back(p);
     }
     scene.star_list = ParticleList{scene.stars.data(), nullptr, nullptr, 0, static_cast<int32_t>(scene.stars.size()), 100.0f};
-    add_empty_box(scene_layer, scene.star_box);
+    add_empty_box(scene.root, scene.star_box);
     attach_box_particles(scene.star_box, &scene.star_list, 1);
 
     // The planet the battle is fought at.
@@ -724,7 +735,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         set_texture_folder("textures/starmap/");
         const std::string name = battle_planet_model_name(Bolygok[b.planet].pFelszin);
         if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
-            add_model_sized(m, scene_layer, static_cast<float>(b.planet_radius) * 1.16f, scene.planet_box);
+            add_model_sized(m, scene.root, static_cast<float>(b.planet_radius) * 1.16f, scene.planet_box);
             set_box_rotation(scene.planet_box, 1.57075f, 1.57075f, 0);
             set_box_position(scene.planet_box, static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
                              static_cast<float>(b.planet_pos[2]));
@@ -748,11 +759,11 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     for (int k = 0; k < PARTICLE_POOLS; ++k)
         scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), glow, nullptr, 0,
                                            static_cast<int32_t>(scene.pools.pool[k].size()), 1.0f};
-    add_empty_box(scene_layer, scene.effects_box);
+    add_empty_box(scene.root, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
     set_model_folder("vector/spacewar/");
     set_texture_folder("textures/spacewar/");
-    load_shot_models(scene.shots, scene_layer);
+    load_shot_models(scene.shots, scene.root);
     // Debris and hit marks: placed once, hidden until thrown or struck.
     scene.fx = BattleEffects{};
     scene.gun_marker_ms.clear();
@@ -767,14 +778,14 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
             const float* e = m->extents;
             scene.debris_largest[i % 3] = std::max({e[0], e[1], e[2], 1e-6f});
-            add_model_sized(m, scene_layer, 0.01f, scene.debris_boxes[i]);
+            add_model_sized(m, scene.root, 0.01f, scene.debris_boxes[i]);
             hide_box(scene.debris_boxes[i]);
         }
     }
     for (BoxHandle& h : scene.mark_boxes) {
         h = BoxHandle{};
         if (ModelNode* m = load_model_by_name("karika.xvb", 0)) {
-            add_model_sized(m, scene_layer, 0.02f, h);
+            add_model_sized(m, scene.root, 0.02f, h);
             set_box_flags(h, 0x10000); // additive: a glow on the armour
             hide_box(h);
         }
@@ -789,21 +800,17 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_screen.fighter_aggression_setting =
         b.local_side >= 0 && b.local_side < BATTLE_SIDES ? b.sides[b.local_side].fighter_aggression : 50;
 
-    // The fly-in: from far out above the battle down to the overview.
+    // The fly-in: from the star map camera, the battle at galaxy scale, down to the overview.
     BattleCamera& c = camera_of(slot);
+    attach_galaxy_backdrop(c, b.galaxy_pos);
     const float radius = fly_in_radius(b);
     const float yaw = yaw_towards_local_side(b);
-    c.target = c.pan_goal = Vec3{};
-    c.scale = 1;
     c.centre_x = 320;
-    c.yaw = yaw + 1.5f;
-    c.pitch = PITCH_DOWN;
-    c.distance = radius * 12;
     c.yaw_speed = c.pitch_speed = c.zoom_speed = 0;
     const float speed = battle_scene.flight.speed;
     battle_scene.flight = BattleFlight{};
     battle_scene.flight.speed = speed;
-    begin_flight(b, yaw, -0.8f, radius, Vec3{}, 80);
+    begin_flight(b, yaw, -0.8f, radius * c.scale, Vec3{}, 80);
     battle_scene.flight.arriving = 1;
     c.yaw_snap = snap_yaw(yaw);
     battle_screen.panel_countdown = 0;
@@ -813,6 +820,8 @@ void detach_battle_scene(SpaceBattle& b)
 {
     if (!b.scene_attached) return;
     release_shot_sounds(scene.shot_sounds);
+    const bool galaxy = battle_backdrop.galaxy;
+    release_galaxy_backdrop(camera_of(battle_scene.slot));
     b.scene_attached = 0;
     battle_scene.attached = false;
     battle_scene.flight = BattleFlight{};
@@ -822,13 +831,19 @@ void detach_battle_scene(SpaceBattle& b)
     for (BoxHandle& h : scene.debris_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.mark_boxes) h = BoxHandle{};
     release_shot_boxes(scene.shots);
-    scene.preview_box = BoxHandle{};
+    if (scene.preview_box.set()) remove_box(scene.preview_box);
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
     scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
     set_global_line_list(nullptr, 0);
-    // The star map builds its own scene when it is entered again.
-    reset_root_scene();
+    // The battle leaves the star map's scene as it found it; a scene of its own goes.
+    if (scene.root_box.set()) remove_box(scene.root_box);
+    for (LightHandle& l : scene.lights) {
+        if (l.xvbp) remove_light(l);
+        l = LightHandle{};
+    }
+    scene.root = nullptr;
+    if (!galaxy) reset_root_scene();
 }
 
 bool craft_follow_goal(const SpaceBattle& b, int& group, Vec3& eye, Vec3& look)
@@ -905,7 +920,10 @@ void begin_leave_flight(SpaceBattle& b, int next_screen)
     BattleCamera& c = camera_of(battle_scene.slot);
     b.leaving = 1;
     battle_scene.ship_view = 0;
-    begin_flight(b, c.yaw + 1.5f, PITCH_DOWN, std::max(c.distance, fly_in_radius(b)) * 12, c.target, 80);
+    // Back to galaxy scale (unless the fly-in has not got there yet) and to the star map camera.
+    if (c.scale == 1) rescale_battle_scene(c, GALAXY_SCENE_SCALE);
+    const SavedMapCamera& to = battle_backdrop.saved_map_camera;
+    begin_flight(b, to.yaw, to.pitch, to.distance, to.target, 80);
     battle_scene.flight.leaving = 1;
     battle_scene.flight.arriving = 0;
     battle_scene.flight.speed = next_screen == SCREEN_OPTIONS ? 5.0f : 1.0f;
@@ -935,8 +953,9 @@ void step_camera_flight(SpaceBattle& b)
         c.yaw = f.from_yaw + (f.to_yaw - f.from_yaw) * e;
     c.pitch = f.from_pitch + (f.to_pitch - f.from_pitch) * e;
     c.centre_x = f.from_centre_x + (f.to_centre_x - f.from_centre_x) * e;
-    const float from_d = std::max(FLIGHT_NEAREST, f.from_distance), to_d = std::max(FLIGHT_NEAREST, f.to_distance);
-    c.distance = flight_distance(from_d, to_d, e);
+    const float nearest = FLIGHT_NEAREST * c.scale;
+    const float from_d = std::max(nearest, f.from_distance), to_d = std::max(nearest, f.to_distance);
+    c.distance = flight_distance(from_d, to_d, e, nearest);
     // The target keeps pace with the distance while that changes much; else with the time.
     const float m = std::fabs(std::log(from_d / to_d)) > 0.1f ? 1 - (to_d - c.distance) / (to_d - from_d) : e;
     c.target = {f.from_target.x + (f.to_target.x - f.from_target.x) * m,
@@ -944,6 +963,7 @@ void step_camera_flight(SpaceBattle& b)
                 f.from_target.z + (f.to_target.z - f.from_target.z) * m};
     c.pan_goal = c.target;
     c.flying = 1;
+    if (f.arriving || f.leaving) fade_star_map_for_flight(f.arriving ? e : 1 - e);
     if (e >= 1) {
         f.may_toggle = 1;
         if (f.returning || !f.ship_view) {
@@ -955,7 +975,10 @@ void step_camera_flight(SpaceBattle& b)
         if (f.arriving) {
             f.arriving = 0;
             game_speed_locked = 0;
+            rescale_battle_scene(c, BATTLE_SCENE_RESCALE);
+            fade_star_map_for_flight(1);
         }
+        if (f.leaving) fade_star_map_for_flight(0);
         if (f.leaving) requested_screen = battle_exit_screen == 0 ? SCREEN_STARMAP : battle_exit_screen;
     }
     if (none_left) toggle_ship_view(b);
@@ -1055,6 +1078,8 @@ void draw_space_battles()
 
     update_preview_model(b);
     step_camera_flight(b);
+    update_battle_backdrop(c);
+    twinkle_battle_stars(scene.stars, battle_scene.now_ms, battle_backdrop.visibility);
     sync_entity_boxes(b);
     emit_new_explosions(b);
     sync_effect_boxes();

@@ -1,6 +1,7 @@
 #include "battlescreen/battle_screen.h"
 
 #include "audio/sound.h"
+#include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_cues.h"
@@ -9,6 +10,7 @@
 #include "battlescreen/battle_view.h"
 #include "display/blend.h"
 #include "display/grafika.h"
+#include "engine3d/scene.h"
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
 #include "info/tutorial.h"
@@ -19,6 +21,7 @@
 #include "shell/routines.h"
 #include "shell/screen_state.h"
 #include "shell/switches.h"
+#include "starmap/scene.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,6 +214,8 @@ void enter_space_battle()
         screen_change_pending = 1;
         return;
     }
+    // The galaxy stands behind the battle: back from the options screen it is built again.
+    if (!star_map_scene_alive()) build_star_map_scene();
     battle_editor_mode = debug_switches.battle_editor ? 1 : 0;
     if (battle_editor_mode) {
         SpaceBattle& editor = space_battles[0];
@@ -284,6 +289,9 @@ void leave_space_battle()
     if (b && b->scene_attached && (next == SCREEN_OPTIONS || next == SCREEN_HELP || next == SCREEN_MESSAGES))
         create_work_surface(2);
     if (b) detach_battle_scene(*b);
+    // The next screen builds its own scene (the star map its galaxy again): the galaxy must not
+    // be drawn by another screen's camera.
+    reset_root_scene();
     // A lesson that waits for the battle's end; a look at the options, help or messages is none.
     if (next != SCREEN_OPTIONS && next != SCREEN_HELP && next != SCREEN_MESSAGES) signal_tutorial_event(32);
     if (next != SCREEN_STARMAP && next != SCREEN_OPTIONS) {

@@ -21,7 +21,8 @@ float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : 
 // Zoom, keys and the pan goal move the camera while no flight runs.
 void step_camera_controls(const SpaceBattle& b, BattleCamera& c)
 {
-    if (c.flying) return;
+    // The fly-in and fly-out run at galaxy scale, where the battle's limits do not apply.
+    if (c.flying || battle_scene.flight.arriving || battle_scene.flight.leaving) return;
     c.distance = zoom_step(c.distance, c.zoom_speed);
     c.target.y = clampf(c.target.y, b.bounds[0] + 2 * b.cell_size[0], b.bounds[1] - 2 * b.cell_size[0]);
     c.target.z = clampf(c.target.z, b.bounds[2] + 2 * b.cell_size[1], b.bounds[3] - 2 * b.cell_size[1]);

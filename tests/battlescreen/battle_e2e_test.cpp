@@ -169,17 +169,18 @@ TEST_F(BattleEndToEnd, EscapeFliesOutToTheOptionsAndTheBattleComesBack)
     const std::string log = logs();
     EXPECT_EQ(count_of(log, "spacewar belep"), 2u);
     EXPECT_EQ(count_of(log, "Starmap - belep"), 2u);
-    // The options screen shows the battle's last frame behind its panels (greyed): the lit
-    // middle of the view between the two panels, where the options alone leave it dark.
+    // The options screen shows the fly-out's last frame behind its panels (greyed): the galaxy
+    // round the battle from the star map's camera lights the column between the two panels,
+    // which the options alone leave darker (some 1700 pixels).
     const std::string options = shot(0);
     ASSERT_EQ(options.size(), 921656u);
     int lit = 0;
-    for (int y = 200; y < 300; ++y)
-        for (int x = 280; x < 360; ++x) {
+    for (int y = 40; y < 400; ++y)
+        for (int x = 260; x < 360; ++x) {
             const uint32_t p = shot_pixel(options, x, y);
-            if ((p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 60) ++lit;
+            if ((p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 20) ++lit;
         }
-    EXPECT_GT(lit, 1500) << "the battle's picture behind the options";
+    EXPECT_GT(lit, 2500) << "the fly-out's picture behind the options";
     // Back in the battle: own blips on the radar again.
     const std::string frame = shot(1);
     ASSERT_EQ(frame.size(), 921656u);

@@ -2,6 +2,7 @@
 // overlays and the radar reach the back buffer.
 #include "../spacebattle/battle_fixture.h"
 #include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "platform/crt_random.h"
 #include "battlescreen/battle_selection.h"
@@ -48,6 +49,7 @@ public:
         load_space_battle_assets(b, 0);
         battle_scene.flight.flying = 0;
         battle_scene.flight.arriving = 0;
+        rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
         return &b;
     }
 };

@@ -1,0 +1,226 @@
+// The galaxy behind a shown battle: the battle sits in the star map's scene at galaxy scale,
+// the fly-in rescales it without a jump on the screen, the galaxy fades with the distance, and
+// after the fly-out the star map's scene is as the battle found it.
+#include "../spacebattle/battle_fixture.h"
+#include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_screen.h"
+#include "engine3d/scene.h"
+#include "platform/clock.h"
+#include "shell/screen_state.h"
+#include "starmap/scene.h"
+
+#include <cmath>
+#include <set>
+
+using namespace battletest;
+
+namespace {
+
+TEST(GalaxyVisibility, NothingCloseInWholeFarOutAtEitherScale)
+{
+    struct Case {
+        float log_distance; // ln(distance / galaxy unit)
+        float v;
+    };
+    const Case cases[] = {{-3, 0}, {-1.2f, 0}, {0.3f, 0.5f}, {1.8f, 1}, {4, 1}};
+    for (float unit : {1.0f, BATTLE_SCENE_RESCALE})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "unit " << unit << ", ln " << k.log_distance);
+            EXPECT_NEAR(galaxy_visibility_at(unit * std::exp(k.log_distance), unit), k.v, 1e-5f);
+        }
+    EXPECT_EQ(galaxy_visibility_at(0, 1), 0) << "a camera on the point sees no galaxy";
+}
+
+TEST(BattleSceneRescale, TheEngineCameraStaysAndTheWayBackReturns)
+{
+    battle_backdrop = BattleBackdrop{};
+    BattleCamera c;
+    c.scale = GALAXY_SCENE_SCALE;
+    c.target = {0.01f, 0.2f, -0.3f};
+    c.distance = 0.25f;
+    const Vec3 eye_target = render_target(c);
+    const float eye_distance = render_distance(c);
+    const float v = galaxy_visibility_at(c.distance, battle_backdrop.galaxy_unit);
+
+    rescale_battle_scene(c, BATTLE_SCENE_RESCALE);
+    EXPECT_EQ(c.scale, 1) << "battle scale exactly";
+    EXPECT_NEAR(c.distance, 625, 1e-2f);
+    EXPECT_NEAR(render_distance(c), eye_distance, 1e-2f) << "the picture does not jump at the fly-in's end";
+    EXPECT_NEAR(render_target(c).y, eye_target.y, 1e-3f);
+    EXPECT_NEAR(render_target(c).z, eye_target.z, 1e-3f);
+    EXPECT_EQ(c.pan_goal.y, c.target.y);
+    EXPECT_NEAR(galaxy_visibility_at(c.distance, battle_backdrop.galaxy_unit), v, 1e-5f);
+
+    rescale_battle_scene(c, GALAXY_SCENE_SCALE);
+    EXPECT_NEAR(c.scale, GALAXY_SCENE_SCALE, 1e-9f);
+    EXPECT_NEAR(c.distance, 0.25f, 1e-6f);
+    EXPECT_NEAR(c.target.z, -0.3f, 1e-6f);
+    EXPECT_EQ(battle_backdrop.galaxy_unit, 1);
+}
+
+TEST(BattleStarTwinkle, HiddenBehindAWholeGalaxyAndTwinklingWithoutIt)
+{
+    std::set<int> values;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(twinkle_transparency(i, 77, 1), 255) << i;
+        const int w = twinkle_transparency(i, 77, 0);
+        EXPECT_GE(w, 0);
+        EXPECT_LE(w, 240) << "a star at its dimmest still shows";
+        EXPECT_NEAR(twinkle_transparency(i, 77, 0.5f), 255 - (255 - w) * 0.5f, 1) << i;
+        values.insert(w);
+    }
+    EXPECT_GT(values.size(), 100u) << "stars differ";
+    std::set<int> over_time;
+    for (int t = 0; t < 360; ++t) over_time.insert(twinkle_transparency(5, t, 0));
+    EXPECT_GT(over_time.size(), 20u) << "a star twinkles";
+
+    std::vector<ParticlePoint> stars(3);
+    twinkle_battle_stars(stars, 770, 0);
+    for (size_t i = 0; i < stars.size(); ++i)
+        EXPECT_EQ(stars[i].colour, uint32_t(twinkle_transparency(int(i), 77, 0)) << 24 | 0x646464u);
+}
+
+class BackdropScene : public BattleWorld {
+public:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+        for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1; // every planet known
+        starmap_scene::set_view(120, -60, 300);
+        build_star_map_scene();
+        draw_planets_in_orbit();
+    }
+    void TearDown() override
+    {
+        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
+        battle_scene = BattleSceneState{};
+        end_scene();
+        restore_production_slot_materials();
+        free_model_cache();
+        release_display_objects(1);
+        current_screen = 0;
+        requested_screen = 0;
+        BattleWorld::TearDown();
+    }
+    void flight_after(SpaceBattle& b, int ms)
+    {
+        battle_scene.flight.from_time = static_cast<int>(platform::tick_count()) - ms;
+        step_camera_flight(b);
+        update_battle_backdrop(battle_screen.cameras[0]);
+    }
+};
+
+// A galaxy object's state that the battle changes.
+struct Seen {
+    Vector3 origin;
+    float scale, fade;
+    bool overlays_hidden;
+    ParticlePoint star;
+    float planet_size;
+    uint8_t planet_hidden, hud_hidden;
+    float planet_transparency;
+    int ring_points;
+};
+
+Seen seen()
+{
+    const BoxType* planet = box_of(planet_boxes[0]);
+    const BoxType* hud = box_of(hud_box);
+    return {galaxy_origin,
+            galaxy_scale,
+            galaxy_fade,
+            galaxy_overlays_hidden,
+            background_star_points[7],
+            planet ? planet->base.m[0][0] : -1,
+            planet ? planet->hidden : uint8_t(9),
+            hud ? hud->hidden : uint8_t(9),
+            planet ? planet->transparency : -1,
+            effect_lists[EFFECT_ZOOM_RING].count};
+}
+
+TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut)
+{
+    ASSERT_TRUE(star_map_scene_alive());
+    const Seen before = seen();
+    ASSERT_GT(before.planet_size, 0);
+    ASSERT_EQ(before.hud_hidden, 0);
+
+    int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
+    ASSERT_EQ(start({a, d}), 0);
+    SpaceBattle& b = space_battles[0];
+    current_battle_index = 0;
+    current_battle = &b;
+    current_screen = SCREEN_BATTLE;
+    load_space_battle_assets(b, 0);
+    const BattleCamera& c = battle_screen.cameras[0];
+
+    // At galaxy scale the camera is the star map's, the battle's place its origin.
+    EXPECT_EQ(c.scale, GALAXY_SCENE_SCALE);
+    EXPECT_FLOAT_EQ(c.distance, 300);
+    EXPECT_FLOAT_EQ(c.target.y, 120 - 100);
+    EXPECT_FLOAT_EQ(c.target.z, 60 - 100);
+    EXPECT_FLOAT_EQ(galaxy_origin.y, 100);
+    EXPECT_FLOAT_EQ(galaxy_origin.z, 100);
+    EXPECT_FLOAT_EQ(galaxy_scale, BATTLE_SCENE_RESCALE);
+    EXPECT_TRUE(galaxy_overlays_hidden);
+    EXPECT_EQ(seen().hud_hidden, 1) << "the star map's HUD is not the battle's";
+    const ParticlePoint& star = background_star_points[7];
+    EXPECT_NEAR(star.y, (before.star.y - 100) * BATTLE_SCENE_RESCALE, 1);
+    EXPECT_NEAR(star.size, before.star.size * BATTLE_SCENE_RESCALE, 1e-2f);
+    EXPECT_NEAR(seen().planet_size, before.planet_size * BATTLE_SCENE_RESCALE, before.planet_size);
+
+    // The fly-in: the galaxy in full at the start, gone at the battle, which is then at scale 1.
+    update_battle_backdrop(c);
+    EXPECT_EQ(battle_backdrop.visibility, 1);
+    EXPECT_EQ(seen().planet_hidden, 0);
+    EXPECT_NEAR(std::hypot(zoom_ring_points[5].y, zoom_ring_points[5].z), 10 * BATTLE_SCENE_RESCALE, 1)
+        << "the ring round the battle's place";
+    flight_after(b, 40 * 50);
+    const float half_way = battle_backdrop.visibility;
+    flight_after(b, 80 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 0);
+    EXPECT_EQ(c.scale, 1);
+    EXPECT_NEAR(c.distance, fly_in_radius(b), 1e-2f);
+    EXPECT_EQ(battle_backdrop.visibility, 0);
+    EXPECT_GT(half_way, 0);
+    update_battle_backdrop(c); // and a frame later
+    EXPECT_EQ(seen().planet_hidden, 1) << "a faded galaxy hides its planets";
+    EXPECT_EQ(galaxy_fade, 0);
+
+    // The fly-out: back to galaxy scale and to the star map camera.
+    begin_leave_flight(b, SCREEN_STARMAP);
+    EXPECT_EQ(c.scale, GALAXY_SCENE_SCALE);
+    flight_after(b, 80 * 50);
+    EXPECT_EQ(requested_screen, SCREEN_STARMAP);
+    EXPECT_NEAR(c.distance, 300, 1e-3f);
+    EXPECT_NEAR(c.target.y, 20, 1e-3f);
+    EXPECT_NEAR(c.target.z, -40, 1e-3f);
+    EXPECT_EQ(battle_backdrop.visibility, 1);
+
+    detach_battle_scene(b);
+    ASSERT_TRUE(star_map_scene_alive()) << "the detach leaves the star map's scene standing";
+    const Seen after = seen();
+    EXPECT_EQ(after.origin.x, before.origin.x);
+    EXPECT_EQ(after.origin.y, before.origin.y);
+    EXPECT_EQ(after.origin.z, before.origin.z);
+    EXPECT_EQ(after.scale, before.scale);
+    EXPECT_EQ(after.fade, before.fade);
+    EXPECT_EQ(after.overlays_hidden, before.overlays_hidden);
+    EXPECT_EQ(after.star.y, before.star.y);
+    EXPECT_EQ(after.star.z, before.star.z);
+    EXPECT_EQ(after.star.size, before.star.size);
+    EXPECT_EQ(after.star.colour, before.star.colour);
+    EXPECT_NEAR(after.planet_size, before.planet_size, before.planet_size * 1e-4f);
+    EXPECT_EQ(after.planet_hidden, before.planet_hidden);
+    EXPECT_EQ(after.planet_transparency, before.planet_transparency);
+    EXPECT_EQ(after.hud_hidden, before.hud_hidden);
+    EXPECT_EQ(after.ring_points, before.ring_points);
+}
+
+} // namespace
