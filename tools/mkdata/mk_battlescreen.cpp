@@ -49,13 +49,17 @@ MKDATA_WRITER("battle screen texts", 104)
 }
 
 // The battle's planet models "b02" to "b72" in "vector/starmap/": a globe wearing the star
-// map's surface picture of the same kind.
+// map's surface picture of the same kind. The battle draws the model at 1.16 times the planet's
+// radius and stands the planet's guns on the radius, so the globe fills 1/1.16 of the model's
+// 1024-unit extent.
 MKDATA_WRITER("battle planets", 171)
 {
+    constexpr float GLOBE = 1 / 1.16f;
     for (int k = 0; k < 8; ++k) {
         const std::string name = "b" + std::to_string(k) + "2";
         const std::vector<uint8_t> bytes = xvwrite::package(
-            {{name + ".xvb", xvwrite::encode(mkdata::container({mkdata::box("globe")}))},
+            {{name + ".xvb", xvwrite::encode(mkdata::container({mkdata::box("globe", {0, 0, 0}, mkdata::diagonal(GLOBE, GLOBE, GLOBE))},
+                                                               {1024, 1024, 1024}))},
              {name + "-globe.xvo", xvwrite::encode(xvwrite::sphere_mesh(24, 12, "surface"))},
              mkdata::material(name + "-surface.xvm", "p" + std::to_string(k + 1) + ".bmp")});
         out.write_file("vector/starmap/" + name + ".xv", bytes.data(), bytes.size());
