@@ -1,6 +1,7 @@
 // Every model and picture a shown battle loads by name opens from the sample game folder,
 // textures and all, in the shape the battle uses it.
 #include "display/d3dtex.h"
+#include "engine3d/3drout.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "engine3d/scene_walk.h"
@@ -224,6 +225,38 @@ TEST_F(BattleAssets, ThePlanetsGlobeCarriesItsGunsAndTheBasesKeepTheirSize)
         EXPECT_NEAR(drawn_reach(m, base_size).extent / base_size, 1, 0.02);
         release_model(m);
     }
+}
+
+// A hit mark is turned by (1.57075, 1.57075, 0) when the battle loads it and then along the shot
+// (from the hit towards the ship that fired): its ring must then face that ship, not show it
+// its edge.
+TEST_F(BattleAssets, TheHitRingFacesTheShooterOnceTurned)
+{
+    ModelNode* m = load_model_by_name("karika.xvb", 0);
+    ASSERT_NE(m, nullptr);
+    const XVOStruct* ring = nullptr;
+    for (const BoxType& b : static_cast<const XVBStruct*>(m)->boxes)
+        if (b.model && b.model->obj == 1 && !ring) ring = static_cast<const XVOStruct*>(b.model);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_GT(ring->hf, 0);
+    // The ring's axis: the normal of a face.
+    const FaceType& f = ring->faces[0];
+    const VertType &a = ring->vertices[f.vertex[0]], &b = ring->vertices[f.vertex[1]], &c = ring->vertices[f.vertex[2]];
+    Vector3 axis;
+    vector_cross(Vector3{b.x - a.x, b.y - a.y, b.z - a.z}, Vector3{c.x - a.x, c.y - a.y, c.z - a.z}, axis);
+    ASSERT_GT(vector_normalize(axis), 0);
+    matrix33 load, along, turned;
+    matrix_from_euler(1.57075f, 1.57075f, 0, load);
+    for (Vector3 d : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, -1}, Vector3{0.3f, -0.5f, 0.8f}}) {
+        SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
+        vector_normalize(d);
+        matrix_from_direction(d, 0, along);
+        matrix_multiply(load, along, turned); // the facing turn after the load turn
+        Vector3 n;
+        matrix_transform_vector(axis, n, turned);
+        EXPECT_NEAR(std::fabs(n.x * d.x + n.y * d.y + n.z * d.z), 1, 1e-3);
+    }
+    release_model(m);
 }
 
 } // namespace

@@ -68,8 +68,10 @@ MKDATA_WRITER("battle planets", 171)
 
 namespace {
 
-// A flat ring in the x-y plane, faced both ways, whose 31 frames widen it from a small bright
-// band to a wide thin one: the mark a shot leaves on a gun's armour.
+// A flat ring in the x-z plane, faced both ways, whose 31 frames widen it from a small bright
+// band to a wide thin one: the mark a shot leaves on a gun's armour. The battle turns the mark
+// by (1.57075, 1.57075, 0) when it loads it and then along the shot, which stands the ring's
+// axis (y) along the shot: the ring faces the ship that fired.
 xvwrite::Mesh hit_ring_mesh()
 {
     constexpr int SEGMENTS = 16, FRAMES = 31;
@@ -85,8 +87,8 @@ xvwrite::Mesh hit_ring_mesh()
         const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
         for (float r : {inner, outer}) {
             xvwrite::Vertex v;
-            v.position = {r * std::cos(a), r * std::sin(a), 0};
-            v.normal = {0, 0, 1};
+            v.position = {r * std::cos(a), 0, r * std::sin(a)};
+            v.normal = {0, 1, 0};
             v.uv = {static_cast<float>(i) / SEGMENTS, r == inner ? 0.0f : 1.0f};
             m.vertices.push_back(v);
         }
@@ -104,7 +106,7 @@ xvwrite::Mesh hit_ring_mesh()
         radii(f, inner, outer);
         for (int i = 0; i < SEGMENTS; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
-            for (float r : {inner, outer}) m.frame_records.push_back({r * std::cos(a), r * std::sin(a), 0, 0, 0, 1});
+            for (float r : {inner, outer}) m.frame_records.push_back({r * std::cos(a), 0, r * std::sin(a), 0, 1, 0});
         }
     }
     return m;
