@@ -1,8 +1,10 @@
 // Every model and picture a shown battle loads by name opens from the sample game folder,
 // textures and all, in the shape the battle uses it.
 #include "display/d3dtex.h"
+#include "engine3d/3drout.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
+#include "engine3d/scene_walk.h"
 #include "engine3d/texcache.h"
 #include "spacebattle/spacewar.h"
 #include "test_support.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -41,6 +44,40 @@ void walk(const ModelNode* n, ModelShape& s)
         return;
     }
     for (const BoxType& b : static_cast<const XVBStruct*>(n)->boxes) walk(b.model, s);
+}
+
+// How far the model's vertices reach from its centre when placed at `size` as a scene places
+// it (one unit is 1024 world units): the farthest distance, and the largest distance along
+// one axis (the extent the size gives).
+struct Reach {
+    float radius = 0, extent = 0;
+};
+
+Reach drawn_reach(ModelNode* model, float size)
+{
+    XVBStruct holder;
+    BoxHandle h;
+    add_model_sized(model, &holder, size, h);
+    Reach r;
+    const float origin[4] = {0, 0, 0, 0};
+    auto visit = [&](auto& self, const matrix33& m, const float* t, ModelNode* n) -> void {
+        for (; n; n = n->chain_next) {
+            if (n->obj == 1) {
+                const auto* mesh = static_cast<const XVOStruct*>(n);
+                for (int i = 0; i < mesh->hp; ++i) {
+                    const Vector3 p = place_vertex(m, t, mesh->vertices[i]);
+                    r.radius = std::max(r.radius, vector_length(p));
+                    r.extent = std::max({r.extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+                }
+                continue;
+            }
+            walk_shown_boxes(m, t, static_cast<XVBStruct*>(n), 0,
+                             [&](const matrix33& cm, const float* ct, ModelNode* child, uint32_t) { self(self, cm, ct, child); });
+        }
+    };
+    walk_shown_boxes(matrix_identity(), origin, &holder, 0,
+                     [&](const matrix33& m, const float* t, ModelNode* child, uint32_t) { visit(visit, m, t, child); });
+    return r;
 }
 
 class BattleAssets : public ::testing::Test {
@@ -156,6 +193,70 @@ TEST_F(BattleAssets, EveryPictureOpensAndTheSheetsHoldTwentyFiveFrames)
         };
         for (int f = 1; f < 25; ++f) EXPECT_NE(frame(f), frame(f - 1)) << "frame " << f;
     }
+}
+
+// The battle draws its planet at 1.16 times the planet's radius and stands the planet's guns on
+// the radius: the globe of every planet model must come out at the radius, or the guns, their
+// shots and the hit rings lie inside it. A space base at its model row's size keeps that size
+// (the planet panel and the research screen place it by the same rule), a speck beside the
+// globe rather than a wall round it.
+TEST_F(BattleAssets, ThePlanetsGlobeCarriesItsGunsAndTheBasesKeepTheirSize)
+{
+    const float gun_radius = 1; // planet_radius 1: 1024 world units from the centre
+    for (int t = 0; t < 8; ++t) {
+        const std::string name = "b" + std::to_string(t) + "2.xvb";
+        SCOPED_TRACE(name);
+        set_model_folder("vector/starmap/");
+        set_texture_folder("textures/starmap/");
+        ModelNode* m = load_model_by_name(name.c_str(), 0);
+        ASSERT_NE(m, nullptr);
+        const float globe = drawn_reach(m, gun_radius * 1.16f).radius;
+        EXPECT_LE(globe, gun_radius * 1.001f) << "the guns stand inside the globe";
+        EXPECT_GE(globe, gun_radius * 0.98f) << "the guns float above the globe";
+        release_model(m);
+    }
+    const float base_size = BattleModels[8].size;
+    for (const char* base : {"ur_kurbazis.xvb", "ur_urbazis.xvb", "ur_nehezur.xvb", "ur_murbazis.xvb"}) {
+        SCOPED_TRACE(base);
+        set_model_folder("vector/talalmanyok/");
+        set_texture_folder("textures/talalmanyok/");
+        ModelNode* m = load_model_by_name(base, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(drawn_reach(m, base_size).extent / base_size, 1, 0.02);
+        release_model(m);
+    }
+}
+
+// A hit mark is turned by (1.57075, 1.57075, 0) when the battle loads it and then along the shot
+// (from the hit towards the ship that fired): its ring must then face that ship, not show it
+// its edge.
+TEST_F(BattleAssets, TheHitRingFacesTheShooterOnceTurned)
+{
+    ModelNode* m = load_model_by_name("karika.xvb", 0);
+    ASSERT_NE(m, nullptr);
+    const XVOStruct* ring = nullptr;
+    for (const BoxType& b : static_cast<const XVBStruct*>(m)->boxes)
+        if (b.model && b.model->obj == 1 && !ring) ring = static_cast<const XVOStruct*>(b.model);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_GT(ring->hf, 0);
+    // The ring's axis: the normal of a face.
+    const FaceType& f = ring->faces[0];
+    const VertType &a = ring->vertices[f.vertex[0]], &b = ring->vertices[f.vertex[1]], &c = ring->vertices[f.vertex[2]];
+    Vector3 axis;
+    vector_cross(Vector3{b.x - a.x, b.y - a.y, b.z - a.z}, Vector3{c.x - a.x, c.y - a.y, c.z - a.z}, axis);
+    ASSERT_GT(vector_normalize(axis), 0);
+    matrix33 load, along, turned;
+    matrix_from_euler(1.57075f, 1.57075f, 0, load);
+    for (Vector3 d : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, -1}, Vector3{0.3f, -0.5f, 0.8f}}) {
+        SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
+        vector_normalize(d);
+        matrix_from_direction(d, 0, along);
+        matrix_multiply(load, along, turned); // the facing turn after the load turn
+        Vector3 n;
+        matrix_transform_vector(axis, n, turned);
+        EXPECT_NEAR(std::fabs(n.x * d.x + n.y * d.y + n.z * d.z), 1, 1e-3);
+    }
+    release_model(m);
 }
 
 } // namespace

@@ -49,13 +49,17 @@ MKDATA_WRITER("battle screen texts", 104)
 }
 
 // The battle's planet models "b02" to "b72" in "vector/starmap/": a globe wearing the star
-// map's surface picture of the same kind.
+// map's surface picture of the same kind. The battle draws the model at 1.16 times the planet's
+// radius and stands the planet's guns on the radius, so the globe fills 1/1.16 of the model's
+// 1024-unit extent.
 MKDATA_WRITER("battle planets", 171)
 {
+    constexpr float GLOBE = 1 / 1.16f;
     for (int k = 0; k < 8; ++k) {
         const std::string name = "b" + std::to_string(k) + "2";
         const std::vector<uint8_t> bytes = xvwrite::package(
-            {{name + ".xvb", xvwrite::encode(mkdata::container({mkdata::box("globe")}))},
+            {{name + ".xvb", xvwrite::encode(mkdata::container({mkdata::box("globe", {0, 0, 0}, mkdata::diagonal(GLOBE, GLOBE, GLOBE))},
+                                                               {1024, 1024, 1024}))},
              {name + "-globe.xvo", xvwrite::encode(xvwrite::sphere_mesh(24, 12, "surface"))},
              mkdata::material(name + "-surface.xvm", "p" + std::to_string(k + 1) + ".bmp")});
         out.write_file("vector/starmap/" + name + ".xv", bytes.data(), bytes.size());
@@ -64,8 +68,10 @@ MKDATA_WRITER("battle planets", 171)
 
 namespace {
 
-// A flat ring in the x-y plane, faced both ways, whose 31 frames widen it from a small bright
-// band to a wide thin one: the mark a shot leaves on a gun's armour.
+// A flat ring in the x-z plane, faced both ways, whose 31 frames widen it from a small bright
+// band to a wide thin one: the mark a shot leaves on a gun's armour. The battle turns the mark
+// by (1.57075, 1.57075, 0) when it loads it and then along the shot, which stands the ring's
+// axis (y) along the shot: the ring faces the ship that fired.
 xvwrite::Mesh hit_ring_mesh()
 {
     constexpr int SEGMENTS = 16, FRAMES = 31;
@@ -81,8 +87,8 @@ xvwrite::Mesh hit_ring_mesh()
         const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
         for (float r : {inner, outer}) {
             xvwrite::Vertex v;
-            v.position = {r * std::cos(a), r * std::sin(a), 0};
-            v.normal = {0, 0, 1};
+            v.position = {r * std::cos(a), 0, r * std::sin(a)};
+            v.normal = {0, 1, 0};
             v.uv = {static_cast<float>(i) / SEGMENTS, r == inner ? 0.0f : 1.0f};
             m.vertices.push_back(v);
         }
@@ -100,7 +106,7 @@ xvwrite::Mesh hit_ring_mesh()
         radii(f, inner, outer);
         for (int i = 0; i < SEGMENTS; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS;
-            for (float r : {inner, outer}) m.frame_records.push_back({r * std::cos(a), r * std::sin(a), 0, 0, 0, 1});
+            for (float r : {inner, outer}) m.frame_records.push_back({r * std::cos(a), 0, r * std::sin(a), 0, 1, 0});
         }
     }
     return m;

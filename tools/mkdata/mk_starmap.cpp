@@ -4,6 +4,7 @@
 // units by hull class ("vector/spacewar/", "vector/talalmanyok/", "vector/colony/"), the planet
 // information model ("vector/info/"), their textures, and the star map's marker sheet and
 // second panel picture (the HUD's pictures are mk_starmap_hud.cpp's).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -404,16 +405,22 @@ void write_hull(const mkdata::Output& out, const std::string& folder, const std:
          material(name + "-engine.xvm", "engine.bmp", 0.25f)});
 }
 
-// A station: a core, a ring of four pods; the heavy station has a second, wider ring.
+// A station: a core, a ring of four pods; the heavy station has a second, wider ring. Its
+// largest extent is one unit of the 1024-unit container, so that every screen draws it at the
+// size it asks for (the battle's model rows, the planet panel, the research ball).
 void write_station(const mkdata::Output& out, const std::string& name, float ring, bool heavy)
 {
-    std::vector<Box> boxes = {box("core", {0, 0, 0}, diagonal(1.2f, 1.2f, 1.2f))};
+    constexpr float CORE = 1.2f, POD = 0.5f;
+    // The outer ring's pods stand on the diagonals.
+    const float outer = ring * 1.5f;
+    const float k = 1 / std::max({CORE, ring + POD, heavy ? float(outer * std::cos(PI / 4)) + POD : 0});
+    std::vector<Box> boxes = {box("core", {0, 0, 0}, diagonal(k * CORE, k * CORE, k * CORE))};
     std::vector<Item> items;
     for (int i = 0; i < (heavy ? 8 : 4); ++i) {
         const double a = PI / 2 * i + (i >= 4 ? PI / 4 : 0);
-        const float r = i >= 4 ? ring * 1.5f : ring;
+        const float r = k * (i >= 4 ? outer : ring);
         const std::string pod = "pod" + std::to_string(i);
-        boxes.push_back(box(pod, {float(r * std::cos(a)), 0, float(r * std::sin(a))}, diagonal(0.5f, 0.5f, 0.5f)));
+        boxes.push_back(box(pod, {float(r * std::cos(a)), 0, float(r * std::sin(a))}, diagonal(k * POD, k * POD, k * POD)));
         items.push_back({name + "-" + pod + ".xvo", encode(cube_mesh("plating"))});
     }
     items.insert(items.begin(), {name + ".xvb", encode(container(boxes, {1024, 1024, 1024}))});

@@ -1,0 +1,140 @@
+// A battle at a defended planet drawn on the software device with the sample folder's models:
+// what happens at the planet's guns shows in front of its globe.
+#include "../spacebattle/battle_fixture.h"
+#include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_view.h"
+#include "engine3d/rotate.h"
+#include "shell/screen_state.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace battletest;
+
+namespace {
+
+constexpr int PLANET = 3;
+
+class PlanetFrame : public BattleWorld {
+public:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+    }
+    void TearDown() override
+    {
+        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
+        battle_scene = BattleSceneState{};
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        current_screen = 0;
+        BattleWorld::TearDown();
+    }
+    // Eight ships against a planet with three armoured guns, shown with the fly-in over.
+    SpaceBattle* show_battle()
+    {
+        const int attacker = fleet(2, 8), defender = fleet(1, 2);
+        guns_on_planet(PLANET, 1, 3);
+        if (start({attacker, defender}, PLANET, true) != 0) return nullptr;
+        SpaceBattle& b = space_battles[0];
+        if (b.guns.empty()) return nullptr;
+        for (BattleGun& g : b.guns) g.armour = 1.5f;
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        battle_scene.flight.flying = 0;
+        battle_scene.flight.arriving = 0;
+        battle_scene.radar_opening = 100;
+        return &b;
+    }
+};
+
+
+// Looks at the gun from just outside the globe: of a ring of camera angles the one that sees
+// the planet's centre most nearly straight behind the gun.
+void look_at_gun(SpaceBattle& b, const BattleGun& g, float distance)
+{
+    const Vector3 centre{static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
+                         static_cast<float>(b.planet_pos[2])};
+    const Vector3 gun{g.position.x, g.position.y, g.position.z};
+    BattleCamera& c = battle_screen.cameras[0];
+    c.target = g.position;
+    c.distance = distance;
+    float best = -1e9f, best_yaw = 0, best_pitch = 0;
+    for (int i = 0; i < 36; ++i)
+        for (int k = -7; k <= 7; ++k) {
+            c.yaw = static_cast<float>(i) * 0.1745f, c.pitch = static_cast<float>(k) * 0.2f;
+            // The battle's camera as the engine takes it: an orbit of the target.
+            camera_focus[0] = c.target.x, camera_focus[1] = c.target.y, camera_focus[2] = c.target.z;
+            camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = c.distance;
+            camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
+            apply_camera();
+            Vector3 vg, vc;
+            world_to_view(gun, vg);
+            world_to_view(centre, vc);
+            const float score = std::fabs(vc.z) - std::fabs(vg.z) - std::hypot(vc.x, vc.y);
+            if (score > best) best = score, best_yaw = c.yaw, best_pitch = c.pitch;
+        }
+    c.yaw = best_yaw, c.pitch = best_pitch;
+}
+
+int brighter_pixels(const std::vector<uint32_t>& with, const std::vector<uint32_t>& without, float x, float y, int r)
+{
+    int n = 0;
+    for (int yy = std::max(0, int(y) - r); yy < std::min(480, int(y) + r); ++yy)
+        for (int xx = std::max(0, int(x) - r); xx < std::min(640, int(x) + r); ++xx) {
+            const uint32_t p = with[size_t(yy) * 640 + size_t(xx)], q = without[size_t(yy) * 640 + size_t(xx)];
+            const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+            const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
+            if (lp > lq + 60) ++n;
+        }
+    return n;
+}
+
+// A gun's shot as it leaves the gun, seen close up from outside the planet, lights its place:
+// the globe does not swallow the gun standing on the planet's radius.
+TEST_F(PlanetFrame, AGunsShotLeavingItShowsInFrontOfTheGlobe)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    const BattleGun& g = b.guns[0];
+    ASSERT_GE(g.weapon_type, 0);
+    const int row = WeaponTypes[g.weapon_type].shot_row;
+    look_at_gun(b, g, 200);
+    mouse_x = 10, mouse_y = 10;
+    battle_scene_hooks.step(b, false);
+    draw_space_battles();
+    const std::vector<uint32_t> before = starmap_scene::back_buffer_pixels();
+    // Twenty units out from the gun, across the view.
+    const Vec3 out{g.position.x - static_cast<float>(b.planet_pos[0]), g.position.y - static_cast<float>(b.planet_pos[1]),
+                   g.position.z - static_cast<float>(b.planet_pos[2])};
+    const float r = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
+    const Vec3 at{g.position.x + out.x / r * 20, g.position.y + out.y / r * 20, g.position.z + out.z / r * 20};
+    BattleShot& s = b.shots[static_cast<size_t>(row)][0];
+    s = BattleShot{};
+    s.weapon_type = g.weapon_type;
+    s.side = 1;
+    s.count = 1;
+    s.shooter_kind = SHOOTER_GUN;
+    s.shooter = 0;
+    s.position = at;
+    s.direction = {-out.z / r, 0, out.x / r};
+    battle_scene_hooks.step(b, false);
+    draw_space_battles();
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/gun_shot.bmp");
+    const std::vector<uint32_t> after = starmap_scene::back_buffer_pixels();
+    float x = 0, y = 0;
+    ASSERT_TRUE(battle_point_on_screen(at, x, y));
+    EXPECT_GT(brighter_pixels(after, before, x, y, 60), 10) << "the shot at (" << x << ", " << y << ")";
+}
+
+} // namespace
