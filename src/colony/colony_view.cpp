@@ -15,6 +15,7 @@
 
 int SelectedBuilding = 0;
 int32_t PlaceType = 1;
+int ground_war_message_countdown = 0;
 const float DEFAULT_COLONY_CAMERA[5] = {-517.5549f, 499.8431f, -1100.0f, -0.05f, 6.145f};
 ColonyLiveCamera colony_camera = {-517.5549f, 499.8431f, -1100.0f, -0.05f, 6.145f};
 ColonyScreenHooks colony_screen_hooks;

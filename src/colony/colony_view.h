@@ -10,6 +10,8 @@ extern int SelectedBuilding;
 // The building kind chosen in the colony screen's building menu (the surface's cursor item);
 // 0 none chosen yet.
 extern int32_t PlaceType;
+// Input steps left of the colony screen's ground-war status line; a war start sets 900.
+extern int ground_war_message_countdown;
 
 // The live colony camera: ground position, zoom, pitch and heading.
 struct ColonyLiveCamera {

@@ -100,7 +100,8 @@ void colony_ambience()
                 play_music_track(0, false, true);
         }
         cs.battle_running = running;
-        if (cs.status_countdown > 0) --cs.status_countdown;
+        cs.status_shown = ground_war_message_countdown > 0;
+        if (cs.status_shown) --ground_war_message_countdown;
         if (static_cast<int>(cs.frame_counter) % 3 == 0 && surface_view.sun_value != -1.0f)
             surface_view.sun_value = std::max(1.0f, surface_view.sun_value + 40 * surface_view.sun_rate);
     }

@@ -6,6 +6,8 @@
 #include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "display/ddutil.h"
+#include "display/render_state.h"
+#include "gamestate/fleets.h"
 #include "platform/crt_random.h"
 #include "gamestate/buildings.h"
 #include "gamestate/design_stats.h"
@@ -276,10 +278,47 @@ void draw_colony_surface_overlays(int)
     }
 }
 
+// The whole display with the projection centre in its middle, or a virtual rectangle of it.
+static void set_clip_and_centre(int left, int top, int right, int bottom)
+{
+    clip_rect = ClipRect{virtual_to_pixel_x(left), virtual_to_pixel_x(right), virtual_to_pixel_y(top),
+                         virtual_to_pixel_y(bottom)};
+    screen_center_x = float(clip_rect.left + clip_rect.right) / 2;
+    screen_center_y = float(clip_rect.top + clip_rect.bottom) / 2;
+    apply_clip_viewport();
+}
+
+std::string ground_war_status_text(int planet)
+{
+    if (!cs.status_shown || !planet_in_table(planet)) return "";
+    const BolygoTipus& p = Bolygok[planet];
+    const std::string name(p.pNev, strnlen(p.pNev, sizeof p.pNev));
+    std::string line;
+    if (p.pTulaj == EN) {
+        const int fleet = ground_battle_attacking_fleet(planet);
+        if (!fleet_in_use(fleet)) return "";
+        const int c = Flottak[fleet].fTulaj;
+        if (c < 1 || c > 15) return "";
+        line = format_game_text(text(2, 5), {empire_names[c], name});
+    } else if (const int c = p.pTulaj; c >= 1 && c <= 15) {
+        // Hungarian puts the empire first.
+        line = LanguageId == 4 ? format_game_text(text(2, 6), {empire_names[c], name})
+                               : format_game_text(text(2, 6), {name, empire_names[c]});
+    } else {
+        return "";
+    }
+    return localized_text_copy(line);
+}
+
 void draw_colony_labels(int)
 {
     const int P = current_planet;
     const BolygoTipus& p = Bolygok[P];
+    // 1. The rain is drawn with the scene layer; nothing fills a streak list.
+    set_whole_display_clip();
+    // 2.
+    if (const std::string status = ground_war_status_text(P); !status.empty())
+        draw_text(status.c_str(), 200, 30, 70, 2, 4, 2);
     // 3.
     if (colony_planet_own() && !colony_planet_in_battle()) {
         char line[32];
@@ -293,6 +332,8 @@ void draw_colony_labels(int)
     // 5.
     if (cs.SettingsPanelOpen) draw_planet_info_panel(320, 34);
     draw_selection_info_texts(50, 424, 0);
+    // 6. The building preview comes next, in the building panel.
+    set_clip_and_centre(27, 40, 169, 136);
 }
 
 void draw_colony_battle_overlay(int)

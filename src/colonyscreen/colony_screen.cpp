@@ -195,7 +195,7 @@ void enter_colony_view()
     surface_view.jump_x = surface_view.jump_y = -1.0f;
     cs.PendingBuildCommands = 0;
     cs.MenuPressTime = 0;
-    cs.status_countdown = 0;
+    cs.status_shown = false;
     // 3. The ground picture of the planet's surface kind.
     unload_image(1);
     const TerrainMap* map = planet_terrain(current_planet);
@@ -290,7 +290,7 @@ void leave_colony_view()
     const int next_screen = current_screen;
     const int next_planet = current_planet;
     if (VisiblePlanet != 0) current_planet = VisiblePlanet;
-    cs.status_countdown = 0;
+    ground_war_message_countdown = 0;
     // 2. The overlay screens show the colony behind them.
     if (VisiblePlanet != 0 &&
         (next_screen == SCREEN_MESSAGES || next_screen == SCREEN_HELP || next_screen == SCREEN_OPTIONS)) {

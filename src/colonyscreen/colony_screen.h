@@ -48,7 +48,7 @@ struct ColonyScreenState {
     int scroll_x = 0, scroll_y = 0;
     float frame_counter = 0;
     bool battle_running = false;
-    int status_countdown = 0;
+    bool status_shown = false; // the ground-war status line
     int button_counter = 0, button_frame = -1, button_direction = 1;
     float pulse_radius = 300.0f;
     int pulse_state = -1, pulse_alpha = 0, pulse_building = 0;
@@ -131,6 +131,8 @@ void draw_colony_overlays();
 void draw_colony_scene_layer(int);
 void draw_colony_surface_overlays(int);
 void draw_colony_labels(int);
+// The ground-war status line of the planet while it shows; "" when none.
+std::string ground_war_status_text(int planet);
 void draw_colony_battle_overlay(int);
 void draw_colony_text_layer(int);
 // The selected building's or groups' panel at (x, y).

@@ -3,6 +3,7 @@
 #include "groundbattle/grwar.h"
 
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -279,6 +280,7 @@ void start_ground_war(int planet)
         w->finished = 1;
     } else {
         std::fill(std::begin(w->not_watching), std::end(w->not_watching), 0);
+        ground_war_message_countdown = 900;
         bool local = Bolygok[planet].pTulaj == EN;
         for (int s = 0; s < w->hanytank() && !local; ++s)
             if (const TankGroup* g = w->group(s)) local = g->owner == EN;

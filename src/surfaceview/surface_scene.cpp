@@ -14,9 +14,11 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "display/render_state.h"
 #include "colony/colony_view.h"
 #include "engine3d/models.h"
 #include "engine3d/raycast.h"
+#include "engine3d/rotate.h"
 #include "engine3d/screen_layers.h"
 #include "engine3d/texcache.h"
 #include "gamestate/buildings.h"
@@ -301,6 +303,13 @@ void place_rain()
     }
 }
 
+// After the building preview; the info picture's pass (which runs the callbacks of its hidden
+// boxes too) keeps its own rectangle.
+void end_preview_clip(int)
+{
+    if (!inset_view_active) set_whole_display_clip();
+}
+
 // Step 21: the boxes of the screen's layers, the shared layers and the top bar, in drawing order.
 void add_layer_boxes()
 {
@@ -317,6 +326,9 @@ void add_layer_boxes()
     install_top_bar_buttons();
     create_background_layer();
     add_empty_box(s.overlay_back, lb[2]);
+    BoxHandle widen;
+    add_empty_box(s.overlay_front, widen);
+    set_box_draw_callback(widen, end_preview_clip, 0);
     add_empty_box(s.overlay_front, lb[3]);
     screen_layer_parent = s.overlay_front;
     // The shared layers' sprite sheet is the star map's.
@@ -750,4 +762,12 @@ void init_colony_view()
     game_log("INIT3DCOLONYIDOMERO_JAMMERRANDOM: %d", 0);
     game_log("INIT3DCOLONYIDOMERO_KITUDJA: %d", 0);
     game_log("INIT3DCOLONYIDOMERO_INITVIZ: %d", int(done - t_viz));
+}
+
+void set_whole_display_clip(int)
+{
+    clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
+    screen_center_x = float(clip_rect.left + clip_rect.right) / 2;
+    screen_center_y = float(clip_rect.top + clip_rect.bottom) / 2;
+    apply_clip_viewport();
 }

@@ -156,6 +156,10 @@ void init_colony_view();
 void load_battle_graphics();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
+// The clip rectangle back to the whole display, the projection centre in its middle: the
+// screen's third callback narrows both to the building panel for the preview model, the box
+// after that model widens them again for the rest of the overlays.
+void set_whole_display_clip(int = 0);
 // Selects units and orders them with the mouse (the battle's commands with this view's pointer
 // and projection); the building under the cursor, 0 none.
 int handle_unit_commands(float x, float y);

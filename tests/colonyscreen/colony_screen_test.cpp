@@ -8,12 +8,15 @@
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
 #include "gamestate/designs.h"
+#include "gamestate/fleets.h"
 #include "groundbattle/grwar.h"
 #include "platform/events.h"
+#include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
+#include "shell/vocab.h"
 #include "surface/building_view.h"
 #include "surface/soldier_speech.h"
 #include "surface/surface_particles.h"
@@ -797,3 +800,56 @@ TEST(ColonyCursor, TheShapeFollowsTheSelectionAndWhatIsUnderThePointer)
 }
 
 } // namespace
+
+// The status line of a ground war names the attacker of an own planet and the owner of a
+// foreign one (empire first in Hungarian), shows from the war's start and goes when its
+// countdown has run out.
+TEST_F(ColonyScreenInput, TheGroundWarStatusLineNamesTheOtherSideWhileItsCountdownRuns)
+{
+    const int saved_language = LanguageId;
+    const std::string saved_names[2] = {empire_names[3], empire_names[5]};
+    empire_names[3] = "Ardwyn";
+    empire_names[5] = "Velkor";
+    std::strcpy(Bolygok[P].pNev, "Home");
+    std::strcpy(Bolygok[FOREIGN].pNev, "Brisca");
+    TextTable[3][2][5] = "%s lands on %s";
+    TextTable[3][2][6] = "Ground war on %s against %s";
+    reset_fleet_tables();
+    const int fleet = create_fleet("Raiders", 5, 0, 0, 0, 1);
+    ground_war(P)->landing_fleet = fleet;
+    group(P, 1, 0);
+    group(P, 5, 0);
+    start_ground_war(P);
+    EXPECT_EQ(ground_war_message_countdown, 900);
+    ground_war_message_countdown = 3;
+    EXPECT_EQ(ground_war_status_text(P), "") << "not before the input step";
+    colony_ambience();
+    struct Case {
+        int planet, language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {P, 1, "Velkor lands on Home"},
+        {FOREIGN, 1, "Ground war on Brisca against Ardwyn"},
+        {FOREIGN, 4, "Ground war on Ardwyn against Brisca"},
+        {P, 4, "Velkor lands on Home"},
+    };
+    for (const Case& c : cases) {
+        LanguageId = c.language;
+        EXPECT_EQ(ground_war_status_text(c.planet), c.text) << c.planet << " " << c.language;
+    }
+    LanguageId = 1;
+    Flottak[fleet].fTulaj = 16;
+    EXPECT_EQ(ground_war_status_text(P), "") << "an attacker beyond empire 15";
+    Flottak[fleet].fTulaj = 5;
+    colony_ambience();
+    colony_ambience();
+    EXPECT_EQ(ground_war_status_text(P), "Velkor lands on Home") << "the last step of the countdown";
+    colony_ambience();
+    EXPECT_EQ(ground_war_status_text(P), "") << "the countdown ran out";
+    EXPECT_EQ(ground_war_status_text(FOREIGN), "");
+    LanguageId = saved_language;
+    empire_names[3] = saved_names[0];
+    empire_names[5] = saved_names[1];
+    clear_text_table();
+}
