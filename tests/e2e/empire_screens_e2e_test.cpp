@@ -76,8 +76,8 @@ TEST(EmpireScreensEndToEnd, TradeAndSpyPicturesRepeatWhateverTheThreads)
 namespace {
 
 // Slot 6 as the sample writes it: empire 1 has declared war on three empires, so F6 has
-// negotiators, the first of them with the answer to the declaration waiting; F7 has an applicant
-// with room to hire him and a mission report.
+// negotiators, the first of them with the answer to the declaration waiting; F7 has two agents, an
+// applicant with room to hire him and a mission report.
 SavedGame diplomacy_game()
 {
     SavedGame g = EMPIRE_GAME;
@@ -212,16 +212,19 @@ int count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// F7 on slot 6: the applicant's report pops up first (Hire: the spy centre made room), then the
-// report of the agent's finished mission (OK); the mission list held into
-// "Acquire planet info", the empire list into the second empire met, the planet list into its
-// catch-all row; SEND. Pictures of the applicant, of the mission report, of the chosen mission and
-// of the agent on its way; then the game is saved.
+// F7 on slot 6, oldest report first: the first applicant's report, still up although the player
+// hired him by command (every answer to it is refused), is answered with Hire; the agent's mission
+// report (OK); its promotion (OK); the new applicant's report (Hire: the two spy centres made room
+// for a third agent). Then the mission list held into "Acquire planet info", the empire list into
+// the second empire met, the planet list into its catch-all row; SEND. Pictures of each report,
+// of the chosen mission and of the agent on its way; then the game is saved.
 const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
-                               screenshot_keys(4300, 40) + click(595, 436, 4500) +
-                               choose(555, 277, 481, 251, 5300) + choose(555, 311, 451, 311, 5800) +
-                               choose(580, 328, 521, 328, 6300) + screenshot_keys(6900, 40) + click(595, 436, 7100) +
-                               screenshot_keys(7500, 40) + save_to_slot_five(7800) + "9300 close\n";
+                               screenshot_keys(4300, 40) + click(595, 436, 4500) + screenshot_keys(4800, 40) +
+                               click(595, 436, 5000) + screenshot_keys(5300, 40) + click(550, 310, 5500) +
+                               choose(555, 277, 481, 251, 6300) + choose(555, 311, 451, 311, 6800) +
+                               choose(580, 328, 521, 328, 7300) + screenshot_keys(7900, 40) + click(595, 436, 8100) +
+                               screenshot_keys(8500, 40) + save_to_slot_five(8800) + "10300 close\n";
+const int SPY_PICTURES = 6;
 
 } // namespace
 
@@ -231,23 +234,25 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
     ASSERT_TRUE(game.ready()) << game.error();
     const int runs = REPEAT_PICTURE_RUNS ? 2 : 1;
     const int threads[2] = {1, 8};
-    std::string pictures[2][4];
+    std::string pictures[2][SPY_PICTURES];
     for (int run = 0; run < runs; ++run) {
         const auto r = game.run(SPY_EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
         const std::string log = game.logs();
-        // The applicant hired (75 {1, its slot}), then one mission sent.
-        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 1) << log;
+        // Two hires (75 {1, its slot}): the first refused, the agent serves already; then one
+        // mission sent.
+        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 2) << log;
+        EXPECT_EQ(count_of(log, "Command 75 from 1 dropped: not an applicant"), 1) << log;
         EXPECT_EQ(count_of(log, "Command arrived: Uj kuldetes   1"), 1) << log;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < SPY_PICTURES; ++i) {
             pictures[run][i] = game.shot(i);
             ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;
         }
     }
     if (const char* keep = std::getenv("OT2_KEEP_SHOTS"))
-        for (int i = 0; i < 4; ++i) ot2test::write_file(std::string(keep) + "/spy" + std::to_string(i) + ".bmp", pictures[0][i]);
-    for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < SPY_PICTURES; ++i) ot2test::write_file(std::string(keep) + "/spy" + std::to_string(i) + ".bmp", pictures[0][i]);
+    for (int i = 0; i < SPY_PICTURES; ++i) {
         if (runs == 2) {
             EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "picture " << i << " differs with 8 raster threads";
         }
@@ -256,19 +261,21 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
         }
     }
 
-    // The saved game: the hired applicant, selected once the reports were read, is agent 2 and on
-    // the mission as chosen; agent 1 is ready; no report left.
+    // The saved game: once the reports are read the screen is back on agent 1, which went on the
+    // mission as chosen; agent 2 is ready and the new applicant is hired as agent 3; no report left.
     InSampleFolder sample;
     ASSERT_TRUE(load_saved(game.game() + "/saves/save5.sav"));
-    const KemTipus& agent = spy_table[1][2];
-    EXPECT_EQ(agent.sUjonnanJelentkezett, 0) << "hired";
+    const KemTipus& agent = spy_table[1][1];
     EXPECT_EQ(agent.sStatusz, SPY_ON_MISSION);
     EXPECT_EQ(agent.sKuldetes, 3);
     EXPECT_EQ(int(agent.sCelFaj), 6);
     EXPECT_EQ(agent.sCel, 0) << "the catch-all planet";
     EXPECT_EQ(agent.sCel2, 0);
     EXPECT_EQ(agent.sIdo, spy_missions[3].mDays * SPY_TIME_PER_DAY);
-    EXPECT_EQ(spy_table[1][1].sStatusz, SPY_READY);
+    EXPECT_EQ(spy_table[1][2].sStatusz, SPY_READY);
+    EXPECT_EQ(spy_table[1][3].sStatusz, SPY_READY);
+    EXPECT_EQ(spy_table[1][3].sUjonnanJelentkezett, 0) << "hired";
+    EXPECT_EQ(hired_spy_count[1], 3);
     EXPECT_EQ(KemHanyBeszolas, 0);
     leave_empty_game();
 }

@@ -44,14 +44,14 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
     EXPECT_EQ(four->pending_message.Data1, ITEM_MONEY);
     EXPECT_GT(four->pending_message.Data2, 0);
     EXPECT_EQ(get_contact_count(), 3);
-    // An agent serves, and an applicant waits for the answer the spy screen asks of the player,
-    // with room for him: the empire built a spy centre.
+    // Two agents serve (the second hired by the player), and an applicant waits for the answer the
+    // spy screen asks of the player, with room for him: the empire built two spy centres.
     int agents = 0, applicants = 0;
     for (int j = 1; j <= spy_slot_count[1]; ++j) {
         const KemTipus& k = spy_table[1][j];
         if (k.sStatusz > 0) (k.sUjonnanJelentkezett ? applicants : agents) += 1;
     }
-    EXPECT_GE(agents, 1);
+    EXPECT_EQ(agents, 2) << "two agents serve";
     EXPECT_GE(applicants, 1);
     EXPECT_EQ(hired_spy_count[1], agents);
     EXPECT_GT(spy_capacity[1], hired_spy_count[1]) << "room to hire";
