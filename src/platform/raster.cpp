@@ -20,6 +20,7 @@ namespace {
 constexpr int CHUNK = 64;
 constexpr int FUSED_MAX = 16; // longest span the fused loop takes
 constexpr int SHORT_SPAN = 16; // longest span whose texels are fetched one pixel at a time
+static_assert(CHUNK % 8 == 0 && FUSED_MAX % 4 == 0, "span arrays hold whole lanes");
 
 inline int clamp255(float f)
 {
@@ -110,7 +111,8 @@ inline bool compare(uint32_t func, int a, int b)
 struct Attr;
 struct StageTexture;
 // Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
-// address mode so the pixel loop carries no state branches.
+// address mode so the pixel loop carries no state branches. `out` has room for n rounded up to
+// a multiple of 4 (the fast paths fill whole lanes).
 using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
 
 // Ordered dither into a 16-bit target (DITHERENABLE): a value between two levels of a
@@ -400,6 +402,9 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
 template <bool Linear, int W>
 void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
+    // Whole lanes, so no loop ends one pixel at a time: the pixels past the span get texels too
+    // (any coordinate gives a place on the texture), which nobody reads.
+    n = (n + 3) & ~3;
     const int c = t.coord;
     float u[CHUNK], v[CHUNK];
     bool one_row = false;
@@ -908,10 +913,25 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // The colours first, of every pixel and without branches so the loop vectorises
         // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
         // pixels that pass.
-        int32_t out[3][CHUNK];
+        // Whole lanes of eight (the pixels past the span from zeros, their colours unused), the
+        // target's pixels from a copy of the span's.
+        const int lanes = Blend == 3 ? n : (n + 7) & ~7;
+        uint16_t dst16[CHUNK];
+        uint32_t dst32[CHUNK];
+        if constexpr (Blend == 1 || Blend == 2) {
+            if constexpr (Target == int(TargetKind::X888)) {
+                std::copy(row32, row32 + n, dst32);
+                std::fill(dst32 + n, dst32 + lanes, 0u);
+            } else {
+                std::copy(row16, row16 + n, dst16);
+                std::fill(dst16 + n, dst16 + lanes, uint16_t(0));
+            }
+        }
+        if constexpr (Textured) std::fill(texels + n, texels + lanes, 0u);
+        uint16_t out[3][CHUNK];
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < lanes; ++i) {
             uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
             if constexpr (Textured) {
                 // The texel's bytes: blue, green, red, alpha.
@@ -941,11 +961,11 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             if constexpr (Blend == 1 || Blend == 2) {
                 uint16_t dst[3];
                 if constexpr (Target == int(TargetKind::X888)) {
-                    const uint32_t v = row32[i];
+                    const uint32_t v = dst32[i];
                     dst[0] = uint16_t((v >> 16) & 0xFF), dst[1] = uint16_t((v >> 8) & 0xFF),
                     dst[2] = uint16_t(v & 0xFF);
                 } else {
-                    const uint16_t v = row16[i];
+                    const uint16_t v = dst16[i];
                     const bool six = Target == int(TargetKind::R565);
                     const uint16_t r = uint16_t(v >> (six ? 11 : 10) & 31), g = uint16_t((v >> 5) & (six ? 63 : 31)),
                                    b = uint16_t(v & 31);
@@ -1436,6 +1456,7 @@ struct ColumnCache {
         const uint32_t k[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
                                std::bit_cast<uint32_t>(w)};
         if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
+        n = std::min(CHUNK, (n + 3) & ~3); // whole lanes (the last few columns unused)
         using Lanes = TexelPlace<Linear, W, true>; // without branches
         for (int i = 0; i < n; ++i) {
             const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
@@ -1838,8 +1859,11 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     const StageTexture& tex = p.tex[0];
     const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f; // quad_chunk's
     using Place = TexelPlace<Linear, W, true>;
-    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h), pb = Place::at(b.vq[tex.coord] * w, tex.h);
-    if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
+    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h);
+    if (!same(a.vq[tex.coord], b.vq[tex.coord])) {
+        const Place pb = Place::at(b.vq[tex.coord] * w, tex.h);
+        if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
+    }
     int u0[CHUNK], u1[CHUNK];
     uint32_t wu[CHUNK];
     for (int k : {first, second}) {
