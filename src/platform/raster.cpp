@@ -277,23 +277,17 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
 
 // Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
 // row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
-// on its own in a 16-bit lane, so the loop vectorises. OneRow: one wv (wv[0]) for the span.
-template <bool OneRow = false>
-void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+// on its own in a 16-bit lane, so the loop vectorises. The weights come spread, fu[4 i + j] the
+// weight wu of pixel i for its byte j (fv the same of wv); OneRow: one wv (wv[0]) for the span.
+template <bool OneRow>
+void bilinear_mix(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, const uint16_t* fv, int n, uint32_t* out)
 {
-    // Each pixel's weights once for each of its four bytes.
-    uint16_t fu[4 * CHUNK], fv[OneRow ? 1 : 4 * CHUNK];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < 4; ++j) {
-            fu[4 * i + j] = uint16_t(wu[i]);
-            if constexpr (!OneRow) fv[4 * i + j] = uint16_t(wv[i]);
-        }
     const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
     const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
     const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
     const auto* d = reinterpret_cast<const uint8_t*>(q[3]);
     auto* o = reinterpret_cast<uint8_t*>(out);
-    const uint16_t row_v = uint16_t(wv[0]);
+    const uint16_t row_v = fv[0];
     for (int k = 0; k < 4 * n; ++k) {
         uint16_t v = row_v;
         if constexpr (!OneRow) v = fv[k];
@@ -304,13 +298,18 @@ void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint
     }
 }
 
+void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+{
+    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
+    bilinear_mix<false>(q, fu, fv, n, out);
+}
+
 // The same of one row of texels (a weight wv of 0 reads only the first row: the mix by 0 is
 // the first row's value).
-void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, int n, uint32_t* out)
+void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint32_t* out)
 {
-    uint16_t fu[4 * CHUNK];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]);
     const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
     const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
     auto* o = reinterpret_cast<uint8_t*>(out);
@@ -324,9 +323,11 @@ struct RowColumns {
     const uint32_t* wu;
     const uint32_t *r0, *r1;
     uint32_t wv;
-    // Pixels from `split` on are another triangle's (the second of a quad): they dither with
-    // its pattern offset.
+    // Pixels from `split` on are another triangle's (the second of a quad): they take their
+    // columns from u0b, u1b, wub (pixel split + k from entry k) and dither with its pattern offset.
     int split = CHUNK;
+    const int *u0b = nullptr, *u1b = nullptr;
+    const uint32_t* wub = nullptr;
     int dither_dx = 0, dither_dy = 0;
 };
 
@@ -334,17 +335,29 @@ struct RowColumns {
 template <bool Linear>
 void gather_row(const RowColumns& r, int n, uint32_t* out)
 {
+    const int split = std::min(r.split, n);
     if constexpr (Linear) {
         uint32_t q[4][CHUNK];
-        if (r.wv == 0) {
-            for (int i = 0; i < n; ++i) q[0][i] = r.r0[r.u0[i]], q[1][i] = r.r0[r.u1[i]];
-            return bilinear_top(q, r.wu, n, out);
-        }
-        for (int i = 0; i < n; ++i)
-            q[0][i] = r.r0[r.u0[i]], q[1][i] = r.r0[r.u1[i]], q[2][i] = r.r1[r.u0[i]], q[3][i] = r.r1[r.u1[i]];
-        return bilinear_span<true>(q, r.wu, &r.wv, n, out);
+        uint16_t fu[4 * CHUNK];
+        // A texel row pair mixed by 0 is its first row: only that one is read.
+        const bool top = r.wv == 0;
+        auto columns = [&](int from, int to, const int* u0, const int* u1, const uint32_t* wu) {
+            for (int i = from; i < to; ++i) {
+                const int k = i - from;
+                q[0][i] = r.r0[u0[k]], q[1][i] = r.r0[u1[k]];
+                for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[k]);
+            }
+            if (!top)
+                for (int i = from; i < to; ++i) q[2][i] = r.r1[u0[i - from]], q[3][i] = r.r1[u1[i - from]];
+        };
+        columns(0, split, r.u0, r.u1, r.wu);
+        if (split < n) columns(split, n, r.u0b, r.u1b, r.wub);
+        if (top) return bilinear_top(q, fu, n, out);
+        const uint16_t fv = uint16_t(r.wv);
+        return bilinear_mix<true>(q, fu, &fv, n, out);
     }
-    for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r.r0, r.r1, r.u0[i], r.u1[i], r.wu[i], r.wv);
+    for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
+    for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
 }
 
 // The general path's texels of a span: `sample` at every pixel.
@@ -916,18 +929,22 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // Whole lanes of eight (the pixels past the span from zeros, their colours unused), the
         // target's pixels from a copy of the span's.
         const int lanes = Blend == 3 ? n : (n + 7) & ~7;
-        uint16_t dst16[CHUNK];
-        uint32_t dst32[CHUNK];
-        if constexpr (Blend == 1 || Blend == 2) {
-            if constexpr (Target == int(TargetKind::X888)) {
-                std::copy(row32, row32 + n, dst32);
-                std::fill(dst32 + n, dst32 + lanes, 0u);
-            } else {
-                std::copy(row16, row16 + n, dst16);
-                std::fill(dst16 + n, dst16 + lanes, uint16_t(0));
+        // The target's pixels past the span are read where the row has them (this thread's row:
+        // nobody else writes it), else zeros from a copy.
+        const uint16_t* dst16 = row16;
+        const uint32_t* dst32 = row32;
+        uint16_t copy16[CHUNK];
+        uint32_t copy32[CHUNK];
+        if (Blend != 0 && x0 + lanes > p.target_surface->width) {
+            for (int i = 0; i < lanes; ++i) {
+                copy16[i] = Target == int(TargetKind::X888) || i >= n ? 0 : row16[i];
+                copy32[i] = Target != int(TargetKind::X888) || i >= n ? 0 : row32[i];
             }
+            dst16 = copy16, dst32 = copy32;
         }
-        if constexpr (Textured) std::fill(texels + n, texels + lanes, 0u);
+        if constexpr (Textured)
+            for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
+                if (n + j < lanes) texels[n + j] = 0;
         uint16_t out[3][CHUNK];
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
@@ -1864,24 +1881,20 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
         const Place pb = Place::at(b.vq[tex.coord] * w, tex.h);
         if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
     }
-    int u0[CHUNK], u1[CHUNK];
-    uint32_t wu[CHUNK];
-    for (int k : {first, second}) {
-        // Slot 0: the columns a one-chunk row of this triangle keeps.
-        ColumnCache& cols = q[k].chunk[0];
-        const int at = k == first ? 0 : split, m = xr[k] - xl[k];
-        cols.fill<Linear, W>(tex, t[k].start, t[k].step, w, m);
-        std::copy(cols.u0, cols.u0 + m, u0 + at);
-        std::copy(cols.u1, cols.u1 + m, u1 + at);
-        std::copy(cols.wu, cols.wu + m, wu + at);
-    }
-    const RowColumns given{u0,
-                           u1,
-                           wu,
+    // Slot 0: the columns a one-chunk row of each triangle keeps.
+    ColumnCache &ca = q[first].chunk[0], &cb = q[second].chunk[0];
+    ca.fill<Linear, W>(tex, a, t[first].step, w, split);
+    cb.fill<Linear, W>(tex, b, t[second].step, w, n - split);
+    const RowColumns given{ca.u0,
+                           ca.u1,
+                           ca.wu,
                            tex.texels + size_t(pv.i0) * size_t(tex.w),
                            tex.texels + size_t(pv.i1) * size_t(tex.w),
                            pv.weight,
                            split,
+                           cb.u0,
+                           cb.u1,
+                           cb.wu,
                            t[second].dither_dx,
                            t[second].dither_dy};
     triangle_dither_dx = t[first].dither_dx;
