@@ -342,11 +342,9 @@ void gather_row(const RowColumns& r, int n, uint32_t* out)
         // A texel row pair mixed by 0 is its first row: only that one is read.
         const bool top = r.wv == 0;
         auto columns = [&](int from, int to, const int* u0, const int* u1, const uint32_t* wu) {
-            for (int i = from; i < to; ++i) {
-                const int k = i - from;
-                q[0][i] = r.r0[u0[k]], q[1][i] = r.r0[u1[k]];
-                for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[k]);
-            }
+            for (int i = from; i < to; ++i) q[0][i] = r.r0[u0[i - from]], q[1][i] = r.r0[u1[i - from]];
+            for (int i = from; i < to; ++i) // a loop of its own: it vectorises
+                for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i - from]);
             if (!top)
                 for (int i = from; i < to; ++i) q[2][i] = r.r1[u0[i - from]], q[3][i] = r.r1[u1[i - from]];
         };
