@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -221,7 +223,8 @@ int slot_eight_battle(int& ticks)
 
 // A frame of that battle: the colony screen on the planet drawn again and again at 1024x768
 // with the raster's default thread count (every core unless OT2_RASTER_THREADS says otherwise);
-// the battle stands still between the frames.
+// the battle stands still between the frames. OT2_KEEP_FRAME=FILE writes the last frame's raw back
+// buffer (1024x768, 32 bits) there, to compare pictures.
 void BM_BattleFrame1024(benchmark::State& state)
 {
     const std::filesystem::path old = std::filesystem::current_path();
@@ -241,6 +244,12 @@ void BM_BattleFrame1024(benchmark::State& state)
     for (auto _ : state) {
         draw_colony_overlays();
         end_scene();
+    }
+    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
+        if (std::FILE* f = std::fopen(keep, "wb")) {
+            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
+            std::fclose(f);
+        }
     }
     state.SetLabel("tick " + std::to_string(ticks) + ", " + std::to_string(ground_war(planet)->hanytank()) +
                    " groups, " + std::to_string(projectiles_in_flight(*ground_war(planet))) + " projectiles, " +

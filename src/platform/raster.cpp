@@ -20,6 +20,7 @@ namespace {
 constexpr int CHUNK = 64;
 constexpr int FUSED_MAX = 16; // longest span the fused loop takes
 constexpr int SHORT_SPAN = 16; // longest span whose texels are fetched one pixel at a time
+static_assert(CHUNK % 8 == 0 && FUSED_MAX % 4 == 0, "span arrays hold whole lanes");
 
 inline int clamp255(float f)
 {
@@ -110,7 +111,8 @@ inline bool compare(uint32_t func, int a, int b)
 struct Attr;
 struct StageTexture;
 // Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
-// address mode so the pixel loop carries no state branches.
+// address mode so the pixel loop carries no state branches. `out` has room for n rounded up to
+// a multiple of 4 (the fast paths fill whole lanes).
 using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
 
 // Ordered dither into a 16-bit target (DITHERENABLE): a value between two levels of a
@@ -275,24 +277,43 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
 
 // Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
 // row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
-// on its own in a 16-bit lane, so the loop vectorises.
-void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+// on its own in a 16-bit lane, so the loop vectorises. The weights come spread, fu[4 i + j] the
+// weight wu of pixel i for its byte j (fv the same of wv); OneRow: one wv (wv[0]) for the span.
+template <bool OneRow>
+void bilinear_mix(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, const uint16_t* fv, int n, uint32_t* out)
 {
-    // Each pixel's weights once for each of its four bytes.
-    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
     const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
     const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
     const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
     const auto* d = reinterpret_cast<const uint8_t*>(q[3]);
     auto* o = reinterpret_cast<uint8_t*>(out);
+    const uint16_t row_v = fv[0];
     for (int k = 0; k < 4 * n; ++k) {
-        const uint16_t gu = uint16_t(256 - fu[k]), gv = uint16_t(256 - fv[k]);
+        uint16_t v = row_v;
+        if constexpr (!OneRow) v = fv[k];
+        const uint16_t gu = uint16_t(256 - fu[k]), gv = uint16_t(256 - v);
         const uint16_t top = uint16_t(uint16_t(a[k] * gu + b[k] * fu[k]) >> 8);
         const uint16_t bottom = uint16_t(uint16_t(c[k] * gu + d[k] * fu[k]) >> 8);
-        o[k] = uint8_t(uint16_t(top * gv + bottom * fv[k]) >> 8);
+        o[k] = uint8_t(uint16_t(top * gv + bottom * v) >> 8);
     }
+}
+
+void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+{
+    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
+    bilinear_mix<false>(q, fu, fv, n, out);
+}
+
+// The same of one row of texels (a weight wv of 0 reads only the first row: the mix by 0 is
+// the first row's value).
+void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint32_t* out)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
+    const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int k = 0; k < 4 * n; ++k) o[k] = uint8_t(uint16_t(a[k] * uint16_t(256 - fu[k]) + b[k] * fu[k]) >> 8);
 }
 
 // Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
@@ -302,21 +323,39 @@ struct RowColumns {
     const uint32_t* wu;
     const uint32_t *r0, *r1;
     uint32_t wv;
+    // Pixels from `split` on are another triangle's (the second of a quad): they take their
+    // columns from u0b, u1b, wub (pixel split + k from entry k) and dither with its pattern offset.
+    int split = CHUNK;
+    const int *u0b = nullptr, *u1b = nullptr;
+    const uint32_t* wub = nullptr;
+    int dither_dx = 0, dither_dy = 0;
 };
 
 // The texels of such a span.
 template <bool Linear>
 void gather_row(const RowColumns& r, int n, uint32_t* out)
 {
+    const int split = std::min(r.split, n);
     if constexpr (Linear) {
-        uint32_t q[4][CHUNK], wv[CHUNK];
-        for (int i = 0; i < n; ++i) {
-            q[0][i] = r.r0[r.u0[i]], q[1][i] = r.r0[r.u1[i]], q[2][i] = r.r1[r.u0[i]], q[3][i] = r.r1[r.u1[i]];
-            wv[i] = r.wv;
-        }
-        return bilinear_span(q, r.wu, wv, n, out);
+        uint32_t q[4][CHUNK];
+        uint16_t fu[4 * CHUNK];
+        // A texel row pair mixed by 0 is its first row: only that one is read.
+        const bool top = r.wv == 0;
+        auto columns = [&](int from, int to, const int* u0, const int* u1, const uint32_t* wu) {
+            for (int i = from; i < to; ++i) q[0][i] = r.r0[u0[i - from]], q[1][i] = r.r0[u1[i - from]];
+            for (int i = from; i < to; ++i) // a loop of its own: it vectorises
+                for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i - from]);
+            if (!top)
+                for (int i = from; i < to; ++i) q[2][i] = r.r1[u0[i - from]], q[3][i] = r.r1[u1[i - from]];
+        };
+        columns(0, split, r.u0, r.u1, r.wu);
+        if (split < n) columns(split, n, r.u0b, r.u1b, r.wub);
+        if (top) return bilinear_top(q, fu, n, out);
+        const uint16_t fv = uint16_t(r.wv);
+        return bilinear_mix<true>(q, fu, &fv, n, out);
     }
-    for (int i = 0; i < n; ++i) out[i] = fetch<Linear>(r.r0, r.r1, r.u0[i], r.u1[i], r.wu[i], r.wv);
+    for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
+    for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
 }
 
 // The general path's texels of a span: `sample` at every pixel.
@@ -374,6 +413,9 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
 template <bool Linear, int W>
 void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
+    // Whole lanes, so no loop ends one pixel at a time: the pixels past the span get texels too
+    // (any coordinate gives a place on the texture), which nobody reads.
+    n = (n + 3) & ~3;
     const int c = t.coord;
     float u[CHUNK], v[CHUNK];
     bool one_row = false;
@@ -785,11 +827,13 @@ inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
 // The dither tables of a span's pixels: pixel i reads those of column i & 3.
 struct DitherRow {
     const uint8_t *red[4], *green[4], *blue[4];
-    DitherRow(const Pipeline& p, int y, int x0)
+    DitherRow(const Pipeline& p, int y, int x0) : DitherRow(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
+    // With the offsets of triangle (dx, dy).
+    DitherRow(const Pipeline& p, int y, int x0, int dx, int dy)
     {
-        const uint8_t* bayer = BAYER4[(y + p.dither_dy + triangle_dither_dy) & 3];
+        const uint8_t* bayer = BAYER4[(y + p.dither_dy + dy) & 3];
         for (int j = 0; j < 4; ++j) {
-            const int k = bayer[(x0 + j + p.dither_dx + triangle_dither_dx) & 3];
+            const int k = bayer[(x0 + j + p.dither_dx + dx) & 3];
             red[j] = blue[j] = dither_tables.five[k];
             green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
         }
@@ -880,10 +924,29 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // The colours first, of every pixel and without branches so the loop vectorises
         // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
         // pixels that pass.
-        int32_t out[3][CHUNK];
+        // Whole lanes of eight (the pixels past the span from zeros, their colours unused), the
+        // target's pixels from a copy of the span's.
+        const int lanes = Blend == 3 ? n : (n + 7) & ~7;
+        // The target's pixels past the span are read where the row has them (this thread's row:
+        // nobody else writes it), else zeros from a copy.
+        const uint16_t* dst16 = row16;
+        const uint32_t* dst32 = row32;
+        uint16_t copy16[CHUNK];
+        uint32_t copy32[CHUNK];
+        if (Blend != 0 && x0 + lanes > p.target_surface->width) {
+            for (int i = 0; i < lanes; ++i) {
+                copy16[i] = Target == int(TargetKind::X888) || i >= n ? 0 : row16[i];
+                copy32[i] = Target != int(TargetKind::X888) || i >= n ? 0 : row32[i];
+            }
+            dst16 = copy16, dst32 = copy32;
+        }
+        if constexpr (Textured)
+            for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
+                if (n + j < lanes) texels[n + j] = 0;
+        uint16_t out[3][CHUNK];
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < lanes; ++i) {
             uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
             if constexpr (Textured) {
                 // The texel's bytes: blue, green, red, alpha.
@@ -913,11 +976,11 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             if constexpr (Blend == 1 || Blend == 2) {
                 uint16_t dst[3];
                 if constexpr (Target == int(TargetKind::X888)) {
-                    const uint32_t v = row32[i];
+                    const uint32_t v = dst32[i];
                     dst[0] = uint16_t((v >> 16) & 0xFF), dst[1] = uint16_t((v >> 8) & 0xFF),
                     dst[2] = uint16_t(v & 0xFF);
                 } else {
-                    const uint16_t v = row16[i];
+                    const uint16_t v = dst16[i];
                     const bool six = Target == int(TargetKind::R565);
                     const uint16_t r = uint16_t(v >> (six ? 11 : 10) & 31), g = uint16_t((v >> 5) & (six ? 63 : 31)),
                                    b = uint16_t(v & 31);
@@ -947,16 +1010,22 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             uint16_t packed[CHUNK];
             if constexpr (Dither) {
                 // Four columns at a time: each of the four reads its own tables.
-                int i = 0;
-                for (; i + 4 <= n; i += 4)
-                    for (int j = 0; j < 4; ++j) {
-                        const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
-                        packed[i + j] = uint16_t(dither.pack(Target, c, j));
+                auto pack_from = [&](int from, int to, const DitherRow& rd) {
+                    int i = from;
+                    for (; i + 4 <= to; i += 4)
+                        for (int j = 0; j < 4; ++j) {
+                            const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
+                            packed[i + j] = uint16_t(rd.pack(Target, c, j));
+                        }
+                    for (; i < to; ++i) {
+                        const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                        packed[i] = uint16_t(rd.pack(Target, c, i - from));
                     }
-                for (; i < n; ++i) {
-                    const int c[3] = {out[0][i], out[1][i], out[2][i]};
-                    packed[i] = uint16_t(dither.pack(Target, c, i));
-                }
+                };
+                const int split = given ? std::min(given->split, n) : n;
+                pack_from(0, split, dither);
+                if (split < n)
+                    pack_from(split, n, DitherRow(p, y, x0 + split, given->dither_dx, given->dither_dy));
             } else {
                 for (int i = 0; i < n; ++i) {
                     const int c[3] = {out[0][i], out[1][i], out[2][i]};
@@ -1402,6 +1471,7 @@ struct ColumnCache {
         const uint32_t k[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
                                std::bit_cast<uint32_t>(w)};
         if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
+        n = std::min(CHUNK, (n + 3) & ~3); // whole lanes (the last few columns unused)
         using Lanes = TexelPlace<Linear, W, true>; // without branches
         for (int i = 0; i < n; ++i) {
             const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
@@ -1538,18 +1608,28 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
     p.fused_long(p, y, x0, n, a, d, &given);
 }
 
+// Pick::at<Linear, W>() for the texture's filter and address mode.
+template <class Pick>
+auto for_filter_and_wrap(const StageTexture& t)
+{
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto by_wrap = [&]<bool L>() {
+        return w == WRAP_CLAMP  ? Pick::template at<L, WRAP_CLAMP>()
+               : w == WRAP_POW2 ? Pick::template at<L, WRAP_POW2>()
+                                : Pick::template at<L, WRAP_MOD>();
+    };
+    return t.linear ? by_wrap.template operator()<true>() : by_wrap.template operator()<false>();
+}
+
 // The chunk function for the longer rows of a quad that takes quad_row_for's function.
+struct PickQuadChunk {
+    template <bool L, int W> static QuadChunkFn at() { return &quad_chunk<L, W>; }
+};
+
 QuadChunkFn quad_chunk_for(const Pipeline& p)
 {
     if (!p.long_fused || !p.fused_long) return nullptr;
-    const StageTexture& t = p.tex[0];
-    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
-    auto by_wrap = [&]<bool L>() -> QuadChunkFn {
-        return w == WRAP_CLAMP  ? &quad_chunk<L, WRAP_CLAMP>
-               : w == WRAP_POW2 ? &quad_chunk<L, WRAP_POW2>
-                                : &quad_chunk<L, WRAP_MOD>;
-    };
-    return t.linear ? by_wrap.template operator()<true>() : by_wrap.template operator()<false>();
+    return for_filter_and_wrap<PickQuadChunk>(p.tex[0]);
 }
 
 // The row function for a draw call's states, or null where they are not the ones above.
@@ -1739,20 +1819,25 @@ bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, 
     return true;
 }
 
+// A planned triangle's start values (t.start) at pixel (x, y).
+inline void start_at(TrianglePlan& t, int x, int y)
+{
+    float* s = &t.start.z;
+    const double dx = double(x) - t.px0, dy = double(y) - t.py0;
+    for (int u = 0; u < t.n_varying; ++u) {
+        const int j = t.varying[u];
+        s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
+    }
+}
+
 // Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values;
 // through `quad` where given (with its state `q`).
 inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr, QuadRowFn quad = nullptr,
                       QuadRows* q = nullptr, QuadChunkFn quad_long = nullptr)
 {
-    float* s = &t.start.z;
-    const double dy = double(y) - t.py0;
     for (int x = xl; x < xr; x += CHUNK) {
         const int n = std::min(CHUNK, xr - x);
-        const double dx = double(x) - t.px0;
-        for (int u = 0; u < t.n_varying; ++u) {
-            const int j = t.varying[u];
-            s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
-        }
+        start_at(t, x, y);
         // Rows longer than a glyph's go faster through the long-span loop, which vectorises.
         if (quad && !(p.long_fused && n > FUSED_MAX))
             quad(p, *q, y, x, n, t.start, t.step);
@@ -1763,6 +1848,67 @@ inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr,
         else
             shade_span(p, y, x, n, t.start, t.step);
     }
+}
+
+// A row of a quad whose two triangles both cover part of it, side by side, in one chunk: one
+// span of the long path, each triangle's pixels with their own texel columns and dither, so
+// the same pixels as shading the two pieces one by one (short pieces would go pixel by pixel).
+// False, and nothing drawn, where the pieces do not meet or their rhw, depth, colour or texel
+// row differ (from rounding): those take the pieces one by one.
+using QuadPairFn = bool (*)(const Pipeline&, QuadRows (&)[2], TrianglePlan (&)[2], int y, const int (&xl)[2],
+                            const int (&xr)[2]);
+
+template <bool Linear, int W>
+bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y, const int (&xl)[2],
+               const int (&xr)[2])
+{
+    const int first = xl[0] < xl[1] ? 0 : 1, second = 1 - first;
+    const int n = xr[second] - xl[first], split = xr[first] - xl[first];
+    if (xr[first] != xl[second] || n > CHUNK || n <= FUSED_MAX) return false;
+    for (int k = 0; k < 2; ++k) start_at(t[k], xl[k], y);
+    const Attr &a = t[first].start, &b = t[second].start;
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    if (!same(a.q, b.q) || !same(a.z, b.z)) return false;
+    for (int ch = 0; ch < 4; ++ch)
+        if (!same(a.d[ch], b.d[ch])) return false;
+    const StageTexture& tex = p.tex[0];
+    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f; // quad_chunk's
+    using Place = TexelPlace<Linear, W, true>;
+    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h);
+    if (!same(a.vq[tex.coord], b.vq[tex.coord])) {
+        const Place pb = Place::at(b.vq[tex.coord] * w, tex.h);
+        if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
+    }
+    // Slot 0: the columns a one-chunk row of each triangle keeps.
+    ColumnCache &ca = q[first].chunk[0], &cb = q[second].chunk[0];
+    ca.fill<Linear, W>(tex, a, t[first].step, w, split);
+    cb.fill<Linear, W>(tex, b, t[second].step, w, n - split);
+    const RowColumns given{ca.u0,
+                           ca.u1,
+                           ca.wu,
+                           tex.texels + size_t(pv.i0) * size_t(tex.w),
+                           tex.texels + size_t(pv.i1) * size_t(tex.w),
+                           pv.weight,
+                           split,
+                           cb.u0,
+                           cb.u1,
+                           cb.wu,
+                           t[second].dither_dx,
+                           t[second].dither_dy};
+    triangle_dither_dx = t[first].dither_dx;
+    triangle_dither_dy = t[first].dither_dy;
+    p.fused_long(p, y, xl[first], n, a, t[first].step, &given);
+    return true;
+}
+
+struct PickQuadPair {
+    template <bool L, int W> static QuadPairFn at() { return &quad_pair<L, W>; }
+};
+
+QuadPairFn quad_pair_for(const Pipeline& p)
+{
+    if (!p.long_fused || !p.fused_long) return nullptr;
+    return for_filter_and_wrap<PickQuadPair>(p.tex[0]);
 }
 
 // Snapped position of a vertex; false for a position that is not a number (it has no place
@@ -1815,6 +1961,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
     QuadRowFn row_fn[2];
     for (int k = 0; k < 2; ++k)
         row_fn[k] = live[k] && quad && !t[k].depth_only && rows_constant(p, t[k].step) ? quad : nullptr;
+    const QuadPairFn pair = row_fn[0] && row_fn[1] ? quad_pair_for(p) : nullptr;
     const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
     const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
     EdgeWalk walk[2];
@@ -1822,15 +1969,23 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
         const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
         for (int k = 0; k < 2; ++k)
             if (live[k]) walk[k].start(t[k].e, y);
-        for (; y <= last; ++y)
+        for (; y <= last; ++y) {
+            bool on[2] = {false, false};
+            int xl[2], xr[2];
             for (int k = 0; k < 2; ++k) {
                 if (!live[k]) continue;
-                int64_t xl = p.viewport.left, xr = p.viewport.right;
-                if (!walk[k].row(y, xl, xr) || y < t[k].y0 || y > t[k].y1) continue;
+                int64_t l = p.viewport.left, r = p.viewport.right;
+                on[k] = walk[k].row(y, l, r) && y >= t[k].y0 && y <= t[k].y1;
+                xl[k] = int(l), xr[k] = int(r);
+            }
+            if (pair && on[0] && on[1] && pair(p, q, t, y, xl, xr)) continue;
+            for (int k = 0; k < 2; ++k) {
+                if (!on[k]) continue;
                 triangle_dither_dx = t[k].dither_dx;
                 triangle_dither_dy = t[k].dither_dy;
-                shade_row(p, t[k], y, int(xl), int(xr), row_fn[k], &q[k], quad_long);
+                shade_row(p, t[k], y, xl[k], xr[k], row_fn[k], &q[k], quad_long);
             }
+        }
         if (last >= y1) break;
         y = rows.first_from(last + 1);
     }

@@ -128,6 +128,19 @@ void scene(RasterDevice& dev, Mode mode)
         {c[0], c[0], c[0], c[1], c[2], c[3]}, // a point, then a triangle
     };
     for (const auto& t : not_quads) dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 6, 0);
+    // Quads whose two triangles each have a colour, depth, rhw or texel row of their own: a
+    // row's two pieces, drawn together, keep them apart.
+    for (int kind = 0; kind < 4; ++kind) {
+        corners({10.5f + 60.0f * float(kind), 160.25f, 37, 20}, kind, mode, c);
+        TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+        for (int i = 3; i < 6; ++i) {
+            if (kind == 0) two[i].color ^= 0x00305070u;
+            if (kind == 1) two[i].sz = 0.45f;
+            if (kind == 2) two[i].rhw = 0.75f;
+            if (kind == 3) two[i].tv += 3.0f / 32;
+        }
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
+    }
     // An odd count: the last triangle has no partner.
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, not_quads[0], 3, 0);
 }
