@@ -6,6 +6,7 @@
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
+#include "battlescreen/battle_scene_assets.h"
 #include "battlescreen/battle_effects.h"
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
@@ -52,6 +53,9 @@ struct SceneObjects {
     ParticleList star_list{};
     BattleParticlePools pools;
     ParticleList pool_lists[PARTICLE_POOLS]{};
+    CraftPools craft;
+    BoxHandle craft_boxes[CRAFT_POOLS];
+    BoxHandle shell_boxes[2], height_rings[2];
     ShotBoxes shots;
     ShotSounds shot_sounds;
     std::vector<float> base_spin; // per entity: the turn of a space base about its axis
@@ -218,6 +222,7 @@ void scene_step(SpaceBattle& b, bool simulated)
     }
     for (int row = 0; row < SHOT_ROWS; ++row) emit_shot_trails(b, row, scene.pools);
     sync_shot_boxes(b, scene.shots);
+    sync_craft_group_objects(b, scene.craft, camera_of(battle_scene.slot).scale, battle_scene.follow.ready());
     for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
     if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
 }
@@ -300,18 +305,26 @@ bool set_follow_camera(const SpaceBattle& b)
     int group = -1;
     if (!f.on || !craft_follow_goal(b, group, eye, look)) {
         f.group = -1;
+        f.arrived = false;
         return false;
     }
     if (group != f.group) {
         f.group = group;
         f.eye = eye, f.look = look;
+        f.arrived = false;
     }
-    // Eases after the craft: the view does not jerk with every turn it makes.
-    auto ease = [](Vec3& v, const Vec3& goal) {
-        v = {goal.x + (v.x - goal.x) * 0.85f, goal.y + (v.y - goal.y) * 0.85f, goal.z + (v.z - goal.z) * 0.85f};
-    };
-    ease(f.eye, eye);
-    ease(f.look, look);
+    if (f.arrived) {
+        f.eye = eye, f.look = look;
+    } else {
+        // Eases after the craft: the view does not jerk with every turn it makes.
+        auto ease = [](Vec3& v, const Vec3& goal) {
+            v = {goal.x + (v.x - goal.x) * 0.85f, goal.y + (v.y - goal.y) * 0.85f, goal.z + (v.z - goal.z) * 0.85f};
+        };
+        ease(f.eye, eye);
+        ease(f.look, look);
+        const Vec3 d{eye.x - f.eye.x, eye.y - f.eye.y, eye.z - f.eye.z};
+        f.arrived = d.x * d.x + d.y * d.y + d.z * d.z < 1;
+    }
     // The render's look-at mode: eye and look point in the engine's camera globals.
     camera_eye[0] = f.eye.x, camera_eye[1] = f.eye.y, camera_eye[2] = f.eye.z;
     camera_focus[0] = f.look.x, camera_focus[1] = f.look.y, camera_focus[2] = f.look.z;
@@ -740,6 +753,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
             set_box_position(scene.planet_box, static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
                              static_cast<float>(b.planet_pos[2]));
         }
+        set_model_folder("vector/spacewar/");
+        set_texture_folder("textures/spacewar/");
+        add_planet_shells(b, scene.root, scene.shell_boxes);
     }
 
     scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
@@ -755,12 +771,13 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     // The engine places a box's particles in world units, as the battle's own.
     scene.pools.scale = 1.0f;
     set_texture_folder("textures/spacewar/");
-    TextureSet* glow = load_texture("engine.bmp", 0, 0);
     for (int k = 0; k < PARTICLE_POOLS; ++k)
-        scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), glow, nullptr, 0,
-                                           static_cast<int32_t>(scene.pools.pool[k].size()), 1.0f};
+        scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), load_particle_pool_texture(k), nullptr, 0,
+                                           static_cast<int32_t>(scene.pools.pool[k].size()), 100.0f};
     add_empty_box(scene.root, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
+    set_model_folder("vector/spacewar/");
+    attach_craft_pools(b, scene.craft, scene.craft_boxes, scene.root, camera_of(slot).scale);
     set_model_folder("vector/spacewar/");
     set_texture_folder("textures/spacewar/");
     load_shot_models(scene.shots, scene.root);
@@ -790,6 +807,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
             hide_box(h);
         }
     }
+    add_height_rings(scene.root, scene.height_rings);
     battle_scene_hooks.step = scene_step;
     battle_scene_hooks.gun_hit = scene_gun_hit;
     set_model_folder("vector/");
@@ -835,6 +853,9 @@ void detach_battle_scene(SpaceBattle& b)
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
     scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
+    for (BoxHandle& h : scene.craft_boxes) h = BoxHandle{};
+    for (BoxHandle& h : scene.shell_boxes) h = BoxHandle{};
+    for (BoxHandle& h : scene.height_rings) h = BoxHandle{};
     set_global_line_list(nullptr, 0);
     // The battle leaves the star map's scene as it found it; a scene of its own goes.
     if (scene.root_box.set()) remove_box(scene.root_box);
@@ -984,6 +1005,18 @@ void step_camera_flight(SpaceBattle& b)
     if (none_left) toggle_ship_view(b);
 }
 
+// While the right button drags up or down (not sideways) over nothing to attack: the pressed
+// point lifted by the drag, snapped to its cell.
+bool height_drag_target(const SpaceBattle& b, int slot, Vec3& target)
+{
+    const BattleViewMouse& m = battle_scene.mouse;
+    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
+    const Vec3 base = battle_plane_point(m.right_x, m.right_y);
+    const float lift = static_cast<float>(m.right_y - mouse_y) * (camera_of(slot).distance / 300);
+    target = snap_height_target(b, Vec3{base.x + lift, base.y, base.z});
+    return true;
+}
+
 void handle_battle_view_mouse(SpaceBattle& b, int slot)
 {
     BattleViewMouse& m = battle_scene.mouse;
@@ -1042,13 +1075,8 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         o.hover_kind = m.hover_kind;
         o.fire_group = m.fire_group;
         o.flying = flying;
-        if (dragged_past(m.right_y, mouse_y) && !dragged_past(m.right_x, mouse_x) && o.cursor == CURSOR_SELECT) {
-            // A height drag: the pressed point, lifted by the drag.
-            const Vec3 base = battle_plane_point(m.right_x, m.right_y);
-            const BattleCamera& c = camera_of(slot);
-            const float lift = static_cast<float>(m.right_y - mouse_y) * (c.distance / 300);
+        if (height_drag_target(b, slot, o.drag_target)) {
             o.height_drag = true;
-            o.drag_target = snap_height_target(b, Vec3{base.x + lift, base.y, base.z});
         } else {
             const Vec3 p = battle_plane_point(mouse_x, mouse_y);
             o.plane_y = p.y, o.plane_z = p.z;
@@ -1086,6 +1114,9 @@ void draw_space_battles()
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
     update_entity_markers(b, scene.lines);
+    Vec3 drag_target;
+    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, slot, drag_target);
+    update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
 
     set_engine_camera(b, c);

@@ -60,6 +60,9 @@ struct CraftFollow {
     bool on = false;
     int group = -1;
     Vec3 eye, look; // smoothed towards the group
+    bool arrived = false; // the eye has reached the group and rides it
+    // The group the camera rides (not drawn: the view is inside it), else -1.
+    int ready() const { return on && arrived ? group : -1; }
 };
 // The followed group's eye and look points this frame; false when no craft group is alive.
 bool craft_follow_goal(const SpaceBattle& battle, int& group, Vec3& eye, Vec3& look);

@@ -83,7 +83,11 @@ void draw_model_mode(const ParticleList& list, const matrix33& m, const float* t
             points[n++] = TLVertex{q.sx, q.sy, q.sz, q.rhw, premultiply_transparency(p.colour), 0, 0, 0};
             continue;
         }
-        const float r = p.size;
+        // Each axis as a box of the particle's size would stand: the normalised model's
+        // extents keep its proportions (a flat hull stays flat).
+        float k[3];
+        model_axis_scales(list.model, p.size, k);
+        const float r = std::max({k[0], k[1], k[2]});
         if (!(-q.x * frustum_slope_left <= r * frustum_norm_left - q.z &&
               q.x * frustum_slope_right <= r * frustum_norm_right - q.z &&
               -q.y * frustum_slope_top <= r * frustum_norm_top - q.z &&
@@ -94,7 +98,7 @@ void draw_model_mode(const ParticleList& list, const matrix33& m, const float* t
         matrix_from_direction({p.vx, p.vy, p.vz}, p.roll, direction);
         matrix_multiply(direction, view_matrix, c.rotation_to_view);
         for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) c.model_to_view.m[a][b] = c.rotation_to_view.m[a][b] * r;
+            for (int b = 0; b < 3; ++b) c.model_to_view.m[a][b] = c.rotation_to_view.m[a][b] * k[b];
         c.view_translation[0] = q.x, c.view_translation[1] = q.y, c.view_translation[2] = q.z;
         c.model = list.model;
         c.transparency = float(p.colour >> 24) / 256.0f;

@@ -175,15 +175,22 @@ void place_model(ModelNode* model, XVBStruct* container, const matrix33& base, B
 
 } // namespace
 
+void model_axis_scales(const ModelNode* model, float size, float out[3])
+{
+    const float* e = model->extents;
+    float s = size;
+    if (model->obj == 0) s *= static_cast<const XVBStruct*>(model)->scale;
+    float largest = std::max({e[0], e[1], e[2]});
+    if (!(largest > 0)) largest = 1; // a flat or empty model: no division by zero
+    for (int a = 0; a < 3; ++a) out[a] = e[a] * s / largest;
+}
+
 void add_model_sized(ModelNode* model, XVBStruct* container, float size, BoxHandle& out)
 {
     if (!model) return place_model(model, container, matrix33{}, out);
-    const float* e = model->extents;
-    float s = size;
-    if (model->obj == 0) s *= static_cast<XVBStruct*>(model)->scale;
-    float largest = std::max({e[0], e[1], e[2]});
-    if (!(largest > 0)) largest = 1; // a flat or empty model: no division by zero
-    place_model(model, container, matrix_diagonal(e[0] * s / largest, e[1] * s / largest, e[2] * s / largest), out);
+    float k[3];
+    model_axis_scales(model, size, k);
+    place_model(model, container, matrix_diagonal(k[0], k[1], k[2]), out);
 }
 
 void add_model_scaled(ModelNode* model, XVBStruct* container, float factor, BoxHandle& out)

@@ -196,6 +196,10 @@ BoxType* box_of(const BoxHandle& handle);
 // ---- scene.cpp: placing and removing ----
 int add_box(const matrix33& base, XVBStruct* container, ModelNode* model);
 void add_model_sized(ModelNode* model, XVBStruct* container, float size, BoxHandle& out);
+// The scale along each of the model's axes that makes its largest extent `size` (times the
+// scale word of a normalised container): the base matrix of a box so sized, and the frame of
+// a particle drawn as the model.
+void model_axis_scales(const ModelNode* model, float size, float out[3]);
 void add_model_scaled(ModelNode* model, XVBStruct* container, float factor, BoxHandle& out);
 void add_empty_box(XVBStruct* container, BoxHandle& out);
 // The handle must hold a box ("obj && obj->xvbp" otherwise).

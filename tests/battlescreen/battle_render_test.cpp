@@ -152,7 +152,9 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
             if ((p >> 16 & 255) > 200 && (p >> 8 & 255) > 150 && lp > lq + 150) ++glowing;
         }
     EXPECT_GT(brighter, 40) << "the burst lights the place where the ship was";
-    EXPECT_GT(glowing, 100) << "the flashes glow";
+    // The flashes step through their sheets (fireball, shock ring, smoke): 18 steps on, a
+    // fireball frame is smaller than the single glow picture the pools drew before.
+    EXPECT_GT(glowing, 60) << "the flashes glow";
 }
 
 } // namespace

@@ -460,3 +460,64 @@ TEST_F(OneCube, EachMeshPathSendsItsFormatFlagsAndPasses)
     shadow_map_texture = map_before;
     screen_center_x = centre_before;
 }
+
+// A list drawn in model mode puts the model at each particle as a box of the particle's size
+// would stand: its largest extent equals the size (in the units of the list's box) and its
+// other extents keep their proportion. The craft of a battle are drawn so, beside hulls
+// placed as boxes.
+TEST_F(OneCube, AParticleDrawnAsAModelStandsAsABoxOfThatModelAndSize)
+{
+    // A plank: long along x, thin along y.
+    {
+        using namespace xvwrite;
+        Container top;
+        Box body;
+        body.name = "body";
+        body.base = {1, 0, 0, 0, 0.25f, 0, 0, 0, 0.5f};
+        top.boxes = {body};
+        Material grid;
+        grid.label = "grid";
+        grid.texture = "grid.bmp";
+        render_scene::write_bytes("vector/plank.xv", package({{"plank.xvb", encode(top)},
+                                                               {"plank-body.xvo", encode(cube_mesh("grid"))},
+                                                               {"plank-grid.xvm", encode(grid)}}));
+    }
+    struct Extent {
+        float w = 0, h = 0;
+    };
+    const auto on_screen = [&]() {
+        const auto draws = mesh_draws(frame());
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        const auto* v = reinterpret_cast<const TLVertex*>(mesh_vertex_buffer);
+        for (int i = 0; i < last_mesh_vertex_count; ++i)
+            x0 = std::min(x0, v[i].sx), x1 = std::max(x1, v[i].sx), y0 = std::min(y0, v[i].sy), y1 = std::max(y1, v[i].sy);
+        return draws.empty() ? Extent{} : Extent{x1 - x0, y1 - y0};
+    };
+    hide_box(cube);
+    std::vector<ParticlePoint> points(1, ParticlePoint{});
+    BoxHandle holder;
+    add_empty_box(scene_layer, holder);
+    for (const char* name : {"cube.xvb", "plank.xvb"}) {
+        SCOPED_TRACE(name);
+        const float size = 150;
+        // The model as a box of that size (box sizes are stored divided by 1024).
+        BoxHandle box;
+        add_model_sized(load_model_by_name(name, 0), scene_layer, size / 1024, box);
+        attach_box_particles(holder, nullptr, 0);
+        const Extent as_box = on_screen();
+        ASSERT_GT(as_box.w, 20.0f);
+        hide_box(box);
+
+        // The same model as one particle of that size at the same place, its axes along the box's.
+        ParticlePoint& p = points[0];
+        p = ParticlePoint{};
+        p.colour = 0x00FFFFFF, p.size = p.base_size = size, p.fade = 1;
+        p.vx = 1;
+        ParticleList craft{points.data(), nullptr, load_model_by_name(name, 0), 1, 1, 100.0f};
+        attach_box_particles(holder, &craft, 1);
+        const Extent as_particle = on_screen();
+        EXPECT_NEAR(as_particle.w, as_box.w, as_box.w / 50);
+        EXPECT_NEAR(as_particle.h, as_box.h, as_box.h / 50);
+        attach_box_particles(holder, nullptr, 0);
+    }
+}

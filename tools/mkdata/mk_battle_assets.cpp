@@ -136,10 +136,11 @@ void write_models(const mkdata::Output& out)
                                 {{"no.xvb", encode(container({box("frame")}))},
                                  {"no-frame.xvo", encode(mkdata::plate_mesh("frame", mkdata::PlateFace::FloorXZ))},
                                  material("no-frame.xvm", "no.bmp")});
-    // The craft pools' fighter: a delta wing and a cockpit.
+    // The craft pools' fighter: a wing and a cockpit. A craft is drawn facing along its flight
+    // (model x) with its model z across the battle plane, so the wing spans y and is thin in z.
     mkdata::write_model_package(out, MODELS + "vad10.xv",
-                                {{"vad10.xvb", encode(container({box("wing", {0, 0, 0}, diagonal(0.8f, 0.08f, 1)),
-                                                                 box("cockpit", {0.4f, 0.12f, 0}, diagonal(0.6f, 0.15f, 0.2f))}))},
+                                {{"vad10.xvb", encode(container({box("wing", {0, 0, 0}, diagonal(0.8f, 1, 0.08f)),
+                                                                 box("cockpit", {0.4f, 0, 0.12f}, diagonal(0.6f, 0.2f, 0.15f))}))},
                                  {"vad10-wing.xvo", encode(cube_mesh("skin"))},
                                  {"vad10-cockpit.xvo", encode(sphere_mesh(8, 5, "skin"))},
                                  material("vad10-skin.xvm", "vad10.bmp")});
