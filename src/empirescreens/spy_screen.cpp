@@ -512,14 +512,6 @@ bool spy_repeat_possible()
 void pop_next_spy_report()
 {
     SpyScreenState& s = spy_screen;
-    // An applicant hired or gone by other means leaves his report behind: answering it could only
-    // send a refused command, so it is put away unread.
-    while (KemHanyBeszolas > 0 && spy_reports[0].MiTortent == 2) {
-        const KemTipus* k = agent(spy_reports[0].Kem);
-        if (k && k->sStatusz > 0 && k->sUjonnanJelentkezett != 0) break;
-        for (int i = 1; i < KemHanyBeszolas; ++i) spy_reports[i - 1] = spy_reports[i];
-        --KemHanyBeszolas;
-    }
     const KemBeszolasTipus* r = oldest_report();
     if (!r) return;
     s.report = r->MiTortent;
