@@ -287,6 +287,16 @@ void add_spy_report(int what, int agent, int outcome, int success, int status, i
     post_numbered_message(outcome == 4 && success == 0 ? 100 : 100 + what, "", 1, 0);
 }
 
+void drop_applicant_report(int agent)
+{
+    for (int i = 0; i < KemHanyBeszolas; ++i) {
+        if (spy_reports[i].MiTortent != 2 || spy_reports[i].Kem != agent) continue;
+        for (int j = i + 1; j < KemHanyBeszolas; ++j) spy_reports[j - 1] = spy_reports[j];
+        --KemHanyBeszolas;
+        return;
+    }
+}
+
 namespace {
 
 // Steps 1 to 3 of the success chance: factors, skill ramp, caps.

@@ -140,6 +140,9 @@ bool spy_tutorial_running();
 
 int recruit_spy(int empire);
 int transfer_spy(int to, int from, int slot);
+// Once the applicant in `agent` is answered, his report has nothing left to ask (the screen closes
+// it as it sends the answer; an answer that came another way leaves it behind).
+void drop_applicant_report(int agent);
 void add_spy_report(int what, int agent, int outcome, int success, int status, int mission, int target_empire,
                     int target, int target2, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0, int p5 = 0);
 int spy_mission_success_chance(int owner, int slot, int mission, int target);

@@ -167,6 +167,7 @@ void spy_applicant_command()
         break;
     default: return refuse(CMD_SPY_APPLICANT, e, "no such choice");
     }
+    if (e == EN) drop_applicant_report(slot);
 }
 
 void spy_point_command()

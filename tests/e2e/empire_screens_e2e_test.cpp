@@ -212,19 +212,19 @@ int count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// F7 on slot 6, oldest report first: the first applicant's report, still up although the player
-// hired him by command (every answer to it is refused), is answered with Hire; the agent's mission
-// report (OK); its promotion (OK); the new applicant's report (Hire: the two spy centres made room
-// for a third agent). Then the mission list held into "Acquire planet info", the empire list into
-// the second empire met, the planet list into its catch-all row; SEND. Pictures of each report,
-// of the chosen mission and of the agent on its way; then the game is saved.
-const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
+// F7 on slot 6, oldest report first (the first applicant, hired by command, left no report): the
+// agent's mission report (OK); its promotion (OK); the new applicant's
+// report (Hire: the two spy centres made room for a third agent). Then the mission list held into
+// "Acquire planet info", the empire list into the second empire met, the planet list into its
+// catch-all row; SEND. Pictures of each report, of the chosen mission and of the agent on its way;
+// then the game is saved.
+const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(595, 436, 4000) +
                                screenshot_keys(4300, 40) + click(595, 436, 4500) + screenshot_keys(4800, 40) +
-                               click(595, 436, 5000) + screenshot_keys(5300, 40) + click(550, 310, 5500) +
-                               choose(555, 277, 481, 251, 6300) + choose(555, 311, 451, 311, 6800) +
-                               choose(580, 328, 521, 328, 7300) + screenshot_keys(7900, 40) + click(595, 436, 8100) +
-                               screenshot_keys(8500, 40) + save_to_slot_five(8800) + "10300 close\n";
-const int SPY_PICTURES = 6;
+                               click(550, 310, 5000) + choose(555, 277, 481, 251, 5800) +
+                               choose(555, 311, 451, 311, 6300) + choose(580, 328, 521, 328, 6800) +
+                               screenshot_keys(7400, 40) + click(595, 436, 7600) + screenshot_keys(8000, 40) +
+                               save_to_slot_five(8300) + "9800 close\n";
+const int SPY_PICTURES = 5;
 
 } // namespace
 
@@ -240,10 +240,9 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
         ASSERT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
         const std::string log = game.logs();
-        // Two hires (75 {1, its slot}): the first refused, the agent serves already; then one
-        // mission sent.
-        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 2) << log;
-        EXPECT_EQ(count_of(log, "Command 75 from 1 dropped: not an applicant"), 1) << log;
+        // One hire (75 {1, 3}), none for the agent who serves already; then one mission sent.
+        EXPECT_EQ(count_of(log, "Command arrived: Kem felvetele / elutasitasa   1"), 1) << log;
+        EXPECT_EQ(count_of(log, "Command 75 from 1 dropped"), 0) << log;
         EXPECT_EQ(count_of(log, "Command arrived: Uj kuldetes   1"), 1) << log;
         for (int i = 0; i < SPY_PICTURES; ++i) {
             pictures[run][i] = game.shot(i);

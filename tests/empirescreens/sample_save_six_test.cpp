@@ -61,6 +61,13 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
         mission_reports +=
             spy_reports[i].MiTortent == 1 && spy_reports[i].Kuldetes == 2 && spy_reports[i].CelBirodalom == 4;
     EXPECT_EQ(mission_reports, 1);
+    // An applicant's report only while he waits: the one the player hired by command is gone.
+    for (int i = 0; i < KemHanyBeszolas; ++i) {
+        if (spy_reports[i].MiTortent != 2) continue;
+        const int slot = spy_reports[i].Kem;
+        ASSERT_TRUE(slot >= 1 && slot <= spy_slot_count[1]) << slot;
+        EXPECT_NE(spy_table[1][slot].sUjonnanJelentkezett, 0) << "report of hired agent " << slot;
+    }
     // The market offers ships, fighters and ground units.
     int ships = 0, fighters = 0, units = 0;
     for (int i = 0; i < trade_market.count && i < MARKET_SLOTS; ++i) {
