@@ -40,6 +40,8 @@ void add_planet_shells(const SpaceBattle& b, XVBStruct* container, BoxHandle she
         set_box_position(shells[i], static_cast<float>(b.planet_pos[0]), static_cast<float>(b.planet_pos[1]),
                          static_cast<float>(b.planet_pos[2]));
         set_box_transparency(shells[i], 0.7f);
+        // A haze: what lies inside it (the guns, their shots leaving them) shows through.
+        clear_box_flags(shells[i], 0x4);
     }
 }
 

@@ -2,6 +2,7 @@
 // what happens at the planet's guns shows in front of its globe.
 #include "../spacebattle/battle_fixture.h"
 #include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/rotate.h"
@@ -52,6 +53,7 @@ public:
         load_space_battle_assets(b, 0);
         battle_scene.flight.flying = 0;
         battle_scene.flight.arriving = 0;
+        rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
         battle_scene.radar_opening = 100;
         return &b;
     }
