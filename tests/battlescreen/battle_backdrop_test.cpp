@@ -1,8 +1,7 @@
 // The galaxy behind a shown battle: the battle sits in the star map's scene at galaxy scale,
 // the fly-in rescales it without a jump on the screen, the galaxy fades with the distance, and
 // after the fly-out the star map's scene is as the battle found it.
-#include "../spacebattle/battle_fixture.h"
-#include "../starmap/starmap_scene.h"
+#include "battle_frame_fixture.h"
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "engine3d/scene.h"
@@ -81,16 +80,12 @@ TEST(BattleStarTwinkle, HiddenBehindAWholeGalaxyAndTwinklingWithoutIt)
         EXPECT_EQ(stars[i].colour, uint32_t(twinkle_transparency(int(i), 77, 0)) << 24 | 0x646464u);
 }
 
-class BackdropScene : public BattleWorld {
+class BackdropScene : public BattleDrawWorld {
 public:
     void SetUp() override
     {
-        BattleWorld::SetUp();
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+        BattleDrawWorld::SetUp();
+        if (HasFatalFailure()) return;
         for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1; // every planet known
         starmap_scene::set_view(120, -60, 300);
         build_star_map_scene();

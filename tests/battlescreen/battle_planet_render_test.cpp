@@ -1,8 +1,6 @@
 // A battle at a defended planet drawn on the software device with the sample folder's models:
 // what happens at the planet's guns shows in front of its globe.
-#include "../spacebattle/battle_fixture.h"
-#include "../starmap/starmap_scene.h"
-#include "battlescreen/battle_backdrop.h"
+#include "battle_frame_fixture.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/rotate.h"
@@ -17,27 +15,8 @@ namespace {
 
 constexpr int PLANET = 3;
 
-class PlanetFrame : public BattleWorld {
+class PlanetFrame : public BattleDrawWorld {
 public:
-    void SetUp() override
-    {
-        BattleWorld::SetUp();
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        starmap_scene::link_sample(OT2_SAMPLE_DIR);
-    }
-    void TearDown() override
-    {
-        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
-        battle_scene = BattleSceneState{};
-        end_scene();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-        BattleWorld::TearDown();
-    }
     // Eight ships against a planet with three armoured guns, shown with the fly-in over.
     SpaceBattle* show_battle()
     {
@@ -47,13 +26,7 @@ public:
         SpaceBattle& b = space_battles[0];
         if (b.guns.empty()) return nullptr;
         for (BattleGun& g : b.guns) g.armour = 1.5f;
-        current_battle_index = 0;
-        current_battle = &b;
-        current_screen = SCREEN_BATTLE;
-        load_space_battle_assets(b, 0);
-        battle_scene.flight.flying = 0;
-        battle_scene.flight.arriving = 0;
-        rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
+        show_slot_zero();
         battle_scene.radar_opening = 100;
         return &b;
     }

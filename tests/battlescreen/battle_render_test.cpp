@@ -1,8 +1,6 @@
 // A battle frame on the software device with the sample folder's models: the ships, the
 // overlays and the radar reach the back buffer.
-#include "../spacebattle/battle_fixture.h"
-#include "../starmap/starmap_scene.h"
-#include "battlescreen/battle_backdrop.h"
+#include "battle_frame_fixture.h"
 #include "battlescreen/battle_screen.h"
 #include "platform/crt_random.h"
 #include "battlescreen/battle_selection.h"
@@ -15,42 +13,15 @@ using namespace battletest;
 
 namespace {
 
-class BattleFrame : public BattleWorld {
+class BattleFrame : public BattleDrawWorld {
 public:
-    void SetUp() override
-    {
-        BattleWorld::SetUp();
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        starmap_scene::link_sample(OT2_SAMPLE_DIR);
-    }
-    void TearDown() override
-    {
-        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
-        battle_scene = BattleSceneState{};
-        end_scene();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-        BattleWorld::TearDown();
-    }
     // Fleets (2, 6) and (1, 5) in battle, shown on the battle screen with the fly-in over;
     // null when the battle does not start.
     SpaceBattle* show_battle()
     {
         int a = fleet(2, 6), d = fleet(1, 5);
         if (start({a, d}) != 0) return nullptr;
-        SpaceBattle& b = space_battles[0];
-        current_battle_index = 0;
-        current_battle = &b;
-        current_screen = SCREEN_BATTLE;
-        load_space_battle_assets(b, 0);
-        battle_scene.flight.flying = 0;
-        battle_scene.flight.arriving = 0;
-        rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
-        return &b;
+        return &show_slot_zero();
     }
 };
 

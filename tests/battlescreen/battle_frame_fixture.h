@@ -1,0 +1,48 @@
+// Battles drawn on the software device at 640x480 with the sample folder's models.
+#pragma once
+
+#include "../spacebattle/battle_fixture.h"
+#include "../starmap/starmap_scene.h"
+#include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_screen.h"
+#include "shell/screen_state.h"
+
+namespace battletest {
+
+class BattleDrawWorld : public BattleWorld {
+public:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        starmap_scene::link_sample(OT2_SAMPLE_DIR);
+    }
+    void TearDown() override
+    {
+        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
+        battle_scene = BattleSceneState{};
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        current_screen = 0;
+        BattleWorld::TearDown();
+    }
+    // Battle slot 0 on the battle screen with its scene loaded and the fly-in over.
+    SpaceBattle& show_slot_zero()
+    {
+        SpaceBattle& b = space_battles[0];
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        battle_scene.flight.flying = 0;
+        battle_scene.flight.arriving = 0;
+        rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
+        return b;
+    }
+};
+
+} // namespace battletest
