@@ -10,21 +10,10 @@ namespace {
 // vector/white.xv: a cube of one plain texture, so that a pixel's shade is its light.
 void write_white_cube()
 {
-    using namespace xvwrite;
     std::filesystem::create_directories("textures");
-    std::filesystem::create_directories("vector");
     const std::vector<uint32_t> white(16 * 16, 0xFFFFFFu);
     render_scene::write_bytes("textures/white.bmp", bmp_encode_rgb24(16, 16, white.data(), 16));
-    Container top;
-    Box body;
-    body.name = "body";
-    top.boxes = {body};
-    Material m;
-    m.label = "white";
-    m.texture = "white.bmp";
-    render_scene::write_bytes("vector/white.xv", package({{"white.xvb", encode(top)},
-                                                          {"white-body.xvo", encode(cube_mesh("white"))},
-                                                          {"white-white.xvm", encode(m)}}));
+    render_scene::write_cube_model("white", "white");
 }
 
 class AbsoluteBoxLight : public ::testing::Test {

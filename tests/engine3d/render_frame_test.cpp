@@ -468,20 +468,7 @@ TEST_F(OneCube, EachMeshPathSendsItsFormatFlagsAndPasses)
 TEST_F(OneCube, AParticleDrawnAsAModelStandsAsABoxOfThatModelAndSize)
 {
     // A plank: long along x, thin along y.
-    {
-        using namespace xvwrite;
-        Container top;
-        Box body;
-        body.name = "body";
-        body.base = {1, 0, 0, 0, 0.25f, 0, 0, 0, 0.5f};
-        top.boxes = {body};
-        Material grid;
-        grid.label = "grid";
-        grid.texture = "grid.bmp";
-        render_scene::write_bytes("vector/plank.xv", package({{"plank.xvb", encode(top)},
-                                                               {"plank-body.xvo", encode(cube_mesh("grid"))},
-                                                               {"plank-grid.xvm", encode(grid)}}));
-    }
+    render_scene::write_cube_model("plank", "grid", {1, 0, 0, 0, 0.25f, 0, 0, 0, 0.5f});
     struct Extent {
         float w = 0, h = 0;
     };

@@ -45,6 +45,26 @@ inline void write_textures()
     write_bytes("textures/dots.bmp", bmp_encode_rgb24(64, 64, dots.data(), 64));
 }
 
+// vector/<name>.xv: one cube "body" with the base matrix `base` and the material `label` of
+// the texture "<label>.bmp".
+inline void write_cube_model(const std::string& name, const std::string& label,
+                             const xvwrite::Matrix& base = xvwrite::IDENTITY)
+{
+    using namespace xvwrite;
+    std::filesystem::create_directories("vector");
+    Container top;
+    Box body;
+    body.name = "body";
+    body.base = base;
+    top.boxes = {body};
+    Material m;
+    m.label = label;
+    m.texture = label + ".bmp";
+    write_bytes("vector/" + name + ".xv", package({{name + ".xvb", encode(top)},
+                                                  {name + "-body.xvo", encode(cube_mesh(label))},
+                                                  {name + "-" + label + ".xvm", encode(m)}}));
+}
+
 // vector/ball.xv: a sphere of `segments` x `rings`; vector/cube.xv: a cube. Both "grid.bmp".
 inline void write_models(int segments, int rings)
 {
@@ -60,9 +80,7 @@ inline void write_models(int segments, int rings)
     write_bytes("vector/ball.xv", package({{"ball.xvb", encode(top)},
                                            {"ball-body.xvo", encode(sphere_mesh(segments, rings, "grid"))},
                                            {"ball-grid.xvm", encode(grid)}}));
-    write_bytes("vector/cube.xv", package({{"cube.xvb", encode(top)},
-                                           {"cube-body.xvo", encode(cube_mesh("grid"))},
-                                           {"cube-grid.xvm", encode(grid)}}));
+    write_cube_model("cube", "grid");
 }
 
 struct Scene {
