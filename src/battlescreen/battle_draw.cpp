@@ -778,8 +778,6 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
     set_model_folder("vector/spacewar/");
     attach_craft_pools(b, scene.craft, scene.craft_boxes, scene.root, camera_of(slot).scale);
-    set_model_folder("vector/spacewar/");
-    set_texture_folder("textures/spacewar/");
     load_shot_models(scene.shots, scene.root);
     // Debris and hit marks: placed once, hidden until thrown or struck.
     scene.fx = BattleEffects{};
