@@ -23,7 +23,7 @@ int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_
 WeaponGroupStats weapon_group_stats(const SpaceBattle& b)
 {
     constexpr int TYPES = 21;
-    int count[TYPES] = {}, on[TYPES] = {};
+    int count[TYPES] = {}, on[TYPES] = {}, charge[TYPES] = {};
     for (int i = 0; i < entity_limit(b); ++i) {
         if (!own_selected_ship(b, i)) continue;
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
@@ -31,12 +31,16 @@ WeaponGroupStats weapon_group_stats(const SpaceBattle& b)
             if (w.type < 0 || w.type >= TYPES) continue;
             count[w.type] += w.count;
             if ((e.weapon_mask >> w.type) & 1u) on[w.type] += w.count;
+            // A weapon without a reload time is always loaded.
+            const long long c = w.reload > 0 ? 169 - static_cast<long long>(w.countdown) * 170 / w.reload : 170;
+            charge[w.type] = std::max(charge[w.type], static_cast<int>(std::clamp(c, 0LL, 170LL)));
         }
     }
     WeaponGroupStats s;
     for (int g = 0; g < WEAPON_GROUPS; ++g) {
         for (int t = 0; t < TYPES; ++t)
-            if ((WeaponGroups[g].mask >> t) & 1u) s.total[g] += count[t], s.enabled[g] += on[t];
+            if ((WeaponGroups[g].mask >> t) & 1u)
+                s.total[g] += count[t], s.enabled[g] += on[t], s.charge[g] = std::max(s.charge[g], charge[t]);
         s.state[g] = s.total[g] == 0 ? -1 : (s.enabled[g] == s.total[g] ? 7 : (s.enabled[g] > 0 ? 3 : 6));
     }
     return s;

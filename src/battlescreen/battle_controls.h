@@ -9,11 +9,13 @@
 // ---- battle_controls.cpp --------------------------------------------------------------------
 
 // Per weapon group over the selected alive ships of the local side: weapons carried, weapons
-// switched on, and the state the button shows (-1 none carried, 7 all on, 3 some, 6 none).
+// switched on, the state the button shows (-1 none carried, 7 all on, 3 some, 6 none) and the
+// charge of the group's readiest weapon (0 just fired .. 170 loaded).
 struct WeaponGroupStats {
     int total[WEAPON_GROUPS] = {};
     int enabled[WEAPON_GROUPS] = {};
     int state[WEAPON_GROUPS] = {};
+    int charge[WEAPON_GROUPS] = {};
 };
 WeaponGroupStats weapon_group_stats(const SpaceBattle& battle);
 

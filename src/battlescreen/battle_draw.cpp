@@ -14,6 +14,7 @@
 #include "battlescreen/battle_shot_sound.h"
 #include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
+#include "battlescreen/battle_weapon_bar.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
@@ -567,51 +568,6 @@ void draw_camera_buttons()
     }
 }
 
-// The ten weapon-group (or formation) buttons on the right edge; zone 3 + i follows each.
-void draw_menu_buttons(SpaceBattle& b)
-{
-    const WeaponGroupStats s = weapon_group_stats(b);
-    const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
-    const bool waiting = battle_waits_for_start(b);
-    for (int i = 0; i < 10; ++i) {
-        bool shown;
-        if (b.formation_mode) {
-            shown = true;
-        } else if (waiting) {
-            shown = i == 9;
-        } else if (i == 9) {
-            shown = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].mobile && !auto_battle;
-        } else {
-            shown = s.total[i] != 0 && battle_selection.own_selected > 0;
-        }
-        if (battle_scene.flight.leaving || battle_scene.flight.arriving) shown = false;
-        const int x = 560, y = 42 * i + 40 + (i == 9 ? 15 : 0);
-        if (!shown) {
-            disable_mouse_zone(3 + i);
-            continue;
-        }
-        move_mouse_zone(3 + i, x, y, 76, 36);
-        enable_mouse_zone(3 + i);
-        uint32_t fill = argb(170, 20, 50, 90);
-        if (!b.formation_mode && i < 9) {
-            if (s.state[i] == 7) fill = argb(190, 30, 110, 60);
-            if (s.state[i] == 3) fill = argb(190, 110, 100, 30);
-            if (s.state[i] == 6) fill = argb(190, 90, 30, 30);
-        }
-        if (b.formation_mode && i == b.formation_chosen) fill = argb(200, 60, 110, 170);
-        const bool blink_off = battle_scene.mouse.fire_group == i && (battle_screen.menu_blink_counter % 50) >= 26;
-        if (!blink_off) fill_rect_argb(x, y, 76, 36, fill, 0, 0);
-        const std::string t = b.formation_mode || waiting ? get_text(11, 3, 11 + i)
-                              : std::string(WeaponGroups[i].name);
-        KiirStr(t.c_str(), x + 4, y + 8, 12, 2, 6, hovered_zone == 33 + i ? 2 : 1);
-        if (!b.formation_mode && i < 9) {
-            char n[24];
-            std::snprintf(n, sizeof n, "%d/%d", s.enabled[i], s.total[i]);
-            KiirStr(n, x + 4, y + 22, 12, 2, 6, 1);
-        }
-    }
-}
-
 void draw_status_lines(const SpaceBattle& b)
 {
     int y = 30;
@@ -806,6 +762,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         }
     }
     add_height_rings(scene.root, scene.height_rings);
+    load_weapon_group_bar(b, scene.root);
     battle_scene_hooks.step = scene_step;
     battle_scene_hooks.gun_hit = scene_gun_hit;
     set_model_folder("vector/");
@@ -854,6 +811,7 @@ void detach_battle_scene(SpaceBattle& b)
     for (BoxHandle& h : scene.craft_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.shell_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.height_rings) h = BoxHandle{};
+    release_weapon_group_bar();
     set_global_line_list(nullptr, 0);
     // The battle leaves the star map's scene as it found it; a scene of its own goes.
     if (scene.root_box.set()) remove_box(scene.root_box);
@@ -1116,6 +1074,7 @@ void draw_space_battles()
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, slot, drag_target);
     update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
+    update_weapon_group_bar(b, c.centre_x);
 
     set_engine_camera(b, c);
     const bool following = set_follow_camera(b);
@@ -1143,7 +1102,6 @@ void draw_space_battles()
     draw_selection_overlay(b);
     draw_beam_effects(b);
     draw_status_lines(b);
-    draw_menu_buttons(b);
     draw_radar(b);
     draw_camera_buttons();
     show_battle_ship_info(0, 424, 0);

@@ -1,6 +1,7 @@
 #include "battlescreen/battle_view.h"
 
 #include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_weapon_bar.h"
 
 #include "audio/speech.h"
 #include "gamestate/detmath.h"
@@ -69,14 +70,11 @@ void battle_input_step(SpaceBattle& b, int slot)
         battle_screen.battle_input_steps++;
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
-        // The formations: a pick loads at the next step; "Start battle" ends the choice.
+        step_weapon_group_bar(b);
+        // The formations: a pick loads at the next step.
         if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {
             load_battle_layout(b, "felallas" + std::to_string(b.formation_chosen + 1));
             b.formation_loaded = b.formation_chosen;
-        }
-        if (b.formation_closing) {
-            b.formation_mode = b.formation_closing = 0;
-            label_battle_menu_buttons(b);
         }
         if (--battle_screen.panel_countdown < 0) {
             battle_screen.panel_countdown = 5;

@@ -105,7 +105,7 @@ int marker_pixels(const std::string& frame)
 // the battle run.
 const std::string OPEN_AND_ORDER = "1500 move 40 8\n1550 down left\n1600 up left\n" + screenshot_keys(11500, 40) +
                                    "12000 move 100 60\n12040 down left\n12080 up left\n12200 text a\n"
-                                   "12300 move 330 200\n12340 down right\n12400 up right\n12440 move 598 450\n" +
+                                   "12300 move 330 200\n12340 down right\n12400 up right\n12440 move 620 443\n" +
                                    screenshot_keys(12500, 40) + "12640 down left\n12680 up left\n";
 
 TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)

@@ -248,6 +248,8 @@ TEST_F(BattleScreenScene, ButtonHoverTextsFollowTheFormationChoice)
     // The test has no text files: a mark of the formation's text shows whether it is replaced.
     set_mouse_zone_text(12, "formation text");
     const std::string retreat_text = zone_tooltip_text(11, 3, 10);
+    // The fly-in is over and no button had slid in: the choice ends at the next step.
+    battle_scene.flight.arriving = 0;
     b.formation_closing = 1;
     battle_input_step(b, 0);
     EXPECT_EQ(b.formation_mode, 0);

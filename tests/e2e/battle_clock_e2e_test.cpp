@@ -98,15 +98,16 @@ size_t count_of(const std::vector<std::string>& lines, const std::string& what)
 // Events on multiples of 50 ms, so that each lands on the same game tick at every clock step:
 // unpause; 100 ticks later the fleet meets the planet and the view flies in; formation 3; a
 // click on empty space clears the selection, A selects the own ships again, a right click moves
-// them; Start; the retreat menu's first row (held from the button, released on the row). The
-// fleet flies off, the battle ends, the view flies out to the star map, where Escape opens the
-// options and the game is saved into slot 5.
+// them; Start; the retreat menu's first row (held from the button, released on the row) once
+// the formation buttons have slid out and the retreat button has slid in. The fleet flies off,
+// the battle ends, the view flies out to the star map, where Escape opens the options and the
+// game is saved into slot 5. The bar's buttons are clicked in the middle of their zones.
 const std::string PLAY = "500 move 40 8\n550 down left\n600 up left\n"
-                         "9600 move 598 140\n9650 down left\n9700 up left\n"
+                         "9600 move 620 134\n9650 down left\n9700 up left\n"
                          "10000 move 100 60\n10050 down left\n10100 up left\n10200 text a\n"
                          "10300 move 330 200\n10350 down right\n10400 up right\n"
-                         "10600 move 598 450\n10650 down left\n10700 up left\n"
-                         "11500 move 598 450\n11550 down left\n11600 move 420 400\n11650 up left\n";
+                         "10600 move 620 443\n10650 down left\n10700 up left\n"
+                         "12000 move 620 443\n12050 down left\n12100 move 420 400\n12150 up left\n";
 
 std::string save_and_close(int at_ms)
 {

@@ -69,17 +69,23 @@ Mesh ring_mesh(const std::string& mat, int segments, float inner, float outer, d
     return m;
 }
 
-// The charge dial: an arc that fills round from the top, empty at frame 0 and whole at frame
-// 32 (the bar shows a group's charge as the frame).
+// The charge dial: an arc that fills clockwise from the top, empty at frame 0 and whole at
+// frame 32 (the bar shows a group's charge as the frame). The bar places it in the view's frame
+// unturned, so it lies in the screen's x-y plane (y down): the ring's z becomes y. The mesh's
+// own vertices are the whole ring, which gives the model its size.
 Mesh charge_dial_mesh()
 {
     constexpr int SEGMENTS = 32, FRAMES = 33;
-    Mesh m = ring_mesh("dial", SEGMENTS, 0.78f, 1.0f, 0);
+    Mesh m = ring_mesh("dial", SEGMENTS, 0.78f, 1.0f, 2 * PI);
+    for (Vertex& v : m.vertices) {
+        v.position = {v.position[0], v.position[2], 0};
+        v.normal = {0, 0, 1};
+    }
     m.frames = FRAMES;
     std::vector<std::array<float, 3>> at;
     for (int f = 0; f < FRAMES; ++f) {
         ring_vertices(at, SEGMENTS, 0.78f, 1.0f, 2 * PI * f / (FRAMES - 1));
-        for (const auto& p : at) m.frame_records.push_back({p[0], p[1], p[2], 0, 1, 0});
+        for (const auto& p : at) m.frame_records.push_back({p[0], p[2], 0, 0, 0, 1});
     }
     return m;
 }
@@ -125,16 +131,18 @@ void write_models(const mkdata::Output& out)
         const std::string name = "ikon" + std::to_string(d);
         mkdata::write_model_package(out, MODELS + name + ".xv",
                                     {{name + ".xvb", encode(container({box("face")}))},
-                                     {name + "-face.xvo", encode(mkdata::plate_mesh("face", mkdata::PlateFace::FloorXZ))},
+                                     {name + "-face.xvo", encode(mkdata::plate_mesh("face", mkdata::PlateFace::FloorXZUp))},
                                      material(name + "-face.xvm", name + ".bmp")});
     }
     mkdata::write_model_package(out, MODELS + "ora.xv",
                                 {{"ora.xvb", encode(container({box("dial")}))},
                                  {"ora-dial.xvo", encode(charge_dial_mesh())},
-                                 material("ora-dial.xvm", "ora.bmp")});
+                                 // Self-lit: the bar lights only the icon, the dial glows on its own.
+                                 {"ora-dial.xvm", encode(Material{"", mkdata::texture_name("ora.bmp"),
+                                                                  mkdata::texture_name("ora.bmp"), 0})}});
     mkdata::write_model_package(out, MODELS + "no.xv",
                                 {{"no.xvb", encode(container({box("frame")}))},
-                                 {"no-frame.xvo", encode(mkdata::plate_mesh("frame", mkdata::PlateFace::FloorXZ))},
+                                 {"no-frame.xvo", encode(mkdata::plate_mesh("frame", mkdata::PlateFace::ScreenXY))},
                                  material("no-frame.xvm", "no.bmp")});
     // The craft pools' fighter: a wing and a cockpit. A craft is drawn facing along its flight
     // (model x) with its model z across the battle plane, so the wing spans y and is thin in z.
