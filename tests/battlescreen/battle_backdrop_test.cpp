@@ -106,6 +106,18 @@ public:
         requested_screen = 0;
         BattleWorld::TearDown();
     }
+    // A battle at galaxy point (100, 100), shown: its scene attached, the fly-in not begun.
+    bool show_battle_at_100_100()
+    {
+        int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
+        if (start({a, d}) != 0) return false;
+        SpaceBattle& b = space_battles[0];
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        return b.scene_attached != 0;
+    }
     void flight_after(SpaceBattle& b, int ms)
     {
         battle_scene.flight.from_time = static_cast<int>(platform::tick_count()) - ms;
@@ -149,13 +161,8 @@ TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut
     ASSERT_GT(before.planet_size, 0);
     ASSERT_EQ(before.hud_hidden, 0);
 
-    int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
-    ASSERT_EQ(start({a, d}), 0);
+    ASSERT_TRUE(show_battle_at_100_100());
     SpaceBattle& b = space_battles[0];
-    current_battle_index = 0;
-    current_battle = &b;
-    current_screen = SCREEN_BATTLE;
-    load_space_battle_assets(b, 0);
     const BattleCamera& c = battle_screen.cameras[0];
 
     // At galaxy scale the camera is the star map's, the battle's place its origin.
@@ -225,13 +232,8 @@ TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut
 // lights circle, its notice fades; detached, only the notice still counts down.
 TEST_F(BackdropScene, TheStarMapsClocksRunUnderAnAttachedBattle)
 {
-    int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
-    ASSERT_EQ(start({a, d}), 0);
+    ASSERT_TRUE(show_battle_at_100_100());
     SpaceBattle& b = space_battles[0];
-    current_battle_index = 0;
-    current_battle = &b;
-    current_screen = SCREEN_BATTLE;
-    load_space_battle_assets(b, 0);
     struct Clocks {
         float ticks, light, panel_phase;
         int effect_steps, notice;
@@ -291,13 +293,8 @@ TEST_F(BackdropScene, WormholeSwirlsShowAndFadeWithTheGalaxy)
 
     // The star map looks at the battle's place from 40 galaxy units: the swirls stand out.
     starmap_scene::set_view(100, -100, 560);
-    int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
-    ASSERT_EQ(start({a, d}), 0);
+    ASSERT_TRUE(show_battle_at_100_100());
     SpaceBattle& b = space_battles[0];
-    current_battle_index = 0;
-    current_battle = &b;
-    current_screen = SCREEN_BATTLE;
-    load_space_battle_assets(b, 0);
 
     auto red_pixels = [] {
         int n = 0;
