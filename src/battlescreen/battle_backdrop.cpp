@@ -1,5 +1,6 @@
 #include "battlescreen/battle_backdrop.h"
 
+#include "display/panels.h"
 #include "display/render_state.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
@@ -7,6 +8,7 @@
 #include "gamestate/selection.h"
 #include "starmap/borders.h"
 #include "starmap/scene.h"
+#include "starmap/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +148,17 @@ void show_planet_boxes(int planet, bool shown)
     for (BoxHandle* b :
          {&planet_boxes[planet - 1], &planet_cloud_boxes_a[planet - 1], &planet_cloud_boxes_b[planet - 1]})
         shown ? show_box(*b) : hide_box(*b);
+}
+
+// The wormhole swirls and end markers shine by their intensity; faded, they keep their own
+// (start) intensity to come back to.
+void fade_wormhole_particles(float v)
+{
+    for (WormholeParticleSystem* s : {&wormhole_swirl_particles, &wormhole_end_particles})
+        for (int i = 0; i < s->count; ++i) {
+            WormholeParticle& p = s->particles[i];
+            if (p.kind == -1 || p.kind == -2) p.intensity = static_cast<int>(v * static_cast<float>(p.start_intensity));
+        }
 }
 
 uint32_t scaled_rgb(uint32_t c, float v)
@@ -289,6 +302,7 @@ void release_galaxy_backdrop(BattleCamera& c)
     if (!d.galaxy) return;
     d.galaxy = false;
     restore_particle_lists();
+    fade_wormhole_particles(1);
     effect_lists[EFFECT_ZOOM_RING].count = snapshot.zoom_ring_count;
     scale_galaxy_boxes(1 / BATTLE_SCENE_RESCALE);
     set_box_position(sphere_box, snapshot.sphere_position.x, snapshot.sphere_position.y, snapshot.sphere_position.z);
@@ -335,6 +349,7 @@ void fade_galaxy_backdrop(float v)
         for (int i = 0; i < l.count && i < static_cast<int>(base.size()); ++i)
             l.points[i].colour = scaled_rgb(base[static_cast<size_t>(i)].colour, v);
     }
+    fade_wormhole_particles(v);
     for (int j = 1; j <= planet_records(); ++j) {
         if (v == 0 || !star_map_planet_known(j) || j > HanyBolygo) {
             show_planet_boxes(j, false);
@@ -345,6 +360,19 @@ void fade_galaxy_backdrop(float v)
         set_box_transparency(planet_cloud_boxes_a[j - 1], 1);
         set_box_transparency(planet_cloud_boxes_b[j - 1], 1);
     }
+}
+
+void step_star_map_under_battle()
+{
+    star_map_ticks += 1;
+    update_star_map_effects();
+    step_panel_set(star_map_panel_set);
+    light_clock += 0.0002f;
+}
+
+void count_down_star_map_notice()
+{
+    if (notice_fade > 0) --notice_fade;
 }
 
 void fade_star_map_for_flight(float value) { star_map_fade = value == 0 ? 0.001f : value; }

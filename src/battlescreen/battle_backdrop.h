@@ -59,6 +59,10 @@ void release_galaxy_backdrop(BattleCamera& camera);
 // Each frame: the galaxy's visibility from the camera, the star map's galaxy steps and the fade.
 void update_battle_backdrop(const BattleCamera& camera);
 void fade_galaxy_backdrop(float v);
+// Each input step of an attached battle the star map's clocks run on (frame clock, light
+// orbit), its effects and its HUD panels step; its notice fades out attached or not.
+void step_star_map_under_battle();
+void count_down_star_map_notice();
 // The star map's fade value during the fly-in (e) and the fly-out (1 - e); never exactly 0
 // while a battle is attached.
 void fade_star_map_for_flight(float value);

@@ -1,5 +1,6 @@
 #include "battlescreen/battle_view.h"
 
+#include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_weapon_bar.h"
 
@@ -68,6 +69,7 @@ void battle_input_step(SpaceBattle& b, int slot)
 {
     if (b.scene_attached) {
         battle_screen.battle_input_steps++;
+        step_star_map_under_battle();
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
         step_weapon_group_bar(b);
@@ -86,6 +88,7 @@ void battle_input_step(SpaceBattle& b, int slot)
         battle_screen.speech_cooldown_steps = 0;
         age_speech_cooldowns(space_battle_speech);
     }
+    count_down_star_map_notice();
 }
 
 void run_active_battle_hook()

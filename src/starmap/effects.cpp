@@ -136,7 +136,8 @@ void draw_wormhole_system(const WormholeParticleSystem& system)
         p.x = (w.x - galaxy_origin.x) * galaxy_scale;
         p.y = (w.y - galaxy_origin.y) * galaxy_scale;
         p.z = (w.z - galaxy_origin.z) * galaxy_scale;
-        p.size = w.size;
+        // Sizes are galaxy units, as the positions: a battle shows the galaxy scaled.
+        p.size = w.size * galaxy_scale;
         const int alpha = 255 - (w.intensity < 0 ? 0 : (w.intensity > 255 ? 255 : w.intensity));
         p.colour = colour_word(alpha, w.red, w.green, w.blue);
     }

@@ -339,6 +339,7 @@ void update_star_map_frame()
         step_panel_set(transfer_panels);
         transfer_panel_angle += 0.01f;
     }
+    step_panel_set(star_map_panel_set);
     planet_spin_clock += 0.00666667f;
     light_clock += 0.0002f;
     star_map_ticks += 1;

@@ -4,10 +4,13 @@
 #include "battle_frame_fixture.h"
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_view.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
 #include "shell/screen_state.h"
 #include "starmap/scene.h"
+#include "starmap/screen.h"
+#include "starmap/starmap.h"
 
 #include <cmath>
 #include <set>
@@ -103,6 +106,18 @@ public:
         requested_screen = 0;
         BattleWorld::TearDown();
     }
+    // A battle at galaxy point (100, 100), shown: its scene attached, the fly-in not begun.
+    bool show_battle_at_100_100()
+    {
+        int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
+        if (start({a, d}) != 0) return false;
+        SpaceBattle& b = space_battles[0];
+        current_battle_index = 0;
+        current_battle = &b;
+        current_screen = SCREEN_BATTLE;
+        load_space_battle_assets(b, 0);
+        return b.scene_attached != 0;
+    }
     void flight_after(SpaceBattle& b, int ms)
     {
         battle_scene.flight.from_time = static_cast<int>(platform::tick_count()) - ms;
@@ -146,13 +161,8 @@ TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut
     ASSERT_GT(before.planet_size, 0);
     ASSERT_EQ(before.hud_hidden, 0);
 
-    int a = fleet(2, 4, 0, 100, 100), d = fleet(1, 3, 0, 100, 100);
-    ASSERT_EQ(start({a, d}), 0);
+    ASSERT_TRUE(show_battle_at_100_100());
     SpaceBattle& b = space_battles[0];
-    current_battle_index = 0;
-    current_battle = &b;
-    current_screen = SCREEN_BATTLE;
-    load_space_battle_assets(b, 0);
     const BattleCamera& c = battle_screen.cameras[0];
 
     // At galaxy scale the camera is the star map's, the battle's place its origin.
@@ -216,6 +226,106 @@ TEST_F(BackdropScene, TheGalaxyStandsRoundTheBattleAndIsWholeAgainAfterTheFlyOut
     EXPECT_EQ(after.planet_transparency, before.planet_transparency);
     EXPECT_EQ(after.hud_hidden, before.hud_hidden);
     EXPECT_EQ(after.ring_points, before.ring_points);
+}
+
+// While a battle is shown the star map's clocks, effects and panels run on under it: its
+// lights circle, its notice fades; detached, only the notice still counts down.
+TEST_F(BackdropScene, TheStarMapsClocksRunUnderAnAttachedBattle)
+{
+    ASSERT_TRUE(show_battle_at_100_100());
+    SpaceBattle& b = space_battles[0];
+    struct Clocks {
+        float ticks, light, panel_phase;
+        int effect_steps, notice;
+    };
+    auto now = [] {
+        return Clocks{star_map_ticks, light_clock, star_map_panel_set.phase, effects_step_counter, notice_fade};
+    };
+    notice_fade = 30;
+    struct Case {
+        const char* why;
+        bool attached;
+        int steps;
+        float ticks, light, panel_phase;
+        int effect_steps, notice_after;
+    };
+    const Case cases[] = {
+        {"attached", true, 10, 10, 0.002f, 0.03f, 10, 20},
+        {"detached", false, 10, 0, 0, 0, 0, 10},
+        {"the notice stops at 0", false, 15, 0, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        if (!k.attached) detach_battle_scene(b);
+        const Clocks was = now();
+        for (int i = 0; i < k.steps; ++i) battle_input_step(b, 0);
+        const Clocks is = now();
+        EXPECT_FLOAT_EQ(is.ticks - was.ticks, k.ticks);
+        EXPECT_NEAR(is.light - was.light, k.light, 1e-5f);
+        EXPECT_NEAR(is.panel_phase - was.panel_phase, k.panel_phase, 1e-4f);
+        EXPECT_EQ(is.effect_steps - was.effect_steps, k.effect_steps);
+        EXPECT_EQ(is.notice, k.notice_after);
+    }
+}
+
+// Wormhole swirls and end markers belong to the galaxy: seen with it from the star map's
+// distance, fading as it fades, and back as they were after the battle.
+TEST_F(BackdropScene, WormholeSwirlsShowAndFadeWithTheGalaxy)
+{
+    install_star_map_fleet_hooks();
+    const int w = create_wormhole(92, 104, 108, 96);
+    ASSERT_GT(w, 0);
+    Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
+    current_screen = SCREEN_STARMAP;
+    for (int k = 0; k < 60; ++k) update_star_map_effects();
+    // Pure red, to be told from everything else on the screen.
+    std::vector<WormholeParticle*> lit;
+    for (WormholeParticleSystem* s : {&wormhole_swirl_particles, &wormhole_end_particles})
+        for (int i = 0; i < s->count; ++i)
+            if (s->particles[i].kind != 0 && s->particles[i].size > 0) {
+                WormholeParticle& p = s->particles[i];
+                p.red = 255, p.green = p.blue = 0;
+                lit.push_back(&p);
+            }
+    ASSERT_GT(lit.size(), 10u);
+    std::vector<int> before;
+    for (const WormholeParticle* p : lit) before.push_back(p->intensity);
+
+    // The star map looks at the battle's place from 40 galaxy units: the swirls stand out.
+    starmap_scene::set_view(100, -100, 560);
+    ASSERT_TRUE(show_battle_at_100_100());
+    SpaceBattle& b = space_battles[0];
+
+    auto red_pixels = [] {
+        int n = 0;
+        for (uint32_t p : starmap_scene::back_buffer_pixels()) {
+            const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), bl = int(p & 255);
+            n += r > 60 && r > 3 * (g + bl);
+        }
+        return n;
+    };
+    auto drawn_red = [&](bool shown) {
+        std::vector<float> sizes;
+        for (WormholeParticle* p : lit) sizes.push_back(p->size), p->size = shown ? p->size : 0;
+        draw_space_battles();
+        for (size_t k = 0; k < lit.size(); ++k) lit[k]->size = sizes[k];
+        return red_pixels();
+    };
+    draw_space_battles(); // the fly-in begins at the star map's camera
+    ASSERT_EQ(battle_backdrop.visibility, 1);
+    EXPECT_GT(drawn_red(true) - drawn_red(false), 100) << "the galaxy at battle scale keeps its wormholes' size";
+    for (size_t k = 0; k < lit.size(); ++k) EXPECT_EQ(lit[k]->intensity, before[k]) << k;
+
+    fade_galaxy_backdrop(0.5f);
+    for (size_t k = 0; k < lit.size(); ++k) EXPECT_NEAR(lit[k]->intensity, before[k] / 2, 1) << k;
+    fade_galaxy_backdrop(0);
+    for (size_t k = 0; k < lit.size(); ++k) EXPECT_EQ(lit[k]->intensity, 0) << k;
+
+    detach_battle_scene(b);
+    for (size_t k = 0; k < lit.size(); ++k) EXPECT_EQ(lit[k]->intensity, before[k]) << "after the battle " << k;
+    fleet_view_hooks = FleetViewHooks{};
+    WormholeCount = 0;
+    free_star_map_effects();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../gamestate/lockstep_fixture.h"
 #include "sent_commands.h"
 #include "starmap_scene.h"
+#include "display/panels.h"
 #include "starmap/screen.h"
 #include "test_support.h"
 
@@ -600,6 +601,18 @@ TEST_F(StarMapScene, DesignGroupsListShipsThenFightersThenUnits)
     Tervek[1] = saved;
     DesignCount[1] = saved_count;
     reset_unit_tables();
+}
+
+// The HUD's panels are drawn at their set's brightness, which the screen's step brings up from
+// the reset's 0 (black panels otherwise).
+TEST_F(StarMapScene, HudPanelsLightUpOnTheFirstStep)
+{
+    build();
+    reset_panel_set(star_map_panel_set);
+    const float phase = star_map_panel_set.phase;
+    update_star_map_frame();
+    EXPECT_GT(star_map_panel_set.phase, phase);
+    for (int n = 0; n < PANEL_COUNT; ++n) EXPECT_GE(star_map_panel_set.brightness[n], 0.9f) << n;
 }
 
 TEST_F(StarMapScene, ProductionPanelOpensAndClosesWhenTheSelectionLeaves)
