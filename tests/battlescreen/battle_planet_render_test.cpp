@@ -141,11 +141,7 @@ TEST_F(PlanetFrame, AHitRingFacesItsShooterAndHoldsStill)
     ASSERT_NE(battle_scene_hooks.gun_hit, nullptr);
     battle_scene_hooks.gun_hit(b, g.position, shooter);
     battle_scene_hooks.step(b, false);
-    std::vector<std::vector<uint32_t>> frames;
-    for (int k = 0; k < 3; ++k) {
-        draw_space_battles();
-        frames.push_back(starmap_scene::back_buffer_pixels());
-    }
+    const std::vector<std::vector<uint32_t>> frames = draw_frames(3);
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/hit_ring.bmp");
     float x = 0, y = 0;
     ASSERT_TRUE(battle_point_on_screen(g.position, x, y));

@@ -218,11 +218,7 @@ TEST_F(BattleFrame, AShipHoldsStillBetweenSteps)
     c.distance = 20;
     c.pitch = -1.0f;
     mouse_x = 10, mouse_y = 10;
-    std::vector<std::vector<uint32_t>> frames;
-    for (int k = 0; k < 3; ++k) {
-        draw_space_battles();
-        frames.push_back(starmap_scene::back_buffer_pixels());
-    }
+    const std::vector<std::vector<uint32_t>> frames = draw_frames(3);
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/ship.bmp");
     float x = 0, y = 0;
     ASSERT_TRUE(battle_point_on_screen(e.position, x, y));
