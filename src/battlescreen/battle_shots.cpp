@@ -136,6 +136,9 @@ void sync_shot_boxes(const SpaceBattle& b, ShotBoxes& d)
             set_box_position(h, at.x, at.y, at.z);
             // The engine's frame from a direction needs a roll when the direction is the height axis.
             const float roll = std::fabs(dir.x) + std::fabs(dir.z) < 1e-4f ? 1.5708f : 0.0f;
+            // The facing turn works on the box's current turn: from none each time, or the shot
+            // would tumble step by step.
+            set_box_rotation(h, 0, 0, 0);
             orient_box_to_direction(h, Vector3{dir.x, dir.y, dir.z}, roll);
             // A transparency of 0 would stand for the material's own.
             set_box_transparency(h, static_cast<float>(std::clamp(shot_alpha(s, r), 1, 255)) / 255.0f);

@@ -51,8 +51,9 @@ TEST(BattleScreenData, EveryShotRowsModelLoads)
 
 // A live shot is drawn as its row's model at the row's size per model unit (box units count
 // 1024 battle units), each axis keeping the model's own proportions: a bolt model twice as long
-// as it is wide is drawn twice the size long, not squeezed to the size by its length.
-TEST(BattleScreenData, AShotIsItsRowsModelAtTheRowsSizePerModelUnit)
+// as it is wide is drawn twice the size long, not squeezed to the size by its length. A shot
+// that has not moved keeps its facing from step to step.
+TEST(BattleScreenData, AShotIsItsRowsModelAtTheRowsSizePerModelUnitAndHoldsItsFacing)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -78,6 +79,16 @@ TEST(BattleScreenData, AShotIsItsRowsModelAtTheRowsSizePerModelUnit)
         s.direction = {0, 1, 0};
     }
     sync_shot_boxes(b, boxes);
+    matrix33 first[5];
+    for (size_t i = 0; i < 5; ++i) get_box_rotation_matrix(boxes.boxes[cases[i].row][0], first[i]);
+    // A second step with the shots where they were: each drawn as it was, not turned further.
+    sync_shot_boxes(b, boxes);
+    for (size_t i = 0; i < 5; ++i) {
+        matrix33 again;
+        get_box_rotation_matrix(boxes.boxes[cases[i].row][0], again);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) EXPECT_NEAR(again.m[r][col], first[i].m[r][col], 1e-5f) << "row " << cases[i].row;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         ASSERT_FALSE(boxes.boxes[c.row].empty());
