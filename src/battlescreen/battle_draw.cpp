@@ -64,7 +64,6 @@ struct SceneObjects {
     BattleEffects fx;
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
     float debris_box_scale[DEBRIS_PIECES] = {};
-    float debris_largest[3] = {1, 1, 1};
     std::vector<int> gun_marker_ms;
     std::vector<uint8_t> gun_seen_revealed;
     // The ship-info panel's turning model and the key it was loaded for (-2 none yet).
@@ -73,6 +72,11 @@ struct SceneObjects {
     float preview_turn = 0;
 };
 SceneObjects scene;
+
+// Debris and hit marks as they are placed before their first use; a mark's facing turn then
+// works from its load turn.
+constexpr float DEBRIS_LOAD_SIZE = 0.0015f, HIT_MARK_SIZE = 0.05f;
+constexpr float HIT_MARK_LOAD_TURN[3] = {1.57075f, 1.57075f, 0};
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -100,7 +104,7 @@ void load_entity_model(const SpaceBattle& b, int i)
     char name[17] = {};
     std::memcpy(name, row.name, sizeof row.name);
     ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
-    if (model) add_model_sized(model, scene.root, row.size * 2.5f, scene.entity_boxes[static_cast<size_t>(i)]);
+    if (model) add_model_sized(model, scene.root, row.size, scene.entity_boxes[static_cast<size_t>(i)]);
 }
 
 uint32_t argb(int a, int r, int g, int bl)
@@ -245,9 +249,8 @@ void sync_effect_boxes()
             continue;
         }
         if (scene.debris_box_scale[i] != d.scale) {
-            // Sized like a hull of that scale.
             scene.debris_box_scale[i] = d.scale;
-            set_box_scale(h, d.scale * 2.5f / scene.debris_largest[i % 3]);
+            set_box_scale(h, d.scale);
         }
         show_box(h);
         set_box_position(h, d.position.x, d.position.y, d.position.z);
@@ -264,10 +267,24 @@ void sync_effect_boxes()
         }
         show_box(h);
         set_box_position(h, m.position.x, m.position.y, m.position.z);
+        // The facing turn works on the box's current turn: from the load turn each time, or the
+        // ring would tumble frame by frame.
+        set_box_rotation(h, HIT_MARK_LOAD_TURN[0], HIT_MARK_LOAD_TURN[1], HIT_MARK_LOAD_TURN[2]);
         orient_box_to_direction(h, Vector3{m.facing.x, m.facing.y, m.facing.z}, 0);
         set_box_frame(h, m.frame);
         set_box_transparency(h, m.frame / HIT_MARK_LAST_FRAME);
     }
+}
+
+// A ship's frame: the hull's nose (model x) along its heading, its top (model y) up, away
+// from the marker lines (the height axis grows downwards). Set whole each frame: a turn on
+// top of the last frame's would tumble it.
+matrix33 ship_frame(Vector3 heading)
+{
+    vector_normalize(heading);
+    matrix33 frame;
+    matrix_look_at(Vector3{-heading.x, -heading.y, -heading.z}, Vector3{-1, 0, 0}, frame);
+    return frame;
 }
 
 void sync_entity_boxes(const SpaceBattle& b)
@@ -292,7 +309,7 @@ void sync_entity_boxes(const SpaceBattle& b)
         } else if (e.model_row >= 8) {
             set_box_rotation_matrix(h, space_base_frame(e, scene.base_spin[static_cast<size_t>(i)]));
         } else if (vector_length(f) > 0.01f) {
-            orient_box_to_direction(h, f, 0);
+            set_box_rotation_matrix(h, ship_frame(f));
         }
     }
 }
@@ -467,6 +484,15 @@ void draw_gun_markers(const SpaceBattle& b)
         if (a > 2000) continue; // still far off screen
         corner_brackets(x, y, a, 10, colour);
     }
+}
+
+// The outer planet shell's draw callback: the markers are drawn in the 3D pass, with the
+// planet, under what lies in front of it.
+void draw_gun_markers_of_slot(int slot)
+{
+    if (!battle_scene.attached || slot != battle_scene.slot || slot < 0 || slot >= BATTLE_SLOTS) return;
+    const SpaceBattle& b = space_battles[slot];
+    if (b.active && b.scene_attached) draw_gun_markers(b);
 }
 
 // The chain lightnings: a bolt from the shooter to its target, and from the target to every
@@ -712,6 +738,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         set_model_folder("vector/spacewar/");
         set_texture_folder("textures/spacewar/");
         add_planet_shells(b, scene.root, scene.shell_boxes);
+        if (scene.shell_boxes[1].set()) set_box_draw_callback(scene.shell_boxes[1], draw_gun_markers_of_slot, slot);
     }
 
     scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
@@ -747,17 +774,17 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         scene.debris_box_scale[i] = 0;
         const std::string name = "darab" + std::to_string(i % 3 + 1) + ".xvb";
         if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
-            const float* e = m->extents;
-            scene.debris_largest[i % 3] = std::max({e[0], e[1], e[2], 1e-6f});
-            add_model_sized(m, scene.root, 0.01f, scene.debris_boxes[i]);
+            add_model_sized(m, scene.root, DEBRIS_LOAD_SIZE, scene.debris_boxes[i]);
             hide_box(scene.debris_boxes[i]);
         }
     }
     for (BoxHandle& h : scene.mark_boxes) {
         h = BoxHandle{};
         if (ModelNode* m = load_model_by_name("karika.xvb", 0)) {
-            add_model_sized(m, scene.root, 0.02f, h);
-            set_box_flags(h, 0x10000); // additive: a glow on the armour
+            add_model_sized(m, scene.root, HIT_MARK_SIZE, h);
+            // Unlit, added to what lies behind, leaving the depth alone: a glow on the armour.
+            clear_box_flags(h, 0x1 | 0xC);
+            set_box_rotation(h, HIT_MARK_LOAD_TURN[0], HIT_MARK_LOAD_TURN[1], HIT_MARK_LOAD_TURN[2]);
             hide_box(h);
         }
     }
@@ -1076,6 +1103,7 @@ void draw_space_battles()
     set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 
+    update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);
     set_engine_camera(b, c);
     const bool following = set_follow_camera(b);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
@@ -1097,8 +1125,6 @@ void draw_space_battles()
     static const int cursor_pictures[5] = {1, 1, 5, 7, 6};
     if (m.cursor >= 0 && m.cursor <= 4 && m.cursor != 1) cursor_frame = cursor_pictures[m.cursor];
 
-    update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);
-    draw_gun_markers(b);
     draw_selection_overlay(b);
     draw_beam_effects(b);
     draw_status_lines(b);

@@ -84,7 +84,6 @@ void load_shot_models(ShotBoxes& d, XVBStruct* container)
         std::memcpy(name, ShotTypes[r].model, sizeof ShotTypes[r].model);
         ModelNode* model = load_model_by_name(name, 0);
         if (!model) continue;
-        d.largest[r] = std::max({model->extents[0], model->extents[1], model->extents[2], 1e-6f});
         for (BoxHandle& h : d.boxes[r]) {
             add_model_sized(model, container, 0.001f, h);
             set_box_flags(h, static_cast<uint32_t>(ShotTypes[r].render_flags) | 0x10000u);
@@ -131,11 +130,15 @@ void sync_shot_boxes(const SpaceBattle& b, ShotBoxes& d)
                 if (frame > st.cycle) frame = 0;
             }
             show_box(h);
-            // Box sizes count in thousandths of the battle's unit.
-            set_box_scale(h, size / 1024 / d.largest[r]);
+            // A shot is its model at the drawn size per model unit (box positions count 1024
+            // battle units to one).
+            set_box_scale(h, size / 1024);
             set_box_position(h, at.x, at.y, at.z);
             // The engine's frame from a direction needs a roll when the direction is the height axis.
             const float roll = std::fabs(dir.x) + std::fabs(dir.z) < 1e-4f ? 1.5708f : 0.0f;
+            // The facing turn works on the box's current turn: from none each time, or the shot
+            // would tumble step by step.
+            set_box_rotation(h, 0, 0, 0);
             orient_box_to_direction(h, Vector3{dir.x, dir.y, dir.z}, roll);
             // A transparency of 0 would stand for the material's own.
             set_box_transparency(h, static_cast<float>(std::clamp(shot_alpha(s, r), 1, 255)) / 255.0f);

@@ -15,7 +15,6 @@ void emit_shot_trails(const SpaceBattle& battle, int row, BattleParticlePools& p
 
 struct ShotBoxes {
     std::vector<BoxHandle> boxes[SHOT_ROWS];
-    float largest[SHOT_ROWS] = {}; // the row model's largest extent
     std::vector<float> frames[SHOT_ROWS];
 };
 

@@ -1,10 +1,13 @@
 // The sample game folder holds what the battle screen loads by name.
 #include "battlescreen/battle_cues.h"
+#include "battlescreen/battle_shots.h"
 #include "engine3d/models.h"
 #include "spacebattle/spacewar.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -41,6 +44,63 @@ TEST(BattleScreenData, EveryShotRowsModelLoads)
         if (m) release_model(m);
     }
     EXPECT_GT(named, 12);
+    set_model_folder(previous.c_str());
+    free_model_cache();
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A live shot is drawn as its row's model at the row's size per model unit (box units count
+// 1024 battle units), each axis keeping the model's own proportions: a bolt model twice as long
+// as it is wide is drawn twice the size long, not squeezed to the size by its length. A shot
+// that has not moved keeps its facing from step to step.
+TEST(BattleScreenData, AShotIsItsRowsModelAtTheRowsSizePerModelUnitAndHoldsItsFacing)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    const std::string previous = set_model_folder("vector/spacewar/");
+    XVBStruct* container = create_container();
+    ShotBoxes boxes;
+    load_shot_models(boxes, container);
+    SpaceBattle b;
+    // Rows of lov1, ion01, mezon, torpedo and raketa, each with a weapon type that fires it.
+    const struct {
+        int row, weapon;
+    } cases[] = {{0, 0}, {5, 5}, {6, 20}, {7, 22}, {13, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_EQ(WeaponTypes[c.weapon].shot_row, c.row);
+        b.shots[c.row].assign(static_cast<size_t>(ShotTypes[c.row].capacity), BattleShot{});
+        BattleShot& s = b.shots[c.row][0];
+        s.shooter_kind = SHOOTER_ENTITY;
+        s.weapon_type = c.weapon;
+        s.count = 1;
+        s.position = {0, 10, 20};
+        s.direction = {0, 1, 0};
+    }
+    sync_shot_boxes(b, boxes);
+    matrix33 first[5];
+    for (size_t i = 0; i < 5; ++i) get_box_rotation_matrix(boxes.boxes[cases[i].row][0], first[i]);
+    // A second step with the shots where they were: each drawn as it was, not turned further.
+    sync_shot_boxes(b, boxes);
+    for (size_t i = 0; i < 5; ++i) {
+        matrix33 again;
+        get_box_rotation_matrix(boxes.boxes[cases[i].row][0], again);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) EXPECT_NEAR(again.m[r][col], first[i].m[r][col], 1e-5f) << "row " << cases[i].row;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_FALSE(boxes.boxes[c.row].empty());
+        const BoxType* box = box_of(boxes.boxes[c.row][0]);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->model, nullptr);
+        float k[3] = {0, 0, 0};
+        get_box_axis_scales(boxes.boxes[c.row][0], k[0], k[1], k[2]);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(k[a] * 1024, ShotTypes[c.row].size * box->model->extents[a], 1e-3f) << "axis " << a;
+    }
+    release_shot_boxes(boxes);
     set_model_folder(previous.c_str());
     free_model_cache();
     ASSERT_EQ(chdir(cwd), 0);

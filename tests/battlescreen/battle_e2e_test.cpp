@@ -87,14 +87,15 @@ protected:
     std::string shot(int n) const { return ot2test::read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
 };
 
-// Red pixels of the 3D view: the brackets of a revealed planetary gun's marker.
+// Full red pixels of the 3D view: the brackets of a revealed planetary gun's marker (an
+// enemy ship's marker line is a darker, see-through red).
 int marker_pixels(const std::string& frame)
 {
     int n = 0;
     for (int y = 30; y < 380; ++y)
         for (int x = 0; x < 540; ++x) {
             const uint32_t p = shot_pixel(frame, x, y);
-            n += (p >> 16 & 255) > 150 && (p >> 8 & 255) < 60 && (p & 255) < 60;
+            n += (p >> 16 & 255) > 230 && (p >> 8 & 255) < 60 && (p & 255) < 60;
         }
     return n;
 }

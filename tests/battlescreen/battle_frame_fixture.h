@@ -7,6 +7,9 @@
 #include "battlescreen/battle_screen.h"
 #include "shell/screen_state.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace battletest {
 
 class BattleDrawWorld : public BattleWorld {
@@ -29,6 +32,16 @@ public:
         release_display_objects(1);
         current_screen = 0;
         BattleWorld::TearDown();
+    }
+    // n frames drawn one after the other with no battle step between them.
+    static std::vector<std::vector<uint32_t>> draw_frames(int n)
+    {
+        std::vector<std::vector<uint32_t>> frames;
+        for (int k = 0; k < n; ++k) {
+            draw_space_battles();
+            frames.push_back(starmap_scene::back_buffer_pixels());
+        }
+        return frames;
     }
     // Battle slot 0 on the battle screen with its scene loaded and the fly-in over.
     SpaceBattle& show_slot_zero()

@@ -113,3 +113,59 @@ TEST_F(PlanetFrame, AGunsShotLeavingItShowsInFrontOfTheGlobe)
 }
 
 } // namespace
+
+namespace {
+
+// A shot's mark on an armoured gun, struck from the viewer's side: its ring faces the viewer
+// (as wide as it is high, not an edge) and holds still from frame to frame.
+TEST_F(PlanetFrame, AHitRingFacesItsShooterAndHoldsStill)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    const BattleGun& g = b.guns[0];
+    look_at_gun(b, g, 400);
+    mouse_x = 10, mouse_y = 10;
+    battle_scene_hooks.step(b, false);
+    draw_space_battles();
+    const std::vector<uint32_t> bare = starmap_scene::back_buffer_pixels();
+    // The world direction towards the eye, from the view transform of the frame just drawn.
+    Vector3 o, v[3];
+    world_to_view(Vector3{0, 0, 0}, o);
+    world_to_view(Vector3{1, 0, 0}, v[0]);
+    world_to_view(Vector3{0, 1, 0}, v[1]);
+    world_to_view(Vector3{0, 0, 1}, v[2]);
+    Vector3 eye{v[0].z - o.z, v[1].z - o.z, v[2].z - o.z};
+    ASSERT_GT(vector_normalize(eye), 0);
+    const Vec3 shooter{g.position.x + eye.x * 300, g.position.y + eye.y * 300, g.position.z + eye.z * 300};
+    ASSERT_NE(battle_scene_hooks.gun_hit, nullptr);
+    battle_scene_hooks.gun_hit(b, g.position, shooter);
+    battle_scene_hooks.step(b, false);
+    const std::vector<std::vector<uint32_t>> frames = draw_frames(3);
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/hit_ring.bmp");
+    float x = 0, y = 0;
+    ASSERT_TRUE(battle_point_on_screen(g.position, x, y));
+    int x0 = 640, x1 = -1, y0 = 480, y1 = -1;
+    for (int yy = std::max(0, int(y) - 120); yy < std::min(480, int(y) + 120); ++yy)
+        for (int xx = std::max(0, int(x) - 120); xx < std::min(640, int(x) + 120); ++xx) {
+            const size_t i = size_t(yy) * 640 + size_t(xx);
+            const uint32_t p = frames[0][i], q = bare[i];
+            const int lp = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+            const int lq = int(q & 255) + int(q >> 8 & 255) + int(q >> 16 & 255);
+            if (lp > lq + 60) x0 = std::min(x0, xx), x1 = std::max(x1, xx), y0 = std::min(y0, yy), y1 = std::max(y1, yy);
+        }
+    ASSERT_GT(x1, x0) << "the ring lights its place";
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    EXPECT_GT(w, 8);
+    EXPECT_GT(std::min(w, h) * 10, std::max(w, h) * 7) << "the ring shows its face, " << w << " x " << h;
+    // Around the ring (the ship panel's model, elsewhere, turns every frame).
+    for (size_t k = 1; k < frames.size(); ++k) {
+        int moved = 0;
+        for (int yy = std::max(0, y0 - 20); yy < std::min(480, y1 + 20); ++yy)
+            for (int xx = std::max(0, x0 - 20); xx < std::min(640, x1 + 20); ++xx)
+                moved += frames[k][size_t(yy) * 640 + size_t(xx)] != frames[0][size_t(yy) * 640 + size_t(xx)];
+        EXPECT_LT(moved, 20) << "frame " << k << " differs from the first";
+    }
+}
+
+} // namespace

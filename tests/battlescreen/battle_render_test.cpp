@@ -7,6 +7,7 @@
 #include "battlescreen/battle_view.h"
 #include "shell/screen_state.h"
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace battletest;
@@ -193,6 +194,49 @@ TEST_F(BattleFrame, ShotsAreDrawnAsTheirRowsModels)
             }
         EXPECT_GT(brighter, 30) << "the shot's model lights its place";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A ship between two battle steps holds still on screen however many frames are drawn (its
+// frame is set whole from its heading, not turned on top of the last one).
+TEST_F(BattleFrame, AShipHoldsStillBetweenSteps)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    int ship = -1;
+    for (int i = 0; i < b.entity_count && ship < 0; ++i)
+        if (b.entities[i].active && b.entities[i].side == 2) ship = i;
+    ASSERT_GE(ship, 0);
+    BattleEntity& e = b.entities[ship];
+    e.heading = {0, 0.6f, 0.8f};
+    BattleCamera& c = battle_screen.cameras[0];
+    c.target = e.position;
+    c.distance = 20;
+    c.pitch = -1.0f;
+    mouse_x = 10, mouse_y = 10;
+    const std::vector<std::vector<uint32_t>> frames = draw_frames(3);
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/ship.bmp");
+    float x = 0, y = 0;
+    ASSERT_TRUE(battle_point_on_screen(e.position, x, y));
+    const Vec3 at = e.position;
+    e.position.y += 5000; // out of the view: what lies behind the hull
+    draw_space_battles();
+    const std::vector<uint32_t> bare = starmap_scene::back_buffer_pixels();
+    e.position = at;
+    // Around the hull (the ship panel's model, elsewhere, turns every frame).
+    auto differing = [&](const std::vector<uint32_t>& p, const std::vector<uint32_t>& q) {
+        int n = 0;
+        for (int yy = std::max(0, int(y) - 120); yy < std::min(380, int(y) + 120); ++yy)
+            for (int xx = std::max(0, int(x) - 120); xx < std::min(540, int(x) + 120); ++xx)
+                n += p[size_t(yy) * 640 + size_t(xx)] != q[size_t(yy) * 640 + size_t(xx)];
+        return n;
+    };
+    EXPECT_GT(differing(frames[0], bare), 300) << "the hull fills part of the view";
+    for (size_t k = 1; k < frames.size(); ++k) EXPECT_LT(differing(frames[k], frames[0]), 20) << "frame " << k;
 }
 
 } // namespace

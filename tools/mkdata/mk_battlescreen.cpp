@@ -156,26 +156,31 @@ MKDATA_WRITER("battle effect models", 172)
 // fins for torpedoes and missiles. Each its own colour, in a texture of its own.
 MKDATA_WRITER("battle shot models", 173)
 {
+    // A shot is drawn at its row's size per model unit. The meson rows (the planetary guns'
+    // light shots) are sized 0.5 against the lasers' 2 to 3: their model is four times as large
+    // in its own units, so that a gun's shot shows like a laser bolt.
     struct ShotLook {
         const char* name;
         int r, g, b;
         bool missile;
+        float units = 1;
     };
     const ShotLook looks[] = {
         {"lov1", 255, 80, 60, false},   {"lov2", 255, 160, 60, false},  {"lov3", 255, 230, 80, false},
         {"lov4", 120, 255, 90, false},  {"lov5", 90, 200, 255, false},  {"ion01", 150, 120, 255, false},
-        {"mezon", 255, 120, 220, false}, {"antimat", 255, 255, 255, false}, {"paral", 120, 255, 230, false},
+        {"mezon", 255, 120, 220, false, 4}, {"antimat", 255, 255, 255, false}, {"paral", 120, 255, 230, false},
         {"manipul", 230, 120, 255, false}, {"torpedo", 200, 220, 255, true}, {"raketa", 220, 220, 220, true},
     };
     for (const ShotLook& s : looks) {
         const std::string name = s.name;
+        const float k = s.units;
         std::vector<xvwrite::Box> parts;
         if (s.missile) {
             parts = {mkdata::box("body", {0, 0, 0}, mkdata::diagonal(1, 0.18f, 0.18f)),
                      mkdata::box("fins", {-0.8f, 0, 0}, mkdata::diagonal(0.2f, 0.45f, 0.45f))};
         } else {
-            parts = {mkdata::box("core", {0, 0, 0}, mkdata::diagonal(0.5f, 0.5f, 0.5f)),
-                     mkdata::box("trail", {-0.9f, 0, 0}, mkdata::diagonal(0.9f, 0.2f, 0.2f))};
+            parts = {mkdata::box("core", {0, 0, 0}, mkdata::diagonal(k * 0.5f, k * 0.5f, k * 0.5f)),
+                     mkdata::box("trail", {-k * 0.9f, 0, 0}, mkdata::diagonal(k * 0.9f, k * 0.2f, k * 0.2f))};
         }
         std::vector<xvwrite::Item> items = {{name + ".xvb", xvwrite::encode(mkdata::container(parts))}};
         for (const xvwrite::Box& p : parts)
