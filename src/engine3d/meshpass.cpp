@@ -543,6 +543,20 @@ void light_mesh_normals(const NodeRenderContext& c, XVOStruct* mesh, int a)
     }
 }
 
+namespace {
+// Fogged (and so not blended), with no colour key or alpha test that the texels would decide,
+// no glow pass, and every vertex's fog capped at 0.
+bool fogged_out(const NodeRenderContext& c, const XVOStruct* mesh)
+{
+    if (!(c.flags & 0x2000) || (c.flags & (0x200 | 0x800))) return false;
+    const XVMStruct* m0 = material_of(mesh, 0);
+    if (m0 && m0->second_texture && glow_pass_enabled) return false;
+    for (int i = 0; i < mesh->hp; ++i)
+        if (mesh->vertices[i].fog_limit != 0) return false;
+    return mesh->hp > 0;
+}
+} // namespace
+
 void apply_mesh_render_states(NodeRenderContext& c, XVOStruct* mesh, int a)
 {
     if (a < 255) {
@@ -623,6 +637,9 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
             set_stage1_state_cached(D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         }
     } else {
+        // Fog that hides every vertex leaves the fog colour alone on each pixel (the raster's
+        // fog at factor 0 is exact): the texels cannot show, so none are fetched.
+        if (fogged_out(c, mesh)) c.flags |= 0x800;
         process<ClipVertex>(c, mesh, scratch, needs_clipping ? PLAIN : PLAIN_UNCLIPPED);
         if ((c.flags & 0x10) && last_mesh_vertex_count != 0) black_pass(last_mesh_vertex_count);
     }

@@ -508,3 +508,60 @@ TEST_F(OneCube, AParticleDrawnAsAModelStandsAsABoxOfThatModelAndSize)
         attach_box_particles(holder, nullptr, 0);
     }
 }
+
+// Fog capped at 0 on every vertex leaves the fog colour alone on each pixel the mesh covers, as
+// the same mesh drawn without its texture (which it then is); one vertex out of the fog lets
+// the texture show again. Drawn fogged (0x2000) and unlit on a cleared screen; the cover is
+// what is not background.
+TEST_F(OneCube, AMeshFoggedOutAtEveryVertexShowsTheFogColourOverItsWholeCover)
+{
+    BoxHandle body;
+    ASSERT_TRUE(get_sub_handle(cube, body, 0));
+    VertType* vertices = nullptr;
+    int count = 0;
+    get_model_mesh(body, vertices, count);
+    ASSERT_GT(count, 1);
+    set_box_rotation(cube, 0.4f, 0.5f, 0);
+    set_box_flags(cube, 0x2000);
+    clear_box_flags(cube, 0x1 | 0x100); // unlit: white, whatever lights the tests before left
+    const uint32_t fog_before = fog_colour;
+    const float start_before = fog_start, range_before = fog_range;
+    constexpr uint32_t FOG = 0x336699;
+    set_fog_colour(FOG);
+    set_fog_parameters(5000, 5100); // the cube, 2000 away, stands in the clear
+    auto draw = [&](int limit, int first_limit, bool untextured) {
+        for (int i = 0; i < count; ++i) vertices[i].fog_limit = i == 0 ? first_limit : limit;
+        if (untextured) set_box_flags(cube, 0x800);
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        clear_box_flags(cube, 0x800);
+        std::vector<uint32_t> px = render_scene::back_buffer_pixels();
+        const uint32_t background = px[0]; // the corner
+        for (uint32_t& p : px) p = p == background ? ~0u : p;
+        return px;
+    };
+    const std::vector<uint32_t> open = draw(255, 255, false);
+    struct Case {
+        const char* name;
+        int limit, first_limit;
+        bool fog_alone;
+    };
+    const Case cases[] = {{"every vertex fogged out", 0, 0, true}, {"one vertex in the clear", 0, 255, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> px = draw(c.limit, c.first_limit, false);
+        int covered = 0, fog = 0, cover_differs = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+            covered += px[i] != ~0u;
+            fog += px[i] == FOG;
+            cover_differs += (px[i] != ~0u) != (open[i] != ~0u);
+        }
+        EXPECT_GT(covered, 2000);
+        EXPECT_EQ(cover_differs, 0) << "the fog changes no pixel's cover";
+        EXPECT_EQ(fog == covered, c.fog_alone);
+        EXPECT_EQ(px == draw(c.limit, c.first_limit, true), c.fog_alone) << "the texture shows only in the clear";
+    }
+    set_fog_colour(fog_before);
+    fog_start = start_before, fog_range = range_before;
+    build_fog_ramp();
+    for (int i = 0; i < count; ++i) vertices[i].fog_limit = 255;
+}
