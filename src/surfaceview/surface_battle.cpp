@@ -234,11 +234,20 @@ void prepare_battle_draw(const GrWar& w)
 bool impact_on_model(const GrWar& w, int target, const float from[3], const float to[3], float at[3])
 {
     if (!planet_on_screen(w.planet)) return false;
+    auto building = [](int64_t k) {
+        return k >= 1 && size_t(k) <= surface_scene.buildings.size() ? &surface_scene.buildings[size_t(k - 1)].body
+                                                                      : nullptr;
+    };
     const BoxHandle* model = nullptr;
-    if (target >= 0) {
-        if (const UnitView* u = unit_view(target)) model = u->turret ? &u->gun : &u->body;
-    } else if (size_t(-int64_t(target)) <= surface_scene.buildings.size()) {
-        model = &surface_scene.buildings[size_t(-int64_t(target) - 1)].body;
+    if (target < 0) {
+        model = building(-int64_t(target));
+    } else if (const UnitView* u = unit_view(target)) {
+        // A turret without a gun model of its own is drawn with its building's.
+        const TankGroup* g = w.group(target);
+        if (!u->turret)
+            model = &u->body;
+        else
+            model = box_of(u->gun) || !g ? &u->gun : building(g->building);
     }
     BoxType* b = model ? box_of(*model) : nullptr;
     if (!b) return false;

@@ -791,6 +791,11 @@ TEST_F(SurfaceUnitsTest, AHitShowsOnTheSurfaceOfTheTargetsModelFacingTheShooter)
     const int building = build_on_planet(1, 3, true, 100, 112, 0);
     ASSERT_GE(tank, 0);
     ASSERT_GT(building, 0);
+    // A turret stands on the building and is drawn with its model.
+    const int turret = add_tank_group(*w, 1, 10, 2, 0, false, 100, 112, 0);
+    ASSERT_GE(turret, 0);
+    w->group(turret)->flags |= TG_TURRET;
+    w->group(turret)->building = building;
     w->group(tank)->melyikalap = 3; // a body model
     w->present[1] = 1;
     frame_at(320, 240);
@@ -805,6 +810,7 @@ TEST_F(SurfaceUnitsTest, AHitShowsOnTheSurfaceOfTheTargetsModelFacingTheShooter)
     const Case cases[] = {
         {"a laser at a tank", tank, 7, &unit_view(tank)->body},
         {"a laser at a building", -building, 7, &surface_scene.buildings[size_t(building - 1)].body},
+        {"a laser at a building's turret", turret, 7, &surface_scene.buildings[size_t(building - 1)].body},
         {"a rocket at a tank", tank, 0, &unit_view(tank)->body},
         {"a bolt at a building", -building, 8, &surface_scene.buildings[size_t(building - 1)].body},
     };
@@ -812,7 +818,7 @@ TEST_F(SurfaceUnitsTest, AHitShowsOnTheSurfaceOfTheTargetsModelFacingTheShooter)
         clear_global_beams();
         clear_particles(pp->main);
         w->rockets.clear(), w->shots.clear();
-        w->group(tank)->hp[0] = 1000000;
+        w->group(tank)->hp[0] = w->group(turret)->hp[0] = 1000000;
         const TankGroup& g = *w->group(shooter);
         const float from[3] = {g.world_h - 10, g.world_x, g.world_y};
         const uint32_t flags = box_of(*c.model)->flags, mask = box_of(*c.model)->mask;
