@@ -237,11 +237,15 @@ const ShotTrail* shot_trail(int kind)
     return kind >= 0 && kind < 6 ? &trails[kind] : nullptr;
 }
 
-// A bolt's hit: the flash where it would be next, and the sound.
-void impact(const GrWar& w, float h, float x, float y, float vh, float vx, float vy)
+// A hit's flash where the projectile's way meets the target (seen from where it is to where it
+// would be next); the blast sound unless it is a stun shot.
+void impact(const GrWar& w, int target, float h, float x, float y, float vh, float vx, float vy, bool sound = true)
 {
-    ground_flash(w, h + vh, x + vx, y + vy, 10, 30);
-    ground_sound(w, CUE_BLAST, 6);
+    const float from[3] = {h, x, y}, to[3] = {h + vh, x + vx, y + vy};
+    float at[3];
+    spawn_impact_effect(w, target, from, to, at);
+    ground_flash(w, at[0], at[1], at[2], 10, 30);
+    if (sound) ground_sound(w, CUE_BLAST, 6);
 }
 
 // A hit with the armour factor for the way the projectile came.
@@ -280,8 +284,7 @@ void rocket_step(GrWar& w, std::vector<uint8_t>& slot)
         if (speed > 20) r.vh *= 20 / speed, r.vx *= 20 / speed, r.vy *= 20 / speed;
         if (dist < 60) {
             slot.clear();
-            ground_flash(w, r.h + r.vh, r.x + r.vx, r.y + r.vy, 10, 30);
-            ground_sound(w, CUE_BLAST, 6);
+            impact(w, r.target, r.h, r.x, r.y, r.vh, r.vx, r.vy);
             hit_group_or_building(w, r.target, r.damage, r.shooter, r.vx, r.vy);
             return;
         }
@@ -360,7 +363,7 @@ void shot_step(GrWar& w, std::vector<uint8_t>& slot)
     case 6:
         if (r.target != NO_TARGET && to_aim < 40) {
             slot.clear();
-            impact(w, r.h, r.x, r.y, r.vh, r.vx, r.vy);
+            impact(w, r.target, r.h, r.x, r.y, r.vh, r.vx, r.vy);
             hit_group_or_building(w, r.target, r.value, r.shooter, r.vx, r.vy);
             return;
         }
@@ -368,7 +371,7 @@ void shot_step(GrWar& w, std::vector<uint8_t>& slot)
     case 3:
         if (r.target != NO_TARGET && to_aim < 40) {
             slot.clear();
-            impact(w, r.h, r.x, r.y, r.vh, r.vx, r.vy);
+            impact(w, r.target, r.h, r.x, r.y, r.vh, r.vx, r.vy);
             convert(w, r);
             return;
         }
@@ -410,7 +413,7 @@ void heavy_step(GrWar& w, std::vector<uint8_t>& slot)
     r.h += r.vh, r.x += r.vx, r.y += r.vy;
     if (r.target != NO_TARGET && dist3(r.aim_h - r.h, r.aim_x - r.x, r.aim_y - r.y) < 40) {
         slot.clear();
-        ground_flash(w, r.h + r.vh, r.x + r.vx, r.y + r.vy, 10, 30);
+        impact(w, r.target, r.h, r.x, r.y, r.vh, r.vx, r.vy, false);
         TankGroup* t = r.target >= 0 ? w.group(r.target) : nullptr;
         if (r.value == 0 || !t || (t->flags & TG_TURRET)) return;
         const int c = std::max(live_count(*t), 1);

@@ -9,6 +9,8 @@
 #include "surface/building_view.h"
 #include "surface/surface_particles.h"
 
+#include <algorithm>
+
 namespace {
 
 // A target from a command is checked here: a live group, or minus a building slot of the
@@ -128,6 +130,16 @@ void ground_flash(const GrWar& w, float h, float x, float y, int base, int sprea
 {
     PlanetParticles* pp = battle_on_screen(w) ? planet_particles(w.planet) : nullptr;
     if (pp) add_particle(pp->main, h, x, y, 0, 0, 0, 255, 255, 255, 0, float(base + platform::crt_rand() % spread), 4);
+}
+
+void spawn_impact_effect(const GrWar& w, int target, const float from[3], const float to[3], float out[3])
+{
+    float at[3];
+    const float* p = to;
+    if (ground_view_hooks.impact_on_model && battle_on_screen(w) &&
+        ground_view_hooks.impact_on_model(w, target, from, to, at))
+        p = at;
+    std::copy(p, p + 3, out);
 }
 
 void ground_laser_beam(const GrWar& w, const float from[3], const float to[3])

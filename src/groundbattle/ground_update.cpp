@@ -577,7 +577,11 @@ void fire_group_weapons_b(GrWar& w, int slot, int t, int weapon)
         } else {
             ground_sound(w, CUE_LASER);
             const float from[3] = {h - 10, x, y}, to[3] = {th, tx, ty};
-            if (aimed) ground_laser_beam(w, from, to);
+            if (aimed) {
+                float at[3];
+                spawn_impact_effect(w, t, from, to, at);
+                ground_laser_beam(w, from, at);
+            }
         }
         if (tg && aimed) damage = static_cast<int>(static_cast<float>(damage) / armour_factor(*tg, tx - x, ty - y));
         if (damage_tank(w, t, damage, slot) && t >= 0) {

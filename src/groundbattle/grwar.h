@@ -226,6 +226,9 @@ struct GroundViewHooks {
     bool (*models_made)(const GrWar& w, int slot) = nullptr;             // the view made that group's models
     void (*sound)(int cue) = nullptr;                                    // a cue of the ground war's table
     void (*speech)(int speaker, int category) = nullptr;                 // a soldier's line
+    // Where the line from `from` through `to` first meets the target's model (a building's, a
+    // group's body, a turret's gun): true with that point in `at`; false when it has no model.
+    bool (*impact_on_model)(const GrWar& w, int target, const float from[3], const float to[3], float at[3]) = nullptr;
 };
 extern GroundViewHooks ground_view_hooks;
 // Cues of the ground war's table (the first of each kind; the view holds the sounds).
@@ -252,6 +255,9 @@ bool battle_on_screen(const GrWar& w);
 void ground_trail(const GrWar& w, float h, float x, float y, int r, int g, int b, int fade, float size, int kind);
 // A white explosion flash of size base + rand() % spread in the main particles.
 void ground_flash(const GrWar& w, float h, float x, float y, int base, int spread);
+// Where a hit flying from `from` to `to` shows: on the target's model while the battle is on
+// screen and the view has one, else `to`. This machine's picture only.
+void spawn_impact_effect(const GrWar& w, int target, const float from[3], const float to[3], float out[3]);
 // The laser's flickering beam from a point to another, aged and drawn by the 3D engine.
 void ground_laser_beam(const GrWar& w, const float from[3], const float to[3]);
 // A blast on the viewed surface, this machine's picture only (its own generator): a flash of

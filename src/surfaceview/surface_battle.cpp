@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine3d/models.h"
+#include "engine3d/raycast.h"
 #include "groundbattle/grwar.h"
 #include "platform/crt_random.h"
 #include "shell/main.h"
@@ -228,6 +229,38 @@ void prepare_battle_draw(const GrWar& w)
         set_box_rotation(d.box, tumble * float(int(i % 3) - 1), tumble * float(i % 3), tumble * float(i % 2));
         set_box_transparency(d.box, d.fade);
     }
+}
+
+bool impact_on_model(const GrWar& w, int target, const float from[3], const float to[3], float at[3])
+{
+    if (!planet_on_screen(w.planet)) return false;
+    auto building = [](int64_t k) {
+        return k >= 1 && size_t(k) <= surface_scene.buildings.size() ? &surface_scene.buildings[size_t(k - 1)].body
+                                                                      : nullptr;
+    };
+    const BoxHandle* model = nullptr;
+    if (target < 0) {
+        model = building(-int64_t(target));
+    } else if (const UnitView* u = unit_view(target)) {
+        // A turret without a gun model of its own is drawn with its building's.
+        const TankGroup* g = w.group(target);
+        if (!u->turret)
+            model = &u->body;
+        else
+            model = box_of(u->gun) || !g ? &u->gun : building(g->building);
+    }
+    BoxType* b = model ? box_of(*model) : nullptr;
+    if (!b) return false;
+    // Only the target takes the ray; its flags are put back as they were.
+    const uint32_t flags = b->flags, mask = b->mask;
+    set_box_flags(*model, 0x100000);
+    for (int k = 0; k < 3; ++k) ray_start[k] = to[k] + 20 * (from[k] - to[k]), ray_end[k] = to[k];
+    ray_start[3] = ray_end[3] = 0;
+    raycast_scene();
+    b->flags = flags, b->mask = mask;
+    if (!ray_hit_found) return false;
+    std::copy(ray_hit_point, ray_hit_point + 3, at);
+    return true;
 }
 
 void spawn_debris(const GrWar& w, const float at[3], const float velocity[3])

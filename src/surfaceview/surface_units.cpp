@@ -630,6 +630,7 @@ void install_ground_view_hooks()
 {
     ground_view_hooks.clear_marks = clear_view_marks;
     ground_view_hooks.draw_selection_marker = draw_selection_marker;
+    ground_view_hooks.impact_on_model = impact_on_model;
     ground_view_hooks.release_models = [](const GrWar& w, int slot) {
         if (w.planet == unit_views_planet && slot >= 0 && size_t(slot) < unit_views.size())
             drop_unit_view(unit_views[size_t(slot)]);

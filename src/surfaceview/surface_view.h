@@ -250,6 +250,10 @@ void prepare_battle_draw(const GrWar& w);
 // The explosion flashes (kind 4) of the planet's trails and then its main particles as points of
 // the battle box's third list: position, colour with the fade as alpha, size, frame.
 void build_explosion_points(int planet);
+// Where the line from `from` through `to` first meets the shown model of a target of the viewed
+// battle (building -k, a group's body, a turret's gun or else its building's), seen from 20 times
+// the way back behind `from`: true with that point in `at` (the battle's impact hook).
+bool impact_on_model(const GrWar& w, int target, const float from[3], const float to[3], float at[3]);
 // A piece of debris of a blast on the viewed planet (none while its buildings are all being
 // destroyed).
 void spawn_debris(const GrWar& w, const float at[3], const float velocity[3]);

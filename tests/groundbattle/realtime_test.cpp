@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -723,6 +724,53 @@ TEST_F(OnScreen, ProjectilesTrailAndFlashWhereTheBattleIsWatchedAndTheTrailsAgeW
     EXPECT_EQ(pp->trails.count(), 1);
     update_ground_battle(war());
     EXPECT_EQ(pp->trails.count(), 0) << "a flash lives 25 steps";
+}
+
+std::vector<int> impacts_asked;
+bool impact_on_model = true;
+
+// Where a hit shows is the view's to say while the battle is watched (its model may be hit
+// before the point the rules aim at); where nobody watches the view is not asked, and a view
+// without a model there leaves the rules' point.
+TEST_F(OnScreen, TheViewPlacesAHitsImpactOnlyWhereTheBattleIsWatched)
+{
+    ASSERT_TRUE(pp);
+    const auto hooks_before = ground_view_hooks;
+    const int laser = tank(ATTACKER, 50, 50, {165});
+    const int target = tank(DEFENDER, 56, 50);
+    const TankGroup& t = *war().group(target);
+    ground_view_hooks.impact_on_model = [](const GrWar&, int target, const float*, const float*, float at[3]) {
+        impacts_asked.push_back(target);
+        at[0] = -1, at[1] = 7777, at[2] = 8888;
+        return impact_on_model;
+    };
+    for (const Case& c : CASES)
+        for (bool modelled : {true, false}) {
+            SCOPED_TRACE(std::string(c.why) + (modelled ? ", on a model" : ", no model"));
+            watch(c.screen, c.planet, c.change);
+            clear_global_beams();
+            clear_particles(pp->main);
+            impacts_asked.clear();
+            impact_on_model = modelled;
+            war().group(target)->hp[0] = 1000000;
+            fire_group_weapons_b(war(), laser, target, 7);
+            spawn_rocket(war(), t.world_h, t.world_x + 600, t.world_y, 80, target, 2.0f, 10, laser, true);
+            for (int k = 0; k < 80 && !war().rockets[0].empty(); ++k) step_ground_projectiles(war(), 1);
+            ASSERT_TRUE(war().rockets[0].empty()) << "the rocket hit";
+            if (!c.seen) {
+                EXPECT_TRUE(impacts_asked.empty());
+                EXPECT_EQ(beam_count() + pp->main.count(), 0);
+                continue;
+            }
+            EXPECT_EQ(impacts_asked, (std::vector<int>{target, target}));
+            ASSERT_EQ(beam_count(), 1);
+            const auto* b = dynamic_cast<const BeamEffect*>(global_beam_effects);
+            EXPECT_FLOAT_EQ(b->end.y, modelled ? 7777 : t.world_x);
+            EXPECT_FLOAT_EQ(b->end.z, modelled ? 8888 : t.world_y);
+            ASSERT_EQ(pp->main.count(), 1) << "the rocket's flash";
+            EXPECT_EQ(pp->main.at(0).x() == 7777, modelled);
+        }
+    ground_view_hooks = hooks_before;
 }
 
 std::vector<std::pair<int, int>> spoken;

@@ -13,11 +13,14 @@
 #include "surfaceview/surface_effects.h"
 #include "display/d3dtex.h"
 #include "engine3d/3drout.h"
+#include "engine3d/beams.h"
+#include "engine3d/raycast.h"
 #include "surface/terrain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -711,7 +714,7 @@ TEST_F(SurfaceUnitsTest, EveryProjectileInFlightHasAModelWhereTheRulesFlyIt)
         ASSERT_EQ(c.records->size(), 1u) << c.what;
         const BoxHandle* m = projectile_model(c.list, 0);
         ASSERT_TRUE(m) << c.what;
-        float at[3];
+        float at[3] = {};
         std::memcpy(at, c.records->front().data() + 20, sizeof at); // h, x, y after the box and velocity
         Vector3 p{};
         get_box_position(*m, p);
@@ -723,6 +726,141 @@ TEST_F(SurfaceUnitsTest, EveryProjectileInFlightHasAModelWhereTheRulesFlyIt)
     for (const Case& c : cases) c.records->front().clear();
     frame_at(320, 240);
     for (const Case& c : cases) EXPECT_FALSE(projectile_model(c.list, 0)) << c.what;
+}
+
+using Point = std::array<float, 3>;
+
+float distance(const float a[3], const float b[3])
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// A model's triangles in the world and the middle of its extents.
+struct ModelShape {
+    std::vector<std::array<Point, 3>> triangles;
+    float centre[3] = {};
+    // The point lies on one of the triangles (within half a world unit of its plane).
+    bool on_surface(const float p[3]) const
+    {
+        auto sub = [](const Point& a, const Point& b) { return Point{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+        auto dot = [](const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+        const Point q{p[0], p[1], p[2]};
+        for (const auto& t : triangles) {
+            const Point e1 = sub(t[1], t[0]), e2 = sub(t[2], t[0]), d = sub(q, t[0]);
+            const Point n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const float area = std::sqrt(dot(n, n));
+            if (!(area > 0) || std::fabs(dot(d, n)) / area > 0.5f) continue;
+            const float a = dot(e1, e1), b = dot(e1, e2), cc = dot(e2, e2), da = dot(d, e1), db = dot(d, e2);
+            const float det = a * cc - b * b;
+            const float u = (cc * da - b * db) / det, v = (a * db - b * da) / det;
+            if (u >= -0.01f && v >= -0.01f && u + v <= 1.01f) return true;
+        }
+        return false;
+    }
+};
+
+ModelShape shape_of(const BoxHandle& h)
+{
+    ModelShape s;
+    collect_box_vertices(h);
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    // The list holds each mesh's vertices in order, mesh after mesh.
+    for (int i = 0; i < collected_vertex_count; i += collected_vertices[i].mesh->hp) {
+        const CollectedVertex* v = collected_vertices + i;
+        const XVOStruct* mesh = v->mesh;
+        auto point = [v](int k) { return Point{v[k].x, v[k].y, v[k].z}; };
+        for (int k = 0; k < mesh->hp; ++k)
+            for (int a = 0; a < 3; ++a) low[a] = std::min(low[a], point(k)[a]), high[a] = std::max(high[a], point(k)[a]);
+        for (int f = 0; f < mesh->hf; ++f) {
+            const uint16_t* c = mesh->faces[f].vertex;
+            if (c[0] < mesh->hp && c[1] < mesh->hp && c[2] < mesh->hp)
+                s.triangles.push_back({point(c[0]), point(c[1]), point(c[2])});
+        }
+    }
+    release_collected();
+    for (int a = 0; a < 3; ++a) s.centre[a] = (low[a] + high[a]) / 2;
+    return s;
+}
+
+// A hit shows where the shooter's line meets the target's model, on the side facing the shooter:
+// the laser's beam ends there, a rocket's or a bolt's flash burns there.
+TEST_F(SurfaceUnitsTest, AHitShowsOnTheSurfaceOfTheTargetsModelFacingTheShooter)
+{
+    const int shooter = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int tank = add_tank_group(*w, 1, 10, 2, 0, false, 106, 100, 0);
+    const int building = build_on_planet(1, 3, true, 100, 112, 0);
+    ASSERT_GE(tank, 0);
+    ASSERT_GT(building, 0);
+    // A turret stands on the building and is drawn with its model.
+    const int turret = add_tank_group(*w, 1, 10, 2, 0, false, 100, 112, 0);
+    ASSERT_GE(turret, 0);
+    w->group(turret)->flags |= TG_TURRET;
+    w->group(turret)->building = building;
+    w->group(tank)->melyikalap = 3; // a body model
+    w->present[1] = 1;
+    frame_at(320, 240);
+    ASSERT_TRUE(unit_view(tank) && !unit_view(tank)->hidden && box_of(unit_view(tank)->body));
+    PlanetParticles* pp = planet_particles(1);
+    ASSERT_TRUE(pp);
+    struct Case {
+        const char* what;
+        int target, weapon; // 7 laser, 0 rocket, 8 bolt
+        const BoxHandle* model;
+    };
+    const Case cases[] = {
+        {"a laser at a tank", tank, 7, &unit_view(tank)->body},
+        {"a laser at a building", -building, 7, &surface_scene.buildings[size_t(building - 1)].body},
+        {"a laser at a building's turret", turret, 7, &surface_scene.buildings[size_t(building - 1)].body},
+        {"a rocket at a tank", tank, 0, &unit_view(tank)->body},
+        {"a bolt at a building", -building, 8, &surface_scene.buildings[size_t(building - 1)].body},
+    };
+    for (const Case& c : cases) {
+        clear_global_beams();
+        clear_particles(pp->main);
+        w->rockets.clear(), w->shots.clear();
+        w->group(tank)->hp[0] = w->group(turret)->hp[0] = 1000000;
+        const TankGroup& g = *w->group(shooter);
+        const float from[3] = {g.world_h - 10, g.world_x, g.world_y};
+        const uint32_t flags = box_of(*c.model)->flags, mask = box_of(*c.model)->mask;
+        if (c.weapon == 7) {
+            w->group(shooter)->weapons = WeaponSlotBit[7];
+            fire_group_weapons_b(*w, shooter, c.target, 7);
+        } else if (c.weapon == 0) {
+            spawn_rocket(*w, from[0], from[1], from[2], 80, c.target, 2.0f, 10, shooter, true);
+        } else {
+            spawn_missile(*w, from[0], from[1], from[2], 300, c.target, 10, shooter);
+        }
+        auto in_flight = [this] {
+            for (const auto* list : {&w->rockets, &w->shots})
+                for (const auto& r : *list)
+                    if (!r.empty()) return true;
+            return false;
+        };
+        for (int k = 0; k < 80 && in_flight(); ++k) step_ground_projectiles(*w, 1);
+        float at[3] = {};
+        if (c.weapon == 7) {
+            const auto* beam = dynamic_cast<const BeamEffect*>(global_beam_effects);
+            ASSERT_TRUE(beam) << c.what;
+            at[0] = beam->end.x, at[1] = beam->end.y, at[2] = beam->end.z;
+        } else {
+            int flashes = 0;
+            for (int i = 0; i < pp->main.count(); ++i)
+                if (pp->main.at(i).kind == 4) {
+                    ++flashes;
+                    at[0] = pp->main.at(i).h(), at[1] = pp->main.at(i).x(), at[2] = pp->main.at(i).y();
+                }
+            ASSERT_EQ(flashes, 1) << c.what << ": it hit";
+        }
+        // The model takes rays only while the hit is looked for.
+        EXPECT_EQ(box_of(*c.model)->flags, flags) << c.what;
+        EXPECT_EQ(box_of(*c.model)->mask, mask) << c.what;
+        const ModelShape m = shape_of(*c.model);
+        ASSERT_FALSE(m.triangles.empty()) << c.what;
+        EXPECT_TRUE(m.on_surface(at)) << c.what << ": " << at[0] << ", " << at[1] << ", " << at[2];
+        EXPECT_LT(distance(at, from), distance(m.centre, from) - 5) << c.what << ": on the shooter's side";
+    }
+    clear_global_beams();
+    clear_particles(pp->main);
 }
 
 TEST_F(SurfaceUnitsTest, TheFlyBysFightersShowOnlyWhileItIsUnderWay)
