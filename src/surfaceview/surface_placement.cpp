@@ -159,6 +159,8 @@ void update_preview_model()
             set_box_flags(s.preview_model_box, 0x2000000);
             set_box_rotation(s.preview_model_box, QUARTER_TURN, 0, 0);
             add_box_rotation(s.preview_model_box, -0.3f, 0, 0);
+            // In the view's frame: the middle of the panel, whatever the surface camera does.
+            set_box_relative(s.preview_model_box, 0);
             set_box_position(s.preview_model_box, 0, 0, -30000);
         }
         s.last_preview_item = item;
@@ -281,6 +283,14 @@ void update_info_model()
         }
     }
     s.last_info_item = PlaceType;
+}
+
+void turn_preview_model()
+{
+    const SurfaceScene& s = surface_scene;
+    if (surface_view.hold || !surface_view.view_built) return;
+    if (box_of(s.preview_model_box))
+        rotate_box_axis(s.preview_model_box, {0, std::cos(-0.3f), std::sin(-0.3f)}, 0.012f);
 }
 
 bool is_position_blocked(int x, int y, int w, int d) { return grid_site_blocked(view_grid, x, y, w, d); }

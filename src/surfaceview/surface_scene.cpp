@@ -307,7 +307,13 @@ void place_rain()
 // boxes too) keeps its own rectangle.
 void end_preview_clip(int)
 {
-    if (!inset_view_active) set_whole_display_clip();
+    if (inset_view_active) return;
+    set_whole_display_clip();
+    // The rasterizer moves its dither pattern on with every draw call of a scene: a new scene
+    // here keeps the panels and the top bar after the preview rounded alike whatever the
+    // preview (or the surface before it) drew.
+    end_scene();
+    begin_scene_once();
 }
 
 // Step 21: the boxes of the screen's layers, the shared layers and the top bar, in drawing order.
@@ -641,7 +647,8 @@ void load_battle_graphics()
     load_landing_zone_textures();
     load_footprint_textures();
     s.lens_textures[0] = load_texture("lens/flare.bmp", 0, 0);
-    for (int k = 1; k < 8; ++k) s.lens_textures[k] = load_texture(("lens/sec" + std::to_string(k) + ".bmp").c_str(), 0, 0);
+    for (int k = 1; k < 8; ++k)
+        s.lens_textures[k] = load_texture(("lens/sec" + std::to_string(k) + ".bmp").c_str(), 0, 0);
 }
 
 void init_colony_view()

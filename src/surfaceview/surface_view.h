@@ -321,6 +321,8 @@ ModelNode* get_info_model();
 void update_info_model();
 // The info picture drawn alone into the panel's corner: a second render clipped to it.
 void render_info_picture();
+// The input step's turn of the building panel's preview model.
+void turn_preview_model();
 // The cell of a world point (x, z); a miss (0, 0) gives (98, 98).
 void placement_cell_of_world(float x, float z, int& cell_x, int& cell_y);
 // A building added from the placement cursor takes its model (true); the light goes.

@@ -195,4 +195,31 @@ TEST_F(InfoPictureTest, EveryBuildingKindFitsTheCornerWhole)
     EXPECT_EQ(cut, std::vector<int>{}) << "kinds cut at the corner's edge";
 }
 
+// The building panel's preview clip (virtual units are pixels at 640x480).
+bool in_preview_clip(int x, int y) { return x >= 27 && x <= 169 && y >= 40 && y <= 136; }
+
+// The chosen kind's preview model stands in the building panel and nowhere else.
+TEST_F(InfoPictureTest, ThePreviewModelIsDrawnInTheBuildingPanelOnly)
+{
+    for (const int kind : {2, 9}) {
+        frame(0, kind), frame(0, kind);
+        const std::vector<uint32_t> shown = frame(0, kind);
+        ASSERT_TRUE(box_of(surface_scene.preview_model_box)) << kind;
+        keep(shown, ("preview_kind" + std::to_string(kind) + ".bmp").c_str());
+        // The same frame without the preview (the kind stays, so it is not made again).
+        remove_box(surface_scene.preview_model_box);
+        surface_scene.preview_model_box = BoxHandle{};
+        const std::vector<uint32_t> empty = frame(0, kind);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < display_height; ++y)
+            for (int x = 0; x < display_width; ++x) {
+                const size_t i = size_t(y) * size_t(display_width) + size_t(x);
+                if (shown[i] != empty[i]) ++(in_preview_clip(x, y) ? inside : outside);
+            }
+        EXPECT_GT(inside, 150) << "kind " << kind << ": the preview shows in the panel";
+        EXPECT_EQ(outside, 0) << "kind " << kind;
+        surface_scene.last_preview_item = -1;
+    }
+}
+
 } // namespace

@@ -239,6 +239,7 @@ TEST_F(PlacementTest, AUnitWaitingToLandIsPreviewedBeforeTheChosenKind)
         update_placement_cursor();
         ASSERT_TRUE(box_of(surface_scene.preview_model_box));
         EXPECT_EQ(cache_name(box_of(surface_scene.preview_model_box)->model), chosen);
+        EXPECT_EQ(box_of(surface_scene.preview_model_box)->hidden, c.empire != 1) << "the kind on the own planet only";
         const int slot = add_tank_group(*w, design, 10, c.empire, -1, false, 60, 60, 0);
         ASSERT_GE(slot, 0);
         w->group(slot)->flags |= TG_LANDING | TG_DEAD;
