@@ -146,7 +146,7 @@ void create_starting_fleets()
         }
         TankNew(f, 42, 8);
         TankNew(f, 41, 2);
-        if (e == EN) current_planet = home;
+        if (e == EN) AktPlanet = current_planet = home;
     }
     for (int i = 1; i <= 8; ++i) {
         OT2_ASSERT(TraderNev[i - 1]);
@@ -438,6 +438,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     current_planet = 1;
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj == EN) current_planet = p;
+    // The star map opens on the same planet: a planet of the last game, or another empire's
+    // planet 1, would stand in its information box.
+    AktPlanet = current_planet;
     WormholeCount = 0;
     for (int e = 0; e <= MAX_EMPIRES; ++e) {
         static const float start_factors[8] = {0, 0, 0, 30, 40, 50, 60, 70};

@@ -194,6 +194,7 @@ bool take_join_snapshot(const std::vector<uint8_t>& body)
         if (k != EN && EN >= 1 && EN <= MAX_EMPIRES && BirodalomIsmeri[EN][k]) get_or_add_contact(k, 0);
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
         if (Bolygok[p].pTulaj == EN) AktPlanet = p;
+    current_planet = AktPlanet;
     multi_log("Joined at %d", Multi_ido);
     switch_to_start_screen();
     MultiStartGame(true);

@@ -65,8 +65,11 @@ protected:
     irctest::NgircdServer server;
 };
 
+// The lobby's info socket takes UDP 5202: only the CTest entry holding the "net_ports" lock runs
+// this, or a game of net_irc_join would find the port taken.
 TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConnection)
 {
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_irc_lobby)";
     irctest::RawClient raw(server.port());
     ASSERT_TRUE(raw.join_chat());
 
@@ -125,6 +128,13 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     while (read_file(host.game + "/irclog.!").find("ACTION Startgame") == std::string::npos &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The info question goes to port 5202 of this machine: the host must hold it. When another
+    // program (a test outside the lock) holds it, the question goes there and the host never
+    // sees it, which says nothing about the lobby.
+    const std::string host_opening = read_file(host.game + "/multilog.!");
+    EXPECT_NE(host_opening.find("Opening info-socket (type 2)"), std::string::npos) << host_opening;
+    EXPECT_EQ(host_opening.find("Info-socket: bind to port 5202 failed"), std::string::npos)
+        << "another program held UDP port 5202\n" << host_opening;
     joiner_result = joiner.run(lobby_joiner_script(server.port()));
     host_thread.join();
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;

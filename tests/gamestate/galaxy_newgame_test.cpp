@@ -8,6 +8,7 @@
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
@@ -79,6 +80,7 @@ TEST_F(NewGame, StartingFleetsAndTraders)
             EXPECT_EQ(ships_of(f, 43), 4); // three, and one more at difficulty 2
             EXPECT_EQ(ships_of(f, 44), 1);
             EXPECT_EQ(current_planet, home);
+            EXPECT_EQ(AktPlanet, home) << "the star map opens on the home planet";
         } else {
             EXPECT_EQ(ships_of(f, 43), 3);
         }

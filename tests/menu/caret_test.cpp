@@ -2,6 +2,7 @@
 // that follows the typed campaign description.
 #include "display/grafika.h"
 #include "menu/menu_state.h"
+#include "net/lan.h"
 #include "platform/events.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -16,6 +17,7 @@ namespace {
 struct CaretFixture : ::testing::Test {
     CaretFixture()
     {
+        lan_endpoints = LanEndpoints{0, "127.0.0.1", 9}; // the join dialog's search stays off port 5202
         menu = MainMenuState{};
         campaign = CampaignState{};
         current_screen = SCREEN_MAINMENU;
@@ -26,6 +28,8 @@ struct CaretFixture : ::testing::Test {
     }
     ~CaretFixture() override
     {
+        close_info_socket(0);
+        lan_endpoints = LanEndpoints{};
         text_input_active = 0;
         text_input_buffer = nullptr;
         blink_200 = 0;

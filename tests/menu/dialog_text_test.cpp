@@ -3,6 +3,7 @@
 #include "../display/display_support.h"
 
 #include "menu/menu_state.h"
+#include "net/lan.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/routines.h"
@@ -28,6 +29,7 @@ protected:
         menu = MainMenuState{};
         current_screen = SCREEN_MAINMENU;
         blink_200 = 0;
+        lan_endpoints = LanEndpoints{0, "127.0.0.1", 9}; // the join dialog's search stays off port 5202
         TestDisplay::clear(0);
     }
     void TearDown() override
@@ -38,6 +40,8 @@ protected:
         text_input_active = 0;
         text_input_buffer = nullptr;
         menu = MainMenuState{};
+        close_info_socket(0);
+        lan_endpoints = LanEndpoints{};
     }
     // The first and last lit columns of a pixel row; -1 when nothing is lit.
     static std::pair<int, int> lit_span(int y)

@@ -4,6 +4,7 @@
 #include "gamestate/random.h"
 #include "menu/menu_scene.h"
 #include "menu/menu_state.h"
+#include "net/lan.h"
 #include "net/multipl.h"
 #include "platform/crt_random.h"
 #include "platform/sound.h"
@@ -227,6 +228,7 @@ TEST(JoinAddress, ASuccessfulJoinStoresTheAddressAndAFailedOneDoesNot)
         error = 0;
         return *answer;
     };
+    lan_endpoints = LanEndpoints{0, "127.0.0.1", 9}; // the join dialog's search stays off port 5202
     for (bool ok : {false, true}) {
         connects = ok;
         menu = MainMenuState{};
@@ -242,6 +244,7 @@ TEST(JoinAddress, ASuccessfulJoinStoresTheAddressAndAFailedOneDoesNot)
         EXPECT_EQ(current_screen, ok ? SCREEN_SETUP : SCREEN_MAINMENU);
     }
     menu_join_connect = saved;
+    lan_endpoints = LanEndpoints{};
     text_input_active = 0;
     disconnect_received = 0;
     // The next entry presets the address from the file, trailing blanks and line end dropped.

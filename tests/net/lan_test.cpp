@@ -1,16 +1,20 @@
 // LAN discovery over loopback: a searcher lists the host that answers "where" ("hereiam"
 // before the game runs, "started" after), "nobroadcast" keeps the searcher quiet but it still
 // hears a host announce itself, "info" gets the 16-byte player counts, a taken port is no
-// reason to stop; and the datagram checks by mode and length.
+// reason to stop; the datagram checks by mode and length; and answers that come late.
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
+#include "menu/menu_state.h"
+#include "net/irccon.h"
 #include "net/lan.h"
+#include "shell/file.h"
 #include "shell/routines.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -246,6 +250,106 @@ TEST_F(LanDiscovery, DatagramsAreCheckedByModeAndLength)
     for (int k = 0; k < 2 * LAN_HOST_LIMIT; ++k)
         s.handle_datagram_from(8, reinterpret_cast<const uint8_t*>("started"), "10.0.1." + std::to_string(k));
     EXPECT_EQ(s.count, LAN_HOST_LIMIT);
+}
+
+// Answers that come late: after the list or the chat line was drawn, after a second question,
+// after the asking machine changed its mode or closed the socket. Each answer that arrives while
+// the socket asks makes one line or one entry, and nothing else does.
+TEST_F(LanDiscovery, LateAnswersMakeOneLineOrEntryEachAndNoMore)
+{
+    clear_text_table();
+    TextTable[16][1][40] = "%s %d %d";
+    lan_game_info_hook = irc_show_lan_game_info; // the IRC lobby's chat window, as in the program
+    irc_chat.count = 0;
+    // A port of its own for the asking machine, the same after a close, like port 5202.
+    int asking_port = 0;
+    {
+        UdpSocket probe;
+        ASSERT_TRUE(probe.create_socket(true));
+        ASSERT_TRUE(probe.bind_socket(0));
+        asking_port = probe.local_port();
+    }
+    Datagrams host_got;
+    auto host = spy(host_got); // the game's host, which answers when this test says
+    lan_endpoints = LanEndpoints{asking_port, "127.0.0.1", host->local_port()};
+
+    enum Act { OPEN_ASKING, ASK, ANSWER_INFO, OPEN_HOSTING, CLOSE, OPEN_SEARCH, ANSWER_HEREIAM, ANSWER_STARTED };
+    struct Step {
+        const char* why;
+        Act act;
+        int chat_lines; // lines in the chat window afterwards
+        int listed;     // games in the join dialog's list afterwards
+    };
+    const Step steps[] = {
+        {"the IRC lobby opens the socket", OPEN_ASKING, 0, 0},
+        {"the first question", ASK, 0, 0},
+        {"a second question before any answer", ASK, 0, 0},
+        {"the first answer, late: one line", ANSWER_INFO, 1, 0},
+        {"the second answer: its own line", ANSWER_INFO, 2, 0},
+        {"the machine joins a game: still asking, a late answer is one more line", ANSWER_INFO, 3, 0},
+        {"the machine hosts now", OPEN_HOSTING, 3, 0},
+        {"a late answer to a host is nothing", ANSWER_INFO, 3, 0},
+        {"back to the menu", CLOSE, 3, 0},
+        {"a late answer to a closed socket is nothing", ANSWER_INFO, 3, 0},
+        {"the join dialog searches", OPEN_SEARCH, 3, 0},
+        {"the host answers", ANSWER_HEREIAM, 3, 1},
+        {"a late info answer is no game", ANSWER_INFO, 3, 1},
+        {"the dialog is left", CLOSE, 3, 0},
+        {"and opened again: a second search", OPEN_SEARCH, 3, 0},
+        {"the answer to the first search, late", ANSWER_HEREIAM, 3, 1},
+        {"the answer to the second search: listed once", ANSWER_HEREIAM, 3, 1},
+        {"its game started meanwhile: still listed once", ANSWER_STARTED, 3, 1},
+    };
+    const std::string record("inforpl\0\1\0\0\0\2\0\0\0", 16);
+    auto listed = [] {
+        int n = 0;
+        while (found_game(n)) ++n;
+        return n;
+    };
+    long markers = 0;
+    auto answer = [&](const std::string& bytes) {
+        // The answer goes where the questions came from, whatever listens there now.
+        ASSERT_TRUE(host->SendTo(bytes.data(), static_cast<int>(bytes.size()), "127.0.0.1", asking_port));
+        // The host's marker to itself follows the answer on loopback: once the marker is back,
+        // the answer was taken or dropped.
+        ASSERT_TRUE(host->SendTo("m", 1, "127.0.0.1", host->local_port()));
+        ++markers;
+        poll_until([&] { return std::count(host_got.got.begin(), host_got.got.end(), std::string("m")) == markers; });
+    };
+    size_t questions = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        switch (step.act) {
+        case OPEN_ASKING: open_info_socket(2); break;
+        case OPEN_HOSTING: open_info_socket(0); break;
+        case OPEN_SEARCH: open_info_socket(1); break;
+        case CLOSE: close_info_socket(0); break;
+        case ASK: {
+            ASSERT_NE(info_socket, nullptr);
+            ASSERT_TRUE(info_socket->socket->SendTo("info", 5, "127.0.0.1", host->local_port()));
+            ++questions;
+            poll_until([&] {
+                return std::count(host_got.got.begin(), host_got.got.end(), std::string("info", 5)) ==
+                       static_cast<long>(questions);
+            });
+            break;
+        }
+        case ANSWER_INFO: answer(record); break;
+        case ANSWER_HEREIAM: answer(std::string("hereiam", 8)); break;
+        case ANSWER_STARTED: answer(std::string("started", 8)); break;
+        }
+        if (info_socket) {
+            ASSERT_EQ(info_socket->socket->local_port(), asking_port) << "the port was taken";
+        }
+        EXPECT_EQ(irc_chat.count, step.chat_lines);
+        EXPECT_EQ(listed(), step.listed);
+    }
+    for (int i = 0; i < irc_chat.count; ++i) EXPECT_STREQ(irc_chat.lines[i].text, "127.0.0.1 2 1") << i;
+    ASSERT_NE(found_game(0), nullptr);
+    EXPECT_EQ(found_game(0)->address, "127.0.0.1");
+    EXPECT_EQ(found_game(0)->started, 0);
+    irc_chat.count = 0;
+    clear_text_table();
 }
 
 } // namespace

@@ -35,6 +35,9 @@ protected:
         EN = 1;
         next_client_id = 1;
         lobby_player_name[0] = 'H';
+        // The host's info socket stays off port 5202, which the programs of the net e2e tests
+        // need, and its offer stays on this machine.
+        lan_endpoints = LanEndpoints{0, "127.0.0.1", 9};
         LogonStartScreen(1, 1);
         ProgramPlayers = 8;
         ASSERT_TRUE(listener.create_socket(false));
@@ -47,6 +50,7 @@ protected:
         close_host_connections(-1, 1);
         close_all_connections();
         close_info_socket(0);
+        lan_endpoints = LanEndpoints{};
         multiplayer_game = 0;
         session_active = 0;
         SuperVisor = 0;

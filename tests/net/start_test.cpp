@@ -9,6 +9,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
 #include "gamestate/simulation.h"
 #include "net/start.h"
 #include "shell/screen_state.h"
@@ -144,10 +145,16 @@ TEST_F(Start, AClientStartsTheGameOfTheHostsSeedOnce)
     std::vector<Parsed> acks = sent_of(l, LOBBY_START_ACK);
     ASSERT_EQ(acks.size(), 1u);
     EXPECT_EQ(acks[0].body, int_body(3));
+    AktPlanet = current_planet = HanyBolygo + 1; // the selection of a bigger galaxy before
     feed(l, lobby_wire(LOBBY_START, 4, 0, int_body(99)));
     EXPECT_TRUE(game_running);
     EXPECT_EQ(lobby_start_seed, 99);
     EXPECT_EQ(Multi_ido, FIRST_GAME_TICK);
+    // The star map's information box shows this player's home, not another empire's planet.
+    ASSERT_GE(AktPlanet, 1);
+    ASSERT_LE(AktPlanet, HanyBolygo);
+    EXPECT_EQ(Bolygok[AktPlanet].pTulaj, EN);
+    EXPECT_EQ(current_planet, AktPlanet);
     const uint64_t started = shared_state_hash();
     run_simulation_ticks(3, nullptr);
     feed(l, lobby_wire(LOBBY_START, 4, 0, int_body(98)));
@@ -277,11 +284,15 @@ TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
         Link& l = client();
         StartRejoinMode = 1;
         lobby_start_seed = 99; // the galaxy is built, then replaced by the snapshot
+        current_planet = 1;
         feed(l, lobby_wire(LOBBY_GAME_STATE, static_cast<int32_t>(c.body->size()), 0, *c.body));
         EXPECT_EQ(game_running, c.taken);
         if (c.taken) {
             EXPECT_EQ(shared_state_hash(), hosts);
             EXPECT_EQ(EN, 3);
+            ASSERT_GE(AktPlanet, 1);
+            EXPECT_EQ(Bolygok[AktPlanet].pTulaj, EN) << "the joiner's own planet is selected";
+            EXPECT_EQ(current_planet, AktPlanet);
             std::vector<Parsed> out = parse_lobby(l.sent());
             ASSERT_FALSE(out.empty());
             EXPECT_EQ(out[0].tipus, LOBBY_JOIN_REQUEST) << "the host switches the connection to game chunks";
