@@ -13,6 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -119,26 +123,68 @@ using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int 
 // channel takes the upper level at the pixels whose threshold its fraction passes, so a
 // faint colour added many times over keeps its sum instead of truncating to nothing. A value
 // that is exactly a level (what the target reads back) keeps that level: black adds nothing.
+// The level of value v (0..255) at pattern entry k (0..15) in a channel of `bits` (5 or 6).
+constexpr int dither_level(int v, int k, int bits)
+{
+    const int top = (1 << bits) - 1;
+    auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
+    int lo = 0;
+    while (lo < top && expand(lo + 1) <= v) ++lo;
+    const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+// The same without a loop or a branch, as dither_levels works it out in eight lanes at once:
+// the level below is v's top bits, one less where the expanded level passes v; the gap to the
+// next level is 2^(8 - bits) or one more. (At the top level the gap is another, but the part
+// above it is 0, so nothing rounds up.)
+constexpr int dither_level_lanes(int v, int k, int bits)
+{
+    const int drop = 8 - bits, low = bits - drop; // expand(q) = q << drop | q >> low
+    const int q = v >> drop, r = v & ((1 << drop) - 1);
+    const int lo = q - ((q >> low) > r ? 1 : 0);
+    const int part = v - ((lo << drop) | (lo >> low));
+    const int span = (1 << drop) + ((lo + 1) >> low) - (lo >> low);
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+constexpr bool dither_lanes_match()
+{
+    for (int bits = 5; bits <= 6; ++bits)
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v)
+                if (dither_level(v, k, bits) != dither_level_lanes(v, k, bits)) return false;
+    return true;
+}
+static_assert(dither_lanes_match(), "the lanes' dither gives the tables' levels");
+
 struct DitherTables {
     uint8_t five[16][256], six[16][256];
     DitherTables()
     {
-        build(five, 5);
-        build(six, 6);
-    }
-    static void build(uint8_t (&t)[16][256], int bits)
-    {
-        const int top = (1 << bits) - 1;
-        auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
-        for (int v = 0; v < 256; ++v) {
-            int lo = 0;
-            while (lo < top && expand(lo + 1) <= v) ++lo;
-            const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
-            for (int k = 0; k < 16; ++k) t[k][v] = uint8_t(lo + (part * 32 > (2 * k + 1) * span ? 1 : 0));
-        }
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v) five[k][v] = uint8_t(dither_level(v, k, 5)), six[k][v] = uint8_t(dither_level(v, k, 6));
     }
 };
 const DitherTables dither_tables;
+
+#if defined(__SSE2__)
+// dither_level_lanes of eight values; `thresholds` holds each lane's 2k + 1.
+template <int Bits>
+inline __m128i dither_levels(__m128i v, __m128i thresholds)
+{
+    constexpr int drop = 8 - Bits, low = Bits - drop;
+    const __m128i q = _mm_srli_epi16(v, drop);
+    const __m128i r = _mm_and_si128(v, _mm_set1_epi16((1 << drop) - 1));
+    const __m128i lo = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_srli_epi16(q, low), r)); // the mask is -1
+    const __m128i lo_high = _mm_srli_epi16(lo, low);
+    const __m128i part = _mm_sub_epi16(v, _mm_or_si128(_mm_slli_epi16(lo, drop), lo_high));
+    const __m128i next_high = _mm_srli_epi16(_mm_add_epi16(lo, _mm_set1_epi16(1)), low);
+    const __m128i span = _mm_add_epi16(_mm_set1_epi16(1 << drop), _mm_sub_epi16(next_high, lo_high));
+    const __m128i up = _mm_cmpgt_epi16(_mm_slli_epi16(part, 5), _mm_mullo_epi16(thresholds, span));
+    return _mm_sub_epi16(lo, up);
+}
+#endif
 constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 // The dither pattern's offset of the triangle being drawn (see draw_triangle).
@@ -827,13 +873,14 @@ inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
 // The dither tables of a span's pixels: pixel i reads those of column i & 3.
 struct DitherRow {
     const uint8_t *red[4], *green[4], *blue[4];
+    int entry[4]; // the pattern's entry of each column
     DitherRow(const Pipeline& p, int y, int x0) : DitherRow(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
     // With the offsets of triangle (dx, dy).
     DitherRow(const Pipeline& p, int y, int x0, int dx, int dy)
     {
         const uint8_t* bayer = BAYER4[(y + p.dither_dy + dy) & 3];
         for (int j = 0; j < 4; ++j) {
-            const int k = bayer[(x0 + j + p.dither_dx + dx) & 3];
+            const int k = entry[j] = bayer[(x0 + j + p.dither_dx + dx) & 3];
             red[j] = blue[j] = dither_tables.five[k];
             green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
         }
@@ -1012,6 +1059,27 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 // Four columns at a time: each of the four reads its own tables.
                 auto pack_from = [&](int from, int to, const DitherRow& rd) {
                     int i = from;
+#if defined(__SSE2__)
+                    // Eight pixels at a time, the levels worked out instead of looked up.
+                    const __m128i th = _mm_setr_epi16(
+                        int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1), int16_t(2 * rd.entry[2] + 1),
+                        int16_t(2 * rd.entry[3] + 1), int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                        int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
+                    for (; i + 8 <= to; i += 8) {
+                        auto lane = [&](int ch) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i])); };
+                        const __m128i r = dither_levels<5>(lane(0), th), b = dither_levels<5>(lane(2), th);
+                        __m128i v;
+                        if constexpr (Target == int(TargetKind::R565))
+                            v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11),
+                                                          _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
+                                             b);
+                        else
+                            v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 10),
+                                                          _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
+                                             b);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&packed[i]), v);
+                    }
+#endif
                     for (; i + 4 <= to; i += 4)
                         for (int j = 0; j < 4; ++j) {
                             const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
@@ -1473,8 +1541,12 @@ struct ColumnCache {
         if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
         n = std::min(CHUNK, (n + 3) & ~3); // whole lanes (the last few columns unused)
         using Lanes = TexelPlace<Linear, W, true>; // without branches
+        // In locals: read through the references, they might alias the columns written, and
+        // the loop would not vectorise.
+        const float start = a.uq[c], step = d.uq[c];
+        const int size = t.w;
         for (int i = 0; i < n; ++i) {
-            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            const Lanes pu = Lanes::at((start + step * float(i)) * w, size);
             u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
         }
         std::copy(k, k + 3, key);
