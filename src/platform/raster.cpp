@@ -321,6 +321,7 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
         return bilinear_argb(r0, r1, u0, u1, wu, wv);
 }
 
+#if !defined(__SSE2__)
 // Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
 // row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
 // on its own in a 16-bit lane, so the loop vectorises. The weights come spread, fu[4 i + j] the
@@ -362,6 +363,74 @@ void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint
     for (int k = 0; k < 4 * n; ++k) o[k] = uint8_t(uint16_t(a[k] * uint16_t(256 - fu[k]) + b[k] * fu[k]) >> 8);
 }
 
+#endif
+
+#if defined(__SSE2__)
+// Bilinear texels two pixels a register: each byte of a texel in a 16-bit lane, with
+// bilinear_mix's arithmetic (same values), the texels fetched straight into the lanes.
+namespace lanes2 {
+// Weight w0 in the first pixel's four lanes, w1 in the second's.
+inline __m128i weights(uint32_t w0, uint32_t w1)
+{
+    const __m128i w = _mm_cvtsi32_si128(int(w0 | (w1 << 16)));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(pairs, pairs);
+}
+inline __m128i texels(uint32_t x0, uint32_t x1)
+{
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x0)), _mm_cvtsi32_si128(int(x1)));
+    return _mm_unpacklo_epi8(both, _mm_setzero_si128());
+}
+// (x (256 - f) + y f) >> 8: under 65536 before the shift, so 16-bit products give it exactly.
+inline __m128i mix(__m128i x, __m128i y, __m128i f)
+{
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, g), _mm_mullo_epi16(y, f)), 8);
+}
+// Pixel k's (0 or 1) texel of mixed lanes into out.
+inline void store(__m128i mixed, uint32_t* out, int count)
+{
+    const __m128i packed = _mm_packus_epi16(mixed, mixed); // every lane is 0..255
+    if (count == 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    else
+        out[0] = uint32_t(_mm_cvtsi128_si32(packed));
+}
+} // namespace lanes2
+
+// The texels of n pixels on rows r0 and r1 mixed by wv (0: r0 alone, as the mix by 0 gives),
+// pixel i between columns u0[i] and u1[i] by wu[i].
+void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1,
+                  const uint32_t* wu, int n, uint32_t* out)
+{
+    using namespace lanes2;
+    const __m128i fv = _mm_set1_epi16(int16_t(wv));
+    for (int i = 0; i < n; i += 2) {
+        const int count = std::min(2, n - i), j = i + count - 1; // an odd last pixel twice
+        const __m128i fu = weights(wu[i], wu[j]);
+        __m128i t = mix(texels(r0[u0[i]], r0[u0[j]]), texels(r0[u1[i]], r0[u1[j]]), fu);
+        if (wv != 0) t = mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
+        store(t, out + i, count);
+    }
+}
+
+// The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
+void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv,
+                     const int* u0, const int* u1, const uint32_t* wu, int n, uint32_t* out)
+{
+    using namespace lanes2;
+    for (int i = 0; i < n; i += 2) {
+        const int count = std::min(2, n - i), j = i + count - 1;
+        const uint32_t *a0 = tex + size_t(v0[i]) * pitch, *a1 = tex + size_t(v1[i]) * pitch;
+        const uint32_t *b0 = tex + size_t(v0[j]) * pitch, *b1 = tex + size_t(v1[j]) * pitch;
+        const __m128i fu = weights(wu[i], wu[j]);
+        const __m128i top = mix(texels(a0[u0[i]], b0[u0[j]]), texels(a0[u1[i]], b0[u1[j]]), fu);
+        const __m128i bottom = mix(texels(a1[u0[i]], b1[u0[j]]), texels(a1[u1[i]], b1[u1[j]]), fu);
+        store(mix(top, bottom, weights(wv[i], wv[j])), out + i, count);
+    }
+}
+#endif
+
 // Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
 // each pixel's places (u0, u1) and weight wu.
 struct RowColumns {
@@ -382,6 +451,13 @@ template <bool Linear>
 void gather_row(const RowColumns& r, int n, uint32_t* out)
 {
     const int split = std::min(r.split, n);
+#if defined(__SSE2__)
+    if constexpr (Linear) {
+        bilinear_row(r.r0, r.r1, r.wv, r.u0, r.u1, r.wu, split, out);
+        if (split < n) bilinear_row(r.r0, r.r1, r.wv, r.u0b, r.u1b, r.wub, n - split, out + split);
+        return;
+    }
+#else
     if constexpr (Linear) {
         uint32_t q[4][CHUNK];
         uint16_t fu[4 * CHUNK];
@@ -400,6 +476,7 @@ void gather_row(const RowColumns& r, int n, uint32_t* out)
         const uint16_t fv = uint16_t(r.wv);
         return bilinear_mix<true>(q, fu, &fv, n, out);
     }
+#endif
     for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
     for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
 }
@@ -500,6 +577,9 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
         v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
     }
     if constexpr (Linear) {
+#if defined(__SSE2__)
+        return bilinear_pixels(t.texels, pitch, v0, v1, wv, u0, u1, wu, n, out);
+#else
         uint32_t q[4][CHUNK];
         for (int i = 0; i < n; ++i) {
             const uint32_t* r0 = t.texels + size_t(v0[i]) * pitch;
@@ -507,6 +587,7 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
             q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
         }
         return bilinear_span(q, wu, wv, n, out);
+#endif
     }
     for (int i = 0; i < n; ++i)
         out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
@@ -964,7 +1045,23 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
             for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
-            for (int i = 0; i < n; ++i)
+            int from = 0;
+#if defined(__SSE2__)
+            if (!any_dead && !zwrite) {
+                // Every pixel takes its column's value: the four columns repeated, a register at a time.
+                const __m128i four = Target == int(TargetKind::X888)
+                                         ? _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]))
+                                         : _mm_setr_epi16(int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]),
+                                                          int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]));
+                constexpr int step = Target == int(TargetKind::X888) ? 4 : 8;
+                uint8_t* bytes = Target == int(TargetKind::X888) ? reinterpret_cast<uint8_t*>(row32)
+                                                                 : reinterpret_cast<uint8_t*>(row16);
+                constexpr int size = Target == int(TargetKind::X888) ? 4 : 2;
+                for (; from + step <= n; from += step)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + size * from), four);
+            }
+#endif
+            for (int i = from; i < n; ++i)
                 if (!any_dead || live[i]) store(i, v[i & 3]);
             return;
         }
