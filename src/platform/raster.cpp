@@ -387,7 +387,7 @@ inline __m128i mix(__m128i x, __m128i y, __m128i f)
     const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, g), _mm_mullo_epi16(y, f)), 8);
 }
-// Pixel k's (0 or 1) texel of mixed lanes into out.
+// The texels of the first `count` (1 or 2) pixels of mixed lanes into out.
 inline void store(__m128i mixed, uint32_t* out, int count)
 {
     const __m128i packed = _mm_packus_epi16(mixed, mixed); // every lane is 0..255
@@ -405,13 +405,15 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
 {
     using namespace lanes2;
     const __m128i fv = _mm_set1_epi16(int16_t(wv));
-    for (int i = 0; i < n; i += 2) {
-        const int count = std::min(2, n - i), j = i + count - 1; // an odd last pixel twice
+    auto two = [&](int i, int j) { // pixels i and j (an odd last pixel twice)
         const __m128i fu = weights(wu[i], wu[j]);
-        __m128i t = mix(texels(r0[u0[i]], r0[u0[j]]), texels(r0[u1[i]], r0[u1[j]]), fu);
-        if (wv != 0) t = mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
-        store(t, out + i, count);
-    }
+        const __m128i t = mix(texels(r0[u0[i]], r0[u0[j]]), texels(r0[u1[i]], r0[u1[j]]), fu);
+        if (wv == 0) return t;
+        return mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
 }
 
 // The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
@@ -419,15 +421,17 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int
                      const int* u0, const int* u1, const uint32_t* wu, int n, uint32_t* out)
 {
     using namespace lanes2;
-    for (int i = 0; i < n; i += 2) {
-        const int count = std::min(2, n - i), j = i + count - 1;
+    auto two = [&](int i, int j) {
         const uint32_t *a0 = tex + size_t(v0[i]) * pitch, *a1 = tex + size_t(v1[i]) * pitch;
         const uint32_t *b0 = tex + size_t(v0[j]) * pitch, *b1 = tex + size_t(v1[j]) * pitch;
         const __m128i fu = weights(wu[i], wu[j]);
         const __m128i top = mix(texels(a0[u0[i]], b0[u0[j]]), texels(a0[u1[i]], b0[u1[j]]), fu);
         const __m128i bottom = mix(texels(a1[u0[i]], b1[u0[j]]), texels(a1[u1[i]], b1[u1[j]]), fu);
-        store(mix(top, bottom, weights(wv[i], wv[j])), out + i, count);
-    }
+        return mix(top, bottom, weights(wv[i], wv[j]));
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
 }
 #endif
 
