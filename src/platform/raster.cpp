@@ -163,7 +163,8 @@ struct DitherTables {
     DitherTables()
     {
         for (int k = 0; k < 16; ++k)
-            for (int v = 0; v < 256; ++v) five[k][v] = uint8_t(dither_level(v, k, 5)), six[k][v] = uint8_t(dither_level(v, k, 6));
+            for (int v = 0; v < 256; ++v)
+                five[k][v] = uint8_t(dither_level(v, k, 5)), six[k][v] = uint8_t(dither_level(v, k, 6));
     }
 };
 const DitherTables dither_tables;
@@ -400,8 +401,8 @@ inline void store(__m128i mixed, uint32_t* out, int count)
 
 // The texels of n pixels on rows r0 and r1 mixed by wv (0: r0 alone, as the mix by 0 gives),
 // pixel i between columns u0[i] and u1[i] by wu[i].
-void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1,
-                  const uint32_t* wu, int n, uint32_t* out)
+void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1, const uint32_t* wu,
+                  int n, uint32_t* out)
 {
     using namespace lanes2;
     const __m128i fv = _mm_set1_epi16(int16_t(wv));
@@ -417,8 +418,8 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
 }
 
 // The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
-void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv,
-                     const int* u0, const int* u1, const uint32_t* wu, int n, uint32_t* out)
+void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv, const int* u0,
+                     const int* u1, const uint32_t* wu, int n, uint32_t* out)
 {
     using namespace lanes2;
     auto two = [&](int i, int j) {
@@ -1162,22 +1163,24 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                     int i = from;
 #if defined(__SSE2__)
                     // Eight pixels at a time, the levels worked out instead of looked up.
-                    const __m128i th = _mm_setr_epi16(
-                        int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1), int16_t(2 * rd.entry[2] + 1),
-                        int16_t(2 * rd.entry[3] + 1), int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
-                        int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
+                    const __m128i th = _mm_setr_epi16(int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1),
+                                                      int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
                     for (; i + 8 <= to; i += 8) {
-                        auto lane = [&](int ch) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i])); };
+                        auto lane = [&](int ch) {
+                            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i]));
+                        };
                         const __m128i r = dither_levels<5>(lane(0), th), b = dither_levels<5>(lane(2), th);
                         __m128i v;
                         if constexpr (Target == int(TargetKind::R565))
-                            v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11),
-                                                          _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
-                                             b);
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
+                                b);
                         else
-                            v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 10),
-                                                          _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
-                                             b);
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
+                                b);
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(&packed[i]), v);
                     }
 #endif
