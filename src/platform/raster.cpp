@@ -13,6 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -119,26 +123,69 @@ using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int 
 // channel takes the upper level at the pixels whose threshold its fraction passes, so a
 // faint colour added many times over keeps its sum instead of truncating to nothing. A value
 // that is exactly a level (what the target reads back) keeps that level: black adds nothing.
+// The level of value v (0..255) at pattern entry k (0..15) in a channel of `bits` (5 or 6).
+constexpr int dither_level(int v, int k, int bits)
+{
+    const int top = (1 << bits) - 1;
+    auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
+    int lo = 0;
+    while (lo < top && expand(lo + 1) <= v) ++lo;
+    const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+// The same without a loop or a branch, as dither_levels works it out in eight lanes at once:
+// the level below is v's top bits, one less where the expanded level passes v; the gap to the
+// next level is 2^(8 - bits) or one more. (At the top level the gap is another, but the part
+// above it is 0, so nothing rounds up.)
+constexpr int dither_level_lanes(int v, int k, int bits)
+{
+    const int drop = 8 - bits, low = bits - drop; // expand(q) = q << drop | q >> low
+    const int q = v >> drop, r = v & ((1 << drop) - 1);
+    const int lo = q - ((q >> low) > r ? 1 : 0);
+    const int part = v - ((lo << drop) | (lo >> low));
+    const int span = (1 << drop) + ((lo + 1) >> low) - (lo >> low);
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+constexpr bool dither_lanes_match()
+{
+    for (int bits = 5; bits <= 6; ++bits)
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v)
+                if (dither_level(v, k, bits) != dither_level_lanes(v, k, bits)) return false;
+    return true;
+}
+static_assert(dither_lanes_match(), "the lanes' dither gives the tables' levels");
+
 struct DitherTables {
     uint8_t five[16][256], six[16][256];
     DitherTables()
     {
-        build(five, 5);
-        build(six, 6);
-    }
-    static void build(uint8_t (&t)[16][256], int bits)
-    {
-        const int top = (1 << bits) - 1;
-        auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
-        for (int v = 0; v < 256; ++v) {
-            int lo = 0;
-            while (lo < top && expand(lo + 1) <= v) ++lo;
-            const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
-            for (int k = 0; k < 16; ++k) t[k][v] = uint8_t(lo + (part * 32 > (2 * k + 1) * span ? 1 : 0));
-        }
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v)
+                five[k][v] = uint8_t(dither_level(v, k, 5)), six[k][v] = uint8_t(dither_level(v, k, 6));
     }
 };
 const DitherTables dither_tables;
+
+#if defined(__SSE2__)
+// dither_level_lanes of eight values; `thresholds` holds each lane's 2k + 1.
+template <int Bits>
+inline __m128i dither_levels(__m128i v, __m128i thresholds)
+{
+    constexpr int drop = 8 - Bits, low = Bits - drop;
+    const __m128i q = _mm_srli_epi16(v, drop);
+    const __m128i r = _mm_and_si128(v, _mm_set1_epi16((1 << drop) - 1));
+    const __m128i lo = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_srli_epi16(q, low), r)); // the mask is -1
+    const __m128i lo_high = _mm_srli_epi16(lo, low);
+    const __m128i part = _mm_sub_epi16(v, _mm_or_si128(_mm_slli_epi16(lo, drop), lo_high));
+    const __m128i next_high = _mm_srli_epi16(_mm_add_epi16(lo, _mm_set1_epi16(1)), low);
+    const __m128i span = _mm_add_epi16(_mm_set1_epi16(1 << drop), _mm_sub_epi16(next_high, lo_high));
+    const __m128i up = _mm_cmpgt_epi16(_mm_slli_epi16(part, 5), _mm_mullo_epi16(thresholds, span));
+    return _mm_sub_epi16(lo, up);
+}
+#endif
 constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 // The dither pattern's offset of the triangle being drawn (see draw_triangle).
@@ -275,6 +322,7 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
         return bilinear_argb(r0, r1, u0, u1, wu, wv);
 }
 
+#if !defined(__SSE2__)
 // Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
 // row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
 // on its own in a 16-bit lane, so the loop vectorises. The weights come spread, fu[4 i + j] the
@@ -316,6 +364,78 @@ void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint
     for (int k = 0; k < 4 * n; ++k) o[k] = uint8_t(uint16_t(a[k] * uint16_t(256 - fu[k]) + b[k] * fu[k]) >> 8);
 }
 
+#endif
+
+#if defined(__SSE2__)
+// Bilinear texels two pixels a register: each byte of a texel in a 16-bit lane, with
+// bilinear_mix's arithmetic (same values), the texels fetched straight into the lanes.
+namespace lanes2 {
+// Weight w0 in the first pixel's four lanes, w1 in the second's.
+inline __m128i weights(uint32_t w0, uint32_t w1)
+{
+    const __m128i w = _mm_cvtsi32_si128(int(w0 | (w1 << 16)));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(pairs, pairs);
+}
+inline __m128i texels(uint32_t x0, uint32_t x1)
+{
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x0)), _mm_cvtsi32_si128(int(x1)));
+    return _mm_unpacklo_epi8(both, _mm_setzero_si128());
+}
+// (x (256 - f) + y f) >> 8: under 65536 before the shift, so 16-bit products give it exactly.
+inline __m128i mix(__m128i x, __m128i y, __m128i f)
+{
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, g), _mm_mullo_epi16(y, f)), 8);
+}
+// The texels of the first `count` (1 or 2) pixels of mixed lanes into out.
+inline void store(__m128i mixed, uint32_t* out, int count)
+{
+    const __m128i packed = _mm_packus_epi16(mixed, mixed); // every lane is 0..255
+    if (count == 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    else
+        out[0] = uint32_t(_mm_cvtsi128_si32(packed));
+}
+} // namespace lanes2
+
+// The texels of n pixels on rows r0 and r1 mixed by wv (0: r0 alone, as the mix by 0 gives),
+// pixel i between columns u0[i] and u1[i] by wu[i].
+void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1, const uint32_t* wu,
+                  int n, uint32_t* out)
+{
+    using namespace lanes2;
+    const __m128i fv = _mm_set1_epi16(int16_t(wv));
+    auto two = [&](int i, int j) { // pixels i and j (an odd last pixel twice)
+        const __m128i fu = weights(wu[i], wu[j]);
+        const __m128i t = mix(texels(r0[u0[i]], r0[u0[j]]), texels(r0[u1[i]], r0[u1[j]]), fu);
+        if (wv == 0) return t;
+        return mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
+}
+
+// The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
+void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv, const int* u0,
+                     const int* u1, const uint32_t* wu, int n, uint32_t* out)
+{
+    using namespace lanes2;
+    auto two = [&](int i, int j) {
+        const uint32_t *a0 = tex + size_t(v0[i]) * pitch, *a1 = tex + size_t(v1[i]) * pitch;
+        const uint32_t *b0 = tex + size_t(v0[j]) * pitch, *b1 = tex + size_t(v1[j]) * pitch;
+        const __m128i fu = weights(wu[i], wu[j]);
+        const __m128i top = mix(texels(a0[u0[i]], b0[u0[j]]), texels(a0[u1[i]], b0[u1[j]]), fu);
+        const __m128i bottom = mix(texels(a1[u0[i]], b1[u0[j]]), texels(a1[u1[i]], b1[u1[j]]), fu);
+        return mix(top, bottom, weights(wv[i], wv[j]));
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
+}
+#endif
+
 // Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
 // each pixel's places (u0, u1) and weight wu.
 struct RowColumns {
@@ -336,6 +456,13 @@ template <bool Linear>
 void gather_row(const RowColumns& r, int n, uint32_t* out)
 {
     const int split = std::min(r.split, n);
+#if defined(__SSE2__)
+    if constexpr (Linear) {
+        bilinear_row(r.r0, r.r1, r.wv, r.u0, r.u1, r.wu, split, out);
+        if (split < n) bilinear_row(r.r0, r.r1, r.wv, r.u0b, r.u1b, r.wub, n - split, out + split);
+        return;
+    }
+#else
     if constexpr (Linear) {
         uint32_t q[4][CHUNK];
         uint16_t fu[4 * CHUNK];
@@ -354,6 +481,7 @@ void gather_row(const RowColumns& r, int n, uint32_t* out)
         const uint16_t fv = uint16_t(r.wv);
         return bilinear_mix<true>(q, fu, &fv, n, out);
     }
+#endif
     for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
     for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
 }
@@ -454,6 +582,9 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
         v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
     }
     if constexpr (Linear) {
+#if defined(__SSE2__)
+        return bilinear_pixels(t.texels, pitch, v0, v1, wv, u0, u1, wu, n, out);
+#else
         uint32_t q[4][CHUNK];
         for (int i = 0; i < n; ++i) {
             const uint32_t* r0 = t.texels + size_t(v0[i]) * pitch;
@@ -461,6 +592,7 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
             q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
         }
         return bilinear_span(q, wu, wv, n, out);
+#endif
     }
     for (int i = 0; i < n; ++i)
         out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
@@ -827,13 +959,14 @@ inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
 // The dither tables of a span's pixels: pixel i reads those of column i & 3.
 struct DitherRow {
     const uint8_t *red[4], *green[4], *blue[4];
+    int entry[4]; // the pattern's entry of each column
     DitherRow(const Pipeline& p, int y, int x0) : DitherRow(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
     // With the offsets of triangle (dx, dy).
     DitherRow(const Pipeline& p, int y, int x0, int dx, int dy)
     {
         const uint8_t* bayer = BAYER4[(y + p.dither_dy + dy) & 3];
         for (int j = 0; j < 4; ++j) {
-            const int k = bayer[(x0 + j + p.dither_dx + dx) & 3];
+            const int k = entry[j] = bayer[(x0 + j + p.dither_dx + dx) & 3];
             red[j] = blue[j] = dither_tables.five[k];
             green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
         }
@@ -917,7 +1050,23 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
             for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
-            for (int i = 0; i < n; ++i)
+            int from = 0;
+#if defined(__SSE2__)
+            if (!any_dead && !zwrite) {
+                // Every pixel takes its column's value: the four columns repeated, a register at a time.
+                const __m128i four = Target == int(TargetKind::X888)
+                                         ? _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]))
+                                         : _mm_setr_epi16(int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]),
+                                                          int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]));
+                constexpr int step = Target == int(TargetKind::X888) ? 4 : 8;
+                uint8_t* bytes = Target == int(TargetKind::X888) ? reinterpret_cast<uint8_t*>(row32)
+                                                                 : reinterpret_cast<uint8_t*>(row16);
+                constexpr int size = Target == int(TargetKind::X888) ? 4 : 2;
+                for (; from + step <= n; from += step)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + size * from), four);
+            }
+#endif
+            for (int i = from; i < n; ++i)
                 if (!any_dead || live[i]) store(i, v[i & 3]);
             return;
         }
@@ -1012,6 +1161,29 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 // Four columns at a time: each of the four reads its own tables.
                 auto pack_from = [&](int from, int to, const DitherRow& rd) {
                     int i = from;
+#if defined(__SSE2__)
+                    // Eight pixels at a time, the levels worked out instead of looked up.
+                    const __m128i th = _mm_setr_epi16(int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1),
+                                                      int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
+                    for (; i + 8 <= to; i += 8) {
+                        auto lane = [&](int ch) {
+                            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i]));
+                        };
+                        const __m128i r = dither_levels<5>(lane(0), th), b = dither_levels<5>(lane(2), th);
+                        __m128i v;
+                        if constexpr (Target == int(TargetKind::R565))
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
+                                b);
+                        else
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
+                                b);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&packed[i]), v);
+                    }
+#endif
                     for (; i + 4 <= to; i += 4)
                         for (int j = 0; j < 4; ++j) {
                             const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
@@ -1473,8 +1645,12 @@ struct ColumnCache {
         if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
         n = std::min(CHUNK, (n + 3) & ~3); // whole lanes (the last few columns unused)
         using Lanes = TexelPlace<Linear, W, true>; // without branches
+        // In locals: read through the references, they might alias the columns written, and
+        // the loop would not vectorise.
+        const float start = a.uq[c], step = d.uq[c];
+        const int size = t.w;
         for (int i = 0; i < n; ++i) {
-            const Lanes pu = Lanes::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+            const Lanes pu = Lanes::at((start + step * float(i)) * w, size);
             u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
         }
         std::copy(k, k + 3, key);

@@ -380,4 +380,30 @@ TEST(RasterFastPaths, LongSpansGiveTheGeneralPathsBytes)
     }
 }
 
+// Spans of one colour with nothing to blend or test: colours between the target's levels, so
+// the dither's four columns differ, over spans of many lengths and start columns.
+TEST(RasterFastPaths, OneColourSpansKeepTheirDitherColumns)
+{
+    FastPathsOn restore;
+    auto draw = [](PixelFormat f, bool fast) {
+        raster_set_fast_paths(fast);
+        raster_set_thread_count(1);
+        NoisyTarget surfaces(f);
+        RasterDevice dev(surfaces.back.get(), surfaces.z.get());
+        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
+        dev.set_texture(0, nullptr);
+        const uint32_t colours[] = {0xFF808080u, 0xFF102030u, 0x40FF8020u, 0xFF7F3F1Fu};
+        for (int k = 0; k < 26; ++k)
+            quad(dev, float(k % 7) + 0.5f * float(k % 3), float(7 * k), float(9 + 5 * k), 6.0f, colours[k % 4],
+                 colours[k % 4], 0, 0, 1, 1);
+        dev.flush();
+        return surfaces.back->pixels;
+    };
+    for (PixelFormat f : {FORMAT_565, FORMAT_555, FORMAT_X888}) {
+        SCOPED_TRACE("bits " + std::to_string(f.bits));
+        EXPECT_TRUE(draw(f, true) == draw(f, false));
+    }
+}
+
 } // namespace
