@@ -282,9 +282,9 @@ void write_sky(const mkdata::Output& out, const char* model, uint32_t top, uint3
     const std::string texture = base + ".bmp";
     std::string twin = texture;
     twin[0] = 'v';
-    Mesh dome = sphere_mesh(24, 12, "sky");
-    const size_t faces = dome.faces.size();
-    for (size_t f = 0; f < faces; ++f) dome.faces.push_back({dome.faces[f].a, dome.faces[f].c, dome.faces[f].b, 0});
+    // One side only: the view draws the sky without back-face culling, so a reversed copy of
+    // each face would only draw and blend every sky pixel twice.
+    const Mesh dome = sphere_mesh(24, 12, "sky");
     write_package(out, base + ".xv",
                   {{model, encode(container({box("egbolt")}))},
                    {base + "-egbolt.xvo", encode(dome)},
