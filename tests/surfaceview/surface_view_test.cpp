@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,19 @@ protected:
         reset_root_scene();
         init_colony_view();
     }
+    // The mesh of box h and its vertices where the scene puts them (by vertex index); null
+    // when nothing was collected.
+    static const XVOStruct* collect_mesh(const BoxHandle& h, std::vector<Vector3>& world)
+    {
+        collect_box_vertices(h);
+        const XVOStruct* mesh = collected_vertex_count > 0 ? collected_vertices[0].mesh : nullptr;
+        world.assign(mesh ? size_t(mesh->hp) : 0, Vector3{});
+        for (int i = 0; mesh && i < collected_vertex_count; ++i)
+            world[size_t(collected_vertices[i].index)] = {collected_vertices[i].x, collected_vertices[i].y,
+                                                          collected_vertices[i].z};
+        release_collected();
+        return mesh;
+    }
     // The road pieces laid: the cell count of each, in laying order.
     static std::vector<int> road_lengths()
     {
@@ -98,21 +113,9 @@ TEST_F(SurfaceViewTest, EveryTerrainLiesOnItsHeightAfterTheSetUp)
         BoxHandle ground;
         ASSERT_TRUE(find_box_handle("tt", surface_scene.terrain_box, ground)) << "map " << j;
         // The ground mesh's vertices where the set-up put them.
-        set_box_flags(ground, 0x400);
-        std::free(collected_vertices);
-        collected_vertices = nullptr;
-        collected_vertex_count = 0;
-        collect_flagged_vertices();
-        clear_box_flags(ground, 0x400);
-        ASSERT_GT(collected_vertex_count, 0);
-        const XVOStruct* mesh = collected_vertices[0].mesh;
-        std::vector<Vector3> world(size_t(mesh->hp));
-        for (int i = 0; i < collected_vertex_count; ++i)
-            world[size_t(collected_vertices[i].index)] = {collected_vertices[i].x, collected_vertices[i].y,
-                                                          collected_vertices[i].z};
-        std::free(collected_vertices);
-        collected_vertices = nullptr;
-        collected_vertex_count = 0;
+        std::vector<Vector3> world;
+        const XVOStruct* mesh = collect_mesh(ground, world);
+        ASSERT_TRUE(mesh) << "map " << j;
         // The mesh's height over (x, y): the face whose ground plan holds the point.
         auto mesh_height = [&](float x, float y, float& h) {
             for (int f = 0; f < mesh->hf; ++f) {
@@ -226,6 +229,34 @@ TEST_F(SurfaceViewTest, WeatherFollowsThePlanetAndTheOption)
         EXPECT_EQ(w.snow_flake_count, c.flakes) << c.kind << " " << c.option;
         EXPECT_EQ(w.clear_sky, c.clear) << c.kind << " " << c.option;
         EXPECT_FALSE(w.clear_sky && w.snow_shown);
+    }
+}
+
+// The view draws the sky without back-face culling, so each sky face shows from inside as it
+// is: a second face over the same corners (a reversed copy) would only draw every sky pixel twice.
+TEST_F(SurfaceViewTest, EverySkyIsDrawnUnculledWithEachFaceOnce)
+{
+    ASSERT_FALSE(terrain_backgrounds.empty());
+    VisiblePlanet = 1;
+    for (size_t b = 0; b < terrain_backgrounds.size(); ++b) {
+        ground_war(1)->sky = int(b);
+        build_view(0);
+        ASSERT_TRUE(box_of(surface_scene.sky_box)) << "sky " << b;
+        EXPECT_TRUE(box_of(surface_scene.sky_box)->flags & 0x20) << "sky " << b;
+        BoxHandle sub;
+        ASSERT_TRUE(get_sub_handle(surface_scene.sky_box, sub, 0)) << "sky " << b;
+        std::vector<Vector3> world;
+        const XVOStruct* mesh = collect_mesh(sub, world);
+        ASSERT_TRUE(mesh) << "sky " << b;
+        std::vector<std::array<uint16_t, 3>> corners;
+        for (int f = 0; f < mesh->hf; ++f) {
+            std::array<uint16_t, 3> c{mesh->faces[f].vertex[0], mesh->faces[f].vertex[1], mesh->faces[f].vertex[2]};
+            std::sort(c.begin(), c.end());
+            corners.push_back(c);
+        }
+        std::sort(corners.begin(), corners.end());
+        EXPECT_EQ(std::adjacent_find(corners.begin(), corners.end()), corners.end())
+            << terrain_backgrounds[b].model_name << ": a face drawn twice";
     }
 }
 

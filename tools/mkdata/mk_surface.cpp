@@ -282,9 +282,10 @@ void write_sky(const mkdata::Output& out, const char* model, uint32_t top, uint3
     const std::string texture = base + ".bmp";
     std::string twin = texture;
     twin[0] = 'v';
+    // One side only: the view draws the sky without back-face culling, so a second copy of each
+    // face would only draw and blend every sky pixel twice. Turned to face inwards.
     Mesh dome = sphere_mesh(24, 12, "sky");
-    const size_t faces = dome.faces.size();
-    for (size_t f = 0; f < faces; ++f) dome.faces.push_back({dome.faces[f].a, dome.faces[f].c, dome.faces[f].b, 0});
+    for (auto& f : dome.faces) std::swap(f.b, f.c);
     write_package(out, base + ".xv",
                   {{model, encode(container({box("egbolt")}))},
                    {base + "-egbolt.xvo", encode(dome)},
