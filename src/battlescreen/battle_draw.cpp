@@ -610,7 +610,13 @@ void draw_status_lines(const SpaceBattle& b)
     };
     if (local_retreats) line(2);
     if (other_retreats) line(3);
-    if (b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled) line(4);
+    if (b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled) {
+        // The auto-battle line comes and goes with the first button of the bar.
+        const int before = intensity_percent;
+        intensity_percent = 2 * weapon_group_bar.buttons[0].slide;
+        line(4);
+        intensity_percent = before;
+    }
 }
 
 void draw_retreat_menu(SpaceBattle& b, int slot)

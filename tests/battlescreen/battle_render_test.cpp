@@ -5,10 +5,14 @@
 #include "platform/crt_random.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
+#include "battlescreen/battle_weapon_bar.h"
+#include "shell/file.h"
 #include "shell/screen_state.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace battletest;
 
@@ -237,6 +241,56 @@ TEST_F(BattleFrame, AShipHoldsStillBetweenSteps)
     };
     EXPECT_GT(differing(frames[0], bare), 300) << "the hull fills part of the view";
     for (size_t k = 1; k < frames.size(); ++k) EXPECT_LT(differing(frames[k], frames[0]), 20) << "frame " << k;
+}
+
+} // namespace
+
+namespace {
+
+// The auto-battle status line shines at twice the first bar button's slide timer, in percent.
+TEST_F(BattleFrame, TheAutoBattleLineShinesWithTheFirstButtonsSlide)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    mouse_x = 10, mouse_y = 10;
+    std::filesystem::create_directories("text");
+    std::ofstream("text/status_test.txt") << "11 1 4 Auto battle\r\n";
+    load_text_table_file("status_test.txt");
+    // The bar's first button comes in beside the line: its boxes are kept out of the picture.
+    WeaponGroupBar kept = weapon_group_bar;
+    for (MenuButton& m : weapon_group_bar.buttons)
+        for (BoxHandle* box : {&m.icon, &m.indicator, &m.highlight}) {
+            hide_box(*box);
+            *box = BoxHandle{};
+        }
+    auto frame = [&](bool automatic, int slide) {
+        b.sides[b.local_side].computer_controlled = automatic ? 1 : 0;
+        weapon_group_bar.buttons[0].slide = slide;
+        draw_space_battles();
+        return starmap_scene::back_buffer_pixels();
+    };
+    // The brightest channel among the line's pixels (those that differ from the frame without it).
+    auto line_brightness = [&](int slide) {
+        const std::vector<uint32_t> bare = frame(false, slide), lit = frame(true, slide);
+        int brightest = 0;
+        for (int y = 28; y < 42; ++y)
+            for (int x = 195; x < 640; ++x) {
+                const uint32_t p = lit[size_t(y) * 640 + size_t(x)];
+                if (p == bare[size_t(y) * 640 + size_t(x)]) continue;
+                brightest = std::max({brightest, int(p & 255), int(p >> 8 & 255), int(p >> 16 & 255)});
+            }
+        return brightest;
+    };
+    const int full = line_brightness(50);
+    EXPECT_GT(full, 150) << "the line at full intensity when the button is in";
+    struct Case {
+        int slide, percent;
+    };
+    for (const Case k : {Case{25, 50}, Case{10, 20}, Case{0, 0}})
+        EXPECT_NEAR(line_brightness(k.slide), full * k.percent / 100, 6) << "slide " << k.slide;
+    for (int i = 0; i < MENU_BUTTONS; ++i) weapon_group_bar.buttons[i] = kept.buttons[i];
+    clear_text_table();
 }
 
 } // namespace
