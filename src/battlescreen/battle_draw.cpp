@@ -49,7 +49,7 @@ struct SceneObjects {
     LightHandle lights[2];
     std::vector<BoxHandle> entity_boxes;
     std::vector<int> explosion_seen;
-    BoxHandle planet_box, star_box, effects_box;
+    BoxHandle planet_box, star_box, effects_box, lines_box;
     std::vector<ParticlePoint> stars;
     ParticleList star_list{};
     BattleParticlePools pools;
@@ -763,6 +763,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     for (int k = 0; k < PARTICLE_POOLS; ++k)
         scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), load_particle_pool_texture(k), nullptr, 0,
                                            static_cast<int32_t>(scene.pools.pool[k].size()), 100.0f};
+    // The grid and marker lines go with a box of their own, ahead of the bar's icons (which
+    // test no depth): the icons then cover the lines.
+    add_empty_box(scene.root, scene.lines_box);
     add_empty_box(scene.root, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
     set_model_folder("vector/spacewar/");
@@ -840,7 +843,7 @@ void detach_battle_scene(SpaceBattle& b)
     if (scene.preview_box.set()) remove_box(scene.preview_box);
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
-    scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
+    scene.planet_box = scene.star_box = scene.effects_box = scene.lines_box = BoxHandle{};
     for (BoxHandle& h : scene.craft_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.shell_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.height_rings) h = BoxHandle{};
@@ -1106,7 +1109,7 @@ void draw_space_battles()
     Vec3 drag_target;
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, slot, drag_target);
     update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
-    set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
+    attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 
     update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);

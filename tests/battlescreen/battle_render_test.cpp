@@ -294,3 +294,41 @@ TEST_F(BattleFrame, TheAutoBattleLineShinesWithTheFirstButtonsSlide)
 }
 
 } // namespace
+
+namespace {
+
+// The bar's icons cover the grid: its lines are drawn with the battle's boxes, before the icons.
+TEST_F(BattleFrame, TheGridLiesUnderTheBarsIcons)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    BattleCamera& c = battle_screen.cameras[0];
+    c.distance = fly_in_radius(b);
+    c.pitch = -1.5f; // from above: the grid covers the view
+    c.target = {};
+    mouse_x = 10, mouse_y = 10;
+    const int cells[2] = {b.cells[0], b.cells[1]};
+    auto frame = [&](bool grid, int slide) {
+        for (int k = 0; k < 2; ++k) b.cells[k] = grid ? cells[k] : 0;
+        for (MenuButton& m : weapon_group_bar.buttons) m.slide = slide;
+        draw_space_battles();
+        for (int k = 0; k < 2; ++k) b.cells[k] = cells[k];
+        return starmap_scene::back_buffer_pixels();
+    };
+    const auto with = frame(true, 50), bare = frame(false, 50), grid_only = frame(true, 0), none = frame(false, 0);
+    int icon = 0, crossed = 0, grid = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+        if (i % 640 < 440) continue; // the bar's column
+        if (grid_only[i] != none[i]) ++grid;
+        if (bare[i] == none[i]) continue; // no icon here
+        ++icon;
+        if (grid_only[i] != none[i] && with[i] != bare[i]) ++crossed;
+    }
+    ASSERT_GT(icon, 500) << "the icons are in";
+    ASSERT_GT(grid, 200) << "grid lines run through the bar's column";
+    // A few see-through edge texels of the icons let the lines under them show.
+    EXPECT_LT(crossed * 100, icon) << "icon pixels a grid line changed, of " << icon;
+}
+
+} // namespace
