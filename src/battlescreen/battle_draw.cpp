@@ -25,6 +25,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/planets.h"
 #include "platform/clock.h"
+#include "platform/crt_random.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -781,7 +782,10 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     for (int i = 0; i < DEBRIS_PIECES; ++i) {
         scene.debris_boxes[i] = BoxHandle{};
         scene.debris_box_scale[i] = 0;
-        const std::string name = "darab" + std::to_string(i % 3 + 1) + ".xvb";
+        // Each piece keeps one of the three shapes, drawn from the effects generator.
+        const int shape = platform::crt_rand() % 3;
+        scene.fx.debris[i].model = shape;
+        const std::string name = "darab" + std::to_string(shape + 1) + ".xvb";
         if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
             add_model_sized(m, scene.root, DEBRIS_LOAD_SIZE, scene.debris_boxes[i]);
             hide_box(scene.debris_boxes[i]);
