@@ -25,6 +25,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/planets.h"
 #include "platform/clock.h"
+#include "platform/crt_random.h"
 #include "shell/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -49,7 +50,7 @@ struct SceneObjects {
     LightHandle lights[2];
     std::vector<BoxHandle> entity_boxes;
     std::vector<int> explosion_seen;
-    BoxHandle planet_box, star_box, effects_box;
+    BoxHandle planet_box, star_box, effects_box, lines_box;
     std::vector<ParticlePoint> stars;
     ParticleList star_list{};
     BattleParticlePools pools;
@@ -610,7 +611,13 @@ void draw_status_lines(const SpaceBattle& b)
     };
     if (local_retreats) line(2);
     if (other_retreats) line(3);
-    if (b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled) line(4);
+    if (b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled) {
+        // The auto-battle line comes and goes with the first button of the bar.
+        const int before = intensity_percent;
+        intensity_percent = 2 * weapon_group_bar.buttons[0].slide;
+        line(4);
+        intensity_percent = before;
+    }
 }
 
 void draw_retreat_menu(SpaceBattle& b, int slot)
@@ -757,6 +764,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     for (int k = 0; k < PARTICLE_POOLS; ++k)
         scene.pool_lists[k] = ParticleList{scene.pools.pool[k].data(), load_particle_pool_texture(k), nullptr, 0,
                                            static_cast<int32_t>(scene.pools.pool[k].size()), 100.0f};
+    // The grid and marker lines go with a box of their own, ahead of the bar's icons (which
+    // test no depth): the icons then cover the lines.
+    add_empty_box(scene.root, scene.lines_box);
     add_empty_box(scene.root, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
     set_model_folder("vector/spacewar/");
@@ -772,7 +782,10 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     for (int i = 0; i < DEBRIS_PIECES; ++i) {
         scene.debris_boxes[i] = BoxHandle{};
         scene.debris_box_scale[i] = 0;
-        const std::string name = "darab" + std::to_string(i % 3 + 1) + ".xvb";
+        // Each piece keeps one of the three shapes, drawn from the effects generator.
+        const int shape = platform::crt_rand() % 3;
+        scene.fx.debris[i].model = shape;
+        const std::string name = "darab" + std::to_string(shape + 1) + ".xvb";
         if (ModelNode* m = load_model_by_name(name.c_str(), 0)) {
             add_model_sized(m, scene.root, DEBRIS_LOAD_SIZE, scene.debris_boxes[i]);
             hide_box(scene.debris_boxes[i]);
@@ -834,7 +847,7 @@ void detach_battle_scene(SpaceBattle& b)
     if (scene.preview_box.set()) remove_box(scene.preview_box);
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
-    scene.planet_box = scene.star_box = scene.effects_box = BoxHandle{};
+    scene.planet_box = scene.star_box = scene.effects_box = scene.lines_box = BoxHandle{};
     for (BoxHandle& h : scene.craft_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.shell_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.height_rings) h = BoxHandle{};
@@ -1100,7 +1113,7 @@ void draw_space_battles()
     Vec3 drag_target;
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, slot, drag_target);
     update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
-    set_global_line_list(scene.lines.data(), static_cast<int>(scene.lines.size()));
+    attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 
     update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);

@@ -85,7 +85,6 @@ void spawn_debris_piece(BattleEffects& fx, Vec3 point, float scale, float speed)
         const float y = debris_component(speed);
         const float z = debris_component(speed);
         d.velocity = {x, y, z};
-        d.model = static_cast<int>(&d - fx.debris) % 3;
         d.age = 1;
         return;
     }

@@ -5,10 +5,14 @@
 #include "platform/crt_random.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
+#include "battlescreen/battle_weapon_bar.h"
+#include "shell/file.h"
 #include "shell/screen_state.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace battletest;
 
@@ -237,6 +241,94 @@ TEST_F(BattleFrame, AShipHoldsStillBetweenSteps)
     };
     EXPECT_GT(differing(frames[0], bare), 300) << "the hull fills part of the view";
     for (size_t k = 1; k < frames.size(); ++k) EXPECT_LT(differing(frames[k], frames[0]), 20) << "frame " << k;
+}
+
+} // namespace
+
+namespace {
+
+// The auto-battle status line shines at twice the first bar button's slide timer, in percent.
+TEST_F(BattleFrame, TheAutoBattleLineShinesWithTheFirstButtonsSlide)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    mouse_x = 10, mouse_y = 10;
+    std::filesystem::create_directories("text");
+    std::ofstream("text/status_test.txt") << "11 1 4 Auto battle\r\n";
+    load_text_table_file("status_test.txt");
+    // The bar's first button comes in beside the line: its boxes are kept out of the picture.
+    WeaponGroupBar kept = weapon_group_bar;
+    for (MenuButton& m : weapon_group_bar.buttons)
+        for (BoxHandle* box : {&m.icon, &m.indicator, &m.highlight}) {
+            hide_box(*box);
+            *box = BoxHandle{};
+        }
+    auto frame = [&](bool automatic, int slide) {
+        b.sides[b.local_side].computer_controlled = automatic ? 1 : 0;
+        weapon_group_bar.buttons[0].slide = slide;
+        draw_space_battles();
+        return starmap_scene::back_buffer_pixels();
+    };
+    // The brightest channel among the line's pixels (those that differ from the frame without it).
+    auto line_brightness = [&](int slide) {
+        const std::vector<uint32_t> bare = frame(false, slide), lit = frame(true, slide);
+        int brightest = 0;
+        for (int y = 28; y < 42; ++y)
+            for (int x = 195; x < 640; ++x) {
+                const uint32_t p = lit[size_t(y) * 640 + size_t(x)];
+                if (p == bare[size_t(y) * 640 + size_t(x)]) continue;
+                brightest = std::max({brightest, int(p & 255), int(p >> 8 & 255), int(p >> 16 & 255)});
+            }
+        return brightest;
+    };
+    const int full = line_brightness(50);
+    EXPECT_GT(full, 150) << "the line at full intensity when the button is in";
+    struct Case {
+        int slide, percent;
+    };
+    for (const Case k : {Case{25, 50}, Case{10, 20}, Case{0, 0}})
+        EXPECT_NEAR(line_brightness(k.slide), full * k.percent / 100, 6) << "slide " << k.slide;
+    for (int i = 0; i < MENU_BUTTONS; ++i) weapon_group_bar.buttons[i] = kept.buttons[i];
+    clear_text_table();
+}
+
+} // namespace
+
+namespace {
+
+// The bar's icons cover the grid: its lines are drawn with the battle's boxes, before the icons.
+TEST_F(BattleFrame, TheGridLiesUnderTheBarsIcons)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    BattleCamera& c = battle_screen.cameras[0];
+    c.distance = fly_in_radius(b);
+    c.pitch = -1.5f; // from above: the grid covers the view
+    c.target = {};
+    mouse_x = 10, mouse_y = 10;
+    const int cells[2] = {b.cells[0], b.cells[1]};
+    auto frame = [&](bool grid, int slide) {
+        for (int k = 0; k < 2; ++k) b.cells[k] = grid ? cells[k] : 0;
+        for (MenuButton& m : weapon_group_bar.buttons) m.slide = slide;
+        draw_space_battles();
+        for (int k = 0; k < 2; ++k) b.cells[k] = cells[k];
+        return starmap_scene::back_buffer_pixels();
+    };
+    const auto with = frame(true, 50), bare = frame(false, 50), grid_only = frame(true, 0), none = frame(false, 0);
+    int icon = 0, crossed = 0, grid = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+        if (i % 640 < 440) continue; // the bar's column
+        if (grid_only[i] != none[i]) ++grid;
+        if (bare[i] == none[i]) continue; // no icon here
+        ++icon;
+        if (grid_only[i] != none[i] && with[i] != bare[i]) ++crossed;
+    }
+    ASSERT_GT(icon, 500) << "the icons are in";
+    ASSERT_GT(grid, 200) << "grid lines run through the bar's column";
+    // A few see-through edge texels of the icons let the lines under them show.
+    EXPECT_LT(crossed * 100, icon) << "icon pixels a grid line changed, of " << icon;
 }
 
 } // namespace
