@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -216,6 +217,37 @@ void clamp_eye_to_square(float eye[3], float look[3], float limit)
 
 void clear_surface_state() { std::memset(colony_screen.camera_keys, 0, sizeof colony_screen.camera_keys); }
 
+namespace {
+
+// The boxes of one pass's container that the other pass draws: hidden, without their callbacks.
+struct SetAside {
+    size_t index;
+    uint8_t hidden;
+    BoxDrawCallback callback;
+};
+
+std::vector<SetAside> set_aside(XVBStruct* container, size_t from, size_t to)
+{
+    std::vector<SetAside> kept;
+    if (!container) return kept;
+    for (size_t i = from; i < std::min(to, container->boxes.size()); ++i) {
+        BoxType& b = container->boxes[i];
+        kept.push_back({i, b.hidden, b.callback});
+        b.hidden = 1, b.callback = nullptr;
+    }
+    return kept;
+}
+
+void put_back(XVBStruct* container, const std::vector<SetAside>& kept)
+{
+    for (const SetAside& k : kept) {
+        BoxType& b = container->boxes[k.index];
+        b.hidden = k.hidden, b.callback = k.callback;
+    }
+}
+
+} // namespace
+
 void draw_surface_view()
 {
     SurfaceViewState& v = surface_view;
@@ -280,6 +312,10 @@ void draw_surface_view()
         v.jump_x = look[1], v.jump_y = -look[2];
     }
     for (int k = 0; k < 3; ++k) camera_eye[k] = eye[k], camera_focus[k] = look[k];
+    // The info picture and the layers after it come in the second pass (step 26).
+    // A hidden box's draw callback still runs: those are set aside too.
+    const std::vector<SetAside> later =
+        box_of(s.preview_box) ? set_aside(s.overlay_front, size_t(s.preview_box.mb), SIZE_MAX) : std::vector<SetAside>{};
     // 22. - 23.
     if (surface_shadows && shadows_enabled && !v.shadow_map_fresh) {
         if (v.first_frame) render_3d_scene(0, nullptr, nullptr, nullptr, 1);
@@ -287,17 +323,12 @@ void draw_surface_view()
         v.shadow_map_fresh = true;
     }
     v.first_frame = false;
-    // The info picture and the layers after it come in the second pass (step 26).
-    std::vector<std::pair<size_t, uint8_t>> later;
-    if (s.overlay_front && box_of(s.preview_box))
-        for (size_t i = size_t(s.preview_box.mb); i < s.overlay_front->boxes.size(); ++i)
-            later.emplace_back(i, s.overlay_front->boxes[i].hidden), s.overlay_front->boxes[i].hidden = 1;
     v.colony_view_drawn = true;
     const float pointer[3] = {float(mouse_x), float(mouse_y), 0};
     PickResult pick{};
     render_3d_scene(0, nullptr, pointer, &pick, 1);
     v.colony_view_drawn = false;
-    for (auto& [i, was] : later) s.overlay_front->boxes[i].hidden = was;
+    put_back(s.overlay_front, later);
     // 24. - 25.
     pointer_from_pick(pick);
     // 26. The screen's panels hang on the overlay roots, which come after the surface in the
@@ -319,7 +350,7 @@ void render_info_picture()
     };
     hide(box_of(s.root_box));
     hide(box_of(s.overlay_back_box));
-    for (int i = 0; i < s.preview_box.mb; ++i) hide(&s.overlay_front->boxes[size_t(i)]);
+    const std::vector<SetAside> earlier = set_aside(s.overlay_front, 0, size_t(s.preview_box.mb));
     // The screen centre moves to the middle of the building panel's inset, the picture's origin.
     // The picture is never clipped and lies below the inset, but our rasterizer's viewport
     // would cut it at the clip rectangle: that stays the whole display.
@@ -332,5 +363,6 @@ void render_info_picture()
     inset_view_active = 0;
     hide_box(s.preview_box);
     for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) it->first->hidden = it->second;
+    put_back(s.overlay_front, earlier);
     screen_center_x = centre_x, screen_center_y = centre_y;
 }

@@ -5,6 +5,7 @@
 #include "colony/colony.h"
 #include "display/bmp.h"
 #include "display/render_state.h"
+#include "engine3d/rotate.h"
 #include "platform/display.h"
 #include "platform/raster.h"
 #include "test_support.h"
@@ -185,6 +186,22 @@ TEST_F(InfoPictureTest, TheColonyScreenChoosesThePlanetTheKindBeingPlacedOrTheSe
     EXPECT_EQ(get_info_model(), box_of(u->body)->model);
     EXPECT_GT(compare(without_picture(1, 3), unit).inside, 150);
     EXPECT_GT(compare(building, unit).inside, 150);
+}
+
+// The layers after the info picture in the scene (the top bar, the front layer) are drawn after
+// it, in its pass, once a frame: the picture never covers them.
+std::vector<int> passes_of_last_layer;
+void record_pass(int) { passes_of_last_layer.push_back(inset_view_active); }
+
+TEST_F(InfoPictureTest, TheLayersAfterThePictureAreDrawnAfterIt)
+{
+    BoxHandle last;
+    add_empty_box(surface_scene.overlay_front, last);
+    set_box_draw_callback(last, record_pass, 0);
+    passes_of_last_layer.clear();
+    frame(0, 2), frame(2, 3);
+    EXPECT_EQ(passes_of_last_layer, (std::vector<int>{1, 1}));
+    remove_box(last);
 }
 
 // Every building kind, selected, shows in the info panel and stays within it, clear of the
