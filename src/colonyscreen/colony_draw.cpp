@@ -189,9 +189,8 @@ void draw_colony_overlays()
                                           draw_colony_battle_overlay, draw_colony_text_layer};
     for (int i = 0; i < 5; ++i)
         if (surface_view.overlay_boxes[i].set()) set_box_draw_callback(surface_view.overlay_boxes[i], callbacks[i], 0);
-    // The info picture shows the selected units, else the selected building or the kind being
-    // placed, else the planet.
-    InfoMode = InfoPanelMode != 0 ? InfoPanelMode : cs.PlacingBuilding ? 2 : 0;
+    // The info picture shows what is selected: the units, else the building, else the planet.
+    InfoMode = InfoPanelMode;
     // Last: the surface view draws the scene and with it the callbacks.
     draw_surface_view();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -216,6 +217,37 @@ void clamp_eye_to_square(float eye[3], float look[3], float limit)
 
 void clear_surface_state() { std::memset(colony_screen.camera_keys, 0, sizeof colony_screen.camera_keys); }
 
+namespace {
+
+// The boxes of one pass's container that the other pass draws: hidden, without their callbacks.
+struct SetAside {
+    size_t index;
+    uint8_t hidden;
+    BoxDrawCallback callback;
+};
+
+std::vector<SetAside> set_aside(XVBStruct* container, size_t from, size_t to)
+{
+    std::vector<SetAside> kept;
+    if (!container) return kept;
+    for (size_t i = from; i < std::min(to, container->boxes.size()); ++i) {
+        BoxType& b = container->boxes[i];
+        kept.push_back({i, b.hidden, b.callback});
+        b.hidden = 1, b.callback = nullptr;
+    }
+    return kept;
+}
+
+void put_back(XVBStruct* container, const std::vector<SetAside>& kept)
+{
+    for (const SetAside& k : kept) {
+        BoxType& b = container->boxes[k.index];
+        b.hidden = k.hidden, b.callback = k.callback;
+    }
+}
+
+} // namespace
+
 void draw_surface_view()
 {
     SurfaceViewState& v = surface_view;
@@ -280,6 +312,10 @@ void draw_surface_view()
         v.jump_x = look[1], v.jump_y = -look[2];
     }
     for (int k = 0; k < 3; ++k) camera_eye[k] = eye[k], camera_focus[k] = look[k];
+    // The info picture and the layers after it come in the second pass (step 26).
+    // A hidden box's draw callback still runs: those are set aside too.
+    const std::vector<SetAside> later =
+        box_of(s.preview_box) ? set_aside(s.overlay_front, size_t(s.preview_box.mb), SIZE_MAX) : std::vector<SetAside>{};
     // 22. - 23.
     if (surface_shadows && shadows_enabled && !v.shadow_map_fresh) {
         if (v.first_frame) render_3d_scene(0, nullptr, nullptr, nullptr, 1);
@@ -287,25 +323,25 @@ void draw_surface_view()
         v.shadow_map_fresh = true;
     }
     v.first_frame = false;
-    // The info picture belongs to the panel's corner only (step 26).
-    hide_box(s.preview_box);
     v.colony_view_drawn = true;
     const float pointer[3] = {float(mouse_x), float(mouse_y), 0};
     PickResult pick{};
     render_3d_scene(0, nullptr, pointer, &pick, 1);
     v.colony_view_drawn = false;
+    put_back(s.overlay_front, later);
     // 24. - 25.
     pointer_from_pick(pick);
     // 26. The screen's panels hang on the overlay roots, which come after the surface in the
-    // scene layer: the render above has drawn them over it. The info picture comes alone.
+    // scene layer: the render above has drawn them over it up to the info picture.
     render_info_picture();
 }
 
 void render_info_picture()
 {
     const SurfaceScene& s = surface_scene;
-    if (!box_of(s.info_box) || !s.overlay_front) return;
-    // Everything but the preview container is hidden for this pass, then shown as it was.
+    if (!s.overlay_front || !box_of(s.preview_box)) return;
+    // The main render drew everything before the preview container; the rest is drawn here,
+    // in the scene's order: the info picture, then the top bar and the front layer over it.
     std::vector<std::pair<BoxType*, uint8_t>> hidden;
     auto hide = [&hidden](BoxType* b) {
         if (!b) return;
@@ -314,22 +350,19 @@ void render_info_picture()
     };
     hide(box_of(s.root_box));
     hide(box_of(s.overlay_back_box));
-    for (BoxType& b : s.overlay_front->boxes)
-        if (&b != box_of(s.preview_box)) hide(&b);
-    show_box(s.preview_box);
-    const ClipRect saved = clip_rect;
+    const std::vector<SetAside> earlier = set_aside(s.overlay_front, 0, size_t(s.preview_box.mb));
+    // The screen centre moves to the middle of the building panel's inset, the picture's origin.
+    // The picture is never clipped and lies below the inset, but our rasterizer's viewport
+    // would cut it at the clip rectangle: that stays the whole display.
     const float centre_x = screen_center_x, centre_y = screen_center_y;
-    clip_rect.left = 18 * (display_width - 1) / 640, clip_rect.right = 173 * (display_width - 1) / 640;
-    clip_rect.top = 36 * (display_height - 1) / 480, clip_rect.bottom = 167 * (display_height - 1) / 480;
-    screen_center_x = float(clip_rect.left + clip_rect.right) / 2;
-    screen_center_y = float(clip_rect.top + clip_rect.bottom) / 2;
-    apply_clip_viewport();
+    screen_center_x = float(18 * (display_width - 1) / 640 + 173 * (display_width - 1) / 640) / 2;
+    screen_center_y = float(36 * (display_height - 1) / 480 + 167 * (display_height - 1) / 480) / 2;
+    show_box(s.preview_box);
     inset_view_active = 1;
     render_3d_scene(-1, nullptr, nullptr, nullptr, 1);
     inset_view_active = 0;
-    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) it->first->hidden = it->second;
     hide_box(s.preview_box);
-    clip_rect = saved;
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) it->first->hidden = it->second;
+    put_back(s.overlay_front, earlier);
     screen_center_x = centre_x, screen_center_y = centre_y;
-    apply_clip_viewport();
 }

@@ -213,47 +213,6 @@ ModelNode* get_info_model()
     return b ? b->model : nullptr;
 }
 
-namespace {
-
-// The box around the shown vertices of the box `h` in `container`: centre and half diagonal.
-bool shown_bounds(const BoxHandle& h, XVBStruct* container, float centre[3], float& half_diagonal)
-{
-    release_collected();
-    set_box_flags(h, 0x400);
-    const float origin[4] = {0, 0, 0, 0};
-    collect_node_vertices(matrix_diagonal(1024, 1024, 1024), origin, container, 15);
-    clear_box_flags(h, 0x400);
-    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    for (int i = 0; i < collected_vertex_count; ++i) {
-        const float p[3] = {collected_vertices[i].x, collected_vertices[i].y, collected_vertices[i].z};
-        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
-    }
-    const int n = collected_vertex_count;
-    release_collected();
-    if (n == 0) return false;
-    float d2 = 0;
-    for (int k = 0; k < 3; ++k) centre[k] = (lo[k] + hi[k]) / 2, d2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
-    half_diagonal = std::sqrt(d2) / 2;
-    return half_diagonal > 0;
-}
-
-// Scales the picture added at `size` (not yet turned or placed) so that every model reaches
-// the same distance from its pivot, which the corner's centre holds: what it shows lies within
-// the distance of the centre of its bounds plus their half diagonal.
-void fit_info_picture(const BoxHandle& h, XVBStruct* container, const ModelNode& shown, float size)
-{
-    constexpr float FITS = 115; // in the corner's units
-    float c[3], r = 0;
-    if (!shown_bounds(h, container, c, r)) return;
-    const float reach = r + std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    const float* e = shown.extents;
-    float fitted = size * (FITS / reach) / std::max({e[0], e[1], e[2], 1e-6f});
-    if (shown.obj == 0) fitted *= static_cast<const XVBStruct&>(shown).scale;
-    set_box_scale(h, fitted);
-}
-
-} // namespace
-
 void update_info_model()
 {
     SurfaceScene& s = surface_scene;
@@ -265,11 +224,8 @@ void update_info_model()
     if (m && s.preview) {
         // The globe is the loaded model itself; units and buildings show a copy of theirs.
         ModelNode* shown = InfoMode == 0 ? m : clone_cached_model(m);
-        // Our models' shapes differ too much for one size (or the kind's preview scale) to fit
-        // them all: a unit or building is sized by what it shows.
-        const float size = InfoMode == 0 ? 0.06f : 0.1f;
+        const float size = PlaceType != 0 && InfoMode == 2 ? preview_scale(PlaceType) * 0.015f : 0.025f;
         add_model_sized(shown, s.preview, size, s.info_box);
-        if (box_of(s.info_box) && InfoMode != 0) fit_info_picture(s.info_box, s.preview, *shown, size);
         if (box_of(s.info_box)) {
             set_box_flags(s.info_box, 0x2000000);
             set_box_relative(s.info_box, 0);
@@ -277,8 +233,9 @@ void update_info_model()
             set_box_lit_in_own_frame(s.info_box, 1);
             // Upright, its lit side to the viewer, turned a little: our engine's camera frame.
             set_box_rotation(s.info_box, QUARTER_TURN, -QUARTER_TURN, 0.6f);
-            // In the middle of the corner: the second pass puts the screen centre there.
-            set_box_position(s.info_box, 0, 0, -1100);
+            // Beside the info texts in the lower info panel, well away from the second pass's
+            // screen centre in the building panel.
+            set_box_position(s.info_box, -130, 657, -1100);
             set_box_flags(s.info_box, 0x8000000 | 0x4000000);
         }
     }
