@@ -165,7 +165,7 @@ void colony_ambience()
         default: break;
         }
     }
-    if (shown && !screen_change_pending && !screen_entering) turn_preview_model();
+    if (shown && !screen_change_pending && !screen_entering) turn_cursor_models();
     // 10. The selection pulse.
     if (shown) {
         if (SelectedBuilding != cs.pulse_building) {

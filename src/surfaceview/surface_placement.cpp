@@ -24,6 +24,8 @@
 namespace {
 
 constexpr float QUARTER_TURN = 1.57075f;
+// The surface's vertical: world points are (height, x, y), the height growing downwards.
+const Vector3 SURFACE_HEIGHT_AXIS{1, 0, 0};
 
 void footprint_of(int kind, int& w, int& d)
 {
@@ -242,12 +244,17 @@ void update_info_model()
     s.last_info_item = PlaceType;
 }
 
-void turn_preview_model()
+void turn_cursor_models()
 {
     const SurfaceScene& s = surface_scene;
     if (surface_view.hold || !surface_view.view_built) return;
+    // The preview stands in the view's frame, tipped 0.3 towards the viewer: it turns about
+    // its own upright axis, tipped the same way.
     if (box_of(s.preview_model_box))
         rotate_box_axis(s.preview_model_box, {0, std::cos(-0.3f), std::sin(-0.3f)}, 0.012f);
+    // The cursor stands in the surface's frame, whose height axis is the first: a turn about the
+    // second (a horizontal axis there) would tip it over.
+    if (box_of(s.placement_box)) rotate_box_axis(s.placement_box, SURFACE_HEIGHT_AXIS, -0.01f);
 }
 
 bool is_position_blocked(int x, int y, int w, int d) { return grid_site_blocked(view_grid, x, y, w, d); }

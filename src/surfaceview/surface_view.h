@@ -321,8 +321,9 @@ ModelNode* get_info_model();
 void update_info_model();
 // The info picture drawn alone into the panel's corner: a second render clipped to it.
 void render_info_picture();
-// The input step's turn of the building panel's preview model.
-void turn_preview_model();
+// The input step's slow turn of the building panel's preview model and of the placement
+// cursor's model, each about its upright axis; none while the hold flag is set. View only.
+void turn_cursor_models();
 // The cell of a world point (x, z); a miss (0, 0) gives (98, 98).
 void placement_cell_of_world(float x, float z, int& cell_x, int& cell_y);
 // A building added from the placement cursor takes its model (true); the light goes.

@@ -6,6 +6,8 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/models.h"
+#include "engine3d/3drout.h"
+#include "engine3d/scene.h"
 #include "gamestate/buildings.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -197,6 +199,88 @@ TEST_F(PlacementTest, TheBuildingPlacedFromTheCursorKeepsItsModel)
         colony_screen.PlacementCancelled = true;
         update_placement_cursor();
     }
+    surface_view_hooks = SurfaceViewHooks{};
+}
+
+// A box's turn applied to one of its model's axes.
+Vector3 turned_axis(const BoxHandle& h, const Vector3& axis)
+{
+    matrix33 r;
+    get_box_rotation_matrix(h, r);
+    Vector3 out;
+    matrix_transform_vector(axis, out, r);
+    return out;
+}
+
+// The input step turns the placement cursor's model slowly about the surface's upright axis
+// (the world's first axis, height growing downwards; the models stand along their third) and
+// the building panel's preview about its own upright axis, tipped 0.3 towards the viewer;
+// neither turns while the hold flag is set, and the site does not move with the turn.
+TEST_F(PlacementTest, TheCursorAndThePreviewTurnUprightInTheInputStep)
+{
+    start_placing(2);
+    point_at_cell(100, 100);
+    update_placement_cursor();
+    const BoxHandle cursor = surface_scene.placement_box, preview = surface_scene.preview_model_box;
+    ASSERT_TRUE(box_of(cursor));
+    ASSERT_TRUE(box_of(preview));
+    const int cell_x = surface_view.placement_cell_x, cell_y = surface_view.placement_cell_y;
+    const Vector3 preview_up{0, std::cos(-0.3f), std::sin(-0.3f)};
+    const Vector3 start_front = turned_axis(cursor, {1, 0, 0});
+    const Vector3 start_preview_front = turned_axis(preview, {1, 0, 0});
+    struct Step {
+        const char* why;
+        bool hold;
+        int steps;
+        float cursor_turn, preview_turn; // the whole turn after these steps
+    } table[] = {
+        {"turning", false, 300, -3.0f, 3.6f},
+        {"held: no turn", true, 200, -3.0f, 3.6f},
+        {"turning again", false, 300, -6.0f, 7.2f},
+    };
+    for (const Step& t : table) {
+        surface_view.hold = t.hold;
+        for (int k = 0; k < t.steps; ++k) {
+            colony_ambience();
+            update_placement_cursor();
+            const Vector3 up = turned_axis(cursor, {0, 0, 1});
+            ASSERT_NEAR(up.x, -1, 1e-4f) << t.why << " step " << k << ": the cursor stands upright";
+            ASSERT_NEAR(up.y, 0, 1e-3f) << t.why << " step " << k;
+            ASSERT_NEAR(up.z, 0, 1e-3f) << t.why << " step " << k;
+            const Vector3 p = turned_axis(preview, {0, 0, -1});
+            ASSERT_NEAR(p.y, preview_up.y, 1e-3f) << t.why << " step " << k << ": the preview turns about its axis";
+            ASSERT_NEAR(p.z, preview_up.z, 1e-3f) << t.why << " step " << k;
+        }
+        // The cursor's front turned about the height axis, which points down: seen from above,
+        // a turn of -a about it is a turn of a.
+        const Vector3 f = turned_axis(cursor, {1, 0, 0});
+        const float c = std::cos(t.cursor_turn), sn = std::sin(t.cursor_turn);
+        EXPECT_NEAR(f.y, start_front.y * c - start_front.z * sn, 2e-3f) << t.why;
+        EXPECT_NEAR(f.z, start_front.y * sn + start_front.z * c, 2e-3f) << t.why;
+        // The preview's front turned by 0.012 a step about its axis.
+        matrix33 r;
+        matrix_from_axis_angle(preview_up, t.preview_turn, r);
+        Vector3 want;
+        matrix_transform_vector(start_preview_front, want, r);
+        const Vector3 pf = turned_axis(preview, {1, 0, 0});
+        EXPECT_NEAR(pf.x, want.x, 2e-3f) << t.why;
+        EXPECT_NEAR(pf.y, want.y, 2e-3f) << t.why;
+        EXPECT_NEAR(pf.z, want.z, 2e-3f) << t.why;
+        EXPECT_EQ(surface_view.placement_cell_x, cell_x) << t.why;
+        EXPECT_EQ(surface_view.placement_cell_y, cell_y) << t.why;
+        EXPECT_TRUE(surface_view.placement_valid) << t.why;
+    }
+    surface_view.hold = false;
+    // A building placed from the cursor stands square to its footprint again.
+    install_surface_view_hooks();
+    surface_view.placement_takeover = true;
+    colony_screen.PlacingBuilding = false;
+    const int n = build_on_planet(1, 2, true, float(cell_x), float(cell_y), 0);
+    ASSERT_GT(n, 0);
+    const BoxHandle body = surface_scene.buildings[size_t(n - 1)].body;
+    ASSERT_TRUE(body.xvbp == cursor.xvbp && body.mb == cursor.mb);
+    const Vector3 front = turned_axis(body, {1, 0, 0});
+    EXPECT_NEAR(front.z, 1, 1e-4f);
     surface_view_hooks = SurfaceViewHooks{};
 }
 
