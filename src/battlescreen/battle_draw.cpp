@@ -61,6 +61,9 @@ struct SceneObjects {
     ShotBoxes shots;
     ShotSounds shot_sounds;
     std::vector<float> base_spin; // per entity: the turn of a space base about its axis
+    // Per entity: its model's frame, kept from step to step so that it turns and banks smoothly.
+    // The view's own: the battle neither saves nor reads it.
+    std::vector<matrix33> frames;
     std::vector<WorldLine> lines;
     BattleEffects fx;
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
@@ -208,6 +211,16 @@ Vec3 towards_viewer()
     return l > 1e-6f ? Vec3{d.x / l, d.y / l, d.z / l} : Vec3{1, 0, 0};
 }
 
+// One step of a ship's model frame; a space base adds its turn about its axis to its spin.
+void turn_entity_frame(const SpaceBattle& b, int i)
+{
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    if (!e.active || e.side == 0) return;
+    Vec3 spin = e.spin;
+    spin.y += scene.base_spin[static_cast<size_t>(i)];
+    turn_ship_frame(e, spin, model_row_of(e).turn_rate != 0, scene.frames[static_cast<size_t>(i)]);
+}
+
 // The battle's step for its scene: explosion sequences, exhaust, debris and hit marks move
 // with the battle's steps, not with the frames.
 void scene_step(SpaceBattle& b, bool simulated)
@@ -223,7 +236,9 @@ void scene_step(SpaceBattle& b, bool simulated)
         if (e.active) scene.base_spin[static_cast<size_t>(i)] += space_base_turn_rate(e.model_row);
     }
     if (simulated) {
-        emit_engine_exhaust(b, scene.pools);
+        // The frames follow the entities' motion, which a paused battle does not make.
+        for (int i = 0; i < std::min(entity_limit(b), static_cast<int>(scene.frames.size())); ++i) turn_entity_frame(b, i);
+        emit_engine_exhaust(b, scene.frames, scene.pools);
         update_debris_pieces(scene.fx);
     }
     for (int row = 0; row < SHOT_ROWS; ++row) emit_shot_trails(b, row, scene.pools);
@@ -277,17 +292,6 @@ void sync_effect_boxes()
     }
 }
 
-// A ship's frame: the hull's nose (model x) along its heading, its top (model y) up, away
-// from the marker lines (the height axis grows downwards). Set whole each frame: a turn on
-// top of the last frame's would tumble it.
-matrix33 ship_frame(Vector3 heading)
-{
-    vector_normalize(heading);
-    matrix33 frame;
-    matrix_look_at(Vector3{-heading.x, -heading.y, -heading.z}, Vector3{-1, 0, 0}, frame);
-    return frame;
-}
-
 void sync_entity_boxes(const SpaceBattle& b)
 {
     const int n = std::min(entity_limit(b), static_cast<int>(scene.entity_boxes.size()));
@@ -304,14 +308,10 @@ void sync_entity_boxes(const SpaceBattle& b)
         show_box(h);
         set_box_transparency(h, e.cloaked ? 0.6f : 0.01f);
         set_box_position(h, e.position.x, e.position.y, e.position.z);
-        Vector3 f{e.heading.x, e.heading.y, e.heading.z};
-        if (e.side == 0) {
+        if (e.side == 0)
             set_box_rotation(h, e.angles.x, e.angles.y + 3.1415f, e.angles.z);
-        } else if (e.model_row >= 8) {
-            set_box_rotation_matrix(h, space_base_frame(e, scene.base_spin[static_cast<size_t>(i)]));
-        } else if (vector_length(f) > 0.01f) {
-            set_box_rotation_matrix(h, ship_frame(f));
-        }
+        else if (i < static_cast<int>(scene.frames.size()))
+            set_box_rotation_matrix(h, scene.frames[static_cast<size_t>(i)]);
     }
 }
 
@@ -751,7 +751,11 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
     scene.explosion_seen.assign(scene.entity_boxes.size(), 0);
     scene.base_spin.assign(scene.entity_boxes.size(), 0);
+    scene.frames.assign(scene.entity_boxes.size(), matrix33{});
     for (int i = 0; i < entity_limit(b); ++i) {
+        // From the frame an entity is created with, at once along its heading.
+        scene.frames[static_cast<size_t>(i)] = entity_start_frame(b.entities[static_cast<size_t>(i)]);
+        turn_entity_frame(b, i);
         load_entity_model(b, i);
         scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
     }
@@ -841,6 +845,7 @@ void detach_battle_scene(SpaceBattle& b)
     battle_scene.mouse = BattleViewMouse{};
     for (BoxHandle& h : scene.entity_boxes) h = BoxHandle{};
     scene.entity_boxes.clear();
+    scene.frames.clear();
     for (BoxHandle& h : scene.debris_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.mark_boxes) h = BoxHandle{};
     release_shot_boxes(scene.shots);

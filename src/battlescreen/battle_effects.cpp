@@ -23,7 +23,6 @@ float model_size(const BattleEntity& e)
 {
     return BattleModels[12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11)].size;
 }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // One velocity component: speed * (50..249) / 400, negated on an odd draw.
 float debris_component(float speed)
@@ -132,38 +131,36 @@ const EngineLayoutRow& engine_layout(int model_group, int model_row)
     return engine_layouts.rows[12 * std::clamp(model_group, 0, 18) + std::clamp(model_row, 0, 11)];
 }
 
-int exhaust_points(const BattleEntity& e, Vec3 out[8], Vec3& backwards)
+int exhaust_points(const BattleEntity& e, const matrix33& frame, Vec3 out[8], Vec3& backwards)
 {
     if (!e.active || e.cloaked) return 0;
     const EngineLayoutRow& row = engine_layout(e.model_group, e.model_row);
     static const int used[6] = {0, 2, 4, 4, 3, 1};
     const int n = row.kind >= 0 && row.kind <= 5 ? used[row.kind] : 0;
     if (n == 0) return 0;
-    // The ship's own frame: forward along its heading, up the battle's height axis.
-    const Vec3 f = normalised(e.heading, {0, 1, 0});
-    Vec3 side = cross(f, {1, 0, 0});
-    side = normalised(side, {0, 0, 1});
-    const Vec3 up = cross(side, f);
     const float unit = 1000 * model_size(e);
-    backwards = {-f.x, -f.y, -f.z};
+    Vector3 back;
+    matrix_transform_vector(Vector3{0, -1, 0}, back, frame);
+    backwards = {back.x, back.y, back.z};
     int k = 0;
     for (int mirror = 0; mirror < (row.kind == 3 ? 2 : 1); ++mirror)
         for (int i = 0; i < n; ++i) {
-            const float a = row.points[i][2] * unit, b = row.points[i][1] * unit * (mirror ? -1.0f : 1.0f);
-            const float c = row.points[i][0] * unit;
-            out[k++] = {e.position.x - f.x * a + side.x * b + up.x * c, e.position.y - f.y * a + side.y * b + up.y * c,
-                        e.position.z - f.z * a + side.z * b + up.z * c};
+            const float* p = row.points[i];
+            const Vector3 model{p[1] * unit * (mirror ? -1.0f : 1.0f), -p[2] * unit, p[0] * unit};
+            Vector3 w;
+            matrix_transform_vector(model, w, frame);
+            out[k++] = {e.position.x + w.x, e.position.y + w.y, e.position.z + w.z};
         }
     return k;
 }
 
-void emit_engine_exhaust(const SpaceBattle& b, BattleParticlePools& pools)
+void emit_engine_exhaust(const SpaceBattle& b, const std::vector<matrix33>& frames, BattleParticlePools& pools)
 {
-    const int n = std::min(b.entity_count, static_cast<int>(b.entities.size()));
+    const int n = std::min({b.entity_count, static_cast<int>(b.entities.size()), static_cast<int>(frames.size())});
     for (int i = 0; i < n; ++i) {
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
         Vec3 points[8], back;
-        const int k = exhaust_points(e, points, back);
+        const int k = exhaust_points(e, frames[static_cast<size_t>(i)], points, back);
         const float s = model_size(e);
         const Vec3 direction{back.x * 0.1f, back.y * 0.1f, back.z * 0.1f};
         for (int j = 0; j < k; ++j) emit_random_spread(pools, 1, 4 * s, points[j], direction);
@@ -246,18 +243,56 @@ void update_gun_markers(const SpaceBattle& b, std::vector<int>& marker_ms, std::
     }
 }
 
-// A space base stands on the battle plane with its axis (the model's y) along the height axis,
-// faces its heading and turns about its axis; the turn is the view's, the battle never reads it.
-matrix33 space_base_frame(const BattleEntity& e, float turn)
+matrix33 entity_start_frame(const BattleEntity& e)
 {
-    matrix33 about_axis, along, frame;
-    matrix_from_axis_angle(Vector3{0, 1, 0}, e.spin.y + turn, about_axis);
-    Vector3 f{0, e.heading.y, e.heading.z};
-    const float l = vector_length(f);
-    f = l < 0.01f ? Vector3{0, 1, 0} : Vector3{0, f.y / l, f.z / l};
-    matrix_look_at(f, Vector3{1, 0, 0}, along);
-    matrix_multiply(about_axis, along, frame);
-    return frame;
+    matrix33 m;
+    matrix_from_euler(e.angles.x, e.angles.y + 3.1415f, e.angles.z, m);
+    return m;
+}
+
+namespace {
+
+Vector3 column(const matrix33& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }
+
+// The model's fixed turn and the look-at frame: the model's nose (+y) along forward, its top
+// (+z) against up.
+matrix33 hull_frame(Vec3 spin, const Vector3& forward, const Vector3& up)
+{
+    matrix33 turn, look, out;
+    matrix_from_euler(spin.x + 1.57075f, spin.y + 1.57075f, spin.z, turn);
+    matrix_look_at(forward, up, look);
+    matrix_multiply(turn, look, out);
+    return out;
+}
+
+} // namespace
+
+void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& o)
+{
+    const Vector3 heading{e.heading.x, e.heading.y, e.heading.z};
+    if (vector_length_squared(heading) < 1e-12f) return;
+    const float bank = e.turn * e.speed * 20 * 2.5f;
+    const Vector3 top = column(o, 2);
+    o = hull_frame(spin, heading, Vector3{-top.x, -top.y, -top.z});
+    if (!can_turn || (std::fabs(o.m[0][0]) < 0.01f && std::fabs(bank) < 0.01f)) return;
+    matrix33 upright = hull_frame(Vec3{}, heading, Vector3{1, 0, 0});
+    if (std::fabs(bank) >= 0.01f) {
+        Vector3 axis;
+        vector_cross(Vector3{e.look_dir.x, e.look_dir.y, e.look_dir.z}, column(o, 2), axis);
+        vector_normalize(axis);
+        matrix33 r;
+        matrix_from_axis_angle(axis, -bank, r);
+        matrix_multiply(upright, r, upright);
+    }
+    const Vector3 u = column(upright, 0), side = column(o, 0);
+    const float a = vector_angle(u, side);
+    if (a <= 0.01f) return;
+    Vector3 axis;
+    vector_cross(u, side, axis);
+    if (vector_normalize(axis) == 0) axis = {1, 0, 0};
+    matrix33 r;
+    matrix_from_axis_angle(axis, -std::min({a / 6, 0.05f, a}), r);
+    matrix_multiply(o, r, o);
 }
 
 void update_entity_markers(const SpaceBattle& b, std::vector<WorldLine>& lines)

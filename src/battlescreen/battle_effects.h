@@ -47,18 +47,20 @@ void spawn_hit_mark(BattleEffects& fx, int tick, Vec3 hit, Vec3 shooter);
 // One step of the marks: frame (40 - 800 / (t + 20)) / 28 * 35, freed once it passes 30.
 void animate_hit_marks(BattleEffects& fx, int tick);
 
-// The nozzles of a model row: a layout kind and four points (a, b, c): a behind the centre,
-// b sideways, c up, in units of 1000 times the row's scale.
+// The nozzles of a model row: a layout kind and four points (a, b, c), at model coordinates
+// (b, -c, a) in units of 1000 times the row's scale: a up, b sideways, c behind the centre.
 struct EngineLayoutRow {
     int kind;
     float points[4][3];
 };
 const EngineLayoutRow& engine_layout(int model_group, int model_row);
-// The nozzle points of an entity in battle units and the exhaust's direction (backwards);
-// the count of points (0 for a cloaked or lost entity, up to 8 for kind 3).
-int exhaust_points(const BattleEntity& e, Vec3 out[8], Vec3& backwards);
-// One exhaust particle at every nozzle of every alive, uncloaked entity.
-void emit_engine_exhaust(const SpaceBattle& battle, BattleParticlePools& pools);
+// The nozzle points of an entity in battle units, turned by its model's frame, and the
+// exhaust's direction (the model's backwards); the count of points (0 for a cloaked or lost
+// entity, up to 8 for kind 3).
+int exhaust_points(const BattleEntity& e, const matrix33& frame, Vec3 out[8], Vec3& backwards);
+// One exhaust particle at every nozzle of every alive, uncloaked entity; frames holds each
+// entity's model frame (an entity beyond it emits nothing).
+void emit_engine_exhaust(const SpaceBattle& battle, const std::vector<matrix33>& frames, BattleParticlePools& pools);
 
 // What a lost entity's explosion sequence shows at its counter: flashes, debris and cues.
 // offset is the camera's direction towards the viewer (unit), along which the flashes stand
@@ -80,9 +82,15 @@ void update_gun_markers(const SpaceBattle& battle, std::vector<int>& marker_ms, 
 // Half the side of a gun marker's brackets m ms after it began: far outside, then 2 pixels.
 inline float gun_marker_reach(int m) { return 9000.0f / static_cast<float>(m) - 7; }
 
-// A space base's frame: upright on the battle plane (its ring in the plane), along its heading,
-// turned about its axis by turn (the view's own, advanced by space_base_turn_rate).
-matrix33 space_base_frame(const BattleEntity& base, float turn);
+// Hull models lie nose along +y, top along +z; the battle's height axis grows downwards, so an
+// upright ship's top looks along -x.
+// An entity's model frame as it is created: its angles, the middle one a half turn on.
+matrix33 entity_start_frame(const BattleEntity& e);
+// One step of a ship's (or base's) model frame: the nose along its heading, the top kept from
+// the previous frame, turned by the three spin angles (a space base turns about its axis by
+// the second); a model that can turn then rolls a little towards upright, or towards a bank
+// of turn * speed * 50 in a turn, one way or the other as its look direction leans.
+void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& frame);
 
 // The marker lines of the battle's ships: from each ship down to a plane one cell beyond the
 // battle box on the height axis, green for the own and allied sides, red for enemies, yellow

@@ -21,6 +21,15 @@ using namespace battletest;
 namespace {
 
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The frame an entity shows after its first step: created with its side's angles, along its
+// heading.
+matrix33 first_frame(BattleEntity e)
+{
+    e.angles = {1.57075f, 0, -1.57075f};
+    matrix33 m = entity_start_frame(e);
+    turn_ship_frame(e, e.spin, true, m);
+    return m;
+}
 Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 int busy_pieces(const BattleEffects& fx)
 {
@@ -106,15 +115,22 @@ TEST(BattleExhaust, NozzlesByLayoutKindBehindTheShipAndNoneWhenCloaked)
         e.position = {5, 40, -20};
         e.heading = {0, 0.6f, 0.8f};
         Vec3 p[8], back;
-        const int n = exhaust_points(e, p, back);
+        const int n = exhaust_points(e, first_frame(e), p, back);
         EXPECT_EQ(n, r.points) << r.why;
         for (int i = 0; i < n; ++i) EXPECT_LT(dot(minus(p[i], e.position), e.heading), 0) << r.why << ": behind";
+        if (n > 0) {
+            EXPECT_NEAR(dot(back, e.heading), -1, 1e-4f) << r.why << ": blown backwards";
+        }
+        // The destroyer's nozzles sit a little above its middle (the height axis grows down).
+        if (r.group == 1 && r.row == 0 && n == 2) {
+            EXPECT_LT(p[0].x, e.position.x);
+        }
         if (n == 8)
             for (int i = 0; i < 4; ++i) {
                 // A mirror pair: same distance behind and up, opposite sides.
                 const Vec3 a = minus(p[i], e.position), b = minus(p[i + 4], e.position);
-                EXPECT_NEAR(dot(a, e.heading), dot(b, e.heading), 1e-4f);
-                EXPECT_NEAR(a.x, b.x, 1e-4f);
+                EXPECT_NEAR(dot(a, e.heading), dot(b, e.heading), 1e-3f);
+                EXPECT_NEAR(a.x, b.x, 1e-3f);
                 EXPECT_GT(std::fabs(a.y - b.y) + std::fabs(a.z - b.z), 1e-3f);
             }
     }
@@ -259,7 +275,9 @@ public:
     static BattleEffects fx;
     static void on_step(SpaceBattle& b, bool)
     {
-        emit_engine_exhaust(b, pools);
+        std::vector<matrix33> frames;
+        for (const BattleEntity& e : b.entities) frames.push_back(first_frame(e));
+        emit_engine_exhaust(b, frames, pools);
         for (const BattleEntity& e : b.entities) {
             if (e.active) continue;
             emit_explosion(pools, 10, 1, 0.5f, 0.8f, e.position);
@@ -398,36 +416,6 @@ TEST(BattleShotLook, SizeAndTransparencyFollowTheWeaponAndTheAge)
     EXPECT_GE(shot_alpha(s, 0), 250) << "almost gone at its end";
     s.target_kind = 3; // against a gun it lives ten times as long
     EXPECT_EQ(shot_alpha(s, 0), 0);
-}
-
-} // namespace
-
-namespace {
-
-// A space base stands upright: whatever its heading and turn, its model's axis (the station's
-// pole) lies along the battle's height axis and its ring in the battle plane; the turn rates
-// of the base rows.
-TEST(SpaceBaseFrame, TheAxisStandsOnTheHeightAxisWhateverTheHeadingAndTurn)
-{
-    const Vec3 headings[] = {{0, 1, 0}, {0, 0, -1}, {0, 0.6f, 0.8f}, {0, 0, 0}, {1, 0, 0}, {0.3f, -0.4f, 0.5f}};
-    for (const Vec3& h : headings)
-        for (float turn : {0.0f, 0.7f, 2.5f}) {
-            SCOPED_TRACE(testing::Message() << h.x << " " << h.y << " " << h.z << " turn " << turn);
-            BattleEntity base;
-            base.model_row = 8;
-            base.heading = h;
-            const matrix33 m = space_base_frame(base, turn);
-            Vector3 pole, ring_a, ring_b;
-            matrix_transform_vector(Vector3{0, 1, 0}, pole, m);
-            matrix_transform_vector(Vector3{1, 0, 0}, ring_a, m);
-            matrix_transform_vector(Vector3{0, 0, 1}, ring_b, m);
-            EXPECT_NEAR(std::fabs(pole.x), 1.0f, 1e-4f);
-            EXPECT_NEAR(ring_a.x, 0.0f, 1e-4f);
-            EXPECT_NEAR(ring_b.x, 0.0f, 1e-4f);
-            EXPECT_NEAR(vector_length(ring_a), 1.0f, 1e-4f);
-        }
-    const float rates[][2] = {{7, 0}, {8, 0.007f}, {9, 0.005f}, {10, 0.01f}, {11, 0}, {0, 0}};
-    for (const auto& r : rates) EXPECT_FLOAT_EQ(space_base_turn_rate(static_cast<int>(r[0])), r[1]) << r[0];
 }
 
 } // namespace

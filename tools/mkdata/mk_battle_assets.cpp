@@ -108,14 +108,15 @@ void write_models(const mkdata::Output& out)
                                 {{"meteor.xvb", encode(container({box("rock")}))},
                                  {"meteor-rock.xvo", encode(rock_mesh())},
                                  material("meteor-rock.xvm", "meteor.bmp")});
-    // The first group's small craft: a dart with a bridge and two engines.
+    // The first group's small craft: a dart with a bridge and two engines; like every hull, nose
+    // along +y and top along +z.
     mkdata::write_model_package(
         out, MODELS + "flagship7_0.xv",
         {{"flagship7_0.xvb",
-          encode(container({box("hull", {0, 0, 0}, diagonal(1, 0.22f, 0.3f)),
-                            box("bridge", {0.3f, 0.28f, 0}, diagonal(0.25f, 0.12f, 0.15f)),
-                            box("engine_l", {-0.85f, 0, 0.38f}, diagonal(0.3f, 0.14f, 0.14f)),
-                            box("engine_r", {-0.85f, 0, -0.38f}, diagonal(0.3f, 0.14f, 0.14f))}))},
+          encode(container({box("hull", {0, 0, 0}, diagonal(0.3f, 1, 0.22f)),
+                            box("bridge", {0, 0.3f, 0.28f}, diagonal(0.15f, 0.25f, 0.12f)),
+                            box("engine_l", {-0.38f, -0.85f, 0}, diagonal(0.14f, 0.3f, 0.14f)),
+                            box("engine_r", {0.38f, -0.85f, 0}, diagonal(0.14f, 0.3f, 0.14f))}))},
          {"flagship7_0-hull.xvo", encode(cube_mesh("plating"))},
          {"flagship7_0-bridge.xvo", encode(cube_mesh("plating"))},
          {"flagship7_0-engine_l.xvo", encode(cube_mesh("engine"))},

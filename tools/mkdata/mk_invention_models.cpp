@@ -67,8 +67,9 @@ std::vector<Part> parts_of(Shape s)
     case Shape::building: return {{"base", {0, -0.3f, 0}, {0.8f, 0.4f, 0.8f}, false}, {"tower", {0.3f, 0.4f, 0.3f}, {0.25f, 0.5f, 0.25f}, false}};
     case Shape::mine: return {{"core", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, true}, {"spike", {0, 0, 0}, {0.9f, 0.08f, 0.08f}, false}};
     case Shape::hull:
-        return {{"hull", {0, 0, 0}, {1, 0.3f, 0.4f}, false}, {"wing", {-0.2f, 0, 0}, {0.4f, 0.06f, 0.9f}, false},
-                {"bridge", {0.4f, 0.3f, 0}, {0.3f, 0.2f, 0.2f}, false}};
+        // As every hull: nose along +y, top along +z.
+        return {{"hull", {0, 0, 0}, {0.4f, 1, 0.3f}, false}, {"wing", {0, -0.2f, 0}, {0.9f, 0.4f, 0.06f}, false},
+                {"bridge", {0, 0.4f, 0.3f}, {0.2f, 0.3f, 0.2f}, false}};
     default: return {{"body", {0, 0, 0}, {0.6f, 0.6f, 0.6f}, false}, {"top", {0, 0.7f, 0}, {0.3f, 0.3f, 0.3f}, true}};
     }
 }

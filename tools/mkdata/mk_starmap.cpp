@@ -381,7 +381,8 @@ void write_control_panel(const mkdata::Output& out)
 // ---- fleets and units by hull class ----
 
 // A hull: a long body, a bridge, two wings and an engine glow; proportions by hull class,
-// the whole drawn at `scale`.
+// the whole drawn at `scale`. Every screen turns hulls the same way: nose along +y, top along
+// +z, wings along x.
 void write_hull(const mkdata::Output& out, const std::string& folder, const std::string& name, float length, float span,
                 const std::string& texture, float scale = 1)
 {
@@ -390,11 +391,11 @@ void write_hull(const mkdata::Output& out, const std::string& folder, const std:
         out, folder, name + ".xv",
         {{name + ".xvb",
           encode(container(
-              {box("hull", {0, 0, 0}, diagonal(k * length, k * 0.5f, k * 0.7f)),
-               box("bridge", {k * length * 0.4f, k * 0.6f, 0}, diagonal(k * 0.6f, k * 0.35f, k * 0.4f)),
-               box("wing_l", {-k * length * 0.2f, 0, k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
-               box("wing_r", {-k * length * 0.2f, 0, -k * span}, diagonal(k * length * 0.4f, k * 0.1f, k * span * 0.6f)),
-               box("engine", {-k * (length + 0.3f), 0, 0}, diagonal(k * 0.3f, k * 0.4f, k * 0.4f))},
+              {box("hull", {0, 0, 0}, diagonal(k * 0.7f, k * length, k * 0.5f)),
+               box("bridge", {0, k * length * 0.4f, k * 0.6f}, diagonal(k * 0.4f, k * 0.6f, k * 0.35f)),
+               box("wing_l", {-k * span, -k * length * 0.2f, 0}, diagonal(k * span * 0.6f, k * length * 0.4f, k * 0.1f)),
+               box("wing_r", {k * span, -k * length * 0.2f, 0}, diagonal(k * span * 0.6f, k * length * 0.4f, k * 0.1f)),
+               box("engine", {0, -k * (length + 0.3f), 0}, diagonal(k * 0.4f, k * 0.3f, k * 0.4f))},
               {1024, 1024, 1024}))},
          {name + "-hull.xvo", encode(cube_mesh("plating"))},
          {name + "-bridge.xvo", encode(cube_mesh("plating"))},
@@ -405,7 +406,8 @@ void write_hull(const mkdata::Output& out, const std::string& folder, const std:
          material(name + "-engine.xvm", "engine.bmp", 0.25f)});
 }
 
-// A station: a core, a ring of four pods; the heavy station has a second, wider ring. Its
+// A station: a core, a ring of four pods about its axis (+z, a hull's top); the heavy station
+// has a second, wider ring. Its
 // largest extent is one unit of the 1024-unit container, so that every screen draws it at the
 // size it asks for (the battle's model rows, the planet panel, the research ball).
 void write_station(const mkdata::Output& out, const std::string& name, float ring, bool heavy)
@@ -420,7 +422,7 @@ void write_station(const mkdata::Output& out, const std::string& name, float rin
         const double a = PI / 2 * i + (i >= 4 ? PI / 4 : 0);
         const float r = k * (i >= 4 ? outer : ring);
         const std::string pod = "pod" + std::to_string(i);
-        boxes.push_back(box(pod, {float(r * std::cos(a)), 0, float(r * std::sin(a))}, diagonal(k * POD, k * POD, k * POD)));
+        boxes.push_back(box(pod, {float(r * std::cos(a)), float(r * std::sin(a)), 0}, diagonal(k * POD, k * POD, k * POD)));
         items.push_back({name + "-" + pod + ".xvo", encode(cube_mesh("plating"))});
     }
     items.insert(items.begin(), {name + ".xvb", encode(container(boxes, {1024, 1024, 1024}))});
