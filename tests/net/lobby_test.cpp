@@ -8,6 +8,7 @@
 #include "net/ping.h"
 #include "net/session.h"
 #include "platform/memory_socket.h"
+#include "shell/screen_state.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +405,25 @@ TEST_F(Lobby, NoMoreThanSixteenClientConnections)
     owned.push_back(std::make_unique<MultiPlayer>(nullptr));
     EXPECT_EQ(add_host_connection(owned.back().get()), -1);
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+// A client whose host is lost in the lobby goes to the main menu in one screen change: no
+// screen request is left behind to enter the menu a second time (which would close the box
+// that tells the reason), and none that was waiting is taken after it.
+TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
+{
+    Link& l = client();
+    current_screen = SCREEN_SETUP;
+    screen_change_pending = 0;
+    requested_screen = SCREEN_STARMAP; // a request some screen left waiting
+    l.connection->on_connection_closed();
+    EXPECT_EQ(current_screen, SCREEN_MAINMENU);
+    EXPECT_EQ(screen_change_pending, 1);
+    EXPECT_EQ(requested_screen, 0) << "the menu would be entered again, or another screen after it";
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
+    current_screen = 0;
+    screen_change_pending = 0;
 }
 
 } // namespace
