@@ -7,6 +7,7 @@
 #include "gamestate/random.h"
 #include "net/mainmenu.h"
 #include "net/portraits.h"
+#include "net/session.h"
 #include "net/start.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
@@ -706,6 +707,5 @@ void leave_lobby_session()
 {
     multi_log("Leaving the session (reason %d)", disconnect_reason);
     ExitToMainScreen();
-    requested_screen = current_screen = SCREEN_MAINMENU;
-    screen_change_pending = 1;
+    switch_screen_now(SCREEN_MAINMENU);
 }

@@ -79,6 +79,13 @@ void retire_connection(MultiPlayer* c)
 
 bool socket_layer_busy() { return socket_frame_skip; }
 
+void switch_screen_now(int screen)
+{
+    requested_screen = 0;
+    current_screen = screen;
+    screen_change_pending = 1;
+}
+
 void close_all_connections()
 {
     if (session_active) {
@@ -325,8 +332,7 @@ void host_loss_failed()
 {
     sys_log("Kapcsolat megszakadt");
     sys_log("   %d", 0);
-    requested_screen = current_screen = SCREEN_MAINMENU;
-    screen_change_pending = 1;
+    switch_screen_now(SCREEN_MAINMENU);
     session_active = 0;
     ExitToMainScreen();
 }
@@ -486,8 +492,7 @@ void change_host(MultiPlayer* old)
     if (disconnect_received) {
         multi_log("You are disconnected!!! Reason: %d", disconnect_reason);
         ExitToMainScreen();
-        requested_screen = current_screen = SCREEN_MAINMENU;
-        screen_change_pending = 1;
+        switch_screen_now(SCREEN_MAINMENU);
         return;
     }
     const int old_host = ServerBirodalom;

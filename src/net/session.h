@@ -19,6 +19,9 @@ extern uint8_t connect_in_progress; // a client's connect waits for its answer
 void install_socket_hooks();
 // Closes the connection now and deletes it at the next clean-up (when the session made it).
 void retire_connection(MultiPlayer* c);
+// The network's screen changes: the screen and a pending change, with any screen request
+// dropped, so that the screen is entered once and no other one after it.
+void switch_screen_now(int screen);
 
 void accept_connection(std::unique_ptr<NetSocket> socket);
 // Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed

@@ -11,6 +11,7 @@
 #include "gamestate/save.h"
 #include "gamestate/selection.h"
 #include "net/lobby.h"
+#include "net/session.h"
 #include "platform/sock1.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
@@ -31,8 +32,7 @@ int player_count() { return std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRE
 void switch_to_start_screen()
 {
     int screen = std::atoi(get_config_string(config_strings, "startscreen", "2").c_str());
-    requested_screen = current_screen = screen;
-    screen_change_pending = 1;
+    switch_screen_now(screen);
 }
 
 // Every machine builds the same galaxy from the seed, at difficulty 1 whatever the lobby said.

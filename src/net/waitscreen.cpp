@@ -50,8 +50,7 @@ void leave_game(const char* why)
 {
     multi_log("%s", why);
     ExitToMainScreen();
-    requested_screen = current_screen = SCREEN_MAINMENU;
-    screen_change_pending = 1;
+    switch_screen_now(SCREEN_MAINMENU);
     wait_screen_mode = 0;
 }
 

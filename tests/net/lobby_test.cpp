@@ -5,8 +5,10 @@
 #include "gamestate/empires.h"
 #include "gamestate/newgame.h"
 #include "net/lobby.h"
+#include "net/ping.h"
 #include "net/session.h"
 #include "platform/memory_socket.h"
+#include "shell/screen_state.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,72 @@ TEST_F(Lobby, ClientsTakeTheHostsTypesOnlyFromTheHost)
     // The host's START starts the game (the start tests).
 }
 
+// The host's own types act on a client only with the host's id 0; with any other sender they
+// change nothing. Each comes once with a client's id, then with the host's, which acts.
+TEST_F(Lobby, TheHostsTypesInAnotherSendersNameChangeNothingOnAClient)
+{
+    std::vector<uint8_t> addresses(LOBBY_ADDRESSES_SIZE, 0);
+    std::memcpy(addresses.data() + 50, "9.9.9.9", 8);
+    struct Case {
+        const char* why;
+        int16_t tipus;
+        std::vector<uint8_t> body;
+    } cases[] = {
+        {"start coming (4)", LOBBY_START_COMING, {0, 0}},
+        {"leave, to this client's empire (5)", LOBBY_LEAVE, int_body(3)},
+        {"the players' addresses (141)", LOBBY_ADDRESSES, addresses},
+    };
+    for (const Case& c : cases) {
+        for (int16_t who : {int16_t(1), int16_t(2), int16_t(-1), int16_t(0)}) {
+            SCOPED_TRACE(std::string(c.why) + ", who " + std::to_string(who));
+            TearDown();
+            SetUp();
+            Link& l = client();
+            const size_t before = l.sent().size();
+            feed(l, lobby_wire(c.tipus, static_cast<int32_t>(c.body.size()), who, c.body));
+            handle_lobby_message();
+            const bool acted = who == 0;
+            const std::vector<Parsed> out = parse_lobby(l.sent(), before);
+            if (c.tipus == LOBBY_START_COMING) {
+                EXPECT_EQ(StartNowStarting != 0, acted);
+                EXPECT_EQ(out.size() == 1 && out[0].tipus == LOBBY_START_ACK, acted) << "the answer 7";
+            } else if (c.tipus == LOBBY_LEAVE) {
+                EXPECT_EQ(MultiServer == nullptr, acted) << "left the session";
+            } else {
+                EXPECT_EQ(std::string(player_addresses[1]) == "9.9.9.9", acted);
+            }
+            EXPECT_EQ(newgame_pending_count(), 0);
+        }
+    }
+}
+
+// A PONG counts for the empire its connection plays, whatever empire it names, and once.
+TEST_F(Lobby, APongCountsForTheConnectionsEmpireOnce)
+{
+    host_with_clients(2); // client 1 plays empire 2, client 2 empire 3
+    ProgramPlayers = 3;
+    game_running = 1;
+    for (auto& l : links) l->connection->flush_receive_at_game_start();
+    ping_current_id = 5;
+    ping_checked_id = 4;
+    PingTimes[2] = PingTimes[3] = -1;
+    std::vector<uint8_t> pong_for_3 = build_game_chunk(CHUNK_PONG, 5, 3, nullptr, 0);
+    feed(*links[0], pong_for_3);
+    EXPECT_GE(PingTimes[2], 0) << "the answer of client 1's empire";
+    EXPECT_EQ(PingTimes[3], -1) << "empire 3's answer came from another machine";
+    const int first = PingTimes[2];
+    feed(*links[0], pong_for_3);
+    EXPECT_EQ(PingTimes[2], first) << "a second answer counted";
+    EXPECT_EQ(PingTimes[3], -1);
+    EXPECT_EQ(ping_checked_id, 4) << "the round waits for empire 3";
+    feed(*links[1], build_game_chunk(CHUNK_PONG, 5, 2, nullptr, 0));
+    EXPECT_EQ(ping_checked_id, 5) << "both answers are in";
+    for (auto& l : links) EXPECT_TRUE(l->connection->has_socket());
+    game_running = 0;
+    new_data.osszhossz = 0; // a speed command the round may have queued
+    new_data.data.clear();
+}
+
 TEST_F(Lobby, APingIsAnsweredBeforeTheNextChunk)
 {
     host_with_clients(1);
@@ -337,6 +405,25 @@ TEST_F(Lobby, NoMoreThanSixteenClientConnections)
     owned.push_back(std::make_unique<MultiPlayer>(nullptr));
     EXPECT_EQ(add_host_connection(owned.back().get()), -1);
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+// A client whose host is lost in the lobby goes to the main menu in one screen change: no
+// screen request is left behind to enter the menu a second time (which would close the box
+// that tells the reason), and none that was waiting is taken after it.
+TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
+{
+    Link& l = client();
+    current_screen = SCREEN_SETUP;
+    screen_change_pending = 0;
+    requested_screen = SCREEN_STARMAP; // a request some screen left waiting
+    l.connection->on_connection_closed();
+    EXPECT_EQ(current_screen, SCREEN_MAINMENU);
+    EXPECT_EQ(screen_change_pending, 1);
+    EXPECT_EQ(requested_screen, 0) << "the menu would be entered again, or another screen after it";
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
+    current_screen = 0;
+    screen_change_pending = 0;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // which client ids it takes from the reconnecting machines' hellos.
 #include "lobby_fixture.h"
 #include "net/waitscreen.h"
+#include "shell/routines.h"
+#include "test_support.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -498,6 +500,57 @@ TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
     ASSERT_EQ(MultiListNum, 1);
     EXPECT_EQ(MultiList[0]->my_id, -1);
     EXPECT_EQ(MultiList[0]->eat_my_id, 1);
+}
+
+// A client whose host is lost reconnects to the new host by the address the lobby gave that
+// player's machine. Only a dotted IPv4 address is tried: a host name would be looked up, and
+// only what the connection itself saw says where a machine is. Anything else ends the
+// session with reason 9 without a connect attempt.
+TEST(ReconnectTarget, OnlyADottedAddressIsTried)
+{
+    for (const char* address : {"no-such-host.invalid", "", "10.77.0.2x"}) {
+        SCOPED_TRACE(std::string("the new host's address: \"") + address + "\"");
+        ot2test::TempDir dir; // the network log is read there
+        close_log_files();
+        const int old_nolog = nolog, old_single = singlelog;
+        nolog = 0;
+        singlelog = 1;
+        reset_lobby_session();
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+            PlayerKi[e] = e >= 1 && e <= 3 ? 1 : 2;
+            PlayerHanyasKliens[e] = static_cast<int16_t>(e >= 1 && e <= 3 ? e - 1 : -2);
+            std::snprintf(player_addresses[e], sizeof player_addresses[e], "127.0.0.%d", e);
+        }
+        std::snprintf(player_addresses[2], sizeof player_addresses[2], "%s", address);
+        ProgramPlayers = 3;
+        ProgramMachines = 3;
+        EN = 3; // empire 2 becomes the host: this machine reconnects to it
+        ServerBirodalom = 1;
+        SuperVisor = 0;
+        game_running = 1;
+        auto here = std::make_unique<MemorySocket>();
+        MemorySocket peer;
+        connect_memory_sockets(*here, peer);
+        MultiPlayer host(std::move(here));
+        host.my_id = 2;
+        MultiServer = &host;
+        host.on_connection_closed();
+        close_all_connections(); // the change of host runs here
+        close_log_files();
+        const std::string log = ot2test::read_file(dir.file("multilog.!"));
+        EXPECT_NE(log.find("reconnection to "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Trying (1) to connect"), std::string::npos) << "a connect was tried";
+        EXPECT_NE(log.find("Reconnect target is not an address"), std::string::npos) << log;
+        EXPECT_EQ(disconnect_reason, DISCONNECT_RECONNECT_FAILED);
+        EXPECT_TRUE(disconnect_received);
+        EXPECT_EQ(MultiServer, nullptr);
+        EXPECT_EQ(multiplayer_game, 0) << "the session ended";
+        nolog = old_nolog;
+        singlelog = old_single;
+        Reconnecting = 0;
+        game_running = 0;
+        session_active = 0;
+    }
 }
 
 } // namespace
