@@ -73,12 +73,14 @@ MKDATA_WRITER("main menu", 150)
     add_section(15, 5, {"Primitive", "Basic", "Advanced", "Superior"});
     // The custom settings' values and labels fit their 70-unit boxes in the small font.
     add_section(15, 6, {"1 planet", "2 planets", "3 planets", "A cluster"});
+    // Why a session ended, by disconnect reason 1-14.
     add_section(18, 4,
-                {"The host left the game", "The connection was lost", "The game is full", "Wrong version",
-                 "The game has already started", "You were removed from the game", "The host closed the game",
-                 "No answer from the host", "The host refused the connection", "The game was cancelled",
-                 "A player left the game", "Network error", "Not available in this version",
-                 "No network play in this version"});
+                {"You were removed: your connection was too slow", "You were removed from the game",
+                 "Another player is joining: try again later", "The game is starting: no more players",
+                 "The game is full", "Another player is joining: try again later",
+                 "No empire is free for you in this game", "The joining player was dropped",
+                 "Could not reach the new host", "The host removed you: invalid data", "Invalid data from the host",
+                 "Wrong version", "The connection to the host was lost", "Cannot reach the IRC server"});
     // clang-format on
     mkdata::add_game_text(19, 5, 1, "Skirmish");
     mkdata::add_game_text(19, 6, 1, "Error");
