@@ -195,7 +195,10 @@ TEST_F(RealTime, ProjectilesFlyTheirSubStepsBySpeed)
     war().shots.emplace_back(sizeof shot);
     std::memcpy(war().shots.back().data(), &shot, sizeof shot);
     spawn_heavy_shot(war(), 0, 0, 0, 300, NO_TARGET, 5);
+    start_fighter_flyby(war(), -1000, 0, 0, 0);
     step_ground_projectiles(war(), battle_steps_per_tick());
+    step_fighters(war(), battle_steps_per_tick());
+    EXPECT_EQ(fighter(war(), 0).phase, 8) << "the fighters fly 8 sub-steps";
     auto lifetime = [](const std::vector<uint8_t>& bytes, size_t offset) {
         int32_t v;
         std::memcpy(&v, bytes.data() + offset, 4);
@@ -724,6 +727,13 @@ TEST_F(OnScreen, ProjectilesTrailAndFlashWhereTheBattleIsWatchedAndTheTrailsAgeW
     EXPECT_EQ(pp->trails.count(), 1);
     update_ground_battle(war());
     EXPECT_EQ(pp->trails.count(), 0) << "a flash lives 25 steps";
+    // At the fastest speed the particles take 4 sub-steps a tick: 24 after six ticks, 28 after seven.
+    battle_speed_factor = 4;
+    add_particle(pp->trails, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 4);
+    for (int i = 0; i < 6; ++i) update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 1);
+    update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 0);
 }
 
 std::vector<int> impacts_asked;
