@@ -155,6 +155,30 @@ TEST_F(RealTime, ThePathSearchFindsTheWayAndKeepsOffTheBorder)
     EXPECT_EQ(ground_path.no_move, 1);
 }
 
+// A target cell under a building is never a goal: the ring around it widens until it holds a
+// free cell, and the group sets out; a target off the grid is taken to its edge.
+TEST_F(RealTime, ABlockedTargetWidensTheGoalRingAndOffTheGridIsTheEdge)
+{
+    const int k = building(1, 100, 100);
+    ASSERT_GT(k, 0);
+    const int tx = surface_cell(Buildings[PLANET][k].x), ty = surface_cell(Buildings[PLANET][k].y);
+    const int s = tank(ATTACKER, 60, 60);
+    TankGroup& g = *war().group(s);
+    g.cell_x = 60, g.cell_y = 60;
+    find_ground_path(60, 60, tx, ty, 1, s, PLANET);
+    EXPECT_EQ(ground_path.goal_widened, 1);
+    EXPECT_GT(g.goal_radius, 1) << "the ring grew past the footprint";
+    EXPECT_EQ(ground_path.no_move, 0);
+    EXPECT_GT(ground_path.best_x, 60);
+    EXPECT_GT(ground_path.best_y, 60);
+    // Off the grid: towards its corner (199, 0), never beyond the border.
+    g.path_counter = 0, g.goal_radius = -1;
+    find_ground_path(60, 60, 5000, -5000, 1, s, PLANET);
+    EXPECT_EQ(ground_path.no_move, 0);
+    EXPECT_GT(ground_path.best_x, 60);
+    EXPECT_LT(ground_path.best_y, 60);
+}
+
 TEST_F(RealTime, AnOccupiedGoalIsNotReachedUntilTheCounterPasses500)
 {
     const int s = tank(ATTACKER, 50, 50);
