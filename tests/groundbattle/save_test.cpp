@@ -66,6 +66,8 @@ protected:
         war().outcome = OUTCOME_RUNNING;
         war().destruction_countdown = 199;
         ground_war(7)->landing_fleet = 12;
+        // A mine as the mine layers lay it: its turn rate is 0, unlike any unit kind's.
+        add_mine(war(), 80, 80, ATTACKER, 3000, 0x4000);
     }
 };
 
