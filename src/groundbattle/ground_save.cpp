@@ -72,10 +72,11 @@ void tank_group(Io& io, TankGroup& g)
 {
     bool turret = g.flags & TG_TURRET;
     g.live_cached = 0;
-    // Selection is each machine's own: saved as none, so that it never reaches the shared state.
+    // Selection is each machine's own: saved as none and never taken from a file, so that it
+    // never reaches the shared state.
     uint32_t flags = g.flags & ~TG_SELECTED;
     io(flags);
-    if (io.load()) g.flags = flags;
+    if (io.load()) g.flags = flags & ~TG_SELECTED;
     turret = g.flags & TG_TURRET; // the flag word decides the form on load
     bool full = !turret;
     io(g.speed);
