@@ -19,7 +19,6 @@ namespace {
 constexpr int MAX_SAVED_SLOTS = 100000;
 constexpr int MAX_SAVED_UNITS = 100000;
 constexpr int ROCKET_BYTES = 56, HEAVY_BYTES = 56, SHOT_BYTES = 68;
-constexpr float KIND_TURN_RATE[5] = {0.65f, 0.65f, 0.7f, 0.5f, 0.65f};
 
 struct Io {
     int mode;
@@ -73,10 +72,11 @@ void tank_group(Io& io, TankGroup& g)
 {
     bool turret = g.flags & TG_TURRET;
     g.live_cached = 0;
-    // Selection is each machine's own: saved as none, so that it never reaches the shared state.
+    // Selection is each machine's own: saved as none and never taken from a file, so that it
+    // never reaches the shared state.
     uint32_t flags = g.flags & ~TG_SELECTED;
     io(flags);
-    if (io.load()) g.flags = flags;
+    if (io.load()) g.flags = flags & ~TG_SELECTED;
     turret = g.flags & TG_TURRET; // the flag word decides the form on load
     bool full = !turret;
     io(g.speed);
@@ -155,7 +155,7 @@ void tank_group(Io& io, TankGroup& g)
         return;
     }
     if (!finite_all({g.landing.offset_x, g.landing.offset_y, g.landing.offset_h, g.speed, g.path_h, g.path_x, g.path_y, g.desired_heading, g.aim_angle, g.top_speed, g.weapon_range,
-                     g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y, g.world_h, g.factor_a,
+                     g.turn_rate, g.snap_limit, g.heading, g.turret_angle, g.elevation, g.world_x, g.world_y, g.world_h, g.factor_a,
                      g.factor_b, g.factor_c})) {
         io.fail("position or angle (not a number)", 0);
         return;
@@ -268,7 +268,6 @@ void ground_war_block(Io& io, GrWar& w, int index)
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;
-        g.turn_rate = g.melyikalap >= 0 ? KIND_TURN_RATE[g.melyikalap] : 0.65f;
         if ((g.flags & TG_ATTACK) && g.attack_target < 0) {
             int p = index + 1, k = -g.attack_target, half = 0;
             if (p < PLANET_TABLE_SIZE && Buildings[p] && k <= BuildingCount[p] && Buildings[p][k].eTipus >= 1 &&

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace ground_test;
 
@@ -72,20 +73,22 @@ TEST_F(ComputerPlayer, TheBestTargetWeighsDistanceRangeHitPointsAndDeadTurrets)
         const char* why;
         int near_dx, far_dx; // the two enemies' x offsets
         bool near_is_dead_turret;
-        int near_hp;
+        std::vector<int> near_hp; // the near enemy's units
         bool want_near;
     };
     const Case cases[] = {
-        {"the nearer enemy", 20, 40, false, 1, true},
-        {"one in range counts a third: it wins though sturdier", 1, static_cast<int>(range) + 2, false, 3000, true},
-        {"a turret whose building is off counts a thousandfold", 20, 60, true, 1, false},
-        {"a unit of many hit points counts as farther", 20, 30, false, 100000, false},
+        {"the nearer enemy", 20, 40, false, {1}, true},
+        {"one in range counts a third: it wins though sturdier", 1, static_cast<int>(range) + 2, false, {3000}, true},
+        {"a turret whose building is off counts a thousandfold", 20, 60, true, {1}, false},
+        {"a unit of many hit points counts as farther", 20, 30, false, {100000}, false},
+        {"the mean of its units weighs a group, not its first unit", 20, 30, false, {1, 100000}, false},
     };
     for (const Case& c : cases) {
         reset_ground_wars();
         const int a = tank(ATTACKER, 100, 100);
         int near = tank(DEFENDER, 100 + c.near_dx, 100);
-        war().group(near)->hp.assign(1, c.near_hp);
+        war().group(near)->hp = c.near_hp;
+        war().group(near)->mennyi = static_cast<int>(c.near_hp.size());
         if (c.near_is_dead_turret) {
             const int b = building(32, 100.0f + static_cast<float>(c.near_dx), 130);
             ASSERT_GT(b, 0);

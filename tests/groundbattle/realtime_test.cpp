@@ -155,6 +155,30 @@ TEST_F(RealTime, ThePathSearchFindsTheWayAndKeepsOffTheBorder)
     EXPECT_EQ(ground_path.no_move, 1);
 }
 
+// A target cell under a building is never a goal: the ring around it widens until it holds a
+// free cell, and the group sets out; a target off the grid is taken to its edge.
+TEST_F(RealTime, ABlockedTargetWidensTheGoalRingAndOffTheGridIsTheEdge)
+{
+    const int k = building(1, 100, 100);
+    ASSERT_GT(k, 0);
+    const int tx = surface_cell(Buildings[PLANET][k].x), ty = surface_cell(Buildings[PLANET][k].y);
+    const int s = tank(ATTACKER, 60, 60);
+    TankGroup& g = *war().group(s);
+    g.cell_x = 60, g.cell_y = 60;
+    find_ground_path(60, 60, tx, ty, 1, s, PLANET);
+    EXPECT_EQ(ground_path.goal_widened, 1);
+    EXPECT_GT(g.goal_radius, 1) << "the ring grew past the footprint";
+    EXPECT_EQ(ground_path.no_move, 0);
+    EXPECT_GT(ground_path.best_x, 60);
+    EXPECT_GT(ground_path.best_y, 60);
+    // Off the grid: towards its corner (199, 0), never beyond the border.
+    g.path_counter = 0, g.goal_radius = -1;
+    find_ground_path(60, 60, 5000, -5000, 1, s, PLANET);
+    EXPECT_EQ(ground_path.no_move, 0);
+    EXPECT_GT(ground_path.best_x, 60);
+    EXPECT_LT(ground_path.best_y, 60);
+}
+
 TEST_F(RealTime, AnOccupiedGoalIsNotReachedUntilTheCounterPasses500)
 {
     const int s = tank(ATTACKER, 50, 50);
@@ -195,7 +219,10 @@ TEST_F(RealTime, ProjectilesFlyTheirSubStepsBySpeed)
     war().shots.emplace_back(sizeof shot);
     std::memcpy(war().shots.back().data(), &shot, sizeof shot);
     spawn_heavy_shot(war(), 0, 0, 0, 300, NO_TARGET, 5);
+    start_fighter_flyby(war(), -1000, 0, 0, 0);
     step_ground_projectiles(war(), battle_steps_per_tick());
+    step_fighters(war(), battle_steps_per_tick());
+    EXPECT_EQ(fighter(war(), 0).phase, 8) << "the fighters fly 8 sub-steps";
     auto lifetime = [](const std::vector<uint8_t>& bytes, size_t offset) {
         int32_t v;
         std::memcpy(&v, bytes.data() + offset, 4);
@@ -724,6 +751,13 @@ TEST_F(OnScreen, ProjectilesTrailAndFlashWhereTheBattleIsWatchedAndTheTrailsAgeW
     EXPECT_EQ(pp->trails.count(), 1);
     update_ground_battle(war());
     EXPECT_EQ(pp->trails.count(), 0) << "a flash lives 25 steps";
+    // At the fastest speed the particles take 4 sub-steps a tick: 24 after six ticks, 28 after seven.
+    battle_speed_factor = 4;
+    add_particle(pp->trails, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 4);
+    for (int i = 0; i < 6; ++i) update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 1);
+    update_ground_battle(war());
+    EXPECT_EQ(pp->trails.count(), 0);
 }
 
 std::vector<int> impacts_asked;

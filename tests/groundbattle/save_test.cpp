@@ -66,6 +66,8 @@ protected:
         war().outcome = OUTCOME_RUNNING;
         war().destruction_countdown = 199;
         ground_war(7)->landing_fleet = 12;
+        // A mine as the mine layers lay it: its turn rate is 0, unlike any unit kind's.
+        add_mine(war(), 80, 80, ATTACKER, 3000, 0x4000);
     }
 };
 
@@ -136,6 +138,24 @@ TEST_F(GroundSaveTest, TheSelectionIsEachMachinesOwn)
     EXPECT_FALSE(loaded.flags & TG_SELECTED);
     EXPECT_EQ(loaded.remembered_selection, 0);
     EXPECT_EQ(std::count(std::begin(loaded.selection_memory), std::end(loaded.selection_memory), 0), 10);
+    // A file that holds a selection (an older save's, or a forged one) loads with none: the
+    // group's flag word, made unique by a bit of its own, carries the selection bit.
+    war().group(4)->flags |= 0x10000000;
+    std::vector<uint8_t> forged = save_blocks();
+    const uint32_t word = war().group(4)->flags;
+    int found = 0;
+    for (size_t i = 0; i + 4 <= forged.size(); ++i) {
+        uint32_t v;
+        std::memcpy(&v, forged.data() + i, 4);
+        if (v != word) continue;
+        v |= TG_SELECTED;
+        std::memcpy(forged.data() + i, &v, 4);
+        ++found;
+    }
+    ASSERT_EQ(found, 1);
+    ASSERT_TRUE(load_blocks(forged)) << save_error_text;
+    EXPECT_FALSE(war().group(4)->flags & TG_SELECTED);
+    EXPECT_TRUE(war().group(4)->flags & 0x10000000) << "the rest of the word stands";
 }
 
 TEST_F(GroundSaveTest, BadBlocksFailTheLoadAndKeepTheLiveState)

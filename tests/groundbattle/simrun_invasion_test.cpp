@@ -351,3 +351,54 @@ TEST_F(SimrunInvasion, AnInvadedHomePlanetStaysTaken)
     EXPECT_EQ(run.output.find("\nempire 6 "), std::string::npos) << "the other empire lost its only planet\n"
                                                                    << run.output;
 }
+
+// The sample's armed landing (slot 8) saved in the middle of its battle, with rockets and bombs
+// in flight, a mine laid by the player's order and carriers on their way down or up: the file
+// loads and saves again byte for byte, and the battle run on from it is the battle that never
+// stopped, from the first tick on.
+TEST_F(SimrunInvasion, ABattleSavedWithProjectilesMinesAndCarriersInFlightEndsAlike)
+{
+    const std::string slot = std::string(OT2_SAMPLE_DIR) + "/" + save_slot_path(8);
+    constexpr int PLANET = 7, END = 2000;
+    struct Case {
+        const char* speed;
+        int mine_at, mid; // the mine layer (slot 3 of planet 7's battle) lays its mine; the save
+    };
+    for (const Case c : {Case{"1", 150, 200}, Case{"3", 110, 125}}) {
+        SCOPED_TRACE(c.speed);
+        ot2test::write_file("mines.txt", std::to_string(c.mine_at) + " 302 1 7 3 1\n");
+        auto straight = simrun("simrun", {"--load", slot, "--commands", "mines.txt", "--ticks", std::to_string(END),
+                                          "--battle-speed", c.speed, "--save-at", std::to_string(c.mid), "mid.sav"});
+        ASSERT_EQ(straight.exit_code, 0) << straight.output;
+        EXPECT_EQ(ground_line(straight.output).rfind("ground ground_started 1 ground_finished 1 ", 0), 0u)
+            << straight.output;
+        auto next = simrun("simrun", {"--load", slot, "--commands", "mines.txt", "--ticks", std::to_string(c.mid + 1),
+                                      "--battle-speed", c.speed});
+        ASSERT_EQ(next.exit_code, 0) << next.output;
+        std::vector<uint8_t> mid = bytes_of(ot2test::read_file("mid.sav"));
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(mid.data(), mid.size())) << save_error_text;
+        const GrWar& w = *ground_war(PLANET);
+        int flying = 0, carriers = 0, mines = 0;
+        for (const auto* list : {&w.rockets, &w.shots, &w.heavy_shots})
+            for (const auto& r : *list) flying += !r.empty();
+        for (int s = 0; s < w.hanytank(); ++s)
+            if (const TankGroup* g = w.group(s)) {
+                carriers += !(g->flags & TG_DEAD) && !(g->landing.state & 0x1);
+                mines += (g->flags & TG_MINE) != 0;
+            }
+        EXPECT_EQ(w.finished, 0);
+        EXPECT_GT(flying, 0) << "projectiles in flight";
+        EXPECT_GT(carriers, 0) << "carriers in flight";
+        EXPECT_EQ(mines, 1) << "the mine laid";
+        std::vector<uint8_t> resaved;
+        ASSERT_TRUE(save_game_to_bytes("simrun", resaved)) << save_error_text;
+        EXPECT_TRUE(resaved == mid) << "a loaded battle saves again byte for byte";
+        auto from_mid = simrun("simrun", {"--load", "mid.sav", "--ticks", "1", "--battle-speed", c.speed});
+        ASSERT_EQ(from_mid.exit_code, 0) << from_mid.output;
+        EXPECT_EQ(first_line(from_mid.output), first_line(next.output)) << "the tick after the load";
+        from_mid = simrun("simrun", {"--load", "mid.sav", "--ticks", std::to_string(END - c.mid), "--battle-speed", c.speed});
+        ASSERT_EQ(from_mid.exit_code, 0) << from_mid.output;
+        EXPECT_EQ(first_line(from_mid.output), first_line(straight.output));
+    }
+}
