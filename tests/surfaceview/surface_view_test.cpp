@@ -23,6 +23,8 @@
 #include "surface/building_view.h"
 #include "surface/terrain.h"
 #include "surface/name_list.h"
+#include "surface/soldier_speech.h"
+#include "platform/fs.h"
 #include "audio/sound.h"
 #include "surfaceview/surface_view.h"
 #include "test_support.h"
@@ -362,6 +364,18 @@ TEST_F(SurfaceViewTest, TheRulesStoreTheGroundUnderABuildingLessOne)
         EXPECT_FLOAT_EQ(Buildings[1][n].height, terrain_height(u, v, 0) - 1) << c.kind << " at " << c.x << ", " << c.y;
     }
     reset_building_tables();
+}
+
+// Every ground soldier's line the speech table registers is a file of the sample folder, so a
+// unit on the surface is heard whatever it says.
+TEST(SurfaceSample, EverySoldierSpeechFileIsThere)
+{
+    const std::vector<SoldierSpeechFile> files = soldier_speech_files();
+    ASSERT_EQ(files.size(), 753u);
+    std::vector<std::string> missing;
+    for (const SoldierSpeechFile& f : files)
+        if (!platform::file_exists(std::string(OT2_SAMPLE_DIR) + "/" + f.file)) missing.push_back(f.file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << (missing.empty() ? "" : missing[0]);
 }
 
 TEST(SurfaceLabels, FadeWithDepth)
