@@ -13,11 +13,7 @@
 
 namespace {
 
-struct ReportList {
-    float position = 0, thumb = 0;
-    bool dragging = false;
-};
-ReportList report_list;
+BattleReportList report_list;
 
 const char* kind_name(int kind)
 {
@@ -33,6 +29,8 @@ std::string formatted(const char* format, const char* name, int count)
 }
 
 } // namespace
+
+const BattleReportList& battle_report_list() { return report_list; }
 
 BattleReport make_battle_report(const std::vector<GroundBattleStat>& stats)
 {
@@ -97,7 +95,8 @@ void show_battle_statistics(const std::vector<GroundBattleStat>& stats)
     fill_rect_translucent(222, 10 * rr + 160, 236, 198 - 10 * rr, 0, 120, 0);
     const int top = 10 * rr + 162, h = 194 - 10 * rr, visible = std::max(h / 8, 1);
     const int lines = static_cast<int>(r.lines.size());
-    ReportList& l = report_list;
+    BattleReportList& l = report_list;
+    l.top = top, l.height = h, l.visible = visible, l.lines = lines;
     if (lines > visible) {
         l.thumb = static_cast<float>(h * visible / lines);
         const bool inside = mouse_x >= 441 && mouse_x < 456 && mouse_y >= top && mouse_y < top + h;
@@ -121,6 +120,7 @@ void show_battle_statistics(const std::vector<GroundBattleStat>& stats)
     int b = static_cast<int>(static_cast<float>(lines) * l.position / 100) - visible / 2;
     if (b + visible > lines - 1) b = lines - visible;
     b = std::max(b, 0);
+    l.first = b;
     for (int i = b; i < b + visible && i < lines; ++i)
         KiirStr(r.lines[static_cast<size_t>(i)].text.c_str(), 224, top + 8 * (i - b), 29, 2, 4,
                 r.lines[static_cast<size_t>(i)].colour);

@@ -19,5 +19,14 @@ struct BattleReport {
 // The tallies and the list's lines from the statistics (newest first). A design that is not in
 // its owner's table is not named; design 0 (a mine) reads "Mine".
 BattleReport make_battle_report(const std::vector<GroundBattleStat>& stats);
+// The report's scrolling list as the last frame with losses left it: its text area (top and
+// height in virtual units, the lines it shows), the lines it holds and the first one shown, the
+// scroll position (0 to 100), the thumb's height and whether the thumb is being dragged.
+struct BattleReportList {
+    int top = 0, height = 0, visible = 0, lines = 0, first = 0;
+    float position = 0, thumb = 0;
+    bool dragging = false;
+};
+const BattleReportList& battle_report_list();
 // Draws the report for this frame and lets the player drag its scroll bar.
 void show_battle_statistics(const std::vector<GroundBattleStat>& stats);

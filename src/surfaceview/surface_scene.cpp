@@ -757,18 +757,18 @@ void init_colony_view()
     surface_view.rotation_armed = true;
     // 25.
     const uint32_t done = platform::tick_count();
-    game_log("INIT3DCOLONYIDOMERO_FREEXVB: %d", int(t_free - started));
-    game_log("INIT3DCOLONYIDOMERO_TEREPLOAD: %d", int(t_terrain_done - t_terrain));
-    game_log("INIT3DCOLONYIDOMERO_HTEREPLOAD: %d", 0);
-    game_log("INIT3DCOLONYIDOMERO_HTEREPDUMPVERTEXLIST: %d", int(t_vertices - t_terrain_done));
-    game_log("INIT3DCOLONYIDOMERO_LOADBUILDINGS: %d", int(t_buildings - t_vertices));
-    game_log("INIT3DCOLONYIDOMERO_LOADBUILDING_LOADBOX1: %d", times.load);
-    game_log("INIT3DCOLONYIDOMERO_LOADBUILDING_ADDTOSCENE1: %d", times.add);
-    game_log("INIT3DCOLONYIDOMERO_LOADBUILDING_EGYEB1: %d", times.rest);
-    game_log("INIT3DCOLONYIDOMERO_LOADROADS: %d", int(t_roads - t_buildings));
-    game_log("INIT3DCOLONYIDOMERO_JAMMERRANDOM: %d", 0);
-    game_log("INIT3DCOLONYIDOMERO_KITUDJA: %d", 0);
-    game_log("INIT3DCOLONYIDOMERO_INITVIZ: %d", int(done - t_viz));
+    sys_log("INIT3DCOLONYIDOMERO_FREEXVB: %d", int(t_free - started));
+    sys_log("INIT3DCOLONYIDOMERO_TEREPLOAD: %d", int(t_terrain_done - t_terrain));
+    sys_log("INIT3DCOLONYIDOMERO_HTEREPLOAD: %d", 0);
+    sys_log("INIT3DCOLONYIDOMERO_HTEREPDUMPVERTEXLIST: %d", int(t_vertices - t_terrain_done));
+    sys_log("INIT3DCOLONYIDOMERO_LOADBUILDINGS: %d", int(t_buildings - t_vertices));
+    sys_log("INIT3DCOLONYIDOMERO_LOADBUILDING_LOADBOX1: %d", times.load);
+    sys_log("INIT3DCOLONYIDOMERO_LOADBUILDING_ADDTOSCENE1: %d", times.add);
+    sys_log("INIT3DCOLONYIDOMERO_LOADBUILDING_EGYEB1: %d", times.rest);
+    sys_log("INIT3DCOLONYIDOMERO_LOADROADS: %d", int(t_roads - t_buildings));
+    sys_log("INIT3DCOLONYIDOMERO_JAMMERRANDOM: %d", 0);
+    sys_log("INIT3DCOLONYIDOMERO_KITUDJA: %d", 0);
+    sys_log("INIT3DCOLONYIDOMERO_INITVIZ: %d", int(done - t_viz));
 }
 
 void set_whole_display_clip(int)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,7 +44,7 @@ std::string view_events(int rain_ms)
 
 struct WeatherRun {
     std::string shot[SHOTS];
-    std::string logs;
+    std::string logs, system_log;
 };
 
 WeatherRun run_view(const SlotGameRun& game, int rain_ms, int threads)
@@ -60,6 +61,7 @@ WeatherRun run_view(const SlotGameRun& game, int rain_ms, int threads)
                                     std::to_string(i) + ".bmp",
                                 out.shot[i]);
     out.logs = game.logs();
+    out.system_log = ot2test::read_file(game.game() + "/syslog.!");
     return out;
 }
 
@@ -91,7 +93,17 @@ TEST(SurfaceWeatherEndToEnd, ARainyPlanetDrawsItsRainAlikeWithOneTwoAndEightRast
 
     const WeatherRun one = run_view(game, rain_ms, 1);
     for (int i = 0; i < SHOTS; ++i) ASSERT_EQ(one.shot[i].size(), 921656u) << i;
-    EXPECT_NE(one.logs.find("INIT3DCOLONYIDOMERO_LOADROADS:"), std::string::npos) << "the set-up's phase lines";
+    // The set-up's phase lines on the system log, each with its milliseconds, in their order.
+    size_t at = 0;
+    for (const char* phase : {"FREEXVB", "TEREPLOAD", "HTEREPLOAD", "HTEREPDUMPVERTEXLIST", "LOADBUILDINGS",
+                              "LOADBUILDING_LOADBOX1", "LOADBUILDING_ADDTOSCENE1", "LOADBUILDING_EGYEB1", "LOADROADS",
+                              "JAMMERRANDOM", "KITUDJA", "INITVIZ"}) {
+        const std::string line = std::string("INIT3DCOLONYIDOMERO_") + phase + ": ";
+        const size_t found = one.system_log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "the set-up's phase line " << line << "after " << at;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(one.system_log[found + line.size()]))) << line;
+        at = found + line.size();
+    }
     EXPECT_EQ(first_rain_at(one.logs, RAINY_PLANET), rain_ms) << "the same rolls as the probe's until the rain";
     // The rain's streaks fall: each picture has its own.
     EXPECT_GT(streak_pixels_moved(one.shot[1], one.shot[2]), 200) << "rain on planet " << RAINY_PLANET;

@@ -7,6 +7,7 @@
 #include "platform/raster.h"
 #include "test_support.h"
 #include "platform/display.h"
+#include "shell/options.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,31 @@ TEST_F(LensFlareFrame, ASeenSunFlaresAndTheFlareFadesWhereItIsCovered)
     surface_view.sun_rate = 1.0f;
     colony_ambience(), colony_ambience(), colony_ambience();
     EXPECT_EQ(surface_view.sun_value, 41.0f);
+}
+
+// Rain and snow hide the sun and its flare; with the weather option off a rainy or snowy planet
+// has a clear sky again, and the sun with it.
+TEST_F(LensFlareFrame, TheWeatherOptionOffBringsTheSunBack)
+{
+    struct Case {
+        int weather;
+        bool option;
+        bool sun;
+    };
+    const Case cases[] = {{0, true, true}, {2, true, false}, {1, true, false}, {2, false, true}, {1, false, true}};
+    for (const Case& c : cases) {
+        ground_war(1)->weather = c.weather;
+        surface_weather = c.option;
+        purge_model_cache();
+        reset_root_scene();
+        init_colony_view();
+        surface_view.sun_value = -1.0f;
+        look(0.6f);
+        EXPECT_EQ(surface_weather_state.clear_sky, c.sun) << c.weather << " " << c.option;
+        EXPECT_EQ(surface_view.sun_shown, c.sun) << c.weather << " " << c.option;
+        EXPECT_EQ(surface_view.sun_value, c.sun ? 160.0f : -1.0f) << c.weather << " " << c.option;
+    }
+    surface_weather = 1;
 }
 
 } // namespace

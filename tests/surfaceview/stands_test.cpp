@@ -3,8 +3,11 @@
 // is done; hidden from an empire that cannot see the planet.
 #include "built_view.h"
 
+#include "colony/colony.h"
 #include "gamestate/buildings.h"
+#include "gamestate/empires.h"
 #include "surface/colony3d.h"
+#include "surfaceview/surface_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,61 @@ TEST_F(StandsTest, AnEmpireThatCannotSeeThePlanetSeesNoStands)
     }
     Bolygok[1].pTulaj = 1;
     Bolygok[1].pMuholdak[1] = 0;
+}
+
+// A building going up is cut by a level that climbs from its sink depth below its resting height
+// at 0 % to 1.1 depths above it at completion (its race 4 owner builds in two thirds the time);
+// the stands follow the tenths; once done the cut is gone.
+class ConstructionClipTest : public BuiltViewTest {};
+
+TEST_F(ConstructionClipTest, TheCutClimbsFromTheSinkDepthToOnePointOneDepthsAbove)
+{
+    install_surface_view_hooks();
+    const uint8_t race_before = PlayerFaj[1];
+    const int kind = 3;
+    const float d = BuildingSinkDepth[kind];
+    ASSERT_GT(d, 0);
+    struct Case {
+        const char* what;
+        int race;
+        float done; // share of the build time past
+        float cut;  // in sink depths from the resting height
+        int stands;
+    };
+    const Case cases[] = {
+        {"just begun", 1, 0.0f, 1.0f, 0},
+        {"half way", 1, 0.5f, 1 - 2.1f * 0.5f, 5},
+        {"nearly done", 1, 0.95f, 1 - 2.1f * 0.95f, 9},
+        {"race 4, half its shorter time", 4, 0.5f, 1 - 2.1f * 0.5f, 5},
+    };
+    for (const Case& c : cases) {
+        PlayerFaj[1] = uint8_t(c.race);
+        const int n = build_on_planet(1, kind, false, 100, 100, 0);
+        ASSERT_GT(n, 0) << c.what;
+        SurfaceBuilding& b = Buildings[1][n];
+        const float total = c.race == 4 ? float(int(float(BuildingType[kind].bBuildDays * 50) / 1.5f))
+                                        : float(BuildingType[kind].bBuildDays * 50);
+        ASSERT_EQ(b.eEpIdo, int(total)) << c.what;
+        b.eEpIdo = int16_t(total * (1 - c.done));
+        const BoxHandle body = surface_scene.buildings[size_t(n - 1)].body;
+        ASSERT_TRUE(box_of(body)) << c.what;
+        draw_surface_view();
+        Vector3 at{};
+        get_box_position(body, at);
+        const float p = 1 - float(b.eEpIdo) / total;
+        EXPECT_TRUE(box_of(body)->flags & 0x1000000) << c.what;
+        EXPECT_NEAR(box_of(body)->floor_level, at.x + d * (1 - 2.1f * p), 0.01f) << c.what;
+        EXPECT_NEAR(box_of(body)->floor_level, at.x + d * c.cut, 0.02f * d) << c.what;
+        EXPECT_EQ(surface_scene.buildings[size_t(n - 1)].stand_step, c.stands) << c.what;
+        // Done: no cut any more.
+        b.eEpIdo = 0;
+        draw_surface_view();
+        EXPECT_FALSE(box_of(body)->flags & 0x1000000) << c.what;
+        remove_planet_object(1, n);
+        clear_stands(true);
+    }
+    clear_surface_effects(false);
+    PlayerFaj[1] = race_before;
 }
 
 } // namespace

@@ -13,18 +13,24 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "shell/routines.h"
+#include "surfaceview/surface_effects.h"
 #include "groundbattle/grwar.h"
 #include "shell/options.h"
 #include "shell/screen_state.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
 #include "surface/name_list.h"
+#include "surface/soldier_speech.h"
+#include "platform/fs.h"
 #include "audio/sound.h"
 #include "surfaceview/surface_view.h"
 #include "test_support.h"
 
 #include "built_view.h"
+#include "sample_logs.h"
 
 #include "../gamestate/sample_folder.h"
 
@@ -35,6 +41,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -326,6 +335,49 @@ TEST_F(SurfaceViewTest, TheViewLeavesTheBuildingsAsTheRulesLeftThem)
     reset_building_tables();
 }
 
+// Where a building rests is the rules' on every machine: the terrain height under its world
+// point (odd footprints shifted half a cell) less 1, whether its planet is on screen or not.
+TEST_F(SurfaceViewTest, TheRulesStoreTheGroundUnderABuildingLessOne)
+{
+    reset_building_tables();
+    EN = 1;
+    Bolygok[1].pTulaj = 1;
+    struct Case {
+        int kind;
+        float x, y;
+        bool shown;
+    };
+    // Kind 2 is 3 x 3 (odd), kind 3 6 x 6, kind 4 5 x 7.
+    const Case cases[] = {{2, 100, 100, false}, {3, 60, 140, false}, {4, 150, 45, false},
+                          {2, 40, 170, true},   {3, 130, 70, true},  {4, 90, 30, true}};
+    for (const Case& c : cases) {
+        if (c.shown && !surface_view.view_built) build_view(0);
+        const BuildingViewRow* row = building_view_row(c.kind);
+        ASSERT_TRUE(row);
+        const float a = (c.x + (row->width % 2 ? 0.5f : 0.0f)) / 2 / 99 * 100;
+        const float b = (c.y - (row->depth % 2 ? 0.5f : 0.0f)) / 2 / 99 * 100;
+        const float wx = -(a * 8192 / 99 - 4096), wy = b * 8192 / 99 - 4096;
+        float u = 0, v = 0;
+        world_to_height_grid(wx, wy, u, v);
+        const int n = build_on_planet(1, c.kind, true, c.x, c.y, 0);
+        ASSERT_GT(n, 0);
+        EXPECT_FLOAT_EQ(Buildings[1][n].height, terrain_height(u, v, 0) - 1) << c.kind << " at " << c.x << ", " << c.y;
+    }
+    reset_building_tables();
+}
+
+// Every ground soldier's line the speech table registers is a file of the sample folder, so a
+// unit on the surface is heard whatever it says.
+TEST(SurfaceSample, EverySoldierSpeechFileIsThere)
+{
+    const std::vector<SoldierSpeechFile> files = soldier_speech_files();
+    ASSERT_EQ(files.size(), 753u);
+    std::vector<std::string> missing;
+    for (const SoldierSpeechFile& f : files)
+        if (!platform::file_exists(std::string(OT2_SAMPLE_DIR) + "/" + f.file)) missing.push_back(f.file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << (missing.empty() ? "" : missing[0]);
+}
+
 TEST(SurfaceLabels, FadeWithDepth)
 {
     const struct {
@@ -388,11 +440,15 @@ TEST(SurfaceMinimap, MapsTheGroundOntoItsSquare)
     }
 }
 
+
 TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
 {
     // 200 ticks of one game, once headless and once with the home planet's view open and drawn
-    // at changing frame rates and cameras, while a building goes up and one is pulled down.
+    // at changing frame rates and cameras, on water, while a building goes up, one is pulled
+    // down by command 32 (its collapse scorches the ground) and units stand and are picked.
     InSampleFolder sample;
+    SampleWithLogs logs;
+    ASSERT_TRUE(logs.entered());
     ASSERT_TRUE(set_display_mode(640, 480, 32));
     load_terrain_catalogue();
     install_surface_view_hooks();
@@ -400,13 +456,16 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
     const uint8_t sound_before = sound_enabled;
     sound_enabled = 0;
     uint64_t hashes[2] = {};
-    std::vector<uint8_t> buildings[2];
+    std::vector<uint8_t> buildings[2], saves[2];
+    std::vector<std::string> streams[2];
     for (int shown = 0; shown < 2; ++shown) {
+        open_log_files();
         start_simulation({7, 3, 40});
         int home = 0;
         for (int p = 1; p <= HanyBolygo && !home; ++p)
             if (Bolygok[p].pTulaj == EN && BuildingUsed[p] > 0) home = p;
         ASSERT_GT(home, 0);
+        ASSERT_GT(BuildingCount[home], 2);
         ground_war(home)->weather = 2; // rain, and with it the lightning's draws
         current_planet = home;
         if (shown) {
@@ -415,14 +474,25 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
             reset_root_scene();
             init_colony_view();
             current_screen = SCREEN_COLONY;
+            EXPECT_TRUE(surface_scene.water_vertices[0]) << "the home planet's terrain has water that shimmers";
         }
+        CommandScript script;
+        std::string error;
+        ASSERT_TRUE(parse_command_script("60 32 " + std::to_string(EN) + " " + std::to_string(home) + " 2\n", script,
+                                         error))
+            << error;
         std::mt19937 rng(5);
         for (int tick = 1; tick <= 200; ++tick) {
-            run_simulation_tick(nullptr);
+            run_simulation_tick(&script);
             if (tick == 20) {
                 EXPECT_GT(build_on_planet_checked(home, 2, false, 0), 0);
             }
-            if (tick == 60) remove_planet_object(home, 2);
+            if (tick == 61) {
+                EXPECT_EQ(Buildings[home][2].eTipus, 0) << "command 32 pulled building 2 down";
+                if (shown) {
+                    EXPECT_TRUE(surface_scorch_list) << "its collapse left a scorch mark";
+                }
+            }
             // Units on the surface: the view makes their models, picks and frames them.
             if (tick == 30) {
                 for (int k = 0; k < 4; ++k) {
@@ -443,12 +513,27 @@ TEST(SurfaceViewGame, AGameWithTheViewOpenIsTheGameWithout)
         current_screen = 0;
         mouse_button_down = mouse_left_down = 0;
         surface_view.drag_selecting = false;
-        hashes[shown] = shared_state_hash();
+        // The save carries this machine's colony cameras, which the player turned: set aside.
+        stash_local_colony_state();
+        hashes[shown] = game_state_hash();
         buildings[shown].assign(reinterpret_cast<uint8_t*>(Buildings[home]),
                                 reinterpret_cast<uint8_t*>(Buildings[home] + BuildingCount[home] + 1));
+        EXPECT_TRUE(save_game_to_bytes("view", saves[shown])) << save_error_text;
+        restore_local_colony_state();
+        streams[shown] = logs.stream_lines();
     }
     EXPECT_EQ(hashes[0], hashes[1]);
     EXPECT_TRUE(buildings[0] == buildings[1]);
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_TRUE(saves[0] == saves[1]) << "the saved games";
+    EXPECT_FALSE(streams[0].empty());
+    EXPECT_EQ(streams[0].size(), streams[1].size());
+    for (size_t i = 0; i < std::min(streams[0].size(), streams[1].size()); ++i)
+        if (streams[0][i] != streams[1][i]) {
+            ADD_FAILURE() << "stream logs part at line " << i << ":\n" << streams[0][i] << "\n" << streams[1][i];
+            break;
+        }
+    clear_surface_effects(false);
     sound_enabled = sound_before;
     free_model_cache();
     terrain_maps.clear();

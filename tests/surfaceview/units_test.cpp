@@ -7,6 +7,7 @@
 #include "gamestate/lockstep.h"
 #include "shell/file.h"
 #include "shell/keys.h"
+#include "sample_logs.h"
 #include "surface/building_view.h"
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
@@ -514,6 +515,41 @@ TEST_F(SurfaceUnitsTest, ReleasingAGroupsModelsTakesOnlyItsBoxes)
     EXPECT_FALSE(box_of(body_a)->model) << "the box emptied";
     EXPECT_FALSE(unit_view(a));
     EXPECT_TRUE(box_of(body_b)->model);
+}
+
+// A group of a kind with no model (a damaged save) is drawn as nothing and said once on the
+// permanent log; the groups beside it keep theirs.
+TEST_F(SurfaceUnitsTest, AUnitKindWithoutAModelIsSkippedWithALogLine)
+{
+    SampleWithLogs logs;
+    ASSERT_TRUE(logs.entered());
+    open_log_files();
+    struct Case {
+        int kind;
+        bool body;
+    };
+    const Case cases[] = {{-1, false}, {0, true}, {4, true}, {5, false}, {40, false}};
+    std::vector<int> slots;
+    for (const Case& c : cases) {
+        const int s = add_tank_group(*w, 1, 10, 1, 0, false, 90 + 3 * int(slots.size()), 100, 0);
+        ASSERT_GE(s, 0);
+        w->group(s)->melyikalap = c.kind;
+        slots.push_back(s);
+    }
+    frame_at(320, 240);
+    frame_at(330, 240);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        ASSERT_TRUE(unit_view(slots[i])) << cases[i].kind;
+        EXPECT_EQ(box_of(unit_view(slots[i])->body) != nullptr, cases[i].body) << cases[i].kind;
+    }
+    const std::string text = logs.log("permsys.!");
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const std::string line = "Unit kind " + std::to_string(cases[i].kind) + " of group " +
+                                 std::to_string(slots[i]) + " has no model";
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        EXPECT_EQ(n, cases[i].body ? 0u : 1u) << line;
+    }
 }
 
 TEST_F(SurfaceUnitsTest, OwnGroupsThatTakeNoDamagePulse)
