@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
+#include "starmap/scene.h"
 
 #include <cmath>
 
@@ -157,6 +158,30 @@ TEST_F(BattleScreenScene, ShipViewFollowsAndCirclesTheSelectedShipsUntilToggledO
     flight_after(b, 21 * 50);
     EXPECT_EQ(battle_scene.ship_view, 0);
     EXPECT_EQ(battle_scene.flight.returning, 1);
+}
+
+// The star map's HUD gives way to the battle's panels as the fly-in arrives (its planet lines
+// fade out as the battle summary fades in) and comes back with the fly-out and the detach.
+TEST_F(BattleScreenScene, StarMapHudGivesWayWhileTheBattleIsShown)
+{
+    SpaceBattle& b = started();
+    battle_hud_slide = 0;
+    load_space_battle_assets(b, 0);
+    EXPECT_FLOAT_EQ(battle_hud_slide, 0.001f) << "attached, before the fly-in";
+    flight_after(b, 40 * 50);
+    EXPECT_GT(battle_hud_slide, 0.1f);
+    EXPECT_LT(battle_hud_slide, 0.9f);
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.arriving, 0);
+    EXPECT_EQ(battle_hud_slide, 1) << "the battle's own panels only";
+    begin_leave_flight(b, 0);
+    flight_after(b, 40 * 50);
+    EXPECT_LT(battle_hud_slide, 0.9f);
+    flight_after(b, 80 * 50);
+    EXPECT_FLOAT_EQ(battle_hud_slide, 0.001f) << "flown out, still attached";
+    detach_battle_scene(b);
+    EXPECT_EQ(battle_hud_slide, 0) << "the star map's own HUD";
+    requested_screen = 0;
 }
 
 TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
