@@ -184,6 +184,30 @@ TEST_F(BattleScreenScene, StarMapHudGivesWayWhileTheBattleIsShown)
     requested_screen = 0;
 }
 
+// The fly-out to the options screen runs five times as fast as the one to the star map.
+TEST_F(BattleScreenScene, FlyOutToTheOptionsRunsAtFiveTimesTheSpeed)
+{
+    SpaceBattle& b = started();
+    struct Row {
+        int next;
+        bool over_after_17_steps;
+    } rows[] = {{SCREEN_OPTIONS, true}, {SCREEN_STARMAP, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.next);
+        load_space_battle_assets(b, 0);
+        flight_after(b, 80 * 50);
+        ASSERT_EQ(battle_scene.flight.flying, 0);
+        begin_leave_flight(b, r.next);
+        flight_after(b, 15 * 50);
+        EXPECT_EQ(battle_scene.flight.flying, 1) << "80 steps at speed 5 take 16";
+        flight_after(b, 17 * 50);
+        EXPECT_EQ(battle_scene.flight.flying == 0, r.over_after_17_steps);
+        detach_battle_scene(b);
+        b.leaving = 0;
+    }
+    requested_screen = 0;
+}
+
 TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
 {
     SpaceBattle& b = started();
