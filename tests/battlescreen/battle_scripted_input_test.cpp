@@ -7,6 +7,8 @@
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "battlescreen/battle_weapon_bar.h"
+#include "platform/clock.h"
+#include "platform/crt_random.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -466,6 +468,32 @@ TEST_F(ScriptedInput, DeveloperKeysActOnlyInCheatMode)
     EXPECT_EQ(b.sides[1].computer_controlled, 1);
     key('U', 'u');
     EXPECT_EQ(b.sides[1].computer_controlled, 0);
+}
+
+// Entering seeds the effects' generator from the program clock (the virtual one here), after
+// the attach has drawn the star field from its fixed seed.
+TEST_F(BattleDrawWorld, EnteringSeedsTheEffectsFromTheProgramClock)
+{
+    ASSERT_EQ(start({fleet(2, 2), fleet(1, 3)}), 0);
+    SpaceBattle& b = space_battles[0];
+    ot2test::ScopedEnv clock("OT2_CLOCK_STEP_MS", "10");
+    platform::reset_clock_for_tests();
+    platform::sleep_ms(2370);
+    current_battle_index = 0;
+    current_battle = &b;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_BATTLE;
+    enter_space_battle();
+    ASSERT_EQ(b.scene_attached, 1);
+    const int first = platform::crt_rand(), second = platform::crt_rand();
+    platform::crt_srand(platform::tick_count());
+    EXPECT_EQ(first, platform::crt_rand());
+    EXPECT_EQ(second, platform::crt_rand());
+    leave_space_battle();
+    leave_space_battle();
+    screen_change_pending = 0;
+    requested_screen = 0;
+    platform::reset_clock_for_tests();
 }
 
 } // namespace
