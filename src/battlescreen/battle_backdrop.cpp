@@ -264,7 +264,7 @@ void attach_galaxy_backdrop(BattleCamera& c, Vec3 galaxy_pos)
     c.yaw = map.yaw;
     c.pitch = map.pitch;
     c.scale = GALAXY_SCENE_SCALE;
-    star_map_fade = 0.001f;
+    battle_hud_slide = 0.001f;
     if (d.galaxy) {
         snapshot.origin = galaxy_origin;
         snapshot.scale = galaxy_scale;
@@ -293,7 +293,7 @@ void release_galaxy_backdrop(BattleCamera& c)
     BattleBackdrop& d = battle_backdrop;
     shift_battle_backdrop(c, Vec3{-d.shift.x, -d.shift.y, -d.shift.z});
     d.shift = {};
-    star_map_fade = 0;
+    battle_hud_slide = 0;
     std::copy(snapshot.focus, snapshot.focus + 4, camera_focus);
     std::copy(snapshot.eye, snapshot.eye + 4, camera_eye);
     std::copy(snapshot.angles, snapshot.angles + 3, camera_angles);
@@ -375,7 +375,9 @@ void count_down_star_map_notice()
     if (notice_fade > 0) --notice_fade;
 }
 
-void fade_star_map_for_flight(float value) { star_map_fade = value == 0 ? 0.001f : value; }
+// The star map's HUD reads this as its slide-out: its planet lines and minimap give way to the
+// battle's panels as the fly-in arrives.
+void fade_star_map_for_flight(float value) { battle_hud_slide = value == 0 ? 0.001f : value; }
 
 int twinkle_transparency(int i, int t, float v)
 {

@@ -1,6 +1,7 @@
 // The battle screen's controls: the commands its buttons, slider and keys send, and the
 // arithmetic of its camera and panels.
 #include "../spacebattle/battle_fixture.h"
+#include "battle_sent.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_scene.h"
@@ -15,39 +16,6 @@
 using namespace battletest;
 
 namespace {
-
-struct Sent {
-    int type, empire;
-    std::vector<int32_t> fields;
-};
-
-// The commands queued since the send buffer was last emptied.
-std::vector<Sent> sent()
-{
-    std::vector<Sent> out;
-    const std::vector<uint8_t>& d = new_data.data;
-    auto i16 = [&](size_t at) { return int(int16_t(d[at] | d[at + 1] << 8)); };
-    size_t at = 0;
-    while (at + 4 <= d.size()) {
-        Sent s{i16(at), i16(at + 2), {}};
-        at += 4;
-        for (int len; at + 2 <= d.size() && (len = i16(at)) != 0;) {
-            int32_t v = 0;
-            if (len == 4) std::memcpy(&v, &d[at + 2], 4);
-            s.fields.push_back(v);
-            at += 2 + size_t(len);
-        }
-        at += 2;
-        out.push_back(s);
-    }
-    return out;
-}
-
-void clear_sent()
-{
-    new_data.data.clear();
-    new_data.osszhossz = 0;
-}
 
 class BattleControls : public BattleWorld {
 public:
@@ -479,12 +447,6 @@ public:
         ASSERT_EQ(b.planet_side, 1);
         select({mine[0], mine[1], mine[2]});
         clear_sent();
-    }
-    static float as_float(int32_t v)
-    {
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
     }
 };
 

@@ -2,6 +2,9 @@
 #include "battlescreen/battle_cues.h"
 #include "battlescreen/battle_shots.h"
 #include "engine3d/models.h"
+#include "shell/file.h"
+#include "shell/main.h"
+#include "shell/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "test_support.h"
 
@@ -104,6 +107,40 @@ TEST(BattleScreenData, AShotIsItsRowsModelAtTheRowsSizePerModelUnitAndHoldsItsFa
     set_model_folder(previous.c_str());
     free_model_cache();
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The screen's texts (labels, ranks, tooltips, button names, the retreat menu) and the control
+// panel mask's camera-button keys are in the sample.
+TEST(BattleScreenData, TextsAndCameraKeysAreInTheSample)
+{
+    ot2test::TempDir dir;
+    ot2test::CatchFatalErrors catcher;
+    ot2test::copy_tree(OT2_SAMPLE_DIR, dir.path());
+    close_data_archives();
+    clear_text_table();
+    const int old = LanguageId;
+    LanguageId = 1;
+    open_data_archives();
+    load_game_texts();
+    struct Row {
+        int group, section, first, last;
+    } rows[] = {{11, 1, 1, 29}, {11, 2, 1, 1}, {11, 2, 4, 11}, {11, 3, 1, 20}, {3, 4, 2, 3}}; // no zone shows 11/2/2-3
+    for (const Row& r : rows)
+        for (int e = r.first; e <= r.last; ++e)
+            EXPECT_FALSE(get_text(r.group, r.section, e).empty()) << r.group << "/" << r.section << "/" << e;
+    EXPECT_NE(get_text(11, 3, 20), get_text(11, 3, 10)) << "\"Start battle\" and the retreat button differ";
+    LanguageId = old;
+    close_data_archives();
+    clear_text_table();
+
+    // The mask map: an 800-byte header, then a key per pixel.
+    const std::string raw = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/screen/STAR_M.RAW");
+    ASSERT_EQ(raw.size(), 800u + 640u * 480u);
+    for (int key : {11, 12, 15, 16, 17, 18}) {
+        size_t n = 0;
+        for (size_t i = 800; i < raw.size(); ++i) n += static_cast<uint8_t>(raw[i]) == key;
+        EXPECT_GT(n, 100u) << "key " << key;
+    }
 }
 
 } // namespace

@@ -197,11 +197,12 @@ TEST_F(BattleEndToEnd, PicturesRepeatOnEveryRunAndRasterThreadCount)
 {
     std::string error;
     ASSERT_TRUE(make_game(error)) << error;
-    // The fly-in, the orders and the running battle: the same pictures on every run.
+    // The fly-in, the orders and the running battle: the same pictures on every run, with 1, 2
+    // and 8 raster threads.
     const std::string events = OPEN_AND_ORDER + screenshot_keys(14000, 40) + "14200 close\n";
     std::vector<std::string> first;
     const std::vector<const char*> runs =
-        REPEAT_PICTURE_RUNS ? std::vector<const char*>{"1", "1", "8"} : std::vector<const char*>{"1"};
+        REPEAT_PICTURE_RUNS ? std::vector<const char*>{"1", "1", "2", "8"} : std::vector<const char*>{"1"};
     for (const char* threads : runs) {
         SCOPED_TRACE(threads);
         for (int i = 0; i < 3; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");

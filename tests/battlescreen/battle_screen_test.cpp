@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "shell/mouse.h"
 #include "shell/screen_state.h"
+#include "starmap/scene.h"
 
 #include <cmath>
 
@@ -157,6 +158,54 @@ TEST_F(BattleScreenScene, ShipViewFollowsAndCirclesTheSelectedShipsUntilToggledO
     flight_after(b, 21 * 50);
     EXPECT_EQ(battle_scene.ship_view, 0);
     EXPECT_EQ(battle_scene.flight.returning, 1);
+}
+
+// The star map's HUD gives way to the battle's panels as the fly-in arrives (its planet lines
+// fade out as the battle summary fades in) and comes back with the fly-out and the detach.
+TEST_F(BattleScreenScene, StarMapHudGivesWayWhileTheBattleIsShown)
+{
+    SpaceBattle& b = started();
+    battle_hud_slide = 0;
+    load_space_battle_assets(b, 0);
+    EXPECT_FLOAT_EQ(battle_hud_slide, 0.001f) << "attached, before the fly-in";
+    flight_after(b, 40 * 50);
+    EXPECT_GT(battle_hud_slide, 0.1f);
+    EXPECT_LT(battle_hud_slide, 0.9f);
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.arriving, 0);
+    EXPECT_EQ(battle_hud_slide, 1) << "the battle's own panels only";
+    begin_leave_flight(b, 0);
+    flight_after(b, 40 * 50);
+    EXPECT_LT(battle_hud_slide, 0.9f);
+    flight_after(b, 80 * 50);
+    EXPECT_FLOAT_EQ(battle_hud_slide, 0.001f) << "flown out, still attached";
+    detach_battle_scene(b);
+    EXPECT_EQ(battle_hud_slide, 0) << "the star map's own HUD";
+    requested_screen = 0;
+}
+
+// The fly-out to the options screen runs five times as fast as the one to the star map.
+TEST_F(BattleScreenScene, FlyOutToTheOptionsRunsAtFiveTimesTheSpeed)
+{
+    SpaceBattle& b = started();
+    struct Row {
+        int next;
+        bool over_after_17_steps;
+    } rows[] = {{SCREEN_OPTIONS, true}, {SCREEN_STARMAP, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.next);
+        load_space_battle_assets(b, 0);
+        flight_after(b, 80 * 50);
+        ASSERT_EQ(battle_scene.flight.flying, 0);
+        begin_leave_flight(b, r.next);
+        flight_after(b, 15 * 50);
+        EXPECT_EQ(battle_scene.flight.flying, 1) << "80 steps at speed 5 take 16";
+        flight_after(b, 17 * 50);
+        EXPECT_EQ(battle_scene.flight.flying == 0, r.over_after_17_steps);
+        detach_battle_scene(b);
+        b.leaving = 0;
+    }
+    requested_screen = 0;
 }
 
 TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)

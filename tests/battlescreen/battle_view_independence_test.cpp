@@ -8,10 +8,12 @@
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/scene.h"
+#include "platform/clock.h"
 #include "shell/main.h"
 #include "shell/screen_state.h"
 
 #include <cstdlib>
+#include <memory>
 
 using namespace battletest;
 
@@ -53,6 +55,9 @@ public:
         SpaceBattle& b = space_battles[0];
         battle_speed_factor = 4;
         if (shown) {
+            // The program clock advances by the frames' own random lengths.
+            clock = std::make_unique<ot2test::ScopedEnv>("OT2_CLOCK_STEP_MS", "1");
+            platform::reset_clock_for_tests();
             battle_viewer_headless = 0;
             current_screen = SCREEN_BATTLE;
             // Auto battle: the computer plans the local side as the viewer without a screen does.
@@ -67,10 +72,20 @@ public:
         init_particle_pools(pools);
         std::srand(4242);
         while (b.active && o.ticks < 20000) {
-            if (shown) view_frames(b, pools);
+            if (shown) {
+                // Leaving the screen and coming back mid-battle, besides the random ones.
+                if (o.ticks == 60) detach_battle_scene(b), ++detaches;
+                if (o.ticks == 70) load_space_battle_assets(b, 0), ++attaches;
+                view_frames(b, pools);
+                ship_view_seen += battle_scene.flight.ship_view;
+            }
             step_space_battles();
             ++o.ticks;
             if (b.finished && shown) leave_finished_battles();
+        }
+        if (clock) {
+            clock.reset(); // the real clock again for whatever runs next
+            platform::reset_clock_for_tests();
         }
         o.winner = last_space_battle_winner;
         o.ships_lost = space_battle_stats.ships_lost;
@@ -99,14 +114,16 @@ public:
             battle_screen.cameras[0].zoom_speed = static_cast<float>(std::rand() % 3 - 1);
             if (std::rand() % 500 == 0) {
                 if (b.scene_attached)
-                    detach_battle_scene(b);
+                    detach_battle_scene(b), ++detaches;
                 else
-                    load_space_battle_assets(b, 0);
+                    load_space_battle_assets(b, 0), ++attaches;
             }
             run_active_battle_hook();
             battle_mouse_scroll();
         }
-        // The draw step: camera flight, scene, overlays and the view mouse (no button held).
+        // The draw step: camera flight, scene, overlays and the view mouse (no button held),
+        // 5 to 80 ms after the last frame.
+        platform::sleep_ms(static_cast<uint32_t>(5 + std::rand() % 76));
         draw_space_battles();
         switch (std::rand() % 6) {
         case 0: select_all_own(b); break;
@@ -121,6 +138,8 @@ public:
         for (int i = 0; i < b.entity_count; ++i)
             if (b.entities[i].active && std::rand() % 20 == 0) emit_explosion(pools, 10, 1, 0.5f, 0.8f, b.entities[i].position);
     }
+    int detaches = 0, attaches = 0, ship_view_seen = 0;
+    std::unique_ptr<ot2test::ScopedEnv> clock;
 };
 
 TEST_F(ViewIndependence, ShownBattleEndsAsTheBattleWithoutAScreen)
@@ -130,6 +149,9 @@ TEST_F(ViewIndependence, ShownBattleEndsAsTheBattleWithoutAScreen)
     TearDown();
     SetUp();
     Outcome shown = fight(true);
+    EXPECT_GE(detaches, 1);
+    EXPECT_GE(attaches, 1) << "a detached battle attached again";
+    EXPECT_GT(ship_view_seen, 0) << "the ship view ran";
     EXPECT_EQ(headless.ticks, shown.ticks);
     EXPECT_EQ(headless.winner, shown.winner);
     EXPECT_EQ(headless.ships_lost, shown.ships_lost);

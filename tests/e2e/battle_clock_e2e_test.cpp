@@ -98,8 +98,10 @@ size_t count_of(const std::vector<std::string>& lines, const std::string& what)
 // Events on multiples of 50 ms, so that each lands on the same game tick at every clock step:
 // unpause; 100 ticks later the fleet meets the planet and the view flies in; formation 3; a
 // click on empty space clears the selection, A selects the own ships again, a right click moves
-// them; Start; the retreat menu's first row (held from the button, released on the row) once
-// the formation buttons have slid out and the retreat button has slid in. The fleet flies off,
+// them; Start; a right click on the planet's base attacks it with every selected ship; a left
+// click on the lasers' button (all on) switches them off on every selected ship; the retreat
+// menu's first row (held from the button, released on the row) once the formation buttons have
+// slid out and the group and retreat buttons have slid in. The fleet flies off,
 // the battle ends, the view flies out to the star map, where Escape opens the options and the
 // game is saved into slot 5. The bar's buttons are clicked in the middle of their zones.
 const std::string PLAY = "500 move 40 8\n550 down left\n600 up left\n"
@@ -107,6 +109,8 @@ const std::string PLAY = "500 move 40 8\n550 down left\n600 up left\n"
                          "10000 move 100 60\n10050 down left\n10100 up left\n10200 text a\n"
                          "10300 move 330 200\n10350 down right\n10400 up right\n"
                          "10600 move 620 443\n10650 down left\n10700 up left\n"
+                         "11000 move 355 248\n11050 down right\n11100 up right\n"
+                         "11800 move 620 50\n11850 down left\n11900 up left\n"
                          "12000 move 620 443\n12050 down left\n12100 move 420 400\n12150 up left\n";
 
 std::string save_and_close(int at_ms)
@@ -137,11 +141,18 @@ TEST_F(BattleClock, TheBattleEndsAlikeAtEveryClockStep)
     const std::vector<std::string> first = course_of(runs[0].log);
     // The battle was fought: the orders arrived and its steps drew from the stream.
     EXPECT_EQ(count_of(first, "Space battle - move ship"), 8u);
+    EXPECT_EQ(count_of(first, "Space battle - ship attacks ship"), 8u);
+    EXPECT_EQ(count_of(first, "Space battle - weapon group"), 8u);
     EXPECT_EQ(count_of(first, "Space battle - retreat"), 1u);
     EXPECT_GT(count_of(first, " R 6,"), 100u);
     // The battle ended: the view came back to the star map.
     const std::string& log = runs[0].log;
     EXPECT_NE(log.find("Starmap - belep", log.find("spacewar belep")), std::string::npos);
+    // Its result went back to the strategic game and the story once.
+    size_t results = 0;
+    for (size_t at = log.find("Vege a Zurharcnak"); at != std::string::npos; at = log.find("Vege a Zurharcnak", at + 1))
+        ++results;
+    EXPECT_EQ(results, 1u);
     ASSERT_FALSE(runs[0].save.empty()) << "no game saved after the battle";
     for (size_t i = 1; i < runs.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i));
