@@ -1006,15 +1006,45 @@ void step_camera_flight(SpaceBattle& b)
     if (none_left) toggle_ship_view(b);
 }
 
-// While the right button drags up or down (not sideways) over nothing to attack: the pressed
-// point lifted by the drag, snapped to its cell.
-bool height_drag_target(const SpaceBattle& b, int slot, Vec3& target)
+namespace {
+
+// Virtual screen y of a world point, with its view depth.
+float screen_y_of(const Vector3& p, float& depth)
+{
+    Vector3 s;
+    world_to_screen(p, s);
+    depth = s.z;
+    return s.y * 479 / static_cast<float>(std::max(1, display_height - 1));
+}
+
+} // namespace
+
+// While the right button drags up or down (not sideways) over nothing to attack: the point of
+// the vertical guide line above the pressed point that shows at the mouse's height on the
+// screen, snapped to its cell.
+bool height_drag_target(const SpaceBattle& b, Vec3& target)
 {
     const BattleViewMouse& m = battle_scene.mouse;
     if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
-    const float lift = static_cast<float>(m.right_y - mouse_y) * (camera_of(slot).distance / 300);
-    target = snap_height_target(b, Vec3{base.x + lift, base.y, base.z});
+    const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
+    float h1 = -(cells / 2 - 1 + 0.2f) * sz, h2 = (cells / 2 + 1) * sz;
+    // An end behind the eye would project mirrored: cut the line just in front of it.
+    Vector3 v1, v2;
+    world_to_view(Vector3{h1, base.y, base.z}, v1);
+    world_to_view(Vector3{h2, base.y, base.z}, v2);
+    constexpr float NEAR_Z = -1;
+    if (v1.z > NEAR_Z && v2.z > NEAR_Z) return false;
+    if (v1.z > NEAR_Z) h1 += (h2 - h1) * (v1.z - NEAR_Z) / (v1.z - v2.z);
+    if (v2.z > NEAR_Z) h2 += (h1 - h2) * (v2.z - NEAR_Z) / (v2.z - v1.z);
+    float z1, z2;
+    const float y1 = screen_y_of(Vector3{h1, base.y, base.z}, z1);
+    const float y2 = screen_y_of(Vector3{h2, base.y, base.z}, z2);
+    if (std::fabs(y1 - y2) < 1e-3f) return false;
+    // Past the line's ends the snap lands on the lowest or highest cell anyway.
+    const float t = std::clamp((y1 - static_cast<float>(mouse_y)) / (y1 - y2), 0.0f, 1.0f);
+    const float u = std::fabs(z2 - z1) < 1e-4f ? t : depth_interpolate(z1, z2, t);
+    target = snap_height_target(b, Vec3{h1 + (h2 - h1) * u, base.y, base.z});
     return true;
 }
 
@@ -1076,7 +1106,7 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         o.hover_kind = m.hover_kind;
         o.fire_group = m.fire_group;
         o.flying = flying;
-        if (height_drag_target(b, slot, o.drag_target)) {
+        if (height_drag_target(b, o.drag_target)) {
             o.height_drag = true;
         } else {
             const Vec3 p = battle_plane_point(mouse_x, mouse_y);
@@ -1116,7 +1146,7 @@ void draw_space_battles()
     draw_battle_grid(b, scene.lines);
     update_entity_markers(b, scene.lines);
     Vec3 drag_target;
-    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, slot, drag_target);
+    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target);
     update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
     attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);

@@ -268,6 +268,65 @@ TEST_F(ScriptedInput, RightDragUpMovesToTheSnappedHeightCell)
     EXPECT_NE(cell[2], pressed[2]) << "the drag changed the height";
 }
 
+// The height drag picks the point of the vertical line above the pressed point that shows at the
+// mouse's height: the chosen cell spans the mouse's screen y, up or down, steep view or flat.
+TEST_F(ScriptedInput, RightDragPutsTheTargetUnderTheMouseAtEveryPitch)
+{
+    const SpaceBattle& b = space_battles[0];
+    BattleCamera& c = battle_screen.cameras[0];
+    const float sz = b.cell_size[2];
+    int inside = 0;
+    c.distance = 60;
+    // Drags of some cells' height on the screen each way, and one of 60 pixels (past the lowest cell
+    // when the view is steep).
+    for (const float pitch : {-0.3f, -0.8f, -1.3f})
+        for (const float cells : {-1.5f, 1.5f, 2.5f, 0.0f}) {
+            c.pitch = pitch;
+            pass();
+            const Point p = empty_plane_point();
+            const Vec3 pressed_point = battle_plane_point(p.x, p.y);
+            float x, y0, y1;
+            ASSERT_TRUE(battle_point_on_screen({0, pressed_point.y, pressed_point.z}, x, y0));
+            ASSERT_TRUE(battle_point_on_screen({sz, pressed_point.y, pressed_point.z}, x, y1));
+            int dy = cells == 0 ? 60 : static_cast<int>(std::lround(cells * std::fabs(y1 - y0)));
+            if (dy > -7 && dy < 7) dy = dy < 0 ? -7 : 7; // past the drag threshold
+            SCOPED_TRACE(::testing::Message() << "pitch " << pitch << ", drag up by " << dy);
+            move(p);
+            press(false);
+            for (int k = 1; k <= 4; ++k) move({p.x, p.y - dy * k / 4});
+            release(false);
+            const std::vector<Sent> s = sent();
+            clear_sent();
+            ASSERT_EQ(types_of(s), (std::vector<int>{112, 112, 112}));
+            const Vec3 to{as_float(s[0].fields[0]), as_float(s[0].fields[1]), as_float(s[0].fields[2])};
+            const Vec3 base = battle_plane_point(p.x, p.y);
+            int cell[3], pressed[3];
+            world_to_grid(b, to, cell);
+            world_to_grid(b, base, pressed);
+            EXPECT_EQ(cell[0], pressed[0]) << "above the pressed point";
+            EXPECT_EQ(cell[1], pressed[1]);
+            // The cell's lower and upper ends on the guide line, on the screen; the mouse lies
+            // between them (beyond them only past the lowest or highest cell).
+            float lower, upper;
+            ASSERT_TRUE(battle_point_on_screen({to.x - sz / 2, base.y, base.z}, x, lower));
+            ASSERT_TRUE(battle_point_on_screen({to.x + sz / 2, base.y, base.z}, x, upper));
+            ASSERT_GT(std::fabs(upper - lower), 0.5f);
+            const float up = upper > lower ? 1.0f : -1.0f;
+            const float my = static_cast<float>(p.y - dy);
+            // The order keeps the height two cells inside the battle's bounds.
+            const bool lowest = cell[2] <= 1 || to.x <= b.bounds[4] + 2 * sz;
+            const bool highest = cell[2] >= b.cells[2] - 2 || to.x >= b.bounds[5] - 2 * sz;
+            if (!lowest) {
+                EXPECT_GE((my - lower) * up, -0.5f) << "cell " << cell[2] << " from " << lower << " to " << upper;
+            }
+            if (!highest) {
+                EXPECT_GE((upper - my) * up, -0.5f) << "cell " << cell[2] << " from " << lower << " to " << upper;
+            }
+            if (!lowest && !highest) ++inside;
+        }
+    EXPECT_GE(inside, 8) << "most drags end between the height limits";
+}
+
 TEST_F(ScriptedInput, RightClickOnAnEnemyAttacksWithEveryShipAndEveryOwnGun)
 {
     key('A', 'a');
