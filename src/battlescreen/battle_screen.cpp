@@ -25,12 +25,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 int battle_exit_screen = 0;
 
 namespace {
 
-constexpr int VK_BACK = 0x08, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+constexpr int VK_BACK = 0x08, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+              VK_DOWN = 0x28, VK_DELETE = 0x2E;
 constexpr int VK_ADD = 0x6B, VK_SUBTRACT = 0x6D;
 
 SoundCue battle_cues[BATTLE_CUES];
@@ -313,15 +315,94 @@ void leave_space_battle()
     release_battle_cues();
 }
 
+namespace {
+
+int battle_entity_count(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
+
+// The layout editor's keys: they rearrange the selected entities on this machine only (an editor
+// battle is nobody else's).
+void battle_editor_key(SpaceBattle& b, int code, int ch)
+{
+    const int n = battle_entity_count(b);
+    if (ch == 'C' && !battle_scene.flight.flying) {
+        // Pairwise from both ends: the selected records come back in reverse table order.
+        std::vector<size_t> picked;
+        for (int i = 0; i < n; ++i)
+            if (b.entities[static_cast<size_t>(i)].active && b.entities[static_cast<size_t>(i)].selected)
+                picked.push_back(static_cast<size_t>(i));
+        for (size_t i = 0, j = picked.size(); i + 1 < j; ++i, --j) std::swap(b.entities[picked[i]], b.entities[picked[j - 1]]);
+        log_print(1, "battle editor: %d selected entities reversed in the table", static_cast<int>(picked.size()));
+    }
+    if (code == VK_DELETE) {
+        for (int i = 0; i < n; ++i) {
+            BattleEntity& e = b.entities[static_cast<size_t>(i)];
+            if (!e.selected) continue;
+            if (ctrl_down) {
+                e.waypoint_count = 1;
+                for (int k = 0; k < 3; ++k) e.waypoints[0][k] = e.cell[k];
+                log_print(1, "battle editor: entity %d keeps only its own cell", i);
+            } else {
+                e.active = 0;
+                e.selected = 0;
+                --battle_selection.selection_count;
+                --battle_selection.selected_entities;
+                if (battle_selection.selection_count == 0) battle_selection.own_selected = 0;
+                log_print(1, "battle editor: entity %d removed", i);
+            }
+        }
+        return;
+    }
+    int d[3] = {};
+    int row = 0;
+    if (!shift_down) {
+        d[0] = code == VK_RIGHT ? 1 : code == VK_LEFT ? -1 : 0;
+        d[1] = code == VK_UP ? 1 : code == VK_DOWN ? -1 : 0;
+    } else {
+        d[2] = code == VK_UP ? -1 : code == VK_DOWN ? 1 : 0;
+    }
+    if (code == VK_PRIOR) row = -1;
+    if (code == VK_NEXT) row = 1;
+    const bool moved = d[0] != 0 || d[1] != 0 || d[2] != 0 || row != 0;
+    // Every key press puts the selected entities on their cells' centres, facing ahead.
+    for (int i = 0; i < n; ++i) {
+        BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || !e.selected) continue;
+        e.model_row = std::clamp(e.model_row + row, 0, 11);
+        int cell[3];
+        world_to_grid(b, e.position, cell);
+        const int waypoints = std::clamp(e.waypoint_count, 0, 4);
+        for (int k = 0; k < 3; ++k) {
+            cell[k] += d[k];
+            for (int w = 0; w < waypoints; ++w) e.waypoints[w][k] += d[k];
+        }
+        set_entity_grid_position(b, 0, cell, i);
+        if (moved)
+            log_print(1, "battle editor: entity %d at cell %d,%d,%d, model row %d", i, cell[0], cell[1], cell[2],
+                      e.model_row);
+    }
+}
+
+} // namespace
+
 void battle_keyboard(int code, int character, bool down)
 {
     SpaceBattle* b = shown_battle();
     if (!b) return;
     BattleCamera& c = battle_screen.cameras[current_battle_index];
     const int v = down ? 1 : 0;
+    const int ch = character >= 'a' && character <= 'z' ? character - 32 : character;
+    if (down && battle_editor_mode) battle_editor_key(*b, code, ch);
     if (down) {
-        const int ch = character >= 'a' && character <= 'z' ? character - 32 : character;
-        if (ch == 'C') {
+        if (ch == 'Q') {
+            if (!cheat_mode)
+                log_print(1, "battle: Q needs cheat mode");
+            else if (b->scene_attached)
+                log_print(1, "battle: Q: the scene is already loaded");
+            else {
+                load_space_battle_assets(*b, current_battle_index);
+                log_print(1, "battle: Q loaded the scene");
+            }
+        } else if (ch == 'C' && !battle_editor_mode) {
             battle_scene.follow.on = !battle_scene.follow.on;
             int group = -1;
             Vec3 eye, look;
@@ -351,10 +432,13 @@ void battle_keyboard(int code, int character, bool down)
                 log_print(1, "battle: Backspace needs cheat mode");
         }
     }
-    if (code == VK_LEFT) c.yaw_speed = static_cast<float>(-v);
-    if (code == VK_RIGHT) c.yaw_speed = static_cast<float>(v);
-    if (code == VK_UP) c.pitch_speed = static_cast<float>(-v);
-    if (code == VK_DOWN) c.pitch_speed = static_cast<float>(v);
+    // In the editor the arrows move ships, not the camera.
+    if (!battle_editor_mode) {
+        if (code == VK_LEFT) c.yaw_speed = static_cast<float>(-v);
+        if (code == VK_RIGHT) c.yaw_speed = static_cast<float>(v);
+        if (code == VK_UP) c.pitch_speed = static_cast<float>(-v);
+        if (code == VK_DOWN) c.pitch_speed = static_cast<float>(v);
+    }
     if (code == VK_ADD) c.zoom_speed = static_cast<float>(v);
     if (code == VK_SUBTRACT) c.zoom_speed = static_cast<float>(-v);
 }
