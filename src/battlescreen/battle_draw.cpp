@@ -8,6 +8,7 @@
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_scene_assets.h"
 #include "battlescreen/battle_effects.h"
+#include "battlescreen/battle_panels.h"
 #include "battlescreen/battle_particles.h"
 #include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_selection.h"
@@ -1148,7 +1149,6 @@ void draw_space_battles()
     draw_status_lines(b);
     draw_radar(b);
     draw_camera_buttons();
-    show_battle_ship_info(0, 424, 0);
-    if (battle_scene.ship_view) show_battle_ship_status(0, 34);
+    draw_ship_view_frame();
     draw_retreat_menu(b, slot);
 }
