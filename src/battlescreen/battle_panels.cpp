@@ -14,7 +14,6 @@
 #include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "shell/file.h"
-#include "shell/mouse.h"
 #include "shell/vocab.h"
 #include "starmap/scene.h"
 
@@ -317,7 +316,6 @@ void show_battle_ship_info(int x, int y, int colour_base)
     const SpaceBattle* bp = current_battle;
     if (!bp || !bp->active) return;
     const BattleSummaryPanel p = battle_summary_panel(*bp, x, y, colour_base);
-    set_mouse_zone_enabled(25, p.slider);
     const int before = intensity_percent;
     intensity_percent = p.texts.intensity;
     const int alpha = static_cast<int>(battle_hud_slide * 255);
