@@ -33,12 +33,8 @@ int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_
 
 std::string text_of(int entry) { return get_text(11, 1, entry); }
 
-std::string format_text(int entry, int n)
-{
-    char line[96];
-    std::snprintf(line, sizeof line, text_of(entry).c_str(), n);
-    return line;
-}
+// A data text is never a printf format.
+std::string format_text(int entry, const std::vector<TextArg>& values) { return format_game_text(text_of(entry), values); }
 
 std::string empire_name(int empire) { return empire >= 0 && empire < 19 ? empire_names[empire] : std::string(); }
 
@@ -199,14 +195,12 @@ BattleSummaryPanel battle_summary_panel(const SpaceBattle& b, int x, int y, int 
             put(x, y + 3, 19, 2, flags, 34, std::string(PANEL_PREFIX) + (d ? d->tNev : ""));
             if (d) put(x, y + 12, 19, 1, flags, 35, invention_name(d->tAlapTalalmany));
         } else {
-            put(x, y + 3, 19, 2, flags, 34, format_text(5, sel.selection_count));
+            put(x, y + 3, 19, 2, flags, 34, format_text(5, {sel.selection_count}));
         }
         put(x, y + 23, 19, 1, flags, 35, empire_name(e.home_side));
         if (s.sel_hull_max > 0) {
             const std::string rank = sel.own_selected > 0 ? battle_rank_text(s.sel_experience, s.sel_count) : PANEL_BLANK;
-            char line[96];
-            std::snprintf(line, sizeof line, text_of(11).c_str(), s.sel_value, rank.c_str());
-            put(x, y + 32, 19, 1, flags, 35, line);
+            put(x, y + 32, 19, 1, flags, 35, format_text(11, {s.sel_value, rank}));
             put(x, y + 41, 19, 1, flags, 35, text_of(12));
             p.health_bar = true;
         }
@@ -215,10 +209,10 @@ BattleSummaryPanel battle_summary_panel(const SpaceBattle& b, int x, int y, int 
             put(x, y + 3, 19, 2, flags, 34,
                 invention_name(BuildingType[gun_building_kind(b, b.guns[static_cast<size_t>(sel.last_selected)])].bTypeRow));
         else
-            put(x, y + 3, 19, 2, flags, 34, format_text(13, sel.selection_count));
+            put(x, y + 3, 19, 2, flags, 34, format_text(13, {sel.selection_count}));
         put(x, y + 23, 19, 1, flags, 35, empire_name(b.planet_side));
         if (s.sel_hull_max > 0) {
-            put(x, y + 32, 19, 1, flags, 35, format_text(14, s.sel_value));
+            put(x, y + 32, 19, 1, flags, 35, format_text(14, {s.sel_value}));
             put(x, y + 41, 19, 1, flags, 35, text_of(15));
             p.health_bar = true;
         }

@@ -186,6 +186,17 @@ TEST_F(BattlePanels, TheSummaryOfASelectionNamesItAndRatesIt)
     EXPECT_EQ(three.bar_max, 900);
 }
 
+TEST_F(BattlePanels, ATranslatedTextWithItsPlaceholdersSwappedIsNoFormat)
+{
+    SpaceBattle& b = battle();
+    TextTable[11][1][11] = "%s, worth %d";
+    toggle_entity_selection(b, mine[0]);
+    const BattleSummaryPanel p = battle_summary_panel(b, 50, 424, 0);
+    ASSERT_GE(p.texts.texts.size(), 4u);
+    // A placeholder without a value of its kind stays as written; the value waits for the next.
+    EXPECT_EQ(p.texts.texts[3].text, "%s, worth 5000");
+}
+
 TEST_F(BattlePanels, RanksFollowTheExperiencePerObject)
 {
     struct Row {
