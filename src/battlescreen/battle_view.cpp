@@ -2,11 +2,13 @@
 
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_weapon_bar.h"
 
 #include "audio/speech.h"
 #include "gamestate/detmath.h"
 #include "shell/main.h"
+#include "shell/mouse.h"
 #include "shell/screen_state.h"
 
 #include <cmath>
@@ -80,6 +82,8 @@ void battle_input_step(SpaceBattle& b, int slot)
         }
         if (--battle_screen.panel_countdown < 0) {
             battle_screen.panel_countdown = 5;
+            // The aggression slider is offered only while nothing is selected.
+            set_mouse_zone_enabled(25, battle_selection.selection_count == 0);
             if (b.active) battle_screen.aggression.update(b, slot, battle_screen.fighter_aggression_setting);
         }
     }

@@ -485,6 +485,7 @@ TEST_F(ScriptedInput, SliderDraggedSends119OncePerValue)
 {
     click(empty_plane_point(), true); // nothing selected: the slider is there
     ASSERT_EQ(battle_selection.selection_count, 0);
+    move(empty_plane_point(), 6); // once the panel update (every sixth input step) has seen it
     ASSERT_TRUE(is_mouse_zone_enabled(25));
     clear_sent();
     move({50, 465});

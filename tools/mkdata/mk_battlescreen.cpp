@@ -30,7 +30,7 @@ MKDATA_WRITER("battle screen texts", 104)
     const char* labels[29] = {
         "Retreat?", "Your fleet retreats", "The enemy retreats", "Auto battle", "%d units selected",
         "Recruit", "Regular", "Veteran", "Elite", "Legend", "Value %d, %s", "Hull", "%d guns selected",
-        "Value %d", "Buildings", "Battle", "Value", "Units", "Fighters", "Fighter aggression", "Design",
+        "Value %d", "Hull", "Battle", "Value", "Units", "Fighters", "Fighter aggression", "Design",
         "Class", "Owner", "Fleet", "Hull", "Shield", "Value", "Rank", "JAMMED",
     };
     for (int i = 0; i < 29; ++i) mkdata::add_game_text(11, 1, i + 1, labels[i]);
