@@ -9,7 +9,7 @@
 namespace starmap_test {
 
 struct Sent {
-    int type;
+    int type, empire;
     std::vector<int32_t> fields; // every 4-byte field, floats as their bits
     float as_float(size_t i) const
     {
@@ -26,7 +26,7 @@ inline std::vector<Sent> sent_commands()
     auto i16 = [&](size_t at) { return int(int16_t(d[at] | d[at + 1] << 8)); };
     size_t at = 0;
     while (at + 4 <= d.size()) {
-        Sent s{i16(at), {}};
+        Sent s{i16(at), i16(at + 2), {}};
         at += 4;
         for (int len; at + 2 <= d.size() && (len = i16(at)) != 0;) {
             if (len == 4) {
