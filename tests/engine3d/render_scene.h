@@ -19,8 +19,11 @@
 #include "engine3d/rotate.h"
 #include "engine3d/texcache.h"
 #include "engine3d/xvwrite.h"
+#include "../common/back_buffer_pixels.h"
 
 namespace render_scene {
+
+using ::back_buffer_pixels;
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -169,14 +172,6 @@ inline void build(Scene& s, int grid, int segments, int rings)
     camera_angles[0] = -0.25f, camera_angles[1] = 0.15f, camera_angles[2] = 0;
 }
 
-// The back buffer as 0x00RRGGBB rows.
-inline std::vector<uint32_t> back_buffer_pixels()
-{
-    std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
-    platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
-    for (uint32_t& p : px) p &= 0x00FFFFFFu;
-    return px;
-}
 
 inline uint64_t frame_hash()
 {

@@ -21,8 +21,11 @@
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "starmap/scene.h"
+#include "../common/back_buffer_pixels.h"
 
 namespace starmap_scene {
+
+using ::back_buffer_pixels;
 
 // Links the sample game's model and texture folders and pictures into the current folder.
 inline void link_sample(const std::string& sample)
@@ -104,14 +107,6 @@ inline void close_test_galaxy()
     current_screen = 0;
 }
 
-// The back buffer as 0x00RRGGBB rows.
-inline std::vector<uint32_t> back_buffer_pixels()
-{
-    std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
-    platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
-    for (uint32_t& p : px) p &= 0x00FFFFFFu;
-    return px;
-}
 
 inline void save_bmp(const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include "platform/raster.h"
 #include "shell/screen_state.h"
 #include "surfaceview/battle_report.h"
+#include "back_buffer_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,7 @@ protected:
         fill_rect_wrapper(0, 0, 640, 480, 7, 1);
         show_battle_statistics(stats);
         end_scene();
-        platform::raster_wait_for_surface(back_buffer);
-        std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
-        platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
-        for (uint32_t& p : px) p &= 0xFFFFFF;
-        return px;
+        return back_buffer_pixels();
     }
     // The number of different colours in a rectangle of the picture.
     static size_t colours(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1)

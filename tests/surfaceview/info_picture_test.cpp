@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/raster.h"
 #include "test_support.h"
+#include "back_buffer_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,7 @@ protected:
         colony_screen.frame_counter = 10;
         draw_colony_overlays();
         end_scene();
-        platform::raster_wait_for_surface(back_buffer);
-        std::vector<uint32_t> px(size_t(display_width) * size_t(display_height));
-        platform::surface_read_argb(back_buffer, 0, 0, display_width, display_height, px.data(), display_width);
-        for (uint32_t& p : px) p &= 0xFFFFFF;
-        return px;
+        return back_buffer_pixels();
     }
     // The same frame with the info picture's box hidden.
     static std::vector<uint32_t> without_picture(int selection, int item)
