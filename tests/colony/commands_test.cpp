@@ -43,18 +43,14 @@ protected:
     // Runs one tick holding the commands through the colony handler.
     void run(const std::vector<std::vector<uint8_t>>& commands)
     {
-        std::vector<uint8_t> data;
-        for (const auto& c : commands) data.insert(data.end(), c.begin(), c.end());
-        lstest::load_executing_tick(40, data);
+        lstest::load_executing_tick(40, commands);
         handle_colony_commands();
         EXPECT_EQ(peek_command_type(1, 32767), -1) << "every command taken";
         empty_tick_ring();
     }
     static std::vector<uint8_t> cmd(int type, int empire, std::initializer_list<int32_t> values)
     {
-        std::vector<std::vector<uint8_t>> fields;
-        for (int32_t v : values) fields.push_back(lstest::int_field(v));
-        return lstest::encode(type, empire, fields);
+        return lstest::int_command(type, empire, values);
     }
     // Everything a colony command may change.
     static std::vector<uint8_t> state()

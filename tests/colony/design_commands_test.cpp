@@ -67,9 +67,7 @@ protected:
     }
     static std::vector<uint8_t> ints(int type, int empire, std::initializer_list<int32_t> values)
     {
-        std::vector<std::vector<uint8_t>> fields;
-        for (int32_t v : values) fields.push_back(lstest::int_field(v));
-        return lstest::encode(type, empire, fields);
+        return lstest::int_command(type, empire, values);
     }
     // The cost that the handler derives for design SHIP's record.
     static int derived_cost(int empire)

@@ -37,6 +37,14 @@ inline std::vector<uint8_t> int_field(int32_t v)
     return f;
 }
 
+// A command whose fields are all 4-byte integers.
+inline std::vector<uint8_t> int_command(int type, int empire, std::initializer_list<int32_t> values)
+{
+    std::vector<std::vector<uint8_t>> fields;
+    for (int32_t v : values) fields.push_back(int_field(v));
+    return encode(type, empire, fields);
+}
+
 // Makes the data the commands of the executing tick, ready for the handlers.
 inline void load_executing_tick(int tick, const std::vector<uint8_t>& data)
 {
@@ -45,6 +53,14 @@ inline void load_executing_tick(int tick, const std::vector<uint8_t>& data)
     r->ready = 1;
     MG_ido = tick;
     decompose_tick_data(r);
+}
+
+// The commands, one after the other, as the executing tick.
+inline void load_executing_tick(int tick, const std::vector<std::vector<uint8_t>>& commands)
+{
+    std::vector<uint8_t> data;
+    for (const auto& c : commands) data.insert(data.end(), c.begin(), c.end());
+    load_executing_tick(tick, data);
 }
 
 struct Taken {
