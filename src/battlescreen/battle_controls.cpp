@@ -16,8 +16,6 @@ bool own_selected_ship(const SpaceBattle& b, int i)
     return e.active && e.selected && e.side == b.local_side;
 }
 
-int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
-
 } // namespace
 
 WeaponGroupStats weapon_group_stats(const SpaceBattle& b)

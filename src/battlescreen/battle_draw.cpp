@@ -87,8 +87,6 @@ float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : 
 
 BattleCamera& camera_of(int slot) { return battle_screen.cameras[slot >= 0 && slot < BATTLE_SLOTS ? slot : 0]; }
 
-int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
-
 const BattleModelRow& model_row_of(const BattleEntity& e)
 {
     const int k = 12 * std::clamp(e.model_group, 0, 18) + std::clamp(e.model_row, 0, 11);
@@ -152,8 +150,6 @@ void draw_battle_grid(const SpaceBattle& b, std::vector<WorldLine>& out)
     family(n, cs1, true);
     family(m, cs2, false);
 }
-
-
 
 // Explosions start when an entity's explosion counter starts; cosmetic only.
 void emit_new_explosions(const SpaceBattle& b)

@@ -29,8 +29,6 @@ namespace {
 const char* const PANEL_PREFIX = "";
 const char* const PANEL_BLANK = "";
 
-int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
-
 std::string text_of(int entry) { return get_text(11, 1, entry); }
 
 // A data text is never a printf format.

@@ -317,13 +317,11 @@ void leave_space_battle()
 
 namespace {
 
-int battle_entity_count(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
-
 // The layout editor's keys: they rearrange the selected entities on this machine only (an editor
 // battle is nobody else's).
 void battle_editor_key(SpaceBattle& b, int code, int ch)
 {
-    const int n = battle_entity_count(b);
+    const int n = entity_limit(b);
     if (ch == 'C' && !battle_scene.flight.flying) {
         // Pairwise from both ends: the selected records come back in reverse table order.
         std::vector<size_t> picked;

@@ -6,7 +6,6 @@ BattleSelection battle_selection;
 
 namespace {
 
-int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
 bool guns_are_local(const SpaceBattle& b) { return b.planet_side == b.local_side; }
 bool alive_own(const SpaceBattle& b, const BattleEntity& e)
 {

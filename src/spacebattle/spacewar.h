@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 // ---- battle_slots.cpp, battle_entities.cpp --------------------------------------------------
@@ -310,6 +311,9 @@ struct SpaceBattle {
     int voice_clock = 0;
     int last_voice = -1000;
 };
+
+// The entities the table holds: the count, never past the vector.
+inline int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, static_cast<int>(b.entities.size())); }
 
 extern SpaceBattle space_battles[BATTLE_SLOTS];
 extern SpaceBattle* current_battle;
