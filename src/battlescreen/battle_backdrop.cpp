@@ -246,7 +246,12 @@ SavedMapCamera star_map_camera()
     return m;
 }
 
-bool star_map_scene_alive() { return container_alive(fleet_container) && box_of(effects_box) != nullptr; }
+bool star_map_scene_alive()
+{
+    return container_alive(fleet_container) && container_alive(battle_container) && box_of(effects_box) != nullptr;
+}
+
+XVBStruct* battle_scene_parent() { return star_map_scene_alive() ? battle_container : scene_layer; }
 
 void attach_galaxy_backdrop(BattleCamera& c, Vec3 galaxy_pos)
 {

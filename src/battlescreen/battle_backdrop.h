@@ -14,6 +14,8 @@
 
 #include <vector>
 
+struct XVBStruct;
+
 constexpr float GALAXY_SCENE_SCALE = 0.0004f; // the battle's size unit in galaxy units
 constexpr float BATTLE_SCENE_RESCALE = 2500;  // galaxy scale to battle scale
 
@@ -47,6 +49,9 @@ void shift_battle_backdrop(BattleCamera& camera, Vec3 offset);
 SavedMapCamera star_map_camera();
 // Whether the star map's scene is still in the engine (not dropped by another screen).
 bool star_map_scene_alive();
+// The container a battle's scene goes into: the star map's place for it, drawn before its
+// panels and layers, or the scene layer when the star map's scene is gone.
+XVBStruct* battle_scene_parent();
 
 // Attach: keeps the star map's galaxy behind the battle placed at `galaxy_pos`: its particles
 // and planet boxes to battle units, its panels and HUD hidden; the camera starts from the

@@ -705,7 +705,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     add_directional_light(0xC0C0B0, Vector3{10, 10, -10}, scene_layer_handle, scene.lights[0]);
     add_directional_light(0x303850, Vector3{-10, -5, 10}, scene_layer_handle, scene.lights[1]);
     scene.root = create_container();
-    add_model_sized(scene.root, scene_layer, 1, scene.root_box);
+    add_model_sized(scene.root, battle_scene_parent(), 1, scene.root_box);
     set_box_flags(scene.root_box, 0x10000);
     set_model_folder("vector/spacewar/");
     set_texture_folder("textures/spacewar/");

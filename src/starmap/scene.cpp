@@ -36,6 +36,7 @@ ModelNode* space_base_models[SPACE_BASE_SLOTS][SPACE_BASE_KINDS];
 ModelNode* race_flag_model;
 ModelNode* control_panel_model;
 XVBStruct* fleet_container;
+XVBStruct* battle_container;
 XVBStruct* production_container;
 XVBStruct* final_container;
 
@@ -50,6 +51,7 @@ ParticlePoint wormhole_marker_points[2 * MAX_WORMHOLES];
 int cloud_point_count = 0;
 
 BoxHandle sphere_box, glow_layer_box, star_glow_box, effects_box, fleet_container_box, overlay_box;
+BoxHandle battle_container_box;
 BoxHandle range_ring_boxes[RANGE_RING_BOXES];
 BoxHandle production_container_box, production_panel_box, buttons_box, control_panel_box;
 BoxHandle space_base_boxes[SPACE_BASE_SLOTS][SPACE_BASE_KINDS];
@@ -127,6 +129,7 @@ void clear_scene_handles()
         for (auto& b : row) b = {};
     for (auto& b : production_slot_boxes) b = {};
     sphere_box = glow_layer_box = star_glow_box = effects_box = fleet_container_box = overlay_box = {};
+    battle_container_box = {};
     production_container_box = production_panel_box = buttons_box = control_panel_box = {};
     hud_box = menus_box = final_container_box = race_flag_box = planet_info_box = {};
     panel_lights[0] = panel_lights[1] = {};
@@ -289,6 +292,10 @@ void build_star_map_scene()
     // 13. Range rings of the planets, then of the rest up to 400.
     add_range_rings("rrange.xvb", 0.0495f, 0, records - 1);
     add_range_rings("rrang2.xvb", 0.0295f, records, RANGE_RING_BOXES - 1);
+
+    // The place of a battle shown in the galaxy: a battle's boxes added later would be drawn
+    // over the panels, the HUD and the top bar.
+    add_container_box(battle_container, battle_container_box, false);
 
     // 14. Production panel.
     add_container_box(production_container, production_container_box, false);

@@ -69,6 +69,8 @@ extern ModelNode* space_base_models[SPACE_BASE_SLOTS][SPACE_BASE_KINDS];
 extern ModelNode* race_flag_model;
 extern ModelNode* control_panel_model;
 extern XVBStruct* fleet_container;
+// A shown battle's scene hangs here: after the galaxy, before every panel and layer drawn over it.
+extern XVBStruct* battle_container;
 extern XVBStruct* production_container;
 extern XVBStruct* final_container;
 
@@ -89,6 +91,7 @@ extern BoxHandle glow_layer_box;
 extern BoxHandle star_glow_box;
 extern BoxHandle effects_box;
 extern BoxHandle fleet_container_box;
+extern BoxHandle battle_container_box;
 extern BoxHandle overlay_box;
 extern BoxHandle range_ring_boxes[RANGE_RING_BOXES];
 extern BoxHandle production_container_box;
