@@ -33,6 +33,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
+#include "starmap/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -591,8 +592,12 @@ void draw_radar(const SpaceBattle& b)
 void draw_battle_overlay(int slot)
 {
     if (const SpaceBattle* b = shown_battle(slot)) {
+        // Its counts and texts fade in and out with the flights, as the panels do.
+        const int before = intensity_percent;
+        intensity_percent = static_cast<int>(battle_hud_slide * 100);
         draw_selection_overlay(*b);
         draw_beam_effects(*b);
+        intensity_percent = before;
     }
 }
 
