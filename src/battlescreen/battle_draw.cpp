@@ -580,18 +580,6 @@ void draw_radar(const SpaceBattle& b)
     }
 }
 
-// The control panel's six camera buttons under the radar's right.
-void draw_camera_buttons()
-{
-    static const char* labels[6] = {"TOP", "<", ">", "ANG", "ZOOM", "TILT"};
-    for (int k = 0; k < 6; ++k) {
-        const int x = 380 + 32 * (k % 3), y = 400 + 22 * (k / 3);
-        const bool hot = hovered_zone == 70 + k;
-        fill_rect_argb(x, y, 30, 20, hot ? argb(200, 60, 110, 170) : argb(160, 20, 50, 90), 0, 0);
-        KiirStr(labels[k], x + 3, y + 6, 5, 2, 6, hot ? 2 : 1);
-    }
-}
-
 void draw_status_lines(const SpaceBattle& b)
 {
     int y = 30;
@@ -1174,7 +1162,6 @@ void draw_space_battles()
     draw_beam_effects(b);
     draw_status_lines(b);
     draw_radar(b);
-    draw_camera_buttons();
     draw_ship_view_frame();
     draw_retreat_menu(b, slot);
 }
