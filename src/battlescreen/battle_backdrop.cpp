@@ -116,13 +116,14 @@ void keep_box(const BoxHandle& b)
     if (const BoxType* t = box_of(b)) snapshot.boxes.push_back({b, t->hidden, t->transparency, t->flags, t->mask});
 }
 
-// The star map's panels, HUD and fleets are not the battle's; its planets fade.
+// The star map's panels, HUD and fleets are not the battle's (its control panel stays: it
+// frames the radar and carries the camera buttons); its planets fade.
 void hide_star_map_panels()
 {
     snapshot.boxes.clear();
     for (const BoxHandle* b :
          {&fleet_container_box, &overlay_box, &production_container_box, &production_panel_box, &buttons_box,
-          &control_panel_box, &hud_box, &menus_box, &race_flag_box, &planet_info_box}) {
+          &hud_box, &menus_box, &race_flag_box, &planet_info_box}) {
         keep_box(*b);
         hide_box(*b);
     }

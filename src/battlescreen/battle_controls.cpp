@@ -4,6 +4,7 @@
 #include "gamestate/lockstep.h"
 #include "shell/routines.h"
 #include "shell/switches.h"
+#include "starmap/scene.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,22 @@ bool FighterAggressionSender::update(const SpaceBattle& b, int slot, int setting
     Multi_Send(CMD_BATTLE_FIGHTER_AGGRESSION, EN, {cmd_field(value), cmd_field(side), cmd_field(battle)});
     last_sent = setting;
     return true;
+}
+
+void CameraButtonLight::light(int button, bool pressed)
+{
+    if (pressed) camera_button_light = 0;
+    camera_button_light_mode = 1;
+    camera_button = button;
+}
+
+void CameraButtonLight::step(bool button_held)
+{
+    if (!button_held) camera_button_light_mode = 2;
+    if (camera_button_light_mode == 1) camera_button_light = std::min(camera_button_light + 1, 10.0f);
+    if (camera_button_light_mode == 2) camera_button_light = std::max(camera_button_light - 1, 0.0f);
+    BoxHandle box;
+    if (get_sub_handle(control_panel_box, box, camera_button)) set_box_frame(box, camera_button_light);
 }
 
 int strength_unit(int largest) { return largest < 10000 ? 1 : (largest < 999001 ? 1000 : 1000000); }

@@ -1,6 +1,7 @@
 // The battle screen's controls that reach the shared game: the weapon-group bar, the fighter
 // aggression slider and the developer keys send lockstep commands; nothing here changes a
-// battle directly.
+// battle directly. The light of the control panel's camera buttons, which only this screen
+// sees, is kept here too.
 #pragma once
 #include "spacebattle/spacewar.h"
 
@@ -37,6 +38,20 @@ struct FighterAggressionSender {
     int last_sent = -1;
     void attach(const SpaceBattle& battle);
     bool update(const SpaceBattle& battle, int slot, int setting);
+};
+
+// The control panel's camera buttons (the star map's panel, framing the radar): the button
+// pressed last (0 zoom, 1 angled overview, 2 turn by zone 72, 3 tilt, 4 overview, 5 turn by
+// zone 71) and its light 0..10, shown as the animation frame of that button's box.
+struct CameraButtonLight {
+    int camera_button = 0;
+    float camera_button_light = 0;
+    int camera_button_light_mode = 0; // 1 brightening, 2 dimming
+    // A camera zone's pass: a press restarts the light from dark; while held it brightens.
+    void light(int button, bool pressed);
+    // One input step: brighter while a mouse button is held, dimmer after; the button's box in
+    // the control panel's model shows the light.
+    void step(bool button_held);
 };
 
 // The strength figures of the summary panel: the unit for the largest of the values, and one

@@ -607,18 +607,6 @@ void draw_radar_of_slot(int slot)
     if (const SpaceBattle* b = shown_battle(slot)) draw_radar(*b);
 }
 
-// The control panel's six camera buttons under the radar's right.
-void draw_camera_buttons()
-{
-    static const char* labels[6] = {"TOP", "<", ">", "ANG", "ZOOM", "TILT"};
-    for (int k = 0; k < 6; ++k) {
-        const int x = 380 + 32 * (k % 3), y = 400 + 22 * (k / 3);
-        const bool hot = hovered_zone == 70 + k;
-        fill_rect_argb(x, y, 30, 20, hot ? argb(200, 60, 110, 170) : argb(160, 20, 50, 90), 0, 0);
-        KiirStr(labels[k], x + 3, y + 6, 5, 2, 6, hot ? 2 : 1);
-    }
-}
-
 void draw_status_lines(const SpaceBattle& b)
 {
     int y = 30;
@@ -1204,7 +1192,6 @@ void draw_space_battles()
     if (m.cursor >= 0 && m.cursor <= 4 && m.cursor != 1) cursor_frame = cursor_pictures[m.cursor];
 
     draw_status_lines(b);
-    draw_camera_buttons();
     draw_ship_view_frame();
     draw_retreat_menu(b, slot);
 }

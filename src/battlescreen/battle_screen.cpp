@@ -93,7 +93,7 @@ void camera_zone(int button)
 {
     if (mouse_pressed) play_cue(0);
     keep_zone = 1;
-    (void)button;
+    battle_screen.camera_buttons.light(button, mouse_pressed != 0);
 }
 
 void handle_menu_button(SpaceBattle& b, int slot, int k)
@@ -148,9 +148,10 @@ void handle_battle_buttons_and_camera(SpaceBattle& b, int slot)
         if (mouse_pressed) {
             play_cue(0);
             if (!battle_scene.flight.flying) begin_overview_flight(b, zone == 70 ? PITCH_DOWN : -0.8f);
+            battle_screen.camera_buttons.light(zone == 70 ? 4 : 1, true);
         }
     } else if ((zone == 71 || zone == 72) && !released) {
-        camera_zone(zone);
+        camera_zone(zone == 71 ? 5 : 2);
         const float d = zone == 71 ? -0.1f : 0.1f;
         c.yaw += mouse_left_down ? d : -d;
     } else if (zone == 74) {
@@ -178,19 +179,19 @@ void handle_battle_buttons_and_camera(SpaceBattle& b, int slot)
 void define_battle_menu()
 {
     clear_mouse_zones(1, MOUSE_SCREEN_ZONES);
-    mouse_mask_enabled = 0;
+    // The camera buttons are the control panel's, keyed in the star map's mask map.
+    mouse_mask_enabled = 1;
     const auto tip = [](int entry) { return zone_tooltip_text(11, 2, entry); };
     define_mouse_zone(1, 0, 274, 388, 94, 67, tip(1).c_str(), 0, 1);
     for (int k = 0; k < 10; ++k) define_mouse_zone(3 + k, 0, 0, 0, 40, 40, WeaponGroups[k].name, 1, 1);
     define_mouse_zone(25, 0, 50, 461, 113, 9, tip(4).c_str(), 0, 1);
     define_mouse_zone(36, 0, 0, 424, 166, 56, tip(5).c_str(), 0, 1);
-    // The control panel's camera buttons: a row under the radar.
-    define_mouse_zone(40, 0, 380, 400, 30, 20, tip(6).c_str(), 1, 1);
-    define_mouse_zone(41, 0, 412, 400, 30, 20, tip(7).c_str(), 0, 1);
-    define_mouse_zone(42, 0, 444, 400, 30, 20, tip(8).c_str(), 0, 1);
-    define_mouse_zone(43, 0, 380, 422, 30, 20, tip(9).c_str(), 1, 1);
-    define_mouse_zone(44, 0, 412, 422, 30, 20, tip(10).c_str(), 0, 1);
-    define_mouse_zone(45, 0, 444, 422, 30, 20, tip(11).c_str(), 0, 1);
+    define_mouse_zone(40, 15, 0, 20, 640, 440, tip(6).c_str(), 1, 1);
+    define_mouse_zone(41, 16, 0, 20, 640, 440, tip(7).c_str(), 0, 1);
+    define_mouse_zone(42, 17, 0, 20, 640, 440, tip(8).c_str(), 0, 1);
+    define_mouse_zone(43, 18, 0, 20, 640, 440, tip(9).c_str(), 1, 1);
+    define_mouse_zone(44, 11, 212, 377, 40, 32, tip(10).c_str(), 0, 1);
+    define_mouse_zone(45, 12, 212, 377, 40, 32, tip(11).c_str(), 0, 1);
     define_mouse_zone(46, 0, 0, 0, 640, 480, "", 0, 1);
     mouse_zone_count = 46;
     disable_mouse_zones(2, 35);

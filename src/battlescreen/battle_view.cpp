@@ -74,6 +74,7 @@ void battle_input_step(SpaceBattle& b, int slot)
         step_star_map_under_battle();
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
+        battle_screen.camera_buttons.step(mouse_button_down != 0);
         step_weapon_group_bar(b);
         // The formations: a pick loads at the next step.
         if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {

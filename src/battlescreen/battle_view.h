@@ -26,6 +26,7 @@ struct BattleScreenState {
     int panel_countdown = 0;
     int fighter_aggression_setting = 50;
     FighterAggressionSender aggression;
+    CameraButtonLight camera_buttons;
 };
 extern BattleScreenState battle_screen;
 

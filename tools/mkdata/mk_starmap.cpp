@@ -190,6 +190,12 @@ void write_scene_textures(const mkdata::Output& out)
         const double f = std::fmax(0, 1 - r) * spiral;
         return rgb(180 * f, 120 * f, 255 * f);
     });
+    // A control-panel button's lamp: amber, brightest in the middle, never black (it covers
+    // the button's face).
+    write_texture(out, "starmap/lamp.bmp", 32, [](int x, int y, int size) {
+        const double f = 1 - 0.5 * std::fmin(1, radius_at(x, y, size));
+        return rgb(255 * f, 190 * f, 70 * f);
+    });
     write_texture(out, "starmap/bermuda.bmp", 64, [](int x, int y, int size) {
         const double f = 0.5 + 0.5 * std::sin(x * 0.4 + y * 0.15);
         return rgb(160 * f, 160 * f, 170 * f);
@@ -343,38 +349,57 @@ void write_production_panel(const mkdata::Output& out)
 
 // The control panel around the minimap at the bottom of the view: six buttons, sub-boxes 0 to
 // 5 in the order the camera zones press them (zoom, reset view, turn -, tilt, fit to known
-// planets, turn +), three left and three right of the minimap, then a frame of four bars. A
-// pressed button sinks into the screen over keys 0 to 10.
+// planets, turn +), three left and three right of the minimap, then a frame of four bars. Over
+// keys 0 to 10 a button sinks into the panel and its lamp, a glowing face in front of its cap,
+// grows from nothing to the whole face: a screen shows a pressed button's light as its key.
 void write_control_panel(const mkdata::Output& out)
 {
     constexpr int KEYS = 11;
     const Matrix button = diagonal(0.04f, 0.04f, 0.02f);
-    std::vector<Box> boxes = {box("button_zoom", {-0.4f, -0.15f, 0}, button),
-                              box("button_reset", {0.4f, 0.15f, 0}, button),
-                              box("button_turn_minus", {-0.4f, 0, 0}, button),
-                              box("button_tilt", {-0.4f, 0.15f, 0}, button),
-                              box("button_fit", {0.4f, -0.15f, 0}, button),
-                              box("button_turn_plus", {0.4f, 0, 0}, button),
+    std::vector<Box> boxes = {box("zoom", {-0.4f, -0.15f, 0}, button),
+                              box("reset", {0.4f, 0.15f, 0}, button),
+                              box("turn_minus", {-0.4f, 0, 0}, button),
+                              box("tilt", {-0.4f, 0.15f, 0}, button),
+                              box("fit", {0.4f, -0.15f, 0}, button),
+                              box("turn_plus", {0.4f, 0, 0}, button),
                               box("bar_top", {0, -0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_bottom", {0, 0.22f, 0}, diagonal(0.31f, 0.015f, 0.01f)),
                               box("bar_left", {-0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f)),
                               box("bar_right", {0.3f, 0, 0}, diagonal(0.015f, 0.22f, 0.01f))};
+    constexpr size_t BUTTONS = 6;
     Container c = container(boxes);
     c.hanyframe = KEYS;
     for (int f = 0; f < KEYS; ++f)
-        for (const Box& b : boxes) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
             Key k;
-            k.first = b.base;
-            k.position = b.position;
-            if (b.name.rfind("button", 0) == 0) k.position[2] -= 0.002f * float(f);
+            k.first = boxes[i].base;
+            k.position = boxes[i].position;
+            if (i < BUTTONS) k.position[2] -= 0.002f * float(f);
             c.keys.push_back(k);
         }
+    // A button: its cap, a cube, and the lamp on the cap's face towards the viewer (+z).
+    const std::array<float, 3> lamp_at = {0, 0, 1.05f};
+    Container cap = container({box("cap"), box("lamp", lamp_at, diagonal(0, 0, 1))});
+    cap.hanyframe = KEYS;
+    for (int f = 0; f < KEYS; ++f) {
+        const float lit = 0.85f * float(f) / float(KEYS - 1);
+        cap.keys.push_back({});
+        Key lamp;
+        lamp.first = diagonal(lit, lit, 1);
+        lamp.position = lamp_at;
+        cap.keys.push_back(lamp);
+    }
     std::vector<Item> items = {{"kezel.xvb", encode(c)}};
-    for (const Box& b : boxes)
-        items.push_back(
-            {"kezel-" + b.name + ".xvo", encode(cube_mesh(b.name.rfind("button", 0) == 0 ? "button" : "metal"))});
+    for (size_t i = 0; i < boxes.size(); ++i)
+        items.push_back(i < BUTTONS ? Item{"kezel-" + boxes[i].name + ".xvb", encode(cap)}
+                                    : Item{"kezel-" + boxes[i].name + ".xvo", encode(cube_mesh("metal"))});
+    items.push_back({"kezel-cap.xvo", encode(cube_mesh("button"))});
+    items.push_back({"kezel-lamp.xvo", encode(screen_plate_mesh("lamp"))});
     items.push_back(material("kezel-metal.xvm", "panel.bmp"));
     items.push_back(material("kezel-button.xvm", "bermuda.bmp"));
+    // The lamp glows by itself (its second texture is added at full strength), whatever the
+    // panel's lights.
+    items.push_back({"kezel-lamp.xvm", encode(Material{"", mkdata::texture_name("lamp.bmp"), "lamp.bmp", 0})});
     write_package(out, "starmap", "kezel.xv", items);
 }
 
