@@ -891,7 +891,7 @@ bool tracking_ships(const BattleFlight& f) { return f.ship_view && !f.tracked.em
 void toggle_ship_view(SpaceBattle& b)
 {
     BattleFlight& f = battle_scene.flight;
-    if (!f.may_toggle) return;
+    if (!f.may_toggle || ship_view_panel_sliding_out()) return;
     if (f.flying) {
         // The ship view runs: back to where it began.
         f.duration = 20;
@@ -939,6 +939,7 @@ void begin_leave_flight(SpaceBattle& b, int next_screen)
     BattleCamera& c = camera_of(battle_scene.slot);
     b.leaving = 1;
     battle_scene.ship_view = 0;
+    slide_ship_view_panel_out();
     // Back to galaxy scale (unless the fly-in has not got there yet) and to the star map camera.
     if (c.scale == 1) rescale_battle_scene(c, GALAXY_SCENE_SCALE);
     const SavedMapCamera& to = battle_backdrop.saved_map_camera;

@@ -42,6 +42,9 @@ struct BattleFlight {
     int duration = 40;      // in 50-ms units
     float speed = 1.0f;     // 5 to and from the options screen
     float ease = 0;         // the last step's eased share
+    // The ship-info panel: how far it was slid in when last drawn (0 hidden .. 1 shown), and
+    // the slide that carries it out during the fly-out (-1 idle), counted down by the input step.
+    float panel_slide = 0, panel_slide_override = -1;
 };
 
 struct BattleViewMouse {

@@ -1,6 +1,7 @@
 #include "battlescreen/battle_view.h"
 
 #include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_panels.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_weapon_bar.h"
@@ -75,6 +76,7 @@ void battle_input_step(SpaceBattle& b, int slot)
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
         step_weapon_group_bar(b);
+        step_ship_view_panel_slide();
         // The formations: a pick loads at the next step.
         if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {
             load_battle_layout(b, "felallas" + std::to_string(b.formation_chosen + 1));

@@ -159,4 +159,54 @@ TEST_F(ShipViewScene, TheTrackedShipIsDrawnBesideThePanelAndPickedWhereItIsDrawn
     }
 }
 
+// Leaving the battle from the ship view: the panel slides out by 0.02 every input step, not
+// gone at the fly-out's first frame, and the ship view cannot be toggled meanwhile.
+TEST_F(ShipViewScene, ThePanelSlidesOutDuringTheFlyOut)
+{
+    SpaceBattle& b = shown_battle();
+    const int k = foreign_entity(b);
+    ASSERT_GE(k, 0);
+    select_only(b, k);
+    toggle_ship_view(b);
+    flight_after(b, 20 * 50);
+    float slide = 0;
+    ASSERT_TRUE(ship_view_panel_slide(slide));
+    ASSERT_FLOAT_EQ(slide, 1) << "slid in";
+
+    begin_leave_flight(b, SCREEN_STARMAP);
+    ASSERT_EQ(battle_scene.flight.leaving, 1);
+    struct Row {
+        int steps; // input steps since the fly-out began
+        bool shown;
+        float slide;
+    } rows[] = {{0, true, 1}, {1, true, 0.98f}, {10, true, 0.8f}, {25, true, 0.5f}, {49, true, 0.02f}, {60, false, 0}};
+    int done = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.steps);
+        for (; done < r.steps; ++done) battle_input_step(b, 0);
+        flight_after(b, 40 * 50); // half way out: the flight's own share is no part of it
+        float s = -1;
+        EXPECT_EQ(ship_view_panel_slide(s), r.shown);
+        if (r.shown) {
+            EXPECT_NEAR(s, r.slide, 1e-4f);
+        }
+        EXPECT_NEAR(battle_scene.flight.panel_slide, r.slide, 1e-4f);
+        toggle_ship_view(b);
+        EXPECT_EQ(battle_scene.flight.leaving, 1) << "no ship view during the fly-out";
+        EXPECT_EQ(battle_scene.flight.returning, 0);
+    }
+}
+
+// Leaving without a ship view shows no panel on the way out.
+TEST_F(ShipViewScene, NoPanelFliesOutWithoutAShipView)
+{
+    SpaceBattle& b = shown_battle();
+    begin_leave_flight(b, SCREEN_STARMAP);
+    flight_after(b, 10);
+    float slide = -1;
+    EXPECT_FALSE(ship_view_panel_slide(slide));
+    battle_input_step(b, 0);
+    EXPECT_FALSE(ship_view_panel_slide(slide));
+}
+
 } // namespace
