@@ -96,20 +96,6 @@ const BattleModelRow& model_row_of(const BattleEntity& e)
 // The entity's on-screen size unit: its model row's scale in battle units.
 float entity_size(const BattleEntity& e) { return std::max(0.5f, model_row_of(e).size * 1000); }
 
-void load_entity_model(const SpaceBattle& b, int i)
-{
-    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return;
-    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-    const BattleModelRow& row = model_row_of(e);
-    const bool inventions = e.model_row >= 8;
-    set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
-    set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
-    char name[17] = {};
-    std::memcpy(name, row.name, sizeof row.name);
-    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
-    if (model) add_model_sized(model, scene.root, row.size, scene.entity_boxes[static_cast<size_t>(i)]);
-}
-
 uint32_t argb(int a, int r, int g, int bl)
 {
     return uint32_t(a & 255) << 24 | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(bl & 255);
@@ -641,6 +627,33 @@ void draw_retreat_menu(SpaceBattle& b, int slot)
 } // namespace
 
 bool battle_waits_for_start(const SpaceBattle& b) { return !b.formation_mode && game_paused && !b.finished; }
+
+void load_entity_model(const SpaceBattle& b, int i)
+{
+    if (!battle_scene.attached || battle_scene.slot < 0 || &b != &space_battles[battle_scene.slot]) return;
+    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return;
+    // The slot may have been given another record or row: its old model goes.
+    BoxHandle& box = scene.entity_boxes[static_cast<size_t>(i)];
+    if (box.set()) remove_box(box);
+    box = BoxHandle{};
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    const BattleModelRow& row = model_row_of(e);
+    const bool inventions = e.model_row >= 8;
+    const std::string models = set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
+    const std::string textures = set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
+    char name[17] = {};
+    std::memcpy(name, row.name, sizeof row.name);
+    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
+    if (model) add_model_sized(model, scene.root, row.size, box);
+    set_model_folder(models.c_str());
+    set_texture_folder(textures.c_str());
+}
+
+const BoxType* battle_entity_box(int i)
+{
+    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return nullptr;
+    return box_of(scene.entity_boxes[static_cast<size_t>(i)]);
+}
 
 bool battle_point_on_screen(const Vec3& p, float& x, float& y)
 {

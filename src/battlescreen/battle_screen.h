@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct BoxType;
+
 // ---- battle_screen.cpp ----------------------------------------------------------------------
 
 void register_battle_screen();
@@ -102,6 +104,11 @@ void step_camera_flight(SpaceBattle& battle);
 bool battle_waits_for_start(const SpaceBattle& battle);
 // The render step of screen 11.
 void draw_space_battles();
+// Puts the entity's model (of its current row) into the shown battle's scene, in place of the
+// one its table slot showed; nothing for a battle that is not shown.
+void load_entity_model(const SpaceBattle& battle, int index);
+// The entity's box in the shown battle's scene; null when it has none.
+const BoxType* battle_entity_box(int index);
 // The 640x480 screen point of a battle point, false when it lies behind the camera.
 bool battle_point_on_screen(const Vec3& p, float& x, float& y);
 // The entity or gun under the virtual point (x, y): kind 1 entity, 2 gun, 0 none.
