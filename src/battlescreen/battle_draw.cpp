@@ -1035,9 +1035,10 @@ float screen_y_of(const Vector3& p, float& depth)
 // screen, snapped to its cell.
 bool height_drag_target(const SpaceBattle& b, Vec3& target)
 {
-    const BattleViewMouse& m = battle_scene.mouse;
+    BattleViewMouse& m = battle_scene.mouse;
     if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
+    m.drag_plane_y = base.y, m.drag_plane_z = base.z;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
     float h1 = -(cells / 2 - 1 + 0.2f) * sz, h2 = (cells / 2 + 1) * sz;
     // An end behind the eye would project mirrored: cut the line just in front of it.
