@@ -122,7 +122,7 @@ void hide_star_map_panels()
     snapshot.boxes.clear();
     for (const BoxHandle* b :
          {&fleet_container_box, &overlay_box, &production_container_box, &production_panel_box, &buttons_box,
-          &control_panel_box, &hud_box, &menus_box, &final_container_box, &race_flag_box, &planet_info_box}) {
+          &control_panel_box, &hud_box, &menus_box, &race_flag_box, &planet_info_box}) {
         keep_box(*b);
         hide_box(*b);
     }
@@ -252,6 +252,11 @@ bool star_map_scene_alive()
 }
 
 XVBStruct* battle_scene_parent() { return star_map_scene_alive() ? battle_container : scene_layer; }
+
+XVBStruct* battle_overlay_parent()
+{
+    return star_map_scene_alive() && container_alive(final_container) ? final_container : scene_layer;
+}
 
 void attach_galaxy_backdrop(BattleCamera& c, Vec3 galaxy_pos)
 {

@@ -52,6 +52,9 @@ bool star_map_scene_alive();
 // The container a battle's scene goes into: the star map's place for it, drawn before its
 // panels and layers, or the scene layer when the star map's scene is gone.
 XVBStruct* battle_scene_parent();
+// The container of what the battle draws over everything: the star map's last one, or the
+// scene layer when the star map's scene is gone.
+XVBStruct* battle_overlay_parent();
 
 // Attach: keeps the star map's galaxy behind the battle placed at `galaxy_pos`: its particles
 // and planet boxes to battle units, its panels and HUD hidden; the camera starts from the

@@ -33,6 +33,7 @@
 #include "shell/mouse.h"
 #include "shell/routines.h"
 #include "shell/screen_state.h"
+#include "starmap/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ struct SceneObjects {
     LightHandle lights[2];
     std::vector<BoxHandle> entity_boxes;
     std::vector<int> explosion_seen;
-    BoxHandle planet_box, star_box, effects_box, lines_box;
+    BoxHandle planet_box, star_box, effects_box, lines_box, radar_box;
     std::vector<ParticlePoint> stars;
     ParticleList star_list{};
     BattleParticlePools pools;
@@ -470,13 +471,19 @@ void draw_gun_markers(const SpaceBattle& b)
     }
 }
 
+// The battle a draw callback registered with `slot` draws, while it is the one shown.
+const SpaceBattle* shown_battle(int slot)
+{
+    if (!battle_scene.attached || slot != battle_scene.slot || slot < 0 || slot >= BATTLE_SLOTS) return nullptr;
+    const SpaceBattle& b = space_battles[slot];
+    return b.active && b.scene_attached ? &b : nullptr;
+}
+
 // The outer planet shell's draw callback: the markers are drawn in the 3D pass, with the
 // planet, under what lies in front of it.
 void draw_gun_markers_of_slot(int slot)
 {
-    if (!battle_scene.attached || slot != battle_scene.slot || slot < 0 || slot >= BATTLE_SLOTS) return;
-    const SpaceBattle& b = space_battles[slot];
-    if (b.active && b.scene_attached) draw_gun_markers(b);
+    if (const SpaceBattle* b = shown_battle(slot)) draw_gun_markers(*b);
 }
 
 // The chain lightnings: a bolt from the shooter to its target, and from the target to every
@@ -564,6 +571,26 @@ void draw_radar(const SpaceBattle& b)
         draw_line(vx - 3, vy, vx + 3, vy, argb(255, 255, 255, 0), 0);
         draw_line(vx, vy - 3, vx, vy + 3, argb(255, 255, 255, 0), 0);
     }
+}
+
+// The effects box's draw callback: brackets, bars and beams in the 3D pass, so that the star
+// map's panels and the top bar drawn after the battle stay on top of them.
+void draw_battle_overlay(int slot)
+{
+    if (const SpaceBattle* b = shown_battle(slot)) {
+        // Its counts and texts fade in and out with the flights, as the panels do.
+        const int before = intensity_percent;
+        intensity_percent = static_cast<int>(battle_hud_slide * 100);
+        draw_selection_overlay(*b);
+        draw_beam_effects(*b);
+        intensity_percent = before;
+    }
+}
+
+// The radar's draw callback, in the screen's last container: over the control panel.
+void draw_radar_of_slot(int slot)
+{
+    if (const SpaceBattle* b = shown_battle(slot)) draw_radar(*b);
 }
 
 // The control panel's six camera buttons under the radar's right.
@@ -700,6 +727,8 @@ Vec3 battle_plane_point(int x, int y)
     return {out.x, out.y, out.z};
 }
 
+BoxHandle battle_root_box() { return scene.root_box; }
+
 void load_space_battle_assets(SpaceBattle& b, int slot)
 {
     if (!b.active || b.scene_attached) return;
@@ -783,6 +812,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     add_empty_box(scene.root, scene.lines_box);
     add_empty_box(scene.root, scene.effects_box);
     attach_box_particles(scene.effects_box, scene.pool_lists, PARTICLE_POOLS);
+    set_box_draw_callback(scene.effects_box, draw_battle_overlay, slot);
+    add_empty_box(battle_overlay_parent(), scene.radar_box);
+    set_box_draw_callback(scene.radar_box, draw_radar_of_slot, slot);
     set_model_folder("vector/spacewar/");
     attach_craft_pools(b, scene.craft, scene.craft_boxes, scene.root, camera_of(slot).scale);
     load_shot_models(scene.shots, scene.root);
@@ -870,6 +902,7 @@ void detach_battle_scene(SpaceBattle& b)
     set_global_line_list(nullptr, 0);
     // The battle leaves the star map's scene as it found it; a scene of its own goes.
     if (scene.root_box.set()) remove_box(scene.root_box);
+    if (scene.radar_box.set()) remove_box(scene.radar_box);
     for (LightHandle& l : scene.lights) {
         if (l.xvbp) remove_light(l);
         l = LightHandle{};
@@ -1185,10 +1218,7 @@ void draw_space_battles()
     static const int cursor_pictures[5] = {1, 1, 5, 7, 6};
     if (m.cursor >= 0 && m.cursor <= 4 && m.cursor != 1) cursor_frame = cursor_pictures[m.cursor];
 
-    draw_selection_overlay(b);
-    draw_beam_effects(b);
     draw_status_lines(b);
-    draw_radar(b);
     draw_camera_buttons();
     draw_ship_view_frame();
     draw_retreat_menu(b, slot);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct BoxHandle;
 struct BoxType;
 
 // ---- battle_screen.cpp ----------------------------------------------------------------------
@@ -91,6 +92,8 @@ extern BattleSceneState battle_scene;
 // Builds the battle's 3D scene (once) and starts the fly-in; takes it down again.
 void load_space_battle_assets(SpaceBattle& battle, int slot);
 void detach_battle_scene(SpaceBattle& battle);
+// The box that holds the attached battle's scene (empty while none is attached).
+BoxHandle battle_root_box();
 // The fly-out to the screen that was asked for (0: the star map).
 void begin_leave_flight(SpaceBattle& battle, int next_screen);
 // The overview presets of the control panel: straight down or angled.

@@ -3,11 +3,14 @@
 // after the fly-out the star map's scene is as the battle found it.
 #include "battle_frame_fixture.h"
 #include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
+#include "display/grafika.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
 #include "shell/screen_state.h"
+#include "shell/topbar.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
@@ -329,3 +332,72 @@ TEST_F(BackdropScene, WormholeSwirlsShowAndFadeWithTheGalaxy)
 }
 
 } // namespace
+
+// What the battle draws lies under the star map's HUD (the summary panel's callback) and the
+// top bar, and under the radar: a battle that covers the whole screen leaves them standing.
+namespace painted {
+constexpr uint32_t BATTLE = 0xFFFF00FFu, HUD = 0xFF00FF00u, TOP_BAR = 0xFF0000FFu;
+void battle(int) { fill_rect_argb(0, 0, 640, 480, BATTLE, 0, 0); }
+void hud(int) { fill_rect_argb(20, 420, 60, 40, HUD, 0, 0); }
+void top_bar(int) { fill_rect_argb(100, 2, 80, 12, TOP_BAR, 0, 0); }
+void hud_over_everything(int) { fill_rect_argb(0, 0, 640, 480, HUD, 0, 0); }
+} // namespace painted
+
+TEST_F(BackdropScene, TheBattleIsDrawnUnderThePanelsTheTopBarAndTheRadar)
+{
+    ASSERT_TRUE(show_battle_at_100_100());
+    SpaceBattle& b = space_battles[0];
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0);
+    battle_scene.radar_opening = 100;
+
+    // The root's own callback runs after everything in it.
+    ASSERT_NE(box_of(battle_root_box()), nullptr);
+    set_box_draw_callback(battle_root_box(), painted::battle, 0);
+    set_box_draw_callback(hud_box, painted::hud, 0); // the summary panel's
+    set_box_draw_callback(top_bar_display_box, painted::top_bar, 0);
+
+    draw_space_battles();
+    const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+    auto at = [&](int x, int y) { return px[size_t(y) * 640 + size_t(x)] | 0xFF000000u; };
+    EXPECT_EQ(at(320, 240), painted::BATTLE) << "the battle covers the screen";
+    EXPECT_EQ(at(50, 440), painted::HUD) << "the panels are drawn over the battle";
+    EXPECT_EQ(at(140, 8), painted::TOP_BAR) << "the top bar is drawn over the battle";
+    // The radar's frame, drawn last: the screen's layers lay a translucent shade over the battle there.
+    constexpr uint32_t RADAR_FRAME = 0xFF2878C8u;
+    EXPECT_EQ(at(RADAR_LEFT + RADAR_WIDTH / 2, RADAR_TOP), RADAR_FRAME) << "the radar is drawn over the battle";
+    EXPECT_EQ(at(RADAR_LEFT, RADAR_TOP + RADAR_HEIGHT / 2), RADAR_FRAME);
+}
+
+// The brackets of the selected ships are the battle's drawing too: a panel laid over the whole
+// screen hides them.
+TEST_F(BackdropScene, TheSelectionBracketsLieUnderThePanels)
+{
+    ASSERT_TRUE(show_battle_at_100_100());
+    SpaceBattle& b = space_battles[0];
+    flight_after(b, 80 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0);
+    // The camera on the own ships.
+    Vec3 sum{0, 0, 0};
+    int own = 0;
+    for (int i = 0; i < entity_limit(b); ++i)
+        if (const BattleEntity& e = b.entities[size_t(i)]; e.active && e.side == b.local_side)
+            sum = {sum.x + e.position.x, sum.y + e.position.y, sum.z + e.position.z}, ++own;
+    ASSERT_GT(own, 0);
+    battle_screen.cameras[0].target = {sum.x / float(own), sum.y / float(own), sum.z / float(own)};
+    auto bright_pixels = [] {
+        const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+        int n = 0;
+        for (int y = 60; y < 380; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t p = px[size_t(y) * 640 + size_t(x)];
+                n += (p >> 16 & 255) > 200 && (p >> 8 & 255) > 200 && (p & 255) > 200;
+            }
+        return n;
+    };
+    draw_space_battles();
+    ASSERT_GT(bright_pixels(), 20) << "the own ships are selected and bracketed on the screen";
+    set_box_draw_callback(hud_box, painted::hud_over_everything, 0);
+    draw_space_battles();
+    EXPECT_EQ(bright_pixels(), 0);
+}
