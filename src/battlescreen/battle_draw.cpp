@@ -338,13 +338,16 @@ bool set_follow_camera(const SpaceBattle& b)
     return true;
 }
 
+// The engine's screen centre in display pixels for the camera's centre in virtual ones.
+float engine_centre_x(const BattleCamera& c) { return static_cast<float>(display_width - 1) * c.centre_x / 639; }
+
 void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
 {
     const Vec3 target = render_target(c);
     camera_focus[0] = target.x, camera_focus[1] = target.y, camera_focus[2] = target.z;
     camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = render_distance(c);
     camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
-    screen_center_x = static_cast<float>(display_width - 1) * c.centre_x / 639;
+    screen_center_x = engine_centre_x(c);
     screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
     near_distance = std::max(0.05f, render_distance(c) / 6);
     apply_camera();
@@ -532,6 +535,10 @@ void draw_radar(const SpaceBattle& b)
 
     // The camera's footprint on the battle plane; the fly-out keeps the last one before it.
     if (!battle_scene.flight.leaving) {
+        // The radar is drawn after the star map's buttons, which put the engine's centre back in
+        // the screen's middle; the footprint is the view's, whose centre moves aside in the ship view.
+        const float centre = screen_center_x;
+        screen_center_x = engine_centre_x(c);
         static const float corners[4][2] = {{640, 0}, {0, 480}, {640, 480}, {0, 0}};
         for (int k = 0; k < 4; ++k) {
             const Vec3 p = battle_plane_point(static_cast<int>(corners[k][0]), static_cast<int>(corners[k][1]));
@@ -539,6 +546,7 @@ void draw_radar(const SpaceBattle& b)
             radar_from_plane(map, p.y, p.z, (1 - e) * 6 + 1, rx, ry);
             battle_scene.footprint[k][0] = rx, battle_scene.footprint[k][1] = ry;
         }
+        screen_center_x = centre;
     }
     // Top right, bottom left, bottom right, top left: the sides join them in turn round.
     static const int sides[4][2] = {{3, 0}, {0, 2}, {2, 1}, {1, 3}};

@@ -3,7 +3,9 @@
 // the fly-out instead of vanishing.
 #include "../common/test_support.h"
 #include "battle_frame_fixture.h"
+#include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_panels.h"
+#include "battlescreen/battle_scene.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/scene.h"
@@ -14,6 +16,7 @@
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -146,6 +149,17 @@ TEST_F(ShipViewScene, TheTrackedShipIsDrawnBesideThePanelAndPickedWhereItIsDrawn
         EXPECT_NEAR(x, sx, 12) << "drawn where it projects";
         if (cs.ship_view) {
             EXPECT_NEAR(x, 160, 12) << "the view's centre, beside the panel";
+        }
+        // The radar's footprint is the view's: the plane under the screen's corners.
+        const RadarMap map = radar_map(b, c.yaw_snap);
+        const float opened = flight_ease(std::clamp(static_cast<float>(battle_scene.radar_opening) / 100, 0.0f, 1.0f));
+        const int corners[4][2] = {{640, 0}, {0, 480}, {640, 480}, {0, 0}};
+        for (int q = 0; q < 4; ++q) {
+            const Vec3 p = battle_plane_point(corners[q][0], corners[q][1]);
+            float rx = 0, ry = 0;
+            radar_from_plane(map, p.y, p.z, (1 - opened) * 6 + 1, rx, ry);
+            EXPECT_NEAR(battle_scene.footprint[q][0], rx, 0.5f) << "corner " << q;
+            EXPECT_NEAR(battle_scene.footprint[q][1], ry, 0.5f) << "corner " << q;
         }
         int picked = -1;
         EXPECT_EQ(pick_battle_object(b, static_cast<int>(x), static_cast<int>(sy), picked), 1);
