@@ -97,20 +97,6 @@ const BattleModelRow& model_row_of(const BattleEntity& e)
 // The entity's on-screen size unit: its model row's scale in battle units.
 float entity_size(const BattleEntity& e) { return std::max(0.5f, model_row_of(e).size * 1000); }
 
-void load_entity_model(const SpaceBattle& b, int i)
-{
-    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return;
-    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-    const BattleModelRow& row = model_row_of(e);
-    const bool inventions = e.model_row >= 8;
-    set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
-    set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
-    char name[17] = {};
-    std::memcpy(name, row.name, sizeof row.name);
-    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
-    if (model) add_model_sized(model, scene.root, row.size, scene.entity_boxes[static_cast<size_t>(i)]);
-}
-
 uint32_t argb(int a, int r, int g, int bl)
 {
     return uint32_t(a & 255) << 24 | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(bl & 255);
@@ -352,13 +338,16 @@ bool set_follow_camera(const SpaceBattle& b)
     return true;
 }
 
+// The engine's screen centre in display pixels for the camera's centre in virtual ones.
+float engine_centre_x(const BattleCamera& c) { return static_cast<float>(display_width - 1) * c.centre_x / 639; }
+
 void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
 {
     const Vec3 target = render_target(c);
     camera_focus[0] = target.x, camera_focus[1] = target.y, camera_focus[2] = target.z;
     camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = render_distance(c);
     camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
-    screen_center_x = static_cast<float>(display_width - 1) * c.centre_x / 639;
+    screen_center_x = engine_centre_x(c);
     screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
     near_distance = std::max(0.05f, render_distance(c) / 6);
     apply_camera();
@@ -546,6 +535,10 @@ void draw_radar(const SpaceBattle& b)
 
     // The camera's footprint on the battle plane; the fly-out keeps the last one before it.
     if (!battle_scene.flight.leaving) {
+        // The radar is drawn after the star map's buttons, which put the engine's centre back in
+        // the screen's middle; the footprint is the view's, whose centre moves aside in the ship view.
+        const float centre = screen_center_x;
+        screen_center_x = engine_centre_x(c);
         static const float corners[4][2] = {{640, 0}, {0, 480}, {640, 480}, {0, 0}};
         for (int k = 0; k < 4; ++k) {
             const Vec3 p = battle_plane_point(static_cast<int>(corners[k][0]), static_cast<int>(corners[k][1]));
@@ -553,6 +546,7 @@ void draw_radar(const SpaceBattle& b)
             radar_from_plane(map, p.y, p.z, (1 - e) * 6 + 1, rx, ry);
             battle_scene.footprint[k][0] = rx, battle_scene.footprint[k][1] = ry;
         }
+        screen_center_x = centre;
     }
     // Top right, bottom left, bottom right, top left: the sides join them in turn round.
     static const int sides[4][2] = {{3, 0}, {0, 2}, {2, 1}, {1, 3}};
@@ -656,6 +650,33 @@ void draw_retreat_menu(SpaceBattle& b, int slot)
 } // namespace
 
 bool battle_waits_for_start(const SpaceBattle& b) { return !b.formation_mode && game_paused && !b.finished; }
+
+void load_entity_model(const SpaceBattle& b, int i)
+{
+    if (!battle_scene.attached || battle_scene.slot < 0 || &b != &space_battles[battle_scene.slot]) return;
+    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return;
+    // The slot may have been given another record or row: its old model goes.
+    BoxHandle& box = scene.entity_boxes[static_cast<size_t>(i)];
+    if (box.set()) remove_box(box);
+    box = BoxHandle{};
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    const BattleModelRow& row = model_row_of(e);
+    const bool inventions = e.model_row >= 8;
+    const std::string models = set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
+    const std::string textures = set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
+    char name[17] = {};
+    std::memcpy(name, row.name, sizeof row.name);
+    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
+    if (model) add_model_sized(model, scene.root, row.size, box);
+    set_model_folder(models.c_str());
+    set_texture_folder(textures.c_str());
+}
+
+const BoxType* battle_entity_box(int i)
+{
+    if (i < 0 || i >= static_cast<int>(scene.entity_boxes.size())) return nullptr;
+    return box_of(scene.entity_boxes[static_cast<size_t>(i)]);
+}
 
 bool battle_point_on_screen(const Vec3& p, float& x, float& y)
 {
@@ -912,7 +933,7 @@ bool tracking_ships(const BattleFlight& f) { return f.ship_view && !f.tracked.em
 void toggle_ship_view(SpaceBattle& b)
 {
     BattleFlight& f = battle_scene.flight;
-    if (!f.may_toggle) return;
+    if (!f.may_toggle || ship_view_panel_sliding_out()) return;
     if (f.flying) {
         // The ship view runs: back to where it began.
         f.duration = 20;
@@ -960,6 +981,7 @@ void begin_leave_flight(SpaceBattle& b, int next_screen)
     BattleCamera& c = camera_of(battle_scene.slot);
     b.leaving = 1;
     battle_scene.ship_view = 0;
+    slide_ship_view_panel_out();
     // Back to galaxy scale (unless the fly-in has not got there yet) and to the star map camera.
     if (c.scale == 1) rescale_battle_scene(c, GALAXY_SCENE_SCALE);
     const SavedMapCamera& to = battle_backdrop.saved_map_camera;
@@ -1042,9 +1064,10 @@ float screen_y_of(const Vector3& p, float& depth)
 // screen, snapped to its cell.
 bool height_drag_target(const SpaceBattle& b, Vec3& target)
 {
-    const BattleViewMouse& m = battle_scene.mouse;
+    BattleViewMouse& m = battle_scene.mouse;
     if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
+    m.drag_plane_y = base.y, m.drag_plane_z = base.z;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
     float h1 = -(cells / 2 - 1 + 0.2f) * sz, h2 = (cells / 2 + 1) * sz;
     // An end behind the eye would project mirrored: cut the line just in front of it.

@@ -295,10 +295,34 @@ PanelTexts ship_view_panel(const SpaceBattle& b, int x_offset, int y, float slid
 
 bool ship_view_panel_slide(float& slide)
 {
-    const BattleFlight& f = battle_scene.flight;
-    if (!f.flying || !f.ship_view) return false;
-    slide = std::clamp(f.returning ? 1 - f.ease : f.ease, 0.0f, 1.0f);
+    BattleFlight& f = battle_scene.flight;
+    if (!f.flying) return false;
+    if (ship_view_panel_sliding_out()) {
+        // The fly-out's flight has no ship view of its own: the panel goes by its count-down.
+        slide = f.panel_slide = f.panel_slide_override;
+        return slide > 0;
+    }
+    if (!f.ship_view) return false;
+    slide = f.panel_slide = std::clamp(f.returning ? 1 - f.ease : f.ease, 0.0f, 1.0f);
     return true;
+}
+
+bool ship_view_panel_sliding_out()
+{
+    const float o = battle_scene.flight.panel_slide_override;
+    return o >= 0 && o <= 1;
+}
+
+void slide_ship_view_panel_out()
+{
+    BattleFlight& f = battle_scene.flight;
+    if (!ship_view_panel_sliding_out()) f.panel_slide_override = f.panel_slide;
+}
+
+void step_ship_view_panel_slide()
+{
+    BattleFlight& f = battle_scene.flight;
+    if (ship_view_panel_sliding_out()) f.panel_slide_override = std::max(0.0f, f.panel_slide_override - 0.02f);
 }
 
 // The summary panel in the star map's selection box: the strengths while nothing is selected

@@ -36,8 +36,14 @@ BattleSummaryPanel battle_summary_panel(const SpaceBattle& battle, int x, int y,
 
 // The ship view panel's texts with the panel slid in by `slide` (0 hidden .. 1 shown).
 PanelTexts ship_view_panel(const SpaceBattle& battle, int x_offset, int y, float slide);
-// How far the ship view panel is slid in; false while it is not shown.
+// How far the ship view panel is slid in; false while it is not shown. Remembers the slide.
 bool ship_view_panel_slide(float& slide);
+// The fly-out begins: the panel slides out from where it stands (unless it already does).
+void slide_ship_view_panel_out();
+// The panel slides out on its own: the ship view cannot be toggled meanwhile.
+bool ship_view_panel_sliding_out();
+// One input step of that slide: 0.02 further out, down to hidden.
+void step_ship_view_panel_slide();
 
 // The ship view panel's frame, sliding in from the right edge with the panel.
 void draw_ship_view_frame();

@@ -1,5 +1,7 @@
 #include "battlescreen/battle_scene_assets.h"
 
+#include "battlescreen/battle_screen.h"
+
 #include "engine3d/models.h"
 #include "engine3d/texcache.h"
 
@@ -65,10 +67,11 @@ void update_height_marker(const SpaceBattle& b, BoxHandle rings[2], bool draggin
     for (int i = 0; i < 2; ++i)
         if (rings[i].set()) hide_box(rings[i]);
     if (!dragging) return;
-    const float z = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
+    const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
     const uint32_t green = 0x0000FF00u;
-    lines.push_back(WorldLine{-(z / 2 - 1 + 0.2f) * sz, target.y, target.z, green, (z / 2 + 1) * sz, target.y, target.z,
-                              green});
+    // The line stands where the button went down: the mouse's height is read along it.
+    const float y = battle_scene.mouse.drag_plane_y, z = battle_scene.mouse.drag_plane_z;
+    lines.push_back(WorldLine{-(cells / 2 - 1 + 0.2f) * sz, y, z, green, (cells / 2 + 1) * sz, y, z, green});
     if (!rings[0].set()) return;
     show_box(rings[0]);
     set_box_position(rings[0], target.x, target.y, target.z);

@@ -329,7 +329,12 @@ void battle_editor_key(SpaceBattle& b, int code, int ch)
         for (int i = 0; i < n; ++i)
             if (b.entities[static_cast<size_t>(i)].active && b.entities[static_cast<size_t>(i)].selected)
                 picked.push_back(static_cast<size_t>(i));
-        for (size_t i = 0, j = picked.size(); i + 1 < j; ++i, --j) std::swap(b.entities[picked[i]], b.entities[picked[j - 1]]);
+        for (size_t i = 0, j = picked.size(); i + 1 < j; ++i, --j) {
+            std::swap(b.entities[picked[i]], b.entities[picked[j - 1]]);
+            // The scene's models belong to the table's slots: each shows its new record's.
+            load_entity_model(b, static_cast<int>(picked[i]));
+            load_entity_model(b, static_cast<int>(picked[j - 1]));
+        }
         log_print(1, "battle editor: %d selected entities reversed in the table", static_cast<int>(picked.size()));
     }
     if (code == VK_DELETE) {
@@ -366,7 +371,9 @@ void battle_editor_key(SpaceBattle& b, int code, int ch)
     for (int i = 0; i < n; ++i) {
         BattleEntity& e = b.entities[static_cast<size_t>(i)];
         if (!e.active || !e.selected) continue;
+        const int was_row = e.model_row;
         e.model_row = std::clamp(e.model_row + row, 0, 11);
+        if (e.model_row != was_row) load_entity_model(b, i);
         int cell[3];
         world_to_grid(b, e.position, cell);
         const int waypoints = std::clamp(e.waypoint_count, 0, 4);

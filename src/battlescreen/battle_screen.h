@@ -9,6 +9,7 @@
 #include <vector>
 
 struct BoxHandle;
+struct BoxType;
 
 // ---- battle_screen.cpp ----------------------------------------------------------------------
 
@@ -44,6 +45,9 @@ struct BattleFlight {
     int duration = 40;      // in 50-ms units
     float speed = 1.0f;     // 5 to and from the options screen
     float ease = 0;         // the last step's eased share
+    // The ship-info panel: how far it was slid in when last drawn (0 hidden .. 1 shown), and
+    // the slide that carries it out during the fly-out (-1 idle), counted down by the input step.
+    float panel_slide = 0, panel_slide_override = -1;
 };
 
 struct BattleViewMouse {
@@ -54,6 +58,8 @@ struct BattleViewMouse {
     int fire_group = -1;
     bool retreat_menu_open = false;
     int hover_index = -1, hover_kind = 0;
+    // The battle plane's point under the right press of a height drag: the guide line's foot.
+    float drag_plane_y = 0, drag_plane_z = 0;
 };
 
 // The craft-follow camera (key C): the eye rides with the first live craft group and looks
@@ -103,11 +109,19 @@ void step_camera_flight(SpaceBattle& battle);
 bool battle_waits_for_start(const SpaceBattle& battle);
 // The render step of screen 11.
 void draw_space_battles();
+// Puts the entity's model (of its current row) into the shown battle's scene, in place of the
+// one its table slot showed; nothing for a battle that is not shown.
+void load_entity_model(const SpaceBattle& battle, int index);
+// The entity's box in the shown battle's scene; null when it has none.
+const BoxType* battle_entity_box(int index);
 // The 640x480 screen point of a battle point, false when it lies behind the camera.
 bool battle_point_on_screen(const Vec3& p, float& x, float& y);
 // The entity or gun under the virtual point (x, y): kind 1 entity, 2 gun, 0 none.
 int pick_battle_object(const SpaceBattle& battle, int x, int y, int& index);
 // The battle-plane point (height 0) under the virtual point.
 Vec3 battle_plane_point(int x, int y);
+// A right drag up or down: the move destination under the mouse on the guide line over the
+// pressed point, snapped to its cell; false while no height drag runs.
+bool height_drag_target(const SpaceBattle& battle, Vec3& target);
 // The mouse in the 3D view: selection by click and box, orders by the right button.
 void handle_battle_view_mouse(SpaceBattle& battle, int slot);

@@ -1,6 +1,7 @@
 #include "battlescreen/battle_view.h"
 
 #include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_panels.h"
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_weapon_bar.h"
@@ -76,6 +77,7 @@ void battle_input_step(SpaceBattle& b, int slot)
         step_camera_controls(b, camera_of(slot));
         battle_screen.camera_buttons.step(mouse_button_down != 0);
         step_weapon_group_bar(b);
+        step_ship_view_panel_slide();
         // The formations: a pick loads at the next step.
         if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {
             load_battle_layout(b, "felallas" + std::to_string(b.formation_chosen + 1));

@@ -3,6 +3,7 @@
 #include "../spacebattle/battle_fixture.h"
 #include "../starmap/starmap_scene.h"
 #include "battlescreen/battle_scene_assets.h"
+#include "battlescreen/battle_screen.h"
 #include "display/d3dtex.h"
 #include "engine3d/3drout.h"
 #include "engine3d/models.h"
@@ -137,6 +138,8 @@ TEST_F(BattleSceneAssets, TheRingLiesFlatAtTheHeightDragsTargetWithItsGuideLine)
     ASSERT_TRUE(rings[0].set() && rings[1].set());
     std::vector<WorldLine> lines;
     const Vec3 target{6, -9, 12};
+    // Pressed beside the centre of the cell the drag snapped to.
+    battle_scene.mouse.drag_plane_y = -9.5f, battle_scene.mouse.drag_plane_z = 12.25f;
     update_height_marker(b, rings, true, target, lines);
     const BoxType* ring = box_of(rings[0]);
     EXPECT_EQ(ring->hidden, 0);
@@ -154,14 +157,17 @@ TEST_F(BattleSceneAssets, TheRingLiesFlatAtTheHeightDragsTargetWithItsGuideLine)
     const float z = float(b.cells[2]), sz = b.cell_size[2];
     EXPECT_FLOAT_EQ(lines[0].x1, -(z / 2 - 1 + 0.2f) * sz);
     EXPECT_FLOAT_EQ(lines[0].x2, (z / 2 + 1) * sz);
-    EXPECT_EQ(lines[0].y1, -9);
-    EXPECT_EQ(lines[0].z2, 12);
+    EXPECT_EQ(lines[0].y1, -9.5f) << "over the pressed point";
+    EXPECT_EQ(lines[0].z1, 12.25f);
+    EXPECT_EQ(lines[0].y2, -9.5f);
+    EXPECT_EQ(lines[0].z2, 12.25f);
     EXPECT_EQ(lines[0].colour1, 0x0000FF00u) << "opaque green";
 
     lines.clear();
     update_height_marker(b, rings, false, target, lines);
     EXPECT_EQ(box_of(rings[0])->hidden, 1);
     EXPECT_TRUE(lines.empty());
+    battle_scene.mouse = BattleViewMouse{};
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "battle_frame_fixture.h"
 #include "battle_sent.h"
 #include "battlescreen/battle_selection.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/switches.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,6 +264,54 @@ TEST_F(EditorKeys, QLoadsTheSceneInCheatModeOnly)
         EXPECT_EQ(battle_scene.radar_opening, 40) << "nothing while attached";
         detach_battle_scene(b);
     }
+}
+
+// The scene's models belong to the table's slots: after a row change or an exchange of records
+// each slot shows its entity's model at once, not at the next attach.
+TEST_F(EditorKeys, TheSceneShowsNewRowsAndExchangedRecordsAtOnce)
+{
+    SpaceBattle& b = space_battles[0];
+    const int group = entity(1).model_group;
+    for (int i : {1, 3}) ASSERT_EQ(entity(i).model_group, group);
+    auto row_name = [&](int row) {
+        return std::string(BattleModels[12 * group + row].name, strnlen(BattleModels[12 * group + row].name, 16));
+    };
+    // The model file an entity's box shows: the cache entry its model is an instance of.
+    auto shown = [&](int i) -> std::string {
+        const BoxType* box = battle_entity_box(i);
+        if (!box || !box->model) return "";
+        for (const auto& entry : model_cache.entries)
+            for (const ModelNode* m : entry->instances)
+                if (m == box->model) {
+                    const std::string key = entry->key;
+                    return key.substr(key.find_last_of('/') + 1);
+                }
+        return "?";
+    };
+    ASSERT_NE(row_name(3), row_name(4));
+    ASSERT_NE(row_name(4), row_name(6));
+    ASSERT_NE(row_name(3), row_name(6));
+    entity(1).model_row = 4;
+    entity(3).model_row = 6;
+    load_space_battle_assets(b, 0);
+    battle_scene.flight.flying = 0;
+    ASSERT_EQ(shown(1), row_name(4));
+    ASSERT_EQ(shown(3), row_name(6));
+
+    clear_battle_selection(b);
+    select({1});
+    key(VK_PRIOR, 0);
+    ASSERT_EQ(entity(1).model_row, 3);
+    EXPECT_EQ(shown(1), row_name(3)) << "Page Up: the row before";
+    EXPECT_EQ(shown(3), row_name(6)) << "not selected: as it was";
+
+    clear_battle_selection(b);
+    select({1, 3});
+    key('C', 'c');
+    ASSERT_EQ(entity(1).model_row, 6);
+    ASSERT_EQ(entity(3).model_row, 3);
+    EXPECT_EQ(shown(1), row_name(6)) << "C: each slot shows the record it holds now";
+    EXPECT_EQ(shown(3), row_name(3));
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// A right drag up or down chooses a move's height: the guide line stands over the point where
+// the button went down, and the destination is read on it at the mouse's height and snapped.
+#include "battle_frame_fixture.h"
+#include "battlescreen/battle_orders_send.h"
+#include "battlescreen/battle_scene_assets.h"
+#include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_view.h"
+#include "shell/mouse.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace battletest;
+
+namespace {
+
+class HeightDrag : public BattleDrawWorld {
+public:
+    void TearDown() override
+    {
+        mouse_x = mouse_y = 0;
+        BattleDrawWorld::TearDown();
+    }
+};
+
+TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
+{
+    ASSERT_EQ(start({fleet(2, 4), fleet(1, 3)}), 0);
+    SpaceBattle& b = show_slot_zero();
+    // The angled overview, and its camera in the engine.
+    BattleCamera& c = battle_screen.cameras[0];
+    c.target = c.pan_goal = Vec3{};
+    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 200;
+    draw_space_battles();
+    // A press on the battle plane well off its cell's centre, so that the two differ.
+    int press_x = -1, press_y = -1;
+    float off = 0;
+    for (int x = 200; x <= 440 && off < 0.3f; x += 7)
+        for (int y = 180; y <= 330 && off < 0.3f; y += 7) {
+            const Vec3 p = battle_plane_point(x, y);
+            const Vec3 c = snap_height_target(b, p);
+            const float d = std::max(std::fabs(p.y - c.y) / b.cell_size[0], std::fabs(p.z - c.z) / b.cell_size[1]);
+            if (d > off) off = d, press_x = x, press_y = y;
+        }
+    ASSERT_GE(off, 0.3f) << "a press a third of a cell off the centre";
+    const Vec3 pressed = battle_plane_point(press_x, press_y);
+
+    BattleViewMouse& m = battle_scene.mouse;
+    m.right_down = true;
+    m.right_x = press_x, m.right_y = press_y;
+    m.cursor = CURSOR_SELECT;
+    mouse_x = press_x, mouse_y = press_y - 30;
+    Vec3 target;
+    ASSERT_TRUE(height_drag_target(b, target));
+    std::vector<WorldLine> lines;
+    BoxHandle rings[2];
+    update_height_marker(b, rings, true, target, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FLOAT_EQ(lines[0].y1, pressed.y) << "the line's foot is the pressed point";
+    EXPECT_FLOAT_EQ(lines[0].z1, pressed.z);
+    EXPECT_FLOAT_EQ(lines[0].y2, pressed.y);
+    EXPECT_FLOAT_EQ(lines[0].z2, pressed.z);
+    // Drawn, it passes through the pressed point on the screen.
+    float sx = 0, sy = 0;
+    ASSERT_TRUE(battle_point_on_screen(Vec3{0, lines[0].y1, lines[0].z1}, sx, sy));
+    EXPECT_NEAR(sx, press_x, 1.5f);
+    EXPECT_NEAR(sy, press_y, 1.5f);
+    // The destination is the centre of the cell over the pressed point.
+    EXPECT_EQ(target.y, snap_height_target(b, pressed).y);
+    EXPECT_EQ(target.z, snap_height_target(b, pressed).z);
+}
+
+} // namespace
