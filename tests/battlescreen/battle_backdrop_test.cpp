@@ -86,29 +86,8 @@ TEST(BattleStarTwinkle, HiddenBehindAWholeGalaxyAndTwinklingWithoutIt)
         EXPECT_EQ(stars[i].colour, uint32_t(twinkle_transparency(int(i), 77, 0)) << 24 | 0x646464u);
 }
 
-class BackdropScene : public BattleDrawWorld {
+class BackdropScene : public GalaxyBattleWorld {
 public:
-    void SetUp() override
-    {
-        BattleDrawWorld::SetUp();
-        if (HasFatalFailure()) return;
-        for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1; // every planet known
-        starmap_scene::set_view(120, -60, 300);
-        build_star_map_scene();
-        draw_planets_in_orbit();
-    }
-    void TearDown() override
-    {
-        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
-        battle_scene = BattleSceneState{};
-        end_scene();
-        restore_production_slot_materials();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-        requested_screen = 0;
-        BattleWorld::TearDown();
-    }
     // A battle at galaxy point (100, 100), shown: its scene attached, the fly-in not begun.
     bool show_battle_at_100_100()
     {

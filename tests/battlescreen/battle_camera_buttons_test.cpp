@@ -25,18 +25,14 @@ struct Point {
 // angled overview, 2 turn by zone 72, 3 tilt, 4 overview, 5 turn by zone 71).
 constexpr Point BUTTON_AT[6] = {{250, 394}, {390, 446}, {250, 420}, {250, 446}, {390, 394}, {390, 420}};
 
-class CameraButtons : public BattleDrawWorld {
+class CameraButtons : public GalaxyBattleWorld {
 public:
     // The star map's scene with its control panel, a battle shown in it after the fly-in, and
     // the screen's zones keyed by the star map's mask map.
     void SetUp() override
     {
-        BattleDrawWorld::SetUp();
+        GalaxyBattleWorld::SetUp();
         if (HasFatalFailure()) return;
-        for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1;
-        starmap_scene::set_view(120, -60, 300);
-        build_star_map_scene();
-        draw_planets_in_orbit();
         ASSERT_EQ(start({fleet(2, 2), fleet(1, 3)}), 0);
         SpaceBattle& b = show_slot_zero();
         ASSERT_TRUE(b.scene_attached);
@@ -61,15 +57,7 @@ public:
         mouse_moved(0, 0);
         latch_mouse_state();
         unload_image(31);
-        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
-        battle_scene = BattleSceneState{};
-        end_scene();
-        restore_production_slot_materials();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-        requested_screen = 0;
-        BattleWorld::TearDown();
+        GalaxyBattleWorld::TearDown();
     }
 
     // One pass of the main loop: the mouse latched, the zone under it (kept while a zone asks

@@ -6,6 +6,7 @@
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "shell/screen_state.h"
+#include "starmap/scene.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,6 +56,27 @@ public:
         battle_scene.flight.arriving = 0;
         rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
         return b;
+    }
+};
+
+// Battles shown inside the star map's galaxy scene, built as on entering the star map with
+// every planet known and the view on (120, -60) from 300.
+class GalaxyBattleWorld : public BattleDrawWorld {
+public:
+    void SetUp() override
+    {
+        BattleDrawWorld::SetUp();
+        if (HasFatalFailure()) return;
+        for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1;
+        starmap_scene::set_view(120, -60, 300);
+        build_star_map_scene();
+        draw_planets_in_orbit();
+    }
+    void TearDown() override
+    {
+        restore_production_slot_materials();
+        requested_screen = 0;
+        BattleDrawWorld::TearDown();
     }
 };
 

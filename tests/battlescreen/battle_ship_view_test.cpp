@@ -24,33 +24,21 @@ using namespace battletest;
 
 namespace {
 
-class ShipViewScene : public BattleDrawWorld {
+class ShipViewScene : public GalaxyBattleWorld {
 public:
     void SetUp() override
     {
         // A still clock: two frames drawn one after the other see the same camera.
         clock_ = std::make_unique<ot2test::ScopedEnv>("OT2_CLOCK_STEP_MS", "10");
         platform::reset_clock_for_tests();
-        BattleDrawWorld::SetUp();
+        GalaxyBattleWorld::SetUp();
         if (HasFatalFailure()) return;
-        for (int i = 1; i <= HanyBolygo; ++i) Bolygok[i].pFelderites[EN] = 1;
-        starmap_scene::set_view(120, -60, 300);
-        build_star_map_scene();
-        draw_planets_in_orbit();
         mouse_x = 630, mouse_y = 5; // away from every ship
     }
     void TearDown() override
     {
-        for (SpaceBattle& b : space_battles) detach_battle_scene(b);
-        battle_scene = BattleSceneState{};
-        end_scene();
-        restore_production_slot_materials();
-        free_model_cache();
-        release_display_objects(1);
-        current_screen = 0;
-        requested_screen = 0;
         mouse_x = mouse_y = 0;
-        BattleWorld::TearDown();
+        GalaxyBattleWorld::TearDown();
         clock_.reset();
         platform::reset_clock_for_tests();
     }
