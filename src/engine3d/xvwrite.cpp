@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace xvwrite {
 namespace {
@@ -15,10 +16,13 @@ struct Out {
         std::memcpy(b, &v, sizeof v);
         bytes.insert(bytes.end(), b, b + sizeof v);
     }
+    // A name cut to its field would name another item (or none): refused.
     void name(const std::string& s, size_t width)
     {
+        if (s.size() > width)
+            throw std::length_error("name \"" + s + "\" is longer than " + std::to_string(width) + " bytes");
         std::vector<uint8_t> field(width, 0);
-        std::memcpy(field.data(), s.data(), std::min(s.size(), width));
+        std::memcpy(field.data(), s.data(), s.size());
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
     template <size_t N>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 using namespace xvwrite;
 
@@ -201,6 +202,23 @@ TEST_F(ModelPackages, NestedContainersChainsAndEmptyBoxes)
     EXPECT_EQ(length, 4);
     free_model_tree(root, true);
     chain_limit = 5;
+}
+
+// A box name fills its 16-byte field at most: one byte more would be cut and name another
+// item (or none), so the writer refuses it.
+TEST_F(ModelPackages, ABoxNameLongerThanItsFieldIsRefusedByTheWriter)
+{
+    Container top = one_box("sixteen_bytes_ab");
+    write_package("long.xv", {{"long.xvb", encode(top)}, {"long-sixteen_bytes_ab.xvo", encode(cube_mesh("x"))}});
+    XVBStruct* root = load("long.xvb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(mesh_in(root, 0), nullptr) << "sixteen bytes name the part in full";
+    free_model_tree(root, true);
+
+    top.boxes[0].name = "seventeen_bytes_a";
+    EXPECT_THROW(encode(top), std::length_error);
+    Mesh m = cube_mesh("a_material_name_17");
+    EXPECT_THROW(encode(m), std::length_error);
 }
 
 TEST_F(ModelPackages, ItemFieldsAsTheFileHasThem)

@@ -389,7 +389,7 @@ void write_message_frame(const mkdata::Output& out)
                 inner.position[2] -= rest / 1024;
                 kids.push_back(inner);
             } else {
-                const std::string s = name + "_spare" + std::to_string(i);
+                const std::string s = name + "_s" + std::to_string(i);
                 items.push_back({P + s + ".xvo", encode(cube_mesh("rim"))});
                 kids.push_back(box(s, {0, 0, -rest / 1024}, diagonal(0.0001f, 0.0001f, 0.0001f)));
             }
