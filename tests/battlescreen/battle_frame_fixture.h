@@ -29,6 +29,9 @@ public:
         for (SpaceBattle& b : space_battles) detach_battle_scene(b);
         battle_scene = BattleSceneState{};
         end_scene();
+        // A star map scene built on the way (entering the battle screen builds one) bound its
+        // production slots to materials of their own: the meshes get theirs back before they go.
+        restore_production_slot_materials();
         free_model_cache();
         release_display_objects(1);
         current_screen = 0;
@@ -74,7 +77,6 @@ public:
     }
     void TearDown() override
     {
-        restore_production_slot_materials();
         requested_screen = 0;
         BattleDrawWorld::TearDown();
     }
