@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 BattleSceneState battle_scene;
@@ -664,9 +663,8 @@ void load_entity_model(const SpaceBattle& b, int i)
     const bool inventions = e.model_row >= 8;
     const std::string models = set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
     const std::string textures = set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
-    char name[17] = {};
-    std::memcpy(name, row.name, sizeof row.name);
-    ModelNode* model = name[0] ? load_model_by_name(name, 0) : nullptr;
+    const std::string name = field_name(row.name);
+    ModelNode* model = name.empty() ? nullptr : load_model_by_name(name.c_str(), 0);
     if (model) add_model_sized(model, scene.root, row.size, box);
     set_model_folder(models.c_str());
     set_texture_folder(textures.c_str());
@@ -1062,12 +1060,12 @@ float screen_y_of(const Vector3& p, float& depth)
 // While the right button drags up or down (not sideways) over nothing to attack: the point of
 // the vertical guide line above the pressed point that shows at the mouse's height on the
 // screen, snapped to its cell.
-bool height_drag_target(const SpaceBattle& b, Vec3& target)
+bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 {
-    BattleViewMouse& m = battle_scene.mouse;
+    const BattleViewMouse& m = battle_scene.mouse;
     if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
-    m.drag_plane_y = base.y, m.drag_plane_z = base.z;
+    foot = base;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
     float h1 = -(cells / 2 - 1 + 0.2f) * sz, h2 = (cells / 2 + 1) * sz;
     // An end behind the eye would project mirrored: cut the line just in front of it.
@@ -1147,7 +1145,8 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         o.hover_kind = m.hover_kind;
         o.fire_group = m.fire_group;
         o.flying = flying;
-        if (height_drag_target(b, o.drag_target)) {
+        Vec3 foot;
+        if (height_drag_target(b, o.drag_target, foot)) {
             o.height_drag = true;
         } else {
             const Vec3 p = battle_plane_point(mouse_x, mouse_y);
@@ -1186,9 +1185,9 @@ void draw_space_battles()
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
     update_entity_markers(b, scene.lines);
-    Vec3 drag_target;
-    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target);
-    update_height_marker(b, scene.height_rings, height_drag, drag_target, scene.lines);
+    Vec3 drag_target, drag_foot;
+    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
+    update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
     attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 

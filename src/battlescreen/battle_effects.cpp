@@ -271,7 +271,7 @@ void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& 
 {
     const Vector3 heading{e.heading.x, e.heading.y, e.heading.z};
     if (vector_length_squared(heading) < 1e-12f) return;
-    const float bank = e.turn * e.speed * 20 * 2.5f;
+    const float bank = e.turn * e.speed * 50;
     const Vector3 top = column(o, 2);
     o = hull_frame(spin, heading, Vector3{-top.x, -top.y, -top.z});
     if (!can_turn || (std::fabs(o.m[0][0]) < 0.01f && std::fabs(bank) < 0.01f)) return;
@@ -291,7 +291,7 @@ void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& 
     vector_cross(u, side, axis);
     if (vector_normalize(axis) == 0) axis = {1, 0, 0};
     matrix33 r;
-    matrix_from_axis_angle(axis, -std::min({a / 6, 0.05f, a}), r);
+    matrix_from_axis_angle(axis, -std::min(a / 6, 0.05f), r);
     matrix_multiply(o, r, o);
 }
 

@@ -50,7 +50,7 @@ std::string preview_model_name(const SpaceBattle& b, int key, bool& battle_folde
     if (key >= 0 && key < PREVIEW_GUN_BASE) {
         if (key >= static_cast<int>(std::size(BattleModels))) return "";
         battle_folders = key % 12 < 8;
-        return std::string(BattleModels[key].name, strnlen(BattleModels[key].name, sizeof BattleModels[key].name));
+        return field_name(BattleModels[key].name);
     }
     battle_folders = false;
     // The key names a building slot of the battle's planet: it may have been pulled down since.

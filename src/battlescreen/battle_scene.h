@@ -2,8 +2,16 @@
 #pragma once
 #include "spacebattle/spacewar.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+// A model name kept in a fixed field: up to its first zero, or the whole field.
+template <size_t N>
+std::string field_name(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
 
 // ---- battle_scene.cpp -----------------------------------------------------------------------
 

@@ -1,7 +1,5 @@
 #include "battlescreen/battle_scene_assets.h"
 
-#include "battlescreen/battle_screen.h"
-
 #include "engine3d/models.h"
 #include "engine3d/texcache.h"
 
@@ -61,7 +59,7 @@ void add_height_rings(XVBStruct* container, BoxHandle rings[2])
     }
 }
 
-void update_height_marker(const SpaceBattle& b, BoxHandle rings[2], bool dragging, const Vec3& target,
+void update_height_marker(const SpaceBattle& b, BoxHandle rings[2], bool dragging, const Vec3& foot, const Vec3& target,
                           std::vector<WorldLine>& lines)
 {
     for (int i = 0; i < 2; ++i)
@@ -70,8 +68,8 @@ void update_height_marker(const SpaceBattle& b, BoxHandle rings[2], bool draggin
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
     const uint32_t green = 0x0000FF00u;
     // The line stands where the button went down: the mouse's height is read along it.
-    const float y = battle_scene.mouse.drag_plane_y, z = battle_scene.mouse.drag_plane_z;
-    lines.push_back(WorldLine{-(cells / 2 - 1 + 0.2f) * sz, y, z, green, (cells / 2 + 1) * sz, y, z, green});
+    lines.push_back(WorldLine{-(cells / 2 - 1 + 0.2f) * sz, foot.y, foot.z, green, (cells / 2 + 1) * sz, foot.y, foot.z,
+                              green});
     if (!rings[0].set()) return;
     show_box(rings[0]);
     set_box_position(rings[0], target.x, target.y, target.z);

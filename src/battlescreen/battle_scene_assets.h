@@ -31,7 +31,7 @@ void add_planet_shells(const SpaceBattle& battle, XVBStruct* container, BoxHandl
 constexpr float HEIGHT_RING_SIZE = 0.0015f;
 void add_height_rings(XVBStruct* container, BoxHandle rings[2]);
 // While a height drag runs the first ring lies flat at the target the drag has snapped to and
-// a green guide line stands through the battle's height over the pressed point (the drag's
-// plane point, up to half a cell beside the snapped one); otherwise the rings are hidden.
-void update_height_marker(const SpaceBattle& battle, BoxHandle rings[2], bool dragging, const Vec3& target,
-                          std::vector<WorldLine>& lines);
+// a green guide line stands through the battle's height over `foot`, the pressed point (the
+// drag's plane point, up to half a cell beside the snapped one); otherwise the rings are hidden.
+void update_height_marker(const SpaceBattle& battle, BoxHandle rings[2], bool dragging, const Vec3& foot,
+                          const Vec3& target, std::vector<WorldLine>& lines);

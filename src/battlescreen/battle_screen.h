@@ -58,8 +58,6 @@ struct BattleViewMouse {
     int fire_group = -1;
     bool retreat_menu_open = false;
     int hover_index = -1, hover_kind = 0;
-    // The battle plane's point under the right press of a height drag: the guide line's foot.
-    float drag_plane_y = 0, drag_plane_z = 0;
 };
 
 // The craft-follow camera (key C): the eye rides with the first live craft group and looks
@@ -121,7 +119,7 @@ int pick_battle_object(const SpaceBattle& battle, int x, int y, int& index);
 // The battle-plane point (height 0) under the virtual point.
 Vec3 battle_plane_point(int x, int y);
 // A right drag up or down: the move destination under the mouse on the guide line over the
-// pressed point, snapped to its cell; false while no height drag runs.
-bool height_drag_target(const SpaceBattle& battle, Vec3& target);
+// pressed point (foot, on the battle plane), snapped to its cell; false while no height drag runs.
+bool height_drag_target(const SpaceBattle& battle, Vec3& target, Vec3& foot);
 // The mouse in the 3D view: selection by click and box, orders by the right button.
 void handle_battle_view_mouse(SpaceBattle& battle, int slot);

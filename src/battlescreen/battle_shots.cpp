@@ -1,12 +1,12 @@
 // Shots as their rows' models, and the rows' trail effects.
 #include "battlescreen/battle_shots.h"
+#include "battlescreen/battle_scene.h"
 
 #include "engine3d/models.h"
 #include "spacebattle/battle_math.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -80,9 +80,7 @@ void load_shot_models(ShotBoxes& d, XVBStruct* container)
         d.boxes[r].assign(used ? static_cast<size_t>(ShotTypes[r].capacity) : 0, BoxHandle{});
         d.frames[r].assign(d.boxes[r].size(), 0.0f);
         if (!used) continue;
-        char name[17] = {};
-        std::memcpy(name, ShotTypes[r].model, sizeof ShotTypes[r].model);
-        ModelNode* model = load_model_by_name(name, 0);
+        ModelNode* model = load_model_by_name(field_name(ShotTypes[r].model).c_str(), 0);
         if (!model) continue;
         for (BoxHandle& h : d.boxes[r]) {
             add_model_sized(model, container, 0.001f, h);

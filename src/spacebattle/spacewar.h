@@ -2,10 +2,10 @@
 // simulation (planning, guns, shots, craft, weapons, motion) and the lockstep commands.
 // Battles are never saved: every game starts with ten free slots.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 // ---- battle_slots.cpp, battle_entities.cpp --------------------------------------------------

@@ -139,8 +139,8 @@ TEST_F(BattleSceneAssets, TheRingLiesFlatAtTheHeightDragsTargetWithItsGuideLine)
     std::vector<WorldLine> lines;
     const Vec3 target{6, -9, 12};
     // Pressed beside the centre of the cell the drag snapped to.
-    battle_scene.mouse.drag_plane_y = -9.5f, battle_scene.mouse.drag_plane_z = 12.25f;
-    update_height_marker(b, rings, true, target, lines);
+    const Vec3 foot{0, -9.5f, 12.25f};
+    update_height_marker(b, rings, true, foot, target, lines);
     const BoxType* ring = box_of(rings[0]);
     EXPECT_EQ(ring->hidden, 0);
     EXPECT_EQ(box_of(rings[1])->hidden, 1);
@@ -164,10 +164,9 @@ TEST_F(BattleSceneAssets, TheRingLiesFlatAtTheHeightDragsTargetWithItsGuideLine)
     EXPECT_EQ(lines[0].colour1, 0x0000FF00u) << "opaque green";
 
     lines.clear();
-    update_height_marker(b, rings, false, target, lines);
+    update_height_marker(b, rings, false, foot, target, lines);
     EXPECT_EQ(box_of(rings[0])->hidden, 1);
     EXPECT_TRUE(lines.empty());
-    battle_scene.mouse = BattleViewMouse{};
 }
 
 } // namespace

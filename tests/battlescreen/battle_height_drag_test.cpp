@@ -50,11 +50,11 @@ TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
     m.right_x = press_x, m.right_y = press_y;
     m.cursor = CURSOR_SELECT;
     mouse_x = press_x, mouse_y = press_y - 30;
-    Vec3 target;
-    ASSERT_TRUE(height_drag_target(b, target));
+    Vec3 target, foot;
+    ASSERT_TRUE(height_drag_target(b, target, foot));
     std::vector<WorldLine> lines;
     BoxHandle rings[2];
-    update_height_marker(b, rings, true, target, lines);
+    update_height_marker(b, rings, true, foot, target, lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FLOAT_EQ(lines[0].y1, pressed.y) << "the line's foot is the pressed point";
     EXPECT_FLOAT_EQ(lines[0].z1, pressed.z);
