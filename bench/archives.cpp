@@ -1,9 +1,9 @@
 // Data archive lookups and the start-up text load.
 //   bench_archives [--benchmark_filter=...]; the sample folder is $OT2_SAMPLE_DIR or build/sample.
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/strtab.h"
-#include "shell/vocab.h"
+#include "base/strtab.h"
+#include "base/vocab.h"
 
 #include <benchmark/benchmark.h>
 

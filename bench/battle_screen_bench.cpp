@@ -13,7 +13,7 @@
 #include "battlescreen/battle_view.h"
 #include "gamestate/lockstep.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "groundbattle/grwar.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <benchmark/benchmark.h>
 

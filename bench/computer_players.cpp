@@ -11,7 +11,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <benchmark/benchmark.h>
 

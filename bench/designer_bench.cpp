@@ -22,7 +22,7 @@
 #include "gamestate/simulation.h"
 #include "platform/display.h"
 #include "platform/raster.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 
 #include <fstream>

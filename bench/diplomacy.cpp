@@ -9,7 +9,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/simulation.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <benchmark/benchmark.h>
 

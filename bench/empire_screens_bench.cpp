@@ -27,8 +27,8 @@
 #include "gamestate/lockstep.h"
 #include "platform/display.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
-#include "shell/file.h"
+#include "base/screen_state.h"
+#include "base/file.h"
 
 namespace {
 

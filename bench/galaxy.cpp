@@ -7,7 +7,7 @@
 #include "gamestate/random.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <benchmark/benchmark.h>
 

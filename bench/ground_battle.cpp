@@ -10,12 +10,12 @@
 #include "gamestate/simulation.h"
 #include "platform/raster.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "groundbattle/grwar.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "surface/terrain.h"
 
 #include <benchmark/benchmark.h>

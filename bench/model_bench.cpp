@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine3d/models.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace {
 

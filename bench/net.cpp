@@ -20,7 +20,7 @@
 #include "platform/memory_socket.h"
 #include "platform/sock1.h"
 #include "setupscreen/setup_screen.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 
 #include <benchmark/benchmark.h>

@@ -23,10 +23,10 @@
 #include "story/story_world.h"
 #include "surface/terrain.h"
 #include "gamestate/save.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/routines.h"
-#include "shell/screen_state.h"
+#include "base/routines.h"
+#include "base/screen_state.h"
 #include "story/story.h"
 
 #include <benchmark/benchmark.h>

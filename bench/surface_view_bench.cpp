@@ -25,7 +25,7 @@
 #include "shell/main.h"
 #include "surface/terrain.h"
 #include "surfaceview/surface_view.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "audio/mp2.h"
 
 #include "platform/fs.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <algorithm>
 #include <cstring>

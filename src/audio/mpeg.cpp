@@ -9,9 +9,9 @@
 #include "platform/fs.h"
 #include "platform/sound.h"
 #include "platform/video.h"
-#include "shell/screen_state.h"
-#include "shell/switches.h"
-#include "shell/routines.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
+#include "base/routines.h"
 
 #include <cstdlib>
 #include <cstring>

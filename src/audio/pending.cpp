@@ -1,7 +1,7 @@
 // The story's video call, and which video sets this build has.
 #include "audio/mpeg.h"
-#include "shell/routines.h"
-#include "shell/screen_state.h"
+#include "base/routines.h"
+#include "base/screen_state.h"
 
 void (*video_missing_notice)(const char* name) = nullptr;
 

@@ -3,10 +3,10 @@
 
 #include "platform/crt_random.h"
 #include "platform/fs.h"
-#include "shell/file.h"
-#include "shell/vocab.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/vocab.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 #include <algorithm>
 #include <cmath>

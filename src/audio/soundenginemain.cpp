@@ -4,8 +4,8 @@
 #include "platform/cdrom.h"
 #include "platform/fs.h"
 #include "platform/sound.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 #include <algorithm>
 #include <cmath>

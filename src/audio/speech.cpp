@@ -2,9 +2,9 @@
 
 #include "audio/sound.h"
 #include "platform/crt_random.h"
-#include "shell/vocab.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/vocab.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 const int32_t* speech_local_empire = nullptr;
 

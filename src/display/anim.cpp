@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace {
 

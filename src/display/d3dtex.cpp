@@ -7,7 +7,7 @@
 #include "display/bmp.h"
 #include "display/ddutil.h"
 #include "display/render_state.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 using namespace platform;
 

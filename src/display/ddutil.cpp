@@ -10,7 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/raster.h"
 #include "platform/window.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 using namespace platform;
 

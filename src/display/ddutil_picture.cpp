@@ -12,8 +12,8 @@
 #include "display/render_state.h"
 #include "platform/fs.h"
 #include "platform/raster.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 using namespace platform;
 

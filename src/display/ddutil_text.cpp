@@ -8,8 +8,8 @@
 #include "display/grafika.h"
 #include "display/render_state.h"
 #include "platform/raster.h"
-#include "shell/vocab.h"
-#include "shell/routines.h"
+#include "base/vocab.h"
+#include "base/routines.h"
 
 using namespace platform;
 

@@ -9,8 +9,8 @@
 #include "display/ddutil.h"
 #include "display/render_state.h"
 #include "platform/raster.h"
-#include "shell/screen_state.h"
-#include "shell/routines.h"
+#include "base/screen_state.h"
+#include "base/routines.h"
 
 using namespace platform;
 

@@ -6,9 +6,9 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "platform/raster.h"
-#include "shell/file.h"
-#include "shell/screen_state.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/screen_state.h"
+#include "base/routines.h"
 
 using namespace platform;
 

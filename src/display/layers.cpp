@@ -9,7 +9,7 @@
 #include "display/grafika.h"
 #include "display/render_state.h"
 #include "platform/crt_random.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 using platform::crt_rand;
 

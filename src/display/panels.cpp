@@ -10,7 +10,7 @@
 #include "display/layers.h"
 #include "display/render_state.h"
 #include "platform/crt_random.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 using platform::crt_rand;
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 DisplaySetup configured_display()
 {

@@ -10,7 +10,7 @@
 #include "engine3d/selftest.h"
 #include "engine3d/scene.h"
 #include "platform/display.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 using namespace platform;
 

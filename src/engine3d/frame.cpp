@@ -10,8 +10,8 @@
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
-#include "shell/screen_state.h"
-#include "shell/switches.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
 #include "engine3d/texcache.h"
 
 using namespace platform;

@@ -11,9 +11,9 @@
 #include "engine3d/rotate.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "shell/switches.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/switches.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 ModelCache model_cache;
 char model_folder[64] = "vector/";

@@ -8,7 +8,7 @@
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "engine3d/scene_walk.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 CollectedVertex* collected_vertices = nullptr;
 int collected_vertex_count = 0;

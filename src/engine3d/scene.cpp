@@ -12,7 +12,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/rotate.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 using namespace platform;
 

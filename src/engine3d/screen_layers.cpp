@@ -5,7 +5,7 @@
 
 #include "display/render_state.h"
 #include "engine3d/texcache.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 SharedScreenLayers shared_layers;
 XVBStruct* screen_layer_parent = nullptr;

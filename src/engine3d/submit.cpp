@@ -7,8 +7,8 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/rotate.h"
-#include "shell/screen_state.h"
-#include "shell/switches.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
 
 using namespace platform;
 

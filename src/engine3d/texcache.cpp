@@ -8,7 +8,7 @@
 #include "display/d3dtex.h"
 #include "display/ddutil.h"
 #include "engine3d/rotate.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 std::vector<TextureCacheEntry>& texture_cache = *new std::vector<TextureCacheEntry>;
 char texture_folder[64] = "textures/";

@@ -14,8 +14,8 @@
 #include "display/ddutil.h"
 #include "engine3d/models.h"
 #include "engine3d/rotate.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 ModelNode* background_model = nullptr;
 int model_load_refusals = 0;

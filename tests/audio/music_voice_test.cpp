@@ -9,9 +9,9 @@
 #include "platform/fs.h"
 #include "platform/sound.h"
 #include "shell/main.h"
-#include "shell/vocab.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/vocab.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

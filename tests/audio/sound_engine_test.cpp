@@ -4,8 +4,8 @@
 #include "mp2_fixtures.h"
 #include "platform/sound.h"
 #include "platform/fs.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

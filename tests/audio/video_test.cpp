@@ -5,7 +5,7 @@
 #include "audio/sound.h"
 #include "audio_fixtures.h"
 #include "platform/fs.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "display/grafika.h"
 #include "engine3d/scene.h"
 #include "platform/clock.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "shell/topbar.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"

@@ -8,7 +8,7 @@
 #include "battlescreen/battle_selection.h"
 #include "platform/crt_random.h"
 #include "gamestate/lockstep.h"
-#include "shell/switches.h"
+#include "base/switches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,7 +363,7 @@ TEST(BattleScreenTables, GridCellsSurviveTheWayToTheWorldAndBack)
 #include "colony/invention_models.h"
 #include "gamestate/buildings.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "battlescreen/battle_cues.h"
 #include "battlescreen/battle_shots.h"
 #include "engine3d/models.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "test_support.h"
 

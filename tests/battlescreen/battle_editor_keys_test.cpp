@@ -8,7 +8,7 @@
 #include "engine3d/scene.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/switches.h"
+#include "base/switches.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include "../starmap/starmap_scene.h"
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "starmap/scene.h"
 
 #include <cstdint>

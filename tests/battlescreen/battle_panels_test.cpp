@@ -7,7 +7,7 @@
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "gamestate/fleets.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "starmap/planet_panel.h"
 
 #include <algorithm>

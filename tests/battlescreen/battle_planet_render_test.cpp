@@ -4,7 +4,7 @@
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/rotate.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <cmath>
 #include <cstdlib>

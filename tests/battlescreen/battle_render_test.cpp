@@ -6,8 +6,8 @@
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
 #include "battlescreen/battle_weapon_bar.h"
-#include "shell/file.h"
-#include "shell/screen_state.h"
+#include "base/file.h"
+#include "base/screen_state.h"
 
 #include <cmath>
 #include <cstdlib>

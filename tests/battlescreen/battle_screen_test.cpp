@@ -8,7 +8,7 @@
 #include "info/tutorial.h"
 #include "platform/clock.h"
 #include "shell/mouse.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "starmap/scene.h"
 
 #include <cmath>

@@ -12,8 +12,8 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/routines.h"
-#include "shell/switches.h"
+#include "base/routines.h"
+#include "base/switches.h"
 
 #include <cmath>
 #include <functional>

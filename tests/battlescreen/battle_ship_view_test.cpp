@@ -11,7 +11,7 @@
 #include "engine3d/scene.h"
 #include "platform/clock.h"
 #include "shell/mouse.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"

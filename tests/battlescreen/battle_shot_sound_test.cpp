@@ -4,7 +4,7 @@
 #include "battlescreen/battle_cues.h"
 #include "battlescreen/battle_shot_sound.h"
 #include "platform/sound.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "sample_sound.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include "engine3d/scene.h"
 #include "platform/clock.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <cstdlib>
 #include <memory>

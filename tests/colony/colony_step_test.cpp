@@ -5,7 +5,7 @@
 #include "gamestate/selection.h"
 #include "groundbattle/grwar.h"
 #include "platform/crt_random.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "surface/terrain.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "audio/sound.h"
 #include "platform/sound.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The datpack tool as other programs call it.
-#include "shell/file.h"
+#include "base/file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include "gamestate/empires.h"
 #include "gamestate/research.h"
 #include "gamestate/simulation.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/strtab.h"
-#include "shell/vocab.h"
+#include "base/strtab.h"
+#include "base/vocab.h"
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/sample_folder.h"

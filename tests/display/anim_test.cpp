@@ -3,7 +3,7 @@
 #include "display/d3dtex.h"
 #include "display_support.h"
 #include "platform/clock.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "display/blend.h"
 #include "display_support.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "display_support.h"
 #include "platform/raster.h"
 #include "shell/main.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 using namespace platform;

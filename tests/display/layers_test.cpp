@@ -10,7 +10,7 @@
 #include "display_support.h"
 #include "engine3d/scene.h"
 #include "platform/crt_random.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 #include "test_support.h"
 

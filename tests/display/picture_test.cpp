@@ -9,7 +9,7 @@
 #include "display/d3dtex.h"
 #include "display_support.h"
 #include "shell/mouse.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 using namespace platform;

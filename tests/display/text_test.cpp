@@ -6,8 +6,8 @@
 
 #include "display/bmp.h"
 #include "display_support.h"
-#include "shell/routines.h"
-#include "shell/vocab.h"
+#include "base/routines.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 namespace {

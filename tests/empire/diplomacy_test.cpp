@@ -23,9 +23,9 @@
 #include "info/tutorial.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
-#include "shell/file.h"
-#include "shell/routines.h"
-#include "shell/switches.h"
+#include "base/file.h"
+#include "base/routines.h"
+#include "base/switches.h"
 #include "story/story.h"
 #include "test_support.h"
 

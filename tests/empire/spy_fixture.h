@@ -16,7 +16,7 @@
 #include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "shell/main.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "story/story.h"
 #include "test_support.h"
 

@@ -16,13 +16,13 @@
 #include "engine3d/scene.h"
 #include "gamestate/empires.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
-#include "shell/vocab.h"
+#include "base/screen_state.h"
+#include "base/vocab.h"
 
 #include "diplomacy_world.h"
 
 #include "info/tutorial.h"
-#include "shell/switches.h"
+#include "base/switches.h"
 #include "shell/topbar.h"
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "shell/console.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/screen_state.h"
-#include "shell/vocab.h"
+#include "base/screen_state.h"
+#include "base/vocab.h"
 
 #include "diplomacy_world.h"
 

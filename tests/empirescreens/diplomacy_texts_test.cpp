@@ -1,7 +1,7 @@
 // The lookup of diplomacy message texts by key, hostage names and money amounts.
 #include "empirescreens/diplomacy_texts.h"
 
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

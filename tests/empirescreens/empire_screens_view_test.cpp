@@ -20,9 +20,9 @@
 #include "gamestate/simulation.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/screen_state.h"
-#include "shell/options.h"
-#include "shell/switches.h"
+#include "base/screen_state.h"
+#include "base/options.h"
+#include "base/switches.h"
 
 #include <gtest/gtest.h>
 

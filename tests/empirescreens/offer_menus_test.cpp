@@ -12,7 +12,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 
 #include "diplomacy_world.h"
 

@@ -8,9 +8,9 @@
 #include "colony/colony.h"
 #include "gamestate/commands.h"
 #include "shell/mouse.h"
-#include "shell/file.h"
-#include "shell/screen_state.h"
-#include "shell/vocab.h"
+#include "base/file.h"
+#include "base/screen_state.h"
+#include "base/vocab.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
 

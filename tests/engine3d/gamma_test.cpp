@@ -3,7 +3,7 @@
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
 #include "platform/display.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

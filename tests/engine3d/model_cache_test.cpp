@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/options.h"
+#include "base/options.h"
 
 #include <cstring>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // normalising, chains, and crafted packages that must be refused without harm.
 #include "engine3d/models.h"
 #include "engine3d/xvwrite.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // marks), box lights and box lookup by name.
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The scene tree: box reuse, drawing order of the callbacks, and the texture cache's keys.
 #include "engine3d/scene.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

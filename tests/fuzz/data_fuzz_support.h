@@ -2,8 +2,8 @@
 // turned into exceptions, no archive left open between inputs.
 #pragma once
 #include "gamestate/lockstep.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 #include <cstdint>
 #include <cstdio>

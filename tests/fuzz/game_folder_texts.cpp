@@ -7,8 +7,8 @@
 #include "gamestate/notices.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "groundbattle/grwar.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <cinttypes>
 #include <cstdint>

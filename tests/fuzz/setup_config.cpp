@@ -1,5 +1,5 @@
 // The set-up file reader on arbitrary bytes: a bad file is a fatal error, never a crash.
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // String-table files and the info strings file.
 #include "data_fuzz_support.h"
-#include "shell/strtab.h"
+#include "base/strtab.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Text table lines: the line reader and the parser, through a text table file; and the
 // same bytes as a pattern of the placeholder filler.
 #include "data_fuzz_support.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // The sectioned-text tokenizer over arbitrary bytes.
-#include "shell/tokenizer.h"
+#include "base/tokenizer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
 #include "info/tutorial.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 #include "platform/fs.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
-#include "shell/strtab.h"
+#include "base/strtab.h"
 #include "story/story.h"
 
 #include "galaxy_cleanup.h"

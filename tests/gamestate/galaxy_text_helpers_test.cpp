@@ -1,5 +1,5 @@
 #include "gamestate/text_helpers.h"
-#include "shell/file.h"
+#include "base/file.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 
 #include "galaxy_cleanup.h"
 
-#include "shell/file.h"
+#include "base/file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "gamestate/infos.h"
 #include "lockstep_fixture.h"
-#include "shell/file.h"
+#include "base/file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // takes, and logging into a fresh folder.
 #pragma once
 #include "gamestate/lockstep.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <cstring>

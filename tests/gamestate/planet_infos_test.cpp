@@ -3,7 +3,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "lockstep_fixture.h"
-#include "shell/strtab.h"
+#include "base/strtab.h"
 #include "story/story.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Runs a test inside the build's sample game folder with its archives and auto-build lists
 // loaded: long simulations post messages and build by the lists.
 #pragma once
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 #include "colony/colony.h"
 

@@ -12,10 +12,10 @@
 #include "gamestate/simulation.h"
 #include "colony/colony.h"
 #include "groundbattle/grwar.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "save_fixture.h"
 #include "shell/messageline.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "story/story.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "shell/messageline.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include "gamestate/scenario.h"
 #include "save_fixture.h"
 #include "shell/main.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tables_fixture.h"
 
 #include "gamestate/newgame.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "story/story.h"
 
 #include <cstring>

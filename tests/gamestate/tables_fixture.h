@@ -8,7 +8,7 @@
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "shell/topbar.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "starmap/starmap.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 #include "tables_fixture.h"
 
 #include "gamestate/growable.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "gamestate/research.h"
 #include "gamestate/simulation.h"
 #include "gamestate/save.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "story/story.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "tables_fixture.h"
 #include "test_support.h"
 
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <map>
 #include <random>

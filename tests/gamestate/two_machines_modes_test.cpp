@@ -9,7 +9,7 @@
 #include "gamestate/notices.h"
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "story/story.h"
 #include "story/story_world.h"
 #include "test_support.h"

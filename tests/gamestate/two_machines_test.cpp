@@ -12,7 +12,7 @@
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "gamestate/lockstep.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "story/story.h"
 
 #include "test_support.h"

@@ -3,7 +3,7 @@
 #include "ground_fixture.h"
 
 #include "gamestate/simulation.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <cmath>
 #include <set>

@@ -7,7 +7,7 @@
 #include "surface/building_view.h"
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "groundbattle/effect_tables.h"
 #include "groundbattle/grwar.h"
 #include "platform/crt_random.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <string>
 

@@ -7,9 +7,9 @@
 #include "gamestate/research.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
-#include "shell/options.h"
-#include "shell/routines.h"
-#include "shell/screen_state.h"
+#include "base/options.h"
+#include "base/routines.h"
+#include "base/screen_state.h"
 
 #include <gtest/gtest.h>
 

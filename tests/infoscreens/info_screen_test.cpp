@@ -10,7 +10,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/units.h"
 #include "info/info.h"
-#include "shell/strtab.h"
+#include "base/strtab.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "net/lan.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/routines.h"
-#include "shell/vocab.h"
+#include "base/routines.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "menu/game_start.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "story/story.h"
 #include "test_support.h"
 #include "../gamestate/sample_folder.h"
@@ -20,7 +20,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 

@@ -10,8 +10,8 @@
 #include "platform/sound.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 #include "sample_sound.h"
 #include "test_support.h"
 

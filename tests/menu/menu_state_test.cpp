@@ -7,13 +7,14 @@
 #include "display/layers.h"
 #include "shell/mouse.h"
 #include "test_support.h"
-#include "net/mainmenu.h"
+#include "net/lan.h"
+#include "net/session.h"
 #include "net/multipl.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/options.h"
-#include "shell/switches.h"
+#include "base/options.h"
+#include "base/switches.h"
 #include "platform/events.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Scenario catalogue and high-score tables on archives, loose files and a registry file
 // built in the test.
 #include "menu/scenarios.h"
-#include "shell/file.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/options.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // chat window and the typed commands. Sends are captured by a socket that only records.
 #include "net/irccon.h"
 
-#include "shell/file.h"
-#include "shell/options.h"
+#include "base/file.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

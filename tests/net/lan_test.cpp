@@ -7,8 +7,8 @@
 #include "menu/menu_state.h"
 #include "net/irccon.h"
 #include "net/lan.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

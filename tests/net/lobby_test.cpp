@@ -8,7 +8,7 @@
 #include "net/ping.h"
 #include "net/session.h"
 #include "platform/memory_socket.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <gtest/gtest.h>
 

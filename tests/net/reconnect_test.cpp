@@ -2,7 +2,7 @@
 // which client ids it takes from the reconnecting machines' hellos.
 #include "lobby_fixture.h"
 #include "net/waitscreen.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>

@@ -12,7 +12,7 @@
 #include "gamestate/selection.h"
 #include "gamestate/simulation.h"
 #include "net/start.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 namespace {
 

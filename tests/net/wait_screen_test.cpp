@@ -5,8 +5,8 @@
 #include "gamestate/lockstep.h"
 #include "net/waitscreen.h"
 #include "platform/clock.h"
-#include "shell/screen_state.h"
-#include "shell/switches.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
 
 namespace {
 

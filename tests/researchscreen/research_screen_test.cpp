@@ -16,11 +16,11 @@
 #include "gamestate/research.h"
 #include "platform/display.h"
 #include "platform/events.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "fatal_message.h"
-#include "shell/file.h"
-#include "shell/routines.h"
-#include "shell/vocab.h"
+#include "base/file.h"
+#include "base/routines.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "info/message_files.h"
 #include "shell/keys.h"
 #include "shell/main.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 #include "test_support.h"
 #include "../gamestate/galaxy_cleanup.h"
 

@@ -1,6 +1,6 @@
 // The message of a fatal error that a call must end in (CatchFatalErrors active).
 #pragma once
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "loop_support.h"
 #include "info/messages.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "story/story.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "info/tutorial.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/messageline.h"

@@ -11,7 +11,7 @@
 #include "info/tutorial.h"
 #include "platform/events.h"
 #include "loop_support.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "shell/options_screen.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "loop_support.h"
-#include "shell/options.h"
+#include "base/options.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Start-up's text loading on the sample game folder that mkdata writes.
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
-#include "shell/strtab.h"
-#include "shell/vocab.h"
+#include "base/strtab.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

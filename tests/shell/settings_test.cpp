@@ -1,9 +1,9 @@
 #include "gamestate/lockstep.h"
 #include "info/tutorial.h"
 #include "shell/main.h"
-#include "shell/options.h"
-#include "shell/routines.h"
-#include "shell/vocab.h"
+#include "base/options.h"
+#include "base/routines.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

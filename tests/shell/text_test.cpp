@@ -1,8 +1,8 @@
 #include "fatal_message.h"
-#include "shell/file.h"
-#include "shell/routines.h"
-#include "shell/strtab.h"
-#include "shell/vocab.h"
+#include "base/file.h"
+#include "base/routines.h"
+#include "base/strtab.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "shell/file.h"
-#include "shell/routines.h"
-#include "shell/tokenizer.h"
+#include "base/file.h"
+#include "base/routines.h"
+#include "base/tokenizer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

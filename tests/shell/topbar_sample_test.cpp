@@ -1,13 +1,13 @@
 // The top bar on the sample game folder: its texts are there and fit their places, and the
 // pictures of the colony and designer screens load.
 #include "display/grafika.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/screen_state.h"
-#include "shell/strtab.h"
+#include "base/screen_state.h"
+#include "base/strtab.h"
 #include "shell/topbar.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "story/story.h"
 #include "test_support.h"
 

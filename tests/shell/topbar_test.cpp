@@ -8,7 +8,7 @@
 #include "shell/main.h"
 #include "shell/messageline.h"
 #include "shell/mouse.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "shell/topbar.h"
 
 #include "../gamestate/galaxy_cleanup.h"

@@ -1,7 +1,7 @@
 #include "loop_support.h"
 #include "gamestate/simulation.h"
-#include "shell/options.h"
-#include "shell/routines.h"
+#include "base/options.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

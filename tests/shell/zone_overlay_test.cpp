@@ -4,11 +4,11 @@
 
 #include "engine3d/rotate.h"
 #include "engine3d/scene.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/switches.h"
-#include "shell/vocab.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "shell/main.h"
 #include "spacebattle/spacewar.h"
 #include "test_support.h"

@@ -9,7 +9,7 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
 #include "test_support.h"

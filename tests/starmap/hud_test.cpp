@@ -19,7 +19,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "starmap/borders.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"

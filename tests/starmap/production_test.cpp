@@ -10,7 +10,7 @@
 #include "gamestate/planets.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/switches.h"
+#include "base/switches.h"
 #include "starmap/production.h"
 #include "starmap/planet_panel.h"
 #include "starmap/production_models.h"

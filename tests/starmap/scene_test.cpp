@@ -24,10 +24,10 @@
 #include "gamestate/empires.h"
 #include "gamestate/units.h"
 #include "shell/keys.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "starmap/production_models.h"
 #include "story/story.h"
 

@@ -11,7 +11,7 @@
 #include "gamestate/units.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 

@@ -18,8 +18,8 @@
 #include "gamestate/planets.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
-#include "shell/options.h"
-#include "shell/switches.h"
+#include "base/options.h"
+#include "base/switches.h"
 #include "starmap/scene.h"
 #include "../common/back_buffer_pixels.h"
 

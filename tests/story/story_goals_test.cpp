@@ -11,8 +11,8 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
-#include "shell/routines.h"
-#include "shell/screen_state.h"
+#include "base/routines.h"
+#include "base/screen_state.h"
 #include "story/story_modes.h"
 #include "story/story_world.h"
 

@@ -11,7 +11,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
-#include "shell/vocab.h"
+#include "base/vocab.h"
 #include "story/story_modes.h"
 #include "story/story_world.h"
 

@@ -13,7 +13,7 @@
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "info/messages.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "story/story_world.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The story's earthquake: its clock runs from the first frame that shows the planet, and it
 // belongs to this machine's view alone.
 #include "gamestate/planets.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "story_fixture.h"
 
 using namespace storytest;

@@ -4,7 +4,7 @@
 // videos they play (string group 6).
 #include "../gamestate/sample_folder.h"
 #include "gamestate/infos.h"
-#include "shell/strtab.h"
+#include "base/strtab.h"
 
 #include <gtest/gtest.h>
 

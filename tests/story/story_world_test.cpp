@@ -10,7 +10,7 @@
 #include "gamestate/random.h"
 #include "story/story_world.h"
 #include "audio/mpeg.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 
 #include <cstring>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "storyline_fixture.h"
 
 #include "groundbattle/grwar.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "story/story.h"
 
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "planet_fixture.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 

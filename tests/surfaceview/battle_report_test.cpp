@@ -8,7 +8,7 @@
 #include "groundbattle/grwar.h"
 #include "platform/display.h"
 #include "platform/raster.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "surfaceview/battle_report.h"
 #include "back_buffer_pixels.h"
 

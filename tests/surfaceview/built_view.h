@@ -10,7 +10,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
 #include "surfaceview/surface_view.h"

@@ -7,7 +7,7 @@
 #include "platform/raster.h"
 #include "test_support.h"
 #include "platform/display.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "colonyscreen/colony_screen.h"
 #include "gamestate/commands.h"
 #include "groundbattle/grwar.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/mouse.h"
 #include "gamestate/lockstep.h"
-#include "shell/screen_state.h"
+#include "base/screen_state.h"
 #include "surfaceview/surface_view.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A working folder that reads the sample game through links and takes the game's logs.
 #pragma once
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "../starmap/sent_commands.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
-#include "shell/file.h"
+#include "base/file.h"
 #include "shell/keys.h"
 #include "sample_logs.h"
 #include "surface/building_view.h"

@@ -1,8 +1,8 @@
 // The demonstration's guide: how long a leave step waits for it, and that outside the
 // demonstration it changes nothing.
 #include "info/tutorial.h"
-#include "shell/screen_state.h"
-#include "shell/switches.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
 #include "tutorialguide/tutorial_guide.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 //   datpack pack DIR FOLDER ARCHIVE [--store] every file of DIR, zlib unless --store
 #include "platform/dir_list.h"
 #include "platform/fs.h"
-#include "shell/file.h"
-#include "shell/routines.h"
+#include "base/file.h"
+#include "base/routines.h"
 
 #include <cstdio>
 #include <cstdlib>

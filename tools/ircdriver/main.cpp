@@ -8,7 +8,7 @@
 //   chat                  the chat window's lines, each "chat TEXT", then "end"
 //   quit                  ends the connection and the program (also at the end of input)
 #include "net/irccon.h"
-#include "shell/options.h"
+#include "base/options.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #include "archives.h"
 #include "mkdata.h"
 
-#include "shell/file.h"
+#include "base/file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include "gamestate/newgame.h"
 
 #include <string>
-#include "shell/file.h"
-#include "shell/vocab.h"
+#include "base/file.h"
+#include "base/vocab.h"
 
 MKDATA_WRITER("texts", 100)
 {

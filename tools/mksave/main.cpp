@@ -15,7 +15,7 @@
 #include "info/starlog.h"
 #include "platform/fs.h"
 #include "shell/main.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "surface/terrain.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine3d/models.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace {
 

@@ -1,0 +1,539 @@
+#include "net/multipl.h"
+
+#include "net/lobby.h"
+#include "net/ping.h"
+#include "net/session.h"
+#include "base/routines.h"
+
+#include <algorithm>
+#include <cstring>
+
+MultiPlayer* MultiList[MAX_CONNECTIONS] = {};
+int MultiListNum = 0;
+MultiPlayer* MultiServer = nullptr;
+uint8_t disconnect_received = 0;
+int32_t disconnect_reason = 0;
+int32_t KellMultiplayerBezaras = 0;
+uint8_t Reconnecting = 0;
+uint8_t SuperVisorLesz = 0;
+uint8_t session_active = 0;
+int16_t next_client_id = 1;
+bool receive_lock = false;
+
+char PlayerNames[MAX_EMPIRES + 1][11] = {};
+char player_addresses[MAX_PLAYER_EMPIRES + 1][50] = {};
+int16_t lobby_portrait_owner[MAX_PLAYER_EMPIRES + 1] = {};
+
+MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(std::move(socket_))
+{
+    socket = owned_socket_.get();
+    if (socket) socket->listener = this;
+    // Each side first waits for the other side's hello.
+    if (Reconnecting)
+        next_chunck_length = SuperVisorLesz ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE;
+    else
+        next_chunck_length = SuperVisor ? HELLO_SHORT_SIZE : HELLO_LONG_SIZE;
+    multi_log("Starting next_chunck_length is %d (Reconnecting %d, SuperVisor %d, SuperVisorLesz %d)",
+              next_chunck_length, Reconnecting, SuperVisor, SuperVisorLesz);
+}
+
+MultiPlayer::~MultiPlayer()
+{
+    multi_log("~MultiPlayer called, sock %X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(socket)));
+    if (socket) {
+        socket->listener = nullptr;
+        socket->Close();
+    }
+}
+
+void MultiPlayer::on_connection_closed()
+{
+    // What the game does about a lost peer (dropping the player, a change of host) is the
+    // lockstep wait's and the session's business; the connection only stops counting.
+    multi_log("Connection closed: my_id=%d", my_id);
+    closed = true;
+    if (multiplayer_game && game_running && !SuperVisor && this == MultiServer) return on_host_lost(this);
+    if (!multiplayer_game || game_running) return;
+    // Lost in the lobby: the host frees the player's slot, a client leaves the session.
+    marked_for_deletion = 1;
+    on_player_left_lobby(SuperVisor ? my_id : 0);
+}
+
+bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length)
+{
+    if (!has_socket()) return false;
+    std::vector<uint8_t> chunk = build_game_chunk(type, length_field, sender, body, body_length);
+    socket->send_failed = false;
+    int error = socket->SendData(static_cast<int>(chunk.size()), chunk.data());
+    if (socket->send_failed || error != 0) socket_send_failed = true;
+    return !socket_send_failed;
+}
+
+bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id)
+{
+    if (!has_socket()) return false;
+    ConnectionData hello{};
+    std::memcpy(hello.version, PROGRAM_VERSION, sizeof hello.version);
+    hello.game_framing = game_framing ? 1 : 0;
+    hello.client_id = static_cast<int16_t>(client_id);
+    socket->send_failed = false;
+    int error = socket->SendData(with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, &hello);
+    return error == 0 && !socket->send_failed;
+}
+
+void MultiPlayer::flush_receive_at_game_start()
+{
+    receive_state = RECEIVE_GAME_HEADER;
+    if (!partial.empty()) {
+        sys_log("Socket buffer was not empty at startgame: ");
+        sys_log("   %d", static_cast<int>(partial.size()));
+        partial.clear();
+    }
+    next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    can_send_newgame = 0;
+}
+
+void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
+{
+    if (length <= 0 || !bytes) return;
+    bool outer_lock = receive_lock;
+    receive_lock = true;
+    multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()), length,
+              my_id);
+    KellMultiplayerBezaras = 0;
+    int pos = 0;
+    while (receive_state != RECEIVE_DEAD && static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
+        if (partial.empty()) {
+            int n = next_chunck_length;
+            handle_chunk(bytes + pos, n);
+            pos += n;
+        } else {
+            int missing = next_chunck_length - static_cast<int>(partial.size());
+            partial.insert(partial.end(), bytes + pos, bytes + pos + missing);
+            pos += missing;
+            std::vector<uint8_t> chunk;
+            chunk.swap(partial);
+            handle_chunk(chunk.data(), static_cast<int>(chunk.size()));
+        }
+    }
+    multi_log("hossz: %d, from:%d, next_chunck_length is %d, state is %d", length, my_id, next_chunck_length,
+              receive_state);
+    if (receive_state != RECEIVE_DEAD && pos < length) {
+        multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
+        partial.insert(partial.end(), bytes + pos, bytes + length);
+    }
+    receive_lock = outer_lock;
+    if (KellMultiplayerBezaras) {
+        int kick = KellMultiplayerBezaras;
+        KellMultiplayerBezaras = 0;
+        multi_log("KellMultiplayerBezaras!!! %d, SuperVisor=%d", kick, SuperVisor);
+        receive_state = RECEIVE_DEAD;
+        partial.clear();
+        if (host_side() && my_id >= 1) {
+            MultiKickClient(my_id, kick_reason_);
+        } else if (host_side()) {
+            // A reconnecting machine that has not named itself: this connection alone goes
+            // (a kick of id -1 would close every connection).
+            closed = true;
+            if (socket) socket->Close();
+        } else {
+            // The connection object lives on until the frame's clean-up deletes it: this
+            // call runs inside its own receive.
+            multi_log("Socket: Closing client (cleanup:%d)", 1);
+            closed = true;
+            marked_for_deletion = 1;
+            if (socket) socket->Close();
+            leave_lobby_session();
+        }
+    }
+}
+
+void MultiPlayer::reject_peer(const char* why, int reason)
+{
+    kick_reason_ = reason;
+    multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
+    log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
+    if (host_side()) {
+        // my_id 0 is the host itself; a client with an unknown id still gets closed.
+        KellMultiplayerBezaras = my_id != 0 ? my_id : -1;
+    } else {
+        disconnect_reason = reason == DISCONNECT_INVALID_CHUNK ? DISCONNECT_INVALID_FROM_HOST : reason;
+        disconnect_received = 1;
+        KellMultiplayerBezaras = 1;
+    }
+    receive_state = RECEIVE_DEAD;
+    next_chunck_length = 1 << 30; // nothing more is cut from this stream
+}
+
+void MultiPlayer::handle_chunk(const uint8_t* chunk, int length)
+{
+    switch (receive_state) {
+    case RECEIVE_HELLO: handle_hello(chunk, length); return;
+    case RECEIVE_LOBBY_HEADER: handle_lobby_header(chunk); return;
+    case RECEIVE_LOBBY_BODY: handle_lobby_body(chunk, length); return;
+    case RECEIVE_GAME_HEADER: handle_game_header(chunk); return;
+    default: handle_game_body(chunk, length); return;
+    }
+}
+
+namespace {
+
+// A disconnect chunk in any framing: the reason waits for the main menu.
+void note_disconnect(int state, int reason)
+{
+    disconnect_received = 1;
+    disconnect_reason = reason;
+    multi_log("'You are disconnected' received during state %d, reason %d", state, reason);
+}
+
+} // namespace
+
+bool MultiPlayer::host_side() const { return SuperVisor || (Reconnecting && SuperVisorLesz); }
+
+void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
+{
+    if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return note_disconnect(0, read_wire_i16(chunk + 2));
+    ConnectionData hello{};
+    std::memcpy(&hello, chunk, std::min<int>(length, sizeof hello));
+    char version[8] = {};
+    std::memcpy(version, hello.version, 7);
+    multi_log("Received connection data: %d/%s", hello.game_framing, version);
+    multi_log("Connection data recv, reconnecting=%d", Reconnecting);
+    // Exactly the 7 version bytes, on both sides: a host no longer takes any version.
+    if (std::memcmp(hello.version, PROGRAM_VERSION, 7) != 0) {
+        multi_log("Invalid version number received, disconnecting: %s (mine is %s)", version, PROGRAM_VERSION);
+        if (host_side()) return reject_peer("wrong version", DISCONNECT_WRONG_VERSION);
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_WRONG_VERSION;
+        KellMultiplayerBezaras = 1;
+        receive_state = RECEIVE_DEAD;
+        return;
+    }
+    if (length >= HELLO_LONG_SIZE && (((!Reconnecting && !SuperVisor) && eat_my_id != -1) || eat_my_id == 1)) {
+        multi_log("recon: %d supv: %d eat_my_id: %d of %d", Reconnecting, SuperVisor, eat_my_id, hello.client_id);
+        if (hello.client_id < 1) return reject_peer("client id below 1 in the hello");
+        if (eat_my_id == 1) {
+            // A reconnecting machine names the id it had: one of a player of this game that no
+            // other connection has named.
+            if (empire_of_client(hello.client_id) == 0) return reject_peer("reconnect hello with no player's id");
+            for (int k = 0; k < MultiListNum; ++k)
+                if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
+                    return reject_peer("reconnect hello with an id another connection has");
+            multi_log("My_id eat! %d", hello.client_id);
+            resends_ticks = true;
+            if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
+        }
+        eat_my_id = 0;
+        my_id = hello.client_id;
+        next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(hello.client_id + 1));
+        multi_log("Setting my_id to %d of %d", my_id, hello.client_id);
+    }
+    if (hello.game_framing) {
+        receive_state = RECEIVE_GAME_HEADER;
+        next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    } else {
+        receive_state = RECEIVE_LOBBY_HEADER;
+        next_chunck_length = LOBBY_HEADER_SIZE;
+    }
+}
+
+void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
+{
+    int16_t tipus = read_wire_i16(chunk);
+    int32_t hossz = read_wire_i32(chunk + 2);
+    int16_t who = read_wire_i16(chunk + 6);
+    if (tipus == CHUNK_DISCONNECT) return note_disconnect(1, read_wire_i16(chunk + 2));
+    // On the host the sender is the connection's client, whatever the header says.
+    if (SuperVisor) who = my_id;
+    multi_log("Receive newgame header tipus=%d, hossz=%d, who=%d at %d", tipus, hossz, who,
+              static_cast<int>(newgame_buf.size()));
+    if (!lobby_body_size_ok(tipus, hossz)) return reject_peer("lobby body of a wrong size");
+    incoming = LobbyMessage{tipus, hossz, who, {}};
+    next_chunck_length = hossz;
+    receive_state = RECEIVE_LOBBY_BODY;
+}
+
+void MultiPlayer::handle_lobby_body(const uint8_t* chunk, int length)
+{
+    LobbyMessage message = std::move(incoming);
+    incoming = LobbyMessage{};
+    receive_state = RECEIVE_LOBBY_HEADER;
+    next_chunck_length = LOBBY_HEADER_SIZE;
+    multi_log("Receive newgame body %d, next_ch_len=%d, type=%d at %d", length, next_chunck_length, message.tipus,
+              static_cast<int>(newgame_buf.size()));
+    message.data.assign(chunk, chunk + length);
+    const char* refused = lobby_message_refused(message, SuperVisor != 0);
+    if (refused) {
+        multi_log("Lobby message %d from %d dropped: %s", message.tipus, message.who, refused);
+        return;
+    }
+    // The host passes on chat only; everything else is for the host itself.
+    if (SuperVisor && !game_running && message.tipus == LOBBY_CHAT)
+        Newgame_send(message.tipus, message.who, message.hossz, message.data.data(), -1);
+    if (static_cast<int>(newgame_buf.size()) >= LOBBY_QUEUE_LIMIT) {
+        multi_log("Lobby queue full: message %d from %d dropped", message.tipus, message.who);
+        return;
+    }
+    int16_t tipus = message.tipus;
+    newgame_buf.push_back(std::move(message));
+    if (tipus == LOBBY_JOIN_REQUEST) flush_receive_at_game_start();
+    handle_lobby_message();
+}
+
+bool MultiPlayer::take_newgame_message(int tipus, int16_t& who, void* buffer, int capacity, int* length)
+{
+    for (size_t i = 0; i < newgame_buf.size(); ++i) {
+        LobbyMessage& m = newgame_buf[i];
+        if (m.tipus != tipus) continue;
+        who = m.who;
+        int size = static_cast<int>(m.data.size());
+        if (buffer && size > capacity) {
+            multi_log("Newgame get: %d, who: %d, hossz: %d longer than the buffer (%d): dropped", tipus, who, size,
+                      capacity);
+            newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+        if (buffer && size > 0) std::memcpy(buffer, m.data.data(), static_cast<size_t>(size));
+        if (length) *length = size;
+        newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+        multi_log("Newgame get: %d, who: %d, hossz: %d", tipus, who, length ? size : -1);
+        return true;
+    }
+    return false;
+}
+
+bool MultiPlayer::take_lobby_message_buffer(int tipus, int16_t& who, std::vector<uint8_t>& data)
+{
+    for (size_t i = 0; i < newgame_buf.size(); ++i) {
+        if (newgame_buf[i].tipus != tipus) continue;
+        who = newgame_buf[i].who;
+        data = std::move(newgame_buf[i].data);
+        newgame_buf.erase(newgame_buf.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void MultiPlayer::handle_game_header(const uint8_t* chunk)
+{
+    int16_t type = read_wire_i16(chunk);
+    int16_t value = read_wire_i16(chunk + 2);
+    int16_t from = read_wire_i16(chunk + 4);
+    multi_log("5, Receive game header type=%d hossz=%d", type, value);
+    switch (type) {
+    case CHUNK_DISCONNECT:
+        disconnect_received = 1;
+        disconnect_reason = value;
+        multi_log("'You are disconnected' received during state 10, reason %d", value);
+        return;
+    case CHUNK_TICK_DATA:
+    case CHUNK_FULL_TICK_DATA:
+        if (value < 4) return reject_peer("tick chunk shorter than its tick");
+        // Clients resend complete ticks only to a new host they reconnected to (only their own
+        // commands are taken from them); other clients have no complete ticks to send.
+        if (type == CHUNK_FULL_TICK_DATA && SuperVisor && !Reconnecting && !resends_ticks)
+            return reject_peer("complete tick sent to the host");
+        chunk_length = value;
+        chunk_from = from;
+        chunk_type = type;
+        next_chunck_length = value;
+        receive_state = type == CHUNK_TICK_DATA ? RECEIVE_TICK_DATA : RECEIVE_FULL_TICK_DATA;
+        return;
+    case CHUNK_WAIT_STRING:
+    case CHUNK_WAIT_VECTOR:
+    case CHUNK_JOIN_MODIFY:
+        if (host_side()) return reject_peer("host notice sent to the host");
+        if (type == CHUNK_WAIT_STRING) multi_log("Received WAIT STRING header, length: %d", value);
+        if (type == CHUNK_WAIT_VECTOR) multi_log("Received WAIT VECT header, length: %d", value);
+        if (type == CHUNK_JOIN_MODIFY) multi_log("Received MultiJoinKi modify: %d", value);
+        if (value < 1 || (type == CHUNK_WAIT_STRING && value > WAIT_STRING_MAX) ||
+            (type == CHUNK_WAIT_VECTOR && value != MAX_PLAYER_EMPIRES + 1) ||
+            (type == CHUNK_JOIN_MODIFY && value != static_cast<int>(sizeof(JoinModifyRecord))))
+            return reject_peer("host notice of a wrong length");
+        chunk_type = type;
+        chunk_length = value;
+        next_chunck_length = value;
+        receive_state = type;
+        return;
+    case CHUNK_PING: {
+        multi_log("Received PING from %d id:%d", from, value);
+        send_chunk(CHUNK_PONG, value, static_cast<int16_t>(EN), nullptr, 0);
+        return;
+    }
+    case CHUNK_PONG:
+        multi_log("Ping: Received PONG from %d id:%d", from, value);
+        // The answering empire is the connection's; a client never measures pings.
+        if (SuperVisor) receive_pong(empire_of_client(my_id), value);
+        return;
+    default: return reject_peer("unknown chunk type");
+    }
+}
+
+void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
+{
+    int state = receive_state;
+    receive_state = RECEIVE_GAME_HEADER;
+    next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    if (state == RECEIVE_TICK_DATA || state == RECEIVE_FULL_TICK_DATA) {
+        int32_t tick = read_wire_i32(chunk);
+        multi_log_level(5, "Receive game body length=%d ido:%d", length, tick);
+        int empire = 0;
+        bool from_client = host_side();
+        if (from_client) {
+            // The empire of a client's data is the one its connection plays, whatever the chunk says.
+            empire = empire_of_client(my_id);
+            if (empire == 0) return reject_peer("tick data from a connection that plays no empire");
+            if (chunk_from != empire) return reject_peer("tick data sent in the name of another empire");
+        }
+        const uint8_t* data = chunk + 4;
+        int data_length = length - 4;
+        // A full tick holds every empire's commands; a client's own packet only its own.
+        int only_empire = from_client && state == RECEIVE_TICK_DATA ? empire : 0;
+        if (!validate_command_data(data, data_length, only_empire, tick)) return reject_peer("malformed command data");
+        if (!tick_in_window(tick)) {
+            multi_log("Tick data for unknown tick %d (running %d) from %d dropped", tick, Multi_ido, chunk_from);
+            return;
+        }
+        GameDataPacket packet{static_cast<int16_t>(data_length), static_cast<int16_t>(empire), data};
+        if (state == RECEIVE_TICK_DATA)
+            receive_game_data(packet, tick);
+        else if (from_client)
+            receive_resent_full_tick(packet, tick);
+        else
+            receive_full_tick_data(packet, tick);
+        return;
+    }
+    if (state == CHUNK_WAIT_STRING) {
+        wait_string.assign(reinterpret_cast<const char*>(chunk), strnlen(reinterpret_cast<const char*>(chunk), length));
+        multi_log("Receiving WAIT STRING: %s", wait_string.c_str());
+        return;
+    }
+    if (state == CHUNK_WAIT_VECTOR) {
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) wait_vector[e] = chunk[e] ? 1 : 0;
+        wait_vector_valid = 1;
+        multi_log("Receiving WAIT VECT %d %d %d %d %d %d %d %d", wait_vector[1], wait_vector[2], wait_vector[3],
+                  wait_vector[4], wait_vector[5], wait_vector[6], wait_vector[7], wait_vector[8]);
+        return;
+    }
+    if (state == CHUNK_JOIN_MODIFY) {
+        JoinModifyRecord join;
+        std::memcpy(&join, chunk, sizeof join);
+        join.name[sizeof join.name - 1] = 0;
+        join.address[sizeof join.address - 1] = 0;
+        if (join.player < 0 || join.player > MAX_PLAYER_EMPIRES) return reject_peer("join of no player empire");
+        multi_log("Received ReceiveMultiJoinModify: %d (client id %d), (%s)", join.player, join.client_id, join.name);
+        if (join.player != 0) {
+            std::memcpy(player_addresses[join.player], join.address, sizeof join.address);
+            std::memcpy(joining_player_name, join.name, sizeof join.name); // taken in at the join tick
+            lobby_portrait_owner[join.player] = join.picture;
+            PlayerHanyasKliens[join.player] = join.client_id;
+        }
+        MultiPlayerJoinKi = join.player;
+    }
+}
+
+std::vector<uint8_t> build_game_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body,
+                                      int body_length)
+{
+    std::vector<uint8_t> chunk(GAME_CHUNK_HEADER_SIZE + std::max(body_length, 0));
+    std::memcpy(chunk.data(), &type, 2);
+    std::memcpy(chunk.data() + 2, &length_field, 2);
+    std::memcpy(chunk.data() + 4, &sender, 2);
+    if (body_length > 0) std::memcpy(chunk.data() + GAME_CHUNK_HEADER_SIZE, body, body_length);
+    return chunk;
+}
+
+int add_host_connection(MultiPlayer* connection)
+{
+    if (MultiListNum >= MAX_CONNECTIONS) {
+        multi_log("MultiList full: connection refused");
+        return -1;
+    }
+    connection->list_index = static_cast<int16_t>(MultiListNum);
+    MultiList[MultiListNum++] = connection;
+    return connection->list_index;
+}
+
+int empire_of_client(int client_id)
+{
+    for (int e = 1; e <= std::min<int>(ProgramPlayers, MAX_PLAYER_EMPIRES); ++e)
+        if (PlayerKi[e] == 1 && e != EN && PlayerHanyasKliens[e] == client_id) return e;
+    return 0;
+}
+
+MultiPlayer* find_client_connection(int empire)
+{
+    if (empire < 1 || empire > MAX_PLAYER_EMPIRES) return nullptr;
+    for (int k = 0; k < MultiListNum; ++k)
+        if (MultiList[k] && MultiList[k]->has_socket() && MultiList[k]->my_id == PlayerHanyasKliens[empire])
+            return MultiList[k];
+    return nullptr;
+}
+
+void MultiKickClient(int client_id, int reason)
+{
+    multi_log("MultiKickClient(who=%d, reason=%d)", client_id, reason);
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c || !c->has_socket() || c->my_id != client_id) continue;
+        multi_log("Sending disconnection data to client %d, %d in list, can_send_newgame=%d", client_id, k,
+                  c->can_send_newgame);
+        uint8_t bytes[8] = {};
+        int16_t type = CHUNK_DISCONNECT, why = static_cast<int16_t>(reason);
+        std::memcpy(bytes, &type, 2);
+        std::memcpy(bytes + 2, &why, 2);
+        c->socket->SendData(c->can_send_newgame ? 8 : 6, bytes);
+    }
+    close_host_connections(client_id, 1);
+}
+
+void close_host_connections(int client_id, int cleanup)
+{
+    multi_log("Socket: Closing server");
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c || (client_id != -1 && c->my_id != client_id)) continue;
+        if (game_running && client_id != -1) {
+            // The connection stays in the list, closed: the lockstep wait drops its player.
+            c->closed = true;
+            if (c->socket) c->socket->Close();
+            continue;
+        }
+        if (client_id != -1 && c->has_socket() && multiplayer_game) on_player_left_lobby(c->my_id);
+        MultiList[k] = nullptr;
+        retire_connection(c);
+    }
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    if (client_id == -1) {
+        if (listening_socket) multi_log("Socket: Closing listening one");
+        delete listening_socket;
+        listening_socket = nullptr;
+        if (cleanup) shutdown_sockets();
+    }
+}
+
+void dump_multiplayer_info()
+{
+    multi_log("Displaying Mulitplayer Info at %d:", Multi_ido);
+    std::string lasts = "Lasts: ", sents = "Sents: ", ki = "PlayerKi: ", kliens = "PlayerHanyasKliens: ";
+    char item[24];
+    for (int e = 0; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e) {
+        std::snprintf(item, sizeof item, "%d  ", datarecv_lasts[e]);
+        lasts += item;
+        std::snprintf(item, sizeof item, "%d  ", datasend_lasts[e]);
+        sents += item;
+        std::snprintf(item, sizeof item, "%d  ", PlayerKi[e]);
+        ki += item;
+        std::snprintf(item, sizeof item, "%d  ", PlayerHanyasKliens[e]);
+        kliens += item;
+    }
+    multi_log("%s", lasts.c_str());
+    multi_log("%s", sents.c_str());
+    multi_log("%s", ki.c_str());
+    multi_log("%s", kliens.c_str());
+    multi_log("ServerBirodalom= %d, EN=%d, ProgramMachines=%d", ServerBirodalom, EN, ProgramMachines);
+    multi_log("Join-Locking system:");
+    multi_log("MultiPlayer_JoinLock: %d", MultiPlayer_JoinLock);
+    multi_log("MultiPlayer_ClientJoinNo: %d", MultiPlayer_ClientJoinNo);
+    multi_log("MultiPlayer_JoinLockUnlocked: %d", MultiPlayer_JoinLockUnlocked);
+}

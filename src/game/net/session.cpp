@@ -1,0 +1,596 @@
+// Opening and closing network sessions: the host's listener, a client's connect, accepting
+// connections, entering and leaving the lobby, and the deferred deletion of connections.
+#include "net/session.h"
+
+#include "net/irccon.h"
+#include "net/lan.h"
+#include "net/lobby.h"
+#include "net/waitscreen.h"
+#include "base/switches.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/notices.h"
+#include "base/options.h"
+#include "base/routines.h"
+#include "base/screen_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+NetSocket* listening_socket = nullptr;
+uint8_t connect_in_progress = 0;
+char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16] = {};
+char local_host_name[256] = {};
+int32_t reconnect_count = 0;
+
+namespace {
+
+std::vector<MultiPlayer*> retired; // closed connections deleted at the next clean-up
+
+void route_socket_log(const char* line) { multi_log("%s", line); }
+
+void close_listening_socket()
+{
+    if (!listening_socket) return;
+    multi_log("Socket: Closing listening one");
+    delete listening_socket;
+    listening_socket = nullptr;
+}
+
+// A connection the session made: it owns it from here on.
+MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
+{
+    auto* c = new MultiPlayer(std::move(socket));
+    c->owned_by_session = true;
+    return c;
+}
+
+void retire_server_connection()
+{
+    if (!MultiServer) {
+        multi_log("Socket: ... but failed");
+        return;
+    }
+    retire_connection(MultiServer);
+    MultiServer = nullptr;
+}
+
+} // namespace
+
+void install_socket_hooks()
+{
+    socket_log_hook = route_socket_log;
+    accept_connection_hook = accept_connection;
+}
+
+void retire_connection(MultiPlayer* c)
+{
+    if (!c) return;
+    c->closed = true;
+    if (c->socket) c->socket->Close();
+    if (!c->owned_by_session) return; // a test or tool owns it
+    if (std::find(retired.begin(), retired.end(), c) == retired.end()) retired.push_back(c);
+}
+
+bool socket_layer_busy() { return socket_frame_skip; }
+
+void switch_screen_now(int screen)
+{
+    requested_screen = 0;
+    current_screen = screen;
+    screen_change_pending = 1;
+}
+
+void close_all_connections()
+{
+    if (session_active) {
+        for (int k = 0; k < MultiListNum; ++k) {
+            MultiPlayer* c = MultiList[k];
+            if (!c || !c->marked_for_deletion) continue;
+            multi_log("MultiPlayer deleted, No. %d", k);
+            MultiList[k] = nullptr;
+            retire_connection(c);
+        }
+        while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    }
+    if (MultiServer && MultiServer->marked_for_deletion) retire_server_connection();
+    if (receive_lock) return; // never under a connection's own receive
+    serve_lost_host(); // the change of host runs here, outside the socket poll
+    std::vector<MultiPlayer*> doomed;
+    doomed.swap(retired);
+    for (MultiPlayer* c : doomed) delete c;
+}
+
+// ---- accepting and connecting ----
+
+void accept_connection(std::unique_ptr<NetSocket> socket)
+{
+    multi_log("New connection accepted: sv:%d svlesz:%d, gamestart:%d recon:%d", SuperVisor, SuperVisorLesz,
+              game_running, Reconnecting);
+    dump_multiplayer_info();
+    if (!SuperVisor) {
+        // A client's 5201 listener takes a reconnecting machine only during a change of host.
+        if (!game_running) return;
+        if (!Reconnecting) multi_log("not in Reconnecting state!");
+        if (!SuperVisorLesz) multi_log("I'm wouldn't be SuperVisor!");
+        if (!Reconnecting || !SuperVisorLesz) return;
+        std::string from;
+        int from_port = 0;
+        socket->get_peer_address(from, from_port);
+        if (!is_reconnect_address(from.c_str())) {
+            multi_log("Reconnecting connection from %s refused: no player of this game is there", from.c_str());
+            return;
+        }
+        if (MultiListNum >= MAX_CONNECTIONS) {
+            multi_log("MultiList full: connection refused");
+            return;
+        }
+        multi_log("Client reconnecting to me.");
+        ++reconnect_count;
+        int regnum = socket->regnum;
+        MultiPlayer* c = make_connection(std::move(socket));
+        c->my_id = -1;
+        c->eat_my_id = 1;
+        c->can_send_newgame = 0;
+        add_host_connection(c);
+        multi_log("Set eat_my_id to 1 of %d", regnum);
+        c->send_hello(true, 0, false);
+        multi_log("Sending re-connection data...");
+        return;
+    }
+    if (MultiListNum >= MAX_CONNECTIONS) {
+        multi_log("MultiList full: connection refused");
+        return;
+    }
+    if (game_running && MultiPlayer_JoinLock) {
+        multi_log("Client tried to join during accept new player");
+        uint8_t refusal[HELLO_LONG_SIZE] = {};
+        int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_JOIN_LOCKED;
+        std::memcpy(refusal, &type, 2);
+        std::memcpy(refusal + 2, &reason, 2);
+        socket->SendData(sizeof refusal, refusal);
+        return;
+    }
+    if (Reconnecting) multi_log("in Reconnecting state!");
+    std::string address;
+    int port = 0;
+    socket->get_peer_address(address, port);
+    MultiPlayer* c = make_connection(std::move(socket));
+    add_host_connection(c);
+    int id = next_client_id;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        id = std::max(id, PlayerHanyasKliens[e] + 1);
+    c->my_id = static_cast<int16_t>(id);
+    next_client_id = static_cast<int16_t>(id + 1);
+    bool sent = c->send_hello(false, id, true);
+    multi_log(game_running ? "Sending connection data... (3)" : "Sending connection data... (2)");
+    if (!sent) return;
+    if (game_running)
+        on_client_joining(id, address.c_str());
+    else
+        on_client_connecting(id, address.c_str());
+}
+
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error)
+{
+    multi_log("MultiConnectClient to %s (open_listen:%d)", name ? name : "", open_listener ? 1 : 0);
+    install_socket_hooks();
+    SuperVisor = 0;
+    result = error = 0;
+    auto socket = std::make_unique<NetSocket>();
+    NetSocket* raw = socket.get();
+    MultiServer = make_connection(std::move(socket));
+    connect_in_progress = 1;
+    bool connected = raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, 4000);
+    connect_in_progress = 0;
+    if (!connected) {
+        result = 5;
+        error = raw->last_error;
+        return false;
+    }
+    if (!open_listener) return true;
+    if (!MultiServer->send_hello(false, 0, false)) {
+        result = 5;
+        error = raw->last_error;
+        return false;
+    }
+    multi_log("Sending connection data... (1)");
+    listening_socket = new NetSocket;
+    if (!listening_socket->create_socket(false)) result = 2;
+    else if (!listening_socket->bind_socket(CLIENT_PORT)) result = 3;
+    else if (!listening_socket->listen_socket()) result = 4;
+    if (result) {
+        error = listening_socket->last_error;
+        return false;
+    }
+    multi_log("client-listening socket opened");
+    return true;
+}
+
+bool connect_to_host(const char* address, int& result, int& error)
+{
+    if (MultiConnectClient(address, true, result, error)) return true;
+    multi_log("MultiConnectClient failed: %d/%d", result, error);
+    close_info_socket(0);
+    multi_log("Socket: Closing client (cleanup:%d)", 0);
+    retire_server_connection();
+    close_listening_socket();
+    return false;
+}
+
+void close_client_connection(int cleanup)
+{
+    multi_log("Socket: Closing client (cleanup:%d)", cleanup);
+    retire_server_connection();
+    close_listening_socket();
+    if (cleanup) shutdown_sockets();
+}
+
+int open_host_socket(int& error)
+{
+    install_socket_hooks();
+    error = 0;
+    SuperVisor = 1;
+    if (!listening_socket) listening_socket = new NetSocket;
+    int result = 0;
+    if (listening_socket->state == SOCKET_NOT_CREATED && !listening_socket->create_socket(false)) result = 2;
+    else if (listening_socket->state == SOCKET_CREATED && !listening_socket->bind_socket(HOST_PORT)) result = 3;
+    else if (listening_socket->state != SOCKET_LISTENING && !listening_socket->listen_socket()) result = 4;
+    if (result) {
+        error = listening_socket->last_error;
+        close_listening_socket();
+        return result;
+    }
+    local_addresses[0][0] = 0;
+    std::string name;
+    std::vector<std::string> found;
+    if (local_host_addresses(name, found, LOCAL_ADDRESS_LIMIT)) {
+        std::snprintf(local_host_name, sizeof local_host_name, "%s", name.c_str());
+        for (size_t i = 0; i < found.size(); ++i)
+            std::snprintf(local_addresses[i], sizeof local_addresses[i], "%s", found[i].c_str());
+        local_addresses[found.size()][0] = 0;
+    }
+    multi_log("Socket: Server ready");
+    return 0;
+}
+
+// ---- entering and leaving ----
+
+void LogonStartScreen(int host, int network)
+{
+    sys_log("LogonStartScreen");
+    sys_log("   %d", host * 10 + network);
+    multiplayer_game = static_cast<uint8_t>(network);
+    SuperVisor = static_cast<uint8_t>(host);
+    SuperVisorLesz = 0;
+    game_running = 0;
+    Reconnecting = 0;
+    disconnect_received = 0;
+    session_active = 1;
+    // The "Player name" setting, when there is one (a tool may have put its own name here).
+    if (player_name[0]) std::snprintf(lobby_player_name, sizeof lobby_player_name, "%.10s", player_name);
+    if (via_irc_lobby) {
+        if (host) irc_join_server_channel();
+        irc_part_channel();
+    }
+    if (host && network) open_info_socket(0);
+    if (network) reset_game_setup_defaults();
+}
+
+void ExitToMainScreen()
+{
+    sys_log("ExitToMainScreen");
+    sys_log("   %d", 0);
+    multi_log("ExitToMainScreen");
+    close_info_socket(0);
+    if (multiplayer_game) {
+        if (SuperVisor) {
+            close_host_connections(-1, 1);
+        } else {
+            close_client_connection(1);
+        }
+        multiplayer_game = 0;
+    }
+    session_active = 0;
+    game_running = 0;
+    StartNowStarting = 0;
+}
+
+void ExitToIrc()
+{
+    sys_log("ExitToIrc");
+    sys_log("   %d", 0);
+    if (SuperVisor) {
+        irc_part_server_channel();
+        close_host_connections(-1, 0);
+    } else {
+        close_client_connection(0);
+    }
+    irc_join_channel();
+    if (info_socket) open_info_socket(2);
+    session_active = 0;
+    game_running = 0;
+}
+
+// ---- the host lost during a game ----
+
+int32_t my_id_eat_count = 0;
+
+namespace {
+
+MultiPlayer* lost_host = nullptr; // the host's closed connection, until the change of host runs
+
+const char* name_of(int empire) { return empire >= 1 && empire <= MAX_EMPIRES ? PlayerNames[empire] : "?"; }
+
+// The session cannot go on: back to the main menu.
+void host_loss_failed()
+{
+    sys_log("Kapcsolat megszakadt");
+    sys_log("   %d", 0);
+    switch_screen_now(SCREEN_MAINMENU);
+    session_active = 0;
+    ExitToMainScreen();
+}
+
+// This machine hosts from now on: it takes new players on 5200 and offers the game on the LAN.
+void open_new_host_sockets()
+{
+    open_info_socket(0);
+    close_listening_socket();
+    int error = 0;
+    if (int result = open_host_socket(error); result != 0)
+        multi_log("The game goes on without a listener: open_host_socket %d/%d", result, error);
+}
+
+// Nobody else plays: this machine hosts a game without other humans.
+void continue_alone(int old_host)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%s (server) left the game, now you are the only one in.", name_of(old_host));
+    push_status_line(line, 6);
+    multi_log("Reconnect has no meaning.");
+    ServerBirodalom = EN;
+    SuperVisor = 1;
+    if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
+    if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
+    ProgramMachines = 1;
+    prepare_host_takeover(true, old_host);
+    open_new_host_sockets();
+}
+
+// This machine is the lowest human empire left: it waits for the others to reconnect to its
+// 5201 listener, takes out those who did not come back, and hosts.
+void become_new_host(int old_host)
+{
+    const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
+    SuperVisorLesz = 1;
+    prepare_host_takeover(false, old_host);
+    multi_log("Reconnecting server waiting...");
+    uint8_t old_ki[MAX_PLAYER_EMPIRES + 1] = {};
+    uint8_t new_ki[MAX_PLAYER_EMPIRES + 1] = {};
+    for (int e = 0; e <= players; ++e) {
+        old_ki[e] = PlayerKi[e];
+        new_ki[e] = 2;
+    }
+    new_ki[EN] = 1;
+    reconnect_waiting = 1;
+    reconnect_done = 0;
+    WaitForFlag(10000, 1);
+    reconnect_waiting = 0;
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c) continue;
+        int e = c->my_id >= 1 ? empire_of_client(c->my_id) : 0;
+        if (c->my_id < 0 || !c->has_socket())
+            multi_log("Clearing out %d, id not received", k);
+        else if (e == 0)
+            multi_log("Clearing out %d, invalid id: %d", k, c->my_id);
+        if (e == 0 || !c->has_socket()) {
+            MultiList[k] = nullptr;
+            retire_connection(c);
+            continue;
+        }
+        multi_log("Player %d (%s) managed to reconnect (PlayerKi was %d)", e, name_of(e), PlayerKi[e]);
+        new_ki[e] = 1;
+    }
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    for (int e = 1; e <= players; ++e) {
+        multi_log("NewPlayerKi[%d]=%d, OldPlayerKi=%d", e, new_ki[e], old_ki[e]);
+        if (e == old_host || (old_ki[e] == 1 && new_ki[e] != 1)) drop_player(e);
+    }
+    multi_log("Reconnecting terminated, %d managed to reconnect, %d id recv", reconnect_count - 1, my_id_eat_count - 1);
+    ProgramMachines = 0;
+    for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1;
+    multi_log("ProgramMachines=%d (real one)", ProgramMachines);
+    SuperVisor = 1;
+    SuperVisorLesz = 0;
+    open_new_host_sockets();
+    HandleSendFullData();
+}
+
+bool is_dotted_ipv4(const char* text)
+{
+    in_addr a{};
+    return text && ::inet_pton(AF_INET, text, &a) == 1;
+}
+
+// A 5201 listener for the next change of host (a failed attempt may have closed it).
+void reopen_client_listener()
+{
+    if (listening_socket) return;
+    listening_socket = new NetSocket;
+    if (listening_socket->create_socket(false) && listening_socket->bind_socket(CLIENT_PORT) &&
+        listening_socket->listen_socket()) {
+        multi_log("client-listening socket opened");
+        return;
+    }
+    multi_log("client-listening socket not opened: %d", listening_socket->last_error);
+    close_listening_socket();
+}
+
+// Connects to the new host's 5201 and resends what this machine holds of the last ticks.
+// False when the session cannot go on.
+bool reconnect_to_new_host(int new_host, int old_id)
+{
+    multi_log("Clearing datarecv_lasts[0]");
+    datarecv_lasts[0] = 0;
+    SuperVisorLesz = 0;
+    const char* address = player_addresses[new_host];
+    multi_log("reconnection to %s", address);
+    // A host name would be looked up, and only a peer's own address says where its machine is.
+    if (!is_dotted_ipv4(address)) {
+        multi_log("Reconnect target is not an address: %.49s", address);
+        return false;
+    }
+    int result = 0, error = 0;
+    bool connected = false;
+    for (int attempt = 1; attempt <= 3 && !connected; ++attempt) {
+        WaitForFlag(1000, 2);
+        multi_log("Trying (%d) to connect", attempt);
+        connected = MultiConnectClient(address, false, result, error);
+        if (connected) break;
+        multi_log("MultiConnectClient failed: %d/%d", result, error);
+        close_info_socket(0);
+        retire_server_connection();
+    }
+    if (!connected) {
+        multi_log("Reconnect would not work (%d:%d).", result, error);
+        return false;
+    }
+    multi_log("Reconnect would work!");
+    // The count is part of the shared state: every machine counts the humans as the new host
+    // does, and the players taken out are counted down by their command 1028 alike.
+    ProgramMachines = 0;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        ProgramMachines += PlayerKi[e] == 1;
+    multi_log("ProgramMachines=%d (real one)", ProgramMachines);
+    reopen_client_listener();
+    if (!MultiServer || !MultiServer->has_socket()) {
+        multi_log("MultiServer doesn't exist!");
+        log_print(5, "MultiServer doesn't exist!");
+        return true;
+    }
+    MultiServer->my_id = static_cast<int16_t>(old_id);
+    MultiServer->eat_my_id = -1;
+    if (MultiServer->send_hello(true, old_id, true)) {
+        multi_log("Set eat_my_id to -1 of %d", old_id);
+        MultiSendAllFullData();
+    }
+    return true;
+}
+
+// The change of host, outside the socket poll (the new host's wait polls the sockets itself).
+void change_host(MultiPlayer* old)
+{
+    multi_log("MultiPlayer::OnCloseSocket() called");
+    dump_multiplayer_info();
+    if (disconnect_received) {
+        multi_log("You are disconnected!!! Reason: %d", disconnect_reason);
+        ExitToMainScreen();
+        switch_screen_now(SCREEN_MAINMENU);
+        return;
+    }
+    const int old_host = ServerBirodalom;
+    if (debug_mode) push_status_line((std::string(name_of(old_host)) + " (server) leaving the game.").c_str(), 6);
+    const int old_id = old->my_id;
+    if (MultiServer == old) MultiServer = nullptr;
+    retire_connection(old); // deleted at the next clean-up
+    multi_log("ServerBirodalom=%d", old_host);
+    const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
+    if (old_host >= 1 && old_host <= MAX_PLAYER_EMPIRES) {
+        for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
+            if (lobby_portrait_owner[i] == PlayerHanyasKliens[old_host]) lobby_portrait_owner[i] = -1;
+        PlayerHanyasKliens[old_host] = -2;
+        game_log("Server leaving the game: %d (%s)", old_host, name_of(old_host));
+    }
+    multi_log("Kapcsolat vege (server left the game), ProgramMachines=%d, ProgramPlayers=%d, EN=%d, my_id=%d",
+              ProgramMachines, ProgramPlayers, EN, old_id);
+    ProgramMachines = 0;
+    for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0;
+    multi_log("ProgramMachines corrected to %d", ProgramMachines);
+    for (int e = 1; e <= players; ++e) multi_log("Address %d: %.49s", e, player_addresses[e]);
+    dump_multiplayer_info();
+    if (ProgramMachines <= 1) return continue_alone(old_host);
+    // Every machine left picks the same new host without a word: the lowest human empire.
+    int r = 0;
+    for (int e = 1; e <= players && !r; ++e)
+        if (e != old_host && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0) r = e;
+    if (!r) {
+        multi_log("Reconnect error!");
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+        return host_loss_failed();
+    }
+    multi_log("r<=ProgramPlayers, r=%d, PlayerHanyasKliens [r]=%d, PlayerKi[r]=%d, EN=%d", r, PlayerHanyasKliens[r],
+              PlayerKi[r], EN);
+    ServerBirodalom = r;
+    PlayerHanyasKliens[r] = 0;
+    Reconnecting = 1;
+    reconnect_count = 1;
+    my_id_eat_count = 1;
+    if (r == EN) {
+        become_new_host(old_host);
+    } else if (!reconnect_to_new_host(r, old_id)) {
+        disconnect_received = 1;
+        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+        return host_loss_failed(); // Reconnecting stays set until the next lobby
+    }
+    Reconnecting = 0;
+}
+
+} // namespace
+
+void on_host_lost(MultiPlayer* old) { lost_host = old; }
+
+void serve_lost_host()
+{
+    MultiPlayer* old = lost_host;
+    lost_host = nullptr;
+    // The session may have ended since the connection closed.
+    if (!old || old != MultiServer || !multiplayer_game || !game_running || SuperVisor) return;
+    change_host(old);
+}
+
+bool is_reconnect_address(const char* address)
+{
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        if (e != EN && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 1 &&
+            std::strncmp(player_addresses[e], address, sizeof player_addresses[e]) == 0)
+            return true;
+    return false;
+}
+
+// ---- waiting with the sockets served ----
+
+uint8_t reconnect_done = 0;
+
+int WaitForFlag(int milliseconds, int flag)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::max(milliseconds, 0));
+    auto is_set = [flag] { return flag == 1 && reconnect_done; };
+    while (!is_set()) {
+        if (Clock::now() >= deadline) {
+            if (flag == 1) {
+                push_status_line("Player was unable to reconnect!!!!!!", 6);
+                multi_log("Player was unable to reconnect!!!!!!");
+            } else {
+                multi_log("waited %d msecond in waitforflag, proc=%d", milliseconds, flag);
+            }
+            break;
+        }
+        poll_sockets();
+        // Sleeps in poll until the next look, never past the deadline.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(left, 0, 5)));
+    }
+    double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    multi_log("Returning from WaitForFlag after %.02f sec", elapsed / 1000.1);
+    return is_set() ? 1 : 0;
+}

@@ -1,0 +1,59 @@
+// Network sessions: the host's listener and a client's connect, accepting connections,
+// entering and leaving the lobby. The connections a session makes are its own; closed ones
+// are deleted by the next frame's clean-up, never inside their own callbacks.
+#pragma once
+#include "net/multipl.h"
+
+#include <cstdint>
+#include <memory>
+
+constexpr int LOCAL_ADDRESS_LIMIT = 14;
+
+extern NetSocket* listening_socket; // 5200 on the host, 5201 on a client
+extern char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16]; // dotted texts, then an empty one
+extern char local_host_name[256];
+extern int32_t reconnect_count;
+extern uint8_t connect_in_progress; // a client's connect waits for its answer
+
+// Routes the socket layer's log lines and accepted connections to this layer.
+void install_socket_hooks();
+// Closes the connection now and deletes it at the next clean-up (when the session made it).
+void retire_connection(MultiPlayer* c);
+// The network's screen changes: the screen and a pending change, with any screen request
+// dropped, so that the screen is entered once and no other one after it.
+void switch_screen_now(int screen);
+
+void accept_connection(std::unique_ptr<NetSocket> socket);
+// Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
+// (error: the socket's last error).
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error);
+void close_client_connection(int cleanup);
+// 0 success, 2 socket not created, 3 not bound to 5200, 4 not listening.
+int open_host_socket(int& error);
+void LogonStartScreen(int host, int network);
+// A client's connection to the host closed during a game. The change of host runs at the
+// next clean-up (serve_lost_host), outside the socket poll: the machines left agree on the
+// lowest human empire as the new host, the others reconnect to its 5201 and it takes out
+// those who did not come back within 10 s; a machine left alone goes on as the host, the old
+// host's empire played by the computer; a failed reconnect ends the session with reason 9.
+void on_host_lost(MultiPlayer* old);
+void serve_lost_host();
+extern int32_t my_id_eat_count; // 1 plus the client ids the new host took from reconnect hellos
+// Whether a connection to this new host's 5201 comes from where a player of the game is.
+bool is_reconnect_address(const char* address);
+
+// Set when every machine reconnected to this new host (flag 1 of WaitForFlag).
+extern uint8_t reconnect_done;
+// Waits up to `milliseconds` for flag `flag` (1 reconnect_done; 2 nothing sets it: a plain
+// pause) with the sockets served; returns 1 when the flag was set, else 0. Flag 1 running
+// out tells the player that someone did not reconnect.
+int WaitForFlag(int milliseconds, int flag);
+
+// Connects to the game at the address as a client (reconnecting host included); false with
+// the socket layer's result and error values when it fails.
+bool connect_to_host(const char* address, int& result, int& error);
+// Leaves the running game or lobby (clears game_running).
+void ExitToMainScreen();
+// Leaving the start lobby back to the IRC lobby: the IRC connection and Winsock stay up.
+void ExitToIrc();
+
