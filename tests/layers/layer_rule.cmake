@@ -15,7 +15,7 @@ function(probe_compile header roots out_ok out_text)
   foreach(r ${roots})
     list(APPEND flags -I${r})
   endforeach()
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${source}
+  execute_process(COMMAND ${CXX} -std=c++20 -E -o ${source}.i ${flags} ${source}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   if(rc EQUAL 0)
     set(${out_ok} ON PARENT_SCOPE)
