@@ -1,5 +1,6 @@
 // What the element story files share: the checks that end a story, the words of their steps
-// (game infos, payments, answers), and the block table of the second file.
+// (game infos, payments, answers), the helpers of several files (defined in story_elements.cpp)
+// and the story functions that the block table there points at.
 #pragma once
 #include "story/story_modes.h"
 #include "story/story_script.h"
@@ -12,10 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
-
-// The blocks of the second element file (stories 809 and on that it holds), in story order.
-const StoryBlock* more_element_story_blocks(int* count);
 
 namespace elemstory {
 
@@ -75,7 +74,79 @@ inline bool spy_asks(int kind, int32_t mission)
            StoryEventFlags.SpyMissionId == mission;
 }
 
-} // namespace elemstory
+// ---- helpers of several files (story_elements.cpp) ------------------------------------------------
 
-// The blocks of the third element file (stories 839 to 844), in story order.
-const StoryBlock* third_element_story_blocks(int* count);
+// Map distances: each coordinate difference truncated first.
+float map_point_distance(float x1, float y1, float x2, float y2);
+void step_towards_point(float& x, float& y, float x1, float y1, float x2, float y2, float distance);
+bool map_has_planets(std::initializer_list<int32_t> ids);
+std::string rival_name(int r);
+bool colony_founded_by_player();
+void game_info(int32_t id);
+
+// ---- the stories, by the file that holds them -----------------------------------------------------
+
+// story_elements_doomed_planets.cpp: the evacuation, the planet that will change, the doomed planet.
+void story_801(bool setup);
+void story_802(bool setup);
+void story_830(bool setup);
+
+// story_elements_pirates.cpp: pirate planets, bases, offers and fleets.
+void story_804(bool setup);
+void story_805(bool setup);
+void story_807(bool setup);
+void story_814(bool setup);
+void story_816(bool setup);
+void story_817(bool setup);
+void story_818(bool setup);
+void story_820(bool setup);
+void story_821(bool setup);
+void story_839(bool setup);
+void story_843(bool setup);
+void story_844(bool setup);
+
+// story_elements_uprisings.cpp: the criminal organisation, the uprising, the rebellion.
+void story_806(bool setup);
+void story_808(bool setup);
+void story_854(bool setup);
+
+// story_elements_raids.cpp: raids and attacks on the player, the rival's last planets.
+void story_809(bool setup);
+void story_832(bool setup);
+void story_834(bool setup);
+void story_835(bool setup);
+void story_836(bool setup);
+void story_837(bool setup);
+
+// story_elements_forbidden_places.cpp: the forbidden triangle, the place nobody may settle.
+void story_815(bool setup);
+void story_856(bool setup);
+
+// story_elements_deals.cpp: other empires' offers that a spy can see through.
+void story_810(bool setup);
+void story_824(bool setup);
+void story_850(bool setup);
+void story_852(bool setup);
+
+// story_elements_empire_war.cpp: the war between empires 1 and 5 and its end.
+void story_857(bool setup);
+void story_858(bool setup);
+void story_860(bool setup);
+void story_861(bool setup);
+void story_862(bool setup);
+void story_863(bool setup);
+void story_864(bool setup);
+void story_865(bool setup);
+void story_866(bool setup);
+void story_867(bool setup);
+void story_868(bool setup);
+
+// story_elements_colonies_research.cpp: markets, the research window, colonies, an invention.
+void story_811(bool setup);
+void story_813(bool setup);
+void story_831(bool setup);
+void story_840(bool setup);
+void story_841(bool setup);
+void story_842(bool setup);
+
+} // namespace elemstory
