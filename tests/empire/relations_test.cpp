@@ -132,10 +132,16 @@ TEST_F(Relations, WarOnAnAllySaturatesThenClampsTheUnreliability)
     BirodalomIsmeri[2][1] = 1;
     Viszony[1][2].vSzovetsegiAllapot = Viszony[2][1].vSzovetsegiAllapot = STATE_ALLIANCE;
     Viszony[2][1].vMegbizhatatlan = 30000;
+    Viszony[1][2].vTradeAgreement = Viszony[2][1].vTradeAgreement = 1;
+    Viszony[1][3].vTradeAgreement = Viszony[3][1].vTradeAgreement = 1;
     declare_war(1, 2, 0, 0);
     EXPECT_EQ(Viszony[2][1].vMegbizhatatlan, 32767) << "no wrap past 16 bits";
     EXPECT_EQ(Viszony[1][2].vSzovetsegiAllapot, STATE_WAR);
     EXPECT_EQ(Viszony[2][1].vSzovetsegiAllapot, STATE_WAR);
+    EXPECT_EQ(Viszony[1][2].vTradeAgreement, 0) << "war ends the trade agreement both ways";
+    EXPECT_EQ(Viszony[2][1].vTradeAgreement, 0);
+    EXPECT_EQ(Viszony[1][3].vTradeAgreement, 1) << "an agreement with a third empire stays";
+    EXPECT_EQ(Viszony[3][1].vTradeAgreement, 1);
     EXPECT_LE(Viszony[2][1].vGoodwill, 2000);
     update_empire_strengths();
     EXPECT_EQ(Viszony[2][1].vMegbizhatatlan, 10000);

@@ -11,6 +11,7 @@
 #include "story/story.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace tables_test;
@@ -92,20 +93,23 @@ TEST_F(ResearchTest, CutResearchBlockLeavesTheRunningValuesAlone)
     EXPECT_EQ(LaborSzint[3][2], 7);
 }
 
-TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
+// Progress, money paid and the month's commitment for one day of invention 20 (needing 1000,
+// costing 100000): urgent research goes twice as fast at twice the price per point.
+TEST_F(ResearchTest, RateAndPriceFollowLaboratoriesUrgencyAndPlayer)
 {
     struct Case {
         int levels[3];
         uint8_t urgent, human;
         int progress;
+        double paid, committed;
         // clang-format off
     } cases[] = {
-        {{1, 0, 0}, 0, 1, 10},  // levels at the requirements
-        {{3, 0, 0}, 0, 1, 14},  // surplus 2: 7/5
-        {{3, 4, 6}, 0, 1, 22},  // surplus 2 + 2 + 2: 11/5
-        {{1, 0, 0}, 1, 1, 20},  // urgent
-        {{1, 0, 0}, 0, 0, 16},  // computer player, difficulty 2
-        {{0, 5, 5}, 0, 1, 0},   // laboratory 1 below its requirement
+        {{1, 0, 0}, 0, 1, 10, 1000, 99000},  // levels at the requirements
+        {{3, 0, 0}, 0, 1, 14, 1400, 98600},  // surplus 2: 7/5
+        {{3, 4, 6}, 0, 1, 22, 2200, 97800},  // surplus 2 + 2 + 2: 11/5
+        {{1, 0, 0}, 1, 1, 20, 4000, 196000}, // urgent: double rate, double price, what is left doubled
+        {{1, 0, 0}, 0, 0, 16, 1000, 98400},  // computer player, difficulty 2: rate x 1.6, price / 1.6
+        {{0, 5, 5}, 0, 1, 0, 0, 0},          // laboratory 1 below its requirement
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -117,12 +121,14 @@ TEST_F(ResearchTest, RateGrowsWithLaboratorySurplus)
         KutatasSurgos[2] = c.urgent;
         PlayerKi[2] = c.human ? 1 : 2;
         fund(2, 1e9);
+        double before = money_account(2, 3);
         update_research();
-        EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[2], c.progress) << c.levels[0] << c.levels[1] << c.levels[2];
-        if (c.progress == 0)
-            EXPECT_EQ(empire_money[2].money_reserved[3], 0);
-        else
-            EXPECT_GT(empire_money[2].money_reserved[3], 0);
+        const std::string where = std::to_string(c.levels[0]) + std::to_string(c.levels[1]) +
+                                  std::to_string(c.levels[2]) + " urgent " + std::to_string(c.urgent) + " human " +
+                                  std::to_string(c.human);
+        EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[2], c.progress) << where;
+        EXPECT_NEAR(before - money_account(2, 3), c.paid, 0.5) << where;
+        EXPECT_NEAR(empire_money[2].money_reserved[3], c.committed, 1) << where;
     }
 }
 

@@ -109,6 +109,67 @@ TEST_F(GroundSaveTest, EveryGroupSurvivesTheRoundTripByteForByte)
     EXPECT_EQ(ground_war(7)->landing_fleet, 12);
 }
 
+// Every value a unit group saves, given a value of its own before the save, is the same value
+// after a load into fresh wars: compared with the values set, not with a second save, which
+// would agree with the first about a field neither writes nor reads.
+TEST_F(GroundSaveTest, EachSavedFieldOfAGroupComesBackWithItsValue)
+{
+    battle();
+    const int slot = 4; // the plain unit group: the full form
+    TankGroup& g = *war().group(slot);
+    ASSERT_FALSE(g.flags & TG_TURRET);
+    const struct {
+        const char* name;
+        int32_t TankGroup::*field;
+        int32_t value;
+    } ints[] = {
+        {"repath_countdown", &TankGroup::repath_countdown, 11}, {"maxweapons", &TankGroup::maxweapons, 2},
+        {"mines_left", &TankGroup::mines_left, 13},             {"path_counter", &TankGroup::path_counter, 14},
+        {"regeneration", &TankGroup::regeneration, 15},         {"carrier", &TankGroup::carrier, 16},
+        {"stun_countdown", &TankGroup::stun_countdown, 17},     {"conversion_countdown", &TankGroup::conversion_countdown, 18},
+        {"charges", &TankGroup::charges, 19},                   {"reserved_a", &TankGroup::reserved_a, 20},
+        {"behaviour", &TankGroup::behaviour, 21},               {"squad_goal", &TankGroup::squad_goal, 22},
+        {"mine_cell_x", &TankGroup::mine_cell_x, 23},           {"mine_cell_y", &TankGroup::mine_cell_y, 24},
+        {"hit_marker", &TankGroup::hit_marker, 25},             {"building", &TankGroup::building, 26},
+        {"reserved_b", &TankGroup::reserved_b, 27},             {"formation", &TankGroup::formation, 28},
+        {"marker_word", &TankGroup::marker_word, 29},           {"melyikalap", &TankGroup::melyikalap, 3},
+        {"cell_x", &TankGroup::cell_x, 31},                     {"cell_y", &TankGroup::cell_y, 57},
+        {"next_x", &TankGroup::next_x, 32},                     {"next_y", &TankGroup::next_y, 58},
+        {"move_x", &TankGroup::move_x, 33},                     {"move_y", &TankGroup::move_y, 59},
+    };
+    const struct {
+        const char* name;
+        float TankGroup::*field;
+        float value;
+    } floats[] = {
+        {"speed", &TankGroup::speed, 1.5f},          {"factor_a", &TankGroup::factor_a, 2.5f},
+        {"factor_b", &TankGroup::factor_b, 3.5f},    {"factor_c", &TankGroup::factor_c, 4.5f},
+        {"path_x", &TankGroup::path_x, 5.5f},        {"path_y", &TankGroup::path_y, 6.5f},
+        {"path_h", &TankGroup::path_h, 7.5f},        {"desired_heading", &TankGroup::desired_heading, 0.25f},
+        {"aim_angle", &TankGroup::aim_angle, 0.75f}, {"top_speed", &TankGroup::top_speed, 8.5f},
+        {"weapon_range", &TankGroup::weapon_range, 9.5f}, {"turn_rate", &TankGroup::turn_rate, 0.125f},
+        {"snap_limit", &TankGroup::snap_limit, 0.375f},   {"heading", &TankGroup::heading, 1.25f},
+        {"turret_angle", &TankGroup::turret_angle, 1.75f}, {"elevation", &TankGroup::elevation, 10.5f},
+        {"world_x", &TankGroup::world_x, 11.5f},     {"world_y", &TankGroup::world_y, 12.5f},
+        {"world_h", &TankGroup::world_h, 13.5f},
+    };
+    for (const auto& f : ints) g.*f.field = f.value;
+    for (const auto& f : floats) g.*f.field = f.value;
+    g.turning_in_place = 1;
+    g.mine_switch = 1;
+    g.armed = 1;
+    std::vector<uint8_t> bytes = save_blocks();
+    reset_ground_wars();
+    ASSERT_TRUE(load_blocks(bytes)) << save_error_text;
+    const TankGroup* loaded = war().group(slot);
+    ASSERT_NE(loaded, nullptr);
+    for (const auto& f : ints) EXPECT_EQ(loaded->*f.field, f.value) << f.name;
+    for (const auto& f : floats) EXPECT_EQ(loaded->*f.field, f.value) << f.name;
+    EXPECT_EQ(loaded->turning_in_place, 1);
+    EXPECT_EQ(loaded->mine_switch, 1);
+    EXPECT_EQ(loaded->armed, 1);
+}
+
 TEST_F(GroundSaveTest, SavingChangesNothing)
 {
     battle();

@@ -536,4 +536,37 @@ TEST(IrcLobbyScreen, FieldsAndSelections)
     irc_game_list.clear();
 }
 
+// A click in either list picks the row under the pointer plus that list's own scroll offset
+// (the two lists scrolled differently).
+TEST(IrcLobbyScreen, EachListsClickCountsItsOwnScrollOffset)
+{
+    reset_irc_screen_state();
+    irc_who_receiving = 0;
+    irc_game_list.clear();
+    for (int i = 0; i < 30; ++i) irc_game_list.push_back({"10.0.1." + std::to_string(i), "host" + std::to_string(i)});
+    irc_nick_list.clear();
+    for (int i = 0; i < 30; ++i) irc_nick_list.push_back("nick" + std::to_string(i));
+    irc_screen.game_scroll = 3;
+    irc_screen.nick_scroll = 11;
+    const struct {
+        int zone, y, game, nick;
+    } clicks[] = {
+        {16, 101, 3, -1},  // the first game row shown
+        {16, 123, 5, -1},  // the third
+        {17, 101, 5, 11},  // the first nick row shown; the game stays
+        {17, 134, 5, 14},  // the fourth
+    };
+    for (const auto& c : clicks) {
+        clicked_local_zone = c.zone;
+        mouse_y = c.y;
+        handle_irc_click();
+        EXPECT_EQ(irc_screen.selected_game, c.game) << c.zone << " at " << c.y;
+        EXPECT_EQ(irc_screen.selected_nick, c.nick) << c.zone << " at " << c.y;
+    }
+    EXPECT_STREQ(irc_screen.fields[IRC_FIELD_ADDRESS].buffer, "10.0.1.5");
+    irc_game_list.clear();
+    irc_nick_list.clear();
+    reset_irc_screen_state();
+}
+
 } // namespace

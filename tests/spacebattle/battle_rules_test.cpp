@@ -167,6 +167,8 @@ TEST_F(BattleRules, StackLossesFollowTheDamageRatio)
     } cases[] = {
         {"4 of 100 hit by 60: one lost, damage scaled", 4, 100, 0, 0, 60, 3, 45},
         {"a hit within the shield harms no hull", 4, 100, 50, 0, 30, 4, 0},
+        {"a hit breaking the shield harms the hull by what it did not take", 1, 100, 50, 10, 80, 1, 40},
+        {"only the part past the shield counts toward losing a lone ship", 1, 100, 50, 0, 140, 1, 90},
         {"damage above the hull loses the whole stack", 4, 100, 0, 90, 20, 0, 110},
         {"a small hit on a worn stack still loses one", 4, 100, 0, 37, 1, 3, 28},
         {"damage equal to the hull loses one, not the stack", 4, 100, 0, 90, 10, 3, 75},

@@ -4,10 +4,14 @@
 #include "base/screen_state.h"
 #include "base/switches.h"
 #include "tutorialguide/tutorial_guide.h"
+#include "display/ddutil.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +53,37 @@ TEST(TutorialGuide, TheLastPicturesAreHeldTenFramesAfterTheClosingOthersThree)
         EXPECT_EQ(frames, c.frames) << c.picture;
         EXPECT_EQ(tutorial_guide_mode, 3) << c.picture;
     }
+}
+
+// The closing model runs its animation forwards: frame 38 minus what remains of the closing,
+// from 0 when the closing starts to 38 at its end.
+TEST(TutorialGuide, TheClosingAnimationRunsForwards)
+{
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    create_root_scene();
+    DemoMode demo;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_OPTIONS;
+    tutorial_guide_mode = 2;
+    show_tutorial_guide();
+    ASSERT_GT(scene_root->hanybox(), 0);
+    const BoxHandle closing{scene_root, scene_root->hanybox() - 1}; // the model just placed
+    ASSERT_TRUE(box_of(closing));
+    EXPECT_EQ(tutorial_guide_closing, 38.0f);
+    const struct {
+        float remaining;
+        int frame; // 8.8 fixed point
+    } steps[] = {{38, 0}, {37.8f, 51}, {30, 8 * 256}, {9.5f, 28 * 256 + 128}, {0, 38 * 256}};
+    for (const auto& s : steps) {
+        tutorial_guide_closing = s.remaining;
+        step_tutorial_guide_frame();
+        EXPECT_EQ(box_of(closing)->frame, s.frame) << s.remaining;
+    }
+    tutorial_guide_closing = 0;
+    previous_screen = current_screen = 0;
+    reset_root_scene();
+    free_model_cache();
 }
 
 TEST(TutorialGuide, OutsideTheDemonstrationNothingChanges)

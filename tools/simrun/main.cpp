@@ -9,8 +9,11 @@
 //
 // --campaign sets up campaign C (1 to 3) as the menu does, with master story 400; --storyline
 // and --storymap stand for the settings of those names (0: choose), --difficulty for the chosen
-// difficulty (default 2). A refused campaign start prints "simrun: campaign refused: ..." and
-// exits 1. --scenario starts the scenario file FILE of the game folder ("scenario/capture.scn")
+// difficulty (default 2). With --storyline 0 the storyline is the other of the one last played
+// in that campaign, which the registry ("Tolvane_<C>", file OT2_REGISTRY) remembers and master
+// story 400 rewrites when it starts the storyline: runs that share a registry alternate
+// storylines; reproducible runs each get a registry file of their own. A refused campaign start prints "simrun: campaign
+// refused: ..." and exits 1. --scenario starts the scenario file FILE of the game folder ("scenario/capture.scn")
 // as the menu's scenario list does; one that does not load prints "simrun: scenario refused: ..."
 // and exits 1. After the other report lines comes "story started <n> ended <n> errors <n> active
 // <n>": this run's story starts, ends and story errors, and the stories active at the end.
