@@ -1,0 +1,573 @@
+// What the rasterizer's stages share: the arithmetic of a pixel, the draw call's pipeline, the
+// span, edge and row types, and the functions one stage calls in another, declared under the
+// file that defines them. The rasterizer's own: its door is platform/raster.h.
+#pragma once
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/raster.h"
+#include "platform/texel_lerp.h"
+
+namespace platform::raster_detail {
+
+constexpr int CHUNK = 64;
+constexpr int FUSED_MAX = 16; // longest span the fused loop takes
+static_assert(CHUNK % 8 == 0 && FUSED_MAX % 4 == 0, "span arrays hold whole lanes");
+
+inline int clamp255(float f)
+{
+    if (!(f > 0.0f)) return 0;
+    if (f >= 255.0f) return 255;
+    return int(f);
+}
+
+// a * b / 255, rounded to nearest, for a and b in 0..255.
+inline int mul255(int a, int b)
+{
+    int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline int floor_int(float f)
+{
+    int i = int(f);
+    return (f < float(i)) ? i - 1 : i;
+}
+
+// f within -range..range; not a number gives -range.
+inline float limit_coord(float f, float range)
+{
+    if (!(f > -range)) return -range;
+    if (!(f < range)) return range;
+    return f;
+}
+
+// The same values for loops over many pixels: these select through masks and flags, never
+// branches, so the compiler keeps the loops free of control flow and vectorises them.
+inline int floor_int_lanes(float f)
+{
+    const int i = int(f);
+    return i - int(f < float(i));
+}
+
+inline float select_float(bool c, float a, float b)
+{
+    const uint32_t m = c ? ~0u : 0u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & m) | (std::bit_cast<uint32_t>(b) & ~m));
+}
+
+inline float limit_coord_lanes(float f, float range)
+{
+    const float g = select_float(f > -range, f, -range);
+    return select_float(g < range, g, range);
+}
+
+inline int64_t floor_div(int64_t n, int64_t d) // d > 0
+{
+    int64_t q = n / d;
+    if ((n % d != 0) && (n < 0)) --q;
+    return q;
+}
+
+inline int64_t ceil_div(int64_t n, int64_t d) { return -floor_div(-n, d); } // d > 0
+
+inline bool compare(uint32_t func, int a, int b)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < b;
+    case D3DCMP_EQUAL: return a == b;
+    case D3DCMP_LESSEQUAL: return a <= b;
+    case D3DCMP_GREATER: return a > b;
+    case D3DCMP_NOTEQUAL: return a != b;
+    case D3DCMP_GREATEREQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+struct Attr;
+struct StageTexture;
+// Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
+// address mode so the pixel loop carries no state branches. `out` has room for n rounded up to
+// a multiple of 4 (the fast paths fill whole lanes).
+using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
+
+// Ordered dither into a 16-bit target (DITHERENABLE): a value between two levels of a
+// channel takes the upper level at the pixels whose threshold its fraction passes, so a
+// faint colour added many times over keeps its sum instead of truncating to nothing. A value
+// that is exactly a level (what the target reads back) keeps that level: black adds nothing.
+// The level of value v (0..255) at pattern entry k (0..15) in a channel of `bits` (5 or 6).
+constexpr int dither_level(int v, int k, int bits)
+{
+    const int top = (1 << bits) - 1;
+    auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
+    int lo = 0;
+    while (lo < top && expand(lo + 1) <= v) ++lo;
+    const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+struct DitherTables {
+    uint8_t five[16][256], six[16][256];
+    DitherTables()
+    {
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v)
+                five[k][v] = uint8_t(dither_level(v, k, 5)), six[k][v] = uint8_t(dither_level(v, k, 6));
+    }
+};
+// Defined in shade_fused.cpp.
+extern const DitherTables dither_tables;
+
+constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The dither pattern's offset of the triangle being drawn (see draw_triangle).
+inline thread_local int triangle_dither_dx = 0, triangle_dither_dy = 0;
+
+inline uint32_t dither_565(int r, int g, int b, int x, int y)
+{
+    const int k = BAYER4[y & 3][x & 3];
+    return uint32_t(dither_tables.five[k][r] << 11 | dither_tables.six[k][g] << 5 | dither_tables.five[k][b]);
+}
+
+inline uint32_t dither_555(int r, int g, int b, int x, int y)
+{
+    const int k = BAYER4[y & 3][x & 3];
+    return uint32_t(dither_tables.five[k][r] << 10 | dither_tables.five[k][g] << 5 | dither_tables.five[k][b]);
+}
+
+struct StageTexture {
+    const uint32_t* texels = nullptr;
+    int w = 0, h = 0;
+    bool pow2 = false;
+    bool clamp = false;
+    bool linear = false;
+    int coord = 0;
+    TexelSpanFn span = nullptr;
+};
+
+enum Wrap { WRAP_CLAMP, WRAP_POW2, WRAP_MOD };
+
+template <int W>
+inline int wrap_index(int i, int n)
+{
+    if constexpr (W == WRAP_CLAMP) return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    if constexpr (W == WRAP_POW2) return i & (n - 1);
+    int m = i % n;
+    return m < 0 ? m + n : m;
+}
+
+inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
+{
+    switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return src_c;
+    case D3DBLEND_INVSRCCOLOR: return 255 - src_c;
+    case D3DBLEND_SRCALPHA: return src_a;
+    case D3DBLEND_INVSRCALPHA: return 255 - src_a;
+    case D3DBLEND_DESTALPHA: return 255; // the back surface has no alpha: it reads as opaque
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return dst_c;
+    case D3DBLEND_INVDESTCOLOR: return 255 - dst_c;
+    default: return 255;
+    }
+}
+
+enum class TargetKind { R565, R555, X888 };
+
+struct Attr {
+    float z, q;
+    float uq[2], vq[2];
+    float d[4]; // diffuse r, g, b, a
+    float s[4]; // specular r, g, b, a
+};
+
+// Where a coordinate falls on the texture: the texel index for point sampling; for bilinear,
+// the two neighbours and the weight of the second. The arithmetic of `sample`.
+// Lanes: in a loop to vectorise.
+template <bool Linear, int W, bool Lanes = false>
+struct TexelPlace {
+    int i0 = 0, i1 = 0;
+    uint32_t weight = 0;
+    static float limit(float f) { return Lanes ? limit_coord_lanes(f, 1.0e8f) : limit_coord(f, 1.0e8f); }
+    static int floor(float f) { return Lanes ? floor_int_lanes(f) : floor_int(f); }
+    static TexelPlace at(float c, int n)
+    {
+        TexelPlace p;
+        if constexpr (!Linear) {
+            p.i0 = wrap_index<W>(floor(limit(c * float(n))), n);
+        } else {
+            const float f = limit(c * float(n) - 0.5f);
+            const int i = floor(f);
+            // f - i lies in 0..1, so the weight in 0..256 (through a signed int: the same value,
+            // and it vectorises).
+            const int32_t w = int32_t((f - float(i)) * 256.0f);
+            p.weight = uint32_t(w < 256 ? w : 256);
+            p.i0 = wrap_index<W>(i, n);
+            p.i1 = wrap_index<W>(i + 1, n);
+        }
+        return p;
+    }
+};
+
+// The texel at u places (u0, u1, wu) of rows r0 and r1 mixed by wv, as `sample` mixes them.
+template <bool Linear>
+inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, uint32_t wu, uint32_t wv)
+{
+    if constexpr (!Linear)
+        return r0[u0];
+    else
+        return bilinear_argb(r0, r1, u0, u1, wu, wv);
+}
+
+// Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
+// each pixel's places (u0, u1) and weight wu.
+struct RowColumns {
+    const int *u0, *u1;
+    const uint32_t* wu;
+    const uint32_t *r0, *r1;
+    uint32_t wv;
+    // Pixels from `split` on are another triangle's (the second of a quad): they take their
+    // columns from u0b, u1b, wub (pixel split + k from entry k) and dither with its pattern offset.
+    int split = CHUNK;
+    const int *u0b = nullptr, *u1b = nullptr;
+    const uint32_t* wub = nullptr;
+    int dither_dx = 0, dither_dy = 0;
+};
+
+// The bilinear mixes of gather_row, in texel_fetch.cpp.
+#if defined(__SSE2__)
+void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1, const uint32_t* wu,
+                  int n, uint32_t* out);
+#else
+template <bool OneRow>
+void bilinear_mix(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, const uint16_t* fv, int n, uint32_t* out);
+void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint32_t* out);
+#endif
+
+// The texels of such a span.
+template <bool Linear>
+void gather_row(const RowColumns& r, int n, uint32_t* out)
+{
+    const int split = std::min(r.split, n);
+#if defined(__SSE2__)
+    if constexpr (Linear) {
+        bilinear_row(r.r0, r.r1, r.wv, r.u0, r.u1, r.wu, split, out);
+        if (split < n) bilinear_row(r.r0, r.r1, r.wv, r.u0b, r.u1b, r.wub, n - split, out + split);
+        return;
+    }
+#else
+    if constexpr (Linear) {
+        uint32_t q[4][CHUNK];
+        uint16_t fu[4 * CHUNK];
+        // A texel row pair mixed by 0 is its first row: only that one is read.
+        const bool top = r.wv == 0;
+        auto columns = [&](int from, int to, const int* u0, const int* u1, const uint32_t* wu) {
+            for (int i = from; i < to; ++i) q[0][i] = r.r0[u0[i - from]], q[1][i] = r.r0[u1[i - from]];
+            for (int i = from; i < to; ++i) // a loop of its own: it vectorises
+                for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i - from]);
+            if (!top)
+                for (int i = from; i < to; ++i) q[2][i] = r.r1[u0[i - from]], q[3][i] = r.r1[u1[i - from]];
+        };
+        columns(0, split, r.u0, r.u1, r.wu);
+        if (split < n) columns(split, n, r.u0b, r.u1b, r.wub);
+        if (top) return bilinear_top(q, fu, n, out);
+        const uint16_t fv = uint16_t(r.wv);
+        return bilinear_mix<true>(q, fu, &fv, n, out);
+    }
+#endif
+    for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
+    for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
+}
+
+enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };
+
+struct Pipeline;
+using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
+using LongSpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&, const RowColumns*);
+
+// Everything a draw call needs, taken when it is made: the workers draw from this alone.
+struct Pipeline {
+    Surface* target_surface = nullptr;
+    Surface* depth_surface = nullptr;
+    Rect viewport{0, 0, 0, 0};
+    uint32_t cull = D3DCULL_NONE;
+    bool ztest = false, zwrite = false;
+    uint32_t zfunc = D3DCMP_LESSEQUAL;
+    int stages = 0;
+    uint32_t colour_op[RASTER_STAGES], colour_arg1[RASTER_STAGES], colour_arg2[RASTER_STAGES];
+    uint32_t alpha_op[RASTER_STAGES], alpha_arg1[RASTER_STAGES], alpha_arg2[RASTER_STAGES];
+    bool uses_texture[RASTER_STAGES] = {};
+    StageTexture tex[RASTER_STAGES];
+    bool colour_key = false;
+    bool alpha_test = false;
+    uint32_t alpha_func = D3DCMP_ALWAYS;
+    int alpha_ref = 0;
+    bool specular = false, fog = false;
+    int fog_r = 0, fog_g = 0, fog_b = 0;
+    bool blend = false;
+    uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
+    bool flat = false;
+    TargetKind target = TargetKind::R565;
+    bool dither = false; // a 16-bit target with DITHERENABLE
+    // Where the dither pattern starts for this draw call. Each call moves it on, so a faint
+    // colour added by many calls rounds up at different pixels each time and the sum stays
+    // right, instead of the same pixels rounding up every time into a grid of bright dots.
+    int dither_dx = 0, dither_dy = 0;
+    // At most one stage and no alpha test: short spans take a fused loop, and longer ones
+    // too with long_fused.
+    SpanFn fused = nullptr;
+    LongSpanFn fused_long = nullptr; // textured: the long spans of `fused` from given columns
+    bool long_fused = false;
+    int long_alpha = 0; // LONG_ALPHA_*, for a textured long_fused
+    // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
+    // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
+    // the fused loop does just that.
+    bool modulate_texture = false, modulate_alpha = false;
+    bool fast = false; // fast paths on for this draw call
+    // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
+    // and only its depths count (the frame's depth reset is such a quad).
+    bool black_adds_nothing = false;
+    // Attributes the spans read: the texture coordinate sets (bit k: set k), specular (also
+    // the fog factor).
+    unsigned uv_sets = 0;
+    bool needs_specular = false;
+};
+
+inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* alpha, const int32_t* dst, int n)
+{
+    if (sf == D3DBLEND_ONE && df == D3DBLEND_ONE) {
+        for (int i = 0; i < n; ++i) c[i] = std::min(255, c[i] + dst[i]);
+    } else if (sf == D3DBLEND_SRCALPHA && df == D3DBLEND_INVSRCALPHA) {
+        for (int i = 0; i < n; ++i) c[i] = std::min(255, mul255(c[i], alpha[i]) + mul255(dst[i], 255 - alpha[i]));
+    } else {
+        for (int i = 0; i < n; ++i)
+            c[i] = std::min(255, mul255(c[i], blend_factor(sf, c[i], alpha[i], dst[i])) +
+                                     mul255(dst[i], blend_factor(df, c[i], alpha[i], dst[i])));
+    }
+}
+
+// The target's colour at pixel i as 0..255 channels (r, g, b).
+template <int Target>
+inline void read_target(const uint16_t* row16, const uint32_t* row32, int i, int dst[3])
+{
+    if constexpr (Target == int(TargetKind::X888)) {
+        const uint32_t v = row32[i];
+        dst[0] = int((v >> 16) & 0xFF), dst[1] = int((v >> 8) & 0xFF), dst[2] = int(v & 0xFF);
+    } else if constexpr (Target == int(TargetKind::R565)) {
+        const int v = row16[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 2) | (g >> 4), dst[2] = (b << 3) | (b >> 2);
+    } else {
+        const int v = row16[i], r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        dst[0] = (r << 3) | (r >> 2), dst[1] = (g << 3) | (g >> 2), dst[2] = (b << 3) | (b >> 2);
+    }
+}
+
+// Blend mode 1 adds, 2 mixes by the source alpha, 3 takes the call's factors (blend_channel).
+template <int Blend>
+inline void blend_pixel(const Pipeline& p, int c[4], const int dst[3])
+{
+    if constexpr (Blend == 1)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + dst[ch]);
+    else if constexpr (Blend == 2)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, mul255(c[ch], c[3]) + mul255(dst[ch], 255 - c[3]));
+    else
+        for (int ch = 0; ch < 3; ++ch) blend_channel(p.src_blend, p.dst_blend, &c[ch], &c[3], &dst[ch], 1);
+}
+
+// Per-vertex attribute values: those of Attr, in its order.
+constexpr int ATTRS = 14;
+
+constexpr float COORD_LIMIT = 1048576.0f; // one million pixels: far outside any surface
+
+inline int64_t to_fixed(float f) { return int64_t(std::floor(double(limit_coord(f, COORD_LIMIT)) * 16.0 + 0.5)); }
+
+// The rows one drawer writes: row y when (y >> shift) % count == index. Rows are dealt
+// out in stripes, so every worker gets a share of any part of the screen.
+struct Rows {
+    int shift = 30, count = 1, index = 0;
+    // The first of our rows at or after y (y >= 0).
+    int first_from(int y) const
+    {
+        if (count == 1) return y;
+        int s = y >> shift, r = s % count;
+        if (r == index) return y;
+        return (s + (index - r + count) % count) << shift;
+    }
+    int64_t stripe_last(int y) const { return count == 1 ? INT64_MAX : ((int64_t(y >> shift) + 1) << shift) - 1; }
+    bool has(int y) const { return count == 1 || ((y >> shift) % count) == index; }
+};
+
+// An edge's bound on a row, ceil(n / div), carried from row to row in whole numbers: the
+// same value as dividing at every row, without the division.
+struct EdgeStep {
+    int64_t q = 0, rem = 0, dq = 0, dr = 0, div = 1;
+    void start(int64_t n, int64_t d, int64_t per_row)
+    {
+        div = d;
+        q = ceil_div(n, d);
+        rem = q * d - n;
+        dq = per_row == 0 ? 0 : floor_div(per_row, d); // a vertical edge: no division
+        dr = per_row - dq * d;
+    }
+    void next()
+    {
+        q += dq;
+        rem -= dr;
+        if (rem < 0) {
+            ++q;
+            rem += div;
+        }
+    }
+};
+
+using Vertex = RasterDevice::Vertex;
+
+// The row functions of quads (quads.cpp): rows whose rhw, depth, colour and texel row stay
+// the same along them.
+struct QuadRows;
+using QuadRowFn = void (*)(const Pipeline&, QuadRows&, int y, int x0, int n, const Attr& a, const Attr& d);
+
+// A chunk (the slot-th of its row) of a longer row of such a quad, shaded as shade_span
+// shades it, with the texel columns of the chunk's slot.
+using QuadChunkFn = void (*)(const Pipeline&, QuadRows&, int slot, int y, int x0, int n, const Attr& a,
+                             const Attr& d);
+
+// Edges a->b with the interior where E > 0 (E >= 0 on top and left edges).
+struct Edge {
+    int64_t ax, ay, bx, by, A, B;
+};
+
+inline int64_t edge_k(const Edge& ed, int y)
+{
+    return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
+}
+
+// The columns a triangle covers, row after row from the row it starts at.
+struct EdgeWalk {
+    EdgeStep lo[3], hi[3];
+    const Edge* level[3];
+    int n_lo = 0, n_hi = 0, n_level = 0;
+    void start(const Edge (&e)[3], int y)
+    {
+        n_lo = n_hi = n_level = 0;
+        for (const Edge& ed : e) {
+            const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
+            if (ed.A > 0)
+                lo[n_lo++].start(-K, ed.A, -dK);
+            else if (ed.A < 0)
+                hi[n_hi++].start(K, -ed.A, dK);
+            else
+                level[n_level++] = &ed;
+        }
+    }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        for (int i = 0; i < n_lo; ++i) {
+            xl = std::max(xl, lo[i].q);
+            lo[i].next();
+        }
+        for (int i = 0; i < n_hi; ++i) {
+            xr = std::min(xr, hi[i].q);
+            hi[i].next();
+        }
+        for (int i = 0; i < n_level; ++i) {
+            const int64_t K = edge_k(*level[i], y);
+            if (!(K > 0 || (K == 0 && level[i]->B > 0))) return false;
+        }
+        return xl < xr;
+    }
+};
+
+// A triangle ready to draw: its rows, edges and attribute planes.
+struct TrianglePlan {
+    int y0 = 0, y1 = -1;
+    bool depth_only = false;
+    int dither_dx = 0, dither_dy = 0;
+    double px0 = 0, py0 = 0;
+    double f0[ATTRS], ddx[ATTRS], ddy[ATTRS];
+    Attr start{}, step{};
+    int varying[ATTRS], n_varying = 0;
+    Edge e[3];
+};
+
+// Defined by the stages.
+
+// texel_fetch.cpp: the sampler of a stage's texture, fast or general.
+TexelSpanFn texel_span_for(const StageTexture& t, bool fast);
+
+// render_state.cpp: everything a draw call needs from the device's states.
+void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
+                      Surface* target_, Surface* depth_, Rect viewport);
+
+// depth.cpp: the depths of a span and which pass (returns how many); spans that only write
+// depth.
+int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live);
+void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d);
+
+// shade_span.cpp: any span, the channel passes.
+void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d);
+
+// shade_fused.cpp: the fused span loop of a draw call's states, and its long spans from given
+// texel columns.
+SpanFn fused_span(bool textured, bool ztest, int blend, int target);
+LongSpanFn long_span(bool ztest, int blend, int target);
+
+// setup.cpp: triangles, lines and points onto our rows.
+bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
+                   TrianglePlan& t);
+void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows);
+void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows);
+void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows);
+
+// quads.cpp: two triangles of a screen-aligned quad in one pass, and whether six vertices
+// form one.
+void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows);
+bool forms_quad(const Vertex* const* v);
+
+// A planned triangle's start values (t.start) at pixel (x, y).
+inline void start_at(TrianglePlan& t, int x, int y)
+{
+    float* s = &t.start.z;
+    const double dx = double(x) - t.px0, dy = double(y) - t.py0;
+    for (int u = 0; u < t.n_varying; ++u) {
+        const int j = t.varying[u];
+        s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
+    }
+}
+
+// Row y's columns xl..xr of a planned triangle, in chunks, each from its own start values;
+// through `quad` where given (with its state `q`).
+inline void shade_row(const Pipeline& p, TrianglePlan& t, int y, int xl, int xr, QuadRowFn quad = nullptr,
+                      QuadRows* q = nullptr, QuadChunkFn quad_long = nullptr)
+{
+    for (int x = xl; x < xr; x += CHUNK) {
+        const int n = std::min(CHUNK, xr - x);
+        start_at(t, x, y);
+        // Rows longer than a glyph's go faster through the long-span loop, which vectorises.
+        if (quad && !(p.long_fused && n > FUSED_MAX))
+            quad(p, *q, y, x, n, t.start, t.step);
+        else if (quad && quad_long)
+            quad_long(p, *q, (x - xl) / CHUNK, y, x, n, t.start, t.step);
+        else if (t.depth_only)
+            depth_span(p, y, x, n, t.start, t.step);
+        else
+            shade_span(p, y, x, n, t.start, t.step);
+    }
+}
+
+// Snapped position of a vertex; false for a position that is not a number (it has no place
+// to clamp to: its triangle is dropped).
+inline bool snap(const Vertex& v, int64_t& X, int64_t& Y)
+{
+    if (std::isnan(v.x) || std::isnan(v.y)) return false;
+    X = to_fixed(v.x);
+    Y = to_fixed(v.y);
+    return true;
+}
+
+} // namespace platform::raster_detail

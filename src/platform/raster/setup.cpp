@@ -1,0 +1,185 @@
+// Triangle set-up and edge walking: snapped vertices, attribute planes over the triangle, the
+// columns each row covers, in chunks to the span shaders; lines and points.
+#include "platform/raster/raster_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::raster_detail {
+
+namespace {
+
+void colour_channels(uint32_t c, float out[4])
+{
+    out[0] = float((c >> 16) & 0xFF);
+    out[1] = float((c >> 8) & 0xFF);
+    out[2] = float(c & 0xFF);
+    out[3] = float(c >> 24);
+}
+
+// Per-vertex attribute values in the order of Attr.
+void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
+{
+    out[0] = v.z;
+    out[1] = v.rhw;
+    out[2] = v.uv[0][0] * v.rhw;
+    out[3] = v.uv[1][0] * v.rhw;
+    out[4] = v.uv[0][1] * v.rhw;
+    out[5] = v.uv[1][1] * v.rhw;
+    colour_channels(v.diffuse, out + 6);
+    colour_channels(v.specular, out + 10);
+}
+
+} // namespace
+
+// Plans the triangle of vertices v at snapped positions X, Y. False: it draws nothing on
+// our rows.
+bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
+                   TrianglePlan& t)
+{
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return false;
+    if (p.dither) {
+        // Overlapping sprites of one call each start the pattern elsewhere, taken from where
+        // the triangle lies, so every thread and every run picks the same offset.
+        const uint64_t h = uint64_t(X[0]) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y[0]) * 0xC2B2AE3D27D4EB4Full ^
+                           uint64_t(X[1]) * 0x165667B19E3779F9ull;
+        triangle_dither_dx = t.dither_dx = int(h >> 60) & 3;
+        triangle_dither_dy = t.dither_dy = int(h >> 62) & 3;
+    }
+    // Positive area is clockwise on the screen (y grows downward).
+    if ((p.cull == D3DCULL_CCW && area < 0) || (p.cull == D3DCULL_CW && area > 0)) return false;
+    int order[3] = {0, 1, 2};
+    if (area < 0) {
+        std::swap(order[1], order[2]);
+        area = -area;
+    }
+
+    t.depth_only = p.black_adds_nothing && ((v[0]->diffuse | v[1]->diffuse | v[2]->diffuse) & 0x00FFFFFFu) == 0;
+    if (t.depth_only && !p.zwrite) return false; // nothing it draws can change a pixel
+
+    const int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+    t.y0 = int(std::max<int64_t>(ceil_div(ymin, 16), p.viewport.top));
+    t.y1 = int(std::min<int64_t>(floor_div(ymax, 16), p.viewport.bottom - 1));
+    if (t.y0 > t.y1) return false;
+    if (rows.first_from(t.y0) > t.y1) return false;
+
+    // The attributes the spans read; the others stay zero.
+    int used[ATTRS], n_used = 0;
+    if (p.ztest) used[n_used++] = 0;
+    if (p.uv_sets) used[n_used++] = 1;
+    for (int k = 0; k < 2; ++k)
+        if (p.uv_sets & (1u << k)) used[n_used++] = 2 + k, used[n_used++] = 4 + k;
+    for (int j = 6; j < 10; ++j) used[n_used++] = j;
+    if (p.needs_specular)
+        for (int j = 10; j < ATTRS; ++j) used[n_used++] = j;
+
+    // Attribute planes from the snapped positions, in pixels. Flat shading takes every
+    // colour from the first vertex as given.
+    float attrs[3][ATTRS];
+    for (int i = 0; i < 3; ++i) vertex_attrs(*v[i], attrs[i]);
+    double px[3], py[3];
+    const float* fa[3];
+    for (int k = 0; k < 3; ++k) {
+        const int i = order[k];
+        px[k] = double(X[i]) / 16.0;
+        py[k] = double(Y[i]) / 16.0;
+        fa[k] = attrs[i];
+    }
+    const double area_px = double(area) / 256.0;
+    float* sp = &t.step.z;
+    float* st = &t.start.z;
+    for (int u = 0; u < n_used; ++u) {
+        const int j = used[u];
+        const bool colour = p.flat && j >= 6;
+        const double f0 = colour ? attrs[0][j] : fa[0][j];
+        const double d1 = colour ? 0.0 : fa[1][j] - f0, d2 = colour ? 0.0 : fa[2][j] - f0;
+        t.f0[j] = f0;
+        // A zero over the (positive) area is that zero, sign and all: no division.
+        const double nx = d1 * (py[2] - py[0]) - d2 * (py[1] - py[0]);
+        const double ny = d2 * (px[1] - px[0]) - d1 * (px[2] - px[0]);
+        t.ddx[j] = nx == 0.0 ? nx : nx / area_px;
+        t.ddy[j] = ny == 0.0 ? ny : ny / area_px;
+        sp[j] = float(t.ddx[j]);
+        // An attribute equal at the three vertices has zero slopes: its start is f0 at every
+        // pixel (at most the sign of a zero differs, which no span reads), so it is set once.
+        if (t.ddx[j] == 0.0 && t.ddy[j] == 0.0)
+            st[j] = float(f0);
+        else
+            t.varying[t.n_varying++] = j;
+    }
+    t.px0 = px[0];
+    t.py0 = py[0];
+    for (int k = 0; k < 3; ++k) {
+        int a = order[k], b = order[(k + 1) % 3];
+        t.e[k] = {X[a], Y[a], X[b], Y[b], -16 * (Y[b] - Y[a]), 16 * (X[b] - X[a])};
+    }
+    return true;
+}
+
+void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2, const Rows& rows)
+{
+    const Vertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+        if (!snap(*v[i], X[i], Y[i])) return;
+    TrianglePlan t;
+    if (!plan_triangle(p, v, X, Y, rows, t)) return;
+    EdgeWalk walk;
+    for (int y = rows.first_from(t.y0); y <= t.y1;) {
+        const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
+        walk.start(t.e, y);
+        for (; y <= last; ++y) {
+            int64_t xl = p.viewport.left, xr = p.viewport.right;
+            if (walk.row(y, xl, xr)) shade_row(p, t, y, int(xl), int(xr));
+        }
+        if (last >= t.y1) break;
+        y = rows.first_from(last + 1);
+    }
+}
+
+void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
+{
+    // The pattern starts where the call puts it, not where this thread's last triangle did.
+    triangle_dither_dx = triangle_dither_dy = 0;
+    float dx = b.x - a.x, dy = b.y - a.y;
+    if (!(std::fabs(dx) < COORD_LIMIT) || !(std::fabs(dy) < COORD_LIMIT)) return;
+    bool major_x = std::fabs(dx) >= std::fabs(dy);
+    float from = major_x ? a.x : a.y, to = major_x ? b.x : b.y, len = major_x ? dx : dy;
+    if (len == 0.0f) return;
+    int i0 = floor_int(from + 0.5f), i1 = floor_int(to + 0.5f);
+    if (i0 == i1) return;
+    int dir = i1 > i0 ? 1 : -1;
+    float fa[ATTRS], fb[ATTRS];
+    vertex_attrs(a, fa);
+    vertex_attrs(b, fb);
+    if (p.flat)
+        for (int j = 6; j < ATTRS; ++j) fb[j] = fa[j];
+    Attr zero{};
+    const Rect& vp = p.viewport;
+    for (int i = i0; i != i1; i += dir) {
+        float t = std::clamp((float(i) - from) / len, 0.0f, 1.0f);
+        float other = major_x ? a.y + t * dy : a.x + t * dx;
+        int o = floor_int(other + 0.5f);
+        int x = major_x ? i : o, y = major_x ? o : i;
+        if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) continue;
+        Attr at;
+        float* s = &at.z;
+        for (int j = 0; j < ATTRS; ++j) s[j] = fa[j] + (fb[j] - fa[j]) * t;
+        shade_span(p, y, x, 1, at, zero);
+    }
+}
+
+void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
+{
+    triangle_dither_dx = triangle_dither_dy = 0;
+    if (!(std::fabs(a.x) < COORD_LIMIT) || !(std::fabs(a.y) < COORD_LIMIT)) return;
+    int x = floor_int(a.x + 0.5f), y = floor_int(a.y + 0.5f);
+    const Rect& vp = p.viewport;
+    if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) return;
+    Attr at, zero{};
+    vertex_attrs(a, &at.z);
+    shade_span(p, y, x, 1, at, zero);
+}
+
+} // namespace platform::raster_detail

@@ -1,0 +1,479 @@
+// Span shading, the fast loops: spans of at most one stage, specialised on the draw call's
+// depth test, blend and target so the pixel loop carries no state branches, and longer spans
+// in passes that vectorise (the lit, fogged ground and models; long rows of quads). Same
+// pixels as the channel passes.
+#include "platform/raster/raster_internal.h"
+
+#include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::raster_detail {
+
+const DitherTables dither_tables;
+
+namespace {
+
+// mul255 in 16-bit arithmetic (a * b + 128 and the sum below stay under 65536), for loops
+// that vectorise.
+inline uint16_t mul255_16(uint16_t a, uint16_t b)
+{
+    const uint16_t t = uint16_t(a * b + 128);
+    return uint16_t(uint16_t(t + (t >> 8)) >> 8);
+}
+
+// clamp255's value, without a branch (select_float).
+inline int clamp255_lanes(float f)
+{
+    const float g = select_float(f > 0.0f, f, 0.0f); // not a number gives 0
+    return int(select_float(g >= 255.0f, 255.0f, g));
+}
+
+// dither_level without a loop or a branch, as dither_levels works it out in eight lanes at once:
+// the level below is v's top bits, one less where the expanded level passes v; the gap to the
+// next level is 2^(8 - bits) or one more. (At the top level the gap is another, but the part
+// above it is 0, so nothing rounds up.)
+constexpr int dither_level_lanes(int v, int k, int bits)
+{
+    const int drop = 8 - bits, low = bits - drop; // expand(q) = q << drop | q >> low
+    const int q = v >> drop, r = v & ((1 << drop) - 1);
+    const int lo = q - ((q >> low) > r ? 1 : 0);
+    const int part = v - ((lo << drop) | (lo >> low));
+    const int span = (1 << drop) + ((lo + 1) >> low) - (lo >> low);
+    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+}
+
+constexpr bool dither_lanes_match()
+{
+    for (int bits = 5; bits <= 6; ++bits)
+        for (int k = 0; k < 16; ++k)
+            for (int v = 0; v < 256; ++v)
+                if (dither_level(v, k, bits) != dither_level_lanes(v, k, bits)) return false;
+    return true;
+}
+static_assert(dither_lanes_match(), "the lanes' dither gives the tables' levels");
+
+#if defined(__SSE2__)
+// dither_level_lanes of eight values; `thresholds` holds each lane's 2k + 1.
+template <int Bits>
+inline __m128i dither_levels(__m128i v, __m128i thresholds)
+{
+    constexpr int drop = 8 - Bits, low = Bits - drop;
+    const __m128i q = _mm_srli_epi16(v, drop);
+    const __m128i r = _mm_and_si128(v, _mm_set1_epi16((1 << drop) - 1));
+    const __m128i lo = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_srli_epi16(q, low), r)); // the mask is -1
+    const __m128i lo_high = _mm_srli_epi16(lo, low);
+    const __m128i part = _mm_sub_epi16(v, _mm_or_si128(_mm_slli_epi16(lo, drop), lo_high));
+    const __m128i next_high = _mm_srli_epi16(_mm_add_epi16(lo, _mm_set1_epi16(1)), low);
+    const __m128i span = _mm_add_epi16(_mm_set1_epi16(1 << drop), _mm_sub_epi16(next_high, lo_high));
+    const __m128i up = _mm_cmpgt_epi16(_mm_slli_epi16(part, 5), _mm_mullo_epi16(thresholds, span));
+    return _mm_sub_epi16(lo, up);
+}
+#endif
+
+// The dither tables of a span's pixels: pixel i reads those of column i & 3.
+struct DitherRow {
+    const uint8_t *red[4], *green[4], *blue[4];
+    int entry[4]; // the pattern's entry of each column
+    DitherRow(const Pipeline& p, int y, int x0) : DitherRow(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
+    // With the offsets of triangle (dx, dy).
+    DitherRow(const Pipeline& p, int y, int x0, int dx, int dy)
+    {
+        const uint8_t* bayer = BAYER4[(y + p.dither_dy + dy) & 3];
+        for (int j = 0; j < 4; ++j) {
+            const int k = entry[j] = bayer[(x0 + j + p.dither_dx + dx) & 3];
+            red[j] = blue[j] = dither_tables.five[k];
+            green[j] = p.target == TargetKind::R565 ? dither_tables.six[k] : dither_tables.five[k];
+        }
+    }
+    uint32_t pack(int target, const int c[3], int i) const
+    {
+        const int j = i & 3;
+        return target == int(TargetKind::R565) ? uint32_t(red[j][c[0]] << 11 | green[j][c[1]] << 5 | blue[j][c[2]])
+                                               : uint32_t(red[j][c[0]] << 10 | green[j][c[1]] << 5 | blue[j][c[2]]);
+    }
+};
+
+template <int Target>
+inline uint32_t pack_plain(const int c[3])
+{
+    if constexpr (Target == int(TargetKind::R565))
+        return uint32_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+    if constexpr (Target == int(TargetKind::R555))
+        return uint32_t(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+    return uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+}
+
+// Longer spans of the states `long_fused` admits: a textured stage whose colour is the
+// texture's times the diffuse, or the diffuse alone, with specular and fog only when nothing
+// is blended (`SpecularFog`: the lit, fogged ground and models); and of one vertex colour
+// (a.d + 0 * i is a.d). The depth test, colour key and texels of the chunk first, then passes
+// over the pixels with the states as constants. The arithmetic of the channel passes: same
+// pixels.
+// With `given`, the texels come from those columns (with the texture's filter) instead.
+template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false>
+void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
+                     const RowColumns* given = nullptr)
+{
+    static_assert(!SpecularFog || Blend == 0);
+    int32_t live[CHUNK], zv[CHUNK];
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    int alive = n;
+    if constexpr (ZTest) {
+        alive = depth_test(p.zfunc, zrow, n, a, d, zv, live);
+        if (!alive) return;
+    }
+    uint32_t texels[CHUNK];
+    if constexpr (Textured) {
+        if (!given)
+            p.tex[0].span(p.tex[0], a, d, n, texels);
+        else if (p.tex[0].linear)
+            gather_row<true>(*given, n, texels);
+        else
+            gather_row<false>(*given, n, texels);
+        if (p.colour_key) {
+            if (!ZTest) std::fill(live, live + n, 1);
+            alive = 0;
+            for (int i = 0; i < n; ++i) {
+                live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
+                alive += live[i];
+            }
+            if (!alive) return;
+        }
+    }
+    const bool any_dead = alive != n;
+    const bool zwrite = ZTest && p.zwrite;
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    // The alpha the stage gives, chosen by masks (LONG_ALPHA_*), no branch in the loop.
+    uint16_t alpha_mask[3] = {0, 0, 0};
+    alpha_mask[p.long_alpha] = 0xFFFF;
+    const uint16_t specular_mask = p.specular ? 0xFFFF : 0, fog_mask = p.fog ? 0xFFFF : 0;
+    const uint16_t fog_colour[3] = {uint16_t(p.fog_r), uint16_t(p.fog_g), uint16_t(p.fog_b)};
+    const DitherRow dither(p, y, x0);
+    auto store = [&](int i, uint32_t v) {
+        if constexpr (Target == int(TargetKind::X888))
+            row32[i] = v;
+        else
+            row16[i] = uint16_t(v);
+        if (zwrite) zrow[i] = uint16_t(zv[i]);
+    };
+    auto pixels = [&]<bool Dither>() {
+        if constexpr (!Textured && Blend == 0 && !SpecularFog) {
+            // One colour replacing the target: the span repeats the dither's four columns.
+            uint32_t v[4];
+            for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
+            int from = 0;
+#if defined(__SSE2__)
+            if (!any_dead && !zwrite) {
+                // Every pixel takes its column's value: the four columns repeated, a register at a time.
+                const __m128i four = Target == int(TargetKind::X888)
+                                         ? _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]))
+                                         : _mm_setr_epi16(int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]),
+                                                          int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]));
+                constexpr int step = Target == int(TargetKind::X888) ? 4 : 8;
+                uint8_t* bytes = Target == int(TargetKind::X888) ? reinterpret_cast<uint8_t*>(row32)
+                                                                 : reinterpret_cast<uint8_t*>(row16);
+                constexpr int size = Target == int(TargetKind::X888) ? 4 : 2;
+                for (; from + step <= n; from += step)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + size * from), four);
+            }
+#endif
+            for (int i = from; i < n; ++i)
+                if (!any_dead || live[i]) store(i, v[i & 3]);
+            return;
+        }
+        // The colours first, of every pixel and without branches so the loop vectorises
+        // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
+        // pixels that pass.
+        // Whole lanes of eight (the pixels past the span from zeros, their colours unused), the
+        // target's pixels from a copy of the span's.
+        const int lanes = Blend == 3 ? n : (n + 7) & ~7;
+        // The target's pixels past the span are read where the row has them (this thread's row:
+        // nobody else writes it), else zeros from a copy.
+        const uint16_t* dst16 = row16;
+        const uint32_t* dst32 = row32;
+        uint16_t copy16[CHUNK];
+        uint32_t copy32[CHUNK];
+        if (Blend != 0 && x0 + lanes > p.target_surface->width) {
+            for (int i = 0; i < lanes; ++i) {
+                copy16[i] = Target == int(TargetKind::X888) || i >= n ? 0 : row16[i];
+                copy32[i] = Target != int(TargetKind::X888) || i >= n ? 0 : row32[i];
+            }
+            dst16 = copy16, dst32 = copy32;
+        }
+        if constexpr (Textured)
+            for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
+                if (n + j < lanes) texels[n + j] = 0;
+        uint16_t out[3][CHUNK];
+        static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
+        const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
+        for (int i = 0; i < lanes; ++i) {
+            uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
+            if constexpr (Textured) {
+                // The texel's bytes: blue, green, red, alpha.
+                const uint8_t* t = texel_bytes + 4 * i;
+                c[0] = mul255_16(t[2], c[0]);
+                c[1] = mul255_16(t[1], c[1]);
+                c[2] = mul255_16(t[0], c[2]);
+                const uint16_t ta = t[3];
+                c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
+            }
+            if constexpr (SpecularFog) {
+                // The specular colour added, then the fog by the specular alpha, as the
+                // channel passes do (a.s + 0 * i is a.s: no special case for constant rows).
+                // Both are worked out and kept by masks, so the loop has no branch.
+                uint16_t sc[4];
+                for (int ch = 0; ch < 4; ++ch) sc[ch] = uint16_t(clamp255_lanes(a.s[ch] + d.s[ch] * float(i)));
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint16_t lit = std::min<uint16_t>(255, uint16_t(c[ch] + sc[ch]));
+                    c[ch] = uint16_t((lit & specular_mask) | (c[ch] & ~specular_mask));
+                }
+                const uint16_t f = sc[3], g = uint16_t(255 - f);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint16_t fogged = uint16_t(mul255_16(c[ch], f) + mul255_16(fog_colour[ch], g));
+                    c[ch] = uint16_t((fogged & fog_mask) | (c[ch] & ~fog_mask));
+                }
+            }
+            if constexpr (Blend == 1 || Blend == 2) {
+                uint16_t dst[3];
+                if constexpr (Target == int(TargetKind::X888)) {
+                    const uint32_t v = dst32[i];
+                    dst[0] = uint16_t((v >> 16) & 0xFF), dst[1] = uint16_t((v >> 8) & 0xFF),
+                    dst[2] = uint16_t(v & 0xFF);
+                } else {
+                    const uint16_t v = dst16[i];
+                    const bool six = Target == int(TargetKind::R565);
+                    const uint16_t r = uint16_t(v >> (six ? 11 : 10) & 31), g = uint16_t((v >> 5) & (six ? 63 : 31)),
+                                   b = uint16_t(v & 31);
+                    dst[0] = uint16_t((r << 3) | (r >> 2)), dst[2] = uint16_t((b << 3) | (b >> 2));
+                    dst[1] = six ? uint16_t((g << 2) | (g >> 4)) : uint16_t((g << 3) | (g >> 2));
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = Blend == 1 ? std::min<uint16_t>(255, uint16_t(c[ch] + dst[ch]))
+                                       : std::min<uint16_t>(255, uint16_t(mul255_16(c[ch], c[3]) +
+                                                                          mul255_16(dst[ch], uint16_t(255 - c[3]))));
+            } else if constexpr (Blend == 3) {
+                int ci[4] = {c[0], c[1], c[2], c[3]}, dst[3];
+                read_target<Target>(row16, row32, i, dst);
+                blend_pixel<Blend>(p, ci, dst);
+                c[0] = uint16_t(ci[0]), c[1] = uint16_t(ci[1]), c[2] = uint16_t(ci[2]);
+            }
+            out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
+        }
+        if constexpr (Target == int(TargetKind::X888)) {
+            for (int i = 0; i < n; ++i) {
+                if (any_dead && !live[i]) continue;
+                const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                store(i, pack_plain<Target>(c));
+            }
+        } else {
+            // Packed (and dithered) without branches, then stored where the pixel passes.
+            uint16_t packed[CHUNK];
+            if constexpr (Dither) {
+                // Four columns at a time: each of the four reads its own tables.
+                auto pack_from = [&](int from, int to, const DitherRow& rd) {
+                    int i = from;
+#if defined(__SSE2__)
+                    // Eight pixels at a time, the levels worked out instead of looked up.
+                    const __m128i th = _mm_setr_epi16(int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1),
+                                                      int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
+                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
+                    for (; i + 8 <= to; i += 8) {
+                        auto lane = [&](int ch) {
+                            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i]));
+                        };
+                        const __m128i r = dither_levels<5>(lane(0), th), b = dither_levels<5>(lane(2), th);
+                        __m128i v;
+                        if constexpr (Target == int(TargetKind::R565))
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
+                                b);
+                        else
+                            v = _mm_or_si128(
+                                _mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
+                                b);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&packed[i]), v);
+                    }
+#endif
+                    for (; i + 4 <= to; i += 4)
+                        for (int j = 0; j < 4; ++j) {
+                            const int c[3] = {out[0][i + j], out[1][i + j], out[2][i + j]};
+                            packed[i + j] = uint16_t(rd.pack(Target, c, j));
+                        }
+                    for (; i < to; ++i) {
+                        const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                        packed[i] = uint16_t(rd.pack(Target, c, i - from));
+                    }
+                };
+                const int split = given ? std::min(given->split, n) : n;
+                pack_from(0, split, dither);
+                if (split < n)
+                    pack_from(split, n, DitherRow(p, y, x0 + split, given->dither_dx, given->dither_dy));
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int c[3] = {out[0][i], out[1][i], out[2][i]};
+                    packed[i] = uint16_t(pack_plain<Target>(c));
+                }
+            }
+            if (!any_dead) {
+                for (int i = 0; i < n; ++i) row16[i] = packed[i];
+                if (zwrite)
+                    for (int i = 0; i < n; ++i) zrow[i] = uint16_t(zv[i]);
+            } else {
+                for (int i = 0; i < n; ++i) row16[i] = live[i] ? packed[i] : row16[i];
+                if (zwrite)
+                    for (int i = 0; i < n; ++i) zrow[i] = live[i] ? uint16_t(zv[i]) : zrow[i];
+            }
+        }
+    };
+    if (Target != int(TargetKind::X888) && p.dither)
+        pixels.template operator()<true>();
+    else
+        pixels.template operator()<false>();
+}
+
+// The same arithmetic as the channel passes below, one pixel at a time and specialised
+// on the states of the draw call, so the loop carries no state branches: same pixels.
+template <bool Textured, bool ZTest, int Blend, int Target>
+void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    uint8_t* row = surface_row(p.target_surface, y);
+    uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
+    uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
+    if (n > FUSED_MAX) { // one colour
+        if constexpr (Blend == 0)
+            if (p.specular || p.fog) return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+        return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
+    }
+    uint32_t texels[FUSED_MAX];
+    if (Textured && p.stages == 1) p.tex[0].span(p.tex[0], a, d, n, texels);
+    // One vertex colour for the whole span (2D quads, flat faces): a.d + 0 * i is a.d.
+    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
+    const int flat_dc[4] = {clamp255(a.d[0]), clamp255(a.d[1]), clamp255(a.d[2]), clamp255(a.d[3])};
+    const bool specular_or_fog = p.specular || p.fog;
+    for (int i = 0; i < n; ++i) {
+        const float fi = float(i);
+        int zi = 0;
+        if constexpr (ZTest) {
+            float z = a.z + d.z * fi;
+            zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
+            if (!compare(p.zfunc, zi, zrow[i])) continue;
+        }
+        uint32_t texel = 0;
+        if constexpr (Textured) {
+            texel = texels[i];
+            if (p.colour_key && (texel & 0x00FFFFFFu) == 0) continue; // keyed out: nothing else counts
+        }
+        int dc[4] = {flat_dc[0], flat_dc[1], flat_dc[2], flat_dc[3]};
+        if (!flat_colour)
+            for (int ch = 0; ch < 4; ++ch) dc[ch] = clamp255(a.d[ch] + d.d[ch] * fi);
+        int c[4] = {dc[0], dc[1], dc[2], dc[3]};
+        if (Textured && p.modulate_texture) {
+            c[0] = mul255(int((texel >> 16) & 0xFF), dc[0]);
+            c[1] = mul255(int((texel >> 8) & 0xFF), dc[1]);
+            c[2] = mul255(int(texel & 0xFF), dc[2]);
+            c[3] = p.modulate_alpha ? mul255(int(texel >> 24), dc[3]) : int(texel >> 24);
+        } else if (p.stages == 1) {
+            int tc[4] = {0, 0, 0, 0};
+            if constexpr (Textured) {
+                tc[0] = int((texel >> 16) & 0xFF), tc[1] = int((texel >> 8) & 0xFF), tc[2] = int(texel & 0xFF);
+                tc[3] = int(texel >> 24);
+            }
+            auto arg = [&](uint32_t which, int ch) { return (Textured && which == D3DTA_TEXTURE) ? tc[ch] : dc[ch]; };
+            auto op = [&](uint32_t o, uint32_t a1, uint32_t a2, int ch) {
+                switch (o) {
+                case D3DTOP_SELECTARG1: return arg(a1, ch);
+                case D3DTOP_SELECTARG2: return arg(a2, ch);
+                default: return mul255(arg(a1, ch), arg(a2, ch));
+                }
+            };
+            for (int ch = 0; ch < 3; ++ch) c[ch] = op(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0], ch);
+            if (p.alpha_op[0] != D3DTOP_DISABLE) c[3] = op(p.alpha_op[0], p.alpha_arg1[0], p.alpha_arg2[0], 3);
+        }
+        if (specular_or_fog) {
+            int sc[4];
+            for (int ch = 0; ch < 4; ++ch) sc[ch] = clamp255(a.s[ch] + d.s[ch] * fi);
+            if (p.specular)
+                for (int ch = 0; ch < 3; ++ch) c[ch] = std::min(255, c[ch] + sc[ch]);
+            if (p.fog) {
+                const int f = sc[3];
+                c[0] = mul255(c[0], f) + mul255(p.fog_r, 255 - f);
+                c[1] = mul255(c[1], f) + mul255(p.fog_g, 255 - f);
+                c[2] = mul255(c[2], f) + mul255(p.fog_b, 255 - f);
+            }
+        }
+        if constexpr (Blend != 0) {
+            int dst[3];
+            read_target<Target>(row16, row32, i, dst);
+            blend_pixel<Blend>(p, c, dst);
+        }
+        if constexpr (Target == int(TargetKind::R565))
+            row16[i] = uint16_t(p.dither ? dither_565(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
+                                                      y + p.dither_dy + triangle_dither_dy)
+                                         : ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        else if constexpr (Target == int(TargetKind::R555))
+            row16[i] = uint16_t(p.dither ? dither_555(c[0], c[1], c[2], x0 + i + p.dither_dx + triangle_dither_dx,
+                                                      y + p.dither_dy + triangle_dither_dy)
+                                         : ((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+        else
+            row32[i] = uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+        if (ZTest && p.zwrite) zrow[i] = uint16_t(zi);
+    }
+}
+
+// One entry per state combination, Pick::at<Textured, ZTest, Blend, Target>(); the table is
+// built at compile time.
+template <class Pick>
+auto span_for_states(bool textured, bool ztest, int blend, int target)
+{
+    using Fn = decltype(Pick::template at<true, true, 0, 0>());
+    auto by_target = [&]<bool T, bool Z, int B>() -> Fn {
+        switch (target) {
+        case int(TargetKind::R565): return Pick::template at<T, Z, B, int(TargetKind::R565)>();
+        case int(TargetKind::R555): return Pick::template at<T, Z, B, int(TargetKind::R555)>();
+        default: return Pick::template at<T, Z, B, int(TargetKind::X888)>();
+        }
+    };
+    auto by_blend = [&]<bool T, bool Z>() -> Fn {
+        switch (blend) {
+        case 0: return by_target.template operator()<T, Z, 0>();
+        case 1: return by_target.template operator()<T, Z, 1>();
+        case 2: return by_target.template operator()<T, Z, 2>();
+        default: return by_target.template operator()<T, Z, 3>();
+        }
+    };
+    if (textured)
+        return ztest ? by_blend.template operator()<true, true>() : by_blend.template operator()<true, false>();
+    return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
+}
+
+struct PickFused {
+    template <bool T, bool Z, int B, int Tg> static SpanFn at() { return &shade_span_fused<T, Z, B, Tg>; }
+};
+
+// What shade_span_fused gives a longer textured span without specular or fog, its texels
+// from given columns.
+struct PickLong {
+    template <bool T, bool Z, int B, int Tg> static LongSpanFn at() { return &shade_span_long<T, Z, B, Tg>; }
+};
+
+} // namespace
+
+SpanFn fused_span(bool textured, bool ztest, int blend, int target)
+{
+    return span_for_states<PickFused>(textured, ztest, blend, target);
+}
+
+LongSpanFn long_span(bool ztest, int blend, int target)
+{
+    return span_for_states<PickLong>(true, ztest, blend, target);
+}
+
+} // namespace platform::raster_detail

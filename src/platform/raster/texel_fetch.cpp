@@ -1,0 +1,303 @@
+// Texel fetch and filtering: the samplers that give a span its texels, point or bilinear, for
+// each address mode; short spans pixel by pixel, longer ones with their texel places worked
+// out in lanes first; the bilinear mixes.
+#include "platform/raster/raster_internal.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::raster_detail {
+
+namespace {
+
+constexpr int SHORT_SPAN = 16; // longest span whose texels are fetched one pixel at a time
+
+template <bool Linear, int W>
+inline uint32_t sample(const StageTexture& t, float u, float v)
+{
+    if constexpr (!Linear) {
+        int iu = floor_int(limit_coord(u * float(t.w), 1.0e8f));
+        int iv = floor_int(limit_coord(v * float(t.h), 1.0e8f));
+        iu = wrap_index<W>(iu, t.w);
+        iv = wrap_index<W>(iv, t.h);
+        return t.texels[size_t(iv) * size_t(t.w) + size_t(iu)];
+    } else {
+        float fu = limit_coord(u * float(t.w) - 0.5f, 1.0e8f);
+        float fv = limit_coord(v * float(t.h) - 0.5f, 1.0e8f);
+        int iu = floor_int(fu), iv = floor_int(fv);
+        uint32_t wu = uint32_t((fu - float(iu)) * 256.0f);
+        uint32_t wv = uint32_t((fv - float(iv)) * 256.0f);
+        if (wu > 256) wu = 256;
+        if (wv > 256) wv = 256;
+        int u0 = wrap_index<W>(iu, t.w), u1 = wrap_index<W>(iu + 1, t.w);
+        int v0 = wrap_index<W>(iv, t.h), v1 = wrap_index<W>(iv + 1, t.h);
+        const uint32_t* r0 = t.texels + size_t(v0) * size_t(t.w);
+        const uint32_t* r1 = t.texels + size_t(v1) * size_t(t.w);
+        return lerp_argb(lerp_argb(r0[u0], r0[u1], wu), lerp_argb(r1[u0], r1[u1], wu), wv);
+    }
+}
+
+} // namespace
+
+#if !defined(__SSE2__)
+// Bilinear texels of a span from their four neighbours q (row 0 column 0, row 0 column 1,
+// row 1 column 0, row 1 column 1) and weights: lerp_argb's arithmetic, each byte of a texel
+// on its own in a 16-bit lane, so the loop vectorises. The weights come spread, fu[4 i + j] the
+// weight wu of pixel i for its byte j (fv the same of wv); OneRow: one wv (wv[0]) for the span.
+template <bool OneRow>
+void bilinear_mix(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, const uint16_t* fv, int n, uint32_t* out)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
+    const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
+    const auto* c = reinterpret_cast<const uint8_t*>(q[2]);
+    const auto* d = reinterpret_cast<const uint8_t*>(q[3]);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    const uint16_t row_v = fv[0];
+    for (int k = 0; k < 4 * n; ++k) {
+        uint16_t v = row_v;
+        if constexpr (!OneRow) v = fv[k];
+        const uint16_t gu = uint16_t(256 - fu[k]), gv = uint16_t(256 - v);
+        const uint16_t top = uint16_t(uint16_t(a[k] * gu + b[k] * fu[k]) >> 8);
+        const uint16_t bottom = uint16_t(uint16_t(c[k] * gu + d[k] * fu[k]) >> 8);
+        o[k] = uint8_t(uint16_t(top * gv + bottom * v) >> 8);
+    }
+}
+
+namespace {
+
+void bilinear_span(const uint32_t (&q)[4][CHUNK], const uint32_t* wu, const uint32_t* wv, int n, uint32_t* out)
+{
+    uint16_t fu[4 * CHUNK], fv[4 * CHUNK];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 4; ++j) fu[4 * i + j] = uint16_t(wu[i]), fv[4 * i + j] = uint16_t(wv[i]);
+    bilinear_mix<false>(q, fu, fv, n, out);
+}
+
+} // namespace
+
+// The same of one row of texels (a weight wv of 0 reads only the first row: the mix by 0 is
+// the first row's value).
+void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint32_t* out)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(q[0]);
+    const auto* b = reinterpret_cast<const uint8_t*>(q[1]);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int k = 0; k < 4 * n; ++k) o[k] = uint8_t(uint16_t(a[k] * uint16_t(256 - fu[k]) + b[k] * fu[k]) >> 8);
+}
+
+template void bilinear_mix<true>(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, const uint16_t* fv, int n,
+                                 uint32_t* out);
+#endif
+
+#if defined(__SSE2__)
+namespace {
+
+// Bilinear texels two pixels a register: each byte of a texel in a 16-bit lane, with
+// bilinear_mix's arithmetic (same values), the texels fetched straight into the lanes.
+namespace lanes2 {
+// Weight w0 in the first pixel's four lanes, w1 in the second's.
+inline __m128i weights(uint32_t w0, uint32_t w1)
+{
+    const __m128i w = _mm_cvtsi32_si128(int(w0 | (w1 << 16)));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(pairs, pairs);
+}
+inline __m128i texels(uint32_t x0, uint32_t x1)
+{
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x0)), _mm_cvtsi32_si128(int(x1)));
+    return _mm_unpacklo_epi8(both, _mm_setzero_si128());
+}
+// (x (256 - f) + y f) >> 8: under 65536 before the shift, so 16-bit products give it exactly.
+inline __m128i mix(__m128i x, __m128i y, __m128i f)
+{
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, g), _mm_mullo_epi16(y, f)), 8);
+}
+// The texels of the first `count` (1 or 2) pixels of mixed lanes into out.
+inline void store(__m128i mixed, uint32_t* out, int count)
+{
+    const __m128i packed = _mm_packus_epi16(mixed, mixed); // every lane is 0..255
+    if (count == 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    else
+        out[0] = uint32_t(_mm_cvtsi128_si32(packed));
+}
+} // namespace lanes2
+
+} // namespace
+
+// The texels of n pixels on rows r0 and r1 mixed by wv (0: r0 alone, as the mix by 0 gives),
+// pixel i between columns u0[i] and u1[i] by wu[i].
+void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int* u0, const int* u1, const uint32_t* wu,
+                  int n, uint32_t* out)
+{
+    using namespace lanes2;
+    const __m128i fv = _mm_set1_epi16(int16_t(wv));
+    auto two = [&](int i, int j) { // pixels i and j (an odd last pixel twice)
+        const __m128i fu = weights(wu[i], wu[j]);
+        const __m128i t = mix(texels(r0[u0[i]], r0[u0[j]]), texels(r0[u1[i]], r0[u1[j]]), fu);
+        if (wv == 0) return t;
+        return mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
+}
+
+namespace {
+
+// The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
+void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv, const int* u0,
+                     const int* u1, const uint32_t* wu, int n, uint32_t* out)
+{
+    using namespace lanes2;
+    auto two = [&](int i, int j) {
+        const uint32_t *a0 = tex + size_t(v0[i]) * pitch, *a1 = tex + size_t(v1[i]) * pitch;
+        const uint32_t *b0 = tex + size_t(v0[j]) * pitch, *b1 = tex + size_t(v1[j]) * pitch;
+        const __m128i fu = weights(wu[i], wu[j]);
+        const __m128i top = mix(texels(a0[u0[i]], b0[u0[j]]), texels(a0[u1[i]], b0[u1[j]]), fu);
+        const __m128i bottom = mix(texels(a1[u0[i]], b1[u0[j]]), texels(a1[u1[i]], b1[u1[j]]), fu);
+        return mix(top, bottom, weights(wv[i], wv[j]));
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
+    if (i < n) store(two(i, i), out + i, 1);
+}
+} // namespace
+#endif
+
+namespace {
+
+// The general path's texels of a span: `sample` at every pixel.
+template <bool Linear, int W>
+void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    const int c = t.coord;
+    for (int i = 0; i < n; ++i) {
+        const float fi = float(i);
+        const float q = a.q + d.q * fi;
+        const float w = q != 0.0f ? 1.0f / q : 0.0f;
+        out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+    }
+}
+
+// Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
+// the span, and with constant v too one texel row (or pair) for the span.
+template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out);
+
+template <bool Linear, int W>
+void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    const int c = t.coord;
+    // Perspective (a divide per pixel): a few pixels one by one, more in lanes.
+    if (d.q != 0.0f)
+        return n < 4 ? texel_span<Linear, W>(t, a, d, n, out) : texel_span_lanes<Linear, W>(t, a, d, n, out);
+    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    if (d.vq[c] != 0.0f) {
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i);
+            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
+        }
+        return;
+    }
+    using Place = TexelPlace<Linear, W>;
+    const Place pv = Place::at(a.vq[c] * w, t.h); // a.vq + 0 * i is a.vq
+    const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
+    const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+    for (int i = 0; i < n; ++i) {
+        const Place pu = Place::at((a.uq[c] + d.uq[c] * float(i)) * w, t.w);
+        out[i] = fetch<Linear>(r0, r1, pu.i0, pu.i1, pu.weight, pv.weight);
+    }
+}
+
+// The fast paths' texels of a longer span: the coordinates and texel places of every pixel
+// first, in loops without branches that vectorise, then the fetches. Same values as `sample`.
+template <bool Linear, int W>
+void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    texel_span_lanes<Linear, W>(t, a, d, n, out);
+}
+
+template <bool Linear, int W>
+void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    // Whole lanes, so no loop ends one pixel at a time: the pixels past the span get texels too
+    // (any coordinate gives a place on the texture), which nobody reads.
+    n = (n + 3) & ~3;
+    const int c = t.coord;
+    float u[CHUNK], v[CHUNK];
+    bool one_row = false;
+    if (d.q == 0.0f) {
+        // Constant rhw along the span (all 2D drawing): one divide for the span.
+        const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+        for (int i = 0; i < n; ++i) u[i] = (a.uq[c] + d.uq[c] * float(i)) * w;
+        one_row = d.vq[c] == 0.0f; // a.vq + 0 * i is a.vq: one texel row (or pair) for the span
+        if (one_row)
+            v[0] = a.vq[c] * w;
+        else
+            for (int i = 0; i < n; ++i) v[i] = (a.vq[c] + d.vq[c] * float(i)) * w;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float fi = float(i), q = a.q + d.q * fi;
+            const float w = select_float(q != 0.0f, 1.0f / q, 0.0f);
+            u[i] = (a.uq[c] + d.uq[c] * fi) * w;
+            v[i] = (a.vq[c] + d.vq[c] * fi) * w;
+        }
+    }
+    using Place = TexelPlace<Linear, W, true>;
+    int u0[CHUNK], u1[CHUNK], v0[CHUNK], v1[CHUNK];
+    uint32_t wu[CHUNK], wv[CHUNK];
+    for (int i = 0; i < n; ++i) {
+        const Place p = Place::at(u[i], t.w);
+        u0[i] = p.i0, u1[i] = p.i1, wu[i] = p.weight;
+    }
+    const size_t pitch = size_t(t.w);
+    if (one_row) {
+        const Place p = Place::at(v[0], t.h);
+        return gather_row<Linear>({u0, u1, wu, t.texels + size_t(p.i0) * pitch, t.texels + size_t(p.i1) * pitch, p.weight},
+                                  n, out);
+    }
+    for (int i = 0; i < n; ++i) {
+        const Place p = Place::at(v[i], t.h);
+        v0[i] = p.i0, v1[i] = p.i1, wv[i] = p.weight;
+    }
+    if constexpr (Linear) {
+#if defined(__SSE2__)
+        return bilinear_pixels(t.texels, pitch, v0, v1, wv, u0, u1, wu, n, out);
+#else
+        uint32_t q[4][CHUNK];
+        for (int i = 0; i < n; ++i) {
+            const uint32_t* r0 = t.texels + size_t(v0[i]) * pitch;
+            const uint32_t* r1 = t.texels + size_t(v1[i]) * pitch;
+            q[0][i] = r0[u0[i]], q[1][i] = r0[u1[i]], q[2][i] = r1[u0[i]], q[3][i] = r1[u1[i]];
+        }
+        return bilinear_span(q, wu, wv, n, out);
+#endif
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch<Linear>(t.texels + size_t(v0[i]) * pitch, t.texels + size_t(v1[i]) * pitch, u0[i], u1[i], wu[i],
+                               wv[i]);
+}
+
+} // namespace
+
+TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
+{
+    const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
+    auto pick = [w, fast]<bool L>() -> TexelSpanFn {
+        if (fast)
+            return w == WRAP_CLAMP  ? &texel_span_fast<L, WRAP_CLAMP>
+                   : w == WRAP_POW2 ? &texel_span_fast<L, WRAP_POW2>
+                                    : &texel_span_fast<L, WRAP_MOD>;
+        return w == WRAP_CLAMP  ? &texel_span<L, WRAP_CLAMP>
+               : w == WRAP_POW2 ? &texel_span<L, WRAP_POW2>
+                                : &texel_span<L, WRAP_MOD>;
+    };
+    return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
+}
+
+} // namespace platform::raster_detail
