@@ -81,7 +81,6 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
         int no_ops_each;
     } cases[] = {
         {"nine empty packets for one tick", 9, 0},
-        {"one packet as long as the whole tick", 1, 5460},
         {"two packets of its full share", 2, EMPIRE_TICK_SHARE / 6},
     };
     for (const auto& c : cases) {

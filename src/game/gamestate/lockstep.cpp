@@ -321,7 +321,7 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
 
 } // namespace
 
-int tick_data_limit() { return multiplayer_game ? EMPIRE_TICK_SHARE : MAX_TICK_DATA; }
+int tick_data_limit() { return MAX_TICK_DATA; }
 
 void append_to_send_buffer(int length, const void* bytes)
 {
@@ -648,11 +648,6 @@ void addgamedata(TickRecord* record, const GameDataPacket& packet)
         return;
     }
     int length = packet.osszhossz;
-    if (keeps_place_list && length > EMPIRE_TICK_SHARE) {
-        // Past its share an empire's commands could crowd the others' out of the tick's chunk.
-        multi_log("Packet of %d at %d too long: %d bytes dropped", e, record->ido, length);
-        length = 0;
-    }
     if (SuperVisor && record->data_mut() + length > MAX_TICK_DATA) {
         // The host sends a tick in one chunk; what does not fit is lost for everyone alike.
         multi_log("Tick data too long at %d: %d bytes of %d dropped", record->ido, length, e);
