@@ -297,6 +297,14 @@ int NetSocket::SendData(int count, const void* bytes)
     }
     if (count <= 0) return 0;
     const auto* p = static_cast<const uint8_t*>(bytes);
+    if (buffer_len() > SEND_QUEUE_LIMIT) {
+        // A peer that does not read would have this machine keep everything for it.
+        sock_log("Socket: %d bytes wait for socket %d, which does not read: dropped", buffer_len(), m_sock);
+        send_failed = true;
+        socket_send_failed = true;
+        abort_socket(ENOBUFS);
+        return ENOBUFS;
+    }
     if (!pending_.empty()) {
         queue_send_data(p, count); // behind what waits, so the order holds
         return 0;

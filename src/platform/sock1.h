@@ -47,6 +47,9 @@ constexpr int LISTEN_BACKLOG = 5;
 constexpr int UDP_BROADCAST_PORT = 5202;
 constexpr int SOCKET_RECEIVE_BLOCK = 65536; // receives go through one fixed buffer of this size
 constexpr int CLOSE_DRAIN_LIMIT = 65536;    // bytes a close reads and drops at most
+// Bytes that may wait for a slow reader before a send drops the connection (one message of
+// any size still fits behind a shorter queue).
+constexpr int SEND_QUEUE_LIMIT = 8 << 20;
 
 // Notifications (the bit values of the original's events).
 enum SocketNotification : int {

@@ -271,6 +271,26 @@ TEST_F(GroundSaveTest, BadBlocksFailTheLoadAndKeepTheLiveState)
     EXPECT_EQ(war().group(4)->hp[1], 1234);
 }
 
+// A finite carrier offset beyond any integer (found by fuzzing) is refused with its value.
+TEST_F(GroundSaveTest, ACarrierOffsetBeyondAnyIntegerIsRefusedWithItsValue)
+{
+    battle();
+    war().group(4)->landing.offset_x = 333.25f;
+    std::vector<uint8_t> bad = save_blocks();
+    int found = 0;
+    for (size_t i = 0; i + 4 <= bad.size() && !found; ++i) {
+        float f;
+        std::memcpy(&f, bad.data() + i, 4);
+        if (f != 333.25f) continue;
+        const float huge = -9.45e34f;
+        std::memcpy(bad.data() + i, &huge, 4);
+        ++found;
+    }
+    ASSERT_EQ(found, 1);
+    EXPECT_FALSE(load_blocks(bad));
+    EXPECT_NE(save_error_text.find("carrier offset -9.45e+34 out of range"), std::string::npos) << save_error_text;
+}
+
 // What the groups steer by beyond their records: their own block after the wars' blocks.
 namespace {
 

@@ -194,10 +194,10 @@ TEST_F(Irc, TheLineStreamSurvivesSplitsLongBlocksAndHugeLines)
     receive("PING :one\r");
     receive("\nPING :two\r\n");
     EXPECT_EQ(take(), "PONG one\r\nPONG two\r\n");
-    // A lone LF stays in the line: one chat line, not two.
+    // A lone LF ends a line as well: the next line is not merged into it.
+    receive("PING :three\nPING :four\n");
+    EXPECT_EQ(take(), "PONG three\r\nPONG four\r\n");
     registered();
-    receive(":bob!b@h PRIVMSG #zr2 :a\nb\r\n");
-    EXPECT_EQ(last_chat(), "<bob> ab");
     // A 9000-byte block of whole lines is handled line by line.
     std::string block;
     int pings = 0;
@@ -286,8 +286,9 @@ TEST_F(Irc, HeldCommandsFollowTheWelcomeInOrder)
 TEST_F(Irc, OutgoingLinesStopAtTheirFirstLineBreak)
 {
     registered();
+    // A LF ends the received line, so the rest is a line of its own that asks nothing.
     receive(":evil\nQUIT!u@h PRIVMSG Player :\x01VERSION\x01\r\n");
-    EXPECT_EQ(take(), "NOTICE evil\r\n") << "the nick's LF must not start a command of its own";
+    EXPECT_EQ(take(), "") << "the nick's LF must not start a command of its own";
 }
 
 TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
@@ -296,10 +297,10 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
     auto announce = [this](const std::string& prefix, const char* word) {
         receive(":" + prefix + " PRIVMSG #zr2dumpchan :\x01" "ACTION " + word + "\x01\r\n");
     };
-    announce("bob!b@host.example", "Startgame");
-    announce("bob!b@host.example", "startgame");
+    announce("bob!b@10.1.2.3", "Startgame");
+    announce("bob!b@10.1.2.3", "startgame");
     ASSERT_EQ(irc_game_list.size(), 1u);
-    EXPECT_EQ(irc_game_list[0].host, "host.example");
+    EXPECT_EQ(irc_game_list[0].host, "10.1.2.3");
     EXPECT_EQ(irc_game_list[0].nick, "bob");
     announce("bob!b@host.example", "Stopgame");
     EXPECT_TRUE(irc_game_list.empty());
@@ -312,11 +313,18 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         std::string prefix, host;
     } cases[] = {
         {"ann", "<unknown>"},
-        {"cat!nohost", "nohost"},
+        {"cat!nohost", "<unknown>"},
         {"dan!d@10.0.0.7", "10.0.0.7"},
         {"eve!e@" + std::string(50, 'h'), "<unknown>"},
-        {"fay!f@" + std::string(49, 'h'), std::string(49, 'h')},
+        {"fay!f@" + std::string(49, 'h'), "<unknown>"},
         {"gus!g@h%s%n", "<unknown>"},
+        // Only a dotted IPv4 address in range that names one machine.
+        {"hal!h@256.1.1.1", "<unknown>"},
+        {"ian!i@0.0.0.0", "<unknown>"},
+        {"jo!j@255.255.255.255", "<unknown>"},
+        {"kim!k@localhost", "<unknown>"},
+        {"lu!l@host.example", "<unknown>"},
+        {"max!m@10.0.0", "<unknown>"},
     };
     for (const Case& c : cases) {
         irc_game_list.clear();

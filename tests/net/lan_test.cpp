@@ -183,6 +183,27 @@ TEST_F(LanDiscovery, InfoIsAnsweredWithTheSixteenBytePlayerCounts)
     EXPECT_EQ(game_info.computers, 1);
 }
 
+// A datagram's sender can be forged: a flood of questions gets a few answers, so the host
+// cannot be made to flood a third machine.
+TEST_F(LanDiscovery, AFloodOfQuestionsGetsAFewAnswers)
+{
+    auto sink = spy(sink_got);
+    InfoSocket host(0);
+    host.open(aimed_at(sink->local_port()));
+    Datagrams asker_got;
+    auto asker = spy(asker_got);
+    ASSERT_TRUE(asker->SendTo("info", 5, "127.0.0.1", host.socket->local_port()));
+    poll_until([&] { return !asker_got.got.empty(); });
+    ASSERT_EQ(asker_got.got.size(), 1u);
+    for (int k = 0; k < 50; ++k) {
+        host.handle_datagram(5, reinterpret_cast<const uint8_t*>("info"));
+        host.handle_datagram(6, reinterpret_cast<const uint8_t*>("where"));
+    }
+    for (int k = 0; k < 100; ++k) poll_sockets();
+    EXPECT_GE(asker_got.got.size(), 2u);
+    EXPECT_LE(asker_got.got.size(), static_cast<size_t>(LAN_ANSWER_BURST + 2)) << "100 questions, as many answers";
+}
+
 TEST_F(LanDiscovery, ATakenPortCostsTheListeningNotTheProgram)
 {
     UdpSocket holder; // holds the port without sharing it

@@ -89,6 +89,22 @@ TEST_F(NewHost, TakesReconnectsOnlyFromWhereAPlayerOfTheGameIs)
     for (const auto& c : cases) EXPECT_EQ(is_reconnect_address(c.address), c.taken) << c.why;
 }
 
+// A player who reconnects first naming another player's id (read from the lobby settings)
+// does not take that player's empire; the real one comes back.
+TEST_F(NewHost, TakesAPlayersIdOnlyFromThatPlayersAddress)
+{
+    Link& thief = reconnecting();
+    thief.connection->peer_address = "10.77.0.4"; // empire 4, id 3
+    feed(thief, game_hello(PROGRAM_VERSION, 2));
+    EXPECT_FALSE(thief.connection->has_socket()) << "took empire 3's id";
+    Link& owner = reconnecting();
+    owner.connection->peer_address = "10.77.0.3";
+    feed(owner, game_hello(PROGRAM_VERSION, 2));
+    EXPECT_TRUE(owner.connection->has_socket()) << "the real player was refused";
+    EXPECT_EQ(owner.connection->my_id, 2);
+    EXPECT_EQ(my_id_eat_count, 2);
+}
+
 TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother)
 {
     const struct {
@@ -109,7 +125,12 @@ TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother
     for (const auto& c : cases) {
         SetUp();
         std::vector<Link*> conns;
-        for (size_t k = 0; k < c.ids.size(); ++k) conns.push_back(&reconnecting());
+        for (size_t k = 0; k < c.ids.size(); ++k) {
+            conns.push_back(&reconnecting());
+            // Each comes from the machine of the player whose id it names.
+            const int e = c.ids[k] >= 1 ? empire_of_client(c.ids[k]) : 0;
+            conns.back()->connection->peer_address = "10.77.0." + std::to_string(e);
+        }
         for (size_t k = 0; k < c.ids.size(); ++k)
             feed(*conns[k], c.ids[k] == -100 ? game_hello("ZR2v1.3", 2) : game_hello(PROGRAM_VERSION, c.ids[k]));
         for (size_t k = 0; k < c.ids.size(); ++k) {

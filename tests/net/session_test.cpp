@@ -90,6 +90,8 @@ protected:
 TEST_F(HostAccept, AClientGetsItsIdASlotAndTheSettings)
 {
     int fd = connect_peer();
+    // The slot comes with the client's own hello.
+    ASSERT_EQ(::send(fd, "ZR2v1.2\0", HELLO_SHORT_SIZE, 0), HELLO_SHORT_SIZE);
     // Hello (10), addresses (8 + 400), settings (8 + 660).
     std::vector<uint8_t> got = read_peer(fd, 10 + 408 + 668);
     ASSERT_GE(got.size(), 10u + 408 + 668);

@@ -80,6 +80,28 @@ struct SocketLayer : ::testing::Test {
     }
 };
 
+// A peer that never reads costs this machine a bounded queue, then its connection.
+TEST_F(SocketLayer, APeerThatDoesNotReadIsDroppedPastTheSendQueueLimit)
+{
+    auto listener = listener_on_any_port();
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*listener, client, server);
+    Collector seen;
+    server->listener = &seen;
+    const std::vector<uint8_t> block(1 << 20, 0x5a);
+    int most_waiting = 0;
+    // No poll meanwhile: the client reads nothing.
+    for (int i = 0; i < 256 && server->is_connected(); ++i) {
+        server->SendData(static_cast<int>(block.size()), block.data());
+        most_waiting = std::max(most_waiting, server->buffer_len());
+    }
+    EXPECT_FALSE(server->is_connected()) << "256 MB waited for a peer that reads nothing";
+    EXPECT_LE(most_waiting, SEND_QUEUE_LIMIT + static_cast<int>(block.size()));
+    EXPECT_EQ(seen.closes, 1);
+    server->listener = nullptr;
+}
+
 TEST_F(SocketLayer, PartialSendsKeepTheirOrderBehindThePendingBuffer)
 {
     auto l = listener_on_any_port();

@@ -166,12 +166,20 @@ void drop_lost_players()
     }
 }
 
+} // namespace
+
 // A connected player who sends nothing is as gone as one whose connection broke, only later.
 void drop_silent_players()
 {
     uint32_t now = platform::tick_count();
     for (int e = 1; e <= player_count(); ++e) {
         if (!is_human(e) || e == EN || datarecv_lasts[e] >= Multi_ido) continue;
+        // A machine runs only the ticks it was sent: one that sent its packets for all of them
+        // is held back by another's, and its silence counts from when it owes one again.
+        if (datarecv_lasts[e] >= datasend_lasts[e] + NETWORK_SEND_AHEAD) {
+            hear_from(e);
+            continue;
+        }
         uint32_t silent = now - last_heard_from[e];
         if (silent <= static_cast<uint32_t>(std::max(silent_player_limit_ms, 0))) continue;
         multi_log("Player %d (%s) sent nothing for %u ms, dropping", e, player_name(e), silent);
@@ -179,6 +187,8 @@ void drop_silent_players()
         drop_player(e);
     }
 }
+
+namespace {
 
 void start_wait()
 {
@@ -302,7 +312,7 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
         command.insert(command.end(), p, p + f.length);
     }
     put_i16(command, 0);
-    if (new_data.osszhossz + static_cast<int>(command.size()) > MAX_TICK_DATA) {
+    if (new_data.osszhossz + static_cast<int>(command.size()) > tick_data_limit()) {
         multi_log("MS: buffer full (%d bytes), command %d dropped", new_data.osszhossz, type);
         return;
     }
@@ -310,6 +320,8 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
 }
 
 } // namespace
+
+int tick_data_limit() { return MAX_TICK_DATA; }
 
 void append_to_send_buffer(int length, const void* bytes)
 {
@@ -627,6 +639,12 @@ void addgamedata(TickRecord* record, const GameDataPacket& packet)
     bool keeps_place_list = (multiplayer_game && SuperVisor) || (Reconnecting && SuperVisorLesz);
     if (keeps_place_list && record->place_list.size() >= PLACE_LIST_SIZE) {
         log_print(5, "Place list full at %d: packet of %d dropped", record->ido, e);
+        return;
+    }
+    // One packet per empire and tick: a repeat would take another empire's place.
+    if (keeps_place_list && std::any_of(record->place_list.begin(), record->place_list.end(),
+                                        [e](const PlaceListEntry& p) { return p.birodalom == e; })) {
+        multi_log("Repeated packet of %d at %d (%d bytes) dropped", e, record->ido, packet.osszhossz);
         return;
     }
     int length = packet.osszhossz;
@@ -1020,6 +1038,18 @@ void set_join_target(int player_empire, int tick)
 {
     MultiPlayerJoinKi = player_empire;
     MultiPlayerJoinIdo = tick;
+}
+
+void release_join_of(int client_id)
+{
+    const int joining = MultiPlayer_ClientJoinNo;
+    if (!MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked || joining < 1 || joining > MAX_PLAYER_EMPIRES ||
+        PlayerHanyasKliens[joining] != client_id)
+        return;
+    multi_log("Joining player kicked: %d (%s)", joining, player_name(joining));
+    PlayerHanyasKliens[joining] = -2;
+    MultiPlayer_ClientJoinNo = 0;
+    MultiPlayer_JoinLockUnlocked = 1;
 }
 
 void cancel_join_in_progress()

@@ -75,6 +75,11 @@ constexpr int COMMAND_END_SIZE = 2;
 // One machine's commands for one tick, and one tick's data, travel in one chunk whose
 // length is an int16 that also counts the 4-byte tick.
 constexpr int MAX_TICK_DATA = 32767 - 4;
+// What one empire's packet may hold of a network tick: the host's chunk has room for every
+// player empire's full share.
+constexpr int EMPIRE_TICK_SHARE = MAX_TICK_DATA / MAX_PLAYER_EMPIRES;
+// The most this machine's commands of one tick may take.
+int tick_data_limit();
 
 // One field handed to Multi_Send.
 struct CommandField {
@@ -211,6 +216,8 @@ int count_ready_ticks(int from_tick);
 bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
 void cancel_join_in_progress();
+// The joining machine's connection is gone: the join lock ends with nobody taken in.
+void release_join_of(int client_id);
 void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
 bool tick_in_window(int tick);
@@ -245,6 +252,8 @@ void announce_leaving();
 // ever. Tests may shorten it.
 constexpr int32_t SILENT_PLAYER_LIMIT_MS = 30000;
 extern int32_t silent_player_limit_ms;
+// The host's check while it waits: drops the awaited players silent past the limit.
+void drop_silent_players();
 
 // How far a client moves its game-tick clock at a run tick (ms, positive = later), from
 // the number of ticks by which the host's data is ahead.

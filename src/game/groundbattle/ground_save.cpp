@@ -48,6 +48,13 @@ struct Io {
         ok = false;
         return false;
     }
+    // A float out of range may not fit any integer type.
+    bool fail_float(const char* what, double value)
+    {
+        if (ok) fail_stream("Ground battle block: %s %g out of range", what, value);
+        ok = false;
+        return false;
+    }
 };
 
 bool finite_all(std::initializer_list<float> values)
@@ -162,7 +169,7 @@ void tank_group(Io& io, TankGroup& g)
     }
     for (float v : {g.landing.offset_x, g.landing.offset_y, g.landing.offset_h})
         if (std::fabs(v) > 100000) {
-            io.fail("carrier offset", static_cast<long long>(v));
+            io.fail_float("carrier offset", v);
             return;
         }
     for (int s = 0; s < WEAPON_SLOTS; ++s)

@@ -6,6 +6,8 @@
 #include "base/routines.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <cstring>
 #include <deque>
 #include <strings.h>
@@ -235,11 +237,11 @@ bool irc_is_special_channel(const char* channel)
 
 bool irc_host_text_valid(const std::string& host)
 {
+    // Only an address the game can connect to: a name would be looked up wherever it points.
     if (host.empty() || host.size() > static_cast<size_t>(IRC_HOST_TEXT_LIMIT)) return false;
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-               c == '_';
-    });
+    in_addr a{};
+    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
+    return a.s_addr != htonl(INADDR_ANY) && a.s_addr != htonl(INADDR_BROADCAST);
 }
 
 bool irc_handle_channel_command(const IrcMessage& m)

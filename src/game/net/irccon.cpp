@@ -269,8 +269,10 @@ void irc_on_receive(int length, const uint8_t* bytes)
     if (skip_next_lf && bytes[0] == '\n') pos = 1;
     skip_next_lf = false;
     while (pos < size) {
-        const void* found = std::memchr(bytes + pos, '\r', size - pos);
-        const size_t end = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
+        // A line ends at CR LF, and at a CR or an LF alone (some servers send bare LFs).
+        size_t end = pos;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        const bool found = end < size;
         if (!discarding_line) {
             if (irc_recv_buf.size() + (end - pos) > static_cast<size_t>(IRC_LINE_CAP)) {
                 log_print(IRC_LOG, "Line longer than %d bytes dropped", IRC_LINE_CAP);
@@ -289,7 +291,9 @@ void irc_on_receive(int length, const uint8_t* bytes)
             line.swap(irc_recv_buf);
             irc_handle_line(line.data());
         }
+        const bool cr = bytes[end] == '\r';
         pos = end + 1;
+        if (!cr) continue;
         if (pos == size) skip_next_lf = true;
         else if (bytes[pos] == '\n') ++pos;
     }

@@ -3,6 +3,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "base/routines.h"
+#include "platform/clock.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -86,7 +87,13 @@ void InfoSocket::open(const LanEndpoints& where)
 
 void InfoSocket::answer(const void* bytes, int length)
 {
-    if (socket) socket->SendToLast(bytes, length);
+    if (!socket) return;
+    if (!answers.take(platform::tick_count())) {
+        multi_log("Datagram not answered: more than %d asks in %d ms", LAN_ANSWER_BURST,
+                  LAN_ANSWER_BURST * LAN_ANSWER_INTERVAL_MS);
+        return;
+    }
+    socket->SendToLast(bytes, length);
 }
 
 void InfoSocket::handle_datagram(int length, const uint8_t* bytes)

@@ -11,6 +11,7 @@
 //                  human players (little-endian)
 // Everything else, and anything too short, is ignored: datagrams come from anyone.
 #pragma once
+#include "net/allowance.h"
 #include "platform/sock1.h"
 
 #include <cstdint>
@@ -31,6 +32,9 @@ struct LanEndpoints {
     int broadcast_port = UDP_BROADCAST_PORT;
 };
 extern LanEndpoints lan_endpoints;
+
+constexpr int LAN_ANSWER_BURST = 4;
+constexpr int LAN_ANSWER_INTERVAL_MS = 250;
 
 class InfoSocket : public SocketListener {
 public:
@@ -55,6 +59,8 @@ public:
     int mode = 0; // 0 offering, 1 searching, 2 asking for game information
     int count = 0;
     LanHostEntry found[LAN_HOST_LIMIT];
+    // A datagram's sender can be forged: answers are few, so they cannot flood a third machine.
+    Allowance answers{LAN_ANSWER_BURST, LAN_ANSWER_INTERVAL_MS};
 
 private:
     void answer(const void* bytes, int length);

@@ -90,15 +90,31 @@ void swap_lobby_slots(int a, int b)
 
 namespace {
 
+// In a running game the empires are shared state: only a joiner's claim moves, to another
+// computer empire in play, and only until its join is unlocked.
+void move_joiner(int from, int to)
+{
+    if (from != MultiPlayer_ClientJoinNo || MultiPlayer_JoinLockUnlocked || to > ProgramPlayers || !BirodalomEl[to]) {
+        multi_log("Slot change %d -> %d refused: the game runs", from, to);
+        return;
+    }
+    multi_log("Joining player moves: %d -> %d", from, to);
+    PlayerHanyasKliens[to] = PlayerHanyasKliens[from];
+    PlayerHanyasKliens[from] = -2;
+    std::memcpy(player_addresses[to], player_addresses[from], sizeof player_addresses[to]);
+    player_addresses[from][0] = 0;
+    MultiPlayer_ClientJoinNo = to;
+    send_lobby_settings();
+}
+
 void change_slot(int who, int wanted)
 {
     int c = slot_of_client(who);
     if (c == 0) return;
     int p = wanted;
     if (PlayerKi[p] == 1) return;
-    if (game_running && MultiPlayer_ClientJoinNo != 0) {
-        MultiPlayer_ClientJoinNo = p;
-    } else if (PlayerKi[c] != 1) {
+    if (game_running) return move_joiner(c, p);
+    if (PlayerKi[c] != 1) {
         multi_log("Player race choose: %d -> %d FAILED!", c, p);
         return;
     }
@@ -476,10 +492,15 @@ void handle_lobby_message()
             if (host || read_wire_i32(b) != EN) return;
             leave_lobby_session();
         });
-        took |= take_all(LOBBY_RACE, [](int16_t, const uint8_t* b, int) {
+        took |= take_all(LOBBY_RACE, [](int16_t who, const uint8_t* b, int) {
             int32_t v = read_wire_i32(b);
             int slot = v / 65536, race = v & 0xff;
             if (v < 0 || slot < 1 || slot > MAX_PLAYER_EMPIRES || race < 1 || race > 9) return;
+            // A client picks its own race, and only before the races are in play.
+            if (game_running || slot_of_client(who) != slot) {
+                multi_log("Race of slot %d from client %d dropped", slot, who);
+                return;
+            }
             PlayerFaj[slot] = static_cast<uint8_t>(race);
             send_lobby_settings();
         });

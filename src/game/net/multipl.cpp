@@ -4,6 +4,7 @@
 #include "net/ping.h"
 #include "net/session.h"
 #include "base/routines.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +53,7 @@ void MultiPlayer::on_connection_closed()
     // lockstep wait's and the session's business; the connection only stops counting.
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
+    if (multiplayer_game && game_running && host_side()) release_join_of(my_id);
     if (multiplayer_game && game_running && !SuperVisor && this == MultiServer) return on_host_lost(this);
     if (!multiplayer_game || game_running) return;
     // Lost in the lobby: the host frees the player's slot, a client leaves the session.
@@ -102,7 +104,8 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
               my_id);
     KellMultiplayerBezaras = 0;
     int pos = 0;
-    while (receive_state != RECEIVE_DEAD && static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
+    while (!closed && receive_state != RECEIVE_DEAD &&
+           static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
         if (partial.empty()) {
             int n = next_chunck_length;
             handle_chunk(bytes + pos, n);
@@ -118,7 +121,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
     }
     multi_log("hossz: %d, from:%d, next_chunck_length is %d, state is %d", length, my_id, next_chunck_length,
               receive_state);
-    if (receive_state != RECEIVE_DEAD && pos < length) {
+    if (!closed && receive_state != RECEIVE_DEAD && pos < length) {
         multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
         partial.insert(partial.end(), bytes + pos, bytes + length);
     }
@@ -190,9 +193,16 @@ void note_disconnect(int state, int reason)
 
 bool MultiPlayer::host_side() const { return SuperVisor || (Reconnecting && SuperVisorLesz); }
 
+void MultiPlayer::take_disconnect(int state, int reason)
+{
+    // Only the host disconnects anyone; a client leaves by closing its connection.
+    if (host_side()) return reject_peer("disconnect chunk from a client");
+    note_disconnect(state, reason);
+}
+
 void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
 {
-    if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return note_disconnect(0, read_wire_i16(chunk + 2));
+    if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return take_disconnect(0, read_wire_i16(chunk + 2));
     ConnectionData hello{};
     std::memcpy(&hello, chunk, std::min<int>(length, sizeof hello));
     char version[8] = {};
@@ -215,7 +225,13 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         if (eat_my_id == 1) {
             // A reconnecting machine names the id it had: one of a player of this game that no
             // other connection has named.
-            if (empire_of_client(hello.client_id) == 0) return reject_peer("reconnect hello with no player's id");
+            const int empire = empire_of_client(hello.client_id);
+            if (empire == 0) return reject_peer("reconnect hello with no player's id");
+            // The id is the player's only from the machine that player had (the accept path
+            // always knows the address; a connection a tool made itself may not).
+            if (!peer_address.empty() &&
+                std::strncmp(player_addresses[empire], peer_address.c_str(), sizeof player_addresses[empire]) != 0)
+                return reject_peer("reconnect hello with the id of a player at another address");
             for (int k = 0; k < MultiListNum; ++k)
                 if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
                     return reject_peer("reconnect hello with an id another connection has");
@@ -228,6 +244,9 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(hello.client_id + 1));
         multi_log("Setting my_id to %d of %d", my_id, hello.client_id);
     }
+    const bool welcome = awaiting_hello_;
+    awaiting_hello_ = false;
+    if (welcome && hello.game_framing) return reject_peer("a new client's hello in game framing");
     if (hello.game_framing) {
         receive_state = RECEIVE_GAME_HEADER;
         next_chunck_length = GAME_CHUNK_HEADER_SIZE;
@@ -235,6 +254,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         receive_state = RECEIVE_LOBBY_HEADER;
         next_chunck_length = LOBBY_HEADER_SIZE;
     }
+    if (welcome) welcome_client(this);
 }
 
 void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
@@ -242,7 +262,7 @@ void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
     int16_t tipus = read_wire_i16(chunk);
     int32_t hossz = read_wire_i32(chunk + 2);
     int16_t who = read_wire_i16(chunk + 6);
-    if (tipus == CHUNK_DISCONNECT) return note_disconnect(1, read_wire_i16(chunk + 2));
+    if (tipus == CHUNK_DISCONNECT) return take_disconnect(1, read_wire_i16(chunk + 2));
     // On the host the sender is the connection's client, whatever the header says.
     if (SuperVisor) who = my_id;
     multi_log("Receive newgame header tipus=%d, hossz=%d, who=%d at %d", tipus, hossz, who,
@@ -265,6 +285,11 @@ void MultiPlayer::handle_lobby_body(const uint8_t* chunk, int length)
     const char* refused = lobby_message_refused(message, SuperVisor != 0);
     if (refused) {
         multi_log("Lobby message %d from %d dropped: %s", message.tipus, message.who, refused);
+        return;
+    }
+    if (SuperVisor && message.tipus == LOBBY_CHAT && !chat_allowance.take(platform::tick_count())) {
+        multi_log("Chat of %d dropped: more than %d lines in %d ms", message.who, CHAT_BURST,
+                  CHAT_BURST * CHAT_LINE_INTERVAL_MS);
         return;
     }
     // The host passes on chat only; everything else is for the host itself.
@@ -321,11 +346,7 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     int16_t from = read_wire_i16(chunk + 4);
     multi_log("5, Receive game header type=%d hossz=%d", type, value);
     switch (type) {
-    case CHUNK_DISCONNECT:
-        disconnect_received = 1;
-        disconnect_reason = value;
-        multi_log("'You are disconnected' received during state 10, reason %d", value);
-        return;
+    case CHUNK_DISCONNECT: return take_disconnect(10, value);
     case CHUNK_TICK_DATA:
     case CHUNK_FULL_TICK_DATA:
         if (value < 4) return reject_peer("tick chunk shorter than its tick");

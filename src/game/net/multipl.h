@@ -2,12 +2,14 @@
 // sender} followed by the tick data and the control chunks of the lockstep exchange.
 #pragma once
 #include "gamestate/lockstep.h"
+#include "net/allowance.h"
 #include "platform/sock1.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Little-endian fields of the wire.
@@ -107,6 +109,10 @@ static_assert(offsetof(JoinModifyRecord, client_id) == 16);
 static_assert(offsetof(JoinModifyRecord, picture) == 18);
 static_assert(offsetof(JoinModifyRecord, address) == 20);
 
+// Chat lines the host takes from one client: a burst, then one line per interval.
+constexpr int CHAT_BURST = 8;
+constexpr int CHAT_LINE_INTERVAL_MS = 500;
+
 // One connection to another machine; owns its socket.
 class MultiPlayer : public SocketListener {
 public:
@@ -151,6 +157,16 @@ public:
     int16_t chunk_length = 0;
     int16_t chunk_type = 0;
     bool closed = false; // the socket closed; the game treats the connection as gone
+    std::string peer_address; // host side: the dotted address the client connected from
+    // Host side: accepted, the client's hello not yet received (since `accepted_at`, ms).
+    void await_hello(uint32_t now)
+    {
+        awaiting_hello_ = true;
+        accepted_at = now;
+    }
+    bool awaits_hello() const { return awaiting_hello_ && !closed; }
+    uint32_t accepted_at = 0;
+    Allowance chat_allowance{CHAT_BURST, CHAT_LINE_INTERVAL_MS}; // host side: this client's chat lines
     bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
 
     // The connection is to a client: this machine hosts, or becomes the host.
@@ -163,9 +179,12 @@ private:
     void handle_lobby_body(const uint8_t* chunk, int length);
     void handle_game_header(const uint8_t* chunk);
     void handle_game_body(const uint8_t* chunk, int length);
+    // A disconnect chunk: the host's reason on a client; from a client it is refused.
+    void take_disconnect(int state, int reason);
     // Drops this connection's peer after a chunk that no honest machine sends.
     void reject_peer(const char* why, int reason = DISCONNECT_INVALID_CHUNK);
     int kick_reason_ = DISCONNECT_INVALID_CHUNK;
+    bool awaiting_hello_ = false;
     std::unique_ptr<GameSocket> owned_socket_;
 };
 

@@ -12,6 +12,7 @@
 #include "base/options.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@ uint8_t connect_in_progress = 0;
 char local_addresses[LOCAL_ADDRESS_LIMIT + 1][16] = {};
 char local_host_name[256] = {};
 int32_t reconnect_count = 0;
+int32_t hello_time_limit_ms = HELLO_TIME_LIMIT_MS;
 
 namespace {
 
@@ -99,6 +101,7 @@ void close_all_connections()
         while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
     }
     if (MultiServer && MultiServer->marked_for_deletion) retire_server_connection();
+    close_silent_connections(platform::tick_count());
     if (receive_lock) return; // never under a connection's own receive
     serve_lost_host(); // the change of host runs here, outside the socket poll
     std::vector<MultiPlayer*> doomed;
@@ -110,6 +113,15 @@ void close_all_connections()
 
 void accept_connection(std::unique_ptr<NetSocket> socket)
 {
+    std::string address;
+    int port = 0;
+    socket->get_peer_address(address, port);
+    const int regnum = socket->regnum;
+    accept_peer(std::move(socket), address, regnum);
+}
+
+void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address, int regnum)
+{
     multi_log("New connection accepted: sv:%d svlesz:%d, gamestart:%d recon:%d", SuperVisor, SuperVisorLesz,
               game_running, Reconnecting);
     dump_multiplayer_info();
@@ -119,11 +131,8 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
         if (!Reconnecting) multi_log("not in Reconnecting state!");
         if (!SuperVisorLesz) multi_log("I'm wouldn't be SuperVisor!");
         if (!Reconnecting || !SuperVisorLesz) return;
-        std::string from;
-        int from_port = 0;
-        socket->get_peer_address(from, from_port);
-        if (!is_reconnect_address(from.c_str())) {
-            multi_log("Reconnecting connection from %s refused: no player of this game is there", from.c_str());
+        if (!is_reconnect_address(address.c_str())) {
+            multi_log("Reconnecting connection from %s refused: no player of this game is there", address.c_str());
             return;
         }
         if (MultiListNum >= MAX_CONNECTIONS) {
@@ -132,11 +141,11 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
         }
         multi_log("Client reconnecting to me.");
         ++reconnect_count;
-        int regnum = socket->regnum;
         MultiPlayer* c = make_connection(std::move(socket));
         c->my_id = -1;
         c->eat_my_id = 1;
         c->can_send_newgame = 0;
+        c->peer_address = address;
         add_host_connection(c);
         multi_log("Set eat_my_id to 1 of %d", regnum);
         c->send_hello(true, 0, false);
@@ -157,9 +166,6 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
         return;
     }
     if (Reconnecting) multi_log("in Reconnecting state!");
-    std::string address;
-    int port = 0;
-    socket->get_peer_address(address, port);
     MultiPlayer* c = make_connection(std::move(socket));
     add_host_connection(c);
     int id = next_client_id;
@@ -167,13 +173,35 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
         id = std::max(id, PlayerHanyasKliens[e] + 1);
     c->my_id = static_cast<int16_t>(id);
     next_client_id = static_cast<int16_t>(id + 1);
+    c->peer_address = address;
     bool sent = c->send_hello(false, id, true);
     multi_log(game_running ? "Sending connection data... (3)" : "Sending connection data... (2)");
-    if (!sent) return;
+    // The slot or the join waits for the client's hello: a connection that says nothing holds
+    // neither, and is closed when its time runs out.
+    if (sent) c->await_hello(platform::tick_count());
+}
+
+void welcome_client(MultiPlayer* c)
+{
     if (game_running)
-        on_client_joining(id, address.c_str());
+        on_client_joining(c->my_id, c->peer_address.c_str());
     else
-        on_client_connecting(id, address.c_str());
+        on_client_connecting(c->my_id, c->peer_address.c_str());
+}
+
+void close_silent_connections(uint32_t now)
+{
+    if (!SuperVisor) return;
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c || !c->awaits_hello() || now - c->accepted_at < static_cast<uint32_t>(std::max(hello_time_limit_ms, 0)))
+            continue;
+        multi_log("No hello from %d (%s) in %d ms: connection closed", c->my_id, c->peer_address.c_str(),
+                  hello_time_limit_ms);
+        MultiList[k] = nullptr;
+        retire_connection(c);
+    }
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
 }
 
 bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 constexpr int LOCAL_ADDRESS_LIMIT = 14;
 
@@ -24,6 +25,16 @@ void retire_connection(MultiPlayer* c);
 void switch_screen_now(int screen);
 
 void accept_connection(std::unique_ptr<NetSocket> socket);
+// The same for any socket, with the peer's dotted address (regnum only names it in the log).
+void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address, int regnum = -1);
+// The host's answer to a client's hello: a slot in the lobby, a join in a running game.
+void welcome_client(MultiPlayer* c);
+// A connection that has not said hello this long after it was accepted is closed (tests may
+// shorten it).
+constexpr int32_t HELLO_TIME_LIMIT_MS = 5000;
+extern int32_t hello_time_limit_ms;
+// Closes the host's connections whose hello is overdue at `now` (platform clock, ms).
+void close_silent_connections(uint32_t now);
 // Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
 // (error: the socket's last error).
 bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error);

@@ -244,17 +244,16 @@ void release_collected()
 
 void mark_building_sub_boxes(const BoxHandle& body)
 {
-    SurfaceScene& s = surface_scene;
     for_named_sub_boxes(body, "_A_", [](const BoxHandle& h) {
         set_box_transparency(h, 0.6f);
         set_box_flags(h, 8);
     });
-    for_named_sub_boxes(body, "_B_", [&s](const BoxHandle& h) {
-        if (s.sky_texture) set_box_model_texture(h, s.sky_texture);
+    for_named_sub_boxes(body, "_B_", [](const BoxHandle& h) {
+        if (surface_scene.sky_texture) set_box_model_texture(h, surface_scene.sky_texture);
         set_box_flags(h, 0xC000);
     });
-    for_named_sub_boxes(body, "_C_", [&s](const BoxHandle& h) {
-        if (s.sky_texture) set_box_model_texture(h, s.sky_texture);
+    for_named_sub_boxes(body, "_C_", [](const BoxHandle& h) {
+        if (surface_scene.sky_texture) set_box_model_texture(h, surface_scene.sky_texture);
         set_box_flags(h, 0xC000);
         set_box_transparency(h, 0.6f);
         set_box_flags(h, 8);

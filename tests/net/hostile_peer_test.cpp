@@ -1,0 +1,424 @@
+// One peer's bad or missing traffic never stops, steers or splits the others' game: a seated
+// client's floods, joins that never finish, idle and forged connections, requests for other
+// players' slots and empires.
+#include "lobby_fixture.h"
+#include "gamestate/lockstep.h"
+#include "net/allowance.h"
+#include "net/lobby.h"
+#include "net/session.h"
+#include "platform/clock.h"
+#include "platform/memory_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The lobby fixture under this file's own name (each file's fixture is its own class).
+class PeerLobby : public Lobby {};
+
+// A running game: the host plays empire 1, client 1 empire 2, client 2 empire 3.
+class RunningGame : public Lobby {
+protected:
+    static constexpr int kNow = 20;
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        host_with_clients(2);
+        ProgramPlayers = 3;
+        game_running = 1;
+        for (auto& l : links) l->connection->flush_receive_at_game_start();
+        empty_tick_ring();
+        Multi_ido = kNow;
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = datasend_lasts[e] = 0;
+    }
+    void TearDown() override
+    {
+        empty_tick_ring();
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datarecv_lasts[e] = datasend_lasts[e] = 0;
+        game_running = 0;
+        Lobby::TearDown();
+    }
+    // Commands of one empire that do nothing, `count` of them (6 bytes each).
+    static std::vector<uint8_t> no_ops(int empire, int count)
+    {
+        std::vector<uint8_t> data;
+        for (int k = 0; k < count; ++k) {
+            const int16_t words[] = {9999, static_cast<int16_t>(empire), 0};
+            const auto* p = reinterpret_cast<const uint8_t*>(words);
+            data.insert(data.end(), p, p + sizeof words);
+        }
+        return data;
+    }
+    static std::vector<uint8_t> tick_chunk(int empire, int tick, const std::vector<uint8_t>& commands)
+    {
+        std::vector<uint8_t> body(4 + commands.size());
+        int32_t t = tick;
+        std::memcpy(body.data(), &t, 4);
+        std::copy(commands.begin(), commands.end(), body.begin() + 4);
+        return build_game_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), static_cast<int16_t>(empire),
+                                body.data(), static_cast<int>(body.size()));
+    }
+    // Bytes of the empire's packet in the tick the host holds; -1 when it has none.
+    static int held_bytes(const TickRecord* r, int empire)
+    {
+        for (const PlaceListEntry& p : r->place_list)
+            if (p.birodalom == empire) return p.end - p.start;
+        return -1;
+    }
+};
+
+// Whatever client 1 sends for a tick, the host's and client 2's orders are in it and the tick
+// completes.
+TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
+{
+    const struct {
+        const char* what;
+        int packets;
+        int no_ops_each;
+    } cases[] = {
+        {"nine empty packets for one tick", 9, 0},
+        {"two packets of its full share", 2, EMPIRE_TICK_SHARE / 6},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const int tick = kNow + NETWORK_SEND_AHEAD;
+        std::vector<uint8_t> flood;
+        for (int k = 0; k < c.packets; ++k) {
+            std::vector<uint8_t> chunk = tick_chunk(2, tick, no_ops(2, c.no_ops_each));
+            flood.insert(flood.end(), chunk.begin(), chunk.end());
+        }
+        feed(*links[0], flood);
+        feed(*links[1], tick_chunk(3, tick, no_ops(3, 2)));
+        std::vector<uint8_t> own = no_ops(1, 3);
+        receive_game_data({static_cast<int16_t>(own.size()), 1, own.data()}, tick);
+        TickRecord* r = GetFullDataByIdo(tick);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->ready) << c.what;
+        EXPECT_EQ(held_bytes(r, 1), 18) << c.what << ": the host's orders";
+        EXPECT_EQ(held_bytes(r, 3), 12) << c.what << ": client 2's orders";
+        EXPECT_LE(held_bytes(r, 2), EMPIRE_TICK_SHARE) << c.what;
+        EXPECT_EQ(std::count_if(r->place_list.begin(), r->place_list.end(),
+                                [](const PlaceListEntry& p) { return p.birodalom == 2; }),
+                  1)
+            << c.what << ": one packet per empire";
+        EXPECT_LE(r->data_mut(), MAX_TICK_DATA);
+        TearDown();
+    }
+}
+
+// While one machine's packets are missing the host sends the others nothing new, so they
+// have nothing to answer: only the machine that owes packets is silent.
+TEST_F(RunningGame, OnlyTheMachineThatOwesPacketsIsCountedSilent)
+{
+    Multi_ido = kNow;
+    datasend_lasts[2] = kNow - 5; // held back: it sent all it could
+    datarecv_lasts[2] = kNow - 5 + NETWORK_SEND_AHEAD;
+    datasend_lasts[3] = kNow - 1; // it was sent ticks and answers none
+    datarecv_lasts[3] = kNow - 5;
+    const int32_t limit = silent_player_limit_ms;
+    silent_player_limit_ms = 0;
+    for (uint32_t start = platform::tick_count(); platform::tick_count() == start;) {
+    }
+    drop_silent_players();
+    silent_player_limit_ms = limit;
+    EXPECT_TRUE(links[0]->connection->has_socket()) << "the held-back player was kicked";
+    EXPECT_FALSE(links[1]->connection->has_socket()) << "the silent player stays";
+    new_data.osszhossz = 0; // command 1028
+    new_data.data.clear();
+}
+
+} // namespace
+
+namespace {
+
+// The host's accept path with memory sockets: what a connection gets before and after its hello.
+class HostAccepts : public Lobby {
+protected:
+    struct Peer {
+        std::unique_ptr<MemorySocket> far; // the client's end
+        MemorySocket* near = nullptr;      // the host's end, owned by its connection
+        Collector seen;
+    };
+    std::vector<std::unique_ptr<Peer>> peers;
+
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        SuperVisor = 1;
+        EN = 1;
+        ProgramPlayers = 8;
+        PlayerKi[1] = 1;
+        PlayerHanyasKliens[1] = 0;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) BirodalomEl[e] = 0;
+    }
+    void TearDown() override
+    {
+        close_host_connections(-1, 0);
+        close_all_connections();
+        peers.clear();
+        new_data.osszhossz = 0; // the join command
+        new_data.data.clear();
+        game_running = 0;
+        Lobby::TearDown();
+    }
+    Peer& connect(const char* address, bool say_hello)
+    {
+        auto p = std::make_unique<Peer>();
+        p->far = std::make_unique<MemorySocket>();
+        auto near = std::make_unique<MemorySocket>();
+        p->near = near.get();
+        connect_memory_sockets(*near, *p->far);
+        p->far->listener = &p->seen;
+        accept_peer(std::move(near), address);
+        if (say_hello) send(*p, hello(PROGRAM_VERSION, 0, false));
+        peers.push_back(std::move(p));
+        return *peers.back();
+    }
+    static void send(Peer& p, const std::vector<uint8_t>& bytes)
+    {
+        p.far->SendData(static_cast<int>(bytes.size()), bytes.data());
+        p.near->deliver();
+    }
+    static void hang_up(Peer& p)
+    {
+        p.far->Close();
+        p.near->deliver();
+    }
+    static int humans()
+    {
+        int n = 0;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) n += PlayerKi[e] == 1;
+        return n;
+    }
+};
+
+TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
+{
+    for (int k = 0; k < 7; ++k) connect("10.0.0.9", false);
+    EXPECT_EQ(humans(), 1) << "connections without a hello took slots";
+    EXPECT_EQ(MultiListNum, 7);
+    // Their time runs out: every one is closed, and a player who says hello gets a slot.
+    close_silent_connections(MultiList[0]->accepted_at + HELLO_TIME_LIMIT_MS + 1000);
+    for (auto& p : peers) {
+        p->far->deliver();
+        EXPECT_FALSE(p->far->is_connected());
+    }
+    EXPECT_EQ(MultiListNum, 0);
+    Peer& player = connect("10.0.0.7", true);
+    EXPECT_EQ(humans(), 2);
+    int slot = 0;
+    for (int e = 2; e <= MAX_PLAYER_EMPIRES; ++e)
+        if (PlayerKi[e] == 1) slot = e;
+    EXPECT_STREQ(player_addresses[slot], "10.0.0.7");
+    // A player who said hello is never closed for it.
+    close_silent_connections(MultiList[0]->accepted_at + 10 * HELLO_TIME_LIMIT_MS);
+    player.far->deliver();
+    EXPECT_TRUE(player.far->is_connected());
+}
+
+TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
+{
+    game_running = 1;
+    ProgramPlayers = 4;
+    BirodalomEl[4] = 1; // a computer empire a joiner may take
+    Peer& bare = connect("10.0.0.9", false);
+    EXPECT_EQ(MultiPlayer_JoinLock, 0) << "a bare connection started a join";
+    hang_up(bare);
+    EXPECT_EQ(MultiPlayer_JoinLock, 0);
+    Peer& joiner = connect("10.0.0.7", true);
+    EXPECT_NE(MultiPlayer_JoinLock, 0);
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
+    hang_up(joiner);
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 0) << "the join outlived its joiner";
+    EXPECT_EQ(MultiPlayer_JoinLockUnlocked, 1) << "the lock waits for the host's Cancel";
+    MultiPlayer_JoinLock = 0;
+    MultiPlayer_JoinLockUnlocked = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Empire 2 is seated (client 1); empires 3 and 4 are computers in play; a joiner (client 5)
+// is taking empire 4.
+class JoinUnderWay : public Lobby {
+protected:
+    Link* joiner = nullptr;
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        host_with_clients(1);
+        ProgramPlayers = 4;
+        game_running = 1;
+        for (int e = 3; e <= 4; ++e) {
+            BirodalomEl[e] = 1;
+            std::snprintf(PlayerNames[e], 11, "Comp%d", e);
+        }
+        BirodalomEl[5] = 0;
+        joiner = &make_link();
+        add_host_connection(joiner->connection.get());
+        joiner->connection->my_id = 5;
+        feed(*joiner, hello(PROGRAM_VERSION, 0, false));
+        PlayerHanyasKliens[4] = 5;
+        std::snprintf(player_addresses[4], 50, "10.0.0.5");
+        MultiPlayer_ClientJoinNo = 4;
+        MultiPlayer_JoinLock = 30;
+        MultiPlayer_JoinLockUnlocked = 0;
+    }
+    void TearDown() override
+    {
+        MultiPlayer_ClientJoinNo = 0;
+        MultiPlayer_JoinLock = 0;
+        game_running = 0;
+        Lobby::TearDown();
+    }
+    struct Tables {
+        uint8_t ki[MAX_PLAYER_EMPIRES + 1], el[MAX_PLAYER_EMPIRES + 1];
+        char names[MAX_PLAYER_EMPIRES + 1][11];
+        bool operator==(const Tables& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+    };
+    static Tables shared_tables()
+    {
+        Tables t{};
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+            t.ki[e] = PlayerKi[e];
+            t.el[e] = BirodalomEl[e];
+            std::memcpy(t.names[e], PlayerNames[e], 11);
+        }
+        return t;
+    }
+};
+
+// The empires' tables are every machine's: a slot request in a running game never changes them
+// on the host alone; a joiner only moves its claim to another computer empire in play.
+TEST_F(JoinUnderWay, SlotRequestsInARunningGameChangeNoEmpireOnTheHostAlone)
+{
+    const struct {
+        const char* what;
+        bool from_joiner;
+        int32_t wanted;
+        int join_slot; // afterwards
+    } cases[] = {
+        {"the joiner asks for another computer empire in play", true, 3, 3},
+        {"the joiner asks for an empire not in play", true, 5, 4},
+        {"the joiner asks for a seated player's empire", true, 2, 4},
+        {"a seated player asks for a computer empire", false, 3, 4},
+        {"a seated player asks for the joiner's empire", false, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const Tables before = shared_tables();
+        Link& from = c.from_joiner ? *joiner : *links[0];
+        feed(from, lobby_wire(LOBBY_SLOT, 4, from.connection->my_id, int_body(c.wanted)));
+        EXPECT_TRUE(shared_tables() == before) << c.what;
+        EXPECT_EQ(MultiPlayer_ClientJoinNo, c.join_slot) << c.what;
+        EXPECT_EQ(PlayerHanyasKliens[c.join_slot], 5) << c.what;
+        EXPECT_EQ(PlayerHanyasKliens[2], 1) << c.what;
+        EXPECT_EQ(std::string(player_addresses[c.join_slot]), "10.0.0.5") << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(PeerLobby, AClientSetsOnlyItsOwnRaceAndOnlyInTheLobby)
+{
+    const struct {
+        const char* what;
+        int slot;
+        bool running;
+        bool taken;
+    } cases[] = {
+        {"its own slot", 2, false, true},
+        {"another client's slot", 3, false, false},
+        {"the host's slot", 1, false, false},
+        {"its own slot in a running game", 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        host_with_clients(2); // client 1 in slot 2, client 2 in slot 3
+        game_running = c.running ? 1 : 0;
+        for (int e = 1; e <= 3; ++e) PlayerFaj[e] = static_cast<uint8_t>(e);
+        feed(*links[0], lobby_wire(LOBBY_RACE, 4, 1, int_body(c.slot * 65536 + 7)));
+        EXPECT_EQ(PlayerFaj[c.slot] == 7, c.taken) << c.what;
+        for (int e = 1; e <= 3; ++e)
+            if (e != c.slot) {
+                EXPECT_EQ(PlayerFaj[e], e) << c.what;
+            }
+        game_running = 0;
+        TearDown();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Allowance, ABurstThenOnePerInterval)
+{
+    Allowance a{3, 100};
+    const struct {
+        uint32_t now;
+        bool taken;
+    } steps[] = {
+        {1000, true}, {1000, true}, {1000, true}, {1000, false}, // the burst
+        {1099, false}, {1100, true}, {1100, false},               // one per interval
+        {1500, true}, {1500, true}, {1500, true}, {1500, false},  // never more than the burst
+    };
+    for (const auto& s : steps) EXPECT_EQ(a.take(s.now), s.taken) << s.now;
+}
+
+// Lobby chat goes to every client: one client's flood reaches the others as a trickle.
+TEST_F(PeerLobby, TheHostPassesOnABurstOfAClientsChatNotAFlood)
+{
+    host_with_clients(2);
+    const size_t before = parse_lobby(links[1]->sent()).size();
+    std::vector<uint8_t> flood;
+    for (int k = 0; k < 200; ++k) {
+        std::vector<uint8_t> line = lobby_wire(LOBBY_CHAT, 6, 1, text_body("spam!"));
+        flood.insert(flood.end(), line.begin(), line.end());
+    }
+    feed(*links[0], flood);
+    const size_t relayed = parse_lobby(links[1]->sent()).size() - before;
+    EXPECT_GE(relayed, static_cast<size_t>(CHAT_BURST));
+    EXPECT_LT(relayed, 20u) << "the flood went on to the other clients";
+    EXPECT_TRUE(links[0]->connection->has_socket());
+}
+
+// Only the host disconnects anyone: a client's disconnect chunk, in any framing, ends no game
+// and no lobby; the client's connection goes.
+TEST_F(PeerLobby, AClientsDisconnectChunkIsRefusedInEveryFraming)
+{
+    std::vector<uint8_t> kick(HELLO_LONG_SIZE, 0);
+    const int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_WAIT_KICK;
+    std::memcpy(kick.data(), &type, 2);
+    std::memcpy(kick.data() + 2, &reason, 2);
+    const struct {
+        const char* what;
+        int framing; // 0 before the hello, 1 lobby, 2 game
+        size_t bytes;
+    } cases[] = {
+        {"in place of the hello", 0, HELLO_SHORT_SIZE},
+        {"as a lobby header", 1, LOBBY_HEADER_SIZE},
+        {"as a game chunk", 2, GAME_CHUNK_HEADER_SIZE},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        host_with_clients(1);
+        Link& l = *links[0];
+        if (c.framing == 0) {
+            l.connection->receive_state = RECEIVE_HELLO;
+            l.connection->next_chunck_length = HELLO_SHORT_SIZE;
+        }
+        if (c.framing == 2) l.connection->flush_receive_at_game_start();
+        feed(l, std::vector<uint8_t>(kick.begin(), kick.begin() + static_cast<long>(c.bytes)));
+        EXPECT_EQ(disconnect_received, 0) << c.what;
+        EXPECT_FALSE(l.connection->has_socket()) << c.what;
+        disconnect_received = 0;
+        TearDown();
+    }
+}
+
+} // namespace
