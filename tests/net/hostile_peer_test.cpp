@@ -75,13 +75,15 @@ protected:
 // completes.
 TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
 {
+    // A packet as large as an even share of the tick among all player empires.
+    constexpr int share = MAX_TICK_DATA / MAX_PLAYER_EMPIRES;
     const struct {
         const char* what;
         int packets;
         int no_ops_each;
     } cases[] = {
         {"nine empty packets for one tick", 9, 0},
-        {"two packets of its full share", 2, EMPIRE_TICK_SHARE / 6},
+        {"two packets of its full share", 2, share / 6},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -100,7 +102,7 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
         EXPECT_TRUE(r->ready) << c.what;
         EXPECT_EQ(held_bytes(r, 1), 18) << c.what << ": the host's orders";
         EXPECT_EQ(held_bytes(r, 3), 12) << c.what << ": client 2's orders";
-        EXPECT_LE(held_bytes(r, 2), EMPIRE_TICK_SHARE) << c.what;
+        EXPECT_LE(held_bytes(r, 2), share) << c.what;
         EXPECT_EQ(std::count_if(r->place_list.begin(), r->place_list.end(),
                                 [](const PlaceListEntry& p) { return p.birodalom == 2; }),
                   1)

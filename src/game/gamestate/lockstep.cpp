@@ -312,7 +312,7 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
         command.insert(command.end(), p, p + f.length);
     }
     put_i16(command, 0);
-    if (new_data.osszhossz + static_cast<int>(command.size()) > tick_data_limit()) {
+    if (new_data.osszhossz + static_cast<int>(command.size()) > MAX_TICK_DATA) {
         multi_log("MS: buffer full (%d bytes), command %d dropped", new_data.osszhossz, type);
         return;
     }
@@ -320,8 +320,6 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
 }
 
 } // namespace
-
-int tick_data_limit() { return MAX_TICK_DATA; }
 
 void append_to_send_buffer(int length, const void* bytes)
 {

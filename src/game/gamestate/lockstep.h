@@ -75,11 +75,6 @@ constexpr int COMMAND_END_SIZE = 2;
 // One machine's commands for one tick, and one tick's data, travel in one chunk whose
 // length is an int16 that also counts the 4-byte tick.
 constexpr int MAX_TICK_DATA = 32767 - 4;
-// What one empire's packet may hold of a network tick: the host's chunk has room for every
-// player empire's full share.
-constexpr int EMPIRE_TICK_SHARE = MAX_TICK_DATA / MAX_PLAYER_EMPIRES;
-// The most this machine's commands of one tick may take.
-int tick_data_limit();
 
 // One field handed to Multi_Send.
 struct CommandField {

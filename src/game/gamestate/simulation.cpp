@@ -271,7 +271,7 @@ void run_simulation_tick(CommandScript* script)
                 bytes.insert(bytes.end(), f.begin(), f.end());
             }
             put16(0);
-            if (new_data.osszhossz + static_cast<int>(bytes.size()) <= tick_data_limit())
+            if (new_data.osszhossz + static_cast<int>(bytes.size()) <= MAX_TICK_DATA)
                 append_to_send_buffer(static_cast<int>(bytes.size()), bytes.data());
         }
     run_game_logic_tick();
