@@ -41,8 +41,16 @@ TEST_F(MinimapBuildings, DotsShowWorkingAndIdleBuildingsButNotFinishedFortresses
     const uint32_t background = palette_rgb(0) & 0xFFFFFFu;
     std::vector<uint32_t> px = draw();
     auto at = [&px](float x, float y) { return px[size_t(362 + int(y) / 2) * 640 + size_t(522 + int(x) / 2)]; };
-    for (const Placed& p : placed)
-        EXPECT_EQ(at(p.x, p.y), p.colour < 0 ? background : (palette_rgb(p.colour) & 0xFFFFFFu)) << p.what;
+    const uint32_t bright = palette_rgb(2) & 0xFFFFFFu, dim = palette_rgb(1) & 0xFFFFFFu;
+    for (const Placed& p : placed) {
+        if (p.colour >= 0) {
+            EXPECT_EQ(at(p.x, p.y), palette_rgb(p.colour) & 0xFFFFFFu) << p.what;
+        } else {
+            // Its turrets may show there as own units; the building itself does not.
+            EXPECT_NE(at(p.x, p.y), bright) << p.what;
+            EXPECT_NE(at(p.x, p.y), dim) << p.what;
+        }
+    }
 
     // An enemy jammer that the local empire has no sensor against: no dots.
     GrWar& w = *ground_war(1);
@@ -51,7 +59,7 @@ TEST_F(MinimapBuildings, DotsShowWorkingAndIdleBuildingsButNotFinishedFortresses
     w.group(slot)->flags |= TG_JAMMER;
     w.group(slot)->flags2 &= ~TG2_INACTIVE;
     px = draw();
-    for (const Placed& p : placed) EXPECT_EQ(at(p.x, p.y), background) << p.what << ": jammed";
+    for (const Placed& p : placed) EXPECT_EQ(at(p.x, p.y), background) << p.what << ": jammed, no units either";
     w.sensor[EN] = 1;
     px = draw();
     EXPECT_EQ(at(100, 60), palette_rgb(2) & 0xFFFFFFu) << "a sensor sees through the jamming";
