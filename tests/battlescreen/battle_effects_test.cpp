@@ -190,6 +190,85 @@ TEST(BattleGunMarkers, BracketsCloseInOnARevealedGunAndLeaveWithItsBuilding)
     EXPECT_EQ(ms[1], 0);
 }
 
+// A pick starts the brackets far outside and closes them in; a drop opens them again over a
+// quarter second; what a selected own ship or gun attacks is marked while the attack lasts.
+TEST(BattleSelectionTimers, BracketsGrowAndShrinkAndAttackedObjectsAreMarked)
+{
+    SpaceBattle b;
+    b.entities.resize(3);
+    b.entity_count = 3;
+    for (BattleEntity& e : b.entities) e.active = 1;
+    b.guns.resize(1);
+    b.guns[0].live = 1;
+    BattleEntity &own = b.entities[0], &enemy = b.entities[1], &other = b.entities[2];
+    own.selected = 1;
+    own.order = 3, own.target_kind = 1, own.target = 1;
+    SelectionTimers t;
+    update_selection_timers(b, t, 100);
+    EXPECT_EQ(t.entities[0].selected_ms, 100);
+    EXPECT_EQ(t.entities[0].deselected_ms, 0);
+    EXPECT_EQ(t.entities[1].targeted_ms, 100) << "attacked by a selected ship";
+    EXPECT_EQ(t.entities[2].targeted_ms, 0);
+    for (int i = 0; i < 20; ++i) update_selection_timers(b, t, 100);
+    EXPECT_EQ(t.entities[0].selected_ms, 1000) << "held at a second";
+    EXPECT_EQ(t.entities[1].targeted_ms, 1000);
+
+    // The attack turns on the gun; then the ship is dropped: the gun's mark ends with it.
+    own.target_kind = 2, own.target = 0;
+    update_selection_timers(b, t, 40);
+    EXPECT_EQ(t.entities[1].targeted_ms, 0);
+    EXPECT_EQ(t.guns[0].targeted_ms, 40);
+    own.selected = 0;
+    update_selection_timers(b, t, 40);
+    EXPECT_EQ(t.entities[0].deselected_ms, 40);
+    EXPECT_EQ(t.entities[0].selected_ms, 1000);
+    EXPECT_EQ(t.guns[0].targeted_ms, 0) << "an unselected ship marks nothing";
+    // A selected gun marks the ship it aims at; an unselected one does not.
+    b.guns[0].target = 2;
+    update_selection_timers(b, t, 40);
+    EXPECT_EQ(t.entities[2].targeted_ms, 0);
+    b.guns[0].selected = 1;
+    update_selection_timers(b, t, 40);
+    EXPECT_EQ(t.entities[2].targeted_ms, 40);
+    EXPECT_EQ(t.guns[0].selected_ms, 40);
+    // Picked again: the time since the pick starts over.
+    own.selected = 1;
+    update_selection_timers(b, t, 30);
+    EXPECT_EQ(t.entities[0].selected_ms, 30);
+    EXPECT_EQ(t.entities[0].deselected_ms, 0);
+    (void)enemy, (void)other;
+}
+
+TEST(BattleSelectionTimers, TheMarksCloseInAndFade)
+{
+    struct Case {
+        const char* what;
+        SelectionTimer t;
+        float r;
+        SelectionMarks want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 10, {}},
+        {"just picked", {100, 0, 0, 1}, 10, {true, true, false, 0.4f, 1, 91, 45.5f, 0}},
+        {"picked a second ago", {1000, 0, 0, 1}, 10, {true, true, false, 1, 1, 10, 5, 0}},
+        {"dropped 125 ms ago", {1000, 125, 0, 0}, 10, {true, true, false, 1, 0.5f, 10, 2.5f, 0}},
+        {"dropped a quarter second ago", {1000, 250, 0, 0}, 10, {}},
+        {"attacked for a second", {0, 0, 1000, 0}, 20, {true, false, true, 1, 1, 0, 0, 20}},
+        {"attacked, dropped long ago", {1000, 1000, 125, 0}, 20, {true, false, true, 0.5f, 1, 0, 0, 83}},
+    };
+    for (const Case& c : cases) {
+        const SelectionMarks m = selection_marks(c.t, c.r);
+        EXPECT_EQ(m.shown, c.want.shown) << c.what;
+        EXPECT_EQ(m.brackets, c.want.brackets) << c.what;
+        EXPECT_EQ(m.target, c.want.target) << c.what;
+        EXPECT_FLOAT_EQ(m.u, c.want.u) << c.what;
+        EXPECT_FLOAT_EQ(m.w, c.want.w) << c.what;
+        EXPECT_FLOAT_EQ(m.bracket_reach, c.want.bracket_reach) << c.what;
+        EXPECT_FLOAT_EQ(m.bracket_stroke, c.want.bracket_stroke) << c.what;
+        EXPECT_FLOAT_EQ(m.target_reach, c.want.target_reach) << c.what;
+    }
+}
+
 TEST(BattleLightning, ABoltOfSevenSegmentsJoinsItsEnds)
 {
     Vec3 p[LIGHTNING_SEGMENTS + 1];

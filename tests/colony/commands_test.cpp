@@ -6,6 +6,7 @@
 #include "colony/colony_view.h"
 #include "gamestate/designs.h"
 #include "groundbattle/grwar.h"
+#include "base/screen_state.h"
 
 #include <cstring>
 #include <vector>
@@ -253,3 +254,51 @@ TEST_F(ColonyCommands, EveryBuildOfTheLocalEmpireReachesTheScreenTakenOrDropped)
     EN = 1;
     EXPECT_EQ(builds_seen, 3);
 }
+
+namespace {
+
+struct Spoken {
+    int speaker, category;
+    bool operator==(const Spoken&) const = default;
+};
+std::vector<Spoken> retreat_lines;
+
+// A retreat frees the planet's cached paths, is called out on the planet's shown surface (the
+// local empire's voice, another's) and turns the empire's retreat on and off.
+TEST_F(ColonyCommands, RetreatFreesTheCachedPathsSpeaksAndToggles)
+{
+    ground_view_hooks.speech = [](int speaker, int category) { retreat_lines.push_back({speaker, category}); };
+    struct Case {
+        const char* what;
+        int local, screen, shown_planet;
+        std::vector<Spoken> lines;
+        bool retreating;
+    };
+    const Case cases[] = {
+        {"the local empire's, shown", OWNER, SCREEN_COLONY, 1, {{1, 3}}, true},
+        {"another empire's, shown", 3, SCREEN_COLONY, 1, {{1, 10}}, false},
+        {"another planet shown", OWNER, SCREEN_COLONY, 2, {}, true},
+        {"the star map", OWNER, 0, 1, {}, false},
+    };
+    const int saved_local = EN;
+    for (const Case& c : cases) {
+        retreat_lines.clear();
+        GroundDistanceMap& m = ground_distance_maps[0];
+        m.grids[0].assign(200 * 200, 65000);
+        m.built = 1;
+        EN = c.local;
+        current_screen = c.screen;
+        current_planet = c.shown_planet;
+        run({cmd(303, OWNER, {1})});
+        EXPECT_EQ(m.built, 0) << c.what;
+        EXPECT_TRUE(m.grids[0].empty()) << c.what;
+        EXPECT_EQ(retreat_lines, c.lines) << c.what;
+        EXPECT_EQ(ground_war(1)->retreat[OWNER] != 0, c.retreating) << c.what;
+    }
+    EN = saved_local;
+    current_screen = 0;
+    current_planet = 0;
+    ground_view_hooks.speech = nullptr;
+}
+
+} // namespace

@@ -1,5 +1,9 @@
 // Building damage from space battles and the hand-over of a planet after a ground battle.
 #include "colony_fixture.h"
+#include "gamestate/notices.h"
+#include "test_support.h"
+
+#include <string>
 
 using namespace colony_test;
 
@@ -71,6 +75,36 @@ TEST_F(ColonyTest, ReturningUnitsFindAFleetNearThePlanet)
     int near = fleet(3, 505, 502, 10);
     EXPECT_EQ(fleet_for_returning_units(3, 4), near);
     (void)origin, (void)full, (void)foreign, (void)far;
+}
+
+} // namespace
+
+namespace {
+
+// The local empire hears of a planet it takes, unless it is the one the story takes quietly.
+TEST_F(ColonyTest, ACaptureIsAnnouncedUnlessTheStoryKeepsItQuiet)
+{
+    ot2test::TempDir dir;
+    ot2test::write_file("text/uzenet.txt", "   11%1 was lost\r\n   12%1 was taken\r\n");
+    struct Case {
+        int quiet_planet;
+        int lines;
+    } cases[] = {{0, 1}, {2, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        clear_message_line();
+        colony(1, 3, 10000);
+        put(1, 1);
+        StoryAdat.QuietCapturePlanet = c.quiet_planet;
+        hand_over_colony(1, EN, false);
+        ASSERT_EQ(Bolygok[1].pTulaj, EN);
+        EXPECT_EQ(message_log_count, c.lines) << c.quiet_planet;
+        if (c.lines) {
+            EXPECT_NE(std::string(message_log[1].text).find("was taken"), std::string::npos);
+        }
+    }
+    StoryAdat.QuietCapturePlanet = 0;
+    clear_message_line();
 }
 
 } // namespace

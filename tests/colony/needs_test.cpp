@@ -3,6 +3,8 @@
 
 #include "gamestate/infos.h"
 
+#include <iterator>
+
 using namespace colony_test;
 
 namespace {
@@ -185,6 +187,42 @@ TEST_F(ColonyTest, FoodExportFeedsTheAidTally)
     Bolygok[1].pSpecials[1] = 0;
     colony_needs_step(1, c, targets);
     EXPECT_GT(exporting, targets[2]) << "less food kept: hungrier";
+}
+
+// The story's hungry planet keeps and gives half, as one with info 1491 does.
+TEST_F(ColonyTest, TheStorysHungryPlanetKeepsAndGivesHalf)
+{
+    colony(1, OWNER, 10000);
+    ColonyCapacities c{};
+    int32_t targets[20] = {};
+    struct Case {
+        const char* what;
+        int16_t info;
+        int halved_planet;
+        int tally;
+    } cases[] = {
+        {"plain", 0, 0, 0},
+        {"info 1491", 1491, 0, 0},
+        {"the story's planet", 0, 1, 0},
+        {"another planet is the story's", 0, 2, 0},
+        {"exporting", 204, 0, 2500},
+        {"exporting, the story's planet", 204, 1, 1250},
+    };
+    int32_t food[std::size(cases)] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        Bolygok[1].pSpecials[1] = k.info;
+        StoryAdat.FoodHalvedPlanet = k.halved_planet;
+        StoryAdat.FoodExportTally = 0;
+        colony_needs_step(1, c, targets);
+        food[i] = targets[2];
+        EXPECT_EQ(StoryAdat.FoodExportTally, k.tally) << k.what;
+    }
+    EXPECT_EQ(food[2], food[1]) << "the story's planet is fed as one with info 1491";
+    EXPECT_EQ(food[3], food[0]);
+    EXPECT_GT(food[2], food[0]) << "half the food kept: hungrier";
+    Bolygok[1].pSpecials[1] = 0;
+    StoryAdat.FoodHalvedPlanet = 0;
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include "shell/mouse.h"
 #include "base/screen_state.h"
 #include "base/vocab.h"
+#include "gamestate/infos.h"
 #include "surface/building_view.h"
+#include "surface/name_list.h"
+#include "story/story.h"
 #include "surface/soldier_speech.h"
 #include "surface/surface_particles.h"
 #include "surfaceview/surface_view.h"
@@ -396,6 +399,25 @@ TEST(ColonyScreenTables, CameraKeysStayWithinTheLimits)
     }
     EXPECT_EQ(colony_camera.pitch, COLONY_PITCH_MIN);
     EXPECT_EQ(colony_camera.zoom, COLONY_ZOOM_MIN);
+    colony_screen = ColonyScreenState{};
+}
+
+// A soldier who spoke is silent for ten ticks of ten input steps, on any screen, then speaks again.
+TEST(ColonyScreenTables, SoldiersSpeakAgainOnceTheirCoolDownHasRunOut)
+{
+    colony_screen = ColonyScreenState{};
+    current_screen = 0;
+    add_speech_sample(ground_speech, "sounds/groundwar/test.wav", 2, 1);
+    auto cooldown = [] { return ground_speech.first->categories->cooldown; };
+    play_speech(ground_speech, 2, 1);
+    ASSERT_EQ(cooldown(), SPEECH_COOLDOWN_STEPS);
+    for (int i = 0; i < 10 * SPEECH_COOLDOWN_STEPS - 10; ++i) colony_ambience();
+    EXPECT_EQ(cooldown(), 1) << "one tick is left";
+    for (int i = 0; i < 10; ++i) colony_ambience();
+    EXPECT_EQ(cooldown(), 0);
+    play_speech(ground_speech, 2, 1);
+    EXPECT_EQ(cooldown(), SPEECH_COOLDOWN_STEPS) << "spoke again";
+    ground_speech = SpeechBank{};
     colony_screen = ColonyScreenState{};
 }
 
@@ -853,3 +875,258 @@ TEST_F(ColonyScreenInput, TheGroundWarStatusLineNamesTheOtherSideWhileItsCountdo
     empire_names[5] = saved_names[1];
     clear_text_table();
 }
+
+namespace {
+
+struct Seen {
+    int x, y, colour;
+    std::string text;
+    bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Seen& s)
+{
+    return o << "(" << s.x << ", " << s.y << ", colour " << s.colour << ") \"" << s.text << "\"";
+}
+
+std::vector<Seen> seen(const InfoPanel& p)
+{
+    std::vector<Seen> out;
+    for (const PanelText& t : p.texts) out.push_back({t.x, t.y, t.colour, t.text});
+    return out;
+}
+
+class ColonyInfoPanel : public ColonyScreenInput {
+protected:
+    void SetUp() override
+    {
+        ColonyScreenInput::SetUp();
+        const char* const entries[] = {"Health", "Working%", "Output", "Idle", "No output", "Building", "Progress",
+                                       "Turret", "Jammer", "Shield", "Lightning", "Gun", "", "", "", "", "", "Health",
+                                       "Range %d", "Mines %d", "Fighters %d", "Barrages %d", "%d groups"};
+        for (int e = 11; e <= 33; ++e) TextTable[3][2][e] = entries[e - 11];
+        saved_name = empire_names[1];
+        empire_names[1] = "Sunward";
+    }
+    void TearDown() override
+    {
+        empire_names[1] = saved_name;
+        clear_text_table();
+        InfoPanelMode = 0;
+        ColonyScreenInput::TearDown();
+    }
+    std::string saved_name;
+};
+
+// A building says whether it works from the economy's working flag alone: one never powered,
+// unpowered or switched off is idle whatever condition it last had.
+TEST_F(ColonyInfoPanel, ABuildingShowsItsStateConditionAndOutput)
+{
+    const int hospital = put(P, HOSPITAL_BUILDING);
+    const BuildingTypeRecord& t = BuildingType[HOSPITAL_BUILDING];
+    ASSERT_EQ(t.bGroup, 1);
+    const std::string glyph(1, '\1');
+    const std::string full = glyph + std::to_string(100 * t.bOutput);
+    const std::string half = glyph + std::to_string(100 * t.bOutput * 128 / 256);
+    const std::string name = Talalmanyok[t.bTypeRow].name;
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        int16_t condition, build_left;
+        int damage_percent;
+        std::vector<Seen> texts;
+        std::vector<float> bars;
+    };
+    const std::vector<Seen> idle = {{0, 3, 34, name}, {0, 24, 35, "Health"}, {0, 15, 35, "Idle"}, {0, 33, 35, "No output"}};
+    const Case cases[] = {
+        {"working", eAktiv, 256, 0, 0,
+         {{0, 3, 34, name}, {0, 24, 35, "Health"}, {0, 15, 35, "Working"}, {42, 15, 35, "100%"}, {0, 33, 35, "Output"},
+          {36, 32, 35, full}},
+         {1.0f}},
+        {"working at half health", eAktiv, 128, 0, 50,
+         {{0, 3, 34, name}, {0, 24, 35, "Health"}, {0, 15, 35, "Working"}, {42, 15, 6, " 50%"}, {0, 33, 35, "Output"},
+          {36, 32, 35, half}},
+         {0.5f}},
+        {"placed and never worked", 0, 256, 0, 0, idle, {1.0f}},
+        {"without power", eNincsAram, 256, 0, 0, idle, {1.0f}},
+        {"switched off", BUILDING_SWITCHED_OFF, 200, 0, 0, idle, {1.0f}},
+        {"under construction", 0, 256, static_cast<int16_t>(t.bBuildDays * 25), 0,
+         {{0, 3, 34, name}, {0, 24, 35, "Health"}, {0, 15, 35, "Building"}, {0, 33, 35, "Progress"}},
+         {1.0f, 0.5f}},
+    };
+    InfoPanelMode = 2;
+    SelectedBuilding = hospital;
+    for (const Case& c : cases) {
+        SurfaceBuilding& b = Buildings[P][hospital];
+        b.flags = c.flags;
+        b.eMennyireMukodik = c.condition;
+        b.eEpIdo = c.build_left;
+        b.eDamage = t.bHitPoints * c.damage_percent / 100;
+        b.eModosito = 100;
+        const InfoPanel panel = building_info_panel(0, 0);
+        EXPECT_EQ(seen(panel), c.texts) << c.what;
+        ASSERT_EQ(panel.bars.size(), c.bars.size()) << c.what;
+        for (size_t i = 0; i < c.bars.size(); ++i) EXPECT_FLOAT_EQ(panel.bars[i].ratio, c.bars[i]) << c.what;
+    }
+}
+
+// The mafia's building goes by its boss's name; on the rebels' planet hospitals and police
+// stations are worth their fixed headcounts.
+TEST_F(ColonyInfoPanel, MafiaNamesAndTheRebelPlanetsFixedOutputs)
+{
+    struct Case {
+        int kind;
+        bool mafia, rebels;
+        const char* name;
+        int output;
+    };
+    const int police = 7;
+    const Case cases[] = {
+        {HOSPITAL_BUILDING, false, true, nullptr, 5000},
+        {police, false, true, nullptr, 7000},
+        {police, true, false, "Don Brasko", -1},
+        {HOSPITAL_BUILDING, false, false, nullptr, -1},
+    };
+    InfoPanelMode = 2;
+    for (const Case& c : cases) {
+        const int b = put(P, c.kind);
+        const BuildingTypeRecord& t = BuildingType[c.kind];
+        const int row = t.bTypeRow;
+        ASSERT_GT(row - 81, 0);
+        ASSERT_LT(row - 81, MAFIA_NAMES);
+        mafia_names[size_t(row - 81)] = "Don Brasko";
+        Buildings[P][b].flags = eAktiv | (c.mafia ? eMaffia : 0);
+        Buildings[P][b].eMennyireMukodik = 256;
+        Buildings[P][b].eModosito = 100;
+        if (c.rebels) BolygoInfoAdd(P, -8540, false);
+        SelectedBuilding = b;
+        const std::vector<Seen> texts = seen(building_info_panel(0, 0));
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(texts[0].text, c.name ? c.name : Talalmanyok[row].name) << c.kind;
+        const int output = c.output >= 0 ? c.output : 100 * t.bOutput;
+        EXPECT_EQ(texts[5].text, std::string(1, '\1') + std::to_string(output)) << c.kind;
+        BolygoInfoRemove(P, -8540, true);
+        mafia_names[size_t(row - 81)].clear();
+    }
+}
+
+// One selected group: its kind, owner, health and its figures; a special group names each of
+// its kinds; several: their count.
+TEST_F(ColonyInfoPanel, SelectedGroupsShowTheirKindsAndFigures)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags, weapons;
+        float range;
+        std::vector<Seen> texts;
+    };
+    const Case cases[] = {
+        {"a tank", 0, 0, 3.9f,
+         {{0, 3, 16, "Pounder"}, {0, 24, 35, "Health"}, {0, 33, 35, "Range 3"}, {0, 15, 16, "Sunward"}, {0, 42, 35, ""}}},
+        {"a tank of range 1 (no ranged weapon)", 0, 0, 1.0f,
+         {{0, 3, 16, "Pounder"}, {0, 24, 35, "Health"}, {0, 33, 35, "Range 0"}, {0, 15, 16, "Sunward"}, {0, 42, 35, ""}}},
+        {"a mine layer", 0, 0x10, 2.0f,
+         {{0, 3, 16, "Pounder"},
+          {0, 24, 35, "Health"},
+          {0, 33, 35, "Range 2"},
+          {64, 33, 35, "Mines 6"},
+          {0, 15, 16, "Sunward"},
+          {0, 42, 35, ""}}},
+        {"fighter support", 0, 0x20, 2.0f,
+         {{0, 3, 16, "Pounder"},
+          {0, 24, 35, "Health"},
+          {0, 33, 35, "Range 2"},
+          {64, 33, 35, "Fighters 4"},
+          {0, 15, 16, "Sunward"},
+          {0, 42, 35, ""}}},
+        {"orbital barrage", 0, 0x8, 2.0f,
+         {{0, 3, 16, "Pounder"},
+          {0, 24, 35, "Health"},
+          {0, 33, 35, "Range 2"},
+          {64, 33, 35, "Barrages 4"},
+          {0, 15, 16, "Sunward"},
+          {0, 42, 35, ""}}},
+        {"a special group", TG_MINE, 0x4000 | 0x2, 2.0f,
+         {{0, 3, 16, "Jammer"}, {0, 3, 16, "Gun"}, {0, 24, 35, "Health"}, {0, 15, 16, "Sunward"}, {0, 42, 35, ""}}},
+    };
+    InfoPanelMode = 1;
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        const int slot = group(P, 1, TG_SELECTED | c.flags, c.weapons, 4);
+        TankGroup& g = *ground_war(P)->group(slot);
+        std::strcpy(design_record(1, g.design)->tNev, "Pounder");
+        g.weapon_range = c.range;
+        g.mines_left = 6;
+        std::vector<Seen> want = c.texts;
+        want.back().text = selected_weapon_kind_name(*ground_war(P), colony_screen.frame_counter);
+        EXPECT_EQ(seen(building_info_panel(0, 0)), want) << c.what;
+        ASSERT_EQ(building_info_panel(0, 0).bars.size(), 1u) << c.what;
+    }
+    group(P, 1, TG_SELECTED);
+    const std::vector<Seen> several = {{0, 6, 16, "2 groups"},
+                                       {0, 15, 16, "Sunward"},
+                                       {0, 42, 35, selected_weapon_kind_name(*ground_war(P), colony_screen.frame_counter)}};
+    EXPECT_EQ(seen(building_info_panel(0, 0)), several);
+    EXPECT_TRUE(building_info_panel(0, 0).bars.empty());
+}
+
+} // namespace
+
+namespace {
+
+// While a planet's self-destruct countdown runs the text layer shows its panel with the seconds
+// left (and the cancel line on an own planet); the story's battle planet gets the story's line.
+TEST_F(ColonyScreenInput, TheTextLayerShowsTheCountdownAndTheStorysLine)
+{
+    TextTable[3][5][1] = "SELF-DESTRUCT";
+    TextTable[3][5][2] = "in seconds";
+    TextTable[3][5][3] = "Cancel";
+    TextTable[3][2][7] = "The rebels hold out";
+    using T = BattlePanelText;
+    const T title{415, 78, 18, 2, 5, 2, "SELF-DESTRUCT"}, under{400, 90, 18, 3, 5, 2, "in seconds"};
+    const T cancel{452, 143, 6, 2, 5, 2, "Cancel"}, story{220, 70, 130, 2, 0, 2, "The rebels hold out"};
+    struct Case {
+        const char* what;
+        int planet, countdown, story_planet;
+        std::vector<T> notes;
+    };
+    const Case cases[] = {
+        {"no countdown", P, -1, 0, {}},
+        {"own planet", P, 399, 0, {title, under, {450, 112, 3, 4, 5, 6, "19"}, cancel}},
+        {"foreign planet", FOREIGN, 3000, 0, {title, under, {450, 112, 3, 4, 5, 6, "150"}}},
+        {"the story's planet", FOREIGN, -1, FOREIGN, {story}},
+        {"another planet is the story's", FOREIGN, -1, P, {}},
+        {"both", P, 19, P, {title, under, {450, 112, 3, 4, 5, 6, "0"}, cancel, story}},
+    };
+    for (const Case& c : cases) {
+        ground_war(c.planet)->destruction_countdown = c.countdown;
+        StoryAdat.StoryBattlePlanet = c.story_planet;
+        EXPECT_EQ(colony_text_layer_notes(c.planet), c.notes) << c.what;
+        ground_war(c.planet)->destruction_countdown = -1;
+    }
+    StoryAdat.StoryBattlePlanet = 0;
+    clear_text_table();
+}
+
+} // namespace
+
+namespace {
+
+// A planet handed over while its surface is shown: placing ends and the menu and lists close;
+// another planet's hand-over leaves the screen alone.
+TEST_F(ColonyScreenInput, AHandOverOfTheShownPlanetEndsPlacingAndClosesTheLists)
+{
+    for (int planet : {FOREIGN, P}) {
+        ColonyScreenState& s = colony_screen;
+        s.PlacingBuilding = true;
+        s.PlacementCancelled = false;
+        s.BuildMenuOpen = s.TaxListOpen = s.AutoBuildListOpen = s.PriorityListOpen = true;
+        hand_over_colony(planet, 3, true);
+        const bool shown = planet == P;
+        EXPECT_EQ(s.PlacingBuilding, !shown) << planet;
+        EXPECT_EQ(s.PlacementCancelled, shown) << planet;
+        for (bool open : {s.BuildMenuOpen, s.TaxListOpen, s.AutoBuildListOpen, s.PriorityListOpen})
+            EXPECT_EQ(open, !shown) << planet;
+    }
+}
+
+} // namespace

@@ -164,3 +164,29 @@ TEST(ComputerSoak, AnAllComputerGameIsTheSameAtO0AndO2)
     EXPECT_GT(sum_of("spies"), 0) << report;
     EXPECT_EQ(state_line("simrun_O0"), optimised);
 }
+
+// An all-computer game saved halfway and resumed from the file ends where the game that never
+// stopped ends, optimised and not. The save falls between two sensor passes (every ten ticks)
+// and in the middle of a day: the pass must keep its beat across the file.
+TEST(ComputerSoak, AnAllComputerGameResumedFromItsSaveEndsWhereTheStraightRunEnds)
+{
+    for (const char* program : {"simrun", "simrun_O0"}) {
+        SCOPED_TRACE(program);
+        ot2test::TempDir dir;
+        const std::string simrun = std::string(OT2_TOOLS_DIR) + "/" + program;
+        auto state_line = [](const std::string& output) {
+            const size_t at = output.find("state ");
+            return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
+        };
+        const ot2test::ProcessResult straight =
+            ot2test::run_process({simrun, "--seed", "2327", "--players", "8", "--planets", "99", "--ticks", "9000",
+                                  "--all-computer", "--save-at", "4501", "mid.sav"},
+                                 dir.path(), {}, 600);
+        ASSERT_EQ(straight.exit_code, 0) << straight.output;
+        const ot2test::ProcessResult resumed =
+            ot2test::run_process({simrun, "--load", "mid.sav", "--ticks", "4499"}, dir.path(), {}, 600);
+        ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
+        EXPECT_EQ(state_line(resumed.output), state_line(straight.output));
+        EXPECT_EQ(state_line(straight.output).size(), 6u + 16u) << straight.output;
+    }
+}

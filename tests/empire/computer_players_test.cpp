@@ -11,6 +11,7 @@
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
+#include "base/vocab.h"
 #include "test_support.h"
 
 #include "../gamestate/galaxy_cleanup.h"
@@ -163,4 +164,51 @@ TEST_F(ComputerPlayers, TheStateSurvivesASaveAndImpossibleNumbersAreRefused)
     EXPECT_FALSE(LoadSaveVariables(LOAD_MODE));
     end_stream();
     EXPECT_EQ(mFoBolygo[4], 1) << "nothing committed";
+}
+
+// A computer empire's strongest plain fleet is its main fleet and carries the race's fleet
+// name, shown; the fleet it replaces goes back to an unshown name; a human's fleets keep theirs.
+TEST_F(ComputerPlayers, TheMainFleetIsNamedAfterTheRaceAndTheFormerOneUnnamed)
+{
+    const std::string saved_format = named_fleet_format, saved_race = race_names[3];
+    named_fleet_format = "%s fleet";
+    race_names[3] = "Quarrelsome Zorbian";
+    const int e = 2;
+    PlayerKi[e] = 2;
+    PlayerFaj[e] = 3;
+    BirodalomEl[e] = 1;
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fTulaj == e) Flottak[f].fAttack = 0;
+    const int small = create_fleet("Pickets of the outer rim", e, 0, 10, 10, 1);
+    const int big = create_fleet("Armada", e, 0, 20, 20, 1);
+    const int story = create_fleet("Held", e, 7, 20, 20, 1);
+    Flottak[small].fAttack = 100;
+    Flottak[big].fAttack = 50;
+    Flottak[story].fAttack = 1000; // a story's fleet is never the main fleet
+    auto name = [](int f) { return std::string(Flottak[f].fNev); };
+    auto shown = [](int f) { return (Flottak[f].display_flags & fNeveLatszik) != 0; };
+    update_ai_reference_points();
+    EXPECT_EQ(mFoFlotta[e], small);
+    EXPECT_EQ(name(small), "Quarrelsome Zorbian ") << "cut to 20 characters";
+    EXPECT_TRUE(shown(small));
+    for (size_t i = name(small).size(); i < sizeof Flottak[small].fNev; ++i)
+        EXPECT_EQ(Flottak[small].fNev[i], 0) << "nothing of the former name behind the new one";
+
+    Flottak[big].fAttack = 500;
+    update_ai_reference_points();
+    EXPECT_EQ(mFoFlotta[e], big);
+    EXPECT_EQ(name(big), "Quarrelsome Zorbian ");
+    EXPECT_TRUE(shown(big));
+    EXPECT_FALSE(shown(small)) << "the former main fleet";
+    EXPECT_EQ(name(story), "Held");
+
+    PlayerKi[e] = 1;
+    const int human = create_fleet("Home Guard", e, 0, 30, 30, 1);
+    Flottak[human].fAttack = 900;
+    update_ai_reference_points();
+    EXPECT_EQ(mFoFlotta[e], human) << "a human's main fleet is still found";
+    EXPECT_EQ(name(human), "Home Guard");
+    EXPECT_TRUE(shown(big)) << "nor are a human's fleets unnamed";
+    named_fleet_format = saved_format;
+    race_names[3] = saved_race;
 }

@@ -33,6 +33,27 @@ TEST_F(BattleRules, SlotsJoinFillUpAndHonourStoryAllies)
     EXPECT_EQ(space_battle_stats.space_started, 10);
 }
 
+// The story's truce keeps one empire and empire 9 from fighting each other in the battle, and
+// nobody else; no truce named, everybody fights.
+TEST_F(BattleRules, TheStorysTruceKeepsItsEmpireAndEmpireNineApart)
+{
+    struct Case {
+        int truce;
+        int relation_3_9, relation_2_9, relation_3_2;
+    } cases[] = {{0, 1, 1, 1}, {3, 0, 1, 1}, {19, 1, 1, 1}};
+    for (const Case& c : cases) {
+        story_battle_truce_empire = c.truce;
+        const int slot = start({fleet(2, 1), fleet(3, 1)});
+        ASSERT_GE(slot, 0);
+        const SpaceBattle& b = space_battles[slot];
+        EXPECT_EQ(b.relation[3][9], c.relation_3_9) << c.truce;
+        EXPECT_EQ(b.relation[9][3], c.relation_3_9) << c.truce;
+        EXPECT_EQ(b.relation[2][9], c.relation_2_9) << c.truce;
+        EXPECT_EQ(b.relation[3][2], c.relation_3_2) << c.truce;
+    }
+    story_battle_truce_empire = 0;
+}
+
 TEST_F(BattleRules, FinishedSlotsAreHandedBackOnceEachWhileOthersRun)
 {
     ASSERT_EQ(start({fleet(1, 1), fleet(2, 1)}), 0);

@@ -8,6 +8,11 @@
 #include "gamestate/empires.h"
 #include "surface/colony3d.h"
 #include "surfaceview/surface_effects.h"
+#include "audio/sound.h"
+#include "base/options.h"
+#include "base/routines.h"
+#include "platform/sound.h"
+#include "surface/surface_particles.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,159 @@ TEST_F(ConstructionClipTest, TheCutClimbsFromTheSinkDepthToOnePointOneDepthsAbov
     }
     clear_surface_effects(false);
     PlayerFaj[1] = race_before;
+}
+
+} // namespace
+
+namespace {
+
+// A building that goes while the view shows it: the scaffolding of one still going up tips over
+// with it, placing a building starts afresh, and the fusion and solar plants light up as placed.
+class BuildingsComeAndGo : public BuiltViewTest {
+protected:
+    void SetUp() override
+    {
+        BuiltViewTest::SetUp();
+        install_surface_view_hooks();
+        load_stand_models();
+    }
+    void TearDown() override
+    {
+        clear_stands(true);
+        clear_all_surface_particles();
+        screen_change_pending = 0;
+        BuiltViewTest::TearDown();
+    }
+};
+
+TEST_F(BuildingsComeAndGo, TheScaffoldingOfABuildingGoingUpGoesWithIt)
+{
+    const int number = build_on_planet(1, 3, false, 100, 100, 0);
+    ASSERT_GT(number, 0);
+    place_stand_models(1, number, 4);
+    const int stands = stand_count(number, nullptr);
+    ASSERT_GT(stands, 0);
+    remove_planet_object(1, number);
+    int steps = 0;
+    while (stand_count(number, nullptr) > 0 && steps < 200) {
+        update_stand_models(1);
+        ++steps;
+    }
+    EXPECT_EQ(stand_count(number, nullptr), 0) << "the stands tipped over and went";
+    EXPECT_GE(steps, 25);
+}
+
+TEST_F(BuildingsComeAndGo, PlacingStartsAfreshWhenABuildingGoesOnTheShownSurface)
+{
+    struct Case {
+        const char* what;
+        int screen;
+        uint8_t change_pending;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"on the colony screen", SCREEN_COLONY, 0, true},
+        {"while the screen changes", SCREEN_COLONY, 1, false},
+    };
+    for (const Case& c : cases) {
+        const int number = build_on_planet(1, 2, true, 60, 60, 0);
+        ASSERT_GT(number, 0);
+        colony_screen.PlacingBuilding = true;
+        colony_screen.PlacementCancelled = false;
+        current_screen = c.screen;
+        screen_change_pending = c.change_pending;
+        remove_planet_object(1, number);
+        EXPECT_EQ(colony_screen.PlacingBuilding, !c.cancelled) << c.what;
+        EXPECT_EQ(colony_screen.PlacementCancelled, c.cancelled) << c.what;
+        screen_change_pending = 0;
+        current_screen = SCREEN_COLONY;
+    }
+}
+
+TEST_F(BuildingsComeAndGo, FusionAndSolarPlantsLightUpWhenPlaced)
+{
+    struct Case {
+        int kind;
+        bool effects;
+        int owner;
+        int main_lights, flash_lights;
+        int main_kind;
+    };
+    const Case cases[] = {
+        {52, true, 1, 32, 0, 11},
+        {53, true, 1, 16, 1, 13},
+        {2, true, 1, 0, 0, 0},
+        {52, false, 1, 0, 0, 0},
+        {52, true, 2, 0, 0, 0},
+    };
+    const uint8_t saved_effects = surface_effects;
+    for (const Case& c : cases) {
+        clear_all_surface_particles();
+        surface_effects = c.effects;
+        Bolygok[1].pTulaj = uint8_t(c.owner);
+        const int number = build_on_planet(1, c.kind, true, 100, 100, 0);
+        ASSERT_GT(number, 0);
+        PlanetParticles& pp = *planet_particles(1);
+        EXPECT_EQ(pp.main.count(), c.main_lights) << c.kind << " " << c.effects << " " << c.owner;
+        EXPECT_EQ(pp.flash.count(), c.flash_lights) << c.kind;
+        for (int i = 0; i < pp.main.count(); ++i) {
+            EXPECT_EQ(pp.main.at(i).kind, c.main_kind) << c.kind;
+            EXPECT_EQ(pp.main.at(i).tag, number) << c.kind;
+        }
+        if (c.flash_lights) {
+            EXPECT_EQ(pp.flash.at(0).kind, 12);
+        }
+        Bolygok[1].pTulaj = 1;
+        remove_planet_object(1, number);
+    }
+    surface_effects = saved_effects;
+}
+
+} // namespace
+
+namespace {
+
+// The ground cracks when a building is added to the view and again when one comes down.
+class BuildingCues : public BuildingsComeAndGo {
+protected:
+    void SetUp() override
+    {
+        BuildingsComeAndGo::SetUp();
+        reset_sound_front_end_for_tests();
+        platform::sound_capture_enable(true);
+        setup_config = SetupConfig{};
+        std::snprintf(setup_config.sound_device, sizeof setup_config.sound_device, "%s",
+                      platform::SOFTWARE_MIXER_DESCRIPTION);
+        init_sound(); // the sample's "sounds" lie in the folder the view runs in
+        fill_colony_cue_tables();
+        load_screen_cues(colony_cues, COLONY_CUES);
+    }
+    void TearDown() override
+    {
+        release_screen_cues(colony_cues, COLONY_CUES);
+        for (SoundCue& c : colony_cues) c.file[0] = 0; // later tests play no colony cue
+        reset_sound_front_end_for_tests();
+        platform::sound_capture_enable(false);
+        setup_config = SetupConfig{};
+        BuildingsComeAndGo::TearDown();
+    }
+    static bool sounding(int cue)
+    {
+        const SoundHandle h = colony_cues[cue].handle;
+        int status = 0;
+        return h != -1 && sound_engine_get_status(h, status) == 0 && status == 2;
+    }
+};
+
+TEST_F(BuildingCues, AddingAndRemovingABuildingCrack)
+{
+    ASSERT_TRUE(sound_enabled);
+    const int number = build_on_planet(1, 3, true, 100, 100, 0);
+    ASSERT_GT(number, 0);
+    EXPECT_TRUE(sounding(COLONY_CUE_CRACKING1));
+    EXPECT_FALSE(sounding(COLONY_CUE_CRACKING2));
+    remove_planet_object(1, number);
+    EXPECT_TRUE(sounding(COLONY_CUE_CRACKING2));
 }
 
 } // namespace

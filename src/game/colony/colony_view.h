@@ -53,5 +53,7 @@ struct ColonyScreenHooks {
     void (*local_build_refused)(int planet) = nullptr;
     // A build of the local empire made building `index` on the planet.
     void (*local_building_built)(int planet, int index) = nullptr;
+    // The planet changed hands after its ground battle (placing and the lists end on it).
+    void (*planet_handed_over)(int planet) = nullptr;
 };
 extern ColonyScreenHooks colony_screen_hooks;

@@ -253,6 +253,9 @@ void retreat_command()
     int32_t v[1] = {};
     if (!take(CMD_RETREAT, &e, v, 0, "Command arrived: Retreat")) return;
     if (!known_planet(v[0])) return drop(CMD_RETREAT, e, "no such planet");
+    // The retreating groups path anew over the whole surface.
+    release_surface_grid(v[0]);
+    if (const GrWar* w = ground_war(v[0])) ground_speech_line(*w, 1, e == EN ? 3 : 10);
     toggle_retreat(v[0], e);
 }
 

@@ -63,10 +63,11 @@ void hand_over_colony(int planet, int new_owner, bool quiet)
     if (!quiet) on_ground_battle_finished(attacker, planet, changes);
     if (new_owner == EN) signal_tutorial_event(33);
     if (!quiet) return_from_ground_battle_view(planet);
+    if (colony_screen_hooks.planet_handed_over) colony_screen_hooks.planet_handed_over(planet);
     return_losing_groups(planet, p.pTulaj);
     if (!quiet && changes) {
         if (p.pTulaj == EN) post_numbered_message(11, p.pNev, 1, 0);
-        if (new_owner == EN) post_numbered_message(12, p.pNev, 1, 0);
+        if (new_owner == EN && planet != StoryAdat.QuietCapturePlanet) post_numbered_message(12, p.pNev, 1, 0);
         BolygoElfoglal(planet, new_owner);
         if (new_owner >= 1 && new_owner <= MAX_EMPIRES) {
             ++EmpirePlanetsConquered[new_owner];

@@ -101,7 +101,7 @@ int food_target(int planet, const ColonyCapacities& c, const NeedParameters& g)
         keep = keeps[info - 200];
         give = 1.0f - keep;
     }
-    if (planet_has_info(planet, 1491)) {
+    if (planet_has_info(planet, 1491) || planet == StoryAdat.FoodHalvedPlanet) {
         keep *= 0.5f;
         give *= 0.5f;
     }

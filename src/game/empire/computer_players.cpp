@@ -22,6 +22,7 @@
 #include "gamestate/units.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,12 +293,23 @@ void update_ai_reference_points()
                 continue;
             if (!main_fleet || F.fAttack > Flottak[main_fleet].fAttack) main_fleet = f;
         }
+        const bool computer = PlayerKi[e] != 1;
+        // The former main fleet goes back to an unnamed look.
+        if (computer && fleet_in_use(mFoFlotta[e]) && Flottak[mFoFlotta[e]].fTulaj == e)
+            Flottak[mFoFlotta[e]].display_flags &= static_cast<uint8_t>(~fNeveLatszik);
         mFoFlotta[e] = main_fleet;
         if (main_fleet) {
             FleetRecord& F = Flottak[main_fleet];
             F.special_flags &= ~fSpecAtiranyitott;
-            // The main fleet keeps its name: renaming it daily made a game resumed from a save
-            // end elsewhere than the straight run (not yet understood).
+            if (computer) {
+                const int race = PlayerFaj[e];
+                const std::string name =
+                    format_game_text(named_fleet_format, {race >= 0 && race < 15 ? race_names[race] : std::string()});
+                // The whole field is written: no byte of a former, longer name stays behind it.
+                std::memset(F.fNev, 0, sizeof F.fNev);
+                std::memcpy(F.fNev, name.data(), std::min(name.size(), sizeof F.fNev - 1));
+                F.display_flags |= fNeveLatszik;
+            }
         }
         for (int t = 1; t <= MAX_EMPIRES; ++t)
             if (BirodalomEl[t] && BirodalomIsmeri[e][t]) --peace_countdown[e][t];

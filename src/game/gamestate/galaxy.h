@@ -56,6 +56,8 @@ bool serialise_rule_flags(int mode);
 // ---- galaxy_step.cpp: the galaxy tick ----------------------------------------------------
 
 extern int32_t GameTickCount;                 // game ticks since the game started
+// The saved game's tick count (from version 110); an older file starts it again at 0.
+bool serialise_galaxy_tick_count(int mode, int version);
 extern float StarmapPlanetKering;             // orbit clock of the star map
 extern int32_t EmpireOtherIncomeThisYear[19]; // money the roaming traders brought each empire
 

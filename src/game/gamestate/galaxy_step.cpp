@@ -16,12 +16,12 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "gamestate/save.h"
 #include "groundbattle/grwar.h"
 #include "base/switches.h"
 #include "base/routines.h"
 #include "gamestate/notices.h"
 #include "spacebattle/spacewar.h"
-#include "story/story.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 
@@ -398,6 +398,20 @@ void step_fleets()
             send_trader_off(f);
         if (fleet_in_use(f)) handle_empty_fleet(f);
     }
+}
+
+bool serialise_galaxy_tick_count(int mode, int version)
+{
+    if (version < SAVE_VERSION_TICK_COUNT) {
+        if (mode == LOAD_MODE) GameTickCount = 0;
+        return true;
+    }
+    int32_t n = GameTickCount;
+    if (!serialise_value(n, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    if (n < 0) return refuse_stream_value("galaxy tick count", n, 0, INT32_MAX);
+    GameTickCount = n;
+    return true;
 }
 
 void step_galaxy_tick()

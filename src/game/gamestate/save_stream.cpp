@@ -96,9 +96,9 @@ const StreamBlock STREAM[] = {
     // 2. calendar and rules
     {0, by_mode<serialise_calendar>},
     {SINCE_SCORE, by_mode<serialise_score_state>},
-    // 3. snapshot only; the joining machine also takes the host's galaxy tick count, whose
-    // remainder times the sensor pass (a loaded game starts it again on every machine)
-    {0, [](int mode, int) { return !MPSAVE || serialise_session_clocks(mode); }},
+    // 3. the session clocks in a snapshot; a saved game holds the galaxy tick count alone,
+    // whose remainder times the sensor pass (older files start it again)
+    {0, [](int mode, int v) { return MPSAVE ? serialise_session_clocks(mode) : serialise_galaxy_tick_count(mode, v); }},
     // snapshot only: a joining machine takes the host's story day clock, so new days come on
     // the same ticks everywhere
     {0, [](int mode, int) { return serialise_story_day_clock(mode); }},

@@ -189,6 +189,8 @@ int find_battle_slot_for_fleets()
         if (human_side(h))
             for (int i = 1; i < BATTLE_SIDES; ++i)
                 if (StoryBattleAlly[i] == 1) b.relation[h][i] = b.relation[i][h] = 0;
+    // The story's truce: that empire and empire 9 leave each other alone in this battle.
+    if (const int t = story_battle_truce_empire; t >= 1 && t < BATTLE_SIDES) b.relation[t][9] = b.relation[9][t] = 0;
     return slot;
 }
 

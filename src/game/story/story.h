@@ -303,6 +303,9 @@ extern uint8_t SpaceWarLocalTookPart;
 // empires that joined the story space war.
 extern int32_t StoryBattleAlly[19];
 extern int32_t StoryWarJoined[19];
+// Per battle, cleared at every space war start: an empire the story keeps from fighting
+// empire 9 in it (0 none).
+extern int32_t story_battle_truce_empire;
 // The battle just starting was turned into a fleet arrival: it is not fought.
 extern uint8_t SpaceWarTurnedArrival;
 // 1 while a story planet's ground battle must be fought on screen.

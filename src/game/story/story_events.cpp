@@ -22,6 +22,7 @@ int32_t SpaceWarParticipantCount = 0;
 uint8_t SpaceWarLocalTookPart = 0;
 int32_t StoryBattleAlly[19] = {};
 int32_t StoryWarJoined[19] = {};
+int32_t story_battle_truce_empire = 0;
 uint8_t SpaceWarTurnedArrival = 0;
 uint8_t StoryPlanetBattle = 0;
 
@@ -117,6 +118,7 @@ void on_space_war_starting(int fleet, int other)
     SpaceWarTurnedArrival = 0;
     std::fill(std::begin(StoryBattleAlly), std::end(StoryBattleAlly), 0);
     std::fill(std::begin(StoryWarJoined), std::end(StoryWarJoined), 0);
+    story_battle_truce_empire = 0;
     StoryAdat.BattleHitBonus = StoryAdat.BattleDamageBonus = 0;
     StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 0;
     war_fleets[0] = fleet;

@@ -25,6 +25,8 @@
 #include "engine3d/texcache.h"
 #include "gamestate/calendar.h"
 #include "gamestate/planets.h"
+#include "gamestate/buildings.h"
+#include "colony/colony.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
 #include "base/file.h"
@@ -70,6 +72,7 @@ struct SceneObjects {
     BoxHandle debris_boxes[DEBRIS_PIECES], mark_boxes[HIT_MARKS];
     float debris_box_scale[DEBRIS_PIECES] = {};
     std::vector<int> gun_marker_ms;
+    SelectionTimers selection_timers;
     std::vector<uint8_t> gun_seen_revealed;
     // The ship-info panel's turning model and the key it was loaded for (-2 none yet).
     BoxHandle preview_box;
@@ -406,45 +409,77 @@ void corner_brackets(float x, float y, float a, float len, uint32_t colour)
         }
 }
 
-void damage_bar(float x, float y, float r, float share, bool shield)
+// A gun's building damage against its kind's hit points.
+float gun_damage_share(const SpaceBattle& b, const BattleGun& gun)
 {
-    const int w = std::max(4, static_cast<int>(2 * r));
-    const int left = static_cast<int>(x - r), top = static_cast<int>(y - 1.2f * r - (shield ? 0 : 4));
+    const int p = b.planet;
+    if (!planet_in_table(p) || !Buildings[p] || gun.building < 1 || gun.building > BuildingCount[p]) return 0;
+    const SurfaceBuilding& e = Buildings[p][gun.building];
+    if (e.eTipus < 1 || e.eTipus > BUILDING_KINDS || BuildingType[e.eTipus].bHitPoints <= 0) return 0;
+    return static_cast<float>(e.eDamage) / static_cast<float>(BuildingType[e.eTipus].bHitPoints);
+}
+
+// A bar of u r each side of x, w r / 5 high, its top at the given height; the share from the
+// left in red, the rest in the second colour.
+void damage_bar(float x, float top, float r, const SelectionMarks& m, float share, uint32_t rest)
+{
+    const int w = std::max(1, static_cast<int>(2 * m.u * r)), h = std::max(1, static_cast<int>(m.w * r / 5));
+    const int left = static_cast<int>(x - m.u * r);
     const int red = static_cast<int>(clampf(share, 0, 1) * static_cast<float>(w));
-    if (red > 0) fill_rect_argb(left, top, red, 2, argb(220, 255, 64, 64), 0, 0);
-    if (w - red > 0) fill_rect_argb(left + red, top, w - red, 2, shield ? argb(220, 64, 160, 255) : argb(220, 64, 255, 64), 0, 0);
+    if (red > 0) fill_rect_argb(left, int(top), red, h, argb(220, 255, 64, 64), 0, 0);
+    if (w - red > 0) fill_rect_argb(left + red, int(top), w - red, h, rest, 0, 0);
+}
+
+// The marks of one object at (x, y) of radius r: its damage bars, the selection brackets
+// that close in as it is picked and open as it is dropped, the target cross of what an own
+// selected ship attacks.
+void selection_marks_at(float x, float y, float r, const SelectionMarks& m, float hull, float shield, bool own)
+{
+    const float top = y - 1.2f * m.w * r - 1;
+    damage_bar(x, top, r, m, hull, argb(220, 64, 255, 64));
+    if (shield >= 0) damage_bar(x, top + m.w * r / 5 + 1, r, m, shield, argb(220, 64, 160, 255));
+    if (m.brackets)
+        corner_brackets(x, y, m.bracket_reach, m.bracket_stroke, own ? argb(255, 255, 255, 255) : argb(255, 255, 64, 64));
+    if (m.target) {
+        const float a = m.target_reach, len = a / 2;
+        const uint32_t red = argb(255, 255, 0, 0);
+        draw_line(int(x + a), int(y), int(x + a + len), int(y), red, 0);
+        draw_line(int(x - a), int(y), int(x - a - len), int(y), red, 0);
+        draw_line(int(x), int(y + a), int(x), int(y + a + len), red, 0);
+        draw_line(int(x), int(y - a), int(x), int(y - a - len), red, 0);
+    }
 }
 
 void draw_selection_overlay(const SpaceBattle& b)
 {
-    for (int i = 0; i < entity_limit(b); ++i) {
+    const SelectionTimers& t = scene.selection_timers;
+    for (int i = 0; i < entity_limit(b) && size_t(i) < t.entities.size(); ++i) {
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
         if (!e.active) continue;
-        const bool targeted = battle_scene.mouse.hover_kind == 1 && battle_scene.mouse.hover_index == i;
-        if (!e.selected && !targeted) continue;
+        if (!selection_marks(t.entities[size_t(i)], 0).shown) continue;
         float x, y;
         if (!battle_point_on_screen(e.position, x, y)) continue;
         Vector3 v;
         world_to_view(Vector3{e.position.x, e.position.y, e.position.z}, v);
         const float r = std::clamp(perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width), 4.0f, 60.0f);
-        const bool own = e.side == b.local_side;
-        const uint32_t colour = own ? argb(255, 255, 255, 255) : argb(255, 255, 64, 64);
-        corner_brackets(x, y, r + 3, std::max(3.0f, r / 2), colour);
+        const SelectionMarks m = selection_marks(t.entities[size_t(i)], r);
         const float hull = e.hit_points > 0 ? static_cast<float>(e.damage) / static_cast<float>(e.hit_points) : 0;
-        damage_bar(x, y, r, hull, false);
-        if (e.shield > 0) damage_bar(x, y, r, static_cast<float>(e.shield_damage) / static_cast<float>(e.shield), true);
+        const float shield =
+            e.shield > 0 && e.shield_damage < e.shield ? static_cast<float>(e.shield_damage) / static_cast<float>(e.shield) : -1;
+        selection_marks_at(x, y, r, m, hull, shield, e.side == b.local_side);
         if (e.selected && e.stack_count > 1) draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
         if (e.selected && e.jammed) {
-            const std::string t = get_text(11, 1, 29);
-            KiirStr(t.c_str(), int(x - r + 1), int(y + r + 2), 20, 2, 6, 12);
+            const std::string text = get_text(11, 1, 29);
+            KiirStr(text.c_str(), int(x - r + 1), int(y + r + 2), 20, 2, 6, 12);
         }
     }
-    for (size_t g = 0; g < b.guns.size(); ++g) {
+    for (size_t g = 0; g < b.guns.size() && g < t.guns.size(); ++g) {
         const BattleGun& gun = b.guns[g];
-        if (!gun.live || gun.building == 0 || !gun.selected) continue;
+        if (!gun.live || gun.building == 0) continue;
+        const SelectionMarks m = selection_marks(t.guns[g], 20);
         float x, y;
-        if (!battle_point_on_screen(gun.position, x, y)) continue;
-        corner_brackets(x, y, 20, 8, b.planet_side == b.local_side ? argb(255, 255, 255, 255) : argb(255, 255, 0, 0));
+        if (!m.shown || !battle_point_on_screen(gun.position, x, y)) continue;
+        selection_marks_at(x, y, 20, m, gun_damage_share(b, gun), -1, b.planet_side == b.local_side);
     }
 }
 
@@ -815,6 +850,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     // Debris and hit marks: placed once, hidden until thrown or struck.
     scene.fx = BattleEffects{};
     scene.gun_marker_ms.clear();
+    scene.selection_timers = SelectionTimers{};
     scene.preview_box = BoxHandle{};
     scene.preview_key = -2;
     scene.gun_seen_revealed.clear();
@@ -1192,6 +1228,7 @@ void draw_space_battles()
     update_weapon_group_bar(b, c.centre_x);
 
     update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);
+    update_selection_timers(b, scene.selection_timers, battle_scene.frame_ms);
     set_engine_camera(b, c);
     const bool following = set_follow_camera(b);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};

@@ -243,6 +243,67 @@ void update_gun_markers(const SpaceBattle& b, std::vector<int>& marker_ms, std::
     }
 }
 
+void update_selection_timers(const SpaceBattle& b, SelectionTimers& t, int elapsed_ms)
+{
+    const int e_ms = std::max(0, elapsed_ms);
+    t.entities.resize(b.entities.size());
+    t.guns.resize(b.guns.size());
+    std::vector<uint8_t> entity_marked(b.entities.size(), 0), gun_marked(b.guns.size(), 0);
+    auto age = [e_ms](SelectionTimer& s, bool selected) {
+        if (selected != (s.was_selected != 0)) {
+            if (selected) s.selected_ms = 0;
+            s.deselected_ms = 0;
+        }
+        s.was_selected = selected;
+        s.selected_ms = std::min(1000, s.selected_ms + e_ms);
+        if (!selected) s.deselected_ms = std::min(1000, s.deselected_ms + e_ms);
+    };
+    auto mark = [&](int kind, int index) {
+        if (kind == 1 && index >= 0 && size_t(index) < entity_marked.size()) entity_marked[size_t(index)] = 1;
+        if (kind == 2 && index >= 0 && size_t(index) < gun_marked.size()) gun_marked[size_t(index)] = 1;
+    };
+    for (size_t i = 0; i < b.entities.size(); ++i) {
+        const BattleEntity& e = b.entities[i];
+        if (!e.active) continue;
+        age(t.entities[i], e.selected != 0);
+        if (e.selected && e.order == 3) mark(e.target_kind, e.target);
+    }
+    for (size_t g = 0; g < b.guns.size(); ++g) {
+        const BattleGun& gun = b.guns[g];
+        if (!gun.live) continue;
+        age(t.guns[g], gun.selected != 0);
+        if (gun.selected && gun.target != -1) mark(1, gun.target);
+    }
+    auto target = [e_ms](SelectionTimer& s, bool marked) {
+        s.targeted_ms = marked ? std::min(1000, s.targeted_ms + e_ms) : 0;
+    };
+    for (size_t i = 0; i < t.entities.size(); ++i) target(t.entities[i], entity_marked[i]);
+    for (size_t g = 0; g < t.guns.size(); ++g) target(t.guns[g], gun_marked[g]);
+}
+
+SelectionMarks selection_marks(const SelectionTimer& t, float r)
+{
+    SelectionMarks m;
+    const bool selection = t.selected_ms != 0 && t.deselected_ms < 250;
+    m.shown = selection || t.targeted_ms > 0;
+    if (!m.shown) return m;
+    if (selection) {
+        m.u = std::min(float(t.selected_ms) / 250, 1.0f);
+        m.w = float(250 - t.deselected_ms) / 250;
+        m.brackets = true;
+        m.bracket_reach = 9000.0f / float(t.selected_ms) - 9 + r;
+        m.bracket_stroke = float(250 - t.deselected_ms) * m.bracket_reach / 500;
+    } else {
+        m.u = std::min(float(t.targeted_ms) / 250, 1.0f);
+        m.w = 1;
+    }
+    if (t.targeted_ms > 0) {
+        m.target = true;
+        m.target_reach = 9000.0f / float(t.targeted_ms) - 9 + r;
+    }
+    return m;
+}
+
 matrix33 entity_start_frame(const BattleEntity& e)
 {
     matrix33 m;

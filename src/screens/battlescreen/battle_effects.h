@@ -79,6 +79,24 @@ bool lightning_target(const SpaceBattle& battle, int row, int index, Vec3& from,
 // (0 none; at most 1000 ms).
 void update_gun_markers(const SpaceBattle& battle, std::vector<int>& marker_ms, std::vector<uint8_t>& seen_revealed,
                         int elapsed_ms);
+// How long each ship and gun has been selected, deselected and aimed at by a selected own
+// ship or gun (milliseconds, at most 1000); the view's own, never the battle's.
+struct SelectionTimer {
+    int selected_ms = 0, deselected_ms = 0, targeted_ms = 0;
+    uint8_t was_selected = 0;
+};
+struct SelectionTimers {
+    std::vector<SelectionTimer> entities, guns;
+};
+void update_selection_timers(const SpaceBattle& battle, SelectionTimers& timers, int elapsed_ms);
+// The overlay of one object of on-screen radius r: whether it shows at all, its bars' growth u
+// and shrink w; the selection brackets (half side, stroke length) and the target marks (half
+// side; strokes of half that) when they show.
+struct SelectionMarks {
+    bool shown = false, brackets = false, target = false;
+    float u = 0, w = 0, bracket_reach = 0, bracket_stroke = 0, target_reach = 0;
+};
+SelectionMarks selection_marks(const SelectionTimer& t, float r);
 // Half the side of a gun marker's brackets m ms after it began: far outside, then 2 pixels.
 inline float gun_marker_reach(int m) { return 9000.0f / static_cast<float>(m) - 7; }
 

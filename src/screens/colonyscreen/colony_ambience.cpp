@@ -8,6 +8,7 @@
 #include "groundbattle/grwar.h"
 #include "platform/crt_random.h"
 #include "shell/main.h"
+#include "surface/soldier_speech.h"
 #include "shell/mouse.h"
 #include "base/switches.h"
 #include "surfaceview/surface_effects.h"
@@ -108,6 +109,8 @@ void colony_ambience()
     // 2.
     cs.frame_counter += 1;
     const int step = static_cast<int>(cs.frame_counter);
+    // 3. Soldiers who spoke may speak again once their cool-down has run out.
+    if (step % 10 == 0) age_speech_cooldowns(ground_speech);
     step_surface_view_effects(step);
     // 5. The building menu button.
     if (step % 2 == 0) {

@@ -25,8 +25,11 @@
 #include "shell/topbar.h"
 #include "base/vocab.h"
 #include "surfaceview/battle_report.h"
+#include "story/story.h"
 #include "starmap/starmap.h"
 #include "surfaceview/surface_view.h"
+#include "gamestate/infos.h"
+#include "surface/name_list.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -373,8 +376,21 @@ void draw_colony_battle_overlay(int)
     confirmation_band(cs.RepairBandOpen, 222, 408, 56, cs.repair_label_length, 307);
 }
 
+std::vector<BattlePanelText> colony_text_layer_notes(int planet)
+{
+    std::vector<BattlePanelText> notes;
+    if (!planet_in_table(planet)) return notes;
+    if (const GrWar* w = ground_war(planet); w && w->destruction_countdown != -1)
+        notes = battle_panel_texts(w->destruction_countdown, planet);
+    if (planet == StoryAdat.StoryBattlePlanet) notes.push_back({220, 70, 130, 2, 0, 2, text(2, 7)});
+    return notes;
+}
+
 void draw_colony_text_layer(int)
 {
+    // 1. / 6. The self-destruct countdown and the story's word on its planet.
+    for (const BattlePanelText& t : colony_text_layer_notes(current_planet))
+        draw_text(t.text.c_str(), t.x, t.y, t.length, t.size, t.flags, t.colour);
     // 2. The rename entry.
     if (text_input_active && text_input_purpose == 31 && text_input_buffer) {
         const int length = static_cast<int>(std::strlen(text_input_buffer));
@@ -397,82 +413,127 @@ std::string selected_weapon_kind_name(const GrWar& w, float clock)
     return row > 0 ? type_row_name(row) : "";
 }
 
-void draw_building_info_panel(int x, int y)
+namespace {
+
+constexpr int POLICE_BUILDING = 7;
+
+void add(InfoPanel& p, std::string text, int x, int y, int length, int size, int flags, int colour)
 {
-    const int P = current_planet;
-    if (!planet_in_table(P)) return;
-    GrWar* w = shown_war();
-    if (InfoPanelMode == 1 && w) {
-        // The turrets of one building: the building's panel stands for them.
-        if (const int b = selected_turrets_building(*w); b > 0) {
-            InfoPanelMode = 2;
-            SelectedBuilding = b;
-            draw_building_info_panel(x, y);
-            InfoPanelMode = 1;
-            SelectedBuilding = 0;
-            return;
+    p.texts.push_back({x, y, length, size, flags, colour, std::move(text)});
+}
+
+// The selected groups of the shown planet: their panel (one or several).
+void group_info_panel(InfoPanel& p, const GrWar& w, int x, int y)
+{
+    int count = 0;
+    const TankGroup* first = nullptr;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s); g && (g->flags & TG_SELECTED) && live(*g)) {
+            if (!first) first = g;
+            ++count;
         }
-        int count = 0;
-        const TankGroup* first = nullptr;
-        for (int s = 0; s < w->hanytank(); ++s)
-            if (const TankGroup* g = w->group(s); g && (g->flags & TG_SELECTED) && live(*g)) {
-                if (!first) first = g;
-                ++count;
-            }
-        if (!first) return;
-        const int owner = std::clamp<int>(first->owner, 0, 18);
-        if (count > 1) {
-            draw_text(format_game_text(text(2, 33), {count}).c_str(), x, y + 6, 19, 2, 12, owner + 15);
-        } else {
-            const char* kind = "";
-            if (first->flags & TG_TURRET)
-                kind = "";
-            else if (owner >= 1 && first->design >= 1 && first->design <= DesignCount[owner] && Tervek[owner])
-                kind = Tervek[owner][first->design].tNev;
-            std::string line = (first->flags & TG_TURRET) ? text(2, 18) : std::string(kind);
-            draw_text(line.c_str(), x, y + 3, 19, 2, 12, owner + 15);
-            draw_text(text(2, 28).c_str(), x, y + 24, 15, 1, 12, 35);
-            const int hp = first->hp.empty() ? 0 : first->hp[0];
-            draw_health_bar(x + 48, y + 24, first->maxhp > 0 ? float(hp) / float(first->maxhp) : 0.0f);
-        }
-        draw_text(empire_names[owner].c_str(), x, y + 15, 19, 1, 12, owner + 15);
-        draw_text(selected_weapon_kind_name(*w, cs.frame_counter).c_str(), x, y + 42, 20, 1, 12, 35);
-        return;
+    if (!first) return;
+    const int owner = std::clamp<int>(first->owner, 0, 18);
+    if (count > 1) {
+        add(p, format_game_text(text(2, 33), {count}), x, y + 6, 19, 2, 12, owner + 15);
+    } else if (first->flags & TG_TURRET) {
+        add(p, text(2, 18), x, y + 3, 19, 2, 12, owner + 15);
+    } else if (first->flags & TG_MINE) {
+        // A special group names each of its kinds.
+        const uint32_t kinds[4] = {0x4000, 0x8000, 0x100, 0x2};
+        for (int k = 0; k < 4; ++k)
+            if (first->weapons & kinds[k]) add(p, text(2, 19 + k), x, y + 3, 19, 2, 12, owner + 15);
+    } else {
+        const int side = std::clamp<int>(first->side, 0, 18);
+        const char* name = side >= 1 && first->design >= 1 && first->design <= DesignCount[side] && Tervek[side]
+                               ? Tervek[side][first->design].tNev
+                               : "";
+        add(p, name, x, y + 3, 19, 2, 12, owner + 15);
     }
-    const int b = SelectedBuilding;
-    if (InfoPanelMode != 2 || b < 1 || b > BuildingCount[P] || !Buildings[P]) return;
+    if (count == 1) {
+        add(p, text(2, 28), x, y + 24, 15, 1, 12, 35);
+        const int hp = first->hp.empty() ? 0 : first->hp[0];
+        p.bars.push_back({x + 48, y + 24, first->maxhp > 0 ? float(hp) / float(first->maxhp) : 0.0f});
+        if (!(first->flags & TG_MINE)) {
+            const int range = static_cast<int>(first->weapon_range);
+            add(p, format_game_text(text(2, 29), {range == 1 ? 0 : range}), x, y + 33, 15, 1, 12, 35);
+            if (first->weapons & 0x10) add(p, format_game_text(text(2, 30), {first->mines_left}), x + 64, y + 33, 15, 1, 12, 35);
+            if (first->weapons & 0x20) add(p, format_game_text(text(2, 31), {first->charges}), x + 64, y + 33, 15, 1, 12, 35);
+            if (first->weapons & 0x8) add(p, format_game_text(text(2, 32), {first->charges}), x + 64, y + 33, 15, 1, 12, 35);
+        }
+    }
+    add(p, empire_names[owner], x, y + 15, 19, 1, 12, owner + 15);
+    add(p, selected_weapon_kind_name(w, cs.frame_counter), x, y + 42, 20, 1, 12, 35);
+}
+
+void building_panel(InfoPanel& p, int P, int b, int x, int y)
+{
+    if (b < 1 || b > BuildingCount[P] || !Buildings[P]) return;
     const SurfaceBuilding& e = Buildings[P][b];
     if (!is_real_building_kind(e.eTipus)) return;
     const BuildingTypeRecord& t = BuildingType[e.eTipus];
-    draw_text(type_row_name(t.bTypeRow), x, y + 3, 19, 2, 12, 34);
-    draw_text(text(2, 11).c_str(), x, y + 24, 19, 1, 12, 35);
+    add(p, building_label(P, b), x, y + 3, 19, 2, 12, 34);
+    add(p, text(2, 11), x, y + 24, 19, 1, 12, 35);
     const float hp = static_cast<float>(t.bHitPoints);
-    draw_health_bar(x + 48, y + 24, hp > 0 ? (hp - float(e.eDamage)) / hp : 0.0f);
-    const int percent = e.eMennyireMukodik * 100 / 256;
+    p.bars.push_back({x + 48, y + 24, hp > 0 ? (hp - float(e.eDamage)) / hp : 0.0f});
     if (e.eEpIdo > 0) {
-        draw_text(text(2, 16).c_str(), x, y + 15, 19, 1, 12, 35);
-        draw_text(text(2, 17).c_str(), x, y + 33, 19, 1, 12, 35);
+        add(p, text(2, 16), x, y + 15, 19, 1, 12, 35);
+        add(p, text(2, 17), x, y + 33, 19, 1, 12, 35);
         const float days = static_cast<float>(t.bBuildDays);
-        draw_health_bar(x + 48, y + 33, days > 0 ? (days - float(e.eEpIdo) / 50) / days : 0.0f);
-    } else if (e.eMennyireMukodik <= 0) {
-        draw_text(text(2, 14).c_str(), x, y + 15, 19, 1, 12, 35);
-        if (t.bGroup != 0) draw_text(text(2, 15).c_str(), x, y + 33, 19, 1, 12, 35);
-    } else {
-        std::string label = text(2, 12);
-        if (!label.empty() && label.back() == '%') label.pop_back();
-        draw_text(label.c_str(), x, y + 15, 19, 1, 12, 35);
-        char value[16];
-        std::snprintf(value, sizeof value, "%3d%%", percent);
-        draw_text(value, x + 6 * static_cast<int>(label.size()), y + 15, 4, 1, 12, condition_colour(percent));
-        if (t.bGroup != 0) {
-            const std::string out_label = text(2, 13);
-            draw_text(out_label.c_str(), x, y + 33, 15, 1, 12, 35);
-            int output = static_cast<int>(static_cast<int64_t>(e.eModosito) * t.bOutput * e.eMennyireMukodik / 256);
-            if (t.bGroup == 3) output = output * planet_production_capacity(P) / 100;
-            char line[32];
-            const char glyph[2] = {static_cast<char>(t.bGroup), 0};
-            std::snprintf(line, sizeof line, "%s%d", t.bGroup <= 3 ? glyph : "", output);
-            draw_text(line, x + 6 * static_cast<int>(out_label.size()), y + 32, 7, 2, 12, 35);
-        }
+        p.bars.push_back({x + 48, y + 33, days > 0 ? (days - float(e.eEpIdo) / 50) / days : 0.0f});
+        return;
     }
+    // Only the economy step's working flag tells: the condition keeps its last value while idle.
+    if (!(e.flags & eAktiv)) {
+        add(p, text(2, 14), x, y + 15, 19, 1, 12, 35);
+        if (t.bGroup != 0) add(p, text(2, 15), x, y + 33, 19, 1, 12, 35);
+        return;
+    }
+    const int percent = e.eMennyireMukodik * 100 / 256;
+    std::string label = text(2, 12);
+    if (!label.empty() && label.back() == '%') label.pop_back();
+    const int label_width = 6 * static_cast<int>(label.size());
+    add(p, label, x, y + 15, 19, 1, 12, 35);
+    char value[16];
+    std::snprintf(value, sizeof value, "%3d%%", percent);
+    add(p, value, x + label_width, y + 15, 4, 1, 12, condition_colour(percent));
+    if (t.bGroup == 0) return;
+    const std::string out_label = text(2, 13);
+    add(p, out_label, x, y + 33, 15, 1, 12, 35);
+    int output = static_cast<int>(static_cast<int64_t>(e.eModosito) * t.bOutput * e.eMennyireMukodik / 256);
+    if (t.bGroup == 3) output = output * planet_production_capacity(P) / 100;
+    // The rebels' planet: its hospitals and police stations are worth their fixed headcounts.
+    if (planet_has_info(P, -8540) && e.eTipus == HOSPITAL_BUILDING) output = 5000;
+    if (planet_has_info(P, -8540) && e.eTipus == POLICE_BUILDING) output = 7000;
+    char line[32];
+    const char glyph[2] = {static_cast<char>(t.bGroup), 0};
+    std::snprintf(line, sizeof line, "%s%d", t.bGroup <= 3 ? glyph : "", output);
+    add(p, line, x + 6 * static_cast<int>(out_label.size()), y + 32, 7, 2, 12, 35);
+}
+
+} // namespace
+
+InfoPanel building_info_panel(int x, int y)
+{
+    InfoPanel p;
+    const int P = current_planet;
+    if (!planet_in_table(P)) return p;
+    const GrWar* w = shown_war();
+    if (InfoPanelMode == 1 && w) {
+        // The turrets of one building: the building's panel stands for them.
+        if (const int b = selected_turrets_building(*w); b > 0)
+            building_panel(p, P, b, x, y);
+        else
+            group_info_panel(p, *w, x, y);
+    } else if (InfoPanelMode == 2) {
+        building_panel(p, P, SelectedBuilding, x, y);
+    }
+    return p;
+}
+
+void draw_building_info_panel(int x, int y)
+{
+    const InfoPanel p = building_info_panel(x, y);
+    for (const PanelText& t : p.texts) draw_text(t.text.c_str(), t.x, t.y, t.length, t.size, t.flags, t.colour);
+    for (const InfoPanelBar& b : p.bars) draw_health_bar(b.x, b.y, b.ratio);
 }

@@ -534,12 +534,24 @@ int colony_cursor_shape(int current, const ColonyCursorSituation& s)
     return shape;
 }
 
+namespace {
+
+void planet_handed_over(int planet)
+{
+    if (current_screen != SCREEN_COLONY || planet != current_planet) return;
+    if (cs.PlacingBuilding && !screen_change_pending && !screen_entering) leave_placement_mode();
+    cs.BuildMenuOpen = cs.TaxListOpen = cs.AutoBuildListOpen = cs.PriorityListOpen = false;
+}
+
+} // namespace
+
 void register_colony_screen()
 {
     fill_colony_cue_tables();
     colony_screen_hooks.local_builds_arrived = builds_arrived;
     colony_screen_hooks.local_build_refused = build_refused;
     colony_screen_hooks.local_building_built = building_built;
+    colony_screen_hooks.planet_handed_over = planet_handed_over;
     install_surface_view_hooks();
     register_screen(SCREEN_COLONY, {.enter_load = enter_colony_view,
                                     .enter_zones = define_colony_hot_zones,

@@ -10,11 +10,15 @@
 #include "colony/colony_view.h"
 #include "display/grafika.h"
 #include "display/panels.h"
+#include "starmap/planet_panel.h"
+#include "surfaceview/battle_report.h"
 
 struct GrWar;
 
 constexpr int COLONY_ZONES = 31;
 constexpr int COLONY_CUES = 58, GROUND_WAR_CUES = 44, THUNDER_CUES = 9;
+// A building going up and coming down in the view.
+constexpr int COLONY_CUE_CRACKING1 = 3, COLONY_CUE_CRACKING2 = 4;
 constexpr int COLONY_SPRITES = 32;
 constexpr int MENU_OPEN_DELAY_MS = 300;
 
@@ -135,7 +139,19 @@ void draw_colony_labels(int);
 std::string ground_war_status_text(int planet);
 void draw_colony_battle_overlay(int);
 void draw_colony_text_layer(int);
-// The selected building's or groups' panel at (x, y).
+// The text layer's notes on the planet: the self-destruct countdown's panel while it runs and
+// the story's line while the planet is the story's battle planet.
+std::vector<BattlePanelText> colony_text_layer_notes(int planet);
+// The selected building's or groups' panel at (x, y): its texts and health bars.
+struct InfoPanelBar {
+    int x, y;
+    float ratio;
+};
+struct InfoPanel {
+    std::vector<PanelText> texts;
+    std::vector<InfoPanelBar> bars;
+};
+InfoPanel building_info_panel(int x, int y);
 void draw_building_info_panel(int x, int y);
 // The name of the weapon kind the group panel shows for the selection at the colony clock
 // (the kinds take turns); empty when the selected groups carry none.

@@ -7,6 +7,9 @@
 #include "groundbattle/grwar.h"
 #include "base/screen_state.h"
 #include "base/vocab.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
+#include "base/file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,4 +127,22 @@ void show_battle_statistics(const std::vector<GroundBattleStat>& stats)
     for (int i = b; i < b + visible && i < lines; ++i)
         KiirStr(r.lines[static_cast<size_t>(i)].text.c_str(), 224, top + 8 * (i - b), 29, 2, 4,
                 r.lines[static_cast<size_t>(i)].colour);
+}
+
+std::vector<BattlePanelText> battle_panel_texts(int countdown, int planet)
+{
+    std::vector<BattlePanelText> t = {
+        {415, 78, 18, 2, 5, 2, get_text(3, 5, 1)},
+        {400, 90, 18, 3, 5, 2, get_text(3, 5, 2)},
+        {450, 112, 3, 4, 5, 6, std::to_string(countdown / 20)},
+    };
+    if (planet_in_table(planet) && EN >= 1 && Bolygok[planet].pTulaj == EN)
+        t.push_back({452, 143, 6, 2, 5, 2, get_text(3, 5, 3)});
+    return t;
+}
+
+void draw_battle_panel(int countdown, int planet)
+{
+    for (const BattlePanelText& t : battle_panel_texts(countdown, planet))
+        draw_text(t.text.c_str(), t.x, t.y, t.length, t.size, t.flags, t.colour);
 }

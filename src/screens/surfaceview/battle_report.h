@@ -30,3 +30,13 @@ struct BattleReportList {
 const BattleReportList& battle_report_list();
 // Draws the report for this frame and lets the player drag its scroll bar.
 void show_battle_statistics(const std::vector<GroundBattleStat>& stats);
+
+// The panel of a planet's self-destruct countdown: two titles, the seconds left (countdown / 20)
+// and, for the local empire's own planet, the line under the cancel button.
+struct BattlePanelText {
+    int x, y, length, size, flags, colour;
+    std::string text;
+    bool operator==(const BattlePanelText&) const = default;
+};
+std::vector<BattlePanelText> battle_panel_texts(int countdown, int planet);
+void draw_battle_panel(int countdown, int planet);

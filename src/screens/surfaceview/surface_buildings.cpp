@@ -9,6 +9,7 @@
 #include "gamestate/planets.h"
 #include "groundbattle/grwar.h"
 #include "base/screen_state.h"
+#include "shell/main.h"
 #include "surface/building_view.h"
 #include "engine3d/rotate.h"
 #include "base/options.h"
@@ -16,11 +17,17 @@
 
 namespace {
 
+// The colony screen names its cues when it registers; a view built without it stays silent.
+void crack(int cue)
+{
+    if (colony_cues[cue].file[0]) play_sound_cue(colony_cues[cue], false);
+}
 
 void view_building_added(int index)
 {
     const int planet = VisiblePlanet;
     if (!surface_view.view_built || !Buildings[planet] || index < 1 || index > BuildingCount[planet]) return;
+    crack(COLONY_CUE_CRACKING1);
     SurfaceScene& s = surface_scene;
     if (s.buildings.size() < size_t(BuildingCount[planet])) s.buildings.resize(size_t(BuildingCount[planet]));
     BuildingTimes times;
@@ -31,6 +38,10 @@ void view_building_added(int index)
 
 void view_building_removed(int index, int kind, int x, int y)
 {
+    // The building under the cursor may be the one that went: placing goes on from scratch.
+    if (colony_screen.PlacingBuilding && current_screen == SCREEN_COLONY && !screen_change_pending &&
+        !screen_entering)
+        leave_placement_mode();
     SurfaceScene& s = surface_scene;
     if (!surface_view.view_built || index < 1 || size_t(index) > s.buildings.size()) return;
     BuildingViewRecord& r = s.buildings[size_t(index - 1)];
@@ -42,8 +53,11 @@ void view_building_removed(int index, int kind, int x, int y)
         remove_box(r.body);
     r.body = BoxHandle{};
     if (const BuildingViewRow* row = building_view_row(kind)) clear_footprint(view_grid, x, y, row->width, row->depth, true);
+    crack(COLONY_CUE_CRACKING2);
     colony_screen.last_demolished = 0;
     if (planet_in_table(VisiblePlanet) && Bolygok[VisiblePlanet].pHarcbanAll == 0) surface_view.road_rebuild = true;
+    // Scaffolding of a building that never got finished tips over with it.
+    release_stands_of(index);
     for (BoxHandle& m : r.markers)
         if (box_of(m)) remove_box(m);
     surface_view.shadow_refresh = true;

@@ -33,6 +33,7 @@
 #include "shell/topbar.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
+#include "surface/surface_particles.h"
 
 SurfaceViewState surface_view;
 SurfaceScene surface_scene;
@@ -456,6 +457,33 @@ void setup_building_effects(int planet, int number)
     }
 }
 
+void emit_building_burst(int planet, int number, float h, float x, float y)
+{
+    if (!surface_effects || !planet_in_table(planet)) return;
+    const GrWar* w = ground_war(planet);
+    const bool seen = Bolygok[planet].pTulaj == EN || (w && EN >= 1 && EN <= GROUND_EMPIRES && w->present[EN]);
+    PlanetParticles* pp = planet_particles(planet);
+    if (!seen || !pp) return;
+    auto r = [] { return platform::crt_rand(); };
+    switch (Buildings[planet][number].eTipus) {
+    case 52: // the fusion plant's sparks
+        for (int i = 0; i < 32; ++i) {
+            const float vh = -5 * (float(r() % 10) / 10 + 0.5f);
+            const float vx = float(r() % 20) / 10 - 1, vy = float(r() % 20) / 10 - 1;
+            const int red = 255 - r() % 100, green = 163 - r() % 130, blue = r() % 50;
+            const float size = float(2 * ((r() % 10) / 2) + 10);
+            add_screen_particle(pp->main, h - 100, x, y, vh, vx, vy, red, green, blue, 0, size, 11, number);
+        }
+        break;
+    case 53: // the solar plant's glow and the lights circling it
+        add_screen_particle(pp->flash, h - 30, x, y, 0, 0, 0, 255, 255, 255, 0, float(10 + r() % 20), 12, number);
+        for (int i = 0; i < 16; ++i)
+            add_screen_particle(pp->main, h - 30, x, y, 0, 0, 0, 18, 99, 139, 64, float(5 + r() % 2), 13, number);
+        break;
+    default: break;
+    }
+}
+
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks)
 {
     SurfaceScene& s = surface_scene;
@@ -499,6 +527,7 @@ void place_view_building(int planet, int number, BuildingTimes& times, bool mark
     set_box_position(r.body, h - 1, x, y);
     setup_building_effects(planet, number);
     add_building_markers(planet, number);
+    emit_building_burst(planet, number, h, x, y);
     r.stand_step = -1;
     times.rest += int(platform::tick_count() - t);
 }

@@ -296,6 +296,10 @@ struct BuildingTimes {
 // One building of the planet into the view at its stored place; `marks` gives its sub-boxes
 // the set-up's looks (glass, sky reflections, shadow receivers).
 void place_view_building(int planet, int number, BuildingTimes& times, bool marks);
+// The lights of a fusion (52) or solar (53) plant placed in the view at (h, x, y): sparks
+// hovering over the fusion plant, a glow and lights circling the solar plant; only with the
+// special effects on and the surface seen by the local empire.
+void emit_building_burst(int planet, int number, float h, float x, float y);
 // The lightning, worker and cross markers over a building (hidden), and per frame which of them
 // shows (own planet only: no power, no workers, switched off) and how they turn.
 void add_building_markers(int planet, int number);

@@ -1,0 +1,106 @@
+// The mouse in the shown battle's 3D view: a left drag boxes the own ships inside it, a click on
+// an empty spot drops the selection, both buttons held turn and tilt the camera, and the cursor
+// offers an attack while own ships are picked and the mouse is on an enemy.
+#include "battle_frame_fixture.h"
+#include "battlescreen/battle_camera.h"
+#include "battlescreen/battle_orders_send.h"
+#include "battlescreen/battle_screen.h"
+#include "battlescreen/battle_selection.h"
+#include "battlescreen/battle_view.h"
+#include "shell/keys.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace battletest;
+
+namespace {
+
+class BattleViewMouseTest : public BattleDrawWorld {
+public:
+    void TearDown() override
+    {
+        mouse_x = mouse_y = 0;
+        mouse_left_down = mouse_right_down = 0;
+        hovered_zone = clicked_zone = 0;
+        BattleDrawWorld::TearDown();
+    }
+    // The screen points of the alive entities of a side.
+    static std::vector<int> of_side(const SpaceBattle& b, int side)
+    {
+        std::vector<int> v;
+        for (int i = 0; i < entity_limit(b); ++i)
+            if (b.entities[size_t(i)].active && b.entities[size_t(i)].side == side) v.push_back(i);
+        return v;
+    }
+};
+
+TEST_F(BattleViewMouseTest, ABoxPicksTheOwnShipsInsideItAndBothButtonsTurnTheCamera)
+{
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+    SpaceBattle& b = show_slot_zero();
+    b.local_side = 1;
+    BattleCamera& c = battle_screen.cameras[0];
+    c.target = c.pan_goal = Vec3{};
+    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
+    draw_space_battles();
+    const std::vector<int> own = of_side(b, 1), enemy = of_side(b, 2);
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(enemy.empty());
+    // A box round every ship on the screen: the own ones are picked, the enemy's are not.
+    BattleViewMouse& m = battle_scene.mouse;
+    clear_battle_selection(b);
+    m.left_down = true;
+    m.left_x = 1, m.left_y = 1;
+    mouse_left_down = 0;
+    mouse_x = 638, mouse_y = 478;
+    handle_battle_view_mouse(b, 0);
+    EXPECT_FALSE(m.left_down);
+    int on_screen = 0;
+    for (int i : own) {
+        float x, y;
+        const bool seen = battle_point_on_screen(b.entities[size_t(i)].position, x, y) && x >= 1 && y >= 1 && x <= 638 &&
+                          y <= 478;
+        on_screen += seen;
+        EXPECT_EQ(b.entities[size_t(i)].selected != 0, seen) << i;
+    }
+    ASSERT_GT(on_screen, 0) << "the camera sees the own ships";
+    for (int i : enemy) EXPECT_FALSE(b.entities[size_t(i)].selected) << i;
+    EXPECT_EQ(battle_selection.own_selected, on_screen);
+
+    // On an enemy ship with own ships picked, the cursor offers the attack.
+    const int foe = enemy[0];
+    float fx = 0, fy = 0;
+    ASSERT_TRUE(battle_point_on_screen(b.entities[size_t(foe)].position, fx, fy));
+    hovered_zone = 76;
+    mouse_x = int(fx + 0.5f), mouse_y = int(fy + 0.5f);
+    handle_battle_view_mouse(b, 0);
+    EXPECT_EQ(m.hover_kind, 1);
+    EXPECT_EQ(m.hover_index, foe);
+    EXPECT_EQ(m.cursor, CURSOR_ATTACK);
+
+    // A click with nothing under the mouse drops the selection.
+    hovered_zone = 0;
+    m.left_down = true;
+    m.left_x = mouse_x = 5, m.left_y = mouse_y = 5;
+    handle_battle_view_mouse(b, 0);
+    EXPECT_EQ(battle_selection.own_selected, 0);
+    for (int i : own) EXPECT_FALSE(b.entities[size_t(i)].selected) << i;
+
+    // Both buttons held: a hundred pixels right turn the camera by one, forty down tilt it by
+    // a fifth (within its limits).
+    m.left_down = m.right_down = true;
+    mouse_left_down = mouse_right_down = 1;
+    m.last_x = 300, m.last_y = 200;
+    mouse_x = 400, mouse_y = 240;
+    const float yaw = c.yaw, pitch = c.pitch;
+    handle_battle_view_mouse(b, 0);
+    EXPECT_FLOAT_EQ(c.yaw, yaw - 1.0f);
+    EXPECT_FLOAT_EQ(c.pitch, clamp_pitch(pitch - 0.2f));
+    EXPECT_EQ(m.last_x, 400);
+    EXPECT_EQ(m.last_y, 240);
+}
+
+} // namespace
