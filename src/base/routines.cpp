@@ -1,6 +1,9 @@
 #include "base/routines.h"
 
+#include "base/dumps.h"
+
 #include "platform/msgbox.h"
+#include "platform/sock1.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -168,6 +171,21 @@ void fatal_error(const char* format, ...)
 }
 
 #undef OT2_LOG_FORWARD
+
+void append_dump_line(const char* file, const char* line)
+{
+    if (nolog || !running_multiplayer_game()) return;
+    if (FILE* f = std::fopen(file, "a")) {
+        std::fputs(line, f);
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
+}
+
+namespace {
+// The socket layer lies below the logs: its dumps reach them through its hook.
+[[maybe_unused]] const bool socket_dumps_routed = (socket_dump_hook = append_dump_line, true);
+} // namespace
 
 void open_log_files()
 {

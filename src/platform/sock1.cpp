@@ -1,6 +1,7 @@
 #include "platform/sock1.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -22,6 +23,7 @@ int socket_count = 0;
 AcceptHandler accept_connection_hook = nullptr;
 void (*socket_wait_hook)() = nullptr;
 void (*socket_log_hook)(const char* line) = nullptr;
+void (*socket_dump_hook)(const char* file, const char* line) = nullptr;
 bool socket_frame_skip = false;
 
 namespace {
@@ -43,6 +45,29 @@ void sock_log(const char* format, ...)
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     socket_log_hook(line);
+}
+
+constexpr int DUMP_BYTES = 500;
+
+// A dump line: its head, then bytes as " %02X".
+void dump_line(const char* file, const char* head, const uint8_t* bytes, int count)
+{
+    if (!socket_dump_hook) return;
+    std::string line = head;
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+    socket_dump_hook(file, line.c_str());
+}
+
+// What went out: the handle, the bytes offered and those the kernel took, and the first bytes.
+void dump_true_send(int handle, const uint8_t* bytes, int count, ssize_t sent)
+{
+    char head[48];
+    std::snprintf(head, sizeof head, "%d -> %3d/%3d - ", handle, count, static_cast<int>(sent));
+    dump_line("truedump.!", head, bytes, std::min(count, DUMP_BYTES));
 }
 
 int hash_start(int handle) { return handle % SOCKET_SLOTS; }
@@ -305,12 +330,16 @@ int NetSocket::SendData(int count, const void* bytes)
         abort_socket(ENOBUFS);
         return ENOBUFS;
     }
+    char head[24];
+    std::snprintf(head, sizeof head, "%3d  - ", count);
+    dump_line("senddump.!", head, p, count < DUMP_BYTES ? count : 0);
     if (!pending_.empty()) {
         queue_send_data(p, count); // behind what waits, so the order holds
         return 0;
     }
     ssize_t sent = ::send(m_sock, p, static_cast<size_t>(count), MSG_NOSIGNAL);
     if (sent >= 0) {
+        dump_true_send(m_sock, p, count, sent);
         if (sent < count) queue_send_data(p + sent, count - static_cast<int>(sent));
         return 0;
     }
@@ -339,6 +368,7 @@ void NetSocket::OnSend()
         sock_log("Socket: error on send %d, socket %d", error, handle);
         return;
     }
+    dump_true_send(m_sock, pending_.data(), static_cast<int>(pending_.size()), sent);
     pending_.erase(pending_.begin(), pending_.begin() + sent);
     if (pending_.empty()) {
         pending_.shrink_to_fit();

@@ -158,6 +158,9 @@ extern AcceptHandler accept_connection_hook;
 extern void (*socket_wait_hook)();
 // Where the layer's log lines go (the multiplayer log); none by default.
 extern void (*socket_log_hook)(const char* line);
+// Where the byte dumps of the sends go: a dump file's name and one line without its end.
+// The logs decide whether a dump is written; none by default.
+extern void (*socket_dump_hook)(const char* file, const char* line);
 
 // Readiness with a zero time-out over every registered socket, then the callbacks. A poll
 // started inside a callback returns at once.

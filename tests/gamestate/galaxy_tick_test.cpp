@@ -14,6 +14,7 @@
 #include "gamestate/random.h"
 #include "gamestate/empires.h"
 #include "lockstep_fixture.h"
+#include "spacebattle/spacewar.h"
 #include "story/story.h"
 #include "tables_fixture.h"
 
@@ -238,7 +239,33 @@ TEST_F(GalaxyTick, AtOnceBattleRemovesTheLosersShips)
     EXPECT_EQ(auto_resolve_space_battle(a, b, 0), 2);
     EXPECT_FALSE(fleet_in_use(b));
     EXPECT_EQ(Flottak[a].fShips, 1);
+    EXPECT_EQ(AutoBattleSideValue[0], 20) << "the attacker destroyed two ships of attack 10";
+    EXPECT_EQ(AutoBattleSideValue[1], 0) << "the defender destroyed nothing";
     EXPECT_EQ(auto_resolve_space_battle(-1, a, 0), 0);
+}
+
+TEST_F(GalaxyTick, AnAtOnceBattleIsToldToTheStoriesAtTheEndOfTheStep)
+{
+    multiplayer_game = 1; // every battle of a network game is resolved at once
+    int strong = make_design(2, {.tipus = 1, .ero = 1000, .hp = 100});
+    int a = create_fleet("Strong", 2, 0, 0, 0, 0);
+    add_ship_entry(a, strong);
+    int b = fleet(3, 0, 0, 1, 3);
+    StoryEventFlags = {};
+    SpaceWarParticipantCount = 0;
+    start_fleet_battle(a, b, 0);
+    multiplayer_game = 0;
+    EXPECT_FALSE(fleet_in_use(b));
+    EXPECT_EQ(AutoBattleSideValue[0], 30);
+    ASSERT_TRUE(StoryEventFlags.flags[EV_SPACE_WAR_ENDED]) << "the event waits for the step's dispatch";
+    ASSERT_EQ(SpaceWarParticipantCount, 2);
+    EXPECT_EQ(SpaceWarParticipants[0].birodalom, 2);
+    EXPECT_EQ(SpaceWarParticipants[0].status, 3);
+    EXPECT_EQ(SpaceWarParticipants[1].birodalom, 3);
+    EXPECT_EQ(SpaceWarParticipants[1].fleet, b);
+    EXPECT_EQ(SpaceWarParticipants[1].status, 1) << "destroyed";
+    EXPECT_EQ(SpaceWarParticipants[1].strength_start, 3);
+    StoryEventFlags = {};
 }
 
 class Production : public GalaxyTick {

@@ -128,7 +128,9 @@ TEST_F(MessageFilesTest, APartIsLaidOutIntoPageLinesOfFiftyFourColumns)
          "01 0000 05 TE\r\n"
          "+ The second block of part one",
          "");
+    const int parts = message_parts_loaded;
     layout_whole_message_part(1);
+    EXPECT_EQ(message_parts_loaded - parts, 2) << "each block header of part one counts (a developer figure)";
     EXPECT_EQ(message_page, "|C\x02Greetings, ~fZed~s. We need your help.\rA new paragraph starts here.\r"
                             "|C\x02The second block of part one\r");
     EXPECT_EQ(message_part_header.side, 2);

@@ -2,9 +2,13 @@
 // of videos and sender voices.
 #include "messagescreen/message_screen.h"
 
+#include "gamestate/fleets.h"
+#include "gamestate/lockstep.h"
+#include "gamestate/planets.h"
 #include "info/message_conversation.h"
 #include "info/message_files.h"
 #include "info/messages.h"
+#include "story/story.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +150,45 @@ TEST(MessageMap, RadarCoverageAndItsRings)
     // A radar at the edge is cut at the picture's border.
     auto edge = message_map_radar({{0, 0, 100, true}});
     EXPECT_EQ(pixel(edge, 0, 0)[1], 47);
+}
+
+TEST(MessageMap, TheRadarsAreTheLocalEmpiresAndTheStorysRadarFleet)
+{
+    reset_fleet_tables();
+    const int saved_planets = HanyBolygo, saved_en = EN;
+    HanyBolygo = 0;
+    EN = 2;
+    struct Case {
+        const char* why;
+        int owner;
+        float radar;
+        bool hidden, story_radar, listed;
+    } cases[] = {
+        {"own fleet", 2, 30, false, false, true},
+        {"own hidden fleet", 2, 30, true, false, false},
+        {"own fleet without radar", 2, 0, false, false, false},
+        {"another empire's fleet", 9, 30, false, false, false},
+        {"the story's radar fleet", 9, 25, false, true, true},
+        {"the story's radar fleet, hidden", 9, 25, true, true, false},
+    };
+    for (const Case& c : cases) {
+        reset_fleet_tables();
+        int f = create_fleet("Radar", c.owner, 0, 10, -20, 0);
+        ASSERT_GT(f, 0);
+        Flottak[f].fRadar = c.radar;
+        if (c.hidden) Flottak[f].flags |= fHidden;
+        StoryAdat.RadarFleet = c.story_radar ? f : 0;
+        std::vector<MessageMapRadar> radars = message_map_radar_sources();
+        ASSERT_EQ(radars.size(), c.listed ? 1u : 0u) << c.why;
+        if (c.listed) {
+            EXPECT_EQ(radars[0].x, 310) << "galaxy coordinates from the corner";
+            EXPECT_EQ(radars[0].y, 280);
+            EXPECT_EQ(radars[0].range, c.radar);
+            EXPECT_TRUE(radars[0].fleet);
+        }
+    }
+    StoryAdat.RadarFleet = 0;
+    reset_fleet_tables();
+    HanyBolygo = saved_planets;
+    EN = saved_en;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -353,3 +354,35 @@ TEST_F(SocketLayer, DatagramsRememberTheirSenderAndEmptyOnesAreDropped)
 }
 
 } // namespace
+
+namespace {
+std::vector<std::pair<std::string, std::string>> dumped;
+void keep_dump(const char* file, const char* line) { dumped.emplace_back(file, line); }
+} // namespace
+
+TEST_F(SocketLayer, EverySendIsDumpedAsOfferedAndAsTaken)
+{
+    auto l = listener_on_any_port();
+    std::unique_ptr<NetSocket> client;
+    NetSocket* server = nullptr;
+    connect_pair(*l, client, server);
+    auto kept = socket_dump_hook;
+    socket_dump_hook = keep_dump;
+    dumped.clear();
+    const uint8_t three[] = {0x01, 0xAB, 0x10};
+    client->SendData(3, three);
+    std::vector<uint8_t> big(600, 0x5A);
+    client->SendData(600, big.data());
+    socket_dump_hook = kept;
+
+    std::string first_500;
+    for (int i = 0; i < 500; ++i) first_500 += " 5A";
+    const std::string h = std::to_string(client->m_sock);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"senddump.!", "  3  -  01 AB 10"},
+        {"truedump.!", h + " ->   3/  3 -  01 AB 10"},
+        {"senddump.!", "600  - "}, // 500 bytes and more: the count alone
+        {"truedump.!", h + " -> 600/600 - " + first_500},
+    };
+    EXPECT_EQ(dumped, expected);
+}

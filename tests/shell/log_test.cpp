@@ -1,12 +1,16 @@
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
+#include "base/dumps.h"
 #include "base/routines.h"
+#include "platform/sock1.h"
 #include "story/story.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using ot2test::read_lines;
 using ot2test::TempDir;
@@ -62,6 +66,27 @@ TEST(Logging, SingleplayerNeedsSinglelog)
         sys_log("line");
         close_log_files();
         EXPECT_EQ(std::filesystem::exists("syslog.!"), c.written) << c.singlelog << " " << int(c.multiplayer);
+    }
+}
+
+TEST(Logging, DumpsAreWrittenOnlyWithLoggingOnInANetworkGame)
+{
+    EXPECT_EQ(socket_dump_hook, &append_dump_line) << "the socket layer's sends are dumped here";
+    struct Case {
+        int nolog;
+        uint8_t multiplayer;
+        bool written;
+    } cases[] = {{0, 1, true}, {1, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        LogSettings s(c.nolog, 1, 3, c.multiplayer);
+        append_dump_line("senddump.!", "  2  -  0A FF");
+        append_dump_line("senddump.!", "  1  -  00");
+        EXPECT_EQ(std::filesystem::exists("senddump.!"), c.written) << c.nolog << " " << int(c.multiplayer);
+        if (c.written) {
+            const std::vector<std::string> expected = {"  2  -  0A FF", "  1  -  00"};
+            EXPECT_EQ(read_lines("senddump.!"), expected);
+        }
     }
 }
 

@@ -17,10 +17,12 @@ struct CampaignFolder {
     std::string data = dir.file("data");
     std::map<std::string, std::string> env = {{"OT2_REGISTRY", dir.file("registry.txt")}};
 
-    CampaignFolder()
+    // With short delays a few game years show the whole opening; without, the sample as it is.
+    explicit CampaignFolder(bool short_delays = true)
     {
         ot2test::copy_tree(OT2_SAMPLE_DIR, data);
         ot2test::write_file(data + "/init/config", "nolog=0\nsinglelog=1\nloglevel=3\n");
+        if (!short_delays) return;
         // Short beginning-story delays, so that a few game years show the whole opening.
         ot2test::write_file(data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n"
                           // the storylines' first delays: beyond these runs
@@ -340,4 +342,28 @@ TEST(CampaignRun, StoryAnswersAreRefusedWhenTheyCannotBePlayed)
         EXPECT_NE(r.output.find(c.error), std::string::npos) << c.file << r.output;
         EXPECT_EQ(r.output.find("state "), std::string::npos) << c.file;
     }
+}
+
+// What the stories of a campaign's first years look up in the story data is all there: the
+// story error log names no missing design or value, and no story fleet went without its
+// template (it would get the one automatic ship). The runs reach ids that stories compute,
+// which a look at the story sources cannot see (the sample ids test checks those it can).
+TEST(CampaignRun, TheSampleCarriesEveryDesignValueAndFleetTemplateTheCampaignsAskFor)
+{
+    struct Run {
+        const char* campaign;
+        const char* seed;
+    } runs[] = {{"1", "5"}, {"2", "11"}};
+    std::string missing;
+    for (const Run& run : runs) {
+        CampaignFolder f(false);
+        auto r = f.run({"--campaign", run.campaign, "--seed", run.seed, "--ticks", "54750"});
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        std::istringstream errors(f.log("storyerr.!"));
+        for (std::string line; std::getline(errors, line);)
+            for (const char* what : {"Design not found", "Value not found", "Automatic AddShip"})
+                if (line.find(what) != std::string::npos)
+                    missing += std::string("\n  campaign ") + run.campaign + ": " + line;
+    }
+    EXPECT_TRUE(missing.empty()) << "the sample lacks what the stories ask for:" << missing;
 }

@@ -1130,3 +1130,70 @@ TEST_F(RandomStories, TheUnrestEndsByTheLossOnlyBeforeTheRevolt)
         TearDown();
     }
 }
+
+TEST_F(RandomStories, TheDiscontentedPlanetIsSoughtElevenTimesAYearApartThenGivenUp)
+{
+    own(3);
+    for (int p = 1; p <= 3; ++p) Bolygok[p].pFelderites[PLAYER] = 1, Bolygok[p].pHangulat = 400;
+    start(146);
+    EXPECT_EQ(story_counter_days_left(1469), 10);
+    for (int search = 1; search <= 11; ++search) {
+        counter_stops(1469);
+        ASSERT_TRUE(is_story_active(146, false)) << "search " << search;
+        EXPECT_EQ(story_counter_days_left(1469), 360) << "search " << search;
+        EXPECT_EQ(st_vGet(1469), search);
+    }
+    // A planet of the player unknown to it does not count, however unhappy.
+    Bolygok[2].pFelderites[PLAYER] = 0;
+    Bolygok[2].pHangulat = 100;
+    counter_stops(1469);
+    EXPECT_TRUE(finished(146)) << "the twelfth empty search gives up";
+}
+
+TEST_F(RandomStories, TheDiscontentedPlanetFoundIsToldTwoDaysLater)
+{
+    own(3);
+    for (int p = 1; p <= 3; ++p) Bolygok[p].pFelderites[PLAYER] = 1, Bolygok[p].pHangulat = 400;
+    PostedMessages posted;
+    start(146);
+    Bolygok[3].pHangulat = 349;
+    counter_stops(1469);
+    EXPECT_EQ(st_bSearch(1461, 1), 3) << "the discontented planet is marked";
+    EXPECT_EQ(story_counter_days_left(1461), 2);
+    counter_stops(1461);
+    ASSERT_FALSE(posted.posts().empty());
+    EXPECT_EQ(posted.posts().back().first, 1461);
+    EXPECT_EQ(PostedMessages::alias(1), Bolygok[3].pNev);
+    EXPECT_EQ(story_counter_days_left(1462), 30);
+    counter_stops(1462);
+    EXPECT_TRUE(is_story_active(146, false)) << "after the message it waits, never ending";
+}
+
+TEST_F(RandomStories, TheDemandCostsByTheAnswersThatPay)
+{
+    own(1);
+    struct Case {
+        std::vector<std::pair<int, int>> answers; // message, answer
+        int paid;
+        bool ended;
+    } cases[] = {
+        {{{1881, 3}}, 20000, true},
+        {{{1881, 6}}, 20000, true},
+        {{{1882, 2}}, 45000, false},
+        {{{1882, 6}}, 45000, false},
+        {{{1882, 3}, {1884, 2}}, 45000, false},
+        {{{1882, 5}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        own(1);
+        empire_money[PLAYER] = EmpireMoney{};
+        empire_money[PLAYER].money_shares[1] = 1;
+        start(188);
+        const double before = empire_money[PLAYER].money_balance;
+        for (const auto& [message, answer] : c.answers) message_answered(message, answer);
+        EXPECT_EQ(before - empire_money[PLAYER].money_balance, c.paid) << c.answers.front().first << "/" << c.answers.front().second;
+        EXPECT_EQ(finished(188), c.ended) << c.answers.front().first << "/" << c.answers.front().second;
+        TearDown();
+    }
+}

@@ -140,3 +140,48 @@ TEST_F(ShipOffers, PiratesHuntThePlayerWhoRefusedAtOnceAndThenEveryFourDays)
     counter_stops(2272);
     EXPECT_TRUE(finished(227)) << "the hunter gone";
 }
+
+TEST_F(ShipOffers, EachOfferComesByItsOwnRangeInventionAndThresholdAndGivesItsOwnBonuses)
+{
+    struct Offer {
+        int story, first_lo, first_hi, invention, divisor, threshold, recheck, price, hit, damage;
+    } offers[] = {
+        {224, 500, 1000, 8, 3, 1520, 500, 230000, 0, 12},
+        {226, 2500, 3500, 0, 2, 520, 50, 0, 10, 10},
+        {228, 500, 1000, 6, 3, 250, 500, 24000, 12, 0},
+        {229, 500, 1000, 9, 2, 3520, 500, 250000, 16, 10},
+    };
+    for (const Offer& o : offers) {
+        SetUp();
+        const int n = o.story;
+        start(n);
+        const int first = story_counter_days_left(n * 10 + 9);
+        EXPECT_GE(first, o.first_lo) << n;
+        EXPECT_LE(first, o.first_hi) << n;
+        ship(o.divisor * o.threshold);
+        if (o.invention) {
+            Talalmanyok[o.invention].rProjectAllapot[1] = 4;
+            design_record(1, ShipList[1].design)->tEro = o.divisor * (o.threshold + 1);
+            counter_stops(n * 10 + 9);
+            EXPECT_EQ(story_counter_days_left(n * 10 + 9), o.recheck) << n << ": its invention is not developed";
+            Talalmanyok[o.invention].rProjectAllapot[1] = STATE_DEVELOPED;
+        }
+        design_record(1, ShipList[1].design)->tEro = o.divisor * o.threshold + o.divisor - 1;
+        counter_stops(n * 10 + 9);
+        EXPECT_EQ(story_counter_days_left(n * 10 + 9), o.recheck) << n << ": not above the threshold";
+        design_record(1, ShipList[1].design)->tEro = o.divisor * (o.threshold + 1);
+        counter_stops(n * 10 + 9);
+        EXPECT_FALSE(is_story_counter_running(n * 10 + 9)) << n << ": offered";
+        const double before = available_money(1, 0);
+        on_message_selected(n * 10, 2);
+        EXPECT_EQ(before - available_money(1, 0), o.price) << n;
+        EXPECT_EQ(st_vGet(n * 10 + 9), 1) << n;
+
+        const int enemy = create_fleet("Enemy", 2, 0, 0, 0, 1);
+        const int special = ship(10, n * 10 + 1);
+        war_starts(special, enemy);
+        EXPECT_EQ(StoryAdat.BattleHitBonus, o.hit) << n;
+        EXPECT_EQ(StoryAdat.BattleDamageBonus, o.damage) << n;
+        TearDown();
+    }
+}

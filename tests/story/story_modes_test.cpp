@@ -2,6 +2,7 @@
 // what each machine's player reads, and the capture-the-flag scores.
 #include "story_galaxy_fixture.h"
 
+#include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -14,9 +15,13 @@
 #include "base/vocab.h"
 #include "story/story_modes.h"
 #include "story/story_world.h"
+#include "spacebattle/spacewar.h"
+
+#include "../starmap/sent_commands.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,4 +153,98 @@ TEST_F(GameModes, EachTouchdownOfTheFlagScoresMoreThanTheLast)
     EXPECT_EQ(st_vGet(10055), 900) << "no touchdown while one's own flag is away";
     EXPECT_EQ(st_vGet(10053), 1);
     EXPECT_EQ(st_vGet(10057), 3);
+}
+
+TEST_F(GameModes, ABattleOfTheFlagEmpiresAddsEachSidesValueToItsScore)
+{
+    reset_design_tables();
+    st_bAddNewAzonosito(2, 10051);
+    st_bAddNewAzonosito(3, 10052);
+    set_story_value(10051, 0);
+    start(1005);
+    struct Battle {
+        std::vector<int> empires; // the participants' empires in roster order
+        int32_t side1, side2;     // what the at-once resolution left for sides 1 and 2
+        int gain1, gain2;         // scores of empires 1 and 2 grow by
+    } battles[] = {
+        {{1, 2}, 120, 40, 120, 40},
+        {{2, 1}, 70, 15, 15, 70},
+        {{1, 5}, 30, 90, 30, 0},
+        {{5, 2}, 10, 60, 0, 60},
+        {{5, 6, 1}, 10, 20, 0, 0}, // third in the roster: on neither side
+        {{5, 6}, 10, 20, 0, 0},    // not a battle of the flag empires
+        {{1, 2, 2}, 5, 8, 5, 8},
+    };
+    for (const Battle& b : battles) {
+        std::vector<BattleFleetEntry> roster;
+        for (int e : b.empires) {
+            BattleFleetEntry entry{};
+            entry.birodalom = e;
+            entry.status = 3;
+            roster.push_back(entry);
+        }
+        AutoBattleSideValue[0] = b.side1;
+        AutoBattleSideValue[1] = b.side2;
+        const int before1 = st_vGet(10055), before2 = st_vGet(10056);
+        on_space_war_ended(roster.data(), static_cast<int>(roster.size()), 1);
+        EXPECT_EQ(st_vGet(10055) - before1, b.gain1) << b.empires.size() << " " << b.side1;
+        EXPECT_EQ(st_vGet(10056) - before2, b.gain2) << b.empires.size() << " " << b.side1;
+    }
+    EXPECT_EQ(info(10051), "Tessaryne:  170/0     Vandel:  178/0  ") << "the score line shows the battle points";
+}
+
+TEST_F(GameModes, TheRadarOfferComesBackFiftyDaysAfterLaterAndAHundredAfterExpiry)
+{
+    HanyBolygo = 6;
+    start(1003);
+    ASSERT_GT(st_bSearch(10031, 1), 0);
+    EXPECT_EQ(story_counter_days_left(10034), 50);
+    counter_stops(10034);
+    EXPECT_FALSE(is_story_counter_running(10034)) << "the offer waits for its answer";
+    struct Case {
+        int answer; // 0: the offer expired
+        int32_t sent;
+        int days;
+    } cases[] = {{4, 10034, 50}, {0, 10036, 100}, {3, 0, 0}};
+    game_running = 1; // commands are queued only in a running game
+    for (const Case& c : cases) {
+        starmap_test::clear_sent();
+        stop_story_counter(10034);
+        if (c.answer)
+            on_message_selected(9031, c.answer);
+        else
+            on_message_expired(9031);
+        std::vector<starmap_test::Sent> sent = starmap_test::sent_commands();
+        if (!c.sent) {
+            EXPECT_TRUE(sent.empty()) << c.answer;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << c.answer;
+        EXPECT_EQ(sent[0].type, CMD_STORY_SPECIAL);
+        ASSERT_EQ(sent[0].fields.size(), 1u);
+        EXPECT_EQ(sent[0].fields[0], c.sent);
+        EXPECT_FALSE(is_story_counter_running(10034)) << "each machine restarts it when the command arrives";
+        raise_story_special_event(15, sent[0].empire, sent[0].fields[0]);
+        EXPECT_EQ(story_counter_days_left(10034), c.days) << c.answer;
+    }
+    game_running = 0;
+    starmap_test::clear_sent();
+}
+
+TEST_F(GameModes, TheModesWithoutAVictoryRuleStayActiveAndOnlyTheUnknownOneComplains)
+{
+    struct Case {
+        int32_t story;
+        int errors_per_pass;
+    } cases[] = {{1004, 1}, {1006, 0}};
+    for (const Case& c : cases) {
+        start(c.story);
+        const int64_t before = story_error_count;
+        new_day();
+        counter_stops(10011);
+        colonised(2, 1);
+        EXPECT_EQ(story_error_count - before, 3 * c.errors_per_pass) << c.story;
+        EXPECT_TRUE(is_story_active(c.story, false)) << c.story;
+        end_story(c.story, false);
+    }
 }

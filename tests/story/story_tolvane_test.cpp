@@ -5,8 +5,10 @@
 #include "empire/spy.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
+#include "gamestate/money.h"
 #include "gamestate/research.h"
 #include "gamestate/units.h"
+#include "base/vocab.h"
 #include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 
@@ -286,4 +288,67 @@ TEST_F(Tolvane, ARadarChangeEndsOnAPlanetLost)
     counter_stops(3161);
     EXPECT_EQ(Bolygok[1].pRadarRange, 0);
     EXPECT_TRUE(finished(316));
+}
+
+TEST_F(Tolvane, TheWormholeSoldIsOneNotYetSeenWithBothEnds)
+{
+    auto wormhole = [](int w, int fleet_a, int fleet_b, bool seen_a, bool seen_b) {
+        Wormholes[w] = {};
+        Wormholes[w].ends[0].fleet = static_cast<int16_t>(fleet_a);
+        Wormholes[w].ends[1].fleet = static_cast<int16_t>(fleet_b);
+        Wormholes[w].ends[0].zero = seen_a;
+        Wormholes[w].ends[1].zero = seen_b;
+    };
+    const int a = create_fleet("End", 0, 0, 0, 0, 0), b = create_fleet("End", 0, 0, 50, 0, 0);
+    const int c = create_fleet("End", 0, 0, 100, 0, 0), d = create_fleet("End", 0, 0, 150, 0, 0);
+    const int saved_count = WormholeCount;
+    WormholeCount = 3;
+    wormhole(1, a, b, true, true); // both ends seen: nothing to sell
+    wormhole(2, c, 0, false, false); // an end missing
+    wormhole(3, c, d, true, false);
+    const double before = available_money(1, 0);
+    start(307);
+    EXPECT_EQ(st_vGet(3071), 3) << "the only wormhole worth selling";
+    on_message_selected(3071, 4);
+    EXPECT_EQ(before - available_money(1, 0), 12000);
+    EXPECT_TRUE(Wormholes[3].ends[0].zero && Wormholes[3].ends[1].zero);
+    EXPECT_TRUE(Flottak[c].display_flags & fMindigLathato);
+    EXPECT_TRUE(Flottak[d].display_flags & fMindigLathato);
+    EXPECT_TRUE(finished(307));
+
+    wormhole(3, c, d, true, true);
+    start(307);
+    EXPECT_FALSE(is_story_active(307, false)) << "nothing left to sell: it ends at once";
+    for (int w = 1; w <= 3; ++w) Wormholes[w] = {};
+    WormholeCount = saved_count;
+}
+
+TEST_F(Tolvane, TheMarkedPlanetsOfAnEmpireShowUntilLostOrTheirTimeIsUp)
+{
+    Bolygok[3].pTulaj = 2;
+    Bolygok[5].pTulaj = 2;
+    empire_names[2] = "Vandel";
+    const double before = available_money(1, 0);
+    start(308);
+    EXPECT_EQ(st_vGet(3081), 2) << "empires 1, 3 and 5 are never the one";
+    on_message_selected(3081, 2);
+    EXPECT_EQ(before - available_money(1, 0), 2000);
+    // Two planets to mark among a hundred draws: each once.
+    for (int p : {3, 5}) {
+        EXPECT_TRUE(planet_has_info(p, -3081)) << p;
+        EXPECT_EQ(Bolygok[p].pRadarRange, 4) << p;
+    }
+    EXPECT_NE(st_bSearch(3081, 1), 0);
+    EXPECT_NE(st_bSearch(3082, 1), 0);
+    EXPECT_EQ(st_bSearch(3083, 1), 0);
+    EXPECT_EQ(story_counter_days_left(3082), 90);
+    Bolygok[5].pTulaj = 1;
+    new_day();
+    EXPECT_FALSE(planet_has_info(5, -3081)) << "a planet the empire lost is no longer marked";
+    EXPECT_EQ(Bolygok[5].pRadarRange, 0);
+    EXPECT_TRUE(planet_has_info(3, -3081));
+    counter_stops(3082);
+    EXPECT_FALSE(planet_has_info(3, -3081));
+    EXPECT_EQ(Bolygok[3].pRadarRange, 0);
+    EXPECT_TRUE(finished(308));
 }

@@ -5,6 +5,7 @@
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
+#include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
@@ -211,4 +212,29 @@ TEST_F(StoryWorld, AStoryFleetIsPlacedByItsModeAndAnEmptyOneGetsItsAutomaticShip
     EXPECT_EQ(story_error_count, errors + 1) << "\"Automatic AddShip : 1021\"";
     add_units_to_story_fleet(1022, 3, 1);
     EXPECT_EQ(PendingAutoAddShip, 0) << "units were added: nothing pending";
+}
+
+TEST_F(StoryWorld, AnAddShipLeftPendingIsCarriedOutBeforeTheNextPassRunsItsScripts)
+{
+    reset_design_tables();
+    while (DesignCount[1] < 3) ASSERT_TRUE(new_design(1, 0));
+    TervTipus* slot3 = design_record(1, 3);
+    ASSERT_NE(slot3, nullptr);
+    slot3->tTipus = 1;
+    int fleet = create_story_fleet("Left", 1, 1031, 0, 2, 1);
+    ASSERT_EQ(PendingAutoAddShip, 1031);
+    static int ships_seen;
+    ships_seen = -1;
+    story_scripts[SCRIPT_OPENING] = {{5, [](bool) { ships_seen = Flottak[st_fSearch(1031, 0)].fShips; }}};
+    start_story(5, true);
+    int64_t errors = story_error_count;
+    run_story_dispatcher(true);
+    EXPECT_EQ(ships_seen, 1) << "the scripts already see the fleet's automatic ship";
+    EXPECT_EQ(Flottak[fleet].fShips, 1);
+    EXPECT_EQ(PendingAutoAddShip, 0);
+    EXPECT_EQ(story_error_count, errors + 2) << "the pending line and the add-ship line";
+    errors = story_error_count;
+    run_story_dispatcher(true);
+    EXPECT_EQ(story_error_count, errors) << "nothing pending: no line";
+    reset_design_tables();
 }

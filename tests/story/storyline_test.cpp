@@ -1472,3 +1472,21 @@ TEST_F(RaiderPlanets, EachHeldPlanetSendsRaidersUntilAllAreTaken)
 }
 
 } // namespace
+
+TEST_F(Storylines, ElementsNoLineStartsEitherEndAtOnceOrWaitWithTheirValueCleared)
+{
+    listen_to_signals();
+    set_story_value(8681, 7);
+    struct Case {
+        int32_t story;
+        bool active_after;
+    } cases[] = {{805, false}, {868, true}};
+    for (const Case& c : cases) {
+        start_story(c.story, false);
+        run_story_dispatcher(true);
+        new_day();
+        EXPECT_EQ(active(c.story), c.active_after) << c.story;
+        EXPECT_EQ(signalled(c.story, 1), !c.active_after) << c.story << ": an end is signalled";
+    }
+    EXPECT_EQ(st_vGet(8681), 0) << "868 clears its value as it starts";
+}

@@ -30,6 +30,11 @@ MKDATA_WRITER("story data", 100)
                           "D\"Sample Raider\", II, 10, Destroyer, 12/2, 20/1",
                           "C10000 200 40 40",
                           "level 1",
+                          // the raider of empire 13 (opening story 5): warships, a transport
+                          // and the troops it lands
+                          "51 DESTROYER 1 2 2 3",
+                          "51 SZALLITO 1 1 1 1",
+                          "51 8243 1 2 2 3",
                           // the raider of 809, its guards, empire 1's five waves (834)
                           "8091 DESTROYER 1 1 2 2",
                           "8092 DESTROYER 1 2 2 3",
@@ -58,6 +63,7 @@ MKDATA_WRITER("story data", 100)
                           "-8560 COLONIZATION 1 1 1 1",
                           "856/-8561 HOSHAJO(1) 0 0 1 1",
                           "level 5",
+                          "51 DESTROYER 3 4 5 6",
                           "8561 DESTROYER 4 6 8 10",
                           "8581 FIGHTER2 5 6 7 8",
                           "level 9",
@@ -66,6 +72,9 @@ MKDATA_WRITER("story data", 100)
     out.write_text("text/designs.txt",
                    lines({"; story designs: id \"name\", II or NN, original owner, hull, invention/count ...",
                           "\"Sample Trader\", NN, 9, Transport, 30/1",
+                          // the reward of opening story 51 and the design story 8 puts on the market
+                          design(511, "Pathfinder", "Cruiser", ", 12/3, 20/1"),
+                          design(81, "Market Frigate", "HDestroyer", ", 12/3"),
                           design(2431, "Vanguard", "Cruiser", ", 12/3, 20/2"),
                           design(2432, "Warden", "HCruiser", ", 12/4"),
                           design(2433, "Lancer", "Corvette", ", 20/2"),

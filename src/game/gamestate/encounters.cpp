@@ -29,11 +29,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 int32_t battles_won[19] = {};
 std::string last_battle_report;
+int32_t AutoBattleSideValue[2] = {};
 
 namespace {
 
@@ -74,6 +76,15 @@ struct Side {
         return hp;
     }
 };
+
+// The attack of a side's entries that died: what the other side is credited with.
+int32_t destroyed_attack(const Side& side)
+{
+    long long total = 0;
+    for (const Combatant& c : side.list)
+        if (c.dead) total += c.attack;
+    return static_cast<int32_t>(std::min<long long>(total, INT32_MAX));
+}
 
 bool human(int empire) { return empire >= 1 && empire <= MAX_EMPIRES && PlayerKi[empire] == 1; }
 bool is_trader_id(int id) { return id >= 10000 && id <= 10999; }
@@ -272,6 +283,8 @@ int auto_resolve_space_battle(int a, int b, int planet)
     add_fleet(second, b);
     if (planet) add_planet(second, planet);
     fight(first, second);
+    AutoBattleSideValue[0] = destroyed_attack(second);
+    AutoBattleSideValue[1] = destroyed_attack(first);
     bool ended_in_stalemate = first.living > 0 && second.living > 0;
 
     apply_losses(first, a, 0);
@@ -355,8 +368,18 @@ void start_fleet_battle(int a, int b, int planet)
         // Every battle slot is busy: the fight is not lost, it is resolved at once.
         game_log("No space battle slot free: battle of %d resolved at once", a);
     }
+    // The stories hear of the battle at the end of the galaxy step, like of one fought on screen.
+    BattleFleetEntry roster[MAX_BATTLE_PARTICIPANTS];
+    int listed = 0;
+    for (int i = 0; i < count; ++i)
+        if (fleet_in_use(NextBattleParticipants[i].fleet))
+            roster[listed++] = battle_fleet_entry(NextBattleParticipants[i].fleet);
     int winner = auto_resolve_space_battle(a, b, battle_planet);
     if (winner >= 1 && winner <= MAX_EMPIRES) ++battles_won[winner];
+    for (int i = 0; i < listed; ++i)
+        if (!fleet_in_use(roster[i].fleet)) roster[i].status = 1;
+    last_space_battle_winner = winner;
+    on_space_war_ended(roster, listed, 0);
     if (local_involved) {
         bool won = winner == EN;
         int line = lopsided && !multiplayer_game ? (won ? 15 : 16) : (won ? 17 : 18);

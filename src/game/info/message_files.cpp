@@ -27,6 +27,7 @@ int answer_count = 0;
 float reveal_delay = 0.4f;
 uint8_t playback_due = 0;
 int message_map_number = 0;
+int message_parts_loaded = 0;
 
 namespace {
 
@@ -152,6 +153,7 @@ void load_message_part(const std::string& line)
 {
     MessagePartHeader& h = message_part_header;
     h = {};
+    ++message_parts_loaded;
     h.part = std::atoi(line.substr(0, 2).c_str());
     h.speed = line.size() > 9 ? std::atoi(line.substr(8, 2).c_str()) : 0;
     if (line.size() > 12) {

@@ -66,6 +66,7 @@ extern int answer_count;
 extern float reveal_delay;   // seconds per revealed character
 extern uint8_t playback_due; // the other party's part waits for its video and speech
 extern int message_map_number;
+extern int message_parts_loaded; // parts laid out since the start (a developer figure of the map)
 
 // Reads "text/uzenetanim_%d.txt" (the local empire when it is 1, 3 or 5, else 1). A missing
 // index is reported with a box and a log line; the game goes on with no message files.

@@ -257,6 +257,20 @@ void place_side_by_formation(SpaceBattle& b, int side)
     }
 }
 
+BattleFleetEntry battle_fleet_entry(int f)
+{
+    const FleetRecord& F = Flottak[f];
+    BattleFleetEntry entry{};
+    const void* end = std::memchr(F.fNev, 0, 20);
+    std::memcpy(entry.name, F.fNev, end ? static_cast<size_t>(static_cast<const char*>(end) - F.fNev) : 20);
+    entry.birodalom = F.fTulaj;
+    entry.status = 3;
+    entry.fleet = f;
+    entry.story_id = F.fAzonosito;
+    entry.strength_start = entry.strength = F.fShips + F.fFighters;
+    return entry;
+}
+
 void start_space_battle(SpaceBattle& b)
 {
     b.active = 1;
@@ -292,15 +306,7 @@ void start_space_battle(SpaceBattle& b)
         add_present_side(b, o);
         b.sides[o].computer_controlled = PlayerKi[o] == 1 ? 0 : 1;
         if (b.fleet_count < MAX_BATTLE_FLEETS) {
-            BattleFleetEntry& entry = b.fleets[b.fleet_count++];
-            entry = BattleFleetEntry{};
-            const void* end = std::memchr(F.fNev, 0, 20);
-            std::memcpy(entry.name, F.fNev, end ? static_cast<size_t>(static_cast<const char*>(end) - F.fNev) : 20);
-            entry.birodalom = o;
-            entry.status = 3;
-            entry.fleet = f;
-            entry.story_id = F.fAzonosito;
-            entry.strength_start = entry.strength = F.fShips + F.fFighters;
+            b.fleets[b.fleet_count++] = battle_fleet_entry(f);
         }
         for (int i = 1; i <= TankokCount; ++i) {
             const UnitEntry& u = Tankok[i];

@@ -318,6 +318,10 @@ inline int entity_limit(const SpaceBattle& b) { return std::min(b.entity_count, 
 extern SpaceBattle space_battles[BATTLE_SLOTS];
 extern SpaceBattle* current_battle;
 extern int current_battle_index;
+// What each side of the last at-once battle destroyed: the attack of the other side's entries
+// it killed ([0] the attacker's side, [1] the defender's). Kept by the fleet encounters, read
+// by the stories.
+extern int32_t AutoBattleSideValue[2];
 extern int last_space_battle_winner;
 extern uint8_t battle_screen_open;
 extern uint8_t asteroids_switch;
@@ -358,6 +362,8 @@ void reset_battle_object(SpaceBattle& battle);
 void release_battle_resources(SpaceBattle& battle);
 void release_all_battles();
 void report_battle_result(SpaceBattle& battle);
+// A fleet's roster entry as the battle starts (status 3, in battle).
+BattleFleetEntry battle_fleet_entry(int fleet);
 // Game tick: one battle tick for every slot while the battles are shown.
 void step_space_battles();
 // Hands back every finished slot (the leave step of the battle viewer).

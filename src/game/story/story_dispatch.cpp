@@ -83,6 +83,11 @@ void end_virus_outbreak()
 void run_story_dispatcher(bool top)
 {
     if (DispatchGuard != 0) return;
+    // A fleet made at the end of the last pass was never filled: it gets its one ship now.
+    if (PendingAutoAddShip != 0) {
+        story_error("There's gas in the check with last addship");
+        run_pending_auto_add_ship();
+    }
     if (!multiplayer_game) {
         run_opening_stories();
         run_random_stories();
@@ -95,8 +100,8 @@ void run_story_dispatcher(bool top)
     run_game_mode_stories();
     run_story_blocks(story_scripts[SCRIPT_MASTER]);
     run_master_stories();
-    run_pending_auto_add_ship();
     if (StoryAdat.VanVirus != 0 && StoryEventFlags.flags[EV_NEW_DAY]) end_virus_outbreak();
+    run_pending_auto_add_ship();
     std::fill(std::begin(StoryEventFlags.flags), std::end(StoryEventFlags.flags), 0);
     for (StoryKeyList& bucket : ActiveStoryTable)
         std::fill(bucket.values.begin(), bucket.values.end(), 0);

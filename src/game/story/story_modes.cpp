@@ -156,6 +156,9 @@ void story_1002(bool setup)
 // ---- 1003: three planets and the radar -----------------------------------------------------
 
 constexpr int32_t RADAR_BUYER = 10035; // which empire bought the radar (every machine runs it)
+// Story commands of the offer's answers: asked again in 50 days, or in 100 once it expired.
+constexpr int32_t OFFER_LATER = 10034;
+constexpr int32_t OFFER_EXPIRED = 10036;
 
 double planet_gap(int a, int b)
 {
@@ -216,18 +219,19 @@ void story_1003(bool setup)
         start_story_counter(10031, 10);
         start_story_counter(10034, 50);
     }
-    // The offer is each player's own; the counter that brings it runs alike everywhere, so a
-    // local answer never restarts it on one machine only.
     if (counter_stopped(10034)) {
-        if (st_vGet(RADAR_BUYER) != EN) {
-            post_message(9031, 0);
-            set_message_alias_text(1, name_of(EN));
-        }
-        start_story_counter(10034, 50);
+        post_message(9031, 0);
+        set_message_alias_text(1, name_of(EN));
     }
-    if (StoryEventFlags.flags[EV_MESSAGE_SELECTED] && StoryEventFlags.MessageId == 9031 &&
-        StoryEventFlags.MessageAnswer == 2)
-        send_story_special(10031);
+    // The offer is each player's own, the counter that brings it is shared: "later" (answer 4)
+    // and an offer left to expire come back to every machine as a story command.
+    if (StoryEventFlags.flags[EV_MESSAGE_SELECTED] && StoryEventFlags.MessageId == 9031) {
+        if (StoryEventFlags.MessageAnswer == 2) send_story_special(10031);
+        if (StoryEventFlags.MessageAnswer == 4) send_story_special(OFFER_LATER);
+    }
+    if (StoryEventFlags.flags[EV_MESSAGE_EXPIRED] && StoryEventFlags.MessageId == 9031) send_story_special(OFFER_EXPIRED);
+    if (special(15) && StoryEventFlags.SpecialData[2] == OFFER_LATER) start_story_counter(10034, 50);
+    if (special(15) && StoryEventFlags.SpecialData[2] == OFFER_EXPIRED) start_story_counter(10034, 100);
     if (special(15) && StoryEventFlags.SpecialData[2] == 10031) {
         int buyer = StoryEventFlags.SpecialData[1] >= 1 ? StoryEventFlags.SpecialData[1] : story_empire();
         CHANGE_MONEY_LOGGED(buyer, -1, -20000);
@@ -382,6 +386,19 @@ bool ctf_battle()
     for (int i = 0; i < SpaceWarParticipantCount && i < 3; ++i)
         ours = ours || SpaceWarParticipants[i].birodalom == 1 || SpaceWarParticipants[i].birodalom == 2;
     if (!ours) return false;
+    // The first participant fought on side 1, the second on side 2.
+    const int side_empire[2] = {SpaceWarParticipantCount > 0 ? SpaceWarParticipants[0].birodalom : 0,
+                                SpaceWarParticipantCount > 1 ? SpaceWarParticipants[1].birodalom : 0};
+    story_log("CTF values: %d (%d) %d (%d)", AutoBattleSideValue[0], side_empire[0], AutoBattleSideValue[1],
+              side_empire[1]);
+    for (int g = 1; g <= 2; ++g) {
+        for (int side = 0; side < 2; ++side) {
+            if (side_empire[side] != g) continue;
+            add_to_story_value(10054 + g, AutoBattleSideValue[side]);
+            story_log("CTF %d-es pluszpont: %d", g, AutoBattleSideValue[side]);
+            break;
+        }
+    }
     for (int g = 1; g <= 2; ++g) {
         if (carries_flag(g) && !empire_has_carrier(g)) {
             story_log("CTF %d-es elveszt", g);

@@ -152,6 +152,89 @@ void draw_topics()
     }
 }
 
+// One page line from offset `at`: each run of text and each picture tag with its column and
+// the colour and font in force there. Returns the font the line ends in and moves `at` past it.
+template <class Text, class Picture>
+int walk_page_line(size_t& at, int& colour, int& font, Text&& text, Picture&& picture)
+{
+    int column = 0;
+    int line_font = font;
+    while (at < help_page.size() && help_page[at] != '\r') {
+        if (help_page[at] == '<') {
+            HelpTag t = parse_help_markup(help_page.data() + at, help_page.size() - at);
+            if (t.kind != HelpTag::None) {
+                if (t.kind == HelpTag::Colour) colour = t.value;
+                if (t.kind == HelpTag::Font) font = line_font = t.value;
+                if (t.kind == HelpTag::Picture) picture(t.name, column);
+                at += size_t(t.length);
+                continue;
+            }
+        }
+        size_t end = at + 1;
+        while (end < help_page.size() && help_page[end] != '\r' && help_page[end] != '<') ++end;
+        text(at, int(end - at), column);
+        column += int(end - at);
+        at = end;
+    }
+    ++at;
+    return line_font;
+}
+
+// The image slot of a page picture; -1 for one not loaded (it draws nothing).
+int picture_slot(const std::string& name)
+{
+    auto it = std::find(help_pictures.begin(), help_pictures.end(), name);
+    const int slot = HELP_PICTURE_SLOT + int(it - help_pictures.begin());
+    return it != help_pictures.end() && image_slots[slot].loaded ? slot : -1;
+}
+
+void draw_page_picture(int slot, int x, int y)
+{
+    draw_image_region(slot, 0, 0, x, y, get_image_surface(slot)->width, get_image_height(slot));
+}
+
+// Where line `line` starts: the colour, font and offset its predecessor ended with.
+void line_start(int line, int& colour, int& font, size_t& at)
+{
+    colour = line > 0 ? help_lines[size_t(line - 1)].colour : 1;
+    font = line > 0 ? help_lines[size_t(line - 1)].font : 1;
+    at = line > 0 ? size_t(help_lines[size_t(line - 1)].next_offset) : 0;
+}
+
+} // namespace
+
+std::vector<HelpPicturePlace> help_pictures_above(int first_line, const std::function<int(const std::string&)>& height)
+{
+    std::vector<HelpPicturePlace> places;
+    int y = PAGE_Y;
+    for (int line = std::min(first_line, line_count()) - 1; line >= 0; --line) {
+        y -= help_lines[size_t(line)].height;
+        if (!help_lines[size_t(line)].has_picture) continue;
+        int colour = 1, font = 1;
+        size_t at = 0;
+        line_start(line, colour, font, at);
+        walk_page_line(
+            at, colour, font, [](size_t, int, int) {},
+            [&](const std::string& name, int column) {
+                if (y + height(name) > PAGE_Y) places.push_back({name, PAGE_X + column * font_width(font), y});
+            });
+    }
+    return places;
+}
+
+namespace {
+
+// Pictures of lines scrolled above the page whose lower part still reaches into it.
+void draw_pictures_above(int first_line)
+{
+    auto height = [](const std::string& name) {
+        const int slot = picture_slot(name);
+        return slot >= 0 ? get_image_height(slot) : 0;
+    };
+    for (const HelpPicturePlace& p : help_pictures_above(first_line, height))
+        draw_page_picture(picture_slot(p.name), p.x, p.y);
+}
+
 void draw_page_lines()
 {
     HelpScreenState& s = help_screen;
@@ -161,10 +244,11 @@ void draw_page_lines()
     }
     const int lines = line_count();
     s.first_line = std::clamp(s.first_line, 0, std::max(0, lines - 1));
+    draw_pictures_above(s.first_line);
     int line = s.first_line;
-    int colour = line > 0 ? help_lines[size_t(line - 1)].colour : 1;
-    int font = line > 0 ? help_lines[size_t(line - 1)].font : 1;
-    size_t at = line > 0 ? size_t(help_lines[size_t(line - 1)].next_offset) : 0;
+    int colour = 1, font = 1;
+    size_t at = 0;
+    line_start(line, colour, font, at);
     int y = PAGE_Y;
     s.more_below = 0;
     while (line < lines && at < help_page.size()) {
@@ -172,32 +256,15 @@ void draw_page_lines()
             s.more_below = 1;
             break;
         }
-        int column = 0;
-        int line_font = font;
-        while (at < help_page.size() && help_page[at] != '\r') {
-            if (help_page[at] == '<') {
-                HelpTag t = parse_help_markup(help_page.data() + at, help_page.size() - at);
-                if (t.kind != HelpTag::None) {
-                    if (t.kind == HelpTag::Colour) colour = t.value;
-                    if (t.kind == HelpTag::Font) font = line_font = t.value;
-                    if (t.kind == HelpTag::Picture) {
-                        auto it = std::find(help_pictures.begin(), help_pictures.end(), t.name);
-                        const int slot = HELP_PICTURE_SLOT + int(it - help_pictures.begin());
-                        if (it != help_pictures.end() && image_slots[slot].loaded)
-                            draw_image_region(slot, 0, 0, PAGE_X + column * font_width(font), y,
-                                              get_image_surface(slot)->width, get_image_height(slot));
-                    }
-                    at += size_t(t.length);
-                    continue;
-                }
-            }
-            size_t end = at + 1;
-            while (end < help_page.size() && help_page[end] != '\r' && help_page[end] != '<') ++end;
-            KiirStr(help_page.data() + at, PAGE_X + column * font_width(font), y, int(end - at), font, 0, colour);
-            column += int(end - at);
-            at = end;
-        }
-        ++at;
+        const int line_font = walk_page_line(
+            at, colour, font,
+            [&](size_t from, int count, int column) {
+                KiirStr(help_page.data() + from, PAGE_X + column * font_width(font), y, count, font, 0, colour);
+            },
+            [&](const std::string& name, int column) {
+                if (int slot = picture_slot(name); slot >= 0)
+                    draw_page_picture(slot, PAGE_X + column * font_width(font), y);
+            });
         y += font_sizes[std::clamp(line_font, 1, 4)].height + 3;
         ++line;
     }

@@ -4,6 +4,9 @@
 #include "engine3d/scene.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 struct HelpScreenState {
     float slide = 0; // 0 to 100
@@ -22,3 +25,12 @@ struct HelpScreenState {
 extern HelpScreenState help_screen;
 
 void register_help_screen();
+
+// Pictures of page lines scrolled above `first_line` whose lower part still reaches into the
+// page (a picture's height by its name): where each is drawn, its top above the page.
+struct HelpPicturePlace {
+    std::string name;
+    int x, y;
+    bool operator==(const HelpPicturePlace&) const = default;
+};
+std::vector<HelpPicturePlace> help_pictures_above(int first_line, const std::function<int(const std::string&)>& height);

@@ -101,6 +101,26 @@ std::vector<uint8_t> message_map_radar(const std::vector<MessageMapRadar>& radar
     return rgb;
 }
 
+std::vector<MessageMapRadar> message_map_radar_sources()
+{
+    std::vector<MessageMapRadar> radars;
+    if (local_valid()) {
+        // The story's radar fleet sees for the local empire as one of its own.
+        const int story_radar = StoryAdat.RadarFleet;
+        for (int f = 1; f <= FleetCount; ++f) {
+            const FleetRecord& r = Flottak[f];
+            const bool sees = r.fTulaj == EN || (f == story_radar && fleet_in_use(f));
+            if (sees && !(r.flags & fHidden) && r.fRadar > 0)
+                radars.push_back({r.fX + GALAXY_HALF, r.fY + GALAXY_HALF, r.fRadar, true});
+        }
+        for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
+            const BolygoTipus& b = Bolygok[p];
+            if (b.pTulaj == EN && b.pRadarRange > 0) radars.push_back({b.px + GALAXY_HALF, b.py + GALAXY_HALF, float(b.pRadarRange), false});
+        }
+    }
+    return radars;
+}
+
 void release_message_map()
 {
     unload_image(MAP_SLOT);
@@ -131,18 +151,7 @@ void draw_message_map(int map_number)
     load_image(MAP_SLOT);
     if (!image_slots[MAP_SLOT].loaded) return;
     story_message_planet(map_number, m.planets, m.fleets);
-    std::vector<MessageMapRadar> radars;
-    if (local_valid()) {
-        for (int f = 1; f <= FleetCount; ++f) {
-            const FleetRecord& r = Flottak[f];
-            if (r.fTulaj == EN && !(r.flags & fHidden) && r.fRadar > 0) radars.push_back({r.fX + GALAXY_HALF, r.fY + GALAXY_HALF, r.fRadar, true});
-        }
-        for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p) {
-            const BolygoTipus& b = Bolygok[p];
-            if (b.pTulaj == EN && b.pRadarRange > 0) radars.push_back({b.px + GALAXY_HALF, b.py + GALAXY_HALF, float(b.pRadarRange), false});
-        }
-    }
-    m.radar = message_map_radar(radars);
+    m.radar = message_map_radar(message_map_radar_sources());
     m.ready = true;
 }
 
@@ -174,5 +183,7 @@ void draw_message_map_layer()
         KiirStr(line, 10, 15, 0, 2, 4, 2);
         std::snprintf(line, sizeof line, "%d", m.pictures_built);
         KiirStr(line, 10, 25, 0, 2, 4, 2);
+        std::snprintf(line, sizeof line, "%d", message_parts_loaded);
+        KiirStr(line, 10, 35, 0, 2, 4, 2);
     }
 }

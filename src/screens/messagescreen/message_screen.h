@@ -125,6 +125,9 @@ extern MessageMapPicture message_map;
 // The radar picture: every covered pixel green 47; 12 ring points of a planet's ellipse red
 // 120 and 8 of a fleet's blue 120 where fewer than two radars cover them.
 std::vector<uint8_t> message_map_radar(const std::vector<MessageMapRadar>& radars);
+// The radars the picture shows: the local empire's fleets and the story's radar fleet when not
+// hidden, then the local empire's planets, each with a positive range.
+std::vector<MessageMapRadar> message_map_radar_sources();
 // Builds the picture of a map number (the artwork, the radars, the story's objects).
 void draw_message_map(int map_number);
 void release_message_map();
