@@ -128,9 +128,11 @@ TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
     ot2test::TempDir dir(false);
-    // The host plays alone with computer players at the game's pace and lets a joiner in.
+    // The host plays alone with computer players at the game's pace and lets a joiner in. Its
+    // 900 ticks (45 s) leave a joiner that starts slowly on a loaded machine time to play its
+    // 100 in the host's game: ending after the host, it would play days of its own.
     auto [host, joiner] = run_host_and_joiner(
-        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes", dir.file("host.days")},
+        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "900", "--day-hashes", dir.file("host.days")},
         {"--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")},
         [&] { return !ot2test::read_file(dir.file("host.days")).empty(); }); // its game runs
     ASSERT_EQ(host.exit_code, 0) << host.output;
