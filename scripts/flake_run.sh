@@ -34,6 +34,7 @@ stop_load() {
   busy=()
 }
 trap stop_load EXIT
+trap 'exit 130' INT TERM
 for ((i = 0; i < load; ++i)); do
   sh -c 'while :; do :; done' &
   busy+=($!)
