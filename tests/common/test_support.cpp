@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,36 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     std::error_code ec;
     fs::remove(out_path, ec);
     return result;
+}
+
+bool wait_until(const std::function<bool()>& done, int limit_s)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+bool tcp_listening(int port)
+{
+    // "sl local_address rem_address st ...": the local port in hex after the colon, state 0A.
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream in(read_file(table));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const size_t colon = local.rfind(':');
+            if (colon != std::string::npos && state == "0A" &&
+                std::strtol(local.c_str() + colon + 1, nullptr, 16) == port)
+                return true;
+        }
+    }
+    return false;
 }
 
 void copy_tree(const std::string& from, const std::string& to)

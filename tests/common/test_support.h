@@ -1,5 +1,6 @@
 // Small helpers shared by the test binaries.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,14 @@ constexpr int PROGRAM_RUN_LIMIT_S = 800;
 // `timeout_s` seconds, then it is killed).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::map<std::string, std::string>& env = {}, int timeout_s = PROGRAM_RUN_LIMIT_S);
+
+// Waits until `done` holds, asking it again and again, for at most `limit_s` seconds: a wait on
+// another process for what it is to do (a log line, a file, a socket), never for a fixed time.
+// Returns what `done` said last.
+bool wait_until(const std::function<bool()>& done, int limit_s = PROGRAM_RUN_LIMIT_S);
+
+// True when a TCP socket of this network namespace listens on `port` (from /proc/net/tcp).
+bool tcp_listening(int port);
 
 // Copies a folder tree (the sample game folder into a test's own copy).
 void copy_tree(const std::string& from, const std::string& to);

@@ -65,11 +65,11 @@ protected:
     irctest::NgircdServer server;
 };
 
-// The lobby's info socket takes UDP 5202: only the CTest entry holding the "net_ports" lock runs
+// The lobby's info socket takes UDP 5202: only the CTest entry that has the port to itself runs
 // this, or a game of net_irc_join would find the port taken.
 TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConnection)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_irc_lobby)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs port 5202 to itself (CTest net_irc_lobby)";
     irctest::RawClient raw(server.port());
     ASSERT_TRUE(raw.join_chat());
 
@@ -116,10 +116,10 @@ std::string lobby_joiner_script(int port)
            click_at(26000, "141 291") + shift_f12(34000) + "60000 close\n";
 }
 
-// Ports 5200-5202: only the CTest entry holding the "net_ports" lock runs this.
+// Ports 5200-5202: only the CTest entry that has them to itself runs this.
 TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_irc_join)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_irc_join)";
     IrcRun host, joiner;
     ot2test::ProcessResult host_result, joiner_result;
     std::thread host_thread([&] { host_result = host.run(lobby_host_script(server.port())); });
@@ -129,8 +129,8 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The info question goes to port 5202 of this machine: the host must hold it. When another
-    // program (a test outside the lock) holds it, the question goes there and the host never
-    // sees it, which says nothing about the lobby.
+    // program holds it (where the test has no network namespace of its own), the question goes
+    // there and the host never sees it, which says nothing about the lobby.
     const std::string host_opening = read_file(host.game + "/multilog.!");
     EXPECT_NE(host_opening.find("Opening info-socket (type 2)"), std::string::npos) << host_opening;
     EXPECT_EQ(host_opening.find("Info-socket: bind to port 5202 failed"), std::string::npos)

@@ -6,8 +6,8 @@
 // screen (taken before the joiner starts) shows the slots, the log and the race description,
 // and the host alone takes the same one again, with 1 and with 8 raster threads.
 //
-// The ports are the program's own (5200-5202): only the CTest entry that holds the
-// "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+// The ports are the program's own (5200-5202): only the CTest entry that has them to itself
+// runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
 #include "menu_points.h"
 #include "slot_game.h"
 #include "test_support.h"
@@ -135,7 +135,7 @@ void expect_setup_screen_picture(const std::string& bmp)
 
 TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_setup_screen)";
 #if defined(__SANITIZE_ADDRESS__)
     // Two sanitized programs playing through the lobby run for more than twenty minutes; the
     // screen's code runs sanitized in its unit tests, the whole path in the default build.
@@ -145,11 +145,13 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
     ot2test::ProcessResult host_result, joiner_result;
     std::thread host_thread([&] { host_result = host.run(host_script(), "1"); });
-    // The joiner starts once the host took its picture of the set-up screen alone.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!std::filesystem::exists(host.game + "/grab000.bmp") && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the picture written whole
+    // The joiner starts once the host took its picture of the set-up screen alone, written whole
+    // (as long as its header says).
+    ot2test::wait_until([&] {
+        const std::string bmp = read_file(host.game + "/grab000.bmp");
+        return bmp.size() >= 6 && bmp.size() == (uint8_t(bmp[2]) | uint8_t(bmp[3]) << 8 | uint8_t(bmp[4]) << 16 |
+                                                 uint32_t(uint8_t(bmp[5])) << 24);
+    });
     joiner_result = joiner.run(joiner_script(), "1");
     host_thread.join();
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
@@ -216,7 +218,7 @@ std::string running_joiner_script()
 
 TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_setup_screen)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_setup_screen)";
 #if defined(__SANITIZE_ADDRESS__)
     // Two sanitized programs playing through the lobby run for more than twenty minutes; the
     // screen's code runs sanitized in its unit tests, the whole path in the default build.

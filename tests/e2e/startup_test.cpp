@@ -150,13 +150,26 @@ TEST(EndToEnd, MissingSetupFileCancelEndsBeforeAnyWindow)
     EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));
 }
 
+// Reaps every restarted copy of a program run as subreaper (killing, by its pid, any that does
+// not end) and returns how many there were.
+int reap_restarted_copies();
+
 TEST(EndToEnd, MissingSetupFileOkRunsTheSetupProgramOrGoesOn)
 {
     GameFolder g("", "100 close\n");
     std::filesystem::remove(g.file("zr2.ini"));
     auto env = g.crash_env(); // without a set-up file there is no display driver: a fatal error
     env["OT2_BOX_ANSWERS"] = "ok";
-    auto r = run_process({OT2_BINARY}, g.game, env);
+    // Each start ends in that fatal error ("d" below names no driver either), whose crash
+    // restarts the program once. The restarted copy holds the instance lock while it runs, and
+    // a start beside it would end at once: each run waits for its restarted copy to end.
+    auto run = [&] {
+        EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        auto result = run_process({OT2_BINARY}, g.game, env);
+        reap_restarted_copies();
+        return result;
+    };
+    auto r = run();
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("no set-up program"), std::string::npos) << r.output;
 
@@ -166,9 +179,9 @@ TEST(EndToEnd, MissingSetupFileOkRunsTheSetupProgramOrGoesOn)
                                    " > zr2.ini\n");
     std::filesystem::permissions(g.file("setup.sh"), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
-    r = run_process({OT2_BINARY}, g.game, env);
+    r = run();
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_TRUE(std::filesystem::exists(g.file("zr2.ini")));
+    EXPECT_TRUE(std::filesystem::exists(g.file("zr2.ini"))) << r.output;
 }
 
 TEST(EndToEnd, CorruptSetupFileIsAFatalErrorWithANonZeroExit)
@@ -186,10 +199,8 @@ TEST(EndToEnd, CorruptSetupFileIsAFatalErrorWithANonZeroExit)
     EXPECT_NE(r.output.find("Corrupted config file! Please re-run SETUP!"), std::string::npos) << r.output;
 }
 
-// Runs the program, which is expected to crash and restart itself; reaps every restarted
-// copy (killing, by its pid, any that does not end) and returns how many there were.
-int reap_restarted_copies();
-
+// Runs the program, which is expected to crash and restart itself; returns how many restarted
+// copies there were.
 int run_crashing_program(const GameFolder& g, const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& args)
 {
@@ -204,7 +215,7 @@ int run_crashing_program(const GameFolder& g, const std::map<std::string, std::s
 int reap_restarted_copies()
 {
     int reaped = 0;
-    for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
+    for (int waited_ms = 0; waited_ms < ot2test::PROGRAM_RUN_LIMIT_S * 1000; waited_ms += 10) {
         int status = 0;
         pid_t pid = ::waitpid(-1, &status, WNOHANG);
         if (pid > 0) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -160,6 +161,10 @@ bool rerun_in_user_namespace(std::string& why, ot2test::ProcessResult& result)
         }                                                                                                              \
     } while (0)
 
+// How long a wait on the machines' processes may take: long, for a loaded machine, and within
+// the CTest limit of the whole test.
+constexpr int WAIT_LIMIT_S = 300;
+
 struct Game {
     // `players` of the machines meet in the lobby (all when 0); the others may come later.
     explicit Game(int machines, int players = 0)
@@ -186,24 +191,14 @@ struct Game {
         return argv;
     }
     // Waits until machine k's network log holds `text`.
-    bool wait_for_log(int k, const std::string& text, int seconds) const
+    bool wait_for_log(int k, const std::string& text) const
     {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (log(k, "multilog.!").find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return ot2test::wait_until([&] { return log(k, "multilog.!").find(text) != std::string::npos; }, WAIT_LIMIT_S);
     }
     // Waits until machine k has written `count` day lines: the game has passed that day.
-    bool wait_for_days(int k, size_t count, int seconds) const
+    bool wait_for_days(int k, size_t count) const
     {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (day_lines(k).size() < count) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return ot2test::wait_until([&] { return day_lines(k).size() >= count; }, WAIT_LIMIT_S);
     }
     std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
     std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
@@ -228,23 +223,30 @@ struct Game {
             return simrun_argv(k, ticks, argv);
         };
         std::vector<std::thread> runs;
+        std::vector<std::atomic<bool>> ended(static_cast<size_t>(count) + 1);
         runs.emplace_back([&] {
             results[1] = ot2test::run_process(argv_of(1), dir.path());
+            ended[1] = true;
             if (after_host) after_host();
         });
+        // The joiners come once the host listens (a joiner that still finds nobody tries again),
+        // each once the one before has its id or has ended.
+        auto wait_for = [&](int k, const char* line) {
+            ot2test::wait_until(
+                [&] { return ended[k] || log(k, "multilog.!").find(line) != std::string::npos; }, WAIT_LIMIT_S);
+        };
+        wait_for(1, "Socket: Server ready");
         for (int k = 2; k <= count; ++k) {
-            // Until the host listens, a joiner finds nobody and ends: it tries again.
             runs.emplace_back([&, k] {
-                for (int attempt = 0; attempt < 40; ++attempt) {
-                    results[k] = ot2test::run_process(argv_of(k), dir.path());
-                    if (results[k].output.find("cannot connect") == std::string::npos) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                }
+                ot2test::wait_until(
+                    [&] {
+                        results[k] = ot2test::run_process(argv_of(k), dir.path());
+                        return ended[1] || results[k].output.find("cannot connect") == std::string::npos;
+                    },
+                    WAIT_LIMIT_S);
+                ended[k] = true;
             });
-            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (ot2test::read_file(data(k) + "/multilog.!").find("Setting my_id to") == std::string::npos &&
-                   std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            wait_for(k, "Setting my_id to");
         }
         for (std::thread& t : runs) t.join();
     }
@@ -255,8 +257,9 @@ struct Game {
     std::vector<ot2test::ProcessResult> results;
 };
 
-// What a LAN search from the namespace `name` lists within `seconds`, done on a thread of
-// this process that enters that namespace.
+// What a LAN search from the namespace `name` lists, done on a thread of this process that
+// enters that namespace: it waits for the first answer (a loaded host answers late), then
+// `seconds` more for any other.
 std::vector<LanHostEntry> lan_search_in(const std::string& name, int seconds)
 {
     std::vector<LanHostEntry> found;
@@ -269,6 +272,11 @@ std::vector<LanHostEntry> lan_search_in(const std::string& name, int seconds)
         }
         ::close(fd);
         open_info_socket(1);
+        auto listed = [] {
+            poll_sockets();
+            return info_socket && info_socket->count > 0;
+        };
+        ot2test::wait_until(listed, WAIT_LIMIT_S);
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < limit) {
             poll_sockets();
@@ -409,11 +417,11 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     // The fifth machine comes in after its start-up (a second or two on a busy machine) and
     // plays 600 ticks: the others play 1600, to leave it that time.
     game.play(1600, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
-        changed = game.wait_for_log(2, "Reconnecting terminated", 60);
+        changed = game.wait_for_log(2, "Reconnecting terminated");
         if (!changed) return;
         std::thread search([&] { listed = lan_search_in(game.subnet.machine(5), 2); });
         // The fifth machine asks to join once the game has passed tick 600 (3.125 ticks a day).
-        passed_600 = game.wait_for_days(2, 192, 60);
+        passed_600 = game.wait_for_days(2, 192);
         if (passed_600)
             game.results[5] =
                 ot2test::run_process(game.simrun_argv(5, 600, {"--net-join", "10.77.0.2"}), game.dir.path());

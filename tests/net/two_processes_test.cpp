@@ -2,17 +2,19 @@
 // host waits for the joiner, both start from the host's seed and must agree on every day's
 // shared state and on every logged random draw and money change.
 //
-// The ports are the program's own (5200, 5201): only the CTest entry that holds the
-// "net_ports" lock runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
+// The ports are the program's own (5200, 5201): only the CTest entry that has them to itself
+// runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
 #include "net_game_logs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,10 +33,10 @@ struct Pair {
     ot2test::ProcessResult host, joiner;
 };
 
-// Runs a simrun host and, `delay_ms` later, a simrun joiner (which tries again while the host
-// does not listen yet), each with its arguments, in `dir`.
+// Runs a simrun host and, once `host_ready` holds (or the host has ended), a simrun joiner,
+// each with its arguments, in `dir`. A joiner that finds nobody listening tries again.
 Pair run_host_and_joiner(const std::string& dir, const std::vector<std::string>& host_args,
-                         const std::vector<std::string>& joiner_args, int delay_ms)
+                         const std::vector<std::string>& joiner_args, const std::function<bool()>& host_ready)
 {
     const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
     Pair pair;
@@ -42,20 +44,26 @@ Pair run_host_and_joiner(const std::string& dir, const std::vector<std::string>&
     host_argv.insert(host_argv.end(), host_args.begin(), host_args.end());
     std::vector<std::string> joiner_argv{simrun};
     joiner_argv.insert(joiner_argv.end(), joiner_args.begin(), joiner_args.end());
-    std::thread host_run([&] { pair.host = ot2test::run_process(host_argv, dir); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    std::atomic<bool> host_ended{false};
+    std::thread host_run([&] {
+        pair.host = ot2test::run_process(host_argv, dir);
+        host_ended = true;
+    });
+    ot2test::wait_until([&] { return host_ended || host_ready(); });
+    ot2test::wait_until([&] {
         pair.joiner = ot2test::run_process(joiner_argv, dir);
-        if (pair.joiner.exit_code == 0 || pair.joiner.output.find("cannot connect") == std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+        return host_ended || pair.joiner.output.find("cannot connect") == std::string::npos;
+    });
     host_run.join();
     return pair;
 }
 
+// The host's socket on port 5200 listens: a joiner can come.
+bool host_listens() { return ot2test::tcp_listening(5200); }
+
 TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
     ot2test::TempDir dir(false);
     for (const char* machine : {"host", "joiner"}) {
         std::string folder = dir.file(machine);
@@ -71,7 +79,7 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
         dir.file(""), {"--net-host", "2", "--ticks", "1000", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
         {"--net-join", "127.0.0.1", "--slot", "3", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
          dir.file("joiner.days")},
-        500);
+        host_listens);
     ASSERT_EQ(host.exit_code, 0) << host.output;
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
 
@@ -118,12 +126,15 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
 
 TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
     ot2test::TempDir dir(false);
-    // The host plays alone with computer players at the game's pace and lets a joiner in.
+    // The host plays alone with computer players at the game's pace and lets a joiner in. Its
+    // 900 ticks (45 s) leave a joiner that starts slowly on a loaded machine time to play its
+    // 100 in the host's game: ending after the host, it would play days of its own.
     auto [host, joiner] = run_host_and_joiner(
-        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "300", "--day-hashes", dir.file("host.days")},
-        {"--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")}, 2000);
+        dir.file(""), {"--net-host", "1", "--unlock-join", "--ticks", "900", "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "100", "--day-hashes", dir.file("joiner.days")},
+        [&] { return !ot2test::read_file(dir.file("host.days")).empty(); }); // its game runs
     ASSERT_EQ(host.exit_code, 0) << host.output;
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
     EXPECT_EQ(matching(host.output, "net ").at(0).find("joins 1") != std::string::npos, true) << host.output;
@@ -136,12 +147,12 @@ TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
 
 TEST(NetProcesses, WhenTheHostExitsTheClientGoesOnAloneWithTheHostsEmpireAsAComputer)
 {
-    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs the net_ports lock (CTest net_two_processes)";
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
     ot2test::TempDir dir(false);
     auto [host, joiner] = run_host_and_joiner(
         dir.file(""),
         {"--net-host", "2", "--ticks", "1000", "--exit-at-tick", "300", "--day-hashes", dir.file("host.days")},
-        {"--net-join", "127.0.0.1", "--ticks", "1000", "--day-hashes", dir.file("joiner.days")}, 500);
+        {"--net-join", "127.0.0.1", "--ticks", "1000", "--day-hashes", dir.file("joiner.days")}, host_listens);
     ASSERT_EQ(host.exit_code, 0) << host.output;
     EXPECT_TRUE(matching(host.output, "state ").empty()) << "the host left at tick 300 without a report";
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
