@@ -7,6 +7,11 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "base/options.h"
+#include "empire/spy.h"
+#include "engine3d/rotate.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/research.h"
+#include "spacebattle/spacewar.h"
 #include "base/routines.h"
 #include "test_support.h"
 #include "../gamestate/galaxy_cleanup.h"
@@ -86,7 +91,7 @@ TEST_F(Console, LogLinesOfCommands)
         {"dai", "ai:    ", "ai switch"},
         {"debugx", "Send String: debugx", "debug and more is chat"},
         {"hello there", "Send String: hello there", "anything else is chat"},
-        {"description", "Console command not available in this build", "\"des\" matches first-come"},
+        {"dgenmil 4", "Console command not available in this build", "a command without its service"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -192,8 +197,10 @@ TEST_F(Console, TogglesAndValues)
     EXPECT_EQ(space_battles_resolved, before);
     run_console_command("ddip2");
     EXPECT_EQ(debug_switches.forced_diplomacy, 2);
+    run_console_command("dkem2");
+    EXPECT_EQ(dkem, 2) << "the spy step's setting";
     run_console_command("dkem");
-    EXPECT_EQ(debug_switches.forced_spy, 0) << "a missing number is 0";
+    EXPECT_EQ(dkem, 0) << "a missing number is 0";
     run_console_command("ms7");
     EXPECT_EQ(message_speed_override, 7);
     run_console_command("ms");
@@ -201,6 +208,30 @@ TEST_F(Console, TogglesAndValues)
     run_console_command("zold");
     run_console_command("zold");
     EXPECT_EQ(debug_switches.green_palette, 0);
+}
+
+// Each switch is the variable its reader reads: the research, the design rules, the model
+// renderer, the battle set-up, the planet surface view.
+TEST_F(Console, SwitchesAreTheVariablesTheirReadersRead)
+{
+    struct Case {
+        const char* line;
+        int (*value)();
+    } cases[] = {
+        {"dresearch", [] { return int(availability_cheat); }},
+        {"alltankinv", [] { return int(alltankinv); }},
+        {"dbox", [] { return debug_box_brackets; }},
+        {"asteroids", [] { return int(asteroids_switch); }},
+        {"arnyek", [] { return int(surface_shadows); }},
+        {"shadow", [] { return debug_switches.obstacle_shadows; }},
+    };
+    for (const Case& c : cases) {
+        const int before = c.value();
+        run_console_command(c.line);
+        EXPECT_EQ(c.value(), !before) << c.line;
+        run_console_command(c.line);
+        EXPECT_EQ(c.value(), before) << c.line;
+    }
 }
 
 } // namespace
