@@ -20,19 +20,14 @@ extern uint8_t game_state_loading;
 // Developer switches that console commands (console.cpp) toggle; the subsystems named read them.
 struct DebugSwitches {
     int zone_overlay = 0; // mouse zone overlay of the 3D renderer
-    int model_boxes = 0;  // model renderer
     int fleet_route = 0;  // star map fleet placement
     int full_route = 0;
     int unused_spwar = 0;     // toggled, read by nothing
     int fleet_markers = 0;    // star map fleet markers
-    int unit_shadow = 0;      // planet surface view
-    int research_needed = 0;  // invention availability
+    int obstacle_shadows = 1; // planet surface view: the terrain's obstacles cast shadows
     int forced_diplomacy = 0; // diplomacy answer: 0 random, 1 no, else yes
-    int forced_spy = 0;       // spy result
-    int all_equipment = 0;    // design rules' slot test
     int trade_debug = 0;
     int old_info_view = 0;
-    int asteroids = 0; // space battle
     int battle_editor = 0;
     // The diplomacy screen's relation-state and tone overrides ("vo1", "vo2"); -1 off.
     int diplomacy_value1 = -1, diplomacy_value2 = -1;

@@ -160,6 +160,10 @@ bool read_picture_file(const std::string& path, bool through_archives, bool repo
     return true;
 }
 
+// Pictures go from the file straight into a surface of the picture format: no device-dependent
+// bitmap is made and then stretched or copied onto a surface. Every caller of those steps (the
+// loading here, and the message screen's galaxy picture, which lives in an image slot drawn
+// with draw_image) needs only the whole picture on a surface at its own size, which this gives.
 Surface* load_raw_dib_to_surface(const std::vector<uint8_t>& file, const char* name)
 {
     BmpImage image;

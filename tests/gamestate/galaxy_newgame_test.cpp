@@ -12,6 +12,7 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "shell/main.h"
+#include "starmap/starmap.h"
 #include "story/story.h"
 
 #include "galaxy_cleanup.h"
@@ -116,6 +117,17 @@ TEST_F(NewGame, ResearchOfTheGameBeforeIsNotCarried)
         EXPECT_EQ(KutatasSurgos[e], 0) << e;
         for (int k = 1; k <= 3; ++k) EXPECT_EQ(LaborSzint[e][k], labs[e][k]) << e << " " << k;
     }
+}
+
+TEST_F(NewGame, NoWormholeSwirlOfTheGameBefore)
+{
+    install_star_map_fleet_hooks();
+    start_simulation({77, 6, 99});
+    ASSERT_EQ(create_wormhole(10, 10, 90, 90), 1);
+    ASSERT_NE(wormhole_effects, nullptr);
+    start_simulation({78, 6, 99});
+    EXPECT_EQ(WormholeCount, 0);
+    EXPECT_EQ(wormhole_effects, nullptr);
 }
 
 } // namespace

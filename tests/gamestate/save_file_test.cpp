@@ -16,17 +16,21 @@
 #include "save_fixture.h"
 #include "shell/messageline.h"
 #include "base/screen_state.h"
+#include "starmap/scene.h"
+#include "starmap/starmap.h"
 #include "story/story.h"
 #include "test_support.h"
 
 #include <zlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <fstream>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -854,4 +858,54 @@ TEST_F(SaveFileTest, ARefusedLoadLeavesTheRunningGameAsItWas)
         EXPECT_EQ(shared_state_hash(), before) << c.why;
     }
     reset_building_tables(); // later tests save the game they find
+}
+
+namespace {
+
+// The swirls of the star map as (wormhole, end, x, y), and the end markers as positions.
+struct WormholeLook {
+    std::vector<std::tuple<int, int, float, float>> swirls;
+    std::vector<std::pair<float, float>> markers;
+};
+WormholeLook wormhole_look()
+{
+    WormholeLook look;
+    for (const WormholeSwirlEffect* e = wormhole_effects; e; e = e->next)
+        look.swirls.emplace_back(e->wormhole, e->end, e->x, e->y);
+    for (int i = 0; i < wormhole_end_particles.count; ++i)
+        if (wormhole_end_particles.particles[i].kind == -2)
+            look.markers.emplace_back(wormhole_end_particles.particles[i].y, wormhole_end_particles.particles[i].z);
+    std::sort(look.swirls.begin(), look.swirls.end());
+    std::sort(look.markers.begin(), look.markers.end());
+    return look;
+}
+
+} // namespace
+
+TEST_F(SaveFileTest, LoadedWormholesSwirlAtTheirEndsAndNoneOfTheGameBefore)
+{
+    install_star_map_fleet_hooks();
+    reset_unit_tables();
+    reset_fleet_tables();
+    ASSERT_EQ(create_wormhole(100, 200, 300, 400), 1);
+    std::vector<uint8_t> f = slot_file_with_stream(current_stream());
+    // The game played before the load has wormholes elsewhere.
+    reset_fleet_tables();
+    for (int n = 0; n < 3; ++n) create_wormhole(7 + n, 7, 8, 8 + n);
+    free_star_map_effects(); // as if none had been made
+    for (int n = 0; n < 3; ++n) fleet_view_hooks.wormhole_created(n + 1);
+
+    ASSERT_TRUE(load_game_from_bytes(f.data(), f.size())) << save_error_text;
+    WormholeLook look = wormhole_look();
+    using Swirl = std::tuple<int, int, float, float>;
+    EXPECT_EQ(look.swirls, (std::vector<Swirl>{{1, 1, 100.f, 200.f}, {1, 1, 100.f, 200.f}, {1, 2, 300.f, 400.f},
+                                               {1, 2, 300.f, 400.f}}));
+    EXPECT_EQ(look.markers,
+              (std::vector<std::pair<float, float>>{{100.f, 200.f}, {100.f, 200.f}, {300.f, 400.f}, {300.f, 400.f}}));
+
+    // Emptied tables (a new game's) leave no effect behind.
+    reset_fleet_tables();
+    EXPECT_TRUE(wormhole_look().swirls.empty());
+    EXPECT_TRUE(wormhole_look().markers.empty());
+    free_star_map_effects();
 }

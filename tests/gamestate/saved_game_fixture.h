@@ -3,6 +3,7 @@
 // give the same images, whatever the stream's bytes look like.
 #pragma once
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "colony/research_screen.h"
 #include "colony/colony_view.h"
 #include "empire/diplomac.h"
@@ -31,6 +32,7 @@
 #include "info/info.h"
 #include "info/messages.h"
 #include "info/starlog.h"
+#include "net/lobby.h"
 #include "net/multipl.h"
 #include "shell/messageline.h"
 #include "starmap/starmap.h"
@@ -201,6 +203,12 @@ inline void build(int salt)
     ProgramPlayers2 = 7 + k;
     ProgramMachines = 2 + k;
     ProgramDifficulty = 3 + k;
+    // The first game's game mode, galaxy shape and designer selection are what the fixed
+    // game's old file holds: zeros.
+    ProgramMode = k == 1 ? 0 : 2;
+    ProgramGalaxyShape = k == 1 ? 0 : 3;
+    ListPos = k == 1 ? 0 : 4;
+    SelectedDesign = k == 1 ? 0 : 45;
     fill(PlayerNames, salt + 17);
     for (auto& name : PlayerNames) name[sizeof name - 1] = 0;
     for (int i = 0; i < 8; ++i) {
@@ -501,6 +509,10 @@ inline Images capture()
     add(out, "ProgramPlayers2", ProgramPlayers2);
     add(out, "ProgramMachines", ProgramMachines);
     add(out, "ProgramDifficulty", ProgramDifficulty);
+    add(out, "ProgramMode", ProgramMode);
+    add(out, "ProgramGalaxyShape", ProgramGalaxyShape);
+    add(out, "ListPos", ListPos);
+    add(out, "SelectedDesign", SelectedDesign);
     add(out, "PlayerNames", PlayerNames);
     add(out, "StatusLines", StatusLines);
     add(out, "StatusLineColours", StatusLineColours);

@@ -444,3 +444,31 @@ TEST_F(SavedVariablesTest, AGamePlayedBeforeTheLoadLeavesNothingInTheStream)
         expect_stream_matches_reference(fixed_game_stream());
     }
 }
+
+// The selection and view a file holds are the loaded game's, whatever the file's version;
+// a zoom beyond the closest view is brought back to it (beyond, edge scrolling runs backwards).
+TEST_F(SavedVariablesTest, StarMapViewOfEveryVersionIsTakenWithItsZoomLimited)
+{
+    struct Case {
+        int version;
+        float zoom, loaded_zoom;
+    } cases[] = {{103, 250, 250}, {105, 900, 580}, {SAVE_VERSION, 900, 580}, {SAVE_VERSION, 580, 580}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.zoom));
+        saved_game::build(2);
+        AktPlanet = 7, AktFleet = 3, StarmapMode = 2;
+        StarmapXStart = 123.5f, StarmapZoom = c.zoom;
+        save_write_version = c.version;
+        const std::vector<uint8_t> stream = saved_blocks();
+        save_write_version = SAVE_VERSION;
+        AktPlanet = AktFleet = 1, StarmapMode = 1;
+        StarmapXStart = 0, StarmapZoom = 300;
+        ASSERT_TRUE(load_blocks(stream)) << save_error_text;
+        EXPECT_EQ(AktPlanet, 7);
+        EXPECT_EQ(current_planet, 7);
+        EXPECT_EQ(AktFleet, 3);
+        EXPECT_EQ(StarmapMode, 2);
+        EXPECT_EQ(StarmapXStart, 123.5f);
+        EXPECT_EQ(StarmapZoom, c.loaded_zoom);
+    }
+}

@@ -252,7 +252,6 @@ TEST_F(FleetsTest, DamagedRouteIsLoggedNotFollowedForever)
 TEST_F(FleetsTest, WormholesStopAtFive)
 {
     int effects = 0;
-    for (auto* e = wormhole_effects; e; e = e->next) --effects;
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(create_wormhole(n, 0, n, 100), n);
     int fleets = FleetCount;
     EXPECT_EQ(create_wormhole(9, 9, 9, 9), 0);

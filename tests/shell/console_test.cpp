@@ -7,6 +7,11 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "base/options.h"
+#include "empire/spy.h"
+#include "engine3d/rotate.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/research.h"
+#include "spacebattle/spacewar.h"
 #include "base/routines.h"
 #include "test_support.h"
 #include "../gamestate/galaxy_cleanup.h"
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,7 +92,7 @@ TEST_F(Console, LogLinesOfCommands)
         {"dai", "ai:    ", "ai switch"},
         {"debugx", "Send String: debugx", "debug and more is chat"},
         {"hello there", "Send String: hello there", "anything else is chat"},
-        {"description", "Console command not available in this build", "\"des\" matches first-come"},
+        {"dgenmil 4", "Console command not available in this build", "a command without its service"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -192,8 +198,10 @@ TEST_F(Console, TogglesAndValues)
     EXPECT_EQ(space_battles_resolved, before);
     run_console_command("ddip2");
     EXPECT_EQ(debug_switches.forced_diplomacy, 2);
+    run_console_command("dkem2");
+    EXPECT_EQ(dkem, 2) << "the spy step's setting";
     run_console_command("dkem");
-    EXPECT_EQ(debug_switches.forced_spy, 0) << "a missing number is 0";
+    EXPECT_EQ(dkem, 0) << "a missing number is 0";
     run_console_command("ms7");
     EXPECT_EQ(message_speed_override, 7);
     run_console_command("ms");
@@ -201,6 +209,30 @@ TEST_F(Console, TogglesAndValues)
     run_console_command("zold");
     run_console_command("zold");
     EXPECT_EQ(debug_switches.green_palette, 0);
+}
+
+// Each switch is the variable its reader reads: the research, the design rules, the model
+// renderer, the battle set-up, the planet surface view.
+TEST_F(Console, SwitchesAreTheVariablesTheirReadersRead)
+{
+    struct Case {
+        const char* line;
+        int (*value)();
+    } cases[] = {
+        {"dresearch", [] { return int(availability_cheat); }},
+        {"alltankinv", [] { return int(alltankinv); }},
+        {"dbox", [] { return debug_box_brackets; }},
+        {"asteroids", [] { return int(asteroids_switch); }},
+        {"arnyek", [] { return int(surface_shadows); }},
+        {"shadow", [] { return debug_switches.obstacle_shadows; }},
+    };
+    for (const Case& c : cases) {
+        const int before = c.value();
+        run_console_command(c.line);
+        EXPECT_EQ(c.value(), !before) << c.line;
+        run_console_command(c.line);
+        EXPECT_EQ(c.value(), before) << c.line;
+    }
 }
 
 } // namespace
@@ -266,3 +298,118 @@ TEST_F(Console, MemoryBlockListing)
 }
 
 } // namespace
+
+#include "../gamestate/whole_state.h"
+#include "empire/diplomac.h"
+#include "gamestate/buildings.h"
+#include "gamestate/empires.h"
+#include "gamestate/fleets.h"
+#include "gamestate/planets.h"
+#include "gamestate/research.h"
+#include "gamestate/selection.h"
+#include "net/waitscreen.h"
+#include "story/story.h"
+
+namespace {
+
+// A running single-player game of the simulation with the console of a developer.
+class ConsoleWorld : public Console {
+protected:
+    ot2test::NewGameTexts texts_; // the messages the words post read them
+    ConsoleWorld()
+    {
+        ot2test::write_file("text/uzenet.txt", ""); // messages posted find no text and go on
+        start_simulation({7, 4, 20});
+        nolog = 0;
+        singlelog = 1;
+        debug_mode = 1;
+        multiplayer_game = 0;
+        game_running = 1;
+        open_log_files();
+        EN = 1;
+        for (int p = 1; p <= HanyBolygo; ++p)
+            if (Bolygok[p].pTulaj == EN) current_planet = AktPlanet = p;
+    }
+    ~ConsoleWorld() override { leave_empty_game(); }
+};
+
+int other_planet()
+{
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (p != current_planet) return p;
+    return 0;
+}
+
+} // namespace
+
+// Each command word as its row says: the state before and after.
+TEST_F(ConsoleWorld, WordsChangeWhatTheirRowsSay)
+{
+    const int here = current_planet, there = other_planet();
+    ASSERT_GT(there, 0);
+    const float here_x = Bolygok[here].px, there_x = Bolygok[there].px;
+    const int counter = 7001;
+    std::vector<std::pair<std::string, std::function<bool()>>> rows = {
+        {"xchg " + std::to_string(here) + " " + std::to_string(there),
+         [&] { return Bolygok[here].px == there_x && Bolygok[there].px == here_x; }},
+        {"dgazd 77", [&] { return Bolygok[here].pGazdagsag == 77; }},
+        {"megismer 3", [] { return BirodalomIsmeri[EN][3] == 1; }},
+        {"over", [] { return wait_screen_mode == 2; }},
+        {"dcounter " + std::to_string(counter), [&] {
+             for (int k = 1; k <= StoryCounterTable.count; ++k)
+                 if (StoryCounterTable.entries[k].id == counter) return StoryCounterTable.entries[k].value == 50;
+             return false;
+         }},
+        {"jump 2", [&] {
+             for (int k = 1; k <= StoryCounterTable.count; ++k)
+                 if (StoryCounterTable.entries[k].id == counter) return StoryCounterTable.entries[k].value == 1;
+             return false;
+         }},
+        {"dfelejt", [&] { return Bolygok[here].pFelderites[EN] == 0; }},
+        {"kill2", [] { return BirodalomEl[2] == 0; }},
+        {"ddelp", [&] {
+             return std::string(Bolygok[here].pNev) == "n/a" && Bolygok[here].px == -300 &&
+                    Bolygok[here].pTulaj == 0 && Bolygok[here].pFelderites[3] == -1;
+         }},
+    };
+    BirodalomIsmeri[EN][3] = 0;
+    wait_screen_mode = 0;
+    for (const auto& [line, after] : rows) {
+        run_console_command(line.c_str());
+        EXPECT_TRUE(after()) << line;
+    }
+    wait_screen_mode = 0;
+}
+
+// "dres" finishes the invention under research; "r" develops every one begun.
+TEST_F(ConsoleWorld, ResearchWords)
+{
+    int n = 0;
+    for (int i = 1; i <= INVENTIONS && !n; ++i)
+        if (Talalmanyok[i].rProjectAllapot[EN] >= 1 && Talalmanyok[i].rProjectAllapot[EN] <= 4) n = i;
+    ASSERT_GT(n, 0);
+    ResearchAktFejlesztett[EN] = n;
+    run_console_command("dres");
+    EXPECT_EQ(Talalmanyok[n].rProjectAllapot[EN], STATE_DEVELOPED);
+    run_console_command("r");
+    for (int i = 1; i <= INVENTIONS; ++i) {
+        const int s = Talalmanyok[i].rProjectAllapot[EN];
+        EXPECT_FALSE(s >= 1 && s <= 4) << i;
+    }
+}
+
+// In a network game every line is chat: no developer word changes the shared state.
+TEST_F(ConsoleWorld, NetworkGameLinesChangeNothing)
+{
+    multiplayer_game = 1;
+    SuperVisor = 0;
+    const char* lines[] = {"m 5000", "xchg 1 2", "dgazd 77", "kill2", "ddelp", "dres", "r", "r2", "dfelejt",
+                           "ismerkedes", "armageddon", "dcol", "dfinish", "ddesnev", "dcounter 9", "seten 2"};
+    for (const char* line : lines) {
+        const std::vector<uint8_t> before = state_test::whole_state();
+        run_console_command(line);
+        EXPECT_EQ(state_test::stream_difference(before, state_test::whole_state()), "") << line;
+    }
+    multiplayer_game = 0;
+    SuperVisor = 1;
+}

@@ -13,6 +13,8 @@ extern std::vector<int32_t> ListDesigns;
 extern int32_t ListCount;
 extern int32_t ListPos;
 extern int32_t SelectedDesign;
+// The designer's selection block of the game-state stream.
+bool serialise_designer_selection(int mode);
 
 // The designer counts as idle when it is shown, browsing, with no question open; the screen
 // installs what tells that it is editing or asking (nothing installed: never busy).

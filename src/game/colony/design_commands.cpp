@@ -14,6 +14,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -163,6 +164,21 @@ int64_t sell_refund(int empire, int fleet, int design)
     double divisor = sold->tVadasz ? 10.0 : 2.0;
     if (tutorial_running() && sold->tAlap == 5 && sold->tEredetiTulaj == EN) divisor = 0.5;
     return static_cast<int64_t>(std::trunc(static_cast<double>(total_design_unit_cost(empire, fleet, design)) / divisor));
+}
+
+// The designer's selection goes with the game: its list position (`DesignTervSorszam`) and the
+// design it shows (`AktTervMutato`). The designer picks its design again from the kept position
+// when it rebuilds its list, so a design number of no design never reaches it.
+bool serialise_designer_selection(int mode)
+{
+    int32_t position = ListPos, design = SelectedDesign;
+    if (!serialise_value(position, mode) || !serialise_value(design, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    if (position < 0 || position > MAX_DESIGNS) return refuse_stream_value("designer list position", position, 0, MAX_DESIGNS);
+    if (design < 0 || design > MAX_DESIGNS) return refuse_stream_value("designer's design", design, 0, MAX_DESIGNS);
+    ListPos = position;
+    SelectedDesign = design;
+    return true;
 }
 
 int find_design_in_list(int design)

@@ -179,8 +179,8 @@ void plan_ai_war(int e)
     for (int i = 1; i <= MAX_EMPIRES; ++i)
         if (i != e && relation(i, e) == STATE_WAR && !BirodalomEl[i])
             Viszony[e][i].vSzovetsegiAllapot = Viszony[i][e].vSzovetsegiAllapot = 0;
-    // 5. War declaration. No scenario key keeps relations fixed in this game.
-    if (count_wars_of_empire(e) == 0) {
+    // 5. War declaration, unless a single-player scenario keeps the relations as they are.
+    if ((ViszonyNemValtozhat == 0 || multiplayer_game) && count_wars_of_empire(e) == 0) {
         int t = choose_ai_attack_target(e);
         if (t > 0 && peace_countdown[e][t] < 0) {
             bool declare = RANDOM_RANGE_LOGGED(10, 1, 720) == 1 || planets == 0 ||

@@ -425,6 +425,8 @@ void reset_diplomacy()
     if (platform::virtual_clock_active()) platform::crt_srand(platform::tick_count());
     wording_sequence.state = platform::virtual_clock_active() ? platform::tick_count() : 1;
     reset_diplomacy_contacts();
+    // Only a scenario that asks for it keeps the relations fixed.
+    ViszonyNemValtozhat = 0;
 }
 
 int forced_diplomacy_answer() { return multiplayer_game ? 0 : debug_switches.forced_diplomacy; }

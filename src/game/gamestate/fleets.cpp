@@ -94,6 +94,7 @@ void reset_fleet_tables()
     WaypointUsed = 0;
     std::memset(Wormholes, 0, sizeof Wormholes);
     WormholeCount = 0;
+    wormholes_replaced();
     std::memset(FleetsPerEmpire, 0, sizeof FleetsPerEmpire);
     std::memset(FreeColonyShips, 0, sizeof FreeColonyShips);
     std::memset(FreeTerraformers, 0, sizeof FreeTerraformers);
@@ -542,6 +543,11 @@ int create_wormhole(int x1, int y1, int x2, int y2)
     return n;
 }
 
+void wormholes_replaced()
+{
+    if (fleet_view_hooks.wormholes_replaced) fleet_view_hooks.wormholes_replaced();
+}
+
 namespace {
 
 // A position or target from a stream: the tick turns targets into planet and fleet numbers
@@ -600,6 +606,7 @@ bool serialise_wormholes(int mode)
     if (mode != LOAD_MODE) return true;
     WormholeCount = n;
     table.commit();
+    wormholes_replaced();
     return true;
 }
 

@@ -173,6 +173,9 @@ struct FleetViewHooks {
     // True while the local player has the fleet open to split it: emptied, it is kept.
     bool (*fleet_held_open)(int fleet) = nullptr;
     void (*wormhole_created)(int wormhole) = nullptr; // its ends start to swirl
+    // The wormhole table was replaced (a load, a new game): the effects of the wormholes
+    // before go and those of the table's are made.
+    void (*wormholes_replaced)() = nullptr;
 };
 extern FleetViewHooks fleet_view_hooks;
 void order_fleet_move(int fleet, int move_type, int target_kind, float target_x, float target_y);
@@ -200,6 +203,8 @@ int nearest_fleet(int x, int y, int owner);
 int nearest_fleet_alt(int x, int y, int owner);
 
 int create_wormhole(int x1, int y1, int x2, int y2);
+// Tells the screens that the wormhole table was replaced.
+void wormholes_replaced();
 
 // ---- fleets.cpp: saved blocks -----------------------------------------------------------
 

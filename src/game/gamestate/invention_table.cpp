@@ -220,14 +220,19 @@ struct BuildTemplate {
 
 const char* template_invention_builtin_name(int n) { return n >= 0 && n <= INVENTIONS ? builtin_names[n] : ""; }
 
+int template_invention_state(int n, int empire)
+{
+    if (n < 0 || n > INVENTIONS || empire < 0 || empire > 18) return 0;
+    int race = PlayerFaj[empire] <= 18 ? PlayerFaj[empire] : 0;
+    return TemplateInventions[n].rProjectAllapot[race];
+}
+
 void copy_template_inventions()
 {
     std::memcpy(static_cast<void*>(Talalmanyok), TemplateInventions, sizeof Talalmanyok);
-    for (int e = 1; e <= ProgramPlayers2 && e <= 18; ++e) {
-        int race = PlayerFaj[e] <= 18 ? PlayerFaj[e] : 0;
+    for (int e = 1; e <= ProgramPlayers2 && e <= 18; ++e)
         for (int n = 0; n <= INVENTIONS; ++n)
-            Talalmanyok[n].rProjectAllapot[e] = TemplateInventions[n].rProjectAllapot[race];
-    }
+            Talalmanyok[n].rProjectAllapot[e] = static_cast<uint8_t>(template_invention_state(n, e));
 }
 
 void load_invention_names()

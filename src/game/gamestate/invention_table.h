@@ -5,6 +5,8 @@
 // Records 0..192; the state column is indexed by race. Names are the built-in English texts
 // until the text table replaces them.
 extern InventionRecord TemplateInventions[INVENTIONS + 1];
+// The state a new game gives the empire's race for the invention in the built-in table.
+int template_invention_state(int n, int empire);
 
 // Built-in English name of invention n ("-" in front marks a built-in text).
 const char* template_invention_builtin_name(int n);

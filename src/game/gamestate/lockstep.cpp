@@ -15,6 +15,7 @@
 #include "spacebattle/spacewar.h"
 #include "story/story.h"
 #include "net/irccon.h"
+#include "net/lobby.h"
 #include "net/multipl.h"
 #include "platform/clock.h"
 #include "base/screen_state.h"
@@ -1224,14 +1225,17 @@ bool serialise_game_settings(int mode, int version)
     std::memcpy(controllers, PlayerKi, sizeof controllers);
     std::memcpy(races, PlayerFaj, sizeof races);
     std::memcpy(names, PlayerNames, sizeof names);
-    // The game mode and the galaxy shape of the set-up are not kept: zeros.
-    if (!serialise_zeros(4, mode)) return false;
+    int32_t game_mode = ProgramMode, shape = ProgramGalaxyShape;
+    if (!serialise_value(game_mode, mode)) return false;
     if (!(with_set_up ? serialise_value(difficulty, mode) : serialise_zeros(4, mode))) return false;
     for (int32_t& v : sizes)
         if (!serialise_value(v, mode)) return false;
-    if (!serialise_zeros(4, mode) || !serialise_value(controllers, mode) || !serialise_value(races, mode)) return false;
+    if (!serialise_value(shape, mode) || !serialise_value(controllers, mode) || !serialise_value(races, mode))
+        return false;
     if (!(with_set_up ? serialise_value(names, mode) : serialise_zeros(sizeof names, mode))) return false;
     if (mode != LOAD_MODE) return true;
+    ProgramMode = game_mode;
+    ProgramGalaxyShape = shape;
     ProgramSebesseg = sizes[0];
     ProgramPlayers = sizes[1];
     ProgramPlayers2 = sizes[2];

@@ -1,11 +1,10 @@
 // The game-state stream: every piece of the shared state in one fixed order of blocks. Each
 // subsystem writes and reads its own blocks (its serialise_* function, next to its code);
-// this file keeps their order, the versions from which they are in the stream, and the sizes
-// of the blocks of screens not built yet, which are carried as zeros so the stream keeps its
-// shape.
+// this file keeps their order and the versions from which they are in the stream.
 #include "gamestate/save.h"
 
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "colony/research_screen.h"
 #include "colony/colony_view.h"
 #include "empire/diplomac.h"
@@ -53,9 +52,6 @@ constexpr int SINCE_VIEWED_MESSAGES = 104;
 constexpr int SINCE_GROUND_WARS = 105;
 // SAVE_VERSION_SET_UP (save.h) is checked by the owners of the blocks it added.
 
-// Blocks of screens and subsystems not built yet, by size.
-constexpr int DESIGNER_SELECTION[] = {4, 4};
-
 bool version_block(int mode, int)
 {
     int32_t version = save_write_version;
@@ -73,15 +69,6 @@ template <bool (*serialise)(int)>
 bool by_mode(int mode, int)
 {
     return serialise(mode);
-}
-
-// Blocks of a screen not built yet, each carried as zeros.
-template <const auto& sizes>
-bool screen_not_built(int mode, int)
-{
-    for (int n : sizes)
-        if (!serialise_zeros(n, mode)) return false;
-    return true;
 }
 
 struct StreamBlock {
@@ -161,7 +148,7 @@ const StreamBlock STREAM[] = {
     {0, by_mode<serialise_research>},
     {0, by_mode<serialise_colony_research_centres>},
     // 28. designs, after the designer's selection
-    {0, screen_not_built<DESIGNER_SELECTION>},
+    {0, by_mode<serialise_designer_selection>},
     {0, by_mode<serialise_designs>},
     // 29. trade
     {0, by_mode<serialise_trade_market>},

@@ -3,8 +3,10 @@
 #include "gamestate/scenario.h"
 
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "colony/research_screen.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/calendar.h"
@@ -13,8 +15,10 @@
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/growable.h"
+#include "gamestate/invention_table.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/scenario_fields.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
@@ -24,9 +28,11 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/random.h"
+#include "net/lobby.h"
 #include "platform/fs.h"
 #include "base/file.h"
 #include "base/routines.h"
+#include "base/screen_state.h"
 #include "story/story.h"
 
 #include <algorithm>
@@ -196,13 +202,6 @@ template <class T>
 void read_floats(std::string_view& line, T* table, int first, int n)
 {
     for (int i = 0; i < n; ++i) table[first + i] = static_cast<T>(get_float(line));
-}
-
-// Values of keywords whose table belongs to a subsystem that keeps no state yet: read (so
-// the line is checked as it will be) and not stored.
-void read_and_drop(std::string_view& line, int n)
-{
-    for (int i = 0; i < n; ++i) get_int(line);
 }
 
 enum class Modes { both, full };
@@ -436,13 +435,13 @@ const Keyword keywords[] = {
     {"Honap", Modes::full, [](Reader&, std::string_view& l) { game_month = get_int(l); }},
     {"Nap", Modes::full, [](Reader&, std::string_view& l) { game_day = get_int(l); }},
     {"Ido", Modes::full, [](Reader&, std::string_view& l) { GameTime = get_int(l); }},
-    {"ProgramMode", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    {"ProgramMode", Modes::full, [](Reader&, std::string_view& l) { ProgramMode = get_int(l); }},
     {"ProgramDifficulty", Modes::full, [](Reader&, std::string_view& l) { ProgramDifficulty = get_int(l); }},
     {"ProgramSebesseg", Modes::full, [](Reader&, std::string_view& l) { ProgramSebesseg = get_int(l); }},
     {"ProgramPlayers", Modes::full, [](Reader&, std::string_view& l) { ProgramPlayers = get_int(l); }},
     {"ProgramPlayers2", Modes::full, [](Reader&, std::string_view& l) { ProgramPlayers2 = get_int(l); }},
     {"ProgramMachines", Modes::full, [](Reader&, std::string_view& l) { ProgramMachines = get_int(l); }},
-    {"ProgramGalaxyShape", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    {"ProgramGalaxyShape", Modes::full, [](Reader&, std::string_view& l) { ProgramGalaxyShape = get_int(l); }},
     {"PlayerKi", Modes::full, [](Reader&, std::string_view& l) { read_ints(l, PlayerKi, 1, MAX_EMPIRES); }},
     {"PlayerFaj", Modes::full, [](Reader&, std::string_view& l) { read_ints(l, PlayerFaj, 1, MAX_EMPIRES); }},
     {"BirodalomIsmeri", Modes::full,
@@ -452,17 +451,21 @@ const Keyword keywords[] = {
          read_ints(l, BirodalomIsmeri[row], 1, MAX_EMPIRES);
      }},
     {"RandSeed", Modes::full, [](Reader&, std::string_view& l) { read_ints(l, RandomStreams, 1, 20); }},
-    {"CsaladtagElrabolvaKi", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 8); }},
-    {"CsaladtagElrabolvaKiAltal", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 8); }},
-    {"AktPlanet", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"AktFleet", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"StarmapMode", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"StarmapXStart", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
-    {"StarmapYStart", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
-    {"StarmapRotate", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
-    {"StarmapPitch", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
-    {"StarmapZoom", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
-    {"StarmapPlanetKering", Modes::full, [](Reader&, std::string_view& l) { get_float(l); }},
+    {"CsaladtagElrabolvaKi", Modes::full,
+     [](Reader&, std::string_view& l) { read_ints(l, CsaladtagElrabolvaKi, 1, MAX_PLAYER_EMPIRES); }},
+    {"CsaladtagElrabolvaKiAltal", Modes::full,
+     [](Reader&, std::string_view& l) { read_ints(l, CsaladtagElrabolvaKiAltal, 1, MAX_PLAYER_EMPIRES); }},
+    {"AktPlanet", Modes::full, [](Reader&, std::string_view& l) { current_planet = AktPlanet = get_int(l); }},
+    {"AktFleet", Modes::full, [](Reader&, std::string_view& l) { AktFleet = get_int(l); }},
+    {"StarmapMode", Modes::full, [](Reader&, std::string_view& l) { StarmapMode = get_int(l); }},
+    {"StarmapXStart", Modes::full, [](Reader&, std::string_view& l) { StarmapXStart = get_float(l); }},
+    {"StarmapYStart", Modes::full, [](Reader&, std::string_view& l) { StarmapYStart = get_float(l); }},
+    {"StarmapRotate", Modes::full, [](Reader&, std::string_view& l) { StarmapRotate = get_float(l); }},
+    {"StarmapPitch", Modes::full, [](Reader&, std::string_view& l) { StarmapPitch = get_float(l); }},
+    // Beyond the closest view the edge scrolling would run backwards.
+    {"StarmapZoom", Modes::full,
+     [](Reader&, std::string_view& l) { StarmapZoom = std::min(get_float(l), STARMAP_ZOOM_LIMIT); }},
+    {"StarmapPlanetKering", Modes::full, [](Reader&, std::string_view& l) { StarmapPlanetKering = get_float(l); }},
     {"KutatasSurgos", Modes::full, [](Reader&, std::string_view& l) { read_ints(l, KutatasSurgos, 1, MAX_EMPIRES); }},
     {"ResearchAktFejlesztett", Modes::full,
      [](Reader&, std::string_view& l) { read_ints(l, ResearchAktFejlesztett, 1, MAX_EMPIRES); }},
@@ -490,8 +493,9 @@ const Keyword keywords[] = {
          check_range(r, e, 1, MAX_EMPIRES, "LaborSzint empire");
          read_ints(l, LaborSzint[e], 1, 3);
      }},
-    {"DesignTervSorszam", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
-    {"AktTervMutato", Modes::full, [](Reader&, std::string_view& l) { read_and_drop(l, 1); }},
+    // The designer's list position and shown design; the designer keeps them within its list.
+    {"DesignTervSorszam", Modes::full, [](Reader&, std::string_view& l) { ListPos = std::max(get_int(l), 0); }},
+    {"AktTervMutato", Modes::full, [](Reader&, std::string_view& l) { SelectedDesign = std::max(get_int(l), 0); }},
     {"ColonyXStart", Modes::both, ignore_line},
     {"ColonyYStart", Modes::both, ignore_line},
     {"ColonyZoom", Modes::both, ignore_line},
@@ -502,7 +506,7 @@ const Keyword keywords[] = {
      [](Reader&, std::string_view& l) { read_ints(l, BirodalomHanyBolygo, 1, MAX_EMPIRES); }},
     {"BirodalomEl", Modes::both, [](Reader&, std::string_view& l) { read_ints(l, BirodalomEl, 1, MAX_EMPIRES); }},
     {"BirodalomVisszaSzamlalas", Modes::both,
-     [](Reader&, std::string_view& l) { read_and_drop(l, MAX_EMPIRES); }},
+     [](Reader&, std::string_view& l) { read_ints(l, BirodalomVisszaSzamlalas, 1, MAX_EMPIRES); }},
     {"rNeeded", Modes::both, ignore_line},
     {"rKutatasSzint", Modes::both, ignore_line},
     {"rKutatasMoney", Modes::both, ignore_line},
@@ -523,7 +527,7 @@ const Keyword keywords[] = {
     {"Diplomaciatiltas", Modes::full, [](Reader&, std::string_view&) { diplomacy_allowed = 0; }},
     {"tradetiltas", Modes::full, [](Reader&, std::string_view&) { trade_allowed = 0; }},
     {"spytiltas", Modes::full, [](Reader&, std::string_view&) { espionage_allowed = 0; }},
-    {"ViszonyNemValtozhat", Modes::full, ignore_line},
+    {"ViszonyNemValtozhat", Modes::full, [](Reader&, std::string_view&) { ViszonyNemValtozhat = 1; }},
     {"tervredesign", Modes::full, [](Reader& r, std::string_view&) { r.redesign = true; }},
     {"Nehezseg", Modes::full, [](Reader& r, std::string_view& l) { Nehezseg = need_int(r, l); }},
     // records
@@ -662,6 +666,15 @@ void finish_reading(Reader& r)
         }
     reset_money_shares(true, 0);
     rebuild_planet_objects();
+    // What the built-in table holds back from an empire the file cannot give it, nor may any
+    // player's spies know it of that empire.
+    for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e)
+        for (int n = 1; n <= INVENTIONS; ++n) {
+            if (template_invention_state(n, e) != 0) continue;
+            Talalmanyok[n].rProjectAllapot[e] = 0;
+            if (e <= MAX_PLAYER_EMPIRES)
+                for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[n].rKemkedeshezIsmeri[e * 9 + k] = 0;
+        }
     update_invention_availability();
     simulate_colony(0, 0);
     if (r.redesign) {
@@ -824,9 +837,12 @@ void write_planets(LineWriter& w)
         w.line("PLANET");
         for (int i = 0; i < planet_field_count; ++i) {
             const ScenarioField& f = planet_fields[i];
-            if (f.type == FieldType::name)
+            if (f.type == FieldType::name) {
                 w.line(" pNev " + name_of(&b, f));
-            else if (i <= 2)
+                for (int k = 1; k <= PlanetStoryIdTable.count && k <= PLANET_STORY_ID_CAPACITY; ++k)
+                    if (PlanetStoryIdTable.entries[k].planet == p)
+                        w.line(format(" pAzon %d", PlanetStoryIdTable.entries[k].id));
+            } else if (i <= 2)
                 w.line(std::string(" ") + f.key + " " + float_text(field_float(&b, f, 1)));
             else if (!field_is_zero(&b, f))
                 w.line(std::string(" ") + f.key + (f.count > 1 ? "" : "") + field_values(&b, f));
@@ -962,23 +978,41 @@ std::string scenario_text(const char* title)
     w.line(format("Honap %d", game_month));
     w.line(format("Nap %d", game_day));
     w.line(format("Ido %d", GameTime));
+    w.line(format("ProgramMode %d", ProgramMode));
+    w.line(format("ProgramDifficulty %d", ProgramDifficulty));
     w.line(format("ProgramSebesseg %d", ProgramSebesseg));
     w.line(format("ProgramPlayers %d", ProgramPlayers));
     w.line(format("ProgramPlayers2 %d", ProgramPlayers2));
     w.line(format("ProgramMachines %d", ProgramMachines));
+    w.line(format("ProgramGalaxyShape %d", ProgramGalaxyShape));
     w.line("PlayerKi" + int_list(PlayerKi, 1, MAX_EMPIRES));
     w.line("PlayerFaj" + int_list(PlayerFaj, 1, MAX_EMPIRES));
     for (int row = 1; row <= MAX_EMPIRES; ++row)
         w.line(format("BirodalomIsmeri %3d   ", row) + int_list(BirodalomIsmeri[row], 1, MAX_EMPIRES));
     w.line("RandSeed" + int_list(RandomStreams, 1, 20));
+    w.line("CsaladtagElrabolvaKi" + int_list(CsaladtagElrabolvaKi, 1, MAX_PLAYER_EMPIRES));
+    w.line("CsaladtagElrabolvaKiAltal" + int_list(CsaladtagElrabolvaKiAltal, 1, MAX_PLAYER_EMPIRES));
+    w.line(format("AktPlanet %d", current_planet));
+    w.line(format("AktFleet %d", AktFleet));
+    w.line(format("StarmapMode %d", StarmapMode));
+    const std::pair<const char*, float> view[] = {
+        {"StarmapXStart", StarmapXStart}, {"StarmapYStart", StarmapYStart}, {"StarmapRotate", StarmapRotate},
+        {"StarmapPitch", StarmapPitch},   {"StarmapZoom", StarmapZoom},     {"StarmapPlanetKering", StarmapPlanetKering}};
+    for (const auto& [key, value] : view) w.line(std::string(key) + " " + float_text(value));
     w.line("KutatasSurgos" + int_list(KutatasSurgos, 1, MAX_EMPIRES));
     w.line("ResearchAktFejlesztett" + int_list(ResearchAktFejlesztett, 1, MAX_EMPIRES));
+    w.line(format("ResearchTerulet %d", ResearchTerulet));
+    w.line(format("ResearchMezo %d", ResearchMezo));
+    w.line(format("ResearchTalalmany %d", ResearchTalalmany));
     for (int e = 1; e <= MAX_EMPIRES; ++e) w.line(format("LaborSzint %3d   ", e) + int_list(LaborSzint[e], 1, 3));
+    w.line(format("DesignTervSorszam %d", ListPos));
+    w.line(format("AktTervMutato %d", SelectedDesign));
     std::string strength = "BirodalomEro";
     for (int e = 1; e <= MAX_EMPIRES; ++e) strength += " " + float_text(BirodalomEro[e]);
     w.line(strength);
     w.line("BirodalomHanyBolygo" + int_list(BirodalomHanyBolygo, 1, MAX_EMPIRES));
     w.line("BirodalomEl" + int_list(BirodalomEl, 1, MAX_EMPIRES));
+    w.line("BirodalomVisszaSzamlalas" + int_list(BirodalomVisszaSzamlalas, 1, MAX_EMPIRES));
     w.line("");
     write_spies(w);
     write_inventions(w);
@@ -987,6 +1021,10 @@ std::string scenario_text(const char* title)
     write_fleets(w);
     write_relations(w);
     w.line("");
+    for (int k = 1; k <= StoryValueTable.count && k <= STORY_VALUE_CAPACITY; ++k) {
+        const StoryIdValue& v = StoryValueTable.entries[k];
+        if (v.value != 0) w.line(format("vSet %d %d", v.id, v.value));
+    }
     return w.text;
 }
 

@@ -7,6 +7,7 @@
 #include "gamestate/save.h"
 #include "base/screen_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,8 +71,9 @@ void restore_local_star_map_state()
     status_line_scroll = s.scroll, status_line_step_time = s.time;
 }
 
-// Files before the set-up version hold zeros here: read past, the view starts as for a new game.
-bool serialise_star_map_view(int mode, int version)
+// The view a file holds is applied whatever its version; our files before the set-up version
+// held zeros in its place, and an all-zero block keeps the view the game has.
+bool serialise_star_map_view(int mode, int)
 {
     int32_t planet = AktPlanet, fleet = AktFleet, kind = StarmapMode;
     float view[6] = {StarmapXStart, StarmapYStart, StarmapRotate, StarmapPitch, StarmapZoom, StarmapPlanetKering};
@@ -79,14 +81,18 @@ bool serialise_star_map_view(int mode, int version)
         return false;
     for (float& v : view)
         if (!serialise_block(&v, 4, mode)) return false;
-    if (mode != LOAD_MODE || version < SAVE_VERSION_SET_UP) return true;
+    if (mode != LOAD_MODE) return true;
     // The selection is checked against the tables when the screen uses it; a value that is
     // not a number would poison every view computation, so the view falls back to its start.
-    for (float v : view)
+    bool all_zero = planet == 0 && fleet == 0 && kind == 0;
+    for (float v : view) {
         if (!std::isfinite(v)) {
             fail_stream("star map view value is not a number");
             return false;
         }
+        all_zero = all_zero && v == 0;
+    }
+    if (all_zero) return true;
     AktPlanet = planet;
     current_planet = planet;
     AktFleet = fleet;
@@ -95,7 +101,8 @@ bool serialise_star_map_view(int mode, int version)
     StarmapYStart = view[1];
     StarmapRotate = view[2];
     StarmapPitch = view[3];
-    StarmapZoom = view[4];
+    // Beyond the closest view the edge scrolling would run backwards.
+    StarmapZoom = std::min(view[4], STARMAP_ZOOM_LIMIT);
     StarmapPlanetKering = view[5];
     return true;
 }

@@ -10,6 +10,7 @@ extern int AktFleet;    // fleet selected on the star map
 extern int StarmapMode; // 1 planet selected, 2 fleet selected
 // The view; StarmapYStart holds the negated map y.
 extern float StarmapXStart, StarmapYStart, StarmapZoom, StarmapRotate, StarmapPitch;
+constexpr float STARMAP_ZOOM_LIMIT = 580; // the closest view
 
 // Panels that show fleets; deleting or merging a fleet closes or refreshes them.
 struct StarMapPanels {

@@ -2,12 +2,18 @@
 // mode on, the developer's commands. Those act on this machine's state directly, which is
 // safe only because a network game never reaches them: there the line is always chat.
 #include "shell/console.h"
+#include "shell/console_words.h"
 
 #include "colony/design.h"
 
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "engine3d/rotate.h"
 #include "engine3d/scene.h"
+#include "empire/spy.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/research.h"
+#include "spacebattle/spacewar.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -36,37 +42,7 @@ uintptr_t memory_block_table[MEMORY_BLOCK_TABLE_SIZE] = {};
 
 namespace {
 
-bool same_ignoring_case(const char* a, const char* b, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-        if (!a[i]) return true;
-    }
-    return true;
-}
-
-bool exact(const char* line, const char* command)
-{
-    return std::strlen(line) == std::strlen(command) && same_ignoring_case(line, command, std::strlen(command));
-}
-
-bool prefix(const char* line, const char* command, size_t n)
-{
-    return std::strlen(line) >= n && same_ignoring_case(line, command, n);
-}
-
-// The C library's conversion: a missing or malformed number is 0.
-// The name after a command word, blanks before it skipped.
-const char* name_after(const char* line, size_t at)
-{
-    if (std::strlen(line) < at) return "";
-    line += at;
-    while (*line == ' ') ++line;
-    return line;
-}
-
-int number_after(const char* line, size_t at) { return std::strlen(line) > at ? std::atoi(line + at) : 0; }
+using namespace console_words;
 
 void send_text_command(int type, const char* text)
 {
@@ -112,6 +88,10 @@ int kick_target(const char* rest)
     if (*rest >= '1' && *rest <= '8') return *rest - '0';
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         if (PlayerKi[e] == 1 && !empire_names[e].empty() && exact(rest, empire_names[e].c_str())) return e;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) {
+        const std::string name(PlayerNames[e], strnlen(PlayerNames[e], sizeof PlayerNames[e]));
+        if (PlayerKi[e] == 1 && !name.empty() && exact(rest, name.c_str())) return e;
+    }
     return 0;
 }
 
@@ -134,22 +114,13 @@ void run_network_line(const char* line)
     send_chat(line);
 }
 
-// Commands whose services other parts of the game provide and that are not built yet.
-// They still match in their place, so a line meant for one never goes out as chat.
+// A command whose service the game does not have yet. It still matches in its place, so a
+// line meant for it never goes out as chat.
 struct PendingCommand {
     const char* text;
     size_t prefix_length; // 0: the whole line
 };
-// clang-format off
-const PendingCommand pending_commands[] = {
-    {"win", 3}, {"kil", 3}, {"des", 3}, {"armageddon", 10}, {"over", 0}, {"r", 0}, {"r2", 0}, {"spwload ", 8},
-    {"spwsave ", 8}, {"ismerkedes", 0}, {"megismer ", 9}, {"kozepre", 7},
-    {"xchg", 4}, {"jump", 4}, {"seten", 5}, {"setgfx", 6}, {"anim", 4}, {"dfelszin", 8},
-    {"depulete", 8}, {"dcounter", 8}, {"dcol", 0}, {"ddelp", 0}, {"ddelf", 0}, {"dres", 0}, {"dlakossag", 9},
-    {"dgazd", 5}, {"dgy", 0}, {"dgo", 0}, {"dfinish", 0}, {"dfelejt", 0}, {"ddesnev", 0}, {"dnames", 0},
-    {"dregen", 6}, {"dgenciv", 7}, {"dgenmil", 7},
-};
-// clang-format on
+const PendingCommand pending_commands[] = {{"dgenmil", 7}};
 
 // "story N" or "s N" starts story N at once; "N/M" also asks for storyline M.
 void run_story_command(const char* argument)
@@ -181,9 +152,14 @@ bool run_story_console_command(const char* line)
     } else if (prefix(line, "tervcolor", 9)) {
         run_design_colour_command(line + 9);
     } else if (exact(line, "saveallterv")) {
+        // Designs in use, not deleted, and of no hull that is held back from the players.
         if (empire_in_range(EN) && Tervek[EN])
-            for (int d = 40; d <= DesignCount[EN]; ++d)
-                if (Tervek[EN][d].tTipus != DESIGN_FREE_SLOT) log_story_design(EN, d);
+            for (int d = 40; d <= DesignCount[EN]; ++d) {
+                const TervTipus& t = Tervek[EN][d];
+                const bool marked_hull = t.tAlapTalalmany >= 1 && t.tAlapTalalmany <= INVENTIONS &&
+                                         Talalmanyok[t.tAlapTalalmany].fixed_hull != 0;
+                if (t.tTipus >= 0 && !marked_hull) log_story_design(EN, d);
+            }
     } else if (prefix(line, "saveterv", 8)) {
         // The designer's current design.
         if (SelectedDesign > 0)
@@ -194,12 +170,17 @@ bool run_story_console_command(const char* line)
         start_tutorial(name_after(line, 4), 0);
         tutorial.debug_overlay = 1;
     } else if (prefix(line, "savetut", 7)) {
-        if (mouse_recording_active || tutorial_script_running || tutorial_guided_running)
-            game_log("savetut: a recording or a tutorial is active");
-        else
+        if (mouse_recording_active) {
+            push_status_line("Already recording tutorial!", 6);
+        } else if (tutorial_script_running || tutorial_guided_running) {
+            push_status_line("Cannot record because tutorial is already active!", 6);
+        } else {
             start_mouse_recording(name_after(line, 7));
+            push_status_line("Started tutorial recording. SHIFT + L.CLICK + R.CLICK to stop.", 7);
+        }
     } else if (prefix(line, "mp2", 3)) {
         recording_sound_name = std::string("Ncom_tutp") + name_after(line, 3) + ".mp2";
+        status("The following file will be played while recording: " + recording_sound_name, 7);
     } else {
         return false;
     }
@@ -244,7 +225,7 @@ bool run_developer_command(const char* line)
     } else if (exact(line, "infoold")) {
         debug_switches.old_info_view = !debug_switches.old_info_view;
     } else if (exact(line, "asteroids")) {
-        debug_switches.asteroids = !debug_switches.asteroids;
+        asteroids_switch = !asteroids_switch;
     } else if (exact(line, "spweditor")) {
         requested_screen = SCREEN_BATTLE;
         debug_switches.battle_editor = !debug_switches.battle_editor;
@@ -272,11 +253,11 @@ bool run_developer_command(const char* line)
     } else if (exact(line, "dgroverrun")) {
         toggle_inverse(ground_overrun_off, "grOverrun: ", "GR Overrun: ");
     } else if (exact(line, "shadow")) {
-        toggle_plain(surface_shadows, "obstacle shadow: ", "Shadow of Obstacles: ");
+        toggle_plain(debug_switches.obstacle_shadows, "obstacle shadow: ", "Shadow of Obstacles: ");
     } else if (exact(line, "ut")) {
         toggle_plain(surface_roads, "ut: ", "Ut: ");
     } else if (exact(line, "arnyek")) {
-        toggle_plain(debug_switches.unit_shadow, "shadow: ", "Shadow: ");
+        toggle_plain(surface_shadows, "shadow: ", "Shadow: ");
     } else if (exact(line, "idojaras")) {
         toggle_plain(surface_weather, "weather: ", "Weather: ");
     } else if (exact(line, "specfx")) {
@@ -284,7 +265,9 @@ bool run_developer_command(const char* line)
     } else if (exact(line, "radarrange")) {
         toggle_plain(show_radar_ranges, "radarrange: ", "RadarRange: ");
     } else if (exact(line, "dresearch")) {
-        toggle_inverse(debug_switches.research_needed, "ResearchNeeded: ", "ResearchNeeded: ");
+        // The switch on means no research is needed.
+        toggle_inverse(availability_cheat, "ResearchNeeded: ", "ResearchNeeded: ");
+        update_invention_availability();
     } else if (exact(line, "dai")) {
         toggle_inverse(ai_disabled, "ai: ", "AI: ");
     } else if (exact(line, "dscenario")) {
@@ -292,7 +275,7 @@ bool run_developer_command(const char* line)
     } else if (exact(line, "dspeed")) {
         toggle_plain(init_speed, "speed booster: ", "speed booster: ");
     } else if (exact(line, "alltankinv")) {
-        debug_switches.all_equipment = !debug_switches.all_equipment;
+        alltankinv = !alltankinv;
     } else if (exact(line, "dscenedit")) {
         init_scenedit = !init_scenedit;
         status("scenario edit: " + std::to_string(init_scenedit), 7);
@@ -308,7 +291,7 @@ bool run_developer_command(const char* line)
         status("Dip valasz:" + std::to_string(n) + " = " + (n == 0 ? "rnd" : n == 1 ? "no" : "yes"), 7);
     } else if (prefix(line, "dkem", 4)) {
         int n = number_after(line, 4);
-        debug_switches.forced_spy = n;
+        dkem = n;
         status("Kem eredmeny:" + std::to_string(n), 7);
     } else if (exact(line, "mc")) {
         game_log("Starting Memory Manager check");
@@ -327,7 +310,7 @@ bool run_developer_command(const char* line)
         volatile int* nowhere = nullptr;
         *nowhere = 0;
     } else if (exact(line, "dbox")) {
-        debug_switches.model_boxes = !debug_switches.model_boxes;
+        debug_box_brackets = !debug_box_brackets;
     } else if (prefix(line, "dmulti", 6)) {
         int32_t n = number_after(line, 6);
         if (n > 0) Multi_Send(CMD_SET_MULTI_SPEED, EN, {cmd_bytes(&n, 4)});
@@ -335,7 +318,7 @@ bool run_developer_command(const char* line)
         Multi_Send(CMD_ADD_ALL_WEAPONS, EN, {});
         send_text_command(CMD_DEBUG_NOTICE, "added all weapons");
     } else {
-        return run_story_console_command(line) || run_unavailable_command(line);
+        return run_story_console_command(line) || run_world_command(line) || run_unavailable_command(line);
     }
     return true;
 }

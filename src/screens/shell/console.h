@@ -19,6 +19,8 @@ void print_memory_block();
 void run_console_command(const char* line);
 // Single-player developer commands: true when the line matched one.
 bool run_developer_command(const char* line);
+// The developer commands that change the world (console_world.cpp): true when the line matched.
+bool run_world_command(const char* line);
 void reset_debug_histogram();
 void clear_debug_histogram(); // the same, under the name the key handling uses
 void draw_debug_histogram();

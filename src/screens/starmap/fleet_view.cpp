@@ -91,10 +91,16 @@ void wormhole_created(int n)
     }
 }
 
+void rebuild_wormhole_effects()
+{
+    free_star_map_effects();
+    for (int n = 1; n <= WormholeCount && n <= MAX_WORMHOLES; ++n) wormhole_created(n);
+}
+
 } // namespace
 
 void install_star_map_fleet_hooks()
 {
-    fleet_view_hooks = {fleet_deleted, fleets_merged,   fleet_changed,   ship_moved,
-                        units_moved,   fleet_held_open, wormhole_created};
+    fleet_view_hooks = {fleet_deleted,   fleets_merged,    fleet_changed,     ship_moved,
+                        units_moved,     fleet_held_open,  wormhole_created, rebuild_wormhole_effects};
 }

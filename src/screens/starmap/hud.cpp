@@ -15,6 +15,8 @@
 #include "gamestate/planets.h"
 #include "gamestate/infos.h"
 #include "gamestate/units.h"
+#include "info/tutorial.h"
+#include "story/story.h"
 #include "shell/keys.h"
 #include "base/switches.h"
 #include "base/file.h"
@@ -100,6 +102,34 @@ void refresh_star_map_overlays()
     draw_star_map_view();
 }
 
+std::vector<HudDebugLine> star_map_debug_lines()
+{
+    std::vector<HudDebugLine> lines;
+    if (StarmapMode == 1 && valid_planet(AktPlanet) && Bolygok[AktPlanet].pVirusIdo != 0)
+        lines.push_back({"Virusido:" + std::to_string(Bolygok[AktPlanet].pVirusIdo), 10, 380, 15, 2});
+    lines.push_back({std::to_string(empire_level_by_planets()) + " " + std::to_string(Nehezseg), 10, 390, 5, 2});
+    if (CampaignStoryLine != 0 || CampaignScenario != 0) {
+        std::string text;
+        if (CampaignStoryLine != 0) text += "s" + std::to_string(CampaignStoryLine);
+        if (CampaignScenario != 0) text += " m" + std::to_string(CampaignScenario);
+        lines.push_back({text, 50, 390, 15, 6});
+    }
+    std::string active, finished;
+    for (const StoryKeyList& bucket : ActiveStoryTable)
+        for (int32_t story : bucket.keys) active += std::to_string(story) + ", ";
+    for (int32_t story : FinishedStoryList.keys) finished += std::to_string(story) + ", ";
+    lines.push_back({active, 10, 400, 56, 3});
+    lines.push_back({finished, 10, 410, 56, 7});
+    int y = 140;
+    for (int k = 1; k <= StoryCounterTable.count && k <= STORY_COUNTER_CAPACITY; ++k) {
+        const StoryIdValue& c = StoryCounterTable.entries[k];
+        if (c.value == -1) continue;
+        lines.push_back({std::to_string(c.id) + " : " + std::to_string(c.value / 50), 540, y, 13, 3});
+        y += 10;
+    }
+    return lines;
+}
+
 void draw_planet_overlay_panel(int)
 {
     scr.hud_slide = 0;
@@ -130,7 +160,11 @@ void draw_planet_overlay_panel(int)
         scr.hud_slide = (StarmapZoom - ui.close_up_return_zoom) / (600 - ui.close_up_return_zoom);
     }
     if (visible) hud_panel(p, 5, 423, 162, 52);
-    if (visible && !demo_mode) queue_flat_quad(271, 385, 98, 71, 0, 0, 0, 64, 0, 1, 1, 0, 0);
+    // The demonstration's minimap backing comes with its guide once that has opened.
+    if (visible && (!demo_mode || tutorial_guide_mode == 3))
+        queue_flat_quad(271, 385, 98, 71, 0, 0, 0, 64, 0, 1, 1, 0, 0);
+    if (visible && cheat_mode)
+        for (const HudDebugLine& l : star_map_debug_lines()) KiirStr(l.text.c_str(), l.x, l.y, l.length, 2, 4, l.colour);
     scr.radial_menu_visible = ui.radial_menu_open && ui.radial_menu_scale >= 30 && mouse_button_down && visible;
     if (notice_fade > 0) {
         intensity_percent = notice_fade;

@@ -122,6 +122,13 @@ void reset_star_map_view();
 // A new game's view: the camera takes what reset_star_map_view aims at, without a flight.
 void reset_star_map_view_at_once();
 void center_star_map_view(float x, float y);
+// The cheat mode's lines under the HUD: virus time, empire level and difficulty, storyline and
+// map, active and finished stories, running story counters.
+struct HudDebugLine {
+    std::string text;
+    int x, y, length, colour;
+};
+std::vector<HudDebugLine> star_map_debug_lines();
 // Zones 1 to 7 of the run step.
 void run_star_map_camera_zone(int zone);
 // The fit zoom the view drawing remembers.

@@ -2,6 +2,7 @@
 // buildings and the roads between them, the sun and the weather, and the boxes the colony
 // screen hangs its 2D layers on. Only this machine's picture is built; the game is read, never
 // written.
+#include "base/switches.h"
 #include "surfaceview/surface_view.h"
 #include "surfaceview/surface_effects.h"
 
@@ -65,7 +66,7 @@ void for_named_sub_boxes(const BoxHandle& box, const char* text, F visit)
 // The shadow rule of the ground and the trees.
 void shadow_flags(const BoxHandle& h)
 {
-    if (surface_shadows && shadows_enabled) {
+    if (surface_shadows && shadows_enabled && debug_switches.obstacle_shadows) {
         clear_box_flags(h, 0x800000);
         set_box_flags(h, 0x400000);
     }
