@@ -281,6 +281,7 @@ TEST_F(ColonyCommands, RetreatFreesTheCachedPathsSpeaksAndToggles)
         {"the star map", OWNER, 0, 1, {}, false},
     };
     const int saved_local = EN;
+    ground_war(1)->planet = 1; // a battle goes on on planet 1
     for (const Case& c : cases) {
         retreat_lines.clear();
         GroundDistanceMap& m = ground_distance_maps[0];

@@ -585,7 +585,7 @@ TEST_F(SaveFileTest, BareFormBodyIsRead)
     EXPECT_EQ(GameTime, 999);
 }
 
-TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
+TEST_F(SaveFileTest, SnapshotCarriesTheSessionClocksAndSlotSavesOnlyTheGalaxyTickCount)
 {
     GameTickCount = 77;
     GameTime = 600;
@@ -600,9 +600,10 @@ TEST_F(SaveFileTest, SnapshotCarriesTheTickAndSlotSavesDoNot)
     std::vector<uint8_t> snapshot_stream;
     ASSERT_TRUE(inflate_stream(block.data() + 8, block.size() - 8, get32(block, 4), snapshot_stream));
     std::vector<uint8_t> slot_stream = current_stream();
-    // Multi_ido, MultiSpeed and the galaxy tick count: three more blocks; the diplomacy
-    // messages that wait for a human player's answer; the story's day clock.
-    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 24 + 4 + sizeof unanswered_messages + 8);
+    // Multi_ido and MultiSpeed: two more blocks (both carry the galaxy tick count, which
+    // places the sensor pass); the diplomacy messages that wait for a human player's answer;
+    // the story's day clock.
+    EXPECT_EQ(snapshot_stream.size(), slot_stream.size() + 16 + 4 + sizeof unanswered_messages + 8);
 
     GameTime = 0;
     Multi_ido = 0;

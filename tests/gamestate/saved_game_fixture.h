@@ -164,6 +164,8 @@ inline void build(int salt)
     game_month = 3 + salt;
     game_day = 11 + salt;
     GameTime = 123456 + salt;
+    // The fixed game's old file holds no galaxy tick count: zero in the first game.
+    GameTickCount = k == 1 ? 0 : 31;
     last_day_seen = 77 + salt;
     Nehezseg = 2 + k;
     date_advance_count = 900 + salt;
@@ -470,6 +472,7 @@ inline Images capture()
     add(out, "game_month", game_month);
     add(out, "game_day", game_day);
     add(out, "GameTime", GameTime);
+    add(out, "GameTickCount", GameTickCount);
     add(out, "last_day_seen", last_day_seen);
     add(out, "Nehezseg", Nehezseg);
     add(out, "date_advance_count", date_advance_count);
