@@ -167,7 +167,7 @@ void story_179(bool setup);
 void story_181(bool setup);
 void story_182(bool setup);
 void story_184(bool setup);
-// story_random_special_ships.cpp: the lent fleet, the improved design, the passing fleet,
+// story_random_ships.cpp: the lent fleet, the improved design, the passing fleet,
 // special ship offers.
 void story_178(bool setup);
 void story_180(bool setup);
