@@ -21,6 +21,14 @@ void MemorySocket::Close()
     peer_ = nullptr;
 }
 
+MemorySocket::~MemorySocket()
+{
+    if (peer_) {
+        peer_->closed_by_peer_ = true;
+        peer_->peer_ = nullptr;
+    }
+}
+
 void MemorySocket::deliver()
 {
     if (!inbox_.empty() && listener) {

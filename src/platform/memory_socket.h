@@ -8,6 +8,12 @@
 
 class MemorySocket : public GameSocket {
 public:
+    MemorySocket() = default;
+    MemorySocket(const MemorySocket&) = delete;
+    MemorySocket& operator=(const MemorySocket&) = delete;
+    // An end that goes away closes the pair, as a socket does: the peer never keeps a
+    // pointer to it.
+    ~MemorySocket() override;
     int SendData(int count, const void* bytes) override;
     bool is_connected() const override { return connected_; }
     void Close() override;
