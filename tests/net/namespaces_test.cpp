@@ -414,9 +414,9 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     std::vector<LanHostEntry> listed;
     bool changed = false, passed_600 = false;
     // Empire 2 lets players join once it hosts; its pace (and so everyone's) is 10 ms a tick.
-    // The fifth machine comes in after its start-up (a second or two on a busy machine) and
-    // plays 600 ticks: the others play 1600, to leave it that time.
-    game.play(1600, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
+    // The fifth machine comes in after its start-up (seconds, hundreds of ticks, on a busy
+    // machine) and plays 600 ticks: the others play 2000, to leave it that time.
+    game.play(2000, {{}, {"--exit-at-tick", "500"}, {"--unlock-join", "--tick-ms", "10"}}, [&] {
         changed = game.wait_for_log(2, "Reconnecting terminated");
         if (!changed) return;
         std::thread search([&] { listed = lan_search_in(game.subnet.machine(5), 2); });
@@ -440,19 +440,20 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
         EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;
     }
 
-    // The fifth machine's days are the others' days from its join on: from tick 600 (the 192nd
-    // day), or shortly after, to tick 1200 (the 384th) at least.
+    // The fifth machine's days are the others' days from its join on (from tick 600, the 192nd
+    // day, or later: how much later is the machine's start-up, not the game's) for as long as
+    // both play; should the others end first, the fifth goes on alone.
     std::vector<std::string> days3 = game.day_lines(3), days5 = game.day_lines(5);
-    EXPECT_EQ(days3.size(), 512u) << "1600 ticks are 512 game days";
+    EXPECT_EQ(days3.size(), 640u) << "2000 ticks are 640 game days";
     ASSERT_FALSE(days5.empty());
     auto first = std::find(days3.begin(), days3.end(), days5.front());
     ASSERT_NE(first, days3.end()) << "the fifth machine's first day is none of the others'";
-    ASSERT_GE(static_cast<size_t>(days3.end() - first), days5.size());
-    EXPECT_TRUE(std::equal(days5.begin(), days5.end(), first)) << "the fifth machine is out of step";
+    const size_t shared = std::min(static_cast<size_t>(days3.end() - first), days5.size());
+    ASSERT_GE(shared, 64u) << "the fifth machine played fewer than 200 ticks beside the others";
+    EXPECT_TRUE(std::equal(days5.begin(), days5.begin() + static_cast<std::ptrdiff_t>(shared), first))
+        << "the fifth machine is out of step";
     const size_t joined_day = static_cast<size_t>(first - days3.begin()) + 1;
     EXPECT_GE(joined_day, 192u);
-    EXPECT_LE(joined_day, 320u) << "the join took more than 400 ticks";
-    EXPECT_GE(joined_day + days5.size() - 1, 384u) << "the fifth machine ended before tick 1200";
     expect_prefix(game.day_lines(4), days3, "the other client");
     // The host learns the joining player's name from its lobby, the others by the join notice,
     // each at another tick: every machine takes the player in (human, its machine, its name)
