@@ -78,8 +78,8 @@ TEST(EventScript, PointerStaysWithinScreenCoordinates)
 
 TEST(EventScript, BadLinesAreReportedAndSkipped)
 {
-    const char* bad[] = {"move 1 2",         "-5 close", "10 move 1",   "10 down middle",
-                         "10 key NoSuchKey", "10 jump",  "10 close now"};
+    const char* bad[] = {"move 1 2",         "-5 close", "10 move 1",    "10 down middle",
+                         "10 key NoSuchKey", "10 jump",  "10 close now", "10 wait"};
     for (const char* line : bad) {
         std::vector<std::string> errors;
         EXPECT_TRUE(parse_event_script(line, errors).empty()) << line;
@@ -103,6 +103,42 @@ TEST(EventScript, EventsArriveWhenTheClockReachesThem)
     EXPECT_EQ(e.kind, EventKind::KeyUp);
     EXPECT_FALSE(poll_event(e));
     sleep_ms(99);
+    EXPECT_FALSE(poll_event(e));
+    sleep_ms(1);
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::Close);
+    reset_event_script_for_tests();
+}
+
+// A wait holds the script until its file exists, however long that takes; the events after it
+// keep their distance from it, and a second wait on a file already there holds nothing.
+TEST(EventScript, AWaitHoldsTheScriptUntilItsFileExists)
+{
+    TempDir dir;
+    const std::string go = dir.file("go"), there = dir.file("there");
+    ot2test::write_file(there, "");
+    ot2test::write_file("ev.txt", "0 key A\n50 wait " + go + "\n80 key B\n100 wait " + there + "\n130 close\n");
+    ScopedEnv step("OT2_CLOCK_STEP_MS", "10");
+    ScopedEnv events("OT2_EVENTS", dir.file("ev.txt").c_str());
+    reset_clock_for_tests();
+    reset_events_for_tests();
+    reset_event_script_for_tests();
+    Event e;
+    ASSERT_TRUE(poll_event(e));
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::KeyUp);
+    sleep_ms(1000);
+    EXPECT_FALSE(poll_event(e)) << "B waits for the file";
+    ot2test::write_file(go, "");
+    EXPECT_FALSE(poll_event(e)) << "B comes 30 ms after the wait ended";
+    sleep_ms(29);
+    EXPECT_FALSE(poll_event(e));
+    sleep_ms(1);
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::KeyDown);
+    EXPECT_EQ(e.a, 'B');
+    ASSERT_TRUE(poll_event(e));
+    sleep_ms(49);
     EXPECT_FALSE(poll_event(e));
     sleep_ms(1);
     ASSERT_TRUE(poll_event(e));
