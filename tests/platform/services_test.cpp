@@ -87,15 +87,27 @@ TEST(EventScript, BadLinesAreReportedAndSkipped)
     }
 }
 
+// A script in a temporary folder, read afresh on a virtual clock of 10 ms a frame started anew.
+class ScriptOnVirtualClock {
+public:
+    explicit ScriptOnVirtualClock(const std::string& text)
+    {
+        ot2test::write_file(dir.file("ev.txt"), text);
+        reset_clock_for_tests();
+        reset_events_for_tests();
+        reset_event_script_for_tests();
+    }
+    ~ScriptOnVirtualClock() { reset_event_script_for_tests(); }
+    TempDir dir;
+
+private:
+    ScopedEnv step_{"OT2_CLOCK_STEP_MS", "10"};
+    ScopedEnv events_{"OT2_EVENTS", dir.file("ev.txt").c_str()};
+};
+
 TEST(EventScript, EventsArriveWhenTheClockReachesThem)
 {
-    TempDir dir;
-    ot2test::write_file("ev.txt", "0 key A\n100 close\n");
-    ScopedEnv step("OT2_CLOCK_STEP_MS", "10");
-    ScopedEnv events("OT2_EVENTS", dir.file("ev.txt").c_str());
-    reset_clock_for_tests();
-    reset_events_for_tests();
-    reset_event_script_for_tests();
+    ScriptOnVirtualClock script("0 key A\n100 close\n");
     Event e;
     ASSERT_TRUE(poll_event(e));
     EXPECT_EQ(e.kind, EventKind::KeyDown);
@@ -107,22 +119,16 @@ TEST(EventScript, EventsArriveWhenTheClockReachesThem)
     sleep_ms(1);
     ASSERT_TRUE(poll_event(e));
     EXPECT_EQ(e.kind, EventKind::Close);
-    reset_event_script_for_tests();
 }
 
 // A wait holds the script until its file exists, however long that takes; the events after it
 // keep their distance from it, and a second wait on a file already there holds nothing.
 TEST(EventScript, AWaitHoldsTheScriptUntilItsFileExists)
 {
-    TempDir dir;
-    const std::string go = dir.file("go"), there = dir.file("there");
+    TempDir files;
+    const std::string go = files.file("go"), there = files.file("there");
     ot2test::write_file(there, "");
-    ot2test::write_file("ev.txt", "0 key A\n50 wait " + go + "\n80 key B\n100 wait " + there + "\n130 close\n");
-    ScopedEnv step("OT2_CLOCK_STEP_MS", "10");
-    ScopedEnv events("OT2_EVENTS", dir.file("ev.txt").c_str());
-    reset_clock_for_tests();
-    reset_events_for_tests();
-    reset_event_script_for_tests();
+    ScriptOnVirtualClock script("0 key A\n50 wait " + go + "\n80 key B\n100 wait " + there + "\n130 close\n");
     Event e;
     ASSERT_TRUE(poll_event(e));
     ASSERT_TRUE(poll_event(e));
@@ -143,7 +149,6 @@ TEST(EventScript, AWaitHoldsTheScriptUntilItsFileExists)
     sleep_ms(1);
     ASSERT_TRUE(poll_event(e));
     EXPECT_EQ(e.kind, EventKind::Close);
-    reset_event_script_for_tests();
 }
 
 TEST(Events, TimersFireOnTheProgramClock)
