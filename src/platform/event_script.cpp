@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -16,6 +17,8 @@ struct ScriptState {
     bool loaded = false;
     std::vector<ScriptedEvent> events;
     size_t next = 0;
+    uint32_t delay_ms = 0; // how long the waits held the script so far
+    bool held = false;     // the next event is a wait whose file was missing
 };
 
 ScriptState script;
@@ -168,6 +171,9 @@ std::vector<ScriptedEvent> parse_event_script(std::string_view text, std::vector
                 se.event = Event{EventKind::Char, c};
                 out.push_back(se);
             }
+        } else if (verb == "wait" && !arg.empty()) {
+            se.wait_for = arg;
+            out.push_back(se);
         } else if (verb == "close" && arg.empty()) {
             e = Event{EventKind::Close};
             out.push_back(se);
@@ -202,8 +208,23 @@ void feed_event_script()
     }
     if (script.next >= script.events.size()) return;
     uint32_t now = program_clock_ms();
-    while (script.next < script.events.size() && script.events[script.next].at_ms <= now)
-        post_event(script.events[script.next++].event);
+    while (script.next < script.events.size() && script.events[script.next].at_ms + script.delay_ms <= now) {
+        const ScriptedEvent& e = script.events[script.next];
+        if (!e.wait_for.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::exists(e.wait_for, ec)) {
+                script.held = true;
+                return;
+            }
+            // A file there when the wait came due holds nothing.
+            if (script.held) script.delay_ms = now - e.at_ms;
+            script.held = false;
+            ++script.next;
+            continue;
+        }
+        post_event(e.event);
+        ++script.next;
+    }
 }
 
 void reset_event_script_for_tests() { script = ScriptState{}; }

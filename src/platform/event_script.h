@@ -12,6 +12,9 @@ namespace platform {
 struct ScriptedEvent {
     uint32_t at_ms = 0; // on the program clock, relative to the first poll
     Event event;
+    // "wait PATH": the script holds here until the file exists (a harness writes it when what
+    // the next events need has happened); the later events keep their distances from it.
+    std::string wait_for;
 };
 
 // Parses a script; lines that cannot be read are reported in `errors` and skipped.

@@ -901,7 +901,8 @@ protected:
     {
         ColonyScreenInput::SetUp();
         const char* const entries[] = {"Health", "Working%", "Output", "Idle", "No output", "Building", "Progress",
-                                       "Turret", "Jammer", "Shield", "Lightning", "Gun", "", "", "", "", "", "Health",
+                                       "Turret", "Jammer", "Shield", "Lightning", "Gun", "Waiting", "Moving", "Attacking",
+                                       "Guarding", "Retreating", "Health",
                                        "Range %d", "Mines %d", "Fighters %d", "Barrages %d", "%d groups"};
         for (int e = 11; e <= 33; ++e) TextTable[3][2][e] = entries[e - 11];
         saved_name = empire_names[1];
@@ -1058,6 +1059,8 @@ TEST_F(ColonyInfoPanel, SelectedGroupsShowTheirKindsAndFigures)
         g.mines_left = 6;
         std::vector<Seen> want = c.texts;
         want.back().text = selected_weapon_kind_name(*ground_war(P), colony_screen.frame_counter);
+        // An ordinary group's order state on the status line.
+        if (!(c.flags & TG_MINE)) want.insert(want.begin() + 1, {9, 465, 1, "Waiting"});
         EXPECT_EQ(seen(building_info_panel(0, 0)), want) << c.what;
         ASSERT_EQ(building_info_panel(0, 0).bars.size(), 1u) << c.what;
     }
@@ -1067,6 +1070,50 @@ TEST_F(ColonyInfoPanel, SelectedGroupsShowTheirKindsAndFigures)
                                        {0, 42, 35, selected_weapon_kind_name(*ground_war(P), colony_screen.frame_counter)}};
     EXPECT_EQ(seen(building_info_panel(0, 0)), several);
     EXPECT_TRUE(building_info_panel(0, 0).bars.empty());
+}
+
+// The status line names what the one selected group does: its side's retreat before an attack
+// order, an attack order before a move, a target it took itself, else it waits. Turrets, special
+// groups and several groups have none.
+TEST_F(ColonyInfoPanel, TheStatusLineNamesTheSelectedGroupsOrderState)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int auto_target;
+        int retreating_side; // 0 none
+        const char* status;  // nullptr: no status line
+    };
+    const Case cases[] = {
+        {"no order", 0, NO_TARGET, 0, "Waiting"},
+        {"a move order", TG_MOVING, NO_TARGET, 0, "Moving"},
+        {"an attack order", TG_ATTACK, NO_TARGET, 0, "Attacking"},
+        {"an attack order on the way", TG_ATTACK | TG_MOVING | TG_CHASING, NO_TARGET, 0, "Attacking"},
+        {"a target of its own", 0, 3, 0, "Guarding"},
+        {"moving with a target of its own", TG_MOVING, 3, 0, "Moving"},
+        {"its side retreats", TG_ATTACK, 3, 1, "Retreating"},
+        {"another side retreats", TG_MOVING, NO_TARGET, 5, "Moving"},
+        {"a turret", TG_TURRET | TG_ATTACK, NO_TARGET, 0, nullptr},
+        {"a special group", TG_MINE | TG_MOVING, NO_TARGET, 0, nullptr},
+    };
+    InfoPanelMode = 1;
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        GrWar& w = *ground_war(P);
+        TankGroup& g = *w.group(group(P, 1, TG_SELECTED | c.flags, 0x2));
+        g.auto_target = c.auto_target;
+        if (c.retreating_side) w.retreat[c.retreating_side] = 1;
+        std::vector<Seen> status, want;
+        for (const Seen& t : seen(building_info_panel(0, 0)))
+            if (t.x == 9 && t.y == 465) status.push_back(t);
+        if (c.status) want.push_back({9, 465, 1, c.status});
+        EXPECT_EQ(status, want) << c.what;
+    }
+    // Two selected groups: a count, no status line.
+    reset_ground_wars();
+    group(P, 1, TG_SELECTED | TG_MOVING);
+    group(P, 1, TG_SELECTED);
+    for (const Seen& t : seen(building_info_panel(0, 0))) EXPECT_FALSE(t.x == 9 && t.y == 465) << t;
 }
 
 } // namespace

@@ -148,6 +148,42 @@ bool wait_until(const std::function<bool()>& done, int limit_s)
     return done();
 }
 
+ScriptGates::~ScriptGates()
+{
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void ScriptGates::add(const std::string& file, std::function<bool()> condition)
+{
+    gates_.push_back({file, std::move(condition)});
+}
+
+void ScriptGates::start()
+{
+    thread_ = std::thread([this] {
+        for (Gate& g : gates_) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s_);
+            while (!stop_ && !g.condition() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (stop_) return;
+            g.missed = !g.condition();
+            write_file(g.file, "");
+            g.opened = true;
+        }
+    });
+}
+
+std::string ScriptGates::finish()
+{
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::string names;
+    for (const Gate& g : gates_)
+        if (g.missed || !g.opened) names += " " + g.file + (g.opened ? " (opened at the deadline)" : " (never opened)");
+    return names;
+}
+
 bool tcp_listening(int port)
 {
     // "sl local_address rem_address st ...": the local port in hex after the colon, state 0A.

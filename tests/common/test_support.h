@@ -1,8 +1,10 @@
 // Small helpers shared by the test binaries.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ot2test {
@@ -80,6 +82,34 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
 // another process for what it is to do (a log line, a file, a socket), never for a fixed time.
 // Returns what `done` said last.
 bool wait_until(const std::function<bool()>& done, int limit_s = PROGRAM_RUN_LIMIT_S);
+
+// The files that let programs' event scripts go on past their "<ms> wait FILE" lines: a thread
+// writes each file once its condition holds (conditions are asked in the order they were
+// added, each after the one before it opened), or once `limit_s` seconds passed without it,
+// so that the runs end and their checks tell what was missing. finish() stops the thread and
+// names those files and the ones never opened.
+class ScriptGates {
+public:
+    explicit ScriptGates(int limit_s = PROGRAM_RUN_LIMIT_S) : limit_s_(limit_s) {}
+    ~ScriptGates();
+    ScriptGates(const ScriptGates&) = delete;
+    ScriptGates& operator=(const ScriptGates&) = delete;
+    // Add every gate before start().
+    void add(const std::string& file, std::function<bool()> condition);
+    void start();
+    std::string finish();
+
+private:
+    struct Gate {
+        std::string file;
+        std::function<bool()> condition;
+        bool missed = false, opened = false;
+    };
+    int limit_s_;
+    std::vector<Gate> gates_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // True when a TCP socket of this network namespace listens on `port` (from /proc/net/tcp).
 bool tcp_listening(int port);

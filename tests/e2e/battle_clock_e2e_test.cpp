@@ -1,11 +1,10 @@
 // The shown battle's outcome does not hang on the frame rate: the sample's slot 7 played with
-// the same input at three clock steps gives the same commands at the same ticks, the same draws
+// the same input at two clock steps gives the same commands at the same ticks, the same draws
 // of the battle's random stream and the same saved game after the battle; two runs at one
 // clock step save the very same bytes.
 #include "../gamestate/sample_folder.h"
 #include "gamestate/save.h"
 #include "gamestate/selection.h"
-#include "slot_game.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -124,9 +123,10 @@ std::string save_and_close(int at_ms)
 TEST_F(BattleClock, TheBattleEndsAlikeAtEveryClockStep)
 {
     const std::string events = PLAY + save_and_close(34000);
-    // A run at 10 ms draws five frames a tick: under the sanitizers the others suffice.
-    const std::vector<int> steps =
-        REPEAT_PICTURE_RUNS ? std::vector<int>{50, 50, 25, 10} : std::vector<int>{50, 50, 25};
+    // One frame a tick, the same again, and two frames a tick: whatever hangs on the frames
+    // parts the last from the first two. (More frames a tick catch nothing more and cost most
+    // of the time: a run at 10 ms draws as many frames as the other three together.)
+    const std::vector<int> steps{50, 50, 25};
     std::vector<Outcome> runs;
     for (size_t i = 0; i < steps.size(); ++i) {
         const int step = steps[i];

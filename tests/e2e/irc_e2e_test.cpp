@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -101,19 +102,24 @@ std::string into_lobby(int port)
            "14000 text 127.0.0.1:" + std::to_string(port) + "\n14200 key Return\n";
 }
 
-// The first program hosts from the lobby ("Host"): its set-up screen, announced to the others.
-// Its picture comes when the second has joined.
-std::string lobby_host_script(int port)
+
+// The first program hosts from the lobby ("Host") once it is in the channel: its set-up screen,
+// announced to the others. Its picture comes when the second has joined; it quits after it.
+std::string lobby_host_script(int port, const std::string& gates)
 {
-    return into_lobby(port) + click_at(20000, "141 336") + shift_f12(70000) + "90000 close\n";
+    return into_lobby(port) + wait_line(14300, gates + "/host_in_channel") + click_at(15300, "141 336") +
+           wait_line(16000, gates + "/joined") + shift_f12(19000) + wait_line(20000, gates + "/joiner_gone") +
+           "21000 close\n";
 }
 
-// The second picks the first listed game, asks for its numbers ("Info": the answer is a chat
-// line, in the first picture) and joins it ("Join"): its set-up screen, the second picture.
-std::string lobby_joiner_script(int port)
+// The second, once the game is listed, picks it, asks for its numbers ("Info": the answer is a
+// chat line, in the first picture, taken once it came) and joins it ("Join"): its set-up screen,
+// the second picture.
+std::string lobby_joiner_script(int port, const std::string& gates)
 {
-    return into_lobby(port) + click_at(20000, "120 104") + click_at(21000, "521 291") + shift_f12(24000) +
-           click_at(26000, "141 291") + shift_f12(34000) + "60000 close\n";
+    return into_lobby(port) + wait_line(14300, gates + "/listed") + click_at(15300, "120 104") +
+           click_at(16300, "521 291") + wait_line(17000, gates + "/answered") + shift_f12(18000) +
+           click_at(20000, "141 291") + wait_line(21000, gates + "/joined") + shift_f12(24000) + "27000 close\n";
 }
 
 // Ports 5200-5202: only the CTest entry that has them to itself runs this.
@@ -121,13 +127,35 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_irc_join)";
     IrcRun host, joiner;
+    ot2test::TempDir gate_dir(false);
+    const std::string gates_at = gate_dir.path();
     ot2test::ProcessResult host_result, joiner_result;
-    std::thread host_thread([&] { host_result = host.run(lobby_host_script(server.port())); });
+    std::atomic<bool> joiner_ended{false};
+    // The host is in the lobby's channel; the second program listed its game; the info answer
+    // came; the second joined the host's set-up screen; it quit.
+    auto said = [](const IrcRun& run, const char* log, const char* what) {
+        return read_file(run.game + "/" + log).find(what) != std::string::npos;
+    };
+    ot2test::ScriptGates gates;
+    // The server's word that the host is in the lobby's channel; the joiner's answer to who is in
+    // the games' channel names the host.
+    gates.add(gates_at + "/host_in_channel", [&] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
+    gates.add(gates_at + "/listed", [&] {
+        std::istringstream in(read_file(joiner.game + "/irclog.!"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
+        return false;
+    });
+    gates.add(gates_at + "/answered", [&] { return said(joiner, "multilog.!", "Datagram packet size: 16\n"); });
+    gates.add(gates_at + "/joined", [&] {
+        return said(host, "multilog.!", "Client connecting: bir ") &&
+               said(joiner, "multilog.!", "client-listening socket opened");
+    });
+    gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
+    gates.start();
+    std::thread host_thread([&] { host_result = host.run(lobby_host_script(server.port(), gates_at)); });
     // The second program comes once the first announced its game.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (read_file(host.game + "/irclog.!").find("ACTION Startgame") == std::string::npos &&
-           std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ot2test::wait_until([&] { return said(host, "irclog.!", "ACTION Startgame"); });
     // The info question goes to port 5202 of this machine: the host must hold it. When another
     // program holds it (where the test has no network namespace of its own), the question goes
     // there and the host never sees it, which says nothing about the lobby.
@@ -135,8 +163,14 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     EXPECT_NE(host_opening.find("Opening info-socket (type 2)"), std::string::npos) << host_opening;
     EXPECT_EQ(host_opening.find("Info-socket: bind to port 5202 failed"), std::string::npos)
         << "another program held UDP port 5202\n" << host_opening;
-    joiner_result = joiner.run(lobby_joiner_script(server.port()));
+    joiner_result = joiner.run(lobby_joiner_script(server.port(), gates_at));
+    joiner_ended = true;
     host_thread.join();
+    EXPECT_EQ(gates.finish(), "") << "host (exit " << host_result.exit_code << "):\n"
+                                  << host_result.output << "\njoiner (exit " << joiner_result.exit_code << "):\n"
+                                  << joiner_result.output << "\nhost's IRC log:\n"
+                                  << read_file(host.game + "/irclog.!") << "\njoiner's IRC log:\n"
+                                  << read_file(joiner.game + "/irclog.!");
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
     EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
     const std::string host_net = read_file(host.game + "/multilog.!"),

@@ -33,3 +33,10 @@ inline std::string shift_f12(int ms)
     return std::to_string(ms) + " keydown Left Shift\n" + std::to_string(ms + 40) + " key F12\n" +
            std::to_string(ms + 80) + " keyup Left Shift\n";
 }
+
+// The script holds at `ms` until `file` exists (written by the test once what the next lines
+// need has happened); the lines after keep their distance from it.
+inline std::string wait_line(int ms, const std::string& file)
+{
+    return std::to_string(ms) + " wait " + file + "\n";
+}

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -66,24 +66,38 @@ std::string host_up_to_picture()
            click_at(14000, "227 15") + "14500 text hello from the host\n14900 key Return\n" + shift_f12(17000);
 }
 
-// Then the start button, pressed every two seconds until the joiner is ready (before, the
-// start only flashes "NOT READY"); the host quits long before the joiner does.
-std::string host_script()
+// The files the test writes when what a script waits for has happened ("<ms> wait FILE").
+struct Gates {
+    std::string dir;
+    std::string operator()(const char* name) const { return dir + "/" + name; }
+};
+
+// Then, once the joiner said it is ready, the start button, pressed every two seconds for a
+// while (a press before the joiner's word arrived only flashes "NOT READY"); once both machines
+// play, the host quits.
+std::string host_script(const Gates& gate)
 {
-    std::string s = host_up_to_picture();
-    for (int ms = 30000; ms <= 96000; ms += 2000) s += click_at(ms, "155 405");
-    return s + "100000 close\n";
+    std::string s = host_up_to_picture() + wait_line(18000, gate("joiner_ready"));
+    for (int ms = 18500; ms <= 48500; ms += 2000) s += click_at(ms, "155 405");
+    return s + wait_line(49000, gate("both_play")) + "54000 close\n";
 }
 
 // Multiplayer, then "Internet" (item 2): the address typed into the join dialog; on the set-up
-// screen a chat line, a click on slot 3, the picture, then the ready button; a picture of the
-// game it plays on after the host left.
-std::string joiner_script()
+// screen, once connected, a chat line, a click on slot 3, the picture, then the ready button;
+// a picture of the game it plays on after the host left.
+std::string joiner_script(const Gates& gate)
 {
     return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + "18000 text hi host\n18400 key Return\n" +
-           click_at(20000, "57 286") + shift_f12(22000) + click_at(24000, "155 405") + shift_f12(140000) +
-           "150000 close\n";
+           "14000 text 127.0.0.1\n14200 key Return\n" + wait_line(14300, gate("joiner_in")) +
+           "18000 text hi host\n18400 key Return\n" + click_at(20000, "57 286") + shift_f12(22000) +
+           click_at(24000, "155 405") + wait_line(25000, gate("host_gone")) + shift_f12(55000) + "60000 close\n";
+}
+
+// What two programs said, for a failing check.
+std::string outputs_of(const ot2test::ProcessResult& host, const ot2test::ProcessResult& joiner)
+{
+    return "host (exit " + std::to_string(host.exit_code) + "):\n" + host.output + "\njoiner (exit " +
+           std::to_string(joiner.exit_code) + "):\n" + joiner.output;
 }
 
 // The lockstep tick of the last frame logged before `end` in a multiplayer log ("(multi N)").
@@ -143,8 +157,28 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 #endif
     ot2test::TempDir dir(false);
     Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
+    const Gates gate{dir.path()};
     ot2test::ProcessResult host_result, joiner_result;
-    std::thread host_thread([&] { host_result = host.run(host_script(), "1"); });
+    std::atomic<bool> host_ended{false};
+    ot2test::ScriptGates gates;
+    // The joiner is on the host's set-up screen; its ready word went out; both reached the star
+    // map; the host quit.
+    gates.add(gate("joiner_in"), [&] {
+        return read_file(host.game + "/multilog.!").find("Client connecting: bir ") != std::string::npos &&
+               read_file(joiner.game + "/multilog.!").find("Received connection data") != std::string::npos;
+    });
+    gates.add(gate("joiner_ready"),
+              [&] { return read_file(joiner.game + "/multilog.!").find("Newgame send: 33 from ") != std::string::npos; });
+    gates.add(gate("both_play"), [&] {
+        return host.logs().find("Starmap - belep") != std::string::npos &&
+               joiner.logs().find("Starmap - belep") != std::string::npos;
+    });
+    gates.add(gate("host_gone"), [&] { return host_ended.load(); });
+    gates.start();
+    std::thread host_thread([&] {
+        host_result = host.run(host_script(gate), "1");
+        host_ended = true;
+    });
     // The joiner starts once the host took its picture of the set-up screen alone, written whole
     // (as long as its header says).
     ot2test::wait_until([&] {
@@ -152,8 +186,10 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
         return bmp.size() >= 6 && bmp.size() == (uint8_t(bmp[2]) | uint8_t(bmp[3]) << 8 | uint8_t(bmp[4]) << 16 |
                                                  uint32_t(uint8_t(bmp[5])) << 24);
     });
-    joiner_result = joiner.run(joiner_script(), "1");
+    joiner_result = joiner.run(joiner_script(gate), "1");
     host_thread.join();
+    const std::string missed = gates.finish();
+    EXPECT_EQ(missed, "") << outputs_of(host_result, joiner_result);
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
     EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
     const std::string host_logs = host.logs(), joiner_logs = joiner.logs();
@@ -202,18 +238,20 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
 // The host starts at once with its computer players; from the star map its wait screen comes
 // up when the joiner arrives, and "LET HIM IN" (clicked every two seconds, pictures taken
 // between) lets it in once the joiner accepted the settings.
-std::string running_host_script()
+std::string running_host_script(const Gates& gate)
 {
     std::string s = click_at(10000, item_point(3, 6, menu_clock(10000))) +
-                    click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "155 405");
-    for (int ms = 20000; ms <= 90000; ms += 2000) s += click_at(ms, "320 165") + shift_f12(ms + 1000);
-    return s + "110000 close\n";
+                    click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "155 405") +
+                    wait_line(15000, gate("settings_accepted"));
+    for (int ms = 16000; ms <= 36000; ms += 2000) s += click_at(ms, "320 165") + shift_f12(ms + 1000);
+    return s + wait_line(38000, gate("joiner_plays")) + "41000 close\n";
 }
 
-std::string running_joiner_script()
+std::string running_joiner_script(const Gates& gate)
 {
     return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
-           "14000 text 127.0.0.1\n14200 key Return\n" + click_at(20000, "155 405") + "90000 close\n";
+           "14000 text 127.0.0.1\n14200 key Return\n" + wait_line(14300, gate("joiner_in")) +
+           click_at(16000, "155 405") + wait_line(17000, gate("joiner_plays")) + "22000 close\n";
 }
 
 TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
@@ -226,13 +264,26 @@ TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
 #endif
     ot2test::TempDir dir(false);
     Machine host(dir.path(), "host"), joiner(dir.path(), "joiner");
+    const Gates gate{dir.path()};
     ot2test::ProcessResult host_result, joiner_result;
-    std::thread host_thread([&] { host_result = host.run(running_host_script(), "1"); });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (host.logs().find("Starmap - belep") == std::string::npos && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    joiner_result = joiner.run(running_joiner_script(), "1");
+    // The joiner reached the host's running game; it accepted the settings; it plays.
+    ot2test::ScriptGates gates;
+    gates.add(gate("joiner_in"),
+              [&] { return read_file(joiner.game + "/multilog.!").find("Received connection data") != std::string::npos; });
+    gates.add(gate("settings_accepted"), [&] {
+        return read_file(host.game + "/multilog.!").find("Joining player accepted settings") != std::string::npos;
+    });
+    gates.add(gate("joiner_plays"), [&] {
+        const std::string logs = joiner.logs();
+        const size_t start = logs.find("START! (join to game)");
+        return start != std::string::npos && logs.find("Starmap - belep", start) != std::string::npos;
+    });
+    gates.start();
+    std::thread host_thread([&] { host_result = host.run(running_host_script(gate), "1"); });
+    ot2test::wait_until([&] { return host.logs().find("Starmap - belep") != std::string::npos; });
+    joiner_result = joiner.run(running_joiner_script(gate), "1");
     host_thread.join();
+    EXPECT_EQ(gates.finish(), "") << outputs_of(host_result, joiner_result);
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
     EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
     const std::string host_logs = host.logs(), joiner_logs = joiner.logs();

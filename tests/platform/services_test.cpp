@@ -78,8 +78,8 @@ TEST(EventScript, PointerStaysWithinScreenCoordinates)
 
 TEST(EventScript, BadLinesAreReportedAndSkipped)
 {
-    const char* bad[] = {"move 1 2",         "-5 close", "10 move 1",   "10 down middle",
-                         "10 key NoSuchKey", "10 jump",  "10 close now"};
+    const char* bad[] = {"move 1 2",         "-5 close", "10 move 1",    "10 down middle",
+                         "10 key NoSuchKey", "10 jump",  "10 close now", "10 wait"};
     for (const char* line : bad) {
         std::vector<std::string> errors;
         EXPECT_TRUE(parse_event_script(line, errors).empty()) << line;
@@ -87,15 +87,27 @@ TEST(EventScript, BadLinesAreReportedAndSkipped)
     }
 }
 
+// A script in a temporary folder, read afresh on a virtual clock of 10 ms a frame started anew.
+class ScriptOnVirtualClock {
+public:
+    explicit ScriptOnVirtualClock(const std::string& text)
+    {
+        ot2test::write_file(dir.file("ev.txt"), text);
+        reset_clock_for_tests();
+        reset_events_for_tests();
+        reset_event_script_for_tests();
+    }
+    ~ScriptOnVirtualClock() { reset_event_script_for_tests(); }
+    TempDir dir;
+
+private:
+    ScopedEnv step_{"OT2_CLOCK_STEP_MS", "10"};
+    ScopedEnv events_{"OT2_EVENTS", dir.file("ev.txt").c_str()};
+};
+
 TEST(EventScript, EventsArriveWhenTheClockReachesThem)
 {
-    TempDir dir;
-    ot2test::write_file("ev.txt", "0 key A\n100 close\n");
-    ScopedEnv step("OT2_CLOCK_STEP_MS", "10");
-    ScopedEnv events("OT2_EVENTS", dir.file("ev.txt").c_str());
-    reset_clock_for_tests();
-    reset_events_for_tests();
-    reset_event_script_for_tests();
+    ScriptOnVirtualClock script("0 key A\n100 close\n");
     Event e;
     ASSERT_TRUE(poll_event(e));
     EXPECT_EQ(e.kind, EventKind::KeyDown);
@@ -107,7 +119,36 @@ TEST(EventScript, EventsArriveWhenTheClockReachesThem)
     sleep_ms(1);
     ASSERT_TRUE(poll_event(e));
     EXPECT_EQ(e.kind, EventKind::Close);
-    reset_event_script_for_tests();
+}
+
+// A wait holds the script until its file exists, however long that takes; the events after it
+// keep their distance from it, and a second wait on a file already there holds nothing.
+TEST(EventScript, AWaitHoldsTheScriptUntilItsFileExists)
+{
+    TempDir files;
+    const std::string go = files.file("go"), there = files.file("there");
+    ot2test::write_file(there, "");
+    ScriptOnVirtualClock script("0 key A\n50 wait " + go + "\n80 key B\n100 wait " + there + "\n130 close\n");
+    Event e;
+    ASSERT_TRUE(poll_event(e));
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::KeyUp);
+    sleep_ms(1000);
+    EXPECT_FALSE(poll_event(e)) << "B waits for the file";
+    ot2test::write_file(go, "");
+    EXPECT_FALSE(poll_event(e)) << "B comes 30 ms after the wait ended";
+    sleep_ms(29);
+    EXPECT_FALSE(poll_event(e));
+    sleep_ms(1);
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::KeyDown);
+    EXPECT_EQ(e.a, 'B');
+    ASSERT_TRUE(poll_event(e));
+    sleep_ms(49);
+    EXPECT_FALSE(poll_event(e));
+    sleep_ms(1);
+    ASSERT_TRUE(poll_event(e));
+    EXPECT_EQ(e.kind, EventKind::Close);
 }
 
 TEST(Events, TimersFireOnTheProgramClock)

@@ -182,7 +182,7 @@ TEST_F(StorySpaceWarStart, AfterTheChaseTheTraderJoinsThePlayersBattleWithThePir
     ASSERT_EQ(NextBattleParticipantCount, 3);
     EXPECT_EQ(NextBattleParticipants[2].fleet, trader);
     EXPECT_EQ(NextBattleParticipants[2].side, 1) << "on the player's side";
-    EXPECT_EQ(StoryWarJoined[9], 1);
+    EXPECT_EQ(story_battle_truce_empire, EN) << "the player and the trader's empire do not fight";
     EXPECT_EQ(StoryAdat.EnemyNoRetreat, 1);
     EXPECT_EQ(StoryAdat.PlayerNoRetreat, 1);
     EXPECT_EQ(current_story_number, 108);
@@ -211,7 +211,9 @@ TEST_F(StorySpaceWarStart, OtherBattlesRaiseTheEvent)
         const int fleets[] = {player, trader, pirates};
         space_war_starts = 0;
         StoryAdat.PlayerNoRetreat = 1;
+        story_battle_truce_empire = EN;
         battle(fleets[c.a], fleets[c.b]);
+        EXPECT_EQ(story_battle_truce_empire, 0) << "cleared at every start";
         EXPECT_EQ(space_war_starts, 1);
         EXPECT_EQ(SpaceWarTurnedArrival, 0);
         EXPECT_EQ(NextBattleParticipantCount, 2);

@@ -527,6 +527,11 @@ void write_stands(const mkdata::Output& out)
 
 MKDATA_WRITER("surface view", 185)
 {
+    // The self-destruct countdown's panel: its two lines over the seconds left, and the label of
+    // the owner's button that calls it off.
+    mkdata::add_game_text(3, 5, 1, "Self-destruct");
+    mkdata::add_game_text(3, 5, 2, "COUNTDOWN");
+    mkdata::add_game_text(3, 5, 3, "Abort");
     // Under a locked group's selection marker.
     mkdata::add_game_text(3, 5, 4, "Locked");
     // The demolish and repair questions (their answers, 3/4/2 and 3/4/3, the battle screen writes).

@@ -436,6 +436,16 @@ int selected_live_group_count(int planet)
     return n;
 }
 
+int group_order_state(const GrWar& w, const TankGroup& g)
+{
+    if (g.side >= 1 && g.side <= GROUND_EMPIRES && w.retreat[g.side]) return ORDER_RETREATING;
+    if (g.flags & TG_ATTACK) return ORDER_ATTACKING;
+    if (g.flags & TG_MOVING) return ORDER_MOVING;
+    // No order, but it fires at what came into its reach.
+    if (g.auto_target != NO_TARGET) return ORDER_GUARDING;
+    return ORDER_WAITING;
+}
+
 // ---- what the colony commands ask -----------------------------------------------------------
 
 int ground_group_owner(int planet, int group)

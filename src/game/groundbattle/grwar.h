@@ -389,6 +389,10 @@ void clear_retreat_flags(int planet);
 void repair_all_groups(int planet);
 // Live selected groups of the planet.
 int selected_live_group_count(int planet);
+// What a group is doing, as the colony's information panel names it: its side's retreat
+// first, then its attack order, its move order, a target it chose itself, else waiting.
+enum GroupOrderState { ORDER_WAITING, ORDER_MOVING, ORDER_ATTACKING, ORDER_GUARDING, ORDER_RETREATING };
+int group_order_state(const GrWar& w, const TankGroup& g);
 
 // ---- placement search -----------------------------------------------------------------------
 

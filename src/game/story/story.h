@@ -299,12 +299,10 @@ extern StoryEventData StoryEventFlags;
 extern BattleFleetEntry SpaceWarParticipants[30];
 extern int32_t SpaceWarParticipantCount;
 extern uint8_t SpaceWarLocalTookPart;
-// Per battle, cleared at every space war start: the local player's story allies (1) and the
-// empires that joined the story space war.
+// Per battle, cleared at every space war start: the local player's story allies (1).
 extern int32_t StoryBattleAlly[19];
-extern int32_t StoryWarJoined[19];
 // Per battle, cleared at every space war start: an empire the story keeps from fighting
-// empire 9 in it (0 none).
+// empire 9 in it (0 none); set when empire 9's trader joins the player's battle.
 extern int32_t story_battle_truce_empire;
 // The battle just starting was turned into a fleet arrival: it is not fought.
 extern uint8_t SpaceWarTurnedArrival;

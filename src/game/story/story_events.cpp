@@ -21,7 +21,6 @@ BattleFleetEntry SpaceWarParticipants[30] = {};
 int32_t SpaceWarParticipantCount = 0;
 uint8_t SpaceWarLocalTookPart = 0;
 int32_t StoryBattleAlly[19] = {};
-int32_t StoryWarJoined[19] = {};
 int32_t story_battle_truce_empire = 0;
 uint8_t SpaceWarTurnedArrival = 0;
 uint8_t StoryPlanetBattle = 0;
@@ -117,7 +116,6 @@ void on_space_war_starting(int fleet, int other)
 {
     SpaceWarTurnedArrival = 0;
     std::fill(std::begin(StoryBattleAlly), std::end(StoryBattleAlly), 0);
-    std::fill(std::begin(StoryWarJoined), std::end(StoryWarJoined), 0);
     story_battle_truce_empire = 0;
     StoryAdat.BattleHitBonus = StoryAdat.BattleDamageBonus = 0;
     StoryAdat.NoWarDeclaration = StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 0;
@@ -144,7 +142,8 @@ void on_space_war_starting(int fleet, int other)
         story_id_of(other) == PIRATES) {
         if (int trader = story_fleet(TRADER)) {
             add_fleet_to_space_war(trader);
-            StoryWarJoined[9] = 1;
+            // The trader's empire joins on the player's side: the two keep a truce in it.
+            story_battle_truce_empire = EN;
             StoryAdat.EnemyNoRetreat = StoryAdat.PlayerNoRetreat = 1;
         }
         return;

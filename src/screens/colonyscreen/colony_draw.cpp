@@ -449,6 +449,7 @@ void group_info_panel(InfoPanel& p, const GrWar& w, int x, int y)
                                ? Tervek[side][first->design].tNev
                                : "";
         add(p, name, x, y + 3, 19, 2, 12, owner + 15);
+        add(p, text(2, 23 + group_order_state(w, *first)), 9, 465, 7, 1, 13, 1);
     }
     if (count == 1) {
         add(p, text(2, 28), x, y + 24, 15, 1, 12, 35);
