@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -691,22 +693,53 @@ void shutdown_sockets()
     if (!list_report.empty()) sock_log("List not empty: %s", list_report.c_str());
 }
 
+std::vector<std::string> reachable_addresses(const std::vector<std::string>& resolved,
+                                             const std::vector<std::string>& interfaces, int limit)
+{
+    std::vector<std::string> out;
+    auto loopback = [](const std::string& a) { return a.rfind("127.", 0) == 0; };
+    auto take = [&](const std::vector<std::string>& from, bool want_loopback) {
+        for (const std::string& a : from)
+            if (static_cast<int>(out.size()) < limit && loopback(a) == want_loopback &&
+                std::find(out.begin(), out.end(), a) == out.end())
+                out.push_back(a);
+    };
+    take(resolved, false);
+    take(interfaces, false);
+    if (out.empty()) {
+        take(resolved, true);
+        take(interfaces, true);
+    }
+    return out;
+}
+
 bool local_host_addresses(std::string& name, std::vector<std::string>& addresses, int limit)
 {
     addresses.clear();
     char text[501] = {};
     if (::gethostname(text, sizeof text - 1) != 0) return false;
     name = text;
+    auto dotted = [](const sockaddr* a) {
+        char out[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, out, sizeof out);
+        return std::string(out);
+    };
+    std::vector<std::string> resolved, interfaces;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(text, nullptr, &hints, &found) != 0) return true;
-    for (addrinfo* a = found; a && static_cast<int>(addresses.size()) < limit; a = a->ai_next) {
-        char dotted[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, dotted, sizeof dotted);
-        addresses.push_back(dotted);
+    if (::getaddrinfo(text, nullptr, &hints, &found) == 0) {
+        for (addrinfo* a = found; a; a = a->ai_next) resolved.push_back(dotted(a->ai_addr));
+        ::freeaddrinfo(found);
     }
-    ::freeaddrinfo(found);
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i; i = i->ifa_next)
+            if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP))
+                interfaces.push_back(dotted(i->ifa_addr));
+        ::freeifaddrs(list);
+    }
+    addresses = reachable_addresses(resolved, interfaces, limit);
     return true;
 }

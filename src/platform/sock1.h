@@ -174,6 +174,12 @@ void shutdown_sockets();
 extern bool socket_frame_skip;
 // True when the text is a dotted IPv4 address.
 bool is_dotted_address(const char* text);
-// This machine's host name and up to `limit` of its IPv4 addresses as dotted texts; false
-// when the name cannot be read (the list then stays empty).
+// This machine's host name and up to `limit` of its IPv4 addresses as dotted texts, the ones
+// others can reach first; false when the name cannot be read (the list then stays empty).
 bool local_host_addresses(std::string& name, std::vector<std::string>& addresses, int limit);
+// The addresses a host shows to players who want to join: the host name's addresses and the
+// interfaces' addresses, loopback ones (127.x.x.x) only when nothing else is there, each once,
+// in that order, at most `limit`. A name that resolves to loopback alone (as /etc/hosts often
+// has it) would show an address no other machine can reach.
+std::vector<std::string> reachable_addresses(const std::vector<std::string>& resolved,
+                                             const std::vector<std::string>& interfaces, int limit);

@@ -7,6 +7,10 @@
 #include "platform/crt_random.h"
 #include "base/screen_state.h"
 #include "surface/terrain.h"
+#include "base/routines.h"
+#include "test_support.h"
+
+#include <string>
 
 #include <vector>
 
@@ -279,6 +283,22 @@ TEST_F(ColonyTest, APeriodicStepOverUnownedPlanetsLeavesEveryStreamAlone)
     }
     current_planet = 0;
     StarmapMode = 0;
+}
+
+// The game log is the one two machines of a network game compare line by line: the weather,
+// each machine's own and stamped with its clock, goes to the system log.
+TEST_F(ColonyTest, TheWeatherRollIsLoggedOnTheSystemLogNotTheGameLog)
+{
+    ot2test::TempDir dir;
+    const int saved[3] = {nolog, singlelog, loglevel};
+    nolog = 0, singlelog = 1, loglevel = 3;
+    open_log_files();
+    for (int p = 1; p <= 10; ++p) Bolygok[p].pFelszin = 2;
+    simulate_colony(1, 0);
+    close_log_files();
+    nolog = saved[0], singlelog = saved[1], loglevel = saved[2];
+    EXPECT_EQ(ot2test::read_file(dir.file("prglog.!")).find("Weather"), std::string::npos);
+    EXPECT_NE(ot2test::read_file(dir.file("syslog.!")).find("Weather of planet 1: "), std::string::npos);
 }
 
 // What the surface view of each planet shows: rain on kinds 2 and 5 (always with info 1910),

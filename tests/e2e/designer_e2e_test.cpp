@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -212,4 +213,47 @@ TEST(DesignerEndToEnd, TheOptionsScreenShowsTheDesignerBehindIt)
     };
     EXPECT_GT(lit(designer), 1500);
     EXPECT_GT(lit(options), 1500);
+}
+
+// The sample's slot 9 in place of simrun's game: its Destroyer design has four fitted slots.
+class DesignerSampleSlotNine : public SlotGameRun {
+public:
+    DesignerSampleSlotNine() : SlotGameRun("nolog=0\nsinglelog=1\n", SavedGame{.slot = 9})
+    {
+        std::filesystem::copy_file(std::string(OT2_SAMPLE_DIR) + "/saves/save9.sav", game() + "/saves/save9.sav",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+// Modifying a design shows each slot's count between its minus and plus buttons: the count's
+// cyan digit stands at x 613 to 619 of its row, with the panel between it and the plus button.
+TEST(DesignerEndToEnd, SlotCountsStandBetweenTheirButtons)
+{
+    DesignerSampleSlotNine game;
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run("3000 key F5\n" + click(7000, 40, 118) + click(8000, 30, 365) + "9000 move 300 250\n" +
+                                screenshot_keys(11000, 40) + "12000 close\n",
+                            40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string picture = game.shot(0);
+    ASSERT_FALSE(picture.empty());
+    for (int slot = 1; slot <= 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const int top = 80 + 15 * slot;
+        int digit = 0;
+        for (int y = top + 4; y <= top + 12; ++y)
+            for (int x = 613; x <= 619; ++x) {
+                const uint32_t p = shot_pixel(picture, x, y);
+                digit += (p & 255) > 150 && (p >> 8 & 255) > 150 && (p >> 16 & 255) < 150;
+            }
+        EXPECT_GE(digit, 6) << "the count's digit";
+        // Between the digit and the plus button (x 623 on) the panel shows through.
+        int covered = 0;
+        for (int y = top + 2; y <= top + 13; ++y)
+            for (int x = 619; x <= 621; ++x) {
+                const uint32_t p = shot_pixel(picture, x, y);
+                covered += (p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 120;
+            }
+        EXPECT_EQ(covered, 0) << "a button lies over the count";
+    }
 }

@@ -72,6 +72,28 @@ const std::string EVENTS = "2000 key F10\n" + shot(6000) + click(6500, 50, 282) 
 
 } // namespace
 
+// Loading the sample's slot 9 opens the star map on the player's home planet and fleet: the
+// planet's blue selection ring and the fleet's yellow marker stand in the middle of the map,
+// not hidden behind the minimap's frame at the bottom.
+TEST(InfoScreensEndToEnd, TheSampleSlotOpensItsStarMapOnTheHomePlanet)
+{
+    SampleSlotNine game;
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(shot(3000) + "4000 close\n", 40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string picture = game.shot(0);
+    int ring = 0, marker = 0;
+    for (int y = 120; y <= 340; ++y)
+        for (int x = 200; x <= 440; ++x) {
+            const uint32_t p = shot_pixel(picture, x, y);
+            const int red = p >> 16 & 255, green = p >> 8 & 255, blue = p & 255;
+            ring += blue > 150 && blue > red + 80;
+            marker += red > 150 && green > 150 && blue < 100;
+        }
+    EXPECT_GT(ring, 30) << "the home planet's selection ring";
+    EXPECT_GT(marker, 20) << "the home fleet's marker";
+}
+
 TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverTheThreads)
 {
     SampleSlotNine game;

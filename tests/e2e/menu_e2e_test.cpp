@@ -5,9 +5,11 @@
 #include "test_support.h"
 
 #include "display/bmp.h"
+#include "display/grafika.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -117,6 +119,44 @@ TEST(MenuEndToEnd, ACustomGameStartsOnADrawnStarMap)
             if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) > 150) ++lit;
         }
     EXPECT_GT(lit, 200) << "lit pixels in the map's middle";
+}
+
+// The rightmost lit pixel of the panel's header value "Difficulty: <name>" (x 323 on, y 40 to
+// 50): how long the shown name is.
+int header_difficulty_right_edge(const std::string& bmp)
+{
+    BmpImage image;
+    std::string error;
+    if (!bmp_decode(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), image, error)) return -1;
+    int right = -1;
+    for (int y = 38; y < 52; ++y)
+        for (int x = 323; x < 420; ++x) {
+            const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+            if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) > 300) right = std::max(right, x);
+        }
+    return right;
+}
+
+// The skirmish entry plays at the custom difficulty: the header names it, Normal as the panel
+// opens, then Hard and Impossible as the difficulty's right arrow is clicked.
+TEST(MenuEndToEnd, TheCustomGamesHeaderNamesTheChosenDifficulty)
+{
+    MenuRun run;
+    write_file(run.dir.file("registry.txt"), "Skirmish=1\n");
+    const std::string arrow = "167 453";
+    auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                     "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                     shift_f12(16000) + click_at(16500, arrow) + shift_f12(17000) + click_at(17500, arrow) +
+                     shift_f12(18000) + "18500 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const int normal = header_difficulty_right_edge(read_file(run.game + "/grab000.bmp"));
+    const int hard = header_difficulty_right_edge(read_file(run.game + "/grab001.bmp"));
+    const int impossible = header_difficulty_right_edge(read_file(run.game + "/grab002.bmp"));
+    ASSERT_GT(normal, 323) << "no header name";
+    EXPECT_LT(hard, normal) << "\"Hard\" is shorter than \"Normal\"";
+    EXPECT_GT(impossible, normal) << "\"Impossible\" is longer than \"Normal\"";
+    // The difficulty the custom game starts with is Normal: six letters after x 323.
+    EXPECT_GT(normal, 323 + 5 * font_sizes[2].advance);
 }
 
 TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)

@@ -55,3 +55,29 @@ TEST(OptionsEndToEnd, SavesIntoSlotFiveThroughTheScreenAndLoadsItBack)
     // Leaving the screen stored the slot the player chose.
     EXPECT_NE(ot2test::read_file(run.file("registry.txt")).find("Save slot=5"), std::string::npos);
 }
+
+// The tooltip of the Save button stands right of the cursor, as every tooltip does: a text too
+// long for the room left of the screen's edge is pushed back over the button it explains and
+// the Load button beside it. The picture left of the cursor is the same before the tooltip
+// shows and while it shows.
+TEST(OptionsEndToEnd, TheSaveTooltipLeavesTheButtonsLeftOfTheCursorUncovered)
+{
+    SlotGameRun run("startscreen=2\nnolog=0\nsinglelog=1\n");
+    ASSERT_TRUE(run.ready()) << run.error();
+    // The screen has opened by 4 s; the tooltip shows once the cursor has rested 400 ms.
+    auto r = run.run("1000 key Escape\n1500 move 450 183\n1550 down left\n1600 up left\n4000 move 491 80\n" +
+                     screenshot_keys(4020) + screenshot_keys(4600) + "5000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string before = run.shot(0), shown = run.shot(1);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(shown.empty());
+    // New bright pixels are the tooltip's letters (the buttons' panels only dim as their hover
+    // glow fades): none left of the cursor, a line of them right of it.
+    auto bright = [](uint32_t p) { return (p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 500; };
+    int left = 0, right = 0;
+    for (int y = 62; y <= 98; ++y)
+        for (int x = 366; x <= 639; ++x)
+            if (bright(shot_pixel(shown, x, y)) && !bright(shot_pixel(before, x, y))) (x < 491 ? left : right)++;
+    EXPECT_GT(right, 50) << "the tooltip shows right of the cursor";
+    EXPECT_EQ(left, 0) << "the tooltip covers the Load and Save buttons";
+}

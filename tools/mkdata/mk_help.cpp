@@ -20,8 +20,10 @@ std::vector<std::string> starmap_page()
     std::vector<std::string> p = {
         "*<F3><C2>The star map",
         "+",
-        "+<F2><C1>The star map shows every world and fleet your empire knows. Drag with the right button to",
-        "-turn the view, and use the wheel or the zoom buttons to move closer.",
+        "+<F2><C1>The star map shows every world and fleet your empire knows. Hold the buttons beside the",
+        "-minimap to zoom (left button in, right button out), turn and tilt the view, or use the arrow keys,",
+        "-the equals key and the minus key. Move the cursor to the edge of the screen to scroll, or click the",
+        "-minimap to jump there.",
         "+",
     };
     p.push_back("*<SUBTOPIC><C5>Planets");
@@ -36,8 +38,8 @@ std::vector<std::string> starmap_page()
         p.push_back("+<F1>Line " + std::to_string(i + 1) +
                     " of the fleet notes in the smallest font: the page scrolls.");
     p.push_back("*<SUBTOPIC><C5>Keys");
-    p.push_back("+<F2>F1 help, F2 star map, F3 colony, F4 research, F5 designer. T shows or hides the");
-    p.push_back("-tutorial's text window.");
+    p.push_back("+<F2>F1 help, F2 star map, F3 colony, F4 research, F5 designer. Space pauses the game, 1, 2");
+    p.push_back("-and 3 set its speed. T shows or hides the tutorial's text window.");
     return p;
 }
 

@@ -63,7 +63,7 @@ MKDATA_WRITER("main menu", 150)
     // The scenario panel (section 2).
     add_section(15, 2,
                 {"Scenarios", "Start", "Back", "Scenario", "%d opponents", "Difficulty", "%d planets",
-                 "Planets", "%s", "Technology", "Money", "Colonies", "High scores", "Description",
+                 "Planets", "%s", "Tech", "Money", "Colonies", "High scores", "Description",
                  "High scores of %s", "days", "- empty -"});
     // The dialogs (section 3).
     add_section(15, 3,

@@ -15,7 +15,7 @@ void add_section(int section, std::initializer_list<const char*> texts)
 MKDATA_WRITER("options screen", 100)
 {
     // Zone tooltips.
-    add_section(1, {"Load the selected game", "Save the game into the selected slot", "Leave the game", "Saved games",
+    add_section(1, {"Load this game", "Save the game", "Leave the game", "Saved games",
                     "Sound settings", "Graphics settings", "Game settings", "Low detail", "Medium detail",
                     "High detail", "Custom detail", "Back to the game", "Back to the main menu"});
     // The option table's rows, in table order.

@@ -15,6 +15,7 @@
 #include "info/starlog.h"
 #include "platform/fs.h"
 #include "shell/main.h"
+#include "starmap/screen.h"
 #include "base/routines.h"
 #include "surface/terrain.h"
 
@@ -138,6 +139,9 @@ int main(int argc, char** argv)
     add_star_log_entry("The messages sample: three messages wait on the message screen, one of them an envoy "
                        "who asks for an answer.",
                        2, "", "");
+    // A new game opens its star map on the known planets; a headless game has no star map visit
+    // to set the view, and the saved one would look at empty space.
+    reset_star_map_view_at_once();
     if (!write_slot(9, "Messages sample")) return 1;
     if (!write_invasion_slot()) {
         std::fprintf(stderr, "mksave: the invasion sample found no landing\n");

@@ -60,8 +60,9 @@ void weather_step()
         } else if (surface == 7) {
             if (platform::crt_rand() % 2 == 0) war.weather = 1;
         }
+        // Each machine's own roll: the system log, never the game log that machines compare.
         if (surface == 2 || surface == 5 || surface == 7)
-            game_log("Weather of planet %d: %d at %u ms", p, war.weather, platform::program_clock_ms());
+            sys_log("Weather of planet %d: %d at %u ms", p, war.weather, platform::program_clock_ms());
         if (Bolygok[p].pMap >= terrain_maps.size()) continue;
         int sky = next_sky_background(terrain_maps[Bolygok[p].pMap], platform::crt_rand() % 20 + 1);
         if (sky >= 0)

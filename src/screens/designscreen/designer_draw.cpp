@@ -181,8 +181,8 @@ void draw_slot_panel()
                 enable_mouse_zone(51 + 2 * s);
                 enable_mouse_zone(52 + 2 * s);
             }
-            if (F < 0.8f) draw_sprite_keyed_at(buttons ? 1 : 3, int(600 - 35 * F) - 7, y + 2);
-            if (F < 0.2f) draw_sprite_keyed_at(buttons ? 2 : 4, int(623 - 35 * F) - 7, y + 2);
+            if (F < 0.8f) draw_sprite_keyed_at(buttons ? 1 : 3, int(600 - 35 * F), y + 2);
+            if (F < 0.2f) draw_sprite_keyed_at(buttons ? 2 : 4, int(623 - 35 * F), y + 2);
             if (s == st.SelectedSlot) draw_highlight_bar(501, y + 2, 132, 13, 1);
         }
         return;

@@ -291,8 +291,11 @@ void draw_menu_texts(int)
             intensity_percent = i1;
             KiirStr((get_text(15, 2, 6) + ":").c_str(), 250, 40, 20, 2, 0, 37);
             intensity_percent = i2;
-            int d = e.difficulty >= 1 && e.difficulty <= 4 ? e.difficulty : 1;
-            KiirStr(get_text(15, 4, d).c_str(), 323, 40, 20, 2, 0, 34);
+            // An entry with custom settings is played at the difficulty chosen below, not at the
+            // catalogue's value (none for the skirmish entry).
+            int d = e.skirmish ? scenario_panel.custom_difficulty : e.difficulty;
+            if (d < 1 || d > 4) d = 1;
+            KiirStr(difficulty_names[d], 323, 40, 20, 2, 0, 34);
             const int empire = e.skirmish ? scenario_panel.custom_empire : e.race;
             if (!scenario_panel.high_score_view && empire >= 1 && empire <= 8) {
                 // The leader head grows from its centre as the picture comes in.

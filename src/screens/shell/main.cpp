@@ -257,25 +257,41 @@ void clip_cursor(const CursorRect* rect)
     if (rect) active_cursor_clip = *rect;
 }
 
-void check_free_memory()
+namespace {
+// The measured amount in full: `free_memory` is an int and stops at 2 GiB, which the shown
+// line must not pass off as the machine's free memory.
+uint64_t free_memory_bytes = UINT64_MAX;
+} // namespace
+
+void measure_free_memory(const platform::MemoryStatus* st)
 {
-    platform::MemoryStatus st;
-    if (!platform::memory_status(st)) {
+    if (!st) {
         // Unknown: never warn on a guess.
         free_memory = INT_MAX;
+        free_memory_bytes = UINT64_MAX;
         low_memory = very_low_memory = 0;
         return;
     }
-    uint64_t sum = st.available_physical + st.available_page_file;
-    if (sum < st.available_physical) sum = UINT64_MAX;
+    uint64_t sum = st->available_physical + st->available_page_file;
+    if (sum < st->available_physical) sum = UINT64_MAX;
+    free_memory_bytes = sum;
     free_memory = sum > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(sum);
-    uint64_t used_page = st.total_page_file > st.available_page_file ? st.total_page_file - st.available_page_file : 0;
-    low_memory = sum < 20000000u || used_page > st.total_physical / 2;
+    uint64_t used_page = st->total_page_file > st->available_page_file ? st->total_page_file - st->available_page_file : 0;
+    low_memory = sum < 20000000u || used_page > st->total_physical / 2;
     very_low_memory = sum < 5000000u;
+}
+
+std::string low_memory_text() { return "!!! TOO LOW MEMORY !!!"; }
+
+std::string free_memory_text() { return "Free memory: " + std::to_string(free_memory_bytes / 1024) + " kilobytes"; }
+
+void check_free_memory()
+{
+    platform::MemoryStatus st;
+    measure_free_memory(platform::memory_status(st) ? &st : nullptr);
     if ((very_low_memory || cheat_mode) && display_exists()) {
-        KiirStr("!!! TOO LOW MEMORY !!!", 320, 50, 40, 4, 7, 3);
-        std::string line = "Free memory: " + std::to_string(free_memory / 1024) + " kilobytes";
-        KiirStr(line.c_str(), 320, 70, 40, 4, 7, 3);
+        KiirStr(low_memory_text().c_str(), 320, 50, 40, 4, 7, 3);
+        KiirStr(free_memory_text().c_str(), 320, 70, 40, 4, 7, 3);
     }
     if (desync_detected && display_exists()) KiirStr("Synchronisation failed !!!", 320, 90, 40, 4, 7, 3);
 }

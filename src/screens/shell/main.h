@@ -2,9 +2,11 @@
 // drawing, the per-frame update with its two clocks, and shut-down.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/screen_state.h"
 #include "base/switches.h"
+#include "platform/memory.h"
 
 struct CursorRect {
     int left, top, right, bottom;
@@ -32,6 +34,11 @@ void handle_destroy_message();
 
 // Measures memory into free_memory, low_memory and very_low_memory.
 void check_free_memory();
+// The same from a given status (unknown: nothing is low).
+void measure_free_memory(const platform::MemoryStatus* status);
+// The lines check_free_memory shows at y 50 and 70 while memory is very low or in cheat mode.
+std::string low_memory_text();
+std::string free_memory_text();
 // The measurement, and the "LOW MEMORY!" box at 100,000,000 bytes or less.
 void warn_low_memory();
 // The cursor clip: the game's own while active, the system's otherwise.
