@@ -109,6 +109,11 @@ TEST_F(ScenarioRecordsTest, InventionsDesignsAndRelations)
 // player's spies know it of that empire; the other empires keep what the file gave them.
 TEST_F(ScenarioRecordsTest, InventionsTheBuiltInTableWithholdsAreTakenBack)
 {
+    // Race 5 goes without inventions the other races start with.
+    const uint8_t races[2] = {PlayerFaj[1], PlayerFaj[2]};
+    const int32_t players = ProgramPlayers2;
+    ProgramPlayers2 = 2;
+    PlayerFaj[1] = 1, PlayerFaj[2] = 5;
     int n = 0, e = 0, other = 0;
     for (int i = 1; i <= INVENTIONS && !n; ++i)
         for (int a = 1; a <= ProgramPlayers2 && a <= MAX_PLAYER_EMPIRES && !n; ++a)
@@ -127,6 +132,7 @@ TEST_F(ScenarioRecordsTest, InventionsTheBuiltInTableWithholdsAreTakenBack)
         EXPECT_EQ(Talalmanyok[n].rKemkedeshezIsmeri[e * 9 + k], 0) << k;
         EXPECT_EQ(Talalmanyok[n].rKemkedeshezIsmeri[other * 9 + k], 1) << k;
     }
+    PlayerFaj[1] = races[0], PlayerFaj[2] = races[1], ProgramPlayers2 = players;
 }
 
 TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)

@@ -393,8 +393,8 @@ TEST_F(Console, MemoryBlockListing)
 
 #include "../gamestate/whole_state.h"
 #include "empire/diplomac.h"
-#include "colony/colony.h"
 #include "gamestate/buildings.h"
+#include "planet_buildings.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
@@ -426,26 +426,8 @@ protected:
     ~ConsoleWorld() override { leave_empty_game(); }
 };
 
-// Buildings of kinds lo..hi on planet p, and the power the planet's buildings have to spare
-// (the colony hub and the power plants against what every other building uses).
-int buildings_of_kinds(int p, int lo, int hi)
-{
-    int n = 0;
-    for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b)
-        n += Buildings[p][b].eTipus >= lo && Buildings[p][b].eTipus <= hi;
-    return n;
-}
-
-int spare_power(int p)
-{
-    int a = 0;
-    for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b) {
-        const int t = Buildings[p][b].eTipus;
-        if (t >= 1 && t <= BUILDING_KINDS)
-            a += t == 1 || (t >= 52 && t <= 55) ? 100 * BuildingType[t].bOutput : -BuildingType[t].bEnergy;
-    }
-    return a;
-}
+using ot2test::buildings_of_kinds;
+using ot2test::spare_power;
 
 int other_planet()
 {
@@ -506,6 +488,24 @@ TEST_F(ConsoleWorld, WordsChangeWhatTheirRowsSay)
         EXPECT_TRUE(after()) << line;
     }
     wait_screen_mode = 0;
+}
+
+// "dgenmil" on a planet with nothing but its colony hub: each time one to four defence
+// buildings, and the power plants they need.
+TEST_F(ConsoleWorld, MilitaryBuildingsComeWithTheirPower)
+{
+    const int here = current_planet;
+    for (int b = BuildingCount[here]; b >= 1; --b)
+        if (Buildings[here][b].eTipus != 0 && Buildings[here][b].eTipus != 1) remove_planet_object(here, b);
+    ASSERT_EQ(buildings_of_kinds(here, 2, BUILDING_KINDS), 0);
+    const std::string line = "dgenmil " + std::to_string(here);
+    for (int k = 1; k <= 5; ++k) {
+        run_console_command(line.c_str());
+        const int defences = buildings_of_kinds(here, 28, 35);
+        EXPECT_GE(defences, k);
+        EXPECT_LE(defences, 4 * k);
+        EXPECT_GE(spare_power(here), 0) << k;
+    }
 }
 
 // "dres" finishes the invention under research; "r" develops every one begun.
