@@ -213,14 +213,14 @@ int count_of(const std::string& text, const std::string& what)
 }
 
 // F7 on slot 6, oldest report first (the first applicant, hired by command, left no report): the
-// agent's mission report (OK); its promotion (OK); the new applicant's
-// report (Hire: the two spy centres made room for a third agent). Then the mission list held into
+// new applicant's report (Hire: the two spy centres made room for a third agent); the agent's
+// mission report (OK); its promotion (OK). Then the mission list held into
 // "Acquire planet info", the empire list into the second empire met, the planet list into its
 // catch-all row; SEND. Pictures of each report, of the chosen mission and of the agent on its way;
 // then the game is saved.
-const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(595, 436, 4000) +
+const std::string SPY_EVENTS = "1500 key F7\n" + screenshot_keys(3800, 40) + click(550, 310, 4000) +
                                screenshot_keys(4300, 40) + click(595, 436, 4500) + screenshot_keys(4800, 40) +
-                               click(550, 310, 5000) + choose(555, 277, 481, 251, 5800) +
+                               click(595, 436, 5000) + choose(555, 277, 481, 251, 5800) +
                                choose(555, 311, 451, 311, 6300) + choose(580, 328, 521, 328, 6800) +
                                screenshot_keys(7400, 40) + click(595, 436, 7600) + screenshot_keys(8000, 40) +
                                save_to_slot_five(8300) + "9800 close\n";

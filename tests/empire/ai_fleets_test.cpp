@@ -36,6 +36,7 @@ protected:
         reset_fleet_tables();
         reset_unit_tables();
         multiplayer_game = 0;
+        ViszonyNemValtozhat = 0;
         Nehezseg = 4; // no stop on the game-time rule
         game_year = 2330, game_month = 5, game_day = 3;
         for (int p = 1; p <= HanyBolygo; ++p) {
@@ -186,6 +187,18 @@ TEST_F(ComputerFleets, WarIsDeclaredOnlyByEmpiresAtPeaceOnceTheCountdownIsNegati
     EXPECT_EQ(count_wars_of_empire(e), 0) << "the countdown still runs";
     EXPECT_EQ(choose_ai_attack_target(e), t);
     peace_countdown[e][t] = -1;
+    // A scenario that freezes the relations stops the declaration, except in a network game.
+    ViszonyNemValtozhat = 1;
+    const int declared = ai_war_declarations[e];
+    plan_ai_war(e);
+    EXPECT_EQ(ai_war_declarations[e], declared) << "the relations are frozen";
+    EXPECT_EQ(count_wars_of_empire(e), 0);
+    multiplayer_game = 1;
+    plan_ai_war(e);
+    EXPECT_EQ(ai_war_declarations[e], declared + 1) << "a network game ignores the freeze";
+    multiplayer_game = 0;
+    ViszonyNemValtozhat = 0;
+    Viszony[e][t].vSzovetsegiAllapot = Viszony[t][e].vSzovetsegiAllapot = STATE_PEACE;
     plan_ai_war(e);
     EXPECT_EQ(Viszony[e][t].vSzovetsegiAllapot, STATE_WAR);
     EXPECT_EQ(count_wars_of_empire(e), 1);

@@ -17,6 +17,7 @@
 
 #include "galaxy_cleanup.h"
 
+#include "planet_buildings.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,34 @@ TEST_F(NewGame, CustomGameKeepsTheChosenNumberOfComputerPlayers)
         int owned = 0;
         for (int p = 1; p <= HanyBolygo; ++p) owned += Bolygok[p].pTulaj == e;
         EXPECT_EQ(owned, BirodalomEl[e] ? 1 : 0) << e;
+    }
+}
+
+// Every starting planet gets the homes, food, hospitals and police its population needs, and
+// power plants enough for all its buildings; also the further starting planets of a start
+// with many planets each.
+TEST_F(NewGame, StartingPlanetsHaveTheBuildingsTheirPeopleNeedAndThePowerForThem)
+{
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE("start mode " + std::to_string(mode));
+        start_simulation({31, 4, 60});
+        StartMode = mode; // a new game with the same settings but this start
+        prepare_new_game(31, GAME_CUSTOM, 0, 2);
+        StartMode = 0;
+        int planets = 0;
+        for (int p = 1; p <= HanyBolygo; ++p) {
+            const int e = Bolygok[p].pTulaj;
+            if (e < 1 || e > 8) continue;
+            ++planets;
+            auto n = [p](int kind) { return ot2test::buildings_of_kinds(p, kind, kind); };
+            const int P = Bolygok[p].pLakossag;
+            EXPECT_GE(7000 * n(2) + 12000 * n(3) + 5000, P) << "homes on " << p;
+            EXPECT_GE(9000 * n(4) + 18000 * n(5) + 5000, P) << "food on " << p;
+            EXPECT_GE(7500 * n(6) + 7500, P) << "hospitals on " << p;
+            EXPECT_GE(10000 * n(7) + 10000, P) << "police on " << p;
+            EXPECT_GE(ot2test::spare_power(p), 0) << "power on " << p;
+        }
+        EXPECT_EQ(planets > 4, mode == 3) << planets;
     }
 }
 

@@ -226,6 +226,7 @@ inline void build(int salt)
     fill(BirodalomIsmeri, salt + 5);
     fill(RandomStreams, salt + 6);
     fill(Viszony, salt + 7);
+    ViszonyNemValtozhat = k; // the fixed game's relations are frozen
     fill(KutatasSurgos, salt + 8);
     fill(ResearchAktFejlesztett, salt + 9);
     fill(LaborSzint, salt + 10);
@@ -527,6 +528,7 @@ inline Images capture()
     add(out, "BirodalomIsmeri", BirodalomIsmeri);
     add(out, "RandomStreams", RandomStreams);
     add(out, "Viszony", Viszony);
+    add(out, "ViszonyNemValtozhat", ViszonyNemValtozhat);
     add(out, "KutatasSurgos", KutatasSurgos);
     add(out, "ResearchAktFejlesztett", ResearchAktFejlesztett);
     add(out, "LaborSzint", LaborSzint);

@@ -228,6 +228,7 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
         {[] { StoryAdat.LabPartnerEmpire = 19; }, "story laboratory partner 19 outside 0..18"},
         {[] { StoryAdat.ExtraLabs[2] = -1; }, "story laboratories -1 outside"},
         {[] { date_advance_count = -5; }, "date advance count -5 outside"},
+        {[] { ViszonyNemValtozhat = 2; }, "frozen relations flag 2 outside 0..1"},
         // Numbers the tick steps fleets with: a target or waypoint that is not a number.
         {[] { Flottak[2].fCelX = std::numeric_limits<float>::quiet_NaN(); }, "fleet 2 holds a coordinate"},
         {[] { Flottak[1].fY = -std::numeric_limits<float>::infinity(); }, "fleet 1 holds a coordinate"},
@@ -286,6 +287,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(ScoreStartTime, c.has_score ? 600 + c.version : 0);
         EXPECT_STREQ(ScoreScenario, c.has_score ? "Old scenario" : "");
         EXPECT_EQ(diplomacy_allowed, 1);
+        EXPECT_EQ(ViszonyNemValtozhat, 0) << "no file before the frozen relations' block freezes them";
         EXPECT_EQ(trade_allowed, 0);
         EXPECT_EQ(espionage_allowed, 1);
         EXPECT_EQ(message_queue_count, 1);

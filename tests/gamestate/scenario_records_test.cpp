@@ -2,6 +2,7 @@
 // the checks of the indices a file gives.
 #include "empire/diplomac.h"
 #include "empire/spy.h"
+#include "gamestate/invention_table.h"
 #include "gamestate/research.h"
 #include "gamestate/scenario.h"
 #include "save_fixture.h"
@@ -102,6 +103,36 @@ TEST_F(ScenarioRecordsTest, InventionsDesignsAndRelations)
     EXPECT_EQ(Viszony[3][4].vViszony, 7000);
     EXPECT_EQ(Viszony[3][4].vRegiHaboruk, 5000);
     EXPECT_EQ(Viszony[3][4].vSzovetsegiAllapot, 3);
+}
+
+// What the built-in table holds back from an empire's race a file cannot give it, and no
+// player's spies know it of that empire; the other empires keep what the file gave them.
+TEST_F(ScenarioRecordsTest, InventionsTheBuiltInTableWithholdsAreTakenBack)
+{
+    // Race 5 goes without inventions the other races start with.
+    const uint8_t races[2] = {PlayerFaj[1], PlayerFaj[2]};
+    const int32_t players = ProgramPlayers2;
+    ProgramPlayers2 = 2;
+    PlayerFaj[1] = 1, PlayerFaj[2] = 5;
+    int n = 0, e = 0, other = 0;
+    for (int i = 1; i <= INVENTIONS && !n; ++i)
+        for (int a = 1; a <= ProgramPlayers2 && a <= MAX_PLAYER_EMPIRES && !n; ++a)
+            for (int b = 1; b <= ProgramPlayers2 && b <= MAX_PLAYER_EMPIRES && !n; ++b)
+                if (template_invention_state(i, a) == 0 && template_invention_state(i, b) != 0) n = i, e = a, other = b;
+    ASSERT_GT(n, 0) << "no invention withheld from one race and not another";
+    std::string text;
+    for (int i = 1; i < n; ++i) text += "TALALMANY\r\n";
+    text += "TALALMANY\r\n rProjectAllapot";
+    for (int k = 1; k <= 18; ++k) text += " 5";
+    for (int row : {e, other}) text += "\r\n rKemkedeshezIsmeri " + std::to_string(row) + " 1 1 1 1 1 1 1 1";
+    ASSERT_TRUE(read(text + "\r\n")) << scenario_error_text;
+    EXPECT_EQ(Talalmanyok[n].rProjectAllapot[e], 0);
+    EXPECT_EQ(Talalmanyok[n].rProjectAllapot[other], 5);
+    for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) {
+        EXPECT_EQ(Talalmanyok[n].rKemkedeshezIsmeri[e * 9 + k], 0) << k;
+        EXPECT_EQ(Talalmanyok[n].rKemkedeshezIsmeri[other * 9 + k], 1) << k;
+    }
+    PlayerFaj[1] = races[0], PlayerFaj[2] = races[1], ProgramPlayers2 = players;
 }
 
 TEST_F(ScenarioRecordsTest, ErrorsNameTheLine)

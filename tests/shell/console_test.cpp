@@ -13,12 +13,17 @@
 #include "gamestate/research.h"
 #include "spacebattle/spacewar.h"
 #include "base/routines.h"
+#include "base/vocab.h"
+#include "gamestate/notices.h"
+#include "info/tutorial.h"
+#include "net/multipl.h"
 #include "test_support.h"
 #include "../gamestate/galaxy_cleanup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,7 +97,6 @@ TEST_F(Console, LogLinesOfCommands)
         {"dai", "ai:    ", "ai switch"},
         {"debugx", "Send String: debugx", "debug and more is chat"},
         {"hello there", "Send String: hello there", "anything else is chat"},
-        {"dgenmil 4", "Console command not available in this build", "a command without its service"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -211,6 +215,94 @@ TEST_F(Console, TogglesAndValues)
     EXPECT_EQ(debug_switches.green_palette, 0);
 }
 
+// The host kicks a player named by number or by name (the empire name, then the player name
+// table, case ignored); itself never, and a name nobody has gets a status line.
+TEST_F(Console, HostKicksByNumberOrName)
+{
+    multiplayer_game = 1;
+    SuperVisor = 1;
+    EN = 1;
+    const std::string kept_empire_name = empire_names[4];
+    char kept_names[3][11];
+    for (int e = 1; e <= 3; ++e) std::memcpy(kept_names[e - 1], PlayerNames[e], sizeof PlayerNames[e]);
+    const int16_t kept_client = PlayerHanyasKliens[3], kept_client4 = PlayerHanyasKliens[4];
+    const uint8_t kept_ki[4] = {PlayerKi[1], PlayerKi[2], PlayerKi[3], PlayerKi[4]};
+    PlayerKi[1] = PlayerKi[3] = PlayerKi[4] = 1;
+    PlayerKi[2] = 2;
+    std::snprintf(PlayerNames[1], sizeof PlayerNames[1], "Hostess");
+    std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Robot");
+    std::snprintf(PlayerNames[3], sizeof PlayerNames[3], "Zoltan");
+    empire_names[4] = "Vegans";
+    PlayerHanyasKliens[3] = 5;
+    PlayerHanyasKliens[4] = 6;
+    struct Case {
+        const char* line;
+        const char* kicked; // the kick's log line, or nullptr
+        const char* status; // the status line, or nullptr
+    } cases[] = {
+        {"/kick 3", "MultiKickClient(who=5, reason=2)", nullptr},
+        {"/kick zoltan", "MultiKickClient(who=5, reason=2)", nullptr},
+        {"/KILL   Zoltan", "MultiKickClient(who=5, reason=2)", nullptr},
+        {"/kick vegans", "MultiKickClient(who=6, reason=2)", nullptr},
+        {"/kick Hostess", nullptr, "Cannot kick yourself."},
+        {"/kick robot", nullptr, "No such player."},
+        {"/kick nobody", nullptr, "No such player."},
+    };
+    for (const Case& c : cases) {
+        close_log_files();
+        std::remove("prglog.!");
+        std::remove("multilog.!");
+        StatusLines[7][0] = 0;
+        run_console_command(c.line);
+        close_log_files();
+        std::string logged = ot2test::read_file("prglog.!") + ot2test::read_file("multilog.!");
+        EXPECT_EQ(logged.find("MultiKickClient") != std::string::npos, c.kicked != nullptr) << c.line << "\n" << logged;
+        if (c.kicked) {
+            EXPECT_NE(logged.find(c.kicked), std::string::npos) << c.line << "\n" << logged;
+        }
+        EXPECT_STREQ(StatusLines[7], c.status ? c.status : "") << c.line;
+        EXPECT_EQ(logged.find("Send String"), std::string::npos) << c.line << ": the host's kick is no chat";
+    }
+    StatusLines[7][0] = 0;
+    for (int e = 1; e <= 3; ++e) std::memcpy(PlayerNames[e], kept_names[e - 1], sizeof PlayerNames[e]);
+    empire_names[4] = kept_empire_name;
+    PlayerHanyasKliens[3] = kept_client, PlayerHanyasKliens[4] = kept_client4;
+    for (int e = 1; e <= 4; ++e) PlayerKi[e] = kept_ki[e - 1];
+}
+
+// "savetut" starts a recording only when nothing records or plays; "mp2" names the sound of the
+// next recording. Each says so on the status line.
+TEST_F(Console, TutorialRecordingStatusLines)
+{
+    struct Case {
+        uint8_t recording, script, guided;
+        const char* line;
+        const char* status;
+        uint8_t recording_after;
+    } cases[] = {
+        {1, 0, 0, "savetut first", "Already recording tutorial!", 1},
+        {0, 1, 0, "savetut first", "Cannot record because tutorial is already active!", 0},
+        {0, 0, 1, "savetut first", "Cannot record because tutorial is already active!", 0},
+        {0, 0, 0, "savetut first", "Started tutorial recording. SHIFT + L.CLICK + R.CLICK to stop.", 1},
+        {0, 0, 0, "mp2 intro", "The following file will be played while recording: Ncom_tutpintro.mp2", 0},
+    };
+    for (const Case& c : cases) {
+        free_mouse_recording();
+        mouse_recording_active = c.recording;
+        tutorial_script_running = c.script;
+        tutorial_guided_running = c.guided;
+        StatusLines[7][0] = 0;
+        run_console_command(c.line);
+        EXPECT_STREQ(StatusLines[7], c.status) << c.line;
+        EXPECT_EQ(mouse_recording_active, c.recording_after) << c.line;
+    }
+    EXPECT_EQ(recording_sound_name, "Ncom_tutpintro.mp2");
+    free_mouse_recording();
+    mouse_recording_active = tutorial_script_running = tutorial_guided_running = 0;
+    recording_sound_name.clear();
+    StatusLines[7][0] = 0;
+}
+
 // Each switch is the variable its reader reads: the research, the design rules, the model
 // renderer, the battle set-up, the planet surface view.
 TEST_F(Console, SwitchesAreTheVariablesTheirReadersRead)
@@ -302,6 +394,7 @@ TEST_F(Console, MemoryBlockListing)
 #include "../gamestate/whole_state.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
+#include "planet_buildings.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
@@ -333,6 +426,9 @@ protected:
     ~ConsoleWorld() override { leave_empty_game(); }
 };
 
+using ot2test::buildings_of_kinds;
+using ot2test::spare_power;
+
 int other_planet()
 {
     for (int p = 1; p <= HanyBolygo; ++p)
@@ -349,6 +445,7 @@ TEST_F(ConsoleWorld, WordsChangeWhatTheirRowsSay)
     ASSERT_GT(there, 0);
     const float here_x = Bolygok[here].px, there_x = Bolygok[there].px;
     const int counter = 7001;
+    int defences_before = 0;
     std::vector<std::pair<std::string, std::function<bool()>>> rows = {
         {"xchg " + std::to_string(here) + " " + std::to_string(there),
          [&] { return Bolygok[here].px == there_x && Bolygok[there].px == here_x; }},
@@ -365,6 +462,17 @@ TEST_F(ConsoleWorld, WordsChangeWhatTheirRowsSay)
                  if (StoryCounterTable.entries[k].id == counter) return StoryCounterTable.entries[k].value == 1;
              return false;
          }},
+        {"dlakossag 40000", [&] { return Bolygok[here].pLakossag >= 39700 && Bolygok[here].pLakossag < 40300; }},
+        {"dgenciv " + std::to_string(here), [&] {
+             const int P = Bolygok[here].pLakossag;
+             return 7000 * buildings_of_kinds(here, 2, 2) + 12000 * buildings_of_kinds(here, 3, 3) + 5000 >= P &&
+                    7500 * buildings_of_kinds(here, 6, 6) + 7500 >= P && buildings_of_kinds(here, 8, 8) >= 1 &&
+                    spare_power(here) >= 0;
+         }},
+        {"dgenmil " + std::to_string(here), [&] {
+             const int added = buildings_of_kinds(here, 28, 35) - defences_before;
+             return added >= 1 && added <= 4 && spare_power(here) >= 0;
+         }},
         {"dfelejt", [&] { return Bolygok[here].pFelderites[EN] == 0; }},
         {"kill2", [] { return BirodalomEl[2] == 0; }},
         {"ddelp", [&] {
@@ -374,11 +482,30 @@ TEST_F(ConsoleWorld, WordsChangeWhatTheirRowsSay)
     };
     BirodalomIsmeri[EN][3] = 0;
     wait_screen_mode = 0;
+    defences_before = buildings_of_kinds(here, 28, 35);
     for (const auto& [line, after] : rows) {
         run_console_command(line.c_str());
         EXPECT_TRUE(after()) << line;
     }
     wait_screen_mode = 0;
+}
+
+// "dgenmil" on a planet with nothing but its colony hub: each time one to four defence
+// buildings, and the power plants they need.
+TEST_F(ConsoleWorld, MilitaryBuildingsComeWithTheirPower)
+{
+    const int here = current_planet;
+    for (int b = BuildingCount[here]; b >= 1; --b)
+        if (Buildings[here][b].eTipus != 0 && Buildings[here][b].eTipus != 1) remove_planet_object(here, b);
+    ASSERT_EQ(buildings_of_kinds(here, 2, BUILDING_KINDS), 0);
+    const std::string line = "dgenmil " + std::to_string(here);
+    for (int k = 1; k <= 5; ++k) {
+        run_console_command(line.c_str());
+        const int defences = buildings_of_kinds(here, 28, 35);
+        EXPECT_GE(defences, k);
+        EXPECT_LE(defences, 4 * k);
+        EXPECT_GE(spare_power(here), 0) << k;
+    }
 }
 
 // "dres" finishes the invention under research; "r" develops every one begun.
@@ -404,7 +531,8 @@ TEST_F(ConsoleWorld, NetworkGameLinesChangeNothing)
     multiplayer_game = 1;
     SuperVisor = 0;
     const char* lines[] = {"m 5000", "xchg 1 2", "dgazd 77", "kill2", "ddelp", "dres", "r", "r2", "dfelejt",
-                           "ismerkedes", "armageddon", "dcol", "dfinish", "ddesnev", "dcounter 9", "seten 2"};
+                           "ismerkedes", "armageddon", "dcol", "dfinish", "ddesnev", "dcounter 9", "seten 2",
+                           "dgenciv 1", "dgenmil 1"};
     for (const char* line : lines) {
         const std::vector<uint8_t> before = state_test::whole_state();
         run_console_command(line);

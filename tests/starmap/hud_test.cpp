@@ -15,6 +15,7 @@
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -23,6 +24,7 @@
 #include "starmap/borders.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "story/story.h"
 
 namespace {
 
@@ -458,4 +460,100 @@ TEST(StarMapRadialMenu, TheOpenMenuNamesItsHoveredSlotBesideTheCursor)
     star_map_ui.radial_menu_open = false;
     star_map_ui.radial_menu_hover = 0;
     fleet_command_names[13] = kept;
+}
+
+// Cheat mode's lines under the HUD: each says what it stands for, in its own place and colour,
+// and the optional ones are left out when there is nothing to tell.
+TEST(StarMapCheatLines, EachLineTellsItsValueInItsPlace)
+{
+    auto lines_with = [](const std::string& start) {
+        std::vector<HudDebugLine> found;
+        for (const HudDebugLine& l : star_map_debug_lines())
+            if (l.text.rfind(start, 0) == 0) found.push_back(l);
+        return found;
+    };
+    for (auto& bucket : ActiveStoryTable) bucket.clear();
+    FinishedStoryList.clear();
+    StoryCounterTable.count = 0;
+    std::memset(Bolygok, 0, sizeof Bolygok);
+    HanyBolygo = 5;
+    EN = 1;
+    multiplayer_game = 0;
+    BirodalomHanyBolygo[1] = 5; // level 3: two thresholds passed
+    Nehezseg = 4;
+    AktPlanet = 2;
+
+    // The virus time of a selected planet only.
+    Bolygok[2].pVirusIdo = 7;
+    StarmapMode = 2;
+    EXPECT_TRUE(lines_with("Virusido:").empty()) << "a fleet is selected";
+    StarmapMode = 1;
+    auto virus = lines_with("Virusido:");
+    ASSERT_EQ(virus.size(), 1u);
+    EXPECT_EQ(virus[0].text, "Virusido:7");
+    EXPECT_EQ(virus[0].y, 380);
+    EXPECT_EQ(virus[0].colour, 2);
+    Bolygok[2].pVirusIdo = 0;
+    EXPECT_TRUE(lines_with("Virusido:").empty()) << "no virus";
+
+    auto level = lines_with("3 4");
+    ASSERT_EQ(level.size(), 1u) << "empire level and difficulty";
+    EXPECT_EQ(level[0].x, 10);
+    EXPECT_EQ(level[0].y, 390);
+
+    // The campaign's storyline and map, each left out when 0.
+    struct Campaign {
+        int storyline, map;
+        const char* text;
+    } campaigns[] = {{0, 0, nullptr}, {2, 0, "s2"}, {0, 3, " m3"}, {2, 3, "s2 m3"}};
+    for (const Campaign& c : campaigns) {
+        CampaignStoryLine = c.storyline, CampaignScenario = c.map;
+        int shown = 0;
+        for (const HudDebugLine& l : star_map_debug_lines())
+            if (l.x == 50 && l.y == 390) {
+                ++shown;
+                EXPECT_EQ(l.text, c.text ? c.text : "(none)");
+                EXPECT_EQ(l.colour, 6);
+            }
+        EXPECT_EQ(shown, c.text ? 1 : 0) << c.storyline << " " << c.map;
+    }
+    CampaignStoryLine = CampaignScenario = 0;
+
+    // Active and finished stories, and the running counters in days, one line each further down.
+    story_list_append(ActiveStoryTable[120 & 0xff], 120, 1);
+    story_list_append(ActiveStoryTable[815 & 0xff], 815, 1);
+    story_list_append(FinishedStoryList, 401, 0);
+    StoryCounterTable.count = 3;
+    StoryCounterTable.entries[1] = {7001, 500};
+    StoryCounterTable.entries[2] = {7002, -1};
+    StoryCounterTable.entries[3] = {7003, 120};
+    int active = 0, finished = 0;
+    std::vector<HudDebugLine> counters;
+    for (const HudDebugLine& l : star_map_debug_lines()) {
+        if (l.y == 400) {
+            ++active;
+            EXPECT_EQ(l.text, "815, 120, ");
+            EXPECT_EQ(l.colour, 3);
+        }
+        if (l.y == 410) {
+            ++finished;
+            EXPECT_EQ(l.text, "401, ");
+            EXPECT_EQ(l.colour, 7);
+        }
+        if (l.x == 540) counters.push_back(l);
+    }
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(finished, 1);
+    ASSERT_EQ(counters.size(), 2u) << "a stopped counter is left out";
+    EXPECT_EQ(counters[0].text, "7001 : 10");
+    EXPECT_EQ(counters[0].y, 140);
+    EXPECT_EQ(counters[1].text, "7003 : 2");
+    EXPECT_EQ(counters[1].y, 150);
+
+    for (auto& bucket : ActiveStoryTable) bucket.clear();
+    FinishedStoryList.clear();
+    StoryCounterTable.count = 0;
+    BirodalomHanyBolygo[1] = 0;
+    Nehezseg = 2;
+    std::memset(Bolygok, 0, sizeof Bolygok);
 }

@@ -237,6 +237,8 @@ int forced_diplomacy_answer();
 bool single_player_cheat();
 // The scenario's ban on relation changes by the computers' own initiative.
 extern int32_t ViszonyNemValtozhat;
+// Its block of the stream; older files hold none and load it as 0.
+bool serialise_frozen_relations(int mode, int version);
 
 // The local player's record of the empire; nullptr when it has none.
 DiplomacyContact* find_contact(int empire);

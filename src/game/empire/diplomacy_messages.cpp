@@ -785,6 +785,20 @@ void cancel_invalid_offers()
 
 // ---- the saved blocks ------------------------------------------------------------------
 
+bool serialise_frozen_relations(int mode, int version)
+{
+    if (version < SAVE_VERSION_FROZEN_RELATIONS) {
+        if (mode == LOAD_MODE) ViszonyNemValtozhat = 0;
+        return true;
+    }
+    int32_t frozen = ViszonyNemValtozhat;
+    if (!serialise_value(frozen, mode)) return false;
+    if (mode != LOAD_MODE) return true;
+    if (frozen != 0 && frozen != 1) return refuse_stream_value("frozen relations flag", frozen, 0, 1);
+    ViszonyNemValtozhat = frozen;
+    return true;
+}
+
 bool save_load_diplomacy(int mode, int version)
 {
     const bool load = mode == LOAD_MODE;

@@ -38,6 +38,7 @@
 #include "base/vocab.h"
 #include "gamestate/selection.h"
 #include "story/story.h"
+#include "story/story_world.h"
 #include "surface/name_list.h"
 #include "surface/surface_particles.h"
 
@@ -254,6 +255,18 @@ void grant_starting_inventions(int type)
                 }
 }
 
+namespace {
+
+// A starting planet gets the buildings its population needs, defences included, and the
+// power plants that carry them.
+void build_starting_colony(int planet)
+{
+    build_colony_by_population(planet);
+    balance_story_planet_buildings(planet);
+}
+
+} // namespace
+
 void place_starting_planets()
 {
     static const int home_population[4] = {12000, 12000, 24000, 51000};
@@ -273,6 +286,7 @@ void place_starting_planets()
         int home = st_bSearch(-e, HOME_SEARCH_STREAM_MODE);
         OT2_ASSERT(home >= 1); // "pl"
         Bolygok[home].pLakossag = cap(e, home_population[mode] - 300 + draw(0, 600));
+        build_starting_colony(home);
         for (int k = 1; k < n; ++k) {
             int planet = st_bGetNearest(static_cast<int>(Bolygok[home].px), static_cast<int>(Bolygok[home].py), 0);
             if (planet < 1) break; // every planet is taken
@@ -280,6 +294,7 @@ void place_starting_planets()
             int population = n < 3 ? extra_population[mode] - 300 + draw(0, 600)
                                    : static_cast<int>(draw(80, 120) * further_population[k % 3] / 100);
             Bolygok[planet].pLakossag = cap(e, population);
+            build_starting_colony(planet);
         }
     }
 }

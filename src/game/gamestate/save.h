@@ -11,7 +11,7 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
 
-constexpr int SAVE_VERSION = 110;       // written
+constexpr int SAVE_VERSION = 111;       // written
 constexpr int SAVE_VERSION_OLDEST = 82; // oldest read
 // From this version the stream holds the player names, the set-up difficulty and the star
 // map's status lines; older files hold zeros in their place.
@@ -23,6 +23,9 @@ constexpr int SAVE_VERSION_INFO_BLOCK = 108;
 // From this version a saved game holds the galaxy tick count, whose remainder times the sensor
 // pass: a game resumed from the file senses on the ticks the game that never stopped did.
 constexpr int SAVE_VERSION_TICK_COUNT = 110;
+// From this version the stream holds the scenario's ban on relation changes: a scenario game
+// resumed from a file or joined over the network keeps its relations frozen.
+constexpr int SAVE_VERSION_FROZEN_RELATIONS = 111;
 constexpr int SAVE_SLOT_COUNT = 24; // slots 1..24; 23 the crash save, 24 the autosave
 constexpr int SAVE_NAME_SIZE = 31;  // 30 characters and a terminator
 constexpr int LOAD_MODE = 1;

@@ -166,6 +166,7 @@ const StreamBlock STREAM[] = {
     {0, by_mode<serialise_colony_views>},
     // 33. computer players and relations
     {0, by_mode<serialise_relations>},
+    {0, serialise_frozen_relations},
     {SINCE_DIPLOMACY_TIMERS, by_mode<serialise_diplomacy_timers>},
     {0, by_mode<serialise_computer_players>},
     {0, by_mode<serialise_colony_conquests>},

@@ -162,6 +162,15 @@ void balance_story_planet_buildings(int planet)
     }
 }
 
+void build_random_military_buildings(int planet)
+{
+    if (!story_planet_ok(planet)) return;
+    const int owner = Bolygok[planet].pTulaj;
+    for (int n = RANDOM_RANGE_LOGGED(5, 1, 4); n > 0; --n)
+        build_on_planet_checked(planet, weighted_unlocked_kind(owner, 28, 35, 27, 28), true, 0);
+    balance_story_planet_buildings(planet);
+}
+
 bool place_planet_near_own_territory(int planet, int distance)
 {
     if (!story_planet_ok(planet)) return false;

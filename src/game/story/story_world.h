@@ -175,6 +175,9 @@ void give_planet_colony(int planet, int empire, int race);
 void place_story_buildings(int32_t planet_id);
 void build_colony_by_population(int planet);
 void balance_story_planet_buildings(int planet);
+// One to four defence buildings (gun towers and fortresses the owner has unlocked, the stronger
+// weighted higher; the first gun tower when none is), then the power plants they need.
+void build_random_military_buildings(int planet);
 bool place_planet_near_own_territory(int planet, int distance);
 void raise_planet_morale(int planet, int n);
 void raise_global_morale(int n);

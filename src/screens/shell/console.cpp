@@ -114,14 +114,6 @@ void run_network_line(const char* line)
     send_chat(line);
 }
 
-// A command whose service the game does not have yet. It still matches in its place, so a
-// line meant for it never goes out as chat.
-struct PendingCommand {
-    const char* text;
-    size_t prefix_length; // 0: the whole line
-};
-const PendingCommand pending_commands[] = {{"dgenmil", 7}};
-
 // "story N" or "s N" starts story N at once; "N/M" also asks for storyline M.
 void run_story_command(const char* argument)
 {
@@ -185,17 +177,6 @@ bool run_story_console_command(const char* line)
         return false;
     }
     return true;
-}
-
-bool run_unavailable_command(const char* line)
-{
-    for (const PendingCommand& c : pending_commands) {
-        if (c.prefix_length ? prefix(line, c.text, c.prefix_length) : exact(line, c.text)) {
-            game_log("Console command not available in this build: %.*s", CONSOLE_LINE_SIZE, line);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -318,7 +299,7 @@ bool run_developer_command(const char* line)
         Multi_Send(CMD_ADD_ALL_WEAPONS, EN, {});
         send_text_command(CMD_DEBUG_NOTICE, "added all weapons");
     } else {
-        return run_story_console_command(line) || run_world_command(line) || run_unavailable_command(line);
+        return run_story_console_command(line) || run_world_command(line);
     }
     return true;
 }

@@ -304,6 +304,9 @@ bool run_world_command(const char* line)
             build_colony_by_population(p);
             balance_story_planet_buildings(p);
         }
+    } else if (prefix(line, "dgenmil", 7)) {
+        const int p = number_after(line, 7);
+        if (planet_ok(p)) build_random_military_buildings(p);
     } else {
         return false;
     }
