@@ -72,18 +72,21 @@ protected:
 };
 
 // Whatever client 1 sends for a tick, the host's and client 2's orders are in it and the tick
-// completes.
+// completes: one packet per empire and tick, and none may take the share of the tick that the
+// host keeps for each of the two others until theirs is in.
 TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
 {
-    // A packet as large as an even share of the tick among all player empires.
-    constexpr int share = MAX_TICK_DATA / MAX_PLAYER_EMPIRES;
+    // An even share of the tick among the three human empires, in whole no-op commands.
+    constexpr int share = MAX_TICK_DATA / 3 / 6;
     const struct {
         const char* what;
         int packets;
         int no_ops_each;
+        int held; // of client 1's bytes
     } cases[] = {
-        {"nine empty packets for one tick", 9, 0},
-        {"two packets of its full share", 2, share / 6},
+        {"nine empty packets for one tick", 9, 0, 0},
+        {"two packets of its full share", 2, share, share * 6},
+        {"one packet of 32,760 bytes of its own no-ops", 1, 5460, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -102,7 +105,7 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
         EXPECT_TRUE(r->ready) << c.what;
         EXPECT_EQ(held_bytes(r, 1), 18) << c.what << ": the host's orders";
         EXPECT_EQ(held_bytes(r, 3), 12) << c.what << ": client 2's orders";
-        EXPECT_LE(held_bytes(r, 2), share) << c.what;
+        EXPECT_EQ(held_bytes(r, 2), c.held) << c.what;
         EXPECT_EQ(std::count_if(r->place_list.begin(), r->place_list.end(),
                                 [](const PlaceListEntry& p) { return p.birodalom == 2; }),
                   1)
