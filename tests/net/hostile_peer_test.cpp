@@ -6,6 +6,8 @@
 #include "net/allowance.h"
 #include "net/lobby.h"
 #include "net/session.h"
+#include "base/routines.h"
+#include "test_support.h"
 #include "platform/clock.h"
 #include "platform/memory_socket.h"
 
@@ -223,6 +225,52 @@ TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
     close_silent_connections(MultiList[0]->accepted_at + 10 * HELLO_TIME_LIMIT_MS);
     player.far->deliver();
     EXPECT_TRUE(player.far->is_connected());
+}
+
+// Each client gets a secret of its own in the host's first hello; everyone learns only its
+// check, in the player's address field after the address, and the log shows neither.
+TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
+{
+    ot2test::TempDir logs; // the logs go to the working folder
+    const int old_nolog = nolog, old_single = singlelog, old_level = loglevel;
+    nolog = 0;
+    singlelog = 1;
+    loglevel = 10;
+    open_log_files();
+    Peer& first = connect("10.0.0.7", true);
+    Peer& second = connect("10.0.0.7", true);
+    ReconnectSecret secrets[2];
+    int slots[2] = {};
+    Peer* both[] = {&first, &second};
+    for (int k = 0; k < 2; ++k) {
+        both[k]->far->deliver();
+        const std::vector<uint8_t>& got = both[k]->seen.got;
+        ASSERT_GE(got.size(), static_cast<size_t>(HELLO_SECRET_SIZE));
+        std::memcpy(secrets[k].data(), got.data() + HELLO_LONG_SIZE, secrets[k].size());
+        int16_t id;
+        std::memcpy(&id, got.data() + 8, 2);
+        for (int e = 2; e <= MAX_PLAYER_EMPIRES; ++e)
+            if (PlayerHanyasKliens[e] == id) slots[k] = e;
+        ASSERT_GE(slots[k], 2);
+        EXPECT_STREQ(player_addresses[slots[k]], "10.0.0.7");
+        EXPECT_TRUE(reconnect_secret_matches(player_addresses[slots[k]], secrets[k])) << k;
+    }
+    close_log_files();
+    nolog = old_nolog;
+    singlelog = old_single;
+    loglevel = old_level;
+    const std::string log = ot2test::read_file(logs.file("multilog.!"));
+    EXPECT_NE(log.find("Client connecting"), std::string::npos) << "nothing was logged";
+    for (const ReconnectSecret& s : secrets)
+        EXPECT_EQ(log.find(std::string(s.begin(), s.end())), std::string::npos) << "a secret was logged";
+    EXPECT_NE(secrets[0], secrets[1]) << "two clients got the same secret";
+    EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[0]], secrets[1]));
+    EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[1]], secrets[0]));
+    // What every client gets: the settings record holds each player's check with its address.
+    std::vector<uint8_t> record = pack_lobby_settings();
+    constexpr int addresses_at = 208;
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(std::memcmp(record.data() + addresses_at + 50 * slots[k], player_addresses[slots[k]], 50), 0) << k;
 }
 
 TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
