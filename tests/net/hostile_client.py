@@ -67,14 +67,18 @@ def main():
         line = chat(b"spam " * 39)
         block = line * 200
         socks = [s for s in (open_one(True) for _ in range(4)) if s]
+        # What each connection has still to send of its current block: a message cut by a
+        # short send goes on where it stopped.
+        left = {s: block for s in socks}
         while time.monotonic() < end and socks:
             for s in list(socks):
-                n = send_some(s, block)
+                n = send_some(s, left[s])
                 if n < 0:
                     socks.remove(s)
                     s.close()
-                else:
-                    sent += n
+                    continue
+                sent += n
+                left[s] = left[s][n:] or block
             time.sleep(0.001)
     elif mode == "idle":
         while time.monotonic() < end:

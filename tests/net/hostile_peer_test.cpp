@@ -273,6 +273,29 @@ TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
         EXPECT_EQ(std::memcmp(record.data() + addresses_at + 50 * slots[k], player_addresses[slots[k]], 50), 0) << k;
 }
 
+// What the lobby sends to everyone reaches only connections that said hello: a player who
+// connects while another says hello is not sent settings without a slot of its own (which
+// would send it away as if the lobby were full), and an idle connection gets no chat.
+TEST_F(HostAccepts, ALobbyMessageForAllSkipsConnectionsThatHaveNotSaidHello)
+{
+    Peer& waiting = connect("10.0.0.8", false);
+    waiting.far->deliver();
+    const size_t hello_only = waiting.seen.got.size();
+    ASSERT_EQ(hello_only, static_cast<size_t>(HELLO_SECRET_SIZE));
+    Peer& player = connect("10.0.0.7", true);
+    send_chat_line("a line for everyone");
+    player.far->deliver();
+    waiting.far->deliver();
+    EXPECT_GT(player.seen.got.size(), static_cast<size_t>(HELLO_SECRET_SIZE)) << "the player got no settings";
+    EXPECT_EQ(waiting.seen.got.size(), hello_only) << "a connection without a hello got lobby messages";
+    // Once it says hello it gets its slot and the settings with it.
+    send(waiting, hello(PROGRAM_VERSION, 0, false));
+    waiting.far->deliver();
+    std::vector<Parsed> got = parse_lobby(waiting.seen.got, HELLO_SECRET_SIZE);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Parsed& m) { return m.tipus == LOBBY_SETTINGS; }));
+    EXPECT_EQ(humans(), 3);
+}
+
 TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
 {
     game_running = 1;

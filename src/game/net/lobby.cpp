@@ -273,6 +273,9 @@ void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient
         for (int k = 0; k < MultiListNum; ++k) {
             MultiPlayer* c = MultiList[k];
             if (!c || !c->has_socket() || (recipient != -1 && c->my_id != recipient)) continue;
+            // A connection that has not said hello has no slot yet: settings without its own
+            // slot would send it away as if the lobby were full.
+            if (recipient == -1 && c->awaits_hello()) continue;
             if (c->can_send_newgame)
                 c->socket->SendData(size, wire.data());
             else
