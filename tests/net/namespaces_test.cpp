@@ -490,10 +490,10 @@ long peak_memory_kb(const std::string& marker)
 }
 
 struct HostileCase {
-    const char* mode;      // hostile_client.py's
-    bool in_lobby;         // it comes before the game starts, else while it runs
-    int seconds;           // how long it keeps at it
-    const char* trace;     // what the host's network log shows of it
+    const char* mode;       // hostile_client.py's
+    bool in_lobby;          // it comes before the game starts, else while it runs
+    int seconds;            // how long it keeps at it
+    const char* trace;      // what the host's network log shows of it
     const char* come_first; // in the lobby: what the host's log shows before the joiner comes
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.mode; }
 };
@@ -527,9 +527,7 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
                                              c.mode, "10.77.0.1", std::to_string(c.seconds)});
     std::thread hostile_run;
     auto start_hostile = [&] {
-        hostile_run = std::thread([&] {
-            hostile = ot2test::run_process(hostile_argv, game.dir.path());
-        });
+        hostile_run = std::thread([&] { hostile = ot2test::run_process(hostile_argv, game.dir.path()); });
     };
     if (c.in_lobby) {
         start_hostile();
@@ -557,6 +555,8 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     joiner_run.join();
     host_run.join();
     if (hostile_run.joinable()) hostile_run.join();
+    EXPECT_GT(peak_kb, 0) << "the host's memory was never read";
+    EXPECT_LT(peak_kb, 100 * 1024) << "the host's peak memory";
 
     ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
     EXPECT_NE(hostile.output.find(std::string("hostile ") + c.mode + " connections "), std::string::npos)
@@ -564,9 +564,7 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     ASSERT_EQ(host.exit_code, 0) << host.output << game.log_tail(1);
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output << game.log_tail(2);
     const std::string host_log = game.log(1, "multilog.!");
-    EXPECT_NE(host_log.find(c.trace), std::string::npos)
-        << hostile.output << game.log_tail(1) << "\nconnections accepted: "
-        << std::count(host_log.begin(), host_log.end(), '\n');
+    EXPECT_NE(host_log.find(c.trace), std::string::npos) << hostile.output << game.log_tail(1);
     std::printf("%s", hostile.output.c_str());
     std::printf("host peak memory %ld kB\n", peak_kb);
     for (const std::string* out : {&host.output, &joiner.output})
@@ -574,15 +572,13 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
     EXPECT_EQ(days1.size(), 640u) << "2000 ticks are 640 game days";
     EXPECT_EQ(days1, days2) << "the host and the joiner parted";
-    EXPECT_GT(peak_kb, 0) << "the host's memory was never read";
-    EXPECT_LT(peak_kb, 100 * 1024) << "the host's peak memory";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NetNamespaces, HostileNeighbour,
     ::testing::Values(
         // Four connections flood the lobby chat and never read.
-        HostileCase{"chat-flood", true, 10, "more than 8 lines", "Client connecting"},
+        HostileCase{"chat-flood", true, 20, "more than 8 lines", "Client connecting"},
         // Seven connections that never say hello, opened again as the host closes them.
         HostileCase{"idle", true, 12, "No hello from", "New connection accepted: sv:1 svlesz:0, gamestart:0"},
         // Connections that close without a hello while the game runs.

@@ -131,7 +131,8 @@ TEST(ReconnectSecret, TheCheckIsSha256)
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         // 112 bytes: whole blocks before the last.
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
     };
     for (const auto& c : cases) {
@@ -159,12 +160,14 @@ TEST_F(NewHost, TakesAnIdFromASharedAddressOnlyWithThatPlayersSecret)
     } cases[] = {
         {"the other player's own secret", game_hello(PROGRAM_VERSION, 2, 4)},
         {"a made-up secret", game_hello(PROGRAM_VERSION, 2, 0)},
-        {"a secret one bit off", [&] {
+        {"a secret one bit off",
+         [&] {
              std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, one_bit_off);
              h[7] = 1;
              return h;
          }()},
-        {"the player's check in place of its secret", [&] {
+        {"the player's check in place of its secret",
+         [&] {
              const ReconnectCheck check = reconnect_check_of(secret_of(3));
              std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, check);
              h[7] = 1;
