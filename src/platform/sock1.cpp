@@ -50,6 +50,8 @@ void sock_log(const char* format, ...)
 }
 
 constexpr int DUMP_BYTES = 500;
+// The most a connection's reads take of one poll of the sockets.
+constexpr int RECEIVE_BLOCKS_PER_POLL = 16;
 
 // A dump line: its head, then bytes as " %02X".
 void dump_line(const char* file, const char* head, const uint8_t* bytes, int count)
@@ -647,16 +649,19 @@ void poll_sockets()
                 for (int k = 0; k < 256 && find_socket(handle, serials[i]) == s; ++k)
                     if (!udp->receive_datagram()) break;
             } else {
-                // Everything that is there, block by block, while the socket lives: a short
-                // block emptied the queue. One read a frame for the usual small packet.
+                // What is there, block by block, while the socket lives: a short block emptied
+                // the queue. One read a frame for the usual small packet; at most a few blocks,
+                // so that a peer that keeps its socket full never starves the others' reads
+                // (the rest is read at the next poll).
                 count = s->receive_some(SOCKET_RECEIVE_BLOCK);
+                int blocks = 1;
                 if (count == 0 && !(r & POLLERR)) {
                     // Readable with nothing to read: the peer's end of stream.
                     socket_window_proc(handle, SOCKET_EVENT_CLOSE, 0);
                     continue;
                 }
-                while (count == SOCKET_RECEIVE_BLOCK && find_socket(handle, serials[i]) == s &&
-                       s->state == SOCKET_CONNECTED)
+                while (count == SOCKET_RECEIVE_BLOCK && blocks++ < RECEIVE_BLOCKS_PER_POLL &&
+                       find_socket(handle, serials[i]) == s && s->state == SOCKET_CONNECTED)
                     count = s->receive_some(SOCKET_RECEIVE_BLOCK);
             }
         }

@@ -43,7 +43,7 @@ void run_as(bool host, bool from_hello, const uint8_t* data, size_t size)
     MultiStartGame(false);
     if (from_hello) {
         connection.receive_state = RECEIVE_HELLO;
-        connection.next_chunck_length = host ? HELLO_SHORT_SIZE : HELLO_LONG_SIZE;
+        connection.next_chunck_length = host ? HELLO_SHORT_SIZE : HELLO_SECRET_SIZE;
     }
     // Half the bytes, then the rest, so that chunks cut by a block boundary are covered.
     size_t half = size / 2;

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hello.client_id = 1;
     std::vector<uint8_t> wire(reinterpret_cast<const uint8_t*>(&hello),
                               reinterpret_cast<const uint8_t*>(&hello) + HELLO_LONG_SIZE);
+    wire.resize(HELLO_SECRET_SIZE); // the client's reconnect secret
     int16_t type = LOBBY_GAME_STATE, who = 0;
     int32_t length = static_cast<int32_t>(body.size());
     uint8_t header[LOBBY_HEADER_SIZE];

@@ -14,6 +14,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "net/lobby.h"
+#include "net/secret.h"
 #include "net/session.h"
 #include "platform/clock.h"
 #include "platform/memory_socket.h"
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,8 +30,9 @@ namespace {
 
 constexpr int PEERS = 4;
 
-// Empire 1 is this machine, 2 and 3 its players' (ids 1 and 2, at 10.0.0.2 and 10.0.0.3),
-// 4 a computer empire in play that a joiner may take.
+// Empire 1 is this machine, 2 and 3 its players' (ids 1 and 2, at 10.0.0.2 and 10.0.0.3, each
+// with the reconnect secret of 16 bytes of its empire number), 4 a computer empire in play that
+// a joiner may take.
 void reset_tables()
 {
     fuzz_support::enter_new_game_folder();
@@ -46,7 +49,11 @@ void reset_tables()
         BirodalomEl[e] = e <= 4 ? 1 : 0;
         PlayerHanyasKliens[e] = static_cast<int16_t>(e <= 3 ? e - 1 : -2);
         std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "p%d", e);
+        std::memset(player_addresses[e], 0, sizeof player_addresses[e]);
         std::snprintf(player_addresses[e], sizeof player_addresses[e], e >= 1 && e <= 3 ? "10.0.0.%d" : "", e);
+        ReconnectSecret secret;
+        secret.fill(static_cast<uint8_t>(e));
+        if (e >= 2 && e <= 3) put_reconnect_check(player_addresses[e], reconnect_check_of(secret));
         lobby_portrait_owner[e] = -1;
         datarecv_lasts[e] = datasend_lasts[e] = 0;
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace lstest;
 
 namespace {
@@ -68,21 +71,59 @@ TEST_F(TickLimits, ACommandOrPacketOfANegativeEmpireIsRefused)
     EXPECT_EQ(r->data, ok);
 }
 
-// The host sends a tick in one chunk: a packet that would make the tick longer is cut to
-// nothing, yet counts as arrived, so the tick still runs on every machine.
-TEST_F(TickLimits, TheHostCutsAPacketThatWouldOverfillTheTick)
+// The host sends a tick in one chunk. Until an empire's packet is in, the host keeps it an even
+// share of the chunk (MAX_TICK_DATA over the human empires); a packet that would take more
+// than is left beside the shares of the empires still awaited is dropped whole, yet counts as
+// arrived, so the tick still runs on every machine.
+TEST_F(TickLimits, APacketMayNotTakeTheSharesOfTheEmpiresStillAwaited)
 {
+    struct Packet {
+        int empire, bytes;
+        bool kept;
+    };
+    const int share3 = MAX_TICK_DATA / 3, share2 = MAX_TICK_DATA / 2;
+    const struct {
+        const char* what;
+        bool third_is_computer;
+        std::vector<Packet> packets;
+    } cases[] = {
+        {"the first packet takes all but the two others' shares, and they still get theirs",
+         false,
+         {{1, MAX_TICK_DATA - 2 * share3, true}, {2, share3, true}, {3, share3, true}}},
+        {"a first packet one byte past that is dropped, and the others' come in",
+         false,
+         {{1, MAX_TICK_DATA - 2 * share3 + 1, false}, {2, share3, true}, {3, share3, true}}},
+        {"a packet that fills the tick crowds out nobody",
+         false,
+         {{2, MAX_TICK_DATA - 3, false}, {1, 18, true}, {3, 12, true}}},
+        {"the second packet may not take the third's share",
+         false,
+         {{1, MAX_TICK_DATA - 2 * share3, true}, {2, share3 + 1, false}, {3, share3, true}}},
+        {"after two small packets the last may fill the tick",
+         false,
+         {{2, 100, true}, {3, 100, true}, {1, MAX_TICK_DATA - 200, true}}},
+        {"a computer empire holds no share", true, {{1, MAX_TICK_DATA - share2, true}, {2, share2, true}}},
+    };
     std::vector<uint8_t> bytes(MAX_TICK_DATA, 7);
-    TickRecord* r = GetFullDataByIdo(30);
-    addgamedata(r, {30000, 1, bytes.data()});
-    addgamedata(r, {static_cast<int16_t>(MAX_TICK_DATA - 30000), 2, bytes.data()});
-    EXPECT_EQ(r->data_mut(), MAX_TICK_DATA) << "a packet that fills the tick exactly is kept";
-    EXPECT_FALSE(r->ready);
-    addgamedata(r, {1, 3, bytes.data()});
-    EXPECT_EQ(r->data_mut(), MAX_TICK_DATA);
-    EXPECT_TRUE(log_.contains("multilog.!", "Tick data too long at 30: 1 bytes of 3 dropped"));
-    EXPECT_EQ(datarecv_lasts[3], 30);
-    EXPECT_TRUE(r->ready);
-    ASSERT_EQ(r->place_list.size(), 3u);
-    EXPECT_EQ(r->place_list[2].start, r->place_list[2].end);
+    int tick = 30;
+    for (const auto& c : cases) {
+        PlayerKi[3] = c.third_is_computer ? 2 : 1;
+        TickRecord* r = GetFullDataByIdo(++tick);
+        ASSERT_NE(r, nullptr);
+        for (size_t k = 0; k < c.packets.size(); ++k) {
+            const Packet& p = c.packets[k];
+            EXPECT_FALSE(r->ready) << c.what << ": before packet " << k;
+            addgamedata(r, {static_cast<int16_t>(p.bytes), static_cast<int16_t>(p.empire), bytes.data()});
+            ASSERT_EQ(r->place_list.size(), k + 1) << c.what;
+            const PlaceListEntry& e = r->place_list[k];
+            EXPECT_EQ(e.end - e.start, p.kept ? p.bytes : 0) << c.what << ": packet " << k;
+            EXPECT_EQ(datarecv_lasts[p.empire], tick) << c.what << ": packet " << k << " counts as arrived";
+            const std::string dropped = "Tick data too long at " + std::to_string(tick) + ": " +
+                                        std::to_string(p.bytes) + " bytes of " + std::to_string(p.empire) + " dropped";
+            EXPECT_EQ(log_.contains("multilog.!", dropped), !p.kept) << c.what << ": packet " << k;
+        }
+        EXPECT_TRUE(r->ready) << c.what;
+        EXPECT_LE(r->data_mut(), MAX_TICK_DATA) << c.what;
+    }
+    PlayerKi[3] = 1;
 }

@@ -262,21 +262,29 @@ void set_up_flood()
     fleet_view_hooks.fleet_held_open = [](int) { return true; };
 }
 
-// What one tick's data holds of each flood, day after day (designs, then splits, then
-// waypoints: a split stops the fleet whose route the waypoints lengthen); then a long quiet.
+// Each flood, day after day, as much as one tick's data of the host's player may hold: half a
+// tick, since the host keeps the other human's share of every tick until that player's packet
+// is in (designs, then splits, then waypoints: a split stops the fleet whose route the
+// waypoints lengthen); then a long quiet.
+constexpr int FLOOD_DESIGN_DAYS = 20, FLOOD_SPLIT_DAYS = 2, FLOOD_WAYPOINT_DAYS = 3;
+constexpr int FLOOD_DAYS = FLOOD_DESIGN_DAYS + FLOOD_SPLIT_DAYS + FLOOD_WAYPOINT_DAYS;
+constexpr int FLOOD_BYTES = MAX_TICK_DATA / 2;
+constexpr int DESIGN_COMMAND_BYTES = 4 + 6 + 6 + 2 + static_cast<int>(sizeof(TervTipus)) + 3 + 2;
+constexpr int SPLIT_COMMAND_BYTES = 4 + 6 + 2, MOVE_COMMAND_BYTES = 4 + 5 * 6 + 2;
+
 void flood(int empire, int day)
 {
-    if (empire != 1 || day < 1 || day > 17) return;
+    if (empire != 1 || day < 1 || day > FLOOD_DAYS) return;
     const int fleet = first_fleet_of(1);
-    if (day <= 12) {
+    if (day <= FLOOD_DESIGN_DAYS) {
         const int copy = ship_design_of(1);
-        for (int k = 0; k < 200; ++k) finish_new_design(1, copy);
-    } else if (day <= 14) {
+        for (int k = 0; k < FLOOD_BYTES / DESIGN_COMMAND_BYTES; ++k) finish_new_design(1, copy);
+    } else if (day <= FLOOD_DESIGN_DAYS + FLOOD_SPLIT_DAYS) {
         int32_t f = fleet;
-        for (int k = 0; k < 1500; ++k) Multi_Send(CMD_SPLIT_FLEET, 1, {cmd_field(f)});
+        for (int k = 0; k < FLOOD_BYTES / SPLIT_COMMAND_BYTES; ++k) Multi_Send(CMD_SPLIT_FLEET, 1, {cmd_field(f)});
     } else {
         int32_t f = fleet, m = MOVE_ADD_WAYPOINT, kind = TARGET_POINT;
-        for (int k = 0; k < 700; ++k) {
+        for (int k = 0; k < FLOOD_BYTES / MOVE_COMMAND_BYTES; ++k) {
             float x = static_cast<float>(k % 300), y = static_cast<float>(day);
             Multi_Send(CMD_MOVE_FLEET, 1, {cmd_field(f), cmd_field(m), cmd_field(kind), cmd_field(x), cmd_field(y)});
         }
@@ -302,7 +310,7 @@ TEST(TwoMachinesAbuse, FloodsStopAtTheEmpiresQuotaAndEmptyFleetsGo)
 {
     RunSpec plan;
     // Past the flood, long enough for the tick to remove the empty fleets.
-    plan.days = 20 + EMPTY_FLEET_TICKS / 6 + 10;
+    plan.days = FLOOD_DAYS + EMPTY_FLEET_TICKS / 6 + 10;
     plan.set_up = set_up_flood;
     plan.commands = flood;
     plan.day_end = note_tables;

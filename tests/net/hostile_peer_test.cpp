@@ -6,6 +6,8 @@
 #include "net/allowance.h"
 #include "net/lobby.h"
 #include "net/session.h"
+#include "base/routines.h"
+#include "test_support.h"
 #include "platform/clock.h"
 #include "platform/memory_socket.h"
 
@@ -72,18 +74,21 @@ protected:
 };
 
 // Whatever client 1 sends for a tick, the host's and client 2's orders are in it and the tick
-// completes.
+// completes: one packet per empire and tick, and none may take the share of the tick that the
+// host keeps for each of the two others until theirs is in.
 TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
 {
-    // A packet as large as an even share of the tick among all player empires.
-    constexpr int share = MAX_TICK_DATA / MAX_PLAYER_EMPIRES;
+    // An even share of the tick among the three human empires, in whole no-op commands.
+    constexpr int share = MAX_TICK_DATA / 3 / 6;
     const struct {
         const char* what;
         int packets;
         int no_ops_each;
+        int held; // of client 1's bytes
     } cases[] = {
-        {"nine empty packets for one tick", 9, 0},
-        {"two packets of its full share", 2, share / 6},
+        {"nine empty packets for one tick", 9, 0, 0},
+        {"two packets of its full share", 2, share, share * 6},
+        {"one packet of 32,760 bytes of its own no-ops", 1, 5460, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -102,7 +107,7 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
         EXPECT_TRUE(r->ready) << c.what;
         EXPECT_EQ(held_bytes(r, 1), 18) << c.what << ": the host's orders";
         EXPECT_EQ(held_bytes(r, 3), 12) << c.what << ": client 2's orders";
-        EXPECT_LE(held_bytes(r, 2), share) << c.what;
+        EXPECT_EQ(held_bytes(r, 2), c.held) << c.what;
         EXPECT_EQ(std::count_if(r->place_list.begin(), r->place_list.end(),
                                 [](const PlaceListEntry& p) { return p.birodalom == 2; }),
                   1)
@@ -220,6 +225,75 @@ TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
     close_silent_connections(MultiList[0]->accepted_at + 10 * HELLO_TIME_LIMIT_MS);
     player.far->deliver();
     EXPECT_TRUE(player.far->is_connected());
+}
+
+// Each client gets a secret of its own in the host's first hello; everyone learns only its
+// check, in the player's address field after the address, and the log shows neither.
+TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
+{
+    ot2test::TempDir logs; // the logs go to the working folder
+    const int old_nolog = nolog, old_single = singlelog, old_level = loglevel;
+    nolog = 0;
+    singlelog = 1;
+    loglevel = 10;
+    open_log_files();
+    Peer& first = connect("10.0.0.7", true);
+    Peer& second = connect("10.0.0.7", true);
+    ReconnectSecret secrets[2];
+    int slots[2] = {};
+    Peer* both[] = {&first, &second};
+    for (int k = 0; k < 2; ++k) {
+        both[k]->far->deliver();
+        const std::vector<uint8_t>& got = both[k]->seen.got;
+        ASSERT_GE(got.size(), static_cast<size_t>(HELLO_SECRET_SIZE));
+        std::memcpy(secrets[k].data(), got.data() + HELLO_LONG_SIZE, secrets[k].size());
+        int16_t id;
+        std::memcpy(&id, got.data() + 8, 2);
+        for (int e = 2; e <= MAX_PLAYER_EMPIRES; ++e)
+            if (PlayerHanyasKliens[e] == id) slots[k] = e;
+        ASSERT_GE(slots[k], 2);
+        EXPECT_STREQ(player_addresses[slots[k]], "10.0.0.7");
+        EXPECT_TRUE(reconnect_secret_matches(player_addresses[slots[k]], secrets[k])) << k;
+    }
+    close_log_files();
+    nolog = old_nolog;
+    singlelog = old_single;
+    loglevel = old_level;
+    const std::string log = ot2test::read_file(logs.file("multilog.!"));
+    EXPECT_NE(log.find("Client connecting"), std::string::npos) << "nothing was logged";
+    for (const ReconnectSecret& s : secrets)
+        EXPECT_EQ(log.find(std::string(s.begin(), s.end())), std::string::npos) << "a secret was logged";
+    EXPECT_NE(secrets[0], secrets[1]) << "two clients got the same secret";
+    EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[0]], secrets[1]));
+    EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[1]], secrets[0]));
+    // What every client gets: the settings record holds each player's check with its address.
+    std::vector<uint8_t> record = pack_lobby_settings();
+    constexpr int addresses_at = 208;
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(std::memcmp(record.data() + addresses_at + 50 * slots[k], player_addresses[slots[k]], 50), 0) << k;
+}
+
+// What the lobby sends to everyone reaches only connections that said hello: a player who
+// connects while another says hello is not sent settings without a slot of its own (which
+// would send it away as if the lobby were full), and an idle connection gets no chat.
+TEST_F(HostAccepts, ALobbyMessageForAllSkipsConnectionsThatHaveNotSaidHello)
+{
+    Peer& waiting = connect("10.0.0.8", false);
+    waiting.far->deliver();
+    const size_t hello_only = waiting.seen.got.size();
+    ASSERT_EQ(hello_only, static_cast<size_t>(HELLO_SECRET_SIZE));
+    Peer& player = connect("10.0.0.7", true);
+    send_chat_line("a line for everyone");
+    player.far->deliver();
+    waiting.far->deliver();
+    EXPECT_GT(player.seen.got.size(), static_cast<size_t>(HELLO_SECRET_SIZE)) << "the player got no settings";
+    EXPECT_EQ(waiting.seen.got.size(), hello_only) << "a connection without a hello got lobby messages";
+    // Once it says hello it gets its slot and the settings with it.
+    send(waiting, hello(PROGRAM_VERSION, 0, false));
+    waiting.far->deliver();
+    std::vector<Parsed> got = parse_lobby(waiting.seen.got, HELLO_SECRET_SIZE);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Parsed& m) { return m.tipus == LOBBY_SETTINGS; }));
+    EXPECT_EQ(humans(), 3);
 }
 
 TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)

@@ -44,13 +44,18 @@ inline std::vector<uint8_t> int_body(int32_t v)
     return b;
 }
 
-inline std::vector<uint8_t> hello(const char* version, int id, bool with_id)
+// A hello: a client's first (8 bytes), or with the id and a reconnect secret after it (the
+// host's first hello to a client, a reconnecting machine's to the new host).
+inline std::vector<uint8_t> hello(const char* version, int id, bool with_id, const ReconnectSecret& secret = {})
 {
     ConnectionData h{};
     std::memcpy(h.version, version, 7);
     h.client_id = static_cast<int16_t>(id);
     const auto* p = reinterpret_cast<const uint8_t*>(&h);
-    return std::vector<uint8_t>(p, p + (with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE));
+    if (!with_id) return std::vector<uint8_t>(p, p + HELLO_SHORT_SIZE);
+    std::vector<uint8_t> bytes(p, p + HELLO_LONG_SIZE);
+    bytes.insert(bytes.end(), secret.begin(), secret.end());
+    return bytes;
 }
 
 // A message as the lobby reads it back from a stream: {tipus, who, body}.

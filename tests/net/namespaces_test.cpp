@@ -21,8 +21,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -467,5 +469,125 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));
     EXPECT_EQ(draws2, draws_and_money(game.log(4, "prglog.!"), "START!"));
 }
+
+// ---- a hostile client beside an honest host and joiner ---------------------------------
+
+// The peak resident memory of the process whose command line holds `marker`, in kB (0 when
+// there is none): the host's, read from /proc as it runs.
+long peak_memory_kb(const std::string& marker)
+{
+    long peak = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline = ot2test::read_file(entry.path().string() + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(marker) == std::string::npos || cmdline.find("simrun") == std::string::npos) continue;
+        std::istringstream status(ot2test::read_file(entry.path().string() + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+    }
+    return peak;
+}
+
+struct HostileCase {
+    const char* mode;       // hostile_client.py's
+    bool in_lobby;          // it comes before the game starts, else while it runs
+    int seconds;            // how long it keeps at it
+    const char* trace;      // what the host's network log shows of it
+    const char* come_first; // in the lobby: what the host's log shows before the joiner comes
+    friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.mode; }
+};
+
+class HostileNeighbour : public ::testing::TestWithParam<HostileCase> {};
+
+// With the hostile client at the host (machine 3), the host and the joiner play 2,000 ticks
+// alike, nobody is taken out, and the host's memory stays under 100 MB.
+TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
+{
+    NEED_NAMESPACES();
+    const std::string python = find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client";
+    const HostileCase& c = GetParam();
+    Game game(3, 2);
+    ASSERT_EQ(game.subnet.error(), "");
+    constexpr int TICKS = 2000;
+    std::atomic<bool> host_ended{false};
+    ot2test::ProcessResult host, joiner, hostile;
+    const std::string host_folder = game.data(1);
+    std::thread host_run([&] {
+        // At a pace of 5 ms a tick the game lasts long enough for the host to close connections
+        // that never said hello.
+        host = ot2test::run_process(game.simrun_argv(1, TICKS, {"--net-host", "2", "--unlock-join", "--tick-ms", "5"}),
+                                    game.dir.path());
+        host_ended = true;
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    std::vector<std::string> hostile_argv = game.subnet.exec_in(3);
+    hostile_argv.insert(hostile_argv.end(), {python, std::string(OT2_SOURCE_DIR) + "/tests/net/hostile_client.py",
+                                             c.mode, "10.77.0.1", std::to_string(c.seconds)});
+    std::thread hostile_run;
+    auto start_hostile = [&] {
+        hostile_run = std::thread([&] { hostile = ot2test::run_process(hostile_argv, game.dir.path()); });
+    };
+    if (c.in_lobby) {
+        start_hostile();
+        // A client that says hello once the game runs asks to join it, and the game waits at the
+        // join until its host lets the player in or cancels: these come in the lobby.
+        if (c.come_first) {
+            ASSERT_TRUE(game.wait_for_log(1, c.come_first)) << game.log_tail(1);
+        }
+    }
+    // The joiner comes while a lobby hostile is at it; the host starts once that one has gone.
+    std::thread joiner_run([&] {
+        ot2test::wait_until(
+            [&] {
+                joiner = ot2test::run_process(game.simrun_argv(2, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
+                return host_ended || joiner.output.find("cannot connect") == std::string::npos;
+            },
+            WAIT_LIMIT_S);
+    });
+    if (!c.in_lobby && game.wait_for_days(1, 30)) start_hostile();
+    long peak_kb = 0;
+    while (!host_ended) {
+        peak_kb = std::max(peak_kb, peak_memory_kb(host_folder));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    joiner_run.join();
+    host_run.join();
+    if (hostile_run.joinable()) hostile_run.join();
+    EXPECT_GT(peak_kb, 0) << "the host's memory was never read";
+    EXPECT_LT(peak_kb, 100 * 1024) << "the host's peak memory";
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    EXPECT_NE(hostile.output.find(std::string("hostile ") + c.mode + " connections "), std::string::npos)
+        << hostile.output;
+    ASSERT_EQ(host.exit_code, 0) << host.output << game.log_tail(1);
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output << game.log_tail(2);
+    const std::string host_log = game.log(1, "multilog.!");
+    EXPECT_NE(host_log.find(c.trace), std::string::npos) << hostile.output << game.log_tail(1);
+    std::printf("%s", hostile.output.c_str());
+    std::printf("host peak memory %ld kB\n", peak_kb);
+    for (const std::string* out : {&host.output, &joiner.output})
+        EXPECT_TRUE(has_line(*out, "net host_changes 0 reconnects 0 players_left 0 joins 0")) << *out;
+    std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
+    EXPECT_EQ(days1.size(), 640u) << "2000 ticks are 640 game days";
+    EXPECT_EQ(days1, days2) << "the host and the joiner parted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetNamespaces, HostileNeighbour,
+    ::testing::Values(
+        // Four connections flood the lobby chat and never read.
+        HostileCase{"chat-flood", true, 20, "more than 8 lines", "Client connecting"},
+        // Seven connections that never say hello, opened again as the host closes them.
+        HostileCase{"idle", true, 12, "No hello from", "New connection accepted: sv:1 svlesz:0, gamestart:0"},
+        // Connections that close without a hello while the game runs.
+        HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) {
+        std::string name = info.param.mode;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
 
 } // namespace

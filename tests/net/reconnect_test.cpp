@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,7 @@ protected:
             PlayerKi[e] = ki[e];
             PlayerHanyasKliens[e] = ids[e];
             std::snprintf(player_addresses[e], sizeof player_addresses[e], "10.77.0.%d", e);
+            put_reconnect_check(player_addresses[e], reconnect_check_of(secret_of(e)));
         }
         ProgramMachines = 3;
         my_id_eat_count = 1;
@@ -62,9 +66,18 @@ protected:
         add_host_connection(l.connection.get());
         return l;
     }
-    static std::vector<uint8_t> game_hello(const char* version, int id)
+    // The secret the old host gave empire e's machine.
+    static ReconnectSecret secret_of(int e)
     {
-        std::vector<uint8_t> h = hello(version, id, true);
+        ReconnectSecret s;
+        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint8_t>(e * 31 + i);
+        return s;
+    }
+    // A reconnect hello naming `id`, with the secret of the player who has that id (-1: of nobody).
+    static std::vector<uint8_t> game_hello(const char* version, int id, int secret_empire = -1)
+    {
+        const int e = secret_empire >= 0 ? secret_empire : id >= 1 ? empire_of_client(id) : 0;
+        std::vector<uint8_t> h = hello(version, id, true, secret_of(e));
         h[7] = 1;
         return h;
     }
@@ -103,6 +116,83 @@ TEST_F(NewHost, TakesAPlayersIdOnlyFromThatPlayersAddress)
     EXPECT_TRUE(owner.connection->has_socket()) << "the real player was refused";
     EXPECT_EQ(owner.connection->my_id, 2);
     EXPECT_EQ(my_id_eat_count, 2);
+}
+
+// The check of a secret is SHA-256's: what nobody can turn back into the secret.
+TEST(ReconnectSecret, TheCheckIsSha256)
+{
+    const struct {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length needs a second last block.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // 112 bytes: whole blocks before the last.
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+    };
+    for (const auto& c : cases) {
+        uint8_t digest[32];
+        sha256(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), digest);
+        char hex[65] = {};
+        for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        EXPECT_STREQ(hex, c.digest) << c.text.size() << " bytes";
+    }
+    ReconnectSecret s = new_reconnect_secret(), t = new_reconnect_secret();
+    EXPECT_NE(s, t) << "two secrets alike";
+    const ReconnectCheck check = reconnect_check_of(s);
+    EXPECT_NE(std::vector<uint8_t>(check.begin(), check.end()), std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+// Two players behind one address: a reconnect names an id and proves it with the secret that
+// player's host gave it; the other player (who knows the lobby's ids and checks) cannot.
+TEST_F(NewHost, TakesAnIdFromASharedAddressOnlyWithThatPlayersSecret)
+{
+    ReconnectSecret one_bit_off = secret_of(3);
+    one_bit_off[5] ^= 0x10;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> first;
+    } cases[] = {
+        {"the other player's own secret", game_hello(PROGRAM_VERSION, 2, 4)},
+        {"a made-up secret", game_hello(PROGRAM_VERSION, 2, 0)},
+        {"a secret one bit off",
+         [&] {
+             std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, one_bit_off);
+             h[7] = 1;
+             return h;
+         }()},
+        {"the player's check in place of its secret",
+         [&] {
+             const ReconnectCheck check = reconnect_check_of(secret_of(3));
+             std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, check);
+             h[7] = 1;
+             return h;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (int e : {3, 4}) {
+            std::snprintf(player_addresses[e], RECONNECT_CHECK_OFFSET, "10.0.0.77");
+            put_reconnect_check(player_addresses[e], reconnect_check_of(secret_of(e)));
+        }
+        Link& thief = reconnecting();
+        thief.connection->peer_address = "10.0.0.77";
+        feed(thief, c.first);
+        EXPECT_FALSE(thief.connection->has_socket()) << c.what << ": took empire 3's id";
+        EXPECT_EQ(my_id_eat_count, 1) << c.what;
+        Link& owner = reconnecting();
+        owner.connection->peer_address = "10.0.0.77";
+        feed(owner, game_hello(PROGRAM_VERSION, 2));
+        EXPECT_TRUE(owner.connection->has_socket()) << c.what << ": the real player was refused";
+        EXPECT_EQ(owner.connection->my_id, 2) << c.what;
+        EXPECT_EQ(my_id_eat_count, 2) << c.what;
+        TearDown();
+    }
 }
 
 TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother)

@@ -92,9 +92,10 @@ TEST_F(HostAccept, AClientGetsItsIdASlotAndTheSettings)
     int fd = connect_peer();
     // The slot comes with the client's own hello.
     ASSERT_EQ(::send(fd, "ZR2v1.2\0", HELLO_SHORT_SIZE, 0), HELLO_SHORT_SIZE);
-    // Hello (10), addresses (8 + 400), settings (8 + 660).
-    std::vector<uint8_t> got = read_peer(fd, 10 + 408 + 668);
-    ASSERT_GE(got.size(), 10u + 408 + 668);
+    // Hello (with the client's reconnect secret), addresses (8 + 400), settings (8 + 660).
+    constexpr size_t addresses_at = HELLO_SECRET_SIZE, settings_at = addresses_at + 408;
+    std::vector<uint8_t> got = read_peer(fd, settings_at + 668);
+    ASSERT_GE(got.size(), settings_at + 668);
     ConnectionData hello{};
     std::memcpy(&hello, got.data(), sizeof hello);
     EXPECT_EQ(std::memcmp(hello.version, "ZR2v1.2", 7), 0);
@@ -102,15 +103,15 @@ TEST_F(HostAccept, AClientGetsItsIdASlotAndTheSettings)
     EXPECT_EQ(hello.client_id, 1);
     int16_t tipus;
     int32_t hossz;
-    std::memcpy(&tipus, &got[10], 2);
-    std::memcpy(&hossz, &got[12], 4);
+    std::memcpy(&tipus, &got[addresses_at], 2);
+    std::memcpy(&hossz, &got[addresses_at + 2], 4);
     EXPECT_EQ(tipus, LOBBY_ADDRESSES);
     EXPECT_EQ(hossz, LOBBY_ADDRESSES_SIZE);
-    std::memcpy(&tipus, &got[418], 2);
-    std::memcpy(&hossz, &got[420], 4);
+    std::memcpy(&tipus, &got[settings_at], 2);
+    std::memcpy(&hossz, &got[settings_at + 2], 4);
     EXPECT_EQ(tipus, LOBBY_SETTINGS);
     EXPECT_EQ(hossz, LOBBY_SETTINGS_SIZE);
-    ASSERT_TRUE(lobby_settings_valid(&got[426]));
+    ASSERT_TRUE(lobby_settings_valid(&got[settings_at + 8]));
     // The client sits in a slot the computer did not take, with the address it came from.
     int slot = 0;
     for (int i = 2; i <= 8; ++i)

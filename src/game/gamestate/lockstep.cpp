@@ -628,6 +628,28 @@ TickRecord* GetFullDataByIdo(int tick)
     return r;
 }
 
+namespace {
+
+int tick_share()
+{
+    int humans = 0;
+    for (int h = 1; h <= player_count(); ++h) humans += is_human(h);
+    return MAX_TICK_DATA / std::max(humans, 1);
+}
+
+int tick_room(const TickRecord& record, int e)
+{
+    int room = MAX_TICK_DATA - record.data_mut();
+    // While a change of host rebuilds ticks that machines may have run, only the chunk's own
+    // limit holds: a share taken now could cut what they ran.
+    if (!multiplayer_game || Reconnecting) return room;
+    for (int h = 1; h <= player_count(); ++h)
+        if (h != e && is_human(h) && datarecv_lasts[h] < record.ido) room -= tick_share();
+    return room;
+}
+
+} // namespace
+
 void addgamedata(TickRecord* record, const GameDataPacket& packet)
 {
     int e = packet.birodalom;
@@ -647,7 +669,7 @@ void addgamedata(TickRecord* record, const GameDataPacket& packet)
         return;
     }
     int length = packet.osszhossz;
-    if (SuperVisor && record->data_mut() + length > MAX_TICK_DATA) {
+    if (SuperVisor && length > tick_room(*record, e)) {
         // The host sends a tick in one chunk; what does not fit is lost for everyone alike.
         multi_log("Tick data too long at %d: %d bytes of %d dropped", record->ido, length, e);
         length = 0;

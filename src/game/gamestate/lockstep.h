@@ -194,6 +194,10 @@ extern int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1];
 extern int32_t ProgramMachinesAtStart; // human machines at game start (the "Too many addgamedata" line)
 
 TickRecord* GetFullDataByIdo(int tick);
+// Adds an empire's packet to the tick. On the host of a network game the packet may take what
+// the tick's chunk has left less an even share of it (MAX_TICK_DATA over the human empires)
+// for each other human empire whose packet is yet to come, so that no empire's data crowds
+// out another's; a packet past that is dropped whole and still counts as arrived.
 void addgamedata(TickRecord* record, const GameDataPacket& packet);
 void receive_game_data(const GameDataPacket& packet, int tick);
 void send_tick_data(int tick);

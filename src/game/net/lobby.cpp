@@ -273,6 +273,9 @@ void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient
         for (int k = 0; k < MultiListNum; ++k) {
             MultiPlayer* c = MultiList[k];
             if (!c || !c->has_socket() || (recipient != -1 && c->my_id != recipient)) continue;
+            // A connection that has not said hello has no slot yet: settings without its own
+            // slot would send it away as if the lobby were full.
+            if (recipient == -1 && c->awaits_hello()) continue;
             if (c->can_send_newgame)
                 c->socket->SendData(size, wire.data());
             else
@@ -563,9 +566,13 @@ int free_portrait_position()
     return 0;
 }
 
-void set_player_address(int slot, const char* address)
+// The player's address text and the check of its reconnect secret after it (none: zeros).
+void set_player_address(int slot, const char* address, const ReconnectCheck* check)
 {
-    std::snprintf(player_addresses[slot], sizeof player_addresses[slot], "%s", address ? address : "");
+    char(&field)[50] = player_addresses[slot];
+    std::memset(field, 0, sizeof field);
+    std::snprintf(field, RECONNECT_CHECK_OFFSET, "%s", address ? address : "");
+    if (check) put_reconnect_check(field, *check);
 }
 
 // A player who comes in gets the portrait of every other human slot.
@@ -584,7 +591,7 @@ void send_addresses()
 
 } // namespace
 
-void on_client_connecting(int who, const char* address)
+void on_client_connecting(int who, const char* address, const ReconnectCheck* check)
 {
     if (!multiplayer_game) return;
     if (StartNowStarting) {
@@ -606,14 +613,14 @@ void on_client_connecting(int who, const char* address)
         lobby_portrait_owner[position] = static_cast<int16_t>(who);
         PlayerKi[slot] = 1;
         ready_marks[slot] = 0;
-        set_player_address(slot, address);
+        set_player_address(slot, address, check);
         send_addresses();
     }
     send_lobby_settings();
     if (slot && position) send_portraits_to(slot);
 }
 
-void on_client_joining(int who, const char* address)
+void on_client_joining(int who, const char* address, const ReconnectCheck* check)
 {
     if (MultiPlayer_ClientJoinNo != 0) {
         MultiKickClient(who, 6);
@@ -630,7 +637,7 @@ void on_client_joining(int who, const char* address)
     }
     PlayerHanyasKliens[slot] = static_cast<int16_t>(who);
     MultiPlayer_ClientJoinNo = slot;
-    set_player_address(slot, address);
+    set_player_address(slot, address, check);
     JoiningPlayerReady = 0;
     MultiPlayer_JoinLockUnlocked = 0;
     MultiPlayer_JoinLock = Multi_ido + 10;

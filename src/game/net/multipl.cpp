@@ -31,9 +31,9 @@ MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(st
     if (socket) socket->listener = this;
     // Each side first waits for the other side's hello.
     if (Reconnecting)
-        next_chunck_length = SuperVisorLesz ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE;
+        next_chunck_length = SuperVisorLesz ? HELLO_SECRET_SIZE : HELLO_SHORT_SIZE;
     else
-        next_chunck_length = SuperVisor ? HELLO_SHORT_SIZE : HELLO_LONG_SIZE;
+        next_chunck_length = SuperVisor ? HELLO_SHORT_SIZE : HELLO_SECRET_SIZE;
     multi_log("Starting next_chunck_length is %d (Reconnecting %d, SuperVisor %d, SuperVisorLesz %d)",
               next_chunck_length, Reconnecting, SuperVisor, SuperVisorLesz);
 }
@@ -71,15 +71,18 @@ bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender,
     return !socket_send_failed;
 }
 
-bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id)
+bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id, const ReconnectSecret* secret)
 {
     if (!has_socket()) return false;
+    uint8_t bytes[HELLO_SECRET_SIZE] = {};
     ConnectionData hello{};
     std::memcpy(hello.version, PROGRAM_VERSION, sizeof hello.version);
     hello.game_framing = game_framing ? 1 : 0;
     hello.client_id = static_cast<int16_t>(client_id);
+    std::memcpy(bytes, &hello, sizeof hello);
+    if (secret) std::memcpy(bytes + HELLO_LONG_SIZE, secret->data(), secret->size());
     socket->send_failed = false;
-    int error = socket->SendData(with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, &hello);
+    int error = socket->SendData(secret ? HELLO_SECRET_SIZE : with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, bytes);
     return error == 0 && !socket->send_failed;
 }
 
@@ -205,6 +208,8 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
     if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return take_disconnect(0, read_wire_i16(chunk + 2));
     ConnectionData hello{};
     std::memcpy(&hello, chunk, std::min<int>(length, sizeof hello));
+    ReconnectSecret secret{};
+    if (length >= HELLO_SECRET_SIZE) std::memcpy(secret.data(), chunk + HELLO_LONG_SIZE, secret.size());
     char version[8] = {};
     std::memcpy(version, hello.version, 7);
     multi_log("Received connection data: %d/%s", hello.game_framing, version);
@@ -232,12 +237,17 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
             if (!peer_address.empty() &&
                 std::strncmp(player_addresses[empire], peer_address.c_str(), sizeof player_addresses[empire]) != 0)
                 return reject_peer("reconnect hello with the id of a player at another address");
+            // Where players share an address only the secret their host gave tells them apart.
+            if (length < HELLO_SECRET_SIZE || !reconnect_secret_matches(player_addresses[empire], secret))
+                return reject_peer("reconnect hello without that player's secret");
             for (int k = 0; k < MultiListNum; ++k)
                 if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
                     return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
             resends_ticks = true;
             if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
+        } else if (length >= HELLO_SECRET_SIZE) {
+            own_reconnect_secret = secret; // from the host: this machine's proof for a reconnect
         }
         eat_my_id = 0;
         my_id = hello.client_id;

@@ -3,6 +3,7 @@
 #pragma once
 #include "gamestate/lockstep.h"
 #include "net/allowance.h"
+#include "net/secret.h"
 #include "platform/sock1.h"
 
 #include <cstddef>
@@ -61,6 +62,9 @@ struct ConnectionData {
 static_assert(sizeof(ConnectionData) == 10);
 constexpr int HELLO_SHORT_SIZE = 8;
 constexpr int HELLO_LONG_SIZE = 10;
+// The host's first hello to a client, and a reconnecting machine's hello to the new host, are
+// the 10-byte form followed by the client's reconnect secret (net/secret.h).
+constexpr int HELLO_SECRET_SIZE = HELLO_LONG_SIZE + 16;
 constexpr char PROGRAM_VERSION[] = "ZR2v1.2";
 static_assert(sizeof PROGRAM_VERSION == 8);
 constexpr int HOST_PORT = 5200;   // the host listens here
@@ -132,8 +136,8 @@ public:
     bool has_socket() const { return socket && socket->is_connected(); }
     // Sends one game chunk; false when the socket is gone or the send failed.
     bool send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length);
-    // Sends the hello: 8 bytes, or 10 with the client id.
-    bool send_hello(bool game_framing, int client_id, bool with_id);
+    // Sends the hello: 8 bytes, or 10 with the client id, or with the id and `secret` after it.
+    bool send_hello(bool game_framing, int client_id, bool with_id, const ReconnectSecret* secret = nullptr);
     // The first queued lobby message of the type: copied into the buffer (at most `capacity`
     // bytes; a longer body is refused and stays queued) or handed over.
     bool take_newgame_message(int tipus, int16_t& who, void* buffer, int capacity, int* length);
@@ -166,6 +170,7 @@ public:
     }
     bool awaits_hello() const { return awaiting_hello_ && !closed; }
     uint32_t accepted_at = 0;
+    ReconnectCheck reconnect_check{}; // host side: the check of the secret this client was given
     Allowance chat_allowance{CHAT_BURST, CHAT_LINE_INTERVAL_MS}; // host side: this client's chat lines
     bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
 

@@ -174,7 +174,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
     c->my_id = static_cast<int16_t>(id);
     next_client_id = static_cast<int16_t>(id + 1);
     c->peer_address = address;
-    bool sent = c->send_hello(false, id, true);
+    const ReconnectSecret secret = new_reconnect_secret();
+    c->reconnect_check = reconnect_check_of(secret);
+    bool sent = c->send_hello(false, id, true, &secret);
     multi_log(game_running ? "Sending connection data... (3)" : "Sending connection data... (2)");
     // The slot or the join waits for the client's hello: a connection that says nothing holds
     // neither, and is closed when its time runs out.
@@ -184,9 +186,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
 void welcome_client(MultiPlayer* c)
 {
     if (game_running)
-        on_client_joining(c->my_id, c->peer_address.c_str());
+        on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_check);
     else
-        on_client_connecting(c->my_id, c->peer_address.c_str());
+        on_client_connecting(c->my_id, c->peer_address.c_str(), &c->reconnect_check);
 }
 
 void close_silent_connections(uint32_t now)
@@ -505,7 +507,7 @@ bool reconnect_to_new_host(int new_host, int old_id)
     }
     MultiServer->my_id = static_cast<int16_t>(old_id);
     MultiServer->eat_my_id = -1;
-    if (MultiServer->send_hello(true, old_id, true)) {
+    if (MultiServer->send_hello(true, old_id, true, &own_reconnect_secret)) {
         multi_log("Set eat_my_id to -1 of %d", old_id);
         MultiSendAllFullData();
     }
