@@ -95,6 +95,25 @@ TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyALineReachesTheChannelAndBackEndsTheConn
     EXPECT_TRUE(lobby_picture("8") == first) << "1 and 8 raster threads differ";
 }
 
+// The dialog's Connect button instead of Enter: the same lobby, where a typed line reaches the
+// channel. The press comes while the dialog is drawn; the lobby must open all the same.
+TEST_F(IrcEndToEnd, TheMenuOpensTheLobbyByTheConnectButtonToo)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs port 5202 to itself (CTest net_irc_lobby)";
+    irctest::RawClient raw(server.port());
+    ASSERT_TRUE(raw.join_chat());
+    IrcRun run;
+    const std::string script = click_at(10000, item_point(3, 6, menu_clock(10000))) +
+                               click_at(12600, item_point(0, 4, menu_clock(12600))) + "14000 text 127.0.0.1:" +
+                               std::to_string(server.port()) + "\n" + click_at(14200, "191 248") +
+                               "20000 text button lobby\n21000 key Return\n" + shift_f12(26000) + "31000 close\n";
+    auto r = run.run(script);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(read_file(run.game + "/syslog.!").find("Irc connection estabilished"), std::string::npos);
+    EXPECT_TRUE(raw.wait_for("PRIVMSG #zr2 :button lobby", nullptr, 10000)) << read_file(run.game + "/irclog.!");
+    if (const char* keep = std::getenv("OT2_KEEP_GRAB")) write_file(keep, read_file(run.game + "/grab000.bmp"));
+}
+
 // The menu's IRC dialog with the server typed in: the IRC lobby.
 std::string into_lobby(int port)
 {

@@ -7,6 +7,10 @@
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
 #include "info/starlog.h"
+#include "info/tutorial.h"
+#include "empire/mi.h"
+#include "gamestate/newgame.h"
+#include "platform/clock.h"
 #include "menu/game_start.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
@@ -208,4 +212,32 @@ TEST(GameStart, TheSampleScenarioKeepsItsOwnersAndItsWinIsScored)
     requested_screen = 0;
     current_screen = 0;
     free_scenario_list();
+}
+
+// Every tutorial part starts on its own map with the player holding a planet: the top bar's
+// "no planet" countdown must not show, whatever the new game underneath (its seed the clock's
+// seconds, 112 here) gave each empire.
+TEST(GameStart, EveryTutorialPartStartsWithThePlayersPlanetCounted)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    {
+        ot2test::ScopedEnv clock{"OT2_CLOCK_STEP_MS", "40"};
+        platform::reset_clock_for_tests();
+        platform::sleep_ms(12000);
+        for (int part = 1; part <= 5; ++part) {
+            ASSERT_EQ(platform::seed_time_seconds(), 112);
+            ASSERT_TRUE(start_tutorial_game(part)) << part;
+            int owned = 0;
+            for (int p = 1; p <= HanyBolygo; ++p) owned += Bolygok[p].pTulaj == EN;
+            ASSERT_GT(owned, 0) << "part " << part;
+            EXPECT_TRUE(BirodalomEl[EN]) << "part " << part;
+            EXPECT_EQ(BirodalomHanyBolygo[EN], owned) << "part " << part << ": the no planet warning shows";
+            EXPECT_EQ(BirodalomVisszaSzamlalas[EN], 100) << "part " << part;
+        }
+    }
+    platform::reset_clock_for_tests();
+    game_running = 0;
+    pending_race_speech = 0;
 }

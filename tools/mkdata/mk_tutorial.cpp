@@ -211,6 +211,10 @@ std::string scenario(int part)
                  " py 150.00",
                  "",
                  "BirodalomEl 1 1 0 0 0 1",
+                 // The standings of this map, not of the new game it replaces: a count left at 0
+                 // shows the "no planet" countdown over the player's own planet.
+                 "BirodalomHanyBolygo 1 1 0 0 0 1",
+                 "BirodalomVisszaSzamlalas 100 100 100 100 100 100",
                  ""});
 }
 

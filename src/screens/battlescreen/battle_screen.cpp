@@ -71,11 +71,14 @@ void play_battle_cue(int cue, int volume)
     play_sound_cue(battle_cues[cue], false);
 }
 
-// The button zones carry the formation texts while the formations are offered.
+// The button zones carry the formation texts while the formations are offered; a battle that
+// waits for its start without them offers "Start battle" on its last button.
 void label_battle_menu_buttons(const SpaceBattle& b)
 {
+    const bool start_offered = battle_waits_for_start(b);
     for (int k = 0; k < 10; ++k) {
-        const std::string t = zone_tooltip_text(11, 3, b.formation_mode ? 11 + k : 1 + k);
+        const bool formation_text = b.formation_mode || (start_offered && k == 9);
+        const std::string t = zone_tooltip_text(11, 3, formation_text ? 11 + k : 1 + k);
         set_mouse_zone_text(3 + k, t.c_str());
     }
 }

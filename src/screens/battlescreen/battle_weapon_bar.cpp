@@ -39,7 +39,7 @@ void wear_formation_picture()
     for (MenuButton& m : weapon_group_bar.buttons) {
         BoxHandle mesh;
         XVMStruct* own = nullptr;
-        if (!icon_mesh(m, mesh)) continue;
+        if (m.saved_material || !icon_mesh(m, mesh)) continue;
         get_model_material_pointer(mesh, own);
         if (!own) continue;
         m.saved_material = own;
@@ -104,7 +104,8 @@ void load_weapon_group_bar(const SpaceBattle& b, XVBStruct* container)
         hide_box(m.highlight);
         if (m.icon.set()) add_point_light(0x808080, m.icon, m.light);
     }
-    if (b.formation_mode) wear_formation_picture();
+    weapon_group_bar.start_offered = battle_waits_for_start(b);
+    if (b.formation_mode || weapon_group_bar.start_offered) wear_formation_picture();
 }
 
 void release_weapon_group_bar()
@@ -121,6 +122,16 @@ void step_weapon_group_bar(SpaceBattle& b)
     if (battle_scene.flight.arriving) return;
     weapon_group_bar.stats = weapon_group_stats(b);
     const bool waiting = battle_waits_for_start(b);
+    if (waiting != weapon_group_bar.start_offered) {
+        // The last button of a waiting battle is "Start battle": it wears the formation
+        // picture's start face and text until the battle runs.
+        weapon_group_bar.start_offered = waiting;
+        if (waiting)
+            wear_formation_picture();
+        else if (!b.formation_mode)
+            restore_icon_materials();
+        label_battle_menu_buttons(b);
+    }
     for (int i = 0; i < MENU_BUTTONS; ++i) {
         MenuButton& m = weapon_group_bar.buttons[i];
         m.shown = battle_scene.flight.leaving ? 0 : button_wanted(b, i, waiting);

@@ -28,6 +28,7 @@ struct MenuButton {
 struct WeaponGroupBar {
     MenuButton buttons[MENU_BUTTONS];
     WeaponGroupStats stats; // of the last input step
+    bool start_offered = false; // the battle waits for "Start battle" without the formations
 };
 extern WeaponGroupBar weapon_group_bar;
 

@@ -359,7 +359,9 @@ void step_setting(int zone)
 
 namespace {
 
-void connect_irc_server()
+// The dialog's Connect button is pressed while the dialog is drawn, in the middle of a frame:
+// it asks the main loop for the lobby rather than switching screens under the running frame.
+void connect_irc_server(bool by_request)
 {
     text_input_active = 0;
     menu.irc_dialog_open = 0;
@@ -371,8 +373,12 @@ void connect_irc_server()
         sys_log("   %d", 0);
         open_info_socket(2);
         via_irc_lobby = 1;
-        current_screen = SCREEN_IRC;
-        screen_change_pending = 1;
+        if (by_request) {
+            requested_screen = SCREEN_IRC;
+        } else {
+            current_screen = SCREEN_IRC;
+            screen_change_pending = 1;
+        }
     } else {
         disconnect_reason = REASON_IRC_FAILED;
         disconnect_received = 1;
@@ -394,7 +400,7 @@ void press_irc_dialog_button(int button)
 {
     if (!menu.irc_dialog_open || text_input_purpose != FIELD_IRC) return;
     if (button == 1) {
-        connect_irc_server();
+        connect_irc_server(true);
     } else if (button == 2) {
         read_default_irc_server(menu.irc_server, sizeof menu.irc_server);
         text_input_cursor = static_cast<int>(std::strlen(menu.irc_server));
@@ -447,7 +453,7 @@ void commit_menu_text_field()
     case FIELD_IRC:
         text_input_cursor = static_cast<int>(std::strlen(menu.irc_server));
         if (!menu.irc_server[0]) return;
-        connect_irc_server();
+        connect_irc_server(false);
         break;
     default: break;
     }
