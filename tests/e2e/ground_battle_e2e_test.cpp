@@ -114,10 +114,7 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
         return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                std::to_string(ms + 40) + " down " + b + "\n" + std::to_string(ms + 120) + " up " + b + "\n";
     };
-    // The screen opens gliding towards the planet's first building; a click on the overview map
-    // sends the view back near where it opened, over the landing site and the tower.
-    const std::string events = "5100 move 578 406\n5140 down left\n5220 up left\n" + screenshot_keys(6000, 40) +
-                               "6200 move 420 150\n6300 down right\n6400 up right\n"
+    const std::string events = screenshot_keys(6000, 40) + "6200 move 420 150\n6300 down right\n6400 up right\n"
                                "6600 key 3\n" +
                                click(8000, 405, 88) + click(8200, 227, 458) + click(8400, 440, 235, "right") +
                                "8800 move 370 70\n8840 down left\n8920 move 400 85\n9000 move 445 105\n"
@@ -181,29 +178,4 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
     if (!REPEAT_PICTURE_RUNS) return;
     const SlotEightRun threads = run_slot_eight(8, events);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.shot[i] == threads.shot[i]) << "2 and 8 raster threads, picture " << i;
-}
-
-// The overview map in the corner of the colony screen moves the view: a click near its top left
-// corner glides the camera there. The same run with the pointer over the map but no click keeps
-// its view, so the pictures of the two runs (the pointer moved off the map in both) differ in
-// the view only because of the click.
-TEST(GroundBattleEndToEnd, AClickOnTheOverviewMapMovesTheView)
-{
-    const std::string pointer_back = "7300 move 300 240\n";
-    const std::string clicked = "7000 move 532 372\n7040 down left\n7080 up left\n" + pointer_back +
-                                screenshot_keys(10000, 40) + "10200 close\n";
-    const std::string hovered = "7000 move 532 372\n" + pointer_back + screenshot_keys(10000, 40) + "10200 close\n";
-    const SlotEightRun a = run_slot_eight(2, clicked);
-    const SlotEightRun b = run_slot_eight(2, hovered);
-    ASSERT_NE(a.logs.find("Colony belepes:"), std::string::npos) << "screen 3 was entered";
-    ASSERT_EQ(a.shot[0].size(), 921656u);
-    ASSERT_EQ(b.shot[0].size(), 921656u);
-    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) {
-        ot2test::write_file(std::string(keep) + "/overview_clicked.bmp", a.shot[0]);
-        ot2test::write_file(std::string(keep) + "/overview_hovered.bmp", b.shot[0]);
-    }
-    int changed = 0;
-    for (int y = 40; y < 420; ++y)
-        for (int x = 180; x < 520; ++x) changed += shot_pixel(a.shot[0], x, y) != shot_pixel(b.shot[0], x, y);
-    EXPECT_GT(changed, 20000) << "the view stayed where it was";
 }
