@@ -585,7 +585,8 @@ void player_connection_lost(int client_id)
     if (!release_join_of(client_id) && e != 0) {
         const int last = datarecv_lasts[e];
         multi_log("Player out: %d (%s), last is %d, now is %d", e, player_name(e), last, Multi_ido);
-        // The host ran no tick without e's packet, so ticks before Multi_ido - 1 are whole.
+        // The host ran every tick before Multi_ido with e's packet: a last tick far back (one
+        // that never came) needs no walk through the whole game.
         GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
         for (int t = std::max(last + 1, Multi_ido - 10); t <= Multi_ido + 6; ++t) {
             multi_log("Clearing out %d for %d", t, e);
