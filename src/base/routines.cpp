@@ -172,9 +172,20 @@ void fatal_error(const char* format, ...)
 
 #undef OT2_LOG_FORWARD
 
+bool dumps_on() { return !nolog && running_multiplayer_game(); }
+
+void append_hex(std::string& line, const uint8_t* bytes, int count)
+{
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+}
+
 void append_dump_line(const char* file, const char* line)
 {
-    if (nolog || !running_multiplayer_game()) return;
+    if (!dumps_on()) return;
     if (FILE* f = std::fopen(file, "a")) {
         std::fputs(line, f);
         std::fputc('\n', f);

@@ -5,7 +5,13 @@
 // The ports are the program's own (5200, 5201): only the CTest entry that has them to itself
 // runs this (it sets OT2_NET_PORTS); elsewhere it is skipped.
 #include "net_game_logs.h"
+#include "net/multipl.h"
 #include "test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -61,20 +68,23 @@ Pair run_host_and_joiner(const std::string& dir, const std::vector<std::string>&
 // The host's socket on port 5200 listens: a joiner can come.
 bool host_listens() { return ot2test::tcp_listening(5200); }
 
+// A machine folder copied from the sample whose logs are on.
+void logging_machine(const std::string& folder)
+{
+    ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
+    std::string config = ot2test::read_file(folder + "/init/config");
+    size_t at = config.find("nolog=1");
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, 7, "nolog=0");
+    std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
+}
+
 TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
     ot2test::TempDir dir(false);
-    for (const char* machine : {"host", "joiner"}) {
-        std::string folder = dir.file(machine);
-        ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
-        // Each machine writes its game log in its own folder.
-        std::string config = ot2test::read_file(folder + "/init/config");
-        size_t at = config.find("nolog=1");
-        ASSERT_NE(at, std::string::npos);
-        config.replace(at, 7, "nolog=0");
-        std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
-    }
+    // Each machine writes its game log in its own folder.
+    for (const char* machine : {"host", "joiner"}) logging_machine(dir.file(machine));
     auto [host, joiner] = run_host_and_joiner(
         dir.file(""), {"--net-host", "2", "--ticks", "1000", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
         {"--net-join", "127.0.0.1", "--slot", "3", "--ticks", "1000", "--data", dir.file("joiner"), "--day-hashes",
@@ -166,6 +176,49 @@ TEST(NetProcesses, WhenTheHostExitsTheClientGoesOnAloneWithTheHostsEmpireAsAComp
     EXPECT_EQ(joiner_days.size(), 320u) << "the client played all 1000 ticks";
     ASSERT_GE(host_days.size(), 90u);
     EXPECT_TRUE(std::equal(host_days.begin(), host_days.end(), joiner_days.begin()));
+}
+
+// A third machine says hello to the running game's host, which starts a join for it, and
+// hangs up: the host's game goes on with no Cancel pressed, and the two players stay in step.
+TEST(NetProcesses, AJoinerThatHangsUpReleasesTheHostsGame)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    logging_machine(dir.file("host"));
+    const std::string host_log = dir.file("host/multilog.!");
+    std::thread joiner_that_goes([&] {
+        ot2test::wait_until([&] { return !ot2test::read_file(dir.file("host.days")).empty(); }); // its game runs
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in host{};
+        host.sin_family = AF_INET;
+        host.sin_port = htons(HOST_PORT);
+        host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&host), sizeof host) != 0) {
+            ADD_FAILURE() << "the third machine could not connect";
+            if (s >= 0) ::close(s);
+            return;
+        }
+        ConnectionData hello{};
+        std::memcpy(hello.version, PROGRAM_VERSION, sizeof hello.version);
+        EXPECT_EQ(::send(s, &hello, HELLO_SHORT_SIZE, MSG_NOSIGNAL), HELLO_SHORT_SIZE);
+        EXPECT_TRUE(ot2test::wait_until(
+            [&] { return ot2test::read_file(host_log).find("Client joining: ") != std::string::npos; }))
+            << "the host started no join";
+        ::close(s);
+    });
+    auto [host, joiner] = run_host_and_joiner(
+        dir.file(""), {"--net-host", "2", "--ticks", "600", "--data", dir.file("host"), "--day-hashes", dir.file("host.days")},
+        {"--net-join", "127.0.0.1", "--ticks", "600", "--day-hashes", dir.file("joiner.days")}, host_listens);
+    joiner_that_goes.join();
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ASSERT_EQ(joiner.exit_code, 0) << joiner.output;
+    const std::string log = ot2test::read_file(host_log);
+    EXPECT_NE(log.find("Joining player kicked: "), std::string::npos) << "the join was not released";
+    EXPECT_EQ(matching(host.output, "net "),
+              std::vector<std::string>{"net host_changes 0 reconnects 0 players_left 0 joins 0"});
+    const std::string host_days = ot2test::read_file(dir.file("host.days"));
+    EXPECT_EQ(lines_of(host_days).size(), 192u) << "600 ticks are 192 game days";
+    EXPECT_EQ(host_days, ot2test::read_file(dir.file("joiner.days")));
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The slow-player wait screen's logic: who is awaited, where the boxes stand, the 4-second
 // delay of every button, kicks only on the host, unlock only once the joiner is ready, and the
 // screen closing by itself when the data comes.
+#include "../shell/loop_support.h"
 #include "lobby_fixture.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
+#include "info/tutorial.h"
 #include "net/waitscreen.h"
 #include "platform/clock.h"
 #include "base/screen_state.h"
 #include "base/switches.h"
+#include "test_support.h"
 
 namespace {
 
@@ -166,6 +170,109 @@ TEST_F(WaitScreen, TheScreenClosesByItselfWhenTheDataComes)
     wait_for_slow_players();
     EXPECT_EQ(wait_screen_mode, 0);
     cheat_mode = 0;
+}
+
+// ---- leaving the game from the wait screen ----
+
+// The wait screen's pass as the shell runs it, but a quit ends the loop instead of the process,
+// and a scripted host may kick this machine.
+int cycles_after_leaving = 0;   // wait-screen passes begun after the session ended
+MultiPlayer* kicked = nullptr;  // this machine's connection, kicked by the host at 4.5 s
+MemorySocket* host_end = nullptr;
+std::vector<std::string> menu_seen;
+// The session's flags when the menu took its key (the scripted close ends the tutorial anyway).
+struct LeftFlags {
+    const char* name;
+    const uint8_t* flag;
+    int seen;
+} left_flags[] = {{"slow_player_wait", &slow_player_wait, -1},
+                  {"lockstep_wait", &lockstep_wait, -1},
+                  {"desync_detected", &desync_detected, -1},
+                  {"tutorial waiting", &tutorial_guided_running, -1},
+                  {"tutorial running", &tutorial_script_running, -1},
+                  {"tutorial's mouse playback", &mouse_playback_active, -1}};
+
+bool test_wait_cycle()
+{
+    reset_top_bar_state();
+    if (!pump_messages()) return false;
+    if (!multiplayer_game) ++cycles_after_leaving;
+    if (kicked && platform::program_clock_ms() >= 4500) {
+        // The host's disconnect with reason 1, then its close, as a kick sends them.
+        const int16_t bytes[3] = {CHUNK_DISCONNECT, DISCONNECT_WAIT_KICK, 0};
+        host_end->SendData(sizeof bytes, bytes);
+        host_end->Close();
+        static_cast<MemorySocket*>(kicked->socket)->deliver();
+        kicked = nullptr;
+    }
+    update_game_guarded();
+    if (window_active) draw_frame();
+    platform::sleep_ms(1); // the clock goes on also where no frame is drawn (a screen change pending)
+    latch_mouse_state();
+    return true;
+}
+
+// Back on the main menu after leaving through the wait screen, whether by its exit button or by
+// the host's kick: the screen does not come back on the main loop's passes, and keys reach the
+// menu again.
+TEST_F(WaitScreen, LeavingThroughTheWaitScreenEndsTheWait)
+{
+    const struct {
+        const char* how;
+        const char* script;
+        bool kick;
+        bool tutorial_runs; // the tutorial runs (and takes no mouse), or waits for an event
+    } cases[] = {
+        {"the exit button", "4500 move 320 345\n4600 down left\n4700 up left", false, false},
+        {"a kick by the host", "", true, true},
+    };
+    for (const auto& c : cases) {
+        ot2test::TempDir dir;
+        ot2test::write_file(dir.file("events.txt"), std::string(c.script) + "\n6000 key A\n7000 close\n");
+        ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "10");
+        ot2test::ScopedEnv events("OT2_EVENTS", dir.file("events.txt").c_str());
+        ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
+        reset_shell_state();
+        SetUp();
+        Link& l = client();
+        ServerBirodalom = 1;
+        l.connection->flush_receive_at_game_start();
+        multiplayer_game = game_running = 1;
+        lockstep_wait = slow_player_wait = 1; // the lockstep has waited 5 s for the host
+        desync_detected = 1;
+        tutorial_script_running = mouse_playback_active = c.tutorial_runs;
+        tutorial_guided_running = !c.tutorial_runs;
+        kicked = c.kick ? l.connection.get() : nullptr;
+        host_end = l.peer.get();
+        cycles_after_leaving = 0;
+        menu_seen.clear();
+        ScreenHandlers menu;
+        menu.key = [](int code, int, bool down) {
+            if (!down) return;
+            menu_seen.push_back("key " + std::string(1, static_cast<char>(code)));
+            for (LeftFlags& f : left_flags) f.seen = *f.flag;
+        };
+        for (LeftFlags& f : left_flags) f.seen = -1;
+        register_screen(SCREEN_MAINMENU, menu);
+        const WaitScreenHooks shell_hooks = wait_screen_hooks;
+        wait_screen_hooks.cycle = test_wait_cycle;
+        platform::window_create("test", 640, 480);
+        current_screen = SCREEN_TRADE; // a play screen that loads no pictures
+        screen_change_pending = 1;
+        EXPECT_EQ(run_main_loop(), 0) << c.how;
+        wait_screen_hooks = shell_hooks;
+        kicked = nullptr;
+
+        EXPECT_EQ(current_screen, SCREEN_MAINMENU) << c.how;
+        EXPECT_FALSE(multiplayer_game) << c.how;
+        EXPECT_EQ(cycles_after_leaving, 0) << c.how << ": the wait screen came back over the main menu";
+        EXPECT_EQ(menu_seen, std::vector<std::string>{"key A"}) << c.how;
+        if (!menu_seen.empty()) {
+            for (const LeftFlags& f : left_flags) EXPECT_EQ(f.seen, 0) << c.how << ": " << f.name;
+        }
+        TearDown();
+        reset_shell_state();
+    }
 }
 
 } // namespace

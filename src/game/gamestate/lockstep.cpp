@@ -9,6 +9,7 @@
 #include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/galaxy.h"
+#include "gamestate/notices.h"
 #include "gamestate/research.h"
 #include "gamestate/save.h"
 #include "info/info.h"
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
+#include "base/switches.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -555,16 +557,48 @@ void free_tick_record(TickRecord* record)
     delete record;
 }
 
+namespace {
+
+// Command 1028: every machine takes player e out at the same tick.
+void send_player_left(int e)
+{
+    multi_log("Send Client leaving: %d", e);
+    dump_multiplayer_info();
+    int32_t gone = e;
+    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
+}
+
+} // namespace
+
 void drop_player(int e)
 {
     dump_multiplayer_info();
     log_connections();
     GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
     for (int t = Multi_ido - 10; t <= Multi_ido + 6; ++t) receive_game_data(empty, t);
-    multi_log("Send Client leaving: %d", e);
-    dump_multiplayer_info();
-    int32_t gone = e;
-    Multi_Send(CMD_PLAYER_LEFT, EN, {cmd_field(gone)});
+    send_player_left(e);
+}
+
+void player_connection_lost(int client_id)
+{
+    const int e = client_id >= 1 ? empire_of_client(client_id) : 0;
+    if (!release_join_of(client_id) && e != 0) {
+        const int last = datarecv_lasts[e];
+        multi_log("Player out: %d (%s), last is %d, now is %d", e, player_name(e), last, Multi_ido);
+        // The host ran every tick before Multi_ido with e's packet: a last tick far back (one
+        // that never came) needs no walk through the whole game.
+        GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
+        for (int t = std::max(last + 1, Multi_ido - 10); t <= Multi_ido + 6; ++t) {
+            multi_log("Clearing out %d for %d", t, e);
+            receive_game_data(empty, t);
+        }
+        for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
+            if (lobby_portrait_owner[i] == client_id) lobby_portrait_owner[i] = -1;
+        send_player_left(e);
+        if (debug_mode) push_status_line((std::string(player_name(e)) + " leaving the game.").c_str(), 6);
+        multi_log("Player %d (%s) leaving the game.", e, player_name(e));
+    }
+    HandleSendFullData();
 }
 
 void prepare_host_takeover(bool alone, int lost_host)
@@ -1061,16 +1095,17 @@ void set_join_target(int player_empire, int tick)
     MultiPlayerJoinIdo = tick;
 }
 
-void release_join_of(int client_id)
+bool release_join_of(int client_id)
 {
     const int joining = MultiPlayer_ClientJoinNo;
-    if (!MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked || joining < 1 || joining > MAX_PLAYER_EMPIRES ||
-        PlayerHanyasKliens[joining] != client_id)
-        return;
+    // Also after the host's unlock: the join step then ends the lock with nobody taken in.
+    if (!MultiPlayer_JoinLock || joining < 1 || joining > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[joining] != client_id)
+        return false;
     multi_log("Joining player kicked: %d (%s)", joining, player_name(joining));
     PlayerHanyasKliens[joining] = -2;
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
+    return true;
 }
 
 void cancel_join_in_progress()

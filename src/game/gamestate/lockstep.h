@@ -215,8 +215,9 @@ int count_ready_ticks(int from_tick);
 bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
 void cancel_join_in_progress();
-// The joining machine's connection is gone: the join lock ends with nobody taken in.
-void release_join_of(int client_id);
+// The joining machine's connection is gone: the join lock ends with nobody taken in. False
+// when that machine was not joining.
+bool release_join_of(int client_id);
 void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
 bool tick_in_window(int tick);
@@ -224,6 +225,10 @@ bool tick_in_window(int tick);
 // The host takes player `e` out of the lockstep: empty packets of e for the ticks around the
 // running one and command 1028.
 void drop_player(int e);
+// The host's connection to a machine closed in a running game: a joiner's join is released; a
+// player's missing packets up to Multi_ido + 6 become empty ones and command 1028 takes the
+// player out, without waiting for the lockstep to notice.
+void player_connection_lost(int client_id);
 // This machine becomes the host of a running game: resending starts 5 ticks back (the
 // oldest tick another machine may still lack) and the players' silence is counted from now.
 // `alone`: nobody else plays, so the ticks it holds are complete; otherwise the ticks it has

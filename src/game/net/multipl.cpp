@@ -3,11 +3,14 @@
 #include "net/lobby.h"
 #include "net/ping.h"
 #include "net/session.h"
+#include "base/dumps.h"
 #include "base/routines.h"
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 MultiPlayer* MultiList[MAX_CONNECTIONS] = {};
 int MultiListNum = 0;
@@ -49,11 +52,14 @@ MultiPlayer::~MultiPlayer()
 
 void MultiPlayer::on_connection_closed()
 {
-    // What the game does about a lost peer (dropping the player, a change of host) is the
-    // lockstep wait's and the session's business; the connection only stops counting.
+    // In a running game the host takes a lost machine's player out at once (a joiner's join
+    // ends); a client's lost host waits for the change of host, outside the socket poll.
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
-    if (multiplayer_game && game_running && host_side()) release_join_of(my_id);
+    if (multiplayer_game && game_running && host_side()) {
+        marked_for_deletion = 1;
+        return player_connection_lost(my_id);
+    }
     if (multiplayer_game && game_running && !SuperVisor && this == MultiServer) return on_host_lost(this);
     if (!multiplayer_game || game_running) return;
     // Lost in the lobby: the host frees the player's slot, a client leaves the session.
@@ -98,9 +104,43 @@ void MultiPlayer::flush_receive_at_game_start()
     can_send_newgame = 0;
 }
 
+namespace {
+
+constexpr int DUMP_BYTES = 500;
+
+// Every block received; of a long one its first and last 250 bytes.
+void dump_received(const uint8_t* bytes, int length)
+{
+    if (!dumps_on()) return;
+    std::string line = "- " + std::to_string(length) + " - ";
+    if (length <= DUMP_BYTES) {
+        append_hex(line, bytes, length);
+    } else {
+        line += "First 250 bytes:\n";
+        append_hex(line, bytes, DUMP_BYTES / 2);
+        line += "\nLast 250 bytes:\n";
+        append_hex(line, bytes + length - DUMP_BYTES / 2, DUMP_BYTES / 2);
+    }
+    append_dump_line("recvdump.!", line.c_str());
+}
+
+// Every chunk the receive state machine handles, with its state.
+void dump_chunk(int state, const uint8_t* chunk, int length)
+{
+    if (!dumps_on()) return;
+    char head[24];
+    std::snprintf(head, sizeof head, "%3d %3d", state, length);
+    std::string line = head;
+    if (length >= 1 && length < DUMP_BYTES) append_hex(line, chunk, length);
+    append_dump_line("hexdump.!", line.c_str());
+}
+
+} // namespace
+
 void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
+    dump_received(bytes, length);
     bool outer_lock = receive_lock;
     receive_lock = true;
     multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()), length,
@@ -173,6 +213,7 @@ void MultiPlayer::reject_peer(const char* why, int reason)
 
 void MultiPlayer::handle_chunk(const uint8_t* chunk, int length)
 {
+    dump_chunk(receive_state, chunk, length);
     switch (receive_state) {
     case RECEIVE_HELLO: handle_hello(chunk, length); return;
     case RECEIVE_LOBBY_HEADER: handle_lobby_header(chunk); return;

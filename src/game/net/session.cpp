@@ -7,8 +7,10 @@
 #include "net/lobby.h"
 #include "net/waitscreen.h"
 #include "base/switches.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/notices.h"
+#include "info/tutorial.h"
 #include "base/options.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -329,6 +331,15 @@ void ExitToMainScreen()
     session_active = 0;
     game_running = 0;
     StartNowStarting = 0;
+    // Nothing steps the lockstep any more to end its wait: the wait screen would open over
+    // the main menu on every pass.
+    slow_player_wait = 0;
+    lockstep_wait = 0;
+    desync_detected = 0;
+    // The tutorial stops where it is; its script and recording stay until the next start.
+    tutorial_script_running = 0;
+    tutorial_guided_running = 0;
+    mouse_playback_active = 0;
 }
 
 void ExitToIrc()
