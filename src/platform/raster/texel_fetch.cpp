@@ -183,26 +183,16 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
     }
 }
 
-// Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
-// the span, and with constant v too one texel row (or pair) for the span.
 template <bool Linear, int W>
 void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out);
 
+// Short spans of one texel row (or pair) with constant rhw (glyphs): one divide and one row
+// for the span, the pixels one at a time.
 template <bool Linear, int W>
-void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+void texel_span_one_row(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     const int c = t.coord;
-    // Perspective (a divide per pixel): a few pixels one by one, more in lanes.
-    if (d.q != 0.0f)
-        return n < 4 ? texel_span<Linear, W>(t, a, d, n, out) : texel_span_lanes<Linear, W>(t, a, d, n, out);
     const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-    if (d.vq[c] != 0.0f) {
-        for (int i = 0; i < n; ++i) {
-            const float fi = float(i);
-            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
-        }
-        return;
-    }
     using Place = TexelPlace<Linear, W>;
     const Place pv = Place::at(a.vq[c] * w, t.h); // a.vq + 0 * i is a.vq
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
@@ -213,12 +203,13 @@ void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n
     }
 }
 
-// The fast paths' texels of a longer span: the coordinates and texel places of every pixel
-// first, in loops without branches that vectorise, then the fetches. Same values as `sample`.
+// The fast paths' texels: the coordinates and texel places of every pixel first, in loops
+// without branches that vectorise, then the fetches; short spans of one texel row pixel by
+// pixel. Same values as `sample`.
 template <bool Linear, int W>
 void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
-    if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    if (n <= SHORT_SPAN && d.q == 0.0f && d.vq[t.coord] == 0.0f) return texel_span_one_row<Linear, W>(t, a, d, n, out);
     texel_span_lanes<Linear, W>(t, a, d, n, out);
 }
 
