@@ -11,6 +11,7 @@
 #endif
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 const DitherTables dither_tables;
 
@@ -485,4 +486,5 @@ LongSpanFn long_span(bool ztest, int blend, int target)
     return span_for_states<PickLong>(true, ztest, blend, target);
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

@@ -6,6 +6,7 @@
 #include <cstring>
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -211,4 +212,5 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     }
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

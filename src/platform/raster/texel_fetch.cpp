@@ -9,6 +9,7 @@
 #endif
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -291,4 +292,5 @@ TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
     return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail
