@@ -13,6 +13,7 @@
 
 // The code below, and the stages' own, is built once for baseline x86-64 and once more for
 // AVX2 (the *_avx2.cpp files), each copy in a namespace of its own; the device picks one.
+// OT2_RASTER_AVX2_BUILD marks the AVX2 build, for a loop written for its wider registers.
 #if !defined(OT2_RASTER_ISA)
 #define OT2_RASTER_ISA sse2
 #endif

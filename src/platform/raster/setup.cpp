@@ -186,7 +186,7 @@ void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
 } // namespace OT2_RASTER_ISA
 
 #define OT2_RASTER_TABLE_OF(isa) raster_isa_##isa
-#define OT2_RASTER_TABLE(isa) OT2_RASTER_TABLE_OF(isa)
-const RasterIsa OT2_RASTER_TABLE(OT2_RASTER_ISA) = {&texel_span_for, &fused_span, &long_span,   &draw_triangle,
+#define OT2_RASTER_TABLE(isa)    OT2_RASTER_TABLE_OF(isa)
+const RasterIsa OT2_RASTER_TABLE(OT2_RASTER_ISA) = {&texel_span_for, &fused_span, &long_span, &draw_triangle,
                                                     &draw_line,      &draw_point, &draw_quad};
 } // namespace platform::raster_detail

@@ -16,6 +16,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define OT2_RASTER_ISA avx2
+#define OT2_RASTER_AVX2_BUILD 1
 #include "setup.cpp"
 #pragma GCC pop_options
 #endif

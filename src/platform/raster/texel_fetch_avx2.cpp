@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/raster.h"
 #include "platform/raster/raster_types.h"
@@ -16,6 +17,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define OT2_RASTER_ISA avx2
+#define OT2_RASTER_AVX2_BUILD 1
 #include "texel_fetch.cpp"
 #pragma GCC pop_options
 #endif
