@@ -133,7 +133,8 @@ struct Theirs {
             const float w = 1.0f / t.rhw;
             xyzw.insert(xyzw.end(), {t.sx * w, t.sy * w, t.sz * w, w});
             uv.insert(uv.end(), {t.tu, t.tv});
-            rgba.insert(rgba.end(), {uint8_t(t.color >> 16), uint8_t(t.color >> 8), uint8_t(t.color), uint8_t(t.color >> 24)});
+            rgba.insert(rgba.end(),
+                        {uint8_t(t.color >> 16), uint8_t(t.color >> 8), uint8_t(t.color), uint8_t(t.color >> 24)});
         }
         if (r.triangles)
             for (uint32_t i = 0; i < v.size(); ++i) indices.push_back(i);

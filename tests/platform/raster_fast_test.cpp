@@ -442,7 +442,8 @@ TEST(RasterAvx2, SameBytesAsTheBaselineBuildForEveryStateCase)
     for (PixelFormat f : targets) {
         for (const Case& c : cases()) {
             SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits));
-            expect_avx2_gives_the_baselines_bytes([&] { return both(render(c, f, 64, 32, true, raster_thread_count())); });
+            expect_avx2_gives_the_baselines_bytes(
+                [&] { return both(render(c, f, 64, 32, true, raster_thread_count())); });
         }
         for (const Case& c : long_span_cases()) {
             SCOPED_TRACE(c.name + " long, bits " + std::to_string(f.bits));
