@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "keep_frame.h"
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/invention_models.h"
@@ -124,6 +125,7 @@ void BM_DesignerFrameWithRing(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    keep_frame();
     int shown = 0;
     for (int k = 0; k < designer_preview.ring_count; ++k) shown += designer_preview.ring[k].shown;
     state.counters["candidates"] = designer_preview.ring_count;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/engine3d/render_scene.h"
 #include "platform/raster.h"
@@ -34,6 +35,7 @@ void BM_FullFrame1024(benchmark::State& state)
         faces = frame_stats.faces_submitted;
         frame_stats = FrameStats{};
     }
+    keep_frame();
     state.counters["faces"] = faces;
     state.counters["raster_threads"] = platform::raster_thread_count();
     end_scene();

@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "keep_frame.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,12 +247,7 @@ void BM_BattleFrame1024(benchmark::State& state)
         draw_colony_overlays();
         end_scene();
     }
-    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
-        if (std::FILE* f = std::fopen(keep, "wb")) {
-            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
-            std::fclose(f);
-        }
-    }
+    keep_frame();
     state.SetLabel("tick " + std::to_string(ticks) + ", " + std::to_string(ground_war(planet)->hanytank()) +
                    " groups, " + std::to_string(projectiles_in_flight(*ground_war(planet))) + " projectiles, " +
                    std::to_string(platform::raster_thread_count()) + " raster threads");

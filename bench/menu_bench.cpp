@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "keep_frame.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/models.h"
@@ -62,6 +63,7 @@ void BM_MenuFrame(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    keep_frame();
     free_scenario_list();
     free_model_cache();
     release_display_objects(1);

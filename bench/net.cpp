@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "keep_frame.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -297,13 +299,7 @@ template <class Step, class Draw> void run_menu_background_frames(benchmark::Sta
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
-    // A look at what was measured: the last frame's raw back buffer (1024x768, 16 bits).
-    if (const char* keep = std::getenv("OT2_KEEP_FRAME")) {
-        if (std::FILE* f = std::fopen(keep, "wb")) {
-            std::fwrite(back_buffer->pixels.data(), 1, back_buffer->pixels.size(), f);
-            std::fclose(f);
-        }
-    }
+    keep_frame(); // a look at what was measured
 }
 
 void close_menu_background_frame()

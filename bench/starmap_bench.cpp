@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "shell/main.h"
@@ -51,6 +52,7 @@ void BM_StarMapFrame1024(benchmark::State& state)
         draw_star_map_view();
         end_scene();
     }
+    keep_frame();
     state.counters["sprites"] =
         effect_lists[EFFECT_CLOUDS_1].count + effect_lists[EFFECT_CLOUDS_2].count + effect_lists[EFFECT_DUST].count;
     end_scene();

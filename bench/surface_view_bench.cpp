@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/common/planet_fixture.h"
 #include "../tests/starmap/starmap_scene.h"
@@ -95,6 +96,7 @@ void BM_SurfaceFrame1024(benchmark::State& state)
         end_scene();
     }
     write_picture();
+    keep_frame();
     leave_colony_view();
     end_scene();
     release_display_objects(1);

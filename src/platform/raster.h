@@ -208,6 +208,11 @@ int raster_thread_count();
 void raster_set_fast_paths(bool on);
 bool raster_fast_paths();
 
+// The AVX2 build of the rasterizer on (the default; also OT2_RASTER_AVX2=0 turns it off) or
+// off, for draw calls made from now on; it runs only where the processor has AVX2. Both give
+// the same pixels. Returns whether draw calls now take it.
+bool raster_set_avx2(bool on);
+
 // Bytes of one vertex of a supported format, 0 for a format the rasterizer does not take.
 int fvf_vertex_size(uint32_t fvf);
 

@@ -11,6 +11,7 @@
 
 #include "platform/display.h"
 #include "platform/raster.h"
+#include "../../bench/raster_workloads.h"
 #include "raster_test_support.h"
 
 using namespace platform;
@@ -407,3 +408,86 @@ TEST(RasterFastPaths, OneColourSpansKeepTheirDitherColumns)
 }
 
 } // namespace
+
+namespace {
+
+// The AVX2 build's bytes of a scene drawn by `draw` against the baseline build's, the
+// baseline on one thread and the AVX2 build on one and on eight.
+void expect_avx2_gives_the_baselines_bytes(const std::function<std::vector<uint8_t>()>& draw)
+{
+    raster_set_avx2(false);
+    raster_set_thread_count(1);
+    const std::vector<uint8_t> baseline = draw();
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        raster_set_avx2(true);
+        raster_set_thread_count(threads);
+        EXPECT_TRUE(draw() == baseline);
+    }
+}
+
+} // namespace
+
+// Every state table case of the fast paths, short and long spans, into each target.
+TEST(RasterAvx2, SameBytesAsTheBaselineBuildForEveryStateCase)
+{
+    FastPathsOn restore;
+    if (!raster_set_avx2(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    const PixelFormat targets[] = {FORMAT_565, FORMAT_555, FORMAT_X888};
+    auto both = [](const Result& r) {
+        std::vector<uint8_t> all = r.pixels;
+        all.insert(all.end(), r.depth.begin(), r.depth.end());
+        return all;
+    };
+    for (PixelFormat f : targets) {
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits));
+            expect_avx2_gives_the_baselines_bytes(
+                [&] { return both(render(c, f, 64, 32, true, raster_thread_count())); });
+        }
+        for (const Case& c : long_span_cases()) {
+            SCOPED_TRACE(c.name + " long, bits " + std::to_string(f.bits));
+            expect_avx2_gives_the_baselines_bytes(
+                [&] { return both(render_long(c, f, 24, 40, true, raster_thread_count())); });
+        }
+    }
+}
+
+// The rasterizer benchmark's workloads: full-screen additive quads, point and bilinear, and
+// small Gouraud triangles, textured and not, depth-tested.
+TEST(RasterAvx2, SameBytesAsTheBaselineBuildForTheBenchmarkWorkloads)
+{
+    using namespace raster_workloads;
+    FastPathsOn restore;
+    if (!raster_set_avx2(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "bilinear quad" : "point quad");
+        expect_avx2_gives_the_baselines_bytes([&] {
+            SurfacePtr back(surface_create(1024, 768, FORMAT_565)), tex(make_texture(256));
+            RasterDevice dev(back.get(), nullptr);
+            set_up_quads(dev, tex.get(), linear);
+            const std::vector<TL> v = quad_corners(1024, 768);
+            for (int k = 0; k < 3; ++k) // additive: later quads read what earlier ones left
+                dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 4, QUAD_INDICES, 6, 0x18);
+            dev.flush();
+            return back->pixels;
+        });
+    }
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "textured triangles" : "untextured triangles");
+        expect_avx2_gives_the_baselines_bytes([&] {
+            SurfacePtr back(surface_create(TRIANGLES_W, TRIANGLES_H, FORMAT_565));
+            SurfacePtr z(surface_create(TRIANGLES_W, TRIANGLES_H, FORMAT_Z16));
+            SurfacePtr tex(textured ? make_texture(64) : nullptr);
+            RasterDevice dev(back.get(), z.get());
+            set_up_triangles(dev, tex.get());
+            dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
+            const std::vector<TL> v = small_triangles();
+            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0x18);
+            dev.flush();
+            std::vector<uint8_t> all = back->pixels;
+            all.insert(all.end(), z->pixels.begin(), z->pixels.end());
+            return all;
+        });
+    }
+}

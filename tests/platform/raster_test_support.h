@@ -14,11 +14,13 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<platform::Surface, SurfaceDeleter>;
 
-// Fast paths back on and the worker count back to its default when a test ends.
+// Fast paths and the AVX2 build back on and the worker count back to its default when a
+// test ends.
 struct FastPathsOn {
     ~FastPathsOn()
     {
         platform::raster_set_fast_paths(true);
+        platform::raster_set_avx2(true);
         platform::raster_set_thread_count(0);
     }
 };

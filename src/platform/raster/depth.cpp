@@ -3,6 +3,7 @@
 #include "platform/raster/raster_internal.h"
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -85,4 +86,5 @@ void depth_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     }
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

@@ -6,6 +6,7 @@
 #include <bit>
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 // Rows of screen-aligned quads drawn with one textured stage times the colour (text, sprites):
 // where colour, rhw, depth and v are constant along every row of a triangle, its rows are
@@ -372,4 +373,5 @@ bool forms_quad(const Vertex* const* v)
     return m0 >= 0 && m1 >= 0 && m0 + m1 == 3;
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

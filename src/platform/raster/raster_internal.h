@@ -8,13 +8,18 @@
 #include <cstdint>
 
 #include "platform/raster.h"
+#include "platform/raster/raster_types.h"
 #include "platform/texel_lerp.h"
 
-namespace platform::raster_detail {
+// The code below, and the stages' own, is built once for baseline x86-64 and once more for
+// AVX2 (the *_avx2.cpp files), each copy in a namespace of its own; the device picks one.
+// OT2_RASTER_AVX2_BUILD marks the AVX2 build, for a loop written for its wider registers.
+#if !defined(OT2_RASTER_ISA)
+#define OT2_RASTER_ISA sse2
+#endif
 
-constexpr int CHUNK = 64;
-constexpr int FUSED_MAX = 16; // longest span the fused loop takes
-static_assert(CHUNK % 8 == 0 && FUSED_MAX % 4 == 0, "span arrays hold whole lanes");
+namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 inline int clamp255(float f)
 {
@@ -87,13 +92,6 @@ inline bool compare(uint32_t func, int a, int b)
     }
 }
 
-struct Attr;
-struct StageTexture;
-// Texels of a span of n pixels from texture coordinate set `coord`, one sampler per filter and
-// address mode so the pixel loop carries no state branches. `out` has room for n rounded up to
-// a multiple of 4 (the fast paths fill whole lanes).
-using TexelSpanFn = void (*)(const StageTexture&, const Attr&, const Attr&, int n, uint32_t* out);
-
 // Ordered dither into a 16-bit target (DITHERENABLE): a value between two levels of a
 // channel takes the upper level at the pixels whose threshold its fraction passes, so a
 // faint colour added many times over keeps its sum instead of truncating to nothing. A value
@@ -138,16 +136,6 @@ inline uint32_t dither_555(int r, int g, int b, int x, int y)
     return uint32_t(dither_tables.five[k][r] << 10 | dither_tables.five[k][g] << 5 | dither_tables.five[k][b]);
 }
 
-struct StageTexture {
-    const uint32_t* texels = nullptr;
-    int w = 0, h = 0;
-    bool pow2 = false;
-    bool clamp = false;
-    bool linear = false;
-    int coord = 0;
-    TexelSpanFn span = nullptr;
-};
-
 enum Wrap { WRAP_CLAMP, WRAP_POW2, WRAP_MOD };
 
 template <int W>
@@ -175,15 +163,6 @@ inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
     default: return 255;
     }
 }
-
-enum class TargetKind { R565, R555, X888 };
-
-struct Attr {
-    float z, q;
-    float uq[2], vq[2];
-    float d[4]; // diffuse r, g, b, a
-    float s[4]; // specular r, g, b, a
-};
 
 // Where a coordinate falls on the texture: the texel index for point sampling; for bilinear,
 // the two neighbours and the weight of the second. The arithmetic of `sample`.
@@ -222,21 +201,6 @@ inline uint32_t fetch(const uint32_t* r0, const uint32_t* r1, int u0, int u1, ui
     else
         return bilinear_argb(r0, r1, u0, u1, wu, wv);
 }
-
-// Texel columns of a span that reads one texel row (or pair, r0 and r1, mixed by wv):
-// each pixel's places (u0, u1) and weight wu.
-struct RowColumns {
-    const int *u0, *u1;
-    const uint32_t* wu;
-    const uint32_t *r0, *r1;
-    uint32_t wv;
-    // Pixels from `split` on are another triangle's (the second of a quad): they take their
-    // columns from u0b, u1b, wub (pixel split + k from entry k) and dither with its pattern offset.
-    int split = CHUNK;
-    const int *u0b = nullptr, *u1b = nullptr;
-    const uint32_t* wub = nullptr;
-    int dither_dx = 0, dither_dy = 0;
-};
 
 // The bilinear mixes of gather_row, in texel_fetch.cpp.
 #if defined(__SSE2__)
@@ -282,60 +246,6 @@ void gather_row(const RowColumns& r, int n, uint32_t* out)
     for (int i = 0; i < split; ++i) out[i] = r.r0[r.u0[i]];
     for (int i = split; i < n; ++i) out[i] = r.r0[r.u0b[i - split]];
 }
-
-enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };
-
-struct Pipeline;
-using SpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&);
-using LongSpanFn = void (*)(const Pipeline&, int, int, int, const Attr&, const Attr&, const RowColumns*);
-
-// Everything a draw call needs, taken when it is made: the workers draw from this alone.
-struct Pipeline {
-    Surface* target_surface = nullptr;
-    Surface* depth_surface = nullptr;
-    Rect viewport{0, 0, 0, 0};
-    uint32_t cull = D3DCULL_NONE;
-    bool ztest = false, zwrite = false;
-    uint32_t zfunc = D3DCMP_LESSEQUAL;
-    int stages = 0;
-    uint32_t colour_op[RASTER_STAGES], colour_arg1[RASTER_STAGES], colour_arg2[RASTER_STAGES];
-    uint32_t alpha_op[RASTER_STAGES], alpha_arg1[RASTER_STAGES], alpha_arg2[RASTER_STAGES];
-    bool uses_texture[RASTER_STAGES] = {};
-    StageTexture tex[RASTER_STAGES];
-    bool colour_key = false;
-    bool alpha_test = false;
-    uint32_t alpha_func = D3DCMP_ALWAYS;
-    int alpha_ref = 0;
-    bool specular = false, fog = false;
-    int fog_r = 0, fog_g = 0, fog_b = 0;
-    bool blend = false;
-    uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
-    bool flat = false;
-    TargetKind target = TargetKind::R565;
-    bool dither = false; // a 16-bit target with DITHERENABLE
-    // Where the dither pattern starts for this draw call. Each call moves it on, so a faint
-    // colour added by many calls rounds up at different pixels each time and the sum stays
-    // right, instead of the same pixels rounding up every time into a grid of bright dots.
-    int dither_dx = 0, dither_dy = 0;
-    // At most one stage and no alpha test: short spans take a fused loop, and longer ones
-    // too with long_fused.
-    SpanFn fused = nullptr;
-    LongSpanFn fused_long = nullptr; // textured: the long spans of `fused` from given columns
-    bool long_fused = false;
-    int long_alpha = 0; // LONG_ALPHA_*, for a textured long_fused
-    // The one stage's colour is its texture's times the diffuse, its alpha the texture's (the
-    // device's first stage as it starts) or, with modulate_alpha, that times the diffuse's:
-    // the fused loop does just that.
-    bool modulate_texture = false, modulate_alpha = false;
-    bool fast = false; // fast paths on for this draw call
-    // Adding texture × diffuse: a triangle of black vertices leaves every colour as it is
-    // and only its depths count (the frame's depth reset is such a quad).
-    bool black_adds_nothing = false;
-    // Attributes the spans read: the texture coordinate sets (bit k: set k), specular (also
-    // the fog factor).
-    unsigned uv_sets = 0;
-    bool needs_specular = false;
-};
 
 inline void blend_channel(uint32_t sf, uint32_t df, int32_t* c, const int32_t* alpha, const int32_t* dst, int n)
 {
@@ -385,22 +295,6 @@ constexpr float COORD_LIMIT = 1048576.0f; // one million pixels: far outside any
 
 inline int64_t to_fixed(float f) { return int64_t(std::floor(double(limit_coord(f, COORD_LIMIT)) * 16.0 + 0.5)); }
 
-// The rows one drawer writes: row y when (y >> shift) % count == index. Rows are dealt
-// out in stripes, so every worker gets a share of any part of the screen.
-struct Rows {
-    int shift = 30, count = 1, index = 0;
-    // The first of our rows at or after y (y >= 0).
-    int first_from(int y) const
-    {
-        if (count == 1) return y;
-        int s = y >> shift, r = s % count;
-        if (r == index) return y;
-        return (s + (index - r + count) % count) << shift;
-    }
-    int64_t stripe_last(int y) const { return count == 1 ? INT64_MAX : ((int64_t(y >> shift) + 1) << shift) - 1; }
-    bool has(int y) const { return count == 1 || ((y >> shift) % count) == index; }
-};
-
 // An edge's bound on a row, ceil(n / div), carried from row to row in whole numbers: the
 // same value as dividing at every row, without the division.
 struct EdgeStep {
@@ -423,8 +317,6 @@ struct EdgeStep {
         }
     }
 };
-
-using Vertex = RasterDevice::Vertex;
 
 // The row functions of quads (quads.cpp): rows whose rhw, depth, colour and texel row stay
 // the same along them.
@@ -500,10 +392,6 @@ struct TrianglePlan {
 // texel_fetch.cpp: the sampler of a stage's texture, fast or general.
 TexelSpanFn texel_span_for(const StageTexture& t, bool fast);
 
-// render_state.cpp: everything a draw call needs from the device's states.
-void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
-                      Surface* target_, Surface* depth_, Rect viewport);
-
 // depth.cpp: the depths of a span and which pass (returns how many); spans that only write
 // depth.
 int depth_test(uint32_t func, const uint16_t* zrow, int n, const Attr& a, const Attr& d, int32_t* zv, int32_t* live);
@@ -570,4 +458,5 @@ inline bool snap(const Vertex& v, int64_t& X, int64_t& Y)
     return true;
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

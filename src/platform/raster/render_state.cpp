@@ -4,6 +4,7 @@
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
@@ -12,6 +13,11 @@ using namespace raster_detail;
 namespace {
 
 bool fast_paths = true;
+// The AVX2 build where the processor has it; OT2_RASTER_AVX2=0 or raster_set_avx2 turn it off.
+bool avx2_wanted = [] {
+    const char* env = std::getenv("OT2_RASTER_AVX2");
+    return !(env && env[0] == '0');
+}();
 
 // Stage 0's colour is the vertex colour, or the vertex colour times something: black stays black.
 bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
@@ -25,9 +31,19 @@ bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
 
 namespace raster_detail {
 
+const RasterIsa& current_isa()
+{
+#if defined(OT2_RASTER_HAVE_AVX2)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (avx2_wanted && has_avx2) return raster_isa_avx2;
+#endif
+    return raster_isa_sse2;
+}
+
 void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
                       Surface* target_, Surface* depth_, Rect viewport)
 {
+    p.isa = &current_isa();
     p.target_surface = target_;
     p.depth_surface = depth_;
     p.viewport = viewport;
@@ -69,7 +85,7 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
             st.clamp = tss_[s][D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP;
             st.linear = tss_[s][D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
             st.coord = tss_[s][D3DTSS_TEXCOORDINDEX] & 1;
-            st.span = texel_span_for(st, fast_paths);
+            st.span = p.isa->texel_span_for(st, fast_paths);
         }
         ++p.stages;
     }
@@ -101,8 +117,8 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                     : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
                     : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
                                                                                                 : 3;
-        p.fused = fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
-        p.fused_long = long_span(p.ztest && depth_, blend, int(p.target));
+        p.fused = p.isa->fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
+        p.fused_long = p.isa->long_span(p.ztest && depth_, blend, int(p.target));
         // Any other op multiplies its arguments; an argument not the texture reads the diffuse.
         auto times_diffuse = [](uint32_t op, uint32_t a1, uint32_t a2) {
             return op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
@@ -139,6 +155,12 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
 
 void raster_set_fast_paths(bool on) { fast_paths = on; }
 bool raster_fast_paths() { return fast_paths; }
+
+bool raster_set_avx2(bool on)
+{
+    avx2_wanted = on;
+    return &current_isa() != &raster_isa_sse2;
+}
 
 void RasterDevice::set_render_target(Surface* target, Surface* depth)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -182,4 +183,10 @@ void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows)
     shade_span(p, y, x, 1, at, zero);
 }
 
+} // namespace OT2_RASTER_ISA
+
+#define OT2_RASTER_TABLE_OF(isa) raster_isa_##isa
+#define OT2_RASTER_TABLE(isa)    OT2_RASTER_TABLE_OF(isa)
+const RasterIsa OT2_RASTER_TABLE(OT2_RASTER_ISA) = {&texel_span_for, &fused_span, &long_span, &draw_triangle,
+                                                    &draw_line,      &draw_point, &draw_quad};
 } // namespace platform::raster_detail

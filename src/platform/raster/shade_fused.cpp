@@ -11,6 +11,7 @@
 #endif
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 const DitherTables dither_tables;
 
@@ -162,8 +163,10 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             row16[i] = uint16_t(v);
         if (zwrite) zrow[i] = uint16_t(zv[i]);
     };
-    auto pixels = [&]<bool Dither>() {
-        if constexpr (!Textured && Blend == 0 && !SpecularFog) {
+    // Gouraud: the diffuse interpolated at every pixel (clamp255's values).
+    const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f || d.d[3] != 0.0f;
+    auto pixels = [&]<bool Dither, bool Gouraud>() {
+        if constexpr (!Textured && Blend == 0 && !SpecularFog && !Gouraud) {
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
             for (int j = 0; j < 4; ++j) v[j] = Dither ? dither.pack(Target, flat_dc, j) : pack_plain<Target>(flat_dc);
@@ -214,6 +217,8 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
         for (int i = 0; i < lanes; ++i) {
             uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
+            if constexpr (Gouraud)
+                for (int ch = 0; ch < 4; ++ch) c[ch] = uint16_t(clamp255_lanes(a.d[ch] + d.d[ch] * float(i)));
             if constexpr (Textured) {
                 // The texel's bytes: blue, green, red, alpha.
                 const uint8_t* t = texel_bytes + 4 * i;
@@ -332,14 +337,19 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             }
         }
     };
-    if (Target != int(TargetKind::X888) && p.dither)
-        pixels.template operator()<true>();
+    const bool dithered = Target != int(TargetKind::X888) && p.dither;
+    if (gouraud)
+        dithered ? pixels.template operator()<true, true>() : pixels.template operator()<false, true>();
     else
-        pixels.template operator()<false>();
+        dithered ? pixels.template operator()<true, false>() : pixels.template operator()<false, false>();
 }
 
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
+// Spans of the long loop's states from this many pixels take it: its passes over whole lanes
+// cost less than the pixels one by one.
+constexpr int LONG_FROM = 6;
+
 template <bool Textured, bool ZTest, int Blend, int Target>
 void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
@@ -347,7 +357,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint8_t* row = surface_row(p.target_surface, y);
     uint16_t* row16 = reinterpret_cast<uint16_t*>(row) + x0;
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
-    if (n > FUSED_MAX) { // one colour
+    if (n > FUSED_MAX || (p.long_fused && n >= LONG_FROM)) {
         if constexpr (Blend == 0)
             if (p.specular || p.fog) return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
         return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
@@ -476,4 +486,5 @@ LongSpanFn long_span(bool ztest, int blend, int target)
     return span_for_states<PickLong>(true, ztest, blend, target);
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

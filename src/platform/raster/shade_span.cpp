@@ -6,6 +6,7 @@
 #include <cstring>
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -49,10 +50,8 @@ void apply_op(uint32_t op, const int32_t* a1, const int32_t* a2, int32_t* out, i
 
 void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    // Long spans of one vertex colour (2D quads, sprites, flat faces) take the long loop; the
-    // channel passes interpolate Gouraud colours faster.
-    const bool flat_colour = d.d[0] == 0.0f && d.d[1] == 0.0f && d.d[2] == 0.0f && d.d[3] == 0.0f;
-    if (p.fused && (n <= FUSED_MAX || (p.long_fused && flat_colour))) {
+    // Short spans, and spans of any length of the states the long loop takes, go fused.
+    if (p.fused && (n <= FUSED_MAX || p.long_fused)) {
         p.fused(p, y, x0, n, a, d);
         return;
     }
@@ -213,4 +212,5 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     }
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail

@@ -80,6 +80,10 @@ void row_range(const Rect& vp, const Vertex* const* v, int n, int& y0, int& y1)
 
 int thread_count_setting = 0;
 
+// Calls a batch gathers before idle workers are handed it between draw calls: fewer would
+// cost each row set a wake-up for little to draw.
+constexpr size_t HANDOVER_CALLS = 32;
+
 } // namespace
 
 int fvf_vertex_size(uint32_t fvf)
@@ -140,13 +144,13 @@ struct RasterDevice::Batch {
             if (c.kind == TRIANGLE && k + 1 < calls.size() && quad_at(k)) {
                 ++k;
                 const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
-                draw_quad(pipelines[c.index], q, rows);
+                pipelines[c.index].isa->draw_quad(pipelines[c.index], q, rows);
                 continue;
             }
             switch (c.kind) {
-            case TRIANGLE: draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
-            case LINE: draw_line(pipelines[c.index], v[0], v[1], rows); break;
-            case POINT: draw_point(pipelines[c.index], v[0], rows); break;
+            case TRIANGLE: pipelines[c.index].isa->draw_triangle(pipelines[c.index], v[0], v[1], v[2], rows); break;
+            case LINE: pipelines[c.index].isa->draw_line(pipelines[c.index], v[0], v[1], rows); break;
+            case POINT: pipelines[c.index].isa->draw_point(pipelines[c.index], v[0], rows); break;
             case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
             }
         }
@@ -241,6 +245,14 @@ struct RasterDevice::Workers {
             else
                 done.wait(lock);
         }
+    }
+    // Every row set has drawn every batch handed over.
+    bool idle()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        for (size_t r = 0; r < finished.size(); ++r)
+            if (finished[r] < next_seq) return false;
+        return true;
     }
     Batch* take_spare() // with the lock held
     {
@@ -425,13 +437,13 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         const Rows all;
         for (int n; (n = next()) != 0;) {
             if (n == 6)
-                draw_quad(p, vp, all);
+                p.isa->draw_quad(p, vp, all);
             else if (n == 3)
-                draw_triangle(p, v[0], v[1], v[2], all);
+                p.isa->draw_triangle(p, v[0], v[1], v[2], all);
             else if (n == 2)
-                draw_line(p, v[0], v[1], all);
+                p.isa->draw_line(p, v[0], v[1], all);
             else
-                draw_point(p, v[0], all);
+                p.isa->draw_point(p, v[0], all);
         }
         return DD_OK;
     }
@@ -455,6 +467,9 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
             recording_->pipelines.push_back(p);
         }
     }
+    // Workers with nothing left to draw take what is recorded so far, so they draw while the
+    // caller records the rest of the scene rather than all of it at its end.
+    if (recording_->calls.size() >= HANDOVER_CALLS && workers_->idle()) submit_batch();
     return DD_OK;
 }
 int32_t RasterDevice::draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags)

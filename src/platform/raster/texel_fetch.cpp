@@ -7,8 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(OT2_RASTER_AVX2_BUILD)
+#include <immintrin.h>
+#endif
 
 namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
 
 namespace {
 
@@ -148,9 +152,35 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
 
 namespace {
 
-// The same with each pixel on its own rows (v0, v1 of pitch texels) and weight wv.
-void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int* v1, const uint32_t* wv, const int* u0,
-                     const int* u1, const uint32_t* wu, int n, uint32_t* out)
+#if defined(OT2_RASTER_AVX2_BUILD)
+// lanes2's arithmetic four pixels a register: unpacklo takes pixels 0, 1, 4, 5 of eight,
+// unpackhi 2, 3, 6, 7, and the weights are spread in the same order.
+namespace lanes8 {
+inline __m256i load(const void* a) { return _mm256_loadu_si256(static_cast<const __m256i*>(a)); }
+inline __m256i bytes_low(__m256i t) { return _mm256_unpacklo_epi8(t, _mm256_setzero_si256()); }
+inline __m256i bytes_high(__m256i t) { return _mm256_unpackhi_epi8(t, _mm256_setzero_si256()); }
+// Each pixel's weight (0..256, a 32-bit lane) in its four 16-bit lanes.
+inline __m256i spread_low(__m256i w)
+{
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    return _mm256_unpacklo_epi32(twice, twice);
+}
+inline __m256i spread_high(__m256i w)
+{
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    return _mm256_unpackhi_epi32(twice, twice);
+}
+inline __m256i mix(__m256i x, __m256i y, __m256i f)
+{
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
+}
+} // namespace lanes8
+#endif
+
+// The same with each pixel on its own rows (v0, v1 of `rows` rows of pitch texels) and weight wv.
+void bilinear_pixels(const uint32_t* tex, size_t pitch, size_t rows, const int* v0, const int* v1, const uint32_t* wv,
+                     const int* u0, const int* u1, const uint32_t* wu, int n, uint32_t* out)
 {
     using namespace lanes2;
     auto two = [&](int i, int j) {
@@ -162,6 +192,29 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, const int* v0, const int
         return mix(top, bottom, weights(wv[i], wv[j]));
     };
     int i = 0;
+#if defined(OT2_RASTER_AVX2_BUILD)
+    // Eight pixels a round where every texel's index fits a 32-bit lane: the four neighbours
+    // gathered, then the same mixes four pixels a register.
+    if (pitch * rows <= size_t(INT32_MAX)) {
+        using namespace lanes8;
+        const __m256i p = _mm256_set1_epi32(int(pitch));
+        const int* base = reinterpret_cast<const int*>(tex);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i row0 = _mm256_mullo_epi32(load(v0 + i), p), row1 = _mm256_mullo_epi32(load(v1 + i), p);
+            const __m256i c0 = load(u0 + i), c1 = load(u1 + i);
+            const __m256i t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c0), 4);
+            const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c1), 4);
+            const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c0), 4);
+            const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c1), 4);
+            const __m256i fu = load(wu + i), fv = load(wv + i);
+            const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
+                                    mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
+            const __m256i high = mix(mix(bytes_high(t00), bytes_high(t01), spread_high(fu)),
+                                     mix(bytes_high(t10), bytes_high(t11), spread_high(fu)), spread_high(fv));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+        }
+    }
+#endif
     for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
     if (i < n) store(two(i, i), out + i, 1);
 }
@@ -183,26 +236,16 @@ void texel_span(const StageTexture& t, const Attr& a, const Attr& d, int n, uint
     }
 }
 
-// Short spans (glyphs, small faces), one pixel at a time: with constant rhw one divide for
-// the span, and with constant v too one texel row (or pair) for the span.
 template <bool Linear, int W>
 void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out);
 
+// Short spans of one texel row (or pair) with constant rhw (glyphs): one divide and one row
+// for the span, the pixels one at a time.
 template <bool Linear, int W>
-void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+void texel_span_one_row(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
     const int c = t.coord;
-    // Perspective (a divide per pixel): a few pixels one by one, more in lanes.
-    if (d.q != 0.0f)
-        return n < 4 ? texel_span<Linear, W>(t, a, d, n, out) : texel_span_lanes<Linear, W>(t, a, d, n, out);
     const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-    if (d.vq[c] != 0.0f) {
-        for (int i = 0; i < n; ++i) {
-            const float fi = float(i);
-            out[i] = sample<Linear, W>(t, (a.uq[c] + d.uq[c] * fi) * w, (a.vq[c] + d.vq[c] * fi) * w);
-        }
-        return;
-    }
     using Place = TexelPlace<Linear, W>;
     const Place pv = Place::at(a.vq[c] * w, t.h); // a.vq + 0 * i is a.vq
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
@@ -213,12 +256,13 @@ void texel_span_short(const StageTexture& t, const Attr& a, const Attr& d, int n
     }
 }
 
-// The fast paths' texels of a longer span: the coordinates and texel places of every pixel
-// first, in loops without branches that vectorise, then the fetches. Same values as `sample`.
+// The fast paths' texels: the coordinates and texel places of every pixel first, in loops
+// without branches that vectorise, then the fetches; short spans of one texel row pixel by
+// pixel. Same values as `sample`.
 template <bool Linear, int W>
 void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
-    if (n <= SHORT_SPAN) return texel_span_short<Linear, W>(t, a, d, n, out);
+    if (n <= SHORT_SPAN && d.q == 0.0f && d.vq[t.coord] == 0.0f) return texel_span_one_row<Linear, W>(t, a, d, n, out);
     texel_span_lanes<Linear, W>(t, a, d, n, out);
 }
 
@@ -258,8 +302,8 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
     const size_t pitch = size_t(t.w);
     if (one_row) {
         const Place p = Place::at(v[0], t.h);
-        return gather_row<Linear>({u0, u1, wu, t.texels + size_t(p.i0) * pitch, t.texels + size_t(p.i1) * pitch, p.weight},
-                                  n, out);
+        return gather_row<Linear>(
+            {u0, u1, wu, t.texels + size_t(p.i0) * pitch, t.texels + size_t(p.i1) * pitch, p.weight}, n, out);
     }
     for (int i = 0; i < n; ++i) {
         const Place p = Place::at(v[i], t.h);
@@ -267,7 +311,7 @@ void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n
     }
     if constexpr (Linear) {
 #if defined(__SSE2__)
-        return bilinear_pixels(t.texels, pitch, v0, v1, wv, u0, u1, wu, n, out);
+        return bilinear_pixels(t.texels, pitch, size_t(t.h), v0, v1, wv, u0, u1, wu, n, out);
 #else
         uint32_t q[4][CHUNK];
         for (int i = 0; i < n; ++i) {
@@ -300,4 +344,5 @@ TexelSpanFn texel_span_for(const StageTexture& t, bool fast)
     return t.linear ? pick.template operator()<true>() : pick.template operator()<false>();
 }
 
+} // namespace OT2_RASTER_ISA
 } // namespace platform::raster_detail
