@@ -100,8 +100,9 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
 // by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): 6.0 s the
 // landing waits, the building panel names the waiting design; a right click places the two tanks,
 // the mine layer and the strike carrier, "3" runs the game at the fastest speed; 8.0 s a click
-// selects the mine layer, its mine button lays a mine, a right click sends it to the tower; 8.8 s a
-// frame takes the tanks, the mine layer and its mine, a right click on the tower sends them at it,
+// selects the mine layer, its mine button lays a mine, a right click sends it to the ground beside
+// the tower; 8.8 s a frame takes a tank, the mine layer and its mine, and a shift-click the other
+// tank (the strike carrier stands between them), a right click on the tower sends them at it,
 // and the tower's turret fires at the mine layer; 9.6 s the strike button and a click call the
 // fighters down on the garrison's tank, which falls; 12.0 s the detonator blows the mine layer up
 // beside the tower, whose turret falls with it; the war is decided and handed over 81 ticks later:
