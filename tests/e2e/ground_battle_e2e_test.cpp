@@ -100,8 +100,9 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
 // by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): 6.0 s the
 // landing waits, the building panel names the waiting design; a right click places the two tanks,
 // the mine layer and the strike carrier, "3" runs the game at the fastest speed; 8.0 s a click
-// selects the mine layer, its mine button lays a mine, a right click sends it to the tower; 8.8 s a
-// frame takes the tanks, the mine layer and its mine, a right click on the tower sends them at it,
+// selects the mine layer, its mine button lays a mine, a right click sends it to the ground beside
+// the tower; 8.8 s a frame takes a tank, the mine layer and its mine, and a shift-click the other
+// tank (the strike carrier stands between them), a right click on the tower sends them at it,
 // and the tower's turret fires at the mine layer; 9.6 s the strike button and a click call the
 // fighters down on the garrison's tank, which falls; 12.0 s the detonator blows the mine layer up
 // beside the tower, whose turret falls with it; the war is decided and handed over 81 ticks later:
@@ -114,13 +115,13 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
         return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                std::to_string(ms + 40) + " down " + b + "\n" + std::to_string(ms + 120) + " up " + b + "\n";
     };
-    const std::string events = screenshot_keys(6000, 40) + "6200 move 420 150\n6300 down right\n6400 up right\n"
+    const std::string events = screenshot_keys(6000, 40) + "6200 move 470 300\n6300 down right\n6400 up right\n"
                                "6600 key 3\n" +
-                               click(8000, 405, 88) + click(8200, 227, 458) + click(8400, 440, 235, "right") +
-                               "8800 move 370 70\n8840 down left\n8920 move 400 85\n9000 move 445 105\n"
-                               "9080 up left\n" +
-                               click(9200, 365, 225, "right") + screenshot_keys(9400, 40) + click(9600, 358, 458) +
-                               click(9800, 330, 285) + screenshot_keys(10800, 40) + click(12000, 293, 458) +
+                               click(8000, 558, 268) + click(8200, 227, 458) + click(8400, 445, 400, "right") +
+                               "8800 move 595 252\n8840 down left\n8920 move 560 270\n9000 move 515 300\n"
+                               "9080 up left\n9100 keydown Left Shift\n" +
+                               click(9110, 560, 243) + "9250 keyup Left Shift\n" + click(9300, 380, 405, "right") + screenshot_keys(9400, 40) + click(9600, 358, 458) +
+                               click(9800, 286, 288) + screenshot_keys(10800, 40) + click(12000, 293, 458) +
                                screenshot_keys(12300, 40) + screenshot_keys(17500, 40) + "17600 close\n";
     const SlotEightRun r = run_slot_eight(2, events);
     const std::string& logs = r.logs;

@@ -95,11 +95,13 @@ TEST(SurfaceEndToEnd, PlacingOverGroundAndBuildingsAndACollapseDrawTheSameEveryR
     const SurfaceRun a = run_surface();
     for (int i = 0; i < SHOTS; ++i) ASSERT_EQ(a.shot[i].size(), 921656u) << i;
     EXPECT_NE(a.logs.find("Command arrived: Epulet lebontasa"), std::string::npos) << "command 32 ran";
-    // Over free ground on the right: the site's yellow outline, no red cell anywhere near.
-    const Rect right{440, 80, 640, 280}, middle{220, 220, 420, 360};
-    EXPECT_GT(yellow_pixels(a.shot[0], right), 150);
+    // Over free ground on the right: the site's yellow outline (its right side within `right`),
+    // no red cell anywhere near.
+    const Rect right{585, 80, 640, 290}, middle{220, 220, 420, 360};
+    EXPECT_GT(yellow_pixels(a.shot[0], right), 100);
     EXPECT_EQ(red_pixels(a.shot[0], middle), 0);
-    // Over the hospital and the fusion plant: the taken cells red, the site moved off them.
+    // Over the hospital and the fusion plant: the taken cells red, the site moved off them (to
+    // the nearest free ground, up and to the left of where it stood before).
     EXPECT_GT(red_pixels(a.shot[1], middle), 200);
     EXPECT_EQ(yellow_pixels(a.shot[1], right), 0);
     // Placement ended with the right button: neither grid is left.

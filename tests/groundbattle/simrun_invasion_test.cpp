@@ -355,11 +355,12 @@ TEST_F(SimrunInvasion, AnInvadedHomePlanetStaysTaken)
 // The sample's armed landing (slot 8) saved in the middle of its battle, with rockets and bombs
 // in flight, a mine laid by the player's order and carriers on their way down or up: the file
 // loads and saves again byte for byte, and the battle run on from it is the battle that never
-// stopped, from the first tick on.
+// stopped, from the first tick on. The planet's built-up defence holds off this landing, which
+// takes it past 2000 ticks to decide: 3000 leave room for the end.
 TEST_F(SimrunInvasion, ABattleSavedWithProjectilesMinesAndCarriersInFlightEndsAlike)
 {
     const std::string slot = std::string(OT2_SAMPLE_DIR) + "/" + save_slot_path(8);
-    constexpr int PLANET = 7, END = 2000;
+    constexpr int PLANET = 7, END = 3000;
     struct Case {
         const char* speed;
         int mine_at, mid; // the mine layer (slot 3 of planet 7's battle) lays its mine; the save
