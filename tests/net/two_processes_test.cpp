@@ -105,17 +105,17 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
     EXPECT_GT(host_rm.size(), 1000u);
     EXPECT_EQ(host_rm, joiner_rm);
 
-    // The lobby as the network logs saw it: the host's 10-byte hello made the joiner client 1, the
-    // host's 660-byte settings came, the joiner moved from slot 2 to slot 3, and the start
-    // went 4 (host), 7 (joiner), 3 (host).
+    // The lobby as the network logs saw it: the host's 26-byte hello (with the joiner's reconnect
+    // secret) made the joiner client 1, the host's 660-byte settings came, the joiner moved from
+    // slot 2 to slot 3, and the start went 4 (host), 7 (joiner), 3 (host).
     const std::string host_net = ot2test::read_file(dir.file("host/multilog.!"));
     const std::string joiner_net = ot2test::read_file(dir.file("joiner/multilog.!"));
-    // Each machine's first read is the other's hello: 10 bytes from the host, 8 from the joiner.
+    // Each machine's first read is the other's hello: 26 bytes from the host, 8 from the joiner.
     auto first_read = [](const std::string& log) {
         size_t at = log.find("mprec nl: ");
         return at == std::string::npos ? std::string() : log.substr(at, log.find(" rd:", at) - at);
     };
-    EXPECT_EQ(first_read(joiner_net), "mprec nl: 10") << joiner_net;
+    EXPECT_EQ(first_read(joiner_net), "mprec nl: 26") << joiner_net;
     EXPECT_EQ(first_read(host_net), "mprec nl: 8") << host_net;
     EXPECT_NE(joiner_net.find("Setting my_id to 1 of 1"), std::string::npos) << joiner_net;
     EXPECT_NE(joiner_net.find("Newgame get: 2, who: 0, hossz: 660"), std::string::npos) << joiner_net;
