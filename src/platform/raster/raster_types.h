@@ -140,9 +140,10 @@ struct RasterIsa {
 };
 
 // Baseline x86-64 (SSE2), and where the compiler can build it, AVX2: the same operations in
-// the same order (no fused multiply-add), so the same pixels.
+// the same order (no fused multiply-add), so the same pixels. The AVX2 build rests on GCC's
+// target pragma, which clang does not take (it builds the baseline only).
 extern const RasterIsa raster_isa_sse2;
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define OT2_RASTER_HAVE_AVX2 1
 extern const RasterIsa raster_isa_avx2;
 #endif
