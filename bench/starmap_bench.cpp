@@ -3,10 +3,12 @@
 // arrows and labels, the scene's overlay callbacks.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
 #include "keep_frame.h"
+#include "platform/clock.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "shell/main.h"
@@ -24,6 +26,11 @@ void BM_StarMapFrame1024(benchmark::State& state)
     const std::string sample = sample_folder();
     BenchFolder folder("ot2_starmap_bench");
     if (!std::filesystem::exists(sample + "/vector/starmap")) return state.SkipWithError("no sample data");
+    // A clock that stands still without presented frames: building the scene runs the game's
+    // update, whose input steps (each one a step of the map's animation) follow the clock, so
+    // a wall clock would draw a different frame on every run.
+    setenv("OT2_CLOCK_STEP_MS", "10", 1);
+    platform::reset_clock_for_tests();
     if (!set_display_mode(1024, 768, 16)) return state.SkipWithError("no display mode");
     clip_rect = ClipRect{0, 1023, 0, 767};
     apply_clip_viewport();
