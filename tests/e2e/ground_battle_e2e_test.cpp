@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -97,7 +98,9 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
 }
 
 // The landing played through with every order the surface offers (the sample's planet 7, held
-// by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): 6.0 s the
+// by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): the screen
+// opens gliding towards the planet's first building, and a click on the overview map at 5.1 s
+// sends the view back near where it opened, over the landing site and the tower; 6.0 s the
 // landing waits, the building panel names the waiting design; a right click places the two tanks,
 // the mine layer and the strike carrier, "3" runs the game at the fastest speed; 8.0 s a click
 // selects the mine layer, its mine button lays a mine, a right click sends it to the ground beside
@@ -115,13 +118,14 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
         return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                std::to_string(ms + 40) + " down " + b + "\n" + std::to_string(ms + 120) + " up " + b + "\n";
     };
-    const std::string events = screenshot_keys(6000, 40) + "6200 move 470 300\n6300 down right\n6400 up right\n"
+    const std::string events = click(5100, 578, 406) + screenshot_keys(6000, 40) +
+                               "6200 move 481 300\n6300 down right\n6400 up right\n"
                                "6600 key 3\n" +
-                               click(8000, 558, 268) + click(8200, 227, 458) + click(8400, 445, 400, "right") +
-                               "8800 move 595 252\n8840 down left\n8920 move 560 270\n9000 move 515 300\n"
+                               click(8000, 566, 267) + click(8200, 227, 458) + click(8400, 453, 399, "right") +
+                               "8800 move 603 251\n8840 down left\n8920 move 568 269\n9000 move 523 299\n"
                                "9080 up left\n9100 keydown Left Shift\n" +
-                               click(9110, 560, 243) + "9250 keyup Left Shift\n" + click(9300, 380, 405, "right") + screenshot_keys(9400, 40) + click(9600, 358, 458) +
-                               click(9800, 286, 288) + screenshot_keys(10800, 40) + click(12000, 293, 458) +
+                               click(9110, 568, 242) + "9250 keyup Left Shift\n" + click(9300, 388, 404, "right") + screenshot_keys(9400, 40) + click(9600, 358, 458) +
+                               click(9800, 294, 287) + screenshot_keys(10800, 40) + click(12000, 293, 458) +
                                screenshot_keys(12300, 40) + screenshot_keys(17500, 40) + "17600 close\n";
     const SlotEightRun r = run_slot_eight(2, events);
     const std::string& logs = r.logs;
@@ -179,4 +183,29 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
     if (!REPEAT_PICTURE_RUNS) return;
     const SlotEightRun threads = run_slot_eight(8, events);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.shot[i] == threads.shot[i]) << "2 and 8 raster threads, picture " << i;
+}
+
+// The overview map in the corner of the colony screen moves the view: a click near its top left
+// corner glides the camera there. The same run with the pointer over the map but no click keeps
+// its view, so the pictures of the two runs (the pointer moved off the map in both) differ in
+// the view only because of the click.
+TEST(GroundBattleEndToEnd, AClickOnTheOverviewMapMovesTheView)
+{
+    const std::string pointer_back = "7300 move 300 240\n";
+    const std::string clicked = "7000 move 532 372\n7040 down left\n7080 up left\n" + pointer_back +
+                                screenshot_keys(10000, 40) + "10200 close\n";
+    const std::string hovered = "7000 move 532 372\n" + pointer_back + screenshot_keys(10000, 40) + "10200 close\n";
+    const SlotEightRun a = run_slot_eight(2, clicked);
+    const SlotEightRun b = run_slot_eight(2, hovered);
+    ASSERT_NE(a.logs.find("Colony belepes:"), std::string::npos) << "screen 3 was entered";
+    ASSERT_EQ(a.shot[0].size(), 921656u);
+    ASSERT_EQ(b.shot[0].size(), 921656u);
+    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) {
+        ot2test::write_file(std::string(keep) + "/overview_clicked.bmp", a.shot[0]);
+        ot2test::write_file(std::string(keep) + "/overview_hovered.bmp", b.shot[0]);
+    }
+    int changed = 0;
+    for (int y = 40; y < 420; ++y)
+        for (int x = 180; x < 520; ++x) changed += shot_pixel(a.shot[0], x, y) != shot_pixel(b.shot[0], x, y);
+    EXPECT_GT(changed, 20000) << "the view stayed where it was";
 }

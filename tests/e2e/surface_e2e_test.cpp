@@ -1,8 +1,8 @@
 // The planet surface with the real program on the sample's slot 9: F3 and Page Down bring the
-// player's own planet; from the building menu the first kind is placed over free ground (grey
-// grid, yellow site outline) and over buildings (red cells); a small house is selected and
-// demolished through the held prompt, and its collapse raises dust and rubble. Two runs draw
-// the same pictures.
+// player's own planet, the view centred on its first building; from the building menu the first
+// kind is placed over free ground (grey grid, yellow site outline) and over buildings (red cells);
+// a small house is selected and demolished through the held prompt, and its collapse raises dust
+// and rubble. Two runs draw the same pictures.
 #include "slot_game.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +26,10 @@ public:
 // 3 the demolish prompt held, 4-6 the collapse at 0.6, 1.6 and 4.3 seconds.
 const std::string EVENTS = "2000 key F3\n4000 key PageDown\n"
                            "6500 move 60 80\n6600 down left\n7200 move 100 83\n7300 up left\n"
-                           "7600 move 560 200\n" +
-                           screenshot_keys(8000) + "8200 move 320 300\n" + screenshot_keys(8600) +
+                           "7600 move 140 290\n" +
+                           screenshot_keys(8000) + "8200 move 482 148\n" + screenshot_keys(8600) +
                            "8800 down right\n8850 up right\n"
-                           "9200 move 245 360\n9300 down left\n9350 up left\n" +
+                           "9200 move 407 208\n9300 down left\n9350 up left\n" +
                            screenshot_keys(9700) + "10000 move 228 458\n10100 down left\n10300 move 250 440\n" +
                            screenshot_keys(10500) + "10700 up left\n" + screenshot_keys(11300) +
                            screenshot_keys(12300) + screenshot_keys(15000) + "15500 close\n";
@@ -95,21 +95,19 @@ TEST(SurfaceEndToEnd, PlacingOverGroundAndBuildingsAndACollapseDrawTheSameEveryR
     const SurfaceRun a = run_surface();
     for (int i = 0; i < SHOTS; ++i) ASSERT_EQ(a.shot[i].size(), 921656u) << i;
     EXPECT_NE(a.logs.find("Command arrived: Epulet lebontasa"), std::string::npos) << "command 32 ran";
-    // Over free ground on the right: the site's yellow outline (its right side within `right`),
-    // no red cell anywhere near.
-    const Rect right{585, 80, 640, 290}, middle{220, 220, 420, 360};
-    EXPECT_GT(yellow_pixels(a.shot[0], right), 100);
+    // Over free ground on the left: the site's yellow outline, no red cell anywhere near.
+    const Rect left{40, 190, 240, 370}, middle{382, 68, 582, 208};
+    EXPECT_GT(yellow_pixels(a.shot[0], left), 150);
     EXPECT_EQ(red_pixels(a.shot[0], middle), 0);
-    // Over the hospital and the fusion plant: the taken cells red, the site moved off them (to
-    // the nearest free ground, up and to the left of where it stood before).
+    // Over the hospital and the fusion plant: the taken cells red, the site moved off them.
     EXPECT_GT(red_pixels(a.shot[1], middle), 200);
-    EXPECT_EQ(yellow_pixels(a.shot[1], right), 0);
+    EXPECT_EQ(yellow_pixels(a.shot[1], left), 0);
     // Placement ended with the right button: neither grid is left.
     EXPECT_EQ(red_pixels(a.shot[2], middle), 0);
-    EXPECT_EQ(yellow_pixels(a.shot[2], right), 0);
-    // The small house (under its label at 245, 355) collapses: the picture there keeps changing
+    EXPECT_EQ(yellow_pixels(a.shot[2], left), 0);
+    // The small house (under its label at 414, 202) collapses: the picture there keeps changing
     // (label gone, dust, the bright rubble).
-    const Rect house{225, 330, 280, 385};
+    const Rect house{390, 178, 445, 233};
     EXPECT_GT(differing(a.shot[2], a.shot[4], house), 100);
     EXPECT_GT(differing(a.shot[4], a.shot[5], house), 100);
     EXPECT_GT(differing(a.shot[5], a.shot[6], house), 100);

@@ -118,6 +118,19 @@ void glide_camera()
         colony_camera.pitch += (v.preset_pitch - colony_camera.pitch) / 4;
         --v.preset_steps;
     }
+    // The colony screen's glide (a click on its overview map, a building to centre): each frame
+    // a 1/speed share of the remaining way, until the camera stands on the target.
+    ColonyScreenState& cs = colony_screen;
+    if (cs.CameraGlide && cs.CameraGlideSpeed >= 1.0f) {
+        const float dx = cs.CameraTargetX - colony_camera.x, dy = cs.CameraTargetY - colony_camera.y;
+        if (std::fabs(dx) < 1.0f && std::fabs(dy) < 1.0f) {
+            colony_camera.x = cs.CameraTargetX, colony_camera.y = cs.CameraTargetY;
+            cs.CameraGlide = false;
+        } else {
+            colony_camera.x += dx / cs.CameraGlideSpeed;
+            colony_camera.y += dy / cs.CameraGlideSpeed;
+        }
+    }
     colony_camera.x = std::clamp(colony_camera.x, -3800.0f, 3800.0f);
     colony_camera.y = std::clamp(colony_camera.y, -3800.0f, 3800.0f);
 }
