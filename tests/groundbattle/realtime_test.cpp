@@ -159,9 +159,12 @@ TEST_F(RealTime, ThePathSearchFindsTheWayAndKeepsOffTheBorder)
 // free cell, and the group sets out; a target off the grid is taken to its edge.
 TEST_F(RealTime, ABlockedTargetWidensTheGoalRingAndOffTheGridIsTheEdge)
 {
-    const int k = building(1, 100, 100);
+    // Off the diagonal, so a footprint laid out with x and y the wrong way round misses the target.
+    const int k = building(1, 100, 140);
     ASSERT_GT(k, 0);
     const int tx = surface_cell(Buildings[PLANET][k].x), ty = surface_cell(Buildings[PLANET][k].y);
+    ASSERT_EQ(tx, 100);
+    ASSERT_EQ(ty, 140);
     const int s = tank(ATTACKER, 60, 60);
     TankGroup& g = *war().group(s);
     g.cell_x = 60, g.cell_y = 60;
