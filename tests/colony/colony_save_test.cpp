@@ -40,8 +40,8 @@ TEST_F(ColonyTest, PlanetTablesGoThroughTheStreamWhole)
         int32_t* live;
         int32_t at7, at200;
     } tables[] = {
-        {PlanetDefence, 101, 1}, {PlanetGunPower, 774, 2},  {PlanetFortressPower, 303, 3},
-        {PlanetRepairRate, 17, 4}, {PlanetUnrest, -4, 5}, {PlanetTargetMoral, 555, 6},
+        {PlanetDefence, 101, 1},   {PlanetGunPower, 774, 2}, {PlanetFortressPower, 303, 3},
+        {PlanetRepairRate, 17, 4}, {PlanetUnrest, -4, 5},    {PlanetTargetMoral, 555, 6},
     };
     for (const Table& t : tables) t.live[7] = t.at7, t.live[200] = t.at200;
     std::vector<uint8_t> bytes = saved_planet_tables();
