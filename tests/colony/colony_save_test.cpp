@@ -34,18 +34,34 @@ bool load_planet_tables(const std::vector<uint8_t>& bytes, int version)
 
 TEST_F(ColonyTest, PlanetTablesGoThroughTheStreamWhole)
 {
-    PlanetGunPower[7] = 774;
-    PlanetRepairRate[7] = 17;
-    PlanetUnrest[7] = -4;
-    PlanetTargetMoral[7] = 555;
+    // The file holds six tables of planets 0..200, in this order; each value is checked where
+    // the file keeps it, so saves of other builds still read (not only this build's own).
+    struct Table {
+        int32_t* live;
+        int32_t at7, at200;
+    } tables[] = {
+        {PlanetDefence, 101, 1},   {PlanetGunPower, 774, 2}, {PlanetFortressPower, 303, 3},
+        {PlanetRepairRate, 17, 4}, {PlanetUnrest, -4, 5},    {PlanetTargetMoral, 555, 6},
+    };
+    for (const Table& t : tables) t.live[7] = t.at7, t.live[200] = t.at200;
     std::vector<uint8_t> bytes = saved_planet_tables();
-    EXPECT_EQ(bytes.size(), 6u * 804);
+    ASSERT_EQ(bytes.size(), 6u * 804);
+    auto in_file = [&](int table, int planet) {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + table * 804 + planet * 4, 4);
+        return v;
+    };
+    for (int t = 0; t < 6; ++t) {
+        EXPECT_EQ(in_file(t, 7), tables[t].at7) << "table " << t;
+        EXPECT_EQ(in_file(t, 200), tables[t].at200) << "table " << t;
+    }
     reset_colony_statistics();
+    for (const Table& t : tables) t.live[7] = t.live[200] = 0;
     ASSERT_TRUE(load_planet_tables(bytes, SAVE_VERSION));
-    EXPECT_EQ(PlanetGunPower[7], 774);
-    EXPECT_EQ(PlanetRepairRate[7], 17);
-    EXPECT_EQ(PlanetUnrest[7], -4);
-    EXPECT_EQ(PlanetTargetMoral[7], 555);
+    for (int t = 0; t < 6; ++t) {
+        EXPECT_EQ(tables[t].live[7], tables[t].at7) << "table " << t;
+        EXPECT_EQ(tables[t].live[200], tables[t].at200) << "table " << t;
+    }
 
     // A version-88 file has no unrest table: the unrest in play stays.
     std::vector<uint8_t> old(bytes.begin(), bytes.begin() + 4 * 804);

@@ -165,19 +165,40 @@ TEST_F(ColonyTest, HubsSpeedConstructionsAndAFinishedOneIsEvaluatedAtOnce)
 
 TEST_F(ColonyTest, ProductionCapacityComesFromWorkingFactories)
 {
+    // Richness 100: a factory gives its output (10 or 20) times its modifier (100) in
+    // hundredths, scaled by its condition; kind 25 adds half.
+    struct Factory {
+        int kind, damage_percent;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Factory> factories;
+        int ships, units;
+    } cases[] = {
+        {"the small ship and unit factories", {{19, 0}, {21, 0}}, 1000, 1000},
+        {"the large ones give twice as much", {{20, 0}, {22, 0}}, 2000, 2000},
+        {"ships only", {{19, 0}, {20, 0}}, 3000, 0},
+        {"units only", {{21, 0}, {22, 0}}, 0, 3000},
+        {"a factory at half its hit points gives half", {{19, 50}, {22, 0}}, 500, 2000},
+        {"kind 25 adds half to both", {{19, 0}, {22, 0}, {25, 0}}, 1500, 3000},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        colony(1, OWNER, 100000);
+        put(1, 1);
+        for (int i = 0; i < 3; ++i) put(1, 52);
+        for (const Factory& f : c.factories) put(1, f.kind, f.damage_percent);
+        simulate_colony(0, 1);
+        EXPECT_EQ(Bolygok[1].pTermelesKapacitas0, c.ships) << c.why;
+        EXPECT_EQ(Bolygok[1].pTermelesKapacitas1, c.units) << c.why;
+        TearDown();
+    }
+    SetUp();
     colony(1, OWNER, 100000);
-    Bolygok[1].pGazdagsag = 100;
     put(1, 1);
     for (int i = 0; i < 3; ++i) put(1, 52);
     put(1, 19);
     put(1, 21);
-    simulate_colony(0, 1);
-    int base = Bolygok[1].pTermelesKapacitas0;
-    EXPECT_GT(base, 0);
-    EXPECT_EQ(Bolygok[1].pTermelesKapacitas1, base) << "same output factor";
-    put(1, 25);
-    simulate_colony(0, 1);
-    EXPECT_EQ(Bolygok[1].pTermelesKapacitas0, static_cast<int>(base * 1.5));
     Bolygok[1].pSpecials[1] = -1651;
     simulate_colony(0, 1);
     EXPECT_EQ(Bolygok[1].pTermelesKapacitas0, 0) << "factories stopped by the special info";

@@ -142,13 +142,14 @@ TEST_F(ColonyCommands, BuildPaysOnlyForWhatItPlaces)
 {
     int cost = Talalmanyok[BuildingType[28].bTypeRow].unit_cost;
     double money = available_money(OWNER, 0);
-    run({cmd(31, OWNER, {1, 28, 40, 40})});
+    // x and y differ, so a place sent or taken the wrong way round shows.
+    run({cmd(31, OWNER, {1, 28, 40, 88})});
     ASSERT_EQ(BuildingUsed[1], 4);
     const SurfaceBuilding& gun = Buildings[1][4];
     EXPECT_EQ(gun.eTipus, 28);
     EXPECT_EQ(gun.x, 40);
-    EXPECT_EQ(gun.y, 40);
-    EXPECT_GT(gun.eEpIdo, 0);
+    EXPECT_EQ(gun.y, 88);
+    EXPECT_EQ(gun.eEpIdo, 300 * 50) << "an ordered building starts with its 300 days of work";
     EXPECT_DOUBLE_EQ(available_money(OWNER, 0), money - cost);
 
     // A surface without room: nothing placed, nothing paid.

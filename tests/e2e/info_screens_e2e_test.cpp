@@ -107,9 +107,7 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
         const auto r = game.run(EVENTS, 40, threads[run]);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         for (int i = 0; i < SHOTS; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/grab%03d.bmp", i);
-            pictures[run][i] = ot2test::read_file(game.game() + name);
+            pictures[run][i] = game.shot(i);
             ASSERT_FALSE(pictures[run][i].empty()) << "picture " << i << " of run " << run;
         }
         if (run == 0) logs = game.logs();

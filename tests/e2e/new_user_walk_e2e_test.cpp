@@ -8,14 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
-
-using ot2test::read_file;
-using ot2test::write_file;
 
 namespace {
 
@@ -64,38 +57,18 @@ int date_change(const std::string& a, const std::string& b)
 
 TEST(NewUserWalk, MenuCustomGameBuildResearchDesignAndABattleAtSpeedThree)
 {
-    ot2test::TempDir dir{false};
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    write_file(game + "/init/config", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
-    std::filesystem::create_directories(dir.path() + "/run");
-    write_file(dir.file("registry.txt"), "Skirmish=1\n");
-    write_file(dir.file("events.txt"), walk_events());
-    const std::map<std::string, std::string> env = {{"OT2_CLOCK_STEP_MS", "40"},
-                                                    {"OT2_EVENTS", dir.file("events.txt")},
-                                                    {"OT2_REGISTRY", dir.file("registry.txt")},
-                                                    {"OT2_RUNTIME_DIR", dir.file("run")},
-                                                    {"SDL_VIDEODRIVER", "dummy"},
-                                                    {"SDL_AUDIODRIVER", "dummy"}};
-    const auto r = ot2test::run_process({OT2_BINARY}, game, env);
+    const SlotGameRun game("startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n", MainMenuStart{"Skirmish=1\n"});
+    const auto r = game.run(walk_events(), 40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    auto shot = [&](int i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/grab%03d.bmp", i);
-        return read_file(game + name);
-    };
-    if (const char* folder = std::getenv("OT2_KEEP_FRAMES"))
-        for (int i = 0; i < 11; ++i) write_file(std::string(folder) + "/walk" + std::to_string(i) + ".bmp", shot(i));
-    std::string logs;
-    for (const auto& f : std::filesystem::directory_iterator(game))
-        if (f.path().extension() == ".!") logs += read_file(f.path().string());
+    game.keep_shots("OT2_KEEP_FRAMES", "walk", 11);
+    const std::string logs = game.logs();
     for (const char* step : {"Command arrived: Epulet epitese", "Command arrived: Fejlesztes start",
                              "Command arrived: Tervezes vege", "LoadSaveVariables (LoadSaveMode=1)", "spacewar belep"})
         EXPECT_NE(logs.find(step), std::string::npos) << step;
-    for (int i = 0; i < 11; ++i) ASSERT_EQ(shot(i).size(), 921656u) << "picture " << i;
-    EXPECT_GT(date_change(shot(4), shot(5)), 0) << "the custom game's date stood still at speed 3";
+    for (int i = 0; i < 11; ++i) ASSERT_EQ(game.shot(i).size(), 921656u) << "picture " << i;
+    EXPECT_GT(date_change(game.shot(4), game.shot(5)), 0) << "the custom game's date stood still at speed 3";
     // Back from the finished battle the game stands paused, as the battle screen's fly-out left
     // it; a speed key runs it again.
-    EXPECT_EQ(date_change(shot(7), shot(8)), 0) << "the date ran on after the battle without a speed key";
-    EXPECT_GT(date_change(shot(9), shot(10)), 0) << "the date stood still after the battle at speed 3";
+    EXPECT_EQ(date_change(game.shot(7), game.shot(8)), 0) << "the date ran on after the battle without a speed key";
+    EXPECT_GT(date_change(game.shot(9), game.shot(10)), 0) << "the date stood still after the battle at speed 3";
 }

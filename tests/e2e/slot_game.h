@@ -1,9 +1,11 @@
 // A headless run of the real program on its own copy of the sample data, in a game that simrun
-// made and saved to a slot, loaded from the command line ("loadN").
+// made and saved to a slot, loaded from the command line ("loadN"), or started from the main menu.
 #pragma once
 #include "test_support.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,14 +34,17 @@ inline constexpr bool REPEAT_PICTURE_RUNS = true;
 // The star map runs' game: slot 1, seed 7, 30 planets, saved after 100 ticks.
 inline const SavedGame STAR_MAP_GAME{.slot = 1, .seed = 7, .planets = 30, .ticks = 100};
 
+// A run that starts at the main menu (no "loadN"), as a new player's does; `registry` is what
+// the game finds in its registry file ("Skirmish=1" skips the first-run questions).
+struct MainMenuStart {
+    std::string registry{};
+};
+
 class SlotGameRun {
 public:
     // `config` becomes "init/config"; ready() tells whether the slot was written.
-    explicit SlotGameRun(const std::string& config, const SavedGame& saved = {})
-        : game_(dir_.path() + "/game"), slot_(saved.slot)
+    explicit SlotGameRun(const std::string& config, const SavedGame& saved = {}) : SlotGameRun(saved.slot)
     {
-        ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
-        std::filesystem::create_directories(dir_.path() + "/run");
         const std::string save = game_ + "/saves/save" + std::to_string(slot_) + ".sav";
         const std::string ticks = std::to_string(saved.ticks);
         std::vector<std::string> args{std::string(OT2_TOOLS_DIR) + "/simrun", "--seed", std::to_string(saved.seed),
@@ -53,12 +58,21 @@ public:
         ot2test::write_file(game_ + "/init/config", config);
     }
 
+    // `config` becomes "init/config"; run() starts the program at the main menu.
+    SlotGameRun(const std::string& config, const MainMenuStart& start) : SlotGameRun(0)
+    {
+        from_menu_ = true;
+        ready_ = true;
+        ot2test::write_file(game_ + "/init/config", config);
+        ot2test::write_file(dir_.file("registry.txt"), start.registry);
+    }
+
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     const std::string& game() const { return game_; }
     std::string file(const std::string& relative) const { return dir_.file(relative); }
 
-    // Runs "loadN" with the event script and the virtual clock (10 ms a frame unless given); a
+    // Runs "loadN" (or the main menu) with the event script and the virtual clock (10 ms a frame unless given); a
     // positive `raster_threads` sets the rasterizer's thread count, else the test's own stands.
     ot2test::ProcessResult run(const std::string& events, int clock_step_ms = 10, int raster_threads = 0) const
     {
@@ -70,6 +84,7 @@ public:
                                                              {"SDL_VIDEODRIVER", "dummy"},
                                                              {"SDL_AUDIODRIVER", "dummy"}};
         if (raster_threads > 0) env["OT2_RASTER_THREADS"] = std::to_string(raster_threads);
+        if (from_menu_) return ot2test::run_process({OT2_BINARY}, game_, env);
         return ot2test::run_process({OT2_BINARY, "load" + std::to_string(slot_)}, game_, env);
     }
 
@@ -82,12 +97,33 @@ public:
         return all;
     }
     // The n-th Shift+F12 picture (empty when none was taken).
-    std::string shot(int n) const { return ot2test::read_file(game_ + "/grab00" + std::to_string(n) + ".bmp"); }
+    std::string shot(int n) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/grab%03d.bmp", n);
+        return ot2test::read_file(game_ + name);
+    }
+    // Copies the first `count` pictures to the folder that the environment variable `folder_env`
+    // names, as PREFIXi.bmp (for looking at them); nothing when it is unset.
+    void keep_shots(const char* folder_env, const std::string& prefix, int count) const
+    {
+        if (const char* folder = std::getenv(folder_env))
+            for (int i = 0; i < count; ++i)
+                ot2test::write_file(std::string(folder) + "/" + prefix + std::to_string(i) + ".bmp", shot(i));
+    }
 
 private:
+    // The game folder (a copy of the sample data) and the program's runtime folder.
+    explicit SlotGameRun(int slot) : game_(dir_.path() + "/game"), slot_(slot)
+    {
+        ot2test::copy_tree(OT2_SAMPLE_DIR, game_);
+        std::filesystem::create_directories(dir_.path() + "/run");
+    }
+
     ot2test::TempDir dir_{false};
     std::string game_;
     int slot_;
+    bool from_menu_ = false;
     bool ready_ = false;
     std::string error_;
 };

@@ -7,23 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
-
-using ot2test::read_file;
-using ot2test::TempDir;
-using ot2test::write_file;
 
 TEST(SurfaceNewUser, ACustomGameFromTheMenuBuildsOnItsHomePlanet)
 {
-    TempDir dir{false};
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    write_file(game + "/init/config", "startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n");
-    std::filesystem::create_directories(dir.path() + "/run");
-    write_file(dir.file("registry.txt"), "Skirmish=1\n");
+    const SlotGameRun game("startscreen=2\ndebugmode=1\nnolog=0\nsinglelog=1\n", MainMenuStart{"Skirmish=1\n"});
     // Pictures: 0 the star map, 1 the colony screen, 2 the building menu held open, 3 the small
     // house over free ground, 4 just placed, 5-7 going up (its stands rise), 8 built.
     const std::string events =
@@ -34,30 +22,15 @@ TEST(SurfaceNewUser, ACustomGameFromTheMenuBuildsOnItsHomePlanet)
         "27200 move 100 96\n27300 up left\n" + "27600 move 450 250\n" + screenshot_keys(28000, 40) +
         "28400 down left\n28450 up left\n" + screenshot_keys(29000, 40) + screenshot_keys(45000, 40) +
         screenshot_keys(70000, 40) + screenshot_keys(100000, 40) + screenshot_keys(140000, 40) + "141000 close\n";
-    write_file(dir.file("events.txt"), events);
-    const std::map<std::string, std::string> env = {{"OT2_CLOCK_STEP_MS", "40"},
-                                                    {"OT2_EVENTS", dir.file("events.txt")},
-                                                    {"OT2_REGISTRY", dir.file("registry.txt")},
-                                                    {"OT2_RUNTIME_DIR", dir.file("run")},
-                                                    {"SDL_VIDEODRIVER", "dummy"},
-                                                    {"SDL_AUDIODRIVER", "dummy"}};
-    const auto r = ot2test::run_process({OT2_BINARY}, game, env);
+    const auto r = game.run(events, 40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    auto shot = [&](int i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/grab%03d.bmp", i);
-        return read_file(game + name);
-    };
-    if (const char* folder = std::getenv("OT2_RENDER_BMP"))
-        for (int i = 0; i < 9; ++i) write_file(std::string(folder) + "/newuser" + std::to_string(i) + ".bmp", shot(i));
-    std::string logs;
-    for (const auto& f : std::filesystem::directory_iterator(game))
-        if (f.path().extension() == ".!") logs += read_file(f.path().string());
+    game.keep_shots("OT2_RENDER_BMP", "newuser", 9);
+    const std::string logs = game.logs();
     EXPECT_NE(logs.find("Starmap - belep"), std::string::npos) << "the custom game reached the star map";
     EXPECT_NE(logs.find("Command arrived: Epulet epitese"), std::string::npos) << "the house was ordered";
     // Where the house was placed, its stands rise while it is built, then fall and go.
     auto changed = [&](int a, int b) {
-        const std::string first = shot(a), second = shot(b);
+        const std::string first = game.shot(a), second = game.shot(b);
         int n = 0;
         for (int y = 210; y < 280; ++y)
             for (int x = 410; x < 490; ++x) n += shot_pixel(first, x, y) != shot_pixel(second, x, y);

@@ -133,8 +133,18 @@ TEST_F(Market, OneOfferBoughtTwiceInATick)
     EXPECT_EQ(purchase_counts[BUYER], before + 1);
     add_design_to_market();
     EXPECT_EQ(trade_market.count, 1);
-    EXPECT_GT(trade_market.offers[0].tTipus, 0);
-    EXPECT_EQ(trade_market.offers[0].tKamuDarab, 5);
+    // Empire 1's third design, five of them at half its price, dated today.
+    const TervTipus& added = trade_market.offers[0];
+    const TervTipus* design = design_record(1, 3);
+    ASSERT_NE(design, nullptr);
+    EXPECT_EQ(added.tTipus, design->tTipus);
+    EXPECT_EQ(added.tAlap, design->tAlap);
+    EXPECT_EQ(added.tAr, design->tAr / 2);
+    EXPECT_EQ(added.tKamuDarab, 5);
+    EXPECT_EQ(added.tKamuKills, 0);
+    EXPECT_EQ(added.tKamuBeadasiEv, game_year);
+    EXPECT_EQ(added.tKamuBeadasiHonap, game_month);
+    EXPECT_EQ(added.tKamuBeadasiNap, game_day);
 }
 
 TEST_F(Market, FightersArePricedInFives)

@@ -138,6 +138,36 @@ TEST_F(SpyWorld, TrainingEndsWithItsLevelsExperienceAndAReport)
     EXPECT_GT(spy_table[1][s].sSzetoszthato, 0);
 }
 
+// A day's step raises an agent through every level its experience reaches (up to 20), with
+// three points to spend and a report for each.
+TEST_F(SpyWorld, ExperienceRaisesEveryLevelReachedInOneDay)
+{
+    struct Case {
+        const char* why;
+        int level, xp, rank;
+    } cases[] = {
+        {"one short of level 3", 2, 1999, 2},
+        {"level 3 reached", 2, 2000, 3},
+        {"past levels 3 and 4 at once", 2, 3600, 4},
+        {"no level above 20", 19, 200000, 20},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        int s = agent(1, 1, 1, 1, c.level);
+        spy_table[1][s].sXP = c.xp;
+        const int points = spy_table[1][s].sSzetoszthato;
+        days(1);
+        const int gained = c.rank - c.level;
+        EXPECT_EQ(spy_table[1][s].sRang, c.rank) << c.why;
+        EXPECT_EQ(spy_table[1][s].sSzetoszthato, points + 3 * gained) << c.why;
+        int reports = 0;
+        for (int i = 0; i < KemHanyBeszolas; ++i) reports += spy_reports[i].MiTortent == 12;
+        EXPECT_EQ(reports, gained) << c.why;
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(SpyWorld, CounterIntelligenceNeverEndsByItself)
 {
     int s = agent(2, 1, 10);

@@ -96,10 +96,13 @@ TEST_F(RealTime, ADetonationReachesSixCellsAndBuildingsHalfTheirWidthMore)
     auto heavy = [&](int x) { return group(DEFENDER, design(DEFENDER, 22), 1, x, 100); };
     const int bomb = tank(ATTACKER, 100, 100, {154});
     const int at5 = heavy(105), at6 = heavy(106), at7 = heavy(107);
+    // 4 cells across and 3 down: 5 cells away as the crow flies.
+    const int diagonal = group(DEFENDER, design(DEFENDER, 22), 1, 96, 103);
     ASSERT_TRUE(war().group(bomb)->weapons & 0x40);
     explode_tank(1, war(), bomb);
     EXPECT_EQ(war().group(bomb), nullptr);
     EXPECT_EQ(war().group(at5)->hp[0], 70000 - static_cast<int>(80000.0 - 80000.0 * 5 / 6));
+    EXPECT_EQ(war().group(diagonal)->hp[0], war().group(at5)->hp[0]) << "distance is straight-line";
     EXPECT_EQ(war().group(at6)->hp[0], 70000) << "at 6 cells the blast is spent";
     EXPECT_EQ(war().group(at7)->hp[0], 70000);
     const int bomb2 = tank(ATTACKER, 100, 100, {155});
@@ -115,7 +118,7 @@ TEST_F(RealTime, ADetonationReachesSixCellsAndBuildingsHalfTheirWidthMore)
     EXPECT_EQ(Buildings[PLANET][k].eDamage, 0) << "one cell beyond its reach";
     const int bomb4 = tank(ATTACKER, 100, 120 - reach + 1, {154});
     explode_tank(1, war(), bomb4);
-    EXPECT_GT(Buildings[PLANET][k].eDamage, 0);
+    EXPECT_EQ(Buildings[PLANET][k].eDamage, static_cast<int>(10000.0 / reach)) << "10000 falling to 0 at its reach";
 }
 
 TEST_F(RealTime, DetonatorsAndMineSwitchesActOnTheNamedGroupOfItsOwner)
@@ -159,9 +162,12 @@ TEST_F(RealTime, ThePathSearchFindsTheWayAndKeepsOffTheBorder)
 // free cell, and the group sets out; a target off the grid is taken to its edge.
 TEST_F(RealTime, ABlockedTargetWidensTheGoalRingAndOffTheGridIsTheEdge)
 {
-    const int k = building(1, 100, 100);
+    // Off the diagonal, so a footprint laid out with x and y the wrong way round misses the target.
+    const int k = building(1, 100, 140);
     ASSERT_GT(k, 0);
     const int tx = surface_cell(Buildings[PLANET][k].x), ty = surface_cell(Buildings[PLANET][k].y);
+    ASSERT_EQ(tx, 100);
+    ASSERT_EQ(ty, 140);
     const int s = tank(ATTACKER, 60, 60);
     TankGroup& g = *war().group(s);
     g.cell_x = 60, g.cell_y = 60;

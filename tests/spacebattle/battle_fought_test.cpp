@@ -93,7 +93,8 @@ TEST_F(FoughtBattle, ShipsFireAreLostLeaveTheirFleetsAndTheAttackerLands)
     EXPECT_EQ(b.guns.size(), 3u);
     EXPECT_EQ(b.fleet_count, 2);
     EXPECT_GT(b.craft_groups.size(), 0u);
-    int defender_ships_before = live_ships(defender);
+    const int defender_ships_before = live_ships(defender), attacker_ships_before = live_ships(attacker);
+    ASSERT_GT(defender_ships_before, 1) << "a fleet of several ships, so ships and fleets lost differ";
     bool shots_flew = false, damage_taken = false;
     int ticks = 0;
     while (b.active && ticks < 20000) {
@@ -106,8 +107,9 @@ TEST_F(FoughtBattle, ShipsFireAreLostLeaveTheirFleetsAndTheAttackerLands)
     EXPECT_FALSE(b.active) << "the battle did not end in " << ticks << " ticks";
     EXPECT_TRUE(shots_flew);
     EXPECT_TRUE(damage_taken);
-    EXPECT_GT(space_battle_stats.ships_lost, 0);
-    EXPECT_LT(live_ships(defender), defender_ships_before);
+    EXPECT_EQ(live_ships(defender), 0) << "the defender fought to its last ship";
+    EXPECT_EQ(space_battle_stats.ships_lost, defender_ships_before + attacker_ships_before - live_ships(attacker))
+        << "every ship lost on either side counts once";
     // The attacker won: the defender's fleet is gone from the star map already.
     EXPECT_EQ(last_space_battle_winner, 2);
     EXPECT_FALSE(fleet_in_use(defender));

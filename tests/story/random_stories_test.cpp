@@ -141,7 +141,11 @@ TEST_F(RandomStories, TheEarthquakeDamagesButNeverDestroys)
     for (int i = 1; i <= BuildingCount[1]; ++i) {
         EXPECT_EQ(Buildings[1][i].eTipus, 2);
         EXPECT_LT(Buildings[1][i].eDamage, hp);
-        damaged += i > 30 && Buildings[1][i].eDamage > 0;
+        if (i <= 30 || Buildings[1][i].eDamage == 0) continue;
+        // A sound building that is hit loses a fifth to three quarters of its hit points.
+        ++damaged;
+        EXPECT_GE(Buildings[1][i].eDamage, hp / 5) << i;
+        EXPECT_LE(Buildings[1][i].eDamage, hp * 3 / 4) << i;
     }
     EXPECT_GT(damaged, 0);
     EXPECT_LT(damaged, 30) << "each building is hit with chance 40 in 101";
