@@ -84,6 +84,7 @@ public:
         release_all_battles();
         space_battle_stats = SpaceBattleStats{};
         SpaceWarParticipantCount = 0;
+        StoryAdat = {}; // a test's story switches (no retreat, ...) must not reach the next test
         StoryEventFlags.flags[EV_SPACE_WAR_ENDED] = 0;
         for (int32_t& a : StoryBattleAlly) a = 0;
         for (int e = 1; e <= 3; ++e) {
