@@ -8,6 +8,9 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
               never reading what the host sends back
   idle        seven connections that never say hello, opened again when the host closes them
   bare        connection after connection that closes without a hello
+  hello-stall one connection says hello (in a running game: asks to join), reads what the host
+              sends and never accepts the settings; it fails (exit 1) when the host has not closed
+              it within SECONDS
 It prints one line "hostile MODE connections N bytes B" at the end.
 """
 import socket
@@ -104,6 +107,21 @@ def main():
             if s:
                 s.close()
             time.sleep(0.2)
+    elif mode == "hello-stall":
+        s = open_one(True)
+        closed = False
+        while s and not closed and time.monotonic() < end:
+            try:
+                closed = s.recv(65536) == b""
+            except (BlockingIOError, InterruptedError):
+                time.sleep(0.05)
+            except OSError:
+                closed = True
+        if s:
+            s.close()
+        if not closed:
+            print("hostile hello-stall: the host let the join wait %g s" % seconds, file=sys.stderr)
+            return 1
     else:
         print("hostile: unknown mode " + mode, file=sys.stderr)
         return 2

@@ -583,7 +583,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Seven connections that never say hello, opened again as the host closes them.
         HostileCase{"idle", true, 12, "No hello from", "New connection accepted: sv:1 svlesz:0, gamestart:0"},
         // Connections that close without a hello while the game runs.
-        HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr}),
+        HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr},
+        // A joiner that says hello while the game runs and never accepts the settings: the game
+        // waits at the join lock until the joiner's time is up.
+        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
         std::string name = info.param.mode;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
