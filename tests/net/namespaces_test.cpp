@@ -496,6 +496,8 @@ struct HostileCase {
     int seconds;            // how long it keeps at it
     const char* trace;      // what the host's network log shows of it
     const char* come_first; // in the lobby: what the host's log shows before the joiner comes
+    int humans = 2;         // the host starts with this many players: 3 seats the hostile one
+    const char* only_with = nullptr; // what every host log line with the trace holds besides
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.mode; }
 };
 
@@ -518,8 +520,9 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     std::thread host_run([&] {
         // At a pace of 5 ms a tick the game lasts long enough for the host to close connections
         // that never said hello.
-        host = ot2test::run_process(game.simrun_argv(1, TICKS, {"--net-host", "2", "--unlock-join", "--tick-ms", "5"}),
-                                    game.dir.path());
+        host = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", std::to_string(c.humans), "--unlock-join", "--tick-ms", "5"}),
+            game.dir.path());
         host_ended = true;
     });
     ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
@@ -566,6 +569,11 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output << game.log_tail(2);
     const std::string host_log = game.log(1, "multilog.!");
     EXPECT_NE(host_log.find(c.trace), std::string::npos) << hostile.output << game.log_tail(1);
+    if (c.only_with)
+        for (const std::string& line : lines_of(host_log))
+            if (line.find(c.trace) != std::string::npos) {
+                EXPECT_NE(line.find(c.only_with), std::string::npos) << line;
+            }
     std::printf("%s", hostile.output.c_str());
     std::printf("host peak memory %ld kB\n", peak_kb);
     for (const std::string* out : {&host.output, &joiner.output})
@@ -586,7 +594,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr},
         // A joiner that says hello while the game runs and never accepts the settings: the game
         // waits at the join lock until the joiner's time is up.
-        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr}),
+        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr},
+        // A joiner that asks for empires not in play while the game runs, then leaves: the join
+        // ends with it.
+        HostileCase{"slot-request", false, 10, "refused: the game runs", nullptr},
+        // A seated player (empire 2) that sends nine empty packets for each of its ticks.
+        HostileCase{"tick-flood", true, 240, "Repeated packet of 2 at", "Client connecting: bir 2", 3},
+        // A seated player that sends one packet of 32,760 bytes of its own no-ops a tick: its
+        // own orders are lost, never the others'.
+        HostileCase{"tick-long", true, 240, "Tick data too long at", "Client connecting: bir 2", 3,
+                    "bytes of 2 dropped"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
         std::string name = info.param.mode;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
