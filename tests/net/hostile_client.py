@@ -16,6 +16,10 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   tick-long   the same with one packet of 32,760 bytes of its own no-op commands a tick
   slot-request  in a running game: says hello (asks to join), asks for empires 8 and 5 (not in
               play) with slot requests, reads for 3 s and leaves
+  hijack      (a fourth argument: a player's client id) polls HOST:5201, a client's listener,
+              until it takes the connection at a change of host, and says that player's
+              reconnect hello without the player's secret; prints "refused" when the host
+              closes it within 5 s, "taken" when it does not
 The seated modes play until the host closes the connection or SECONDS are over.
 It prints one line "hostile MODE connections N bytes B" at the end.
 """
@@ -246,6 +250,30 @@ def main():
             except OSError:
                 break
         s.close()
+    elif mode == "hijack":
+        claimed = int(sys.argv[4])
+        verdict = "none"
+        while verdict == "none" and time.monotonic() < end:
+            try:
+                s = socket.create_connection((host, PORT + 1), timeout=1)
+            except OSError:
+                time.sleep(0.01)
+                continue
+            opened += 1
+            s.settimeout(0.5)
+            try:
+                # Outside a change of host the listener closes at once; during one it says hello.
+                if len(s.recv(8)) == 8:
+                    s.sendall(VERSION + b"\x01" + struct.pack("<h", claimed) + bytes(16))
+                    sent += 26
+                    s.settimeout(5)
+                    verdict = "refused" if s.recv(1 << 16) == b"" else "taken"
+            except socket.timeout:
+                verdict = "taken" if sent else "none"
+            except OSError:
+                verdict = "refused" if sent else "none"
+            s.close()
+        print("hostile hijack " + verdict)
     elif mode == "hello-stall":
         s = open_one(True)
         closed = False

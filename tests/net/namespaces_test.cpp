@@ -374,6 +374,38 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
     expect_prefix(draws1, draws2, "the host's draws and payments");
 }
 
+// A machine at a player's own address that claims that player's id at the new host first,
+// without the secret the old host gave the player, is refused; the player reconnects and the
+// game goes on in step.
+TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
+{
+    NEED_NAMESPACES();
+    const std::string python = find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client";
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    // In machine 3's namespace, with machine 3's client id: the new host will be machine 2.
+    std::vector<std::string> argv = game.subnet.exec_in(3);
+    argv.insert(argv.end(), {python, std::string(OT2_SOURCE_DIR) + "/tests/net/hostile_client.py", "hijack",
+                             "10.77.0.2", "240", "2"});
+    ot2test::ProcessResult hostile;
+    std::thread hostile_run([&] { hostile = ot2test::run_process(argv, game.dir.path()); });
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, nullptr);
+    hostile_run.join();
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_NE(hostile.output.find("hostile hijack refused"), std::string::npos) << hostile.output;
+    EXPECT_NE(game.log(2, "multilog.!").find("reconnect hello without that player's secret"), std::string::npos)
+        << game.log_tail(2);
+    for (int k = 2; k <= 3; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 0 ")) << game.results[k].output;
+    }
+    std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3);
+    EXPECT_EQ(days2.size(), 480u);
+    EXPECT_EQ(days3, days2) << "the player's game parted from the new host's";
+}
+
 TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
 {
     NEED_NAMESPACES();
