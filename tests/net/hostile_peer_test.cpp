@@ -2,6 +2,8 @@
 // client's floods, joins that never finish, idle and forged connections, requests for other
 // players' slots and empires.
 #include "lobby_fixture.h"
+#include "net_game_logs.h"
+#include "../gamestate/lockstep_fixture.h"
 #include "gamestate/lockstep.h"
 #include "net/allowance.h"
 #include "net/lobby.h"
@@ -231,12 +233,7 @@ TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
 // check, in the player's address field after the address, and the log shows neither.
 TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
 {
-    ot2test::TempDir logs; // the logs go to the working folder
-    const int old_nolog = nolog, old_single = singlelog, old_level = loglevel;
-    nolog = 0;
-    singlelog = 1;
-    loglevel = 10;
-    open_log_files();
+    lstest::LogToTempDir net_log;
     Peer& first = connect("10.0.0.7", true);
     Peer& second = connect("10.0.0.7", true);
     ReconnectSecret secrets[2];
@@ -255,11 +252,7 @@ TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
         EXPECT_STREQ(player_addresses[slots[k]], "10.0.0.7");
         EXPECT_TRUE(reconnect_secret_matches(player_addresses[slots[k]], secrets[k])) << k;
     }
-    close_log_files();
-    nolog = old_nolog;
-    singlelog = old_single;
-    loglevel = old_level;
-    const std::string log = ot2test::read_file(logs.file("multilog.!"));
+    const std::string log = net_log.file("multilog.!");
     EXPECT_NE(log.find("Client connecting"), std::string::npos) << "nothing was logged";
     for (const ReconnectSecret& s : secrets)
         EXPECT_EQ(log.find(std::string(s.begin(), s.end())), std::string::npos) << "a secret was logged";
@@ -313,6 +306,49 @@ TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
     EXPECT_EQ(MultiPlayer_JoinLockUnlocked, 1) << "the lock waits for the host's Cancel";
     MultiPlayer_JoinLock = 0;
     MultiPlayer_JoinLockUnlocked = 0;
+}
+
+// The join holds everyone's game at its lock until the joiner accepts the settings: a joiner
+// that never does is dropped when its time is up, and the game goes on without it.
+TEST_F(HostAccepts, AJoinerThatNeverGetsReadyIsDroppedWhenItsTimeIsUp)
+{
+    const struct {
+        const char* what;
+        bool ready;
+    } cases[] = {
+        {"a joiner that stays unready", false},
+        {"a joiner that accepted the settings", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        game_running = 1;
+        ProgramPlayers = 4;
+        BirodalomEl[4] = 1; // a computer empire a joiner may take
+        Peer& joiner = connect("10.0.0.7", true);
+        ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << c.what;
+        const int16_t id = PlayerHanyasKliens[4];
+        if (c.ready) {
+            send(joiner, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, id, int_body(0)));
+            handle_lobby_message();
+        }
+        const uint32_t accepted = MultiList[0]->accepted_at;
+        close_silent_connections(accepted + JOIN_READY_LIMIT_MS - 1);
+        joiner.far->deliver();
+        ASSERT_TRUE(joiner.far->is_connected()) << c.what << ": dropped before its time";
+        EXPECT_EQ(MultiPlayer_JoinLockUnlocked, 0) << c.what;
+        close_silent_connections(accepted + JOIN_READY_LIMIT_MS + 1);
+        joiner.far->deliver();
+        EXPECT_EQ(joiner.far->is_connected(), c.ready) << c.what;
+        // A dropped join lets the game past its lock with nobody taken in.
+        EXPECT_EQ(MultiPlayer_JoinLockUnlocked, c.ready ? 0 : 1) << c.what;
+        EXPECT_EQ(MultiPlayer_ClientJoinNo, c.ready ? 4 : 0) << c.what;
+        EXPECT_EQ(PlayerHanyasKliens[4], c.ready ? id : -2) << c.what;
+        MultiPlayer_JoinLock = 0;
+        MultiPlayer_JoinLockUnlocked = 0;
+        MultiPlayer_ClientJoinNo = 0;
+        JoiningPlayerReady = 0;
+        TearDown();
+    }
 }
 
 } // namespace
@@ -461,6 +497,42 @@ TEST_F(PeerLobby, TheHostPassesOnABurstOfAClientsChatNotAFlood)
     EXPECT_GE(relayed, static_cast<size_t>(CHAT_BURST));
     EXPECT_LT(relayed, 20u) << "the flood went on to the other clients";
     EXPECT_TRUE(links[0]->connection->has_socket());
+}
+
+// The lines a flood loses leave no line each in the host's log, only a count now and then.
+TEST_F(PeerLobby, AChatFloodLeavesAFewLinesInTheLog)
+{
+    {
+        ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "1"); // a clock that moves only when told
+        platform::reset_clock_for_tests();
+        lstest::LogToTempDir net_log;
+        host_with_clients(1);
+        constexpr int lines = 2000, rounds = 3;
+        std::vector<uint8_t> flood;
+        for (int k = 0; k < lines; ++k) {
+            std::vector<uint8_t> line = lobby_wire(LOBBY_CHAT, 6, 1, text_body("spam!"));
+            flood.insert(flood.end(), line.begin(), line.end());
+        }
+        for (int round = 0; round < rounds; ++round) {
+            feed(*links[0], flood);
+            platform::sleep_ms(CHAT_DROP_NOTE_INTERVAL_MS);
+        }
+        // The lines let through leave their trace; the flood far less than a line each.
+        for (const char* file : {"multilog.!", "hexdump.!", "recvdump.!"})
+            EXPECT_LT(nettest::lines_of(net_log.file(file)).size(), static_cast<size_t>(rounds * lines / 10))
+                << file << " for " << rounds * lines << " chat lines";
+        std::vector<std::string> notes;
+        for (const std::string& line : nettest::lines_of(net_log.file("multilog.!")))
+            if (line.find("Chat of 1 dropped") != std::string::npos) notes.push_back(line);
+        // One note a round, the first at the first dropped line; each after it counts the lines
+        // dropped since: the rest of the round before and the first of its own.
+        ASSERT_EQ(notes.size(), static_cast<size_t>(rounds));
+        EXPECT_NE(notes[0].find("(1 chat lines dropped)"), std::string::npos) << notes[0];
+        const std::string count = "(" + std::to_string(lines - CHAT_BURST) + " chat lines dropped)";
+        for (int k = 1; k < rounds; ++k) EXPECT_NE(notes[k].find(count), std::string::npos) << notes[k];
+        EXPECT_TRUE(links[0]->connection->has_socket());
+    }
+    platform::reset_clock_for_tests();
 }
 
 // Only the host disconnects anyone: a client's disconnect chunk, in any framing, ends no game

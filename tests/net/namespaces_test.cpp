@@ -374,6 +374,38 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
     expect_prefix(draws1, draws2, "the host's draws and payments");
 }
 
+// A machine at a player's own address that claims that player's id at the new host first,
+// without the secret the old host gave the player, is refused; the player reconnects and the
+// game goes on in step.
+TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
+{
+    NEED_NAMESPACES();
+    const std::string python = find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client";
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    // In machine 3's namespace, with machine 3's client id: the new host will be machine 2.
+    std::vector<std::string> argv = game.subnet.exec_in(3);
+    argv.insert(argv.end(), {python, std::string(OT2_SOURCE_DIR) + "/tests/net/hostile_client.py", "hijack",
+                             "10.77.0.2", "240", "2"});
+    ot2test::ProcessResult hostile;
+    std::thread hostile_run([&] { hostile = ot2test::run_process(argv, game.dir.path()); });
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, nullptr);
+    hostile_run.join();
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_NE(hostile.output.find("hostile hijack refused"), std::string::npos) << hostile.output;
+    EXPECT_NE(game.log(2, "multilog.!").find("reconnect hello without that player's secret"), std::string::npos)
+        << game.log_tail(2);
+    for (int k = 2; k <= 3; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 0 ")) << game.results[k].output;
+    }
+    std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3);
+    EXPECT_EQ(days2.size(), 480u);
+    EXPECT_EQ(days3, days2) << "the player's game parted from the new host's";
+}
+
 TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
 {
     NEED_NAMESPACES();
@@ -496,6 +528,8 @@ struct HostileCase {
     int seconds;            // how long it keeps at it
     const char* trace;      // what the host's network log shows of it
     const char* come_first; // in the lobby: what the host's log shows before the joiner comes
+    int humans = 2;         // the host starts with this many players: 3 seats the hostile one
+    const char* only_with = nullptr; // what every host log line with the trace holds besides
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.mode; }
 };
 
@@ -518,8 +552,9 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     std::thread host_run([&] {
         // At a pace of 5 ms a tick the game lasts long enough for the host to close connections
         // that never said hello.
-        host = ot2test::run_process(game.simrun_argv(1, TICKS, {"--net-host", "2", "--unlock-join", "--tick-ms", "5"}),
-                                    game.dir.path());
+        host = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", std::to_string(c.humans), "--unlock-join", "--tick-ms", "5"}),
+            game.dir.path());
         host_ended = true;
     });
     ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
@@ -566,6 +601,11 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     ASSERT_EQ(joiner.exit_code, 0) << joiner.output << game.log_tail(2);
     const std::string host_log = game.log(1, "multilog.!");
     EXPECT_NE(host_log.find(c.trace), std::string::npos) << hostile.output << game.log_tail(1);
+    if (c.only_with)
+        for (const std::string& line : lines_of(host_log))
+            if (line.find(c.trace) != std::string::npos) {
+                EXPECT_NE(line.find(c.only_with), std::string::npos) << line;
+            }
     std::printf("%s", hostile.output.c_str());
     std::printf("host peak memory %ld kB\n", peak_kb);
     for (const std::string* out : {&host.output, &joiner.output})
@@ -583,7 +623,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Seven connections that never say hello, opened again as the host closes them.
         HostileCase{"idle", true, 12, "No hello from", "New connection accepted: sv:1 svlesz:0, gamestart:0"},
         // Connections that close without a hello while the game runs.
-        HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr}),
+        HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr},
+        // A joiner that says hello while the game runs and never accepts the settings: the game
+        // waits at the join lock until the joiner's time is up.
+        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr},
+        // A joiner that asks for empires not in play while the game runs, then leaves: the join
+        // ends with it.
+        HostileCase{"slot-request", false, 10, "refused: the game runs", nullptr},
+        // A seated player (empire 2) that sends nine empty packets for each of its ticks.
+        HostileCase{"tick-flood", true, 240, "Repeated packet of 2 at", "Client connecting: bir 2", 3},
+        // A seated player that sends one packet of 32,760 bytes of its own no-ops a tick: its
+        // own orders are lost, never the others'.
+        HostileCase{"tick-long", true, 240, "Tick data too long at", "Client connecting: bir 2", 3,
+                    "bytes of 2 dropped"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
         std::string name = info.param.mode;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

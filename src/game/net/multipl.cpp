@@ -140,11 +140,15 @@ void dump_chunk(int state, const uint8_t* chunk, int length)
 void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
-    dump_received(bytes, length);
+    // The blocks of a chat flood go untraced: the allowance lets a line through now and then,
+    // and the block after it is traced.
+    const bool traced = !flooding_chat_;
+    if (traced) dump_received(bytes, length);
     bool outer_lock = receive_lock;
     receive_lock = true;
-    multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()), length,
-              my_id);
+    if (traced)
+        multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()),
+                  length, my_id);
     KellMultiplayerBezaras = 0;
     int pos = 0;
     while (!closed && receive_state != RECEIVE_DEAD &&
@@ -162,10 +166,11 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
             handle_chunk(chunk.data(), static_cast<int>(chunk.size()));
         }
     }
-    multi_log("hossz: %d, from:%d, next_chunck_length is %d, state is %d", length, my_id, next_chunck_length,
-              receive_state);
+    if (traced)
+        multi_log("hossz: %d, from:%d, next_chunck_length is %d, state is %d", length, my_id, next_chunck_length,
+                  receive_state);
     if (!closed && receive_state != RECEIVE_DEAD && pos < length) {
-        multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
+        if (traced) multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
         partial.insert(partial.end(), bytes + pos, bytes + length);
     }
     receive_lock = outer_lock;
@@ -213,7 +218,9 @@ void MultiPlayer::reject_peer(const char* why, int reason)
 
 void MultiPlayer::handle_chunk(const uint8_t* chunk, int length)
 {
-    dump_chunk(receive_state, chunk, length);
+    // A chat line over its sender's allowance is skipped, header and body, and not dumped.
+    if (receive_state == RECEIVE_LOBBY_HEADER) skip_chat_line_ = over_chat_allowance(chunk);
+    if (!skip_chat_line_) dump_chunk(receive_state, chunk, length);
     switch (receive_state) {
     case RECEIVE_HELLO: handle_hello(chunk, length); return;
     case RECEIVE_LOBBY_HEADER: handle_lobby_header(chunk); return;
@@ -316,8 +323,9 @@ void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
     if (tipus == CHUNK_DISCONNECT) return take_disconnect(1, read_wire_i16(chunk + 2));
     // On the host the sender is the connection's client, whatever the header says.
     if (SuperVisor) who = my_id;
-    multi_log("Receive newgame header tipus=%d, hossz=%d, who=%d at %d", tipus, hossz, who,
-              static_cast<int>(newgame_buf.size()));
+    if (!skip_chat_line_)
+        multi_log("Receive newgame header tipus=%d, hossz=%d, who=%d at %d", tipus, hossz, who,
+                  static_cast<int>(newgame_buf.size()));
     if (!lobby_body_size_ok(tipus, hossz)) return reject_peer("lobby body of a wrong size");
     incoming = LobbyMessage{tipus, hossz, who, {}};
     next_chunck_length = hossz;
@@ -330,17 +338,17 @@ void MultiPlayer::handle_lobby_body(const uint8_t* chunk, int length)
     incoming = LobbyMessage{};
     receive_state = RECEIVE_LOBBY_HEADER;
     next_chunck_length = LOBBY_HEADER_SIZE;
+    if (skip_chat_line_) {
+        skip_chat_line_ = false;
+        return note_chat_line_skipped(platform::tick_count());
+    }
+    flooding_chat_ = false;
     multi_log("Receive newgame body %d, next_ch_len=%d, type=%d at %d", length, next_chunck_length, message.tipus,
               static_cast<int>(newgame_buf.size()));
     message.data.assign(chunk, chunk + length);
     const char* refused = lobby_message_refused(message, SuperVisor != 0);
     if (refused) {
         multi_log("Lobby message %d from %d dropped: %s", message.tipus, message.who, refused);
-        return;
-    }
-    if (SuperVisor && message.tipus == LOBBY_CHAT && !chat_allowance.take(platform::tick_count())) {
-        multi_log("Chat of %d dropped: more than %d lines in %d ms", message.who, CHAT_BURST,
-                  CHAT_BURST * CHAT_LINE_INTERVAL_MS);
         return;
     }
     // The host passes on chat only; everything else is for the host itself.
@@ -354,6 +362,23 @@ void MultiPlayer::handle_lobby_body(const uint8_t* chunk, int length)
     newgame_buf.push_back(std::move(message));
     if (tipus == LOBBY_JOIN_REQUEST) flush_receive_at_game_start();
     handle_lobby_message();
+}
+
+bool MultiPlayer::over_chat_allowance(const uint8_t* header)
+{
+    const int16_t tipus = read_wire_i16(header);
+    return SuperVisor && tipus == LOBBY_CHAT && lobby_body_size_ok(tipus, read_wire_i32(header + 2)) &&
+           !chat_allowance.take(platform::tick_count());
+}
+
+void MultiPlayer::note_chat_line_skipped(uint32_t now)
+{
+    flooding_chat_ = true;
+    ++chat_lines_skipped_;
+    if (!chat_skip_notes_.take(now)) return;
+    multi_log("Chat of %d dropped: more than %d lines in %d ms (%u chat lines dropped)", my_id, CHAT_BURST,
+              CHAT_BURST * CHAT_LINE_INTERVAL_MS, chat_lines_skipped_);
+    chat_lines_skipped_ = 0;
 }
 
 bool MultiPlayer::take_newgame_message(int tipus, int16_t& who, void* buffer, int capacity, int* length)

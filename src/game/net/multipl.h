@@ -116,6 +116,8 @@ static_assert(offsetof(JoinModifyRecord, address) == 20);
 // Chat lines the host takes from one client: a burst, then one line per interval.
 constexpr int CHAT_BURST = 8;
 constexpr int CHAT_LINE_INTERVAL_MS = 500;
+// The host notes a client's dropped chat lines in the log at most once in this time.
+constexpr int CHAT_DROP_NOTE_INTERVAL_MS = 10000;
 
 // One connection to another machine; owns its socket.
 class MultiPlayer : public SocketListener {
@@ -188,6 +190,14 @@ private:
     void take_disconnect(int state, int reason);
     // Drops this connection's peer after a chunk that no honest machine sends.
     void reject_peer(const char* why, int reason = DISCONNECT_INVALID_CHUNK);
+    // Host side: the lobby header is of a chat line over the client's allowance (counted in it).
+    bool over_chat_allowance(const uint8_t* header);
+    // Counts a chat line dropped over the allowance; the log has the count now and then.
+    void note_chat_line_skipped(uint32_t now);
+    bool skip_chat_line_ = false; // the lobby body awaited is a chat line over the allowance
+    bool flooding_chat_ = false;  // the last lobby message was such a line
+    uint32_t chat_lines_skipped_ = 0; // since the last note
+    Allowance chat_skip_notes_{1, CHAT_DROP_NOTE_INTERVAL_MS};
     int kick_reason_ = DISCONNECT_INVALID_CHUNK;
     bool awaiting_hello_ = false;
     std::unique_ptr<GameSocket> owned_socket_;

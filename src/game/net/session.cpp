@@ -54,6 +54,26 @@ MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
     return c;
 }
 
+// The host's own Cancel may release the lock at any time; without it, a joiner that never
+// accepts the settings would hold the game for good.
+void drop_unready_joiner(uint32_t now)
+{
+    const int slot = MultiPlayer_ClientJoinNo;
+    if (!game_running || !MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked || JoiningPlayerReady || slot < 1 ||
+        slot > MAX_PLAYER_EMPIRES)
+        return;
+    const int16_t id = PlayerHanyasKliens[slot];
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c || c->my_id != id || now - c->accepted_at <= static_cast<uint32_t>(JOIN_READY_LIMIT_MS)) continue;
+        multi_log("Joining player %d (%s) not ready in %d ms: join dropped", slot, c->peer_address.c_str(),
+                  JOIN_READY_LIMIT_MS);
+        release_join_of(id);
+        MultiKickClient(id, DISCONNECT_JOIN_DROPPED);
+        return;
+    }
+}
+
 void retire_server_connection()
 {
     if (!MultiServer) {
@@ -206,6 +226,7 @@ void close_silent_connections(uint32_t now)
         retire_connection(c);
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    drop_unready_joiner(now);
 }
 
 bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error)

@@ -33,7 +33,11 @@ void welcome_client(MultiPlayer* c);
 // shorten it).
 constexpr int32_t HELLO_TIME_LIMIT_MS = 5000;
 extern int32_t hello_time_limit_ms;
-// Closes the host's connections whose hello is overdue at `now` (platform clock, ms).
+// A joiner holds everyone's game at the join lock until it accepts the settings: it may do so
+// for as long as a seated player may be silent, and no longer.
+constexpr int32_t JOIN_READY_LIMIT_MS = 30000;
+// Closes the host's connections whose hello is overdue at `now` (platform clock, ms), and
+// drops the join of a joiner not ready within its limit from its connection.
 void close_silent_connections(uint32_t now);
 // Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
 // (error: the socket's last error).
