@@ -2,6 +2,7 @@
 // depth test, blend and target so the pixel loop carries no state branches, and longer spans
 // in passes that vectorise (the lit, fogged ground and models; long rows of quads). Same
 // pixels as the channel passes.
+#include "platform/compiler.h"
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
@@ -109,10 +110,11 @@ inline uint32_t pack_plain(const int c[3])
 
 // The packed pixels of a span and their depths (`zrow` null: none) stored where they pass the
 // tests; every pixel is written back, kept or replaced, without a branch, so the loops
-// vectorise (the rows are this thread's: nobody else writes them meanwhile).
+// vectorise (the rows are this thread's: nobody else writes them meanwhile). Inlined: its
+// arrays are the caller's, which the compiler then knows apart from the rows.
 template <class Pixel>
-inline void store_passing(Pixel* row, const Pixel* packed, uint16_t* zrow, const int32_t* zv, const int32_t* live,
-                          int n, bool any_dead)
+OT2_ALWAYS_INLINE void store_passing(Pixel* row, const Pixel* packed, uint16_t* zrow, const int32_t* zv,
+                                     const int32_t* live, int n, bool any_dead)
 {
     if (!any_dead) {
         for (int i = 0; i < n; ++i) row[i] = packed[i];
