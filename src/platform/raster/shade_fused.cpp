@@ -2,6 +2,7 @@
 // depth test, blend and target so the pixel loop carries no state branches, and longer spans
 // in passes that vectorise (the lit, fogged ground and models; long rows of quads). Same
 // pixels as the channel passes.
+#include "platform/compiler.h"
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
@@ -107,6 +108,25 @@ inline uint32_t pack_plain(const int c[3])
     return uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
 }
 
+// The packed pixels of a span and their depths (`zrow` null: none) stored where they pass the
+// tests; every pixel is written back, kept or replaced, without a branch, so the loops
+// vectorise (the rows are this thread's: nobody else writes them meanwhile). Inlined: its
+// arrays are the caller's, which the compiler then knows apart from the rows.
+template <class Pixel>
+OT2_ALWAYS_INLINE void store_passing(Pixel* row, const Pixel* packed, uint16_t* zrow, const int32_t* zv,
+                                     const int32_t* live, int n, bool any_dead)
+{
+    if (!any_dead) {
+        for (int i = 0; i < n; ++i) row[i] = packed[i];
+        if (zrow)
+            for (int i = 0; i < n; ++i) zrow[i] = uint16_t(zv[i]);
+    } else {
+        for (int i = 0; i < n; ++i) row[i] = live[i] ? packed[i] : row[i];
+        if (zrow)
+            for (int i = 0; i < n; ++i) zrow[i] = live[i] ? uint16_t(zv[i]) : zrow[i];
+    }
+}
+
 // Longer spans of the states `long_fused` admits: a textured stage whose colour is the
 // texture's times the diffuse, or the diffuse alone, with specular and fog only when nothing
 // is blended (`SpecularFog`: the lit, fogged ground and models); and of one vertex colour
@@ -153,7 +173,6 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     // The alpha the stage gives, chosen by masks (LONG_ALPHA_*), no branch in the loop.
     uint16_t alpha_mask[3] = {0, 0, 0};
     alpha_mask[p.long_alpha] = 0xFFFF;
-    const uint16_t specular_mask = p.specular ? 0xFFFF : 0, fog_mask = p.fog ? 0xFFFF : 0;
     const uint16_t fog_colour[3] = {uint16_t(p.fog_r), uint16_t(p.fog_g), uint16_t(p.fog_b)};
     const DitherRow dither(p, y, x0);
     auto store = [&](int i, uint32_t v) {
@@ -165,7 +184,9 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     };
     // Gouraud: the diffuse interpolated at every pixel (clamp255's values).
     const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f || d.d[3] != 0.0f;
-    auto pixels = [&]<bool Dither, bool Gouraud>() {
+    // Specular and Fog: the states of SpecularFog, as constants, so a pass does only the work
+    // its states ask for.
+    auto pixels = [&]<bool Dither, bool Gouraud, bool Specular, bool Fog>() {
         if constexpr (!Textured && Blend == 0 && !SpecularFog && !Gouraud) {
             // One colour replacing the target: the span repeats the dither's four columns.
             uint32_t v[4];
@@ -213,6 +234,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
                 if (n + j < lanes) texels[n + j] = 0;
         uint16_t out[3][CHUNK];
+        uint32_t out32[CHUNK]; // the packed colours of a 32-bit target
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
         for (int i = 0; i < lanes; ++i) {
@@ -228,21 +250,16 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 const uint16_t ta = t[3];
                 c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
             }
-            if constexpr (SpecularFog) {
-                // The specular colour added, then the fog by the specular alpha, as the
-                // channel passes do (a.s + 0 * i is a.s: no special case for constant rows).
-                // Both are worked out and kept by masks, so the loop has no branch.
-                uint16_t sc[4];
-                for (int ch = 0; ch < 4; ++ch) sc[ch] = uint16_t(clamp255_lanes(a.s[ch] + d.s[ch] * float(i)));
-                for (int ch = 0; ch < 3; ++ch) {
-                    const uint16_t lit = std::min<uint16_t>(255, uint16_t(c[ch] + sc[ch]));
-                    c[ch] = uint16_t((lit & specular_mask) | (c[ch] & ~specular_mask));
-                }
-                const uint16_t f = sc[3], g = uint16_t(255 - f);
-                for (int ch = 0; ch < 3; ++ch) {
-                    const uint16_t fogged = uint16_t(mul255_16(c[ch], f) + mul255_16(fog_colour[ch], g));
-                    c[ch] = uint16_t((fogged & fog_mask) | (c[ch] & ~fog_mask));
-                }
+            // The specular colour added, then the fog by the specular alpha, as the channel
+            // passes do (a.s + 0 * i is a.s: no special case for constant rows).
+            if constexpr (Specular)
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = std::min<uint16_t>(
+                        255, uint16_t(c[ch] + uint16_t(clamp255_lanes(a.s[ch] + d.s[ch] * float(i)))));
+            if constexpr (Fog) {
+                const uint16_t f = uint16_t(clamp255_lanes(a.s[3] + d.s[3] * float(i))), g = uint16_t(255 - f);
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = uint16_t(mul255_16(c[ch], f) + mul255_16(fog_colour[ch], g));
             }
             if constexpr (Blend == 1 || Blend == 2) {
                 uint16_t dst[3];
@@ -268,14 +285,13 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 blend_pixel<Blend>(p, ci, dst);
                 c[0] = uint16_t(ci[0]), c[1] = uint16_t(ci[1]), c[2] = uint16_t(ci[2]);
             }
-            out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
+            if constexpr (Target == int(TargetKind::X888))
+                out32[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+            else
+                out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2];
         }
         if constexpr (Target == int(TargetKind::X888)) {
-            for (int i = 0; i < n; ++i) {
-                if (any_dead && !live[i]) continue;
-                const int c[3] = {out[0][i], out[1][i], out[2][i]};
-                store(i, pack_plain<Target>(c));
-            }
+            store_passing(row32, out32, zwrite ? zrow : nullptr, zv, live, n, any_dead);
         } else {
             // Packed (and dithered) without branches, then stored where the pixel passes.
             uint16_t packed[CHUNK];
@@ -326,22 +342,22 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                     packed[i] = uint16_t(pack_plain<Target>(c));
                 }
             }
-            if (!any_dead) {
-                for (int i = 0; i < n; ++i) row16[i] = packed[i];
-                if (zwrite)
-                    for (int i = 0; i < n; ++i) zrow[i] = uint16_t(zv[i]);
-            } else {
-                for (int i = 0; i < n; ++i) row16[i] = live[i] ? packed[i] : row16[i];
-                if (zwrite)
-                    for (int i = 0; i < n; ++i) zrow[i] = live[i] ? uint16_t(zv[i]) : zrow[i];
-            }
+            store_passing(row16, packed, zwrite ? zrow : nullptr, zv, live, n, any_dead);
         }
+    };
+    auto lit = [&]<bool Dither, bool Gouraud>() {
+        if constexpr (SpecularFog) {
+            if (p.specular && p.fog) return pixels.template operator()<Dither, Gouraud, true, true>();
+            if (p.specular) return pixels.template operator()<Dither, Gouraud, true, false>();
+            if (p.fog) return pixels.template operator()<Dither, Gouraud, false, true>();
+        }
+        pixels.template operator()<Dither, Gouraud, false, false>();
     };
     const bool dithered = Target != int(TargetKind::X888) && p.dither;
     if (gouraud)
-        dithered ? pixels.template operator()<true, true>() : pixels.template operator()<false, true>();
+        dithered ? lit.template operator()<true, true>() : lit.template operator()<false, true>();
     else
-        dithered ? pixels.template operator()<true, false>() : pixels.template operator()<false, false>();
+        dithered ? lit.template operator()<true, false>() : lit.template operator()<false, false>();
 }
 
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
