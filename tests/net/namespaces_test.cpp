@@ -592,7 +592,11 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
     host_run.join();
     if (hostile_run.joinable()) hostile_run.join();
     EXPECT_GT(peak_kb, 0) << "the host's memory was never read";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow and quarantine alone take some 400 MB: the bound holds for
+    // the program as shipped, which the default build's run of this test checks.
     EXPECT_LT(peak_kb, 100 * 1024) << "the host's peak memory";
+#endif
 
     ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
     EXPECT_NE(hostile.output.find(std::string("hostile ") + c.mode + " connections "), std::string::npos)
