@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "battlescreen/battle_screen.h"
@@ -91,6 +92,7 @@ void BM_BattleFrame1024(benchmark::State& state)
         end_scene();
         ++frame;
     }
+    keep_frame();
     state.counters["entities"] = b.entity_count;
     detach_battle_scene(b);
     release_battle_resources(b);

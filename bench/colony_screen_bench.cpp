@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/common/planet_fixture.h"
 #include "../tests/starmap/starmap_scene.h"
@@ -59,6 +60,7 @@ void BM_ColonyFrame1024(benchmark::State& state)
         draw_colony_overlays();
         end_scene();
     }
+    keep_frame();
     leave_colony_view();
     end_scene();
     release_display_objects(1);

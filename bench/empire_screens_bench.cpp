@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "keep_frame.h"
 #include "display/ddutil.h"
 #include "display/render_state.h"
 #include "empire/diplomac.h"
@@ -86,6 +87,7 @@ void BM_TradeScreenFrame(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    keep_frame();
     release_trade_offer_model();
     release_trade_scene();
     free_model_cache();
@@ -124,6 +126,7 @@ void BM_SpyScreenFrame(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    keep_frame();
     release_spy_scene();
     free_model_cache();
     release_display_objects(1);
@@ -215,6 +218,7 @@ void BM_DiplomacyScreenFrame(benchmark::State& state)
         end_scene();
         benchmark::DoNotOptimize(back_buffer->pixels.data());
     }
+    keep_frame();
     state.counters["lists_open"] = offer_menu_registered_count;
     close_diplomacy();
 }

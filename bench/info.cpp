@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "keep_frame.h"
 #include "../tests/starmap/starmap_scene.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
@@ -211,6 +212,7 @@ void BM_InformationScreenFrame1024(benchmark::State& state)
         end_scene();
         animate_info_scene();
     }
+    keep_frame();
     close_screen_display();
 }
 BENCHMARK(BM_InformationScreenFrame1024)->Unit(benchmark::kMillisecond);
@@ -234,6 +236,7 @@ void BM_MessageScreenFrame1024(benchmark::State& state)
         h->render();
         end_scene();
     }
+    keep_frame();
     // No leave step: without a sound device its cue stops would fail.
     close_screen_display();
 }

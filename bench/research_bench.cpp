@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include "bench_folder.h"
+#include "keep_frame.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "gamestate/research.h"
@@ -82,6 +83,7 @@ void BM_ResearchFrame1024(benchmark::State& state)
         draw_research_screen();
         end_scene();
     }
+    keep_frame();
     state.counters["models"] = models;
     close_stage();
 }
