@@ -59,7 +59,7 @@ protected:
     }
     static GrWar& war() { return *ground_war(PLANET); }
     // The cell a started flyby strikes, read back from its first fighter's start (it comes in from
-    // 2025 world units south of the point; a cell is 8192 / 99 x 100 / 198 world units).
+    // 2025 world units off the point along y; a cell is 8192 / 99 x 100 / 198 world units).
     static void flyby_cell(float& cell_x, float& cell_y)
     {
         const FighterRecord f = fighter(war(), 0);
