@@ -51,40 +51,20 @@ int battle_step_draws(const std::string& log)
 
 class BattleEndToEnd : public ::testing::Test {
 protected:
-    ot2test::TempDir dir{false};
-    std::string game = dir.path() + "/game";
-
     // The sample's slot 7: the human fleet 100 ticks before its battle at a computer planet.
+    SlotGameRun slot{"nolog=0\nsinglelog=1\n", SampleSlot{SLOT}};
+
     bool make_game(std::string& error)
     {
-        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-        std::filesystem::create_directories(dir.path() + "/run");
-        ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
-        if (!std::filesystem::exists(game + "/saves/save" + std::to_string(SLOT) + ".sav"))
-            return error = "the sample has no slot 7", false;
-        return true;
+        error = slot.error();
+        return slot.ready();
     }
-
-    ot2test::ProcessResult run(const std::string& events, const std::string& raster_threads = "") const
+    ot2test::ProcessResult run(const std::string& events, int raster_threads = 0) const
     {
-        ot2test::write_file(dir.file("events.txt"), events);
-        std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "40"},
-                                               {"OT2_EVENTS", dir.file("events.txt")},
-                                               {"OT2_REGISTRY", dir.file("registry.txt")},
-                                               {"OT2_RUNTIME_DIR", dir.file("run")},
-                                               {"SDL_VIDEODRIVER", "dummy"},
-                                               {"SDL_AUDIODRIVER", "dummy"}};
-        if (!raster_threads.empty()) env["OT2_RASTER_THREADS"] = raster_threads;
-        return ot2test::run_process({OT2_BINARY, "load" + std::to_string(SLOT)}, game, env);
+        return slot.run(events, 40, raster_threads);
     }
-    std::string logs() const
-    {
-        std::string all;
-        for (const auto& e : std::filesystem::directory_iterator(game))
-            if (e.path().extension() == ".!") all += ot2test::read_file(e.path().string());
-        return all;
-    }
-    std::string shot(int n) const { return ot2test::read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
+    std::string logs() const { return slot.logs(); }
+    std::string shot(int n) const { return slot.shot(n); }
 };
 
 // Full red pixels of the 3D view: the brackets of a revealed planetary gun's marker (an
@@ -201,12 +181,12 @@ TEST_F(BattleEndToEnd, PicturesRepeatOnEveryRunAndRasterThreadCount)
     // and 8 raster threads.
     const std::string events = OPEN_AND_ORDER + screenshot_keys(14000, 40) + "14200 close\n";
     std::vector<std::string> first;
-    const std::vector<const char*> runs =
-        REPEAT_PICTURE_RUNS ? std::vector<const char*>{"1", "1", "2", "8"} : std::vector<const char*>{"1"};
-    for (const char* threads : runs) {
+    const std::vector<int> runs =
+        REPEAT_PICTURE_RUNS ? std::vector<int>{1, 1, 2, 8} : std::vector<int>{1};
+    for (int threads : runs) {
         SCOPED_TRACE(threads);
-        for (int i = 0; i < 3; ++i) std::filesystem::remove(game + "/grab00" + std::to_string(i) + ".bmp");
-        std::filesystem::remove(dir.file("registry.txt"));
+        for (int i = 0; i < 3; ++i) std::filesystem::remove(slot.game() + "/grab00" + std::to_string(i) + ".bmp");
+        std::filesystem::remove(slot.file("registry.txt"));
         const auto r = run(events, threads);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         std::vector<std::string> shots = {shot(0), shot(1), shot(2)};

@@ -12,30 +12,6 @@
 
 namespace {
 
-struct SampleSlotRun {
-    ot2test::TempDir dir{false};
-    std::string game = dir.path() + "/game";
-    explicit SampleSlotRun(int slot) : slot(slot)
-    {
-        ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-        std::filesystem::create_directories(dir.path() + "/run");
-        ot2test::write_file(game + "/init/config", "nolog=0\nsinglelog=1\n");
-    }
-    ot2test::ProcessResult run(const std::string& events) const
-    {
-        ot2test::write_file(dir.file("events.txt"), events);
-        std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "40"},
-                                               {"OT2_EVENTS", dir.file("events.txt")},
-                                               {"OT2_REGISTRY", dir.file("registry.txt")},
-                                               {"OT2_RUNTIME_DIR", dir.file("run")},
-                                               {"SDL_VIDEODRIVER", "dummy"},
-                                               {"SDL_AUDIODRIVER", "dummy"}};
-        return ot2test::run_process({OT2_BINARY, "load" + std::to_string(slot)}, game, env);
-    }
-    std::string shot(int n) const { return ot2test::read_file(game + "/grab00" + std::to_string(n) + ".bmp"); }
-    int slot;
-};
-
 int count_pixels(const std::string& frame, int x0, int y0, int x1, int y1, bool (*wanted)(uint32_t))
 {
     int n = 0;
@@ -56,12 +32,14 @@ bool gold(uint32_t p)
 // on the last button (its tooltip then stands left of it), a picture, and a click there.
 TEST(BattleStartEndToEnd, ABattleWithoutFormationsOffersStartBattleOnItsLastButton)
 {
-    SampleSlotRun run(6);
+    const SlotGameRun run("nolog=0\nsinglelog=1\n", SampleSlot{6});
+    ASSERT_TRUE(run.ready()) << run.error();
     const auto r = run.run("1500 key 3\n100000 move 620 443\n" + screenshot_keys(100500, 40) +
                            "101000 down left\n101040 up left\n101500 move 300 200\n" + screenshot_keys(110000, 40) +
-                           "111000 close\n");
+                           "111000 close\n",
+                           40);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string syslog = ot2test::read_file(run.game + "/syslog.!");
+    const std::string syslog = ot2test::read_file(run.game() + "/syslog.!");
     ASSERT_NE(syslog.find("spacewar belep"), std::string::npos) << "no battle flew in\n" << syslog;
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
         for (int i = 0; i < 2; ++i) ot2test::write_file(std::string(keep) + "/start" + std::to_string(i) + ".bmp", run.shot(i));

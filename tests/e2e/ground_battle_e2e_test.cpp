@@ -23,28 +23,16 @@ struct SlotEightRun {
 
 SlotEightRun run_slot_eight(int raster_threads, const std::string& events)
 {
-    ot2test::TempDir dir(false);
-    const std::string game = dir.path() + "/game";
-    ot2test::copy_tree(OT2_SAMPLE_DIR, game);
-    std::filesystem::create_directories(dir.path() + "/run");
-    ot2test::write_file(game + "/init/config", "startscreen=2\nnolog=0\nsinglelog=1\n");
+    const SlotGameRun run("startscreen=2\nnolog=0\nsinglelog=1\n", SampleSlot{8});
+    EXPECT_TRUE(run.ready()) << run.error();
     // The landing comes after 100 ticks (5 s of the game clock); the screen then waits for
     // the player to place the units. 40 ms frames: each run draws 400 of them.
-    ot2test::write_file(dir.file("events.txt"), events);
-    std::map<std::string, std::string> env{{"OT2_CLOCK_STEP_MS", "40"},
-                                           {"OT2_EVENTS", dir.file("events.txt")},
-                                           {"OT2_REGISTRY", dir.file("registry.txt")},
-                                           {"OT2_RUNTIME_DIR", dir.file("run")},
-                                           {"OT2_RASTER_THREADS", std::to_string(raster_threads)},
-                                           {"SDL_VIDEODRIVER", "dummy"},
-                                           {"SDL_AUDIODRIVER", "dummy"}};
-    const auto r = ot2test::run_process({OT2_BINARY, "load8"}, game, env);
+    const auto r = run.run(events, 40, raster_threads);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     SlotEightRun out;
-    for (const auto& e : std::filesystem::directory_iterator(game))
-        if (e.path().extension() == ".!") out.logs += ot2test::read_file(e.path().string());
-    out.system_log = ot2test::read_file(game + "/syslog.!");
-    for (int i = 0; i < 5; ++i) out.shot[i] = ot2test::read_file(game + "/grab00" + std::to_string(i) + ".bmp");
+    out.logs = run.logs();
+    out.system_log = ot2test::read_file(run.game() + "/syslog.!");
+    for (int i = 0; i < 5; ++i) out.shot[i] = run.shot(i);
     return out;
 }
 

@@ -40,6 +40,11 @@ struct MainMenuStart {
     std::string registry{};
 };
 
+// A run of a game the sample folder already holds in the slot ("loadN").
+struct SampleSlot {
+    int slot = 0;
+};
+
 class SlotGameRun {
 public:
     // `config` becomes "init/config"; ready() tells whether the slot was written.
@@ -65,6 +70,14 @@ public:
         ready_ = true;
         ot2test::write_file(game_ + "/init/config", config);
         ot2test::write_file(dir_.file("registry.txt"), start.registry);
+    }
+
+    // `config` becomes "init/config"; ready() tells whether the sample holds the slot.
+    SlotGameRun(const std::string& config, const SampleSlot& sample) : SlotGameRun(sample.slot)
+    {
+        ready_ = std::filesystem::exists(game_ + "/saves/save" + std::to_string(slot_) + ".sav");
+        if (!ready_) error_ = "the sample has no slot " + std::to_string(slot_);
+        ot2test::write_file(game_ + "/init/config", config);
     }
 
     bool ready() const { return ready_; }

@@ -757,6 +757,68 @@ TEST_F(DiplomacySave, BlocksRoundTripAndOlderStreamsLoad)
     EXPECT_EQ(granted_special_count, 0);
 }
 
+// Every value the blocks save, each given a value of its own, comes back with that value into
+// tables wiped before the load (a second save would agree with the first about a value neither
+// writes nor reads).
+TEST_F(DiplomacySave, EachSavedValueComesBackWithItsValue)
+{
+    for (int e = 0; e <= MAX_EMPIRES; ++e) {
+        diplomacy_random_a[e] = 100 + e;
+        diplomacy_random_b[e] = 200 + e;
+        diplomacy_contact_month[e] = 1 + e % 12;
+        diplomacy_random_c[e] = 300 + e;
+        diplomacy_day_table[e] = 1 + e;
+        diplomacy_sent_mark[e] = static_cast<uint8_t>(e % 2);
+    }
+    outgoing_message = message(1, 3, MSG_EXCHANGE, ITEM_MONEY, 1234, ITEM_MAPS, 4);
+    outgoing_reply.IgenVagyNem = 1;
+    outgoing_reply.Tipus = MSG_DEMAND;
+    diplomacy_selected_contact = 1;
+    diplomacy_screen_value = 61;
+    screen_contact_count = 2;
+    struct Values {
+        std::vector<uint8_t> contacts, a, b, month, c, day, mark, message, reply, granted;
+        int32_t granted_count, selected, screen_value, screen_count, contact_count;
+    };
+    auto values = [] {
+        return Values{bytes_of(diplomacy_contacts), bytes_of(diplomacy_random_a), bytes_of(diplomacy_random_b),
+                      bytes_of(diplomacy_contact_month), bytes_of(diplomacy_random_c), bytes_of(diplomacy_day_table),
+                      bytes_of(diplomacy_sent_mark), bytes_of(outgoing_message), bytes_of(outgoing_reply),
+                      bytes_of(granted_specials), granted_special_count, diplomacy_selected_contact,
+                      diplomacy_screen_value, screen_contact_count, diplomacy_contact_count};
+    };
+    const Values before = values();
+    const std::vector<uint8_t> bytes = save();
+    reset_diplomacy_contacts();
+    for (int e = 0; e <= MAX_EMPIRES; ++e) {
+        diplomacy_random_a[e] = diplomacy_random_b[e] = diplomacy_random_c[e] = diplomacy_contact_month[e] = 0;
+        diplomacy_day_table[e] = 0;
+        diplomacy_sent_mark[e] = 0;
+    }
+    outgoing_message = {};
+    outgoing_reply = {};
+    for (GrantedSpecial& g : granted_specials) g = GrantedSpecial{};
+    granted_special_count = diplomacy_screen_value = screen_contact_count = 0;
+    diplomacy_selected_contact = -1;
+    ASSERT_TRUE(load(bytes)) << save_error_text;
+    const Values got = values();
+    EXPECT_EQ(got.contacts, before.contacts);
+    EXPECT_EQ(got.a, before.a);
+    EXPECT_EQ(got.b, before.b);
+    EXPECT_EQ(got.month, before.month);
+    EXPECT_EQ(got.c, before.c);
+    EXPECT_EQ(got.day, before.day);
+    EXPECT_EQ(got.mark, before.mark);
+    EXPECT_EQ(got.message, before.message);
+    EXPECT_EQ(got.reply, before.reply);
+    EXPECT_EQ(got.granted, before.granted);
+    EXPECT_EQ(got.granted_count, 1);
+    EXPECT_EQ(got.selected, 1);
+    EXPECT_EQ(got.screen_value, 61);
+    EXPECT_EQ(got.screen_count, 2);
+    EXPECT_EQ(got.contact_count, 2);
+}
+
 TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
 {
     DiplomacyMessage m = message(4, 1, MSG_EXCHANGE, ITEM_MONEY, 77, ITEM_MAPS, 3);

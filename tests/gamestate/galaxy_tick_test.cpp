@@ -180,7 +180,11 @@ TEST_F(GalaxyTick, ColonistFoundsAColonyAndIsUsedUp)
     tick_without_sensors();
     EXPECT_EQ(Bolygok[4].pTulaj, 2);
     EXPECT_EQ(Bolygok[4].pFaj, PlayerFaj[2]);
+    // A new colony's settlers and its hub alone, not a home planet's people and buildings.
     EXPECT_GE(Bolygok[4].pLakossag, 2900);
+    EXPECT_LE(Bolygok[4].pLakossag, 3100);
+    EXPECT_EQ(BuildingCount[4], 1);
+    EXPECT_EQ(Buildings[4][1].eTipus, 1);
     EXPECT_FALSE(fleet_in_use(colonist));
 }
 

@@ -152,7 +152,8 @@ TEST_F(ResearchTest, WithoutMoneyNothingMovesButTheCommitmentIsBooked)
     LaborSzint[2][1] = 1;
     update_research();
     EXPECT_EQ(Talalmanyok[20].rKutatasAktIdo[2], 0);
-    EXPECT_GT(empire_money[2].money_reserved[3], 0);
+    // Thirty days at rate 10 could do 1500: the whole 1000 still needed is booked at full price.
+    EXPECT_NEAR(empire_money[2].money_reserved[3], 100000.0, 0.5);
 }
 
 TEST_F(ResearchTest, RateIsCutToWhatRemainsAndFinishes)

@@ -273,18 +273,21 @@ TEST_F(ComputerPlayer, DefendersGuardTheTurretPostsAndWithoutPostsAttack)
 
 TEST_F(ComputerPlayer, StrikesComeOnlyAtFullChargeAndNeverOnOwnCrowds)
 {
-    const int carrier = tank(ATTACKER, 20, 20, {FIGHTERS, BARRAGE}, 22);
+    const int carrier = tank(ATTACKER, 20, 40, {FIGHTERS, BARRAGE}, 22);
     ASSERT_EQ(war().group(carrier)->weapons & 0x28, 0x28u);
-    // An enemy pair at (150, 150) with the attacker's own crowd beside it at (60, 60).
-    tank(DEFENDER, 150, 150);
-    tank(DEFENDER, 151, 150);
-    for (int i = 0; i < 4; ++i) tank(ATTACKER, 60 + i, 60);
-    tank(DEFENDER, 61, 61);
+    // An enemy pair at (150, 110) with the attacker's own crowd at (60, 140) and an enemy in it;
+    // every point off the diagonal, so a cell given back as (y, x) misses.
+    tank(DEFENDER, 150, 110);
+    tank(DEFENDER, 151, 110);
+    for (int i = 0; i < 4; ++i) tank(ATTACKER, 60 + i, 140);
+    tank(DEFENDER, 61, 141);
     const StrikeCell c = best_strike_cell(war(), ATTACKER, 5.0f);
     EXPECT_GT(c.score, 0);
     EXPECT_NEAR(c.x, 150, 1);
-    EXPECT_EQ(c.y, 150);
-    EXPECT_LT(best_strike_cell(war(), DEFENDER, 5.0f).x, 100) << "the other side aims at the crowd";
+    EXPECT_EQ(c.y, 110);
+    const StrikeCell other = best_strike_cell(war(), DEFENDER, 5.0f);
+    EXPECT_EQ(other.x, 20) << "the other side aims at the carrier alone, not the crowd round its own group";
+    EXPECT_EQ(other.y, 40);
 
     struct Case {
         int a, b;

@@ -58,6 +58,15 @@ protected:
         std::memset(Bolygok, 0, sizeof Bolygok);
     }
     static GrWar& war() { return *ground_war(PLANET); }
+    // The cell a started flyby strikes, read back from its first fighter's start (it comes in from
+    // 2025 world units off the point along y; a cell is 8192 / 99 x 100 / 198 world units).
+    static void flyby_cell(float& cell_x, float& cell_y)
+    {
+        const FighterRecord f = fighter(war(), 0);
+        const float per_cell = 8192.0f * 100 / 99 / 198;
+        cell_x = (4096 - f.x) / per_cell;
+        cell_y = (f.y - 2025 + 4096) / per_cell;
+    }
     // A ground unit design of hull 19..23 with the components in its first equipment slots.
     static int design(int owner, int hull, std::initializer_list<int> parts = {})
     {

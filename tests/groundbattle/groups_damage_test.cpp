@@ -45,17 +45,18 @@ TEST_F(GroundTest, CompanionsRemovalAndWorldCells)
     EXPECT_EQ(war().group(g), nullptr) << "the last unit frees the slot";
     EXPECT_FALSE(remove_tank(war(), ad, ATTACKER));
 
+    // Corners off the diagonal: a swapped pair lands in the other corner.
     float x, y;
-    cell_to_world(0, 0, x, y);
+    cell_to_world(0, 199, x, y);
     EXPECT_NEAR(x, 4075.1, 0.1);
-    EXPECT_NEAR(y, -4075.1, 0.1);
-    cell_to_world(199, 199, x, y);
-    EXPECT_NEAR(x, -4241.5, 0.1);
     EXPECT_NEAR(y, 4241.5, 0.1);
+    cell_to_world(199, 0, x, y);
+    EXPECT_NEAR(x, -4241.5, 0.1);
+    EXPECT_NEAR(y, -4075.1, 0.1);
     int cx, cy;
     world_to_cell(x, y, cx, cy);
     EXPECT_EQ(cx, 199);
-    EXPECT_EQ(cy, 199);
+    EXPECT_EQ(cy, 0);
     world_to_cell(INFINITY, NAN, cx, cy);
     EXPECT_LT(cx, 0) << "a coordinate that is no number lands off the grid";
 }

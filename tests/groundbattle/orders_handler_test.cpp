@@ -87,17 +87,17 @@ TEST_F(OrdersHandler, EachOrderNamesOneGroupOfItsSenderAndStrikesWaitForTheirCha
         {"not another's", {cmd(CMD_MINE_SWITCH, ATTACKER, {P, 1, 1})}, [&] { return g(other)->mine_switch == 0; },
          "Colony command 302 of empire 3 dropped: not the sender's group"},
         {"fighters one short of their charge",
-         {cmd(CMD_AIR_STRIKE_ONE, ATTACKER, {P, 100, 100, 0})},
+         {cmd(CMD_AIR_STRIKE_ONE, ATTACKER, {P, 120, 60, 0})},
          [&] { return !war().flyby_active && war().charge_a[ATTACKER] == 199 && g(fighters)->charges == 1; },
          "Colony command 304 of empire 3 dropped: the strike is not charged"},
         {"a full barrage charge: the barrage, and the charge spent",
-         {cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 100, 100, 1})},
+         {cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 120, 60, 1})},
          [&] { return war().charge_b[ATTACKER] == 0 && g(laser)->charges == 0 && war().shots.size() == 20; }, nullptr},
         {"a second barrage in the same tick finds the charge spent",
-         {cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 100, 100, 1}), cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 100, 100, 1})},
+         {cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 120, 60, 1}), cmd(CMD_AIR_STRIKE_TWO, ATTACKER, {P, 120, 60, 1})},
          [&] { return war().shots.size() == 20; }, "Colony command 305 of empire 3 dropped: the strike is not charged"},
         {"a charged strike without a carrier spends the charge alone",
-         {cmd(CMD_AIR_STRIKE_TWO, DEFENDER, {P, 100, 100, 1})},
+         {cmd(CMD_AIR_STRIKE_TWO, DEFENDER, {P, 120, 60, 1})},
          [&] { return war().shots.empty() && war().charge_b[DEFENDER] == 0 && war().charge_b[ATTACKER] == 300; },
          nullptr},
     };
@@ -116,10 +116,14 @@ TEST_F(OrdersHandler, EachOrderNamesOneGroupOfItsSenderAndStrikesWaitForTheirCha
     // A charged strike of fighters goes off and spends the charge.
     set_up();
     war().charge_a[ATTACKER] = 200;
-    run({cmd(CMD_AIR_STRIKE_ONE, ATTACKER, {P, 100, 100, 0})});
+    run({cmd(CMD_AIR_STRIKE_ONE, ATTACKER, {P, 120, 60, 0})});
     EXPECT_TRUE(war().flyby_active);
     EXPECT_EQ(war().charge_a[ATTACKER], 0);
     EXPECT_EQ(g(fighters)->charges, 0);
+    float x = 0, y = 0;
+    flyby_cell(x, y);
+    EXPECT_NEAR(x, 120, 4.5) << "within four cells of the command's cell";
+    EXPECT_NEAR(y, 60, 4.5);
 }
 
 } // namespace

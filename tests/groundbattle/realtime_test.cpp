@@ -476,10 +476,14 @@ TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
     const int carrier = tank(ATTACKER, 30, 30, {156});
     ASSERT_EQ(war().group(carrier)->charges, 1);
     std::vector<int> targets;
-    for (int i = 0; i < 6; ++i) targets.push_back(tank(DEFENDER, 96 + 2 * i, 100));
-    launch_orbital_strike(war(), 100, 100, 0, ATTACKER);
+    for (int i = 0; i < 6; ++i) targets.push_back(tank(DEFENDER, 96 + 2 * i, 60));
+    launch_orbital_strike(war(), 100, 60, 0, ATTACKER);
     ASSERT_TRUE(war().flyby_active) << "kind 0 sends the fighters";
     EXPECT_EQ(war().group(carrier)->charges, 0);
+    float x = 0, y = 0;
+    flyby_cell(x, y);
+    EXPECT_NEAR(x, 100, 4.5) << "within four cells of the strike point";
+    EXPECT_NEAR(y, 60, 4.5);
     const FighterRecord first = fighter(war(), 0);
     start_fighter_flyby(war(), 0, 0, 0, 0);
     EXPECT_EQ(fighter(war(), 0).x, first.x) << "a second start while they fly changes nothing";

@@ -170,6 +170,72 @@ TEST_F(GroundSaveTest, EachSavedFieldOfAGroupComesBackWithItsValue)
     EXPECT_EQ(loaded->armed, 1);
 }
 
+// Every value a war saves beside its groups, each set to a value of its own, comes back with that
+// value after a load into fresh wars (a second save would agree with the first about a value
+// neither writes nor reads).
+TEST_F(GroundSaveTest, EachSavedValueOfAWarComesBackWithItsValue)
+{
+    battle();
+    GrWar& w = war();
+    auto pattern = [](size_t n, int step, int start) {
+        std::vector<uint8_t> out(n);
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(start + step * static_cast<int>(i));
+        return out;
+    };
+    const std::vector<uint8_t> fighters = pattern(sizeof w.fighters, 7, 1), ai = pattern(sizeof w.ai_state, 13, 5),
+                               rocket = pattern(56, 3, 2), heavy = pattern(56, 5, 3), shot = pattern(68, 11, 4);
+    w.outcome = OUTCOME_RUNNING;
+    w.groupmaxsize = 41;
+    w.handover_countdown = 43;
+    w.finished = 0;
+    std::memcpy(w.fighters, fighters.data(), fighters.size());
+    w.flyby_active = 1;
+    w.camera_unset = 0;
+    const float camera[5] = {1.5f, -2.5f, 3.25f, -0.125f, 5.75f};
+    std::memcpy(w.camera, camera, sizeof camera);
+    w.destruction_countdown = 47;
+    w.landing_fleet = 53;
+    std::memcpy(w.ai_state, ai.data(), ai.size());
+    for (int e = 1; e <= GROUND_EMPIRES; ++e) {
+        w.charge_a[e] = 100 + e;
+        w.charge_b[e] = 300 - e;
+        w.not_watching[e] = static_cast<uint8_t>(e % 2);
+        w.retreat[e] = static_cast<uint8_t>(e % 3 == 0);
+    }
+    w.rockets = {{}, rocket};
+    w.heavy_shots = {heavy, {}, heavy};
+    w.shots = {{}, shot};
+    std::vector<uint8_t> bytes = save_blocks();
+    reset_ground_wars();
+    ASSERT_TRUE(load_blocks(bytes)) << save_error_text;
+    const GrWar& got = war();
+    EXPECT_EQ(got.outcome, OUTCOME_RUNNING);
+    EXPECT_EQ(got.groupmaxsize, 41);
+    EXPECT_EQ(got.handover_countdown, 43);
+    EXPECT_EQ(got.finished, 0);
+    EXPECT_EQ(std::vector<uint8_t>(got.fighters, got.fighters + sizeof got.fighters), fighters);
+    EXPECT_EQ(got.flyby_active, 1);
+    EXPECT_EQ(got.camera_unset, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(got.camera[i], camera[i]) << "camera " << i;
+    EXPECT_EQ(got.destruction_countdown, 47);
+    EXPECT_EQ(got.landing_fleet, 53);
+    EXPECT_EQ(std::vector<uint8_t>(got.ai_state, got.ai_state + sizeof got.ai_state), ai);
+    for (int e = 1; e <= GROUND_EMPIRES; ++e) {
+        EXPECT_EQ(got.charge_a[e], 100 + e) << e;
+        EXPECT_EQ(got.charge_b[e], 300 - e) << e;
+        EXPECT_EQ(got.not_watching[e], e % 2) << e;
+        EXPECT_EQ(got.retreat[e], e % 3 == 0) << e;
+    }
+    // A rocket keeps bytes 8..52; the other lists whole records.
+    ASSERT_EQ(got.rockets.size(), 2u);
+    EXPECT_TRUE(got.rockets[0].empty());
+    ASSERT_EQ(got.rockets[1].size(), rocket.size());
+    EXPECT_TRUE(std::equal(rocket.begin() + 8, rocket.begin() + 53, got.rockets[1].begin() + 8));
+    EXPECT_EQ(got.heavy_shots, (std::vector<std::vector<uint8_t>>{heavy, {}, heavy}));
+    EXPECT_EQ(got.shots, (std::vector<std::vector<uint8_t>>{{}, shot}));
+    EXPECT_EQ(got.planet, PLANET);
+}
+
 TEST_F(GroundSaveTest, SavingChangesNothing)
 {
     battle();

@@ -54,9 +54,13 @@ TEST_F(StoryGroups, OnlyTheLocalEmpiresGroupsAreMoved)
 
 TEST_F(StoryGroups, AnIdleGroupAttacksTheNearestEnemyGroup)
 {
+    // Enemies of designs of their own, so that none merges into another; each decoy is nearer
+    // than the nearest along one axis: a distance that reads one axis only picks a decoy.
+    auto enemy = [&](int x, int y) { return group(DEFENDER, design(DEFENDER, 19), 1, x, y); };
     int own = group(ATTACKER, own_design, 1, 100, 100);
-    group(DEFENDER, their_design, 1, 150, 150);
-    int nearest = group(DEFENDER, their_design, 1, 104, 100);
+    const int far = enemy(150, 150), decoy_x = enemy(101, 130), decoy_y = enemy(130, 101);
+    int nearest = enemy(104, 103);
+    ASSERT_EQ(std::set<int>({far, decoy_x, decoy_y, nearest}).size(), 4u) << "four groups";
     war().group(own)->retarget = 1;
     int frames = frames_until_attack(own, 3000);
     ASSERT_GE(frames, 0);

@@ -95,8 +95,9 @@ TEST_F(SurfaceCommands, RightClicksOrderTheSelectedOwnUnlockedGroups)
     own(48, 40, TG_SELECTED | TG_LOCKED);
     own(52, 40, TG_SELECTED | TG_DEAD);
     own(56, 40); // not selected
-    const int foe = enemy(100, 100, TG_SELECTED);
-    const int k = building(1, 150, 150);
+    // Every point off the diagonal: an order that swaps x and y goes elsewhere.
+    const int foe = enemy(100, 130, TG_SELECTED);
+    const int k = building(1, 150, 170);
     ASSERT_GT(k, 0);
     war().present[ATTACKER] = 1; // on the planet with its troops: foreign groups can be picked
     const int fx = war().group(foe)->cell_x, fy = war().group(foe)->cell_y;
@@ -107,7 +108,7 @@ TEST_F(SurfaceCommands, RightClicksOrderTheSelectedOwnUnlockedGroups)
     };
     SurfacePointer ground = right_press(at(70, 80));
     SurfacePointer on_foe = right_press(at(fx, fy));
-    SurfacePointer on_building = right_press(at(120, 120));
+    SurfacePointer on_building = right_press(at(130, 110));
     on_building.building = k - 1;
     SurfacePointer held = ground;
     held.pressed = false;
@@ -121,6 +122,8 @@ TEST_F(SurfaceCommands, RightClicksOrderTheSelectedOwnUnlockedGroups)
         {"an enemy: attack it", on_foe, {{36, {P, a, foe}}, {36, {P, b, foe}}}},
         {"Alt on an enemy: move", with(on_foe, false, false, true), {{34, {P, a, fx, fy}}, {34, {P, b, fx, fy}}}},
         {"an enemy's building: attack it", on_building, {{36, {P, a, -k}}, {36, {P, b, -k}}}},
+        {"Alt on an enemy's building: move", with(on_building, false, false, true),
+         {{34, {P, a, 130, 110}}, {34, {P, b, 130, 110}}}},
         {"off the terrain: no move", with(ground, false, false, false, false), {}},
         {"off the terrain an enemy is still attacked", with(on_foe, false, false, false, false),
          {{36, {P, a, foe}}, {36, {P, b, foe}}}},
@@ -139,7 +142,7 @@ TEST_F(SurfaceCommands, RightClicksOrderTheSelectedOwnUnlockedGroups)
     expect_sent({{36, {P, a, -k}}, {36, {P, b, -k}}}, "Ctrl on an own building: attack it");
     clear_sent();
     pass(on_building);
-    expect_sent({{34, {P, a, 120, 120}}, {34, {P, b, 120, 120}}}, "an own building without Ctrl: move there");
+    expect_sent({{34, {P, a, 130, 110}}, {34, {P, b, 130, 110}}}, "an own building without Ctrl: move there");
 }
 
 TEST_F(SurfaceCommands, ClicksSelectAndARightPressWithoutSelectionOnlySelects)
@@ -193,12 +196,12 @@ TEST_F(SurfaceCommands, PendingLandingsDeployAndTurretBuildingsSelectTheirTurret
 {
     const int pending = own(30, 30);
     war().group(pending)->flags |= TG_LANDING;
-    SurfacePointer left = at(70, 70);
+    SurfacePointer left = at(70, 90);
     left.left = left.any_button = left.pressed = true;
     pass(left);
     EXPECT_FALSE(war().group(pending)->flags & TG_LANDING) << "a left click deploys on the cell";
     EXPECT_EQ(war().group(pending)->cell_x, 70);
-    EXPECT_EQ(war().group(pending)->cell_y, 70);
+    EXPECT_EQ(war().group(pending)->cell_y, 90);
     const int second = own(30, 34);
     war().group(second)->flags |= TG_LANDING;
     pass(right_press(at(120, 60)));

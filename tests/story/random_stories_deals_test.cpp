@@ -827,6 +827,7 @@ TEST_F(DealStories, NoSpecialShipIsOfferedToAWeakPlayerButTheNextDateIsDrawn)
     counter_stops(2421);
     EXPECT_EQ(st_vGet(2421), 0);
     EXPECT_GE(story_counter_days_left(2421), 2520);
+    EXPECT_LE(story_counter_days_left(2421), 3600);
 }
 
 TEST_F(DealStories, ABoughtSpecialShipCostsItsUpkeepAndHelpsOnlyItsOwnBattles)

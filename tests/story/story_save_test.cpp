@@ -40,13 +40,85 @@ protected:
     }
 };
 
+// The bytes of `count` entries from `first`, to compare what a load gives back with what was saved.
+template <class T>
+std::vector<uint8_t> bytes_of(const T* first, size_t count = 1)
+{
+    std::vector<uint8_t> out(sizeof(T) * count);
+    std::memcpy(out.data(), first, out.size());
+    return out;
+}
+template <class Table>
+std::vector<uint8_t> used_entries(const Table& t)
+{
+    return bytes_of(t.entries, static_cast<size_t>(t.count) + 1);
+}
+
+// Every saved story table, record and list, as they stand.
+struct StoryTables {
+    std::vector<uint8_t> values, counters, flags, planet_ids, ozonviz, record;
+    std::vector<int32_t> finished, finished_at, pending, viewed;
+    int32_t all_visible;
+};
+
+StoryTables story_tables()
+{
+    return {used_entries(StoryValueTable),
+            used_entries(StoryCounterTable),
+            used_entries(StoryFlagTable),
+            used_entries(PlanetStoryIdTable),
+            bytes_of(Ozonviz, static_cast<size_t>(OzonvizCount)),
+            bytes_of(&StoryAdat),
+            FinishedStoryList.keys,
+            FinishedStoryList.values,
+            PendingStoryStartList.keys,
+            ViewedMessageList.keys,
+            StoryAllFleetsVisible};
+}
+
+// Nothing of the saved state left behind for a load that skips a value to pass unnoticed.
+void wipe_saved_story_state()
+{
+    clear_story_world();
+    std::memset(&StoryValueTable, 0, sizeof StoryValueTable);
+    std::memset(&StoryCounterTable, 0, sizeof StoryCounterTable);
+    std::memset(&StoryFlagTable, 0, sizeof StoryFlagTable);
+    std::memset(&PlanetStoryIdTable, 0, sizeof PlanetStoryIdTable);
+    StoryAdat = {};
+    StoryAllFleetsVisible = 0;
+    CampaignNumber = 0;
+}
+
 TEST_F(StorySave, SaveLoadSaveGivesTheSameStoryBlocks)
 {
     fill();
+    const StoryTables before = story_tables();
     std::vector<uint8_t> first = save_story_blocks();
-    clear_story_world();
-    CampaignNumber = 0;
+    wipe_saved_story_state();
     ASSERT_TRUE(load_story_blocks(first)) << save_error_text;
+    const StoryTables loaded = story_tables();
+    // Table by table against the values before the save (a value left out of both the save
+    // and the load would still give the same bytes on a second save).
+    EXPECT_EQ(loaded.values, before.values);
+    EXPECT_EQ(loaded.counters, before.counters);
+    EXPECT_EQ(loaded.flags, before.flags);
+    EXPECT_EQ(loaded.planet_ids, before.planet_ids);
+    EXPECT_EQ(loaded.ozonviz, before.ozonviz);
+    EXPECT_EQ(loaded.record, before.record);
+    EXPECT_EQ(loaded.finished, before.finished);
+    EXPECT_EQ(loaded.finished_at, before.finished_at);
+    EXPECT_EQ(loaded.pending, before.pending);
+    EXPECT_EQ(loaded.viewed, before.viewed);
+    EXPECT_EQ(OzonvizCount, 3);
+    EXPECT_EQ(loaded.all_visible, 1);
+    EXPECT_EQ(StoryAdat.ResearchBonus, 25);
+    EXPECT_EQ(story_counter_days_left(50), 3);
+    EXPECT_FALSE(is_story_counter_running(51));
+    EXPECT_TRUE(story_counter_exists(51));
+    EXPECT_TRUE(is_story_flag_set(52));
+    EXPECT_EQ(st_vGet(4002), 5);
+    EXPECT_EQ(story_list_lookup(FinishedStoryList, 12), 300);
+    EXPECT_TRUE(story_list_contains(ViewedMessageList, 1011));
     EXPECT_TRUE(is_story_active(5, false));
     EXPECT_TRUE(is_story_active(261, false));
     EXPECT_EQ(st_vGet(4003), 2);

@@ -149,7 +149,7 @@ TEST_F(ShortElements, ThePiratePlanetAndItsOutcomes)
     const int64_t errors = story_error_count;
     begin(814);
     EXPECT_FALSE(active(814));
-    EXPECT_GT(story_error_count, errors);
+    EXPECT_EQ(story_error_count, errors + 1) << "one error names the missing planet";
 }
 
 // ---- 832 ---------------------------------------------------------------------------------------
@@ -207,7 +207,7 @@ TEST_F(Empire13, AMapWithoutAPlanetEndsTheStory)
     const int64_t errors = story_error_count;
     begin(832);
     EXPECT_FALSE(active(832));
-    EXPECT_GT(story_error_count, errors);
+    EXPECT_EQ(story_error_count, errors + 1) << "one error names the missing planet";
     EXPECT_EQ(Bolygok[5].pTulaj, BRUTAL);
     EXPECT_FALSE(st_fSearch(8320, 1));
 }
@@ -801,14 +801,14 @@ protected:
 TEST_F(ForbiddenPlace, AMapWithoutThePlaceEndsTheStory)
 {
     remove_planet_story_id(8560);
-    const int64_t errors = story_error_count;
     begin(680);
     for (int32_t c : {6801, 6802, 6803}) stop(c);
     finish(816);
+    const int64_t errors = story_error_count;
     stop(6805);
     EXPECT_FALSE(active(856));
     EXPECT_TRUE(finished(856));
-    EXPECT_GT(story_error_count, errors);
+    EXPECT_EQ(story_error_count, errors + 1) << "one error names the missing planet";
     new_day(); // the end of a story in its set-up reaches the storyline in the next pass
     EXPECT_TRUE(is_story_counter_running(6806)) << "the storyline goes on to 857";
 }

@@ -85,7 +85,7 @@ protected:
         Bolygok[7].pTulaj = PLAYER;
         Bolygok[5].pTulaj = Bolygok[6].pTulaj = 0;
     }
-    static bool error_since(int64_t errors) { return story_error_count > errors; }
+    static int64_t errors_since(int64_t errors) { return story_error_count - errors; }
 
     InventionRecord saved_invention{};
 };
@@ -306,7 +306,7 @@ TEST_F(ThirdElements, ThePassingFleetsVanishAtTheirPoint)
     const int64_t errors = story_error_count;
     begin(843);
     EXPECT_FALSE(active(843));
-    EXPECT_TRUE(error_since(errors));
+    EXPECT_EQ(errors_since(errors), 2) << "the failed lookup of the planet and the failed check";
     EXPECT_FALSE(st_fSearch(8430, 1));
 
     st_bAddNewAzonosito(6, 8044);
@@ -371,7 +371,7 @@ TEST_F(ThirdElements, AGoneEmpireEndsTheTradeByItsCheck)
     const int64_t errors = story_error_count;
     stop(8441);
     EXPECT_FALSE(active(844));
-    EXPECT_TRUE(error_since(errors));
+    EXPECT_EQ(errors_since(errors), 1);
     EXPECT_FALSE(st_fSearch(8441, 1));
     for (int e = 1; e <= 18; ++e) BirodalomEl[e] = 1;
 }

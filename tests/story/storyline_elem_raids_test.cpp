@@ -96,7 +96,7 @@ TEST_F(MiddleElements, AMapWithoutAPlanetEndsTheStoryWithAnError)
         const int64_t before = errors();
         begin(r.story);
         EXPECT_FALSE(active(r.story)) << r.story;
-        EXPECT_GT(errors(), before) << r.story;
+        EXPECT_EQ(errors(), before + 1) << r.story;
         if (r.untouched) {
             EXPECT_EQ(Bolygok[r.untouched].pTulaj, owner) << r.story;
         }
@@ -712,7 +712,7 @@ TEST_F(Waves, AColonyOnThePlanetAndTheMissingPlanet8560)
     remove_planet_story_id(8560);
     const int64_t before = errors();
     special(10, FRIEND, TARGET);
-    EXPECT_GT(errors(), before);
+    EXPECT_EQ(errors(), before + 1);
     EXPECT_TRUE(active(834));
 }
 

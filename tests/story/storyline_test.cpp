@@ -1349,7 +1349,7 @@ TEST_F(PirateOffer, TheAnswersAfterTheBattle)
             EXPECT_EQ(Flottak[sent].fTulaj, PIRATES);
             EXPECT_EQ(Flottak[sent].fMozgasTipus, MOVE_GO);
             EXPECT_EQ(Bolygok[static_cast<int>(Flottak[sent].fCelX)].pTulaj, PLAYER);
-            EXPECT_GT(Flottak[sent].fSebesseg, 0) << "the default speed";
+            EXPECT_FLOAT_EQ(Flottak[sent].fSebesseg, 0.06f) << "the default speed";
             continue;
         }
         EXPECT_EQ(story_counter_days_left(8074), 60);
@@ -1393,7 +1393,7 @@ TEST_F(Uprising, TheOutcomeFollowsTheBuildingsLeft)
         on_ground_battle_started(0, 3);
         run_story_dispatcher(true);
         EXPECT_EQ(StoryAdat.StoryBattlePlanet, 3);
-        EXPECT_GT(st_vGet(8083), 0);
+        EXPECT_EQ(st_vGet(8083), 3 * BuildingType[2].bHitPoints + BuildingType[14].bHitPoints) << "every building's hit points";
         EXPECT_EQ(st_vGet(8084), BuildingType[14].bHitPoints);
         for (int i = BuildingCount[3]; i >= 1; --i) {
             SurfaceBuilding& b = Buildings[3][i];
