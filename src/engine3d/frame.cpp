@@ -197,6 +197,7 @@ void render_3d_frame(intptr_t background, Surface* target, int mode)
     matrix_transpose(view_matrix, inverse_view_matrix);
     frame_lights_pending = 1;
     frame_light_count = 0;
+    begin_box_deferral();
     if (root.model) render_model_node(root);
 
     draw_world_lines(global_line_list, global_line_count);

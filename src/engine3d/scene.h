@@ -174,6 +174,18 @@ struct BoxHandle {
     bool set() const { return xvbp != nullptr; }
 };
 
+// Boxes `first`..`last` of `container` drawn later in the frame, right after the box `after`
+// (held by box `last` + 1), in frames where `when` (asked once a frame, with the camera set)
+// says so.
+struct BoxDeferral {
+    XVBStruct* container = nullptr;
+    int first = 0, last = -1;
+    BoxHandle after;
+    bool (*when)() = nullptr;
+};
+extern BoxDeferral box_deferral;
+void begin_box_deferral();
+
 struct LightHandle {
     XVBStruct* xvbp = nullptr;
     int mb = -1;

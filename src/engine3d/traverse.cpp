@@ -154,6 +154,51 @@ void build_light_list(const NodeRenderContext& p, NodeRenderContext& c, BoxType&
     }
 }
 
+void draw_box(NodeRenderContext& p, XVBStruct* container, NodeRenderContext& c, BoxLight** lights);
+
+// The boxes set aside this frame (with the parent and container they were walked under), drawn
+// once the box they wait for is drawn.
+struct Deferred {
+    NodeRenderContext* parent;
+    XVBStruct* container;
+    NodeRenderContext* context;
+};
+Deferred deferred_boxes[8];
+int deferred_count = 0;
+bool deferral_decided = false, deferral_on = false;
+
+bool defer_box(NodeRenderContext& p, XVBStruct* container, NodeRenderContext& c)
+{
+    const BoxDeferral& d = box_deferral;
+    if (!d.container || container != d.container || c.box_index < d.first || c.box_index > d.last) return false;
+    if (!deferral_decided) {
+        deferral_decided = true;
+        deferral_on = d.when && d.when();
+    }
+    if (!deferral_on || deferred_count == int(std::size(deferred_boxes))) return false;
+    deferred_boxes[deferred_count++] = {&p, container, &c};
+    return true;
+}
+
+bool draw_deferred_after(const XVBStruct* container, int index)
+{
+    return deferred_count > 0 && container == box_deferral.after.xvbp && index == box_deferral.after.mb;
+}
+
+void draw_deferred()
+{
+    // Their own light buffer: the one of their container may hold the lights of the box that
+    // is being walked.
+    auto* lights = static_cast<BoxLight**>(arena_push(sizeof(BoxLight*) * 15));
+    const int n = deferred_count;
+    deferred_count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Deferred& d = deferred_boxes[i];
+        if (d.context->box_index < d.container->hanybox()) draw_box(*d.parent, d.container, *d.context, lights);
+    }
+    arena_pop();
+}
+
 void render_container(NodeRenderContext& p, XVBStruct* container)
 {
     const int count = container->hanybox();
@@ -175,37 +220,56 @@ void render_container(NodeRenderContext& p, XVBStruct* container)
         NodeRenderContext& c = contexts[i];
         // Callbacks may add boxes, moving the array: the box is found again by its index.
         if (c.box_index >= container->hanybox()) continue;
-        BoxType* b = &container->boxes[size_t(c.box_index)];
-        c.box = b;
-        if (!c.culled) {
-            if (debug_box_brackets || b->bracket_colour != 0) {
-                const Vector3 t{c.view_translation[0], c.view_translation[1], c.view_translation[2]};
-                draw_box_corners(c.model_to_view, t, debug_box_brackets ? 0x80FFFFFFu : b->bracket_colour);
-            }
-            build_light_list(p, c, *b, lights);
-            if (c.model) {
-                float z = c.view_translation[2];
-                const float k = focal_length / -(z > -0.001f ? -0.001f : z);
-                const Vector3 sums{c.model_to_view.m[0][0] + c.model_to_view.m[0][1] + c.model_to_view.m[0][2],
-                                   c.model_to_view.m[1][0] + c.model_to_view.m[1][1] + c.model_to_view.m[1][2],
-                                   c.model_to_view.m[2][0] + c.model_to_view.m[2][1] + c.model_to_view.m[2][2]};
-                const float s = vector_length(sums) * k;
-                c.projected_size = s * s;
-                render_model_node(c);
-                b = &container->boxes[size_t(c.box_index)];
-            }
-            if (b->particle_lists && b->particle_list_count > 0)
-                draw_particle_lists(b->particle_lists, b->particle_list_count, c.rotation_to_view, c.view_translation,
-                                    c.flags);
-            if (b->lines && b->line_count > 0) draw_world_lines(b->lines, b->line_count);
-        }
-        if (b->callback) b->callback(b->callback_argument);
+        if (defer_box(p, container, c)) continue;
+        draw_box(p, container, c, lights);
+        // Drawn after the box they wait for, and at the latest after the box that follows them
+        // (the one that holds the box they wait for).
+        if (draw_deferred_after(container, c.box_index) ||
+            (deferred_count > 0 && container == box_deferral.container && c.box_index > box_deferral.last))
+            draw_deferred();
     }
     arena_pop();
     arena_pop();
 }
 
+void draw_box(NodeRenderContext& p, XVBStruct* container, NodeRenderContext& c, BoxLight** lights)
+{
+    BoxType* b = &container->boxes[size_t(c.box_index)];
+    c.box = b;
+    if (!c.culled) {
+        if (debug_box_brackets || b->bracket_colour != 0) {
+            const Vector3 t{c.view_translation[0], c.view_translation[1], c.view_translation[2]};
+            draw_box_corners(c.model_to_view, t, debug_box_brackets ? 0x80FFFFFFu : b->bracket_colour);
+        }
+        build_light_list(p, c, *b, lights);
+        if (c.model) {
+            float z = c.view_translation[2];
+            const float k = focal_length / -(z > -0.001f ? -0.001f : z);
+            const Vector3 sums{c.model_to_view.m[0][0] + c.model_to_view.m[0][1] + c.model_to_view.m[0][2],
+                               c.model_to_view.m[1][0] + c.model_to_view.m[1][1] + c.model_to_view.m[1][2],
+                               c.model_to_view.m[2][0] + c.model_to_view.m[2][1] + c.model_to_view.m[2][2]};
+            const float s = vector_length(sums) * k;
+            c.projected_size = s * s;
+            render_model_node(c);
+            b = &container->boxes[size_t(c.box_index)];
+        }
+        if (b->particle_lists && b->particle_list_count > 0)
+            draw_particle_lists(b->particle_lists, b->particle_list_count, c.rotation_to_view, c.view_translation,
+                                c.flags);
+        if (b->lines && b->line_count > 0) draw_world_lines(b->lines, b->line_count);
+    }
+    if (b->callback) b->callback(b->callback_argument);
+}
+
 } // namespace
+
+BoxDeferral box_deferral;
+
+void begin_box_deferral()
+{
+    deferred_count = 0;
+    deferral_decided = deferral_on = false;
+}
 
 ModelNode* choose_level_of_detail(ModelNode* model, float size, uint32_t flags)
 {

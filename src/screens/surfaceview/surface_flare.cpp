@@ -37,24 +37,28 @@ bool probe_uncovered(int x, int y)
 
 } // namespace
 
-void draw_sun_probe(int)
+bool sun_probe_spot(float& x, float& y)
 {
-    SurfaceViewState& v = surface_view;
-    v.sun_x = v.sun_y = -1;
-    v.sun_shown = false;
-    if (!surface_weather_state.clear_sky) return;
+    if (!surface_weather_state.clear_sky) return false;
     Vector3 view{};
     world_to_view(Vector3{SUN_POINT[0], SUN_POINT[1], SUN_POINT[2]}, view);
-    if (!(view.z < 0)) return;
+    if (!(view.z < 0)) return false;
     Vector3 screen{};
     project_to_screen(view, screen);
     // A little beyond the picture's edges still counts (the flare reaches in from there).
     if (screen.x < -10 || screen.x >= 650 * float(display_width) / 640 || screen.y < -10 ||
         screen.y >= 490 * float(display_height) / 480)
-        return;
-    v.sun_x = screen.x, v.sun_y = screen.y;
-    v.sun_shown = true;
-    draw_point(int(virtual_x(screen.x)), int(virtual_y(screen.y)), 255, 0, 0, 0);
+        return false;
+    x = screen.x, y = screen.y;
+    return true;
+}
+
+void draw_sun_probe(int)
+{
+    SurfaceViewState& v = surface_view;
+    v.sun_x = v.sun_y = -1;
+    v.sun_shown = sun_probe_spot(v.sun_x, v.sun_y);
+    if (v.sun_shown) draw_point(int(virtual_x(v.sun_x)), int(virtual_y(v.sun_y)), 255, 0, 0, 0);
 }
 
 LensFlareLayout lens_flare_layout(float sun_x, float sun_y, float intensity)

@@ -339,7 +339,15 @@ void draw_surface_view()
     v.colony_view_drawn = true;
     const float pointer[3] = {float(mouse_x), float(mouse_y), 0};
     PickResult pick{};
+    // The sky, the probe and the plate wait for the ground tiles where these hide them.
+    if (surface_scene.ground_first) {
+        const SurfaceScene& sc = surface_scene;
+        box_deferral = {sc.root, sc.sky_box.mb, sc.plate_box.mb,
+                        BoxHandle{static_cast<XVBStruct*>(box_of(sc.terrain_box)->model), 0},
+                        hidden_layers_behind_ground};
+    }
     render_3d_scene(0, nullptr, pointer, &pick, 1);
+    box_deferral = BoxDeferral{};
     v.colony_view_drawn = false;
     put_back(s.overlay_front, later);
     // 24. - 25.

@@ -743,6 +743,7 @@ void init_colony_view()
     const uint32_t t_terrain_done = platform::tick_count();
     // 12. - 17.
     place_terrain(map);
+    set_up_hidden_layers();
     add_sun_sprites();
     fill_view_grid(planet);
     const uint32_t t_vertices = platform::tick_count();
@@ -806,4 +807,136 @@ void set_whole_display_clip(int)
     screen_center_x = float(clip_rect.left + clip_rect.right) / 2;
     screen_center_y = float(clip_rect.top + clip_rect.bottom) / 2;
     apply_clip_viewport();
+}
+
+bool ground_before_hidden_layers = true;
+
+namespace {
+// The sky's centre, where its box stands (its turn each frame keeps every distance from it).
+constexpr float SKY_CENTRE[3] = {-3000, 0, 0};
+
+float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The collected vertices of a box by mesh, where the scene puts them.
+std::vector<std::pair<const XVOStruct*, std::vector<Vector3>>> box_meshes(const BoxHandle& h)
+{
+    std::vector<std::pair<const XVOStruct*, std::vector<Vector3>>> out;
+    collect_box_vertices(h);
+    for (int i = 0; i < collected_vertex_count; ++i) {
+        const CollectedVertex& v = collected_vertices[i];
+        if (out.empty() || out.back().first != v.mesh)
+            out.emplace_back(v.mesh, std::vector<Vector3>(size_t(v.mesh->hp)));
+        if (v.index >= 0 && v.index < v.mesh->hp) out.back().second[size_t(v.index)] = {v.x, v.y, v.z};
+    }
+    release_collected();
+    return out;
+}
+
+// Each face's plane (unit normal n, offset c: n.p = c), none for a face without area.
+template <class F>
+void for_face_planes(const std::vector<std::pair<const XVOStruct*, std::vector<Vector3>>>& meshes, F visit)
+{
+    for (const auto& [mesh, at] : meshes)
+        for (int f = 0; f < mesh->hf; ++f) {
+            const Vector3& a = at[mesh->faces[f].vertex[0]];
+            const Vector3& b = at[mesh->faces[f].vertex[1]];
+            const Vector3& c = at[mesh->faces[f].vertex[2]];
+            const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+            const double w[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+            const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (!(len > 1e-6)) continue;
+            const float unit[3] = {float(n[0] / len), float(n[1] / len), float(n[2] / len)};
+            const float p[3] = {a.x, a.y, a.z};
+            visit(unit, dot3(unit, p));
+        }
+}
+} // namespace
+
+// The ground drawn before the sky and the plate leaves every pixel as it was when each ray
+// from the eye meets a ground point before any sky or plate point, with a depth gap the 16-bit
+// depth buffer keeps. A ray meets a face's plane once at most: when the eye and the ground lie
+// on one side of every sky and plate face plane, the ground comes first on every ray. The sky
+// faces' planes all lie `sky_inner` or more from its centre, the ground within `terrain_reach`.
+void set_up_hidden_layers()
+{
+    SurfaceScene& s = surface_scene;
+    s.sky_inner = s.terrain_reach = 0;
+    s.plate_faces.clear();
+    s.ground_first = false;
+    const BoxType* terrain = box_of(s.terrain_box);
+    if (!box_of(s.sky_box) || !box_of(s.plate_box) || !terrain || !terrain->model || terrain->model->obj != 0 ||
+        get_next_model_node(terrain->model))
+        return;
+    // The boxes come one after another in the root: sky, sun probe, plate, ground.
+    const BoxHandle order[4] = {s.sky_box, s.sun_probe_box, s.plate_box, s.terrain_box};
+    for (int k = 0; k < 4; ++k)
+        if (order[k].xvbp != s.root || order[k].mb != s.sky_box.mb + k) return;
+    // The ground tiles, the terrain's first box, opaque: no transparency of the box or material.
+    const auto* ground = static_cast<const XVBStruct*>(terrain->model);
+    if (find_box_by_name_from("tt", ground, 0) != 0) return;
+    BoxHandle tiles;
+    if (!get_sub_handle(s.terrain_box, tiles, 0) || !box_of(tiles) || box_of(tiles)->transparency != 0) return;
+    XVMStruct* material = nullptr;
+    get_model_material_pointer(tiles, material);
+    if (!material || material->transparency != 0) return;
+
+    const auto terrain_meshes = box_meshes(s.terrain_box);
+    float reach = 0;
+    for (const auto& [mesh, at] : terrain_meshes)
+        for (const Vector3& v : at) {
+            const float d[3] = {v.x - SKY_CENTRE[0], v.y - SKY_CENTRE[1], v.z - SKY_CENTRE[2]};
+            reach = std::max(reach, std::sqrt(dot3(d, d)));
+        }
+    float inner = 1e30f;
+    for_face_planes(box_meshes(s.sky_box),
+                    [&](const float* n, float c) { inner = std::min(inner, std::fabs(c - dot3(n, SKY_CENTRE))); });
+    for_face_planes(box_meshes(s.plate_box), [&](const float* n, float c) {
+        float lo = 1e30f, hi = -1e30f;
+        for (const auto& [mesh, at] : terrain_meshes)
+            for (const Vector3& v : at) {
+                const float p[3] = {v.x, v.y, v.z};
+                const float g = dot3(n, p) - c;
+                lo = std::min(lo, g), hi = std::max(hi, g);
+            }
+        // The ground on the positive side of the plane.
+        if (lo > 0)
+            s.plate_faces.push_back({{n[0], n[1], n[2]}, c, lo});
+        else if (hi < 0)
+            s.plate_faces.push_back({{-n[0], -n[1], -n[2]}, -c, -hi});
+        else
+            s.plate_faces.push_back({{0, 0, 0}, 1, 0});
+    });
+    s.sky_inner = inner < 1e30f ? inner : 0;
+    s.terrain_reach = reach;
+    s.ground_first = true;
+}
+
+bool hidden_layers_behind_ground()
+{
+    SurfaceScene& s = surface_scene;
+    s.ground_drawn_first = false;
+    if (!ground_before_hidden_layers || !s.ground_first) return false;
+    // The dither of a 16-bit screen moves with every dithered draw: there the order stays.
+    if (!back_buffer || back_buffer->format.bits != 32) return false;
+    // The probe dot, drawn before the ground, must stay under it.
+    float x = 0, y = 0;
+    if (sun_probe_spot(x, y)) return false;
+    const float eye[3] = {camera_eye[0], camera_eye[1], camera_eye[2]};
+    const float d[3] = {eye[0] - SKY_CENTRE[0], eye[1] - SKY_CENTRE[1], eye[2] - SKY_CENTRE[2]};
+    const float e = std::sqrt(dot3(d, d));
+    if (!(e < s.sky_inner && s.terrain_reach < s.sky_inner)) return false;
+    // On each ray, 1 - (ground depth / layer depth) is at least `share`: for a face plane, the
+    // ground's distance from it over the eye's.
+    float share = (s.sky_inner - s.terrain_reach) / (s.sky_inner + e);
+    for (const SurfaceScene::PlateFace& f : s.plate_faces) {
+        const float g = dot3(f.n, eye) - f.c;
+        if (!(f.clearance > 0 && g > 0)) return false;
+        share = std::min(share, f.clearance / g);
+    }
+    // The ground lies within e + reach of the eye; depth is 1 - near / z, kept in 16 bits: four
+    // steps apart, rounding and interpolation cannot bring the two together.
+    const float farthest = e + s.terrain_reach;
+    s.ground_drawn_first = 65535.0f * near_distance * share / farthest >= 4.0f;
+    return s.ground_drawn_first;
 }

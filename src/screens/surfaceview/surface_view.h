@@ -85,6 +85,18 @@ struct SurfaceScene {
     VertType* water_vertices[2] = {nullptr, nullptr};
     int water_vertex_count[2] = {0, 0};
     float terrain_lowest_vertex = 0;
+    // What tells, each frame, that the sky and the base plate lie behind every ground pixel
+    // (see `set_up_hidden_layers`): the distance of the sky's nearest face plane from its
+    // centre, the terrain's farthest vertex from it, and the base plate's face planes (the
+    // terrain on their positive side, at least `clearance` from each).
+    struct PlateFace {
+        float n[3], c, clearance;
+    };
+    float sky_inner = 0, terrain_reach = 0;
+    std::vector<PlateFace> plate_faces;
+    bool ground_first = false;
+    // This frame's verdict: the ground came before the sky and the plate.
+    bool ground_drawn_first = false;
     LightHandle root_light, back_light, lightning_light, sky_light;
     std::vector<BuildingViewRecord> buildings;
     std::vector<BoxHandle> roads;
@@ -368,6 +380,14 @@ void minimap_point_of_world(float x, float z, float& mx, float& my);
 // Draw callback of the probe box: where the sun is on screen (pixels; (-1, -1) when it is
 // not), marked with a red dot that whatever stands in front of the sun draws over.
 void draw_sun_probe(int);
+// Where the probe dot goes this frame (display pixels), or false when none is drawn.
+bool sun_probe_spot(float& x, float& y);
+// The sky, the sun probe and the base plate are drawn after the ground (which then hides them
+// from the rasterizer by depth) in frames where that leaves every pixel as it was.
+void set_up_hidden_layers();
+bool hidden_layers_behind_ground();
+// Off: the sky and the plate always come before the ground (tests compare the two orders).
+extern bool ground_before_hidden_layers;
 // The flare's eight sprites for a sun at (x, y) (virtual units) and an intensity: texture
 // (index into `lens_textures`), centre and half size; and the sun's distance from the middle.
 struct FlareSprite {
