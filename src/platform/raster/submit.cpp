@@ -4,8 +4,8 @@
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -174,6 +174,9 @@ struct RasterDevice::Workers {
     // variables: a broadcast on those may wait for the threads its last one woke to run, which
     // stalled the recording thread at every hand-over on a busy machine.
     std::atomic<uint32_t> handed{0}, drawn{0};
+    // Sets' drawings of handed-over batches not finished yet: the recording thread asks after
+    // every call whether the workers are idle, and so takes no lock for it.
+    std::atomic<int64_t> undrawn{0};
     std::deque<Batch*> queue;             // handed over, not finished by every set
     uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
     std::vector<uint64_t> finished;       // batches each row set has finished
@@ -220,6 +223,7 @@ struct RasterDevice::Workers {
         lock.lock();
         busy[size_t(r)] = 0;
         ++finished[size_t(r)];
+        undrawn.fetch_sub(1, std::memory_order_relaxed);
         const uint64_t all = *std::min_element(finished.begin(), finished.end());
         while (first_seq < all) {
             spare.push_back(queue.front());
@@ -264,13 +268,7 @@ struct RasterDevice::Workers {
         }
     }
     // Every row set has drawn every batch handed over.
-    bool idle()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        for (size_t r = 0; r < finished.size(); ++r)
-            if (finished[r] < next_seq) return false;
-        return true;
-    }
+    bool idle() const { return undrawn.load(std::memory_order_relaxed) == 0; }
     Batch* take_spare() // with the lock held
     {
         if (spare.empty()) {
@@ -324,6 +322,7 @@ void RasterDevice::submit_batch()
         std::lock_guard<std::mutex> lock(workers_->m);
         workers_->queue.push_back(recording_);
         ++workers_->next_seq;
+        workers_->undrawn.fetch_add(workers_->sets(), std::memory_order_relaxed);
         workers_->handed.fetch_add(1, std::memory_order_relaxed);
         recording_ = workers_->take_spare();
     }
