@@ -4,8 +4,8 @@
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -168,7 +168,15 @@ struct RasterDevice::Workers {
     std::vector<std::thread> threads;
     const int drawers; // the workers and the device's own thread
     std::mutex m;
-    std::condition_variable wake, done;
+    // Bumped with the lock held: `handed` when a batch is handed over (or at the stop), `drawn`
+    // when a set finishes a batch. A thread with nothing to claim reads one under the lock and
+    // sleeps until it moves, so no news is lost. Counters on the futex rather than condition
+    // variables: a broadcast on those may wait for the threads its last one woke to run, which
+    // stalled the recording thread at every hand-over on a busy machine.
+    std::atomic<uint32_t> handed{0}, drawn{0};
+    // Sets' drawings of handed-over batches not finished yet: the recording thread asks after
+    // every call whether the workers are idle, and so takes no lock for it.
+    std::atomic<int64_t> undrawn{0};
     std::deque<Batch*> queue;             // handed over, not finished by every set
     uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
     std::vector<uint64_t> finished;       // batches each row set has finished
@@ -188,8 +196,9 @@ struct RasterDevice::Workers {
         {
             std::lock_guard<std::mutex> lock(m);
             stop = true;
+            handed.fetch_add(1, std::memory_order_relaxed);
         }
-        wake.notify_all();
+        handed.notify_all();
         for (std::thread& t : threads) t.join();
     }
     int sets() const { return int(finished.size()); }
@@ -214,23 +223,35 @@ struct RasterDevice::Workers {
         lock.lock();
         busy[size_t(r)] = 0;
         ++finished[size_t(r)];
+        undrawn.fetch_sub(1, std::memory_order_relaxed);
         const uint64_t all = *std::min_element(finished.begin(), finished.end());
         while (first_seq < all) {
             spare.push_back(queue.front());
             queue.pop_front();
             ++first_seq;
         }
-        done.notify_all(); // the device's thread may wait for this set or for the last batch
+        // The device's thread may wait for this set or for the last batch.
+        drawn.fetch_add(1, std::memory_order_relaxed);
+        drawn.notify_all();
+    }
+    // Sleeps, the lock let go, until `signal` moves from what it was with the lock held.
+    void sleep_on(std::unique_lock<std::mutex>& lock, std::atomic<uint32_t>& signal)
+    {
+        const uint32_t seen = signal.load(std::memory_order_relaxed);
+        lock.unlock();
+        signal.wait(seen, std::memory_order_relaxed);
+        lock.lock();
     }
     void work(int w)
     {
         const int from = w * SETS_PER_THREAD;
         std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            int r = -1;
-            wake.wait(lock, [&] { return stop || (r = claimable(from)) >= 0; });
-            if (r < 0) return;
-            draw_set(lock, r);
+        while (!stop) {
+            const int r = claimable(from);
+            if (r >= 0)
+                draw_set(lock, r);
+            else
+                sleep_on(lock, handed);
         }
     }
     // The device's thread: draws free sets until every batch is drawn.
@@ -243,17 +264,11 @@ struct RasterDevice::Workers {
             if (r >= 0)
                 draw_set(lock, r);
             else
-                done.wait(lock);
+                sleep_on(lock, drawn);
         }
     }
     // Every row set has drawn every batch handed over.
-    bool idle()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        for (size_t r = 0; r < finished.size(); ++r)
-            if (finished[r] < next_seq) return false;
-        return true;
-    }
+    bool idle() const { return undrawn.load(std::memory_order_relaxed) == 0; }
     Batch* take_spare() // with the lock held
     {
         if (spare.empty()) {
@@ -307,9 +322,11 @@ void RasterDevice::submit_batch()
         std::lock_guard<std::mutex> lock(workers_->m);
         workers_->queue.push_back(recording_);
         ++workers_->next_seq;
+        workers_->undrawn.fetch_add(workers_->sets(), std::memory_order_relaxed);
+        workers_->handed.fetch_add(1, std::memory_order_relaxed);
         recording_ = workers_->take_spare();
     }
-    workers_->wake.notify_all();
+    workers_->handed.notify_all();
     recording_->reset();
 }
 

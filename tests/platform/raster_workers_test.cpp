@@ -1,0 +1,151 @@
+// The hand-over of draw calls to the raster workers: batches handed over mid-scene, split
+// when large, waited for by surface reads and target changes, must each be drawn once and in
+// order, whatever the number of threads and however their timing falls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/raster.h"
+#include "raster_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+using TL = D3DTLVERTEX;
+
+// A small xorshift: the same scene on every run.
+struct Dice {
+    uint32_t s = 0x2545F491u;
+    uint32_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    float in(float lo, float hi) { return lo + (hi - lo) * float(next() & 0xFFFF) / 65535.0f; }
+};
+
+void triangle(std::vector<TL>& out, Dice& dice, float x, float y, float size)
+{
+    const float z = dice.in(0.1f, 0.9f);
+    // Translucent colours whose mix depends on the order they are drawn in.
+    const uint32_t c = (0x30u + (dice.next() & 0x7F)) << 24 | (dice.next() & 0xFFFFFFu);
+    out.push_back({x, y, z, 1.0f, c, 0, 0.1f, 0.2f});
+    out.push_back({x + size, y + dice.in(0, size), z, 1.0f, c ^ 0x00FF00u, 0, 0.9f, 0.3f});
+    out.push_back({x + dice.in(0, size), y + size, z, 1.0f, c ^ 0x0000FFu, 0, 0.4f, 0.8f});
+}
+
+struct Drawn {
+    std::vector<uint8_t> target, depth, texture;
+    std::vector<uint32_t> read_mid_scene;
+};
+
+// Several frames of many small calls (each worth a hand-over to idle workers), one call
+// large enough to be split, clears, viewport changes, a read of the target mid-scene, and a
+// texture drawn into and then drawn from.
+Drawn draw_scene(int threads)
+{
+    raster_set_thread_count(threads);
+    NoisyTarget surfaces(FORMAT_565);
+    SurfacePtr drawn_texture(surface_create(64, 64, FORMAT_565));
+    RasterDevice dev(surfaces.back.get(), surfaces.z.get());
+    EXPECT_EQ(dev.worker_count(), threads == 1 ? 0 : threads);
+    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+    dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
+    dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    blend_states(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(dev);
+    Drawn out;
+    Dice dice;
+    std::vector<TL> v;
+    for (int frame = 0; frame < 3; ++frame) {
+        dev.begin_scene();
+        dev.set_viewport(0, 0, 256, 192);
+        dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
+        for (int call = 0; call < 400; ++call) {
+            if (call % 50 == 25) dev.set_viewport(int(dice.next() % 64), int(dice.next() % 64), 160, 120);
+            if (call % 50 == 0) dev.set_viewport(0, 0, 256, 192);
+            if (call % 97 == 13) {
+                const Rect r{int(dice.next() % 200), int(dice.next() % 150), 0, 0};
+                const Rect rect{r.left, r.top, r.left + 40, r.top + 30};
+                dev.clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, &rect, 1, dice.next(), 0.7f);
+            }
+            v.clear();
+            for (int k = 0; k < 3; ++k) triangle(v, dice, dice.in(-8, 250), dice.in(-8, 186), dice.in(4, 40));
+            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0);
+            if (frame == 1 && call == 200) {
+                out.read_mid_scene.resize(256 * 192);
+                surface_read_argb(surfaces.back.get(), 0, 0, 256, 192, out.read_mid_scene.data(), 256);
+            }
+        }
+        // One call of more triangles than a batch holds.
+        v.clear();
+        for (int k = 0; k < 5000; ++k) triangle(v, dice, dice.in(0, 250), dice.in(0, 186), 3.0f);
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0);
+        // Into the texture, then from it: its drawing must be in it before it is read.
+        dev.set_render_target(drawn_texture.get(), nullptr);
+        dev.set_render_state(D3DRENDERSTATE_ZENABLE, 0);
+        for (int k = 0; k < 40; ++k) {
+            v.clear();
+            triangle(v, dice, dice.in(-4, 60), dice.in(-4, 60), 20.0f);
+            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 3, 0);
+        }
+        dev.set_render_target(surfaces.back.get(), surfaces.z.get());
+        dev.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+        dev.set_texture(0, drawn_texture.get());
+        dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        for (int k = 0; k < 60; ++k) {
+            v.clear();
+            triangle(v, dice, dice.in(0, 220), dice.in(0, 160), 36.0f);
+            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 3, 0);
+        }
+        dev.set_texture(0, nullptr);
+        dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        dev.end_scene();
+    }
+    out.target = surfaces.back->pixels;
+    out.depth = surfaces.z->pixels;
+    out.texture = drawn_texture->pixels;
+    return out;
+}
+
+TEST(RasterWorkers, EveryHandedOverCallIsDrawnOnceAndInOrder)
+{
+    FastPathsOn restore;
+    const Drawn reference = draw_scene(1);
+    // Timing decides when batches go over and which thread draws what: run it many times.
+    for (int threads : {2, 3, 8})
+        for (int run = 0; run < 12; ++run) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " run " + std::to_string(run));
+            const Drawn d = draw_scene(threads);
+            ASSERT_TRUE(d.read_mid_scene == reference.read_mid_scene);
+            ASSERT_TRUE(d.texture == reference.texture);
+            ASSERT_TRUE(d.target == reference.target);
+            ASSERT_TRUE(d.depth == reference.depth);
+        }
+}
+
+// The comparison means something only if the calls change what they draw over.
+TEST(RasterWorkers, TheSceneDrawsEverywhere)
+{
+    FastPathsOn restore;
+    const Drawn d = draw_scene(1);
+    NoisyTarget untouched(FORMAT_565);
+    int changed_rows = 0;
+    for (int y = 0; y < 192; ++y)
+        changed_rows += !std::equal(d.target.begin() + y * untouched.back->pitch,
+                                    d.target.begin() + (y + 1) * untouched.back->pitch,
+                                    untouched.back->pixels.begin() + y * untouched.back->pitch);
+    EXPECT_EQ(changed_rows, 192);
+    EXPECT_NE(d.read_mid_scene, std::vector<uint32_t>(256 * 192, d.read_mid_scene[0]));
+    EXPECT_NE(d.texture, std::vector<uint8_t>(d.texture.size(), 0));
+}
+
+} // namespace
