@@ -282,6 +282,20 @@ std::vector<Case> long_span_cases()
         d.set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x00336699u);
     };
     const Step specular = [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_SPECULARENABLE, 1); };
+    // A second stage with a texture of its own (another size, texture coordinate set 0), its
+    // colour that texture times `other`, one argument or the other.
+    auto second_texture = [](bool linear, uint32_t other, bool texture_first) -> Step {
+        auto tex = std::make_shared<SurfacePtr>(pattern_texture(40, 24, FORMAT_8888));
+        return [tex, linear, other, texture_first](RasterDevice& d) {
+            d.set_texture(1, tex->get());
+            d.set_texture_stage_state(1, D3DTSS_TEXCOORDINDEX, 0);
+            d.set_texture_stage_state(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            d.set_texture_stage_state(1, D3DTSS_COLORARG1, texture_first ? D3DTA_TEXTURE : other);
+            d.set_texture_stage_state(1, D3DTSS_COLORARG2, texture_first ? other : D3DTA_TEXTURE);
+            d.set_texture_stage_state(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            d.set_texture_stage_state(1, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT);
+        };
+    };
     std::vector<Case> c;
     c.push_back({"fill", all({untextured})});
     c.push_back({"fill-depth", all({untextured, depth(D3DCMP_LESS, true)})});
@@ -324,6 +338,29 @@ std::vector<Case> long_span_cases()
     // The lit, fogged ground of the surface view: specular and fog with the depth test.
     c.push_back({"ground-specular-fog-depth", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
     c.push_back({"untextured-specular-fog", all({untextured, fog, specular})});
+    // The textured ground of the battle: two textures, specular and fog with the depth test;
+    // and states next to it (the second stage reading the diffuse, a blend, an alpha test)
+    // that the fast paths must leave to the general path.
+    c.push_back({"ground-two-textures", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true),
+                                             second_texture(true, D3DTA_CURRENT, true)})});
+    c.push_back({"two-textures-point-colourkey", all({second_texture(false, D3DTA_CURRENT, false), [](RasterDevice& d) {
+                                                          d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+                                                      }})});
+    c.push_back({"two-textures-fog-nodither",
+                 [bilinear, fog, second = second_texture(true, D3DTA_CURRENT, true)](RasterDevice& d) {
+                     bilinear(d);
+                     fog(d);
+                     second(d);
+                 }});
+    c.push_back({"two-textures-second-reads-diffuse", all({bilinear, fog, second_texture(true, D3DTA_DIFFUSE, true)})});
+    c.push_back({"two-textures-alpha", all({bilinear, blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA),
+                                            second_texture(true, D3DTA_CURRENT, true)})});
+    c.push_back(
+        {"two-textures-alphatest", all({bilinear, second_texture(false, D3DTA_CURRENT, true), [](RasterDevice& d) {
+                                            d.set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+                                            d.set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_LESS);
+                                            d.set_render_state(D3DRENDERSTATE_ALPHAREF, 140);
+                                        }})});
     c.push_back({"colourkey-specular", all({bilinear, specular, [](RasterDevice& d) {
                                                 d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                                             }})});

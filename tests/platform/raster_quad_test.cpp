@@ -141,6 +141,14 @@ void scene(RasterDevice& dev, Mode mode)
         }
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
     }
+    // One texel column stretched over the quad (the screens' full-screen fade): every pixel of
+    // a row reads the same texels; one row in a chunk, and rows of several chunks.
+    for (int wide = 0; wide < 2; ++wide) {
+        corners({20.5f, 100.25f + 30.0f * float(wide), wide ? 150.0f : 40.0f, 12}, 9 + wide, mode, c);
+        for (TL& t : c) t.tu = c[0].tu;
+        const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
+    }
     // An odd count: the last triangle has no partner.
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, not_quads[0], 3, 0);
 }
@@ -165,6 +173,9 @@ std::vector<Case> cases()
     c.push_back({"text-additive", both(both(additive, key), clamp)});
     c.push_back({"sprite-additive-bilinear", both(additive, bilinear)});
     c.push_back({"sprite-additive-bilinear-dither", both(both(additive, bilinear), dither)});
+    // Mixed by the texels' alpha: the additive quads above leave the target white where the
+    // large quads cover it, whatever the texels.
+    c.push_back({"sprite-alpha-bilinear", both(alpha, bilinear)});
     c.push_back({"alpha-dither", both(alpha, dither)});
     c.push_back({"modulatealpha", both(alpha, state(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA))});
     c.push_back(

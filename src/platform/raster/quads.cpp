@@ -18,6 +18,7 @@ inline namespace OT2_RASTER_ISA {
 struct ColumnCache {
     uint32_t key[3] = {~0u, ~0u, ~0u};
     int columns = 0;
+    bool uniform = false; // a step of 0: every column the first's
     int u0[CHUNK], u1[CHUNK];
     uint32_t wu[CHUNK];
     // Those of n pixels from a (steps d) at rhw 1 / w: texel_span_fast's places.
@@ -40,6 +41,7 @@ struct ColumnCache {
         }
         std::copy(k, k + 3, key);
         columns = n;
+        uniform = step == 0.0f; // start + 0 * i is start
     }
 };
 
@@ -161,8 +163,9 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
     ColumnCache& cols = q.chunk[std::min(slot, QuadRows::CHUNK_SLOTS - 1)];
     cols.fill<Linear, W>(t, a, d, w, n);
     const TexelPlace<Linear, W, true> pv = TexelPlace<Linear, W, true>::at(a.vq[t.coord] * w, t.h);
-    const RowColumns given{cols.u0, cols.u1, cols.wu, t.texels + size_t(pv.i0) * size_t(t.w),
-                           t.texels + size_t(pv.i1) * size_t(t.w), pv.weight};
+    const uint32_t *r0 = t.texels + size_t(pv.i0) * size_t(t.w), *r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+    RowColumns given{cols.u0, cols.u1, cols.wu, r0, r1, pv.weight};
+    given.uniform = cols.uniform;
     p.fused_long(p, y, x0, n, a, d, &given);
 }
 
@@ -266,18 +269,19 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     ColumnCache &ca = q[first].chunk[0], &cb = q[second].chunk[0];
     ca.fill<Linear, W>(tex, a, t[first].step, w, split);
     cb.fill<Linear, W>(tex, b, t[second].step, w, n - split);
-    const RowColumns given{ca.u0,
-                           ca.u1,
-                           ca.wu,
-                           tex.texels + size_t(pv.i0) * size_t(tex.w),
-                           tex.texels + size_t(pv.i1) * size_t(tex.w),
-                           pv.weight,
-                           split,
-                           cb.u0,
-                           cb.u1,
-                           cb.wu,
-                           t[second].dither_dx,
-                           t[second].dither_dy};
+    RowColumns given{ca.u0,
+                     ca.u1,
+                     ca.wu,
+                     tex.texels + size_t(pv.i0) * size_t(tex.w),
+                     tex.texels + size_t(pv.i1) * size_t(tex.w),
+                     pv.weight,
+                     split,
+                     cb.u0,
+                     cb.u1,
+                     cb.wu,
+                     t[second].dither_dx,
+                     t[second].dither_dy};
+    given.uniform = ca.uniform && cb.uniform && ca.u0[0] == cb.u0[0] && ca.u1[0] == cb.u1[0] && ca.wu[0] == cb.wu[0];
     triangle_dither_dx = t[first].dither_dx;
     triangle_dither_dy = t[first].dither_dy;
     p.fused_long(p, y, xl[first], n, a, t[first].step, &given);

@@ -216,6 +216,10 @@ void bilinear_top(const uint32_t (&q)[4][CHUNK], const uint16_t* fu, int n, uint
 template <bool Linear>
 void gather_row(const RowColumns& r, int n, uint32_t* out)
 {
+    if (r.uniform) {
+        std::fill(out, out + n, fetch<Linear>(r.r0, r.r1, r.u0[0], r.u1[0], r.wu[0], r.wv));
+        return;
+    }
     const int split = std::min(r.split, n);
 #if defined(__SSE2__)
     if constexpr (Linear) {
@@ -404,6 +408,9 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
 // texel columns.
 SpanFn fused_span(bool textured, bool ztest, int blend, int target);
 LongSpanFn long_span(bool ztest, int blend, int target);
+// Spans of two textured stages, each the texture times the colour before it, with specular
+// and fog, neither blended nor alpha tested (the textured ground); null for other states.
+SpanFn two_texture_span(const Pipeline& p);
 
 // setup.cpp: triangles, lines and points onto our rows.
 bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,

@@ -51,6 +51,9 @@ struct RowColumns {
     const int *u0b = nullptr, *u1b = nullptr;
     const uint32_t* wub = nullptr;
     int dither_dx = 0, dither_dy = 0;
+    // Every pixel takes the first's columns (a texture coordinate that does not change along
+    // the row: one texel stretched over it).
+    bool uniform = false;
 };
 
 enum { LONG_ALPHA_TEXTURE, LONG_ALPHA_PRODUCT, LONG_ALPHA_DIFFUSE };

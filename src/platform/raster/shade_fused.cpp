@@ -134,11 +134,13 @@ OT2_ALWAYS_INLINE void store_passing(Pixel* row, const Pixel* packed, uint16_t* 
 // over the pixels with the states as constants. The arithmetic of the channel passes: same
 // pixels.
 // With `given`, the texels come from those columns (with the texture's filter) instead.
-template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false>
+// TwoTextures: a second textured stage times the first's colour (the textured ground).
+template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false, bool TwoTextures = false>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
                      const RowColumns* given = nullptr)
 {
     static_assert(!SpecularFog || Blend == 0);
+    static_assert(!TwoTextures || (Textured && SpecularFog));
     int32_t live[CHUNK], zv[CHUNK];
     uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     int alive = n;
@@ -164,6 +166,8 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             if (!alive) return;
         }
     }
+    uint32_t texels1[TwoTextures ? CHUNK : 1];
+    if constexpr (TwoTextures) p.tex[1].span(p.tex[1], a, d, n, texels1);
     const bool any_dead = alive != n;
     const bool zwrite = ZTest && p.zwrite;
     uint8_t* row = surface_row(p.target_surface, y);
@@ -232,11 +236,15 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         }
         if constexpr (Textured)
             for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
-                if (n + j < lanes) texels[n + j] = 0;
+                if (n + j < lanes) {
+                    texels[n + j] = 0;
+                    if constexpr (TwoTextures) texels1[n + j] = 0;
+                }
         uint16_t out[3][CHUNK];
         uint32_t out32[CHUNK]; // the packed colours of a 32-bit target
         static_assert(std::endian::native == std::endian::little, "texel bytes are read in memory order");
         const auto* texel_bytes = reinterpret_cast<const uint8_t*>(texels);
+        const auto* texel1_bytes = reinterpret_cast<const uint8_t*>(texels1);
         for (int i = 0; i < lanes; ++i) {
             uint16_t c[4] = {uint16_t(flat_dc[0]), uint16_t(flat_dc[1]), uint16_t(flat_dc[2]), uint16_t(flat_dc[3])};
             if constexpr (Gouraud)
@@ -249,6 +257,12 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 c[2] = mul255_16(t[0], c[2]);
                 const uint16_t ta = t[3];
                 c[3] = uint16_t((ta & alpha_mask[0]) | (mul255_16(ta, c[3]) & alpha_mask[1]) | (c[3] & alpha_mask[2]));
+            }
+            if constexpr (TwoTextures) { // the alpha is read by nothing: neither blended nor tested
+                const uint8_t* t = texel1_bytes + 4 * i;
+                c[0] = mul255_16(t[2], c[0]);
+                c[1] = mul255_16(t[1], c[1]);
+                c[2] = mul255_16(t[0], c[2]);
             }
             // The specular colour added, then the fog by the specular alpha, as the channel
             // passes do (a.s + 0 * i is a.s: no special case for constant rows).
@@ -480,6 +494,13 @@ auto span_for_states(bool textured, bool ztest, int blend, int target)
     return ztest ? by_blend.template operator()<false, true>() : by_blend.template operator()<false, false>();
 }
 
+// Spans of two textured stages (see two_texture_span).
+template <bool ZTest, int Target>
+void shade_span_two_textures(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
+}
+
 struct PickFused {
     template <bool T, bool Z, int B, int Tg> static SpanFn at() { return &shade_span_fused<T, Z, B, Tg>; }
 };
@@ -500,6 +521,31 @@ SpanFn fused_span(bool textured, bool ztest, int blend, int target)
 LongSpanFn long_span(bool ztest, int blend, int target)
 {
     return span_for_states<PickLong>(true, ztest, blend, target);
+}
+
+SpanFn two_texture_span(const Pipeline& p)
+{
+    // Any op but a select multiplies its arguments; an argument not the texture reads the
+    // colour so far (the diffuse at the first stage, the current colour at the second).
+    auto times_texture = [&](int s) {
+        return p.uses_texture[s] && p.colour_op[s] != D3DTOP_SELECTARG1 && p.colour_op[s] != D3DTOP_SELECTARG2 &&
+               (p.colour_arg1[s] == D3DTA_TEXTURE) != (p.colour_arg2[s] == D3DTA_TEXTURE);
+    };
+    const uint32_t other = p.colour_arg1[1] == D3DTA_TEXTURE ? p.colour_arg2[1] : p.colour_arg1[1];
+    if (!p.fast || p.stages != 2 || p.blend || p.alpha_test || !times_texture(0) || !times_texture(1) ||
+        other == D3DTA_DIFFUSE)
+        return nullptr;
+    switch (p.target) {
+    case TargetKind::R565:
+        return p.ztest ? &shade_span_two_textures<true, int(TargetKind::R565)>
+                       : &shade_span_two_textures<false, int(TargetKind::R565)>;
+    case TargetKind::R555:
+        return p.ztest ? &shade_span_two_textures<true, int(TargetKind::R555)>
+                       : &shade_span_two_textures<false, int(TargetKind::R555)>;
+    default:
+        return p.ztest ? &shade_span_two_textures<true, int(TargetKind::X888)>
+                       : &shade_span_two_textures<false, int(TargetKind::X888)>;
+    }
 }
 
 } // namespace OT2_RASTER_ISA

@@ -55,6 +55,8 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
         p.fused(p, y, x0, n, a, d);
         return;
     }
+    if (p.stages == 2)
+        if (const SpanFn two = two_texture_span(p)) return two(p, y, x0, n, a, d);
     uint8_t live[CHUNK];
     uint16_t zv[CHUNK] = {};
     uint32_t texel[RASTER_STAGES][CHUNK];
