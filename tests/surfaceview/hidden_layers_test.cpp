@@ -15,6 +15,7 @@ namespace {
 struct Camera {
     const char* name;
     float x, y, zoom, pitch, heading;
+    bool sky_in_middle;
 };
 
 class HiddenLayers : public BuiltViewTest {
@@ -56,12 +57,12 @@ protected:
 // Pitch -1.49 is the lowest camera (the horizon and the sky across the picture), -0.05 looks
 // straight down; zoom -1100 is the farthest, 240 the nearest.
 const Camera CAMERAS[] = {
-    {"high over the middle", 0, 0, -600, -0.05f, 0.5f},
-    {"low over the middle, the horizon", 0, 0, -600, -1.49f, 2.5f},
-    {"zoomed out at the map's edge, looking out", 3800, 0, -1100, -1.3f, 1.57f},
-    {"zoomed out at the map's edge, looking in", 3800, 0, -1100, -1.49f, -1.57f},
-    {"low in a corner, along the diagonal", -3800, -3800, -1100, -1.49f, 0.785f},
-    {"near in a corner, looking out", 3800, 3800, 240, -1.2f, -2.4f},
+    {"high over the middle", 0, 0, -600, -0.05f, 0.5f, false},
+    {"low over the middle, the horizon", 0, 0, -600, -1.49f, 2.5f, false},
+    {"zoomed out at the map's edge, looking out", 3800, 0, -1100, -1.3f, 1.57f, false},
+    {"zoomed out at the map's edge, looking in", 3800, 0, -1100, -1.49f, -1.57f, true},
+    {"low in a corner, along the diagonal", -3800, -3800, -1100, -1.49f, 0.785f, true},
+    {"near in a corner, looking out", 3800, 3800, 240, -1.2f, -2.4f, true},
 };
 
 TEST_F(HiddenLayers, EveryCameraDrawsThePictureOfTheOldOrder)
@@ -72,12 +73,20 @@ TEST_F(HiddenLayers, EveryCameraDrawsThePictureOfTheOldOrder)
         const std::vector<uint32_t> ground_first = frame(c, true, false);
         EXPECT_TRUE(surface_scene.ground_drawn_first) << c.name;
         EXPECT_EQ(differing(old_order, ground_first), 0) << c.name;
+        // What the middle of the picture shows: the grass (green over red and blue) or the sky
+        // (blue over green over red).
+        const uint32_t mid = ground_first[size_t(display_height / 2) * size_t(display_width) + size_t(display_width / 2)];
+        const uint32_t r = mid >> 16 & 0xFF, g = mid >> 8 & 0xFF, b = mid & 0xFF;
+        if (c.sky_in_middle)
+            EXPECT_TRUE(b > g && g > r && b > 0xC0) << c.name << std::hex << ": " << mid;
+        else
+            EXPECT_TRUE(g > r && g > b) << c.name << std::hex << ": " << mid;
     }
 }
 
 TEST_F(HiddenLayers, TheSunProbeKeepsTheOldOrder)
 {
-    const Camera towards_the_sun{"low, towards the sun", 0, 0, -600, -1.45f, 0.6f};
+    const Camera towards_the_sun{"low, towards the sun", 0, 0, -600, -1.45f, 0.6f, false};
     const std::vector<uint32_t> old_order = frame(towards_the_sun, false, true);
     const std::vector<uint32_t> again = frame(towards_the_sun, true, true);
     ASSERT_TRUE(surface_view.sun_shown);
