@@ -80,17 +80,20 @@ int farthest_stored(const uint16_t* zrow, int n)
 // Whether no pixel of the chunk of n pixels at (x, y) can pass the depth test: its nearest
 // depth, as the span computes its depths (start_at's start, then one step a pixel; the
 // depths only grow or only shrink along it), is beyond every depth stored under it.
-bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, int y, int x, int n)
+// `z_varies`: the triangle's depth is not the same at every pixel.
+bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n)
 {
     float z0 = t.start.z;
-    if (t.n_varying > 0 && t.varying[0] == 0)
-        z0 = float(t.f0[0] + t.ddx[0] * (double(x) - t.px0) + t.ddy[0] * (double(y) - t.py0));
+    if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * (double(x) - t.px0) + t.ddy[0] * (double(y) - t.py0));
     const float z1 = z0 + t.step.z * float(n - 1);
     if (std::isnan(z0) || std::isnan(z1)) return false; // (its pixels store 0)
-    const int nearest = depth_of(std::min(z0, z1));
-    const int farthest = farthest_stored(reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) + x, n);
-    // LESSEQUAL passes a depth up to the stored one, LESS only below it.
-    return p.zfunc == D3DCMP_LESS ? nearest >= farthest : nearest > farthest;
+    // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
+    // stored one, LESS only below it.
+    const int limit = depth_of(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
+    const uint16_t* zrow = reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) + x;
+    // Its ends first: a span drawn in front of what is there shows at once.
+    if (zrow[0] >= limit || zrow[n - 1] >= limit) return false;
+    return farthest_stored(zrow, n) < limit;
 }
 
 } // namespace
@@ -188,6 +191,8 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
         if (!snap(*v[i], X[i], Y[i])) return;
     TrianglePlan t;
     if (!plan_triangle(p, v, X, Y, rows, t)) return;
+    // The depth is the plan's first attribute when tested: varying, it is the first that varies.
+    const bool z_varies = t.n_varying > 0 && t.varying[0] == 0;
     EdgeWalk walk;
     for (int y = rows.first_from(t.y0); y <= t.y1;) {
         const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
@@ -200,7 +205,7 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
             } else {
                 for (int x = int(xl); x < int(xr); x += CHUNK) {
                     const int n = std::min(CHUNK, int(xr) - x);
-                    if (!chunk_hidden(p, t, y, x, n)) shade_row(p, t, y, x, x + n);
+                    if (!chunk_hidden(p, t, z_varies, y, x, n)) shade_row(p, t, y, x, x + n);
                 }
             }
         }
