@@ -47,7 +47,8 @@ int farthest_stored(const uint16_t* zrow, int n)
     if (n >= 16) {
         __m256i m = _mm256_setzero_si256();
         int i = 0;
-        for (; i + 16 <= n; i += 16) m = _mm256_max_epu16(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + i)));
+        for (; i + 16 <= n; i += 16)
+            m = _mm256_max_epu16(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + i)));
         // The last pixels again with some before them: a maximum does not mind.
         if (i < n) m = _mm256_max_epu16(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + n - 16)));
         __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
@@ -65,7 +66,8 @@ int farthest_stored(const uint16_t* zrow, int n)
         int i = 0;
         for (; i + 8 <= n; i += 8)
             m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i)), bias));
-        if (i < n) m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + n - 8)), bias));
+        if (i < n)
+            m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + n - 8)), bias));
         m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
         m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
         m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
