@@ -88,7 +88,7 @@ bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y
     float z0 = t.start.z;
     if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * (double(x) - t.px0) + t.ddy[0] * (double(y) - t.py0));
     const float z1 = z0 + t.step.z * float(n - 1);
-    if (std::isnan(z0) || std::isnan(z1)) return false; // (its pixels store 0)
+    if (std::isnan(z0) || std::isnan(z1)) return false; // such depths store as 0: no early-out
     // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
     // stored one, LESS only below it.
     const int limit = depth_of(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
