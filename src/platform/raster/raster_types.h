@@ -110,6 +110,9 @@ struct Pipeline {
     unsigned uv_sets = 0;
     bool needs_specular = false;
     const RasterIsa* isa = nullptr; // the build of the stages that draws the call
+    // Triangle spans no pixel of which can pass the depth test are dropped before their
+    // pixels (a LESS or LESSEQUAL test; depth_early_out.h).
+    bool early_out = false;
 };
 
 // The rows one drawer writes: row y when (y >> shift) % count == index. Rows are dealt

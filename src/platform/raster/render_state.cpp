@@ -1,6 +1,7 @@
 // Render state: the device's render and texture stage states, and the pipeline a draw call
 // takes from them (the stages and their textures, the span loops that fit). The device's
 // first states are set where it starts its workers (submit.cpp).
+#include "platform/raster/depth_early_out.h"
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ using namespace raster_detail;
 namespace {
 
 bool fast_paths = true;
+bool depth_early_out = true;
 // The AVX2 build where the processor has it; OT2_RASTER_AVX2=0 or raster_set_avx2 turn it off.
 bool avx2_wanted = [] {
     const char* env = std::getenv("OT2_RASTER_AVX2");
@@ -149,12 +151,15 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
     p.needs_specular = p.specular || p.fog;
+    // Only LESS and LESSEQUAL: a stored depth nearer than every depth of a span fails both.
+    p.early_out = p.ztest && depth_early_out && (p.zfunc == D3DCMP_LESS || p.zfunc == D3DCMP_LESSEQUAL);
 }
 
 } // namespace raster_detail
 
 void raster_set_fast_paths(bool on) { fast_paths = on; }
 bool raster_fast_paths() { return fast_paths; }
+void raster_set_depth_early_out(bool on) { depth_early_out = on; }
 
 bool raster_set_avx2(bool on)
 {

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(OT2_RASTER_AVX2_BUILD)
+#include <immintrin.h>
+#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {
@@ -29,6 +35,67 @@ void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
     out[5] = v.uv[1][1] * v.rhw;
     colour_channels(v.diffuse, out + 6);
     colour_channels(v.specular, out + 10);
+}
+
+// The depth a span stores for z (depth_test's quantising); it never falls as z grows.
+inline int depth_of(float z) { return !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)); }
+
+// The farthest depth stored under n pixels of a row.
+int farthest_stored(const uint16_t* zrow, int n)
+{
+#if defined(OT2_RASTER_AVX2_BUILD)
+    if (n >= 16) {
+        __m256i m = _mm256_setzero_si256();
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+            m = _mm256_max_epu16(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + i)));
+        // The last pixels again with some before them: a maximum does not mind.
+        if (i < n) m = _mm256_max_epu16(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow + n - 16)));
+        __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        h = _mm_max_epu16(h, _mm_srli_si128(h, 8));
+        h = _mm_max_epu16(h, _mm_srli_si128(h, 4));
+        h = _mm_max_epu16(h, _mm_srli_si128(h, 2));
+        return _mm_cvtsi128_si32(h) & 0xFFFF;
+    }
+#endif
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // Unsigned maxima through signed ones: every depth less 32768.
+        const __m128i bias = _mm_set1_epi16(int16_t(-32768));
+        __m128i m = bias;
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i)), bias));
+        if (i < n)
+            m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + n - 8)), bias));
+        m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+        m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+        m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+        return (_mm_cvtsi128_si32(m) & 0xFFFF) ^ 0x8000;
+    }
+#endif
+    int most = 0;
+    for (int i = 0; i < n; ++i) most = std::max(most, int(zrow[i]));
+    return most;
+}
+
+// Whether no pixel of the chunk of n pixels at (x, y) can pass the depth test: its nearest
+// depth, as the span computes its depths (start_at's start, then one step a pixel; the
+// depths only grow or only shrink along it), is beyond every depth stored under it.
+// `z_varies`: the triangle's depth is not the same at every pixel.
+bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n)
+{
+    float z0 = t.start.z;
+    if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * (double(x) - t.px0) + t.ddy[0] * (double(y) - t.py0));
+    const float z1 = z0 + t.step.z * float(n - 1);
+    if (std::isnan(z0) || std::isnan(z1)) return false; // such depths store as 0: no early-out
+    // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
+    // stored one, LESS only below it.
+    const int limit = depth_of(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
+    const uint16_t* zrow = reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) + x;
+    // Its ends first: a span drawn in front of what is there shows at once.
+    if (zrow[0] >= limit || zrow[n - 1] >= limit) return false;
+    return farthest_stored(zrow, n) < limit;
 }
 
 } // namespace
@@ -126,13 +193,23 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
         if (!snap(*v[i], X[i], Y[i])) return;
     TrianglePlan t;
     if (!plan_triangle(p, v, X, Y, rows, t)) return;
+    // The depth is the plan's first attribute when tested: varying, it is the first that varies.
+    const bool z_varies = t.n_varying > 0 && t.varying[0] == 0;
     EdgeWalk walk;
     for (int y = rows.first_from(t.y0); y <= t.y1;) {
         const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
         walk.start(t.e, y);
         for (; y <= last; ++y) {
             int64_t xl = p.viewport.left, xr = p.viewport.right;
-            if (walk.row(y, xl, xr)) shade_row(p, t, y, int(xl), int(xr));
+            if (!walk.row(y, xl, xr)) continue;
+            if (!p.early_out) {
+                shade_row(p, t, y, int(xl), int(xr));
+            } else {
+                for (int x = int(xl); x < int(xr); x += CHUNK) {
+                    const int n = std::min(CHUNK, int(xr) - x);
+                    if (!chunk_hidden(p, t, z_varies, y, x, n)) shade_row(p, t, y, x, x + n);
+                }
+            }
         }
         if (last >= t.y1) break;
         y = rows.first_from(last + 1);
