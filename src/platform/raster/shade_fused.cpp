@@ -33,7 +33,7 @@ inline int clamp255_lanes(float f)
     return int(select_float(g >= 255.0f, 255.0f, g));
 }
 
-// dither_level without a loop or a branch, as dither_levels works it out in eight lanes at once:
+// dither_level without a loop or a branch, as dither_levels works it out in many lanes at once:
 // the level below is v's top bits, one less where the expanded level passes v; the gap to the
 // next level is 2^(8 - bits) or one more. (At the top level the gap is another, but the part
 // above it is 0, so nothing rounds up.)
@@ -58,21 +58,77 @@ constexpr bool dither_lanes_match()
 static_assert(dither_lanes_match(), "the lanes' dither gives the tables' levels");
 
 #if defined(__SSE2__)
-// dither_level_lanes of eight values; `thresholds` holds each lane's 2k + 1.
-template <int Bits>
-inline __m128i dither_levels(__m128i v, __m128i thresholds)
+// The 16-bit lane operations dither_levels needs, of one register width.
+struct Ops128 {
+    using V = __m128i;
+    static V set1(int v) { return _mm_set1_epi16(int16_t(v)); }
+    static V srli(V a, int k) { return _mm_srli_epi16(a, k); }
+    static V slli(V a, int k) { return _mm_slli_epi16(a, k); }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mul(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+};
+#if defined(OT2_RASTER_AVX2_BUILD)
+struct Ops256 {
+    using V = __m256i;
+    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V srli(V a, int k) { return _mm256_srli_epi16(a, k); }
+    static V slli(V a, int k) { return _mm256_slli_epi16(a, k); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+};
+#endif
+
+// dither_level_lanes of a register of values; `thresholds` holds each lane's 2k + 1.
+template <int Bits, class O>
+inline typename O::V dither_levels(typename O::V v, typename O::V thresholds)
 {
     constexpr int drop = 8 - Bits, low = Bits - drop;
-    const __m128i q = _mm_srli_epi16(v, drop);
-    const __m128i r = _mm_and_si128(v, _mm_set1_epi16((1 << drop) - 1));
-    const __m128i lo = _mm_add_epi16(q, _mm_cmpgt_epi16(_mm_srli_epi16(q, low), r)); // the mask is -1
-    const __m128i lo_high = _mm_srli_epi16(lo, low);
-    const __m128i part = _mm_sub_epi16(v, _mm_or_si128(_mm_slli_epi16(lo, drop), lo_high));
-    const __m128i next_high = _mm_srli_epi16(_mm_add_epi16(lo, _mm_set1_epi16(1)), low);
-    const __m128i span = _mm_add_epi16(_mm_set1_epi16(1 << drop), _mm_sub_epi16(next_high, lo_high));
-    const __m128i up = _mm_cmpgt_epi16(_mm_slli_epi16(part, 5), _mm_mullo_epi16(thresholds, span));
-    return _mm_sub_epi16(lo, up);
+    const auto q = O::srli(v, drop), r = O::and_(v, O::set1((1 << drop) - 1));
+    const auto lo = O::add(q, O::gt(O::srli(q, low), r)); // the mask is -1
+    const auto lo_high = O::srli(lo, low);
+    const auto part = O::sub(v, O::or_(O::slli(lo, drop), lo_high));
+    const auto next_high = O::srli(O::add(lo, O::set1(1)), low);
+    const auto span = O::add(O::set1(1 << drop), O::sub(next_high, lo_high));
+    return O::sub(lo, O::gt(O::slli(part, 5), O::mul(thresholds, span)));
 }
+
+// Pixels i.. of the channel rows `out` dithered and packed a register at a time while one
+// fits before `to`, pixel from + j with entry[j & 3] (i - from a multiple of 4). Returns the
+// first pixel not packed.
+template <int Target, class O>
+inline int pack_dithered(const uint16_t (&out)[3][CHUNK], uint16_t* packed, int i, int to, const int (&entry)[4])
+{
+    constexpr int width = int(sizeof(typename O::V) / sizeof(uint16_t));
+    alignas(32) int16_t t[width];
+    for (int j = 0; j < width; ++j) t[j] = int16_t(2 * entry[j & 3] + 1);
+    const auto th = O::load(t);
+    constexpr bool six = Target == int(TargetKind::R565);
+    for (; i + width <= to; i += width) {
+        const auto r = dither_levels<5, O>(O::load(&out[0][i]), th), b = dither_levels<5, O>(O::load(&out[2][i]), th);
+        const auto g = dither_levels<six ? 6 : 5, O>(O::load(&out[1][i]), th);
+        O::store(packed + i, O::or_(O::or_(O::slli(r, six ? 11 : 10), O::slli(g, 5)), b));
+    }
+    return i;
+}
+#endif
+
+// 16-bit colours a register.
+#if defined(OT2_RASTER_AVX2_BUILD)
+constexpr int LANES = 16;
+#else
+constexpr int LANES = 8;
 #endif
 
 // The dither tables of a span's pixels: pixel i reads those of column i & 3.
@@ -218,9 +274,10 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         // The colours first, of every pixel and without branches so the loop vectorises
         // (in 16 bits: mul255 of two channels never passes 65535); then the stores of the
         // pixels that pass.
-        // Whole lanes of eight (the pixels past the span from zeros, their colours unused), the
-        // target's pixels from a copy of the span's.
-        const int lanes = Blend == 3 ? n : (n + 7) & ~7;
+        // Whole lanes (the pixels past the span from zeros, their colours unused), the target's
+        // pixels from a copy of the span's: of sixteen where a register holds sixteen, so no
+        // pixel is left to the loop's one-at-a-time end.
+        const int lanes = Blend == 3 ? n : (n + LANES - 1) & ~(LANES - 1);
         // The target's pixels past the span are read where the row has them (this thread's row:
         // nobody else writes it), else zeros from a copy.
         const uint16_t* dst16 = row16;
@@ -235,7 +292,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             dst16 = copy16, dst32 = copy32;
         }
         if constexpr (Textured)
-            for (int j = 0; j < 7; ++j) // the texels past the span: zeros, no call for a short gap
+            for (int j = 0; j < LANES - 1; ++j) // the texels past the span: zeros, no call for a short gap
                 if (n + j < lanes) {
                     texels[n + j] = 0;
                     if constexpr (TwoTextures) texels1[n + j] = 0;
@@ -313,28 +370,12 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 // Four columns at a time: each of the four reads its own tables.
                 auto pack_from = [&](int from, int to, const DitherRow& rd) {
                     int i = from;
+#if defined(OT2_RASTER_AVX2_BUILD)
+                    i = pack_dithered<Target, Ops256>(out, packed, i, to, rd.entry);
+#endif
 #if defined(__SSE2__)
-                    // Eight pixels at a time, the levels worked out instead of looked up.
-                    const __m128i th = _mm_setr_epi16(int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
-                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1),
-                                                      int16_t(2 * rd.entry[0] + 1), int16_t(2 * rd.entry[1] + 1),
-                                                      int16_t(2 * rd.entry[2] + 1), int16_t(2 * rd.entry[3] + 1));
-                    for (; i + 8 <= to; i += 8) {
-                        auto lane = [&](int ch) {
-                            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[ch][i]));
-                        };
-                        const __m128i r = dither_levels<5>(lane(0), th), b = dither_levels<5>(lane(2), th);
-                        __m128i v;
-                        if constexpr (Target == int(TargetKind::R565))
-                            v = _mm_or_si128(
-                                _mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(dither_levels<6>(lane(1), th), 5)),
-                                b);
-                        else
-                            v = _mm_or_si128(
-                                _mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(dither_levels<5>(lane(1), th), 5)),
-                                b);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&packed[i]), v);
-                    }
+                    // A register at a time, the levels worked out instead of looked up.
+                    i = pack_dithered<Target, Ops128>(out, packed, i, to, rd.entry);
 #endif
                     for (; i + 4 <= to; i += 4)
                         for (int j = 0; j < 4; ++j) {

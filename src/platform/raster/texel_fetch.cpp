@@ -175,6 +175,13 @@ inline __m256i mix(__m256i x, __m256i y, __m256i f)
     const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
 }
+// Whether every lane of each register holds the first lane's value.
+inline __m256i same(__m256i x) { return _mm256_cmpeq_epi32(x, _mm256_permutevar8x32_epi32(x, _mm256_setzero_si256())); }
+inline bool one_block(__m256i a, __m256i b, __m256i c, __m256i d)
+{
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(same(a), same(b)), _mm256_and_si256(same(c), same(d)));
+    return _mm256_movemask_epi8(all) == -1;
+}
 } // namespace lanes8
 #endif
 
@@ -200,12 +207,20 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, size_t rows, const int* 
         const __m256i p = _mm256_set1_epi32(int(pitch));
         const int* base = reinterpret_cast<const int*>(tex);
         for (; i + 8 <= n; i += 8) {
-            const __m256i row0 = _mm256_mullo_epi32(load(v0 + i), p), row1 = _mm256_mullo_epi32(load(v1 + i), p);
-            const __m256i c0 = load(u0 + i), c1 = load(u1 + i);
-            const __m256i t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c0), 4);
-            const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c1), 4);
-            const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c0), 4);
-            const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c1), 4);
+            const __m256i r0 = load(v0 + i), r1 = load(v1 + i), c0 = load(u0 + i), c1 = load(u1 + i);
+            __m256i t00, t01, t10, t11;
+            if (one_block(r0, r1, c0, c1)) {
+                // A magnified texture: the eight pixels between the same four texels.
+                const uint32_t *a = tex + size_t(v0[i]) * pitch, *b = tex + size_t(v1[i]) * pitch;
+                t00 = _mm256_set1_epi32(int(a[u0[i]])), t01 = _mm256_set1_epi32(int(a[u1[i]]));
+                t10 = _mm256_set1_epi32(int(b[u0[i]])), t11 = _mm256_set1_epi32(int(b[u1[i]]));
+            } else {
+                const __m256i row0 = _mm256_mullo_epi32(r0, p), row1 = _mm256_mullo_epi32(r1, p);
+                t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c0), 4);
+                t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c1), 4);
+                t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c0), 4);
+                t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c1), 4);
+            }
             const __m256i fu = load(wu + i), fv = load(wv + i);
             const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
                                     mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
