@@ -33,29 +33,43 @@ inline int clamp255_lanes(float f)
     return int(select_float(g >= 255.0f, 255.0f, g));
 }
 
-// dither_level without a loop or a branch, as dither_levels works it out in many lanes at once:
-// the level below is v's top bits, one less where the expanded level passes v; the gap to the
-// next level is 2^(8 - bits) or one more. (At the top level the gap is another, but the part
-// above it is 0, so nothing rounds up.)
-constexpr int dither_level_lanes(int v, int k, int bits)
+// dither_level as one multiply, add and shift, as dither_levels works it out in many lanes
+// at once: at each pattern entry the levels step where v * top + bias passes a multiple of
+// 256. The bias of entry k is the one every v agrees on (-1 where none would).
+constexpr int dither_bias(int k, int bits)
 {
-    const int drop = 8 - bits, low = bits - drop; // expand(q) = q << drop | q >> low
-    const int q = v >> drop, r = v & ((1 << drop) - 1);
-    const int lo = q - ((q >> low) > r ? 1 : 0);
-    const int part = v - ((lo << drop) | (lo >> low));
-    const int span = (1 << drop) + ((lo + 1) >> low) - (lo >> low);
-    return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
+    const int top = (1 << bits) - 1;
+    int lo = -65536, hi = 65536;
+    for (int v = 0; v < 256; ++v) {
+        const int level = dither_level(v, k, bits);
+        lo = std::max(lo, level * 256 - v * top);
+        hi = std::min(hi, level * 256 + 255 - v * top);
+    }
+    return lo <= hi ? lo : -1;
 }
 
-constexpr bool dither_lanes_match()
+constexpr bool dither_biases_match()
 {
     for (int bits = 5; bits <= 6; ++bits)
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < 16; ++k) {
+            const int bias = dither_bias(k, bits), top = (1 << bits) - 1;
+            if (bias < 0 || 255 * top + bias > 32767) return false; // fits a signed 16-bit lane
             for (int v = 0; v < 256; ++v)
-                if (dither_level(v, k, bits) != dither_level_lanes(v, k, bits)) return false;
+                if (dither_level(v, k, bits) != (v * top + bias) >> 8) return false;
+        }
     return true;
 }
-static_assert(dither_lanes_match(), "the lanes' dither gives the tables' levels");
+static_assert(dither_biases_match(), "the lanes' dither gives the tables' levels");
+
+// dither_bias of each entry, five bits then six.
+struct DitherBiases {
+    int16_t of[2][16];
+    constexpr DitherBiases() : of{}
+    {
+        for (int k = 0; k < 16; ++k) of[0][k] = int16_t(dither_bias(k, 5)), of[1][k] = int16_t(dither_bias(k, 6));
+    }
+};
+constexpr DitherBiases DITHER_BIASES;
 
 #if defined(__SSE2__)
 // The 16-bit lane operations dither_levels needs, of one register width.
@@ -65,10 +79,7 @@ struct Ops128 {
     static V srli(V a, int k) { return _mm_srli_epi16(a, k); }
     static V slli(V a, int k) { return _mm_slli_epi16(a, k); }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
     static V mul(V a, V b) { return _mm_mullo_epi16(a, b); }
-    static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-    static V and_(V a, V b) { return _mm_and_si128(a, b); }
     static V or_(V a, V b) { return _mm_or_si128(a, b); }
     static V load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     static void store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -80,28 +91,18 @@ struct Ops256 {
     static V srli(V a, int k) { return _mm256_srli_epi16(a, k); }
     static V slli(V a, int k) { return _mm256_slli_epi16(a, k); }
     static V add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
-    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
     static V or_(V a, V b) { return _mm256_or_si256(a, b); }
     static V load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     static void store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 };
 #endif
 
-// dither_level_lanes of a register of values; `thresholds` holds each lane's 2k + 1.
+// The levels of a register of values; `bias` holds each lane's dither_bias.
 template <int Bits, class O>
-inline typename O::V dither_levels(typename O::V v, typename O::V thresholds)
+inline typename O::V dither_levels(typename O::V v, typename O::V bias)
 {
-    constexpr int drop = 8 - Bits, low = Bits - drop;
-    const auto q = O::srli(v, drop), r = O::and_(v, O::set1((1 << drop) - 1));
-    const auto lo = O::add(q, O::gt(O::srli(q, low), r)); // the mask is -1
-    const auto lo_high = O::srli(lo, low);
-    const auto part = O::sub(v, O::or_(O::slli(lo, drop), lo_high));
-    const auto next_high = O::srli(O::add(lo, O::set1(1)), low);
-    const auto span = O::add(O::set1(1 << drop), O::sub(next_high, lo_high));
-    return O::sub(lo, O::gt(O::slli(part, 5), O::mul(thresholds, span)));
+    return O::srli(O::add(O::mul(v, O::set1((1 << Bits) - 1)), bias), 8);
 }
 
 // Pixels i.. of the channel rows `out` dithered and packed a register at a time while one
@@ -111,13 +112,14 @@ template <int Target, class O>
 inline int pack_dithered(const uint16_t (&out)[3][CHUNK], uint16_t* packed, int i, int to, const int (&entry)[4])
 {
     constexpr int width = int(sizeof(typename O::V) / sizeof(uint16_t));
-    alignas(32) int16_t t[width];
-    for (int j = 0; j < width; ++j) t[j] = int16_t(2 * entry[j & 3] + 1);
-    const auto th = O::load(t);
     constexpr bool six = Target == int(TargetKind::R565);
+    alignas(32) int16_t t5[width], tg[width];
+    for (int j = 0; j < width; ++j)
+        t5[j] = DITHER_BIASES.of[0][entry[j & 3]], tg[j] = DITHER_BIASES.of[six ? 1 : 0][entry[j & 3]];
+    const auto bias5 = O::load(t5), bias_g = O::load(tg);
     for (; i + width <= to; i += width) {
-        const auto r = dither_levels<5, O>(O::load(&out[0][i]), th), b = dither_levels<5, O>(O::load(&out[2][i]), th);
-        const auto g = dither_levels<six ? 6 : 5, O>(O::load(&out[1][i]), th);
+        const auto r = dither_levels<5, O>(O::load(&out[0][i]), bias5), b = dither_levels<5, O>(O::load(&out[2][i]), bias5);
+        const auto g = dither_levels<six ? 6 : 5, O>(O::load(&out[1][i]), bias_g);
         O::store(packed + i, O::or_(O::or_(O::slli(r, six ? 11 : 10), O::slli(g, 5)), b));
     }
     return i;
