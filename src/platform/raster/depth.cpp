@@ -7,11 +7,6 @@ inline namespace OT2_RASTER_ISA {
 
 namespace {
 
-inline uint16_t depth_value(float z)
-{
-    return uint16_t(!(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)));
-}
-
 // The depths of a span (depth_value's) and which of them pass the test; returns how many
 // pass. In 32-bit lanes and without branches, so the loop vectorises.
 template <uint32_t Func>
@@ -42,7 +37,7 @@ void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
 {
     // Every depth is stored back, kept or replaced, without a branch: the loops vectorise.
     if (d.z == 0.0f) { // a.z + 0 * i is a.z: one depth for the span (the frame's depth reset)
-        const uint16_t zi = depth_value(a.z);
+        const uint16_t zi = uint16_t(depth_value(a.z));
         for (int i = 0; i < n; ++i) {
             const uint16_t old = zrow[i];
             zrow[i] = compare(Func, zi, old) ? zi : old;
@@ -50,7 +45,7 @@ void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const uint16_t zi = depth_value(a.z + d.z * float(i)), old = zrow[i];
+        const uint16_t zi = uint16_t(depth_value(a.z + d.z * float(i))), old = zrow[i];
         zrow[i] = compare(Func, zi, old) ? zi : old;
     }
 }

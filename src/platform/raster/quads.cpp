@@ -73,7 +73,7 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     if (!q.row_ready || !std::equal(row_key, row_key + 6, q.row_key)) {
         // The texel span's: constant rhw along the row, one divide.
         q.w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
-        q.zi = !(a.z > 0.0f) ? 0 : (a.z >= 1.0f ? 65535 : int(a.z * 65535.0f + 0.5f));
+        q.zi = depth_value(a.z);
         // With one depth for the row, the depth test passes where the stored depth lies in
         // z_lo..z_hi (outside it for not-equal).
         q.z_lo = 0, q.z_hi = 65535;

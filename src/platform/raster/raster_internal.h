@@ -28,6 +28,9 @@ inline int clamp255(float f)
     return int(f);
 }
 
+// The 16-bit depth a span stores for z (not a number stores 0).
+inline int depth_value(float z) { return !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)); }
+
 // a * b / 255, rounded to nearest, for a and b in 0..255.
 inline int mul255(int a, int b)
 {

@@ -37,9 +37,6 @@ void vertex_attrs(const RasterDevice::Vertex& v, float out[ATTRS])
     colour_channels(v.specular, out + 10);
 }
 
-// The depth a span stores for z (depth_test's quantising); it never falls as z grows.
-inline int depth_of(float z) { return !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f)); }
-
 // The farthest depth stored under n pixels of a row.
 int farthest_stored(const uint16_t* zrow, int n)
 {
@@ -91,7 +88,7 @@ bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y
     if (std::isnan(z0) || std::isnan(z1)) return false; // such depths store as 0: no early-out
     // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
     // stored one, LESS only below it.
-    const int limit = depth_of(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
+    const int limit = depth_value(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
     const uint16_t* zrow = reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) + x;
     // Its ends first: a span drawn in front of what is there shows at once.
     if (zrow[0] >= limit || zrow[n - 1] >= limit) return false;

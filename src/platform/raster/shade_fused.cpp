@@ -446,7 +446,7 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
         int zi = 0;
         if constexpr (ZTest) {
             float z = a.z + d.z * fi;
-            zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
+            zi = depth_value(z);
             if (!compare(p.zfunc, zi, zrow[i])) continue;
         }
         uint32_t texel = 0;

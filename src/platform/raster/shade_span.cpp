@@ -67,7 +67,7 @@ void shade_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     if (p.ztest) {
         for (int i = 0; i < n; ++i) {
             float z = a.z + d.z * float(i);
-            int zi = !(z > 0.0f) ? 0 : (z >= 1.0f ? 65535 : int(z * 65535.0f + 0.5f));
+            int zi = depth_value(z);
             zv[i] = uint16_t(zi);
         }
         int alive = 0;
