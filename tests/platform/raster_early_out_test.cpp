@@ -117,6 +117,13 @@ const uint32_t ZFUNCS[] = {D3DCMP_NEVER,   D3DCMP_LESS,     D3DCMP_EQUAL,       
 
 struct Bytes {
     std::vector<uint8_t> back, z, other, other_z;
+    int other_z_pitch = 0;
+    // The depth the slit wall's scene left at (x, y).
+    int slit_depth(int x, int y) const
+    {
+        const uint8_t* at = other_z.data() + size_t(y) * size_t(other_z_pitch) + 2 * size_t(x);
+        return at[0] | at[1] << 8;
+    }
     bool operator==(const Bytes&) const = default;
 };
 
@@ -173,7 +180,7 @@ Bytes render(const LayerStates& s, uint32_t zfunc, PixelFormat format, int threa
     dev.set_render_state(D3DRENDERSTATE_ZFUNC, zfunc);
     triangle(dev, 0, 0, 0.8f, w, 0, 0.8f, 0, w, 0.8f, 0xFF20C020u);
     dev.flush();
-    return {main.back->pixels, main.z->pixels, other.back->pixels, other.z->pixels};
+    return {main.back->pixels, main.z->pixels, other.back->pixels, other.z->pixels, other.z->pitch};
 }
 
 struct EarlyOutOn {
@@ -200,6 +207,12 @@ TEST(RasterDepthEarlyOut, SameBytesWithAndWithoutForEveryDepthFunctionAndThreadC
                         EXPECT_TRUE(with.z == without.z);
                         EXPECT_TRUE(with.other == without.other);
                         EXPECT_TRUE(with.other_z == without.other_z);
+                        if (zfunc == D3DCMP_LESSEQUAL && s.name != "nowrite") {
+                            // The layer at depth 0.8 shows through the slit at x 40 and stays
+                            // behind the wall (0.2) beside it.
+                            EXPECT_EQ(with.slit_depth(40, 100), 52428);
+                            EXPECT_EQ(with.slit_depth(39, 100), 13107);
+                        }
                     }
                 }
 }
