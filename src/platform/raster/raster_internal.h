@@ -104,8 +104,10 @@ constexpr int dither_level(int v, int k, int bits)
 {
     const int top = (1 << bits) - 1;
     auto expand = [bits](int q) { return bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4); };
-    int lo = 0;
-    while (lo < top && expand(lo + 1) <= v) ++lo;
+    // The highest level whose expansion is at most v: v's top bits, or one below when the
+    // expansion's replicated low bits overshoot (a closed form keeps compile-time checks cheap).
+    int lo = v >> (8 - bits);
+    if (expand(lo) > v) --lo;
     const int part = v - expand(lo), span = lo < top ? expand(lo + 1) - expand(lo) : 1;
     return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
 }
