@@ -188,7 +188,9 @@ TEST(RasterFastPaths, SameBytesAsTheGeneralPath)
 {
     FastPathsOn restore;
     const PixelFormat targets[] = {FORMAT_565, FORMAT_555, FORMAT_X888};
-    const int tex_sizes[][2] = {{256, 256}, {64, 32}, {24, 40}};
+    // Narrow and small textures too: magnified, a span's pixels share their texels and reach
+    // the last column and row.
+    const int tex_sizes[][2] = {{256, 256}, {64, 32}, {24, 40}, {4, 4}, {16, 8}};
     for (const Case& c : cases())
         for (PixelFormat f : targets)
             for (const auto& ts : tex_sizes) {

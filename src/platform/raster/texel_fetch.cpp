@@ -182,6 +182,74 @@ inline bool one_block(__m256i a, __m256i b, __m256i c, __m256i d)
     const __m256i all = _mm256_and_si256(_mm256_and_si256(same(a), same(b)), _mm256_and_si256(same(c), same(d)));
     return _mm256_movemask_epi8(all) == -1;
 }
+// The least lane.
+inline int least(__m256i x)
+{
+    x = _mm256_min_epi32(x, _mm256_permute2x128_si256(x, x, 1));
+    x = _mm256_min_epi32(x, _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm256_min_epi32(x, _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(x);
+}
+// The four neighbours' texels of eight pixels mixed by their weights, packed.
+inline __m256i mix8(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i fu, __m256i fv)
+{
+    const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
+                            mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
+    const __m256i high = mix(mix(bytes_high(t00), bytes_high(t01), spread_high(fu)),
+                             mix(bytes_high(t10), bytes_high(t11), spread_high(fu)), spread_high(fv));
+    return _mm256_packus_epi16(low, high);
+}
+// The bilinear texels of eight pixels, packed: each pixel between the texel rows starting at
+// r0 and r1 (indices into tex) by fv, columns c0 and c1 (of rows `width` texels long) by fu.
+// Every index fits a 32-bit lane. Gathers cost by the element, so they are the last resort.
+inline __m256i bilinear8(const uint32_t* tex, int width, __m256i r0, __m256i r1, __m256i c0, __m256i c1, __m256i fu,
+                         __m256i fv)
+{
+    const bool one_row = _mm256_movemask_epi8(_mm256_and_si256(same(r0), same(r1))) == -1;
+    if (one_row && width >= 8) {
+        // All eight on one pair of rows with their columns among eight texels side by side
+        // (a magnified texture, or much of one at about a texel a pixel): a load of each row
+        // and a permute for each neighbour.
+        const int from = std::min(least(c0), width - 8);
+        const __m256i k0 = _mm256_sub_epi32(c0, _mm256_set1_epi32(from)), k1 = _mm256_sub_epi32(c1, _mm256_set1_epi32(from));
+        if (_mm256_testz_si256(_mm256_or_si256(k0, k1), _mm256_set1_epi32(~7))) {
+            const __m256i a = load(tex + _mm256_cvtsi256_si32(r0) + from), b = load(tex + _mm256_cvtsi256_si32(r1) + from);
+            return mix8(_mm256_permutevar8x32_epi32(a, k0), _mm256_permutevar8x32_epi32(a, k1),
+                        _mm256_permutevar8x32_epi32(b, k0), _mm256_permutevar8x32_epi32(b, k1), fu, fv);
+        }
+    } else if (one_row && one_block(r0, r1, c0, c1)) {
+        // A magnified narrow texture: the eight pixels between the same four texels.
+        const uint32_t *a = tex + _mm256_cvtsi256_si32(r0), *b = tex + _mm256_cvtsi256_si32(r1);
+        const int u0 = _mm256_cvtsi256_si32(c0), u1 = _mm256_cvtsi256_si32(c1);
+        return mix8(_mm256_set1_epi32(int(a[u0])), _mm256_set1_epi32(int(a[u1])), _mm256_set1_epi32(int(b[u0])),
+                    _mm256_set1_epi32(int(b[u1])), fu, fv);
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1)))) == -1) {
+        // Every pixel's two columns side by side (none wraps round the row): one 64-bit
+        // element holds both, half the elements to gather. The shuffles leave the pixels in
+        // the order 0, 1, 4, 5, 2, 3, 6, 7, which the weights follow and the result is put back from.
+        const auto* base = reinterpret_cast<const long long*>(tex);
+        auto row = [&](__m256i r, __m256i& left, __m256i& right) {
+            const __m256i at = _mm256_add_epi32(r, c0);
+            const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4));
+            const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
+            left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        __m256i t00, t01, t10, t11;
+        row(r0, t00, t01);
+        row(r1, t10, t11);
+        constexpr int order = _MM_SHUFFLE(3, 1, 2, 0); // 64-bit lanes 0, 2, 1, 3: its own inverse
+        const __m256i mixed = mix8(t00, t01, t10, t11, _mm256_permute4x64_epi64(fu, order),
+                                   _mm256_permute4x64_epi64(fv, order));
+        return _mm256_permute4x64_epi64(mixed, order);
+    }
+    const int* base = reinterpret_cast<const int*>(tex);
+    return mix8(_mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c0), 4),
+                _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c1), 4),
+                _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c0), 4),
+                _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c1), 4), fu, fv);
+}
 } // namespace lanes8
 #endif
 
@@ -205,28 +273,10 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, size_t rows, const int* 
     if (pitch * rows <= size_t(INT32_MAX)) {
         using namespace lanes8;
         const __m256i p = _mm256_set1_epi32(int(pitch));
-        const int* base = reinterpret_cast<const int*>(tex);
         for (; i + 8 <= n; i += 8) {
-            const __m256i r0 = load(v0 + i), r1 = load(v1 + i), c0 = load(u0 + i), c1 = load(u1 + i);
-            __m256i t00, t01, t10, t11;
-            if (one_block(r0, r1, c0, c1)) {
-                // A magnified texture: the eight pixels between the same four texels.
-                const uint32_t *a = tex + size_t(v0[i]) * pitch, *b = tex + size_t(v1[i]) * pitch;
-                t00 = _mm256_set1_epi32(int(a[u0[i]])), t01 = _mm256_set1_epi32(int(a[u1[i]]));
-                t10 = _mm256_set1_epi32(int(b[u0[i]])), t11 = _mm256_set1_epi32(int(b[u1[i]]));
-            } else {
-                const __m256i row0 = _mm256_mullo_epi32(r0, p), row1 = _mm256_mullo_epi32(r1, p);
-                t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c0), 4);
-                t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, c1), 4);
-                t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c0), 4);
-                t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, c1), 4);
-            }
-            const __m256i fu = load(wu + i), fv = load(wv + i);
-            const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
-                                    mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
-            const __m256i high = mix(mix(bytes_high(t00), bytes_high(t01), spread_high(fu)),
-                                     mix(bytes_high(t10), bytes_high(t11), spread_high(fu)), spread_high(fv));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+            const __m256i r0 = _mm256_mullo_epi32(load(v0 + i), p), r1 = _mm256_mullo_epi32(load(v1 + i), p);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bilinear8(tex, int(pitch), r0, r1, load(u0 + i),
+                                                                               load(u1 + i), load(wu + i), load(wv + i)));
         }
     }
 #endif
