@@ -18,13 +18,19 @@ const DitherTables dither_tables;
 
 namespace {
 
-// mul255 in 16-bit arithmetic (a * b + 128 and the sum below stay under 65536), for loops
-// that vectorise.
+// mul255 in 16-bit arithmetic, for loops that vectorise: with t = a * b + 128 (under 65536),
+// (t + (t >> 8)) >> 8 is the high half of t * 257 for every such t, one multiply-high a
+// register instead of two shifts and an add.
 inline uint16_t mul255_16(uint16_t a, uint16_t b)
 {
     const uint16_t t = uint16_t(a * b + 128);
-    return uint16_t(uint16_t(t + (t >> 8)) >> 8);
+    return uint16_t((uint32_t(t) * 257u) >> 16);
 }
+static_assert([] {
+    for (uint32_t t = 0; t < 65536; ++t)
+        if (((t + (t >> 8)) >> 8) != ((t * 257u) >> 16)) return false;
+    return true;
+}(), "the multiply-high gives mul255's rounding");
 
 // clamp255's value, without a branch (select_float).
 inline int clamp255_lanes(float f)
