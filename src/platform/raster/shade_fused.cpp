@@ -378,12 +378,18 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                 // Four columns at a time: each of the four reads its own tables.
                 auto pack_from = [&](int from, int to, const DitherRow& rd) {
                     int i = from;
+                    // Whole registers where the colours of the lanes past `to` exist: the
+                    // packed pixels there are the next pass's to overwrite, or nobody's.
+                    [[maybe_unused]] auto whole = [&](int width) {
+                        const int end = from + ((to - from + width - 1) & ~(width - 1));
+                        return Blend != 3 && end <= lanes ? end : to;
+                    };
 #if defined(OT2_RASTER_AVX2_BUILD)
-                    i = pack_dithered<Target, Ops256>(out, packed, i, to, rd.entry);
+                    i = pack_dithered<Target, Ops256>(out, packed, i, whole(16), rd.entry);
 #endif
 #if defined(__SSE2__)
                     // A register at a time, the levels worked out instead of looked up.
-                    i = pack_dithered<Target, Ops128>(out, packed, i, to, rd.entry);
+                    i = pack_dithered<Target, Ops128>(out, packed, i, whole(8), rd.entry);
 #endif
                     for (; i + 4 <= to; i += 4)
                         for (int j = 0; j < 4; ++j) {
