@@ -130,8 +130,8 @@ int depth_test_for(const uint16_t* zrow, int n, const Attr& a, const Attr& d, in
 // Every depth is stored back, kept or replaced. A pixel done twice (see each_block) ends as it
 // was after the first time: holding its own depth it keeps it either way, and keeping the old
 // one it fails the same test again.
-template <uint32_t Func, bool Flat>
-void depth_span_lanes(uint16_t* zrow, int n, const SpanDepths<Flat> depths)
+template <uint32_t Func>
+void depth_span_lanes(uint16_t* zrow, int n, const SpanDepths<false> depths)
 {
     each_block(n, [&](int i, IntLanes) {
         const DepthBlock b = depths.at(zrow, i);
@@ -151,7 +151,14 @@ void depth_span_for(uint16_t* zrow, int n, const Attr& a, const Attr& d)
         }
         return;
     }
-    if (d.z == 0.0f) return depth_span_lanes<Func>(zrow, n, SpanDepths<true>(a.z, d.z));
+    if (d.z == 0.0f) { // one depth (the frame's depth reset): a loop the compiler vectorises in 16 bits
+        const uint16_t zi = uint16_t(depth_value(a.z));
+        for (int i = 0; i < n; ++i) {
+            const uint16_t old = zrow[i];
+            zrow[i] = compare(Func, zi, old) ? zi : old;
+        }
+        return;
+    }
     depth_span_lanes<Func>(zrow, n, SpanDepths<false>(a.z, d.z));
 }
 
