@@ -95,6 +95,75 @@ bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y
     return farthest_stored(zrow, n) < limit;
 }
 
+// The columns a triangle covers, row after row: EdgeWalk's, stepping only the two edges that
+// bound the row. The edges on one side meet at the side's middle vertex, the one above it
+// bounding the rows above and the other those below; a triangle is convex, so the line of the
+// other lies beyond the first on those rows and the first's bound is the bound of both (at
+// the vertex's own row the two lines meet: either gives it).
+class SideWalk {
+public:
+    explicit SideWalk(const Edge (&e)[3])
+    {
+        for (const Edge& ed : e) {
+            if (ed.A > 0)
+                lo_[n_lo_++] = &ed;
+            else if (ed.A < 0)
+                hi_[n_hi_++] = &ed;
+            else
+                level_[n_level_++] = &ed;
+        }
+        order(lo_, n_lo_, lo_split_);
+        order(hi_, n_hi_, hi_split_);
+    }
+    // Rows from y on (after a gap, from the next stripe of our rows).
+    void start(int y)
+    {
+        lo_at_ = n_lo_ == 2 && 16 * int64_t(y) > lo_split_;
+        hi_at_ = n_hi_ == 2 && 16 * int64_t(y) > hi_split_;
+        start_lo(y);
+        start_hi(y);
+    }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        if (!lo_at_ && n_lo_ == 2 && 16 * int64_t(y) > lo_split_) lo_at_ = true, start_lo(y);
+        if (!hi_at_ && n_hi_ == 2 && 16 * int64_t(y) > hi_split_) hi_at_ = true, start_hi(y);
+        xl = std::max(xl, lo_step_.q);
+        lo_step_.next();
+        xr = std::min(xr, hi_step_.q);
+        hi_step_.next();
+        for (int i = 0; i < n_level_; ++i) {
+            const int64_t K = edge_k(*level_[i], y);
+            if (!(K > 0 || (K == 0 && level_[i]->B > 0))) return false;
+        }
+        return xl < xr;
+    }
+
+private:
+    // Two edges of a side: the upper first; `split`, where they meet (in sixteenths of a row).
+    static void order(const Edge** side, int n, int64_t& split)
+    {
+        if (n < 2) return;
+        if (std::min(side[1]->ay, side[1]->by) < std::min(side[0]->ay, side[0]->by)) std::swap(side[0], side[1]);
+        split = std::max(side[0]->ay, side[0]->by);
+    }
+    void start_lo(int y)
+    {
+        const Edge& ed = *lo_[lo_at_ ? 1 : 0];
+        lo_step_.start(-edge_k(ed, y), ed.A, -16 * (ed.bx - ed.ax));
+    }
+    void start_hi(int y)
+    {
+        const Edge& ed = *hi_[hi_at_ ? 1 : 0];
+        hi_step_.start(edge_k(ed, y), -ed.A, 16 * (ed.bx - ed.ax));
+    }
+    const Edge *lo_[3] = {}, *hi_[3] = {}, *level_[3] = {};
+    int n_lo_ = 0, n_hi_ = 0, n_level_ = 0;
+    int64_t lo_split_ = 0, hi_split_ = 0;
+    bool lo_at_ = false, hi_at_ = false; // the lower of two edges bounds the rows now
+    EdgeStep lo_step_, hi_step_;
+};
+
 } // namespace
 
 // Plans the triangle of vertices v at snapped positions X, Y. False: it draws nothing on
@@ -192,10 +261,10 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     if (!plan_triangle(p, v, X, Y, rows, t)) return;
     // The depth is the plan's first attribute when tested: varying, it is the first that varies.
     const bool z_varies = t.n_varying > 0 && t.varying[0] == 0;
-    EdgeWalk walk;
+    SideWalk walk(t.e);
     for (int y = rows.first_from(t.y0); y <= t.y1;) {
         const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
-        walk.start(t.e, y);
+        walk.start(y);
         for (; y <= last; ++y) {
             int64_t xl = p.viewport.left, xr = p.viewport.right;
             if (!walk.row(y, xl, xr)) continue;
