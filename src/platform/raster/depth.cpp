@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "platform/compiler.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {
@@ -31,6 +34,22 @@ OT2_ALWAYS_INLINE IntLanes lane_index()
     return lane;
 }
 
+// The stored depths of DEPTH_LANES pixels from zrow, in 32 bits.
+OT2_ALWAYS_INLINE IntLanes stored_depths(const uint16_t* zrow)
+{
+#if defined(__SSE2__) && !defined(OT2_RASTER_AVX2_BUILD)
+    // The four depths interleaved with zeros are their 32-bit values: one unpack, where the
+    // conversion takes the compiler six instructions.
+    static_assert(DEPTH_LANES == 4);
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(zrow));
+    return IntLanes(_mm_unpacklo_epi16(four, _mm_setzero_si128()));
+#else
+    DepthLanes stored;
+    std::memcpy(&stored, zrow, sizeof stored);
+    return __builtin_convertvector(stored, IntLanes);
+#endif
+}
+
 // The span's pixels i .. i + DEPTH_LANES - 1 a register at a time: their depths as
 // depth_value gives them (a.z + d.z * i, clamped and rounded into 16 bits, not a number 0),
 // and the stored depths under them.
@@ -48,17 +67,16 @@ struct SpanDepths {
     SpanDepths(float a, float d) : az(a), dz(d), flat(IntLanes{} + (Flat ? depth_value(a) : 0)) {}
     OT2_ALWAYS_INLINE DepthBlock at(const uint16_t* zrow, int i) const
     {
-        DepthLanes stored;
-        std::memcpy(&stored, zrow + i, sizeof stored);
+        const IntLanes stored = stored_depths(zrow + i);
         if constexpr (Flat) {
-            return {flat, __builtin_convertvector(stored, IntLanes)};
+            return {flat, stored};
         } else {
             const FloatLanes z = az + dz * __builtin_convertvector(lane_index() + i, FloatLanes);
             // select_float's choices: below 1 the scaled depth, else the largest; not above 0 zero.
             const IntLanes below_one = z < 1.0f, above_zero = z > 0.0f;
             const IntLanes scaled = IntLanes(z * 65535.0f + 0.5f), top = IntLanes(FloatLanes{} + 65535.0f);
             const IntLanes clamped = ((scaled & below_one) | (top & ~below_one)) & above_zero;
-            return {__builtin_convertvector(FloatLanes(clamped), IntLanes), __builtin_convertvector(stored, IntLanes)};
+            return {__builtin_convertvector(FloatLanes(clamped), IntLanes), stored};
         }
     }
 };
