@@ -80,8 +80,8 @@ void scene(RasterDevice& dev)
                       0x30405060u + uint32_t(k), 0.1f * f, 0.3f},
                      {262.4f - 7.9f * f, 30.2f + 11.3f * f, 0.8f - 0.05f * f, 0.15f + 0.05f * f, 0x4010F0A0u,
                       0xC0102030u, 6.7f - 0.4f * f, 0.9f + 0.2f * f},
-                     {70.6f + 21.7f * f, 201.3f - 5.9f * f, 0.35f + 0.07f * f, 0.6f, 0xA080FF40u, 0x70A0C0E0u,
-                      1.3f + f, 5.1f - 0.3f * f}};
+                     {70.6f + 21.7f * f, 201.3f - 5.9f * f, 0.35f + 0.07f * f, 0.6f, 0xA080FF40u, 0x70A0C0E0u, 1.3f + f,
+                      5.1f - 0.3f * f}};
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, big, 3, 0x18);
     }
     // Black: with additive blending only the depths count (the frame's depth reset).

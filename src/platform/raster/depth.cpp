@@ -73,7 +73,8 @@ struct SpanDepths {
         } else {
             const FloatLanes z = az + dz * __builtin_convertvector(lane_index() + i, FloatLanes);
             // select_float's choices: below 1 the scaled depth, else the largest; not above 0 zero.
-            const IntLanes below_one = z < 1.0f, above_zero = z > 0.0f;
+            const IntLanes below_one = (z < 1.0f);
+            const IntLanes above_zero = (z > 0.0f);
             const IntLanes scaled = IntLanes(z * 65535.0f + 0.5f), top = IntLanes(FloatLanes{} + 65535.0f);
             const IntLanes clamped = ((scaled & below_one) | (top & ~below_one)) & above_zero;
             return {__builtin_convertvector(FloatLanes(clamped), IntLanes), stored};
@@ -85,14 +86,22 @@ struct SpanDepths {
 template <uint32_t Func>
 OT2_ALWAYS_INLINE IntLanes depth_passes(const DepthBlock& b)
 {
-    if constexpr (Func == D3DCMP_NEVER) return IntLanes{};
-    else if constexpr (Func == D3DCMP_LESS) return b.z < b.stored;
-    else if constexpr (Func == D3DCMP_EQUAL) return b.z == b.stored;
-    else if constexpr (Func == D3DCMP_LESSEQUAL) return b.z <= b.stored;
-    else if constexpr (Func == D3DCMP_GREATER) return b.z > b.stored;
-    else if constexpr (Func == D3DCMP_NOTEQUAL) return b.z != b.stored;
-    else if constexpr (Func == D3DCMP_GREATEREQUAL) return b.z >= b.stored;
-    else return IntLanes{} - 1;
+    if constexpr (Func == D3DCMP_NEVER)
+        return IntLanes{};
+    else if constexpr (Func == D3DCMP_LESS)
+        return b.z < b.stored;
+    else if constexpr (Func == D3DCMP_EQUAL)
+        return b.z == b.stored;
+    else if constexpr (Func == D3DCMP_LESSEQUAL)
+        return b.z <= b.stored;
+    else if constexpr (Func == D3DCMP_GREATER)
+        return b.z > b.stored;
+    else if constexpr (Func == D3DCMP_NOTEQUAL)
+        return b.z != b.stored;
+    else if constexpr (Func == D3DCMP_GREATEREQUAL)
+        return b.z >= b.stored;
+    else
+        return IntLanes{} - 1;
 }
 
 // Every pixel of a span of at least DEPTH_LANES, whole registers only: the last register

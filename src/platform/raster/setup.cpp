@@ -84,7 +84,8 @@ int farthest_stored(const uint16_t* zrow, int n)
 // depths only grow or only shrink along it), is beyond every depth stored under it.
 // `z_varies`: the triangle's depth is not the same at every pixel. (dx, dy): (x, y) from the
 // plan's first vertex, as start_at takes them.
-bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n, double dx, double dy)
+OT2_ALWAYS_INLINE bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n,
+                                    double dx, double dy)
 {
     float z0 = t.start.z;
     if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * dx + t.ddy[0] * dy);
