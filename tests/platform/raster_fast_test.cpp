@@ -72,6 +72,18 @@ void scene(RasterDevice& dev)
                {200, 175, 0.9f, 0.1f, 0xFF00FF00u, 0, 2.0f, 0},
                {40, 235, 0.5f, 0.5f, 0xFF0000FFu, 0, 0, 1.5f}};
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
+    // Large triangles of every attribute varying, at fractions of a pixel: rows of many
+    // chunks, each from its own start values.
+    for (int k = 0; k < 6; ++k) {
+        const float f = float(k);
+        TL big[3] = {{-20.0f + 9.3f * f, 12.7f + 3.1f * f, 0.05f + 0.1f * f, 0.9f - 0.1f * f, 0xF0FF2010u,
+                      0x30405060u + uint32_t(k), 0.1f * f, 0.3f},
+                     {262.4f - 7.9f * f, 30.2f + 11.3f * f, 0.8f - 0.05f * f, 0.15f + 0.05f * f, 0x4010F0A0u,
+                      0xC0102030u, 6.7f - 0.4f * f, 0.9f + 0.2f * f},
+                     {70.6f + 21.7f * f, 201.3f - 5.9f * f, 0.35f + 0.07f * f, 0.6f, 0xA080FF40u, 0x70A0C0E0u, 1.3f + f,
+                      5.1f - 0.3f * f}};
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, big, 3, 0x18);
+    }
     // Black: with additive blending only the depths count (the frame's depth reset).
     quad(dev, 20.0f, 40.0f, 150.0f, 90.0f, 0xFF000000u, 0x80000000u, 0, 0, 1, 1, 0.45f);
     TL k[3] = {{15, 60, 0.2f, 0.9f, 0xFF000000u, 0, 0, 0},

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/compiler.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -79,11 +82,13 @@ int farthest_stored(const uint16_t* zrow, int n)
 // Whether no pixel of the chunk of n pixels at (x, y) can pass the depth test: its nearest
 // depth, as the span computes its depths (start_at's start, then one step a pixel; the
 // depths only grow or only shrink along it), is beyond every depth stored under it.
-// `z_varies`: the triangle's depth is not the same at every pixel.
-bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n)
+// `z_varies`: the triangle's depth is not the same at every pixel. (dx, dy): (x, y) from the
+// plan's first vertex, as start_at takes them.
+OT2_ALWAYS_INLINE bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n,
+                                    double dx, double dy)
 {
     float z0 = t.start.z;
-    if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * (double(x) - t.px0) + t.ddy[0] * (double(y) - t.py0));
+    if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * dx + t.ddy[0] * dy);
     const float z1 = z0 + t.step.z * float(n - 1);
     if (std::isnan(z0) || std::isnan(z1)) return false; // such depths store as 0: no early-out
     // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
@@ -94,6 +99,132 @@ bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y
     if (zrow[0] >= limit || zrow[n - 1] >= limit) return false;
     return farthest_stored(zrow, n) < limit;
 }
+
+// A planned triangle's start values at a pixel, start_at's for every attribute at once: each
+// varying one's f0 + ddx * dx + ddy * dy, the same operations in the same order in lanes of
+// doubles, and the others as planned. For the triangles of many rows: its set-up costs more
+// than start_at on a few.
+struct StartLanes {
+    static constexpr int N = 16; // the attributes, in whole registers
+    static_assert(ATTRS <= N && sizeof(Attr) == ATTRS * sizeof(float));
+    alignas(32) double f0[N], ddx[N], ddy[N];
+    alignas(16) float planned[N];
+    alignas(16) int32_t varies[N];
+    void set(const TrianglePlan& t)
+    {
+        std::fill_n(f0, N, 0.0), std::fill_n(ddx, N, 0.0), std::fill_n(ddy, N, 0.0);
+        std::fill_n(planned, N, 0.0f), std::fill_n(varies, N, 0);
+        std::memcpy(planned, &t.start, sizeof(Attr));
+        for (int u = 0; u < t.n_varying; ++u) {
+            const int j = t.varying[u];
+            f0[j] = t.f0[j], ddx[j] = t.ddx[j], ddy[j] = t.ddy[j];
+            varies[j] = -1;
+        }
+    }
+    // The start values at (dx, dy) from the plan's first vertex.
+    void at(double dx, double dy, Attr& out) const
+    {
+        using Doubles = double OT2_VECTOR_SIZE(32);
+        using Floats = float OT2_VECTOR_SIZE(16);
+        using Bits = int32_t OT2_VECTOR_SIZE(16);
+        alignas(16) float s[N];
+        for (int k = 0; k < N; k += 4) {
+            Doubles a, x, y;
+            std::memcpy(&a, f0 + k, sizeof a);
+            std::memcpy(&x, ddx + k, sizeof x);
+            std::memcpy(&y, ddy + k, sizeof y);
+            const Floats v = __builtin_convertvector(a + x * dx + y * dy, Floats);
+            Bits keep, was;
+            std::memcpy(&keep, varies + k, sizeof keep);
+            std::memcpy(&was, planned + k, sizeof was);
+            const Bits r = (Bits(v) & keep) | (was & ~keep);
+            std::memcpy(s + k, &r, sizeof r);
+        }
+        std::memcpy(&out, s, sizeof(Attr));
+    }
+};
+
+// The columns a triangle covers, row after row: EdgeWalk's, stepping only the two edges that
+// bound the row. The edges on one side meet at the side's middle vertex, the one above it
+// bounding the rows above and the other those below; a triangle is convex, so the line of the
+// other lies beyond the first on those rows and the first's bound is the bound of both (at
+// the vertex's own row the two lines meet: either gives it).
+class SideWalk {
+public:
+    explicit SideWalk(const Edge (&e)[3])
+    {
+        for (const Edge& ed : e) {
+            if (ed.A > 0)
+                lo_[n_lo_++] = &ed;
+            else if (ed.A < 0)
+                hi_[n_hi_++] = &ed;
+            else
+                level_[n_level_++] = &ed;
+        }
+        order(lo_, n_lo_, lo_split_);
+        order(hi_, n_hi_, hi_split_);
+    }
+    // Rows from y on (after a gap, from the next stripe of our rows).
+    void start(int y)
+    {
+        lo_at_ = n_lo_ == 2 && 16 * int64_t(y) > lo_split_;
+        hi_at_ = n_hi_ == 2 && 16 * int64_t(y) > hi_split_;
+        start_lo(y);
+        start_hi(y);
+    }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        if (!lo_at_ && n_lo_ == 2 && 16 * int64_t(y) > lo_split_) lo_at_ = true, start_lo(y);
+        if (!hi_at_ && n_hi_ == 2 && 16 * int64_t(y) > hi_split_) hi_at_ = true, start_hi(y);
+        xl = std::max(xl, lo_step_.q);
+        lo_step_.next();
+        xr = std::min(xr, hi_step_.q);
+        hi_step_.next();
+        for (int i = 0; i < n_level_; ++i) {
+            const int64_t K = edge_k(*level_[i], y);
+            if (!(K > 0 || (K == 0 && level_[i]->B > 0))) return false;
+        }
+        return xl < xr;
+    }
+
+private:
+    // Two edges of a side: the upper first; `split`, where they meet (in sixteenths of a row).
+    static void order(const Edge** side, int n, int64_t& split)
+    {
+        if (n < 2) return;
+        if (std::min(side[1]->ay, side[1]->by) < std::min(side[0]->ay, side[0]->by)) std::swap(side[0], side[1]);
+        split = std::max(side[0]->ay, side[0]->by);
+    }
+    void start_lo(int y)
+    {
+        const Edge& ed = *lo_[lo_at_ ? 1 : 0];
+        lo_step_.start(-edge_k(ed, y), ed.A, -16 * (ed.bx - ed.ax));
+    }
+    void start_hi(int y)
+    {
+        const Edge& ed = *hi_[hi_at_ ? 1 : 0];
+        hi_step_.start(edge_k(ed, y), -ed.A, 16 * (ed.bx - ed.ax));
+    }
+    const Edge *lo_[3] = {}, *hi_[3] = {}, *level_[3] = {};
+    int n_lo_ = 0, n_hi_ = 0, n_level_ = 0;
+    int64_t lo_split_ = 0, hi_split_ = 0;
+    bool lo_at_ = false, hi_at_ = false; // the lower of two edges bounds the rows now
+    EdgeStep lo_step_, hi_step_;
+};
+
+// EdgeWalk's rows behind SideWalk's face: the general path's (fast paths off), which the
+// tests hold SideWalk's rows to.
+class EveryEdgeWalk {
+public:
+    explicit EveryEdgeWalk(const Edge (&e)[3]) : e_(e) {}
+    void start(int y) { walk_.start(e_, y); }
+    bool row(int y, int64_t& xl, int64_t& xr) { return walk_.row(y, xl, xr); }
+
+private:
+    const Edge (&e_)[3];
+    EdgeWalk walk_;
+};
 
 } // namespace
 
@@ -192,25 +323,42 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     if (!plan_triangle(p, v, X, Y, rows, t)) return;
     // The depth is the plan's first attribute when tested: varying, it is the first that varies.
     const bool z_varies = t.n_varying > 0 && t.varying[0] == 0;
-    EdgeWalk walk;
-    for (int y = rows.first_from(t.y0); y <= t.y1;) {
-        const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
-        walk.start(t.e, y);
-        for (; y <= last; ++y) {
-            int64_t xl = p.viewport.left, xr = p.viewport.right;
-            if (!walk.row(y, xl, xr)) continue;
-            if (!p.early_out) {
-                shade_row(p, t, y, int(xl), int(xr));
-            } else {
+    // Start values in lanes for a triangle of many rows and attributes (on the fast paths:
+    // the general path's start_at is what the tests hold them to).
+    StartLanes lanes;
+    const bool in_lanes = p.fast && t.n_varying >= 4 && t.y1 - t.y0 >= 16;
+    if (in_lanes) lanes.set(t);
+    auto each_row = [&]<class Walk>(Walk walk) {
+        for (int y = rows.first_from(t.y0); y <= t.y1;) {
+            const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
+            walk.start(y);
+            for (; y <= last; ++y) {
+                int64_t xl = p.viewport.left, xr = p.viewport.right;
+                if (!walk.row(y, xl, xr)) continue;
+                // The row in chunks, each from its own start values (shade_row's).
+                const double dy = double(y) - t.py0;
                 for (int x = int(xl); x < int(xr); x += CHUNK) {
                     const int n = std::min(CHUNK, int(xr) - x);
-                    if (!chunk_hidden(p, t, z_varies, y, x, n)) shade_row(p, t, y, x, x + n);
+                    const double dx = double(x) - t.px0;
+                    if (p.early_out && chunk_hidden(p, t, z_varies, y, x, n, dx, dy)) continue;
+                    if (in_lanes)
+                        lanes.at(dx, dy, t.start);
+                    else
+                        start_at(t, x, y);
+                    if (t.depth_only)
+                        depth_span(p, y, x, n, t.start, t.step);
+                    else
+                        shade_span(p, y, x, n, t.start, t.step);
                 }
             }
+            if (last >= t.y1) break;
+            y = rows.first_from(last + 1);
         }
-        if (last >= t.y1) break;
-        y = rows.first_from(last + 1);
-    }
+    };
+    if (p.fast)
+        each_row(SideWalk(t.e));
+    else
+        each_row(EveryEdgeWalk(t.e));
 }
 
 void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& rows)
