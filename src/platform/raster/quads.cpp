@@ -91,6 +91,11 @@ void depth_pass_range(uint32_t zfunc, int zi, int& lo, int& hi)
     }
 }
 
+#if defined(__SSE2__)
+template <bool Linear>
+void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given);
+#endif
+
 template <bool Linear, int W, int Blend, int Target>
 void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& a, const Attr& d)
 {
@@ -117,6 +122,14 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const Place pv = Place::at(a.vq[c] * w, t.h);
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
     const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+#if defined(__SSE2__)
+    // Rows of a register's width or more: cheaper a register at a time than pixel by pixel.
+    if (Blend == 1 && Target == int(TargetKind::R565) && n >= 8) {
+        RowColumns given{u0, u1, wu, r0, r1, pv.weight};
+        given.uniform = q.row.uniform;
+        return add_565_row<Linear>(p, y, x0, n, a, given);
+    }
+#endif
 
     uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     const bool z_outside = p.zfunc == D3DCMP_NOTEQUAL;
@@ -272,9 +285,10 @@ using RowLanes = Lanes16x8;
 // shade_span_long's arithmetic, pixel for pixel, in one pass over the row a register of
 // pixels at a time (each byte of a colour in a 16-bit lane, a channel a register) instead of
 // a pass a stage. The row's depth, colour and texel row are its first pixel's (rows_constant).
-template <bool Linear, class L = RowLanes>
+template <bool Linear>
 void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given)
 {
+    using L = RowLanes;
     using V = typename L::V;
     constexpr int N = L::N;
     static const DitherBias bias;
