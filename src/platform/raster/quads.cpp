@@ -6,6 +6,7 @@
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace platform::raster_detail {
@@ -305,13 +306,14 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
     const V z_from = L::set1(z_lo), z_span = L::set1(z_hi - z_lo), z_new = L::set1(zi), z_flip = z_outside ? all : zero;
     // The lanes whose stored depth lets the pixel through.
     auto z_pass = [&](V z) { return L::xor_(L::eq(L::subs_u(L::sub(z, z_from), z_span), zero), z_flip); };
-    if (zrow) { // a row hidden all along (the long spans' early return): no texel fetched
-        bool any = false;
-        int i = 0;
-        for (; i + N <= n && !any; i += N) any = !L::none(z_pass(L::load(zrow + i)));
-        for (; i < n && !any; ++i) any = (zrow[i] >= z_lo && zrow[i] <= z_hi) != z_outside;
-        if (!any) return;
+    // The rows' depths and colours on their way in while the texels are fetched (a pass a
+    // register at a time does too little between its loads to hide their misses).
+    for (int i = 0; i < n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
+        if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + i), _MM_HINT_T0);
     }
+    _mm_prefetch(reinterpret_cast<const char*>(row + n - 1), _MM_HINT_T0);
+    if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + n - 1), _MM_HINT_T0);
     alignas(32) uint32_t texels[CHUNK + N];
     gather_row<Linear>(given, n, texels);
     std::fill(texels + n, texels + n + N, 0u); // a last register's lanes past the row
