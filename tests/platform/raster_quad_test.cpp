@@ -3,6 +3,7 @@
 // the general path on one thread, must leave the same bytes in target and depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -171,6 +172,8 @@ std::vector<Case> cases()
     c.push_back({"replace", [](RasterDevice&) {}});
     c.push_back({"text", both(both(alpha, key), clamp)});
     c.push_back({"text-additive", both(both(additive, key), clamp)});
+    // Keyed-out texels add nothing either way: only the depths they must not write show them.
+    c.push_back({"text-additive-depth", both(both(both(additive, key), bilinear), both(depth, dither))});
     c.push_back({"sprite-additive-bilinear", both(additive, bilinear)});
     c.push_back({"sprite-additive-bilinear-dither", both(both(additive, bilinear), dither)});
     // Mixed by the texels' alpha: the additive quads above leave the target white where the
@@ -215,9 +218,11 @@ struct Result {
 // Viewports clipping on every side, and the whole target.
 const Rect VIEWPORTS[] = {{0, 0, 256, 192}, {5, 3, 246, 187}};
 
-Result render(const Case& c, PixelFormat target, Mode mode, const Rect& vp, bool quad_path, int threads)
+Result render(const Case& c, PixelFormat target, Mode mode, const Rect& vp, bool quad_path, int threads,
+              bool avx2 = true)
 {
     raster_set_fast_paths(quad_path);
+    raster_set_avx2(avx2);
     raster_set_thread_count(threads);
     NoisyTarget surfaces(target);
     SurfacePtr &back = surfaces.back, &z = surfaces.z;
@@ -247,11 +252,12 @@ TEST(RasterQuads, SameBytesAsTheGeneralPathOnAnyNumberOfThreads)
             for (Mode mode : {UNIFORM, SLOPED, VERTICAL})
                 for (const Rect& vp : VIEWPORTS) {
                     const Result general = render(c, f, mode, vp, false, 1);
-                    for (int threads : {1, 2, 8}) {
+                    // Threads 0: one thread with the baseline build (where the AVX2 one is the default).
+                    for (int threads : {1, 2, 8, 0}) {
                         if (threads == 2 && f.bits == 32) continue; // one 16-bit target is enough
                         SCOPED_TRACE(c.name + " bits " + std::to_string(f.bits) + " " + MODE_NAMES[mode] +
                                      " viewport " + std::to_string(vp.left) + " threads " + std::to_string(threads));
-                        const Result quads = render(c, f, mode, vp, true, threads);
+                        const Result quads = render(c, f, mode, vp, true, std::max(threads, 1), threads != 0);
                         EXPECT_TRUE(quads.pixels == general.pixels);
                         EXPECT_TRUE(quads.depth == general.depth);
                     }

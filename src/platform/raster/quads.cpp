@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {
@@ -28,17 +32,26 @@ struct ColumnCache {
         const int c = t.coord;
         const uint32_t k[3] = {std::bit_cast<uint32_t>(a.uq[c]), std::bit_cast<uint32_t>(d.uq[c]),
                                std::bit_cast<uint32_t>(w)};
-        if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2] && n <= columns) return;
-        n = std::min(CHUNK, (n + 3) & ~3); // whole lanes (the last few columns unused)
+        if (k[0] == key[0] && k[1] == key[1] && k[2] == key[2]) {
+            if (n <= columns) return;
+            // A row longer than the last with the same start (the triangle widening along a
+            // quad's diagonal): the chunk's every column, so the rows after it find theirs.
+            n = CHUNK;
+        }
+        // Whole blocks of eight (the last few columns unused): the loop is the vector loop
+        // alone, with no one-at-a-time end (the short rows of a quad's pieces would spend
+        // most of their time there).
+        n = std::min(CHUNK, (n + 7) & ~7);
         using Lanes = TexelPlace<Linear, W, true>; // without branches
         // In locals: read through the references, they might alias the columns written, and
         // the loop would not vectorise.
         const float start = a.uq[c], step = d.uq[c];
         const int size = t.w;
-        for (int i = 0; i < n; ++i) {
-            const Lanes pu = Lanes::at((start + step * float(i)) * w, size);
-            u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
-        }
+        for (int b = 0; b < n; b += 8)
+            for (int i = b; i < b + 8; ++i) {
+                const Lanes pu = Lanes::at((start + step * float(i)) * w, size);
+                u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
+            }
         std::copy(k, k + 3, key);
         columns = n;
         uniform = step == 0.0f; // start + 0 * i is start
@@ -62,6 +75,28 @@ struct QuadRows {
 
 namespace {
 
+// With one depth zi for a row, the depth test passes where the stored depth lies in lo..hi
+// (outside it for not-equal); lo > hi: nowhere.
+void depth_pass_range(uint32_t zfunc, int zi, int& lo, int& hi)
+{
+    lo = 0, hi = 65535;
+    switch (zfunc) {
+    case D3DCMP_NEVER: lo = 1, hi = 0; break;
+    case D3DCMP_LESS: lo = zi + 1; break;
+    case D3DCMP_EQUAL:
+    case D3DCMP_NOTEQUAL: lo = hi = zi; break;
+    case D3DCMP_LESSEQUAL: lo = zi; break;
+    case D3DCMP_GREATER: hi = zi - 1; break;
+    case D3DCMP_GREATEREQUAL: hi = zi; break;
+    default: break;
+    }
+}
+
+#if defined(__SSE2__)
+template <bool Linear>
+void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given);
+#endif
+
 template <bool Linear, int W, int Blend, int Target>
 void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& a, const Attr& d)
 {
@@ -74,19 +109,7 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
         // The texel span's: constant rhw along the row, one divide.
         q.w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
         q.zi = depth_value(a.z);
-        // With one depth for the row, the depth test passes where the stored depth lies in
-        // z_lo..z_hi (outside it for not-equal).
-        q.z_lo = 0, q.z_hi = 65535;
-        switch (p.zfunc) {
-        case D3DCMP_NEVER: q.z_lo = 1, q.z_hi = 0; break;
-        case D3DCMP_LESS: q.z_lo = q.zi + 1; break;
-        case D3DCMP_EQUAL:
-        case D3DCMP_NOTEQUAL: q.z_lo = q.z_hi = q.zi; break;
-        case D3DCMP_LESSEQUAL: q.z_lo = q.zi; break;
-        case D3DCMP_GREATER: q.z_hi = q.zi - 1; break;
-        case D3DCMP_GREATEREQUAL: q.z_hi = q.zi; break;
-        default: break;
-        }
+        depth_pass_range(p.zfunc, q.zi, q.z_lo, q.z_hi);
         for (int ch = 0; ch < 4; ++ch) q.dc[ch] = clamp255(a.d[ch]);
         std::copy(row_key, row_key + 6, q.row_key);
         q.row_ready = true;
@@ -100,6 +123,14 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const Place pv = Place::at(a.vq[c] * w, t.h);
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
     const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
+#if defined(__SSE2__)
+    // Rows of a register's width or more: cheaper a register at a time than pixel by pixel.
+    if (Blend == 1 && Target == int(TargetKind::R565) && n >= 8) {
+        RowColumns given{u0, u1, wu, r0, r1, pv.weight};
+        given.uniform = q.row.uniform;
+        return add_565_row<Linear>(p, y, x0, n, a, given);
+    }
+#endif
 
     uint16_t* zrow = p.ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     const bool z_outside = p.zfunc == D3DCMP_NOTEQUAL;
@@ -152,6 +183,231 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     }
 }
 
+#if defined(__SSE2__)
+// The dither's levels as the long spans work them out, (v * top + bias) >> 8 in 16-bit lanes:
+// the bias of each pattern entry is the least that reaches every level of the tables
+// (shade_fused.cpp checks at compile time that one bias gives them all).
+struct DitherBias {
+    int16_t five[16], six[16];
+    DitherBias()
+    {
+        for (int k = 0; k < 16; ++k) {
+            int b5 = -65536, b6 = -65536;
+            for (int v = 0; v < 256; ++v) {
+                b5 = std::max(b5, dither_tables.five[k][v] * 256 - v * 31);
+                b6 = std::max(b6, dither_tables.six[k][v] * 256 - v * 63);
+            }
+            five[k] = int16_t(b5), six[k] = int16_t(b6);
+        }
+    }
+};
+
+// The lane operations add_565_row needs, a register of eight 16-bit lanes (Lanes16x8) or of
+// sixteen (Lanes16x16, the AVX2 build). The wider one's unpacks work within each half, so its
+// channel registers come out in the order pixels 0-3, 8-11, 4-7, 12-15; `in_order` puts them
+// back in the row's.
+struct Lanes16x8 {
+    using V = __m128i;
+    static constexpr int N = 8;
+    static V load(const void* p) { return _mm_loadu_si128(static_cast<const V*>(p)); }
+    static void store(void* p, V v) { _mm_storeu_si128(static_cast<V*>(p), v); }
+    static V set1(int v) { return _mm_set1_epi16(int16_t(v)); }
+    static V set4(const int16_t* b) { return _mm_setr_epi16(b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3]); }
+    static V set1_32(uint32_t v) { return _mm_set1_epi32(int(v)); }
+    static V index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V subs_u(V a, V b) { return _mm_subs_epu16(a, b); }
+    static V mul(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V min(V a, V b) { return _mm_min_epi16(a, b); }
+    static V srli(V a, int k) { return _mm_srli_epi16(a, k); }
+    static V slli(V a, int k) { return _mm_slli_epi16(a, k); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_si128(a, b); }
+    static V eq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V packs32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+    static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+    static V in_order(V a) { return a; }
+    static bool none(V a) { return _mm_movemask_epi8(a) == 0; }
+};
+#if defined(OT2_RASTER_AVX2_BUILD)
+struct Lanes16x16 {
+    using V = __m256i;
+    static constexpr int N = 16;
+    static V load(const void* p) { return _mm256_loadu_si256(static_cast<const V*>(p)); }
+    static void store(void* p, V v) { _mm256_storeu_si256(static_cast<V*>(p), v); }
+    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V set4(const int16_t* b)
+    {
+        return _mm256_setr_epi16(b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3], b[0], b[1],
+                                 b[2], b[3]);
+    }
+    static V set1_32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+    static V index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V subs_u(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V srli(V a, int k) { return _mm256_srli_epi16(a, k); }
+    static V slli(V a, int k) { return _mm256_slli_epi16(a, k); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V eq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static V eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V lo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    static V in_order(V a) { return _mm256_permute4x64_epi64(a, 0xD8); }
+    static bool none(V a) { return _mm256_movemask_epi8(a) == 0; }
+};
+using RowLanes = Lanes16x16;
+#else
+using RowLanes = Lanes16x8;
+#endif
+
+// A long row of a sprite quad added to a 565 target (the star map's and the menu's glows):
+// shade_span_long's arithmetic, pixel for pixel, in one pass over the row a register of
+// pixels at a time (each byte of a colour in a 16-bit lane, a channel a register) instead of
+// a pass a stage. The row's depth, colour and texel row are its first pixel's (rows_constant).
+template <bool Linear>
+void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given)
+{
+    using L = RowLanes;
+    using V = typename L::V;
+    constexpr int N = L::N;
+    static const DitherBias bias;
+    const bool ztest = p.ztest && p.depth_surface;
+    const int zi = ztest ? depth_value(a.z) : 0;
+    int z_lo = 0, z_hi = 65535;
+    if (ztest) depth_pass_range(p.zfunc, zi, z_lo, z_hi);
+    const bool z_outside = ztest && p.zfunc == D3DCMP_NOTEQUAL;
+    if (z_lo > z_hi && !z_outside) return; // no stored depth lets a pixel through
+    const bool zwrite = ztest && p.zwrite;
+    uint16_t* zrow = ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    uint16_t* row = reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0;
+    const V zero = L::set1(0), all = L::set1(-1);
+    const V z_from = L::set1(z_lo), z_span = L::set1(z_hi - z_lo), z_new = L::set1(zi), z_flip = z_outside ? all : zero;
+    // The lanes whose stored depth lets the pixel through.
+    auto z_pass = [&](V z) { return L::xor_(L::eq(L::subs_u(L::sub(z, z_from), z_span), zero), z_flip); };
+    // The rows' depths and colours on their way in while the texels are fetched (a pass a
+    // register at a time does too little between its loads to hide their misses).
+    for (int i = 0; i < n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
+        if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + i), _MM_HINT_T0);
+    }
+    _mm_prefetch(reinterpret_cast<const char*>(row + n - 1), _MM_HINT_T0);
+    if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + n - 1), _MM_HINT_T0);
+    alignas(32) uint32_t texels[CHUNK + N];
+    gather_row<Linear>(given, n, texels);
+    std::fill(texels + n, texels + n + N, 0u); // a last register's lanes past the row
+    const V diffuse[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
+    const V c255 = L::set1(255), c128 = L::set1(128), rgb = L::set1_32(0x00FFFFFFu);
+    // The dither's biases of the row's columns for the first triangle and the second (pixels
+    // from `split` on), chosen lane by lane.
+    const int split = std::min(given.split, n);
+    V bias5[2] = {zero, zero}, bias6[2] = {zero, zero};
+    if (p.dither) {
+        const int tri_dx[2] = {triangle_dither_dx, given.dither_dx}, tri_dy[2] = {triangle_dither_dy, given.dither_dy};
+        for (int k = 0; k < (split < n ? 2 : 1); ++k) {
+            const uint8_t* bayer = BAYER4[(y + p.dither_dy + tri_dy[k]) & 3];
+            int16_t b5[4], b6[4];
+            for (int j = 0; j < 4; ++j) {
+                const int e = bayer[(x0 + j + p.dither_dx + tri_dx[k]) & 3];
+                b5[j] = bias.five[e], b6[j] = bias.six[e];
+            }
+            bias5[k] = L::set4(b5), bias6[k] = L::set4(b6);
+        }
+    }
+    for (int i = 0; i < n; i += N) {
+        // A last register of fewer pixels from copies of the rows.
+        const int count = std::min(N, n - i);
+        alignas(32) uint16_t z_copy[N], c_copy[N];
+        uint16_t *zp = zrow ? zrow + i : nullptr, *cp = row + i;
+        if (count < N) {
+            for (int j = 0; j < N; ++j) {
+                z_copy[j] = zp && j < count ? zp[j] : 0;
+                c_copy[j] = j < count ? cp[j] : 0;
+            }
+            zp = zp ? z_copy : nullptr, cp = c_copy;
+        }
+        V pass = all, z_old = zero;
+        if (zp) {
+            z_old = L::load(zp);
+            pass = z_pass(z_old);
+        }
+        const V t0 = L::load(texels + i), t1 = L::load(texels + i + N / 2);
+        if (p.colour_key) { // black texels keyed out
+            const V k0 = L::eq32(L::and_(t0, rgb), zero), k1 = L::eq32(L::and_(t1, rgb), zero);
+            pass = L::andnot(L::in_order(L::packs32(k0, k1)), pass);
+        }
+        if (L::none(pass)) continue;
+        // Channels: the texels' bytes (blue, green, red, alpha) into registers of a channel.
+        const V p01 = L::lo8(t0, zero), p23 = L::hi8(t0, zero), p45 = L::lo8(t1, zero), p67 = L::hi8(t1, zero);
+        const V a0 = L::lo16(p01, p23), a1 = L::hi16(p01, p23), b0 = L::lo16(p45, p67), b1 = L::hi16(p45, p67);
+        const V bg_a = L::lo16(a0, a1), ra_a = L::hi16(a0, a1); // blue 0-3 green 0-3, red 0-3 alpha 0-3
+        const V bg_b = L::lo16(b0, b1), ra_b = L::hi16(b0, b1);
+        V c[3] = {L::in_order(L::lo64(ra_a, ra_b)), L::in_order(L::hi64(bg_a, bg_b)), L::in_order(L::lo64(bg_a, bg_b))};
+        // The target's colour as 0..255 channels.
+        const V old = L::load(cp);
+        const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
+        const V dst[3] = {L::or_(L::slli(r5, 3), L::srli(r5, 2)), L::or_(L::slli(g6, 2), L::srli(g6, 4)),
+                          L::or_(L::slli(b5, 3), L::srli(b5, 2))};
+        for (int ch = 0; ch < 3; ++ch) {
+            // mul255 of texel and diffuse (under 65536 throughout), then the sum clamped.
+            const V t = L::add(L::mul(c[ch], diffuse[ch]), c128);
+            c[ch] = L::min(L::add(L::srli(L::add(t, L::srli(t, 8)), 8), dst[ch]), c255);
+        }
+        V packed;
+        if (p.dither) {
+            const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
+            auto pick = [&](const V (&b)[2]) { return L::or_(L::andnot(second, b[0]), L::and_(second, b[1])); };
+            auto level = [&](V v, int top, V b) { return L::srli(L::add(L::mul(v, L::set1(top)), b), 8); };
+            const V f5 = pick(bias5), f6 = pick(bias6);
+            packed = L::or_(L::or_(L::slli(level(c[0], 31, f5), 11), L::slli(level(c[1], 63, f6), 5)), level(c[2], 31, f5));
+        } else {
+            packed = L::or_(L::or_(L::slli(L::srli(c[0], 3), 11), L::slli(L::srli(c[1], 2), 5)), L::srli(c[2], 3));
+        }
+        // Every pixel written back, kept or replaced (this thread's row).
+        L::store(cp, L::or_(L::and_(pass, packed), L::andnot(pass, old)));
+        if (zwrite) L::store(zp, L::or_(L::and_(pass, z_new), L::andnot(pass, z_old)));
+        if (count < N)
+            for (int j = 0; j < count; ++j) {
+                row[i + j] = c_copy[j];
+                if (zwrite) zrow[i + j] = z_copy[j];
+            }
+    }
+}
+#endif
+
+// A long row of a quad from given texel columns: added to a 565 target above, else the fused
+// long span.
+template <bool Linear>
+void long_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const RowColumns& given)
+{
+#if defined(__SSE2__)
+    if (p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE && p.target == TargetKind::R565)
+        return add_565_row<Linear>(p, y, x0, n, a, given);
+#endif
+    p.fused_long(p, y, x0, n, a, d, &given);
+}
+
 // A chunk (the slot-th of its row) of a longer row of such a quad, shaded as shade_span
 // shades it, with the texel columns of the chunk's slot.
 template <bool Linear, int W>
@@ -166,7 +422,7 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
     const uint32_t *r0 = t.texels + size_t(pv.i0) * size_t(t.w), *r1 = t.texels + size_t(pv.i1) * size_t(t.w);
     RowColumns given{cols.u0, cols.u1, cols.wu, r0, r1, pv.weight};
     given.uniform = cols.uniform;
-    p.fused_long(p, y, x0, n, a, d, &given);
+    long_row<Linear>(p, y, x0, n, a, d, given);
 }
 
 // Pick::at<Linear, W>() for the texture's filter and address mode.
@@ -284,7 +540,7 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     given.uniform = ca.uniform && cb.uniform && ca.u0[0] == cb.u0[0] && ca.u1[0] == cb.u1[0] && ca.wu[0] == cb.wu[0];
     triangle_dither_dx = t[first].dither_dx;
     triangle_dither_dy = t[first].dither_dy;
-    p.fused_long(p, y, xl[first], n, a, t[first].step, &given);
+    long_row<Linear>(p, y, xl[first], n, a, t[first].step, given);
     return true;
 }
 
