@@ -184,24 +184,6 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
 }
 
 #if defined(__SSE2__)
-// The dither's levels as the long spans work them out, (v * top + bias) >> 8 in 16-bit lanes:
-// the bias of each pattern entry is the least that reaches every level of the tables
-// (shade_fused.cpp checks at compile time that one bias gives them all).
-struct DitherBias {
-    int16_t five[16], six[16];
-    DitherBias()
-    {
-        for (int k = 0; k < 16; ++k) {
-            int b5 = -65536, b6 = -65536;
-            for (int v = 0; v < 256; ++v) {
-                b5 = std::max(b5, dither_tables.five[k][v] * 256 - v * 31);
-                b6 = std::max(b6, dither_tables.six[k][v] * 256 - v * 63);
-            }
-            five[k] = int16_t(b5), six[k] = int16_t(b6);
-        }
-    }
-};
-
 // The lane operations add_565_row needs, a register of eight 16-bit lanes (Lanes16x8) or of
 // sixteen (Lanes16x16, the AVX2 build). The wider one's unpacks work within each half, so its
 // channel registers come out in the order pixels 0-3, 8-11, 4-7, 12-15; `in_order` puts them
@@ -292,7 +274,6 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
     using L = RowLanes;
     using V = typename L::V;
     constexpr int N = L::N;
-    static const DitherBias bias;
     const bool ztest = p.ztest && p.depth_surface;
     const int zi = ztest ? depth_value(a.z) : 0;
     int z_lo = 0, z_hi = 65535;
@@ -330,7 +311,7 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
             int16_t b5[4], b6[4];
             for (int j = 0; j < 4; ++j) {
                 const int e = bayer[(x0 + j + p.dither_dx + tri_dx[k]) & 3];
-                b5[j] = bias.five[e], b6[j] = bias.six[e];
+                b5[j] = DITHER_BIASES.of[0][e], b6[j] = DITHER_BIASES.of[1][e];
             }
             bias5[k] = L::set4(b5), bias6[k] = L::set4(b6);
         }

@@ -112,6 +112,31 @@ constexpr int dither_level(int v, int k, int bits)
     return lo + (part * 32 > (2 * k + 1) * span ? 1 : 0);
 }
 
+// dither_level as one multiply, add and shift, as dither_levels works it out in many lanes
+// at once: at each pattern entry the levels step where v * top + bias passes a multiple of
+// 256. The bias of entry k is the one every v agrees on (-1 where none would).
+constexpr int dither_bias(int k, int bits)
+{
+    const int top = (1 << bits) - 1;
+    int lo = -65536, hi = 65536;
+    for (int v = 0; v < 256; ++v) {
+        const int level = dither_level(v, k, bits);
+        lo = std::max(lo, level * 256 - v * top);
+        hi = std::min(hi, level * 256 + 255 - v * top);
+    }
+    return lo <= hi ? lo : -1;
+}
+
+// dither_bias of each entry, five bits then six.
+struct DitherBiases {
+    int16_t of[2][16];
+    constexpr DitherBiases() : of{}
+    {
+        for (int k = 0; k < 16; ++k) of[0][k] = int16_t(dither_bias(k, 5)), of[1][k] = int16_t(dither_bias(k, 6));
+    }
+};
+inline constexpr DitherBiases DITHER_BIASES;
+
 struct DitherTables {
     uint8_t five[16][256], six[16][256];
     DitherTables()

@@ -39,21 +39,6 @@ inline int clamp255_lanes(float f)
     return int(select_float(g >= 255.0f, 255.0f, g));
 }
 
-// dither_level as one multiply, add and shift, as dither_levels works it out in many lanes
-// at once: at each pattern entry the levels step where v * top + bias passes a multiple of
-// 256. The bias of entry k is the one every v agrees on (-1 where none would).
-constexpr int dither_bias(int k, int bits)
-{
-    const int top = (1 << bits) - 1;
-    int lo = -65536, hi = 65536;
-    for (int v = 0; v < 256; ++v) {
-        const int level = dither_level(v, k, bits);
-        lo = std::max(lo, level * 256 - v * top);
-        hi = std::min(hi, level * 256 + 255 - v * top);
-    }
-    return lo <= hi ? lo : -1;
-}
-
 constexpr bool dither_biases_match()
 {
     for (int bits = 5; bits <= 6; ++bits)
@@ -66,16 +51,6 @@ constexpr bool dither_biases_match()
     return true;
 }
 static_assert(dither_biases_match(), "the lanes' dither gives the tables' levels");
-
-// dither_bias of each entry, five bits then six.
-struct DitherBiases {
-    int16_t of[2][16];
-    constexpr DitherBiases() : of{}
-    {
-        for (int k = 0; k < 16; ++k) of[0][k] = int16_t(dither_bias(k, 5)), of[1][k] = int16_t(dither_bias(k, 6));
-    }
-};
-constexpr DitherBiases DITHER_BIASES;
 
 #if defined(__SSE2__)
 // The 16-bit lane operations dither_levels needs, of one register width.
