@@ -289,12 +289,8 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
     auto z_pass = [&](V z) { return L::xor_(L::eq(L::subs_u(L::sub(z, z_from), z_span), zero), z_flip); };
     // The rows' depths and colours on their way in while the texels are fetched (a pass a
     // register at a time does too little between its loads to hide their misses).
-    for (int i = 0; i < n; i += 32) {
-        _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
-        if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + i), _MM_HINT_T0);
-    }
-    _mm_prefetch(reinterpret_cast<const char*>(row + n - 1), _MM_HINT_T0);
-    if (zrow) _mm_prefetch(reinterpret_cast<const char*>(zrow + n - 1), _MM_HINT_T0);
+    prefetch_bytes(row, size_t(n) * 2);
+    if (zrow) prefetch_bytes(zrow, size_t(n) * 2);
     alignas(32) uint32_t texels[CHUNK + N];
     gather_row<Linear>(given, n, texels);
     std::fill(texels + n, texels + n + N, 0u); // a last register's lanes past the row

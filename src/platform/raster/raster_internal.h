@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/raster.h"
 #include "platform/raster/raster_types.h"
@@ -42,6 +46,17 @@ inline int floor_int(float f)
 {
     int i = int(f);
     return (f < float(i)) ? i - 1 : i;
+}
+
+// Asks for the cache lines of `bytes` bytes from p (a row about to be read or written), so
+// their misses overlap the work before the first read instead of stalling it.
+inline void prefetch_bytes(const void* p, size_t bytes)
+{
+#if defined(__SSE2__)
+    const char* c = static_cast<const char*>(p);
+    for (size_t i = 0; i < bytes; i += 64) _mm_prefetch(c + i, _MM_HINT_T0);
+    _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
+#endif
 }
 
 // f within -range..range; not a number gives -range.

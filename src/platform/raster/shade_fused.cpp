@@ -181,6 +181,9 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
     static_assert(!SpecularFog || Blend == 0);
     static_assert(!TwoTextures || (Textured && SpecularFog));
     int32_t live[CHUNK], zv[CHUNK];
+    // The target row on its way in while the depths and texels are worked out.
+    constexpr size_t pixel_bytes = Target == int(TargetKind::X888) ? 4 : 2;
+    prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * pixel_bytes, size_t(n) * pixel_bytes);
     uint16_t* zrow = ZTest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     int alive = n;
     if constexpr (ZTest) {
