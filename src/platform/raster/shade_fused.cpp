@@ -4,6 +4,7 @@
 // pixels as the channel passes.
 #include "platform/compiler.h"
 #include "platform/raster/raster_internal.h"
+#include "platform/raster/lanes16.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,32 +54,6 @@ constexpr bool dither_biases_match()
 static_assert(dither_biases_match(), "the lanes' dither gives the tables' levels");
 
 #if defined(__SSE2__)
-// The 16-bit lane operations dither_levels needs, of one register width.
-struct Ops128 {
-    using V = __m128i;
-    static V set1(int v) { return _mm_set1_epi16(int16_t(v)); }
-    static V srli(V a, int k) { return _mm_srli_epi16(a, k); }
-    static V slli(V a, int k) { return _mm_slli_epi16(a, k); }
-    static V add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V mul(V a, V b) { return _mm_mullo_epi16(a, b); }
-    static V or_(V a, V b) { return _mm_or_si128(a, b); }
-    static V load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-    static void store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
-};
-#if defined(OT2_RASTER_AVX2_BUILD)
-struct Ops256 {
-    using V = __m256i;
-    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
-    static V srli(V a, int k) { return _mm256_srli_epi16(a, k); }
-    static V slli(V a, int k) { return _mm256_slli_epi16(a, k); }
-    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V mul(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
-    static V load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-    static void store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
-};
-#endif
-
 // The levels of a register of values; `bias` holds each lane's dither_bias.
 template <int Bits, class O>
 inline typename O::V dither_levels(typename O::V v, typename O::V bias)
@@ -363,11 +338,11 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
                         return Blend != 3 && end <= lanes ? end : to;
                     };
 #if defined(OT2_RASTER_AVX2_BUILD)
-                    i = pack_dithered<Target, Ops256>(out, packed, i, whole(16), rd.entry);
+                    i = pack_dithered<Target, Lanes16x16>(out, packed, i, whole(16), rd.entry);
 #endif
 #if defined(__SSE2__)
                     // A register at a time, the levels worked out instead of looked up.
-                    i = pack_dithered<Target, Ops128>(out, packed, i, whole(8), rd.entry);
+                    i = pack_dithered<Target, Lanes16x8>(out, packed, i, whole(8), rd.entry);
 #endif
                     for (; i + 4 <= to; i += 4)
                         for (int j = 0; j < 4; ++j) {
