@@ -95,7 +95,8 @@ void depth_pass_range(uint32_t zfunc, int zi, int& lo, int& hi)
 
 #if defined(__SSE2__)
 template <bool Linear>
-void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given);
+void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Attr& a, const Attr& d,
+                   const RowColumns& given);
 #endif
 
 template <bool Linear, int W, int Blend, int Target>
@@ -125,11 +126,12 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
     const uint32_t* r0 = t.texels + size_t(pv.i0) * size_t(t.w);
     const uint32_t* r1 = t.texels + size_t(pv.i1) * size_t(t.w);
 #if defined(__SSE2__)
-    // Rows of a register's width or more: cheaper a register at a time than pixel by pixel.
-    if (Blend == 1 && Target == int(TargetKind::R565) && n >= 8) {
+    // Rows of a register's width or more: cheaper a register at a time than pixel by pixel
+    // (blended by the alpha where the long span's alpha stands for the stage's).
+    if ((Blend == 1 || (Blend == 2 && p.long_fused)) && Target == int(TargetKind::R565) && n >= 8) {
         RowColumns given{u0, u1, wu, r0, r1, pv.weight};
         given.uniform = q.row.uniform;
-        return add_565_row<Linear>(p, y, x0, n, a, given);
+        return blend_565_row<Linear>(p, Blend, y, x0, n, a, d, given);
     }
 #endif
 
@@ -185,130 +187,46 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
 }
 
 #if defined(__SSE2__)
-// add_565_row's registers: the widest the build has.
-#if defined(OT2_RASTER_AVX2_BUILD)
-using RowLanes = Lanes16x16;
-#else
-using RowLanes = Lanes16x8;
-#endif
-
-// A long row of a sprite quad added to a 565 target (the star map's and the menu's glows):
-// shade_span_long's arithmetic, pixel for pixel, in one pass over the row a register of
-// pixels at a time (each byte of a colour in a 16-bit lane, a channel a register) instead of
-// a pass a stage. The row's depth, colour and texel row are its first pixel's (rows_constant).
+// A long row of a sprite quad added or alpha-blended into a 565 target (the star map's and the
+// menu's glows): its depth, colour and texel row are its first pixel's (rows_constant), so one
+// depth is tested for the row; the texels gathered, then blend_565_span's one pass.
 template <bool Linear>
-void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const RowColumns& given)
+void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Attr& a, const Attr& d,
+                   const RowColumns& given)
 {
-    using L = RowLanes;
-    using V = typename L::V;
-    constexpr int N = L::N;
-    const bool ztest = p.ztest && p.depth_surface;
-    const int zi = ztest ? depth_value(a.z) : 0;
-    int z_lo = 0, z_hi = 65535;
-    if (ztest) depth_pass_range(p.zfunc, zi, z_lo, z_hi);
-    const bool z_outside = ztest && p.zfunc == D3DCMP_NOTEQUAL;
-    if (z_lo > z_hi && !z_outside) return; // no stored depth lets a pixel through
-    const bool zwrite = ztest && p.zwrite;
-    uint16_t* zrow = ztest ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
-    uint16_t* row = reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0;
-    const V zero = L::set1(0), all = L::set1(-1);
-    const V z_from = L::set1(z_lo), z_span = L::set1(z_hi - z_lo), z_new = L::set1(zi), z_flip = z_outside ? all : zero;
-    // The lanes whose stored depth lets the pixel through.
-    auto z_pass = [&](V z) { return L::xor_(L::eq(L::subs_u(L::sub(z, z_from), z_span), zero), z_flip); };
+    BlendRowTests z;
+    if (p.ztest && p.depth_surface) {
+        z.row = true;
+        z.zi = depth_value(a.z);
+        depth_pass_range(p.zfunc, z.zi, z.lo, z.hi);
+        z.outside = p.zfunc == D3DCMP_NOTEQUAL;
+        if (z.lo > z.hi && !z.outside) return; // no stored depth lets a pixel through
+        z.write = p.zwrite;
+        z.zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
+    }
+    z.key = p.colour_key;
     // The rows' depths and colours on their way in while the texels are fetched (a pass a
     // register at a time does too little between its loads to hide their misses).
-    prefetch_bytes(row, size_t(n) * 2);
-    if (zrow) prefetch_bytes(zrow, size_t(n) * 2);
-    alignas(32) uint32_t texels[CHUNK + N];
+    prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * 2, size_t(n) * 2);
+    if (z.zrow) prefetch_bytes(z.zrow, size_t(n) * 2);
+    alignas(32) uint32_t texels[CHUNK];
     gather_row<Linear>(given, n, texels);
-    std::fill(texels + n, texels + n + N, 0u); // a last register's lanes past the row
-    const V diffuse[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
-    const V c255 = L::set1(255), c128 = L::set1(128), rgb = L::set1_32(0x00FFFFFFu);
-    // The dither's biases of the row's columns for the first triangle and the second (pixels
-    // from `split` on), chosen lane by lane.
-    const int split = std::min(given.split, n);
-    V bias5[2] = {zero, zero}, bias6[2] = {zero, zero};
-    if (p.dither) {
-        const int tri_dx[2] = {triangle_dither_dx, given.dither_dx}, tri_dy[2] = {triangle_dither_dy, given.dither_dy};
-        for (int k = 0; k < (split < n ? 2 : 1); ++k) {
-            const uint8_t* bayer = BAYER4[(y + p.dither_dy + tri_dy[k]) & 3];
-            int16_t b5[4], b6[4];
-            for (int j = 0; j < 4; ++j) {
-                const int e = bayer[(x0 + j + p.dither_dx + tri_dx[k]) & 3];
-                b5[j] = DITHER_BIASES.of[0][e], b6[j] = DITHER_BIASES.of[1][e];
-            }
-            bias5[k] = L::set4(b5), bias6[k] = L::set4(b6);
-        }
-    }
-    for (int i = 0; i < n; i += N) {
-        // A last register of fewer pixels from copies of the rows.
-        const int count = std::min(N, n - i);
-        alignas(32) uint16_t z_copy[N], c_copy[N];
-        uint16_t *zp = zrow ? zrow + i : nullptr, *cp = row + i;
-        if (count < N) {
-            for (int j = 0; j < N; ++j) {
-                z_copy[j] = zp && j < count ? zp[j] : 0;
-                c_copy[j] = j < count ? cp[j] : 0;
-            }
-            zp = zp ? z_copy : nullptr, cp = c_copy;
-        }
-        V pass = all, z_old = zero;
-        if (zp) {
-            z_old = L::load(zp);
-            pass = z_pass(z_old);
-        }
-        const V t0 = L::load(texels + i), t1 = L::load(texels + i + N / 2);
-        if (p.colour_key) { // black texels keyed out
-            const V k0 = L::eq32(L::and_(t0, rgb), zero), k1 = L::eq32(L::and_(t1, rgb), zero);
-            pass = L::andnot(L::in_order(L::packs32(k0, k1)), pass);
-        }
-        if (L::none(pass)) continue;
-        // Channels: the texels' bytes (blue, green, red, alpha) into registers of a channel.
-        const V p01 = L::lo8(t0, zero), p23 = L::hi8(t0, zero), p45 = L::lo8(t1, zero), p67 = L::hi8(t1, zero);
-        const V a0 = L::lo16(p01, p23), a1 = L::hi16(p01, p23), b0 = L::lo16(p45, p67), b1 = L::hi16(p45, p67);
-        const V bg_a = L::lo16(a0, a1), ra_a = L::hi16(a0, a1); // blue 0-3 green 0-3, red 0-3 alpha 0-3
-        const V bg_b = L::lo16(b0, b1), ra_b = L::hi16(b0, b1);
-        V c[3] = {L::in_order(L::lo64(ra_a, ra_b)), L::in_order(L::hi64(bg_a, bg_b)), L::in_order(L::lo64(bg_a, bg_b))};
-        // The target's colour as 0..255 channels.
-        const V old = L::load(cp);
-        const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
-        const V dst[3] = {L::or_(L::slli(r5, 3), L::srli(r5, 2)), L::or_(L::slli(g6, 2), L::srli(g6, 4)),
-                          L::or_(L::slli(b5, 3), L::srli(b5, 2))};
-        for (int ch = 0; ch < 3; ++ch) {
-            // mul255 of texel and diffuse (under 65536 throughout), then the sum clamped.
-            const V t = L::add(L::mul(c[ch], diffuse[ch]), c128);
-            c[ch] = L::min(L::add(L::srli(L::add(t, L::srli(t, 8)), 8), dst[ch]), c255);
-        }
-        V packed;
-        if (p.dither) {
-            const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
-            auto pick = [&](const V (&b)[2]) { return L::or_(L::andnot(second, b[0]), L::and_(second, b[1])); };
-            auto level = [&](V v, int top, V b) { return L::srli(L::add(L::mul(v, L::set1(top)), b), 8); };
-            const V f5 = pick(bias5), f6 = pick(bias6);
-            packed = L::or_(L::or_(L::slli(level(c[0], 31, f5), 11), L::slli(level(c[1], 63, f6), 5)), level(c[2], 31, f5));
-        } else {
-            packed = L::or_(L::or_(L::slli(L::srli(c[0], 3), 11), L::slli(L::srli(c[1], 2), 5)), L::srli(c[2], 3));
-        }
-        // Every pixel written back, kept or replaced (this thread's row).
-        L::store(cp, L::or_(L::and_(pass, packed), L::andnot(pass, old)));
-        if (zwrite) L::store(zp, L::or_(L::and_(pass, z_new), L::andnot(pass, z_old)));
-        if (count < N)
-            for (int j = 0; j < count; ++j) {
-                row[i + j] = c_copy[j];
-                if (zwrite) zrow[i + j] = z_copy[j];
-            }
-    }
+    blend_565_span(blend, p, y, x0, n, a, d, texels, z, &given);
 }
 #endif
 
-// A long row of a quad from given texel columns: added to a 565 target above, else the fused
-// long span.
+// A long row of a quad from given texel columns: added or alpha-blended into a 565 target
+// above, else the fused long span.
 template <bool Linear>
 void long_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const RowColumns& given)
 {
 #if defined(__SSE2__)
-    if (p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE && p.target == TargetKind::R565)
-        return add_565_row<Linear>(p, y, x0, n, a, given);
+    if (p.blend && p.target == TargetKind::R565) {
+        if (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)
+            return blend_565_row<Linear>(p, 1, y, x0, n, a, d, given);
+        if (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA)
+            return blend_565_row<Linear>(p, 2, y, x0, n, a, d, given);
+    }
 #endif
     p.fused_long(p, y, x0, n, a, d, &given);
 }

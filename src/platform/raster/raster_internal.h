@@ -457,6 +457,27 @@ LongSpanFn long_span(bool ztest, int blend, int target);
 // and fog, neither blended nor alpha tested (the textured ground); null for other states.
 SpanFn two_texture_span(const Pipeline& p);
 
+// blend_565.cpp: a textured span added (blend 1) or alpha-blended (blend 2) into a 565 target
+// in one pass, its n texels given; the tests that let its pixels through are below. Given
+// columns: the second triangle's pixels and dither (split, dither_dx, dither_dy).
+struct BlendRowTests {
+    uint16_t* zrow = nullptr; // the span's depths; null: none tested or written
+    bool write = false;       // the depths of the pixels that pass written
+    // The span's depth test done: live[i] != 0 where pixel i passed (null: every one), zv[i]
+    // its depth.
+    const int32_t* live = nullptr;
+    const int32_t* zv = nullptr;
+    // Or one depth zi for the span, tested here: passes where the stored depth lies in lo..hi
+    // (outside it for `outside`).
+    bool row = false, outside = false;
+    int zi = 0, lo = 0, hi = 65535;
+    bool key = false; // black texels keyed out here
+};
+#if defined(__SSE2__)
+void blend_565_span(int blend, const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
+                    const uint32_t* texels, const BlendRowTests& z, const RowColumns* given);
+#endif
+
 // setup.cpp: triangles, lines and points onto our rows.
 bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
                    TrianglePlan& t);

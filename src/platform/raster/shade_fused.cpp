@@ -183,6 +183,15 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
             if (!alive) return;
         }
     }
+#if defined(__SSE2__)
+    // Added or alpha-blended into 565: the rest in one pass (blend_565.cpp).
+    if constexpr (Textured && !SpecularFog && (Blend == 1 || Blend == 2) && Target == int(TargetKind::R565)) {
+        BlendRowTests tests;
+        tests.zrow = zrow, tests.write = ZTest && p.zwrite, tests.zv = zv;
+        tests.live = alive != n ? live : nullptr;
+        return blend_565_span(Blend, p, y, x0, n, a, d, texels, tests, given);
+    }
+#endif
     uint32_t texels1[TwoTextures ? CHUNK : 1];
     if constexpr (TwoTextures) p.tex[1].span(p.tex[1], a, d, n, texels1);
     const bool any_dead = alive != n;
