@@ -66,8 +66,23 @@ inline V mul255_lanes(V a, V b) { return mulhi_u(L::add(L::mul(a, b), L::set1(12
 // The diffuse channel of pixels i.. of a Gouraud span.
 inline V gouraud(float a, float step, int i) { return narrow(clamped_half(a, step, i), clamped_half(a, step, i + N / 2)); }
 
+// The dither's biases of a register of pixels (5 bits, 6 bits) on each pattern row, from each
+// column of the pattern: lane k of [bits][row][column] is the bias of column + k.
+struct DitherLanes {
+    alignas(32) int16_t of[2][4][4][16];
+    constexpr DitherLanes() : of{}
+    {
+        for (int b = 0; b < 2; ++b)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    for (int k = 0; k < 16; ++k) of[b][r][c][k] = DITHER_BIASES.of[b][BAYER4[r][(c + k) & 3]];
+    }
+};
+constexpr DitherLanes DITHER_LANES;
+
 enum DepthKind { DEPTH_NONE, DEPTH_PIXELS, DEPTH_ROW };
 
+// texels, z.live and z.zv have room for N entries (those past n are not used).
 template <int Blend, bool Gouraud, int Depth>
 void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const uint32_t* texels,
                 const BlendRowTests& z, const RowColumns* given)
@@ -75,6 +90,8 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     static_assert(Blend == 1 || Blend == 2);
     uint16_t* row = reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0;
     uint16_t* zrow = Depth == DEPTH_NONE ? nullptr : z.zrow;
+    const int32_t* live = Depth == DEPTH_PIXELS ? z.live : nullptr;
+    const int32_t* zv = Depth == DEPTH_PIXELS ? z.zv : nullptr;
     const bool zwrite = zrow && z.write;
     const V zero = L::set1(0), all = L::set1(-1), c255 = L::set1(255);
     const V z_from = L::set1(z.lo), z_span = L::set1(z.hi - z.lo), z_new = L::set1(z.zi);
@@ -84,33 +101,28 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     for (int ch = 0; ch < 4; ++ch) flat[ch] = L::set1(clamp255(a.d[ch]));
     // The stage's alpha: the texture's, its product with the diffuse's, or the diffuse's.
     const int alpha_kind = p.long_alpha;
-    // The dither's biases of the span's columns for its first triangle and the second (pixels
-    // from `split` on), chosen lane by lane.
+    // The dither pattern's row and first column for the span's first triangle and its second
+    // (pixels from `split` on), chosen lane by lane.
     const int split = given ? std::min(given->split, n) : n;
-    V bias5[2] = {zero, zero}, bias6[2] = {zero, zero};
+    int pattern_row[2] = {0, 0}, pattern_column[2] = {0, 0};
     if (p.dither) {
         const int tri_dx[2] = {triangle_dither_dx, given ? given->dither_dx : 0};
         const int tri_dy[2] = {triangle_dither_dy, given ? given->dither_dy : 0};
-        for (int k = 0; k < (split < n ? 2 : 1); ++k) {
-            const uint8_t* bayer = BAYER4[(y + p.dither_dy + tri_dy[k]) & 3];
-            int16_t b5[4], b6[4];
-            for (int j = 0; j < 4; ++j) {
-                const int e = bayer[(x0 + j + p.dither_dx + tri_dx[k]) & 3];
-                b5[j] = DITHER_BIASES.of[0][e], b6[j] = DITHER_BIASES.of[1][e];
-            }
-            bias5[k] = L::set4(b5), bias6[k] = L::set4(b6);
-        }
+        for (int k = 0; k < 2; ++k)
+            pattern_row[k] = (y + p.dither_dy + tri_dy[k]) & 3, pattern_column[k] = (x0 + p.dither_dx + tri_dx[k]) & 3;
     }
-    // Pixels i..i+N-1 from the given rows (copies for a last register of fewer pixels).
-    auto block = [&](int i, uint16_t* cp, uint16_t* zp, const uint32_t* tp, const int32_t* lp, const int32_t* vp) {
-        V pass = all, z_old = zero, z_put = z_new;
+    // Pixels i..i+N-1 (those of `lanes`) of the rows at cp, zp and of texels tp, live lp, depths vp.
+    // Inlined where it is used: called, it would rebuild its constants every register.
+    auto block = [&](int i, V lanes, uint16_t* cp, uint16_t* zp, const uint32_t* tp, const int32_t* lp,
+                     const int32_t* vp) __attribute__((always_inline)) {
+        V pass = lanes, z_old = zero, z_put = z_new;
         if constexpr (Depth == DEPTH_ROW) {
             if (zp) {
                 z_old = L::load(zp);
-                pass = L::xor_(L::eq(L::subs_u(L::sub(z_old, z_from), z_span), zero), z_flip);
+                pass = L::and_(pass, L::xor_(L::eq(L::subs_u(L::sub(z_old, z_from), z_span), zero), z_flip));
             }
         } else if constexpr (Depth == DEPTH_PIXELS) {
-            if (lp) pass = L::xor_(L::eq(load32(lp), zero), all);
+            if (lp) pass = L::andnot(L::eq(load32(lp), zero), pass);
             if (zwrite) z_old = L::load(zp), z_put = narrow_bits(L::load(vp), L::load(vp + N / 2));
         }
         const V t0 = L::load(tp), t1 = L::load(tp + N / 2);
@@ -147,10 +159,15 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
         }
         V packed;
         if (p.dither) {
-            const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
-            auto pick = [&](const V (&b)[2]) { return L::or_(L::andnot(second, b[0]), L::and_(second, b[1])); };
+            auto bias = [&](int bits) {
+                const V first = L::load(DITHER_LANES.of[bits][pattern_row[0]][(pattern_column[0] + i) & 3]);
+                if (split >= n) return first;
+                const V second = L::load(DITHER_LANES.of[bits][pattern_row[1]][(pattern_column[1] + i) & 3]);
+                const V in_second = L::gt(L::add(L::index(), L::set1(i - split)), all);
+                return L::or_(L::andnot(in_second, first), L::and_(in_second, second));
+            };
             auto level = [&](V v, int top, V b) { return L::srli(L::add(L::mul(v, L::set1(top)), b), 8); };
-            const V f5 = pick(bias5), f6 = pick(bias6);
+            const V f5 = bias(0), f6 = bias(1);
             packed = L::or_(L::or_(L::slli(level(c[0], 31, f5), 11), L::slli(level(c[1], 63, f6), 5)), level(c[2], 31, f5));
         } else {
             packed = L::or_(L::or_(L::slli(L::srli(c[0], 3), 11), L::slli(L::srli(c[1], 2), 5)), L::srli(c[2], 3));
@@ -159,30 +176,32 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
         L::store(cp, L::or_(L::and_(pass, packed), L::andnot(pass, old)));
         if (zwrite) L::store(zp, L::or_(L::and_(pass, z_put), L::andnot(pass, z_old)));
     };
-    const int32_t* live = Depth == DEPTH_PIXELS ? z.live : nullptr;
+    auto at = [&](int i, V lanes) __attribute__((always_inline)) {
+        block(i, lanes, row + i, zrow ? zrow + i : nullptr, texels + i, live ? live + i : nullptr, zv ? zv + i : nullptr);
+    };
     int i = 0;
-    for (; i + N <= n; i += N)
-        block(i, row + i, zrow ? zrow + i : nullptr, texels + i, live ? live + i : nullptr, z.zv ? z.zv + i : nullptr);
-    if (i < n) {
-        // A last register of fewer pixels: from copies of the rows, the lanes past the span
-        // keyed out or failing.
-        const int count = n - i;
-        alignas(32) uint16_t z_copy[N] = {}, c_copy[N] = {};
-        alignas(32) uint32_t t_copy[N] = {};
-        alignas(32) int32_t live_copy[N] = {}, zv_copy[N] = {};
-        std::copy(row + i, row + n, c_copy);
-        std::copy(texels + i, texels + n, t_copy);
-        if (zrow) std::copy(zrow + i, zrow + n, z_copy);
-        if (z.zv && Depth == DEPTH_PIXELS) std::copy(z.zv + i, z.zv + n, zv_copy);
-        // Lanes past the span: no pixel (a row's depth test might pass them, nothing else
-        // reads them).
-        if (live)
-            std::copy(live + i, live + n, live_copy);
-        else
-            std::fill(live_copy, live_copy + count, 1);
-        block(i, c_copy, zrow ? z_copy : nullptr, t_copy, live || Depth == DEPTH_PIXELS ? live_copy : nullptr, zv_copy);
-        std::copy(c_copy, c_copy + count, row + i);
-        if (zwrite) std::copy(z_copy, z_copy + count, zrow + i);
+    for (; i + N <= n; i += N) at(i, all);
+    if (i == n) return;
+    if (n >= N) {
+        // The last pixels: the register that ends with the span, its lanes before them left
+        // as they are (already drawn).
+        return at(n - N, L::gt(L::index(), L::set1(N - 1 - (n - i))));
+    }
+    // A span shorter than a register: its lanes alone. In the rows where the register fits
+    // (this thread's row: nobody else writes the pixels past the span meanwhile), else from
+    // copies of them.
+    const V lanes = L::gt(L::set1(n), L::index());
+    const bool fits = x0 + N <= p.target_surface->width && (!zrow || x0 + N <= p.depth_surface->width);
+    if (fits) return at(0, lanes);
+    alignas(32) uint16_t z_copy[N] = {}, c_copy[N] = {};
+    for (int j = 0; j < n; ++j) {
+        c_copy[j] = row[j];
+        if (zrow) z_copy[j] = zrow[j];
+    }
+    block(0, lanes, c_copy, zrow ? z_copy : nullptr, texels, live, zv);
+    for (int j = 0; j < n; ++j) {
+        row[j] = c_copy[j];
+        if (zwrite) zrow[j] = z_copy[j];
     }
 }
 

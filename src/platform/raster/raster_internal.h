@@ -459,7 +459,8 @@ SpanFn two_texture_span(const Pipeline& p);
 
 // blend_565.cpp: a textured span added (blend 1) or alpha-blended (blend 2) into a 565 target
 // in one pass, its n texels given; the tests that let its pixels through are below. Given
-// columns: the second triangle's pixels and dither (split, dither_dx, dither_dy).
+// columns: the second triangle's pixels and dither (split, dither_dx, dither_dy). The texels,
+// live and zv arrays have room for 16 entries however short the span (those past n unused).
 struct BlendRowTests {
     uint16_t* zrow = nullptr; // the span's depths; null: none tested or written
     bool write = false;       // the depths of the pixels that pass written
