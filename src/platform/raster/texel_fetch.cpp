@@ -130,6 +130,88 @@ inline void store(__m128i mixed, uint32_t* out, int count)
 }
 } // namespace lanes2
 
+#if defined(OT2_RASTER_AVX2_BUILD)
+// bilinear_row's arithmetic eight pixels a register, where the eight pixels' columns lie close
+// together: whole registers of texels loaded and permuted, no texel loaded one by one.
+namespace row8 {
+inline __m256i load(const void* a) { return _mm256_loadu_si256(static_cast<const __m256i*>(a)); }
+// lanes2::mix of sixteen lanes.
+inline __m256i mix(__m256i x, __m256i y, __m256i f)
+{
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
+}
+// The texels of eight pixels mixed between columns (t0, t1) by fu and, with two rows, between
+// rows (t0, t1 of the first; b0, b1 of the second) by fv. Each texel's bytes in 16-bit lanes:
+// `low` takes pixels 0, 1, 4, 5, `high` 2, 3, 6, 7, and the pack puts them back in order.
+template <bool TwoRows>
+inline __m256i mixed(__m256i t0, __m256i t1, __m256i b0, __m256i b1, __m256i fu, __m256i fv)
+{
+    const __m256i zero = _mm256_setzero_si256(), twice = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+    const __m256i fu_low = _mm256_unpacklo_epi32(twice, twice), fu_high = _mm256_unpackhi_epi32(twice, twice);
+    auto half = [&](auto bytes, __m256i f) {
+        const __m256i top = mix(bytes(t0), bytes(t1), f);
+        if constexpr (!TwoRows) return top;
+        return mix(top, mix(bytes(b0), bytes(b1), f), fv);
+    };
+    return _mm256_packus_epi16(half([&](__m256i t) { return _mm256_unpacklo_epi8(t, zero); }, fu_low),
+                               half([&](__m256i t) { return _mm256_unpackhi_epi8(t, zero); }, fu_high));
+}
+// Texel k (0..15) of a and b side by side, a lane each: where k > 7 (`second`), b's.
+inline __m256i pick(__m256i a, __m256i b, __m256i k, __m256i second)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, k), _mm256_permutevar8x32_epi32(b, k), second);
+}
+// Pixels i..i+7 into out; false, nothing written, where their columns do not lie among
+// sixteen texels side by side. Among eight: a load of each row (two where every pixel's second
+// column is its first's neighbour) and a permute for each neighbour; among sixteen (a
+// texture shrunk by up to half): two loads of each row, the permutes of both and a blend.
+template <bool TwoRows>
+inline bool window(const uint32_t* r0, const uint32_t* r1, __m256i fv, const int* u0, const int* u1,
+                   const uint32_t* wu, uint32_t* out)
+{
+    const __m256i c0 = load(u0), c1 = load(u1);
+    const bool neighbours =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1)))) == -1;
+    // The texels end at the last column read (one of the first and last pixel's where the
+    // columns run one way): every load stays within the row. Neighbours among eight: the
+    // second columns from a load one texel on.
+    const int last = std::max(std::max(u0[0], u0[7]), std::max(u1[0], u1[7]));
+    auto places = [&](int width, int end, bool second_too, __m256i& k0, __m256i& k1) {
+        const __m256i from = _mm256_set1_epi32(end - (width - 1));
+        k0 = _mm256_sub_epi32(c0, from), k1 = _mm256_sub_epi32(c1, from);
+        const __m256i outside = _mm256_set1_epi32(-width);
+        return end >= width - 1 && _mm256_testz_si256(second_too ? _mm256_or_si256(k0, k1) : k0, outside);
+    };
+    __m256i k0, k1, t0, t1, b0 = _mm256_setzero_si256(), b1 = b0;
+    if (places(8, neighbours ? last - 1 : last, !neighbours, k0, k1)) {
+        const int from = (neighbours ? last - 1 : last) - 7;
+        auto pair = [&](const uint32_t* r, __m256i& x0, __m256i& x1) {
+            const __m256i a = load(r + from);
+            x0 = _mm256_permutevar8x32_epi32(a, k0);
+            x1 = neighbours ? _mm256_permutevar8x32_epi32(load(r + from + 1), k0) : _mm256_permutevar8x32_epi32(a, k1);
+        };
+        pair(r0, t0, t1);
+        if constexpr (TwoRows) pair(r1, b0, b1);
+    } else if (places(16, last, true, k0, k1)) {
+        const int from = last - 15;
+        const __m256i seven = _mm256_set1_epi32(7), second0 = _mm256_cmpgt_epi32(k0, seven),
+                      second1 = _mm256_cmpgt_epi32(k1, seven);
+        auto pair = [&](const uint32_t* r, __m256i& x0, __m256i& x1) {
+            const __m256i a = load(r + from), b = load(r + from + 8);
+            x0 = pick(a, b, k0, second0), x1 = pick(a, b, k1, second1);
+        };
+        pair(r0, t0, t1);
+        if constexpr (TwoRows) pair(r1, b0, b1);
+    } else {
+        return false;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), mixed<TwoRows>(t0, t1, b0, b1, load(wu), fv));
+    return true;
+}
+} // namespace row8
+#endif
+
 } // namespace
 
 // The texels of n pixels on rows r0 and r1 mixed by wv (0: r0 alone, as the mix by 0 gives),
@@ -146,6 +228,16 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
         return mix(t, mix(texels(r1[u0[i]], r1[u0[j]]), texels(r1[u1[i]], r1[u1[j]]), fu), fv);
     };
     int i = 0;
+#if defined(OT2_RASTER_AVX2_BUILD)
+    // Eight at a time where their columns allow, else two.
+    const __m256i fv8 = _mm256_set1_epi16(int16_t(wv));
+    for (; i + 8 <= n; i += 8) {
+        const bool done = wv == 0 ? row8::window<false>(r0, r1, fv8, u0 + i, u1 + i, wu + i, out + i)
+                                  : row8::window<true>(r0, r1, fv8, u0 + i, u1 + i, wu + i, out + i);
+        if (!done)
+            for (int j = i; j < i + 8; j += 2) store(two(j, j + 1), out + j, 2);
+    }
+#endif
     for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
     if (i < n) store(two(i, i), out + i, 1);
 }
