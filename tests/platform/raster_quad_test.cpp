@@ -150,6 +150,15 @@ void scene(RasterDevice& dev, Mode mode)
         const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
     }
+    // Sprites drawn smaller than their texture (by 1.4, 1.9 and 2.6 times), one mirrored: eight
+    // pixels of a row read from within eight or sixteen texels side by side, or from farther apart.
+    const float shrunk[][2] = {{0.05f, 0.9f}, {0.02f, 1.2f}, {0.3f, 1.9f}, {0.95f, 0.1f}};
+    for (int s = 0; s < 4; ++s) {
+        corners({150.5f, 100.25f + 13.0f * float(s), 40, 11}, 20 + s, mode, c);
+        for (int i = 0; i < 4; ++i) c[i].tu = shrunk[s][i & 1];
+        const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
+    }
     // An odd count: the last triangle has no partner.
     dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, not_quads[0], 3, 0);
 }
