@@ -267,21 +267,6 @@ inline __m256i mix(__m256i x, __m256i y, __m256i f)
     const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
 }
-// Whether every lane of each register holds the first lane's value.
-inline __m256i same(__m256i x) { return _mm256_cmpeq_epi32(x, _mm256_permutevar8x32_epi32(x, _mm256_setzero_si256())); }
-inline bool one_block(__m256i a, __m256i b, __m256i c, __m256i d)
-{
-    const __m256i all = _mm256_and_si256(_mm256_and_si256(same(a), same(b)), _mm256_and_si256(same(c), same(d)));
-    return _mm256_movemask_epi8(all) == -1;
-}
-// The least lane.
-inline int least(__m256i x)
-{
-    x = _mm256_min_epi32(x, _mm256_permute2x128_si256(x, x, 1));
-    x = _mm256_min_epi32(x, _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
-    x = _mm256_min_epi32(x, _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm256_cvtsi256_si32(x);
-}
 // The four neighbours' texels of eight pixels mixed by their weights, packed.
 inline __m256i mix8(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i fu, __m256i fv)
 {
@@ -292,30 +277,12 @@ inline __m256i mix8(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i 
     return _mm256_packus_epi16(low, high);
 }
 // The bilinear texels of eight pixels, packed: each pixel between the texel rows starting at
-// r0 and r1 (indices into tex) by fv, columns c0 and c1 (of rows `width` texels long) by fu.
-// Every index fits a 32-bit lane. Gathers cost by the element, so they are the last resort.
-inline __m256i bilinear8(const uint32_t* tex, int width, __m256i r0, __m256i r1, __m256i c0, __m256i c1, __m256i fu,
-                         __m256i fv)
+// r0 and r1 (indices into tex) by fv, columns c0 and c1 by fu. Every index fits a 32-bit lane.
+// Gathers only: a load of each row and permutes where the eight share a row pair within
+// eight columns measured slower on these spans, whose texel row changes along them: the
+// guess between that and the gathers goes wrong too often.
+inline __m256i bilinear8(const uint32_t* tex, __m256i r0, __m256i r1, __m256i c0, __m256i c1, __m256i fu, __m256i fv)
 {
-    const bool one_row = _mm256_movemask_epi8(_mm256_and_si256(same(r0), same(r1))) == -1;
-    if (one_row && width >= 8) {
-        // All eight on one pair of rows with their columns among eight texels side by side
-        // (a magnified texture, or much of one at about a texel a pixel): a load of each row
-        // and a permute for each neighbour.
-        const int from = std::min(least(c0), width - 8);
-        const __m256i k0 = _mm256_sub_epi32(c0, _mm256_set1_epi32(from)), k1 = _mm256_sub_epi32(c1, _mm256_set1_epi32(from));
-        if (_mm256_testz_si256(_mm256_or_si256(k0, k1), _mm256_set1_epi32(~7))) {
-            const __m256i a = load(tex + _mm256_cvtsi256_si32(r0) + from), b = load(tex + _mm256_cvtsi256_si32(r1) + from);
-            return mix8(_mm256_permutevar8x32_epi32(a, k0), _mm256_permutevar8x32_epi32(a, k1),
-                        _mm256_permutevar8x32_epi32(b, k0), _mm256_permutevar8x32_epi32(b, k1), fu, fv);
-        }
-    } else if (one_row && one_block(r0, r1, c0, c1)) {
-        // A magnified narrow texture: the eight pixels between the same four texels.
-        const uint32_t *a = tex + _mm256_cvtsi256_si32(r0), *b = tex + _mm256_cvtsi256_si32(r1);
-        const int u0 = _mm256_cvtsi256_si32(c0), u1 = _mm256_cvtsi256_si32(c1);
-        return mix8(_mm256_set1_epi32(int(a[u0])), _mm256_set1_epi32(int(a[u1])), _mm256_set1_epi32(int(b[u0])),
-                    _mm256_set1_epi32(int(b[u1])), fu, fv);
-    }
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1)))) == -1) {
         // Every pixel's two columns side by side (none wraps round the row): one 64-bit
         // element holds both, half the elements to gather. The shuffles leave the pixels in
@@ -367,7 +334,7 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, size_t rows, const int* 
         const __m256i p = _mm256_set1_epi32(int(pitch));
         for (; i + 8 <= n; i += 8) {
             const __m256i r0 = _mm256_mullo_epi32(load(v0 + i), p), r1 = _mm256_mullo_epi32(load(v1 + i), p);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bilinear8(tex, int(pitch), r0, r1, load(u0 + i),
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bilinear8(tex, r0, r1, load(u0 + i),
                                                                                load(u1 + i), load(wu + i), load(wv + i)));
         }
     }
