@@ -1,7 +1,7 @@
 // Screen-aligned quads (text, sprites, 2D layers): the two triangles of a rectangle walked in
 // one pass, their rows shaded with what stays the same from row to row worked out once.
 #include "platform/raster/raster_internal.h"
-#include "platform/raster/lanes16.h"
+#include "platform/raster/pixel_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -185,13 +185,6 @@ void quad_row(const Pipeline& p, QuadRows& q, int y, int x0, int n, const Attr& 
 }
 
 #if defined(__SSE2__)
-// add_565_row's registers: the widest the build has.
-#if defined(OT2_RASTER_AVX2_BUILD)
-using RowLanes = Lanes16x16;
-#else
-using RowLanes = Lanes16x8;
-#endif
-
 // A long row of a sprite quad added to a 565 target (the star map's and the menu's glows):
 // shade_span_long's arithmetic, pixel for pixel, in one pass over the row a register of
 // pixels at a time (each byte of a colour in a 16-bit lane, a channel a register) instead of
@@ -223,23 +216,12 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
     gather_row<Linear>(given, n, texels);
     std::fill(texels + n, texels + n + N, 0u); // a last register's lanes past the row
     const V diffuse[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
-    const V c255 = L::set1(255), c128 = L::set1(128), rgb = L::set1_32(0x00FFFFFFu);
+    const V c255 = L::set1(255), rgb = L::set1_32(0x00FFFFFFu);
     // The dither's biases of the row's columns for the first triangle and the second (pixels
     // from `split` on), chosen lane by lane.
     const int split = std::min(given.split, n);
-    V bias5[2] = {zero, zero}, bias6[2] = {zero, zero};
-    if (p.dither) {
-        const int tri_dx[2] = {triangle_dither_dx, given.dither_dx}, tri_dy[2] = {triangle_dither_dy, given.dither_dy};
-        for (int k = 0; k < (split < n ? 2 : 1); ++k) {
-            const uint8_t* bayer = BAYER4[(y + p.dither_dy + tri_dy[k]) & 3];
-            int16_t b5[4], b6[4];
-            for (int j = 0; j < 4; ++j) {
-                const int e = bayer[(x0 + j + p.dither_dx + tri_dx[k]) & 3];
-                b5[j] = DITHER_BIASES.of[0][e], b6[j] = DITHER_BIASES.of[1][e];
-            }
-            bias5[k] = L::set4(b5), bias6[k] = L::set4(b6);
-        }
-    }
+    const DitherLanes<L> dither[2] = {{p, y, x0, triangle_dither_dx, triangle_dither_dy},
+                                      {p, y, x0, given.dither_dx, given.dither_dy}};
     for (int i = 0; i < n; i += N) {
         // A last register of fewer pixels from copies of the rows.
         const int count = std::min(N, n - i);
@@ -263,35 +245,22 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
             pass = L::andnot(L::in_order(L::packs32(k0, k1)), pass);
         }
         if (L::none(pass)) continue;
-        // Channels: the texels' bytes (blue, green, red, alpha) into registers of a channel.
-        const V p01 = L::lo8(t0, zero), p23 = L::hi8(t0, zero), p45 = L::lo8(t1, zero), p67 = L::hi8(t1, zero);
-        const V a0 = L::lo16(p01, p23), a1 = L::hi16(p01, p23), b0 = L::lo16(p45, p67), b1 = L::hi16(p45, p67);
-        const V bg_a = L::lo16(a0, a1), ra_a = L::hi16(a0, a1); // blue 0-3 green 0-3, red 0-3 alpha 0-3
-        const V bg_b = L::lo16(b0, b1), ra_b = L::hi16(b0, b1);
-        V c[3] = {L::in_order(L::lo64(ra_a, ra_b)), L::in_order(L::hi64(bg_a, bg_b)), L::in_order(L::lo64(bg_a, bg_b))};
+        V c[3];
+        texel_channels<L>(t0, t1, c);
         // The target's colour as 0..255 channels.
         const V old = L::load(cp);
         const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
         const V dst[3] = {L::or_(L::slli(r5, 3), L::srli(r5, 2)), L::or_(L::slli(g6, 2), L::srli(g6, 4)),
                           L::or_(L::slli(b5, 3), L::srli(b5, 2))};
-        for (int ch = 0; ch < 3; ++ch) {
-            // mul255 of texel and diffuse (under 65536 throughout), then the sum clamped.
-            const V t = L::add(L::mul(c[ch], diffuse[ch]), c128);
-            c[ch] = L::min(L::add(L::srli(L::add(t, L::srli(t, 8)), 8), dst[ch]), c255);
-        }
-        V packed;
-        if (p.dither) {
-            const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
-            auto pick = [&](const V (&b)[2]) { return L::or_(L::andnot(second, b[0]), L::and_(second, b[1])); };
-            auto level = [&](V v, int top, V b) { return L::srli(L::add(L::mul(v, L::set1(top)), b), 8); };
-            const V f5 = pick(bias5), f6 = pick(bias6);
-            packed = L::or_(L::or_(L::slli(level(c[0], 31, f5), 11), L::slli(level(c[1], 63, f6), 5)), level(c[2], 31, f5));
-        } else {
-            packed = L::or_(L::or_(L::slli(L::srli(c[0], 3), 11), L::slli(L::srli(c[1], 2), 5)), L::srli(c[2], 3));
-        }
+        // mul255 of texel and diffuse, then the sum clamped.
+        for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(mul255_lanes<L>(c[ch], diffuse[ch]), dst[ch]), c255);
+        // The second triangle's biases from `split` on.
+        const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
+        const V packed = pack_565<L>(c, dither[0], select_lanes<L>(second, dither[1].five, dither[0].five),
+                                     select_lanes<L>(second, dither[1].six, dither[0].six));
         // Every pixel written back, kept or replaced (this thread's row).
-        L::store(cp, L::or_(L::and_(pass, packed), L::andnot(pass, old)));
-        if (zwrite) L::store(zp, L::or_(L::and_(pass, z_new), L::andnot(pass, z_old)));
+        L::store(cp, select_lanes<L>(pass, packed, old));
+        if (zwrite) L::store(zp, select_lanes<L>(pass, z_new, z_old));
         if (count < N)
             for (int j = 0; j < count; ++j) {
                 row[i + j] = c_copy[j];

@@ -174,12 +174,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         else
             gather_row<false>(*given, n, texels);
         if (p.colour_key) {
-            if (!ZTest) std::fill(live, live + n, 1);
-            alive = 0;
-            for (int i = 0; i < n; ++i) {
-                live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
-                alive += live[i];
-            }
+            alive = key_out_black(texels, live, n, ZTest);
             if (!alive) return;
         }
     }
@@ -382,6 +377,13 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         dithered ? lit.template operator()<true, false>() : lit.template operator()<false, false>();
 }
 
+// The lit spans onto a 565 target go through lit_565_span, where the build has its registers.
+#if defined(__SSE2__)
+constexpr bool LIT_565 = true;
+#else
+constexpr bool LIT_565 = false;
+#endif
+
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
 // Spans of the long loop's states from this many pixels take it: its passes over whole lanes
@@ -397,7 +399,12 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     if (n > FUSED_MAX || (p.long_fused && n >= LONG_FROM)) {
         if constexpr (Blend == 0)
-            if (p.specular || p.fog) return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+            if (p.specular || p.fog) {
+                if constexpr (LIT_565 && Target == int(TargetKind::R565))
+                    return lit_565_span<Textured, ZTest, false>(p, y, x0, n, a, d);
+                else
+                    return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+            }
         return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
     }
     uint32_t texels[FUSED_MAX];
@@ -506,7 +513,10 @@ auto span_for_states(bool textured, bool ztest, int blend, int target)
 template <bool ZTest, int Target>
 void shade_span_two_textures(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
+    if constexpr (LIT_565 && Target == int(TargetKind::R565))
+        lit_565_span<true, ZTest, true>(p, y, x0, n, a, d);
+    else
+        shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
 }
 
 struct PickFused {

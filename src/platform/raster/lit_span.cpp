@@ -1,0 +1,189 @@
+// Longer spans of the lit ground and models onto a 565 target, nothing blended: after the
+// depth test and the texel fetch, one pass a register of pixels at a time from the texels and
+// the interpolated diffuse, specular and fog to the dithered, masked store of colour and
+// depth. The fused long span's arithmetic, pixel for pixel.
+#include "platform/compiler.h"
+#include "platform/raster/raster_internal.h"
+#include "platform/raster/pixel_lanes.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(OT2_RASTER_AVX2_BUILD)
+#include <immintrin.h>
+#endif
+#endif
+
+namespace platform::raster_detail {
+inline namespace OT2_RASTER_ISA {
+
+#if defined(__SSE2__)
+namespace {
+
+using L = RowLanes;
+using V = L::V;
+constexpr int N = L::N;
+
+// The interpolated colours of a register of pixels: clamp255 of a + d * i for pixels i.. i +
+// N - 1, the float operations of the fused span (a multiply, then an add: no contraction) in
+// two registers of floats whose signed pack comes out in the row's order.
+struct Ramps {
+#if defined(OT2_RASTER_AVX2_BUILD)
+    using F = __m256;
+    static F set1(float f) { return _mm256_set1_ps(f); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }
+    static V pack(F a, F b) { return _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b)); }
+    // The pack takes each half's four from the first and then from the second.
+    static F first() { return _mm256_setr_ps(0, 1, 2, 3, 8, 9, 10, 11); }
+    static F second() { return _mm256_setr_ps(4, 5, 6, 7, 12, 13, 14, 15); }
+#else
+    using F = __m128;
+    static F set1(float f) { return _mm_set1_ps(f); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static V pack(F a, F b) { return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)); }
+    static F first() { return _mm_setr_ps(0, 1, 2, 3); }
+    static F second() { return _mm_setr_ps(4, 5, 6, 7); }
+#endif
+    F at[2]; // the pixels' indices in the span, as floats (exact)
+    Ramps() : at{first(), second()} {}
+    void next()
+    {
+        const F step = set1(float(N));
+        at[0] = add(at[0], step), at[1] = add(at[1], step);
+    }
+    // clamp255_lanes: max(f, 0) is 0 for not a number (the second operand when unordered),
+    // then min(g, 255) is g >= 255 ? 255 : g.
+    V of(float a, float d) const
+    {
+        auto one = [&](F i) { return min(max(add(set1(a), mul(set1(d), i)), set1(0.0f)), set1(255.0f)); };
+        return pack(one(at[0]), one(at[1]));
+    }
+};
+
+template <bool Textured, bool ZTest, bool TwoTextures, bool Gouraud, bool Specular, bool Fog>
+void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const uint32_t* texels,
+              const uint32_t* texels1, const int32_t* zv, const int32_t* live, bool any_dead)
+{
+    uint16_t* row = reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0;
+    const bool zwrite = ZTest && p.zwrite;
+    uint16_t* zrow = zwrite ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
+    const V zero = L::set1(0), all = L::set1(-1), c255 = L::set1(255);
+    const V flat[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
+    const V fog_colour[3] = {L::set1(p.fog_r), L::set1(p.fog_g), L::set1(p.fog_b)};
+    const DitherLanes<L> dither(p, y, x0, triangle_dither_dx, triangle_dither_dy);
+    Ramps ramps;
+    for (int i = 0; i < n; i += N, ramps.next()) {
+        // A last register of fewer pixels from copies of the rows.
+        const int count = std::min(N, n - i);
+        alignas(32) uint16_t c_copy[N], z_copy[N];
+        uint16_t *cp = row + i, *zp = zwrite ? zrow + i : nullptr;
+        if (count < N) {
+            for (int j = 0; j < N; ++j) {
+                c_copy[j] = j < count ? cp[j] : 0;
+                z_copy[j] = zp && j < count ? zp[j] : 0;
+            }
+            cp = c_copy, zp = zp ? z_copy : nullptr;
+        }
+        V pass = all;
+        if (any_dead) {
+            pass = L::gt(L::in_order(L::packs32(L::load(live + i), L::load(live + i + N / 2))), zero);
+            if (L::none(pass)) continue;
+        }
+        V c[3];
+        for (int ch = 0; ch < 3; ++ch) c[ch] = Gouraud ? ramps.of(a.d[ch], d.d[ch]) : flat[ch];
+        if constexpr (Textured) {
+            V t[3];
+            texel_channels<L>(L::load(texels + i), L::load(texels + i + N / 2), t);
+            for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(t[ch], c[ch]);
+        }
+        if constexpr (TwoTextures) {
+            V t[3];
+            texel_channels<L>(L::load(texels1 + i), L::load(texels1 + i + N / 2), t);
+            for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(t[ch], c[ch]);
+        }
+        // The specular colour added, then the fog by the specular alpha.
+        if constexpr (Specular)
+            for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(c[ch], ramps.of(a.s[ch], d.s[ch])), c255);
+        if constexpr (Fog) {
+            const V f = ramps.of(a.s[3], d.s[3]), g = L::sub(c255, f);
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = L::add(mul255_lanes<L>(c[ch], f), mul255_lanes<L>(fog_colour[ch], g));
+        }
+        const V packed = pack_565<L>(c, dither, dither.five, dither.six);
+        // Every pixel written back, kept or replaced (this thread's rows).
+        L::store(cp, any_dead ? select_lanes<L>(pass, packed, L::load(cp)) : packed);
+        if (zwrite) {
+            const V z = L::in_order(L::narrow_u16(L::load(zv + i), L::load(zv + i + N / 2)));
+            L::store(zp, any_dead ? select_lanes<L>(pass, z, L::load(zp)) : z);
+        }
+        if (count < N)
+            for (int j = 0; j < count; ++j) {
+                row[i + j] = c_copy[j];
+                if (zwrite) zrow[i + j] = z_copy[j];
+            }
+    }
+}
+
+} // namespace
+
+template <bool Textured, bool ZTest, bool TwoTextures>
+void lit_565_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+{
+    static_assert(!TwoTextures || Textured);
+    // The target row on its way in while the depths and texels are worked out.
+    prefetch_bytes(reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0, size_t(n) * 2);
+    // Room for a last register's lanes past the span, zeros where a pass reads them.
+    alignas(32) int32_t live[CHUNK + N], zv[CHUNK + N];
+    int alive = n;
+    if constexpr (ZTest) {
+        const uint16_t* zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
+        alive = depth_test(p.zfunc, zrow, n, a, d, zv, live);
+        if (!alive) return;
+        std::fill(zv + n, zv + n + N, 0);
+    }
+    alignas(32) uint32_t texels[Textured ? CHUNK + N : 1], texels1[TwoTextures ? CHUNK + N : 1];
+    if constexpr (Textured) {
+        p.tex[0].span(p.tex[0], a, d, n, texels);
+        if (p.colour_key) {
+            alive = key_out_black(texels, live, n, ZTest);
+            if (!alive) return;
+        }
+        std::fill(texels + n, texels + n + N, 0u);
+    }
+    if constexpr (TwoTextures) {
+        p.tex[1].span(p.tex[1], a, d, n, texels1);
+        std::fill(texels1 + n, texels1 + n + N, 0u);
+    }
+    const bool any_dead = alive != n;
+    if (any_dead) std::fill(live + n, live + n + N, 0);
+    // The states as constants, so a pass does only the work they ask for.
+    const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f;
+    auto lit = [&]<bool Gouraud>() {
+        auto pass = [&]<bool Specular, bool Fog>() {
+            lit_pass<Textured, ZTest, TwoTextures, Gouraud, Specular, Fog>(p, y, x0, n, a, d, texels, texels1, zv,
+                                                                            live, any_dead);
+        };
+        if (p.specular && p.fog) return pass.template operator()<true, true>();
+        if (p.specular) return pass.template operator()<true, false>();
+        if (p.fog) return pass.template operator()<false, true>();
+        pass.template operator()<false, false>();
+    };
+    gouraud ? lit.template operator()<true>() : lit.template operator()<false>();
+}
+
+template void lit_565_span<false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_565_span<false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_565_span<true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_565_span<true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_565_span<true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_565_span<true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+#endif
+
+} // namespace OT2_RASTER_ISA
+} // namespace platform::raster_detail
