@@ -1,4 +1,4 @@
-// Longer spans of the lit ground and models onto a 565 target, nothing blended: after the
+// Longer spans of the lit ground and models onto a 565 or 32-bit target, nothing blended: after the
 // depth test and the texel fetch, one pass a register of pixels at a time from the texels and
 // the interpolated diffuse, specular and fog to the dithered, masked store of colour and
 // depth. The fused long span's arithmetic, pixel for pixel.
@@ -66,23 +66,62 @@ struct Ramps {
     }
 };
 
-template <bool Textured, bool ZTest, bool TwoTextures, bool Gouraud, bool Specular, bool Fog>
+// The pixels of a register, from channels of 0..255, written back kept or replaced (this
+// thread's rows): 565 with the dither, or 32-bit.
+template <int Target>
+struct PixelOut;
+
+template <>
+struct PixelOut<int(TargetKind::R565)> {
+    using Pixel = uint16_t;
+    DitherLanes<L> dither;
+    PixelOut(const Pipeline& p, int y, int x0) : dither(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
+    void store(Pixel* to, const V (&c)[3], V pass, bool any_dead) const
+    {
+        const V packed = pack_565<L>(c, dither, dither.five, dither.six);
+        L::store(to, any_dead ? select_lanes<L>(pass, packed, L::load(to)) : packed);
+    }
+};
+
+template <>
+struct PixelOut<int(TargetKind::X888)> {
+    using Pixel = uint32_t;
+    PixelOut(const Pipeline&, int, int) {}
+    void store(Pixel* to, const V (&c)[3], V pass, bool any_dead) const
+    {
+        // Blue and green in a lane, red beside them: red << 16 | green << 8 | blue a pixel.
+        const V bg = L::or_(c[2], L::slli(c[1], 8)), lo = L::lo16(bg, c[0]), hi = L::hi16(bg, c[0]);
+        const V pixels[2] = {L::low_halves(lo, hi), L::high_halves(lo, hi)};
+        const V mlo = L::lo16(pass, pass), mhi = L::hi16(pass, pass);
+        const V masks[2] = {L::low_halves(mlo, mhi), L::high_halves(mlo, mhi)};
+        for (int k = 0; k < 2; ++k) {
+            Pixel* at = to + k * N / 2;
+            L::store(at, any_dead ? select_lanes<L>(masks[k], pixels[k], L::load(at)) : pixels[k]);
+        }
+    }
+};
+
+template <int Target, bool Textured, bool ZTest, bool TwoTextures, bool Gouraud, bool Specular, bool Fog>
 void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const uint32_t* texels,
               const uint32_t* texels1, const int32_t* zv, const int32_t* live, bool any_dead)
 {
-    uint16_t* row = reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0;
+    using Out = PixelOut<Target>;
+    using Pixel = typename Out::Pixel;
+    Pixel* row = reinterpret_cast<Pixel*>(surface_row(p.target_surface, y)) + x0;
     const bool zwrite = ZTest && p.zwrite;
     uint16_t* zrow = zwrite ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     const V zero = L::set1(0), all = L::set1(-1), c255 = L::set1(255);
     const V flat[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
     const V fog_colour[3] = {L::set1(p.fog_r), L::set1(p.fog_g), L::set1(p.fog_b)};
-    const DitherLanes<L> dither(p, y, x0, triangle_dither_dx, triangle_dither_dy);
+    const Out out(p, y, x0);
     Ramps ramps;
     for (int i = 0; i < n; i += N, ramps.next()) {
         // A last register of fewer pixels from copies of the rows.
         const int count = std::min(N, n - i);
-        alignas(32) uint16_t c_copy[N], z_copy[N];
-        uint16_t *cp = row + i, *zp = zwrite ? zrow + i : nullptr;
+        alignas(32) Pixel c_copy[N];
+        alignas(32) uint16_t z_copy[N];
+        Pixel* cp = row + i;
+        uint16_t* zp = zwrite ? zrow + i : nullptr;
         if (count < N) {
             for (int j = 0; j < N; ++j) {
                 c_copy[j] = j < count ? cp[j] : 0;
@@ -115,9 +154,7 @@ void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
             for (int ch = 0; ch < 3; ++ch)
                 c[ch] = L::add(mul255_lanes<L>(c[ch], f), mul255_lanes<L>(fog_colour[ch], g));
         }
-        const V packed = pack_565<L>(c, dither, dither.five, dither.six);
-        // Every pixel written back, kept or replaced (this thread's rows).
-        L::store(cp, any_dead ? select_lanes<L>(pass, packed, L::load(cp)) : packed);
+        out.store(cp, c, pass, any_dead);
         if (zwrite) {
             const V z = L::in_order(L::narrow_u16(L::load(zv + i), L::load(zv + i + N / 2)));
             L::store(zp, any_dead ? select_lanes<L>(pass, z, L::load(zp)) : z);
@@ -132,12 +169,13 @@ void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
 
 } // namespace
 
-template <bool Textured, bool ZTest, bool TwoTextures>
-void lit_565_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
+template <int Target, bool Textured, bool ZTest, bool TwoTextures>
+void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
     static_assert(!TwoTextures || Textured);
     // The target row on its way in while the depths and texels are worked out.
-    prefetch_bytes(reinterpret_cast<uint16_t*>(surface_row(p.target_surface, y)) + x0, size_t(n) * 2);
+    constexpr size_t pixel_bytes = Target == int(TargetKind::X888) ? 4 : 2;
+    prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * pixel_bytes, size_t(n) * pixel_bytes);
     // Room for a last register's lanes past the span, zeros where a pass reads them.
     alignas(32) int32_t live[CHUNK + N], zv[CHUNK + N];
     int alive = n;
@@ -162,12 +200,13 @@ void lit_565_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const 
     }
     const bool any_dead = alive != n;
     if (any_dead) std::fill(live + n, live + n + N, 0);
-    // The states as constants, so a pass does only the work they ask for.
+    // The states as constants, so a pass does only the work they ask for. A diffuse of steps
+    // 0 is the flat one (a.d + 0 * i is a.d; the alpha is nobody's here).
     const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f;
     auto lit = [&]<bool Gouraud>() {
         auto pass = [&]<bool Specular, bool Fog>() {
-            lit_pass<Textured, ZTest, TwoTextures, Gouraud, Specular, Fog>(p, y, x0, n, a, d, texels, texels1, zv,
-                                                                            live, any_dead);
+            lit_pass<Target, Textured, ZTest, TwoTextures, Gouraud, Specular, Fog>(p, y, x0, n, a, d, texels, texels1,
+                                                                                    zv, live, any_dead);
         };
         if (p.specular && p.fog) return pass.template operator()<true, true>();
         if (p.specular) return pass.template operator()<true, false>();
@@ -177,12 +216,18 @@ void lit_565_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const 
     gouraud ? lit.template operator()<true>() : lit.template operator()<false>();
 }
 
-template void lit_565_span<false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_565_span<false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_565_span<true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_565_span<true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_565_span<true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_565_span<true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::X888), true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
 #endif
 
 } // namespace OT2_RASTER_ISA

@@ -1,6 +1,6 @@
-// Pieces of the one-pass rows that shade a register of pixels at a time onto a 565 target
-// (the sprite rows of quads.cpp, the lit rows of lit_span.cpp): each byte of a colour in a
-// 16-bit lane, a channel a register, with the fused span's arithmetic.
+// Pieces of the one-pass rows that shade a register of pixels at a time (the sprite rows of
+// quads.cpp, the lit rows of lit_span.cpp): each byte of a colour in a 16-bit lane, a channel
+// a register, with the fused span's arithmetic; and their 565 pack.
 #pragma once
 #include "platform/raster/lanes16.h"
 

@@ -470,10 +470,10 @@ inline int key_out_black(const uint32_t* texels, int32_t* live, int n, bool test
     return alive;
 }
 
-// lit_span.cpp: longer spans onto a 565 target with nothing blended, the fused long span's
-// (with two textures: two_texture_span's), in one pass a register of pixels at a time.
-template <bool Textured, bool ZTest, bool TwoTextures>
-void lit_565_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d);
+// lit_span.cpp: longer spans onto a 565 or 32-bit target with nothing blended, the fused long
+// span's (with two textures: two_texture_span's), in one pass a register of pixels at a time.
+template <int Target, bool Textured, bool ZTest, bool TwoTextures>
+void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d);
 
 // setup.cpp: triangles, lines and points onto our rows.
 bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,

@@ -377,12 +377,15 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         dithered ? lit.template operator()<true, false>() : lit.template operator()<false, false>();
 }
 
-// The lit spans onto a 565 target go through lit_565_span, where the build has its registers.
+// The lit spans onto the targets lit_span takes, where the build has its registers.
+constexpr bool lit_target(int target)
+{
 #if defined(__SSE2__)
-constexpr bool LIT_565 = true;
+    return target == int(TargetKind::R565) || target == int(TargetKind::X888);
 #else
-constexpr bool LIT_565 = false;
+    return false;
 #endif
+}
 
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
@@ -400,8 +403,8 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     if (n > FUSED_MAX || (p.long_fused && n >= LONG_FROM)) {
         if constexpr (Blend == 0)
             if (p.specular || p.fog) {
-                if constexpr (LIT_565 && Target == int(TargetKind::R565))
-                    return lit_565_span<Textured, ZTest, false>(p, y, x0, n, a, d);
+                if constexpr (lit_target(Target))
+                    return lit_span<Target, Textured, ZTest, false>(p, y, x0, n, a, d);
                 else
                     return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
             }
@@ -513,8 +516,8 @@ auto span_for_states(bool textured, bool ztest, int blend, int target)
 template <bool ZTest, int Target>
 void shade_span_two_textures(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    if constexpr (LIT_565 && Target == int(TargetKind::R565))
-        lit_565_span<true, ZTest, true>(p, y, x0, n, a, d);
+    if constexpr (lit_target(Target))
+        lit_span<Target, true, ZTest, true>(p, y, x0, n, a, d);
     else
         shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
 }
