@@ -49,10 +49,6 @@ struct Lanes16x8 {
     static bool none(V a) { return _mm_movemask_epi8(a) == 0; }
     static V mulhi_u(V a, V b) { return _mm_mulhi_epu16(a, b); }
     // packs32 of 32-bit lanes holding 0..65535 (a signed pack once moved down by 32768).
-    // The 32-bit lanes of lo16(a, b) and hi16(a, b) in the row's order, the first register
-    // and the second.
-    static V low_halves(V lo, V hi) { return lo; }
-    static V high_halves(V lo, V hi) { return hi; }
     static V narrow_u16(V a, V b)
     {
         const V half = _mm_set1_epi32(32768);
@@ -98,8 +94,6 @@ struct Lanes16x16 {
     static bool none(V a) { return _mm256_movemask_epi8(a) == 0; }
     static V mulhi_u(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V narrow_u16(V a, V b) { return _mm256_packus_epi32(a, b); }
-    static V low_halves(V lo, V hi) { return _mm256_permute2x128_si256(lo, hi, 0x20); }
-    static V high_halves(V lo, V hi) { return _mm256_permute2x128_si256(lo, hi, 0x31); }
 };
 #endif
 

@@ -24,9 +24,12 @@ using L = RowLanes;
 using V = L::V;
 constexpr int N = L::N;
 
+// The pass keeps a register's pixels in the order a signed pack of two registers of 32-bit
+// lanes (its first pixels, then the rest) gives them: that of the depth test's rows and of
+// texel_channels_packed. in_order puts them in the row's.
+
 // The interpolated colours of a register of pixels: clamp255 of a + d * i for pixels i.. i +
-// N - 1, the float operations of the fused span (a multiply, then an add: no contraction) in
-// two registers of floats whose signed pack comes out in the row's order.
+// N - 1, the float operations of the fused span (a multiply, then an add: no contraction).
 struct Ramps {
 #if defined(OT2_RASTER_AVX2_BUILD)
     using F = __m256;
@@ -36,9 +39,7 @@ struct Ramps {
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static V pack(F a, F b) { return _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b)); }
-    // The pack takes each half's four from the first and then from the second.
-    static F first() { return _mm256_setr_ps(0, 1, 2, 3, 8, 9, 10, 11); }
-    static F second() { return _mm256_setr_ps(4, 5, 6, 7, 12, 13, 14, 15); }
+    static F index(int from) { return _mm256_add_ps(set1(float(from)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)); }
 #else
     using F = __m128;
     static F set1(float f) { return _mm_set1_ps(f); }
@@ -47,11 +48,10 @@ struct Ramps {
     static F max(F a, F b) { return _mm_max_ps(a, b); }
     static F min(F a, F b) { return _mm_min_ps(a, b); }
     static V pack(F a, F b) { return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)); }
-    static F first() { return _mm_setr_ps(0, 1, 2, 3); }
-    static F second() { return _mm_setr_ps(4, 5, 6, 7); }
+    static F index(int from) { return _mm_add_ps(set1(float(from)), _mm_setr_ps(0, 1, 2, 3)); }
 #endif
     F at[2]; // the pixels' indices in the span, as floats (exact)
-    Ramps() : at{first(), second()} {}
+    Ramps() : at{index(0), index(N / 2)} {}
     void next()
     {
         const F step = set1(float(N));
@@ -66,8 +66,9 @@ struct Ramps {
     }
 };
 
-// The pixels of a register, from channels of 0..255, written back kept or replaced (this
-// thread's rows): 565 with the dither, or 32-bit.
+// The pixels of a register, from channels of 0..255, stored; with `masked`, written back
+// kept or replaced where `pass`: 565 with the dither, or 32-bit. `row_pass` is `pass` in the
+// row's order.
 template <int Target>
 struct PixelOut;
 
@@ -76,10 +77,10 @@ struct PixelOut<int(TargetKind::R565)> {
     using Pixel = uint16_t;
     DitherLanes<L> dither;
     PixelOut(const Pipeline& p, int y, int x0) : dither(p, y, x0, triangle_dither_dx, triangle_dither_dy) {}
-    void store(Pixel* to, const V (&c)[3], V pass, bool any_dead) const
+    void store(Pixel* to, const V (&c)[3], V, V row_pass, bool masked) const
     {
-        const V packed = pack_565<L>(c, dither, dither.five, dither.six);
-        L::store(to, any_dead ? select_lanes<L>(pass, packed, L::load(to)) : packed);
+        const V packed = L::in_order(pack_565<L>(c, dither, dither.five, dither.six));
+        L::store(to, masked ? select_lanes<L>(row_pass, packed, L::load(to)) : packed);
     }
 };
 
@@ -87,20 +88,21 @@ template <>
 struct PixelOut<int(TargetKind::X888)> {
     using Pixel = uint32_t;
     PixelOut(const Pipeline&, int, int) {}
-    void store(Pixel* to, const V (&c)[3], V pass, bool any_dead) const
+    void store(Pixel* to, const V (&c)[3], V pass, V, bool masked) const
     {
-        // Blue and green in a lane, red beside them: red << 16 | green << 8 | blue a pixel.
-        const V bg = L::or_(c[2], L::slli(c[1], 8)), lo = L::lo16(bg, c[0]), hi = L::hi16(bg, c[0]);
-        const V pixels[2] = {L::low_halves(lo, hi), L::high_halves(lo, hi)};
-        const V mlo = L::lo16(pass, pass), mhi = L::hi16(pass, pass);
-        const V masks[2] = {L::low_halves(mlo, mhi), L::high_halves(mlo, mhi)};
+        // Blue and green in a lane, red beside them: red << 16 | green << 8 | blue a pixel, the
+        // first pixels' and the rest's in the row's order.
+        const V bg = L::or_(c[2], L::slli(c[1], 8));
+        const V pixels[2] = {L::lo16(bg, c[0]), L::hi16(bg, c[0])}, masks[2] = {L::lo16(pass, pass), L::hi16(pass, pass)};
         for (int k = 0; k < 2; ++k) {
             Pixel* at = to + k * N / 2;
-            L::store(at, any_dead ? select_lanes<L>(masks[k], pixels[k], L::load(at)) : pixels[k]);
+            L::store(at, masked ? select_lanes<L>(masks[k], pixels[k], L::load(at)) : pixels[k]);
         }
     }
 };
 
+// With `Specular`, a specular colour that adds something; with `Fog`, a fog factor under 255
+// somewhere. Each flat where its steps are 0 (a.s + 0 * i is a.s).
 template <int Target, bool Textured, bool ZTest, bool TwoTextures, bool Gouraud, bool Specular, bool Fog>
 void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const uint32_t* texels,
               const uint32_t* texels1, const int32_t* zv, const int32_t* live, bool any_dead)
@@ -112,54 +114,76 @@ void lit_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
     uint16_t* zrow = zwrite ? reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0 : nullptr;
     const V zero = L::set1(0), all = L::set1(-1), c255 = L::set1(255);
     const V flat[3] = {L::set1(clamp255(a.d[0])), L::set1(clamp255(a.d[1])), L::set1(clamp255(a.d[2]))};
+    const bool specular_steps = d.s[0] != 0.0f || d.s[1] != 0.0f || d.s[2] != 0.0f, fog_steps = d.s[3] != 0.0f;
+    const V specular[3] = {L::set1(clamp255(a.s[0])), L::set1(clamp255(a.s[1])), L::set1(clamp255(a.s[2]))};
     const V fog_colour[3] = {L::set1(p.fog_r), L::set1(p.fog_g), L::set1(p.fog_b)};
+    const V fog = L::set1(clamp255(a.s[3])), fog_left = L::sub(c255, fog);
+    const V fog_part[3] = {mul255_lanes<L>(fog_colour[0], fog_left), mul255_lanes<L>(fog_colour[1], fog_left),
+                           mul255_lanes<L>(fog_colour[2], fog_left)};
     const Out out(p, y, x0);
+    // The lanes' pixel numbers in the pass's order.
+    alignas(32) static constexpr int32_t numbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const V lane_number = L::packs32(L::load(numbers), L::load(numbers + N / 2));
+    // A last register of fewer pixels keeps the pixels past the span where the rows have them
+    // (this thread's rows: nobody else writes them meanwhile), else goes through copies.
+    int row_end = p.target_surface->width;
+    if (zwrite) row_end = std::min(row_end, p.depth_surface->width);
     Ramps ramps;
     for (int i = 0; i < n; i += N, ramps.next()) {
-        // A last register of fewer pixels from copies of the rows.
         const int count = std::min(N, n - i);
+        const bool copies = count < N && x0 + i + N > row_end;
         alignas(32) Pixel c_copy[N];
         alignas(32) uint16_t z_copy[N];
         Pixel* cp = row + i;
         uint16_t* zp = zwrite ? zrow + i : nullptr;
-        if (count < N) {
+        if (copies) {
             for (int j = 0; j < N; ++j) {
                 c_copy[j] = j < count ? cp[j] : 0;
                 z_copy[j] = zp && j < count ? zp[j] : 0;
             }
             cp = c_copy, zp = zp ? z_copy : nullptr;
         }
-        V pass = all;
+        const bool masked = any_dead || (count < N && !copies);
+        V pass = all, row_pass = all;
         if (any_dead) {
-            pass = L::gt(L::in_order(L::packs32(L::load(live + i), L::load(live + i + N / 2))), zero);
+            pass = L::gt(L::packs32(L::load(live + i), L::load(live + i + N / 2)), zero);
             if (L::none(pass)) continue;
+        }
+        if (masked) {
+            if (count < N) pass = L::and_(pass, L::gt(L::set1(count), lane_number));
+            row_pass = L::in_order(pass);
         }
         V c[3];
         for (int ch = 0; ch < 3; ++ch) c[ch] = Gouraud ? ramps.of(a.d[ch], d.d[ch]) : flat[ch];
         if constexpr (Textured) {
             V t[3];
-            texel_channels<L>(L::load(texels + i), L::load(texels + i + N / 2), t);
+            texel_channels_packed<L>(L::load(texels + i), L::load(texels + i + N / 2), t);
             for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(t[ch], c[ch]);
         }
         if constexpr (TwoTextures) {
             V t[3];
-            texel_channels<L>(L::load(texels1 + i), L::load(texels1 + i + N / 2), t);
+            texel_channels_packed<L>(L::load(texels1 + i), L::load(texels1 + i + N / 2), t);
             for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(t[ch], c[ch]);
         }
         // The specular colour added, then the fog by the specular alpha.
         if constexpr (Specular)
-            for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(c[ch], ramps.of(a.s[ch], d.s[ch])), c255);
-        if constexpr (Fog) {
-            const V f = ramps.of(a.s[3], d.s[3]), g = L::sub(c255, f);
             for (int ch = 0; ch < 3; ++ch)
-                c[ch] = L::add(mul255_lanes<L>(c[ch], f), mul255_lanes<L>(fog_colour[ch], g));
+                c[ch] = L::min(L::add(c[ch], specular_steps ? ramps.of(a.s[ch], d.s[ch]) : specular[ch]), c255);
+        if constexpr (Fog) {
+            if (fog_steps) {
+                const V f = ramps.of(a.s[3], d.s[3]), g = L::sub(c255, f);
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = L::add(mul255_lanes<L>(c[ch], f), mul255_lanes<L>(fog_colour[ch], g));
+            } else {
+                for (int ch = 0; ch < 3; ++ch) c[ch] = L::add(mul255_lanes<L>(c[ch], fog), fog_part[ch]);
+            }
         }
-        out.store(cp, c, pass, any_dead);
+        out.store(cp, c, pass, row_pass, masked);
         if (zwrite) {
             const V z = L::in_order(L::narrow_u16(L::load(zv + i), L::load(zv + i + N / 2)));
-            L::store(zp, any_dead ? select_lanes<L>(pass, z, L::load(zp)) : z);
+            L::store(zp, masked ? select_lanes<L>(row_pass, z, L::load(zp)) : z);
         }
-        if (count < N)
+        if (copies)
             for (int j = 0; j < count; ++j) {
                 row[i + j] = c_copy[j];
                 if (zwrite) zrow[i + j] = z_copy[j];
@@ -201,16 +225,21 @@ void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
     const bool any_dead = alive != n;
     if (any_dead) std::fill(live + n, live + n + N, 0);
     // The states as constants, so a pass does only the work they ask for. A diffuse of steps
-    // 0 is the flat one (a.d + 0 * i is a.d; the alpha is nobody's here).
+    // 0 is the flat one (a.d + 0 * i is a.d; the alpha is nobody's here). Adding a flat
+    // specular of 0 keeps every colour, and so does a flat fog factor of 255 (mul255(c, 255)
+    // is c, and the fog colour's part 0).
     const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f;
+    const bool specular = p.specular && (d.s[0] != 0.0f || d.s[1] != 0.0f || d.s[2] != 0.0f ||
+                                         clamp255(a.s[0]) != 0 || clamp255(a.s[1]) != 0 || clamp255(a.s[2]) != 0);
+    const bool fog = p.fog && (d.s[3] != 0.0f || clamp255(a.s[3]) != 255);
     auto lit = [&]<bool Gouraud>() {
         auto pass = [&]<bool Specular, bool Fog>() {
             lit_pass<Target, Textured, ZTest, TwoTextures, Gouraud, Specular, Fog>(p, y, x0, n, a, d, texels, texels1,
                                                                                     zv, live, any_dead);
         };
-        if (p.specular && p.fog) return pass.template operator()<true, true>();
-        if (p.specular) return pass.template operator()<true, false>();
-        if (p.fog) return pass.template operator()<false, true>();
+        if (specular && fog) return pass.template operator()<true, true>();
+        if (specular) return pass.template operator()<true, false>();
+        if (fog) return pass.template operator()<false, true>();
         pass.template operator()<false, false>();
     };
     gouraud ? lit.template operator()<true>() : lit.template operator()<false>();

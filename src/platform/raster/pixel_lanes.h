@@ -24,18 +24,25 @@ inline typename L::V mul255_lanes(typename L::V a, typename L::V b)
 }
 
 // The red, green and blue of sixteen texels (or eight: t0 and t1 hold half the pixels each,
-// their bytes blue, green, red, alpha), a channel a register in the row's order.
+// their bytes blue, green, red, alpha), a channel a register in the order of a pack of t0's
+// and t1's 32-bit lanes (packs32: in_order puts it in the row's).
 template <class L>
-inline void texel_channels(typename L::V t0, typename L::V t1, typename L::V (&c)[3])
+inline void texel_channels_packed(typename L::V t0, typename L::V t1, typename L::V (&c)[3])
 {
     const typename L::V zero = L::set1(0);
     const auto p01 = L::lo8(t0, zero), p23 = L::hi8(t0, zero), p45 = L::lo8(t1, zero), p67 = L::hi8(t1, zero);
     const auto a0 = L::lo16(p01, p23), a1 = L::hi16(p01, p23), b0 = L::lo16(p45, p67), b1 = L::hi16(p45, p67);
     const auto bg_a = L::lo16(a0, a1), ra_a = L::hi16(a0, a1); // blue 0-3 green 0-3, red 0-3 alpha 0-3
     const auto bg_b = L::lo16(b0, b1), ra_b = L::hi16(b0, b1);
-    c[0] = L::in_order(L::lo64(ra_a, ra_b));
-    c[1] = L::in_order(L::hi64(bg_a, bg_b));
-    c[2] = L::in_order(L::lo64(bg_a, bg_b));
+    c[0] = L::lo64(ra_a, ra_b), c[1] = L::hi64(bg_a, bg_b), c[2] = L::lo64(bg_a, bg_b);
+}
+
+// The same in the row's order.
+template <class L>
+inline void texel_channels(typename L::V t0, typename L::V t1, typename L::V (&c)[3])
+{
+    texel_channels_packed<L>(t0, t1, c);
+    for (auto& v : c) v = L::in_order(v);
 }
 
 // What a register of 565 pixels is packed with: each channel's level is
