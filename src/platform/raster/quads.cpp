@@ -220,8 +220,8 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
     // The dither's biases of the row's columns for the first triangle and the second (pixels
     // from `split` on), chosen lane by lane.
     const int split = std::min(given.split, n);
-    const DitherLanes<L> dither[2] = {{p, y, x0, triangle_dither_dx, triangle_dither_dy},
-                                      {p, y, x0, given.dither_dx, given.dither_dy}};
+    const DitherLanes<L> first(p, y, x0, triangle_dither_dx, triangle_dither_dy);
+    const DitherLanes<L> second = split < n ? DitherLanes<L>(p, y, x0, given.dither_dx, given.dither_dy) : first;
     for (int i = 0; i < n; i += N) {
         // A last register of fewer pixels from copies of the rows.
         const int count = std::min(N, n - i);
@@ -255,9 +255,9 @@ void add_565_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const R
         // mul255 of texel and diffuse, then the sum clamped.
         for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(mul255_lanes<L>(c[ch], diffuse[ch]), dst[ch]), c255);
         // The second triangle's biases from `split` on.
-        const V second = L::gt(L::add(L::index(), L::set1(i - split)), all);
-        const V packed = pack_565<L>(c, dither[0], select_lanes<L>(second, dither[1].five, dither[0].five),
-                                     select_lanes<L>(second, dither[1].six, dither[0].six));
+        const V from_split = L::gt(L::add(L::index(), L::set1(i - split)), all);
+        const V packed = pack_565<L>(c, first, select_lanes<L>(from_split, second.five, first.five),
+                                     select_lanes<L>(from_split, second.six, first.six));
         // Every pixel written back, kept or replaced (this thread's row).
         L::store(cp, select_lanes<L>(pass, packed, old));
         if (zwrite) L::store(zp, select_lanes<L>(pass, z_new, z_old));
