@@ -47,7 +47,6 @@ struct Lanes16x8 {
     static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
     static V in_order(V a) { return a; }
     static bool none(V a) { return _mm_movemask_epi8(a) == 0; }
-    static V mulhi_u(V a, V b) { return _mm_mulhi_epu16(a, b); }
     // packs32 of 32-bit lanes holding 0..65535 (a signed pack once moved down by 32768).
     static V narrow_u16(V a, V b)
     {
@@ -92,7 +91,6 @@ struct Lanes16x16 {
     static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
     static V in_order(V a) { return _mm256_permute4x64_epi64(a, 0xD8); }
     static bool none(V a) { return _mm256_movemask_epi8(a) == 0; }
-    static V mulhi_u(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V narrow_u16(V a, V b) { return _mm256_packus_epi32(a, b); }
 };
 #endif

@@ -15,12 +15,13 @@ using RowLanes = Lanes16x16;
 using RowLanes = Lanes16x8;
 #endif
 
-// mul255 of two registers of 0..255: a * b + 128 stays under 65536, and the high half of its
-// product with 257 is mul255's (t + (t >> 8)) >> 8 for every such value.
+// mul255 of two registers of 0..255 (a * b + 128 stays under 65536), its own shifts and adds
+// (a multiply-high by 257 gives the same and measured no faster).
 template <class L>
 inline typename L::V mul255_lanes(typename L::V a, typename L::V b)
 {
-    return L::mulhi_u(L::add(L::mul(a, b), L::set1(128)), L::set1(257));
+    const typename L::V t = L::add(L::mul(a, b), L::set1(128));
+    return L::srli(L::add(t, L::srli(t, 8)), 8);
 }
 
 // The red, green and blue of sixteen texels (or eight: t0 and t1 hold half the pixels each,
