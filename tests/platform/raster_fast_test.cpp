@@ -368,25 +368,25 @@ std::vector<Case> long_span_cases()
             d.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
         }
     };
-    c.push_back({"ground-flat-specular-fog-depth", all({flat, bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
+    c.push_back(
+        {"ground-flat-specular-fog-depth", all({flat, bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
     c.push_back({"lit-plain-lights-whole-target",
                  all({whole_target, fog, specular, depth(D3DCMP_LESSEQUAL, true), plain_lights})});
     c.push_back({"lit-flat-plain-lights-whole-target",
                  all({flat, whole_target, bilinear, fog, specular, depth(D3DCMP_LESS, true), plain_lights})});
     c.push_back({"lit-untextured-flat-fog-nowrite",
                  all({untextured, flat, whole_target, fog, depth(D3DCMP_GREATEREQUAL, false), plain_lights})});
-    c.push_back({"ground-colourkey-specular-fog-nowrite", all({bilinear, fog, specular, depth(D3DCMP_LESS, false),
-                                                               [](RasterDevice& d) {
-                                                                   d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-                                                               }})});
+    c.push_back({"ground-colourkey-specular-fog-nowrite",
+                 all({bilinear, fog, specular, depth(D3DCMP_LESS, false),
+                      [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1); }})});
     // The textured ground of the battle: two textures, specular and fog with the depth test;
     // and states next to it (the second stage reading the diffuse, a blend, an alpha test)
     // that the fast paths must leave to the general path.
     c.push_back({"ground-two-textures", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true),
                                              second_texture(true, D3DTA_CURRENT, true)})});
-    c.push_back({"ground-two-textures-flat-whole-target",
-                 all({flat, whole_target, fog, specular, depth(D3DCMP_LESSEQUAL, true),
-                      second_texture(false, D3DTA_CURRENT, false), plain_lights})});
+    c.push_back(
+        {"ground-two-textures-flat-whole-target", all({flat, whole_target, fog, specular, depth(D3DCMP_LESSEQUAL, true),
+                                                       second_texture(false, D3DTA_CURRENT, false), plain_lights})});
     c.push_back({"two-textures-point-colourkey", all({second_texture(false, D3DTA_CURRENT, false), [](RasterDevice& d) {
                                                           d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                                                       }})});

@@ -1,7 +1,7 @@
-// Longer spans of the lit ground and models onto a 565 or 32-bit target, nothing blended: after the
-// depth test and the texel fetch, one pass a register of pixels at a time from the texels and
-// the interpolated diffuse, specular and fog to the dithered, masked store of colour and
-// depth. The fused long span's arithmetic, pixel for pixel.
+// Longer spans of the lit ground and models onto a 565 or 32-bit target, nothing blended:
+// after the depth test and the texel fetch, one pass a register of pixels at a time from the
+// texels and the interpolated diffuse, specular and fog to the (dithered) masked store of
+// colour and depth. The fused long span's arithmetic, pixel for pixel.
 #include "platform/compiler.h"
 #include "platform/raster/raster_internal.h"
 #include "platform/raster/pixel_lanes.h"
@@ -93,7 +93,8 @@ struct PixelOut<int(TargetKind::X888)> {
         // Blue and green in a lane, red beside them: red << 16 | green << 8 | blue a pixel, the
         // first pixels' and the rest's in the row's order.
         const V bg = L::or_(c[2], L::slli(c[1], 8));
-        const V pixels[2] = {L::lo16(bg, c[0]), L::hi16(bg, c[0])}, masks[2] = {L::lo16(pass, pass), L::hi16(pass, pass)};
+        const V pixels[2] = {L::lo16(bg, c[0]), L::hi16(bg, c[0])},
+                masks[2] = {L::lo16(pass, pass), L::hi16(pass, pass)};
         for (int k = 0; k < 2; ++k) {
             Pixel* at = to + k * N / 2;
             L::store(at, masked ? select_lanes<L>(masks[k], pixels[k], L::load(at)) : pixels[k]);
@@ -229,13 +230,13 @@ void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
     // specular of 0 keeps every colour, and so does a flat fog factor of 255 (mul255(c, 255)
     // is c, and the fog colour's part 0).
     const bool gouraud = d.d[0] != 0.0f || d.d[1] != 0.0f || d.d[2] != 0.0f;
-    const bool specular = p.specular && (d.s[0] != 0.0f || d.s[1] != 0.0f || d.s[2] != 0.0f ||
-                                         clamp255(a.s[0]) != 0 || clamp255(a.s[1]) != 0 || clamp255(a.s[2]) != 0);
+    const bool specular = p.specular && (d.s[0] != 0.0f || d.s[1] != 0.0f || d.s[2] != 0.0f || clamp255(a.s[0]) != 0 ||
+                                         clamp255(a.s[1]) != 0 || clamp255(a.s[2]) != 0);
     const bool fog = p.fog && (d.s[3] != 0.0f || clamp255(a.s[3]) != 255);
     auto lit = [&]<bool Gouraud>() {
         auto pass = [&]<bool Specular, bool Fog>() {
             lit_pass<Target, Textured, ZTest, TwoTextures, Gouraud, Specular, Fog>(p, y, x0, n, a, d, texels, texels1,
-                                                                                    zv, live, any_dead);
+                                                                                   zv, live, any_dead);
         };
         if (specular && fog) return pass.template operator()<true, true>();
         if (specular) return pass.template operator()<true, false>();
@@ -245,18 +246,30 @@ void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr
     gouraud ? lit.template operator()<true>() : lit.template operator()<false>();
 }
 
-template void lit_span<int(TargetKind::R565), false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::R565), false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::R565), true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::R565), true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::R565), true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::R565), true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), false, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), false, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), true, false, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), true, true, false>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), true, false, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
-template void lit_span<int(TargetKind::X888), true, true, true>(const Pipeline&, int, int, int, const Attr&, const Attr&);
+template void lit_span<int(TargetKind::R565), false, false, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                   const Attr&);
+template void lit_span<int(TargetKind::R565), false, true, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                  const Attr&);
+template void lit_span<int(TargetKind::R565), true, false, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                  const Attr&);
+template void lit_span<int(TargetKind::R565), true, true, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                 const Attr&);
+template void lit_span<int(TargetKind::R565), true, false, true>(const Pipeline&, int, int, int, const Attr&,
+                                                                 const Attr&);
+template void lit_span<int(TargetKind::R565), true, true, true>(const Pipeline&, int, int, int, const Attr&,
+                                                                const Attr&);
+template void lit_span<int(TargetKind::X888), false, false, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                   const Attr&);
+template void lit_span<int(TargetKind::X888), false, true, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                  const Attr&);
+template void lit_span<int(TargetKind::X888), true, false, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                  const Attr&);
+template void lit_span<int(TargetKind::X888), true, true, false>(const Pipeline&, int, int, int, const Attr&,
+                                                                 const Attr&);
+template void lit_span<int(TargetKind::X888), true, false, true>(const Pipeline&, int, int, int, const Attr&,
+                                                                 const Attr&);
+template void lit_span<int(TargetKind::X888), true, true, true>(const Pipeline&, int, int, int, const Attr&,
+                                                                const Attr&);
 #endif
 
 } // namespace OT2_RASTER_ISA

@@ -78,8 +78,9 @@ template <class L>
 inline typename L::V pack_565(const typename L::V (&c)[3], const DitherLanes<L>& d, typename L::V five,
                               typename L::V six)
 {
-    return L::or_(L::or_(L::slli(level_lanes<L>(c[0], d.top5, five), 11), L::slli(level_lanes<L>(c[1], d.top6, six), 5)),
-                  level_lanes<L>(c[2], d.top5, five));
+    return L::or_(
+        L::or_(L::slli(level_lanes<L>(c[0], d.top5, five), 11), L::slli(level_lanes<L>(c[1], d.top6, six), 5)),
+        level_lanes<L>(c[2], d.top5, five));
 }
 
 // The lanes of `on` where `pass` is set, those of `off` elsewhere.

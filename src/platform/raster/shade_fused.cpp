@@ -149,6 +149,8 @@ OT2_ALWAYS_INLINE void store_passing(Pixel* row, const Pixel* packed, uint16_t* 
 // pixels.
 // With `given`, the texels come from those columns (with the texture's filter) instead.
 // TwoTextures: a second textured stage times the first's colour (the textured ground).
+// SpecularFog and TwoTextures onto the targets of lit_target go through lit_span (the same
+// pixels in one pass) instead.
 template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false, bool TwoTextures = false>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
                      const RowColumns* given = nullptr)
