@@ -352,11 +352,41 @@ std::vector<Case> long_span_cases()
     // The lit, fogged ground of the surface view: specular and fog with the depth test.
     c.push_back({"ground-specular-fog-depth", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
     c.push_back({"untextured-specular-fog", all({untextured, fog, specular})});
+    // The lit pass's flat cases: the colours of the first vertex (the specular's steps 0), and
+    // triangles whose specular adds nothing or whose fog is none or all, over the whole
+    // target (a span's last pixels against the row's end), with and without depth writes.
+    const Step flat = [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT); };
+    const Step whole_target = [](RasterDevice& d) { d.set_viewport(0, 0, 256, 192); };
+    const Step plain_lights = [](RasterDevice& d) {
+        const uint32_t speculars[] = {0xFF000000u, 0x00000000u, 0xFF402000u, 0x80000000u};
+        for (int k = 0; k < 4; ++k) {
+            const float x = 7.0f + 61.0f * float(k), z = 0.2f + 0.1f * float(k);
+            const uint32_t s = speculars[k];
+            TL t[3] = {{x, 3.0f, z, 0.5f, 0xFFC08040u, s, 0, 0},
+                       {x + 190.0f, 40.0f + 9.0f * float(k), z + 0.3f, 0.5f, 0xFF4080C0u, s, 2, 0.5f},
+                       {x + 30.0f, 189.0f, z, 0.5f, 0xFF80FF20u, s, 0.5f, 2}};
+            d.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0x18);
+        }
+    };
+    c.push_back(
+        {"ground-flat-specular-fog-depth", all({flat, bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true)})});
+    c.push_back({"lit-plain-lights-whole-target",
+                 all({whole_target, fog, specular, depth(D3DCMP_LESSEQUAL, true), plain_lights})});
+    c.push_back({"lit-flat-plain-lights-whole-target",
+                 all({flat, whole_target, bilinear, fog, specular, depth(D3DCMP_LESS, true), plain_lights})});
+    c.push_back({"lit-untextured-flat-fog-nowrite",
+                 all({untextured, flat, whole_target, fog, depth(D3DCMP_GREATEREQUAL, false), plain_lights})});
+    c.push_back({"ground-colourkey-specular-fog-nowrite",
+                 all({bilinear, fog, specular, depth(D3DCMP_LESS, false),
+                      [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1); }})});
     // The textured ground of the battle: two textures, specular and fog with the depth test;
     // and states next to it (the second stage reading the diffuse, a blend, an alpha test)
     // that the fast paths must leave to the general path.
     c.push_back({"ground-two-textures", all({bilinear, fog, specular, depth(D3DCMP_LESSEQUAL, true),
                                              second_texture(true, D3DTA_CURRENT, true)})});
+    c.push_back(
+        {"ground-two-textures-flat-whole-target", all({flat, whole_target, fog, specular, depth(D3DCMP_LESSEQUAL, true),
+                                                       second_texture(false, D3DTA_CURRENT, false), plain_lights})});
     c.push_back({"two-textures-point-colourkey", all({second_texture(false, D3DTA_CURRENT, false), [](RasterDevice& d) {
                                                           d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
                                                       }})});

@@ -4,7 +4,7 @@
 // alpha, the blend with the target, the dither, the pack and the store - each byte of a
 // colour in a 16-bit lane, a channel a register. The long span's arithmetic, pixel for pixel.
 #include "platform/raster/raster_internal.h"
-#include "platform/raster/lanes16.h"
+#include "platform/raster/pixel_lanes.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -20,57 +20,20 @@ inline namespace OT2_RASTER_ISA {
 #if defined(__SSE2__)
 namespace {
 
-// The widest registers the build has, and what those lanes need beyond Lanes16: 32-bit lanes
-// narrowed to 16 in the row's order, the high half of a 16-bit product, the diffuse of a
-// register of pixels worked out in floats.
-#if defined(OT2_RASTER_AVX2_BUILD)
-using L = Lanes16x16;
-inline L::V mulhi_u(L::V a, L::V b) { return _mm256_mulhi_epu16(a, b); }
-inline L::V low_halves(L::V a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
-// clamp255_lanes of a + step * (i + lane) for half a register's pixels.
-inline L::V clamped_half(float a, float step, int i)
-{
-    const __m256 f = _mm256_add_ps(
-        _mm256_set1_ps(a), _mm256_mul_ps(_mm256_set1_ps(step),
-                                         _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i),
-                                                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)))));
-    const __m256 g = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GT_OQ), f); // not a number: 0
-    return _mm256_cvttps_epi32(_mm256_min_ps(g, _mm256_set1_ps(255.0f)));
-}
-#else
-using L = Lanes16x8;
-inline L::V mulhi_u(L::V a, L::V b) { return _mm_mulhi_epu16(a, b); }
-inline L::V low_halves(L::V a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
-inline L::V clamped_half(float a, float step, int i)
-{
-    const __m128 f = _mm_add_ps(_mm_set1_ps(a), _mm_mul_ps(_mm_set1_ps(step),
-                                                           _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(i),
-                                                                                         _mm_setr_epi32(0, 1, 2, 3)))));
-    const __m128 g = _mm_and_ps(_mm_cmpgt_ps(f, _mm_setzero_ps()), f);
-    return _mm_cvttps_epi32(_mm_min_ps(g, _mm_set1_ps(255.0f)));
-}
-#endif
+using L = RowLanes;
 using V = L::V;
 constexpr int N = L::N;
 
 // Two registers of 32-bit lanes (pixels 0..N/2-1, N/2..N-1) whose values fit 16 bits signed
 // as one of 16-bit lanes in the row's order.
 inline V narrow(V lo, V hi) { return L::in_order(L::packs32(lo, hi)); }
-// The same of any 16-bit values (depths up to 65535): their low halves, sign extended first.
-inline V narrow_bits(V lo, V hi) { return narrow(low_halves(lo), low_halves(hi)); }
 inline V load32(const int32_t* p) { return narrow(L::load(p), L::load(p + N / 2)); }
-
-// mul255 of lanes under 256: (t + (t >> 8)) >> 8 of t = a b + 128 is t * 257's high half.
-inline V mul255_lanes(V a, V b) { return mulhi_u(L::add(L::mul(a, b), L::set1(128)), L::set1(257)); }
-
-// The diffuse channel of pixels i.. of a Gouraud span.
-inline V gouraud(float a, float step, int i) { return narrow(clamped_half(a, step, i), clamped_half(a, step, i + N / 2)); }
 
 // The dither's biases of a register of pixels (5 bits, 6 bits) on each pattern row, from each
 // column of the pattern: lane k of [bits][row][column] is the bias of column + k.
-struct DitherLanes {
+struct DitherBiasLanes {
     alignas(32) int16_t of[2][4][4][16];
-    constexpr DitherLanes() : of{}
+    constexpr DitherBiasLanes() : of{}
     {
         for (int b = 0; b < 2; ++b)
             for (int r = 0; r < 4; ++r)
@@ -78,7 +41,7 @@ struct DitherLanes {
                     for (int k = 0; k < 16; ++k) of[b][r][c][k] = DITHER_BIASES.of[b][BAYER4[r][(c + k) & 3]];
     }
 };
-constexpr DitherLanes DITHER_LANES;
+constexpr DitherBiasLanes DITHER_LANES;
 
 enum DepthKind { DEPTH_NONE, DEPTH_PIXELS, DEPTH_ROW };
 
@@ -97,6 +60,7 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     const V z_from = L::set1(z.lo), z_span = L::set1(z.hi - z.lo), z_new = L::set1(z.zi);
     const V z_flip = z.outside ? all : zero;
     const V rgb = L::set1_32(0x00FFFFFFu);
+    const V top5 = L::set1(p.dither ? 31 : 32), top6 = L::set1(p.dither ? 63 : 64);
     V flat[4];
     for (int ch = 0; ch < 4; ++ch) flat[ch] = L::set1(clamp255(a.d[ch]));
     // The stage's alpha: the texture's, its product with the diffuse's, or the diffuse's.
@@ -123,7 +87,7 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             }
         } else if constexpr (Depth == DEPTH_PIXELS) {
             if (lp) pass = L::andnot(L::eq(load32(lp), zero), pass);
-            if (zwrite) z_old = L::load(zp), z_put = narrow_bits(L::load(vp), L::load(vp + N / 2));
+            if (zwrite) z_old = L::load(zp), z_put = L::in_order(L::narrow_u16(L::load(vp), L::load(vp + N / 2)));
         }
         const V t0 = L::load(tp), t1 = L::load(tp + N / 2);
         if (z.key) { // black texels keyed out
@@ -131,17 +95,14 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             pass = L::andnot(narrow(k0, k1), pass);
         }
         if (L::none(pass)) return;
-        // Channels: the texels' bytes (blue, green, red, alpha) into registers of a channel.
-        const V p01 = L::lo8(t0, zero), p23 = L::hi8(t0, zero), p45 = L::lo8(t1, zero), p67 = L::hi8(t1, zero);
-        const V a0 = L::lo16(p01, p23), a1 = L::hi16(p01, p23), b0 = L::lo16(p45, p67), b1 = L::hi16(p45, p67);
-        const V bg_a = L::lo16(a0, a1), ra_a = L::hi16(a0, a1); // blue 0-3 green 0-3, red 0-3 alpha 0-3
-        const V bg_b = L::lo16(b0, b1), ra_b = L::hi16(b0, b1);
-        V c[4] = {L::in_order(L::lo64(ra_a, ra_b)), L::in_order(L::hi64(bg_a, bg_b)),
-                  L::in_order(L::lo64(bg_a, bg_b)), L::in_order(L::hi64(ra_a, ra_b))};
+        V c[4];
+        texel_channels<L>(t0, t1, c);
         V dc[4] = {flat[0], flat[1], flat[2], flat[3]};
-        if constexpr (Gouraud)
-            for (int ch = 0; ch < 4; ++ch) dc[ch] = gouraud(a.d[ch], d.d[ch], i);
-        for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes(c[ch], dc[ch]);
+        if constexpr (Gouraud) {
+            const Ramps ramps(i);
+            for (int ch = 0; ch < 4; ++ch) dc[ch] = L::in_order(ramps.of(a.d[ch], d.d[ch]));
+        }
+        for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(c[ch], dc[ch]);
         // The target's colour as 0..255 channels.
         const V old = L::load(cp);
         const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
@@ -151,30 +112,28 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(c[ch], dst[ch]), c255);
         } else {
             const V alpha = alpha_kind == LONG_ALPHA_TEXTURE   ? c[3]
-                            : alpha_kind == LONG_ALPHA_PRODUCT ? mul255_lanes(c[3], dc[3])
+                            : alpha_kind == LONG_ALPHA_PRODUCT ? mul255_lanes<L>(c[3], dc[3])
                                                                : dc[3];
             const V rest = L::sub(c255, alpha);
             for (int ch = 0; ch < 3; ++ch)
-                c[ch] = L::min(L::add(mul255_lanes(c[ch], alpha), mul255_lanes(dst[ch], rest)), c255);
+                c[ch] = L::min(L::add(mul255_lanes<L>(c[ch], alpha), mul255_lanes<L>(dst[ch], rest)), c255);
         }
-        V packed;
+        // Dithered: each channel's level from the biases of the lanes' columns; else no bias
+        // and tops of 32 and 64, the channels' top bits.
+        V f5 = zero, f6 = zero;
         if (p.dither) {
             auto bias = [&](int bits) {
                 const V first = L::load(DITHER_LANES.of[bits][pattern_row[0]][(pattern_column[0] + i) & 3]);
                 if (split >= n) return first;
                 const V second = L::load(DITHER_LANES.of[bits][pattern_row[1]][(pattern_column[1] + i) & 3]);
-                const V in_second = L::gt(L::add(L::index(), L::set1(i - split)), all);
-                return L::or_(L::andnot(in_second, first), L::and_(in_second, second));
+                return select_lanes<L>(L::gt(L::add(L::index(), L::set1(i - split)), all), second, first);
             };
-            auto level = [&](V v, int top, V b) { return L::srli(L::add(L::mul(v, L::set1(top)), b), 8); };
-            const V f5 = bias(0), f6 = bias(1);
-            packed = L::or_(L::or_(L::slli(level(c[0], 31, f5), 11), L::slli(level(c[1], 63, f6), 5)), level(c[2], 31, f5));
-        } else {
-            packed = L::or_(L::or_(L::slli(L::srli(c[0], 3), 11), L::slli(L::srli(c[1], 2), 5)), L::srli(c[2], 3));
+            f5 = bias(0), f6 = bias(1);
         }
+        const V packed = pack_565<L>({c[0], c[1], c[2]}, top5, top6, f5, f6);
         // Every pixel written back, kept or replaced (this thread's row).
-        L::store(cp, L::or_(L::and_(pass, packed), L::andnot(pass, old)));
-        if (zwrite) L::store(zp, L::or_(L::and_(pass, z_put), L::andnot(pass, z_old)));
+        L::store(cp, select_lanes<L>(pass, packed, old));
+        if (zwrite) L::store(zp, select_lanes<L>(pass, z_put, z_old));
     };
     auto at = [&](int i, V lanes) __attribute__((always_inline)) {
         block(i, lanes, row + i, zrow ? zrow + i : nullptr, texels + i, live ? live + i : nullptr, zv ? zv + i : nullptr);

@@ -47,6 +47,12 @@ struct Lanes16x8 {
     static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
     static V in_order(V a) { return a; }
     static bool none(V a) { return _mm_movemask_epi8(a) == 0; }
+    // packs32 of 32-bit lanes holding 0..65535 (a signed pack once moved down by 32768).
+    static V narrow_u16(V a, V b)
+    {
+        const V half = _mm_set1_epi32(32768);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)), set1(-32768));
+    }
 };
 #if defined(OT2_RASTER_AVX2_BUILD)
 struct Lanes16x16 {
@@ -85,6 +91,7 @@ struct Lanes16x16 {
     static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
     static V in_order(V a) { return _mm256_permute4x64_epi64(a, 0xD8); }
     static bool none(V a) { return _mm256_movemask_epi8(a) == 0; }
+    static V narrow_u16(V a, V b) { return _mm256_packus_epi32(a, b); }
 };
 #endif
 

@@ -479,6 +479,24 @@ void blend_565_span(int blend, const Pipeline& p, int y, int x0, int n, const At
                     const uint32_t* texels, const BlendRowTests& z, const RowColumns* given);
 #endif
 
+// The pixels of black texels taken out of `live` (every pixel live before where there was no
+// depth test), for the colour key; returns how many stay.
+inline int key_out_black(const uint32_t* texels, int32_t* live, int n, bool tested)
+{
+    if (!tested) std::fill(live, live + n, 1);
+    int alive = 0;
+    for (int i = 0; i < n; ++i) {
+        live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
+        alive += live[i];
+    }
+    return alive;
+}
+
+// lit_span.cpp: longer spans onto a 565 or 32-bit target with nothing blended, the fused long
+// span's (with two textures: two_texture_span's), in one pass a register of pixels at a time.
+template <int Target, bool Textured, bool ZTest, bool TwoTextures>
+void lit_span(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d);
+
 // setup.cpp: triangles, lines and points onto our rows.
 bool plan_triangle(const Pipeline& p, const Vertex* const* v, const int64_t* X, const int64_t* Y, const Rows& rows,
                    TrianglePlan& t);

@@ -149,6 +149,8 @@ OT2_ALWAYS_INLINE void store_passing(Pixel* row, const Pixel* packed, uint16_t* 
 // pixels.
 // With `given`, the texels come from those columns (with the texture's filter) instead.
 // TwoTextures: a second textured stage times the first's colour (the textured ground).
+// SpecularFog and TwoTextures onto the targets of lit_target go through lit_span (the same
+// pixels in one pass) instead.
 template <bool Textured, bool ZTest, int Blend, int Target, bool SpecularFog = false, bool TwoTextures = false>
 void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d,
                      const RowColumns* given = nullptr)
@@ -174,12 +176,7 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         else
             gather_row<false>(*given, n, texels);
         if (p.colour_key) {
-            if (!ZTest) std::fill(live, live + n, 1);
-            alive = 0;
-            for (int i = 0; i < n; ++i) {
-                live[i] = live[i] & int32_t((texels[i] & 0x00FFFFFFu) != 0);
-                alive += live[i];
-            }
+            alive = key_out_black(texels, live, n, ZTest);
             if (!alive) return;
         }
     }
@@ -391,6 +388,16 @@ void shade_span_long(const Pipeline& p, int y, int x0, int n, const Attr& a, con
         dithered ? lit.template operator()<true, false>() : lit.template operator()<false, false>();
 }
 
+// The lit spans onto the targets lit_span takes, where the build has its registers.
+constexpr bool lit_target(int target)
+{
+#if defined(__SSE2__)
+    return target == int(TargetKind::R565) || target == int(TargetKind::X888);
+#else
+    return false;
+#endif
+}
+
 // The same arithmetic as the channel passes below, one pixel at a time and specialised
 // on the states of the draw call, so the loop carries no state branches: same pixels.
 // Spans of the long loop's states from this many pixels take it: its passes over whole lanes
@@ -406,7 +413,12 @@ void shade_span_fused(const Pipeline& p, int y, int x0, int n, const Attr& a, co
     uint32_t* row32 = reinterpret_cast<uint32_t*>(row) + x0;
     if (n > FUSED_MAX || (p.long_fused && n >= LONG_FROM)) {
         if constexpr (Blend == 0)
-            if (p.specular || p.fog) return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+            if (p.specular || p.fog) {
+                if constexpr (lit_target(Target))
+                    return lit_span<Target, Textured, ZTest, false>(p, y, x0, n, a, d);
+                else
+                    return shade_span_long<Textured, ZTest, Blend, Target, true>(p, y, x0, n, a, d);
+            }
         return shade_span_long<Textured, ZTest, Blend, Target>(p, y, x0, n, a, d);
     }
     uint32_t texels[FUSED_MAX];
@@ -515,7 +527,10 @@ auto span_for_states(bool textured, bool ztest, int blend, int target)
 template <bool ZTest, int Target>
 void shade_span_two_textures(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d)
 {
-    shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
+    if constexpr (lit_target(Target))
+        lit_span<Target, true, ZTest, true>(p, y, x0, n, a, d);
+    else
+        shade_span_long<true, ZTest, 0, Target, true, true>(p, y, x0, n, a, d);
 }
 
 struct PickFused {
