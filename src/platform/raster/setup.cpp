@@ -352,9 +352,10 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     const bool in_lanes = p.fast && t.n_varying >= 4 && t.y1 - t.y0 >= 16;
     if (in_lanes) lanes.set(t);
     // On the fast paths: chunk_hidden only below shows_at, and the next row's depths asked
-    // for while this row is drawn.
+    // for while this row is drawn (where the chunk check reads them first thing; the star
+    // map's other depth-tested sprites ran slower for it).
     const int shown = p.early_out && p.fast ? shows_at(p, v0, v1, v2) : 65536;
-    const bool prefetch = p.fast && p.ztest;
+    const bool prefetch = p.fast && p.early_out;
     auto each_row = [&]<class Walk>(Walk walk) {
         for (int y = rows.first_from(t.y0); y <= t.y1;) {
             const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
