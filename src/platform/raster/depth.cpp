@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(OT2_RASTER_AVX2_BUILD)
+#include <immintrin.h>
+#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {
@@ -33,6 +36,37 @@ OT2_ALWAYS_INLINE IntLanes lane_index()
     for (int j = 0; j < DEPTH_LANES; ++j) lane[j] = j;
     return lane;
 }
+
+// 0, 1, 2, ... CHUNK - 1 as floats: a register of a span's pixel numbers is one load.
+struct PixelIndex {
+    float at[CHUNK];
+    constexpr PixelIndex() : at{}
+    {
+        for (int i = 0; i < CHUNK; ++i) at[i] = float(i);
+    }
+};
+constexpr PixelIndex PIXEL_INDEX;
+
+#if defined(__SSE2__)
+// The processor's maximum and minimum: each gives its second operand where either is not a
+// number.
+OT2_ALWAYS_INLINE FloatLanes depth_lanes_max(FloatLanes a, FloatLanes b)
+{
+#if defined(OT2_RASTER_AVX2_BUILD)
+    return FloatLanes(_mm256_max_ps(__m256(a), __m256(b)));
+#else
+    return FloatLanes(_mm_max_ps(__m128(a), __m128(b)));
+#endif
+}
+OT2_ALWAYS_INLINE FloatLanes depth_lanes_min(FloatLanes a, FloatLanes b)
+{
+#if defined(OT2_RASTER_AVX2_BUILD)
+    return FloatLanes(_mm256_min_ps(__m256(a), __m256(b)));
+#else
+    return FloatLanes(_mm_min_ps(__m128(a), __m128(b)));
+#endif
+}
+#endif
 
 // The stored depths of DEPTH_LANES pixels from zrow, in 32 bits.
 OT2_ALWAYS_INLINE IntLanes stored_depths(const uint16_t* zrow)
@@ -71,13 +105,25 @@ struct SpanDepths {
         if constexpr (Flat) {
             return {flat, stored};
         } else {
-            const FloatLanes z = az + dz * __builtin_convertvector(lane_index() + i, FloatLanes);
+            FloatLanes index;
+            std::memcpy(&index, PIXEL_INDEX.at + i, sizeof index);
+            const FloatLanes z = az + dz * index;
+#if defined(__SSE2__)
+            // depth_value's choices as a maximum and a minimum: not above 0, z * 65535 + 0.5
+            // is at most 0.5 or not a number, and the maximum with 0 (which gives its second
+            // operand for not a number) makes it 0; from 1 on it is at least 65535.5, and
+            // below 1 it truncates to at most 65535 as the minimum with 65535 does.
+            const FloatLanes clamped = depth_lanes_min(depth_lanes_max(z * 65535.0f + 0.5f, FloatLanes{}),
+                                                       FloatLanes{} + 65535.0f);
+            return {__builtin_convertvector(clamped, IntLanes), stored};
+#else
             // select_float's choices: below 1 the scaled depth, else the largest; not above 0 zero.
             const IntLanes below_one = (z < 1.0f);
             const IntLanes above_zero = (z > 0.0f);
             const IntLanes scaled = IntLanes(z * 65535.0f + 0.5f), top = IntLanes(FloatLanes{} + 65535.0f);
             const IntLanes clamped = ((scaled & below_one) | (top & ~below_one)) & above_zero;
             return {__builtin_convertvector(FloatLanes(clamped), IntLanes), stored};
+#endif
         }
     }
 };

@@ -79,13 +79,13 @@ int farthest_stored(const uint16_t* zrow, int n)
     return most;
 }
 
-// Whether no pixel of the chunk of n pixels at (x, y) can pass the depth test: its nearest
-// depth, as the span computes its depths (start_at's start, then one step a pixel; the
-// depths only grow or only shrink along it), is beyond every depth stored under it.
-// `z_varies`: the triangle's depth is not the same at every pixel. (dx, dy): (x, y) from the
-// plan's first vertex, as start_at takes them.
-OT2_ALWAYS_INLINE bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, int y, int x, int n,
-                                    double dx, double dy)
+// Whether no pixel of the chunk of n pixels over `zrow` (its stored depths) can pass the
+// depth test: its nearest depth, as the span computes its depths (start_at's start, then one
+// step a pixel; the depths only grow or only shrink along it), is beyond every depth stored
+// under it. `z_varies`: the triangle's depth is not the same at every pixel. (dx, dy): the
+// chunk's (x, y) from the plan's first vertex, as start_at takes them.
+OT2_ALWAYS_INLINE bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bool z_varies, const uint16_t* zrow,
+                                    int n, double dx, double dy)
 {
     float z0 = t.start.z;
     if (z_varies) z0 = float(t.f0[0] + t.ddx[0] * dx + t.ddy[0] * dy);
@@ -94,10 +94,20 @@ OT2_ALWAYS_INLINE bool chunk_hidden(const Pipeline& p, const TrianglePlan& t, bo
     // Hidden when every stored depth is below `limit`: LESSEQUAL passes a depth up to the
     // stored one, LESS only below it.
     const int limit = depth_value(std::min(z0, z1)) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
-    const uint16_t* zrow = reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) + x;
     // Its ends first: a span drawn in front of what is there shows at once.
     if (zrow[0] >= limit || zrow[n - 1] >= limit) return false;
     return farthest_stored(zrow, n) < limit;
+}
+
+// A stored depth at which any chunk of the triangle would show (chunk_hidden's limit for
+// its farthest vertex), so that a chunk with one at either end skips chunk_hidden's
+// arithmetic; beyond every depth (no such skip) when a vertex depth is not a number. Only a
+// bound: where it errs, a hidden chunk is drawn, every pixel of it fails the depth test and
+// nothing changes.
+int shows_at(const Pipeline& p, const Vertex& v0, const Vertex& v1, const Vertex& v2)
+{
+    if (std::isnan(v0.z) || std::isnan(v1.z) || std::isnan(v2.z)) return 65536;
+    return depth_value(std::max({v0.z, v1.z, v2.z})) + (p.zfunc == D3DCMP_LESS ? 1 : 0);
 }
 
 // A planned triangle's start values at a pixel, start_at's for every attribute at once: each
@@ -141,6 +151,19 @@ struct StartLanes {
             std::memcpy(s + k, &r, sizeof r);
         }
         std::memcpy(&out, s, sizeof(Attr));
+    }
+};
+
+// EdgeStep's bounds, stepped without a branch: an edge's remainder wraps on rows no pattern
+// predicts.
+struct SideStep : EdgeStep {
+    void next()
+    {
+        q += dq;
+        rem -= dr;
+        const int64_t wrap = rem >> 63; // all ones where it went below zero
+        q -= wrap;
+        rem += div & wrap;
     }
 };
 
@@ -210,7 +233,7 @@ private:
     int n_lo_ = 0, n_hi_ = 0, n_level_ = 0;
     int64_t lo_split_ = 0, hi_split_ = 0;
     bool lo_at_ = false, hi_at_ = false; // the lower of two edges bounds the rows now
-    EdgeStep lo_step_, hi_step_;
+    SideStep lo_step_, hi_step_;
 };
 
 // EdgeWalk's rows behind SideWalk's face: the general path's (fast paths off), which the
@@ -328,6 +351,11 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
     StartLanes lanes;
     const bool in_lanes = p.fast && t.n_varying >= 4 && t.y1 - t.y0 >= 16;
     if (in_lanes) lanes.set(t);
+    // On the fast paths: chunk_hidden only below shows_at, and the next row's depths asked
+    // for while this row is drawn (where the chunk check reads them first thing; the star
+    // map's other depth-tested sprites ran slower for it).
+    const int shown = p.early_out && p.fast ? shows_at(p, v0, v1, v2) : 65536;
+    const bool prefetch = p.fast && p.early_out;
     auto each_row = [&]<class Walk>(Walk walk) {
         for (int y = rows.first_from(t.y0); y <= t.y1;) {
             const int last = int(std::min<int64_t>(t.y1, rows.stripe_last(y)));
@@ -335,12 +363,18 @@ void draw_triangle(const Pipeline& p, const Vertex& v0, const Vertex& v1, const 
             for (; y <= last; ++y) {
                 int64_t xl = p.viewport.left, xr = p.viewport.right;
                 if (!walk.row(y, xl, xr)) continue;
+                const uint16_t* zrow = p.ztest ? reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y)) : nullptr;
+                if (prefetch && y < last)
+                    prefetch_bytes(reinterpret_cast<const uint16_t*>(surface_row(p.depth_surface, y + 1)) + xl,
+                                   size_t(xr - xl) * sizeof(uint16_t));
                 // The row in chunks, each from its own start values (shade_row's).
                 const double dy = double(y) - t.py0;
                 for (int x = int(xl); x < int(xr); x += CHUNK) {
                     const int n = std::min(CHUNK, int(xr) - x);
                     const double dx = double(x) - t.px0;
-                    if (p.early_out && chunk_hidden(p, t, z_varies, y, x, n, dx, dy)) continue;
+                    if (p.early_out && zrow[x] < shown && zrow[x + n - 1] < shown &&
+                        chunk_hidden(p, t, z_varies, zrow + x, n, dx, dy))
+                        continue;
                     if (in_lanes)
                         lanes.at(dx, dy, t.start);
                     else
