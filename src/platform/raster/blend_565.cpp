@@ -7,12 +7,6 @@
 #include "platform/raster/pixel_lanes.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(OT2_RASTER_AVX2_BUILD)
-#include <immintrin.h>
-#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {
@@ -28,20 +22,6 @@ constexpr int N = L::N;
 // as one of 16-bit lanes in the row's order.
 inline V narrow(V lo, V hi) { return L::in_order(L::packs32(lo, hi)); }
 inline V load32(const int32_t* p) { return narrow(L::load(p), L::load(p + N / 2)); }
-
-// The dither's biases of a register of pixels (5 bits, 6 bits) on each pattern row, from each
-// column of the pattern: lane k of [bits][row][column] is the bias of column + k.
-struct DitherBiasLanes {
-    alignas(32) int16_t of[2][4][4][16];
-    constexpr DitherBiasLanes() : of{}
-    {
-        for (int b = 0; b < 2; ++b)
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    for (int k = 0; k < 16; ++k) of[b][r][c][k] = DITHER_BIASES.of[b][BAYER4[r][(c + k) & 3]];
-    }
-};
-constexpr DitherBiasLanes DITHER_LANES;
 
 enum DepthKind { DEPTH_NONE, DEPTH_PIXELS, DEPTH_ROW };
 

@@ -48,22 +48,17 @@ struct PixelIndex {
 constexpr PixelIndex PIXEL_INDEX;
 
 #if defined(__SSE2__)
-// The processor's maximum and minimum: each gives its second operand where either is not a
-// number.
-OT2_ALWAYS_INLINE FloatLanes depth_lanes_max(FloatLanes a, FloatLanes b)
+// The processor's maximum (Max) or minimum: each gives its second operand where either is not
+// a number.
+template <bool Max>
+OT2_ALWAYS_INLINE FloatLanes depth_lanes_bound(FloatLanes a, FloatLanes b)
 {
 #if defined(OT2_RASTER_AVX2_BUILD)
-    return FloatLanes(_mm256_max_ps(__m256(a), __m256(b)));
+    const __m256 x = __m256(a), y = __m256(b);
+    return FloatLanes(Max ? _mm256_max_ps(x, y) : _mm256_min_ps(x, y));
 #else
-    return FloatLanes(_mm_max_ps(__m128(a), __m128(b)));
-#endif
-}
-OT2_ALWAYS_INLINE FloatLanes depth_lanes_min(FloatLanes a, FloatLanes b)
-{
-#if defined(OT2_RASTER_AVX2_BUILD)
-    return FloatLanes(_mm256_min_ps(__m256(a), __m256(b)));
-#else
-    return FloatLanes(_mm_min_ps(__m128(a), __m128(b)));
+    const __m128 x = __m128(a), y = __m128(b);
+    return FloatLanes(Max ? _mm_max_ps(x, y) : _mm_min_ps(x, y));
 #endif
 }
 #endif
@@ -113,7 +108,7 @@ struct SpanDepths {
             // is at most 0.5 or not a number, and the maximum with 0 (which gives its second
             // operand for not a number) makes it 0; from 1 on it is at least 65535.5, and
             // below 1 it truncates to at most 65535 as the minimum with 65535 does.
-            const FloatLanes clamped = depth_lanes_min(depth_lanes_max(z * 65535.0f + 0.5f, FloatLanes{}),
+            const FloatLanes clamped = depth_lanes_bound<false>(depth_lanes_bound<true>(z * 65535.0f + 0.5f, FloatLanes{}),
                                                        FloatLanes{} + 65535.0f);
             return {__builtin_convertvector(clamped, IntLanes), stored};
 #else

@@ -7,12 +7,6 @@
 #include "platform/raster/pixel_lanes.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#if defined(OT2_RASTER_AVX2_BUILD)
-#include <immintrin.h>
-#endif
-#endif
 
 namespace platform::raster_detail {
 inline namespace OT2_RASTER_ISA {

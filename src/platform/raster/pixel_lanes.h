@@ -20,38 +20,29 @@ using RowLanes = Lanes16x8;
 struct Ramps {
     using V = RowLanes::V;
     static constexpr int N = RowLanes::N;
+    // What vector operators lack, by the width's instructions.
 #if defined(OT2_RASTER_AVX2_BUILD)
     using F = __m256;
-    static F set1(float f) { return _mm256_set1_ps(f); }
-    static F add(F a, F b) { return _mm256_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static V pack(F a, F b) { return _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b)); }
-    static F index(int from) { return _mm256_add_ps(set1(float(from)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)); }
+    static F index(int from) { return float(from) + _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
 #else
     using F = __m128;
-    static F set1(float f) { return _mm_set1_ps(f); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F max(F a, F b) { return _mm_max_ps(a, b); }
     static F min(F a, F b) { return _mm_min_ps(a, b); }
     static V pack(F a, F b) { return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)); }
-    static F index(int from) { return _mm_add_ps(set1(float(from)), _mm_setr_ps(0, 1, 2, 3)); }
+    static F index(int from) { return float(from) + _mm_setr_ps(0, 1, 2, 3); }
 #endif
     F at[2]; // the pixels' indices in the span, as floats (exact)
     // From pixel `from` of the span on.
     explicit Ramps(int from = 0) : at{index(from), index(from + N / 2)} {}
-    void next()
-    {
-        const F step = set1(float(N));
-        at[0] = add(at[0], step), at[1] = add(at[1], step);
-    }
+    void next() { at[0] += float(N), at[1] += float(N); }
     // clamp255_lanes: max(f, 0) is 0 for not a number (the second operand when unordered),
     // then min(g, 255) is g >= 255 ? 255 : g.
     V of(float a, float d) const
     {
-        auto one = [&](F i) { return min(max(add(set1(a), mul(set1(d), i)), set1(0.0f)), set1(255.0f)); };
+        auto one = [&](F i) { return min(max(a + d * i, F{}), F{} + 255.0f); };
         return pack(one(at[0]), one(at[1]));
     }
 };
@@ -90,22 +81,33 @@ inline void texel_channels(typename L::V t0, typename L::V t1, typename L::V (&c
     for (auto& v : c) v = L::in_order(v);
 }
 
+// The dither's biases of a register of pixels (5 bits, 6 bits) on each pattern row, from each
+// column of the pattern: lane k of [bits][row][column] is the bias of column + k.
+struct DitherBiasLanes {
+    alignas(32) int16_t of[2][4][4][16];
+    constexpr DitherBiasLanes() : of{}
+    {
+        for (int b = 0; b < 2; ++b)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    for (int k = 0; k < 16; ++k) of[b][r][c][k] = DITHER_BIASES.of[b][BAYER4[r][(c + k) & 3]];
+    }
+};
+constexpr DitherBiasLanes DITHER_LANES;
+
 // What a register of 565 pixels is packed with: each channel's level is
 // (v * top + bias) >> 8. Dithered, the tops are 31 and 63 and the biases (DITHER_BIASES)
 // those of the row's columns from x0 in the pattern of a triangle offset by (dx, dy);
 // without the dither 32 and 64 and none: v * 32 >> 8 is v >> 3, the channel's top bits.
 template <class L>
 struct DitherLanes {
-    typename L::V five, six, top5, top6;
+    typename L::V five = L::set1(0), six = L::set1(0), top5, top6;
     DitherLanes(const Pipeline& p, int y, int x0, int dx, int dy)
     {
-        const uint8_t* bayer = BAYER4[(y + p.dither_dy + dy) & 3];
-        int16_t b5[4] = {0, 0, 0, 0}, b6[4] = {0, 0, 0, 0};
-        for (int j = 0; p.dither && j < 4; ++j) {
-            const int e = bayer[(x0 + j + p.dither_dx + dx) & 3];
-            b5[j] = DITHER_BIASES.of[0][e], b6[j] = DITHER_BIASES.of[1][e];
+        if (p.dither) {
+            const int row = (y + p.dither_dy + dy) & 3, column = (x0 + p.dither_dx + dx) & 3;
+            five = L::load(DITHER_LANES.of[0][row][column]), six = L::load(DITHER_LANES.of[1][row][column]);
         }
-        five = L::set4(b5), six = L::set4(b6);
         top5 = L::set1(p.dither ? 31 : 32), top6 = L::set1(p.dither ? 63 : 64);
     }
 };

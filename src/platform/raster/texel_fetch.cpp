@@ -131,31 +131,53 @@ inline void store(__m128i mixed, uint32_t* out, int count)
 } // namespace lanes2
 
 #if defined(OT2_RASTER_AVX2_BUILD)
-// bilinear_row's arithmetic eight pixels a register, where the eight pixels' columns lie close
-// together: whole registers of texels loaded and permuted, no texel loaded one by one.
-namespace row8 {
+// lanes2's arithmetic four pixels a register: unpacklo takes pixels 0, 1, 4, 5 of eight,
+// unpackhi 2, 3, 6, 7, and the weights are spread in the same order.
+namespace lanes8 {
 inline __m256i load(const void* a) { return _mm256_loadu_si256(static_cast<const __m256i*>(a)); }
-// lanes2::mix of sixteen lanes.
+inline __m256i bytes_low(__m256i t) { return _mm256_unpacklo_epi8(t, _mm256_setzero_si256()); }
+inline __m256i bytes_high(__m256i t) { return _mm256_unpackhi_epi8(t, _mm256_setzero_si256()); }
+// Each pixel's weight (0..256, a 32-bit lane) in its four 16-bit lanes.
+inline __m256i spread_low(__m256i w)
+{
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    return _mm256_unpacklo_epi32(twice, twice);
+}
+inline __m256i spread_high(__m256i w)
+{
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    return _mm256_unpackhi_epi32(twice, twice);
+}
 inline __m256i mix(__m256i x, __m256i y, __m256i f)
 {
     const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
 }
+// The four neighbours' texels of eight pixels mixed by their weights, packed.
+inline __m256i mix8(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i fu, __m256i fv)
+{
+    const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
+                            mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
+    const __m256i high = mix(mix(bytes_high(t00), bytes_high(t01), spread_high(fu)),
+                             mix(bytes_high(t10), bytes_high(t11), spread_high(fu)), spread_high(fv));
+    return _mm256_packus_epi16(low, high);
+}
+} // namespace lanes8
+
+// bilinear_row's arithmetic eight pixels a register, where the eight pixels' columns lie close
+// together: whole registers of texels loaded and permuted, no texel loaded one by one.
+namespace row8 {
+using lanes8::load;
 // The texels of eight pixels mixed between columns (t0, t1) by fu and, with two rows, between
-// rows (t0, t1 of the first; b0, b1 of the second) by fv. Each texel's bytes in 16-bit lanes:
-// `low` takes pixels 0, 1, 4, 5, `high` 2, 3, 6, 7, and the pack puts them back in order.
+// rows (t0, t1 of the first; b0, b1 of the second) by fv: lanes8's mixes, the second row's
+// left out where it has no weight.
 template <bool TwoRows>
 inline __m256i mixed(__m256i t0, __m256i t1, __m256i b0, __m256i b1, __m256i fu, __m256i fv)
 {
-    const __m256i zero = _mm256_setzero_si256(), twice = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
-    const __m256i fu_low = _mm256_unpacklo_epi32(twice, twice), fu_high = _mm256_unpackhi_epi32(twice, twice);
-    auto half = [&](auto bytes, __m256i f) {
-        const __m256i top = mix(bytes(t0), bytes(t1), f);
-        if constexpr (!TwoRows) return top;
-        return mix(top, mix(bytes(b0), bytes(b1), f), fv);
-    };
-    return _mm256_packus_epi16(half([&](__m256i t) { return _mm256_unpacklo_epi8(t, zero); }, fu_low),
-                               half([&](__m256i t) { return _mm256_unpackhi_epi8(t, zero); }, fu_high));
+    using namespace lanes8;
+    if constexpr (TwoRows) return mix8(t0, t1, b0, b1, fu, fv);
+    return _mm256_packus_epi16(mix(bytes_low(t0), bytes_low(t1), spread_low(fu)),
+                               mix(bytes_high(t0), bytes_high(t1), spread_high(fu)));
 }
 // Texel k (0..15) of a and b side by side, a lane each: where k > 7 (`second`), b's.
 inline __m256i pick(__m256i a, __m256i b, __m256i k, __m256i second)
@@ -230,7 +252,7 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
     int i = 0;
 #if defined(OT2_RASTER_AVX2_BUILD)
     // Eight at a time where their columns allow, else two.
-    const __m256i fv8 = _mm256_set1_epi16(int16_t(wv));
+    const __m256i fv8 = _mm256_set1_epi32(int(wv)); // a weight a pixel, as mix8 takes it
     for (; i + 8 <= n; i += 8) {
         const bool done = wv == 0 ? row8::window<false>(r0, r1, fv8, u0 + i, u1 + i, wu + i, out + i)
                                   : row8::window<true>(r0, r1, fv8, u0 + i, u1 + i, wu + i, out + i);
@@ -245,37 +267,7 @@ void bilinear_row(const uint32_t* r0, const uint32_t* r1, uint32_t wv, const int
 namespace {
 
 #if defined(OT2_RASTER_AVX2_BUILD)
-// lanes2's arithmetic four pixels a register: unpacklo takes pixels 0, 1, 4, 5 of eight,
-// unpackhi 2, 3, 6, 7, and the weights are spread in the same order.
 namespace lanes8 {
-inline __m256i load(const void* a) { return _mm256_loadu_si256(static_cast<const __m256i*>(a)); }
-inline __m256i bytes_low(__m256i t) { return _mm256_unpacklo_epi8(t, _mm256_setzero_si256()); }
-inline __m256i bytes_high(__m256i t) { return _mm256_unpackhi_epi8(t, _mm256_setzero_si256()); }
-// Each pixel's weight (0..256, a 32-bit lane) in its four 16-bit lanes.
-inline __m256i spread_low(__m256i w)
-{
-    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    return _mm256_unpacklo_epi32(twice, twice);
-}
-inline __m256i spread_high(__m256i w)
-{
-    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    return _mm256_unpackhi_epi32(twice, twice);
-}
-inline __m256i mix(__m256i x, __m256i y, __m256i f)
-{
-    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
-}
-// The four neighbours' texels of eight pixels mixed by their weights, packed.
-inline __m256i mix8(__m256i t00, __m256i t01, __m256i t10, __m256i t11, __m256i fu, __m256i fv)
-{
-    const __m256i low = mix(mix(bytes_low(t00), bytes_low(t01), spread_low(fu)),
-                            mix(bytes_low(t10), bytes_low(t11), spread_low(fu)), spread_low(fv));
-    const __m256i high = mix(mix(bytes_high(t00), bytes_high(t01), spread_high(fu)),
-                             mix(bytes_high(t10), bytes_high(t11), spread_high(fu)), spread_high(fv));
-    return _mm256_packus_epi16(low, high);
-}
 // The bilinear texels of eight pixels, packed: each pixel between the texel rows starting at
 // r0 and r1 (indices into tex) by fv, columns c0 and c1 by fu. Every index fits a 32-bit lane.
 // Gathers only: a load of each row and permutes where the eight share a row pair within
