@@ -462,6 +462,58 @@ TEST(RasterFastPaths, LongSpansGiveTheGeneralPathsBytes)
     }
 }
 
+// The lit spans' colours where they are known, whatever the texture and lights: a triangle
+// fogged all the way (specular alpha 0) is the fog colour at every pixel; one without fog
+// (alpha 255) and without specular colour, lit white, is its texture; the target beside it is
+// left as it was.
+TEST(RasterFastPaths, LitSpansDrawTheFogColourAndTheTexture)
+{
+    FastPathsOn restore;
+    raster_set_fast_paths(true);
+    raster_set_thread_count(1);
+    NoisyTarget surfaces(FORMAT_X888);
+    const std::vector<uint8_t> before = surfaces.back->pixels;
+    SurfacePtr tex = pattern_texture(64, 32, FORMAT_8888);
+    RasterDevice dev(surfaces.back.get(), surfaces.z.get());
+    dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 1.0f);
+    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev.set_viewport(0, 0, 256, 192);
+    dev.set_texture(0, tex.get());
+    dev.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+    dev.set_render_state(D3DRENDERSTATE_FOGENABLE, 1);
+    dev.set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x00336699u);
+    dev.set_render_state(D3DRENDERSTATE_SPECULARENABLE, 1);
+    // Fogged: the left half of the target's top rows; clear: a square of the texture's texels
+    // one to one (point filter), lower down.
+    const TL fogged[3] = {{0, 0, 0.5f, 0.5f, 0xFFC08040u, 0x00000000u, 0, 0},
+                          {128, 0, 0.5f, 0.5f, 0xFF4080C0u, 0x00000000u, 1, 0},
+                          {0, 64, 0.5f, 0.5f, 0xFF80FF20u, 0x00000000u, 0, 1}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, fogged, 3, 0);
+    const TL clear[6] = {{0, 100, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0, 0},
+                         {64, 100, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1, 0},
+                         {0, 132, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0, 1},
+                         {64, 100, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1, 0},
+                         {64, 132, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1, 1},
+                         {0, 132, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0, 1}};
+    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, clear, 6, 0);
+    dev.flush();
+    auto pixel = [&](const std::vector<uint8_t>& px, int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, px.data() + size_t(y) * size_t(surfaces.back->pitch) + 4 * size_t(x), 4);
+        return v & 0x00FFFFFFu;
+    };
+    const std::vector<uint8_t>& after = surfaces.back->pixels;
+    for (const auto& at : {std::pair{1, 1}, {60, 20}, {100, 5}, {10, 50}})
+        EXPECT_EQ(pixel(after, at.first, at.second), 0x336699u) << at.first << "," << at.second;
+    std::vector<uint32_t> texels(64 * 32);
+    surface_read_argb(tex.get(), 0, 0, 64, 32, texels.data(), 64);
+    for (const auto& at : {std::pair{0, 0}, {17, 5}, {40, 20}, {63, 31}})
+        EXPECT_EQ(pixel(after, at.first, 100 + at.second), texels[size_t(at.second) * 64 + size_t(at.first)] & 0x00FFFFFFu)
+            << at.first << "," << at.second;
+    for (const auto& at : {std::pair{200, 10}, {128, 150}})
+        EXPECT_EQ(pixel(after, at.first, at.second), pixel(before, at.first, at.second)) << at.first << "," << at.second;
+}
+
 // Spans of one colour with nothing to blend or test: colours between the target's levels, so
 // the dither's four columns differ, over spans of many lengths and start columns.
 TEST(RasterFastPaths, OneColourSpansKeepTheirDitherColumns)
