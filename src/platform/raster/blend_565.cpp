@@ -36,6 +36,7 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     const int32_t* live = Depth == DEPTH_PIXELS ? z.live : nullptr;
     const int32_t* zv = Depth == DEPTH_PIXELS ? z.zv : nullptr;
     const bool zwrite = zrow && z.write;
+    const bool drop_black = z.key || (Blend == 1 && !zwrite);
     const V zero = L::set1(0), all = L::set1(-1), c255 = L::set1(255);
     const V z_from = L::set1(z.lo), z_span = L::set1(z.hi - z.lo), z_new = L::set1(z.zi);
     const V z_flip = z.outside ? all : zero;
@@ -70,7 +71,9 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             if (zwrite) z_old = L::load(zp), z_put = L::in_order(L::narrow_u16(L::load(vp), L::load(vp + N / 2)));
         }
         const V t0 = L::load(tp), t1 = L::load(tp + N / 2);
-        if (z.key) { // black texels keyed out
+        // Black texels keyed out; or added with no depth to write, which leaves the pixel as
+        // it is: a register of them is passed over.
+        if (drop_black) {
             const V k0 = L::eq32(L::and_(t0, rgb), zero), k1 = L::eq32(L::and_(t1, rgb), zero);
             pass = L::andnot(narrow(k0, k1), pass);
         }
