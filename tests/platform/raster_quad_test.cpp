@@ -273,6 +273,83 @@ TEST(RasterQuads, SameBytesAsTheGeneralPathOnAnyNumberOfThreads)
                 }
 }
 
+// Sprites over textures of few texels a row (odd counts too, and fewer than a register
+// holds), from the row's first texel, wrapping round it, magnified and shrunk up to four
+// times, on one texel row and between two: the quad path's rows against the general path's.
+TEST(RasterQuads, SpritesAtTheTexelRowsEndsAsTheGeneralPath)
+{
+    FastPathsOn restore;
+    const int widths[] = {5, 7, 9, 16, 17, 64};
+    // Texels a pixel (negative: mirrored) and pixels a row: one chunk, the pair path's, several chunks.
+    const float ratios[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, -1.5f};
+    const float lengths[] = {9, 24, 77, 150};
+    // Where the first pixel's texel place starts: at the first texel's centre, between the last and
+    // the first (wrapping, or clamped to the first), and at a third of the way past the first.
+    const float starts[] = {0.5f, 0.0f, 0.25f};
+    const auto additive = blend_states(D3DBLEND_ONE, D3DBLEND_ONE);
+    const auto alpha = blend_states(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const Case states[] = {{"additive", additive}, {"alpha", alpha}, {"replace", [](RasterDevice&) {}}};
+    for (const int width : widths)
+        for (const bool clamp : {false, true})
+            for (const bool two_rows : {false, true})
+                for (const float start : starts) {
+                    // A 4-texel-high texture; one row: every pixel's v on the second row's centre.
+                    std::vector<uint32_t> texels(size_t(width) * 4);
+                    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i + 1) * 2654435761u;
+                    SurfacePtr tex(surface_create(width, 4, FORMAT_8888));
+                    surface_write_argb(tex.get(), 0, 0, width, 4, texels.data(), width);
+                    std::vector<TL> v;
+                    float y = 1.0f;
+                    for (const float ratio : ratios)
+                        for (const float length : lengths) {
+                            TL c[4];
+                            for (int k = 0; k < 4; ++k) {
+                                c[k] = {};
+                                c[k].sx = 3.0f + length * float(k & 1);
+                                c[k].sy = y + 4.0f * float(k >> 1);
+                                c[k].sz = 0.5f, c[k].rhw = 0.5f, c[k].color = 0xC0E0C0FFu;
+                                c[k].tu = (start + ratio * length * float(k & 1)) / float(width);
+                                c[k].tv = two_rows ? 0.2f + 0.6f * float(k >> 1) : 1.5f / 4.0f;
+                            }
+                            const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+                            v.insert(v.end(), two, two + 6);
+                            y += 5.0f;
+                        }
+                    for (const Case& st : states)
+                        for (PixelFormat f : {FORMAT_565, FORMAT_X888}) {
+                            SCOPED_TRACE(st.name + " bits " + std::to_string(f.bits) + " width " +
+                                         std::to_string(width) + (clamp ? " clamp" : " wrap") +
+                                         (two_rows ? " two rows" : " one row") + " start " + std::to_string(start));
+                            auto render = [&](bool quad_path) {
+                                raster_set_fast_paths(quad_path);
+                                raster_set_thread_count(1);
+                                NoisyTarget target(f);
+                                RasterDevice dev(target.back.get(), nullptr);
+                                dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                                dev.set_texture(0, tex.get());
+                                dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+                                if (clamp) dev.set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+                                st.states(dev);
+                                dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0);
+                                dev.flush();
+                                return target.back->pixels;
+                            };
+                            const std::vector<uint8_t> general = render(false), quads = render(true);
+                            ASSERT_EQ(quads.size(), general.size());
+                            // The first row that differs names the sprite (five rows each, from row 1).
+                            const size_t pitch = quads.size() / 192;
+                            for (size_t at = 0; at < quads.size(); ++at)
+                                if (quads[at] != general[at]) {
+                                    const size_t row = at / pitch;
+                                    const size_t sprite = (row - 1) / 5;
+                                    ADD_FAILURE() << "row " << row << " x " << (at % pitch) / (f.bits / 8) << " ratio "
+                                                  << ratios[sprite / 4] << " length " << lengths[sprite % 4];
+                                    break;
+                                }
+                        }
+                }
+}
+
 // The comparison means something only if the quads draw: each order covers its rectangle.
 TEST(RasterQuads, EveryCornerOrderCoversTheRectangleOnce)
 {
