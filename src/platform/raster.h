@@ -119,6 +119,10 @@ struct RasterRecorder {
 // Waits for every device whose workers still read or write the surface.
 void raster_wait_for_surface(const Surface* s);
 
+namespace raster_detail {
+struct Pipeline;
+}
+
 class RasterDevice {
 public:
     // Draws into `target` (16 or 32 bits) with `depth` (16-bit, may be null).
@@ -178,6 +182,7 @@ public:
 private:
     template <typename VertexAt>
     int32_t draw_list(uint32_t type, uint32_t count, const VertexAt& vertex_at);
+    raster_detail::Pipeline& current_pipeline();
     bool uses_pending(const Surface* s) const;
     void note_pending(const Surface* s);
     void submit_batch();
@@ -192,6 +197,12 @@ private:
     uint32_t tss_[RASTER_STAGES][D3DTSS_COUNT] = {};
     Rect viewport_{0, 0, 0, 0};
     bool in_scene_ = false;
+    // The pipeline the states give, prepared again only after a state, a texture's pixels or
+    // a setting changed: a scene of many small draw calls mostly repeats the same one.
+    raster_detail::Pipeline* pipeline_ = nullptr;
+    bool states_changed_ = true;
+    uint32_t pipeline_settings_ = 0;
+    uint64_t pipeline_version_ = 0; // moves whenever *pipeline_ is prepared again
     RasterRecorder* recorder_ = nullptr;
     Workers* workers_ = nullptr;                   // null: no workers
     Batch* recording_ = nullptr;                   // calls not yet handed to the workers

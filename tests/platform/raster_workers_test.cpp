@@ -149,3 +149,59 @@ TEST(RasterWorkers, TheSceneDrawsEverywhere)
 }
 
 } // namespace
+
+namespace {
+
+// A screen rectangle as two triangles, the texture once across it.
+std::vector<TL> rectangle(float x, float y, float w, float h)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    return {{x, y, 0.5f, 1.0f, white, 0, 0.0f, 0.0f},         {x + w, y, 0.5f, 1.0f, white, 0, 1.0f, 0.0f},
+            {x, y + h, 0.5f, 1.0f, white, 0, 0.0f, 1.0f},     {x + w, y, 0.5f, 1.0f, white, 0, 1.0f, 0.0f},
+            {x + w, y + h, 0.5f, 1.0f, white, 0, 1.0f, 1.0f}, {x, y + h, 0.5f, 1.0f, white, 0, 0.0f, 1.0f}};
+}
+
+uint32_t pixel(const Surface* s, int x, int y)
+{
+    uint32_t argb = 0;
+    surface_read_argb(s, x, y, 1, 1, &argb, 1);
+    return argb & 0xFFFFFFu;
+}
+
+} // namespace
+
+// Draw calls with no state set between them take the pipeline the first one made; what the
+// states do not show must still reach the later ones: a texture written in between, and the
+// surfaces a call reads or writes, waited for by a read after a flush.
+TEST(RasterWorkers, CallsWithoutStateChangesSeeWhatChangedBetweenThem)
+{
+    FastPathsOn restore;
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        raster_set_thread_count(threads);
+        NoisyTarget surfaces(FORMAT_565);
+        SurfacePtr texture(surface_create(8, 8, FORMAT_565));
+        const std::vector<uint32_t> red(64, 0xFFFF0000u), green(64, 0xFF00FF00u);
+        surface_write_argb(texture.get(), 0, 0, 8, 8, red.data(), 8);
+        RasterDevice dev(surfaces.back.get(), nullptr);
+        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev.set_texture(0, texture.get());
+        dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev.begin_scene();
+        std::vector<TL> v = rectangle(10, 10, 40, 40);
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 6, 0);
+        surface_write_argb(texture.get(), 0, 0, 8, 8, green.data(), 8);
+        v = rectangle(60, 10, 40, 40);
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 6, 0);
+        EXPECT_EQ(pixel(surfaces.back.get(), 30, 30), 0xFF0000u);
+        EXPECT_EQ(pixel(surfaces.back.get(), 80, 30), 0x00FF00u);
+        // Wholly above the target: nothing drawn, yet the target is pending until a read.
+        v = rectangle(10, -60, 40, 40);
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 6, 0);
+        pixel(surfaces.back.get(), 0, 100);
+        v = rectangle(110, 10, 40, 40);
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), 6, 0);
+        EXPECT_EQ(pixel(surfaces.back.get(), 130, 30), 0x00FF00u);
+        dev.end_scene();
+    }
+}

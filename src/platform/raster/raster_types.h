@@ -161,4 +161,8 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
 // The build of the stages a draw call made now uses (see raster_set_avx2).
 const RasterIsa& current_isa();
 
+// Moves whenever a setting that prepare_pipeline reads besides the device's own states
+// changes (fast paths, depth early-out, AVX2): a pipeline prepared before it is stale.
+uint32_t pipeline_settings_serial();
+
 } // namespace platform::raster_detail

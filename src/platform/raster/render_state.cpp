@@ -15,6 +15,7 @@ namespace {
 
 bool fast_paths = true;
 bool depth_early_out = true;
+uint32_t settings_serial = 0;
 // The AVX2 build where the processor has it; OT2_RASTER_AVX2=0 or raster_set_avx2 turn it off.
 bool avx2_wanted = [] {
     const char* env = std::getenv("OT2_RASTER_AVX2");
@@ -41,6 +42,8 @@ const RasterIsa& current_isa()
 #endif
     return raster_isa_sse2;
 }
+
+uint32_t pipeline_settings_serial() { return settings_serial; }
 
 void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3DTSS_COUNT], Surface* const* textures_,
                       Surface* target_, Surface* depth_, Rect viewport)
@@ -157,19 +160,29 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
 
 } // namespace raster_detail
 
-void raster_set_fast_paths(bool on) { fast_paths = on; }
+void raster_set_fast_paths(bool on)
+{
+    fast_paths = on;
+    ++settings_serial;
+}
 bool raster_fast_paths() { return fast_paths; }
-void raster_set_depth_early_out(bool on) { depth_early_out = on; }
+void raster_set_depth_early_out(bool on)
+{
+    depth_early_out = on;
+    ++settings_serial;
+}
 
 bool raster_set_avx2(bool on)
 {
     avx2_wanted = on;
+    ++settings_serial;
     return &current_isa() != &raster_isa_sse2;
 }
 
 void RasterDevice::set_render_target(Surface* target, Surface* depth)
 {
     flush();
+    states_changed_ = true;
     target_ = target;
     depth_ = depth;
     viewport_ = target ? Rect{0, 0, target->width, target->height} : Rect{0, 0, 0, 0};
@@ -180,6 +193,7 @@ int32_t RasterDevice::set_render_state(uint32_t state, uint32_t value)
     if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
     if (recorder_) recorder_->calls.push_back({RasterCall::RENDER_STATE, state, 0, value, 0});
     rs_[state] = value;
+    states_changed_ = true;
     // The older single-stage states map onto stage 0.
     switch (state) {
     case D3DRENDERSTATE_TEXTUREMAG:
@@ -211,6 +225,7 @@ int32_t RasterDevice::set_texture_stage_state(uint32_t stage, uint32_t type, uin
     if (stage >= RASTER_STAGES || type >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
     if (recorder_) recorder_->calls.push_back({RasterCall::STAGE_STATE, stage, type, value, 0});
     tss_[stage][type] = value;
+    states_changed_ = true;
     if (type == D3DTSS_ADDRESS) tss_[stage][D3DTSS_ADDRESSU] = tss_[stage][D3DTSS_ADDRESSV] = value;
     return DD_OK;
 }
@@ -225,6 +240,7 @@ int32_t RasterDevice::set_texture(uint32_t stage, Surface* texture)
     if (stage >= RASTER_STAGES) return DDERR_INVALIDPARAMS;
     if (recorder_) recorder_->calls.push_back({RasterCall::TEXTURE, stage, 0, 0, 0});
     textures_[stage] = texture;
+    states_changed_ = true;
     return DD_OK;
 }
 
@@ -237,6 +253,7 @@ int32_t RasterDevice::set_viewport(int x, int y, int w, int h)
     viewport_.top = std::clamp(y, 0, target_->height);
     viewport_.right = std::clamp(x + w, viewport_.left, target_->width);
     viewport_.bottom = std::clamp(y + h, viewport_.top, target_->height);
+    states_changed_ = true;
     return DD_OK;
 }
 

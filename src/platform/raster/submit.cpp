@@ -101,6 +101,7 @@ struct RasterDevice::Batch {
     enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL };
     struct Call {
         Kind kind;
+        bool opens;     // the first primitive of its draw call
         uint32_t index; // pipeline, or fill
         uint32_t first; // first vertex
         int y0, y1;     // rows it may touch
@@ -114,6 +115,13 @@ struct RasterDevice::Batch {
     std::vector<Vertex> vertices;
     std::vector<Fill> fills;
     std::vector<Call> calls;
+    // The device's pipeline as recorded here, one copy for each dither offset (the last:
+    // undithered), while the device's pipeline_version_ is `reused_version`: a scene of many
+    // small calls would otherwise copy the same pipeline for every one.
+    static constexpr uint32_t NONE = ~0u;
+    static constexpr int REUSE_SLOTS = 17;
+    uint64_t reused_version = 0;
+    uint32_t reused[REUSE_SLOTS];
 
     void reset()
     {
@@ -121,13 +129,14 @@ struct RasterDevice::Batch {
         vertices.clear();
         fills.clear();
         calls.clear();
+        reused_version = 0;
     }
     // A triangle and the next of its draw call that form a screen-aligned quad; found here,
     // on the drawing threads, so that recording stays short.
     bool quad_at(size_t k) const
     {
         const Call &c = calls[k], &d = calls[k + 1];
-        if (d.kind != TRIANGLE || d.index != c.index || d.first != c.first + 3 || !pipelines[c.index].fast)
+        if (d.kind != TRIANGLE || d.opens || d.first != c.first + 3 || !pipelines[c.index].fast)
             return false;
         const Vertex* v = vertices.data() + c.first;
         const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
@@ -317,7 +326,13 @@ int RasterDevice::worker_count() const { return workers_ ? workers_->drawers : 0
 
 void RasterDevice::submit_batch()
 {
-    if (!workers_ || recording_->calls.empty()) return;
+    if (!workers_) return;
+    if (recording_->calls.empty()) {
+        // It may hold pipelines of calls wholly off the viewport, whose surfaces were noted
+        // pending: a flush forgets those, so the pipelines must not be taken again.
+        recording_->reset();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(workers_->m);
         workers_->queue.push_back(recording_);
@@ -338,7 +353,7 @@ void RasterDevice::flush()
     pending_surfaces_.clear();
 }
 
-RasterDevice::RasterDevice(Surface* target, Surface* depth)
+RasterDevice::RasterDevice(Surface* target, Surface* depth) : pipeline_(new Pipeline)
 {
     set_render_target(target, depth);
     rs_[D3DRENDERSTATE_ZENABLE] = 0;
@@ -374,11 +389,33 @@ RasterDevice::RasterDevice(Surface* target, Surface* depth)
 
 RasterDevice::~RasterDevice()
 {
-    if (!workers_) return;
-    flush();
-    delete workers_;
-    threaded_devices.erase(std::find(threaded_devices.begin(), threaded_devices.end(), this));
-    if (threaded_devices.empty()) set_surface_wait_hook(nullptr);
+    if (workers_) {
+        flush();
+        delete workers_;
+        threaded_devices.erase(std::find(threaded_devices.begin(), threaded_devices.end(), this));
+        if (threaded_devices.empty()) set_surface_wait_hook(nullptr);
+    }
+    delete pipeline_;
+}
+
+Pipeline& RasterDevice::current_pipeline()
+{
+    Pipeline& p = *pipeline_;
+    bool stale = states_changed_ || pipeline_settings_ != pipeline_settings_serial();
+    // A texture drawn into or written since is read again into its view, which may move.
+    for (int s = 0; s < p.stages && !stale; ++s)
+        if (p.uses_texture[s]) {
+            Surface* t = textures_[s];
+            stale = surface_argb_view(t) != p.tex[s].texels || t->width != p.tex[s].w || t->height != p.tex[s].h;
+        }
+    if (stale) {
+        p = Pipeline{};
+        prepare_pipeline(p, rs_, tss_, textures_, target_, depth_, viewport_);
+        states_changed_ = false;
+        pipeline_settings_ = pipeline_settings_serial();
+        ++pipeline_version_;
+    }
+    return p;
 }
 
 int32_t RasterDevice::clear(uint32_t flags, const Rect* rects, int rect_count, uint32_t argb, float z)
@@ -405,7 +442,7 @@ void RasterDevice::fill(Surface* s, const Rect& r, uint32_t value)
     surface_touch(s);
     if (!workers_) return fill_rows(s, r, value, Rows{});
     note_pending(s);
-    recording_->calls.push_back({Batch::FILL, uint32_t(recording_->fills.size()), 0, r.top, r.bottom - 1});
+    recording_->calls.push_back({Batch::FILL, true, uint32_t(recording_->fills.size()), 0, r.top, r.bottom - 1});
     recording_->fills.push_back({s, r, value});
 }
 
@@ -414,8 +451,7 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
 {
     if (type != D3DPT_TRIANGLELIST && type != D3DPT_LINELIST && type != D3DPT_POINTLIST)
         return D3DERR_INVALIDPRIMITIVETYPE;
-    Pipeline p;
-    prepare_pipeline(p, rs_, tss_, textures_, target_, depth_, viewport_);
+    Pipeline& p = current_pipeline();
     if (p.dither) {
         // Moves the 4x4 pattern through all sixteen of its offsets, one per dithered call.
         static constexpr uint8_t ORDER[16] = {0, 10, 5, 15, 8, 2, 13, 7, 1, 11, 4, 14, 9, 3, 12, 6};
@@ -464,24 +500,39 @@ int32_t RasterDevice::draw_list(uint32_t type, uint32_t count, const VertexAt& v
         }
         return DD_OK;
     }
-    note_pending(target_);
-    if (p.ztest) note_pending(depth_);
-    for (int s = 0; s < p.stages; ++s)
-        if (p.uses_texture[s]) note_pending(textures_[s]);
+    // The batch's copy of this pipeline: one an earlier call made, or a new one, whose
+    // surfaces are then pending.
+    auto recorded = [&]() -> uint32_t {
+        Batch& b = *recording_;
+        if (b.reused_version != pipeline_version_) {
+            b.reused_version = pipeline_version_;
+            std::fill(b.reused, b.reused + Batch::REUSE_SLOTS, Batch::NONE);
+        }
+        uint32_t& slot = b.reused[p.dither ? p.dither_dy * 4 + p.dither_dx : Batch::REUSE_SLOTS - 1];
+        if (slot == Batch::NONE) {
+            note_pending(target_);
+            if (p.ztest) note_pending(depth_);
+            for (int s = 0; s < p.stages; ++s)
+                if (p.uses_texture[s]) note_pending(textures_[s]);
+            slot = uint32_t(b.pipelines.size());
+            b.pipelines.push_back(p);
+        }
+        return slot;
+    };
     const auto kind = per == 3 ? Batch::TRIANGLE : per == 2 ? Batch::LINE : Batch::POINT;
-    uint32_t pipeline = uint32_t(recording_->pipelines.size());
-    recording_->pipelines.push_back(p);
+    uint32_t pipeline = recorded();
+    bool opens = true;
     for (int n; (n = next()) != 0;) {
         int y0, y1;
         row_range(viewport_, vp, n, y0, y1);
         if (y0 > y1) continue;
-        recording_->calls.push_back({kind, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
+        recording_->calls.push_back({kind, opens, pipeline, uint32_t(recording_->vertices.size()), y0, y1});
+        opens = false;
         recording_->vertices.insert(recording_->vertices.end(), v, v + n);
         // Large batches go to the workers while the caller goes on with the next.
         if (recording_->calls.size() >= 4096) {
             submit_batch();
-            pipeline = 0;
-            recording_->pipelines.push_back(p);
+            pipeline = recorded();
         }
     }
     // Workers with nothing left to draw take what is recorded so far, so they draw while the
