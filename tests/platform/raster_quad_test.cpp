@@ -336,6 +336,22 @@ TEST(RasterQuads, SpritesAtTheTexelRowsEndsAsTheGeneralPath)
                             };
                             const std::vector<uint8_t> general = render(false), quads = render(true);
                             ASSERT_EQ(quads.size(), general.size());
+                            if (st.name == "replace" && f.bits == 32 && width == 64 && !two_rows && start == 0.5f) {
+                                // A texel a pixel from the first texel's centre on the second texel row:
+                                // pixel k of the sprite (ratio 1, 9 pixels; rows 41-44 from x 3) is texel
+                                // k of that row times the diffuse (0xE0, 0xC0, 0xFF).
+                                auto times = [](uint32_t t, int shift, int d) {
+                                    const int x = int((t >> shift) & 0xFF) * d + 128;
+                                    return uint32_t((x + (x >> 8)) >> 8) << shift;
+                                };
+                                for (int k = 0; k < 9; ++k) {
+                                    const uint32_t t = texels[size_t(width) + size_t(k)];
+                                    const uint32_t want = times(t, 16, 0xE0) | times(t, 8, 0xC0) | times(t, 0, 0xFF);
+                                    uint32_t got;
+                                    std::memcpy(&got, quads.data() + 42 * (quads.size() / 192) + size_t(3 + k) * 4, 4);
+                                    EXPECT_EQ(got & 0xFFFFFFu, want) << "pixel " << k;
+                                }
+                            }
                             // The first row that differs names the sprite (five rows each, from row 1).
                             const size_t pitch = quads.size() / 192;
                             for (size_t at = 0; at < quads.size(); ++at)
