@@ -2,6 +2,7 @@
 // twice, with and without fast paths, must leave the same bytes in target and depth.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -460,6 +461,89 @@ TEST(RasterFastPaths, LongSpansGiveTheGeneralPathsBytes)
             EXPECT_TRUE(r.depth == reference.depth);
         }
     }
+}
+
+// Turned bilinear quads whose texel row changes along every span, constant rhw and not:
+// magnified as far as the star map's sky (eight pixels on one texel and its neighbours) and
+// less, shrunk, at negative and huge coordinates, turned by angles small and large so spans of
+// every length and start come out, each diffuse alpha opaque or not.
+void turned_quads(RasterDevice& dev)
+{
+    struct Turned {
+        float cx, cy, half, angle, u0, v0, size, rhw_far;
+        uint32_t colour;
+    };
+    const Turned quads[] = {
+        {120.0f, 90.0f, 170.0f, 0.013f, 0.31f, 0.27f, 0.04f, 0.5f, 0xFF404040u},   // the sky
+        {60.0f, 50.0f, 45.0f, 1.37f, 0.71f, 0.05f, 0.11f, 0.5f, 0xFFFFFFFFu},      // still magnified
+        {190.0f, 60.0f, 40.0f, 0.52f, -3.26f, 0.3f, 0.3f, 0.5f, 0x80C0A060u},      // negative
+        {215.0f, 160.0f, 20.0f, 0.3f, 0.6f, -7.9f, 0.3f, 0.5f, 0xFFC0A060u},       // negative
+        {70.0f, 140.0f, 35.0f, 2.61f, 0.1f, 0.2f, 9.7f, 0.5f, 0xFF8040FFu},        // shrunk
+        {180.0f, 150.0f, 30.0f, 4.0f, 3.0e5f, -2.5e5f, 5.0f, 0.5f, 0xC0FFFFFFu},   // huge
+        {150.0f, 100.0f, 25.0f, 0.9f, 2.0e9f, -3.0e9f, 1.0e8f, 0.5f, 0xFF20FF20u}, // past the limit
+        {110.0f, 120.0f, 60.0f, 0.21f, -0.4f, 0.6f, 1.3f, 0.05f, 0xFF606060u},     // perspective
+        {30.0f, 170.0f, 50.0f, 5.8f, 0.45f, 0.45f, 0.03f, 0.2f, 0xFFA0A0A0u},      // magnified, perspective
+    };
+    for (const Turned& q : quads) {
+        const float c = std::cos(q.angle) * q.half, s = std::sin(q.angle) * q.half;
+        const float x[4] = {q.cx - c + s, q.cx + c + s, q.cx - c - s, q.cx + c - s};
+        const float y[4] = {q.cy - s - c, q.cy + s - c, q.cy - s + c, q.cy + s + c};
+        const float u[4] = {q.u0, q.u0 + q.size, q.u0, q.u0 + q.size},
+                    v[4] = {q.v0, q.v0, q.v0 + q.size, q.v0 + q.size};
+        TL t[4];
+        for (int k = 0; k < 4; ++k) t[k] = {x[k], y[k], 0.4f, k < 2 ? 0.5f : q.rhw_far, q.colour, 0, u[k], v[k]};
+        const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+        dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 4, idx, 6, 0x18);
+    }
+}
+
+TEST(RasterFastPaths, TurnedBilinearSpansGiveTheGeneralPathsBytes)
+{
+    FastPathsOn restore;
+    auto bilinear = [](RasterDevice& d) { d.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR); };
+    auto diffuse_alpha = [](RasterDevice& d) {
+        d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        d.set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    };
+    const auto alpha = blend_states(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const std::vector<Case> states = {
+        {"replace", bilinear},
+        {"sky", [&](RasterDevice& d) { bilinear(d), alpha(d), diffuse_alpha(d); }},
+        {"texture-alpha", [&](RasterDevice& d) { bilinear(d), alpha(d); }},
+    };
+    // Power-of-two sides wrap with a mask; others by a remainder; or clamped.
+    const int tex_sizes[][2] = {{64, 64}, {16, 8}, {256, 2}, {24, 40}};
+    const bool avx2 = raster_set_avx2(true);
+    for (const Case& c : states)
+        for (const auto& ts : tex_sizes)
+            for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+                for (bool with_avx2 : {false, true}) {
+                    if (with_avx2 && !avx2) continue;
+                    SCOPED_TRACE(c.name + " texture " + std::to_string(ts[0]) + "x" + std::to_string(ts[1]) +
+                                 (address == D3DTADDRESS_CLAMP ? " clamped" : " wrapped") +
+                                 (with_avx2 ? " avx2" : " baseline"));
+                    raster_set_avx2(with_avx2);
+                    auto draw = [&](bool fast) {
+                        raster_set_fast_paths(fast);
+                        raster_set_thread_count(1);
+                        NoisyTarget surfaces(FORMAT_565);
+                        SurfacePtr tex = pattern_texture(ts[0], ts[1], FORMAT_8888);
+                        RasterDevice dev(surfaces.back.get(), nullptr);
+                        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                        dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
+                        dev.set_viewport(3, 2, 240, 180);
+                        dev.set_texture(0, tex.get());
+                        dev.set_render_state(D3DRENDERSTATE_TEXTUREADDRESS, address);
+                        c.states(dev);
+                        turned_quads(dev);
+                        dev.flush();
+                        return surfaces.back->pixels;
+                    };
+                    const std::vector<uint8_t> general = draw(false);
+                    EXPECT_TRUE(draw(true) == general);
+                    NoisyTarget untouched(FORMAT_565);
+                    EXPECT_FALSE(general == untouched.back->pixels);
+                }
 }
 
 // The lit spans' colours where they are known, whatever the texture and lights: a triangle

@@ -46,6 +46,9 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
     for (int ch = 0; ch < 4; ++ch) flat[ch] = L::set1(clamp255(a.d[ch]));
     // The stage's alpha: the texture's, its product with the diffuse's, or the diffuse's.
     const int alpha_kind = p.long_alpha;
+    // A diffuse alpha of 255 (the sky's) keeps the source whole and none of the target:
+    // mul255 by 255 gives the colour back, by 0 gives 0, so the mix is left out.
+    const bool opaque = Blend == 2 && !Gouraud && alpha_kind == LONG_ALPHA_DIFFUSE && clamp255(a.d[3]) == 255;
     // The dither pattern's row and first column for the span's first triangle and its second
     // (pixels from `split` on), chosen lane by lane.
     const int split = given ? std::min(given->split, n) : n;
@@ -86,14 +89,21 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             for (int ch = 0; ch < 4; ++ch) dc[ch] = L::in_order(ramps.of(a.d[ch], d.d[ch]));
         }
         for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(c[ch], dc[ch]);
-        // The target's colour as 0..255 channels.
         const V old = L::load(cp);
-        const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
-        const V dst[3] = {L::or_(L::slli(r5, 3), L::srli(r5, 2)), L::or_(L::slli(g6, 2), L::srli(g6, 4)),
-                          L::or_(L::slli(b5, 3), L::srli(b5, 2))};
+        // The target's colour as 0..255 channels.
+        auto target = [&](V(&dst)[3]) __attribute__((always_inline))
+        {
+            const V r5 = L::srli(old, 11), g6 = L::and_(L::srli(old, 5), L::set1(63)), b5 = L::and_(old, L::set1(31));
+            dst[0] = L::or_(L::slli(r5, 3), L::srli(r5, 2)), dst[1] = L::or_(L::slli(g6, 2), L::srli(g6, 4));
+            dst[2] = L::or_(L::slli(b5, 3), L::srli(b5, 2));
+        };
         if constexpr (Blend == 1) {
+            V dst[3];
+            target(dst);
             for (int ch = 0; ch < 3; ++ch) c[ch] = L::min(L::add(c[ch], dst[ch]), c255);
-        } else {
+        } else if (!opaque) {
+            V dst[3];
+            target(dst);
             const V alpha = alpha_kind == LONG_ALPHA_TEXTURE   ? c[3]
                             : alpha_kind == LONG_ALPHA_PRODUCT ? mul255_lanes<L>(c[3], dc[3])
                                                                : dc[3];

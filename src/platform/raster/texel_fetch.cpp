@@ -4,6 +4,7 @@
 #include "platform/raster/raster_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -268,14 +269,24 @@ namespace {
 
 #if defined(OT2_RASTER_AVX2_BUILD)
 namespace lanes8 {
+// Lanes where x holds what its first lane holds.
+inline __m256i as_first(__m256i x)
+{
+    return _mm256_cmpeq_epi32(x, _mm256_permutevar8x32_epi32(x, _mm256_setzero_si256()));
+}
+
 // The bilinear texels of eight pixels, packed: each pixel between the texel rows starting at
 // r0 and r1 (indices into tex) by fv, columns c0 and c1 by fu. Every index fits a 32-bit lane.
 // Gathers only: a load of each row and permutes where the eight share a row pair within
 // eight columns measured slower on these spans, whose texel row changes along them: the
 // guess between that and the gathers goes wrong too often.
+// Four: only the first four pixels wanted (the end of a span), half the texels gathered; the
+// other lanes' texels are of no use.
+template <bool Four = false>
 inline __m256i bilinear8(const uint32_t* tex, __m256i r0, __m256i r1, __m256i c0, __m256i c1, __m256i fu, __m256i fv)
 {
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1)))) == -1) {
+    const int side = _mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1))));
+    if ((Four ? side & 0xFFFF : side) == (Four ? 0xFFFF : -1)) {
         // Every pixel's two columns side by side (none wraps round the row): one 64-bit
         // element holds both, half the elements to gather. The shuffles leave the pixels in
         // the order 0, 1, 4, 5, 2, 3, 6, 7, which the weights follow and the result is put back from.
@@ -283,7 +294,8 @@ inline __m256i bilinear8(const uint32_t* tex, __m256i r0, __m256i r1, __m256i c0
         auto row = [&](__m256i r, __m256i& left, __m256i& right) {
             const __m256i at = _mm256_add_epi32(r, c0);
             const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4));
-            const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
+            const __m256 hi =
+                Four ? lo : _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
             left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
             right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
         };
@@ -296,10 +308,12 @@ inline __m256i bilinear8(const uint32_t* tex, __m256i r0, __m256i r1, __m256i c0
         return _mm256_permute4x64_epi64(mixed, order);
     }
     const int* base = reinterpret_cast<const int*>(tex);
-    return mix8(_mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c0), 4),
-                _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, c1), 4),
-                _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c0), 4),
-                _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, c1), 4), fu, fv);
+    auto gather = [&](__m256i at) {
+        if constexpr (Four) return _mm256_zextsi128_si256(_mm_i32gather_epi32(base, _mm256_castsi256_si128(at), 4));
+        return _mm256_i32gather_epi32(base, at, 4);
+    };
+    return mix8(gather(_mm256_add_epi32(r0, c0)), gather(_mm256_add_epi32(r0, c1)), gather(_mm256_add_epi32(r1, c0)),
+                gather(_mm256_add_epi32(r1, c1)), fu, fv);
 }
 } // namespace lanes8
 #endif
@@ -334,6 +348,105 @@ void bilinear_pixels(const uint32_t* tex, size_t pitch, size_t rows, const int* 
     for (; i + 2 <= n; i += 2) store(two(i, i + 1), out + i, 2);
     if (i < n) store(two(i, i), out + i, 1);
 }
+
+#if defined(OT2_RASTER_AVX2_BUILD)
+// TexelPlace<true, W, true>::at of eight coordinates c on a side of n texels: the same float
+// operations in the same order, the first neighbours i0, second i1 and weights w.
+template <int W>
+struct Places8 {
+    __m256 size, half = _mm256_set1_ps(0.5f), low = _mm256_set1_ps(-1.0e8f), high = _mm256_set1_ps(1.0e8f),
+                 scale = _mm256_set1_ps(256.0f);
+    __m256i last, one = _mm256_set1_epi32(1), top = _mm256_set1_epi32(256);
+    explicit Places8(int n) : size(_mm256_set1_ps(float(n))), last(_mm256_set1_epi32(n - 1)) {}
+    void at(__m256 c, __m256i& i0, __m256i& i1, __m256i& w) const
+    {
+        // max and min take their second operand where the first is not a number, as
+        // limit_coord_lanes takes -range.
+        const __m256 f = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(c, size), half), low), high);
+        // floor_int_lanes's value: f's floor is a float (f itself from 2^23 on) and, within
+        // the limit, an int, so float(i) is the floor too.
+        const __m256 below = _mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m256i i = _mm256_cvttps_epi32(below);
+        w = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(f, below), scale)), top);
+        i0 = wrap(i), i1 = wrap(_mm256_add_epi32(i, one));
+    }
+    __m256i wrap(__m256i i) const
+    {
+        if constexpr (W == WRAP_POW2) return _mm256_and_si256(i, last);
+        return _mm256_max_epi32(_mm256_min_epi32(i, last), _mm256_setzero_si256());
+    }
+};
+
+// Bilinear texels of a span whose texel row changes along it: turned sprites and the sky
+// (constant rhw), and with Perspective an rhw of each pixel. Each eight pixels' coordinates
+// and places in registers, then their texels: texel_span_lanes' arithmetic. Fills n rounded up
+// to a multiple of 4.
+template <int W, bool Perspective>
+void bilinear_turned(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
+{
+    static_assert(W != WRAP_MOD, "no remainder in lanes");
+    const int c = t.coord;
+    const float rhw = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    const __m256 au = _mm256_set1_ps(a.uq[c]), du = _mm256_set1_ps(d.uq[c]), av = _mm256_set1_ps(a.vq[c]),
+                 dv = _mm256_set1_ps(d.vq[c]), aq = _mm256_set1_ps(a.q), dq = _mm256_set1_ps(d.q),
+                 eight = _mm256_set1_ps(8.0f), one = _mm256_set1_ps(1.0f);
+    const __m256i pitch = _mm256_set1_epi32(t.w);
+    const Places8<W> pu(t.w), pv(t.h);
+    __m256 fi = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    auto rhw_of = [&](__m256 f) {
+        if constexpr (!Perspective) return _mm256_set1_ps(rhw);
+        // 1 / q where q is not 0 (not a number included, as q != 0.0f says), else 0.
+        const __m256 q = _mm256_add_ps(aq, _mm256_mul_ps(dq, f));
+        return _mm256_and_ps(_mm256_div_ps(one, q), _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    };
+    alignas(32) int u0[CHUNK], u1[CHUNK], v0[CHUNK], v1[CHUNK];
+    alignas(32) uint32_t wu[CHUNK], wv[CHUNK];
+    auto put = [](void* p, __m256i x) { _mm256_store_si256(static_cast<__m256i*>(p), x); };
+    for (int i = 0; i < n; i += 8) {
+        __m256i x0, x1, x2, y0, y1, y2;
+        const __m256 w = rhw_of(fi);
+        pu.at(_mm256_mul_ps(_mm256_add_ps(au, _mm256_mul_ps(du, fi)), w), x0, x1, x2);
+        pv.at(_mm256_mul_ps(_mm256_add_ps(av, _mm256_mul_ps(dv, fi)), w), y0, y1, y2);
+        put(u0 + i, x0), put(u1 + i, x1), put(wu + i, x2);
+        put(v0 + i, _mm256_mullo_epi32(y0, pitch)), put(v1 + i, _mm256_mullo_epi32(y1, pitch)), put(wv + i, y2);
+        fi = _mm256_add_ps(fi, eight);
+    }
+    using lanes8::load;
+    // Magnified far enough (the sky) that eight pixels mostly share their four texels: those
+    // loaded once for all eight where they do, no gathers.
+    const bool close = !Perspective && std::fabs(d.uq[c] * rhw * float(t.w)) <= 1.0f / 16 &&
+                       std::fabs(d.vq[c] * rhw * float(t.h)) <= 1.0f / 16;
+    int i = 0;
+    for (; i + 4 < n; i += 8) {
+        const __m256i r0 = load(v0 + i), c0 = load(u0 + i);
+        __m256i texels;
+        auto shared = [&] {
+            using lanes8::as_first;
+            __m256i all = _mm256_and_si256(as_first(r0), as_first(c0));
+            // Wrapped, the second neighbour follows from the first; clamped, -1 and 0 share
+            // the first (0) but not the second.
+            if constexpr (W == WRAP_CLAMP)
+                all = _mm256_and_si256(all, _mm256_and_si256(as_first(load(v1 + i)), as_first(load(u1 + i))));
+            return _mm256_movemask_epi8(all) == -1;
+        };
+        if (close && shared()) {
+            const uint32_t* top = t.texels + v0[i];
+            const uint32_t* bottom = t.texels + v1[i];
+            const int left = u0[i], right = u1[i];
+            texels = lanes8::mix8(_mm256_set1_epi32(int(top[left])), _mm256_set1_epi32(int(top[right])),
+                                  _mm256_set1_epi32(int(bottom[left])), _mm256_set1_epi32(int(bottom[right])),
+                                  load(wu + i), load(wv + i));
+        } else {
+            texels = lanes8::bilinear8(t.texels, r0, load(v1 + i), c0, load(u1 + i), load(wu + i), load(wv + i));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
+    }
+    if (i < n) // four pixels or fewer left: half the gathers
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(lanes8::bilinear8<true>(
+                                                                  t.texels, load(v0 + i), load(v1 + i), load(u0 + i),
+                                                                  load(u1 + i), load(wu + i), load(wv + i))));
+}
+#endif
 } // namespace
 #endif
 
@@ -385,6 +498,15 @@ void texel_span_fast(const StageTexture& t, const Attr& a, const Attr& d, int n,
 template <bool Linear, int W>
 void texel_span_lanes(const StageTexture& t, const Attr& a, const Attr& d, int n, uint32_t* out)
 {
+#if defined(OT2_RASTER_AVX2_BUILD)
+    // Bilinear spans whose texel row changes: their places in registers, no remainders (every
+    // texel index in a 32-bit lane).
+    if constexpr (Linear && W != WRAP_MOD)
+        if (size_t(t.w) * size_t(t.h) <= size_t(INT32_MAX)) {
+            if (d.q != 0.0f) return bilinear_turned<W, true>(t, a, d, n, out);
+            if (d.vq[t.coord] != 0.0f) return bilinear_turned<W, false>(t, a, d, n, out);
+        }
+#endif
     // Whole lanes, so no loop ends one pixel at a time: the pixels past the span get texels too
     // (any coordinate gives a place on the texture), which nobody reads.
     n = (n + 3) & ~3;
