@@ -30,6 +30,27 @@ struct ColumnIndex {
 };
 inline constexpr ColumnIndex COLUMN_INDEX;
 
+// TexelPlace<Linear, W>::at, always inlined: the one place of a row, at the head of the row's
+// chain to its texel row, where the compiler would call it. Its branches are foreseen, where
+// the lane form's selects would wait on each other.
+template <bool Linear, int W>
+[[gnu::always_inline]] inline TexelPlace<Linear, W> row_place(float c, int n)
+{
+    using P = TexelPlace<Linear, W>;
+    P p;
+    if constexpr (!Linear) {
+        p.i0 = wrap_index<W>(P::floor(P::limit(c * float(n))), n);
+    } else {
+        const float f = P::limit(c * float(n) - 0.5f);
+        const int i = P::floor(f);
+        const int32_t w = int32_t((f - float(i)) * 256.0f);
+        p.weight = uint32_t(w < 256 ? w : 256);
+        p.i0 = wrap_index<W>(i, n);
+        p.i1 = wrap_index<W>(i + 1, n);
+    }
+    return p;
+}
+
 // Texel columns of a span (u0, u1, wu of RowColumns), kept for the next span that starts
 // at the same texture coordinate with the same steps.
 struct ColumnCache {
@@ -86,6 +107,20 @@ struct ColumnCache {
 struct QuadRows {
     // The texel columns of the last row that started at their key.
     ColumnCache row;
+    // 1 / rhw (0 for 0), the texel span's, kept for the next row of the same rhw (a sprite's
+    // every row): the divide would start each row's chain to its texel row.
+    bool rhw_ready = false;
+    uint32_t rhw_key = 0;
+    float rhw_w = 0;
+    float w_of(float q)
+    {
+        if (!rhw_ready || std::bit_cast<uint32_t>(q) != rhw_key) {
+            rhw_w = q != 0.0f ? 1.0f / q : 0.0f;
+            rhw_key = std::bit_cast<uint32_t>(q);
+            rhw_ready = true;
+        }
+        return rhw_w;
+    }
     // Those of the chunks of longer rows, the k-th chunk of a row in chunk[k] (the last one
     // takes the chunks beyond): a quad's rows that start at the same column reuse them.
     static constexpr int CHUNK_SLOTS = 16;
@@ -269,10 +304,10 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
 {
     const StageTexture& t = p.tex[0];
     // texel_span_fast's one divide and one texel row (or pair).
-    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    const float w = q.w_of(a.q);
     ColumnCache& cols = q.chunk[std::min(slot, QuadRows::CHUNK_SLOTS - 1)];
     cols.fill<Linear, W>(t, a, d, w, n);
-    const TexelPlace<Linear, W, true> pv = TexelPlace<Linear, W, true>::at(a.vq[t.coord] * w, t.h);
+    const TexelPlace<Linear, W> pv = row_place<Linear, W>(a.vq[t.coord] * w, t.h);
     const uint32_t *r0 = t.texels + size_t(pv.i0) * size_t(t.w), *r1 = t.texels + size_t(pv.i1) * size_t(t.w);
     RowColumns given{cols.u0, cols.u1, cols.wu, r0, r1, pv.weight};
     given.uniform = cols.uniform;
@@ -368,11 +403,11 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     for (int ch = 0; ch < 4; ++ch)
         if (!same(a.d[ch], b.d[ch])) return false;
     const StageTexture& tex = p.tex[0];
-    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f; // quad_chunk's
-    using Place = TexelPlace<Linear, W, true>;
-    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h);
+    const float w = q[first].w_of(a.q); // quad_chunk's
+    using Place = TexelPlace<Linear, W>;
+    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
     if (!same(a.vq[tex.coord], b.vq[tex.coord])) {
-        const Place pb = Place::at(b.vq[tex.coord] * w, tex.h);
+        const Place pb = row_place<Linear, W>(b.vq[tex.coord] * w, tex.h);
         if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
     }
     // Slot 0: the columns a one-chunk row of each triangle keeps.
@@ -437,7 +472,7 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
     if (depth) prefetch_bytes(surface_row(p.depth_surface, y) + size_t(x0) * 2, size_t(n) * 2);
     auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
     const StageTexture& tex = p.tex[0];
-    using Place = TexelPlace<Linear, W, true>;
+    using Place = TexelPlace<Linear, W>;
     alignas(32) uint32_t texels[WIDE_MAX];
     Attr first{};
     // Attribute indices from Attr's first member (start_at's).
@@ -469,8 +504,8 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
                         if (!same(a.d[ch], first.d[ch])) return false;
                 }
                 if (!placed || !same(a.q, placed_q) || !same(a.vq[tex.coord], placed_v)) {
-                    w = a.q != 0.0f ? 1.0f / a.q : 0.0f; // quad_chunk's
-                    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h);
+                    w = qk.w_of(a.q); // quad_chunk's
+                    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
                     given.r0 = tex.texels + size_t(pv.i0) * size_t(tex.w);
                     given.r1 = tex.texels + size_t(pv.i1) * size_t(tex.w);
                     given.wv = pv.weight;
