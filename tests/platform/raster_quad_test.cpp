@@ -64,6 +64,11 @@ const Quad QUADS[] = {
     {60.0f, 100.0f, 5.9375f, 4.0625f},
     {2, 150, 40, 40},
     {230, 2, 40, 40},
+    // Rows of one or both triangles longer than a chunk, the diagonal crossing chunk
+    // boundaries, odd widths, cut by the target's and the viewport's sides.
+    {40.5f, 40.25f, 97, 30},
+    {190.5f, 120.5f, 77, 25},
+    {-20.25f, 90, 151, 13},
 };
 
 // How the attributes vary over a quad: not at all but for the texture coordinates (text,
@@ -130,15 +135,18 @@ void scene(RasterDevice& dev, Mode mode)
     };
     for (const auto& t : not_quads) dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 6, 0);
     // Quads whose two triangles each have a colour, depth, rhw or texel row of their own: a
-    // row's two pieces, drawn together, keep them apart.
-    for (int kind = 0; kind < 4; ++kind) {
-        corners({10.5f + 60.0f * float(kind), 160.25f, 37, 20}, kind, mode, c);
+    // row's two pieces, drawn together, keep them apart; rows within a chunk, then longer.
+    for (int kind = 0; kind < 8; ++kind) {
+        if (kind < 4)
+            corners({10.5f + 60.0f * float(kind), 160.25f, 37, 20}, kind, mode, c);
+        else
+            corners({5.5f + 40.0f * float(kind - 4), 52.75f + 9.0f * float(kind - 4), 97, 23}, kind, mode, c);
         TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
         for (int i = 3; i < 6; ++i) {
-            if (kind == 0) two[i].color ^= 0x00305070u;
-            if (kind == 1) two[i].sz = 0.45f;
-            if (kind == 2) two[i].rhw = 0.75f;
-            if (kind == 3) two[i].tv += 3.0f / 32;
+            if (kind % 4 == 0) two[i].color ^= 0x00305070u;
+            if (kind % 4 == 1) two[i].sz = 0.45f;
+            if (kind % 4 == 2) two[i].rhw = 0.75f;
+            if (kind % 4 == 3) two[i].tv += 3.0f / 32;
         }
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
     }
@@ -156,6 +164,14 @@ void scene(RasterDevice& dev, Mode mode)
     for (int s = 0; s < 4; ++s) {
         corners({150.5f, 100.25f + 13.0f * float(s), 40, 11}, 20 + s, mode, c);
         for (int i = 0; i < 4; ++i) c[i].tu = shrunk[s][i & 1];
+        const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+        dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
+    }
+    // Texture coordinates that run past the sampler's limit partway along the rows, either way.
+    for (int s = 0; s < 2; ++s) {
+        corners({20.5f, 20.25f + 10.0f * float(s), 150, 9}, 30 + s, mode, c);
+        const float sign = s ? -1.0f : 1.0f;
+        for (int i = 0; i < 4; ++i) c[i].tu = sign * (i & 1 ? 1.7e6f : 1.5e6f);
         const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
         dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
     }

@@ -18,6 +18,39 @@ inline namespace OT2_RASTER_ISA {
 // shaded here with the arithmetic of the fused span, pixel for pixel, whatever their length,
 // and what stays the same from row to row (the texel columns of rows that start at the same
 // place) is worked out once.
+
+// float(i) for the columns of a chunk: loaded a register at a time, where converting them
+// costs the fill loop a scalar insert per column.
+struct ColumnIndex {
+    alignas(32) float of[CHUNK];
+    constexpr ColumnIndex() : of{}
+    {
+        for (int i = 0; i < CHUNK; ++i) of[i] = float(i);
+    }
+};
+inline constexpr ColumnIndex COLUMN_INDEX;
+
+// TexelPlace<Linear, W>::at, always inlined: the one place of a row, at the head of the row's
+// chain to its texel row, where the compiler would call it. Its branches are foreseen, where
+// the lane form's selects would wait on each other.
+template <bool Linear, int W>
+[[gnu::always_inline]] inline TexelPlace<Linear, W> row_place(float c, int n)
+{
+    using P = TexelPlace<Linear, W>;
+    P p;
+    if constexpr (!Linear) {
+        p.i0 = wrap_index<W>(P::floor(P::limit(c * float(n))), n);
+    } else {
+        const float f = P::limit(c * float(n) - 0.5f);
+        const int i = P::floor(f);
+        const int32_t w = int32_t((f - float(i)) * 256.0f);
+        p.weight = uint32_t(w < 256 ? w : 256);
+        p.i0 = wrap_index<W>(i, n);
+        p.i1 = wrap_index<W>(i + 1, n);
+    }
+    return p;
+}
+
 // Texel columns of a span (u0, u1, wu of RowColumns), kept for the next span that starts
 // at the same texture coordinate with the same steps.
 struct ColumnCache {
@@ -43,16 +76,28 @@ struct ColumnCache {
         // alone, with no one-at-a-time end (the short rows of a quad's pieces would spend
         // most of their time there).
         n = std::min(CHUNK, (n + 7) & ~7);
-        using Lanes = TexelPlace<Linear, W, true>; // without branches
         // In locals: read through the references, they might alias the columns written, and
         // the loop would not vectorise.
         const float start = a.uq[c], step = d.uq[c];
         const int size = t.w;
-        for (int b = 0; b < n; b += 8)
-            for (int i = b; i < b + 8; ++i) {
-                const Lanes pu = Lanes::at((start + step * float(i)) * w, size);
-                u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
-            }
+        auto places = [&]<bool Limited>() {
+            using Lanes = TexelPlace<Linear, W, true, Limited>; // without branches
+            for (int b = 0; b < n; b += 8)
+                for (int i = b; i < b + 8; ++i) {
+                    const Lanes pu = Lanes::at((start + step * COLUMN_INDEX.of[i]) * w, size);
+                    u0[i] = pu.i0, u1[i] = pu.i1, wu[i] = pu.weight;
+                }
+        };
+        // Each step of a column's coordinate is rounded monotonically, so the coordinates lie
+        // between the first's and the last's: where both are within the limit, so is every one.
+        auto inside = [&](float i) {
+            const float f = (start + step * i) * w * float(size) - (Linear ? 0.5f : 0.0f);
+            return f > -TexelPlace<Linear, W>::LIMIT && f < TexelPlace<Linear, W>::LIMIT;
+        };
+        if (inside(0.0f) && inside(COLUMN_INDEX.of[n - 1]))
+            places.template operator()<false>();
+        else
+            places.template operator()<true>();
         std::copy(k, k + 3, key);
         columns = n;
         uniform = step == 0.0f; // start + 0 * i is start
@@ -62,6 +107,20 @@ struct ColumnCache {
 struct QuadRows {
     // The texel columns of the last row that started at their key.
     ColumnCache row;
+    // 1 / rhw (0 for 0), the texel span's, kept for the next row of the same rhw (a sprite's
+    // every row): the divide would start each row's chain to its texel row.
+    bool rhw_ready = false;
+    uint32_t rhw_key = 0;
+    float rhw_w = 0;
+    float w_of(float q)
+    {
+        if (!rhw_ready || std::bit_cast<uint32_t>(q) != rhw_key) {
+            rhw_w = q != 0.0f ? 1.0f / q : 0.0f;
+            rhw_key = std::bit_cast<uint32_t>(q);
+            rhw_ready = true;
+        }
+        return rhw_w;
+    }
     // Those of the chunks of longer rows, the k-th chunk of a row in chunk[k] (the last one
     // takes the chunks beyond): a quad's rows that start at the same column reuse them.
     static constexpr int CHUNK_SLOTS = 16;
@@ -94,6 +153,22 @@ void depth_pass_range(uint32_t zfunc, int zi, int& lo, int& hi)
 }
 
 #if defined(__SSE2__)
+// The tests of a row of one depth (a's) from x0 on; false where no pixel can pass.
+bool row_tests(const Pipeline& p, int y, int x0, const Attr& a, BlendRowTests& z)
+{
+    if (p.ztest && p.depth_surface) {
+        z.row = true;
+        z.zi = depth_value(a.z);
+        depth_pass_range(p.zfunc, z.zi, z.lo, z.hi);
+        z.outside = p.zfunc == D3DCMP_NOTEQUAL;
+        if (z.lo > z.hi && !z.outside) return false; // no stored depth lets a pixel through
+        z.write = p.zwrite;
+        z.zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
+    }
+    z.key = p.colour_key;
+    return true;
+}
+
 template <bool Linear>
 void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Attr& a, const Attr& d,
                    const RowColumns& given);
@@ -195,16 +270,7 @@ void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Att
                    const RowColumns& given)
 {
     BlendRowTests z;
-    if (p.ztest && p.depth_surface) {
-        z.row = true;
-        z.zi = depth_value(a.z);
-        depth_pass_range(p.zfunc, z.zi, z.lo, z.hi);
-        z.outside = p.zfunc == D3DCMP_NOTEQUAL;
-        if (z.lo > z.hi && !z.outside) return; // no stored depth lets a pixel through
-        z.write = p.zwrite;
-        z.zrow = reinterpret_cast<uint16_t*>(surface_row(p.depth_surface, y)) + x0;
-    }
-    z.key = p.colour_key;
+    if (!row_tests(p, y, x0, a, z)) return;
     // The rows' depths and colours on their way in while the texels are fetched (a pass a
     // register at a time does too little between its loads to hide their misses).
     prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * 2, size_t(n) * 2);
@@ -238,10 +304,10 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
 {
     const StageTexture& t = p.tex[0];
     // texel_span_fast's one divide and one texel row (or pair).
-    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f;
+    const float w = q.w_of(a.q);
     ColumnCache& cols = q.chunk[std::min(slot, QuadRows::CHUNK_SLOTS - 1)];
     cols.fill<Linear, W>(t, a, d, w, n);
-    const TexelPlace<Linear, W, true> pv = TexelPlace<Linear, W, true>::at(a.vq[t.coord] * w, t.h);
+    const TexelPlace<Linear, W> pv = row_place<Linear, W>(a.vq[t.coord] * w, t.h);
     const uint32_t *r0 = t.texels + size_t(pv.i0) * size_t(t.w), *r1 = t.texels + size_t(pv.i1) * size_t(t.w);
     RowColumns given{cols.u0, cols.u1, cols.wu, r0, r1, pv.weight};
     given.uniform = cols.uniform;
@@ -337,11 +403,11 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     for (int ch = 0; ch < 4; ++ch)
         if (!same(a.d[ch], b.d[ch])) return false;
     const StageTexture& tex = p.tex[0];
-    const float w = a.q != 0.0f ? 1.0f / a.q : 0.0f; // quad_chunk's
-    using Place = TexelPlace<Linear, W, true>;
-    const Place pv = Place::at(a.vq[tex.coord] * w, tex.h);
+    const float w = q[first].w_of(a.q); // quad_chunk's
+    using Place = TexelPlace<Linear, W>;
+    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
     if (!same(a.vq[tex.coord], b.vq[tex.coord])) {
-        const Place pb = Place::at(b.vq[tex.coord] * w, tex.h);
+        const Place pb = row_place<Linear, W>(b.vq[tex.coord] * w, tex.h);
         if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
     }
     // Slot 0: the columns a one-chunk row of each triangle keeps.
@@ -377,6 +443,118 @@ QuadPairFn quad_pair_for(const Pipeline& p)
     return for_filter_and_wrap<PickQuadPair>(p.tex[0]);
 }
 
+#if defined(__SSE2__)
+// The longest row drawn in one pass by quad_wide_row (longer ones go chunk by chunk).
+constexpr int WIDE_MAX = 1024;
+
+using QuadWideFn = bool (*)(const Pipeline&, int blend, QuadRows (&)[2], TrianglePlan (&)[2], int y,
+                            const bool (&on)[2], const int (&xl)[2], const int (&xr)[2]);
+
+// A row of a sprite quad longer than a chunk added or alpha-blended into a 565 target (blend
+// 1 or 2), its piece of either triangle or both side by side: each chunk's texels gathered
+// as quad_chunk gathers them, from the columns of its slot, then one blend pass over the row
+// (the second piece's pixels with their own dither), where chunk by chunk would pay a call,
+// a depth set-up and an unaligned end for each. False, nothing drawn, where the pieces do not
+// meet or their depth or colour differ (from rounding): those take the chunks one by one.
+template <bool Linear, int W>
+bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan (&t)[2], int y, const bool (&on)[2],
+                   const int (&xl)[2], const int (&xr)[2])
+{
+    int order[2] = {on[0] ? 0 : 1, 1}, pieces = 1;
+    if (on[0] && on[1]) {
+        order[0] = xl[0] < xl[1] ? 0 : 1, order[1] = 1 - order[0], pieces = 2;
+        if (xr[order[0]] != xl[order[1]]) return false;
+    }
+    const int x0 = xl[order[0]], n = xr[order[pieces - 1]] - x0;
+    if (n <= CHUNK || n > WIDE_MAX) return false;
+    const bool depth = p.ztest && p.depth_surface;
+    prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * 2, size_t(n) * 2);
+    if (depth) prefetch_bytes(surface_row(p.depth_surface, y) + size_t(x0) * 2, size_t(n) * 2);
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    const StageTexture& tex = p.tex[0];
+    using Place = TexelPlace<Linear, W>;
+    alignas(32) uint32_t texels[WIDE_MAX];
+    Attr first{};
+    // Attribute indices from Attr's first member (start_at's).
+    const int ju = 2 + tex.coord, jv = 4 + tex.coord;
+    // The rhw and texel row of the last chunk that started afresh, for the next with the
+    // same (the second piece's, mostly).
+    bool placed = false;
+    float placed_q = 0, placed_v = 0, w = 0;
+    RowColumns given{nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+    for (int j = 0; j < pieces; ++j) {
+        TrianglePlan& tk = t[order[j]];
+        QuadRows& qk = q[order[j]];
+        const int from = xl[order[j]], to = xr[order[j]];
+        // What does not change along the row (rhw, depth, colour, texel row: no slope in x)
+        // is the same at every chunk's start as at the first's: only u is worked out again.
+        const bool flat = tk.ddx[1] == 0.0 && tk.ddx[jv] == 0.0 && (!depth || tk.ddx[0] == 0.0) &&
+                          tk.ddx[6] == 0.0 && tk.ddx[7] == 0.0 && tk.ddx[8] == 0.0 && tk.ddx[9] == 0.0;
+        for (int x = from; x < to; x += CHUNK) {
+            const int m = std::min(CHUNK, to - x);
+            Attr& a = tk.start;
+            if (x == from || !flat) {
+                start_at(tk, x, y);
+                if (x == x0)
+                    first = a;
+                else {
+                    // The blend pass takes the first chunk's depth and colour for the row.
+                    if (depth && !same(a.z, first.z)) return false;
+                    for (int ch = 0; ch < 4; ++ch)
+                        if (!same(a.d[ch], first.d[ch])) return false;
+                }
+                if (!placed || !same(a.q, placed_q) || !same(a.vq[tex.coord], placed_v)) {
+                    w = qk.w_of(a.q); // quad_chunk's
+                    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
+                    given.r0 = tex.texels + size_t(pv.i0) * size_t(tex.w);
+                    given.r1 = tex.texels + size_t(pv.i1) * size_t(tex.w);
+                    given.wv = pv.weight;
+                    placed = true, placed_q = a.q, placed_v = a.vq[tex.coord];
+                }
+            } else if (tk.ddx[ju] != 0.0) {
+                (&a.z)[ju] =
+                    float(tk.f0[ju] + tk.ddx[ju] * (double(x) - tk.px0) + tk.ddy[ju] * (double(y) - tk.py0));
+            }
+            ColumnCache& cols = qk.chunk[std::min((x - from) / CHUNK, QuadRows::CHUNK_SLOTS - 1)];
+            cols.fill<Linear, W>(tex, a, tk.step, w, m);
+            given.u0 = cols.u0, given.u1 = cols.u1, given.wu = cols.wu;
+            given.uniform = cols.uniform;
+            gather_row<Linear>(given, m, texels + (x - x0));
+        }
+    }
+    BlendRowTests z;
+    if (!row_tests(p, y, x0, first, z)) return true;
+    // Only the split and the second piece's dither are read from it.
+    RowColumns second{};
+    second.split = pieces == 2 ? xr[order[0]] - x0 : n;
+    second.dither_dx = t[order[pieces - 1]].dither_dx;
+    second.dither_dy = t[order[pieces - 1]].dither_dy;
+    triangle_dither_dx = t[order[0]].dither_dx;
+    triangle_dither_dy = t[order[0]].dither_dy;
+    blend_565_span(blend, p, y, x0, n, first, t[order[0]].step, texels, z, &second);
+    return true;
+}
+
+struct PickQuadWide {
+    template <bool L, int W> static QuadWideFn at() { return &quad_wide_row<L, W>; }
+};
+
+// The wide-row function and its blend for a draw call's states, null where they are not
+// those (quad_chunk's states with a 565 target, added or alpha-blended).
+QuadWideFn quad_wide_for(const Pipeline& p, int& blend)
+{
+    blend = 0;
+    if (!p.long_fused || !p.fused_long || !p.blend || p.target != TargetKind::R565) return nullptr;
+    if (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)
+        blend = 1;
+    else if (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA)
+        blend = 2;
+    else
+        return nullptr;
+    return for_filter_and_wrap<PickQuadWide>(p.tex[0]);
+}
+#endif
+
 } // namespace
 
 // Two triangles walked in one pass over the rows (text and sprites: screen-aligned quads).
@@ -399,6 +577,10 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
     for (int k = 0; k < 2; ++k)
         row_fn[k] = live[k] && quad && !t[k].depth_only && rows_constant(p, t[k].step) ? quad : nullptr;
     const QuadPairFn pair = row_fn[0] && row_fn[1] ? quad_pair_for(p) : nullptr;
+#if defined(__SSE2__)
+    int wide_blend = 0;
+    const QuadWideFn wide = (row_fn[0] || row_fn[1]) && quad_long ? quad_wide_for(p, wide_blend) : nullptr;
+#endif
     const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
     const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
     EdgeWalk walk[2];
@@ -416,6 +598,11 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
                 xl[k] = int(l), xr[k] = int(r);
             }
             if (pair && on[0] && on[1] && pair(p, q, t, y, xl, xr)) continue;
+#if defined(__SSE2__)
+            if (wide && (on[0] || on[1]) && (!on[0] || row_fn[0]) && (!on[1] || row_fn[1]) &&
+                wide(p, wide_blend, q, t, y, on, xl, xr))
+                continue;
+#endif
             for (int k = 0; k < 2; ++k) {
                 if (!on[k]) continue;
                 triangle_dither_dx = t[k].dither_dx;

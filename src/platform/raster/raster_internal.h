@@ -211,12 +211,17 @@ inline int blend_factor(uint32_t f, int src_c, int src_a, int dst_c)
 
 // Where a coordinate falls on the texture: the texel index for point sampling; for bilinear,
 // the two neighbours and the weight of the second. The arithmetic of `sample`.
-// Lanes: in a loop to vectorise.
-template <bool Linear, int W, bool Lanes = false>
+// Lanes: in a loop to vectorise. Limited false: for coordinates known to lie within the limit.
+template <bool Linear, int W, bool Lanes = false, bool Limited = true>
 struct TexelPlace {
     int i0 = 0, i1 = 0;
     uint32_t weight = 0;
-    static float limit(float f) { return Lanes ? limit_coord_lanes(f, 1.0e8f) : limit_coord(f, 1.0e8f); }
+    static constexpr float LIMIT = 1.0e8f;
+    static float limit(float f)
+    {
+        if constexpr (!Limited) return f;
+        return Lanes ? limit_coord_lanes(f, LIMIT) : limit_coord(f, LIMIT);
+    }
     static int floor(float f) { return Lanes ? floor_int_lanes(f) : floor_int(f); }
     static TexelPlace at(float c, int n)
     {
