@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -29,27 +30,6 @@ struct ColumnIndex {
     }
 };
 inline constexpr ColumnIndex COLUMN_INDEX;
-
-// TexelPlace<Linear, W>::at, always inlined: the one place of a row, at the head of the row's
-// chain to its texel row, where the compiler would call it. Its branches are foreseen, where
-// the lane form's selects would wait on each other.
-template <bool Linear, int W>
-[[gnu::always_inline]] inline TexelPlace<Linear, W> row_place(float c, int n)
-{
-    using P = TexelPlace<Linear, W>;
-    P p;
-    if constexpr (!Linear) {
-        p.i0 = wrap_index<W>(P::floor(P::limit(c * float(n))), n);
-    } else {
-        const float f = P::limit(c * float(n) - 0.5f);
-        const int i = P::floor(f);
-        const int32_t w = int32_t((f - float(i)) * 256.0f);
-        p.weight = uint32_t(w < 256 ? w : 256);
-        p.i0 = wrap_index<W>(i, n);
-        p.i1 = wrap_index<W>(i + 1, n);
-    }
-    return p;
-}
 
 // Texel columns of a span (u0, u1, wu of RowColumns), kept for the next span that starts
 // at the same texture coordinate with the same steps.
@@ -287,12 +267,8 @@ template <bool Linear>
 void long_row(const Pipeline& p, int y, int x0, int n, const Attr& a, const Attr& d, const RowColumns& given)
 {
 #if defined(__SSE2__)
-    if (p.blend && p.target == TargetKind::R565) {
-        if (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)
-            return blend_565_row<Linear>(p, 1, y, x0, n, a, d, given);
-        if (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA)
-            return blend_565_row<Linear>(p, 2, y, x0, n, a, d, given);
-    }
+    if ((p.blend_kind == 1 || p.blend_kind == 2) && p.target == TargetKind::R565)
+        return blend_565_row<Linear>(p, p.blend_kind, y, x0, n, a, d, given);
 #endif
     p.fused_long(p, y, x0, n, a, d, &given);
 }
@@ -307,7 +283,7 @@ void quad_chunk(const Pipeline& p, QuadRows& q, int slot, int y, int x0, int n, 
     const float w = q.w_of(a.q);
     ColumnCache& cols = q.chunk[std::min(slot, QuadRows::CHUNK_SLOTS - 1)];
     cols.fill<Linear, W>(t, a, d, w, n);
-    const TexelPlace<Linear, W> pv = row_place<Linear, W>(a.vq[t.coord] * w, t.h);
+    const TexelPlace<Linear, W> pv = TexelPlace<Linear, W>::at_inlined(a.vq[t.coord] * w, t.h);
     const uint32_t *r0 = t.texels + size_t(pv.i0) * size_t(t.w), *r1 = t.texels + size_t(pv.i1) * size_t(t.w);
     RowColumns given{cols.u0, cols.u1, cols.wu, r0, r1, pv.weight};
     given.uniform = cols.uniform;
@@ -346,10 +322,7 @@ QuadRowFn quad_row_for(const Pipeline& p)
     const bool modulate = op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE &&
                           (a1 == D3DTA_TEXTURE) != (a2 == D3DTA_TEXTURE);
     if (!p.fused || p.stages != 1 || !p.uses_texture[0] || !modulate || p.specular || p.fog) return nullptr;
-    const int blend = !p.blend                                                                    ? 0
-                      : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
-                      : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
-                                                                                                  : 3;
+    const int blend = p.blend_kind;
     if (blend == 3) return nullptr;
     const StageTexture& t = p.tex[0];
     const int w = t.clamp ? WRAP_CLAMP : t.pow2 ? WRAP_POW2 : WRAP_MOD;
@@ -405,9 +378,9 @@ bool quad_pair(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y,
     const StageTexture& tex = p.tex[0];
     const float w = q[first].w_of(a.q); // quad_chunk's
     using Place = TexelPlace<Linear, W>;
-    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
+    const Place pv = Place::at_inlined(a.vq[tex.coord] * w, tex.h);
     if (!same(a.vq[tex.coord], b.vq[tex.coord])) {
-        const Place pb = row_place<Linear, W>(b.vq[tex.coord] * w, tex.h);
+        const Place pb = Place::at_inlined(b.vq[tex.coord] * w, tex.h);
         if (pv.i0 != pb.i0 || pv.i1 != pb.i1 || pv.weight != pb.weight) return false;
     }
     // Slot 0: the columns a one-chunk row of each triangle keeps.
@@ -447,17 +420,16 @@ QuadPairFn quad_pair_for(const Pipeline& p)
 // The longest row drawn in one pass by quad_wide_row (longer ones go chunk by chunk).
 constexpr int WIDE_MAX = 1024;
 
-using QuadWideFn = bool (*)(const Pipeline&, int blend, QuadRows (&)[2], TrianglePlan (&)[2], int y,
-                            const bool (&on)[2], const int (&xl)[2], const int (&xr)[2]);
+using QuadWideFn = bool (*)(const Pipeline&, QuadRows (&)[2], TrianglePlan (&)[2], int y, const bool (&on)[2],
+                            const int (&xl)[2], const int (&xr)[2]);
 
-// A row of a sprite quad longer than a chunk added or alpha-blended into a 565 target (blend
-// 1 or 2), its piece of either triangle or both side by side: each chunk's texels gathered
+// A row of a sprite quad longer than a chunk added or alpha-blended into a 565 target, its piece of either triangle or both side by side: each chunk's texels gathered
 // as quad_chunk gathers them, from the columns of its slot, then one blend pass over the row
 // (the second piece's pixels with their own dither), where chunk by chunk would pay a call,
 // a depth set-up and an unaligned end for each. False, nothing drawn, where the pieces do not
 // meet or their depth or colour differ (from rounding): those take the chunks one by one.
 template <bool Linear, int W>
-bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan (&t)[2], int y, const bool (&on)[2],
+bool quad_wide_row(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y, const bool (&on)[2],
                    const int (&xl)[2], const int (&xr)[2])
 {
     int order[2] = {on[0] ? 0 : 1, 1}, pieces = 1;
@@ -475,8 +447,11 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
     using Place = TexelPlace<Linear, W>;
     alignas(32) uint32_t texels[WIDE_MAX];
     Attr first{};
-    // Attribute indices from Attr's first member (start_at's).
-    const int ju = 2 + tex.coord, jv = 4 + tex.coord;
+    // Attribute indices among Attr's floats (start_at's).
+    constexpr int jz = offsetof(Attr, z) / sizeof(float), jq = offsetof(Attr, q) / sizeof(float),
+                  jd = offsetof(Attr, d) / sizeof(float);
+    const int ju = int(offsetof(Attr, uq) / sizeof(float)) + tex.coord,
+              jv = int(offsetof(Attr, vq) / sizeof(float)) + tex.coord;
     // The rhw and texel row of the last chunk that started afresh, for the next with the
     // same (the second piece's, mostly).
     bool placed = false;
@@ -488,8 +463,8 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
         const int from = xl[order[j]], to = xr[order[j]];
         // What does not change along the row (rhw, depth, colour, texel row: no slope in x)
         // is the same at every chunk's start as at the first's: only u is worked out again.
-        const bool flat = tk.ddx[1] == 0.0 && tk.ddx[jv] == 0.0 && (!depth || tk.ddx[0] == 0.0) &&
-                          tk.ddx[6] == 0.0 && tk.ddx[7] == 0.0 && tk.ddx[8] == 0.0 && tk.ddx[9] == 0.0;
+        const bool flat = tk.ddx[jq] == 0.0 && tk.ddx[jv] == 0.0 && (!depth || tk.ddx[jz] == 0.0) &&
+                          tk.ddx[jd] == 0.0 && tk.ddx[jd + 1] == 0.0 && tk.ddx[jd + 2] == 0.0 && tk.ddx[jd + 3] == 0.0;
         for (int x = from; x < to; x += CHUNK) {
             const int m = std::min(CHUNK, to - x);
             Attr& a = tk.start;
@@ -505,15 +480,14 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
                 }
                 if (!placed || !same(a.q, placed_q) || !same(a.vq[tex.coord], placed_v)) {
                     w = qk.w_of(a.q); // quad_chunk's
-                    const Place pv = row_place<Linear, W>(a.vq[tex.coord] * w, tex.h);
+                    const Place pv = Place::at_inlined(a.vq[tex.coord] * w, tex.h);
                     given.r0 = tex.texels + size_t(pv.i0) * size_t(tex.w);
                     given.r1 = tex.texels + size_t(pv.i1) * size_t(tex.w);
                     given.wv = pv.weight;
                     placed = true, placed_q = a.q, placed_v = a.vq[tex.coord];
                 }
             } else if (tk.ddx[ju] != 0.0) {
-                (&a.z)[ju] =
-                    float(tk.f0[ju] + tk.ddx[ju] * (double(x) - tk.px0) + tk.ddy[ju] * (double(y) - tk.py0));
+                (&a.z)[ju] = plane_value(tk, ju, double(x) - tk.px0, double(y) - tk.py0);
             }
             ColumnCache& cols = qk.chunk[std::min((x - from) / CHUNK, QuadRows::CHUNK_SLOTS - 1)];
             cols.fill<Linear, W>(tex, a, tk.step, w, m);
@@ -531,7 +505,7 @@ bool quad_wide_row(const Pipeline& p, int blend, QuadRows (&q)[2], TrianglePlan 
     second.dither_dy = t[order[pieces - 1]].dither_dy;
     triangle_dither_dx = t[order[0]].dither_dx;
     triangle_dither_dy = t[order[0]].dither_dy;
-    blend_565_span(blend, p, y, x0, n, first, t[order[0]].step, texels, z, &second);
+    blend_565_span(p.blend_kind, p, y, x0, n, first, t[order[0]].step, texels, z, &second);
     return true;
 }
 
@@ -539,18 +513,12 @@ struct PickQuadWide {
     template <bool L, int W> static QuadWideFn at() { return &quad_wide_row<L, W>; }
 };
 
-// The wide-row function and its blend for a draw call's states, null where they are not
-// those (quad_chunk's states with a 565 target, added or alpha-blended).
-QuadWideFn quad_wide_for(const Pipeline& p, int& blend)
+// The wide-row function for a draw call's states, null where they are not those (quad_chunk's
+// states with a 565 target, added or alpha-blended).
+QuadWideFn quad_wide_for(const Pipeline& p)
 {
-    blend = 0;
-    if (!p.long_fused || !p.fused_long || !p.blend || p.target != TargetKind::R565) return nullptr;
-    if (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)
-        blend = 1;
-    else if (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA)
-        blend = 2;
-    else
-        return nullptr;
+    const bool blend = p.blend_kind == 1 || p.blend_kind == 2;
+    if (!p.long_fused || !p.fused_long || !blend || p.target != TargetKind::R565) return nullptr;
     return for_filter_and_wrap<PickQuadWide>(p.tex[0]);
 }
 #endif
@@ -578,8 +546,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
         row_fn[k] = live[k] && quad && !t[k].depth_only && rows_constant(p, t[k].step) ? quad : nullptr;
     const QuadPairFn pair = row_fn[0] && row_fn[1] ? quad_pair_for(p) : nullptr;
 #if defined(__SSE2__)
-    int wide_blend = 0;
-    const QuadWideFn wide = (row_fn[0] || row_fn[1]) && quad_long ? quad_wide_for(p, wide_blend) : nullptr;
+    const QuadWideFn wide = (row_fn[0] || row_fn[1]) && quad_long ? quad_wide_for(p) : nullptr;
 #endif
     const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
     const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
@@ -600,7 +567,7 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
             if (pair && on[0] && on[1] && pair(p, q, t, y, xl, xr)) continue;
 #if defined(__SSE2__)
             if (wide && (on[0] || on[1]) && (!on[0] || row_fn[0]) && (!on[1] || row_fn[1]) &&
-                wide(p, wide_blend, q, t, y, on, xl, xr))
+                wide(p, q, t, y, on, xl, xr))
                 continue;
 #endif
             for (int k = 0; k < 2; ++k) {

@@ -223,7 +223,10 @@ struct TexelPlace {
         return Lanes ? limit_coord_lanes(f, LIMIT) : limit_coord(f, LIMIT);
     }
     static int floor(float f) { return Lanes ? floor_int_lanes(f) : floor_int(f); }
-    static TexelPlace at(float c, int n)
+    static TexelPlace at(float c, int n) { return at_inlined(c, n); }
+    // The same, always inlined: a row's one place at the head of its chain to the texel row,
+    // where the compiler would call it.
+    [[gnu::always_inline]] static TexelPlace at_inlined(float c, int n)
     {
         TexelPlace p;
         if constexpr (!Linear) {
@@ -514,6 +517,12 @@ void draw_point(const Pipeline& p, const Vertex& a, const Rows& rows);
 void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows);
 bool forms_quad(const Vertex* const* v);
 
+// Attribute j (an index into Attr's floats) of a planned triangle at dx, dy from its origin.
+inline float plane_value(const TrianglePlan& t, int j, double dx, double dy)
+{
+    return float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
+}
+
 // A planned triangle's start values (t.start) at pixel (x, y).
 inline void start_at(TrianglePlan& t, int x, int y)
 {
@@ -521,7 +530,7 @@ inline void start_at(TrianglePlan& t, int x, int y)
     const double dx = double(x) - t.px0, dy = double(y) - t.py0;
     for (int u = 0; u < t.n_varying; ++u) {
         const int j = t.varying[u];
-        s[j] = float(t.f0[j] + t.ddx[j] * dx + t.ddy[j] * dy);
+        s[j] = plane_value(t, j, dx, dy);
     }
 }
 

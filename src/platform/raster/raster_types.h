@@ -84,6 +84,8 @@ struct Pipeline {
     int fog_r = 0, fog_g = 0, fog_b = 0;
     bool blend = false;
     uint32_t src_blend = D3DBLEND_ONE, dst_blend = D3DBLEND_ZERO;
+    // 0 no blending, 1 added (ONE, ONE), 2 alpha-blended (SRCALPHA, INVSRCALPHA), 3 any other.
+    int blend_kind = 0;
     bool flat = false;
     TargetKind target = TargetKind::R565;
     bool dither = false; // a 16-bit target with DITHERENABLE

@@ -107,6 +107,10 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
     p.blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
     p.src_blend = rs[D3DRENDERSTATE_SRCBLEND];
     p.dst_blend = rs[D3DRENDERSTATE_DESTBLEND];
+    p.blend_kind = !p.blend                                                                    ? 0
+                   : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
+                   : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
+                                                                                               : 3;
     p.flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
     if (target_->format.bits == 32)
         p.target = TargetKind::X888;
@@ -114,14 +118,11 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
         p.target = target_->format == FORMAT_555 ? TargetKind::R555 : TargetKind::R565;
     p.dither = p.target != TargetKind::X888 && rs[D3DRENDERSTATE_DITHERENABLE] != 0;
     p.fast = fast_paths;
-    p.black_adds_nothing = fast_paths && p.blend && p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE &&
+    p.black_adds_nothing = fast_paths && p.blend_kind == 1 &&
                            !p.fog && !p.specular && !p.alpha_test && !p.colour_key && p.stages == 1 &&
                            colour_is_diffuse_scaled(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]);
     if (fast_paths && p.stages <= 1 && !p.alpha_test) {
-        int blend = !p.blend                                                                    ? 0
-                    : (p.src_blend == D3DBLEND_ONE && p.dst_blend == D3DBLEND_ONE)              ? 1
-                    : (p.src_blend == D3DBLEND_SRCALPHA && p.dst_blend == D3DBLEND_INVSRCALPHA) ? 2
-                                                                                                : 3;
+        const int blend = p.blend_kind;
         p.fused = p.isa->fused_span(p.stages == 1 && p.uses_texture[0], p.ztest && depth_, blend, int(p.target));
         p.fused_long = p.isa->long_span(p.ztest && depth_, blend, int(p.target));
         // Any other op multiplies its arguments; an argument not the texture reads the diffuse.
