@@ -546,6 +546,70 @@ TEST(RasterFastPaths, TurnedBilinearSpansGiveTheGeneralPathsBytes)
                 }
 }
 
+// Where the turned spans land: a texture of red columns then blue ones, magnified so far
+// that eight pixels share their texels (the sky's), turned, with constant rhw and with
+// perspective, blended opaque onto black without dither: well inside the red half every
+// pixel is red, inside the blue half blue, and past the quad's corners nothing is drawn.
+TEST(RasterFastPaths, TurnedBilinearSpansShowTheirTexelsWhereTheyFall)
+{
+    FastPathsOn restore;
+    constexpr uint16_t RED = 0xF800, BLUE = 0x001F;
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i) texels[size_t(i)] = (i % 4) < 2 ? 0xFFFF0000u : 0xFF0000FFu;
+    SurfacePtr tex(surface_create(4, 4, FORMAT_8888));
+    surface_write_argb(tex.get(), 0, 0, 4, 4, texels.data(), 4);
+    // Corners 0 (u 0, v 0), 1 (u 1), 2 (v 1), 3 of a square 120 pixels a side turned by 0.3.
+    const float cx = 128.0f, cy = 96.0f, c = std::cos(0.3f) * 60.0f, s = std::sin(0.3f) * 60.0f;
+    const float x[4] = {cx - c + s, cx + c + s, cx - c - s, cx + c - s};
+    const float y[4] = {cy - s - c, cy + s - c, cy - s + c, cy + s + c};
+    const bool avx2 = raster_set_avx2(true);
+    for (float far_rhw : {0.5f, 0.25f})
+        for (bool with_avx2 : {false, true}) {
+            if (with_avx2 && !avx2) continue;
+            SCOPED_TRACE(std::string(far_rhw == 0.5f ? "constant rhw" : "perspective") +
+                         (with_avx2 ? " avx2" : " baseline"));
+            raster_set_avx2(with_avx2);
+            raster_set_fast_paths(true);
+            raster_set_thread_count(1);
+            SurfacePtr back(surface_create(256, 192, FORMAT_565));
+            const std::vector<uint32_t> black(256 * 192, 0);
+            surface_write_argb(back.get(), 0, 0, 256, 192, black.data(), 256);
+            RasterDevice dev(back.get(), nullptr);
+            dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+            dev.set_render_state(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP);
+            dev.set_texture(0, tex.get());
+            dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+            blend_states(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(dev);
+            dev.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            dev.set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            TL t[4];
+            for (int k = 0; k < 4; ++k)
+                t[k] = {x[k], y[k], 0.4f, k < 2 ? 0.5f : far_rhw, 0xFFFFFFFFu, 0, float(k & 1), float(k >> 1)};
+            const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+            dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 4, idx, 6, 0x18);
+            dev.flush();
+            auto pixel = [&](float a_u, float a_v) {
+                const int px = int(std::lround(x[0] + a_u * (x[1] - x[0]) + a_v * (x[2] - x[0])));
+                const int py = int(std::lround(y[0] + a_u * (y[1] - y[0]) + a_v * (y[2] - y[0])));
+                if (px < 0 || px >= 256 || py < 0 || py >= 192) {
+                    ADD_FAILURE() << "outside the target: " << px << ", " << py;
+                    return uint16_t(0xFFFF);
+                }
+                uint16_t v;
+                std::memcpy(&v, back->pixels.data() + size_t(py) * (back->pixels.size() / 192) + size_t(px) * 2, 2);
+                return v;
+            };
+            // u stays under 0.2 at a_u 0.1 and over 0.8 at 0.9 even with perspective: the red
+            // texels end at u 0.375, the blue ones start at 0.625.
+            for (float a_v : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+                EXPECT_EQ(pixel(0.1f, a_v), RED) << "v " << a_v;
+                EXPECT_EQ(pixel(0.9f, a_v), BLUE) << "v " << a_v;
+            }
+            EXPECT_EQ(pixel(-0.05f, -0.05f), 0);
+            EXPECT_EQ(pixel(1.05f, 1.05f), 0);
+        }
+}
+
 // The lit spans' colours where they are known, whatever the texture and lights: a triangle
 // fogged all the way (specular alpha 0) is the fog colour at every pixel; one without fog
 // (alpha 255) and without specular colour, lit white, is its texture; the target beside it is

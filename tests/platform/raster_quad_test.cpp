@@ -382,6 +382,67 @@ TEST(RasterQuads, SpritesAtTheTexelRowsEndsAsTheGeneralPath)
                 }
 }
 
+// Rows longer than a chunk show their texels where they fall: a sprite 160 pixels wide over a
+// texture of pairs of red, green, blue and white columns, added or blended opaque onto black
+// without dither, point-sampled and bilinear, either diagonal: pixels inside each colour's
+// stretch (the green one across the left piece's first chunk boundary) are that colour,
+// pixels beside the sprite stay black.
+TEST(RasterQuads, WideSpriteRowsShowTheirTexelsWhereTheyFall)
+{
+    FastPathsOn restore;
+    constexpr uint32_t COLOURS[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    constexpr uint16_t PACKED[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    std::vector<uint32_t> texels(16);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = COLOURS[(i % 8) / 2];
+    SurfacePtr tex(surface_create(8, 2, FORMAT_8888));
+    surface_write_argb(tex.get(), 0, 0, 8, 2, texels.data(), 8);
+    // Pixels 10..169 (u 20 pixels a texel from x 9.5): each stretch between its pair's texel
+    // centres, which bilinear mixes with nothing else.
+    const int inside[4][2] = {{12, 35}, {62, 77}, {102, 117}, {142, 167}};
+    for (bool linear : {false, true})
+        for (bool added : {true, false})
+            for (int order : {0, 3})
+                for (int threads : {1, 2, 8, 0}) {
+                    SCOPED_TRACE(std::string(linear ? "bilinear" : "point") + (added ? " added" : " alpha") +
+                                 " order " + std::to_string(order) + " threads " + std::to_string(threads));
+                    raster_set_fast_paths(true);
+                    raster_set_avx2(threads != 0);
+                    raster_set_thread_count(std::max(threads, 1));
+                    SurfacePtr back(surface_create(256, 192, FORMAT_565));
+                    const std::vector<uint32_t> black(256 * 192, 0);
+                    surface_write_argb(back.get(), 0, 0, 256, 192, black.data(), 256);
+                    RasterDevice dev(back.get(), nullptr);
+                    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                    dev.set_texture(0, tex.get());
+                    dev.set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+                    if (linear) dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+                    blend_states(added ? D3DBLEND_ONE : D3DBLEND_SRCALPHA, added ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA)(dev);
+                    const float x0 = 9.5f, x1 = 169.5f, y0 = 39.5f, y1 = 53.5f; // rows 40..53
+                    const TL corners[4] = {{x0, y0, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.25f},
+                                           {x1, y0, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 0.25f},
+                                           {x0, y1, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.25f},
+                                           {x1, y1, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 0.25f}};
+                    TL two[6];
+                    for (int i = 0; i < 6; ++i) two[i] = corners[ORDERS[order][i]];
+                    dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, two, 6, 0);
+                    dev.flush();
+                    const size_t pitch = back->pixels.size() / 192;
+                    auto pixel = [&](int x, int y) {
+                        uint16_t v;
+                        std::memcpy(&v, back->pixels.data() + size_t(y) * pitch + size_t(x) * 2, 2);
+                        return v;
+                    };
+                    for (int y = 40; y <= 53; ++y) {
+                        for (int c = 0; c < 4; ++c)
+                            for (int x : inside[c]) EXPECT_EQ(pixel(x, y), PACKED[c]) << "x " << x << " y " << y;
+                        EXPECT_EQ(pixel(9, y), 0) << "y " << y;
+                        EXPECT_EQ(pixel(170, y), 0) << "y " << y;
+                    }
+                    EXPECT_EQ(pixel(80, 39), 0);
+                    EXPECT_EQ(pixel(80, 54), 0);
+                }
+}
+
 // The comparison means something only if the quads draw: each order covers its rectangle.
 TEST(RasterQuads, EveryCornerOrderCoversTheRectangleOnce)
 {
