@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -608,6 +609,77 @@ TEST(RasterFastPaths, TurnedBilinearSpansShowTheirTexelsWhereTheyFall)
             EXPECT_EQ(pixel(-0.05f, -0.05f), 0);
             EXPECT_EQ(pixel(1.05f, 1.05f), 0);
         }
+}
+
+// Coordinates one step of a float below the first texel's centre: f = c n - 0.5 is -2^-25,
+// f - floor f rounds to 1 and the weight to 256, the second neighbour alone. Quads whose v
+// sits there on every row (u spread over the texture) and whose u sits there at most pixels
+// (slopes of one float step over the quad), upright and turned, into each target, wrapped
+// (clamped, both neighbours are the first texel), on power-of-two and other sides: the fast
+// paths of both builds give the general path's bytes.
+TEST(RasterFastPaths, WeightsOfAWholeTexelGiveTheGeneralPathsBytes)
+{
+    FastPathsOn restore;
+    // The largest coordinate c with c n - 0.5 below 0, and the next one up.
+    auto below_centre = [](int n) {
+        float c = 0.5f / float(n);
+        while (!(c * float(n) - 0.5f < 0.0f)) c = std::nextafter(c, 0.0f);
+        return std::pair{c, std::nextafter(c, 1.0f)};
+    };
+    struct Sprite {
+        const char* name;
+        float angle;
+        bool u_spread; // u from 0 to 1 across the quad, else within one float step of the centre
+    };
+    const Sprite sprites[] = {{"upright", 0.0f, true},
+                              {"upright, u at the centre", 0.0f, false},
+                              {"turned", 0.4f, true},
+                              {"turned, u at the centre", 0.4f, false}};
+    const int tex_sizes[][2] = {{64, 64}, {24, 40}};
+    const bool avx2 = raster_set_avx2(true);
+    for (const Sprite& q : sprites)
+        for (const auto& ts : tex_sizes)
+            for (PixelFormat f : {FORMAT_565, FORMAT_X888})
+                for (bool with_avx2 : {false, true}) {
+                    if (with_avx2 && !avx2) continue;
+                    SCOPED_TRACE(std::string(q.name) + " texture " + std::to_string(ts[0]) + "x" +
+                                 std::to_string(ts[1]) + " bits " + std::to_string(f.bits) +
+                                 (with_avx2 ? " avx2" : " baseline"));
+                    raster_set_avx2(with_avx2);
+                    const std::pair<float, float> us = below_centre(ts[0]), vs = below_centre(ts[1]);
+                    auto draw = [&](bool fast) {
+                        raster_set_fast_paths(fast);
+                        raster_set_thread_count(1);
+                        NoisyTarget surfaces(f);
+                        SurfacePtr tex = pattern_texture(ts[0], ts[1], FORMAT_8888);
+                        RasterDevice dev(surfaces.back.get(), nullptr);
+                        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                        dev.set_render_state(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP);
+                        dev.set_texture(0, tex.get());
+                        dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+                        // Corners 0 (left top), 1 (right), 2 (bottom), 3 of a square 100
+                        // pixels a side; rhw 1, so the coordinates are the planes' own.
+                        const float cx = 120.0f, cy = 90.0f, c = std::cos(q.angle) * 50.0f,
+                                    s = std::sin(q.angle) * 50.0f;
+                        const float x[4] = {cx - c + s, cx + c + s, cx - c - s, cx + c - s};
+                        const float y[4] = {cy - s - c, cy + s - c, cy - s + c, cy + s + c};
+                        TL t[4];
+                        for (int k = 0; k < 4; ++k) {
+                            const float u = q.u_spread ? float(k & 1) : (k & 1 ? us.second : us.first);
+                            // Turned, v changes along the rows too (by one step).
+                            const float v = q.angle != 0.0f && (k >> 1) ? vs.second : vs.first;
+                            t[k] = {x[k], y[k], 0.4f, 1.0f, 0xFFFFFFFFu, 0, u, v};
+                        }
+                        const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+                        dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 4, idx, 6, 0x18);
+                        dev.flush();
+                        return surfaces.back->pixels;
+                    };
+                    const std::vector<uint8_t> general = draw(false);
+                    EXPECT_TRUE(draw(true) == general);
+                    NoisyTarget untouched(f);
+                    EXPECT_FALSE(general == untouched.back->pixels);
+                }
 }
 
 // The lit spans' colours where they are known, whatever the texture and lights: a triangle
