@@ -550,11 +550,13 @@ void draw_quad(const Pipeline& p, const Vertex* const* v, const Rows& rows)
 #endif
     const int y0 = !live[0] ? t[1].y0 : !live[1] ? t[0].y0 : std::min(t[0].y0, t[1].y0);
     const int y1 = !live[0] ? t[1].y1 : !live[1] ? t[0].y1 : std::max(t[0].y1, t[1].y1);
-    EdgeWalk walk[2];
+    // Built in place: a default walk overwritten costs more than the walk itself on a glyph.
+    auto walk_of = [&](int k) { return live[k] ? SideWalk(t[k].e) : SideWalk(); };
+    SideWalk walk[2] = {walk_of(0), walk_of(1)};
     for (int y = rows.first_from(y0); y <= y1;) {
         const int last = int(std::min<int64_t>(y1, rows.stripe_last(y)));
         for (int k = 0; k < 2; ++k)
-            if (live[k]) walk[k].start(t[k].e, y);
+            if (live[k]) walk[k].start(y);
         for (; y <= last; ++y) {
             bool on[2] = {false, false};
             int xl[2], xr[2];

@@ -364,14 +364,14 @@ struct EdgeStep {
         dq = per_row == 0 ? 0 : floor_div(per_row, d); // a vertical edge: no division
         dr = per_row - dq * d;
     }
+    // Without a branch: a slanted edge's remainder wraps on rows no pattern predicts.
     void next()
     {
         q += dq;
         rem -= dr;
-        if (rem < 0) {
-            ++q;
-            rem += div;
-        }
+        const int64_t wrap = rem >> 63; // all ones where it went below zero
+        q -= wrap;
+        rem += div & wrap;
     }
 };
 
@@ -395,22 +395,42 @@ inline int64_t edge_k(const Edge& ed, int y)
     return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
 }
 
+// The rows a level edge (ay == by) lets through, first..last: those where
+// K = edge_k(ed, y) > 0, or K == 0 and B > 0. K is (bx - ax) * (16 y - ay), so with bx > ax
+// (B > 0) the rows from 16 y >= ay on, with bx < ax the rows where 16 y < ay; none for a
+// point. Worked out once, where testing K costs a multiply every row.
+inline void level_rows(const Edge& ed, int64_t& first, int64_t& last)
+{
+    const int64_t at = ceil_div(ed.ay, 16); // the first row with 16 y >= ay
+    first = INT64_MIN, last = INT64_MAX;
+    if (ed.bx > ed.ax)
+        first = at;
+    else if (ed.bx < ed.ax)
+        last = at - 1;
+    else
+        first = 1, last = 0;
+}
+
 // The columns a triangle covers, row after row from the row it starts at.
 struct EdgeWalk {
     EdgeStep lo[3], hi[3];
-    const Edge* level[3];
-    int n_lo = 0, n_hi = 0, n_level = 0;
+    int n_lo = 0, n_hi = 0;
+    int64_t rows_first = INT64_MIN, rows_last = INT64_MAX; // those the level edges let through
     void start(const Edge (&e)[3], int y)
     {
-        n_lo = n_hi = n_level = 0;
+        n_lo = n_hi = 0;
+        rows_first = INT64_MIN, rows_last = INT64_MAX;
         for (const Edge& ed : e) {
             const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
             if (ed.A > 0)
                 lo[n_lo++].start(-K, ed.A, -dK);
             else if (ed.A < 0)
                 hi[n_hi++].start(K, -ed.A, dK);
-            else
-                level[n_level++] = &ed;
+            else {
+                int64_t first, last;
+                level_rows(ed, first, last);
+                rows_first = std::max(rows_first, first), rows_last = std::min(rows_last, last);
+            }
         }
     }
     // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
@@ -424,12 +444,80 @@ struct EdgeWalk {
             xr = std::min(xr, hi[i].q);
             hi[i].next();
         }
-        for (int i = 0; i < n_level; ++i) {
-            const int64_t K = edge_k(*level[i], y);
-            if (!(K > 0 || (K == 0 && level[i]->B > 0))) return false;
-        }
+        if (y < rows_first || y > rows_last) return false;
         return xl < xr;
     }
+};
+
+// The columns a triangle covers, row after row: EdgeWalk's, stepping only the two edges that
+// bound the row. The edges on one side meet at the side's middle vertex, the one above it
+// bounding the rows above and the other those below; a triangle is convex, so the line of the
+// other lies beyond the first on those rows and the first's bound is the bound of both (at
+// the vertex's own row the two lines meet: either gives it).
+class SideWalk {
+public:
+    SideWalk() = default;
+    explicit SideWalk(const Edge (&e)[3])
+    {
+        for (const Edge& ed : e) {
+            if (ed.A > 0)
+                lo_[n_lo_++] = &ed;
+            else if (ed.A < 0)
+                hi_[n_hi_++] = &ed;
+            else {
+                int64_t first, last;
+                level_rows(ed, first, last);
+                rows_first_ = std::max(rows_first_, first), rows_last_ = std::min(rows_last_, last);
+            }
+        }
+        order(lo_, n_lo_, lo_split_);
+        order(hi_, n_hi_, hi_split_);
+    }
+    // Rows from y on (after a gap, from the next stripe of our rows).
+    void start(int y)
+    {
+        lo_at_ = n_lo_ == 2 && 16 * int64_t(y) > lo_split_;
+        hi_at_ = n_hi_ == 2 && 16 * int64_t(y) > hi_split_;
+        start_lo(y);
+        start_hi(y);
+    }
+    // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
+    bool row(int y, int64_t& xl, int64_t& xr)
+    {
+        if (!lo_at_ && n_lo_ == 2 && 16 * int64_t(y) > lo_split_) lo_at_ = true, start_lo(y);
+        if (!hi_at_ && n_hi_ == 2 && 16 * int64_t(y) > hi_split_) hi_at_ = true, start_hi(y);
+        xl = std::max(xl, lo_step_.q);
+        lo_step_.next();
+        xr = std::min(xr, hi_step_.q);
+        hi_step_.next();
+        if (y < rows_first_ || y > rows_last_) return false;
+        return xl < xr;
+    }
+
+private:
+    // Two edges of a side: the upper first; `split`, where they meet (in sixteenths of a row).
+    static void order(const Edge** side, int n, int64_t& split)
+    {
+        if (n < 2) return;
+        if (std::min(side[1]->ay, side[1]->by) < std::min(side[0]->ay, side[0]->by)) std::swap(side[0], side[1]);
+        split = std::max(side[0]->ay, side[0]->by);
+    }
+    void start_lo(int y)
+    {
+        const Edge& ed = *lo_[lo_at_ ? 1 : 0];
+        lo_step_.start(-edge_k(ed, y), ed.A, -16 * (ed.bx - ed.ax));
+    }
+    void start_hi(int y)
+    {
+        const Edge& ed = *hi_[hi_at_ ? 1 : 0];
+        hi_step_.start(edge_k(ed, y), -ed.A, 16 * (ed.bx - ed.ax));
+    }
+    const Edge *lo_[3], *hi_[3]; // the first n_lo_, n_hi_ of them
+    int n_lo_ = 0, n_hi_ = 0;
+    int64_t rows_first_ = INT64_MIN, rows_last_ = INT64_MAX; // those the level edges let through
+    int64_t lo_split_ = 0, hi_split_ = 0;
+    bool lo_at_ = false, hi_at_ = false; // the lower of two edges bounds the rows now
+    EdgeStep lo_step_, hi_step_;
 };
 
 // A triangle ready to draw: its rows, edges and attribute planes.
