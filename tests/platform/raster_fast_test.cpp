@@ -498,6 +498,30 @@ void turned_quads(RasterDevice& dev)
     }
 }
 
+// `scene` drawn on a noisy target of format f, with the cull off and a pattern texture of
+// tex_w x tex_h, through the fast paths and the general path at one thread: the same bytes,
+// and not the target's own (something was drawn).
+void expect_fast_paths_give_the_general_bytes(PixelFormat f, int tex_w, int tex_h,
+                                              const std::function<void(RasterDevice&)>& scene)
+{
+    auto draw = [&](bool fast) {
+        raster_set_fast_paths(fast);
+        raster_set_thread_count(1);
+        NoisyTarget surfaces(f);
+        SurfacePtr tex = pattern_texture(tex_w, tex_h, FORMAT_8888);
+        RasterDevice dev(surfaces.back.get(), nullptr);
+        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev.set_texture(0, tex.get());
+        scene(dev);
+        dev.flush();
+        return surfaces.back->pixels;
+    };
+    const std::vector<uint8_t> general = draw(false);
+    EXPECT_TRUE(draw(true) == general);
+    NoisyTarget untouched(f);
+    EXPECT_FALSE(general == untouched.back->pixels);
+}
+
 TEST(RasterFastPaths, TurnedBilinearSpansGiveTheGeneralPathsBytes)
 {
     FastPathsOn restore;
@@ -524,26 +548,13 @@ TEST(RasterFastPaths, TurnedBilinearSpansGiveTheGeneralPathsBytes)
                                  (address == D3DTADDRESS_CLAMP ? " clamped" : " wrapped") +
                                  (with_avx2 ? " avx2" : " baseline"));
                     raster_set_avx2(with_avx2);
-                    auto draw = [&](bool fast) {
-                        raster_set_fast_paths(fast);
-                        raster_set_thread_count(1);
-                        NoisyTarget surfaces(FORMAT_565);
-                        SurfacePtr tex = pattern_texture(ts[0], ts[1], FORMAT_8888);
-                        RasterDevice dev(surfaces.back.get(), nullptr);
-                        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                    expect_fast_paths_give_the_general_bytes(FORMAT_565, ts[0], ts[1], [&](RasterDevice& dev) {
                         dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, 1);
                         dev.set_viewport(3, 2, 240, 180);
-                        dev.set_texture(0, tex.get());
                         dev.set_render_state(D3DRENDERSTATE_TEXTUREADDRESS, address);
                         c.states(dev);
                         turned_quads(dev);
-                        dev.flush();
-                        return surfaces.back->pixels;
-                    };
-                    const std::vector<uint8_t> general = draw(false);
-                    EXPECT_TRUE(draw(true) == general);
-                    NoisyTarget untouched(FORMAT_565);
-                    EXPECT_FALSE(general == untouched.back->pixels);
+                    });
                 }
 }
 
@@ -647,15 +658,8 @@ TEST(RasterFastPaths, WeightsOfAWholeTexelGiveTheGeneralPathsBytes)
                                  (with_avx2 ? " avx2" : " baseline"));
                     raster_set_avx2(with_avx2);
                     const std::pair<float, float> us = below_centre(ts[0]), vs = below_centre(ts[1]);
-                    auto draw = [&](bool fast) {
-                        raster_set_fast_paths(fast);
-                        raster_set_thread_count(1);
-                        NoisyTarget surfaces(f);
-                        SurfacePtr tex = pattern_texture(ts[0], ts[1], FORMAT_8888);
-                        RasterDevice dev(surfaces.back.get(), nullptr);
-                        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                    expect_fast_paths_give_the_general_bytes(f, ts[0], ts[1], [&](RasterDevice& dev) {
                         dev.set_render_state(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP);
-                        dev.set_texture(0, tex.get());
                         dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
                         // Corners 0 (left top), 1 (right), 2 (bottom), 3 of a square 100
                         // pixels a side; rhw 1, so the coordinates are the planes' own.
@@ -672,13 +676,7 @@ TEST(RasterFastPaths, WeightsOfAWholeTexelGiveTheGeneralPathsBytes)
                         }
                         const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
                         dev.draw_indexed_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 4, idx, 6, 0x18);
-                        dev.flush();
-                        return surfaces.back->pixels;
-                    };
-                    const std::vector<uint8_t> general = draw(false);
-                    EXPECT_TRUE(draw(true) == general);
-                    NoisyTarget untouched(f);
-                    EXPECT_FALSE(general == untouched.back->pixels);
+                    });
                 }
 }
 
