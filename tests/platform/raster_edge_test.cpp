@@ -29,11 +29,11 @@ TEST(RasterEdges, LevelEdgeRowsAreThoseItsPerRowTestPasses)
     for (int64_t h : HEIGHTS)
         for (const auto& ends : ENDS) {
             const Edge ed = level_edge(ends[0], ends[1], h);
-            int64_t first = 0, last = 0;
-            level_rows(ed, first, last);
+            LevelRows level;
+            level.keep(ed);
             int through = 0, rows = 0;
             for (int y = -40; y <= 1040; ++y, ++rows) {
-                EXPECT_EQ(y >= first && y <= last, passes(ed, y))
+                EXPECT_EQ(level.has(y), passes(ed, y))
                     << "edge " << ends[0] << ".." << ends[1] << " at " << h << ", row " << y;
                 through += passes(ed, y);
             }

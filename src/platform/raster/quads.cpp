@@ -423,10 +423,11 @@ constexpr int WIDE_MAX = 1024;
 using QuadWideFn = bool (*)(const Pipeline&, QuadRows (&)[2], TrianglePlan (&)[2], int y, const bool (&on)[2],
                             const int (&xl)[2], const int (&xr)[2]);
 
-// A row of a sprite quad longer than a chunk added or alpha-blended into a 565 target, its piece of either triangle or both side by side: each chunk's texels gathered
-// as quad_chunk gathers them, from the columns of its slot, then one blend pass over the row
-// (the second piece's pixels with their own dither), where chunk by chunk would pay a call,
-// a depth set-up and an unaligned end for each. False, nothing drawn, where the pieces do not
+// A row of a sprite quad longer than a chunk added or alpha-blended into a 565 target, its
+// piece of either triangle or both side by side: each chunk's texels gathered as quad_chunk
+// gathers them, from the columns of its slot, then one blend pass over the row (the second
+// piece's pixels with their own dither), where chunk by chunk would pay a call, a depth
+// set-up and an unaligned end for each. False, nothing drawn, where the pieces do not
 // meet or their depth or colour differ (from rounding): those take the chunks one by one.
 template <bool Linear, int W>
 bool quad_wide_row(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], int y, const bool (&on)[2],

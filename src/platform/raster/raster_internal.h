@@ -395,42 +395,43 @@ inline int64_t edge_k(const Edge& ed, int y)
     return (ed.bx - ed.ax) * (16 * int64_t(y) - ed.ay) + (ed.by - ed.ay) * ed.ax;
 }
 
-// The rows a level edge (ay == by) lets through, first..last: those where
-// K = edge_k(ed, y) > 0, or K == 0 and B > 0. K is (bx - ax) * (16 y - ay), so with bx > ax
-// (B > 0) the rows from 16 y >= ay on, with bx < ax the rows where 16 y < ay; none for a
-// point. Worked out once, where testing K costs a multiply every row.
-inline void level_rows(const Edge& ed, int64_t& first, int64_t& last)
-{
-    const int64_t at = ceil_div(ed.ay, 16); // the first row with 16 y >= ay
-    first = INT64_MIN, last = INT64_MAX;
-    if (ed.bx > ed.ax)
-        first = at;
-    else if (ed.bx < ed.ax)
-        last = at - 1;
-    else
-        first = 1, last = 0;
-}
+// The rows level edges (ay == by) let through, first..last: those where K = edge_k(ed, y) > 0,
+// or K == 0 and B > 0. K is (bx - ax) * (16 y - ay), so with bx > ax (B > 0) the rows from
+// 16 y >= ay on, with bx < ax the rows where 16 y < ay; none for a point. Worked out once,
+// where testing K costs a multiply every row.
+struct LevelRows {
+    int64_t first = INT64_MIN, last = INT64_MAX;
+    // Narrowed to the rows edge ed lets through.
+    void keep(const Edge& ed)
+    {
+        const int64_t at = ceil_div(ed.ay, 16); // the first row with 16 y >= ay
+        if (ed.bx > ed.ax)
+            first = std::max(first, at);
+        else if (ed.bx < ed.ax)
+            last = std::min(last, at - 1);
+        else
+            first = 1, last = 0;
+    }
+    bool has(int64_t y) const { return y >= first && y <= last; }
+};
 
 // The columns a triangle covers, row after row from the row it starts at.
 struct EdgeWalk {
     EdgeStep lo[3], hi[3];
     int n_lo = 0, n_hi = 0;
-    int64_t rows_first = INT64_MIN, rows_last = INT64_MAX; // those the level edges let through
+    LevelRows level;
     void start(const Edge (&e)[3], int y)
     {
         n_lo = n_hi = 0;
-        rows_first = INT64_MIN, rows_last = INT64_MAX;
+        level = {};
         for (const Edge& ed : e) {
             const int64_t K = edge_k(ed, y), dK = 16 * (ed.bx - ed.ax);
             if (ed.A > 0)
                 lo[n_lo++].start(-K, ed.A, -dK);
             else if (ed.A < 0)
                 hi[n_hi++].start(K, -ed.A, dK);
-            else {
-                int64_t first, last;
-                level_rows(ed, first, last);
-                rows_first = std::max(rows_first, first), rows_last = std::min(rows_last, last);
-            }
+            else
+                level.keep(ed);
         }
     }
     // Row y's columns, narrowing xl..xr; then steps on to the next row. False: none.
@@ -444,7 +445,7 @@ struct EdgeWalk {
             xr = std::min(xr, hi[i].q);
             hi[i].next();
         }
-        if (y < rows_first || y > rows_last) return false;
+        if (!level.has(y)) return false;
         return xl < xr;
     }
 };
@@ -464,11 +465,8 @@ public:
                 lo_[n_lo_++] = &ed;
             else if (ed.A < 0)
                 hi_[n_hi_++] = &ed;
-            else {
-                int64_t first, last;
-                level_rows(ed, first, last);
-                rows_first_ = std::max(rows_first_, first), rows_last_ = std::min(rows_last_, last);
-            }
+            else
+                level_.keep(ed);
         }
         order(lo_, n_lo_, lo_split_);
         order(hi_, n_hi_, hi_split_);
@@ -490,7 +488,7 @@ public:
         lo_step_.next();
         xr = std::min(xr, hi_step_.q);
         hi_step_.next();
-        if (y < rows_first_ || y > rows_last_) return false;
+        if (!level_.has(y)) return false;
         return xl < xr;
     }
 
@@ -514,7 +512,7 @@ private:
     }
     const Edge *lo_[3], *hi_[3]; // the first n_lo_, n_hi_ of them
     int n_lo_ = 0, n_hi_ = 0;
-    int64_t rows_first_ = INT64_MIN, rows_last_ = INT64_MAX; // those the level edges let through
+    LevelRows level_;
     int64_t lo_split_ = 0, hi_split_ = 0;
     bool lo_at_ = false, hi_at_ = false; // the lower of two edges bounds the rows now
     EdgeStep lo_step_, hi_step_;
