@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ot2test::read_file;
@@ -102,6 +103,38 @@ TEST(EndToEnd, StartsRunsAndClosesCleanly)
     for (const char* value : {"Sound Volume=100", "Music Volume=100", "Gamma Correction=50", "Save slot=1",
                               "OptionsKellAutoSave=1", "OptionsKellRadarRange=1", "IRC Address="})
         EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;
+}
+
+// SIGTERM and SIGINT end a program without a window as its close button does: the settings
+// are saved and the logs end with the quit. Nothing else would end this run.
+TEST(EndToEnd, StopSignalsEndAProgramWithoutAWindowCleanly)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        GameFolder g("nolog=0\nsinglelog=1\n", "");
+        // The real clock and no event script: the menu waits for a player who never comes.
+        auto env = g.env();
+        env.erase("OT2_CLOCK_STEP_MS");
+        env.erase("OT2_EVENTS");
+        bool sent = false;
+        std::thread sender([&] {
+            // Once the program runs its main loop (this test's only child then is the game).
+            if (!ot2test::wait_until([&] { return contains(read_lines(g.file("prglog.!")), "START   0"); }, 120))
+                return;
+            const std::vector<pid_t> children = child_pids();
+            if (children.size() != 1) return;
+            sent = ::kill(children[0], sig) == 0;
+        });
+        auto r = run_process({OT2_BINARY}, g.game, env, 120);
+        sender.join();
+        ASSERT_TRUE(sent) << r.output;
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        auto syslog = read_lines(g.file("syslog.!"));
+        EXPECT_TRUE(contains(syslog, "Mouse cursor restored.")) << read_file(g.file("syslog.!"));
+        EXPECT_TRUE(contains(syslog, "QUIT: getmessage over, 0"));
+        auto registry = read_file(g.dir.path() + "/registry.txt");
+        EXPECT_NE(registry.find("Sound Volume=100"), std::string::npos) << registry;
+    }
 }
 
 TEST(EndToEnd, DefaultSettingsWriteNoLogs)

@@ -21,6 +21,7 @@
 #include "galaxy_cleanup.h"
 
 #include "base/file.h"
+#include "base/routines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +465,36 @@ TEST_F(GalaxyTick, FleetOfShipsWithoutSpeedCrawls)
     GameTickCount = 0;
     step_galaxy_tick();
     EXPECT_FLOAT_EQ(Flottak[f].fSebesseg, 0.06f);
+}
+
+TEST_F(GalaxyTick, SpeedBoosterMultipliesTheSlowestShipsSpeedOnceInSinglePlayer)
+{
+    int fast = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    int slow = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    Tervek[1][fast].tSebesseg = 3;
+    Tervek[1][slow].tSebesseg = 2;
+    struct Case {
+        const char* why;
+        int speed_option;
+        int network;
+        float speed;
+    } cases[] = {
+        {"option off: the slowest ship", 0, 0, 2},
+        {"option on: a hundred times the slowest ship, not once per ship", 1, 0, 200},
+        {"a network game keeps every machine in step", 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        int f = create_fleet("Convoy", 1, 0, 0, 0, 0);
+        for (int d : {fast, slow, fast}) add_ship_entry(f, d);
+        init_speed = c.speed_option;
+        multiplayer_game = c.network;
+        GameTickCount = 0;
+        step_galaxy_tick();
+        init_speed = 0;
+        multiplayer_game = 0;
+        EXPECT_FLOAT_EQ(Flottak[f].fSebesseg, c.speed) << c.why;
+        remove_fleet_units(f);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "story/story.h"
 #include "info/tutorial.h"
 #include "base/file.h"
+#include "base/routines.h"
 
 #include <cstdio>
 
@@ -162,6 +163,11 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
         }
         if (d->tFleetCloaking) F.display_flags |= fCloaking;
     }
+    // The developer speed booster, once for each fleet after its slowest ship has set the
+    // speed. A developer option is a machine's own setting, so a network game ignores it.
+    if (init_speed && !multiplayer_game)
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f)) Flottak[f].fSebesseg *= 100;
 }
 
 void apply_supply(const int* beacons, int beacon_count)

@@ -39,6 +39,7 @@
 #include "platform/crash.h"
 #include "platform/crt_random.h"
 #include "platform/events.h"
+#include "platform/stop_signals.h"
 #include "platform/fs.h"
 #include "platform/instance_lock.h"
 #include "platform/memory.h"
@@ -48,6 +49,7 @@
 #include "platform/process.h"
 #include "base/file.h"
 #include "base/strtab.h"
+#include "shell/console.h"
 #include "shell/keys.h"
 #include "shell/mouse.h"
 #include "base/options.h"
@@ -485,6 +487,7 @@ int game_main(int argc, char** argv)
 int WinMain(int argc, char** argv)
 {
     process_start = std::chrono::steady_clock::now();
+    platform::catch_stop_signals();
     set_command_line(argc, argv);
     FatalErrorHooks hooks;
     hooks.before_box = fatal_before_box;

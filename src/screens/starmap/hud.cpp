@@ -354,10 +354,15 @@ void draw_radial_menu_icons()
 
 } // namespace
 
+// The fleet order panel is named only among the star map's services (its hovered command and
+// tooltip flag, which the top bar reads) and has no content of its own: nothing sets them, and
+// the top bar's tooltip box stays the hovered zone's.
+int hovered_fleet_command = 0;
+uint8_t fleet_command_tooltip_shown = 0;
+
 const char* star_map_fleet_tooltip()
 {
-    // The hovered slot of the open radial menu is named beside the cursor; the fleet order
-    // panel, whose commands and fleets would be named too, is not built.
+    // The hovered slot of the open radial menu is named beside the cursor.
     const int action = star_map_ui.radial_menu_hover;
     if (!star_map_ui.radial_menu_open || action < 1 || action > 18 || fleet_command_names[action].empty())
         return nullptr;
