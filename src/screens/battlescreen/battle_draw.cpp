@@ -901,6 +901,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene.flight.speed = speed;
     begin_flight(b, yaw, -0.8f, radius * c.scale, Vec3{}, 80);
     battle_scene.flight.arriving = 1;
+    lock_all_screens();
     c.yaw_snap = snap_yaw(yaw);
     battle_screen.panel_countdown = 0;
 }
@@ -1068,9 +1069,10 @@ void step_camera_flight(SpaceBattle& b)
             f.returning = f.ship_view = 0;
             f.tracked.clear();
         }
+        // The speed is the player's again, and the options screen opens again once he sees the battle.
+        unlock_options_after_flight();
         if (f.arriving) {
             f.arriving = 0;
-            game_speed_locked = 0;
             rescale_battle_scene(c, BATTLE_SCENE_RESCALE);
             fade_star_map_for_flight(1);
         }
