@@ -1,6 +1,6 @@
 // The shown battle's step effects: debris, hit marks, exhaust, explosion sequences, gun
-// markers and where a lightning strikes; and that a battle whose scene is attached calls them at its
-// steps and at hits on armoured guns.
+// markers and where a lightning strikes; and that a battle whose scene is attached calls
+// them at its steps and at hits on armoured guns.
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_effects.h"

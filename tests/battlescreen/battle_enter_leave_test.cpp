@@ -142,6 +142,21 @@ TEST_F(BattleEnterLeave, EveryScreenIsLockedWhileTheBattleIsShownAndTheLessonsLo
     EXPECT_EQ(game_speed_locked, 0);
 }
 
+// A game prepared (loaded from the options screen) while an unfinished battle was shown starts
+// with ten free slots, no battle open and the game speed free.
+TEST_F(BattleEnterLeave, AGamePreparedOverAnOpenBattleFreesTheSpeed)
+{
+    SpaceBattle& b = started();
+    enter_from(SCREEN_STARMAP);
+    end_flight(b);
+    leave_for(b, SCREEN_OPTIONS);
+    ASSERT_EQ(game_speed_locked, 1);
+    release_all_battles();
+    EXPECT_EQ(battle_screen_open, 0);
+    EXPECT_EQ(game_speed_locked, 0);
+    EXPECT_FALSE(any_space_battle_active());
+}
+
 // An entry that is refused (not from the star map or the options) locks nothing.
 TEST_F(BattleEnterLeave, ARefusedEntryLocksNothing)
 {
@@ -166,9 +181,7 @@ public:
     }
     void TearDown() override
     {
-        reset_sound_front_end_for_tests();
-        platform::sound_capture_enable(false);
-        setup_config = SetupConfig{};
+        ot2test::close_sample_sound();
         BattleEnterLeave::TearDown();
     }
 };

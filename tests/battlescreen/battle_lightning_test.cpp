@@ -82,10 +82,10 @@ TEST(LightningBeams, ALightningGetsSevenBeamsAndEveryShipItHoldsOne)
     ASSERT_EQ(beams.shots.size(), 2u);
     // The main beam bright and with the flare on the target; three fainter strands, three
     // fainter still.
-    const BeamSetup strands[LIGHTNING_BEAMS] = {
-        {12, 1.0f, 1.0f, 1.6667f, 4, 1}, {12, 1.0f, 0.2f, 1.6667f, 3, 0}, {12, 1.0f, 0.2f, 1.6667f, 3, 0},
-        {12, 1.0f, 0.2f, 1.6667f, 3, 0}, {12, 1.0f, 0.1f, 1.6667f, 3, 0}, {12, 1.0f, 0.1f, 1.6667f, 3, 0},
-        {12, 1.0f, 0.1f, 1.6667f, 3, 0}};
+    const BeamSetup strands[LIGHTNING_BEAMS] = {{12, 1.0f, 1.0f, 1.6667f, 4, 1}, {12, 1.0f, 0.2f, 1.6667f, 3, 0},
+                                                {12, 1.0f, 0.2f, 1.6667f, 3, 0}, {12, 1.0f, 0.2f, 1.6667f, 3, 0},
+                                                {12, 1.0f, 0.1f, 1.6667f, 3, 0}, {12, 1.0f, 0.1f, 1.6667f, 3, 0},
+                                                {12, 1.0f, 0.1f, 1.6667f, 3, 0}};
     for (int k = 0; k < LIGHTNING_BEAMS; ++k) {
         const BeamEffect* beam = beams.shots[0].beams[k].get();
         ASSERT_NE(beam, nullptr) << "beam " << k;
@@ -160,8 +160,8 @@ TEST(LightningBeams, BeamsFollowTheShotsAndHoldsStepByStep)
              x.entities[2].beam_shot = 1;
          },
          true, false, true, true, true},
-        {"the ship is let go", [](SpaceBattle& x) { x.entities[2].beam_shot_row = x.entities[2].beam_shot = -1; },
-         true, false, false, false, true},
+        {"the ship is let go", [](SpaceBattle& x) { x.entities[2].beam_shot_row = x.entities[2].beam_shot = -1; }, true,
+         false, false, false, true},
         {"the held ship is lost", [](SpaceBattle& x) { x.entities[2].active = 0; }, true, false, false, false, true},
         {"the craft group is lost", [](SpaceBattle& x) { x.craft_groups[0].active = 0; }, true, false, true, false,
          false},
@@ -244,14 +244,7 @@ TEST_F(LightningFrame, TheLightningIsDrawnAsBeamsBetweenShooterAndTarget)
         draw_space_battles();
         return starmap_scene::back_buffer_pixels();
     };
-    platform::crt_srand(5);
-    const std::vector<uint32_t> without = frame(false);
-    TearDown();
-    SetUp();
-    platform::crt_srand(5);
-    const std::vector<uint32_t> with = frame(true);
-    if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
-        starmap_scene::save_bmp(std::string(keep) + "/lightning.bmp");
+    const auto [without, with] = frames_without_and_with(frame, "lightning");
     float x0, y0, x1, y1;
     ASSERT_TRUE(battle_point_on_screen(from, x0, y0));
     ASSERT_TRUE(battle_point_on_screen(to, x1, y1));

@@ -840,9 +840,7 @@ protected:
     }
     void TearDown() override
     {
-        reset_sound_front_end_for_tests();
-        platform::sound_capture_enable(false);
-        setup_config = SetupConfig{};
+        ot2test::close_sample_sound();
         ColonyScreenInput::TearDown();
     }
 };

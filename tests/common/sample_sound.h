@@ -34,6 +34,14 @@ inline void open_sample_music()
     std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/data/mfx", "data/mfx");
 }
 
+// The sound front end and the mixer as they were before open_sample_sound.
+inline void close_sample_sound()
+{
+    reset_sound_front_end_for_tests();
+    platform::sound_capture_enable(false);
+    setup_config = SetupConfig{};
+}
+
 // What the mixer plays as music: the file of the music stream that is playing, "" for none,
 // and whether it loops.
 struct MixerMusic {

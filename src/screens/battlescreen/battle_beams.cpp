@@ -76,7 +76,8 @@ void step_hold(const SpaceBattle& b, const LightningBeams& beams, bool active, i
     }
     if (!h.beam || h.row != row || h.shot != shot) {
         h.beam = std::make_unique<BeamEffect>();
-        h.beam->setup_beam(10, 0.5f, 0.5f, 3.3333f, 4, true, 3.0f, -0.05f, 15, -1, 1, beam_point(target), beam_point(at));
+        h.beam->setup_beam(10, 0.5f, 0.5f, 3.3333f, 4, true, 3.0f, -0.05f, 15, -1, 1, beam_point(target),
+                           beam_point(at));
         h.row = row, h.shot = shot;
     }
     h.beam->set_beam_endpoints(start, beam_point(at));
@@ -94,7 +95,8 @@ void step_lightning_beams(const SpaceBattle& b, LightningBeams& beams)
     beams.entities.resize(static_cast<size_t>(entities));
     for (int i = 0; i < entities; ++i) {
         const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        step_hold(b, beams, e.active != 0, e.beam_shot_row, e.beam_shot, e.position, beams.entities[static_cast<size_t>(i)]);
+        step_hold(b, beams, e.active != 0, e.beam_shot_row, e.beam_shot, e.position,
+                  beams.entities[static_cast<size_t>(i)]);
     }
     beams.craft.resize(b.craft_groups.size());
     for (size_t g = 0; g < b.craft_groups.size(); ++g) {

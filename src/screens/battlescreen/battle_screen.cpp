@@ -230,7 +230,8 @@ void unlock_options_after_flight()
 
 void restore_screen_locks()
 {
-    std::copy(std::begin(battle_screen.saved_screen_locks), std::end(battle_screen.saved_screen_locks), screen_disabled);
+    std::copy(std::begin(battle_screen.saved_screen_locks), std::end(battle_screen.saved_screen_locks),
+              screen_disabled);
     game_speed_locked = 0;
 }
 

@@ -210,7 +210,6 @@ void load_unit_models(const GrWar& w, int slot)
             if (box_of(u.gun)) {
                 LightHandle light;
                 add_point_light(TURRET_LIGHT, u.gun, light);
-                set_box_flags(u.gun, 0x2000);
                 place_turret_gun(*g, u);
             }
         }
