@@ -4,6 +4,8 @@
 #include "../colony/colony_fixture.h"
 #include "../gamestate/lockstep_fixture.h"
 #include "../starmap/sent_commands.h"
+#include "sample_sound.h"
+#include "test_support.h"
 
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
@@ -822,6 +824,53 @@ TEST(ColonyCursor, TheShapeFollowsTheSelectionAndWhatIsUnderThePointer)
 }
 
 } // namespace
+
+namespace {
+
+// The colony screen with the sample's sounds and music on the captured mixer.
+class ColonyScreenMusic : public ColonyScreenInput {
+protected:
+    ot2test::TempDir dir;
+    void SetUp() override
+    {
+        ColonyScreenInput::SetUp();
+        ot2test::open_sample_sound();
+        ot2test::open_sample_music();
+        ASSERT_TRUE(music_enabled);
+    }
+    void TearDown() override
+    {
+        ot2test::close_sample_sound();
+        ColonyScreenInput::TearDown();
+    }
+};
+
+} // namespace
+
+// The shown planet's ground battle fades the galaxy's music over to the looping battle music;
+// when the battle is over the galaxy's music comes back (the battle's would loop on for ever).
+TEST_F(ColonyScreenMusic, TheGalaxysMusicComesBackWhenTheGroundBattleEnds)
+{
+    play_ingame_music(true);
+    ASSERT_EQ(ot2test::mixer_music().file, "data/mfx/brutal1.mfx");
+    group(P, 1, 0);
+    const int raider = group(P, 5, 0);
+    start_ground_war(P);
+    colony_ambience();
+    ot2test::run_music_steps(201);
+    EXPECT_EQ(ot2test::mixer_music().file, "data/mfx/gwar1.mfx") << "the battle runs";
+    EXPECT_TRUE(ot2test::mixer_music().loops);
+
+    GrWar& w = *ground_war(P);
+    w.group(raider)->flags |= TG_DEAD | TG_REMOVED;
+    w.decided = 0;
+    for (int i = 0; i < 200 && is_ground_battle_running(P); ++i) run_handover_countdown(w);
+    ASSERT_FALSE(is_ground_battle_running(P));
+    colony_ambience();
+    ot2test::run_music_steps(201);
+    EXPECT_EQ(ot2test::mixer_music().file, "data/mfx/brutal1.mfx") << "the battle is over";
+    EXPECT_FALSE(ot2test::mixer_music().loops);
+}
 
 // The status line of a ground war names the attacker of an own planet and the owner of a
 // foreign one (empire first in Hungarian), shows from the war's start and goes when its
