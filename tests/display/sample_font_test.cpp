@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../gamestate/sample_folder.h"
-#include "base/vocab.h"
-#include "display_support.h"
+#include "sample_font_display.h"
 
 namespace {
 
@@ -24,12 +22,8 @@ uint8_t glyph_row(int x, int y)
 
 TEST(SampleFont, TheSmallestSizeDrawsWholeLetters)
 {
-    InSampleFolder sample;
-    TestDisplay display{640, 480, 32};
-    ASSERT_TRUE(display.ok);
-    LanguageId = 0;
-    glyph_map_built = false;
-    clip_rect = ClipRect{0, 639, 0, 479};
+    SampleFontDisplay sample;
+    ASSERT_TRUE(sample.display.ok);
     struct Case {
         char letter;
         uint8_t rows[5];
@@ -51,7 +45,4 @@ TEST(SampleFont, TheSmallestSizeDrawsWholeLetters)
             EXPECT_EQ(int(glyph_row(100, 50 + r)), int(c.rows[r])) << "'" << c.letter << "' row " << r << ": " << c.why;
         EXPECT_EQ(glyph_row(100, 55), 0) << "'" << c.letter << "': five rows high";
     }
-    unload_image(84);
-    release_image_tile(&font_tile);
-    glyph_map_built = false;
 }

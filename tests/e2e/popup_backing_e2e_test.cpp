@@ -3,6 +3,7 @@
 // not stand on the drawing behind them. The help page over the star map, the spy screen's
 // mission list over its mission panel, the designer's hull list over the design buttons, and a
 // tooltip on the options screen over the button under the pointer.
+#include "menu_points.h"
 #include "slot_game.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string click(int ms, int x, int y)
-{
-    return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-           std::to_string(ms + 20) + " down left\n" + std::to_string(ms + 60) + " up left\n";
-}
 
 // A press at (x, y) held while the pointer moves to (x2, y2) and a picture is taken there.
 std::string held_shot(int ms, int x, int y, int x2, int y2)
@@ -33,8 +28,8 @@ std::string held_shot(int ms, int x, int y, int x2, int y2)
 std::string events()
 {
     std::string e = screenshot_keys(1500, 40) + "2000 key F1\n" + screenshot_keys(5500, 40) + "6000 key F7\n";
-    e += click(9000, 550, 378);
-    for (int i = 0; i < 4; ++i) e += click(10000 + 800 * i, 597, 436);
+    e += click_at(9000, "550 378");
+    for (int i = 0; i < 4; ++i) e += click_at(10000 + 800 * i, "597 436");
     e += "13000 move 300 100\n" + screenshot_keys(13300, 40) + held_shot(13500, 520, 277, 500, 290);
     e += "15500 key F5\n20000 move 300 200\n" + screenshot_keys(20200, 40) + held_shot(20500, 30, 337, 40, 300);
     e += "22500 key Escape\n25000 move 300 300\n" + screenshot_keys(25300, 40) + "25600 move 580 80\n" +

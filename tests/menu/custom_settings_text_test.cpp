@@ -1,7 +1,6 @@
 // The custom game's settings in the sample's wording and font: every value and label stays
 // inside its box, whatever the arrows set.
-#include "../display/display_support.h"
-#include "../gamestate/sample_folder.h"
+#include "../display/sample_font_display.h"
 
 #include "menu/mainmenu.h"
 #include "menu/menu_state.h"
@@ -9,7 +8,6 @@
 #include "shell/main.h"
 #include "base/file.h"
 #include "base/routines.h"
-#include "base/vocab.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +53,8 @@ void press(int zone)
 
 TEST(CustomSettingsText, EveryValueAndLabelStaysInItsBox)
 {
-    InSampleFolder sample;
-    TestDisplay display{640, 480, 32};
-    ASSERT_TRUE(display.ok);
-    LanguageId = 0;
-    glyph_map_built = false;
-    clip_rect = ClipRect{0, 639, 0, 479};
+    SampleFontDisplay sample;
+    ASSERT_TRUE(sample.display.ok);
     read_game_text_files();
     load_menu_texts();
     scenario_list.entries.clear();
@@ -87,8 +81,5 @@ TEST(CustomSettingsText, EveryValueAndLabelStaysInItsBox)
     menu = MainMenuState{};
     scenario_list.entries.clear();
     clicked_local_zone = 0;
-    unload_image(84);
-    release_image_tile(&font_tile);
-    glyph_map_built = false;
     clear_text_table();
 }
