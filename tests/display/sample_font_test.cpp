@@ -35,6 +35,7 @@ TEST(SampleFont, TheSmallestSizeDrawsWholeLetters)
         {'E', {0x1F, 0x10, 0x1E, 0x10, 0x1F}, "a capital loses rows that repeat"},
         {'l', {0x0C, 0x04, 0x04, 0x04, 0x0E}, "a tall small letter as well"},
         {'2', {0x1E, 0x01, 0x0E, 0x10, 0x1F}, "digits are drawn for five rows"},
+        {'$', {0x0F, 0x14, 0x0E, 0x05, 0x1E}, "and the dollar sign"},
         {'-', {0x00, 0x00, 0x1F, 0x00, 0x00}, "a sign stands in the middle"},
     };
     for (const Case& c : cases) {
