@@ -85,6 +85,25 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
     }
 }
 
+// While the landing waits, "Place your landing units" starts at x 220, beside the building
+// panel's frame: the frame's blue edge stands left of that column, not under the word's first
+// letter (below the words, where the ground is green).
+TEST(GroundBattleEndToEnd, TheLandingsWordsStandBesideTheBuildingPanelsFrame)
+{
+    const SlotEightRun a = run_slot_eight(1, screenshot_keys(9000, 40) + "9500 close\n");
+    ASSERT_EQ(a.shot[0].size(), 921656u);
+    EXPECT_GT(bright_pixels(a.shot[0], 220, 50, 360, 57), 40) << "the landing's words are not shown";
+    int frame = 0, left = 0;
+    for (int y = 120; y < 166; ++y)
+        for (int x = 200; x < 224; ++x) {
+            const uint32_t c = shot_pixel(a.shot[0], x, y);
+            const bool blue = int(c & 255) > int(c >> 8 & 255) + 10;
+            (x < 216 ? left : frame) += blue;
+        }
+    EXPECT_GT(left, 40) << "no frame edge left of the words";
+    EXPECT_EQ(frame, 0) << "the frame reaches under the words";
+}
+
 // The landing played through with every order the surface offers (the sample's planet 7, held
 // by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): the screen
 // opens gliding towards the planet's first building, and a click on the overview map at 5.1 s

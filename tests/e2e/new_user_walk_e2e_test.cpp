@@ -33,9 +33,9 @@ std::string walk_events()
     // Research: an invention the laboratories allow (the right list's third row), then start.
     e += key(30000, "F4") + click_at(33000, "530 110") + click_at(34000, "50 286") + shift_f12(35000);
     // The designer: a new design on the last hull, named and finished.
-    e += key(36000, "F5") + drag(38000, "30 320", "100 360");
+    e += key(36000, "F5") + drag(38000, "30 337", "100 360");
     for (int i = 0; i < 21; ++i) e += key(38400 + 10 * i, "Backspace");
-    e += "38650 text Walker\n" + key(38700, "Return") + click_at(39200, "30 320") + shift_f12(40000);
+    e += "38650 text Walker\n" + key(38700, "Return") + click_at(39200, "30 337") + shift_f12(40000);
     e += key(41000, "F2") + key(42000, "3") + shift_f12(45000) + shift_f12(50000);
     // Options: the battle sample's row, Load; speed 3; "Start battle" once it flew in, speed 3.
     e += key(51000, "Escape") + click_at(52000, "450 207") + click_at(52600, "405 80") + key(54000, "3");

@@ -166,6 +166,50 @@ void draw_glyph(Picture& pic, int x, int y, int gw, int gh, const uint8_t rows[7
     }
 }
 
+// Glyphs drawn for five rows: the digits and the dollar sign (the rule of five_rows would blur
+// 2, 3, 6 and 9 and turn the dollar into a cross).
+struct SmallGlyph {
+    char c;
+    uint8_t rows[5];
+};
+constexpr SmallGlyph SMALL_GLYPHS[] = {
+    {'0', {0x0E, 0x13, 0x15, 0x19, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x0E}}, {'2', {0x1E, 0x01, 0x0E, 0x10, 0x1F}},
+    {'3', {0x1E, 0x01, 0x06, 0x01, 0x1E}}, {'4', {0x12, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x1E}},
+    {'6', {0x0E, 0x10, 0x1E, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x04}}, {'8', {0x0E, 0x11, 0x0E, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x0F, 0x01, 0x0E}}, {'$', {0x0F, 0x14, 0x0E, 0x05, 0x1E}},
+};
+
+// Size 1 is five rows high: a glyph of seven rows keeps five of them. Rows that repeat their
+// neighbour go first (the middle ones before the outer), then the row above the foot and the
+// second; a glyph of five rows or fewer keeps them all, small letters standing on the foot,
+// marks at the top and signs around the middle. Scaling the seven rows instead lost the top
+// of every small letter.
+void five_rows(uint8_t byte, const uint8_t rows[7], uint8_t out[5])
+{
+    for (const SmallGlyph& g : SMALL_GLYPHS)
+        if (uint8_t(g.c) == byte) {
+            std::memcpy(out, g.rows, 5);
+            return;
+        }
+    int first = 0, last = 6;
+    while (first < 6 && rows[first] == 0) ++first;
+    while (last > first && rows[last] == 0) --last;
+    std::vector<uint8_t> kept(rows + first, rows + last + 1);
+    while (kept.size() > 5) {
+        const int n = int(kept.size()), middle = (n - 1) / 2;
+        int drop = -1;
+        for (int d = 0; d <= middle && drop < 0; ++d)
+            for (int i : {middle - d, middle + d})
+                if (drop < 0 && i >= 1 && i <= n - 1 && kept[size_t(i)] == kept[size_t(i - 1)]) drop = i;
+        if (drop < 0) drop = n == 7 ? 5 : 1;
+        kept.erase(kept.begin() + drop);
+    }
+    const int n = int(kept.size());
+    const int top = last == 6 ? 5 - n : first == 0 ? 0 : (5 - n) / 2;
+    std::memset(out, 0, 5);
+    for (int i = 0; i < n; ++i) out[top + i] = kept[size_t(i)];
+}
+
 Picture font_picture()
 {
     Picture pic(256, 256);
@@ -178,7 +222,15 @@ Picture font_picture()
             const uint8_t byte = glyph_order_default[g];
             if (byte == 0x20 || !base_rows(byte, rows)) continue; // blank cells stay black
             const int cx = (g % fs.per_row) * fs.cell_width, cy = fs.top_row + (g / fs.per_row) * fs.cell_height;
-            draw_glyph(pic, cx, cy, glyph_w[size], glyph_h[size], rows, 0xFFFFFF);
+            if (size == 1) {
+                uint8_t small[5];
+                five_rows(byte, rows, small);
+                for (int j = 0; j < 5; ++j)
+                    for (int i = 0; i < 5; ++i)
+                        if (small[j] & (0x10 >> i)) pic.set(cx + i, cy + j, 0xFFFFFF);
+            } else {
+                draw_glyph(pic, cx, cy, glyph_w[size], glyph_h[size], rows, 0xFFFFFF);
+            }
         }
     }
     return pic;
