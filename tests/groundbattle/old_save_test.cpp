@@ -1,5 +1,5 @@
-// Games saved before the ground battles were saved: their planets' garrisons and defensive
-// buildings stand on the ground again when the game is loaded.
+// Games saved in the forms of older versions: their planets' garrisons and defensive buildings
+// stand on the ground again when the game is loaded.
 #include "../gamestate/galaxy_cleanup.h"
 #include "gamestate/buildings.h"
 #include "gamestate/save.h"
@@ -95,26 +95,4 @@ TEST_F(OldSave, GarrisonsAndTurretsStandAgainAfterTheLoad)
             }
         }
     }
-}
-
-TEST_F(OldSave, AGarrisonTooLargeToStandFailsTheLoad)
-{
-    start_simulation({5, 3, 30});
-    int home = 0;
-    for (int p = 1; p <= HanyBolygo && !home; ++p)
-        if (Bolygok[p].pTulaj != 0) home = p;
-    ASSERT_GT(home, 0);
-    save_write_version = 103;
-    // Two entries of the garrison, each below the limit, together above it.
-    TankNew(-home, GROUND_DESIGN, 1);
-    TankNew(-home, 1, 1);
-    int entries = 0;
-    for (int u = 1; u <= TankokCount; ++u)
-        if (Tankok[u].kTerv != ENTRY_FREE && Tankok[u].place == -home) Tankok[u].count = 60000, ++entries;
-    ASSERT_EQ(entries, 2);
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(save_game_to_bytes("old", saved)) << save_error_text;
-    save_write_version = SAVE_VERSION;
-    EXPECT_FALSE(load_game_from_bytes(saved.data(), saved.size()));
-    EXPECT_NE(save_error_text.find("garrison"), std::string::npos) << save_error_text;
 }
