@@ -12,6 +12,7 @@
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "groundbattle/grwar.h"
+#include "info/tutorial.h"
 #include "platform/events.h"
 #include "base/file.h"
 #include "shell/keys.h"
@@ -1223,6 +1224,161 @@ TEST_F(ColonyScreenInput, AHandOverOfTheShownPlanetEndsPlacingAndClosesTheLists)
         for (bool open : {s.BuildMenuOpen, s.TaxListOpen, s.AutoBuildListOpen, s.PriorityListOpen})
             EXPECT_EQ(open, !shown) << planet;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rows 81 to 144 that the open building menu lists, with where the cursor takes each.
+struct MenuRow {
+    int row, x, y;
+};
+std::vector<MenuRow> listed_menu_rows()
+{
+    std::vector<MenuRow> rows;
+    const ColonyScreenState& s = colony_screen;
+    for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < s.menu_column_count[c]; ++l)
+            rows.push_back({s.menu_columns[c][l], s.MenuX + 120 * c + 20, s.MenuY + 13 * l + 18});
+    return rows;
+}
+
+// The colour the text layer gives a row's name.
+int menu_row_colour(int row)
+{
+    const std::string name = Talalmanyok[row].name;
+    for (const PanelText& t : colony_menu_texts())
+        if (t.text == name && t.flags == 4) return t.colour;
+    return -1;
+}
+
+// A kind the tutorial has locked can neither be hovered nor chosen, and its row shows in
+// colour 12; the others keep theirs (6 under the cursor, 3 choosable).
+TEST_F(ColonyScreenInput, TheTutorialsLockedKindsCannotBeChosenAndShowInColour12)
+{
+    develop(1, 2);
+    std::snprintf(Talalmanyok[BuildingType[1].bTypeRow].name, sizeof Talalmanyok[0].name, "Colony Hub");
+    std::snprintf(Talalmanyok[BuildingType[2].bTypeRow].name, sizeof Talalmanyok[0].name, "Small house");
+    std::snprintf(Talalmanyok[BuildingType[28].bTypeRow].name, sizeof Talalmanyok[0].name, "Rocket tower");
+    const int hub_row = BuildingType[1].bTypeRow, house_row = BuildingType[2].bTypeRow,
+              tower_row = BuildingType[28].bTypeRow;
+    building_disabled[28] = 1;
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 301;
+    const std::vector<MenuRow> rows = listed_menu_rows();
+    auto where = [&](int row) {
+        for (const MenuRow& r : rows)
+            if (r.row == row) return r;
+        ADD_FAILURE() << "row " << row << " is not listed";
+        return MenuRow{row, 0, 0};
+    };
+    const MenuRow tower = where(tower_row), house = where(house_row);
+    pass(6, true, false, false, false, house.x, house.y);
+    EXPECT_EQ(colony_screen.MenuChoice, house_row);
+    EXPECT_EQ(menu_row_colour(house_row), 6);
+    EXPECT_EQ(menu_row_colour(hub_row), 3);
+    EXPECT_EQ(menu_row_colour(tower_row), 12);
+    pass(6, true, false, false, false, tower.x, tower.y);
+    EXPECT_EQ(colony_screen.MenuChoice, -1) << "a locked kind is not hovered";
+    EXPECT_EQ(menu_row_colour(tower_row), 12);
+    EXPECT_EQ(menu_row_colour(house_row), 3);
+    pass(6, false, false, false, true, tower.x, tower.y);
+    release();
+    EXPECT_EQ(PlaceType, 1) << "nor chosen";
+    EXPECT_FALSE(colony_screen.BuildMenuOpen);
+
+    // Locked while it was under the cursor: the release takes nothing and closes the menu.
+    clock_now += 1000;
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 301;
+    pass(6, true, false, false, false, house.x, house.y);
+    ASSERT_EQ(colony_screen.MenuChoice, house_row);
+    building_disabled[2] = 1;
+    pass(6, false, false, false, true, house.x, house.y);
+    release();
+    EXPECT_FALSE(colony_screen.PlacingBuilding);
+    EXPECT_EQ(PlaceType, 1);
+    EXPECT_FALSE(colony_screen.BuildMenuOpen);
+    std::memset(building_disabled, 0, sizeof building_disabled);
+    clear_text_table();
+}
+
+// The tutorial's lock on the colony screen leaves no zone to click; its lock on demolition
+// takes the demolish button away alone.
+TEST_F(ColonyScreenZones, TheTutorialsLocksTakeTheirZonesAway)
+{
+    define_colony_hot_zones();
+    SelectedBuilding = hub;
+    Buildings[P][hub].eDamage = 10;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 4, 5, 6, 17, 19}) ASSERT_TRUE(is_mouse_zone_enabled(z)) << z;
+    tutorial_locks.demolition = 1;
+    update_colony_screen_zones();
+    EXPECT_FALSE(is_mouse_zone_enabled(2)) << "demolition locked";
+    for (int z : {1, 4, 5, 6, 17, 19}) EXPECT_TRUE(is_mouse_zone_enabled(z)) << "demolition locked: zone " << z;
+    tutorial_locks.demolition = 0;
+    tutorial_locks.colony_screen = 1;
+    update_colony_screen_zones();
+    for (int z = 1; z <= COLONY_ZONES; ++z) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "screen locked: zone " << z;
+    tutorial_locks.colony_screen = 0;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 4, 5, 6, 17, 19}) EXPECT_TRUE(is_mouse_zone_enabled(z)) << "unlocked: zone " << z;
+}
+
+// A ground war that starts on the planet shown switches placing off; one elsewhere, or while the
+// screen is being changed, leaves it on.
+TEST_F(ColonyScreenInput, AGroundWarStartingOnTheShownPlanetEndsPlacing)
+{
+    struct Case {
+        const char* why;
+        int planet;
+        bool changing;
+        bool placing_after;
+    } cases[] = {
+        {"another planet", FOREIGN, false, true},
+        {"while the screen changes", P, true, true},
+        {"the planet shown", P, false, false},
+    };
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        group(c.planet, 1, 0);
+        group(c.planet, 3, 0);
+        colony_screen.PlacingBuilding = true;
+        colony_screen.PlacementCancelled = false;
+        screen_change_pending = c.changing;
+        start_ground_war(c.planet);
+        screen_change_pending = 0;
+        EXPECT_EQ(check_battle_outcome(*ground_war(c.planet)), -1) << c.why << ": the battle runs";
+        EXPECT_EQ(colony_screen.PlacingBuilding, c.placing_after) << c.why;
+        EXPECT_EQ(colony_screen.PlacementCancelled, !c.placing_after) << c.why << ": the surface drops its model";
+        current_screen = SCREEN_COLONY;
+        current_planet = P;
+        requested_screen = requested_planet = 0;
+        game_paused = 0;
+    }
+}
+
+// The screen's panels take their step with every input step while the screen is current: they
+// drift, their phase runs and a hover glow fades; on another screen they stand.
+TEST_F(ColonyScreenInput, TheInputStepMovesTheScreensPanels)
+{
+    PanelSet& panels = colony_screen.panels;
+    reset_panel_set(panels);
+    panels.hover_glow[1] = 1.0f;
+    panels.flicker_timer[0] = 500; // no flicker in the steps below
+    const float drift = panels.drift_speed[0];
+    ASSERT_GT(drift, 0.0f);
+    current_screen = SCREEN_STARMAP;
+    for (int i = 0; i < 10; ++i) colony_tick_alerts();
+    EXPECT_EQ(panels.phase, 0.0f);
+    EXPECT_EQ(panels.hover_glow[1], 1.0f);
+    current_screen = SCREEN_COLONY;
+    for (int i = 0; i < 10; ++i) colony_tick_alerts();
+    EXPECT_NEAR(panels.phase, 0.03f, 1e-5f);
+    EXPECT_NEAR(panels.hover_glow[1], 0.9f, 1e-5f);
+    EXPECT_NEAR(panels.v_offset[0], 10 * drift, 1e-4f);
+    EXPECT_NEAR(panels.brightness[0], 0.9f, 1e-6f);
 }
 
 } // namespace

@@ -248,6 +248,74 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
     }
 }
 
+namespace {
+
+// Planet 1's ground battle in the older files: a group of five units and a turret of its
+// building, each field in the form of its version; what a file lacks takes its stated value or,
+// for what a turret leaves out, the value a group is made with.
+void expect_old_ground_battle(int v)
+{
+    const GrWar& w = *ground_war(1);
+    EXPECT_EQ(w.destruction_countdown, 399);
+    EXPECT_EQ(w.landing_fleet, 2);
+    EXPECT_EQ(w.outcome, v >= 83 ? -1 : 0);
+    EXPECT_EQ(w.handover_countdown, -1);
+    EXPECT_EQ(ground_war(2)->hanytank(), 0);
+    ASSERT_EQ(w.hanytank(), 2);
+    const TankGroup* g = w.group(0);
+    const TankGroup* t = w.group(1);
+    ASSERT_TRUE(g && t);
+    const TankGroup made;
+    EXPECT_FALSE(g->flags & TG_TURRET);
+    EXPECT_TRUE(t->flags & TG_TURRET);
+    EXPECT_EQ(g->design, 3);
+    EXPECT_EQ(g->hp, (std::vector<int32_t>{10000, 9000, 8000, 7000, 6000}));
+    EXPECT_EQ(g->cell_x, 60);
+    EXPECT_EQ(g->cell_y, 70);
+    EXPECT_EQ(g->path_h, 2.5f);
+    EXPECT_EQ(g->regeneration, 7);
+    EXPECT_EQ(g->factor_a, v >= 87 ? 2.0f : 2.5f);
+    EXPECT_EQ(g->factor_c, v >= 87 ? 0.25f : 0.3f);
+    EXPECT_EQ(g->repath_countdown, v >= 87 ? 6 : 0);
+    EXPECT_EQ(g->weapon_range, 9.5f);
+    EXPECT_EQ(g->maxweapons, v >= 102 ? 2 : 1);
+    EXPECT_EQ(g->charges, v >= 95 ? 4 : 0);
+    EXPECT_EQ(g->mines_left, v >= 86 ? 5 : 3);
+    // Weapon bits 0x1 and 0x400: slots 0 and 6; older files hold every slot's time.
+    EXPECT_EQ(g->timers[0], 100.0f);
+    EXPECT_EQ(g->timers[6], 106.0f);
+    EXPECT_EQ(g->timers[3], v >= 85 ? made.timers[3] : 103.0f);
+    EXPECT_EQ(g->reload[6], 206.0f);
+    EXPECT_EQ(g->reload[13], v >= 85 ? made.reload[13] : 213.0f);
+    EXPECT_EQ(g->turn_rate, 0.65f) << "the file's 0.7 is not kept";
+    EXPECT_EQ(g->snap_limit, 1.5f);
+    EXPECT_EQ(g->heading, 1.25f);
+    EXPECT_EQ(g->world_h, 13.0f);
+    EXPECT_EQ(g->reserved_b, 2);
+    EXPECT_EQ(g->landing.state, 0x1au);
+    EXPECT_EQ(g->armed, 1);
+    EXPECT_EQ(g->melyikalap, 1);
+    EXPECT_EQ(g->turning_in_place, 1);
+    // The turret: in full before 84.
+    const bool full = v < 84;
+    EXPECT_EQ(t->building, 1);
+    EXPECT_EQ(t->cell_x, 80);
+    EXPECT_EQ(t->cell_y, 90);
+    EXPECT_EQ(t->weapon_range, 4.5f);
+    EXPECT_EQ(t->timers[8], 108.0f);
+    EXPECT_EQ(t->reload[8], 208.0f);
+    EXPECT_EQ(t->turning_in_place, v < 85 ? 1 : made.turning_in_place);
+    EXPECT_EQ(t->regeneration, full ? 7 : made.regeneration);
+    EXPECT_EQ(t->heading, full ? 1.25f : made.heading);
+    EXPECT_EQ(t->top_speed, full ? 3.0f : made.top_speed);
+    EXPECT_EQ(t->reserved_b, full ? 2 : made.reserved_b);
+    EXPECT_EQ(t->landing.state, full ? 0x1au : made.landing.state);
+    EXPECT_EQ(t->charges, full && v >= 95 ? 4 : 0);
+    EXPECT_EQ(t->melyikalap, -1);
+}
+
+} // namespace
+
 // Files written by older versions (made from the file layout alone, see data/make_old_saves.py):
 // each holds the blocks of its version and no other, so a block read at the wrong version
 // throws every later value off.
@@ -374,6 +442,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         int wrong = 0;
         for (size_t i = 0; i < sizeof Viszony; ++i) wrong += relations[i] != (i * 7 + 3) % 251 + 1;
         EXPECT_EQ(wrong, 0) << "relation bytes";
+        expect_old_ground_battle(c.version);
     }
 }
 
