@@ -414,6 +414,78 @@ TEST_F(DailyDiplomacy, WithoutCheatModeNothingHappensWithinThreeHundredDays)
         for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
 }
 
+// A scenario that freezes the relations: the computers' daily initiatives still provoke and
+// demand but never propose a treaty, end one or declare war. The same days without the freeze
+// end the alliance and the friendship whose spies were caught, declare the war on the chosen
+// target and offer friendship, so the frozen run is no quiet one. Empires 1 to 3 are human
+// players: what the computers (4, 6 and 7) send them waits for an answer and changes nothing by
+// itself, except a declaration of war or the end of a treaty.
+TEST_F(DailyDiplomacy, FrozenRelationsKeepTreatiesAndPeaceButNotTheProvocations)
+{
+    struct Sent {
+        int relation[9] = {}; // by action, messages of kind 0
+        int other = 0;        // provocations and demands
+    };
+    auto run = [&](int frozen) {
+        SetUp();
+        ViszonyNemValtozhat = frozen;
+        ProgramPlayers = ProgramPlayers2 = 7;
+        BirodalomEl[7] = 1;
+        PlayerKi[2] = PlayerKi[3] = 1;
+        for (int a = 1; a <= 7; ++a)
+            for (int b = 1; b <= 7; ++b) Viszony[a][b].vTrust = 5000; // no money demand to crowd out the rest
+        // Caught spies make 4 hostile to its ally 1 and to its friend 2.
+        relation(4, 1, STATE_ALLIANCE);
+        relation(4, 2, STATE_FRIENDSHIP);
+        Viszony[4][1].vLebukottKemek = Viszony[4][2].vLebukottKemek = 2000;
+        // 6's main fleet can take empire 3's planet, the only one it has explored: 3 is its target.
+        const int main = create_fleet("Main", 6, 0, 10, 10, 0.1f);
+        Flottak[main].fAttack = 50;
+        Flottak[main].fShips = 1;
+        mFoFlotta[6] = main;
+        Bolygok[3].pFelderites[6] = 1;
+        WarDelay[6][3] = -1;
+        // 7 is at war with 1 and on the best terms with 2.
+        relation(7, 1, STATE_WAR);
+        relation(7, 2, STATE_PEACE, 5000, 6000);
+        Viszony[7][2].vViszony = 9000;
+        EXPECT_EQ(choose_ai_attack_target(6), 3);
+        uint8_t states[8][8];
+        for (int a = 1; a <= 7; ++a)
+            for (int b = 1; b <= 7; ++b) states[a][b] = Viszony[a][b].vSzovetsegiAllapot;
+        Sent sent;
+        bool unchanged = true;
+        for (int d = 0; d < 600; ++d) {
+            computer_diplomacy_tick();
+            for (int j : {4, 6, 7})
+                for (int i = 1; i <= 3; ++i) {
+                    UnansweredMessage& u = unanswered_messages[j][i];
+                    if (!u.open) continue;
+                    if (u.message.tipus == MSG_RELATION && u.message.Data1 >= 0 && u.message.Data1 <= 8)
+                        ++sent.relation[u.message.Data1];
+                    else
+                        ++sent.other;
+                    u.open = 0;
+                    if (DiplomacyContact* c = i == EN ? find_contact(j) : nullptr) c->message_pending = 0;
+                }
+            for (int a = 1; a <= 7; ++a)
+                for (int b = 1; b <= 7; ++b) unchanged &= Viszony[a][b].vSzovetsegiAllapot == states[a][b];
+        }
+        return std::pair{sent, unchanged};
+    };
+    const auto [frozen, frozen_unchanged] = run(1);
+    EXPECT_TRUE(frozen_unchanged) << "a relation state changed while frozen";
+    for (int action = 0; action <= 8; ++action) EXPECT_EQ(frozen.relation[action], 0) << "action " << action;
+    EXPECT_GT(frozen.other, 0) << "provocations and demands go on";
+
+    const auto [unfrozen, unfrozen_unchanged] = run(0);
+    EXPECT_FALSE(unfrozen_unchanged);
+    for (int action : {ACT_WAR, ACT_END_FRIENDSHIP, ACT_END_ALLIANCE, ACT_FRIENDSHIP})
+        EXPECT_GT(unfrozen.relation[action], 0) << "action " << action << " without the freeze";
+    mFoFlotta[6] = 0;
+    WarDelay[6][3] = 0;
+}
+
 TEST_F(DailyDiplomacy, ALocalPendingMessageChangesNothingSharedInANetworkGame)
 {
     // Two machines of one network game whose players are empires 1 and 3; only the first

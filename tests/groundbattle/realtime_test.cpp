@@ -507,6 +507,49 @@ TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
     EXPECT_GT(hurt, 0) << "bombs fall around the strike point";
 }
 
+// An orbital bolt (shot kind 1) explodes near the ground and harms every group within 60 world
+// units of it; a fighter's bomb (kind 2) within 50. Groups stand all along the way out and on
+// both sides of each edge.
+TEST_F(RealTime, TheBlastOfABoltReachesSixtyUnitsAndABombsFifty)
+{
+    struct Case {
+        int kind;
+        float reach;
+        const char* what;
+    } cases[] = {{1, 60, "orbital bolt"}, {2, 50, "bomb"}};
+    const float distances[] = {0, 10, 25, 40, 49, 51, 55, 59, 61, 75, 120};
+    for (const Case& c : cases) {
+        SetUp();
+        const float ground = 0, x = 3000, y = 2000;
+        std::vector<int> slots;
+        for (float d : distances) {
+            const int s = tank(DEFENDER, 100, 100);
+            TankGroup& g = *war().group(s);
+            // Along a slant, so that neither axis alone decides.
+            g.world_x = x + d * 0.6f;
+            g.world_y = y - d * 0.8f;
+            slots.push_back(s);
+        }
+        ShotRecord shot{};
+        shot.kind = c.kind;
+        shot.h = ground;
+        shot.x = x, shot.y = y;
+        shot.aim_h = ground + 1000; // far from its aim: it flies on after the blast
+        shot.target = static_cast<int32_t>(ground);
+        shot.value = 1;
+        shot.lifetime = 2; // one sub-step: one blast
+        shot.shooter = NO_TARGET;
+        war().shots.emplace_back(sizeof shot);
+        std::memcpy(war().shots.back().data(), &shot, sizeof shot);
+        step_ground_projectiles(war(), 1);
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const TankGroup& g = *war().group(slots[k]);
+            const bool hurt = g.hp[0] < g.maxhp;
+            EXPECT_EQ(hurt, distances[k] < c.reach) << c.what << " at " << distances[k] << " units";
+        }
+    }
+}
+
 // Each movement update starts with the view's flags clear; wherever the tick places a group the
 // slope under it sets its top speed, 3 (f + 1) with f the height part of its forward direction:
 // slower uphill, faster downhill, 3 across the slope, whatever the kind's own speed.
