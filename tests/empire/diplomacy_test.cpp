@@ -611,6 +611,31 @@ TEST_F(DiplomacyCommands, AJoinerAcceptsTheReplyTheHostAccepts)
     EXPECT_EQ(unanswered_messages[2][1].open, 0);
 }
 
+// A saved game holds the messages waiting for the local player's answer in its contacts: the
+// answer given after the load is carried out, a withdrawn or another player's is not waiting.
+TEST_F(DiplomacyCommands, AMessageWaitingInASavedGameIsAnsweredAfterTheLoad)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_EXCHANGE, ITEM_MONEY, 30000, ITEM_PLANET, 1);
+    run(msg(2, offer));
+    // A computer's message to the player arrives too, and is withdrawn before the save.
+    get_or_add_contact(3, 0);
+    send_diplomacy_message_ai(3, 1, 0, MSG_OFFER, ITEM_MONEY, 500, -1, -1, -1, 0);
+    ASSERT_NE(find_contact(3), nullptr);
+    ASSERT_EQ(find_contact(3)->message_pending, 1);
+    find_contact(3)->pending_message.handled = 1;
+    const std::vector<uint8_t> saved = save();
+    SetUp(); // another game, which the load replaces
+    ASSERT_TRUE(load(saved)) << save_error_text;
+    EXPECT_EQ(unanswered_messages[2][1].open, 1);
+    EXPECT_EQ(unanswered_messages[3][1].open, 0) << "a withdrawn message waits for nothing";
+    EXPECT_EQ(unanswered_messages[2][1].message.Data2, 30000);
+    EXPECT_EQ(unanswered_messages[2][1].message.text_pick, 0) << "the wording stays the receiver's";
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(Bolygok[1].pTulaj, 2) << "the deal is carried out";
+    EXPECT_EQ(money(1), 1000000 + 30000);
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+}
+
 TEST_F(DiplomacyCommands, AtExecutionTheDealIsCheckedAgain)
 {
     struct Case {
