@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -970,6 +971,47 @@ TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
 }
 
 } // namespace
+
+// A message's wording follows from the message alone: what arrived before it on this machine
+// (another machine, or a game resumed from its save, saw other messages or none) changes
+// nothing; another message, or the same one on another day, is worded anew. So are replies.
+TEST_F(Diplomacy, TheWordingOfAMessageFollowsFromTheMessageAlone)
+{
+    struct Received {
+        int pick, reply_pick;
+    };
+    auto receive = [&](bool others_before, int32_t day) {
+        reset_diplomacy();
+        get_or_add_contact(2, 0);
+        get_or_add_contact(3, 0);
+        GameTime = day;
+        if (others_before) {
+            send_diplomacy_message_ai(3, 1, 0, MSG_OFFER, ITEM_MAPS, 3, -1, -1, -1, 0);
+            send_diplomacy_message_ai(4, 5, 0, MSG_DEMAND, ITEM_MONEY, 700, -1, -1, -1, 0);
+        }
+        send_diplomacy_message_ai(2, 1, 0, MSG_OFFER, ITEM_MAPS, 2, -1, -1, -1, 0);
+        send_diplomacy_reply_ai(2, 1, 0, 1, 0, MSG_EXCHANGE, ITEM_MONEY, 100, ITEM_MAPS, 2, -1, 0);
+        const DiplomacyContact* c = find_contact(2);
+        EXPECT_EQ(c->message_pending, 1);
+        EXPECT_EQ(c->reply_arrived, 1);
+        return Received{c->pending_message.text_pick, c->last_reply.text_pick};
+    };
+    const Received alone = receive(false, 1000), after_others = receive(true, 1000);
+    EXPECT_EQ(after_others.pick, alone.pick);
+    EXPECT_EQ(after_others.reply_pick, alone.reply_pick);
+    // Ten days: ten wordings, each 0 to 9999, not one for all.
+    std::vector<int> picks;
+    for (int day = 0; day < 10; ++day) {
+        const Received r = receive(false, 1000 + 50 * day);
+        EXPECT_GE(r.pick, 0);
+        EXPECT_LT(r.pick, 10000);
+        picks.push_back(r.pick);
+        picks.push_back(r.reply_pick);
+    }
+    std::sort(picks.begin(), picks.end());
+    EXPECT_GE(std::unique(picks.begin(), picks.end()) - picks.begin(), 15) << "the wordings vary";
+    GameTime = 0;
+}
 
 TEST_F(Diplomacy, TheWordingOfAReceivedMessageIgnoresTheScreensCosmeticDraws)
 {
