@@ -920,7 +920,9 @@ TEST_F(DiplomacySave, EachSavedValueComesBackWithItsValue)
 TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
 {
     DiplomacyMessage m = message(4, 1, MSG_EXCHANGE, ITEM_MONEY, 77, ITEM_MAPS, 3);
+    DiplomacyMessage to_another_player = message(3, 2, MSG_DEMAND, ITEM_MONEY, 900);
     unanswered_messages[4][1] = {1, m};
+    unanswered_messages[3][2] = {1, to_another_player};
     MPSAVE = 1;
     std::vector<uint8_t> snapshot = save();
     MPSAVE = 0;
@@ -932,9 +934,15 @@ TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
     ASSERT_TRUE(loaded) << save_error_text;
     EXPECT_EQ(unanswered_messages[4][1].open, 1);
     EXPECT_EQ(bytes_of(unanswered_messages[4][1].message), bytes_of(m));
-    // A saved game starts a new session: nothing waits in it.
+    EXPECT_EQ(unanswered_messages[3][2].open, 1);
+    // A saved game starts a new session: what waits in it is what the local player's contacts
+    // hold (empire 4's offer), nothing more.
     ASSERT_TRUE(load(file));
-    EXPECT_EQ(unanswered_messages[4][1].open, 0);
+    EXPECT_EQ(unanswered_messages[4][1].open, 1);
+    EXPECT_EQ(bytes_of(unanswered_messages[4][1].message), bytes_of(diplomacy_contacts[1].pending_message));
+    EXPECT_EQ(unanswered_messages[4][1].message.tipus, MSG_OFFER);
+    EXPECT_EQ(unanswered_messages[3][2].open, 0);
+    EXPECT_EQ(unanswered_messages[3][1].open, 0) << "empire 3's contact holds no message";
 }
 
 TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
