@@ -68,6 +68,29 @@ TEST_F(GroundTest, RegeneratingStandOffEndsAndTheOwnerHolds)
     }
 }
 
+// Off the screen the strike carriers' fighters fly for every side but the planet's owner: the
+// owner's own carrier calls none down on its planet, whichever side's groups came first.
+TEST_F(GroundTest, OnlyTheInvadersCallOrbitalSupportInTheSimulation)
+{
+    for (bool owner_first : {true, false}) {
+        SetUp();
+        const int sides[2] = {owner_first ? DEFENDER : ATTACKER, owner_first ? ATTACKER : DEFENDER};
+        for (int side : sides) {
+            group(side, design(side, 19, {156}), 1, side == DEFENDER ? 100 : 130, 100); // a strike carrier
+            group(side, design(side, 21, {164}), 2, side == DEFENDER ? 104 : 126, 104);
+        }
+        auto lines = logged([] { simulate_ground_battle(war()); });
+        int invaders = 0;
+        for (const std::string& l : lines) {
+            if (l.find("(Fighters)") == std::string::npos) continue;
+            EXPECT_EQ(l.find("Tank: " + std::to_string(DEFENDER) + ","), std::string::npos)
+                << (owner_first ? "owner first: " : "invader first: ") << l;
+            invaders += l.find("Tank: " + std::to_string(ATTACKER) + ",") != std::string::npos;
+        }
+        EXPECT_GT(invaders, 0) << (owner_first ? "owner first" : "invader first") << ": the invader's fighters fly";
+    }
+}
+
 TEST_F(GroundTest, SimulationIsRepeatable)
 {
     auto run = [&] {
