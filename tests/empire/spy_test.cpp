@@ -431,6 +431,43 @@ TEST_F(SpyWorld, EachMissionHasItsEffect)
     }
 }
 
+// Cheat mode makes the local player's own missions succeed, whatever their chance, in a
+// single-player game only: a computer's agents and a network game's are left to their rolls.
+TEST_F(SpyWorld, CheatModeMakesOnlyTheLocalPlayersMissionsSucceed)
+{
+    struct Case {
+        const char* why;
+        uint8_t cheat, network;
+        int empire;
+        bool succeeds;
+    } cases[] = {
+        {"no cheat mode: a mission without a chance fails", 0, 0, 1, false},
+        {"cheat mode: the player's mission succeeds", 1, 0, 1, true},
+        {"cheat mode leaves a computer's agents to their rolls", 1, 0, 3, false},
+        {"no cheat mode in a network game", 1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        cheat_mode = c.cheat;
+        multiplayer_game = c.network;
+        spy_missions[5].mMinSkill = 50; // beyond the agent's skill: no chance at all
+        int s = agent(c.empire, 30, 1, 30);
+        ASSERT_EQ(spy_mission_success_chance(c.empire, s, 5, 2), 0) << c.why;
+        send(c.empire, s, 5, 2, 0, 1); // credits from empire 2, a computer
+        const double before = empire_money[c.empire].money_balance;
+        days(1);
+        EXPECT_EQ(spy_table[c.empire][s].sStatusz, SPY_READY) << c.why;
+        EXPECT_EQ(empire_money[c.empire].money_balance >= before + 1000, c.succeeds) << c.why;
+        if (c.empire == EN) {
+            const KemBeszolasTipus* r = last_report(1);
+            ASSERT_NE(r, nullptr) << c.why;
+            EXPECT_EQ(r->Sikeres, c.succeeds ? 1 : 0) << c.why;
+        }
+        cheat_mode = 0;
+        multiplayer_game = 0;
+    }
+}
+
 TEST_F(SpyWorld, AHunterKillsAnAgentOrItEscapes)
 {
     dkem = 1;
