@@ -467,6 +467,44 @@ TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
     for (int z : {1, 2, 17}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "mafia: zone " << z;
 }
 
+// The self-destruct's zones: its panel (9) wherever a countdown runs, its Abort (8) only on
+// an own planet; the button that starts it (10) on an own planet with an active charge.
+TEST_F(ColonyScreenZones, TheSelfDestructZonesAreTheOwnersOnly)
+{
+    define_colony_hot_zones();
+    const int own_charge = put(P, 43), foreign_charge = put(FOREIGN, 43);
+    group(P, 1, 0);
+    group(FOREIGN, 3, 0);
+    struct Case {
+        const char* why;
+        int planet, countdown;
+        bool charge_active;
+        bool abort, panel, start;
+    } cases[] = {
+        {"own planet, nothing running", P, -1, false, false, false, false},
+        {"own planet counting down", P, 400, false, true, true, false},
+        {"a foreign planet counting down", FOREIGN, 400, false, false, true, false},
+        {"own planet with an active charge", P, -1, true, false, false, true},
+        {"own planet, the charge not yet active", P, -1, false, false, false, false},
+        {"a foreign planet's active charge", FOREIGN, -1, true, false, false, false},
+        {"a foreign planet counting down with its charge", FOREIGN, 400, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        current_planet = c.planet;
+        ground_war(c.planet)->destruction_countdown = c.countdown;
+        const int b = c.planet == P ? own_charge : foreign_charge;
+        if (c.charge_active)
+            Buildings[c.planet][b].flags |= eAktiv;
+        else
+            Buildings[c.planet][b].flags &= static_cast<uint8_t>(~eAktiv);
+        update_colony_screen_zones();
+        EXPECT_EQ(is_mouse_zone_enabled(8), c.abort) << c.why << ": the Abort zone";
+        EXPECT_EQ(is_mouse_zone_enabled(9), c.panel) << c.why << ": the panel";
+        EXPECT_EQ(is_mouse_zone_enabled(10), c.start) << c.why << ": the self-destruct button";
+        ground_war(c.planet)->destruction_countdown = -1;
+    }
+}
+
 // The turrets of one building stand for the building: its buttons are the selection's; a
 // turret of an unfinished building (inactive) does not count, a mobile group spoils it.
 TEST_F(ColonyScreenZones, TheTurretsOfOneBuildingSelectItsButtons)

@@ -133,7 +133,7 @@ struct DiplomacyMessage {
     int32_t Data1, Data2, Data3, Data4, Data5;
     uint8_t handled; // withdrawn, in the receiver's stored copy
     int32_t ViszonyValtozo;
-    int32_t text_pick; // local wording choice, never sent
+    int32_t text_pick; // the wording's choice, drawn from the message on arrival; never sent
 };
 static_assert(sizeof(DiplomacyMessage) == 52);
 static_assert(offsetof(DiplomacyMessage, kitol2) == 8 && offsetof(DiplomacyMessage, handled) == 40);
