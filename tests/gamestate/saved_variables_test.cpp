@@ -97,6 +97,38 @@ TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
 }
 
+// Saving clears the story's event flags after the active stories, as a snapshot does; a hash
+// of the state and the backup before a load only look, and the game goes on as it was. The
+// events' data words stay.
+TEST_F(SavedVariablesTest, ASaveOrSnapshotClearsTheStoryEventFlagsAndALookLeavesThem)
+{
+    struct Case {
+        const char* why;
+        void (*save)();
+        bool cleared;
+    } cases[] = {
+        {"a slot save",
+         [] {
+             std::vector<uint8_t> file;
+             ASSERT_TRUE(save_game_to_bytes("flags", file)) << save_error_text;
+         },
+         true},
+        {"a snapshot", [] { pack_game_state(2); }, true},
+        {"a hash of the state", [] { game_state_hash(); }, false},
+        {"the backup before a load", [] { backup_game_state(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        saved_game::build(1);
+        std::memset(StoryEventFlags.flags, 1, sizeof StoryEventFlags.flags);
+        StoryEventFlags.MessageId = 1011;
+        c.save();
+        for (int k = 0; k < STORY_EVENT_COUNT; ++k) EXPECT_EQ(StoryEventFlags.flags[k], c.cleared ? 0 : 1) << k;
+        EXPECT_EQ(StoryEventFlags.MessageId, 1011);
+    }
+    std::memset(StoryEventFlags.flags, 0, sizeof StoryEventFlags.flags);
+}
+
 // Every block of the saved game that carries a value through a load must show in the
 // capture list: otherwise the round-trip tests above cannot see that value lost. Each block is
 // changed in turn (the first byte, else the last); a change that a load takes and the next save
