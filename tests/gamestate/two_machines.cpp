@@ -544,6 +544,15 @@ MachineRun read_run(const RunSpec& plan, int number, int status)
 
 } // namespace
 
+RunSpec logged_plan(const std::string& folder, int days)
+{
+    RunSpec plan;
+    plan.folder = folder;
+    plan.days = days;
+    plan.logs = true;
+    return plan;
+}
+
 std::string machine_folder(const RunSpec& plan, int machine) { return plan.folder + "/machine" + std::to_string(machine); }
 
 std::vector<MachineRun> run_machines(const RunSpec& plan)

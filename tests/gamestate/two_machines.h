@@ -119,6 +119,9 @@ struct MachineRun {
     std::string report;  // what RunSpec::report gave at the end
 };
 
+// A plan of `days` whose machines leave their files and keep their game logs in `folder`.
+RunSpec logged_plan(const std::string& folder, int days);
+
 std::array<MachineRun, 2> run_two_machines(const RunSpec& plan);
 // Every machine of the plan, machine 1 first.
 std::vector<MachineRun> run_machines(const RunSpec& plan);

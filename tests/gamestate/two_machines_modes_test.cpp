@@ -101,16 +101,6 @@ ForgedCommand story_command(int machine, int day, int type, int32_t value)
     return ForgedCommand{machine, day, type, machine, [value] { return std::vector<std::vector<uint8_t>>{int_bytes(value)}; }};
 }
 
-// A network game of `days` with each machine's logs kept.
-RunSpec logged_plan(const std::string& folder, int days)
-{
-    RunSpec plan;
-    plan.folder = folder;
-    plan.days = days;
-    plan.logs = true;
-    return plan;
-}
-
 std::string field(const std::string& report, const std::string& key)
 {
     size_t at = report.find(key + " ");

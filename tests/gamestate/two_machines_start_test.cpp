@@ -58,10 +58,7 @@ std::string research_report()
 TEST(TwoMachinesStart, EachPlayerOfALobbyStartedGameResearchesFromTheStart)
 {
     ot2test::TempDir dir;
-    RunSpec plan;
-    plan.folder = dir.path();
-    plan.days = 6;
-    plan.logs = true;
+    RunSpec plan = logged_plan(dir.path(), 6);
     plan.lobby_start = true;
     plan.set_up = [] {};
     plan.after_set_up = count_available;

@@ -104,10 +104,7 @@ TEST(TwoMachinesStory, UtilityStoriesChangeBothMachinesAlike)
 TEST(TwoMachinesStory, AnEventWaitingAtTheJoinIsDroppedOnTheHostAsOnTheJoiner)
 {
     ot2test::TempDir dir;
-    RunSpec plan;
-    plan.folder = dir.path();
-    plan.days = 16;
-    plan.logs = true;
+    RunSpec plan = logged_plan(dir.path(), 16);
     plan.rejoin_day = 8;
     plan.forged = {
         ForgedCommand{1, 1, CMD_STORY_START, 1, [] { return std::vector<std::vector<uint8_t>>{int_bytes(1003)}; }}};
