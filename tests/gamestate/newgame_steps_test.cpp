@@ -96,7 +96,8 @@ TEST_F(NewGameSteps, TheWithheldInventionsLeaveEveryGameAndInvention147sSlotZero
         empires_for(c.type);
         prepare_new_game(31, c.type, 0, 2);
         for (int out : {89, 124, 159}) {
-            for (int e = 1; e <= ProgramPlayers2; ++e) EXPECT_EQ(Talalmanyok[out].rProjectAllapot[e], 0) << out << " " << e;
+            for (int e = 1; e <= ProgramPlayers2; ++e)
+                EXPECT_EQ(Talalmanyok[out].rProjectAllapot[e], 0) << out << " " << e;
             for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k)
                 for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
                     EXPECT_EQ(Talalmanyok[out].rKemkedeshezIsmeri[k * 9 + e], 0) << out << " " << k << " " << e;

@@ -296,9 +296,13 @@ private:
     // lobby taking the settings and the seed that follow: the start path of the lobby.
     void start_as_the_lobby_does()
     {
-        // The lobby went before: hellos said, names sent, the start request answered.
+        // The lobby went before: hellos said, names sent, the start request answered, and no
+        // game runs yet (whatever the test process ran before the fork).
         session_active = 1;
         own_name_sent = 1;
+        game_running = lockstep_active = 0;
+        StartRejoinMode = 0;
+        disconnect_received = 0;
         for (auto& c : connections_) {
             c->receive_state = RECEIVE_LOBBY_HEADER;
             c->next_chunck_length = LOBBY_HEADER_SIZE;
@@ -311,8 +315,7 @@ private:
         while (!game_running) {
             deliver(number_ == 1 ? 0 : 20);
             wait_for_all_acks();
-            if (!game_running && (number_ == 1 || !session_active))
-                throw Failure("the lobby did not start the game");
+            if (!game_running && (number_ == 1 || !session_active)) throw Failure("the lobby did not start the game");
             if (std::chrono::steady_clock::now() - start > STALL_LIMIT) throw Failure("no start from the host");
         }
         if (EN != number_) throw Failure("the lobby gave this machine empire " + std::to_string(EN));
@@ -553,12 +556,16 @@ RunSpec logged_plan(const std::string& folder, int days)
     return plan;
 }
 
-std::string machine_folder(const RunSpec& plan, int machine) { return plan.folder + "/machine" + std::to_string(machine); }
+std::string machine_folder(const RunSpec& plan, int machine)
+{
+    return plan.folder + "/machine" + std::to_string(machine);
+}
 
 std::vector<MachineRun> run_machines(const RunSpec& plan)
 {
     const int n = plan.machines;
-    if (n < 2 || n > MAX_PLAYER_EMPIRES) throw std::runtime_error("a network game of " + std::to_string(n) + " machines");
+    if (n < 2 || n > MAX_PLAYER_EMPIRES)
+        throw std::runtime_error("a network game of " + std::to_string(n) + " machines");
     // The machines read the game's texts from the sample game folder.
     for (int k = 1; k <= n; ++k) ot2test::copy_tree(OT2_SAMPLE_DIR, machine_folder(plan, k));
     // pairs[k]: the host's end [0] and client k + 2's end [1].

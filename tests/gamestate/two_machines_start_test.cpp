@@ -47,8 +47,8 @@ void start_research(int empire, int day)
 
 std::string research_report()
 {
-    return "available " + std::to_string(available_at_start) + " research " + std::to_string(ResearchAktFejlesztett[1]) +
-           " " + std::to_string(ResearchAktFejlesztett[2]) + " state " +
+    return "available " + std::to_string(available_at_start) + " research " +
+           std::to_string(ResearchAktFejlesztett[1]) + " " + std::to_string(ResearchAktFejlesztett[2]) + " state " +
            std::to_string(Talalmanyok[ResearchAktFejlesztett[1]].rProjectAllapot[1]) + " " +
            std::to_string(Talalmanyok[ResearchAktFejlesztett[2]].rProjectAllapot[2]);
 }
