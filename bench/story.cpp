@@ -486,7 +486,6 @@ void BM_CampaignGameDay(benchmark::State& state)
         return;
     }
     SingleStartGame();
-    start_story(400, false);
     if (state.range(0))
         for (int story : {4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 23, 24, 301, 302, 303, 304, 305, 307, 308, 309,
                           310, 312, 313, 314, 315, 316, 51})

@@ -154,6 +154,31 @@ TEST_F(GalaxyTick, LostTargetBecomesAMoveToItsLastPosition)
     EXPECT_TRUE(log.contains("prglog.!", "LEALLITANI : Nem lathato flottara mozgas, single player"));
 }
 
+// The story radar shows its buyer the fleets it marked: the buyer's fleet keeps such a target,
+// a fleet of an empire it was not marked for loses it.
+TEST_F(GalaxyTick, ATargetTheStoryRadarMarkedForTheHuntersEmpireStaysItsTarget)
+{
+    struct Case {
+        const char* why;
+        int marked_for;
+        int move;
+    } cases[] = {
+        {"marked for the hunter's empire", 1, MOVE_ATTACK},
+        {"marked for another empire", 3, MOVE_GO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        int prey = fleet(2, 80, 40, 1);
+        int hunter = fleet(1, 0, 0, 1);
+        Flottak[prey].fLathato[FLEET_RADAR_MARKS] = static_cast<uint8_t>(1 << c.marked_for);
+        order_fleet_move(hunter, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+        tick_without_sensors();
+        EXPECT_EQ(Flottak[hunter].fMozgasTipus, c.move);
+        remove_fleet_units(hunter);
+        remove_fleet_units(prey);
+    }
+}
+
 TEST_F(GalaxyTick, MultiplayerTurnsAHumanFleetsLostTargetIntoACommand)
 {
     lstest::LogToTempDir log;

@@ -1,6 +1,7 @@
 // Every variable of the saved game comes back from a save, a snapshot and the files of
 // older versions; broken references between the tables are refused.
 #include "empire/diplomac.h"
+#include "gamestate/fleets.h"
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
@@ -95,6 +96,73 @@ TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
     EXPECT_EQ(LastDayTime, 3131);
     EN = 5 + 1 % 2; // the fixture's own local empire, to compare the rest
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+}
+
+// Saving clears the story's event flags after the active stories, as a snapshot does; a hash
+// of the state and the backup before a load only look, and the game goes on as it was. The
+// events' data words stay.
+TEST_F(SavedVariablesTest, ASaveOrSnapshotClearsTheStoryEventFlagsAndALookLeavesThem)
+{
+    struct Case {
+        const char* why;
+        void (*save)();
+        bool cleared;
+    } cases[] = {
+        {"a slot save",
+         [] {
+             std::vector<uint8_t> file;
+             ASSERT_TRUE(save_game_to_bytes("flags", file)) << save_error_text;
+         },
+         true},
+        {"a snapshot", [] { pack_game_state(2); }, true},
+        {"a hash of the state", [] { game_state_hash(); }, false},
+        {"the backup before a load", [] { backup_game_state(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        saved_game::build(1);
+        std::memset(StoryEventFlags.flags, 1, sizeof StoryEventFlags.flags);
+        StoryEventFlags.MessageId = 1011;
+        c.save();
+        for (int k = 0; k < STORY_EVENT_COUNT; ++k) EXPECT_EQ(StoryEventFlags.flags[k], c.cleared ? 0 : 1) << k;
+        EXPECT_EQ(StoryEventFlags.MessageId, 1011);
+    }
+    std::memset(StoryEventFlags.flags, 0, sizeof StoryEventFlags.flags);
+}
+
+// The story radar's marks (the fleet record's byte of no empire) and its buyers come back from a
+// slot file and from a snapshot into a fresh game, where no fleet is marked.
+TEST_F(SavedVariablesTest, TheStoryRadarsMarksAndBuyersComeBackFromASaveAndASnapshot)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> (*save)();
+        bool (*load)(const std::vector<uint8_t>&);
+    } cases[] = {
+        {"a slot file",
+         [] {
+             std::vector<uint8_t> file;
+             EXPECT_TRUE(save_game_to_bytes("radar", file)) << save_error_text;
+             return file;
+         },
+         [](const std::vector<uint8_t>& b) { return load_game_from_bytes(b.data(), b.size()); }},
+        {"a snapshot", [] { return pack_game_state(2); },
+         [](const std::vector<uint8_t>& b) { return unpack_game_state(b.data(), b.size()) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_simulation({7, 3, 40});
+        ASSERT_GE(FleetCount, 2);
+        Flottak[1].fLathato[FLEET_RADAR_MARKS] = 1 << 2 | 1 << 3;
+        set_story_value(10037, 1 << 2 | 1 << 3);
+        std::vector<uint8_t> bytes = c.save();
+        start_simulation({8, 3, 40});
+        ASSERT_FALSE(radar_shows_fleet_to(Flottak[1], 2)) << "the fresh game marks nothing";
+        ASSERT_TRUE(c.load(bytes)) << save_error_text;
+        for (int e = 1; e <= 8; ++e) EXPECT_EQ(radar_shows_fleet_to(Flottak[1], e), e == 2 || e == 3) << e;
+        EXPECT_FALSE(radar_shows_fleet_to(Flottak[2], 2));
+        EXPECT_EQ(st_vGet(10037), 1 << 2 | 1 << 3);
+    }
 }
 
 // Every block of the saved game that carries a value through a load must show in the

@@ -5,6 +5,7 @@
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
+#include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "story/story.h"
 #include "story/story_world.h"
@@ -95,4 +96,34 @@ TEST(TwoMachinesStory, UtilityStoriesChangeBothMachinesAlike)
         EXPECT_NE(r.substr(0, arrow), r.substr(arrow + 4)) << s << ": the story changed nothing: " << r;
         EXPECT_EQ(first_difference(runs), -1) << s << ": " << describe_difference(runs);
     }
+}
+
+// An event waiting for its dispatch when the host packs its snapshot: the host's save clears
+// the event flags, the joining machine's new game starts without them, and both go on alike.
+// The event here is story 1003's radar bought by empire 2, which would cost it 20000.
+TEST(TwoMachinesStory, AnEventWaitingAtTheJoinIsDroppedOnTheHostAsOnTheJoiner)
+{
+    ot2test::TempDir dir;
+    RunSpec plan = logged_plan(dir.path(), 16);
+    plan.rejoin_day = 8;
+    plan.forged = {
+        ForgedCommand{1, 1, CMD_STORY_START, 1, [] { return std::vector<std::vector<uint8_t>>{int_bytes(1003)}; }}};
+    plan.day_end = [](int day) {
+        if (day != 8) return;
+        StoryEventFlags.flags[EV_SPECIAL] = 1;
+        StoryEventFlags.SpecialType = 15;
+        StoryEventFlags.SpecialData[1] = 2;
+        StoryEventFlags.SpecialData[2] = 10031;
+    };
+    plan.report = [] {
+        char line[96];
+        std::snprintf(line, sizeof line, "active %d money %.2f", is_story_active(1003, false) ? 1 : 0,
+                      empire_money[2].money_balance);
+        return std::string(line);
+    };
+    auto runs = run_two_machines(plan);
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(runs[k].failure, "") << "machine " << k + 1;
+    EXPECT_EQ(runs[0].report.rfind("active 1 ", 0), 0u) << runs[0].report;
+    EXPECT_EQ(runs[0].report, runs[1].report);
+    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs);
 }

@@ -537,7 +537,6 @@ bool start_campaign_run(int seed, int campaign, int difficulty)
     prepare_new_game(seed, GAME_CAMPAIGN, campaign, difficulty);
     if (!story_data_error.empty()) return false;
     SingleStartGame();
-    start_story(400, false);
     simulation_tick = 0;
     return true;
 }

@@ -163,8 +163,6 @@ void start_campaign_game()
     Nehezseg = campaign_difficulty_level(campaign.campaign_difficulty_index);
     prepare_new_game(start_seed(true), GAME_CAMPAIGN, campaign.selected_campaign + 1, Nehezseg);
     if (story_data_refused()) return;
-    // The campaign master story, or the developer's story in its place.
-    start_story(init_story != 0 ? init_story : 400, false);
     start_running_with_race_speech();
     if (EN == 1)
         play_story_video("intro_human.bik");

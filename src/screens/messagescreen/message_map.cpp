@@ -174,7 +174,8 @@ void draw_message_map_layer()
     for (int f = 1; f <= FleetCount; ++f) {
         const FleetRecord& r = Flottak[f];
         if (r.fTulaj == 0 || r.fTulaj == 255) continue;
-        const bool shown = r.fLathato[EN] || (r.display_flags & fMindigLathato) || cheat_mode || story_fleet(f);
+        const bool shown = r.fLathato[EN] || (r.display_flags & fMindigLathato) || radar_shows_fleet_to(r, EN) ||
+                           cheat_mode || story_fleet(f);
         if (shown) draw_mark(200 + map_x(r.fX), 204 + map_y(r.fY), owner_colour(r.fTulaj), false);
     }
     if (cheat_mode) {

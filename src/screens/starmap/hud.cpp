@@ -17,6 +17,7 @@
 #include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "story/story.h"
+#include "story/story_modes.h"
 #include "shell/keys.h"
 #include "base/switches.h"
 #include "base/file.h"
@@ -294,9 +295,15 @@ void draw_transfer_lists()
 void draw_info_and_status_lines()
 {
     const int n = std::clamp(int(GameInfoMut), 0, GAME_INFO_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        KiirStr(active_game_infos[i].text.c_str(), 20, 40 + 10 * i, 80, 2, 4, active_game_infos[i].value);
-    draw_status_lines(n + 5);
+    int shown = 0;
+    for (int i = 0; i < n; ++i) {
+        const ActiveGameInfo& info = active_game_infos[i];
+        const int def = info.definition;
+        if (def >= 0 && def < game_info_def_count && !story_game_info_shown_to(game_info_defs[def].azon, EN)) continue;
+        KiirStr(info.text.c_str(), 20, 40 + 10 * shown, 80, 2, 4, info.value);
+        ++shown;
+    }
+    draw_status_lines(shown + 5);
 }
 
 void draw_production_lines()
