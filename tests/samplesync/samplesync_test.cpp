@@ -95,3 +95,18 @@ TEST(SampleSync, AFolderWithoutItsListIsReplacedOnce)
     EXPECT_EQ(read_file(dir.file("game/saves/save1.sav")), "the player's");
     EXPECT_TRUE(std::filesystem::exists(dir.file("game/.sample-files")));
 }
+
+// The sample holds folders whose names differ only in case; each file goes where the build put
+// it, so that the next run finds every one of them in place and has nothing to do.
+TEST(SampleSync, FoldersThatDifferOnlyInCaseStayApart)
+{
+    TempDir dir;
+    write_files(dir.file("fresh"), {{"sounds/Colony/Speech/a.wav", "a"}, {"sounds/colony/b.wav", "b"}});
+    auto r = sync(dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read_file(dir.file("game/sounds/Colony/Speech/a.wav")), "a");
+    EXPECT_EQ(read_file(dir.file("game/sounds/colony/b.wav")), "b");
+    r = sync(dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, "") << "a second run over an unchanged folder copied files";
+}

@@ -5,8 +5,6 @@
 // a saved game in a sample slot) stays as it is and is named on stdout. Missing files are copied
 // in; files the build no longer writes, and the player's own files, are left alone. A folder
 // without the list (made before it existed) is brought up to date whole, once.
-#include "platform/fs.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +58,27 @@ std::map<std::string, uint64_t> read_list(const fs::path& p, bool& found)
     return list;
 }
 
+// Through a temporary file and a rename, so that a build stopped half-way leaves whole files.
+// The path is taken as it is: the sample holds folders whose names differ only in case.
+bool write_whole(const fs::path& p, const std::string& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    const fs::path temp = p.string() + ".samplesync";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!f.flush()) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, p, ec);
+    if (!ec) return true;
+    fs::remove(temp, ec);
+    return false;
+}
+
 bool write_list(const fs::path& p, const std::map<std::string, uint64_t>& list)
 {
     std::string text;
@@ -68,7 +87,7 @@ bool write_list(const fs::path& p, const std::map<std::string, uint64_t>& list)
         std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
         text += std::string(hash) + " " + name + "\n";
     }
-    return platform::write_file_atomic(p.string(), text.data(), text.size());
+    return write_whole(p, text);
 }
 
 } // namespace
@@ -120,8 +139,7 @@ int main(int argc, char** argv)
             ++failed;
             continue;
         }
-        if (!platform::make_directories(target.parent_path().string()) ||
-            !platform::write_file_atomic(target.string(), bytes->data(), bytes->size())) {
+        if (!write_whole(target, *bytes)) {
             std::fprintf(stderr, "samplesync: cannot write %s\n", target.c_str());
             ++failed;
             continue;
