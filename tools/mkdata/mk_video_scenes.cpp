@@ -92,13 +92,23 @@ bool land(double lon, double lat, double turn)
     return std::sin(3 * (lon + turn)) + std::sin(5 * lat + 1.3 * (lon + turn)) + 0.6 * std::sin(9 * lon + 2) > 0.5;
 }
 
-mkdata::VideoFrames opening()
+// `count` frames over the star field, each finished by paint(frame, n, t) with t from 0 to 1.
+template <class Paint>
+mkdata::VideoFrames scene(int count, Paint paint)
 {
     mkdata::VideoFrames v{W, H, RATE, {}};
-    for (int n = 0; n < 30; ++n) {
+    for (int n = 0; n < count; ++n) {
         Frame f;
-        const double t = double(n) / 29;
         stars(f, n);
+        paint(f, n, double(n) / (count - 1));
+        v.frames.push_back(std::move(f.px));
+    }
+    return v;
+}
+
+mkdata::VideoFrames opening()
+{
+    return scene(30, [](Frame& f, int n, double t) {
         world(f, 250, 175, 70, [n](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.01);
             return mkdata::rgb((l ? 60 : 20) * light, (l ? 120 : 60) * light, (l ? 60 : 160) * light);
@@ -108,59 +118,44 @@ mkdata::VideoFrames opening()
         words(f, "ORVANDEL", 40, 4, 200, 230, 255, a);
         words(f, "TESSARYNE 2", 80, 3, 120, 190, 255, a);
         words(f, "sample data", 215, 1, 150, 150, 170, ramp(t, 0.3, 0.7));
-        v.frames.push_back(std::move(f.px));
-    }
-    return v;
+    });
 }
 
 // Three seconds: fires spread over the home world's seas and lands and die down to embers, its
 // blue halo turns red, and "GAME OVER" comes up under it.
 mkdata::VideoFrames defeat()
 {
-    mkdata::VideoFrames v{W, H, RATE, {}};
-    for (int n = 0; n < 45; ++n) {
-        Frame f;
-        const double t = double(n) / 44;
-        stars(f, n);
+    return scene(45, [](Frame& f, int n, double t) {
         const double burn = ramp(t, 0.05, 0.7), embers = 1 - 0.6 * ramp(t, 0.7, 1);
         world(f, 160, 100, 62, [n, burn, embers](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.01);
             // Fires: spots that grow with the burn.
             const double fire = std::sin(7 * lon + 3) * std::sin(6 * lat + 1) + std::sin(11 * lon - 5 * lat);
-            const bool burning = fire > 1.6 - 2.4 * burn;
-            double r = (l ? 60 : 20), g = (l ? 120 : 60), b = (l ? 60 : 160);
-            const double ash = 0.8 * burn;
-            r = r + (70 - r) * ash, g = g + (30 - g) * ash, b = b + (25 - b) * ash;
-            if (burning) {
+            if (fire > 1.6 - 2.4 * burn) {
                 const double flicker = (0.8 + 0.2 * std::sin(n * 1.7 + lon * 13)) * embers;
                 return mkdata::rgb(255 * flicker, 120 * flicker, 20);
             }
+            double r = (l ? 60 : 20), g = (l ? 120 : 60), b = (l ? 60 : 160);
+            const double ash = 0.8 * burn;
+            r = r + (70 - r) * ash, g = g + (30 - g) * ash, b = b + (25 - b) * ash;
             return mkdata::rgb(r * light, g * light, b * light);
         });
         halo(f, 160, 100, 62, 14, 90 + 165 * burn, 160 - 120 * burn, 255 - 225 * burn, 0.5);
         words(f, "GAME OVER", 182, 4, 230, 40, 30, ramp(t, 0.45, 0.8));
-        v.frames.push_back(std::move(f.px));
-    }
-    return v;
+    });
 }
 
 // Two seconds: a golden world turning in a gold halo, "VICTORY" over it.
 mkdata::VideoFrames victory()
 {
-    mkdata::VideoFrames v{W, H, RATE, {}};
-    for (int n = 0; n < 30; ++n) {
-        Frame f;
-        const double t = double(n) / 29;
-        stars(f, n);
+    return scene(30, [](Frame& f, int n, double t) {
         world(f, 160, 100, 60, [n](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.02);
             return mkdata::rgb((l ? 230 : 120) * light, (l ? 190 : 110) * light, (l ? 80 : 170) * light);
         });
         halo(f, 160, 100, 60, 12 + 6 * std::sin(t * PI), 255, 210, 90, 0.6);
         words(f, "VICTORY", 182, 4, 255, 215, 90, ramp(t, 0.1, 0.5));
-        v.frames.push_back(std::move(f.px));
-    }
-    return v;
+    });
 }
 
 } // namespace
