@@ -63,13 +63,13 @@ void release_story_state()
     reset_fleet_tables();
 }
 
-// The sample folder is $OT2_SAMPLE_DIR or build/sample.
+// The sample folder is $OT2_SAMPLE_DIR or build/sample-pristine (the build's own copy).
 bool enter_sample_folder()
 {
     namespace fs = std::filesystem;
     fs::path folder = std::getenv("OT2_SAMPLE_DIR")
                           ? fs::path(std::getenv("OT2_SAMPLE_DIR"))
-                          : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample";
+                          : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample-pristine";
     std::error_code ec;
     fs::current_path(folder, ec);
     return !ec;

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/event_script.h"
 #include "platform/events.h"
 #include "platform/stop_signals.h"

@@ -282,6 +282,29 @@ void bevel_box(Picture& pic, int x, int y, int w, int h, uint32_t face, uint32_t
     pic.fill(x + w - 1, y, 1, h, dark);
 }
 
+// The pause button and the three speed buttons, sprites 1008 to 1011 (the one that is on) and
+// 1012 to 1019 (the others): two bars for the pause, one to three arrowheads for the speeds, lit
+// on a bright face when on, dim on a dark one when off.
+void speed_button(Picture& pic, const SpriteRecord& s, int kind, bool on)
+{
+    const uint32_t face = on ? 0x3C8CC8 : 0x14202C, symbol = on ? 0xFFFFFF : 0x506478;
+    bevel_box(pic, s.src_x, s.src_y, s.width, s.height, face, on ? 0xC0F0FF : 0x405060, 0x081018);
+    const int top = s.src_y + 5, height = s.height - 10;
+    if (kind == 0) {
+        const int x = s.src_x + s.width / 2;
+        pic.fill(x - 3, top, 2, height, symbol);
+        pic.fill(x + 1, top, 2, height, symbol);
+        return;
+    }
+    // Arrowheads of `height` rows pointing right, 5 pixels apart, centred in the button.
+    const int span = 5 * kind - 1, left = s.src_x + (s.width - span) / 2;
+    for (int k = 0; k < kind; ++k)
+        for (int row = 0; row < height; ++row) {
+            const int reach = std::min(std::min(row, height - 1 - row) + 1, 4);
+            pic.fill(left + 5 * k, top + row, reach, 1, symbol);
+        }
+}
+
 // The top-bar strip and the buttons of the common sprites 1001 to 1019, at their places.
 Picture brushes_picture()
 {
@@ -291,8 +314,9 @@ Picture brushes_picture()
         for (int y = 0; y < 20; ++y) pic.set(x, y, (v + uint32_t(y)) << 8 | (v + 2 * uint32_t(y)));
     }
     pic.fill(0, 19, 640, 1, 0x2060A0);
-    for (const SpriteRecord& s : common_sprites) {
-        if (s.width == 0 || s.width == 640) continue;
+    for (int n = 1; n < COMMON_SPRITE_COUNT; ++n) {
+        const SpriteRecord& s = common_sprites[n];
+        if (s.width == 0 || s.width == 640 || (n >= 8 && n <= 19)) continue;
         const int frames = s.frames_per_row;
         for (int f = 0; f < frames; ++f) {
             const uint32_t face = f == 0 ? 0x204870 : (f == 1 ? 0x306898 : 0x182838);
@@ -300,6 +324,8 @@ Picture brushes_picture()
             pic.fill(s.src_x + f * s.step_x + s.width / 2 - 1, s.src_y + 4, 3, s.height - 8, 0xC0E0FF);
         }
     }
+    // Last: sprites 1001 and 1002 (not drawn by the game) take their frames from the same place.
+    for (int n = 8; n <= 19; ++n) speed_button(pic, common_sprites[n], (n - 8) % 4, n <= 11);
     return pic;
 }
 

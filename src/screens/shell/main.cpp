@@ -380,7 +380,15 @@ int game_main(int argc, char** argv)
 {
     (void)argc;
     (void)argv;
-    if (!platform::acquire_instance_lock()) return 0;
+    if (!platform::acquire_instance_lock()) {
+        // The copy ends at once, as the window test of the original did; on Linux the player at
+        // least learns why nothing opened.
+        const int holder = platform::instance_lock_holder();
+        const std::string who = holder > 0 ? "process " + std::to_string(holder) : "another process";
+        std::fprintf(stderr, "orvandel2: Orvandel Tessaryne 2 is already running (%s holds %s); this copy ends\n",
+                     who.c_str(), platform::instance_lock_path().c_str());
+        return 0;
+    }
 
     reseed_random_streams(static_cast<int>(platform::seed_time_seconds()));
 
