@@ -107,21 +107,8 @@ TEST(ColonyEndToEnd, TheOptionsScreenShowsTheColonyBehindIt)
 
 namespace {
 
-int pixels_where(const std::string& bmp, int x0, int y0, int x1, int y1, bool (*test)(int r, int g, int b))
-{
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t c = shot_pixel(bmp, x, y);
-            n += test(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255));
-        }
-    return n;
-}
 // The light top and left edges of a button of the sample's button sheet.
 bool button_edge(int r, int g, int b) { return std::abs(r - 120) < 8 && std::abs(g - 170) < 8 && std::abs(b - 210) < 8; }
-// Text in palette colour 3 (yellow) and 12 (dark grey, a little of the menu's green backing in it).
-bool yellow(int r, int g, int b) { return r >= 240 && g >= 240 && b < 64; }
-bool grey(int r, int g, int b) { return std::min({r, g, b}) >= 60 && std::max({r, g, b}) <= 110 && std::max({r, g, b}) - std::min({r, g, b}) < 25; }
 
 } // namespace
 
@@ -153,7 +140,7 @@ TEST(ColonyEndToEnd, TheBuildingMenuLiesOverTheBuildingPanel)
     EXPECT_GT(brightest(closed), 180) << "the figures show";
     EXPECT_LT(brightest(open), 100) << "the menu covers them";
     // The menu's rows are drawn: yellow names of the kinds that can be chosen.
-    EXPECT_GT(pixels_where(open, 70, 75, 550, 145, yellow), 200);
+    EXPECT_GT(pixels_where(open, 70, 75, 550, 145, text_yellow), 200);
 }
 
 // Slot 8's landing: the landed troops placed and the mine layer sent off, the stop button shows;
@@ -184,31 +171,3 @@ TEST(ColonyEndToEnd, TheStopButtonShowsWhileTheSelectedGroupsMove)
     EXPECT_EQ(button(2), 0) << "halted";
 }
 
-// The main menu's tutorial part 3 locks every building kind but the small house: its colony's
-// building menu shows the locked kinds in colour 12 and the small house in colour 3, and the
-// pointer on a locked kind does not take it (it would show in colour 6).
-TEST(ColonyEndToEnd, TheTutorialsLockedKindsShowInColour12)
-{
-    SlotGameRun game("startscreen=2\nnolog=0\nsinglelog=1\n", MainMenuStart{"Skirmish=1\n"});
-    ASSERT_TRUE(game.ready()) << game.error();
-    // The top ring's tutorial item, then part 3; the lesson selects its home world, which F3
-    // opens; the menu button held open, the pointer on the third row (the food factory).
-    const std::string events = click_at(10000, item_point(5, 6, menu_clock(10000))) +
-                               click_at(12600, item_point(2, 6, menu_clock(12600))) + "30000 key F3\n" +
-                               "33000 move 60 80\n33100 down left\n33600 move 100 110\n" + shift_f12(33700) +
-                               "34000 up left\n" + "35000 close\n";
-    const auto r = game.run(events, 40);
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    game.keep_shots("OT2_KEEP_SHOTS", "colony_tutorial", 2);
-    const std::string syslog = ot2test::read_file(game.game() + "/syslog.!");
-    ASSERT_NE(syslog.find("Tutorial started: main part 3"), std::string::npos) << syslog;
-    const std::string menu = game.shot(0);
-    ASSERT_EQ(menu.size(), 921656u) << game.logs();
-    // The menu opens at (72, 63): the civilian column's rows from y 80, 13 apart; the second is
-    // the small house.
-    const int house_top = 63 + 13 + 17, house_bottom = house_top + 10;
-    EXPECT_GT(pixels_where(menu, 80, house_top, 180, house_bottom, yellow), 40) << "the small house";
-    EXPECT_EQ(pixels_where(menu, 70, 75, 550, house_top, yellow), 0) << "no other kind can be chosen";
-    EXPECT_EQ(pixels_where(menu, 70, house_bottom, 550, 200, yellow), 0) << "no other kind can be chosen";
-    EXPECT_GT(pixels_where(menu, 80, 106, 180, 145, grey), 150) << "the locked kinds in colour 12";
-}

@@ -183,23 +183,38 @@ TEST(TutorialEndToEnd, PartTwoTellsThePlayerToColoniseAndEndsOnTheNewColony)
     EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Kolonizalas tortent  ki: 1"), std::string::npos);
 }
 
-// Part 3: the window stays at its start place (398, 220).
+// Part 3: the window stays at its start place (398, 220). The lesson locks every building kind
+// but the small house: the colony's building menu shows the locked kinds in colour 12 and the
+// small house in colour 3, and the pointer on a locked kind does not take it (it would show in
+// colour 6).
 TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
 {
-    // The colony from the star map's key; the building menu held, the small house (the only
-    // building the lesson allows) taken and placed on free ground; the settings panel (a click
-    // on the information panel), its tax list held and "Low" taken.
+    // The colony from the star map's key; the building menu held, the pointer first on the third
+    // row (the food factory: locked), then the small house (the only building the lesson allows)
+    // taken and placed on free ground; the settings panel (a click on the information panel),
+    // its tax list held and "Low" taken.
     LessonRun lesson(3, {{7, "0 key F3\n"},
-                         {19, "0 move 60 80\n100 down left\n1200 move 100 96\n1300 up left\n"
-                              "1600 move 450 250\n2400 down left\n2450 up left\n"},
+                         {19, "0 move 60 80\n100 down left\n600 move 100 110\n" + screenshot(700) +
+                                  "1200 move 100 96\n1300 up left\n1600 move 450 250\n2400 down left\n2450 up left\n"},
                          {36, "0 move 80 450\n100 down left\n150 up left\n600 move 450 297\n700 down left\n"
                               "900 move 472 324\n1100 up left\n"}});
     ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
     EXPECT_EQ(lesson.gates_missed, "") << lesson.syslog();
-    lesson.keep("part3_", 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_GT(typed_pixels(lesson.run.shot(i), 398, 220), 200) << "the window is empty at wait " << i;
+    lesson.keep("part3_", 4);
+    // Pictures 0, 1 and 3 at the three waits; 2 with the building menu held.
+    for (int i : {0, 1, 3})
+        EXPECT_GT(typed_pixels(lesson.run.shot(i), 398, 220), 200) << "the window is empty at picture " << i;
     EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Command arrived: Epulet epitese   1"), std::string::npos);
+
+    const std::string menu = lesson.run.shot(2);
+    ASSERT_EQ(menu.size(), 921656u) << lesson.syslog();
+    // The menu opens at (72, 63): the civilian column's rows from y 80, 13 apart; the second is
+    // the small house.
+    const int house_top = 63 + 13 + 17, house_bottom = house_top + 10;
+    EXPECT_GT(pixels_where(menu, 80, house_top, 180, house_bottom, text_yellow), 40) << "the small house";
+    EXPECT_EQ(pixels_where(menu, 70, 75, 550, house_top, text_yellow), 0) << "no other kind can be chosen";
+    EXPECT_EQ(pixels_where(menu, 70, house_bottom, 550, 200, text_yellow), 0) << "no other kind can be chosen";
+    EXPECT_GT(pixels_where(menu, 80, 106, 180, 145, text_grey), 150) << "the locked kinds in colour 12";
 }
 
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
