@@ -921,8 +921,8 @@ TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
 {
     DiplomacyMessage m = message(4, 1, MSG_EXCHANGE, ITEM_MONEY, 77, ITEM_MAPS, 3);
     DiplomacyMessage to_another_player = message(3, 2, MSG_DEMAND, ITEM_MONEY, 900);
-    unanswered_messages[4][1] = {1, m};
-    unanswered_messages[3][2] = {1, to_another_player};
+    unanswered_messages[4][1] = {1, {}, m};
+    unanswered_messages[3][2] = {1, {}, to_another_player};
     MPSAVE = 1;
     std::vector<uint8_t> snapshot = save();
     MPSAVE = 0;

@@ -226,10 +226,14 @@ extern DiplomacyReply outgoing_reply;
 
 // Per pair [sender][receiver], the message to a human player that has no answer yet; a reply
 // by command must answer it. Shared state (every machine keeps it alike), not in save files.
+// The snapshot carries the table as it stands: its padding is a member, zero in every copy,
+// so no stray byte of one machine's memory reaches another's state.
 struct UnansweredMessage {
     uint8_t open;
+    uint8_t padding[3];
     DiplomacyMessage message;
 };
+static_assert(sizeof(UnansweredMessage) == 56, "the snapshot's layout of an unanswered message");
 extern UnansweredMessage unanswered_messages[19][9];
 
 // Developer console's forced answer (ddip) and cheat mode count only in single-player games.

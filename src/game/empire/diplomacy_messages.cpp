@@ -602,7 +602,7 @@ void receive_diplomacy_message(int sender, DiplomacyMessage m)
         }
     if (PlayerKi[t] == 1) {
         // A human answers later, by command; the newest message of the pair is the one open.
-        if (t <= MAX_PLAYER_EMPIRES) unanswered_messages[f][t] = {1, m};
+        if (t <= MAX_PLAYER_EMPIRES) unanswered_messages[f][t] = {1, {}, m};
         return;
     }
     int forced = forced_diplomacy_answer();
@@ -946,7 +946,7 @@ bool save_load_diplomacy(int mode, int version)
             to > MAX_PLAYER_EMPIRES || to == c.empire)
             continue;
         UnansweredMessage& u = unanswered_messages[c.empire][to];
-        u = {1, c.pending_message};
+        u = {1, {}, c.pending_message};
         u.message.text_pick = 0; // the wording is the receiver's copy's alone
     }
     return true;
