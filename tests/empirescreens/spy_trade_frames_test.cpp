@@ -1,0 +1,156 @@
+// The spy and trade screens' frames drawn from the sample folder's scenes on a software display:
+// both carry the top bar's status line (the open screen list gets its frame), and the spy
+// screen's side panels fade in as the screen opens.
+#include "test_support.h"
+
+#include "empirescreens/spy_screen.h"
+#include "empirescreens/trade_screen.h"
+
+#include "audio/sound.h"
+#include "display/anim.h"
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "display/render_state.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "gamestate/empires.h"
+#include "shell/main.h"
+#include "shell/topbar.h"
+#include "base/screen_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+class SpyTradeFrames : public ::testing::Test {
+protected:
+    ot2test::TempDir dir;
+    int saved_sound = 0;
+    void SetUp() override
+    {
+        std::filesystem::current_path(dir.path());
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        for (const char* name : {"vector", "textures", "screen", "anim"})
+            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        EN = 1;
+        // The screens' cues are not loaded here.
+        saved_sound = sound_enabled;
+        sound_enabled = 0;
+        screen_list_open = 0;
+    }
+    void TearDown() override
+    {
+        close_anim();
+        sound_enabled = saved_sound;
+        screen_list_open = 0;
+        current_screen = 0;
+        spy_screen = SpyScreenState{};
+        trade_screen = TradeScreenState{};
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+        std::filesystem::current_path(OT2_SAMPLE_DIR);
+    }
+    static std::vector<uint8_t> frame(void (*draw)())
+    {
+        draw();
+        end_scene();
+        return back_buffer->pixels;
+    }
+    static const uint8_t* pixel(const std::vector<uint8_t>& p, int x, int y)
+    {
+        return &p[size_t(y) * size_t(back_buffer->pitch) + size_t(x * (back_buffer->pitch / back_buffer->width))];
+    }
+    // Pixels of the region right of the screen list's names, where only its frame draws, that
+    // differ between two frames.
+    static int list_frame_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        const int bytes = back_buffer->pitch / back_buffer->width;
+        int n = 0;
+        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x)
+                n += std::memcmp(pixel(a, x, y), pixel(b, x, y), size_t(bytes)) != 0;
+        return n;
+    }
+};
+
+void open_spy_screen()
+{
+    spy_screen = SpyScreenState{};
+    spy_screen.open = true;
+    spy_screen.slide = 50;
+    load_spy_scene();
+}
+
+void open_trade_screen()
+{
+    trade_screen = TradeScreenState{};
+    trade_screen.open = true;
+    trade_screen.slide = 50;
+    load_trade_scene();
+}
+
+} // namespace
+
+// Each screen's frame ends with the status line: the open screen list of the top bar gets its
+// frame behind the names, as on every other screen of the game.
+TEST_F(SpyTradeFrames, BothScreensDrawTheStatusLineWithTheOpenScreenList)
+{
+    struct Case {
+        const char* screen;
+        int id;
+        void (*enter)();
+        void (*draw)();
+    } cases[] = {
+        {"spy", SCREEN_SPY, open_spy_screen, refresh_spy_screen},
+        {"trade", SCREEN_TRADE, open_trade_screen, draw_exchange_screen},
+    };
+    for (const Case& c : cases) {
+        current_screen = c.id;
+        c.enter();
+        screen_list_open = 0;
+        const std::vector<uint8_t> closed = frame(c.draw), closed_again = frame(c.draw);
+        screen_list_open = 1;
+        const std::vector<uint8_t> open = frame(c.draw);
+        screen_list_open = 0;
+        // The scenes move a little from frame to frame; the list's frame fills the region.
+        const int moved = list_frame_pixels(closed, closed_again);
+        ASSERT_LT(moved, 200) << c.screen;
+        EXPECT_GT(list_frame_pixels(closed, open), moved + 800) << c.screen;
+    }
+}
+
+// The side panels' boxes (alpha is transparency: 0 opaque) grow solid as the screen opens:
+// with the scene's models hidden, a point of each panel away from its texts is brighter the
+// further the slide has come.
+TEST_F(SpyTradeFrames, TheSpyPanelsFadeInAsTheScreenOpens)
+{
+    current_screen = SCREEN_SPY;
+    open_spy_screen();
+    for (const BoxHandle* b : {&spy_screen.backdrop, &spy_screen.left_frame, &spy_screen.right_frame, &spy_screen.ring_box})
+        if (b->set()) hide_box(*b);
+    spy_screen.open = false;
+    spy_screen.opening = true;
+    struct Point {
+        const char* panel;
+        int x, y;
+    } points[] = {{"left", 190, 420}, {"right", 628, 262}};
+    for (const Point& p : points) {
+        int last = -1;
+        for (float slide : {10.0f, 25.0f, 40.0f, 50.0f}) {
+            spy_screen.slide = slide;
+            const std::vector<uint8_t> f = frame(refresh_spy_screen);
+            const uint8_t* c = pixel(f, p.x, p.y);
+            const int brightness = c[0] + c[1] + c[2];
+            EXPECT_GT(brightness, last) << p.panel << " panel at slide " << slide;
+            last = brightness;
+        }
+    }
+}
