@@ -1,6 +1,8 @@
 // The spy and trade screens' frames drawn from the sample folder's scenes on a software display:
 // both carry the top bar's status line (the open screen list gets its frame), and the spy
 // screen's side panels fade in as the screen opens.
+#include "back_buffer_pixels.h"
+#include "scene_display.h"
 #include "test_support.h"
 
 #include "empirescreens/spy_screen.h"
@@ -8,19 +10,17 @@
 
 #include "audio/sound.h"
 #include "display/anim.h"
-#include "display/ddutil.h"
-#include "display/grafika.h"
-#include "display/render_state.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "gamestate/empires.h"
 #include "shell/main.h"
 #include "shell/topbar.h"
 #include "base/screen_state.h"
+#include "platform/display.h"
+#include "platform/raster.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -33,12 +33,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::current_path(dir.path());
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        for (const char* name : {"vector", "textures", "screen", "anim"})
-            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        ASSERT_TRUE(open_scene_display({"vector", "textures", "screen", "anim"}));
         EN = 1;
         // The screens' cues are not loaded here.
         saved_sound = sound_enabled;
@@ -58,25 +53,20 @@ protected:
         release_display_objects(1);
         std::filesystem::current_path(OT2_SAMPLE_DIR);
     }
-    static std::vector<uint8_t> frame(void (*draw)())
+    static std::vector<uint32_t> frame(void (*draw)())
     {
         draw();
         end_scene();
-        return back_buffer->pixels;
+        return back_buffer_pixels();
     }
-    static const uint8_t* pixel(const std::vector<uint8_t>& p, int x, int y)
-    {
-        return &p[size_t(y) * size_t(back_buffer->pitch) + size_t(x * (back_buffer->pitch / back_buffer->width))];
-    }
+    static uint32_t pixel(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * 640 + size_t(x)]; }
     // Pixels of the region right of the screen list's names, where only its frame draws, that
     // differ between two frames.
-    static int list_frame_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    static int list_frame_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
-        const int bytes = back_buffer->pitch / back_buffer->width;
         int n = 0;
         for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
-            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x)
-                n += std::memcmp(pixel(a, x, y), pixel(b, x, y), size_t(bytes)) != 0;
+            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) n += pixel(a, x, y) != pixel(b, x, y);
         return n;
     }
 };
@@ -116,14 +106,51 @@ TEST_F(SpyTradeFrames, BothScreensDrawTheStatusLineWithTheOpenScreenList)
         current_screen = c.id;
         c.enter();
         screen_list_open = 0;
-        const std::vector<uint8_t> closed = frame(c.draw), closed_again = frame(c.draw);
+        const std::vector<uint32_t> closed = frame(c.draw), closed_again = frame(c.draw);
         screen_list_open = 1;
-        const std::vector<uint8_t> open = frame(c.draw);
+        const std::vector<uint32_t> open = frame(c.draw);
         screen_list_open = 0;
         // The scenes move a little from frame to frame; the list's frame fills the region.
         const int moved = list_frame_pixels(closed, closed_again);
         ASSERT_LT(moved, 200) << c.screen;
         EXPECT_GT(list_frame_pixels(closed, open), moved + 800) << c.screen;
+    }
+}
+
+// Leaving for the help, messages or options screen keeps the screen's picture as their backdrop,
+// drawn without the top bar (those screens draw theirs over it): no frame of the open list.
+TEST_F(SpyTradeFrames, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
+{
+    register_spy_screen();
+    register_trade_screen();
+    struct Case {
+        const char* screen;
+        int id;
+        void (*enter)();
+        void (*draw)();
+    } cases[] = {
+        {"spy", SCREEN_SPY, open_spy_screen, refresh_spy_screen},
+        {"trade", SCREEN_TRADE, open_trade_screen, draw_exchange_screen},
+    };
+    for (const Case& c : cases) {
+        current_screen = c.id;
+        c.enter();
+        screen_list_open = 0;
+        const std::vector<uint32_t> closed = frame(c.draw), closed_again = frame(c.draw);
+        screen_list_open = 1;
+        const std::vector<uint32_t> open = frame(c.draw);
+        current_screen = SCREEN_HELP;
+        screen_handlers(c.id)->leave();
+        screen_list_open = 0;
+        const ImageSlot& backdrop = image_slots[53];
+        ASSERT_TRUE(backdrop.loaded && backdrop.surface) << c.screen;
+        platform::raster_wait_for_surface(backdrop.surface);
+        std::vector<uint32_t> left(640 * 480);
+        platform::surface_read_argb(backdrop.surface, 0, 0, 640, 480, left.data(), 640);
+        for (uint32_t& p : left) p &= 0x00FFFFFFu;
+        const int moved = list_frame_pixels(closed, closed_again);
+        EXPECT_GT(list_frame_pixels(left, open), moved + 800) << c.screen << ": the list's frame is not in it";
+        EXPECT_LT(list_frame_pixels(left, closed), moved + 200) << c.screen;
     }
 }
 
@@ -146,9 +173,8 @@ TEST_F(SpyTradeFrames, TheSpyPanelsFadeInAsTheScreenOpens)
         int last = -1;
         for (float slide : {10.0f, 25.0f, 40.0f, 50.0f}) {
             spy_screen.slide = slide;
-            const std::vector<uint8_t> f = frame(refresh_spy_screen);
-            const uint8_t* c = pixel(f, p.x, p.y);
-            const int brightness = c[0] + c[1] + c[2];
+            const uint32_t c = pixel(frame(refresh_spy_screen), p.x, p.y);
+            const int brightness = int((c >> 16 & 0xff) + (c >> 8 & 0xff) + (c & 0xff));
             EXPECT_GT(brightness, last) << p.panel << " panel at slide " << slide;
             last = brightness;
         }

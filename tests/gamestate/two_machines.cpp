@@ -563,6 +563,20 @@ std::string machine_folder(const RunSpec& plan, int machine)
     return plan.folder + "/machine" + std::to_string(machine);
 }
 
+std::string unfinished_machines(const std::vector<MachineRun>& runs, const RunSpec& plan)
+{
+    std::string out;
+    if (runs.size() != static_cast<size_t>(plan.machines))
+        out += std::to_string(runs.size()) + " machines of " + std::to_string(plan.machines) + "\n";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string machine = "machine " + std::to_string(k + 1);
+        if (!runs[k].failure.empty()) out += machine + ": " + runs[k].failure + "\n";
+        else if (runs[k].days.size() != static_cast<size_t>(plan.days))
+            out += machine + " ran " + std::to_string(runs[k].days.size()) + " days\n";
+    }
+    return out;
+}
+
 int loneliest_free_planet()
 {
     auto gap = [](float x, float y, const BolygoTipus& p) { return std::hypot(double(x) - p.px, double(y) - p.py); };

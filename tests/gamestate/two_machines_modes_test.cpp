@@ -206,10 +206,8 @@ TEST(TwoMachinesModes, TheRadarShowsOnlyItsBuyerWhatItBoughtOnThreeMachines)
     plan.report = radar_view;
     plan.forged = {story_command(1, 1, CMD_STORY_START, 1003), story_command(2, 3, CMD_STORY_SPECIAL, 10031)};
     std::vector<MachineRun> runs = run_machines(plan);
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
     for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(runs[k].failure, "") << "machine " << k + 1;
-        ASSERT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << "machine " << k + 1;
         const std::string& r = runs[k].report;
         EXPECT_NE(field(r, "planet"), "0") << r;
         EXPECT_EQ(field(r, "marks"), "2") << "machine " << k + 1 << ": " << r;

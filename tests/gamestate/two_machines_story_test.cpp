@@ -183,10 +183,8 @@ TEST(TwoMachinesStory, TheStorysRadarFleetSeesForTheFirstHumanAloneOnThreeMachin
     plan.after_set_up = scout_world;
     plan.report = scout_view;
     std::vector<MachineRun> runs = run_machines(plan);
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
     for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(runs[k].failure, "") << "machine " << k + 1;
-        ASSERT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << "machine " << k + 1;
         const std::string& r = runs[k].report;
         EXPECT_NE(field(r, "scout"), "0") << "kept through the load: " << r;
         EXPECT_EQ(field(r, "found"), "1") << "machine " << k + 1 << ": " << r;
