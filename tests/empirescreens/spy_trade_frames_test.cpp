@@ -26,6 +26,25 @@
 
 namespace {
 
+std::vector<uint32_t> frame(void (*draw)())
+{
+    draw();
+    end_scene();
+    return back_buffer_pixels();
+}
+
+uint32_t pixel(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * 640 + size_t(x)]; }
+
+// Pixels of the region right of the screen list's names, where only its frame draws, that
+// differ between two frames.
+int list_frame_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+        for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) n += pixel(a, x, y) != pixel(b, x, y);
+    return n;
+}
+
 class SpyTradeFrames : public ::testing::Test {
 protected:
     ot2test::TempDir dir;
@@ -53,22 +72,6 @@ protected:
         release_display_objects(1);
         std::filesystem::current_path(OT2_SAMPLE_DIR);
     }
-    static std::vector<uint32_t> frame(void (*draw)())
-    {
-        draw();
-        end_scene();
-        return back_buffer_pixels();
-    }
-    static uint32_t pixel(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * 640 + size_t(x)]; }
-    // Pixels of the region right of the screen list's names, where only its frame draws, that
-    // differ between two frames.
-    static int list_frame_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        int n = 0;
-        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
-            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) n += pixel(a, x, y) != pixel(b, x, y);
-        return n;
-    }
 };
 
 void open_spy_screen()
@@ -87,33 +90,48 @@ void open_trade_screen()
     load_trade_scene();
 }
 
+struct Screen {
+    const char* name;
+    int id;
+    void (*enter)();
+    void (*draw)();
+};
+const Screen screens[] = {
+    {"spy", SCREEN_SPY, open_spy_screen, refresh_spy_screen},
+    {"trade", SCREEN_TRADE, open_trade_screen, draw_exchange_screen},
+};
+
+// A screen entered and drawn twice with the top bar's screen list closed and once with it open.
+struct ListFrames {
+    std::vector<uint32_t> closed, closed_again, open;
+};
+
+ListFrames list_frames(const Screen& screen)
+{
+    current_screen = screen.id;
+    screen.enter();
+    ListFrames f;
+    screen_list_open = 0;
+    f.closed = frame(screen.draw);
+    f.closed_again = frame(screen.draw);
+    screen_list_open = 1;
+    f.open = frame(screen.draw);
+    screen_list_open = 0;
+    return f;
+}
+
 } // namespace
 
 // Each screen's frame ends with the status line: the open screen list of the top bar gets its
 // frame behind the names, as on every other screen of the game.
 TEST_F(SpyTradeFrames, BothScreensDrawTheStatusLineWithTheOpenScreenList)
 {
-    struct Case {
-        const char* screen;
-        int id;
-        void (*enter)();
-        void (*draw)();
-    } cases[] = {
-        {"spy", SCREEN_SPY, open_spy_screen, refresh_spy_screen},
-        {"trade", SCREEN_TRADE, open_trade_screen, draw_exchange_screen},
-    };
-    for (const Case& c : cases) {
-        current_screen = c.id;
-        c.enter();
-        screen_list_open = 0;
-        const std::vector<uint32_t> closed = frame(c.draw), closed_again = frame(c.draw);
-        screen_list_open = 1;
-        const std::vector<uint32_t> open = frame(c.draw);
-        screen_list_open = 0;
+    for (const Screen& c : screens) {
+        const ListFrames f = list_frames(c);
         // The scenes move a little from frame to frame; the list's frame fills the region.
-        const int moved = list_frame_pixels(closed, closed_again);
-        ASSERT_LT(moved, 200) << c.screen;
-        EXPECT_GT(list_frame_pixels(closed, open), moved + 800) << c.screen;
+        const int moved = list_frame_pixels(f.closed, f.closed_again);
+        ASSERT_LT(moved, 200) << c.name;
+        EXPECT_GT(list_frame_pixels(f.closed, f.open), moved + 800) << c.name;
     }
 }
 
@@ -123,34 +141,21 @@ TEST_F(SpyTradeFrames, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
 {
     register_spy_screen();
     register_trade_screen();
-    struct Case {
-        const char* screen;
-        int id;
-        void (*enter)();
-        void (*draw)();
-    } cases[] = {
-        {"spy", SCREEN_SPY, open_spy_screen, refresh_spy_screen},
-        {"trade", SCREEN_TRADE, open_trade_screen, draw_exchange_screen},
-    };
-    for (const Case& c : cases) {
-        current_screen = c.id;
-        c.enter();
-        screen_list_open = 0;
-        const std::vector<uint32_t> closed = frame(c.draw), closed_again = frame(c.draw);
+    for (const Screen& c : screens) {
+        const ListFrames f = list_frames(c);
         screen_list_open = 1;
-        const std::vector<uint32_t> open = frame(c.draw);
         current_screen = SCREEN_HELP;
         screen_handlers(c.id)->leave();
         screen_list_open = 0;
         const ImageSlot& backdrop = image_slots[53];
-        ASSERT_TRUE(backdrop.loaded && backdrop.surface) << c.screen;
+        ASSERT_TRUE(backdrop.loaded && backdrop.surface) << c.name;
         platform::raster_wait_for_surface(backdrop.surface);
         std::vector<uint32_t> left(640 * 480);
         platform::surface_read_argb(backdrop.surface, 0, 0, 640, 480, left.data(), 640);
         for (uint32_t& p : left) p &= 0x00FFFFFFu;
-        const int moved = list_frame_pixels(closed, closed_again);
-        EXPECT_GT(list_frame_pixels(left, open), moved + 800) << c.screen << ": the list's frame is not in it";
-        EXPECT_LT(list_frame_pixels(left, closed), moved + 200) << c.screen;
+        const int moved = list_frame_pixels(f.closed, f.closed_again);
+        EXPECT_GT(list_frame_pixels(left, f.open), moved + 800) << c.name << ": no list frame in the backdrop";
+        EXPECT_LT(list_frame_pixels(left, f.closed), moved + 200) << c.name;
     }
 }
 
