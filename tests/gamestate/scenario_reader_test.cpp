@@ -158,6 +158,35 @@ TEST_F(ScenarioReaderTest, LongLinesAreCut)
     EXPECT_EQ(GameTime, 9);
 }
 
+// Lines end at a carriage return (a line feed after it belongs to it): a file with bare line
+// feeds is refused with the line that holds the first one, before anything is read.
+TEST_F(ScenarioReaderTest, BareLineFeedsAreRefusedBeforeAnythingIsRead)
+{
+    struct Case {
+        const char* why;
+        std::string text;
+        bool read;
+        const char* error;
+        int en;
+    } cases[] = {
+        {"CR LF", "EN 4\r\nIdo 9\r\n", true, "", 4},
+        {"CR alone", "EN 4\rIdo 9\r", true, "", 4},
+        {"bare LF", "EN 4\nIdo 9\n", false,
+         "Error in line 1: Line feed without carriage return (lines end in CR LF)", 1},
+        {"one bare LF among CR LF", "EN 4\r\nIdo 9\r\nNap 3\nHonap 2\r\n", false,
+         "Error in line 3: Line feed without carriage return (lines end in CR LF)", 1},
+        {"a second LF after CR LF", "EN 4\r\n\nIdo 9\r\n", false,
+         "Error in line 2: Line feed without carriage return (lines end in CR LF)", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(read(c.text), c.read) << c.why;
+        EXPECT_EQ(scenario_error_text, c.error) << c.why;
+        EXPECT_EQ(EN, c.en) << c.why;
+        EXPECT_EQ(GameTime, c.read ? 9 : 0) << c.why;
+    }
+}
+
 TEST_F(ScenarioReaderTest, MissingFileIsAnErrorNotAnEnd)
 {
     ot2test::TempDir dir;

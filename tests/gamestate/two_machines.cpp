@@ -36,7 +36,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
@@ -559,6 +561,45 @@ RunSpec logged_plan(const std::string& folder, int days)
 std::string machine_folder(const RunSpec& plan, int machine)
 {
     return plan.folder + "/machine" + std::to_string(machine);
+}
+
+std::string unfinished_machines(const std::vector<MachineRun>& runs, const RunSpec& plan)
+{
+    std::string out;
+    if (runs.size() != static_cast<size_t>(plan.machines))
+        out += std::to_string(runs.size()) + " machines of " + std::to_string(plan.machines) + "\n";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string machine = "machine " + std::to_string(k + 1);
+        if (!runs[k].failure.empty()) out += machine + ": " + runs[k].failure + "\n";
+        else if (runs[k].days.size() != static_cast<size_t>(plan.days))
+            out += machine + " ran " + std::to_string(runs[k].days.size()) + " days\n";
+    }
+    return out;
+}
+
+int loneliest_free_planet()
+{
+    auto gap = [](float x, float y, const BolygoTipus& p) { return std::hypot(double(x) - p.px, double(y) - p.py); };
+    int found = 0;
+    double best = -1;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != 0) continue;
+        double nearest = 1e9;
+        for (int q = 1; q <= HanyBolygo; ++q)
+            if (Bolygok[q].pTulaj) nearest = std::min(nearest, gap(Bolygok[q].px, Bolygok[q].py, Bolygok[p]));
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f)) nearest = std::min(nearest, gap(Flottak[f].fX, Flottak[f].fY, Bolygok[p]));
+        if (nearest > best) best = nearest, found = p;
+    }
+    return found;
+}
+
+std::string field(const std::string& report, const std::string& key)
+{
+    size_t at = report.find(key + " ");
+    if (at == std::string::npos) return "";
+    at += key.size() + 1;
+    return report.substr(at, report.find(' ', at) - at);
 }
 
 std::vector<MachineRun> run_machines(const RunSpec& plan)

@@ -135,6 +135,13 @@ std::string describe_difference(const std::array<MachineRun, 2>& runs);
 std::string describe_difference(const std::vector<MachineRun>& runs);
 // A machine's folder below RunSpec::folder ("machine1").
 std::string machine_folder(const RunSpec& plan, int machine);
+// Why not every machine of the plan ran all its days, a line per machine that did not ("machine
+// 2: <failure>", "machine 3 ran 5 days"); empty when all did.
+std::string unfinished_machines(const std::vector<MachineRun>& runs, const RunSpec& plan);
+// The ownerless planet farthest from every owned planet and every fleet; 0 when none.
+int loneliest_free_planet();
+// The word after "key " in a report line ("key value key2 value2"); empty when missing.
+std::string field(const std::string& report, const std::string& key);
 
 // ---- the scenario (two_machine_scenario.cpp) ----------------------------------------------
 // Later features add their set-up and commands there.

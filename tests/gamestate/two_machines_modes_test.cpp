@@ -101,14 +101,6 @@ ForgedCommand story_command(int machine, int day, int type, int32_t value)
     return ForgedCommand{machine, day, type, machine, [value] { return std::vector<std::vector<uint8_t>>{int_bytes(value)}; }};
 }
 
-std::string field(const std::string& report, const std::string& key)
-{
-    size_t at = report.find(key + " ");
-    if (at == std::string::npos) return "";
-    at += key.size() + 1;
-    return report.substr(at, report.find(' ', at) - at);
-}
-
 } // namespace
 
 TEST(TwoMachinesModes, TheHolderOfThePlanetWinsOnBothMachines)
@@ -160,20 +152,9 @@ namespace {
 // of empire 3 stands 60 from it, and a fleet of empire 1 is always visible by a story's order.
 int radar_planet = 0, scout = 0, flagged = 0;
 
-double gap(float x, float y, const BolygoTipus& p) { return std::hypot(double(x) - p.px, double(y) - p.py); }
-
 void radar_world()
 {
-    double best = -1;
-    for (int p = 1; p <= HanyBolygo; ++p) {
-        if (Bolygok[p].pTulaj != 0) continue;
-        double nearest = 1e9;
-        for (int q = 1; q <= HanyBolygo; ++q)
-            if (Bolygok[q].pTulaj) nearest = std::min(nearest, gap(Bolygok[q].px, Bolygok[q].py, Bolygok[p]));
-        for (int f = 1; f <= FleetCount; ++f)
-            if (fleet_in_use(f)) nearest = std::min(nearest, gap(Flottak[f].fX, Flottak[f].fY, Bolygok[p]));
-        if (nearest > best) best = nearest, radar_planet = p;
-    }
+    radar_planet = loneliest_free_planet();
     st_bAddNewAzonosito(radar_planet, 10031);
     for (int p = 1, k = 1; p <= HanyBolygo && k < 3; ++p)
         if (p != radar_planet && Bolygok[p].pTulaj == 0) st_bAddNewAzonosito(p, 10031 + k++);
@@ -225,10 +206,8 @@ TEST(TwoMachinesModes, TheRadarShowsOnlyItsBuyerWhatItBoughtOnThreeMachines)
     plan.report = radar_view;
     plan.forged = {story_command(1, 1, CMD_STORY_START, 1003), story_command(2, 3, CMD_STORY_SPECIAL, 10031)};
     std::vector<MachineRun> runs = run_machines(plan);
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
     for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(runs[k].failure, "") << "machine " << k + 1;
-        ASSERT_EQ(runs[k].days.size(), static_cast<size_t>(plan.days)) << "machine " << k + 1;
         const std::string& r = runs[k].report;
         EXPECT_NE(field(r, "planet"), "0") << r;
         EXPECT_EQ(field(r, "marks"), "2") << "machine " << k + 1 << ": " << r;

@@ -299,6 +299,19 @@ void place_starting_planets()
     }
 }
 
+void reset_withheld_inventions()
+{
+    for (int invention : {89, 124, 159})
+        for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) {
+            Talalmanyok[invention].rProjectAllapot[e] = 0;
+            if (e <= MAX_PLAYER_EMPIRES)
+                for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[invention].rKemkedeshezIsmeri[k * 9 + e] = 0;
+        }
+    // Invention 147's state byte of slot 0, which is no empire's: no rule reads it, the saved
+    // state carries it as the set-up leaves it.
+    Talalmanyok[147].rProjectAllapot[0] = 7;
+}
+
 void prepare_new_game(int seed, int type, int campaign, int difficulty)
 {
     ScoreStartTime = 0;
@@ -510,15 +523,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
             Bolygok[p].pPrioritas = 2;
             Bolygok[p].pAdo = 3;
         }
-    for (int invention : {89, 124, 159})
-        for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) {
-            Talalmanyok[invention].rProjectAllapot[e] = 0;
-            if (e <= MAX_PLAYER_EMPIRES)
-                for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[invention].rKemkedeshezIsmeri[k * 9 + e] = 0;
-        }
-    // Invention 147's state byte of slot 0, which is no empire's: no rule reads it, the saved
-    // state carries it as the set-up leaves it.
-    Talalmanyok[147].rProjectAllapot[0] = 7;
+    reset_withheld_inventions();
     if (!multiplayer_game && Nehezseg == 1) invention_developed(EN, 83);
     story_offer_countdown = 50 * draw(160, 240);
     set_game_speed(1);

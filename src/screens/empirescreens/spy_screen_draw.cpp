@@ -475,11 +475,13 @@ void refresh_spy_screen()
     if (s.right_frame.set()) set_box_position(s.right_frame, 229 + 420 * (1 - k), 115, -655);
     place_ring();
     boxes_pass = true;
-    frame(6, 234, 200, 226, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
-    frame(464, 250, 170, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
+    // Their boxes grow solid as the screen opens (alpha is the transparency, 0 opaque).
+    frame(6, 234, 200, 226, 10, 30, 40, int(255 - 200 * k), 60, 140, 190, int(255 - 220 * k));
+    frame(464, 250, 170, 210, 10, 30, 40, int(255 - 200 * k), 60, 140, 190, int(255 - 220 * k));
     draw_spy_panels(0);
     draw_pop_up_list();
     boxes_pass = false;
+    draw_status_line();
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     follow_head();
     update_anim(256, 284);

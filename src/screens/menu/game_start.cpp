@@ -138,6 +138,7 @@ bool start_scenario_game(const char* file_name)
         if (e != EN && BirodalomIsmeri[EN][e]) get_or_add_contact(e, 0);
     set_game_speed(1);
     start_running_with_race_speech();
+    reset_withheld_inventions();
     return true;
 }
 
