@@ -294,7 +294,9 @@ TEST_F(SpyWorld, EveryFateOfACaughtAgent)
         decide_spy_fate(c.captor, c.decision, 1, s);
         EXPECT_EQ(spy_table[1][s].sStatusz, c.status) << c.why;
         EXPECT_EQ(int(spy_table[1][s].sKinekKettosKem), c.master) << c.why;
-        EXPECT_EQ(spy_slot_count[c.captor], c.changes_service ? 1 : 0) << c.why;
+        // Only player empires have a spy table: a trader's service never changes.
+        const int captor_slots = c.captor <= MAX_PLAYER_EMPIRES ? spy_slot_count[c.captor] : 0;
+        EXPECT_EQ(captor_slots, c.changes_service ? 1 : 0) << c.why;
         const KemBeszolasTipus* r = last_report(c.report);
         ASSERT_NE(r, nullptr) << c.why;
         EXPECT_EQ(r->Kem, s) << c.why;
