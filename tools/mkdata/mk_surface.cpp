@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -542,14 +543,20 @@ MKDATA_WRITER("surface view", 185)
     mkdata::add_game_text(3, 4, 5, "Cost: $");
     // The terrains: one model per catalogue entry, from the map the catalogue writer made.
     for (int j = 0;; ++j) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/colony/gen_maps/%d.map", out.root.c_str(), j);
-        FILE* f = std::fopen(name, "rb");
-        if (!f) break;
+        const std::string name = out.path("colony/gen_maps/" + std::to_string(j) + ".map");
+        FILE* f = std::fopen(name.c_str(), "rb");
+        if (!f) {
+            if (j > 0) break;
+            std::fprintf(stderr, "mkdata: cannot read %s for the terrain models\n", name.c_str());
+            std::exit(1);
+        }
         std::vector<uint8_t> bytes(16384);
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
         std::fclose(f);
-        if (bytes.size() < 8808) break;
+        if (bytes.size() < 8808) {
+            std::fprintf(stderr, "mkdata: %s is too short for a terrain map\n", name.c_str());
+            std::exit(1);
+        }
         MapData m{bytes.data(), bytes.data() + 650, reinterpret_cast<const int16_t*>(bytes.data() + 3800), 0};
         write_terrain(out, j, j % 8, m);
     }
