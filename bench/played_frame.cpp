@@ -2,19 +2,19 @@
 // a scratch copy of the sample game, timed from one presented frame to the next. A frame is
 // then everything the main loop does once: the game step, the scene, the rasterizer, the top
 // bar and cursor, the conversion to the window's pixels and the hand-over to the window (a
-// real one where DISPLAY names a screen, e.g. Xvfb; otherwise the headless twin). Beside each
-// PlayedFrame, ScreenFrame draws only the screen's own steps (its update and render step and
-// the scene's end, what the screen benchmarks time) again and again in the same game at the
-// same moment, so the two compare in one run; with --benchmark_repetitions and
-// --benchmark_enable_random_interleaving they interleave.
+// real one where DISPLAY names a screen, e.g. Xvfb; otherwise the headless twin, which shows
+// and converts nothing). Within the same frames the counters give the screen's own steps
+// (screen_ms: its update and render step and the scene's end, what the screen benchmarks
+// time), display_present (present_ms: conversion and hand-over), the processor time of every
+// thread (cpu_ms), and the frame against the screen's steps (vs_screen).
 //
 // Each benchmark runs the game in a child process of its own (a fresh start, the raster
-// threads and window of that run only): the child sends each frame's wall and processor time
-// through a pipe once its screen is up and running, and the parent hands them to the
-// benchmark as manual time. The clock is the program's virtual one (OT2_CLOCK_STEP_MS=16: a
-// frame at 60 a second moves the game on as on a real clock, and the run repeats itself), the
-// renderer does not wait for the display. OT2_KEEP_FRAME=FILE writes the back buffer of the
-// first timed frame there.
+// threads and window of that run only): the child sends each frame's times through a pipe
+// once its screen is up and running, and the parent hands them to the benchmark as manual
+// time. The clock is the program's virtual one (OT2_CLOCK_STEP_MS=16: a frame at 60 a second
+// moves the game on as a real clock would, and the run repeats itself), and the renderer does
+// not wait for the display. OT2_KEEP_FRAME=FILE writes the back buffer of the first timed
+// frame there.
 //
 // The screens: the star map of the sample's slot 6; the main menu, the program's first screen,
 // once its logo has gone; slot 8's ground battle, its landing units placed and the game at
@@ -98,6 +98,7 @@ struct FrameRecord {
     int64_t wall_ns;
     int64_t cpu_ns;     // every thread of the game's process
     int64_t present_ns; // in display_present: the conversion and the hand-over to the window
+    int64_t screen_ns;  // in the screen's update and render steps and the scene's end after them
 };
 
 int64_t now_ns(clockid_t clock)
@@ -111,31 +112,46 @@ int64_t now_ns(clockid_t clock)
 
 struct Child {
     const Screen* screen = nullptr;
-    bool screen_only = false;
     int out_fd = -1;
     int frames_on_screen = 0;
     bool timing = false;
-    int64_t last_wall = 0, last_cpu = 0, present_ns = 0;
+    int64_t last_wall = 0, last_cpu = 0;
+    FrameRecord frame{};
+    ScreenHandlers steps{}; // the screen's own handlers, called by the timed ones below
 } child;
 
-void send(const FrameRecord& r)
+// Counts its time into the frame's screen steps.
+struct ScreenStepTimer {
+    int64_t start = now_ns(CLOCK_MONOTONIC);
+    ~ScreenStepTimer() { child.frame.screen_ns += now_ns(CLOCK_MONOTONIC) - start; }
+};
+
+void timed_update()
 {
-    if (::write(child.out_fd, &r, sizeof r) != ssize_t(sizeof r)) ::_exit(0); // the parent has enough
+    ScreenStepTimer timer;
+    if (child.steps.enter_update) child.steps.enter_update();
 }
 
-// The screen's own steps, as the main loop's frame draws them, over and over.
-[[noreturn]] void draw_the_screen_alone()
+// The render step and the end of the scene it drew, as a screen benchmark draws a frame (the
+// frame's later 2D drawing opens a scene of its own).
+void timed_render()
 {
-    const ScreenHandlers* h = screen_handlers(child.screen->screen);
-    for (bool first = true;; first = false) {
-        if (h->enter_update) h->enter_update();
-        if (h->render) h->render();
-        end_scene();
-        if (first) keep_frame();
-        const int64_t wall = now_ns(CLOCK_MONOTONIC), cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
-        send({wall - child.last_wall, cpu - child.last_cpu, 0});
-        child.last_wall = wall, child.last_cpu = cpu;
-    }
+    ScreenStepTimer timer;
+    if (child.steps.render) child.steps.render();
+    end_scene();
+}
+
+void start_timing()
+{
+    child.timing = true;
+    keep_frame();
+    child.steps = *screen_handlers(child.screen->screen);
+    ScreenHandlers timed = child.steps;
+    timed.enter_update = timed_update;
+    timed.render = timed_render;
+    register_screen(child.screen->screen, timed);
+    child.last_wall = now_ns(CLOCK_MONOTONIC), child.last_cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+    child.frame = FrameRecord{};
 }
 
 void on_present()
@@ -146,25 +162,22 @@ void on_present()
         const Screen& s = *child.screen;
         for (const Step& step : s.input)
             if (child.frames_on_screen == s.settle + step.frame) post(step);
-        if (child.frames_on_screen < s.settle + s.after_input) return;
-        child.timing = true;
-        if (!child.screen_only) keep_frame();
-        child.last_wall = now_ns(CLOCK_MONOTONIC), child.last_cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
-        child.present_ns = 0;
-        if (child.screen_only) draw_the_screen_alone();
+        if (child.frames_on_screen >= s.settle + s.after_input) start_timing();
         return;
     }
     if (!on_screen) ::_exit(0); // the screen was left: the frames would time another one
     const int64_t wall = now_ns(CLOCK_MONOTONIC), cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
-    send({wall - child.last_wall, cpu - child.last_cpu, child.present_ns});
+    child.frame.wall_ns = wall - child.last_wall;
+    child.frame.cpu_ns = cpu - child.last_cpu;
+    if (::write(child.out_fd, &child.frame, sizeof child.frame) != ssize_t(sizeof child.frame))
+        ::_exit(0); // the parent has its frames
     child.last_wall = wall, child.last_cpu = cpu;
-    child.present_ns = 0;
+    child.frame = FrameRecord{};
 }
 
-[[noreturn]] void run_game(const Screen& s, bool screen_only, const fs::path& game, int out_fd)
+[[noreturn]] void run_game(const Screen& s, const fs::path& game, int out_fd)
 {
     child.screen = &s;
-    child.screen_only = screen_only;
     child.out_fd = out_fd;
     fs::current_path(game);
     setenv("OT2_CLOCK_STEP_MS", "16", 1);
@@ -223,7 +236,7 @@ bool read_record(int fd, FrameRecord& r)
     return true;
 }
 
-void played_frame(benchmark::State& state, const Screen& s, bool screen_only, int threads, int width, int height)
+void played_frame(benchmark::State& state, const Screen& s, int threads, int width, int height)
 {
     const std::string sample = sample_folder();
     if (!fs::exists(sample + "/zr2.ini")) return state.SkipWithError("no sample data");
@@ -243,10 +256,10 @@ void played_frame(benchmark::State& state, const Screen& s, bool screen_only, in
             setenv("OT2_RASTER_THREADS", std::to_string(threads).c_str(), 1);
         else
             unsetenv("OT2_RASTER_THREADS");
-        run_game(s, screen_only, game, pipe_fds[1]);
+        run_game(s, game, pipe_fds[1]);
     }
     ::close(pipe_fds[1]);
-    double cpu_ms = 0, present_ms = 0;
+    double wall_ms = 0, cpu_ms = 0, present_ms = 0, screen_ms = 0;
     bool ok = true;
     for (auto _ : state) {
         FrameRecord r{};
@@ -255,15 +268,20 @@ void played_frame(benchmark::State& state, const Screen& s, bool screen_only, in
             break;
         }
         state.SetIterationTime(double(r.wall_ns) * 1e-9);
+        wall_ms += double(r.wall_ns) * 1e-6;
         cpu_ms += double(r.cpu_ns) * 1e-6;
         present_ms += double(r.present_ns) * 1e-6;
+        screen_ms += double(r.screen_ns) * 1e-6;
     }
     ::close(pipe_fds[0]);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     if (!ok) return state.SkipWithError("the game ended or left the screen before its frames were timed");
-    state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
-    if (!screen_only) state.counters["present_ms"] = benchmark::Counter(present_ms, benchmark::Counter::kAvgIterations);
+    using C = benchmark::Counter;
+    state.counters["screen_ms"] = C(screen_ms, C::kAvgIterations);
+    state.counters["present_ms"] = C(present_ms, C::kAvgIterations);
+    state.counters["cpu_ms"] = C(cpu_ms, C::kAvgIterations);
+    state.counters["vs_screen"] = screen_ms > 0 ? wall_ms / screen_ms : 0;
 }
 
 } // namespace
@@ -273,12 +291,13 @@ void played_frame(benchmark::State& state, const Screen& s, bool screen_only, in
 namespace platform {
 struct Surface;
 }
-extern "C" void __real__ZN8platform15display_presentEPKNS_7SurfaceE(const platform::Surface*);
-extern "C" void __wrap__ZN8platform15display_presentEPKNS_7SurfaceE(const platform::Surface* back)
+extern "C" void __real__ZN8platform15display_presentEPKNS_7SurfaceEPS0_(const platform::Surface*, platform::Surface*);
+extern "C" void __wrap__ZN8platform15display_presentEPKNS_7SurfaceEPS0_(const platform::Surface* back,
+                                                                        platform::Surface* keep)
 {
     const int64_t start = now_ns(CLOCK_MONOTONIC);
-    __real__ZN8platform15display_presentEPKNS_7SurfaceE(back);
-    child.present_ns += now_ns(CLOCK_MONOTONIC) - start;
+    __real__ZN8platform15display_presentEPKNS_7SurfaceEPS0_(back, keep);
+    child.frame.present_ns += now_ns(CLOCK_MONOTONIC) - start;
 }
 extern "C" void __real__ZN8platform32advance_virtual_clock_on_presentEv();
 extern "C" void __wrap__ZN8platform32advance_virtual_clock_on_presentEv()
@@ -294,16 +313,14 @@ int main(int argc, char** argv)
     } modes[] = {{1024, 768}, {1280, 1024}};
     for (const auto& m : modes)
         for (const Screen& s : SCREENS)
-            for (int threads : {1, 0})
-                for (bool screen_only : {false, true}) {
-                    const std::string name = std::string(screen_only ? "ScreenFrame/" : "PlayedFrame/") + s.name + "/" +
-                                             std::to_string(m.width) + "x" + std::to_string(m.height) +
-                                             (threads ? "/threads:1" : "/threads:all");
-                    benchmark::RegisterBenchmark(name.c_str(), played_frame, s, screen_only, threads, m.width, m.height)
-                        ->UseManualTime()
-                        ->Iterations(120)
-                        ->Unit(benchmark::kMillisecond);
-                }
+            for (int threads : {1, 0}) {
+                const std::string name = std::string("PlayedFrame/") + s.name + "/" + std::to_string(m.width) + "x" +
+                                         std::to_string(m.height) + (threads ? "/threads:1" : "/threads:all");
+                benchmark::RegisterBenchmark(name.c_str(), played_frame, s, threads, m.width, m.height)
+                    ->UseManualTime()
+                    ->Iterations(120)
+                    ->Unit(benchmark::kMillisecond);
+            }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void convert(benchmark::State& state, const PixelFormat& format, bool ramp)
         display_reset_gamma_ramp();
     }
     std::vector<uint32_t> out(size_t(w) * size_t(h));
+    // With raster threads the rows are converted on them too.
+    Surface* target = surface_create(8, 8, format);
+    RasterDevice* device = state.range(2) ? (raster_set_thread_count(int(state.range(2))), new RasterDevice(target, nullptr)) : nullptr;
     for (auto _ : state) {
         display_convert_for_present(back, out.data(), w);
         benchmark::DoNotOptimize(out.data());
@@ -49,6 +53,8 @@ void convert(benchmark::State& state, const PixelFormat& format, bool ramp)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
     display_reset_gamma_ramp();
+    delete device;
+    surface_release(target);
     surface_release(back);
 }
 
@@ -56,10 +62,10 @@ void BM_Convert565(benchmark::State& s) { convert(s, FORMAT_565, false); }
 void BM_Convert565Gamma(benchmark::State& s) { convert(s, FORMAT_565, true); }
 void BM_ConvertX888(benchmark::State& s) { convert(s, FORMAT_X888, false); }
 void BM_ConvertX888Gamma(benchmark::State& s) { convert(s, FORMAT_X888, true); }
-BENCHMARK(BM_Convert565)->Args({1024, 768})->Args({1280, 1024})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Convert565Gamma)->Args({1024, 768})->Args({1280, 1024})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConvertX888)->Args({1024, 768})->Args({1280, 1024})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConvertX888Gamma)->Args({1024, 768})->Args({1280, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Convert565)->Args({1024, 768, 0})->Args({1024, 768, 4})->Args({1024, 768, 15})->Args({1280, 1024, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Convert565Gamma)->Args({1024, 768, 0})->Args({1024, 768, 4})->Args({1024, 768, 15})->Args({1280, 1024, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertX888)->Args({1024, 768, 0})->Args({1024, 768, 4})->Args({1024, 768, 15})->Args({1280, 1024, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertX888Gamma)->Args({1024, 768, 0})->Args({1024, 768, 4})->Args({1024, 768, 15})->Args({1280, 1024, 0})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

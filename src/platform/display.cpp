@@ -97,6 +97,7 @@ const PresentTables& present_tables_for(const PixelFormat& f)
 void surface_changed(Surface* s) { ++s->version; }
 
 SurfaceWaitHook wait_hook = nullptr;
+RowRunner row_runner = nullptr;
 
 void wait_for(const Surface* s)
 {
@@ -219,6 +220,8 @@ Surface* surface_create(int width, int height, const PixelFormat& format)
 }
 
 void set_surface_wait_hook(SurfaceWaitHook hook) { wait_hook = hook; }
+
+void set_row_runner(RowRunner runner) { row_runner = runner; }
 
 void surface_release(Surface* surface)
 {
@@ -379,14 +382,27 @@ void display_reset_gamma_ramp()
     ++gamma_version;
 }
 
-void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
+namespace {
+
+struct PresentJob {
+    const Surface* back;
+    const PresentTables* tables;
+    uint32_t* out; // null: no conversion
+    size_t out_pitch;
+    Surface* keep; // null: no copy
+};
+
+void present_rows(void* context, int y0, int y1)
 {
-    wait_for(back);
+    const PresentJob& job = *static_cast<const PresentJob*>(context);
+    const Surface* back = job.back;
     const PixelFormat& f = back->format;
-    const PresentTables& t = present_tables_for(f);
+    const PresentTables& t = *job.tables;
     const int w = back->width;
-    for (int y = 0; y < back->height; ++y) {
-        uint32_t* o = out + size_t(y) * size_t(out_pitch);
+    for (int y = y0; y < y1; ++y) {
+        if (job.keep) std::memcpy(surface_row(job.keep, y), surface_row(back, y), size_t(back->pitch));
+        if (!job.out) continue;
+        uint32_t* o = job.out + size_t(y) * job.out_pitch;
         if (f.bits == 16) {
             const auto* row = reinterpret_cast<const uint16_t*>(surface_row(back, y));
             const uint32_t* lut = t.pixel16.data();
@@ -405,13 +421,35 @@ void display_convert_for_present(const Surface* back, uint32_t* out, int out_pit
     }
 }
 
-void display_present(const Surface* back)
+void run_present_job(PresentJob& job)
+{
+    wait_for(job.back);
+    if (job.keep) wait_for(job.keep);
+    if (row_runner)
+        row_runner(job.back->height, present_rows, &job);
+    else
+        present_rows(&job, 0, job.back->height);
+}
+
+} // namespace
+
+void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
+{
+    PresentJob job{back, &present_tables_for(back->format), out, size_t(out_pitch), nullptr};
+    run_present_job(job);
+}
+
+void display_present(const Surface* back, Surface* keep)
 {
     if (!back) return;
+    if (keep && (keep->width != back->width || keep->height != back->height || !(keep->format == back->format)))
+        keep = nullptr;
     int pitch = 0;
     // Converted straight into the window's pixels; headless nothing is shown, nothing converted.
-    if (uint32_t* frame = window_lock_frame(back->width, back->height, pitch))
-        display_convert_for_present(back, frame, pitch / 4);
+    uint32_t* frame = window_lock_frame(back->width, back->height, pitch);
+    PresentJob job{back, &present_tables_for(back->format), frame, size_t(pitch) / 4, keep};
+    if (frame || keep) run_present_job(job);
+    if (keep) surface_touch(keep);
     window_present_frame();
 }
 

@@ -22,8 +22,10 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool vsync = false;        // presenting waits for the display
-    bool frame_locked = false; // the texture is open for the next frame's pixels
+    bool vsync = false;            // presenting waits for the display
+    bool software = false;         // SDL's software renderer: the window's own pixels in memory
+    bool frame_locked = false;     // the texture is open for the next frame's pixels
+    bool frame_on_surface = false; // the next frame is written into the window's own pixels
 };
 
 WindowState w;
@@ -71,14 +73,18 @@ bool open_sdl_window(const std::string& title, int width, int height)
     if (w.renderer && opengl_on_software(w.renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
         SDL_DestroyRenderer(w.renderer);
         // The window's pixels go to the display as they are (a shared-memory image under X11),
-        // not through OpenGL once more. No vertical sync there: presenting keeps its own pace.
+        // not through OpenGL once more.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer) {
         SDL_RendererInfo info{};
-        w.vsync = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        const bool known = SDL_GetRendererInfo(w.renderer, &info) == 0;
+        w.software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        // The software renderer's frames go out as they come (its vertical sync, where it says
+        // it has one, is a timer of SDL's): presenting keeps its own pace there.
+        w.vsync = known && !w.software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         SDL_RenderSetLogicalSize(w.renderer, width, height); // scales, and maps the mouse back
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
@@ -162,7 +168,7 @@ void window_destroy()
 {
     if (!w.exists) return;
     if (w.frame_locked) SDL_UnlockTexture(w.texture);
-    w.frame_locked = false;
+    w.frame_locked = w.frame_on_surface = false;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
@@ -179,7 +185,18 @@ bool headless() { return !w.window; }
 
 uint32_t* window_lock_frame(int width, int height, int& pitch)
 {
-    if (!w.window || !w.texture || w.frame_locked || width != w.width || height != w.height) return nullptr;
+    if (!w.window || !w.texture || w.frame_locked || w.frame_on_surface || width != w.width || height != w.height)
+        return nullptr;
+    if (w.software) {
+        // The window at the mode's size in our own pixel format: the frame goes into the
+        // window's pixels themselves, not into a texture copied there.
+        SDL_Surface* s = SDL_GetWindowSurface(w.window);
+        if (s && s->w == width && s->h == height && s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s)) {
+            w.frame_on_surface = true;
+            pitch = s->pitch;
+            return static_cast<uint32_t*>(s->pixels);
+        }
+    }
     void* pixels = nullptr;
     if (SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) != 0) return nullptr;
     w.frame_locked = true;
@@ -188,7 +205,10 @@ uint32_t* window_lock_frame(int width, int height, int& pitch)
 
 void window_present_frame()
 {
-    if (w.frame_locked) {
+    if (w.frame_on_surface) {
+        w.frame_on_surface = false;
+        SDL_UpdateWindowSurface(w.window);
+    } else if (w.frame_locked) {
         SDL_UnlockTexture(w.texture);
         w.frame_locked = false;
         if (!picture_covers_window()) SDL_RenderClear(w.renderer); // the bars beside a scaled picture

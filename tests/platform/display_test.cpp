@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/raster.h"
+#include "test_support.h"
 
 using namespace platform;
 
@@ -120,11 +123,13 @@ uint32_t shown_pixel(const PixelFormat& f, uint32_t pixel, const uint16_t (&ramp
            uint32_t(ramp[2][argb & 0xFF] >> 8);
 }
 
-TEST(Display, PresentShowsEveryPixelAsThePixelByPixelFormInEveryFormatWidthAndPitch)
+// Presenting's conversion against shown_pixel, and the flip's copy of the shown frame.
+void check_present_against_pixel_by_pixel()
 {
     // Every depth the display offers (and 15-bit, asked for explicitly) and the texture formats a
     // surface may also have; widths that leave part of a register, output rows longer than the
-    // picture (what lies beyond must stay as it was); under the identity ramp and two others.
+    // picture (what lies beyond must stay as it was), rows enough for several stripes of the
+    // raster threads; under the identity ramp and two others.
     // Each format follows another under the same ramp, and each ramp follows another with the
     // same format (the list ends with the format it starts with), so nothing stays from before.
     std::vector<PixelFormat> formats;
@@ -142,7 +147,7 @@ TEST(Display, PresentShowsEveryPixelAsThePixelByPixelFormInEveryFormatWidthAndPi
     }
     const struct {
         int width, height, out_extra;
-    } sizes[] = {{1, 1, 0}, {3, 2, 1}, {17, 3, 5}, {33, 2, 0}, {641, 2, 3}};
+    } sizes[] = {{1, 1, 0}, {3, 2, 1}, {17, 3, 5}, {33, 2, 0}, {641, 2, 3}, {5, 300, 2}};
     uint32_t seed = 7;
     for (int pass = 0; pass < 2; ++pass)
         for (auto& ramp : ramps) {
@@ -177,10 +182,45 @@ TEST(Display, PresentShowsEveryPixelAsThePixelByPixelFormInEveryFormatWidthAndPi
                                 << f.b_mask << ", pixel " << pixel << std::dec << ", width " << size.width << ", x "
                                 << x << ", ramp " << (&ramp - ramps) << ", pass " << pass;
                         }
+                    // The flip's copy: every byte of the shown frame, rows and their padding.
+                    Surface* keep = surface_create(size.width, size.height, f);
+                    display_present(back, keep);
+                    ASSERT_EQ(keep->pixels, back->pixels) << "the kept frame, width " << size.width;
+                    surface_release(keep);
                     surface_release(back);
                 }
         }
     display_reset_gamma_ramp();
+}
+
+void expect_present_as_pixel_by_pixel()
+{
+    {
+        // Presenting on the virtual clock: no wait for the next frame's time.
+        ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "1");
+        reset_clock_for_tests();
+        check_present_against_pixel_by_pixel();
+    }
+    reset_clock_for_tests();
+}
+
+TEST(Display, PresentShowsEveryPixelAsThePixelByPixelFormInEveryFormatWidthAndPitch)
+{
+    expect_present_as_pixel_by_pixel();
+}
+
+// With raster threads the rows are converted and copied in stripes on those threads.
+TEST(Display, PresentOnTheRasterThreadsShowsAndKeepsEveryRow)
+{
+    raster_set_thread_count(4);
+    Surface* target = surface_create(8, 8, FORMAT_565);
+    {
+        RasterDevice device(target, nullptr);
+        ASSERT_EQ(device.worker_count(), 4);
+        expect_present_as_pixel_by_pixel();
+    }
+    surface_release(target);
+    raster_set_thread_count(0);
 }
 
 } // namespace
