@@ -252,10 +252,8 @@ void played_frame(benchmark::State& state, const Screen& s, int threads, int wid
     if (pid < 0) return state.SkipWithError("no fork");
     if (pid == 0) {
         ::close(pipe_fds[0]);
-        if (threads > 0)
-            setenv("OT2_RASTER_THREADS", std::to_string(threads).c_str(), 1);
-        else
-            unsetenv("OT2_RASTER_THREADS");
+        // All: the raster's own count (OT2_RASTER_THREADS where the caller set it, else every core).
+        if (threads > 0) setenv("OT2_RASTER_THREADS", std::to_string(threads).c_str(), 1);
         run_game(s, game, pipe_fds[1]);
     }
     ::close(pipe_fds[1]);
