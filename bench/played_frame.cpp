@@ -5,8 +5,9 @@
 // real one where DISPLAY names a screen, e.g. Xvfb; otherwise the headless twin, which shows
 // and converts nothing). Within the same frames the counters give the screen's own steps
 // (screen_ms: its update and render step and the scene's end, what the screen benchmarks
-// time), display_present (present_ms: conversion and hand-over), the processor time of every
-// thread (cpu_ms), and the frame against the screen's steps (vs_screen).
+// time), display_present (present_ms: the flip's copy of the frame, the conversion and the
+// hand-over), the processor time of every thread (cpu_ms), and the frame against the screen's
+// steps (vs_screen).
 //
 // Each benchmark runs the game in a child process of its own (a fresh start, the raster
 // threads and window of that run only): the child sends each frame's times through a pipe
@@ -97,7 +98,7 @@ void post(const Step& s)
 struct FrameRecord {
     int64_t wall_ns;
     int64_t cpu_ns;     // every thread of the game's process
-    int64_t present_ns; // in display_present: the conversion and the hand-over to the window
+    int64_t present_ns; // in display_present: the flip's copy, the conversion, the hand-over
     int64_t screen_ns;  // in the screen's update and render steps and the scene's end after them
 };
 
@@ -284,8 +285,8 @@ void played_frame(benchmark::State& state, const Screen& s, int threads, int wid
 
 } // namespace
 
-// The time display_present takes, the frame's conversion and hand-over to the window (the
-// benchmark links with --wrap for it and for the present's clock step).
+// The time display_present takes (the benchmark links with --wrap for it and for the present's
+// clock step).
 namespace platform {
 struct Surface;
 }
