@@ -297,8 +297,7 @@ int flip_screen()
         return 0;
     }
     // The flip shows the back buffer; the primary keeps the shown frame for reading back.
-    std::memcpy(primary_surface->pixels.data(), back_buffer->pixels.data(), back_buffer->pixels.size());
-    display_present(back_buffer);
+    display_present(back_buffer, primary_surface);
     return 0;
 }
 

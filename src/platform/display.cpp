@@ -51,10 +51,53 @@ uint32_t widen(uint32_t pixel, Channel c, uint32_t missing)
 
 uint16_t gamma_ramp[3][256];
 bool gamma_identity = true;
+uint32_t gamma_version = 0; // moves at every change of the ramp
+
+// What presenting shows for each pixel value, made again when the back surface's format or the
+// ramp changed: a 16-bit format's every value as 0x00RRGGBB, and for 32-bit ones each channel's
+// level as shown, in its place. One look-up a pixel (or three) instead of unpacking each.
+struct PresentTables {
+    PixelFormat format{};
+    uint32_t gamma_version = ~0u;
+    std::vector<uint32_t> pixel16;
+    uint32_t red[256], green[256], blue[256];
+};
+PresentTables present_tables;
+
+uint32_t shown(uint32_t rgb)
+{
+    if (gamma_identity) return rgb;
+    return uint32_t(gamma_ramp[0][(rgb >> 16) & 0xFF] >> 8) << 16 |
+           uint32_t(gamma_ramp[1][(rgb >> 8) & 0xFF] >> 8) << 8 | uint32_t(gamma_ramp[2][rgb & 0xFF] >> 8);
+}
+
+bool is_x888_layout(const PixelFormat& f)
+{
+    return f.bits == 32 && f.r_mask == 0x00FF0000u && f.g_mask == 0xFF00u && f.b_mask == 0xFFu;
+}
+
+const PresentTables& present_tables_for(const PixelFormat& f)
+{
+    PresentTables& t = present_tables;
+    if (t.format == f && t.gamma_version == gamma_version) return t;
+    t.format = f;
+    t.gamma_version = gamma_version;
+    if (f.bits == 16) {
+        t.pixel16.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v) t.pixel16[v] = shown(unpack_argb(f, v) & 0x00FFFFFFu);
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        t.red[i] = shown(i << 16) & 0xFF0000u;
+        t.green[i] = shown(i << 8) & 0xFF00u;
+        t.blue[i] = shown(i) & 0xFFu;
+    }
+    return t;
+}
 
 void surface_changed(Surface* s) { ++s->version; }
 
 SurfaceWaitHook wait_hook = nullptr;
+RowRunner row_runner = nullptr;
 
 void wait_for(const Surface* s)
 {
@@ -125,8 +168,7 @@ std::vector<std::string> display_drivers() { return {DISPLAY_DRIVER_NAME}; }
 uint32_t pack_argb(const PixelFormat& f, uint32_t argb)
 {
     if (f == FORMAT_565) return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
-    if (f.bits == 32 && f.r_mask == 0x00FF0000u && f.g_mask == 0xFF00u && f.b_mask == 0xFFu)
-        return f.a_mask ? argb : (argb & 0x00FFFFFFu);
+    if (is_x888_layout(f)) return f.a_mask ? argb : (argb & 0x00FFFFFFu);
     return narrow(argb >> 24, channel_of(f.a_mask)) | narrow((argb >> 16) & 0xFF, channel_of(f.r_mask)) |
            narrow((argb >> 8) & 0xFF, channel_of(f.g_mask)) | narrow(argb & 0xFF, channel_of(f.b_mask));
 }
@@ -137,8 +179,7 @@ uint32_t unpack_argb(const PixelFormat& f, uint32_t p)
         uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
         return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
     }
-    if (f.bits == 32 && f.r_mask == 0x00FF0000u && f.g_mask == 0xFF00u && f.b_mask == 0xFFu)
-        return f.a_mask ? p : (p | 0xFF000000u);
+    if (is_x888_layout(f)) return f.a_mask ? p : (p | 0xFF000000u);
     return (widen(p, channel_of(f.a_mask), 255) << 24) | (widen(p, channel_of(f.r_mask), 0) << 16) |
            (widen(p, channel_of(f.g_mask), 0) << 8) | widen(p, channel_of(f.b_mask), 0);
 }
@@ -179,6 +220,8 @@ Surface* surface_create(int width, int height, const PixelFormat& format)
 }
 
 void set_surface_wait_hook(SurfaceWaitHook hook) { wait_hook = hook; }
+
+void set_row_runner(RowRunner runner) { row_runner = runner; }
 
 void surface_release(Surface* surface)
 {
@@ -328,6 +371,7 @@ void display_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const ui
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
             if ((gamma_ramp[c][i] >> 8) != i) gamma_identity = false;
+    ++gamma_version;
 }
 
 void display_reset_gamma_ramp()
@@ -335,37 +379,78 @@ void display_reset_gamma_ramp()
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i) gamma_ramp[c][i] = uint16_t(i * 257);
     gamma_identity = true;
+    ++gamma_version;
 }
 
-void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
+namespace {
+
+struct PresentJob {
+    const Surface* back;
+    const PresentTables* tables;
+    uint32_t* out; // null: no conversion
+    size_t out_pitch;
+    Surface* keep; // null: no copy
+};
+
+void present_rows(void* context, int y0, int y1)
 {
-    wait_for(back);
+    const PresentJob& job = *static_cast<const PresentJob*>(context);
+    const Surface* back = job.back;
     const PixelFormat& f = back->format;
-    for (int y = 0; y < back->height; ++y) {
-        uint32_t* o = out + size_t(y) * size_t(out_pitch);
+    const PresentTables& t = *job.tables;
+    const int w = back->width;
+    for (int y = y0; y < y1; ++y) {
+        if (job.keep) std::memcpy(surface_row(job.keep, y), surface_row(back, y), size_t(back->pitch));
+        if (!job.out) continue;
+        uint32_t* o = job.out + size_t(y) * job.out_pitch;
         if (f.bits == 16) {
             const auto* row = reinterpret_cast<const uint16_t*>(surface_row(back, y));
-            for (int x = 0; x < back->width; ++x) o[x] = unpack_argb(f, row[x]) & 0x00FFFFFFu;
-        } else {
-            const auto* row = reinterpret_cast<const uint32_t*>(surface_row(back, y));
-            for (int x = 0; x < back->width; ++x) o[x] = unpack_argb(f, row[x]) & 0x00FFFFFFu;
+            const uint32_t* lut = t.pixel16.data();
+            for (int x = 0; x < w; ++x) o[x] = lut[row[x]];
+            continue;
         }
-        if (gamma_identity) continue;
-        for (int x = 0; x < back->width; ++x) {
-            uint32_t v = o[x];
-            o[x] = uint32_t(gamma_ramp[0][(v >> 16) & 0xFF] >> 8) << 16 |
-                   uint32_t(gamma_ramp[1][(v >> 8) & 0xFF] >> 8) << 8 | uint32_t(gamma_ramp[2][v & 0xFF] >> 8);
+        const auto* row = reinterpret_cast<const uint32_t*>(surface_row(back, y));
+        if (is_x888_layout(f) && gamma_identity) {
+            for (int x = 0; x < w; ++x) o[x] = row[x] & 0x00FFFFFFu;
+        } else if (is_x888_layout(f)) {
+            for (int x = 0; x < w; ++x)
+                o[x] = t.red[(row[x] >> 16) & 0xFF] | t.green[(row[x] >> 8) & 0xFF] | t.blue[row[x] & 0xFF];
+        } else {
+            for (int x = 0; x < w; ++x) o[x] = shown(unpack_argb(f, row[x]) & 0x00FFFFFFu);
         }
     }
 }
 
-void display_present(const Surface* back)
+void run_present_job(PresentJob& job)
 {
-    static std::vector<uint32_t> frame;
+    wait_for(job.back);
+    if (job.keep) wait_for(job.keep);
+    if (row_runner)
+        row_runner(job.back->height, present_rows, &job);
+    else
+        present_rows(&job, 0, job.back->height);
+}
+
+} // namespace
+
+void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
+{
+    PresentJob job{back, &present_tables_for(back->format), out, size_t(out_pitch), nullptr};
+    run_present_job(job);
+}
+
+void display_present(const Surface* back, Surface* keep)
+{
     if (!back) return;
-    frame.resize(size_t(back->width) * size_t(back->height));
-    display_convert_for_present(back, frame.data(), back->width);
-    window_present(frame.data(), back->width, back->height, back->width * 4);
+    if (keep && (keep->width != back->width || keep->height != back->height || !(keep->format == back->format)))
+        keep = nullptr;
+    int pitch = 0;
+    // Converted straight into the window's pixels; headless nothing is shown, nothing converted.
+    uint32_t* frame = window_lock_frame(back->width, back->height, pitch);
+    PresentJob job{back, &present_tables_for(back->format), frame, size_t(pitch) / 4, keep};
+    if (frame || keep) run_present_job(job);
+    if (keep) surface_touch(keep);
+    window_present_frame();
 }
 
 } // namespace platform

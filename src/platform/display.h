@@ -112,13 +112,22 @@ inline void surface_touch(Surface* surface) { ++surface->version; }
 using SurfaceWaitHook = void (*)(const Surface*);
 void set_surface_wait_hook(SurfaceWaitHook hook);
 
+// Runs job(context, y0, y1) over the rows [0, rows), parts of them on other threads that wait
+// for work, and returns when all are done (null: every row on the calling thread). Presenting
+// converts its rows so.
+using RowJob = void (*)(void* context, int y0, int y1);
+using RowRunner = void (*)(int rows, RowJob job, void* context);
+void set_row_runner(RowRunner runner);
+
 // Gamma ramp applied when presenting (256 16-bit entries per channel); identity at start.
 void display_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 void display_reset_gamma_ramp();
 
 // Converts a back surface (16 or 32 bits) to rows of 0x00RRGGBB with the gamma ramp applied.
 void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch_pixels);
-// Shows the back surface in the window (scaled there).
-void display_present(const Surface* back);
+// Shows the back surface in the window (scaled there). With `keep` (a surface of back's size
+// and format) its pixels become back's too, in the same pass over them: the flip's copy of
+// the shown frame.
+void display_present(const Surface* back, Surface* keep = nullptr);
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "platform/memory.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <charconv>
 #include <limits>
-#include <sstream>
 #include <string>
 
 namespace platform {
@@ -24,18 +24,21 @@ bool parse_meminfo(std::string_view text, MemoryStatus& out)
     out = MemoryStatus{};
     bool have_total = false, have_available = false, have_free = false;
     uint64_t free_kb = 0, buffers_kb = 0, cached_kb = 0;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string key = line.substr(0, colon);
-        const char* p = line.c_str() + colon + 1;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p < '0' || *p > '9') continue;
-        errno = 0;
-        unsigned long long v = std::strtoull(p, nullptr, 10);
-        uint64_t kb = errno == ERANGE ? std::numeric_limits<uint64_t>::max() : v;
+    // Line by line in place: the main loop reads this once a frame.
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        size_t at = colon + 1;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at == line.size() || line[at] < '0' || line[at] > '9') continue;
+        uint64_t kb = 0;
+        const auto [rest, error] = std::from_chars(line.data() + at, line.data() + line.size(), kb);
+        (void)rest;
+        if (error == std::errc::result_out_of_range) kb = std::numeric_limits<uint64_t>::max();
         if (key == "MemTotal") {
             out.total_physical = kb_to_bytes(kb);
             have_total = true;
@@ -67,14 +70,22 @@ bool parse_meminfo(std::string_view text, MemoryStatus& out)
 
 bool memory_status(MemoryStatus& out)
 {
-    std::ifstream f("/proc/meminfo");
-    if (!f) {
+    // Read whole with the system's calls (the main loop asks once a frame).
+    std::string text;
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         out = MemoryStatus{};
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return parse_meminfo(ss.str(), out);
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    return parse_meminfo(text, out);
 }
 
 } // namespace platform

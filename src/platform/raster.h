@@ -163,6 +163,9 @@ public:
     // drawing rows itself, until every call so far is in the surfaces. The surface functions of the display (lock, copies,
     // reads, present, release) wait by themselves for a surface the workers still use.
     void flush();
+    // Runs job over the rows [0, rows) as flush draws: each stripe of rows by the thread that
+    // draws it, after the calls so far; returns when every stripe is done.
+    void run_rows(int rows, RowJob job, void* context);
     // Threads that draw this device's calls: its workers and, in flush, the calling thread
     // (0: it draws each call on the calling thread as it is made).
     int worker_count() const;

@@ -24,7 +24,10 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool vsync = false; // presenting waits for the display
+    bool vsync = false;            // presenting waits for the display
+    bool software = false;         // SDL's software renderer: the window's own pixels in memory
+    bool frame_locked = false;     // the texture is open for the next frame's pixels
+    bool frame_on_surface = false; // the next frame is written into the window's own pixels
 };
 
 WindowState w;
@@ -33,6 +36,24 @@ bool dummy_driver_requested()
 {
     const char* drv = std::getenv("SDL_VIDEODRIVER");
     return drv && (::strcasecmp(drv, "dummy") == 0 || ::strcasecmp(drv, "offscreen") == 0);
+}
+
+// Whether the renderer draws through OpenGL on a software rasterizer (Mesa's llvmpipe or
+// softpipe: no GPU driver, a virtual machine, Xvfb). There the texture upload, the textured
+// quad and the buffer swap cost a frame several milliseconds, several times what SDL's own
+// software renderer takes to copy the frame into the window's pixels.
+bool opengl_on_software(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01; // GL_RENDERER; the renderer's context is current
+    const auto* name = get_string ? reinterpret_cast<const char*>(get_string(GL_RENDERER_NAME)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (std::strstr(name, software)) return true;
+    return false;
 }
 
 // A real window, or false to run headless.
@@ -51,12 +72,23 @@ bool open_sdl_window(const std::string& title, int width, int height)
         return false;
     }
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (w.renderer && opengl_on_software(w.renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        SDL_DestroyRenderer(w.renderer);
+        // The window's pixels go to the display as they are (a shared-memory image under X11),
+        // not through OpenGL once more.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer) {
         SDL_RendererInfo info{};
-        w.vsync = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        const bool known = SDL_GetRendererInfo(w.renderer, &info) == 0;
+        w.software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        // The software renderer's frames go out as they come (its vertical sync, where it says
+        // it has one, is a timer of SDL's): presenting keeps its own pace there.
+        w.vsync = known && !w.software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         SDL_RenderSetLogicalSize(w.renderer, width, height); // scales, and maps the mouse back
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
     if (!w.renderer || !w.texture) {
         std::fprintf(stderr, "window: cannot draw into the window (%s); running headless\n", SDL_GetError());
@@ -69,6 +101,16 @@ bool open_sdl_window(const std::string& title, int width, int height)
     }
     SDL_StartTextInput();
     return true;
+}
+
+// Whether the scaled picture fills the whole window, so that nothing else needs drawing.
+bool picture_covers_window()
+{
+    int out_w = 0, out_h = 0;
+    float sx = 1, sy = 1;
+    if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0) return false;
+    SDL_RenderGetScale(w.renderer, &sx, &sy);
+    return w.width * sx >= float(out_w) && w.height * sy >= float(out_h);
 }
 
 void translate(const SDL_Event& ev)
@@ -127,6 +169,8 @@ bool window_create(const std::string& title, int width, int height)
 void window_destroy()
 {
     if (!w.exists) return;
+    if (w.frame_locked) SDL_UnlockTexture(w.texture);
+    w.frame_locked = w.frame_on_surface = false;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
@@ -141,11 +185,35 @@ bool window_exists() { return w.exists; }
 
 bool headless() { return !w.window; }
 
-void window_present(const uint32_t* pixels, int width, int height, int pitch)
+uint32_t* window_lock_frame(int width, int height, int& pitch)
 {
-    if (w.window && w.texture && pixels && width == w.width && height == w.height) {
-        SDL_UpdateTexture(w.texture, nullptr, pixels, pitch);
-        SDL_RenderClear(w.renderer);
+    if (!w.window || !w.texture || w.frame_locked || w.frame_on_surface || width != w.width || height != w.height)
+        return nullptr;
+    if (w.software) {
+        // The window at the mode's size in our own pixel format: the frame goes into the
+        // window's pixels themselves, not into a texture copied there.
+        SDL_Surface* s = SDL_GetWindowSurface(w.window);
+        if (s && s->w == width && s->h == height && s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s)) {
+            w.frame_on_surface = true;
+            pitch = s->pitch;
+            return static_cast<uint32_t*>(s->pixels);
+        }
+    }
+    void* pixels = nullptr;
+    if (SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+    w.frame_locked = true;
+    return static_cast<uint32_t*>(pixels);
+}
+
+void window_present_frame()
+{
+    if (w.frame_on_surface) {
+        w.frame_on_surface = false;
+        SDL_UpdateWindowSurface(w.window);
+    } else if (w.frame_locked) {
+        SDL_UnlockTexture(w.texture);
+        w.frame_locked = false;
+        if (!picture_covers_window()) SDL_RenderClear(w.renderer); // the bars beside a scaled picture
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
         SDL_RenderPresent(w.renderer);
     }
@@ -158,6 +226,17 @@ void window_present(const uint32_t* pixels, int width, int height, int pitch)
         last = tick_count();
     }
     advance_virtual_clock_on_present();
+}
+
+void window_present(const uint32_t* pixels, int width, int height, int pitch)
+{
+    int frame_pitch = 0;
+    uint32_t* frame = pixels ? window_lock_frame(width, height, frame_pitch) : nullptr;
+    if (frame)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(frame) + size_t(y) * size_t(frame_pitch),
+                        reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * size_t(pitch), size_t(width) * 4);
+    window_present_frame();
 }
 
 void pump_window_events()

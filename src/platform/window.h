@@ -16,8 +16,15 @@ bool window_exists();
 // True when nothing is shown on a screen (no window system or the dummy driver).
 bool headless();
 
-// Shows one frame: `pixels` are rows of 32-bit 0x00RRGGBB values, `pitch` bytes apart,
-// width x height of the display mode, scaled into the window. Advances the virtual clock.
+// The window's own pixels for the next frame of width x height (the display mode's), to write
+// rows of 32-bit 0x00RRGGBB values into, `pitch` bytes apart: nothing is copied on the way to
+// the window. Null headless, for another size, or while a frame is already open.
+uint32_t* window_lock_frame(int width, int height, int& pitch);
+// Shows the frame opened by window_lock_frame, scaled into the window (headless, or with none
+// open, shows nothing). Advances the virtual clock.
+void window_present_frame();
+// Shows one frame given as rows of 0x00RRGGBB values, `pitch` bytes apart, width x height of
+// the display mode: copied into the window's frame, then presented.
 void window_present(const uint32_t* pixels, int width, int height, int pitch);
 
 // Moves the system's window events (keys, text, mouse, focus, close) into the event queue;

@@ -223,6 +223,11 @@ TEST(Memory, MeminfoIsReadIn64BitsAndSaturates)
     ASSERT_TRUE(parse_meminfo("MemTotal: 1000 kB\nMemFree: 10 kB\nBuffers: 5 kB\nCached: 5 kB\n", m));
     EXPECT_EQ(m.available_physical, 20u * 1024);
     EXPECT_FALSE(parse_meminfo("garbage", m));
+    // The last line needs no line end; a longer key that begins with a known one is another key.
+    ASSERT_TRUE(parse_meminfo("MemTotal: 1000 kB\nMemTotalHuge: 7 kB\nMemAvailable: 500 kB", m));
+    EXPECT_EQ(m.total_physical, 1000u * 1024);
+    EXPECT_EQ(m.available_physical, 500u * 1024);
+    EXPECT_FALSE(parse_meminfo("MemTotal: 1000 kB\nMemAvailable:\n", m));
     MemoryStatus live;
     EXPECT_TRUE(memory_status(live));
     EXPECT_GT(live.total_physical, 0u);

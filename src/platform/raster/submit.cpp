@@ -98,7 +98,7 @@ int fvf_vertex_size(uint32_t fvf)
 // Draw calls handed to the workers: each call's pipeline and vertices are copies, so
 // nothing the caller changes afterwards reaches a worker.
 struct RasterDevice::Batch {
-    enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL };
+    enum Kind : uint8_t { TRIANGLE, LINE, POINT, FILL, JOB };
     struct Call {
         Kind kind;
         bool opens;     // the first primitive of its draw call
@@ -114,6 +114,11 @@ struct RasterDevice::Batch {
     std::vector<Pipeline> pipelines;
     std::vector<Vertex> vertices;
     std::vector<Fill> fills;
+    struct Job {
+        RowJob run;
+        void* context;
+    };
+    std::vector<Job> jobs;
     std::vector<Call> calls;
     // The device's pipeline as recorded here, one copy for each dither offset (the last:
     // undithered), while the device's pipeline_version_ is `reused_version`: a scene of many
@@ -128,6 +133,7 @@ struct RasterDevice::Batch {
         pipelines.clear();
         vertices.clear();
         fills.clear();
+        jobs.clear();
         calls.clear();
         reused_version = 0;
     }
@@ -161,6 +167,13 @@ struct RasterDevice::Batch {
             case LINE: pipelines[c.index].isa->draw_line(pipelines[c.index], v[0], v[1], rows); break;
             case POINT: pipelines[c.index].isa->draw_point(pipelines[c.index], v[0], rows); break;
             case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
+            case JOB:
+                for (int y = rows.first_from(c.y0); y <= c.y1; y = rows.first_from(y + 1)) {
+                    const int end = int(std::min<int64_t>(rows.stripe_last(y), c.y1)) + 1;
+                    jobs[c.index].run(jobs[c.index].context, y, end);
+                    y = end - 1;
+                }
+                break;
             }
         }
     }
@@ -345,6 +358,25 @@ void RasterDevice::submit_batch()
     recording_->reset();
 }
 
+void RasterDevice::run_rows(int rows, RowJob job, void* context)
+{
+    if (rows <= 0) return;
+    if (!workers_) return job(context, 0, rows);
+    // A call of its own after those so far: each row set runs it on its stripes once its
+    // earlier calls are drawn there.
+    recording_->calls.push_back({Batch::JOB, true, uint32_t(recording_->jobs.size()), 0, 0, rows - 1});
+    recording_->jobs.push_back({job, context});
+    flush();
+}
+
+namespace {
+void run_rows_on_workers(int rows, RowJob job, void* context)
+{
+    if (threaded_devices.empty()) return job(context, 0, rows);
+    threaded_devices.back()->run_rows(rows, job, context);
+}
+} // namespace
+
 void RasterDevice::flush()
 {
     if (!workers_) return;
@@ -382,7 +414,10 @@ RasterDevice::RasterDevice(Surface* target, Surface* depth) : pipeline_(new Pipe
     if (threads > 1) {
         workers_ = new Workers(threads);
         recording_ = workers_->take_spare();
-        if (threaded_devices.empty()) set_surface_wait_hook(raster_wait_for_surface);
+        if (threaded_devices.empty()) {
+            set_surface_wait_hook(raster_wait_for_surface);
+            set_row_runner(run_rows_on_workers);
+        }
         threaded_devices.push_back(this);
     }
 }
@@ -393,7 +428,10 @@ RasterDevice::~RasterDevice()
         flush();
         delete workers_;
         threaded_devices.erase(std::find(threaded_devices.begin(), threaded_devices.end(), this));
-        if (threaded_devices.empty()) set_surface_wait_hook(nullptr);
+        if (threaded_devices.empty()) {
+            set_surface_wait_hook(nullptr);
+            set_row_runner(nullptr);
+        }
     }
     delete pipeline_;
 }
