@@ -207,7 +207,7 @@ protected:
 
 TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
 {
-    for (int k = 0; k < 7; ++k) connect("10.0.0.9", false);
+    for (int k = 0; k < 7; ++k) connect(("10.0.0." + std::to_string(20 + k)).c_str(), false);
     EXPECT_EQ(humans(), 1) << "connections without a hello took slots";
     EXPECT_EQ(MultiListNum, 7);
     // Their time runs out: every one is closed, and a player who says hello gets a slot.
@@ -299,8 +299,11 @@ TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
     hang_up(bare);
     EXPECT_EQ(MultiPlayer_JoinLock, 0);
     Peer& joiner = connect("10.0.0.7", true);
-    EXPECT_NE(MultiPlayer_JoinLock, 0);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
+    EXPECT_EQ(MultiPlayer_JoinLock, 0) << "the game stops at the join before the joiner is ready";
+    send(joiner, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0)));
+    handle_lobby_message();
+    EXPECT_NE(MultiPlayer_JoinLock, 0);
     hang_up(joiner);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 0) << "the join outlived its joiner";
     EXPECT_EQ(MultiPlayer_JoinLockUnlocked, 1) << "the lock waits for the host's Cancel";
