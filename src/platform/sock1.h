@@ -18,6 +18,9 @@ public:
     virtual void on_data_received(int length, const uint8_t* bytes) = 0;
     virtual void on_connection_closed() = 0;
     virtual void on_clear() = 0; // the socket is being destroyed; forget it
+    // Whether the socket's sends may leave their trace (dumps, queue notes) now; an owner
+    // bounds what a peer's traffic costs the logs.
+    virtual bool send_traced() { return true; }
 };
 
 class GameSocket {

@@ -613,6 +613,15 @@ void on_client_connecting(int who, const char* address, const ReconnectCheck* ch
         if (PlayerKi[i] != 1 && !BirodalomEl[i]) slot = i;
     for (int i = 1; i <= players && !slot; ++i)
         if (PlayerKi[i] != 1) slot = i;
+    // One address never takes every place: connections that come and go from there would keep
+    // everyone else out.
+    int held = 0;
+    for (int i = 1; i <= players; ++i)
+        held += i != EN && PlayerKi[i] == 1 && address && std::strcmp(player_addresses[i], address) == 0;
+    if (held >= LOBBY_PLACES_PER_ADDRESS) {
+        multi_log("Client %d from %s gets no place: its address holds %d", who, address, held);
+        slot = 0;
+    }
     int position = free_portrait_position();
     multi_log("Client connecting: bir %d / pic %d / who %d", slot, position, who);
     if (!slot || !position) {

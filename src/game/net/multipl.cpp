@@ -153,6 +153,15 @@ void dump_chunk(int state, const uint8_t* chunk, int length)
 
 } // namespace
 
+bool MultiPlayer::send_traced()
+{
+    if (quiet) return false;
+    const uint32_t now = platform::tick_count();
+    const bool traced = trace_send(peer_of(), now);
+    if (!traced) note_untraced(peer_of(), now);
+    return traced;
+}
+
 PeerRecord& MultiPlayer::peer_of()
 {
     if (!peer) peer = lone_peer_record();

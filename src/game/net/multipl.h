@@ -129,6 +129,8 @@ public:
     void on_data_received(int length, const uint8_t* bytes) override { receive_stream(length, bytes); }
     void on_connection_closed() override;
     void on_clear() override { socket = nullptr; }
+    // Its sends leave their trace within its address's allowance (and never while it is quiet).
+    bool send_traced() override;
 
     // Cuts the byte stream into chunks; a chunk cut by a block boundary waits in the
     // partial buffer.

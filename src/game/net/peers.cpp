@@ -46,6 +46,13 @@ bool trace_chunk(PeerRecord& peer, uint32_t now)
     return false;
 }
 
+bool trace_send(PeerRecord& peer, uint32_t now)
+{
+    if (peer.send_trace.take(trace_clock(now))) return true;
+    ++peer.untraced_sends;
+    return false;
+}
+
 bool trace_connection(PeerRecord& peer, uint32_t now)
 {
     if (peer.connection_trace.take(now)) return true;
@@ -55,11 +62,13 @@ bool trace_connection(PeerRecord& peer, uint32_t now)
 
 void note_untraced(PeerRecord& peer, uint32_t now)
 {
-    if ((peer.untraced_chunks == 0 && peer.untraced_connections == 0) || !peer.untraced_notes.take(now)) return;
+    if ((peer.untraced_chunks == 0 && peer.untraced_sends == 0 && peer.untraced_connections == 0) ||
+        !peer.untraced_notes.take(now))
+        return;
     LogUnmuted shown;
-    multi_log("Trace of %s cut: %u chunks untraced, %u connections untraced", peer.address.c_str(),
-              peer.untraced_chunks, peer.untraced_connections);
-    peer.untraced_chunks = peer.untraced_connections = 0;
+    multi_log("Trace of %s cut: %u chunks untraced, %u sends untraced, %u connections untraced",
+              peer.address.c_str(), peer.untraced_chunks, peer.untraced_sends, peer.untraced_connections);
+    peer.untraced_chunks = peer.untraced_sends = peer.untraced_connections = 0;
 }
 
 void bar_joins(PeerRecord& peer, uint32_t now)

@@ -35,10 +35,12 @@ struct PeerRecord {
     explicit PeerRecord(std::string address) : address(std::move(address)) {}
     std::string address;
     Allowance chat{CHAT_BURST, CHAT_LINE_INTERVAL_MS};
-    Allowance trace{TRACE_BURST, 1}; // on trace_clock()
+    Allowance trace{TRACE_BURST, 1};      // chunks received, on trace_clock()
+    Allowance send_trace{TRACE_BURST, 1}; // sends, on trace_clock()
     Allowance connection_trace{CONNECTION_TRACE_BURST, CONNECTION_TRACE_INTERVAL_MS};
     Allowance untraced_notes{1, UNTRACED_NOTE_INTERVAL_MS};
     uint32_t untraced_chunks = 0;      // since the last note
+    uint32_t untraced_sends = 0;       // since the last note
     uint32_t untraced_connections = 0; // since the last note
     bool join_barred = false;
     uint32_t join_barred_since = 0;
@@ -60,6 +62,8 @@ void forget_peer_records();
 uint32_t trace_clock(uint32_t now);
 // Whether a chunk of the address may leave its trace; one not traced is counted.
 bool trace_chunk(PeerRecord& peer, uint32_t now);
+// Whether a send to the address may leave its trace; one not traced is counted.
+bool trace_send(PeerRecord& peer, uint32_t now);
 // Whether a connection of the address may leave its trace; one not traced is counted.
 bool trace_connection(PeerRecord& peer, uint32_t now);
 // Notes in the log what the address's trace lost since the last note, now and then.
