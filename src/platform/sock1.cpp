@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -183,6 +184,12 @@ bool is_dotted_address(const char* text)
 {
     in_addr a{};
     return text && ::inet_pton(AF_INET, text, &a) == 1;
+}
+
+bool loopback_games_listed()
+{
+    const char* v = std::getenv("OT2_LOOPBACK_GAMES");
+    return v && std::strcmp(v, "1") == 0;
 }
 
 NetSocket::~NetSocket()

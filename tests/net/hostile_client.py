@@ -298,11 +298,11 @@ def serve_irc(bind, port, end):
             line = line.rstrip(b"\r")
             lines += 1
             words = line.split(b" ")
-            if words[0] == b"NICK" and len(words) > 1:
+            command = words[0].upper()
+            if command == b"NICK" and len(words) > 1:
                 nick = words[1].decode("latin-1")
-            elif words[0] == b"USER":
                 say(b":srv 001 " + nick.encode() + b" :Welcome")
-            elif words[0] == b"WHO" and len(words) > 1 and words[1] == b"#zr2srvchan":
+            elif command == b"WHO" and len(words) > 1 and words[1] == b"#zr2srvchan":
                 me = nick.encode()
                 for host, who in UNUSABLE_GAMES + [("10.1.2.3", "good")]:
                     say(b":srv 352 " + me + b" #zr2srvchan u " + host.encode() + b" srv " + who.encode() +
@@ -313,7 +313,7 @@ def serve_irc(bind, port, end):
                 say(b":mc3!u@224.0.0.2" + announce)
                 say(b":nul2!u@10.1.2.5" + announce + b"\x00junk")
                 say(b":ok2!u@10.1.2.4" + announce)
-            elif words[0] == b"QUIT":
+            elif command == b"QUIT":
                 break
     c.close()
     return lines

@@ -289,7 +289,11 @@ void irc_on_receive(int length, const uint8_t* bytes)
             // The handler may write into its copy; the buffer is free for the next line.
             std::string line;
             line.swap(irc_recv_buf);
-            irc_handle_line(line.data());
+            // IRC has no NUL in a line: one would cut what the handler reads short of the rest.
+            if (line.find('\0') != std::string::npos)
+                log_print(IRC_LOG, "Line with a NUL byte dropped");
+            else
+                irc_handle_line(line.data());
         }
         const bool cr = bytes[end] == '\r';
         pos = end + 1;
