@@ -390,7 +390,7 @@ def main():
                 s.close()
             time.sleep(0.2)
     elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
-                  "reconnect-flood"):
+                  "reconnect-flood", "seated"):
         opened = 1
         try:
             sent, extra = play_seated(mode, host, end, sys.argv[4] if mode == "reconnect-flood" else None)

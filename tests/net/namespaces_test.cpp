@@ -401,8 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Connections that close without a hello while the game runs.
         HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr},
         // A joiner that says hello while the game runs and never accepts the settings: the game
-        // waits at the join lock until the joiner's time is up.
-        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr},
+        // goes on while its join is under way (it stops at a join only once the joiner is ready).
+        HostileCase{"hello-stall", false, 60, "Client joining: bir ", nullptr},
         // A joiner that asks for empires not in play while the game runs, then leaves: the join
         // ends with it.
         HostileCase{"slot-request", false, 10, "refused: the game runs", nullptr},

@@ -239,9 +239,10 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 
 void MultiPlayer::reject_peer(const char* why, int reason)
 {
-    // Why a peer goes shows whatever its trace allowance, unless nothing of it is to show.
+    // Why a peer goes shows whatever its chunks' trace allowance; for a connection that leaves
+    // no trace, within its address's allowance of such lines.
     std::optional<LogUnmuted> shown;
-    if (!quiet) shown.emplace();
+    if (!quiet || trace_refusal(peer_of(), platform::tick_count())) shown.emplace();
     kick_reason_ = reason;
     multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);

@@ -53,6 +53,8 @@ bool trace_send(PeerRecord& peer, uint32_t now)
     return false;
 }
 
+bool trace_refusal(PeerRecord& peer, uint32_t now) { return peer.refusal_trace.take(now); }
+
 bool trace_connection(PeerRecord& peer, uint32_t now)
 {
     if (peer.connection_trace.take(now)) return true;

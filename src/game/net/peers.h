@@ -38,6 +38,7 @@ struct PeerRecord {
     Allowance trace{TRACE_BURST, 1};      // chunks received, on trace_clock()
     Allowance send_trace{TRACE_BURST, 1}; // sends, on trace_clock()
     Allowance connection_trace{CONNECTION_TRACE_BURST, CONNECTION_TRACE_INTERVAL_MS};
+    Allowance refusal_trace{CONNECTION_TRACE_BURST, CONNECTION_TRACE_INTERVAL_MS};
     Allowance untraced_notes{1, UNTRACED_NOTE_INTERVAL_MS};
     uint32_t untraced_chunks = 0;      // since the last note
     uint32_t untraced_sends = 0;       // since the last note
@@ -64,6 +65,9 @@ uint32_t trace_clock(uint32_t now);
 bool trace_chunk(PeerRecord& peer, uint32_t now);
 // Whether a send to the address may leave its trace; one not traced is counted.
 bool trace_send(PeerRecord& peer, uint32_t now);
+// Whether why a connection of the address is refused or dropped shows, when the rest of the
+// connection leaves no trace: as many such lines as traced connections, and no more.
+bool trace_refusal(PeerRecord& peer, uint32_t now);
 // Whether a connection of the address may leave its trace; one not traced is counted.
 bool trace_connection(PeerRecord& peer, uint32_t now);
 // Notes in the log what the address's trace lost since the last note, now and then.

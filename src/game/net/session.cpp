@@ -215,6 +215,8 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
     accept_line_untraced = quiet;
     // A refused connection is closed here, with the trace muted or not.
     auto refuse = [&](const char* why) {
+        std::optional<LogUnmuted> shown;
+        if (quiet && trace_refusal(*peer, now)) shown.emplace();
         multi_log("Connection from %s refused: %s", address.c_str(), why);
         socket.reset();
         note_untraced(*peer, now);

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""A long network game against a hostile client, by hand (root: it makes network namespaces).
+
+    scripts/net_long_game.py [--ticks 100000] [--tick-ms 10] [--seconds 60] [--keep DIR]
+
+Eight simrun machines (10.79.0.1 .. 10.79.0.8, each in a network namespace of its own, bridged)
+play one game; a ninth namespace (10.79.0.9) runs tests/net/hostile_client.py through every mode
+it has, one after the other:
+  lobby           idle-many and chat-reconnect while the seven players join
+  tick 3%         refused: hellos the host refuses
+  tick 6%         idle-many
+  tick 10%        machine 8 leaves (its empire goes to the computer)
+  tick 11%        join-loop: joins that never get ready
+  tick 20%        drip: joins, seated, and drips its packets (the host drops it)
+  tick 25%        ping-flood, then pong-flood, then repeat-flood, each seated for a minute
+  tick 45%        reconnect-flood: seated; machine 1 (the host) leaves at 55%, and the hostile
+                  client says reconnect hellos with the others' ids to the new host, machine 2
+  tick 62%        machine 8 joins again, at the new host
+  tick 70%        refused, idle-many and join-loop at the new host
+Every machine lets players join and runs at the pace of --tick-ms a tick. At the end it compares
+the day hashes of every machine with those of machine 2 (which plays from the first tick to
+the last) and prints the figures: days compared and differing, each machine's end, peak memory
+and the logs of the two hosts. Exit 0 when no day differs and every honest machine got to its
+end.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+SIMRUN = os.path.join(BUILD, "tools", "simrun")
+SAMPLE = os.path.join(BUILD, "sample")
+HOSTILE = os.path.join(ROOT, "tests", "net", "hostile_client.py")
+NET = "10.79.0."
+TAG = "ot2long%d" % os.getpid()
+MACHINES = 8
+HOSTILE_MACHINE = 9
+TICKS_PER_DAY = 3.125
+
+
+def ns(k):
+    return "%sm%d" % (TAG, k)
+
+
+def ip(*args, check=True):
+    return subprocess.run(["ip"] + list(args), check=check, capture_output=True)
+
+
+def make_subnet(count):
+    ip("netns", "add", TAG + "b")
+    ip("-n", TAG + "b", "link", "add", "br0", "type", "bridge")
+    ip("-n", TAG + "b", "link", "set", "br0", "up")
+    for k in range(1, count + 1):
+        ip("netns", "add", ns(k))
+        ip("-n", TAG + "b", "link", "add", "v%d" % k, "type", "veth", "peer", "name", "eth0", "netns", ns(k))
+        ip("-n", TAG + "b", "link", "set", "v%d" % k, "master", "br0")
+        ip("-n", TAG + "b", "link", "set", "v%d" % k, "up")
+        ip("-n", ns(k), "addr", "add", NET + "%d/24" % k, "dev", "eth0")
+        ip("-n", ns(k), "link", "set", "eth0", "up")
+        ip("-n", ns(k), "link", "set", "lo", "up")
+        ip("-n", ns(k), "route", "add", "default", "dev", "eth0")
+
+
+def remove_subnet(count):
+    for k in range(1, count + 1):
+        ip("netns", "del", ns(k), check=False)
+    ip("netns", "del", TAG + "b", check=False)
+
+
+class Machine:
+    """One simrun run of machine k: its folder, day file, output and peak memory."""
+
+    def __init__(self, work, k, run):
+        self.k, self.run = k, run
+        self.folder = os.path.join(work, "m%d" % k)
+        self.days = os.path.join(work, "m%d.%d.days" % (k, run))
+        self.out = os.path.join(work, "m%d.%d.out" % (k, run))
+        if not os.path.isdir(self.folder):
+            shutil.copytree(SAMPLE, self.folder)
+            config = os.path.join(self.folder, "init", "config")
+            with open(config) as f:
+                text = f.read()
+            # Logs on: what the hostile client costs them is measured there, and the players'
+            # joins are seen in them.
+            text = text.replace("nolog=1", "nolog=0")
+            with open(config, "w") as f:
+                f.write(text)
+        self.proc = None
+        self.peak_kb = 0
+
+    def start(self, args):
+        self.output = open(self.out, "w")
+        argv = ["ip", "netns", "exec", ns(self.k), SIMRUN] + args + ["--data", self.folder, "--day-hashes", self.days]
+        self.proc = subprocess.Popen(argv, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def watch_memory(self):
+        if not self.proc or self.proc.poll() is not None:
+            return
+        try:
+            # ip netns exec runs simrun in its own process.
+            for pid in [self.proc.pid] + children(self.proc.pid):
+                with open("/proc/%d/status" % pid) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            self.peak_kb = max(self.peak_kb, int(line.split()[1]))
+        except OSError:
+            pass
+
+    def day_lines(self):
+        try:
+            with open(self.days) as f:
+                return f.read().splitlines()
+        except OSError:
+            return []
+
+    def report(self):
+        with open(self.out) as f:
+            return f.read()
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def log_bytes(folder):
+    return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder) if n.endswith(".!"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ticks", type=int, default=100000)
+    parser.add_argument("--tick-ms", type=int, default=10)
+    parser.add_argument("--keep", help="keep the machines' folders here")
+    parser.add_argument("--seconds", type=int, default=60, help="how long each hostile mode keeps at it")
+    options = parser.parse_args()
+    a_while = str(options.seconds)
+    a_little = str(max(options.seconds // 3, 10))
+    ticks = options.ticks
+    if os.geteuid() != 0:
+        print("net_long_game: needs root for ip netns", file=sys.stderr)
+        return 2
+    work = options.keep or tempfile.mkdtemp(prefix="ot2long.")
+    os.makedirs(work, exist_ok=True)
+    make_subnet(HOSTILE_MACHINE)
+    hostile_runs = []
+    lock = threading.Lock()
+    machines = {}
+    started = time.monotonic()
+    try:
+        pace = ["--unlock-join", "--tick-ms", str(options.tick_ms)]
+
+        def hostile(args, wait=True):
+            argv = ["ip", "netns", "exec", ns(HOSTILE_MACHINE), sys.executable, HOSTILE] + args
+            p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            entry = {"args": args, "proc": p, "output": None, "at": day_of(2)}
+            with lock:
+                hostile_runs.append(entry)
+
+            def finish():
+                entry["output"] = p.communicate()[0].strip()
+            if wait:
+                finish()
+            else:
+                entry["thread"] = threading.Thread(target=finish)
+                entry["thread"].start()
+            return entry
+
+        def day_of(k):
+            m = machines.get((k, 1))
+            return len(m.day_lines()) if m else 0
+
+        def wait_tick(tick, k=2):
+            while day_of(k) * TICKS_PER_DAY < tick:
+                watch()
+                time.sleep(0.5)
+
+        def watch():
+            for m in machines.values():
+                m.watch_memory()
+
+        def log_has(m, text):
+            try:
+                with open(os.path.join(m.folder, "multilog.!"), errors="replace") as f:
+                    return text in f.read()
+            except OSError:
+                return False
+
+        def host_log_has(text):
+            return log_has(machines[(1, 1)], text)
+
+        # The lobby: the host, two hostile modes, and the seven players one after the other
+        # (a player turned away while the hostile client holds places tries again).
+        host = Machine(work, 1, 1)
+        machines[(1, 1)] = host
+        host.start(["--net-host", str(MACHINES), "--ticks", str(ticks), "--exit-at-tick", str(ticks * 55 // 100)] + pace)
+        while not host_log_has("Socket: Server ready"):
+            time.sleep(0.2)
+        lobby = [hostile(["idle-many", NET + "1", a_little], False),
+                 hostile(["chat-reconnect", NET + "1", a_little], False)]
+        for k in range(2, MACHINES + 1):
+            m = Machine(work, k, 1)
+            machines[(k, 1)] = m
+            extra = ["--exit-at-tick", str(ticks // 10)] if k == MACHINES else []
+            while True:
+                m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
+                while m.proc.poll() is None and not log_has(m, "Setting my_id to"):
+                    time.sleep(0.2)
+                if m.proc.poll() is None:
+                    break
+                m.proc.wait()
+                time.sleep(1)  # turned away: again
+        for entry in lobby:
+            entry["thread"].join()
+
+        wait_tick(ticks * 3 // 100)
+        hostile(["refused", NET + "1", "120", "30"])
+        wait_tick(ticks * 6 // 100)
+        hostile(["idle-many", NET + "1", a_little])
+        wait_tick(ticks * 11 // 100)  # machine 8 left at 10 %
+        hostile(["join-loop", NET + "1", a_while])
+        wait_tick(ticks * 20 // 100)
+        hostile(["drip", NET + "1", "120"])
+        wait_tick(ticks * 25 // 100)
+        for mode in ("ping-flood", "pong-flood", "repeat-flood"):
+            hostile([mode, NET + "1", a_while])
+        wait_tick(ticks * 45 // 100)
+        # Seated until the host leaves at 55 %, then claims at the new host.
+        claims = hostile(["reconnect-flood", NET + "1", "3000", NET + "2"], False)
+        wait_tick(ticks * 62 // 100)
+        claims["thread"].join()
+        # Machine 8 again, at the new host, for as long as the others still play.
+        at = int(day_of(2) * TICKS_PER_DAY)
+        again = Machine(work, MACHINES, 2)
+        machines[(MACHINES, 2)] = again
+        again.start(["--net-join", NET + "2", "--ticks", str(ticks - at - 2000)] + pace)
+        wait_tick(ticks * 70 // 100)
+        hostile(["refused", NET + "2", "120", "30"])
+        hostile(["idle-many", NET + "2", a_little])
+        hostile(["join-loop", NET + "2", a_while])
+        # To the end.
+        while any(m.proc.poll() is None for m in machines.values()):
+            watch()
+            time.sleep(1)
+    finally:
+        for m in machines.values():
+            if m.proc and m.proc.poll() is None:
+                m.proc.terminate()
+        for entry in hostile_runs:
+            if entry["proc"].poll() is None:
+                entry["proc"].terminate()
+        remove_subnet(HOSTILE_MACHINE)
+
+    # The figures.
+    reference = machines[(2, 1)].day_lines()
+    print("long game: %d ticks, %d machines and the hostile client, %.0f s" %
+          (ticks, MACHINES, time.monotonic() - started))
+    differing = 0
+    ok = True
+    for (k, run), m in sorted(machines.items()):
+        days = m.day_lines()
+        rc = m.proc.returncode
+        if not days:
+            print("machine %d run %d: no days (exit %d)" % (k, run, rc))
+            ok = False
+            continue
+        try:
+            first = reference.index(days[0])
+        except ValueError:
+            first = -1
+        shared = min(len(days), len(reference) - first) if first >= 0 else 0
+        differ = sum(1 for i in range(shared) if days[i] != reference[first + i]) if first >= 0 else len(days)
+        differing += differ
+        end = days[-1].split()[1]
+        print("machine %d run %d: exit %d, days %d..%s, %d compared, %d differ, peak memory %.1f MB" %
+              (k, run, rc, first + 1, end, shared, differ, m.peak_kb / 1024))
+        if rc != 0 or differ or first < 0:
+            ok = False
+    for k in (1, 2):
+        print("machine %d logs %.1f MB" % (k, log_bytes(machines[(k, 1)].folder) / 1e6))
+    for entry in hostile_runs:
+        print("hostile at day %d: %s -> %s" % (entry["at"], " ".join(entry["args"][:1]), entry["output"]))
+    print("differing days %d" % differing)
+    if not options.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if ok and differing == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
