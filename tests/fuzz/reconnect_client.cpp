@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Collector seen;
     connect_memory_sockets(*here, new_host);
     new_host.listener = &seen;
-    MultiServer = new MultiPlayer(std::move(here));
+    // The target owns it: a session that ends forgets it without deleting it.
+    auto* connection = new MultiPlayer(std::move(here));
+    MultiServer = connection;
     MultiServer->my_id = 2;
     MultiServer->eat_my_id = -1;
     own_reconnect_secret.fill(3);
@@ -72,11 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     new_host.listener = nullptr;
     new_host.Close();
-    if (MultiServer) {
-        MultiServer->socket = nullptr; // the memory socket belongs to the connection
-        delete MultiServer;
-        MultiServer = nullptr;
-    }
+    MultiServer = nullptr;
+    delete connection;
     on_host_lost(nullptr);
     close_all_connections();
     empty_tick_ring();
