@@ -15,17 +15,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-struct Collector : SocketListener {
-    std::vector<uint8_t> got;
-    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
-    void on_connection_closed() override {}
-    void on_clear() override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::enter_new_game_folder();
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto here = std::make_unique<MemorySocket>();
     MemorySocket host;
-    Collector seen;
+    ByteCollector seen;
     connect_memory_sockets(*here, host);
     host.listener = &seen;
     {

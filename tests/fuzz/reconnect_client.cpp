@@ -16,17 +16,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-struct Collector : SocketListener {
-    size_t got = 0;
-    void on_data_received(int length, const uint8_t*) override { got += static_cast<size_t>(length); }
-    void on_connection_closed() override {}
-    void on_clear() override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     restore_game_state(fuzz_support::small_game());
@@ -48,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reconnecting = 1;
     auto here = std::make_unique<MemorySocket>();
     MemorySocket new_host;
-    Collector seen;
+    ByteCollector seen;
     connect_memory_sockets(*here, new_host);
     new_host.listener = &seen;
     // The target owns it: a session that ends forgets it without deleting it.
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MultiSendAllFullData();
     Reconnecting = 0;
     new_host.deliver();
-    if (seen.got < static_cast<size_t>(HELLO_SECRET_SIZE)) std::abort(); // the reconnect hello went out
+    if (seen.got.size() < static_cast<size_t>(HELLO_SECRET_SIZE)) std::abort(); // the reconnect hello went out
 
     // The input: a byte n, then n + 1 bytes of the new host's stream, again and again.
     size_t p = 0;

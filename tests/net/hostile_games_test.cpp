@@ -22,13 +22,6 @@ using nettest::lines_of;
     const std::string python = find_program("python3");                                                               \
     if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client"
 
-// The number after `word` in the hostile client's report line; -1 when it has none.
-long reported(const std::string& output, const std::string& word)
-{
-    size_t at = output.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::atol(output.c_str() + at + word.size() + 2);
-}
-
 size_t count_lines_with(const std::string& log, const std::string& text)
 {
     size_t n = 0;
@@ -89,6 +82,7 @@ TEST(NetNamespaces, ReconnectClaimsAtTheChangeOfHostLeaveRoomForThePlayersOwnRec
     const std::vector<std::string> days2 = game.day_lines(2);
     EXPECT_EQ(days2.size(), 480u) << "1500 ticks are 480 game days";
     EXPECT_EQ(game.day_lines(4), days2) << "the player's game parted from the new host's";
+    EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the new host's logs";
 }
 
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
@@ -152,6 +146,7 @@ struct LateJoin {
         EXPECT_EQ(days1.size(), static_cast<size_t>(ticks) * 8 / 25) << "3.125 ticks a day";
         EXPECT_EQ(game.day_lines(2), days1) << "the host and its player parted";
         expect_days_within(game.day_lines(4), days1, 50, "the late player");
+        EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
     }
 
     Game game;
@@ -259,6 +254,7 @@ TEST(NetNamespaces, IdleConnectionsKeepNoPlayerOutOfTheLobby)
     const size_t accepted = count_lines_with(log, "New connection accepted");
     std::printf("host accepted lines %zu\n", accepted);
     EXPECT_LT(accepted, 400u) << "a line or more for every connection";
+    EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
 }
 
 } // namespace

@@ -281,22 +281,6 @@ struct HostileCase {
 
 class HostileNeighbour : public ::testing::TestWithParam<HostileCase> {};
 
-// The bytes of the logs and dumps in a machine's folder.
-long long log_bytes(const std::string& folder)
-{
-    long long n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".!") n += static_cast<long long>(entry.file_size());
-    return n;
-}
-
-// The number after `word` in the hostile client's report line; -1 when it has none.
-long reported(const std::string& output, const std::string& word)
-{
-    size_t at = output.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::atol(output.c_str() + at + word.size() + 2);
-}
-
 // With the hostile client at the host (machine 3), the host and the joiner play 2,000 ticks
 // alike, nobody but the hostile player is taken out, the host's memory stays under 100 MB and
 // its logs under 20 MB.

@@ -298,6 +298,22 @@ inline long peak_memory_kb(const std::string& marker)
     return peak;
 }
 
+// The bytes of the logs and dumps in a machine's folder.
+inline long long log_bytes(const std::string& folder)
+{
+    long long n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".!") n += static_cast<long long>(entry.file_size());
+    return n;
+}
+
+// The number after `word` in the hostile client's report line; -1 when it has none.
+inline long reported(const std::string& output, const std::string& word)
+{
+    size_t at = output.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::atol(output.c_str() + at + word.size() + 2);
+}
+
 // The hostile client (tests/net/hostile_client.py) in machine k's namespace: `args` are its
 // mode, the address it goes for, the seconds and what else the mode takes.
 inline std::vector<std::string> hostile_argv(const Subnet& subnet, int k, const std::string& python,

@@ -335,6 +335,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
                     return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
             resends_ticks = true;
+            quiet = false; // a player again
             if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
         } else if (length >= HELLO_SECRET_SIZE) {
             own_reconnect_secret = secret; // from the host: this machine's proof for a reconnect
