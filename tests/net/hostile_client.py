@@ -117,7 +117,7 @@ class Seated:
         done = -1  # the last tick the host sent complete
         due = None  # drip: when the held packet goes out
         while time.monotonic() < self.end:
-            if game:
+            if game and next_tick is not None:
                 out.append(flood_block(self.mode, self.empire, next_tick - 1))
                 if self.mode == "drip" and next_tick is not None and next_tick <= done + 1:
                     if due is None:
