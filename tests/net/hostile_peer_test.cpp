@@ -655,6 +655,29 @@ TEST_F(RunningHost, RefusedAndDroppedJoinsFreeTheirPlacesForTheNext)
     }
 }
 
+// The places closed connections leave below the last one held are taken again: connections
+// that come and go never fill the list while one that came after them stays.
+TEST_F(RunningHost, ThePlacesOfClosedConnectionsAreTakenAgain)
+{
+    BirodalomEl[4] = 0; // no empire for a joiner: the connections only come and go
+    std::vector<Peer*> first;
+    for (int k = 1; k < MAX_CONNECTIONS; ++k) first.push_back(&connect(address(k).c_str(), false));
+    Peer& stays = connect("10.0.2.9", false);
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+    for (Peer* p : first) hang_up(*p);
+    close_all_connections();
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS) << "the last place is still held";
+    for (int k = 0; k < 3 * MAX_CONNECTIONS; ++k) {
+        Peer& p = connect(("10.0.3." + std::to_string(k + 1)).c_str(), false);
+        p.far->deliver();
+        ASSERT_TRUE(p.far->is_connected()) << "connection " << k << " found the list full";
+        hang_up(p);
+        close_all_connections();
+    }
+    stays.far->deliver();
+    EXPECT_TRUE(stays.far->is_connected());
+}
+
 // A join stops the game only once its player has accepted the settings. One that never does
 // is dropped when its time is up, and joins from its address wait: 30 s, then twice as long
 // each time; another address joins meanwhile.

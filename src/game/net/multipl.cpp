@@ -586,15 +586,26 @@ std::vector<uint8_t> build_game_chunk(int16_t type, int16_t length_field, int16_
     return chunk;
 }
 
+int free_host_entry()
+{
+    for (int k = 0; k < MAX_CONNECTIONS; ++k)
+        if (!MultiList[k]) return k;
+    return -1;
+}
+
 int add_host_connection(MultiPlayer* connection)
 {
-    if (MultiListNum >= MAX_CONNECTIONS) {
+    // The first empty entry, one a closed connection left below the count too: otherwise
+    // connections that come and go would use up the list while it holds a few.
+    const int k = free_host_entry();
+    if (k < 0) {
         multi_log("MultiList full: connection refused");
         return -1;
     }
-    connection->list_index = static_cast<int16_t>(MultiListNum);
-    MultiList[MultiListNum++] = connection;
-    return connection->list_index;
+    connection->list_index = static_cast<int16_t>(k);
+    MultiList[k] = connection;
+    MultiListNum = std::max(MultiListNum, k + 1);
+    return k;
 }
 
 int empire_of_client(int client_id)

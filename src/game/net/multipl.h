@@ -227,8 +227,11 @@ extern char PlayerNames[MAX_EMPIRES + 1][11];
 extern char player_addresses[MAX_PLAYER_EMPIRES + 1][50];
 extern int16_t lobby_portrait_owner[MAX_PLAYER_EMPIRES + 1];
 
-// Adds a connection to MultiList (host); returns its index or -1 when the list is full.
+// Adds a connection to MultiList (host) in its first empty entry; returns the index or -1
+// when the list is full.
 int add_host_connection(MultiPlayer* connection);
+// The first empty entry of MultiList; -1 when every one holds a connection.
+int free_host_entry();
 // The connection (host side) whose client plays the empire; null when none is live.
 MultiPlayer* find_client_connection(int empire);
 // The player empire of a client id (host side); 0 when no human player has it.

@@ -239,7 +239,7 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         // As many reconnect at once from an address as there are players there.
         if (waiting_from(address) >= players_at(address))
             return refuse("as many of its connections as it has players wait to name themselves");
-        if (MultiListNum >= MAX_CONNECTIONS) {
+        if (free_host_entry() < 0) {
             multi_log("MultiList full: connection refused");
             return socket.reset();
         }
@@ -259,7 +259,7 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         return;
     }
     if (waiting_from(address) >= WAITING_PER_ADDRESS) return refuse("its connections wait for their hellos");
-    if (MultiListNum >= MAX_CONNECTIONS) {
+    if (free_host_entry() < 0) {
         multi_log("MultiList full: connection refused");
         return socket.reset();
     }
