@@ -207,18 +207,26 @@ def main():
             time.sleep(0.2)
         lobby = [hostile(["idle-many", NET + "1", a_little], False),
                  hostile(["chat-reconnect", NET + "1", a_little], False)]
+        def join_lobby(m, k):
+            extra = ["--exit-at-tick", str(ticks // 10)] if k == MACHINES else []
+            m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
+
         for k in range(2, MACHINES + 1):
             m = Machine(work, k, 1)
             machines[(k, 1)] = m
-            extra = ["--exit-at-tick", str(ticks // 10)] if k == MACHINES else []
-            while True:
-                m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
-                while m.proc.poll() is None and not log_has(m, "Setting my_id to"):
-                    time.sleep(0.2)
-                if m.proc.poll() is None:
-                    break
-                m.proc.wait()
-                time.sleep(1)  # turned away: again
+            join_lobby(m, k)
+            while m.proc.poll() is None and not log_has(m, "Setting my_id to"):
+                time.sleep(0.2)
+        # Until the game starts, a player turned away (its place taken, the list full) tries
+        # again.
+        while not machines[(1, 1)].day_lines():
+            for k in range(2, MACHINES + 1):
+                m = machines[(k, 1)]
+                if m.proc.poll() is not None:
+                    m.output.close()
+                    time.sleep(1)
+                    join_lobby(m, k)
+            time.sleep(0.5)
         for entry in lobby:
             entry["thread"].join()
 
