@@ -1,5 +1,5 @@
 // Data archive lookups and the start-up text load.
-//   bench_archives [--benchmark_filter=...]; the sample folder is $OT2_SAMPLE_DIR or build/sample.
+//   bench_archives [--benchmark_filter=...]; the sample folder is $OT2_SAMPLE_DIR or build/sample-pristine.
 #include "base/file.h"
 #include "shell/main.h"
 #include "base/strtab.h"
@@ -107,7 +107,7 @@ BENCHMARK(BM_LookupByLinearScan)->Unit(benchmark::kMicrosecond);
 std::string sample_folder()
 {
     if (const char* env = std::getenv("OT2_SAMPLE_DIR")) return env;
-    return (fs::path(__FILE__).parent_path().parent_path() / "build" / "sample").string();
+    return (fs::path(__FILE__).parent_path().parent_path() / "build" / "sample-pristine").string();
 }
 
 // Start-up: archives, the eighteen text table files, the vocabulary lists, the five string

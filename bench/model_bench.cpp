@@ -60,11 +60,11 @@ void BM_WeldMesh20000(benchmark::State& state)
 }
 BENCHMARK(BM_WeldMesh20000)->Unit(benchmark::kMillisecond);
 
-// The sample folder: OT2_SAMPLE_DIR, else build/sample below the working folder.
+// The sample folder: OT2_SAMPLE_DIR, else build/sample-pristine below the working folder.
 void BM_LoadLargestSamplePackage(benchmark::State& state)
 {
     const char* env = std::getenv("OT2_SAMPLE_DIR");
-    const std::filesystem::path sample = env ? env : "build/sample";
+    const std::filesystem::path sample = env ? env : "build/sample-pristine";
     std::filesystem::path largest;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(sample / "vector", ec))

@@ -63,13 +63,13 @@ void release_story_state()
     reset_fleet_tables();
 }
 
-// The sample folder is $OT2_SAMPLE_DIR or build/sample.
+// The sample folder is $OT2_SAMPLE_DIR or build/sample-pristine (the build's own copy).
 bool enter_sample_folder()
 {
     namespace fs = std::filesystem;
     fs::path folder = std::getenv("OT2_SAMPLE_DIR")
                           ? fs::path(std::getenv("OT2_SAMPLE_DIR"))
-                          : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample";
+                          : fs::path(__FILE__).parent_path().parent_path() / "build" / "sample-pristine";
     std::error_code ec;
     fs::current_path(folder, ec);
     return !ec;
@@ -486,7 +486,6 @@ void BM_CampaignGameDay(benchmark::State& state)
         return;
     }
     SingleStartGame();
-    start_story(400, false);
     if (state.range(0))
         for (int story : {4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 23, 24, 301, 302, 303, 304, 305, 307, 308, 309,
                           310, 312, 313, 314, 315, 316, 51})

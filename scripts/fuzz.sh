@@ -6,8 +6,9 @@
 # build-fuzz/fuzz-findings/. Prints per target the executions per second (and per second of
 # processor time) and the coverage the run added over the seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]
-# The default shares 540 seconds among the targets (20 s each when there were 27), so that the
-# step costs the same processor time as targets are added.
+# The default shares the processor time of about two minutes of every core, at most 540 seconds,
+# among the targets (at least 5 s each): the step costs the same as targets are added, and on a
+# small machine it still ends in about two minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -24,7 +25,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no libFuzzer programs in $bin (build the \"fuzz\" preset)" >&2
   exit 1
 fi
-seconds="${1:-$(( 540 / ${#targets[@]} ))}"
+cores=$(nproc)
+budget=$(( cores * 120 < 540 ? cores * 120 : 540 ))
+share=$(( budget / ${#targets[@]} ))
+seconds="${1:-$(( share < 5 ? 5 : share ))}"
 rm -rf "$out" && mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A smaller quarantine than the default 256 MB keeps freed memory warm: the loaders that build
@@ -51,7 +55,7 @@ run_one() {
 }
 export -f run_one
 printf '%s\n' "${targets[@]}" |
-  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out" "$runs"
+  xargs -P "$cores" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin" "$seeds" "$out" "$runs"
 
 failed=0
 printf '%-22s %8s %10s %8s %8s %8s %s\n' target exec/s exec/cpu_s cov_seed cov_end new_cov result

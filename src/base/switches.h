@@ -31,6 +31,8 @@ struct DebugSwitches {
     int battle_editor = 0;
     // The diplomacy screen's relation-state and tone overrides ("vo1", "vo2"); -1 off.
     int diplomacy_value1 = -1, diplomacy_value2 = -1;
+    // Toggled ("zold"); the colour table has no green set or shade tables for it to switch,
+    // so nothing reads it.
     int green_palette = 0;
 };
 extern DebugSwitches debug_switches;

@@ -57,9 +57,12 @@ ImageTile font_tile;
 
 namespace {
 
+// The blank cell that bytes outside the font's order draw.
+constexpr uint8_t NO_GLYPH_CELL = 76;
+
 void build_glyph_map()
 {
-    std::memset(glyph_map, 76, sizeof glyph_map);
+    std::memset(glyph_map, NO_GLYPH_CELL, sizeof glyph_map);
     const uint8_t* order = LanguageId == 4 ? glyph_order_hungarian : glyph_order_default;
     for (int i = 0; i < GLYPH_COUNT; ++i) glyph_map[order[i]] = uint8_t(i);
     glyph_map_built = true;
@@ -68,6 +71,15 @@ void build_glyph_map()
 constexpr int FONT_SLOT = 84;
 
 } // namespace
+
+std::string with_font_glyphs(const char* text)
+{
+    if (!glyph_map_built) build_glyph_map();
+    std::string out = text ? text : "";
+    for (char& c : out)
+        if (c != ' ' && glyph_map[uint8_t(c)] == NO_GLYPH_CELL) c = '?';
+    return out;
+}
 
 void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, int colour)
 {

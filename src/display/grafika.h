@@ -3,6 +3,7 @@
 // back-buffer access of screenshots and work surfaces.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/raster.h"
 
@@ -108,6 +109,9 @@ extern const uint8_t* const glyph_order_hungarian;
 extern uint8_t glyph_map[256];
 extern bool glyph_map_built;
 void KiirStr(const char* text, int x, int y, int hossz, int meret, int flags, int colour);
+// The text with every byte that has no cell in the font (it would draw as a blank) made "?",
+// for text from outside the game (chat lines, nicks).
+std::string with_font_glyphs(const char* text);
 
 // ---- ddutil_text.cpp, grafika_slots.cpp: image slots and sprites ----
 

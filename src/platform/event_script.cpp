@@ -1,6 +1,7 @@
 #include "platform/event_script.h"
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,12 +34,6 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The cp1252 bytes 0x80..0x9F and the code points they stand for (0 = unused byte).
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 bool parse_int(const std::string& s, long& out)
 {
     if (s.empty()) return false;
@@ -59,51 +54,6 @@ bool parse_button(const std::string& s, bool down, Event& e)
 }
 
 } // namespace
-
-std::string utf8_to_cp1252(std::string_view utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp;
-        size_t len;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-        } else {
-            ++i;
-            continue;
-        }
-        if (i + len > utf8.size()) break;
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        i += ok ? len : 1;
-        if (!ok) continue;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        for (int k = 0; k < 32; ++k)
-            if (kCp1252High[k] == cp) out.push_back(static_cast<char>(0x80 + k));
-    }
-    return out;
-}
 
 std::vector<ScriptedEvent> parse_event_script(std::string_view text, std::vector<std::string>& errors)
 {

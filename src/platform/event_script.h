@@ -23,9 +23,6 @@ std::vector<ScriptedEvent> parse_event_script(std::string_view text, std::vector
 // Queues every scripted event that is due (called by poll_event).
 void feed_event_script();
 
-// Text as cp1252 bytes: UTF-8 sequences that cp1252 cannot hold are dropped.
-std::string utf8_to_cp1252(std::string_view utf8);
-
 // Test hook: forget the script so OT2_EVENTS is read again.
 void reset_event_script_for_tests();
 

@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 namespace {
@@ -37,7 +39,24 @@ bool acquire_instance_lock()
         return false;
     }
     lock_fd = fd;
+    // Names the holder for a second copy's message.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size()))
+        std::fprintf(stderr, "instance lock: cannot write %s\n", path.c_str());
     return true;
+}
+
+int instance_lock_holder()
+{
+    int fd = ::open(instance_lock_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    char text[16] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return end != text && (*end == '\n' || *end == 0) && pid > 0 && pid <= INT32_MAX ? int(pid) : 0;
 }
 
 void release_instance_lock()

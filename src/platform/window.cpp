@@ -1,8 +1,10 @@
 #include "platform/window.h"
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/event_script.h"
 #include "platform/events.h"
+#include "platform/stop_signals.h"
 
 #include <SDL.h>
 
@@ -160,6 +162,9 @@ void window_present(const uint32_t* pixels, int width, int height, int pitch)
 
 void pump_window_events()
 {
+    // A stop signal is the close button of a window that may not be shown; it waits until
+    // there is a window to close.
+    if (w.exists && take_stop_request()) post_event(Event{EventKind::Close});
     if (!w.window) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) translate(ev);

@@ -20,7 +20,8 @@ bool headless();
 // width x height of the display mode, scaled into the window. Advances the virtual clock.
 void window_present(const uint32_t* pixels, int width, int height, int pitch);
 
-// Moves the system's window events (keys, text, mouse, focus, close) into the event queue.
+// Moves the system's window events (keys, text, mouse, focus, close) into the event queue;
+// a SIGTERM or SIGINT (stop_signals.h) comes as a close, with or without a shown window.
 void pump_window_events();
 
 // Puts the system cursor at a position in display-mode pixels (nothing headless).

@@ -1,6 +1,6 @@
 // The shown battle's step effects: debris, hit marks, exhaust, explosion sequences, gun
-// markers and lightning bolts; and that a battle whose scene is attached calls them at its
-// steps and at hits on armoured guns.
+// markers and where a lightning strikes; and that a battle whose scene is attached calls
+// them at its steps and at hits on armoured guns.
 #include "../spacebattle/battle_fixture.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_effects.h"
@@ -269,16 +269,8 @@ TEST(BattleSelectionTimers, TheMarksCloseInAndFade)
     }
 }
 
-TEST(BattleLightning, ABoltOfSevenSegmentsJoinsItsEnds)
+TEST(BattleLightning, ALightningStrikesFromItsShooterToItsLiveTarget)
 {
-    Vec3 p[LIGHTNING_SEGMENTS + 1];
-    lightning_path({0, 0, 0}, {0, 70, 0}, p);
-    EXPECT_EQ(p[0].y, 0);
-    EXPECT_EQ(p[LIGHTNING_SEGMENTS].y, 70);
-    for (int i = 1; i < LIGHTNING_SEGMENTS; ++i) {
-        EXPECT_NEAR(p[i].y, 10.0f * static_cast<float>(i), 7.0f);
-        EXPECT_LE(std::fabs(p[i].x), 7.0f);
-    }
     SpaceBattle b;
     b.entity_count = 2;
     b.entities.resize(2);

@@ -6,9 +6,13 @@
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "base/screen_state.h"
+#include "platform/crt_random.h"
 #include "starmap/scene.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace battletest {
@@ -46,6 +50,22 @@ public:
             frames.push_back(starmap_scene::back_buffer_pixels());
         }
         return frames;
+    }
+    // The pictures `frame(false)` and `frame(true)` draw, each in a world set up afresh with the
+    // C library generator at the same seed, so that they differ only by what `true` adds; the
+    // second is kept as OT2_KEEP_FRAMES/<name>.bmp when that is set.
+    template <class Frame>
+    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> frames_without_and_with(Frame frame, const char* name)
+    {
+        platform::crt_srand(5);
+        std::vector<uint32_t> without = frame(false);
+        TearDown();
+        SetUp();
+        platform::crt_srand(5);
+        std::vector<uint32_t> with = frame(true);
+        if (const char* keep = std::getenv("OT2_KEEP_FRAMES"))
+            starmap_scene::save_bmp(std::string(keep) + "/" + name + ".bmp");
+        return {std::move(without), std::move(with)};
     }
     // Battle slot 0 on the battle screen with its scene loaded and the fly-in over.
     SpaceBattle& show_slot_zero()

@@ -1,6 +1,7 @@
 // The battle screen's two information panels: the summary in the star map's selection box and
 // the ship view panel, their figures and texts for known ships, and that a frame draws the
 // summary once.
+#include "../gamestate/sample_folder.h"
 #include "../spacebattle/battle_fixture.h"
 #include "battle_frame_fixture.h"
 #include "battlescreen/battle_panels.h"
@@ -184,6 +185,31 @@ TEST_F(BattlePanels, TheSummaryOfASelectionNamesItAndRatesIt)
     EXPECT_EQ(three.texts.texts[2].text, "Worth 15000 Rookie");
     EXPECT_EQ(three.bar_value, 800);
     EXPECT_EQ(three.bar_max, 900);
+}
+
+// With the sample's wording every line of the summary fits its 19-character field, down to the
+// longest rank after a selection worth millions: a longer text is cut at the panel's edge.
+TEST_F(BattlePanels, TheSummaryLinesInTheSamplesWordingFitTheirField)
+{
+    {
+        InSampleFolder sample;
+        read_game_text_files();
+    }
+    SpaceBattle& b = battle();
+    Tervek[1][ship[1]].tAr = 3333333;
+    empire_names[1] = "Corvanti Federation";
+    for (int i : mine) toggle_entity_selection(b, i);
+    struct Case {
+        int experience;
+        const char* rank;
+    } cases[] = {{0, "recruit"}, {10, "regular"}, {20, "veteran"}, {40, "elite"}, {60, "legend"}};
+    for (const Case& c : cases) {
+        for (int i : mine) b.entities[static_cast<size_t>(i)].experience = c.experience;
+        const BattleSummaryPanel p = battle_summary_panel(b, 50, 424, 0);
+        ASSERT_FALSE(p.texts.texts.empty()) << c.rank;
+        for (const PanelText& t : p.texts.texts)
+            EXPECT_LE(t.text.size(), size_t(t.length)) << c.rank << ": \"" << t.text << "\"";
+    }
 }
 
 TEST_F(BattlePanels, ATranslatedTextWithItsPlaceholdersSwappedIsNoFormat)

@@ -110,13 +110,7 @@ TEST_F(BattleFrame, ALostShipBurstsIntoFlashesAndDebrisOnScreen)
         draw_space_battles();
         return starmap_scene::back_buffer_pixels();
     };
-    platform::crt_srand(5);
-    const std::vector<uint32_t> without = frame(false);
-    TearDown();
-    SetUp();
-    platform::crt_srand(5);
-    const std::vector<uint32_t> with = frame(true);
-    if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) starmap_scene::save_bmp(std::string(keep) + "/burst.bmp");
+    const auto [without, with] = frames_without_and_with(frame, "burst");
     int brighter = 0, glowing = 0;
     for (int yy = std::max(0, int(y) - 80); yy < std::min(480, int(y) + 80); ++yy)
         for (int xx = std::max(0, int(x) - 80); xx < std::min(640, int(x) + 80); ++xx) {

@@ -4,12 +4,15 @@
 #include "../colony/colony_fixture.h"
 #include "../gamestate/lockstep_fixture.h"
 #include "../starmap/sent_commands.h"
+#include "sample_sound.h"
+#include "test_support.h"
 
 #include "colony/colony_view.h"
 #include "colonyscreen/colony_screen.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
 #include "groundbattle/grwar.h"
+#include "info/tutorial.h"
 #include "platform/events.h"
 #include "base/file.h"
 #include "shell/keys.h"
@@ -464,6 +467,44 @@ TEST_F(ColonyScreenZones, EnabledZonesFollowOwnerBattlePanelAndSelection)
     for (int z : {1, 2, 17}) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "mafia: zone " << z;
 }
 
+// The self-destruct's zones: its panel (9) wherever a countdown runs, its Abort (8) only on
+// an own planet; the button that starts it (10) on an own planet with an active charge.
+TEST_F(ColonyScreenZones, TheSelfDestructZonesAreTheOwnersOnly)
+{
+    define_colony_hot_zones();
+    const int own_charge = put(P, 43), foreign_charge = put(FOREIGN, 43);
+    group(P, 1, 0);
+    group(FOREIGN, 3, 0);
+    struct Case {
+        const char* why;
+        int planet, countdown;
+        bool charge_active;
+        bool abort, panel, start;
+    } cases[] = {
+        {"own planet, nothing running", P, -1, false, false, false, false},
+        {"own planet counting down", P, 400, false, true, true, false},
+        {"a foreign planet counting down", FOREIGN, 400, false, false, true, false},
+        {"own planet with an active charge", P, -1, true, false, false, true},
+        {"own planet, the charge not yet active", P, -1, false, false, false, false},
+        {"a foreign planet's active charge", FOREIGN, -1, true, false, false, false},
+        {"a foreign planet counting down with its charge", FOREIGN, 400, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        current_planet = c.planet;
+        ground_war(c.planet)->destruction_countdown = c.countdown;
+        const int b = c.planet == P ? own_charge : foreign_charge;
+        if (c.charge_active)
+            Buildings[c.planet][b].flags |= eAktiv;
+        else
+            Buildings[c.planet][b].flags &= static_cast<uint8_t>(~eAktiv);
+        update_colony_screen_zones();
+        EXPECT_EQ(is_mouse_zone_enabled(8), c.abort) << c.why << ": the Abort zone";
+        EXPECT_EQ(is_mouse_zone_enabled(9), c.panel) << c.why << ": the panel";
+        EXPECT_EQ(is_mouse_zone_enabled(10), c.start) << c.why << ": the self-destruct button";
+        ground_war(c.planet)->destruction_countdown = -1;
+    }
+}
+
 // The turrets of one building stand for the building: its buttons are the selection's; a
 // turret of an unfinished building (inactive) does not count, a mobile group spoils it.
 TEST_F(ColonyScreenZones, TheTurretsOfOneBuildingSelectItsButtons)
@@ -823,6 +864,53 @@ TEST(ColonyCursor, TheShapeFollowsTheSelectionAndWhatIsUnderThePointer)
 
 } // namespace
 
+namespace {
+
+// The colony screen with the sample's sounds and music on the captured mixer.
+class ColonyScreenMusic : public ColonyScreenInput {
+protected:
+    ot2test::TempDir dir;
+    void SetUp() override
+    {
+        ColonyScreenInput::SetUp();
+        ot2test::open_sample_sound();
+        ot2test::open_sample_music();
+        ASSERT_TRUE(music_enabled);
+    }
+    void TearDown() override
+    {
+        ot2test::close_sample_sound();
+        ColonyScreenInput::TearDown();
+    }
+};
+
+} // namespace
+
+// The shown planet's ground battle fades the galaxy's music over to the looping battle music;
+// when the battle is over the galaxy's music comes back (the battle's would loop on for ever).
+TEST_F(ColonyScreenMusic, TheGalaxysMusicComesBackWhenTheGroundBattleEnds)
+{
+    play_ingame_music(true);
+    ASSERT_EQ(ot2test::mixer_music().file, "data/mfx/brutal1.mfx");
+    group(P, 1, 0);
+    const int raider = group(P, 5, 0);
+    start_ground_war(P);
+    colony_ambience();
+    ot2test::run_music_steps(201);
+    EXPECT_EQ(ot2test::mixer_music().file, "data/mfx/gwar1.mfx") << "the battle runs";
+    EXPECT_TRUE(ot2test::mixer_music().loops);
+
+    GrWar& w = *ground_war(P);
+    w.group(raider)->flags |= TG_DEAD | TG_REMOVED;
+    w.decided = 0;
+    for (int i = 0; i < 200 && is_ground_battle_running(P); ++i) run_handover_countdown(w);
+    ASSERT_FALSE(is_ground_battle_running(P));
+    colony_ambience();
+    ot2test::run_music_steps(201);
+    EXPECT_EQ(ot2test::mixer_music().file, "data/mfx/brutal1.mfx") << "the battle is over";
+    EXPECT_FALSE(ot2test::mixer_music().loops);
+}
+
 // The status line of a ground war names the attacker of an own planet and the owner of a
 // foreign one (empire first in Hungarian), shows from the war's start and goes when its
 // countdown has run out.
@@ -1174,6 +1262,161 @@ TEST_F(ColonyScreenInput, AHandOverOfTheShownPlanetEndsPlacingAndClosesTheLists)
         for (bool open : {s.BuildMenuOpen, s.TaxListOpen, s.AutoBuildListOpen, s.PriorityListOpen})
             EXPECT_EQ(open, !shown) << planet;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rows 81 to 144 that the open building menu lists, with where the cursor takes each.
+struct MenuRow {
+    int row, x, y;
+};
+std::vector<MenuRow> listed_menu_rows()
+{
+    std::vector<MenuRow> rows;
+    const ColonyScreenState& s = colony_screen;
+    for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < s.menu_column_count[c]; ++l)
+            rows.push_back({s.menu_columns[c][l], s.MenuX + 120 * c + 20, s.MenuY + 13 * l + 18});
+    return rows;
+}
+
+// The colour the text layer gives a row's name.
+int menu_row_colour(int row)
+{
+    const std::string name = Talalmanyok[row].name;
+    for (const PanelText& t : colony_menu_texts())
+        if (t.text == name && t.flags == 4) return t.colour;
+    return -1;
+}
+
+// A kind the tutorial has locked can neither be hovered nor chosen, and its row shows in
+// colour 12; the others keep theirs (6 under the cursor, 3 choosable).
+TEST_F(ColonyScreenInput, TheTutorialsLockedKindsCannotBeChosenAndShowInColour12)
+{
+    develop(1, 2);
+    std::snprintf(Talalmanyok[BuildingType[1].bTypeRow].name, sizeof Talalmanyok[0].name, "Colony Hub");
+    std::snprintf(Talalmanyok[BuildingType[2].bTypeRow].name, sizeof Talalmanyok[0].name, "Small house");
+    std::snprintf(Talalmanyok[BuildingType[28].bTypeRow].name, sizeof Talalmanyok[0].name, "Rocket tower");
+    const int hub_row = BuildingType[1].bTypeRow, house_row = BuildingType[2].bTypeRow,
+              tower_row = BuildingType[28].bTypeRow;
+    building_disabled[28] = 1;
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 301;
+    const std::vector<MenuRow> rows = listed_menu_rows();
+    auto where = [&](int row) {
+        for (const MenuRow& r : rows)
+            if (r.row == row) return r;
+        ADD_FAILURE() << "row " << row << " is not listed";
+        return MenuRow{row, 0, 0};
+    };
+    const MenuRow tower = where(tower_row), house = where(house_row);
+    pass(6, true, false, false, false, house.x, house.y);
+    EXPECT_EQ(colony_screen.MenuChoice, house_row);
+    EXPECT_EQ(menu_row_colour(house_row), 6);
+    EXPECT_EQ(menu_row_colour(hub_row), 3);
+    EXPECT_EQ(menu_row_colour(tower_row), 12);
+    pass(6, true, false, false, false, tower.x, tower.y);
+    EXPECT_EQ(colony_screen.MenuChoice, -1) << "a locked kind is not hovered";
+    EXPECT_EQ(menu_row_colour(tower_row), 12);
+    EXPECT_EQ(menu_row_colour(house_row), 3);
+    pass(6, false, false, false, true, tower.x, tower.y);
+    release();
+    EXPECT_EQ(PlaceType, 1) << "nor chosen";
+    EXPECT_FALSE(colony_screen.BuildMenuOpen);
+
+    // Locked while it was under the cursor: the release takes nothing and closes the menu.
+    clock_now += 1000;
+    pass(6, true, false, true, false, 60, 80);
+    clock_now += 301;
+    pass(6, true, false, false, false, house.x, house.y);
+    ASSERT_EQ(colony_screen.MenuChoice, house_row);
+    building_disabled[2] = 1;
+    pass(6, false, false, false, true, house.x, house.y);
+    release();
+    EXPECT_FALSE(colony_screen.PlacingBuilding);
+    EXPECT_EQ(PlaceType, 1);
+    EXPECT_FALSE(colony_screen.BuildMenuOpen);
+    std::memset(building_disabled, 0, sizeof building_disabled);
+    clear_text_table();
+}
+
+// The tutorial's lock on the colony screen leaves no zone to click; its lock on demolition
+// takes the demolish button away alone.
+TEST_F(ColonyScreenZones, TheTutorialsLocksTakeTheirZonesAway)
+{
+    define_colony_hot_zones();
+    SelectedBuilding = hub;
+    Buildings[P][hub].eDamage = 10;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 4, 5, 6, 17, 19}) ASSERT_TRUE(is_mouse_zone_enabled(z)) << z;
+    tutorial_locks.demolition = 1;
+    update_colony_screen_zones();
+    EXPECT_FALSE(is_mouse_zone_enabled(2)) << "demolition locked";
+    for (int z : {1, 4, 5, 6, 17, 19}) EXPECT_TRUE(is_mouse_zone_enabled(z)) << "demolition locked: zone " << z;
+    tutorial_locks.demolition = 0;
+    tutorial_locks.colony_screen = 1;
+    update_colony_screen_zones();
+    for (int z = 1; z <= COLONY_ZONES; ++z) EXPECT_FALSE(is_mouse_zone_enabled(z)) << "screen locked: zone " << z;
+    tutorial_locks.colony_screen = 0;
+    update_colony_screen_zones();
+    for (int z : {1, 2, 4, 5, 6, 17, 19}) EXPECT_TRUE(is_mouse_zone_enabled(z)) << "unlocked: zone " << z;
+}
+
+// A ground war that starts on the planet shown switches placing off; one elsewhere, or while the
+// screen is being changed, leaves it on.
+TEST_F(ColonyScreenInput, AGroundWarStartingOnTheShownPlanetEndsPlacing)
+{
+    struct Case {
+        const char* why;
+        int planet;
+        bool changing;
+        bool placing_after;
+    } cases[] = {
+        {"another planet", FOREIGN, false, true},
+        {"while the screen changes", P, true, true},
+        {"the planet shown", P, false, false},
+    };
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        group(c.planet, 1, 0);
+        group(c.planet, 3, 0);
+        colony_screen.PlacingBuilding = true;
+        colony_screen.PlacementCancelled = false;
+        screen_change_pending = c.changing;
+        start_ground_war(c.planet);
+        screen_change_pending = 0;
+        EXPECT_EQ(check_battle_outcome(*ground_war(c.planet)), -1) << c.why << ": the battle runs";
+        EXPECT_EQ(colony_screen.PlacingBuilding, c.placing_after) << c.why;
+        EXPECT_EQ(colony_screen.PlacementCancelled, !c.placing_after) << c.why << ": the surface drops its model";
+        current_screen = SCREEN_COLONY;
+        current_planet = P;
+        requested_screen = requested_planet = 0;
+        game_paused = 0;
+    }
+}
+
+// The screen's panels take their step with every input step while the screen is current: they
+// drift, their phase runs and a hover glow fades; on another screen they stand.
+TEST_F(ColonyScreenInput, TheInputStepMovesTheScreensPanels)
+{
+    PanelSet& panels = colony_screen.panels;
+    reset_panel_set(panels);
+    panels.hover_glow[1] = 1.0f;
+    panels.flicker_timer[0] = 500; // no flicker in the steps below
+    const float drift = panels.drift_speed[0];
+    ASSERT_GT(drift, 0.0f);
+    current_screen = SCREEN_STARMAP;
+    for (int i = 0; i < 10; ++i) colony_tick_alerts();
+    EXPECT_EQ(panels.phase, 0.0f);
+    EXPECT_EQ(panels.hover_glow[1], 1.0f);
+    current_screen = SCREEN_COLONY;
+    for (int i = 0; i < 10; ++i) colony_tick_alerts();
+    EXPECT_NEAR(panels.phase, 0.03f, 1e-5f);
+    EXPECT_NEAR(panels.hover_glow[1], 0.9f, 1e-5f);
+    EXPECT_NEAR(panels.v_offset[0], 10 * drift, 1e-4f);
+    EXPECT_NEAR(panels.brightness[0], 0.9f, 1e-6f);
 }
 
 } // namespace

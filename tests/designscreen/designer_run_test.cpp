@@ -706,4 +706,30 @@ TEST_F(DesignerRun, EachMaskKeyPicksItsButton)
     unload_image(95);
 }
 
+// The sample's design buttons stand between the design list and the panel of the design's
+// values: a press on the list's last rows selects there, and one on the values panel ("Name:",
+// the name, the speed) presses no button.
+TEST_F(DesignerRun, TheListsLastRowsAndTheValuesPanelPressNoDesignButton)
+{
+    define_designer_hot_zones();
+    ASSERT_NE(mouse_mask_map.pixels, nullptr) << "no DES_MSK.RAW";
+    designer.Mode = DESIGNER_BROWSING;
+    update_designer_zones();
+    struct Point {
+        int x, y, zone;
+        const char* what;
+    } points[] = {
+        {30, 303, 9, "the list's 14th row"}, {100, 318, 9, "the list's 15th row"},
+        {20, 378, 0, "the label \"Name:\""},  {100, 378, 0, "the design's name"},
+        {20, 393, 0, "the label \"Speed:\""},
+    };
+    for (const Point& p : points) {
+        mouse_x = p.x;
+        mouse_y = p.y;
+        const int hit = hit_test_mouse_zones();
+        EXPECT_EQ(hit > 30 ? hit - 30 : 0, p.zone) << p.what;
+    }
+    unload_image(95);
+}
+
 } // namespace

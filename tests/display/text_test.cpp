@@ -94,6 +94,21 @@ TEST_F(Text, GlyphOrders)
     }
 }
 
+// Text from outside the game keeps every byte the font has a cell for (accented letters, the
+// symbols, blanks) and shows "?" for the rest, which would draw as gaps.
+TEST_F(Text, BytesWithoutACellBecomeQuestionMarks)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"caf\xe9 \x01 ok", "caf\xe9 \x01 ok"},
+        {"\x80" "5 \xa9 a~b", "?5 ? a?b"},
+        {"\xd5\xfb\x9c", "\xd5\xfb\x9c"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_font_glyphs(c.text.c_str()), c.shown) << c.text;
+}
+
 TEST_F(Text, ClipFlagDropsGlyphsOutside)
 {
     clip_rect = ClipRect{110, 639, 0, 479};

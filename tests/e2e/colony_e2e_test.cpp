@@ -2,10 +2,13 @@
 // opens it on the shown planet (a foreign one: a held press opens no building menu), the settings
 // panel opens and closes, and the same input draws the same pictures in two runs, with screen
 // animations on and off, and with one or eight raster threads.
+#include "menu_points.h"
 #include "slot_game.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -101,3 +104,70 @@ TEST(ColonyEndToEnd, TheOptionsScreenShowsTheColonyBehindIt)
     EXPECT_GT(lit_pixels(colony, 300, 120, 355, 400), 14000u);
     EXPECT_GT(lit_pixels(options, 300, 120, 355, 400), 14000u);
 }
+
+namespace {
+
+// The light top and left edges of a button of the sample's button sheet.
+bool button_edge(int r, int g, int b) { return std::abs(r - 120) < 8 && std::abs(g - 170) < 8 && std::abs(b - 210) < 8; }
+
+} // namespace
+
+// The sample's slot 9 on its own colony: the building menu, held open, lies over the building
+// panel: the chosen kind's figures beside the preview (the cost at 160, 61) dim under its
+// backing, which the menu's rows are drawn on.
+TEST(ColonyEndToEnd, TheBuildingMenuLiesOverTheBuildingPanel)
+{
+    SlotGameRun game("startscreen=3\nnolog=0\nsinglelog=1\n", SampleSlot{9});
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run(screenshot_keys(2000, 40) + "2100 move 60 80\n2200 down left\n2700 move 130 95\n" +
+                                screenshot_keys(2800, 40) + "2900 up left\n3100 move 300 300\n3500 close\n",
+                            40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string closed = game.shot(0), open = game.shot(1);
+    ASSERT_EQ(closed.size(), 921656u);
+    ASSERT_EQ(open.size(), 921656u);
+    game.keep_shots("OT2_KEEP_SHOTS", "colony_menu", 2);
+    // The cost's digits, where no row of the menu lies: bright text without the menu, none in it.
+    auto brightest = [](const std::string& bmp) {
+        int most = 0;
+        for (int y = 61; y < 71; ++y)
+            for (int x = 171; x < 197; ++x) {
+                const uint32_t c = shot_pixel(bmp, x, y);
+                most = std::max({most, int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)});
+            }
+        return most;
+    };
+    EXPECT_GT(brightest(closed), 180) << "the figures show";
+    EXPECT_LT(brightest(open), 100) << "the menu covers them";
+    // The menu's rows are drawn: yellow names of the kinds that can be chosen.
+    EXPECT_GT(pixels_where(open, 70, 75, 550, 145, text_yellow), 200);
+}
+
+// Slot 8's landing: the landed troops placed and the mine layer sent off, the stop button shows;
+// the stop key halts it, and the button goes.
+TEST(ColonyEndToEnd, TheStopButtonShowsWhileTheSelectedGroupsMove)
+{
+    SlotGameRun game("startscreen=2\nnolog=0\nsinglelog=1\n", SampleSlot{8});
+    ASSERT_TRUE(game.ready()) << game.error();
+    auto click = [](int ms, int x, int y, const char* button) {
+        return std::to_string(ms) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+               std::to_string(ms + 40) + " down " + button + "\n" + std::to_string(ms + 120) + " up " + button + "\n";
+    };
+    // As the ground battle's own run: the troops placed (right click), the mine layer chosen and
+    // sent beside the tower (right click), then the stop key.
+    const std::string events = "5100 move 578 406\n5140 down left\n5220 up left\n" + screenshot_keys(6000, 40) +
+                               click(6200, 481, 300, "right") + "6600 key 3\n" + click(8000, 566, 267, "left") +
+                               click(8400, 453, 399, "right") + screenshot_keys(8560, 40) + "8800 text s\n" +
+                               screenshot_keys(9200, 40) + "9500 close\n";
+    const auto r = game.run(events, 40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    game.keep_shots("OT2_KEEP_SHOTS", "colony_stop", 3);
+    const std::string logs = game.logs();
+    ASSERT_NE(logs.find("Command arrived: Tank move"), std::string::npos) << "the mine layer was sent";
+    auto button = [&](int shot) { return pixels_where(game.shot(shot), 311, 443, 342, 474, button_edge); };
+    EXPECT_EQ(button(0), 0) << "nothing selected";
+    EXPECT_GT(button(1), 50) << "on its way";
+    EXPECT_NE(logs.find("Command arrived: Tank stop"), std::string::npos) << "the stop key sent its order";
+    EXPECT_EQ(button(2), 0) << "halted";
+}
+

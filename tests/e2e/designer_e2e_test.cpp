@@ -39,21 +39,27 @@ std::string typed_name(int ms, const std::string& name)
     return s;
 }
 
+// The sample's four design buttons, two by two below the design list: first (new, finish),
+// second (copy, cancel), third (modify, fit the best parts), fourth (sell, clear).
+constexpr int LEFT_X = 30, RIGHT_X = 100, UPPER_Y = 337, LOWER_Y = 355;
+
 // The screen opens (about a second); then, each step half a second or more apart so that the
 // hull has flown in again and the commands' ticks have run:
 //   a new design on the last hull of the hull list, named "Falcon", finished (51 mode 1);
 //   a copy finished unchanged (nothing); a copy given the best parts (51 mode 2);
 //   modify, the "later" row (51 mode 3, later 1); modify, the price row (51 mode 3, later 0);
 //   sell (52 mode 2).
+// The modify question stands 34 above the press on the first button (rows 15 high), the sell
+// question 8 above the press on the fourth (13 high).
 std::string scripted_events()
 {
     std::string e = "1500 key 3\n";
-    e += drag(3000, 30, 320, 100, 360) + typed_name(3400, "Falcon") + click(4200, 30, 320);
-    e += click(5500, 100, 320) + click(6200, 30, 320);
-    e += click(7000, 100, 320) + click(7500, 30, 370) + click(8000, 30, 320);
-    e += click(9000, 30, 360) + drag(9600, 30, 320, 60, 293);
-    e += click(10600, 30, 360) + drag(11200, 30, 320, 60, 308);
-    e += drag(12500, 100, 370, 130, 366);
+    e += drag(3000, LEFT_X, UPPER_Y, 100, 360) + typed_name(3400, "Falcon") + click(4200, LEFT_X, UPPER_Y);
+    e += click(5500, RIGHT_X, UPPER_Y) + click(6200, LEFT_X, UPPER_Y);
+    e += click(7000, RIGHT_X, UPPER_Y) + click(7500, LEFT_X, LOWER_Y) + click(8000, LEFT_X, UPPER_Y);
+    e += click(9000, LEFT_X, LOWER_Y) + drag(9600, LEFT_X, UPPER_Y, 60, UPPER_Y - 27);
+    e += click(10600, LEFT_X, LOWER_Y) + drag(11200, LEFT_X, UPPER_Y, 60, UPPER_Y - 12);
+    e += drag(12500, RIGHT_X, LOWER_Y, 130, LOWER_Y - 4);
     e += screenshot_keys(13500, 40) + "14000 close\n";
     return e;
 }
@@ -130,20 +136,20 @@ TEST(DesignerEndToEnd, RingAndSlotPanelFitTheSamePart)
 {
     SlotGameRun game(CONFIG);
     ASSERT_TRUE(game.ready()) << game.error();
-    std::string e = drag(2000, 30, 320, 100, 307) + "2300 key Return\n";
-    e += "3000 move 400 232\n3100 down left\n3700 move 520 102\n3900 up left\n" + click(4500, 30, 320);
-    e += drag(5500, 30, 320, 100, 307) + "5800 key Return\n";
-    e += drag(6500, 520, 102, 450, 116) + click(7200, 30, 320);
+    std::string e = drag(2000, LEFT_X, UPPER_Y, 100, 307) + "2300 key Return\n";
+    e += "3000 move 400 232\n3100 down left\n3700 move 520 102\n3900 up left\n" + click(4500, LEFT_X, UPPER_Y);
+    e += drag(5500, LEFT_X, UPPER_Y, 100, 307) + "5800 key Return\n";
+    e += drag(6500, 520, 102, 450, 116) + click(7200, LEFT_X, UPPER_Y);
     // A third: the ring's part, then the ring again released away from every candidate.
     // A fourth: the ring's part, then the ring released on its "empty" row.
     for (int start : {8500, 13500}) {
         const int away = start == 8500;
-        e += drag(start, 30, 320, 100, 307) + std::to_string(start + 300) + " key Return\n";
+        e += drag(start, LEFT_X, UPPER_Y, 100, 307) + std::to_string(start + 300) + " key Return\n";
         e += std::to_string(start + 1000) + " move 400 232\n" + std::to_string(start + 1100) + " down left\n" +
              std::to_string(start + 1700) + " move 520 102\n" + std::to_string(start + 1900) + " up left\n";
         e += std::to_string(start + 2500) + " move 400 232\n" + std::to_string(start + 2600) + " down left\n" +
              std::to_string(start + 3200) + (away ? " move 300 100\n" : " move 520 162\n") +
-             std::to_string(start + 3400) + " up left\n" + click(start + 4100, 30, 320);
+             std::to_string(start + 3400) + " up left\n" + click(start + 4100, LEFT_X, UPPER_Y);
     }
     e += "18500 close\n";
     const auto r = game.run(e, 20);
@@ -170,7 +176,7 @@ TEST(DesignerEndToEnd, PicturesDoNotDependOnTheRunOrTheRasterThreads)
         ASSERT_TRUE(game.ready()) << game.error();
         ot2test::write_file(game.file("registry.txt"), std::string("KELLKINYITASDEFAULT=") + animations + "\n");
         // Mid-opening, the open screen with the list, and a hull list held open.
-        const std::string events = screenshot_keys(300, 40) + screenshot_keys(2500, 40) + "3000 move 30 320\n3020 down left\n" +
+        const std::string events = screenshot_keys(300, 40) + screenshot_keys(2500, 40) + "3000 move 30 337\n3020 down left\n" +
                                    "3100 move 100 360\n" + screenshot_keys(3300, 40) + "3600 up left\n4000 close\n";
         std::vector<std::string> shots[3];
         const int threads[3] = {1, 1, 8};

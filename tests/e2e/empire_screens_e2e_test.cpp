@@ -135,6 +135,32 @@ std::vector<int> first_message_sent(const std::string& log)
 
 } // namespace
 
+// The diplomacy screen's information panel is half transparent once a negotiator is chosen: the
+// console's lattice stays dark behind it (and behind the other panels along the top), so the
+// panel's texts do not stand on its lines; in the middle band, beside the negotiators, it shows.
+TEST(EmpireScreensEndToEnd, TheDiplomacyPanelsTextsDoNotStandOnTheLattice)
+{
+    const SlotGameRun game("nolog=0\nsinglelog=1\n", SampleSlot{6});
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run("1500 key F6\n9000 move 300 300\n" + screenshot_keys(9500, 40) + "10000 close\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string shot = game.shot(0);
+    ASSERT_EQ(shot.size(), 921656u) << game.logs();
+    auto lit = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = shot_pixel(shot, x, y);
+                const int r = int(c >> 16 & 255), g = int(c >> 8 & 255);
+                n += g > 80 && g > r + 40; // the lattice's lines; not the panel, not a text
+            }
+        return n;
+    };
+    EXPECT_GT(lit(540, 180, 580, 330), 100) << "the lattice is not drawn";
+    // Below the panel's last line of text, inside its border.
+    EXPECT_EQ(lit(460, 100, 620, 125), 0) << "the lattice's lines show through the information panel";
+}
+
 TEST(EmpireScreensEndToEnd, AnExchangeComposedThroughTheListsSendsItsExactFields)
 {
     SlotGameRun game("nolog=0\nsinglelog=1\n", diplomacy_game());

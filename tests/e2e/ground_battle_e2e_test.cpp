@@ -85,6 +85,25 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingOpensTheColonyScreenAndDrawsAlikeEve
     }
 }
 
+// While the landing waits, "Place your landing units" starts at x 220, beside the building
+// panel's frame: the frame's blue edge stands left of that column, not under the word's first
+// letter (below the words, where the ground is green).
+TEST(GroundBattleEndToEnd, TheLandingsWordsStandBesideTheBuildingPanelsFrame)
+{
+    const SlotEightRun a = run_slot_eight(1, screenshot_keys(9000, 40) + "9500 close\n");
+    ASSERT_EQ(a.shot[0].size(), 921656u);
+    EXPECT_GT(bright_pixels(a.shot[0], 220, 50, 360, 57), 40) << "the landing's words are not shown";
+    int frame = 0, left = 0;
+    for (int y = 120; y < 166; ++y)
+        for (int x = 200; x < 224; ++x) {
+            const uint32_t c = shot_pixel(a.shot[0], x, y);
+            const bool blue = int(c & 255) > int(c >> 8 & 255) + 10;
+            (x < 216 ? left : frame) += blue;
+        }
+    EXPECT_GT(left, 40) << "no frame edge left of the words";
+    EXPECT_EQ(frame, 0) << "the frame reaches under the words";
+}
+
 // The landing played through with every order the surface offers (the sample's planet 7, held
 // by a tank and a rocket tower; 40 ms frames, the picture times are the game clock's): the screen
 // opens gliding towards the planet's first building, and a click on the overview map at 5.1 s
@@ -173,27 +192,81 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.shot[i] == threads.shot[i]) << "2 and 8 raster threads, picture " << i;
 }
 
-// The overview map in the corner of the colony screen moves the view: a click near its top left
-// corner glides the camera there. The same run with the pointer over the map but no click keeps
-// its view, so the pictures of the two runs (the pointer moved off the map in both) differ in
-// the view only because of the click.
+namespace {
+
+// The part of the ground the view shows, as the overview map frames it in grey: the box of the
+// frame's pixels within the map (522 to 621, 362 to 461).
+struct MapFrame {
+    int left = 1000, right = -1, top = 1000, bottom = -1, pixels = 0;
+};
+
+MapFrame overview_frame(const std::string& bmp)
+{
+    MapFrame f;
+    for (int y = 362; y <= 461; ++y)
+        for (int x = 522; x <= 621; ++x) {
+            const uint32_t c = shot_pixel(bmp, x, y);
+            const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            // The frame's grey; the ground is green, the buildings white, the units red or green.
+            if (std::abs(r - g) > 8 || std::abs(g - b) > 8 || g < 100 || g > 160) continue;
+            f.left = std::min(f.left, x), f.right = std::max(f.right, x);
+            f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
+            ++f.pixels;
+        }
+    return f;
+}
+
+} // namespace
+
+// The overview map in the corner of the colony screen moves the view: a click on it glides the
+// camera to the ground under the point clicked. The same run with the pointer over the map but
+// no click keeps its view, so the pictures of the two runs (the pointer moved off the map in
+// both) differ in the view only because of the click. Where the view went shows on the map
+// itself: a click 40 pixels lower than another puts the view's frame 39 pixels lower (the map
+// shows 8192 units in 98 pixels, a click moves the view 81.92 units a pixel) and not sideways,
+// and each frame holds the point clicked.
 TEST(GroundBattleEndToEnd, AClickOnTheOverviewMapMovesTheView)
 {
     const std::string pointer_back = "7300 move 300 240\n";
-    const std::string clicked = "7000 move 532 372\n7040 down left\n7080 up left\n" + pointer_back +
-                                screenshot_keys(10000, 40) + "10200 close\n";
-    const std::string hovered = "7000 move 532 372\n" + pointer_back + screenshot_keys(10000, 40) + "10200 close\n";
-    const SlotEightRun a = run_slot_eight(2, clicked);
+    auto clicked_at = [&](int x, int y) {
+        return "7000 move " + std::to_string(x) + " " + std::to_string(y) + "\n7040 down left\n7080 up left\n" +
+               pointer_back + screenshot_keys(10000, 40) + "10200 close\n";
+    };
+    const std::string hovered = "7000 move 552 392\n" + pointer_back + screenshot_keys(10000, 40) + "10200 close\n";
+    const SlotEightRun a = run_slot_eight(2, clicked_at(552, 392));
     const SlotEightRun b = run_slot_eight(2, hovered);
+    const SlotEightRun lower = run_slot_eight(2, clicked_at(552, 432));
     ASSERT_NE(a.logs.find("Colony belepes:"), std::string::npos) << "screen 3 was entered";
     ASSERT_EQ(a.shot[0].size(), 921656u);
     ASSERT_EQ(b.shot[0].size(), 921656u);
+    ASSERT_EQ(lower.shot[0].size(), 921656u);
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) {
         ot2test::write_file(std::string(keep) + "/overview_clicked.bmp", a.shot[0]);
         ot2test::write_file(std::string(keep) + "/overview_hovered.bmp", b.shot[0]);
+        ot2test::write_file(std::string(keep) + "/overview_clicked_lower.bmp", lower.shot[0]);
     }
     int changed = 0;
     for (int y = 40; y < 420; ++y)
         for (int x = 180; x < 520; ++x) changed += shot_pixel(a.shot[0], x, y) != shot_pixel(b.shot[0], x, y);
     EXPECT_GT(changed, 20000) << "the view stayed where it was";
+
+    const MapFrame first = overview_frame(a.shot[0]), second = overview_frame(lower.shot[0]);
+    for (const MapFrame& f : {first, second}) {
+        ASSERT_GT(f.pixels, 40) << "the view's frame on the map";
+        // Wholly within the map: not cut at its edges, so the two compare whole.
+        EXPECT_GT(f.left, 522);
+        EXPECT_LT(f.right, 621);
+        EXPECT_GT(f.top, 362);
+        EXPECT_LT(f.bottom, 461);
+    }
+    EXPECT_NEAR(second.right - second.left, first.right - first.left, 1) << "the same view, moved";
+    EXPECT_NEAR(second.bottom - second.top, first.bottom - first.top, 1) << "the same view, moved";
+    EXPECT_NEAR(second.left - first.left, 0, 1) << "a click straight below moves the view straight down";
+    EXPECT_NEAR(second.top - first.top, 39, 1) << "40 pixels lower on the map: 39 pixels lower";
+    EXPECT_TRUE(first.left <= 552 && 552 <= first.right && first.top <= 392 && 392 <= first.bottom)
+        << "the frame holds the point clicked: " << first.left << ".." << first.right << ", " << first.top << ".."
+        << first.bottom;
+    EXPECT_TRUE(second.left <= 552 && 552 <= second.right && second.top <= 432 && 432 <= second.bottom)
+        << "the frame holds the point clicked: " << second.left << ".." << second.right << ", " << second.top
+        << ".." << second.bottom;
 }

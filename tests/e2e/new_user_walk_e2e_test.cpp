@@ -33,9 +33,9 @@ std::string walk_events()
     // Research: an invention the laboratories allow (the right list's third row), then start.
     e += key(30000, "F4") + click_at(33000, "530 110") + click_at(34000, "50 286") + shift_f12(35000);
     // The designer: a new design on the last hull, named and finished.
-    e += key(36000, "F5") + drag(38000, "30 320", "100 360");
+    e += key(36000, "F5") + drag(38000, "30 337", "100 360");
     for (int i = 0; i < 21; ++i) e += key(38400 + 10 * i, "Backspace");
-    e += "38650 text Walker\n" + key(38700, "Return") + click_at(39200, "30 320") + shift_f12(40000);
+    e += "38650 text Walker\n" + key(38700, "Return") + click_at(39200, "30 337") + shift_f12(40000);
     e += key(41000, "F2") + key(42000, "3") + shift_f12(45000) + shift_f12(50000);
     // Options: the battle sample's row, Load; speed 3; "Start battle" once it flew in, speed 3.
     e += key(51000, "Escape") + click_at(52000, "450 207") + click_at(52600, "405 80") + key(54000, "3");
@@ -44,14 +44,17 @@ std::string walk_events()
     return e + "136000 close\n";
 }
 
-// Pixels of the top bar's date that differ between two pictures.
-int date_change(const std::string& a, const std::string& b)
+// Pixels of the top bar between x0 and x1 that differ between two pictures.
+int top_bar_change(const std::string& a, const std::string& b, int x0, int x1)
 {
     int n = 0;
     for (int y = 2; y < 17; ++y)
-        for (int x = 165; x < 270; ++x) n += shot_pixel(a, x, y) != shot_pixel(b, x, y);
+        for (int x = x0; x < x1; ++x) n += shot_pixel(a, x, y) != shot_pixel(b, x, y);
     return n;
 }
+
+// The date's pixels that differ.
+int date_change(const std::string& a, const std::string& b) { return top_bar_change(a, b, 165, 270); }
 
 } // namespace
 
@@ -71,4 +74,8 @@ TEST(NewUserWalk, MenuCustomGameBuildResearchDesignAndABattleAtSpeedThree)
     // it; a speed key runs it again.
     EXPECT_EQ(date_change(game.shot(7), game.shot(8)), 0) << "the date ran on after the battle without a speed key";
     EXPECT_GT(date_change(game.shot(9), game.shot(10)), 0) << "the date stood still after the battle at speed 3";
+    // The top bar says which: the pause button is the one lit after the battle, speed 3's after
+    // the key.
+    EXPECT_GT(top_bar_change(game.shot(8), game.shot(10), 2, 15), 20) << "the pause button looks the same on and off";
+    EXPECT_GT(top_bar_change(game.shot(8), game.shot(10), 51, 74), 20) << "speed 3's button looks the same on and off";
 }

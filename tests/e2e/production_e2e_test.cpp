@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -48,4 +50,41 @@ TEST(ProductionEndToEnd, ShipChosenInTheProductionPanelIsBuiltAfterItsTime)
     const std::string after = log.substr(chosen_at);
     EXPECT_TRUE(std::regex_search(after, built)) << "design " << design << " was not built on planet " << planet;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(game.shot(i).size(), 921656u) << i;
+}
+
+namespace {
+
+// Pixels of the production panel's backing (x 25 to 614, y 115 to 374) that differ between two
+// pictures by more than the stars' twinkle (a tenth of a channel's range).
+int backing_change(const std::string& a, const std::string& b)
+{
+    int n = 0;
+    for (int y = 115; y < 375; ++y)
+        for (int x = 25; x < 615; ++x) {
+            const uint32_t p = shot_pixel(a, x, y), q = shot_pixel(b, x, y);
+            int most = 0;
+            for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
+            n += most > 25;
+        }
+    return n;
+}
+
+} // namespace
+
+// Saved game 6: the production button opens the panel over the map and its Back button closes
+// it; the map comes back as it was, with nothing of the panel left in front of it.
+TEST(ProductionEndToEnd, BackLeavesNothingOfThePanelOnTheMap)
+{
+    SlotGameRun game("startscreen=2\nnolog=0\nsinglelog=1\n", SampleSlot{6});
+    ASSERT_TRUE(game.ready()) << game.error();
+    const std::string events = screenshot_keys(1500, 40) + "2000 move 442 452\n2040 down left\n2080 up left\n" +
+                               screenshot_keys(5000, 40) + "6000 move 525 394\n6040 down left\n6080 up left\n" +
+                               screenshot_keys(9000, 40) + "9500 close\n";
+    const auto r = game.run(events, 40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    game.keep_shots("OT2_KEEP_SHOTS", "production_back", 3);
+    const int area = 590 * 260;
+    EXPECT_GT(backing_change(game.shot(0), game.shot(1)), area / 2) << "the panel did not open over the map";
+    // Stars twinkle and the fleets move on: a few pixels may change, not the panel's area.
+    EXPECT_LT(backing_change(game.shot(0), game.shot(2)), area / 20) << "the panel's backing stayed on the map";
 }

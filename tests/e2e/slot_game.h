@@ -3,6 +3,7 @@
 #pragma once
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,4 +157,23 @@ inline uint32_t shot_pixel(const std::string& bmp, int x, int y)
     const size_t at = 54 + (size_t(479 - y) * 640 + size_t(x)) * 3;
     if (at + 3 > bmp.size()) return 0;
     return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
+}
+
+// How many pixels of the rectangle [x0, x1) x [y0, y1) of a screenshot pass `test` (r, g, b).
+inline int pixels_where(const std::string& bmp, int x0, int y0, int x1, int y1, bool (*test)(int r, int g, int b))
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t c = shot_pixel(bmp, x, y);
+            n += test(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255));
+        }
+    return n;
+}
+// Text in palette colour 3 (yellow) and 12 (dark grey, a little of the colony menu's green
+// backing in it).
+inline bool text_yellow(int r, int g, int b) { return r >= 240 && g >= 240 && b < 64; }
+inline bool text_grey(int r, int g, int b)
+{
+    return std::min({r, g, b}) >= 60 && std::max({r, g, b}) <= 110 && std::max({r, g, b}) - std::min({r, g, b}) < 25;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ot2test::read_file;
@@ -104,6 +106,38 @@ TEST(EndToEnd, StartsRunsAndClosesCleanly)
         EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;
 }
 
+// SIGTERM and SIGINT end a program without a window as its close button does: the settings
+// are saved and the logs end with the quit. Nothing else would end this run.
+TEST(EndToEnd, StopSignalsEndAProgramWithoutAWindowCleanly)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        GameFolder g("nolog=0\nsinglelog=1\n", "");
+        // The real clock and no event script: the menu waits for a player who never comes.
+        auto env = g.env();
+        env.erase("OT2_CLOCK_STEP_MS");
+        env.erase("OT2_EVENTS");
+        bool sent = false;
+        std::thread sender([&] {
+            // Once the program runs its main loop (this test's only child then is the game).
+            if (!ot2test::wait_until([&] { return contains(read_lines(g.file("prglog.!")), "START   0"); }, 120))
+                return;
+            const std::vector<pid_t> children = child_pids();
+            if (children.size() != 1) return;
+            sent = ::kill(children[0], sig) == 0;
+        });
+        auto r = run_process({OT2_BINARY}, g.game, env, 120);
+        sender.join();
+        ASSERT_TRUE(sent) << r.output;
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        auto syslog = read_lines(g.file("syslog.!"));
+        EXPECT_TRUE(contains(syslog, "Mouse cursor restored.")) << read_file(g.file("syslog.!"));
+        EXPECT_TRUE(contains(syslog, "QUIT: getmessage over, 0"));
+        auto registry = read_file(g.dir.path() + "/registry.txt");
+        EXPECT_NE(registry.find("Sound Volume=100"), std::string::npos) << registry;
+    }
+}
+
 TEST(EndToEnd, DefaultSettingsWriteNoLogs)
 {
     GameFolder g("", "100 close\n");
@@ -124,18 +158,40 @@ TEST(EndToEnd, StoredSettingsAreReadBackAtTheNextStart)
     EXPECT_NE(registry.find("OptionsKellAutoSave=0"), std::string::npos) << registry;
 }
 
-TEST(EndToEnd, SecondInstanceEndsAtOnce)
+// A copy started while another runs ends at once with exit code 0, and tells on stderr which
+// process holds the lock; the first copy plays on.
+TEST(EndToEnd, SecondInstanceEndsAtOnceAndNamesTheRunningCopy)
 {
-    GameFolder g("nolog=0\nsinglelog=1\n", "100 close\n");
-    std::string lock = g.dir.path() + "/run/orvandel2.lock";
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0); // the first copy runs
-    auto r = run_process({OT2_BINARY}, g.game, g.env());
-    ::close(fd);
+    GameFolder first("nolog=0\nsinglelog=1\n", "");
+    // It plays until the second copy has ended.
+    const std::string gate = first.dir.path() + "/second-copy-done";
+    write_file(first.dir.path() + "/events.txt", "100 wait " + gate + "\n200 close\n");
+    ot2test::ProcessResult first_result;
+    std::thread first_thread([&] { first_result = run_process({OT2_BINARY}, first.game, first.env()); });
+    const std::string lock = first.dir.path() + "/run/orvandel2.lock";
+    const bool locked = ot2test::wait_until([&] { return !read_file(lock).empty(); }, 120);
+
+    GameFolder second("nolog=0\nsinglelog=1\n", "100 close\n");
+    auto env = second.env();
+    env["OT2_RUNTIME_DIR"] = first.dir.path() + "/run";
+    auto r = run_process({OT2_BINARY}, second.game, env);
+    const std::string holder = read_file(lock);
+    const std::vector<pid_t> children = child_pids();
+    write_file(gate, "");
+    first_thread.join();
+
+    ASSERT_TRUE(locked) << "the first copy never took the lock";
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(std::filesystem::exists(g.file("prglog.!")));
-    EXPECT_FALSE(std::filesystem::exists(g.dir.path() + "/registry.txt"));
+    const std::string pid = holder.substr(0, holder.find('\n'));
+    EXPECT_NE(std::find(children.begin(), children.end(), pid_t(std::atoi(pid.c_str()))), children.end())
+        << "the lock names " << pid << ", no program this test started";
+    EXPECT_NE(r.output.find("Orvandel Tessaryne 2 is already running (process " + pid + " holds " + lock + ")"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(second.file("prglog.!")));
+    EXPECT_FALSE(std::filesystem::exists(second.dir.path() + "/registry.txt"));
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.output;
+    EXPECT_TRUE(contains(read_lines(first.file("syslog.!")), "QUIT: KilepesKell 1")) << "the first copy did not play on";
 }
 
 TEST(EndToEnd, MissingSetupFileCancelEndsBeforeAnyWindow)

@@ -1,6 +1,8 @@
 // The tutorial and the help browser in the real program: the main menu's tutorial part 1 on
 // the sample types its lesson, plays its recording and waits until the player goes back to the
-// star map (research and back); the help screen opens from the keys, shows a topic and scrolls.
+// star map (research and back); parts 2 and 3 show what each step asks while they wait for it and
+// run to their ends as the player does it; the help screen opens from the keys, shows a topic
+// and scrolls.
 #include "slot_game.h"
 #include "menu_points.h"
 #include "test_support.h"
@@ -8,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using ot2test::read_file;
 using ot2test::TempDir;
@@ -88,6 +93,128 @@ TEST(TutorialEndToEnd, PartOneTypesWaitsForTheStarMapAndEnds)
     if (runs == 2) {
         EXPECT_TRUE(shots[0] == shots[1]) << "the text window differs between 1 and 8 raster threads";
     }
+}
+
+namespace {
+
+// A step of a lesson: the script holds until the syslog says the lesson waits for `event`, a
+// picture is taken (the text window then shows what the lesson asks), and the player's
+// `action` follows: event lines whose times count from the end of the wait.
+struct LessonStep {
+    int event;
+    std::string action;
+};
+
+// The event lines with `base` added to their times.
+std::string shifted(const std::string& lines, int base)
+{
+    std::istringstream in(lines);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        out += std::to_string(base + std::stoi(line.substr(0, space))) + line.substr(space) + "\n";
+    }
+    return out;
+}
+
+// Light pixels (the letters' blue-white, not the panel's dark blue) of the text window's eight
+// rows of forty characters, whose first character stands at (x, y).
+int typed_pixels(const std::string& shot, int x, int y)
+{
+    int n = 0;
+    for (int j = y; j < y + 80; ++j)
+        for (int i = x; i < std::min(x + 240, 640); ++i) {
+            const uint32_t p = shot_pixel(shot, i, j);
+            n += (p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff) >= 400;
+        }
+    return n;
+}
+
+// The menu's tutorial ring, part `part`, then the steps; the run ends once the lesson has.
+struct LessonRun {
+    TutorialRun run;
+    ot2test::ScriptGates gates{300};
+    ot2test::ProcessResult result;
+    std::string gates_missed;
+
+    LessonRun(int part, const std::vector<LessonStep>& steps)
+    {
+        std::string e = "10000 move " + item_point(5, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                        "12600 move " + item_point(part - 1, 6, menu_clock(12600)) +
+                        "\n12610 down left\n12650 up left\n";
+        const std::string syslog = run.game + "/syslog.!";
+        int ms = 13000;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::string gate = run.dir.file("waits" + std::to_string(i));
+            const std::string line = "Tutorial waits for event " + std::to_string(steps[i].event) + "\n";
+            gates.add(gate, [syslog, line] { return read_file(syslog).find(line) != std::string::npos; });
+            e += wait_line(ms, gate) + screenshot(ms + 100) + shifted(steps[i].action, ms + 500);
+            ms += 20000;
+        }
+        const std::string ended = run.dir.file("ended");
+        gates.add(ended, [syslog] { return read_file(syslog).find("Tutorial END.") != std::string::npos; });
+        e += wait_line(ms, ended) + std::to_string(ms + 500) + " close\n";
+        gates.start();
+        result = run.run(e, "8");
+        gates_missed = gates.finish();
+    }
+    std::string syslog() const { return read_file(run.game + "/syslog.!"); }
+    // The pictures, for a look (a developer's setting, unset in CI).
+    void keep(const std::string& prefix, int count) const
+    {
+        if (const char* folder = std::getenv("OT2_KEEP_SHOTS"))
+            for (int i = 0; i < count; ++i)
+                write_file(std::string(folder) + "/" + prefix + std::to_string(i) + ".bmp", run.shot(i));
+    }
+};
+
+} // namespace
+
+// Each wait of a lesson shows its text typed out in the window, and the lesson runs to its end
+// when the player does what the text says. Part 2: the window stands at (20, 250).
+TEST(TutorialEndToEnd, PartTwoTellsThePlayerToColoniseAndEndsOnTheNewColony)
+{
+    // The colonisation fleet waits beside the home world with the free planet selected: "c".
+    LessonRun lesson(2, {{2, "0 keydown C\n0 text c\n40 keyup C\n"}});
+    ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
+    EXPECT_EQ(lesson.gates_missed, "") << lesson.syslog();
+    lesson.keep("part2_", 1);
+    EXPECT_GT(typed_pixels(lesson.run.shot(0), 20, 250), 200) << "the window is empty while the lesson waits";
+    EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Kolonizalas tortent  ki: 1"), std::string::npos);
+}
+
+// Part 3: the window stays at its start place (398, 220). The lesson locks every building kind
+// but the small house: the colony's building menu shows the locked kinds in colour 12 and the
+// small house in colour 3, and the pointer on a locked kind does not take it (it would show in
+// colour 6).
+TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
+{
+    // The colony from the star map's key; the building menu held, the pointer first on the third
+    // row (the food factory: locked), then the small house (the only building the lesson allows)
+    // taken and placed on free ground; the settings panel (a click on the information panel),
+    // its tax list held and "Low" taken.
+    LessonRun lesson(3, {{7, "0 key F3\n"},
+                         {19, "0 move 60 80\n100 down left\n600 move 100 110\n" + screenshot(700) +
+                                  "1200 move 100 96\n1300 up left\n1600 move 450 250\n2400 down left\n2450 up left\n"},
+                         {36, "0 move 80 450\n100 down left\n150 up left\n600 move 450 297\n700 down left\n"
+                              "900 move 472 324\n1100 up left\n"}});
+    ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
+    EXPECT_EQ(lesson.gates_missed, "") << lesson.syslog();
+    lesson.keep("part3_", 4);
+    // Pictures 0, 1 and 3 at the three waits; 2 with the building menu held.
+    for (int i : {0, 1, 3})
+        EXPECT_GT(typed_pixels(lesson.run.shot(i), 398, 220), 200) << "the window is empty at picture " << i;
+    EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Command arrived: Epulet epitese   1"), std::string::npos);
+
+    const std::string menu = lesson.run.shot(2);
+    ASSERT_EQ(menu.size(), 921656u) << lesson.syslog();
+    // The menu opens at (72, 63): the civilian column's rows from y 80, 13 apart; the second is
+    // the small house.
+    const int house_top = 63 + 13 + 17, house_bottom = house_top + 10;
+    EXPECT_GT(pixels_where(menu, 80, house_top, 180, house_bottom, text_yellow), 40) << "the small house";
+    EXPECT_EQ(pixels_where(menu, 70, 75, 550, house_top, text_yellow), 0) << "no other kind can be chosen";
+    EXPECT_EQ(pixels_where(menu, 70, house_bottom, 550, 200, text_yellow), 0) << "no other kind can be chosen";
+    EXPECT_GT(pixels_where(menu, 80, 106, 180, 145, text_grey), 150) << "the locked kinds in colour 12";
 }
 
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -414,6 +415,78 @@ TEST_F(DailyDiplomacy, WithoutCheatModeNothingHappensWithinThreeHundredDays)
         for (int b = 1; b <= 6; ++b) EXPECT_EQ(messages[a][b], 0) << a << " to " << b;
 }
 
+// A scenario that freezes the relations: the computers' daily initiatives still provoke and
+// demand but never propose a treaty, end one or declare war. The same days without the freeze
+// end the alliance and the friendship whose spies were caught, declare the war on the chosen
+// target and offer friendship, so the frozen run is no quiet one. Empires 1 to 3 are human
+// players: what the computers (4, 6 and 7) send them waits for an answer and changes nothing by
+// itself, except a declaration of war or the end of a treaty.
+TEST_F(DailyDiplomacy, FrozenRelationsKeepTreatiesAndPeaceButNotTheProvocations)
+{
+    struct Sent {
+        int relation[9] = {}; // by action, messages of kind 0
+        int other = 0;        // provocations and demands
+    };
+    auto run = [&](int frozen) {
+        SetUp();
+        ViszonyNemValtozhat = frozen;
+        ProgramPlayers = ProgramPlayers2 = 7;
+        BirodalomEl[7] = 1;
+        PlayerKi[2] = PlayerKi[3] = 1;
+        for (int a = 1; a <= 7; ++a)
+            for (int b = 1; b <= 7; ++b) Viszony[a][b].vTrust = 5000; // no money demand to crowd out the rest
+        // Caught spies make 4 hostile to its ally 1 and to its friend 2.
+        relation(4, 1, STATE_ALLIANCE);
+        relation(4, 2, STATE_FRIENDSHIP);
+        Viszony[4][1].vLebukottKemek = Viszony[4][2].vLebukottKemek = 2000;
+        // 6's main fleet can take empire 3's planet, the only one it has explored: 3 is its target.
+        const int main = create_fleet("Main", 6, 0, 10, 10, 0.1f);
+        Flottak[main].fAttack = 50;
+        Flottak[main].fShips = 1;
+        mFoFlotta[6] = main;
+        Bolygok[3].pFelderites[6] = 1;
+        WarDelay[6][3] = -1;
+        // 7 is at war with 1 and on the best terms with 2.
+        relation(7, 1, STATE_WAR);
+        relation(7, 2, STATE_PEACE, 5000, 6000);
+        Viszony[7][2].vViszony = 9000;
+        EXPECT_EQ(choose_ai_attack_target(6), 3);
+        uint8_t states[8][8];
+        for (int a = 1; a <= 7; ++a)
+            for (int b = 1; b <= 7; ++b) states[a][b] = Viszony[a][b].vSzovetsegiAllapot;
+        Sent sent;
+        bool unchanged = true;
+        for (int d = 0; d < 600; ++d) {
+            computer_diplomacy_tick();
+            for (int j : {4, 6, 7})
+                for (int i = 1; i <= 3; ++i) {
+                    UnansweredMessage& u = unanswered_messages[j][i];
+                    if (!u.open) continue;
+                    if (u.message.tipus == MSG_RELATION && u.message.Data1 >= 0 && u.message.Data1 <= 8)
+                        ++sent.relation[u.message.Data1];
+                    else
+                        ++sent.other;
+                    u.open = 0;
+                    if (DiplomacyContact* c = i == EN ? find_contact(j) : nullptr) c->message_pending = 0;
+                }
+            for (int a = 1; a <= 7; ++a)
+                for (int b = 1; b <= 7; ++b) unchanged &= Viszony[a][b].vSzovetsegiAllapot == states[a][b];
+        }
+        return std::pair{sent, unchanged};
+    };
+    const auto [frozen, frozen_unchanged] = run(1);
+    EXPECT_TRUE(frozen_unchanged) << "a relation state changed while frozen";
+    for (int action = 0; action <= 8; ++action) EXPECT_EQ(frozen.relation[action], 0) << "action " << action;
+    EXPECT_GT(frozen.other, 0) << "provocations and demands go on";
+
+    const auto [unfrozen, unfrozen_unchanged] = run(0);
+    EXPECT_FALSE(unfrozen_unchanged);
+    for (int action : {ACT_WAR, ACT_END_FRIENDSHIP, ACT_END_ALLIANCE, ACT_FRIENDSHIP})
+        EXPECT_GT(unfrozen.relation[action], 0) << "action " << action << " without the freeze";
+    mFoFlotta[6] = 0;
+    WarDelay[6][3] = 0;
+}
+
 TEST_F(DailyDiplomacy, ALocalPendingMessageChangesNothingSharedInANetworkGame)
 {
     // Two machines of one network game whose players are empires 1 and 3; only the first
@@ -535,6 +608,31 @@ TEST_F(DiplomacyCommands, AJoinerAcceptsTheReplyTheHostAccepts)
     ASSERT_TRUE(loaded) << save_error_text;
     run(reply(1, yes_to(offer)));
     EXPECT_EQ(Bolygok[1].pTulaj, 2);
+    EXPECT_EQ(money(1), 1000000 + 30000);
+    EXPECT_EQ(unanswered_messages[2][1].open, 0);
+}
+
+// A saved game holds the messages waiting for the local player's answer in its contacts: the
+// answer given after the load is carried out, a withdrawn or another player's is not waiting.
+TEST_F(DiplomacyCommands, AMessageWaitingInASavedGameIsAnsweredAfterTheLoad)
+{
+    DiplomacyMessage offer = message(2, 1, MSG_EXCHANGE, ITEM_MONEY, 30000, ITEM_PLANET, 1);
+    run(msg(2, offer));
+    // A computer's message to the player arrives too, and is withdrawn before the save.
+    get_or_add_contact(3, 0);
+    send_diplomacy_message_ai(3, 1, 0, MSG_OFFER, ITEM_MONEY, 500, -1, -1, -1, 0);
+    ASSERT_NE(find_contact(3), nullptr);
+    ASSERT_EQ(find_contact(3)->message_pending, 1);
+    find_contact(3)->pending_message.handled = 1;
+    const std::vector<uint8_t> saved = save();
+    SetUp(); // another game, which the load replaces
+    ASSERT_TRUE(load(saved)) << save_error_text;
+    EXPECT_EQ(unanswered_messages[2][1].open, 1);
+    EXPECT_EQ(unanswered_messages[3][1].open, 0) << "a withdrawn message waits for nothing";
+    EXPECT_EQ(unanswered_messages[2][1].message.Data2, 30000);
+    EXPECT_EQ(unanswered_messages[2][1].message.text_pick, 0) << "the wording stays the receiver's";
+    run(reply(1, yes_to(offer)));
+    EXPECT_EQ(Bolygok[1].pTulaj, 2) << "the deal is carried out";
     EXPECT_EQ(money(1), 1000000 + 30000);
     EXPECT_EQ(unanswered_messages[2][1].open, 0);
 }
@@ -822,7 +920,9 @@ TEST_F(DiplomacySave, EachSavedValueComesBackWithItsValue)
 TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
 {
     DiplomacyMessage m = message(4, 1, MSG_EXCHANGE, ITEM_MONEY, 77, ITEM_MAPS, 3);
-    unanswered_messages[4][1] = {1, m};
+    DiplomacyMessage to_another_player = message(3, 2, MSG_DEMAND, ITEM_MONEY, 900);
+    unanswered_messages[4][1] = {1, {}, m};
+    unanswered_messages[3][2] = {1, {}, to_another_player};
     MPSAVE = 1;
     std::vector<uint8_t> snapshot = save();
     MPSAVE = 0;
@@ -834,9 +934,15 @@ TEST_F(DiplomacySave, OnlyASnapshotCarriesTheMessagesWaitingForAnAnswer)
     ASSERT_TRUE(loaded) << save_error_text;
     EXPECT_EQ(unanswered_messages[4][1].open, 1);
     EXPECT_EQ(bytes_of(unanswered_messages[4][1].message), bytes_of(m));
-    // A saved game starts a new session: nothing waits in it.
+    EXPECT_EQ(unanswered_messages[3][2].open, 1);
+    // A saved game starts a new session: what waits in it is what the local player's contacts
+    // hold (empire 4's offer), nothing more.
     ASSERT_TRUE(load(file));
-    EXPECT_EQ(unanswered_messages[4][1].open, 0);
+    EXPECT_EQ(unanswered_messages[4][1].open, 1);
+    EXPECT_EQ(bytes_of(unanswered_messages[4][1].message), bytes_of(diplomacy_contacts[1].pending_message));
+    EXPECT_EQ(unanswered_messages[4][1].message.tipus, MSG_OFFER);
+    EXPECT_EQ(unanswered_messages[3][2].open, 0);
+    EXPECT_EQ(unanswered_messages[3][1].open, 0) << "empire 3's contact holds no message";
 }
 
 TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
@@ -873,6 +979,47 @@ TEST_F(DiplomacySave, DamagedBlocksAreRefusedAndGrantedSpecialsFoundByTheirId)
 }
 
 } // namespace
+
+// A message's wording follows from the message alone: what arrived before it on this machine
+// (another machine, or a game resumed from its save, saw other messages or none) changes
+// nothing; another message, or the same one on another day, is worded anew. So are replies.
+TEST_F(Diplomacy, TheWordingOfAMessageFollowsFromTheMessageAlone)
+{
+    struct Received {
+        int pick, reply_pick;
+    };
+    auto receive = [&](bool others_before, int32_t day) {
+        reset_diplomacy();
+        get_or_add_contact(2, 0);
+        get_or_add_contact(3, 0);
+        GameTime = day;
+        if (others_before) {
+            send_diplomacy_message_ai(3, 1, 0, MSG_OFFER, ITEM_MAPS, 3, -1, -1, -1, 0);
+            send_diplomacy_message_ai(4, 5, 0, MSG_DEMAND, ITEM_MONEY, 700, -1, -1, -1, 0);
+        }
+        send_diplomacy_message_ai(2, 1, 0, MSG_OFFER, ITEM_MAPS, 2, -1, -1, -1, 0);
+        send_diplomacy_reply_ai(2, 1, 0, 1, 0, MSG_EXCHANGE, ITEM_MONEY, 100, ITEM_MAPS, 2, -1, 0);
+        const DiplomacyContact* c = find_contact(2);
+        EXPECT_EQ(c->message_pending, 1);
+        EXPECT_EQ(c->reply_arrived, 1);
+        return Received{c->pending_message.text_pick, c->last_reply.text_pick};
+    };
+    const Received alone = receive(false, 1000), after_others = receive(true, 1000);
+    EXPECT_EQ(after_others.pick, alone.pick);
+    EXPECT_EQ(after_others.reply_pick, alone.reply_pick);
+    // Ten days: ten wordings, each 0 to 9999, not one for all.
+    std::vector<int> picks;
+    for (int day = 0; day < 10; ++day) {
+        const Received r = receive(false, 1000 + 50 * day);
+        EXPECT_GE(r.pick, 0);
+        EXPECT_LT(r.pick, 10000);
+        picks.push_back(r.pick);
+        picks.push_back(r.reply_pick);
+    }
+    std::sort(picks.begin(), picks.end());
+    EXPECT_GE(std::unique(picks.begin(), picks.end()) - picks.begin(), 15) << "the wordings vary";
+    GameTime = 0;
+}
 
 TEST_F(Diplomacy, TheWordingOfAReceivedMessageIgnoresTheScreensCosmeticDraws)
 {

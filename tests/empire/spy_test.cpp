@@ -262,6 +262,49 @@ TEST_F(SpyWorld, ADoubleAgentSentAgainstItsMasterComesHome)
     EXPECT_EQ(r->MitSzolBe, 4);
 }
 
+// Every fate a captor can decide for a caught agent of empire 1 (the local player, who hears of
+// each): 1 let go, 2 taken into the captor's service, 3 sent home as the captor's double agent,
+// 4 and 6 executed, 5 sent home. Only a player empire (1 to 8) can run an agent: a trader that
+// takes one in executes it, and one that turns it leaves it nobody's double agent.
+TEST_F(SpyWorld, EveryFateOfACaughtAgent)
+{
+    constexpr int TRADER = 9;
+    struct Case {
+        const char* why;
+        int captor, decision, master_before;
+        int status, master, report;
+        bool changes_service;
+    } cases[] = {
+        {"let go", 3, 1, 0, SPY_READY, 0, 15, false},
+        {"into the captor's service", 3, 2, 0, SPY_FREE, 0, 16, true},
+        {"a trader cannot take it: executed", TRADER, 2, 0, SPY_FREE, 0, 17, false},
+        {"turned: it works for its captor", 3, 3, 0, SPY_READY, 3, 18, false},
+        {"turned again: the new captor is its master", 4, 3, 3, SPY_READY, 4, 18, false},
+        {"turned by a trader: nobody's double agent", TRADER, 3, 0, SPY_READY, 0, 18, false},
+        {"executed", 3, 4, 0, SPY_FREE, 0, 17, false},
+        {"sent home", 3, 5, 0, SPY_READY, 0, 18, false},
+        {"sent home keeps an earlier master", 3, 5, 4, SPY_READY, 4, 18, false},
+        {"executed, the other way", 3, 6, 0, SPY_FREE, 0, 17, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const int s = agent(1, 5);
+        spy_table[1][s].sStatusz = SPY_MISSING;
+        spy_table[1][s].sKinekKettosKem = static_cast<uint8_t>(c.master_before);
+        decide_spy_fate(c.captor, c.decision, 1, s);
+        EXPECT_EQ(spy_table[1][s].sStatusz, c.status) << c.why;
+        EXPECT_EQ(int(spy_table[1][s].sKinekKettosKem), c.master) << c.why;
+        // Only player empires have a spy table: a trader's service never changes.
+        const int captor_slots = c.captor <= MAX_PLAYER_EMPIRES ? spy_slot_count[c.captor] : 0;
+        EXPECT_EQ(captor_slots, c.changes_service ? 1 : 0) << c.why;
+        const KemBeszolasTipus* r = last_report(c.report);
+        ASSERT_NE(r, nullptr) << c.why;
+        EXPECT_EQ(r->Kem, s) << c.why;
+        EXPECT_EQ(r->CelBirodalom, c.captor) << c.why;
+        EXPECT_EQ(KemHanyBeszolas, 1) << c.why << ": one report";
+    }
+}
+
 TEST_F(SpyWorld, TurningAnAgentIntoAFullServiceExecutesIt)
 {
     for (int i = 0; i < SPY_SLOTS; ++i) agent(3, 1);
@@ -387,6 +430,43 @@ TEST_F(SpyWorld, EachMissionHasItsEffect)
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Kuldetes, c.mission);
         c.check(*r);
+    }
+}
+
+// Cheat mode makes the local player's own missions succeed, whatever their chance, in a
+// single-player game only: a computer's agents and a network game's are left to their rolls.
+TEST_F(SpyWorld, CheatModeMakesOnlyTheLocalPlayersMissionsSucceed)
+{
+    struct Case {
+        const char* why;
+        uint8_t cheat, network;
+        int empire;
+        bool succeeds;
+    } cases[] = {
+        {"no cheat mode: a mission without a chance fails", 0, 0, 1, false},
+        {"cheat mode: the player's mission succeeds", 1, 0, 1, true},
+        {"cheat mode leaves a computer's agents to their rolls", 1, 0, 3, false},
+        {"no cheat mode in a network game", 1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        cheat_mode = c.cheat;
+        multiplayer_game = c.network;
+        spy_missions[5].mMinSkill = 50; // beyond the agent's skill: no chance at all
+        int s = agent(c.empire, 30, 1, 30);
+        ASSERT_EQ(spy_mission_success_chance(c.empire, s, 5, 2), 0) << c.why;
+        send(c.empire, s, 5, 2, 0, 1); // credits from empire 2, a computer
+        const double before = empire_money[c.empire].money_balance;
+        days(1);
+        EXPECT_EQ(spy_table[c.empire][s].sStatusz, SPY_READY) << c.why;
+        EXPECT_EQ(empire_money[c.empire].money_balance >= before + 1000, c.succeeds) << c.why;
+        if (c.empire == EN) {
+            const KemBeszolasTipus* r = last_report(1);
+            ASSERT_NE(r, nullptr) << c.why;
+            EXPECT_EQ(r->Sikeres, c.succeeds ? 1 : 0) << c.why;
+        }
+        cheat_mode = 0;
+        multiplayer_game = 0;
     }
 }
 

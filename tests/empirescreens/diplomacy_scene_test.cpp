@@ -1,6 +1,7 @@
 // The diplomacy screen's 3D scene built from the sample folder on a software display: the door
 // leaves, the balls flying in and turning, the head light and the race pictures on the squares,
 // the tube taking the new head once its phase passes 14.
+#include "scene_display.h"
 #include "test_support.h"
 
 #include "empirescreens/diplomacy_screen.h"
@@ -41,12 +42,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::current_path(dir.path());
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        for (const char* name : {"vector", "textures", "screen", "anim", "diplomac"})
-            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        ASSERT_TRUE(open_scene_display({"vector", "textures", "screen", "anim", "diplomac"}));
         clear_diplomacy_world();
         EN = 1;
         HanyBolygo = 0;

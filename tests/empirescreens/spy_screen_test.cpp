@@ -7,6 +7,7 @@
 #include "../gamestate/sample_folder.h"
 #include "colony/colony.h"
 #include "gamestate/commands.h"
+#include "shell/main.h"
 #include "shell/mouse.h"
 #include "base/file.h"
 #include "base/screen_state.h"
@@ -181,6 +182,51 @@ TEST_F(SpyScreen, ButtonsSendTheirCommands)
     };
     EXPECT_EQ(sent(), expected);
     EXPECT_TRUE(spy_screen.mission_pending);
+}
+
+// The agent buttons' click zones follow the agent's status and the panel: dismissal for an idle
+// agent while no mission is chosen, recall only for an agent on a mission (outside the mission
+// panel), sending once a mission and its empire are chosen and paid for.
+TEST_F(SpyScreen, TheAgentButtonsZonesFollowTheAgentAndTheChoice)
+{
+    register_spy_screen();
+    const ScreenHandlers* h = screen_handlers(SCREEN_SPY);
+    ASSERT_TRUE(h && h->enter_zones);
+    const int a = agent(1, 5, 1, 1, 10);
+    struct Case {
+        const char* why;
+        int status;
+        bool mission_panel;
+        int mission, target;
+        double money;
+        bool dismiss, recall, send;
+    } cases[] = {
+        {"a ready agent, the mission panel open", SPY_READY, true, 0, -1, 100000, true, false, false},
+        {"a wounded agent may be dismissed too", SPY_WOUNDED, true, 0, -1, 100000, true, false, false},
+        {"an agent on a mission is recalled, not dismissed", SPY_ON_MISSION, false, 0, -1, 100000, false, true, false},
+        {"a ready agent has nothing to recall", SPY_READY, false, 0, -1, 100000, false, false, false},
+        {"in the mission panel no recall", SPY_ON_MISSION, true, 0, -1, 100000, false, false, false},
+        {"a mission and its empire chosen: send", SPY_READY, true, 2, 2, 100000, false, false, true},
+        {"a mission without its empire", SPY_READY, true, 2, -1, 100000, false, false, false},
+        {"a mission not paid for", SPY_READY, true, 2, 2, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        spy_table[1][a].sStatusz = static_cast<int16_t>(c.status);
+        give_money(1, c.money);
+        spy_screen = SpyScreenState{};
+        spy_screen.open = true;
+        spy_screen.slot = a;
+        spy_screen.mission_mode = c.mission_panel;
+        spy_screen.mission = c.mission;
+        spy_screen.target_empire = c.target;
+        spy_screen.cost = c.mission ? spy_mission_cost(1, c.mission, spy_table[1][a].sRang) : 0;
+        ASSERT_TRUE(c.mission == 0 || spy_screen.cost > 0) << c.why << ": a mission with a price";
+        h->enter_zones();
+        update_spy_screen_buttons();
+        EXPECT_EQ(is_mouse_zone_enabled(SPY_ZONE_DISMISS), c.dismiss) << c.why << ": dismiss";
+        EXPECT_EQ(is_mouse_zone_enabled(SPY_ZONE_RECALL), c.recall) << c.why << ": recall";
+        EXPECT_EQ(is_mouse_zone_enabled(SPY_ZONE_SEND), c.send) << c.why << ": send";
+    }
 }
 
 TEST_F(SpyScreen, AFateIsSentAsTheCaptorChoseItAndItsOutcomeShown)

@@ -21,6 +21,8 @@
 #include "galaxy_cleanup.h"
 
 #include "base/file.h"
+#include "base/routines.h"
+#include "base/switches.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,31 @@ TEST_F(GalaxyTick, LostTargetBecomesAMoveToItsLastPosition)
     EXPECT_TRUE(log.contains("prglog.!", "LEALLITANI : Nem lathato flottara mozgas, single player"));
 }
 
+// The story radar shows its buyer the fleets it marked: the buyer's fleet keeps such a target,
+// a fleet of an empire it was not marked for loses it.
+TEST_F(GalaxyTick, ATargetTheStoryRadarMarkedForTheHuntersEmpireStaysItsTarget)
+{
+    struct Case {
+        const char* why;
+        int marked_for;
+        int move;
+    } cases[] = {
+        {"marked for the hunter's empire", 1, MOVE_ATTACK},
+        {"marked for another empire", 3, MOVE_GO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        int prey = fleet(2, 80, 40, 1);
+        int hunter = fleet(1, 0, 0, 1);
+        Flottak[prey].fLathato[FLEET_RADAR_MARKS] = static_cast<uint8_t>(1 << c.marked_for);
+        order_fleet_move(hunter, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+        tick_without_sensors();
+        EXPECT_EQ(Flottak[hunter].fMozgasTipus, c.move);
+        remove_fleet_units(hunter);
+        remove_fleet_units(prey);
+    }
+}
+
 TEST_F(GalaxyTick, MultiplayerTurnsAHumanFleetsLostTargetIntoACommand)
 {
     lstest::LogToTempDir log;
@@ -170,6 +197,59 @@ TEST_F(GalaxyTick, MultiplayerTurnsAHumanFleetsLostTargetIntoACommand)
     multiplayer_game = 0;
     empty_tick_ring();
     game_running = lockstep_active = 0;
+}
+
+// Who gives up a chase whose target went out of sight, by the chaser's empire and the game:
+// in a single-player game the player empires (1 to 8, computers too) unless cheat mode is on,
+// the empires beyond them never; in a network game every computer's fleet at once, and another
+// machine's player's fleet not here (its own machine sends the order).
+TEST_F(GalaxyTick, ALostTargetIsGivenUpAsTheChasersEmpireAndTheGameAllow)
+{
+    struct Case {
+        const char* why;
+        int owner;
+        uint8_t network, cheat;
+        bool gives_up;
+    } cases[] = {
+        {"the player, single player", 1, 0, 0, true},
+        {"a computer of the player empires", 3, 0, 0, true},
+        {"cheat mode keeps the player's chase", 1, 0, 1, false},
+        {"cheat mode keeps a computer's chase too", 3, 0, 1, false},
+        {"an empire beyond the players", 9, 0, 0, false},
+        {"a computer in a network game", 3, 1, 0, true},
+        {"a computer in a network game, cheat mode or not", 3, 1, 1, true},
+        {"another machine's player", 2, 1, 0, false},
+        {"in a network game every computer gives up, beyond the players too", 9, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PlayerKi[2] = 1; // a second human player, on another machine
+        if (c.network) {
+            SingleStartGame();
+            multiplayer_game = 1;
+        }
+        cheat_mode = c.cheat;
+        for (int e : {4, 9}) ASSERT_EQ(make_design(e, {.tipus = 1, .ero = 10, .hp = 5}), ship);
+        int prey = fleet(4, 80, 40, 1);
+        int hunter = fleet(c.owner, 0, 0, 1);
+        order_fleet_move(hunter, MOVE_ATTACK, TARGET_FLEET, static_cast<float>(prey), 0);
+        new_data.data.clear();
+        new_data.osszhossz = 0;
+        tick_without_sensors(); // prey not visible to the hunter's empire
+        const FleetRecord& h = Flottak[hunter];
+        EXPECT_EQ(h.fMozgasTipus, c.gives_up ? MOVE_GO : MOVE_ATTACK) << c.why;
+        EXPECT_EQ(h.fCelTipus, c.gives_up ? TARGET_POINT : TARGET_FLEET) << c.why;
+        if (c.gives_up) {
+            EXPECT_FLOAT_EQ(h.fCelX, 80) << c.why;
+            EXPECT_FLOAT_EQ(h.fCelY, 40) << c.why;
+        }
+        EXPECT_EQ(new_data.osszhossz, 0) << c.why << ": no order sent for another's fleet";
+        cheat_mode = 0;
+        multiplayer_game = 0;
+        empty_tick_ring();
+        game_running = lockstep_active = 0;
+        TearDown();
+    }
 }
 
 TEST_F(GalaxyTick, ColonistFoundsAColonyAndIsUsedUp)
@@ -464,6 +544,36 @@ TEST_F(GalaxyTick, FleetOfShipsWithoutSpeedCrawls)
     GameTickCount = 0;
     step_galaxy_tick();
     EXPECT_FLOAT_EQ(Flottak[f].fSebesseg, 0.06f);
+}
+
+TEST_F(GalaxyTick, SpeedBoosterMultipliesTheSlowestShipsSpeedOnceInSinglePlayer)
+{
+    int fast = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    int slow = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    Tervek[1][fast].tSebesseg = 3;
+    Tervek[1][slow].tSebesseg = 2;
+    struct Case {
+        const char* why;
+        int speed_option;
+        int network;
+        float speed;
+    } cases[] = {
+        {"option off: the slowest ship", 0, 0, 2},
+        {"option on: a hundred times the slowest ship, not once per ship", 1, 0, 200},
+        {"a network game keeps every machine in step", 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        int f = create_fleet("Convoy", 1, 0, 0, 0, 0);
+        for (int d : {fast, slow, fast}) add_ship_entry(f, d);
+        init_speed = c.speed_option;
+        multiplayer_game = c.network;
+        GameTickCount = 0;
+        step_galaxy_tick();
+        init_speed = 0;
+        multiplayer_game = 0;
+        EXPECT_FLOAT_EQ(Flottak[f].fSebesseg, c.speed) << c.why;
+        remove_fleet_units(f);
+    }
 }
 
 } // namespace

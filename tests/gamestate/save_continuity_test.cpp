@@ -1,18 +1,26 @@
 // A game saved in the middle and loaded goes on exactly as the game that never stopped,
 // while its fleets fly, fight and its planets produce after the save.
+#include "empire/diplomac.h"
 #include "gamestate/calendar.h"
+#include "gamestate/empires.h"
+#include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
+#include "base/switches.h"
 #include "busy_game.h"
 #include "galaxy_cleanup.h"
 #include "sample_folder.h"
+#include "story/story.h"
 #include "test_support.h"
+#include "whole_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,7 +67,11 @@ void expect_fought_flew_and_produced(const BusyGame& g, const Watch& before)
 class SaveContinuity : public ::testing::Test {
 protected:
     void SetUp() override { ot2test::write_new_game_texts(dir.path()); }
-    void TearDown() override { leave_empty_game(); }
+    void TearDown() override
+    {
+        cheat_mode = 0;
+        leave_empty_game();
+    }
     ot2test::TempDir dir;
 };
 
@@ -144,3 +156,87 @@ TEST_F(SaveContinuity, SimrunSavesAtATickAndGoesOnFromTheFile)
     auto missing = ot2test::run_process({simrun, "--load", "none.sav", "--ticks", "1"}, dir.path());
     EXPECT_EQ(missing.exit_code, 1);
 }
+
+namespace {
+
+// The messages waiting for the local player, with the wording each got when it arrived.
+struct Worded {
+    int empire;
+    int32_t sent, pick;
+    bool operator==(const Worded&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Worded& w)
+    {
+        return out << "from " << w.empire << " sent " << w.sent << " wording " << w.pick;
+    }
+};
+
+std::vector<Worded> waiting_messages()
+{
+    std::vector<Worded> out;
+    for (int i = 0; i < diplomacy_contact_count && i < MAX_CONTACTS; ++i) {
+        const DiplomacyContact& c = diplomacy_contacts[i];
+        if (c.message_pending) out.push_back({c.empire, c.pending_message.sent_time, c.pending_message.text_pick});
+    }
+    return out;
+}
+
+} // namespace
+
+// A custom game saved at three points and resumed from each file goes on to the very state,
+// byte for byte, of the game that never stopped, the local player's diplomacy included: the
+// computers' messages that reach it after a load are worded as in the straight run. A slot file
+// holds no story day clock, so a loaded game starts the story's days again at its first tick;
+// each save falls one tick before the straight run's own next new day, where the two meet.
+TEST_F(SaveContinuity, ACustomGameSavedAtThreePointsAndResumedEndsInTheStraightRunsWholeState)
+{
+    InSampleFolder sample;
+    start_simulation({21, 6, 60});
+    // Cheat mode: the computers turn to the player 30 days after their last message to it, not
+    // 300. Each distrusts the player (a money demand is its likely move), and their waits end one
+    // after another: each save has a message to come.
+    cheat_mode = 1;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) BirodalomIsmeri[a][b] = a != b;
+    const int wait_ends[] = {0, 0, 22, 0, 47, 0, 72};
+    for (int j : {2, 4, 6}) {
+        DiplomacyTimer[j][1] = 30 - wait_ends[j];
+        Viszony[j][1].vTrust = 4000;
+    }
+    const int32_t start = GameTime;
+    struct Save {
+        int day;
+        std::vector<uint8_t> bytes;
+        int tick;
+        int32_t session_tick, time;
+    };
+    std::vector<Save> saves;
+    for (int day : {20, 45, 70}) {
+        run_until(start + day * GAME_TIME_PER_DAY, nullptr);
+        while (GameTime != LastDayTime + 50) run_simulation_tick(nullptr);
+        Save s{day, {}, simulation_tick, Multi_ido, GameTime};
+        ASSERT_TRUE(save_game_to_bytes("Day", s.bytes)) << save_error_text;
+        saves.push_back(std::move(s));
+    }
+    const int32_t end = start + 100 * GAME_TIME_PER_DAY;
+    run_until(end, nullptr);
+    const std::vector<uint8_t> straight = state_test::whole_state();
+    const std::vector<Worded> worded = waiting_messages();
+
+    for (const Save& s : saves) {
+        int after_load = 0;
+        for (const Worded& w : worded) after_load += w.sent > s.time;
+        EXPECT_GT(after_load, 0) << "day " << s.day << ": a message worded after the load";
+        start_simulation({99, 3, 30}); // a different game, which the load replaces whole
+        ASSERT_TRUE(load_game_from_bytes(s.bytes.data(), s.bytes.size())) << save_error_text;
+        // The session's tick count goes on with the session, not with the file.
+        simulation_tick = s.tick;
+        Multi_ido = s.session_tick;
+        EXPECT_EQ(LastDayTime, 0) << "day " << s.day << ": the file holds no day clock";
+        run_simulation_tick(nullptr);
+        EXPECT_EQ(LastDayTime, GameTime) << "day " << s.day << ": the story's new day comes at the first tick";
+        run_until(end, nullptr);
+        EXPECT_EQ(state_test::stream_difference(straight, state_test::whole_state()), "") << "day " << s.day;
+        EXPECT_EQ(waiting_messages(), worded) << "day " << s.day;
+    }
+}
+

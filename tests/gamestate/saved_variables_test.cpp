@@ -1,6 +1,7 @@
 // Every variable of the saved game comes back from a save, a snapshot and the files of
 // older versions; broken references between the tables are refused.
 #include "empire/diplomac.h"
+#include "gamestate/fleets.h"
 #include "gamestate/newgame.h"
 #include "gamestate/save.h"
 #include "gamestate/simulation.h"
@@ -95,6 +96,73 @@ TEST_F(SavedVariablesTest, SnapshotKeepsEveryVariableAndMakesTheReceiverLocal)
     EXPECT_EQ(LastDayTime, 3131);
     EN = 5 + 1 % 2; // the fixture's own local empire, to compare the rest
     EXPECT_THAT(saved_game::differences(before, saved_game::capture()), IsEmpty());
+}
+
+// Saving clears the story's event flags after the active stories, as a snapshot does; a hash
+// of the state and the backup before a load only look, and the game goes on as it was. The
+// events' data words stay.
+TEST_F(SavedVariablesTest, ASaveOrSnapshotClearsTheStoryEventFlagsAndALookLeavesThem)
+{
+    struct Case {
+        const char* why;
+        void (*save)();
+        bool cleared;
+    } cases[] = {
+        {"a slot save",
+         [] {
+             std::vector<uint8_t> file;
+             ASSERT_TRUE(save_game_to_bytes("flags", file)) << save_error_text;
+         },
+         true},
+        {"a snapshot", [] { pack_game_state(2); }, true},
+        {"a hash of the state", [] { game_state_hash(); }, false},
+        {"the backup before a load", [] { backup_game_state(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        saved_game::build(1);
+        std::memset(StoryEventFlags.flags, 1, sizeof StoryEventFlags.flags);
+        StoryEventFlags.MessageId = 1011;
+        c.save();
+        for (int k = 0; k < STORY_EVENT_COUNT; ++k) EXPECT_EQ(StoryEventFlags.flags[k], c.cleared ? 0 : 1) << k;
+        EXPECT_EQ(StoryEventFlags.MessageId, 1011);
+    }
+    std::memset(StoryEventFlags.flags, 0, sizeof StoryEventFlags.flags);
+}
+
+// The story radar's marks (the fleet record's byte of no empire) and its buyers come back from a
+// slot file and from a snapshot into a fresh game, where no fleet is marked.
+TEST_F(SavedVariablesTest, TheStoryRadarsMarksAndBuyersComeBackFromASaveAndASnapshot)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> (*save)();
+        bool (*load)(const std::vector<uint8_t>&);
+    } cases[] = {
+        {"a slot file",
+         [] {
+             std::vector<uint8_t> file;
+             EXPECT_TRUE(save_game_to_bytes("radar", file)) << save_error_text;
+             return file;
+         },
+         [](const std::vector<uint8_t>& b) { return load_game_from_bytes(b.data(), b.size()); }},
+        {"a snapshot", [] { return pack_game_state(2); },
+         [](const std::vector<uint8_t>& b) { return unpack_game_state(b.data(), b.size()) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_simulation({7, 3, 40});
+        ASSERT_GE(FleetCount, 2);
+        Flottak[1].fLathato[FLEET_RADAR_MARKS] = 1 << 2 | 1 << 3;
+        set_story_value(10037, 1 << 2 | 1 << 3);
+        std::vector<uint8_t> bytes = c.save();
+        start_simulation({8, 3, 40});
+        ASSERT_FALSE(radar_shows_fleet_to(Flottak[1], 2)) << "the fresh game marks nothing";
+        ASSERT_TRUE(c.load(bytes)) << save_error_text;
+        for (int e = 1; e <= 8; ++e) EXPECT_EQ(radar_shows_fleet_to(Flottak[1], e), e == 2 || e == 3) << e;
+        EXPECT_FALSE(radar_shows_fleet_to(Flottak[2], 2));
+        EXPECT_EQ(st_vGet(10037), 1 << 2 | 1 << 3);
+    }
 }
 
 // Every block of the saved game that carries a value through a load must show in the
@@ -248,6 +316,74 @@ TEST_F(SavedVariablesTest, BrokenReferencesAreRefusedAndTheGameStays)
     }
 }
 
+namespace {
+
+// Planet 1's ground battle in the older files: a group of five units and a turret of its
+// building, each field in the form of its version; what a file lacks takes its stated value or,
+// for what a turret leaves out, the value a group is made with.
+void expect_old_ground_battle(int v)
+{
+    const GrWar& w = *ground_war(1);
+    EXPECT_EQ(w.destruction_countdown, 399);
+    EXPECT_EQ(w.landing_fleet, 2);
+    EXPECT_EQ(w.outcome, v >= 83 ? -1 : 0);
+    EXPECT_EQ(w.handover_countdown, -1);
+    EXPECT_EQ(ground_war(2)->hanytank(), 0);
+    ASSERT_EQ(w.hanytank(), 2);
+    const TankGroup* g = w.group(0);
+    const TankGroup* t = w.group(1);
+    ASSERT_TRUE(g && t);
+    const TankGroup made;
+    EXPECT_FALSE(g->flags & TG_TURRET);
+    EXPECT_TRUE(t->flags & TG_TURRET);
+    EXPECT_EQ(g->design, 3);
+    EXPECT_EQ(g->hp, (std::vector<int32_t>{10000, 9000, 8000, 7000, 6000}));
+    EXPECT_EQ(g->cell_x, 60);
+    EXPECT_EQ(g->cell_y, 70);
+    EXPECT_EQ(g->path_h, 2.5f);
+    EXPECT_EQ(g->regeneration, 7);
+    EXPECT_EQ(g->factor_a, v >= 87 ? 2.0f : 2.5f);
+    EXPECT_EQ(g->factor_c, v >= 87 ? 0.25f : 0.3f);
+    EXPECT_EQ(g->repath_countdown, v >= 87 ? 6 : 0);
+    EXPECT_EQ(g->weapon_range, 9.5f);
+    EXPECT_EQ(g->maxweapons, v >= 102 ? 2 : 1);
+    EXPECT_EQ(g->charges, v >= 95 ? 4 : 0);
+    EXPECT_EQ(g->mines_left, v >= 86 ? 5 : 3);
+    // Weapon bits 0x1 and 0x400: slots 0 and 6; older files hold every slot's time.
+    EXPECT_EQ(g->timers[0], 100.0f);
+    EXPECT_EQ(g->timers[6], 106.0f);
+    EXPECT_EQ(g->timers[3], v >= 85 ? made.timers[3] : 103.0f);
+    EXPECT_EQ(g->reload[6], 206.0f);
+    EXPECT_EQ(g->reload[13], v >= 85 ? made.reload[13] : 213.0f);
+    EXPECT_EQ(g->turn_rate, 0.65f) << "the file's 0.7 is not kept";
+    EXPECT_EQ(g->snap_limit, 1.5f);
+    EXPECT_EQ(g->heading, 1.25f);
+    EXPECT_EQ(g->world_h, 13.0f);
+    EXPECT_EQ(g->reserved_b, 2);
+    EXPECT_EQ(g->landing.state, 0x1au);
+    EXPECT_EQ(g->armed, 1);
+    EXPECT_EQ(g->melyikalap, 1);
+    EXPECT_EQ(g->turning_in_place, 1);
+    // The turret: in full before 84.
+    const bool full = v < 84;
+    EXPECT_EQ(t->building, 1);
+    EXPECT_EQ(t->cell_x, 80);
+    EXPECT_EQ(t->cell_y, 90);
+    EXPECT_EQ(t->weapon_range, 4.5f);
+    EXPECT_EQ(t->timers[8], 108.0f);
+    EXPECT_EQ(t->reload[8], 208.0f);
+    EXPECT_EQ(t->turning_in_place, v < 85 ? 1 : made.turning_in_place);
+    EXPECT_EQ(t->regeneration, full ? 7 : made.regeneration);
+    EXPECT_EQ(t->heading, full ? 1.25f : made.heading);
+    EXPECT_EQ(t->top_speed, full ? 3.0f : made.top_speed);
+    EXPECT_EQ(t->reserved_b, full ? 2 : made.reserved_b);
+    EXPECT_EQ(t->landing.state, full ? 0x1au : made.landing.state);
+    EXPECT_EQ(t->charges, full && v >= 95 ? 4 : 0);
+    EXPECT_EQ(t->melyikalap, -1);
+}
+
+} // namespace
+
 // Files written by older versions (made from the file layout alone, see data/make_old_saves.py):
 // each holds the blocks of its version and no other, so a block read at the wrong version
 // throws every later value off.
@@ -374,6 +510,7 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         int wrong = 0;
         for (size_t i = 0; i < sizeof Viszony; ++i) wrong += relations[i] != (i * 7 + 3) % 251 + 1;
         EXPECT_EQ(wrong, 0) << "relation bytes";
+        expect_old_ground_battle(c.version);
     }
 }
 

@@ -158,6 +158,35 @@ TEST_F(ScenarioReaderTest, LongLinesAreCut)
     EXPECT_EQ(GameTime, 9);
 }
 
+// Lines end at a carriage return (a line feed after it belongs to it): a file with bare line
+// feeds is refused with the line that holds the first one, before anything is read.
+TEST_F(ScenarioReaderTest, BareLineFeedsAreRefusedBeforeAnythingIsRead)
+{
+    struct Case {
+        const char* why;
+        std::string text;
+        bool read;
+        const char* error;
+        int en;
+    } cases[] = {
+        {"CR LF", "EN 4\r\nIdo 9\r\n", true, "", 4},
+        {"CR alone", "EN 4\rIdo 9\r", true, "", 4},
+        {"bare LF", "EN 4\nIdo 9\n", false,
+         "Error in line 1: Line feed without carriage return (lines end in CR LF)", 1},
+        {"one bare LF among CR LF", "EN 4\r\nIdo 9\r\nNap 3\nHonap 2\r\n", false,
+         "Error in line 3: Line feed without carriage return (lines end in CR LF)", 1},
+        {"a second LF after CR LF", "EN 4\r\n\nIdo 9\r\n", false,
+         "Error in line 2: Line feed without carriage return (lines end in CR LF)", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(read(c.text), c.read) << c.why;
+        EXPECT_EQ(scenario_error_text, c.error) << c.why;
+        EXPECT_EQ(EN, c.en) << c.why;
+        EXPECT_EQ(GameTime, c.read ? 9 : 0) << c.why;
+    }
+}
+
 TEST_F(ScenarioReaderTest, MissingFileIsAnErrorNotAnEnd)
 {
     ot2test::TempDir dir;
@@ -188,4 +217,48 @@ TEST_F(ScenarioReaderTest, RuleKeywordsClearOnlyTheirFlag)
         ASSERT_TRUE(read(c.text, true));
         EXPECT_EQ(diplomacy_allowed + trade_allowed + espionage_allowed, 3) << "map-only mode: " << c.text;
     }
+}
+
+// The story keys the export never writes (a scenario author's own lines): "szStart <counter>
+// <days>" starts a story counter, "vSet <id> <value>" sets a story value and "story <n>" asks
+// for a story to start; all three are read in both modes.
+TEST_F(ScenarioReaderTest, StoryKeysStartCountersSetValuesAndAskForStories)
+{
+    struct Case {
+        const char* text;
+        bool map_only;
+        int32_t counter, days, value_id, value;
+        int32_t story;
+        const char* why;
+    } cases[] = {
+        {"szStart 1701 25\r\n", false, 1701, 25, 0, 0, 0, "the counter's id first, then its days"},
+        {"szstart 1831,3\r\n", true, 1831, 3, 0, 0, 0, "map-only mode reads it too, in any case"},
+        {"vSet 4711 -12\r\n", false, 0, 0, 4711, -12, 0, "a story value"},
+        {"story 530\r\nszStart 42 7\r\n", true, 42, 7, 0, 0, 530, "a story asked for, then its counter"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        StoryCounterTable.count = 0;
+        StoryValueTable.count = 0;
+        PendingStoryStartList.clear();
+        ASSERT_TRUE(read(c.text, c.map_only)) << c.why << ": " << scenario_error_text;
+        if (c.counter) {
+            EXPECT_EQ(StoryCounterTable.count, 1) << c.why;
+            EXPECT_TRUE(story_counter_exists(c.counter)) << c.why;
+            EXPECT_EQ(story_counter_days_left(c.counter), c.days) << c.why;
+            EXPECT_FALSE(story_counter_exists(c.days)) << c.why << ": the days are no counter";
+        } else {
+            EXPECT_EQ(StoryCounterTable.count, 0) << c.why;
+        }
+        if (c.value_id) {
+            EXPECT_EQ(st_vGet(c.value_id), c.value) << c.why;
+        }
+        EXPECT_EQ(PendingStoryStartList.count(), c.story ? 1 : 0) << c.why;
+        if (c.story) {
+            EXPECT_EQ(PendingStoryStartList.keys[0], c.story) << c.why;
+        }
+    }
+    StoryCounterTable.count = 0;
+    StoryValueTable.count = 0;
+    PendingStoryStartList.clear();
 }

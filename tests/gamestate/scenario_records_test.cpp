@@ -2,6 +2,7 @@
 // the checks of the indices a file gives.
 #include "empire/diplomac.h"
 #include "empire/spy.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/invention_table.h"
 #include "gamestate/research.h"
 #include "gamestate/scenario.h"
@@ -103,6 +104,32 @@ TEST_F(ScenarioRecordsTest, InventionsDesignsAndRelations)
     EXPECT_EQ(Viszony[3][4].vViszony, 7000);
     EXPECT_EQ(Viszony[3][4].vRegiHaboruk, 5000);
     EXPECT_EQ(Viszony[3][4].vSzovetsegiAllapot, 3);
+}
+
+// "tervredesign" (which no export writes) has the file's designs worked out again from their
+// hulls and parts, as a player's designer would: a design's figures the file gives stand only
+// without it. Designs of dead empires are left as they are.
+TEST_F(ScenarioRecordsTest, TheRedesignKeyWorksTheDesignsOutAgain)
+{
+    const std::string designs = "BirodalomEl 1 0\r\nTERV 1\r\n tTipus 1\r\n tAlap 5\r\n tHanyPod 1\r\n"
+                                " tPodTalalmany 17\r\n tPodDarab 3\r\n tEro 77\r\n tHP 9\r\n"
+                                "TERV 2\r\n tTipus 1\r\n tAlap 5\r\n tEro 77\r\n";
+    ASSERT_TRUE(read(designs)) << scenario_error_text;
+    ASSERT_EQ(DesignCount[1], 41);
+    ASSERT_EQ(DesignCount[2], 41);
+    EXPECT_EQ(Tervek[1][41].tEro, 77) << "without the key the file's figures stand";
+    EXPECT_EQ(Tervek[1][41].tHP, 9);
+    // What the designer makes of the same design.
+    check_design_parts(1, 41, false);
+    update_design_stats(1, 41, false, true);
+    const TervTipus worked_out = Tervek[1][41];
+    ASSERT_NE(worked_out.tEro, 77) << "the parts give another attack";
+
+    SetUp();
+    ASSERT_TRUE(read(designs + "tervredesign\r\n")) << scenario_error_text;
+    EXPECT_EQ(Tervek[1][41].tEro, worked_out.tEro);
+    EXPECT_EQ(Tervek[1][41].tHP, worked_out.tHP);
+    EXPECT_EQ(Tervek[2][41].tEro, 77) << "a dead empire's design is left alone";
 }
 
 // What the built-in table holds back from an empire's race a file cannot give it, and no

@@ -1,5 +1,6 @@
 // simrun's --save-at at the edges of the run: at the last tick it saves after it; beyond
-// the run it is a usage error, not a run that silently saves nothing.
+// the run it is a usage error, not a run that silently saves nothing; while a space battle is
+// fought it is refused, not a file that silently drops the battle.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,4 +31,29 @@ TEST(SimrunSaveAt, AtTheLastTickSavesAfterItAndBeyondIsAUsageError)
     EXPECT_EQ(beyond.exit_code, 2);
     EXPECT_NE(beyond.output.find("usage: simrun"), std::string::npos) << beyond.output;
     EXPECT_FALSE(std::filesystem::exists(dir.file("late.sav")));
+}
+
+// The sample's slot 7 starts a space battle 100 ticks after its load. Battles are never saved:
+// a save at tick 100 is refused with a line that says why, and leaves no file; the tick before
+// it saves.
+TEST(SimrunSaveAt, WhileASpaceBattleIsFoughtTheSaveIsRefused)
+{
+    ot2test::TempDir dir;
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    const std::string slot = std::string(OT2_SAMPLE_DIR) + "/saves/save7.sav";
+    ASSERT_TRUE(std::filesystem::exists(slot));
+    auto save_at = [&](int tick, const char* file) {
+        return ot2test::run_process({simrun, "--load", slot, "--ticks", "102", "--save-at", std::to_string(tick), file},
+                                    dir.path());
+    };
+    const auto during = save_at(100, "during.sav");
+    EXPECT_EQ(during.exit_code, 1) << during.output;
+    EXPECT_NE(during.output.find("simrun: no save at tick 100: a space battle is being fought, and battles are not saved"),
+              std::string::npos)
+        << during.output;
+    EXPECT_EQ(during.output.find("state "), std::string::npos) << "no report of a run that stopped";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("during.sav")));
+    const auto before = save_at(99, "before.sav");
+    EXPECT_EQ(before.exit_code, 0) << before.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("before.sav")));
 }

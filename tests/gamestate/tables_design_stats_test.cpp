@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         TablesTest::SetUp();
+        // A new game earlier in the process names the slot kinds from its text table.
+        reset_slot_kind_table();
         std::memset(Talalmanyok, 0, sizeof Talalmanyok);
         std::memset(Viszony, 0, sizeof Viszony);
         multiplayer_game = 0;

@@ -346,8 +346,8 @@ void queue_scenario_commands(int empire, int day)
         break;
     case 6: start_research(empire, research_choice(empire, true)); break;
     case 3:
-        // Through the wormhole.
-        if (WormholeCount >= 1) move(empire, fleet_of(empire), TARGET_FLEET, Wormholes[1].ends[empire - 1].fleet);
+        // Through the wormhole (it has two ends; a third machine's player takes the first).
+        if (WormholeCount >= 1) move(empire, fleet_of(empire), TARGET_FLEET, Wormholes[1].ends[(empire - 1) % 2].fleet);
         break;
     case 40: move(empire, fleet_of(empire), TARGET_PLANET, empire == 1 ? virus_planet : home); break;
     case 10:

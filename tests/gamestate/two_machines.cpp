@@ -17,7 +17,9 @@
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
+#include "net/lobby.h"
 #include "net/multipl.h"
+#include "net/start.h"
 #include "platform/sock1.h"
 #include "platform/fs.h"
 #include "base/file.h"
@@ -34,7 +36,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
@@ -78,6 +82,7 @@ public:
         return 0;
     }
     bool is_connected() const override { return fd_ >= 0 && !peer_closed_; }
+    int fd() const { return fd_; }
     void Close() override
     {
         if (fd_ >= 0) ::close(fd_);
@@ -128,14 +133,16 @@ int scenario_day() { return GameTime / GAME_TIME_PER_DAY - FIRST_DAY; }
 // One machine: everything here runs in the machine's own process.
 class Machine {
 public:
-    Machine(const RunSpec& plan, int number, int fd)
-        : plan_(plan), number_(number), fd_(fd), random_player_(static_cast<uint32_t>(plan.seed * 2 + number))
+    // The host holds one socket per client, a client the one to the host.
+    Machine(const RunSpec& plan, int number, std::vector<int> fds)
+        : plan_(plan), number_(number), fds_(std::move(fds)),
+          random_player_(static_cast<uint32_t>(plan.seed * 2 + number))
     {}
 
     void run()
     {
         // Each machine in a copy of the game folder of its own: its logs and files stay apart.
-        std::string own = file(number_ == 1 ? "machine1" : "machine2");
+        std::string own = machine_folder(plan_, number_);
         if (::chdir(own.c_str()) != 0) throw Failure("cannot enter " + own);
         if (std::getenv("OT2_TWO_MACHINES_LOGS") || plan_.logs) {
             nolog = 0;
@@ -146,9 +153,18 @@ public:
         LanguageId = 1; // the sample folder's texts are English
         open_data_archives();
         local_settings();
-        new_network_game();
-        connect();
-        MultiStartGame(false);
+        if (plan_.lobby_start) {
+            lobby_state();
+            HanyBolygo = HanyBolygo2 = 60;
+            connect();
+            start_as_the_lobby_does();
+            if (plan_.set_up) plan_.set_up();
+            if (plan_.after_set_up) plan_.after_set_up();
+        } else {
+            new_network_game();
+            connect();
+            MultiStartGame(false);
+        }
         note_start();
         int queued = scenario_day() - 1;
         int recorded = scenario_day();
@@ -178,7 +194,7 @@ public:
                 stay_connected();
                 break;
             }
-            socket_->deliver(0);
+            deliver(0);
             if (game_tick())
                 ++activity_.ticks;
             else
@@ -198,9 +214,9 @@ public:
 private:
     const RunSpec& plan_;
     int number_;
-    int fd_;
-    PairSocket* socket_ = nullptr;
-    std::unique_ptr<MultiPlayer> connection_;
+    std::vector<int> fds_;
+    std::vector<PairSocket*> sockets_;
+    std::vector<std::unique_ptr<MultiPlayer>> connections_;
     std::FILE* days_ = nullptr;
     Activity activity_;
     int ships_at_start_ = 0, discovered_at_start_ = 0, delivered_at_start_ = 0;
@@ -238,8 +254,25 @@ private:
         autosave_enabled = 0;
     }
 
-    // The state the start lobby leaves: two human players, empires 1 and 2, and two
-    // computer players; machine 1 hosts.
+    // Everything that arrived on any connection, waiting up to `wait_ms` for the first byte.
+    void deliver(int wait_ms)
+    {
+        std::vector<pollfd> open;
+        for (PairSocket* s : sockets_)
+            if (s->is_connected()) open.push_back({s->fd(), POLLIN, 0});
+        if (open.empty()) return;
+        if (wait_ms > 0 && ::poll(open.data(), open.size(), wait_ms) <= 0) return;
+        for (PairSocket* s : sockets_) s->deliver(0);
+    }
+    bool connected() const
+    {
+        for (PairSocket* s : sockets_)
+            if (s->is_connected()) return true;
+        return false;
+    }
+
+    // The state the start lobby leaves: a human player per machine, machine n's on empire n,
+    // and computer players; machine 1 hosts.
     void lobby_state()
     {
         multiplayer_game = 1;
@@ -249,15 +282,45 @@ private:
         ProgramPlayers = ProgramPlayers2 = MAX_PLAYER_EMPIRES;
         ProgramSebesseg = 1;
         for (int e = 1; e <= MAX_EMPIRES; ++e) {
-            PlayerKi[e] = e <= 2 ? 1 : 2;
+            PlayerKi[e] = e <= plan_.machines ? 1 : 2;
             PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
             BirodalomEl[e] = e <= MAX_PLAYER_EMPIRES;
         }
+        static const char* const names[] = {"", "Ada", "Bo", "Cy", "Di", "Ed", "Flo", "Gus", "Hal"};
         for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) PlayerHanyasKliens[e] = -2;
-        PlayerHanyasKliens[1] = 0;
-        PlayerHanyasKliens[2] = 1;
-        std::snprintf(PlayerNames[1], sizeof PlayerNames[1], "Ada");
-        std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Bo");
+        for (int e = 1; e <= plan_.machines; ++e) {
+            PlayerHanyasKliens[e] = static_cast<int16_t>(e - 1);
+            std::snprintf(PlayerNames[e], sizeof PlayerNames[e], "%s", names[e]);
+        }
+    }
+
+    // The host's start step once every player answered its start request, and each client's
+    // lobby taking the settings and the seed that follow: the start path of the lobby.
+    void start_as_the_lobby_does()
+    {
+        // The lobby went before: hellos said, names sent, the start request answered, and no
+        // game runs yet (whatever the test process ran before the fork).
+        session_active = 1;
+        own_name_sent = 1;
+        game_running = lockstep_active = 0;
+        StartRejoinMode = 0;
+        disconnect_received = 0;
+        for (auto& c : connections_) {
+            c->receive_state = RECEIVE_LOBBY_HEADER;
+            c->next_chunck_length = LOBBY_HEADER_SIZE;
+        }
+        if (number_ == 1) {
+            StartNowStarting = 1;
+            for (int e = 1; e <= plan_.machines; ++e) start_acks[e] = 1;
+        }
+        auto start = std::chrono::steady_clock::now();
+        while (!game_running) {
+            deliver(number_ == 1 ? 0 : 20);
+            wait_for_all_acks();
+            if (!game_running && (number_ == 1 || !session_active)) throw Failure("the lobby did not start the game");
+            if (std::chrono::steady_clock::now() - start > STALL_LIMIT) throw Failure("no start from the host");
+        }
+        if (EN != number_) throw Failure("the lobby gave this machine empire " + std::to_string(EN));
     }
 
     void new_network_game()
@@ -278,16 +341,20 @@ private:
 
     void connect()
     {
-        auto socket = std::make_unique<PairSocket>(fd_);
-        socket_ = socket.get();
-        connection_ = std::make_unique<MultiPlayer>(std::move(socket));
-        connection_->my_id = 1;
-        if (number_ == 1) {
-            MultiList[0] = connection_.get();
-            connection_->list_index = 0;
-            MultiListNum = 1;
-        } else {
-            MultiServer = connection_.get();
+        for (size_t k = 0; k < fds_.size(); ++k) {
+            auto socket = std::make_unique<PairSocket>(fds_[k]);
+            sockets_.push_back(socket.get());
+            connections_.push_back(std::make_unique<MultiPlayer>(std::move(socket)));
+            MultiPlayer& c = *connections_.back();
+            // The client id of the machine on the far end (the host's), or this client's own.
+            c.my_id = static_cast<int16_t>(number_ == 1 ? k + 1 : number_ - 1);
+            if (number_ == 1) {
+                MultiList[k] = &c;
+                c.list_index = static_cast<int16_t>(k);
+                MultiListNum = static_cast<int>(k) + 1;
+            } else {
+                MultiServer = &c;
+            }
         }
     }
 
@@ -296,7 +363,7 @@ private:
     {
         auto start = std::chrono::steady_clock::now();
         while (lockstep_wait) {
-            socket_->deliver(20);
+            deliver(20);
             run_lockstep_step();
             if (std::chrono::steady_clock::now() - start > STALL_LIMIT)
                 throw Failure("stalled waiting for tick data at " + std::to_string(Multi_ido));
@@ -308,7 +375,7 @@ private:
     {
         auto start = std::chrono::steady_clock::now();
         while (::access(path.c_str(), R_OK) != 0) {
-            socket_->deliver(20);
+            deliver(20);
             if (std::chrono::steady_clock::now() - start > STALL_LIMIT) throw Failure("no file " + path);
         }
         std::string bytes = ot2test::read_file(path);
@@ -342,6 +409,7 @@ private:
             publish(path, pack_game_state(2));
             return;
         }
+        if (number_ != 2) return;
         // The joining computer ran another game at another speed before.
         prepare_new_game(plan_.seed + 99, GAME_CUSTOM, 0, 0);
         multiplayer_game = 0;
@@ -378,7 +446,7 @@ private:
 
     void note_day(int day)
     {
-        if (!days_) days_ = std::fopen(file(number_ == 1 ? "machine1.days" : "machine2.days").c_str(), "wb");
+        if (!days_) days_ = std::fopen((machine_folder(plan_, number_) + ".days").c_str(), "wb");
         DayHash d{day, shared_state_hash(), {}};
         d.parts[0] = hash_of(Bolygok, static_cast<size_t>(HanyBolygo) + 1);
         d.parts[1] = hash_of(Flottak, static_cast<size_t>(FleetCount) + 1);
@@ -430,19 +498,17 @@ private:
     void stay_connected()
     {
         auto start = std::chrono::steady_clock::now();
-        while (socket_->is_connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) socket_->deliver(20);
+        while (connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) deliver(20);
     }
 
-    // The host stays until the client has taken its last data; a client that left gets no more.
+    // The host stays until the clients have taken their last data; a client that left gets no more.
     void finish()
     {
         if (days_) std::fclose(days_);
-        if (number_ == 2 || PlayerKi[2] != 1) {
-            socket_->Close();
-            return;
-        }
+        for (size_t k = 0; k < sockets_.size(); ++k)
+            if (number_ != 1 || PlayerKi[k + 2] != 1) sockets_[k]->Close();
         auto start = std::chrono::steady_clock::now();
-        while (socket_->is_connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) socket_->deliver(20);
+        while (connected() && std::chrono::steady_clock::now() - start < STALL_LIMIT) deliver(20);
     }
 
 public:
@@ -459,13 +525,14 @@ void write_end(const std::string& path, const Activity& a, const std::string& fa
         << failure;
 }
 
-MachineRun read_run(const std::string& folder, int number, int status)
+MachineRun read_run(const RunSpec& plan, int number, int status)
 {
     MachineRun run;
-    std::string days = ot2test::read_file(folder + (number == 1 ? "/machine1.days" : "/machine2.days"));
+    const std::string own = machine_folder(plan, number);
+    std::string days = ot2test::read_file(own + ".days");
     run.days.resize(days.size() / sizeof(DayHash));
     if (!run.days.empty()) std::memcpy(run.days.data(), days.data(), run.days.size() * sizeof(DayHash));
-    std::istringstream end(ot2test::read_file(folder + (number == 1 ? "/machine1.end" : "/machine2.end")));
+    std::istringstream end(ot2test::read_file(own + ".end"));
     Activity& a = run.activity;
     if (!(end >> a.fleets_moved >> a.ships_built >> a.virus_fleets >> a.wormhole_jumps >> a.planets_discovered >>
           a.market_deliveries >> a.market_offers >> a.spy_missions >> a.synch_failures >> a.random_commands >> a.ticks >>
@@ -482,23 +549,89 @@ MachineRun read_run(const std::string& folder, int number, int status)
 
 } // namespace
 
-std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
+RunSpec logged_plan(const std::string& folder, int days)
 {
+    RunSpec plan;
+    plan.folder = folder;
+    plan.days = days;
+    plan.logs = true;
+    return plan;
+}
+
+std::string machine_folder(const RunSpec& plan, int machine)
+{
+    return plan.folder + "/machine" + std::to_string(machine);
+}
+
+std::string unfinished_machines(const std::vector<MachineRun>& runs, const RunSpec& plan)
+{
+    std::string out;
+    if (runs.size() != static_cast<size_t>(plan.machines))
+        out += std::to_string(runs.size()) + " machines of " + std::to_string(plan.machines) + "\n";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string machine = "machine " + std::to_string(k + 1);
+        if (!runs[k].failure.empty()) out += machine + ": " + runs[k].failure + "\n";
+        else if (runs[k].days.size() != static_cast<size_t>(plan.days))
+            out += machine + " ran " + std::to_string(runs[k].days.size()) + " days\n";
+    }
+    return out;
+}
+
+int loneliest_free_planet()
+{
+    auto gap = [](float x, float y, const BolygoTipus& p) { return std::hypot(double(x) - p.px, double(y) - p.py); };
+    int found = 0;
+    double best = -1;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != 0) continue;
+        double nearest = 1e9;
+        for (int q = 1; q <= HanyBolygo; ++q)
+            if (Bolygok[q].pTulaj) nearest = std::min(nearest, gap(Bolygok[q].px, Bolygok[q].py, Bolygok[p]));
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f)) nearest = std::min(nearest, gap(Flottak[f].fX, Flottak[f].fY, Bolygok[p]));
+        if (nearest > best) best = nearest, found = p;
+    }
+    return found;
+}
+
+std::string field(const std::string& report, const std::string& key)
+{
+    size_t at = report.find(key + " ");
+    if (at == std::string::npos) return "";
+    at += key.size() + 1;
+    return report.substr(at, report.find(' ', at) - at);
+}
+
+std::vector<MachineRun> run_machines(const RunSpec& plan)
+{
+    const int n = plan.machines;
+    if (n < 2 || n > MAX_PLAYER_EMPIRES)
+        throw std::runtime_error("a network game of " + std::to_string(n) + " machines");
     // The machines read the game's texts from the sample game folder.
-    for (const char* own : {"/machine1", "/machine2"}) ot2test::copy_tree(OT2_SAMPLE_DIR, plan.folder + own);
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
+    for (int k = 1; k <= n; ++k) ot2test::copy_tree(OT2_SAMPLE_DIR, machine_folder(plan, k));
+    // pairs[k]: the host's end [0] and client k + 2's end [1].
+    std::vector<std::array<int, 2>> pairs(static_cast<size_t>(n - 1));
+    for (auto& p : pairs)
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, p.data()) != 0) throw std::runtime_error("socketpair failed");
     std::fflush(nullptr);
-    pid_t pids[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k) {
-        pids[k] = ::fork();
-        if (pids[k] != 0) continue;
-        ::close(fds[1 - k]);
+    std::vector<pid_t> pids(static_cast<size_t>(n), -1);
+    for (int k = 1; k <= n; ++k) {
+        pids[static_cast<size_t>(k - 1)] = ::fork();
+        if (pids[static_cast<size_t>(k - 1)] != 0) continue;
+        // This machine keeps its own ends and closes every other.
+        std::vector<int> own;
+        for (size_t c = 0; c < pairs.size(); ++c) {
+            const bool mine = k == 1 || static_cast<int>(c) == k - 2;
+            const int keep = k == 1 ? pairs[c][0] : pairs[c][1];
+            for (int fd : pairs[c])
+                if (!mine || fd != keep) ::close(fd);
+            if (mine) own.push_back(keep);
+        }
         std::string failure;
         Activity activity;
         try {
             ot2test::CatchFatalErrors fatal;
-            Machine m(plan, k + 1, fds[k]);
+            Machine m(plan, k, own);
             try {
                 m.run();
             } catch (...) {
@@ -514,26 +647,25 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
             failure = "unknown exception";
         }
         close_log_files();
-        if (plan.report && failure.empty()) {
-            std::ofstream(plan.folder + (k == 0 ? "/machine1.report" : "/machine2.report"), std::ios::binary)
-                << plan.report();
-        }
-        write_end(plan.folder + (k == 0 ? "/machine1.end" : "/machine2.end"), activity, failure);
+        const std::string folder = machine_folder(plan, k);
+        if (plan.report && failure.empty()) std::ofstream(folder + ".report", std::ios::binary) << plan.report();
+        write_end(folder + ".end", activity, failure);
         ::_exit(0);
     }
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::array<MachineRun, 2> runs;
-    for (int k = 0; k < 2; ++k) {
+    for (auto& p : pairs)
+        for (int fd : p) ::close(fd);
+    std::vector<MachineRun> runs(static_cast<size_t>(n));
+    for (int k = 1; k <= n; ++k) {
         int status = -1;
-        if (pids[k] > 0) ::waitpid(pids[k], &status, 0);
-        runs[k] = read_run(plan.folder, k + 1, status);
-        if (plan.report)
-            runs[k].report = ot2test::read_file(plan.folder + (k == 0 ? "/machine1.report" : "/machine2.report"));
+        if (pids[static_cast<size_t>(k - 1)] > 0) ::waitpid(pids[static_cast<size_t>(k - 1)], &status, 0);
+        MachineRun& run = runs[static_cast<size_t>(k - 1)];
+        run = read_run(plan, k, status);
+        if (plan.report) run.report = ot2test::read_file(machine_folder(plan, k) + ".report");
     }
     // To compare the machines' logs after a failure: OT2_TWO_MACHINES_LOGS=folder.
     if (const char* logs = std::getenv("OT2_TWO_MACHINES_LOGS"))
-        for (const char* own : {"/machine1", "/machine2"}) {
+        for (int k = 1; k <= n; ++k) {
+            const std::string own = "/machine" + std::to_string(k);
             std::filesystem::create_directories(std::string(logs) + own);
             for (const char* name : {"/prglog.!", "/multilog.!", "/syslog.!"})
                 std::filesystem::copy_file(plan.folder + own + name, std::string(logs) + own + name,
@@ -542,31 +674,58 @@ std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
     return runs;
 }
 
+std::array<MachineRun, 2> run_two_machines(const RunSpec& plan)
+{
+    if (plan.machines != 2) throw std::runtime_error("run_two_machines runs two machines: use run_machines");
+    std::vector<MachineRun> runs = run_machines(plan);
+    return {std::move(runs[0]), std::move(runs[1])};
+}
+
 const char* const part_names[STATE_PARTS] = {"planets", "fleets", "ships", "money", "random streams", "tick count"};
 
-std::string describe_difference(const std::array<MachineRun, 2>& runs)
+std::string describe_difference(const std::vector<MachineRun>& runs)
 {
     int day = first_difference(runs);
     if (day < 0) return "";
     std::string out = "day " + std::to_string(day) + ":";
-    for (size_t i = 0; i < runs[0].days.size() && i < runs[1].days.size(); ++i) {
-        const DayHash& a = runs[0].days[i];
-        const DayHash& b = runs[1].days[i];
-        if (a.day != day) continue;
-        for (int k = 0; k < STATE_PARTS; ++k)
-            if (a.parts[k] != b.parts[k]) out += std::string(" ") + part_names[k];
-    }
+    for (size_t m = 1; m < runs.size(); ++m)
+        for (size_t i = 0; i < runs[0].days.size() && i < runs[m].days.size(); ++i) {
+            const DayHash& a = runs[0].days[i];
+            const DayHash& b = runs[m].days[i];
+            if (a.day != day) continue;
+            bool apart = false;
+            for (int k = 0; k < STATE_PARTS; ++k) apart = apart || a.parts[k] != b.parts[k];
+            if (!apart) continue;
+            out += " machine " + std::to_string(m + 1) + ":";
+            for (int k = 0; k < STATE_PARTS; ++k)
+                if (a.parts[k] != b.parts[k]) out += std::string(" ") + part_names[k];
+        }
     return out;
+}
+
+int first_difference(const std::vector<MachineRun>& runs)
+{
+    int first = -1;
+    const auto& a = runs[0].days;
+    for (size_t m = 1; m < runs.size(); ++m) {
+        const auto& b = runs[m].days;
+        int day = -1;
+        for (size_t i = 0; i < a.size() && i < b.size() && day < 0; ++i)
+            if (a[i].day != b[i].day || a[i].hash != b[i].hash) day = a[i].day;
+        if (day < 0 && a.size() != b.size()) day = (a.size() < b.size() ? b : a)[std::min(a.size(), b.size())].day;
+        if (day >= 0 && (first < 0 || day < first)) first = day;
+    }
+    return first;
+}
+
+std::string describe_difference(const std::array<MachineRun, 2>& runs)
+{
+    return describe_difference(std::vector<MachineRun>(runs.begin(), runs.end()));
 }
 
 int first_difference(const std::array<MachineRun, 2>& runs)
 {
-    const auto& a = runs[0].days;
-    const auto& b = runs[1].days;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i].day != b[i].day || a[i].hash != b[i].hash) return a[i].day;
-    if (a.size() != b.size()) return (a.size() < b.size() ? b : a)[std::min(a.size(), b.size())].day;
-    return -1;
+    return first_difference(std::vector<MachineRun>(runs.begin(), runs.end()));
 }
 
 } // namespace twomachines

@@ -1,5 +1,6 @@
-// Two machines of one 2-human network game, each in a process of its own, joined by a
-// socket pair that carries the real tick exchange. Each machine runs the program's own
+// Two machines of one 2-human network game (or more: RunSpec::machines), each in a process
+// of its own, each client joined to the host by a socket pair that carries the real tick
+// exchange. Each machine runs the program's own
 // game tick, plays its empire's scripted commands and records a hash of the shared game
 // state every game day; the test compares the two records.
 //
@@ -24,7 +25,7 @@ constexpr int TWO_YEARS = 720; // game days
 
 // One command as the sending machine puts it on the wire: each field's bytes as they stand.
 struct ForgedCommand {
-    int machine; // 1 the host, 2 the client
+    int machine; // 1 the host, 2 and on the clients
     int day;
     int type;
     int empire; // the empire written in the command; the host checks it against the sender
@@ -35,6 +36,12 @@ std::vector<uint8_t> int_bytes(int32_t v);
 std::vector<uint8_t> float_bytes(float v);
 
 struct RunSpec {
+    // Machines, each with a human player: machine n plays empire n, machine 1 hosts.
+    int machines = 2;
+    // The game starts as the lobby starts it: the host's start step sends its settings and the
+    // seed (chosen then), each client starts from what arrives. Otherwise every machine sets
+    // up `seed`'s custom game with two computer players and the scenario.
+    bool lobby_start = false;
     int seed = 4711;
     int days = TWO_YEARS;
     std::string folder; // where the machines leave their files (saves, records)
@@ -112,13 +119,29 @@ struct MachineRun {
     std::string report;  // what RunSpec::report gave at the end
 };
 
-std::array<MachineRun, 2> run_two_machines(const RunSpec& plan);
+// A plan of `days` whose machines leave their files and keep their game logs in `folder`.
+RunSpec logged_plan(const std::string& folder, int days);
 
-// The first day whose hashes differ; -1 when every recorded day agrees (and both
-// recorded the same days).
+std::array<MachineRun, 2> run_two_machines(const RunSpec& plan);
+// Every machine of the plan, machine 1 first.
+std::vector<MachineRun> run_machines(const RunSpec& plan);
+
+// The first day whose hashes differ between machine 1 and another; -1 when every recorded
+// day agrees (and all recorded the same days).
 int first_difference(const std::array<MachineRun, 2>& runs);
+int first_difference(const std::vector<MachineRun>& runs);
 // "day N: planets fleets" for the first day that differs; empty when none.
 std::string describe_difference(const std::array<MachineRun, 2>& runs);
+std::string describe_difference(const std::vector<MachineRun>& runs);
+// A machine's folder below RunSpec::folder ("machine1").
+std::string machine_folder(const RunSpec& plan, int machine);
+// Why not every machine of the plan ran all its days, a line per machine that did not ("machine
+// 2: <failure>", "machine 3 ran 5 days"); empty when all did.
+std::string unfinished_machines(const std::vector<MachineRun>& runs, const RunSpec& plan);
+// The ownerless planet farthest from every owned planet and every fleet; 0 when none.
+int loneliest_free_planet();
+// The word after "key " in a report line ("key value key2 value2"); empty when missing.
+std::string field(const std::string& report, const std::string& key);
 
 // ---- the scenario (two_machine_scenario.cpp) ----------------------------------------------
 // Later features add their set-up and commands there.

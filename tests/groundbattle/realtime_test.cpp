@@ -507,6 +507,114 @@ TEST_F(RealTime, TheFightersStrikeFlyTheirCourseAndBombTheGround)
     EXPECT_GT(hurt, 0) << "bombs fall around the strike point";
 }
 
+// An orbital bolt (shot kind 1) explodes near the ground and harms every group within 60 world
+// units of it; a fighter's bomb (kind 2) within 50. Groups stand all along the way out and on
+// both sides of each edge.
+TEST_F(RealTime, TheBlastOfABoltReachesSixtyUnitsAndABombsFifty)
+{
+    struct Case {
+        int kind;
+        float reach;
+        const char* what;
+    } cases[] = {{1, 60, "orbital bolt"}, {2, 50, "bomb"}};
+    const float distances[] = {0, 10, 25, 40, 49, 51, 55, 59, 61, 75, 120};
+    for (const Case& c : cases) {
+        SetUp();
+        const float ground = 0, x = 3000, y = 2000;
+        std::vector<int> slots;
+        for (float d : distances) {
+            const int s = tank(DEFENDER, 100, 100);
+            TankGroup& g = *war().group(s);
+            // Along a slant, so that neither axis alone decides.
+            g.world_x = x + d * 0.6f;
+            g.world_y = y - d * 0.8f;
+            slots.push_back(s);
+        }
+        ShotRecord shot{};
+        shot.kind = c.kind;
+        shot.h = ground;
+        shot.x = x, shot.y = y;
+        shot.aim_h = ground + 1000; // far from its aim: it flies on after the blast
+        shot.target = static_cast<int32_t>(ground);
+        shot.value = 1;
+        shot.lifetime = 2; // one sub-step: one blast
+        shot.shooter = NO_TARGET;
+        war().shots.emplace_back(sizeof shot);
+        std::memcpy(war().shots.back().data(), &shot, sizeof shot);
+        step_ground_projectiles(war(), 1);
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const TankGroup& g = *war().group(slots[k]);
+            const bool hurt = g.hp[0] < g.maxhp;
+            EXPECT_EQ(hurt, distances[k] < c.reach) << c.what << " at " << distances[k] << " units";
+        }
+    }
+}
+
+// The two special shots on the ground: the conversion shot (shot kind 3) hands a group to the
+// shooter's empire (its value: odd, the empire 2e + 1 in its last two digits, the strength in
+// hundreds), the stun shot (a heavy shot of value above 0) stuns it for 50 steps, each dealing
+// its 2000 points of damage too; a turret, an even conversion value or a stun value of 0 leave
+// the group as it was. The strength is high enough here for the roll never to fail.
+TEST_F(RealTime, ConversionAndStunShotsActOnTheGroupTheyHit)
+{
+    struct Case {
+        const char* why;
+        bool heavy;
+        int value;
+        bool turret;
+        int owner;    // after the hit
+        bool stunned; // after the hit
+    } cases[] = {
+        {"conversion to empire 3", false, 200 + 2 * ATTACKER + 1, false, ATTACKER, false},
+        {"conversion to empire 5", false, 200 + 2 * 5 + 1, false, 5, false},
+        {"an even value leaves it as it was", false, 200 + 2 * ATTACKER, false, DEFENDER, false},
+        {"a turret is not converted", false, 200 + 2 * ATTACKER + 1, true, DEFENDER, false},
+        {"stun", true, 200, false, DEFENDER, true},
+        {"a stun value of 0 leaves it as it was", true, 0, false, DEFENDER, false},
+        {"a turret is not stunned", true, 200, true, DEFENDER, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const int s = tank(DEFENDER, 100, 100);
+        TankGroup& g = *war().group(s);
+        if (c.turret) g.flags |= TG_TURRET;
+        g.flags |= TG_MOVING;
+        const int hp = g.hp[0];
+        ASSERT_GT(hp, 2000) << c.why;
+        const float h = 10, x = g.world_x, y = g.world_y;
+        if (c.heavy) {
+            HeavyShotRecord r{};
+            r.h = r.aim_h = h, r.x = r.aim_x = x, r.y = r.aim_y = y;
+            r.lifetime = 2, r.target = s, r.value = c.value;
+            war().heavy_shots.emplace_back(sizeof r);
+            std::memcpy(war().heavy_shots.back().data(), &r, sizeof r);
+        } else {
+            ShotRecord r{};
+            r.kind = 3;
+            r.h = r.aim_h = h, r.x = r.aim_x = x, r.y = r.aim_y = y;
+            r.lifetime = 2, r.target = s, r.value = c.value, r.shooter = NO_TARGET;
+            war().shots.emplace_back(sizeof r);
+            std::memcpy(war().shots.back().data(), &r, sizeof r);
+        }
+        step_ground_projectiles(war(), 1);
+        const TankGroup& after = *war().group(s);
+        EXPECT_EQ(after.owner, c.owner) << c.why;
+        EXPECT_EQ((after.flags & TG_CONVERTED) != 0, c.owner != DEFENDER) << c.why;
+        EXPECT_EQ((after.flags & TG_STUNNED) != 0, c.stunned) << c.why;
+        if (c.owner != DEFENDER) {
+            EXPECT_EQ(after.conversion_countdown, 50) << c.why;
+            EXPECT_EQ(after.flags & TG_MOVING, 0u) << c.why << ": its orders end";
+        }
+        if (c.stunned) {
+            EXPECT_EQ(after.stun_countdown, 50) << c.why;
+        }
+        const bool hit = !c.turret && (c.heavy ? c.value != 0 : c.value % 2 == 1);
+        if (!c.turret) {
+            EXPECT_EQ(after.hp[0], hit ? hp - 2000 : hp) << c.why;
+        }
+    }
+}
+
 // Each movement update starts with the view's flags clear; wherever the tick places a group the
 // slope under it sets its top speed, 3 (f + 1) with f the height part of its forward direction:
 // slower uphill, faster downhill, 3 across the slope, whatever the kind's own speed.

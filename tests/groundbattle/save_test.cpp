@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace ground_test;
 
@@ -147,8 +148,8 @@ TEST_F(GroundSaveTest, EachSavedFieldOfAGroupComesBackWithItsValue)
         {"path_x", &TankGroup::path_x, 5.5f},        {"path_y", &TankGroup::path_y, 6.5f},
         {"path_h", &TankGroup::path_h, 7.5f},        {"desired_heading", &TankGroup::desired_heading, 0.25f},
         {"aim_angle", &TankGroup::aim_angle, 0.75f}, {"top_speed", &TankGroup::top_speed, 8.5f},
-        {"weapon_range", &TankGroup::weapon_range, 9.5f}, {"turn_rate", &TankGroup::turn_rate, 0.125f},
-        {"snap_limit", &TankGroup::snap_limit, 0.375f},   {"heading", &TankGroup::heading, 1.25f},
+        {"weapon_range", &TankGroup::weapon_range, 9.5f}, {"snap_limit", &TankGroup::snap_limit, 0.375f},
+        {"heading", &TankGroup::heading, 1.25f},
         {"turret_angle", &TankGroup::turret_angle, 1.75f}, {"elevation", &TankGroup::elevation, 10.5f},
         {"world_x", &TankGroup::world_x, 11.5f},     {"world_y", &TankGroup::world_y, 12.5f},
         {"world_h", &TankGroup::world_h, 13.5f},
@@ -236,16 +237,45 @@ TEST_F(GroundSaveTest, EachSavedValueOfAWarComesBackWithItsValue)
     EXPECT_EQ(got.planet, PLANET);
 }
 
-TEST_F(GroundSaveTest, SavingChangesNothing)
+// Saving changes nothing but every group's turn rate, which it sets to the rate a load gives
+// (the unit kinds' own rates are lost either way), before it is written.
+TEST_F(GroundSaveTest, SavingChangesNothingButTheTurnRates)
 {
     battle();
     war().weather = 3;
     war().group(4)->turn_rate = 0.9f;
     war().decided = 1;
-    save_blocks();
-    EXPECT_EQ(war().group(4)->turn_rate, 0.9f);
+    const std::vector<uint8_t> bytes = save_blocks();
+    for (int s = 0; s < war().hanytank(); ++s)
+        if (const TankGroup* g = war().group(s)) {
+            EXPECT_EQ(g->turn_rate, 0.65f) << s;
+        }
     EXPECT_EQ(war().decided, 1);
     EXPECT_EQ(war().weather, 3) << "weather stays this machine's";
+    // The rate written is the one the game goes on with: a second save writes the same bytes.
+    EXPECT_EQ(save_blocks(), bytes);
+}
+
+// A loaded group turns at 0.65 whatever rate its file holds.
+TEST_F(GroundSaveTest, ALoadedGroupTurnsAtTheRateGroupsAreMadeWith)
+{
+    battle();
+    war().group(4)->snap_limit = 0.375f; // the field after the turn rate, found by its value
+    std::vector<uint8_t> bytes = save_blocks();
+    int found = 0;
+    for (size_t i = 8; i + 4 <= bytes.size(); ++i) {
+        float f;
+        std::memcpy(&f, bytes.data() + i, 4);
+        if (f != 0.375f) continue;
+        const float rate = 0.125f; // in the block before: its 4-byte length, then the rate
+        std::memcpy(bytes.data() + i - 8, &rate, 4);
+        ++found;
+    }
+    ASSERT_EQ(found, 1);
+    reset_ground_wars();
+    ASSERT_TRUE(load_blocks(bytes)) << save_error_text;
+    EXPECT_EQ(war().group(4)->turn_rate, 0.65f);
+    EXPECT_EQ(war().group(4)->snap_limit, 0.375f);
 }
 
 // What a player has selected is his machine's own: a selection never reaches the saved game (nor

@@ -33,18 +33,62 @@ TEST_F(GroundTest, UnarmedSidesEndByAttrition)
 TEST_F(GroundTest, RegeneratingStandOffEndsAndTheOwnerHolds)
 {
     // Both regenerate 20 a step below half their hit points and lose 10: nobody ever falls.
-    int dd = design(DEFENDER, 19, {158}), ad = design(ATTACKER, 19, {158});
-    int a = group(DEFENDER, dd, 1, 100, 100), b = group(ATTACKER, ad, 1, 110, 110);
-    war().group(a)->hp[0] = 4000;
-    war().group(b)->hp[0] = 4000;
-    auto lines = logged([] { simulate_ground_battle(war()); });
-    EXPECT_EQ(war().outcome, DEFENDER);
-    EXPECT_GE(simulation_step, 1000);
-    EXPECT_LT(simulation_step, 1200);
-    EXPECT_TRUE(has_line(lines, "Stand-off"));
-    EXPECT_FALSE(has_line(lines, "Remove tank group planet:4, pos: 0")) << "nobody fell";
-    (void)a;
-    (void)b;
+    // Whichever side's group came first, the owner holds; without a group of the owner there,
+    // the side of the first group does.
+    constexpr int THIRD = 5;
+    struct Case {
+        int first, second, holder;
+        const char* why;
+    } cases[] = {
+        {DEFENDER, ATTACKER, DEFENDER, "the owner's group first"},
+        {ATTACKER, DEFENDER, DEFENDER, "the invader's group first: still the owner"},
+        {ATTACKER, THIRD, ATTACKER, "two invaders: the first group's side"},
+        {THIRD, ATTACKER, THIRD, "two invaders the other way round"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        int a = group(c.first, design(c.first, 19, {158}), 1, 100, 100);
+        int b = group(c.second, design(c.second, 19, {158}), 1, 110, 110);
+        war().group(a)->hp[0] = 4000;
+        war().group(b)->hp[0] = 4000;
+        auto lines = logged([] { simulate_ground_battle(war()); });
+        EXPECT_EQ(war().outcome, c.holder) << c.why;
+        EXPECT_GE(simulation_step, 1000) << c.why;
+        EXPECT_LT(simulation_step, 1200) << c.why;
+        EXPECT_TRUE(has_line(lines, "Stand-off")) << c.why;
+        // The losers' groups leave after the decision; none fell before it.
+        bool finished = false;
+        for (const std::string& l : lines) {
+            finished |= l.find("Simulate Finished") != std::string::npos;
+            if (!finished) {
+                EXPECT_EQ(l.find("Remove tank group"), std::string::npos) << c.why << ": nobody fell: " << l;
+            }
+        }
+        EXPECT_TRUE(finished) << c.why;
+    }
+}
+
+// Off the screen the strike carriers' fighters fly for every side but the planet's owner: the
+// owner's own carrier calls none down on its planet, whichever side's groups came first.
+TEST_F(GroundTest, OnlyTheInvadersCallOrbitalSupportInTheSimulation)
+{
+    for (bool owner_first : {true, false}) {
+        SetUp();
+        const int sides[2] = {owner_first ? DEFENDER : ATTACKER, owner_first ? ATTACKER : DEFENDER};
+        for (int side : sides) {
+            group(side, design(side, 19, {156}), 1, side == DEFENDER ? 100 : 130, 100); // a strike carrier
+            group(side, design(side, 21, {164}), 2, side == DEFENDER ? 104 : 126, 104);
+        }
+        auto lines = logged([] { simulate_ground_battle(war()); });
+        int invaders = 0;
+        for (const std::string& l : lines) {
+            if (l.find("(Fighters)") == std::string::npos) continue;
+            EXPECT_EQ(l.find("Tank: " + std::to_string(DEFENDER) + ","), std::string::npos)
+                << (owner_first ? "owner first: " : "invader first: ") << l;
+            invaders += l.find("Tank: " + std::to_string(ATTACKER) + ",") != std::string::npos;
+        }
+        EXPECT_GT(invaders, 0) << (owner_first ? "owner first" : "invader first") << ": the invader's fighters fly";
+    }
 }
 
 TEST_F(GroundTest, SimulationIsRepeatable)

@@ -4,6 +4,8 @@
 #include "helpscreen/help_screen.h"
 #include "info/help.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -39,4 +41,26 @@ TEST(HelpPage, APictureScrolledAboveTheFirstLineShowsItsLowerPart)
     }
     help_page.clear();
     help_lines.clear();
+}
+
+// The sample's star map page, as the help formats it: its fleet notes are notes on fleets, the
+// subtopic the index names starts where they do, and the page tells how to scroll it.
+TEST(HelpPage, TheSampleFleetNotesSayHowFleetsWork)
+{
+    const std::string file = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/help/starmap.txt");
+    ASSERT_FALSE(file.empty());
+    const std::string page = format_help_page(file.data(), file.size());
+    int heights[5];
+    for (int f = 0; f < 5; ++f) heights[f] = font_sizes[f].height;
+    const std::vector<HelpLine> lines = build_help_line_table(page, heights);
+    const int fleets = help_subtopic_line(page, lines, 1), keys = help_subtopic_line(page, lines, 2);
+    ASSERT_GT(fleets, 0);
+    ASSERT_GT(keys, fleets);
+    const size_t from = size_t(lines[size_t(fleets)].next_offset), to = size_t(lines[size_t(keys)].next_offset);
+    const std::string notes = page.substr(from, to - from);
+    for (const char* said : {"right button", "press C", "transfer view", "Start battle", "choose a speed",
+                             "Drag the bar"})
+        EXPECT_NE(notes.find(said), std::string::npos) << said << "\n" << notes;
+    EXPECT_EQ(notes.find("Line 1 of"), std::string::npos) << notes;
+    EXPECT_GT(int(lines.size()), 36) << "the page is long enough to scroll";
 }

@@ -1,6 +1,7 @@
 // The information screen's 3D scene built from the sample folder on a software display: the
 // frame's buttons under their zones, the row models, the press animation, the chart marker,
 // the shutters and the alarm light.
+#include "scene_display.h"
 #include "test_support.h"
 
 #include "infoscreen/info_scene.h"
@@ -31,12 +32,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::current_path(dir.path());
-        ASSERT_TRUE(set_display_mode(640, 480, 32));
-        clip_rect = ClipRect{0, 639, 0, 479};
-        apply_clip_viewport();
-        create_root_scene();
-        for (const char* name : {"vector", "textures", "screen"})
-            std::filesystem::create_symlink(std::string(OT2_SAMPLE_DIR) + "/" + name, name);
+        ASSERT_TRUE(open_scene_display({"vector", "textures", "screen"}));
         std::memset(Bolygok, 0, sizeof Bolygok);
         std::memset(BirodalomIsmeri, 0, sizeof BirodalomIsmeri);
         reset_fleet_tables();

@@ -11,6 +11,9 @@
 #include "gamestate/units.h"
 #include "info/info.h"
 #include "base/strtab.h"
+#include "base/screen_state.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -289,3 +292,61 @@ TEST_F(InfoList, PlanetDetailsSpecialInformationMovesToTheNextSlotInUseAndRestar
     EXPECT_EQ(info_special_info_text(5), "Rich soil");
     clear_info_strings();
 }
+
+namespace {
+
+// The information screen's click zones, not only its drawing: the reserve slider only while the
+// local empire is viewed (it moves that empire's money), the pop-up menus only in the details
+// of a planet of its own, the list rows that hold a row, the chart buttons on the statistics
+// page, the tabs of the empires met and alive.
+TEST_F(InfoList, ZonesFollowTheViewedEmpireTheDetailsAndThePage)
+{
+    register_info_screen();
+    const ScreenHandlers* h = screen_handlers(SCREEN_INFO);
+    ASSERT_TRUE(h && h->enter_zones && h->enter_update);
+    for (int e = 1; e <= 8; ++e) BirodalomEl[e] = e <= 4;
+    BirodalomIsmeri[1][1] = BirodalomIsmeri[1][2] = BirodalomIsmeri[1][3] = 1;
+    BirodalomIsmeri[1][5] = 1; // met, but no longer alive
+    struct Case {
+        const char* why;
+        int viewed;
+        uint8_t details, statistics;
+        int selected_kind; // of the selected row
+        int rows;
+        bool reserve, menus, charts;
+    } cases[] = {
+        {"own empire, the list", 1, 0, 0, 0, 2, true, false, false},
+        {"another empire, the list", 2, 0, 0, 0, 3, false, false, false},
+        {"own planet's details", 1, 1, 0, 0, 2, true, true, false},
+        {"own fleet's details", 1, 1, 0, 1, 2, true, false, false},
+        {"another empire's planet's details", 3, 1, 0, 0, 2, false, false, false},
+        {"own empire, the statistics page", 1, 0, 1, 0, 4, true, false, true},
+    };
+    for (const Case& c : cases) {
+        info_viewed_empire = c.viewed;
+        info_details_open = c.details;
+        info_statistics_page = c.statistics;
+        info_rows.assign(static_cast<size_t>(c.rows), InfoListRow{c.selected_kind, 1});
+        info_row_count = c.rows;
+        info_selected_row = 0;
+        info_list_offset = 0;
+        h->enter_zones();
+        h->enter_update();
+        EXPECT_EQ(is_mouse_zone_enabled(INFO_ZONE_RESERVE), c.reserve) << c.why << ": the reserve slider";
+        for (int z = INFO_ZONE_TAX; z <= INFO_ZONE_PRIORITY; ++z)
+            EXPECT_EQ(is_mouse_zone_enabled(z), c.menus) << c.why << ": menu zone " << z;
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(is_mouse_zone_enabled(INFO_ZONE_CHART1 + k), c.charts) << c.why << ": chart button " << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(is_mouse_zone_enabled(INFO_ZONE_ROW1 + k), !c.details && k < c.rows) << c.why << ": row " << k;
+        EXPECT_EQ(is_mouse_zone_enabled(INFO_ZONE_DETAILS), c.details != 0) << c.why;
+        for (int e = 1; e <= 8; ++e)
+            EXPECT_EQ(is_mouse_zone_enabled(INFO_ZONE_TAB1 + e - 1), e <= 3) << c.why << ": tab " << e;
+    }
+    info_rows.clear();
+    info_row_count = 0;
+    info_details_open = info_statistics_page = 0;
+    info_viewed_empire = 0;
+}
+
+} // namespace

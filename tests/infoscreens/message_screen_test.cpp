@@ -2,6 +2,7 @@
 // of videos and sender voices.
 #include "messagescreen/message_screen.h"
 
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
@@ -187,6 +188,22 @@ TEST(MessageMap, TheRadarsAreTheLocalEmpiresAndTheStorysRadarFleet)
             EXPECT_TRUE(radars[0].fleet);
         }
     }
+    // In a network game it sees for the story's player alone, the first human empire.
+    uint8_t players[sizeof PlayerKi];
+    std::memcpy(players, PlayerKi, sizeof players);
+    std::memset(PlayerKi, 2, sizeof PlayerKi);
+    PlayerKi[1] = PlayerKi[2] = 1;
+    multiplayer_game = 1;
+    for (int en : {1, 2}) {
+        EN = en;
+        reset_fleet_tables();
+        const int f = create_fleet("Radar", 9, 0, 10, -20, 0);
+        Flottak[f].fRadar = 25;
+        StoryAdat.RadarFleet = f;
+        EXPECT_EQ(message_map_radar_sources().size(), en == 1 ? 1u : 0u) << "the map of empire " << en;
+    }
+    multiplayer_game = 0;
+    std::memcpy(PlayerKi, players, sizeof players);
     StoryAdat.RadarFleet = 0;
     reset_fleet_tables();
     HanyBolygo = saved_planets;

@@ -3,6 +3,8 @@
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
+#include "gamestate/invention_table.h"
+#include "gamestate/research.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
@@ -136,6 +138,45 @@ TEST(GameStart, AScenarioThatCannotBeReadGivesAnErrorAndNoGame)
     EXPECT_TRUE(start_scenario_game("good.scn"));
     EXPECT_EQ(game_running, 1);
     EXPECT_EQ(pending_race_speech, PlayerFaj[1]);
+    game_running = 0;
+    pending_race_speech = 0;
+}
+
+// A scenario's file may give what every new game takes out: its start takes inventions 89, 124
+// and 159 out again for every empire, with what any player's spies knew of them, and leaves the
+// file's other inventions as it gave them.
+TEST(GameStart, TheScenarioStartTakesTheWithheldInventionsOutAgain)
+{
+    TempDir dir;
+    ot2test::write_new_game_texts(dir.path());
+    ot2test::CatchFatalErrors fatal;
+    constexpr int KEPT = 90; // one the file gives and the start leaves
+    std::string text = "EN 1\r\n";
+    for (int n = 1; n <= 159; ++n) {
+        text += "TALALMANY\r\n";
+        if (n != 89 && n != 124 && n != 159 && n != KEPT) continue;
+        text += " rProjectAllapot";
+        for (int e = 1; e <= 18; ++e) text += " 5";
+        text += "\r\n";
+        for (int row = 1; row <= 8; ++row) text += " rKemkedeshezIsmeri " + std::to_string(row) + " 1 1 1 1 1 1 1 1\r\n";
+    }
+    write_file("given.scn", text);
+    pending_race_speech = 0;
+    ASSERT_TRUE(start_scenario_game("given.scn")) << scenario_error_text;
+    ASSERT_EQ(template_invention_state(KEPT, 1) != 0, true) << "the race of empire 1 may have it";
+    EXPECT_EQ(Talalmanyok[KEPT].rProjectAllapot[1], STATE_DEVELOPED);
+    EXPECT_EQ(Talalmanyok[KEPT].rKemkedeshezIsmeri[2 * 9 + 1], 1);
+    std::string left;
+    for (int n : {89, 124, 159}) {
+        for (int e = 1; e <= ProgramPlayers2; ++e)
+            if (Talalmanyok[n].rProjectAllapot[e]) left += " " + std::to_string(n) + " of " + std::to_string(e);
+        for (int knower = 1; knower <= 8; ++knower)
+            for (int owner = 1; owner <= 8; ++owner)
+                if (Talalmanyok[n].rKemkedeshezIsmeri[knower * 9 + owner])
+                    left += " " + std::to_string(n) + " of " + std::to_string(owner) + " known to " + std::to_string(knower);
+    }
+    EXPECT_EQ(left, "") << "what the file gave of the withheld inventions";
+    EXPECT_EQ(Talalmanyok[147].rProjectAllapot[0], 7);
     game_running = 0;
     pending_race_speech = 0;
 }

@@ -1,6 +1,8 @@
 // The receive side's byte dumps: every block that arrives ("recvdump.!") and every chunk the
-// receive state machine handles ("hexdump.!"), only with logging on in a network game.
+// receive state machine handles ("hexdump.!"), only with logging on in a network game; and the
+// session dump of the multiplayer log.
 #include "lobby_fixture.h"
+#include "net/start.h"
 #include "base/routines.h"
 #include "test_support.h"
 
@@ -81,6 +83,35 @@ TEST_F(ReceiveDumps, AShortBlockIsDumpedWhole)
     close_log_files();
     const std::vector<std::string> received = {"- 11 - " + hex_of(chat, 0, 11)};
     EXPECT_EQ(lines_in("recvdump.!"), received);
+}
+
+TEST(SessionDump, EndsWithTheJoinLockingValues)
+{
+    ot2test::TempDir dir;
+    const int kept_nolog = nolog, kept_single = singlelog;
+    nolog = 0;
+    singlelog = 1;
+    // Distinct values, so that a line showing the wrong one fails.
+    MultiPlayer_JoinLock = 11;
+    MultiPlayer_ClientJoinNo = 12;
+    MultiPlayer_JoinLockUnlocked = 13;
+    JoiningPlayerReady = 14;
+    YouAreReadyToJoin = 15;
+    StartRejoinMode = 16;
+    dump_multiplayer_info();
+    close_log_files();
+    nolog = kept_nolog;
+    singlelog = kept_single;
+    MultiPlayer_JoinLock = MultiPlayer_ClientJoinNo = MultiPlayer_JoinLockUnlocked = 0;
+    JoiningPlayerReady = StartRejoinMode = 0;
+    YouAreReadyToJoin = 0;
+    const std::vector<std::string> lines = lines_in("multilog.!");
+    const std::vector<std::string> join_locking = {"Join-Locking system:",        "MultiPlayer_JoinLock: 11",
+                                                   "MultiPlayer_ClientJoinNo: 12", "MultiPlayer_JoinLockUnlocked: 13",
+                                                   "JoiningPlayerReady: 14",       "YouAreReadyToJoin: 15",
+                                                   "StartRejoinMode: 16"};
+    ASSERT_GE(lines.size(), join_locking.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(join_locking.size()), lines.end()), join_locking);
 }
 
 } // namespace

@@ -481,6 +481,11 @@ TEST(Allowance, ABurstThenOnePerInterval)
         {1000, true}, {1000, true}, {1000, true}, {1000, false}, // the burst
         {1099, false}, {1100, true}, {1100, false},               // one per interval
         {1500, true}, {1500, true}, {1500, true}, {1500, false},  // never more than the burst
+        // Between the steps: what was waited of an interval counts towards the next one.
+        {1650, true}, {1650, false}, // one interval since 1500, half of the next waited
+        {1699, false}, {1700, true}, // the half waited at 1650 counts: due at 1700, not 1750
+        {1899, true}, {1899, false}, // 1.99 intervals: one earned, 0.99 kept
+        {1900, true},
     };
     for (const auto& s : steps) EXPECT_EQ(a.take(s.now), s.taken) << s.now;
 }

@@ -457,6 +457,29 @@ TEST_F(Irc, ChannelMessages)
     EXPECT_STREQ(irc_channel, "");
 }
 
+// The chat shows what the server sends in the game's code page: UTF-8 from today's clients as
+// cp1252 ("?" for what cp1252 lacks), an old client's 8-bit bytes as they are. Control bytes,
+// the tab among them, are dropped as the colour removal drops them.
+TEST_F(Irc, ReceivedTextBecomesCodePageBytes)
+{
+    registered();
+    const struct {
+        const char* why;
+        std::string text, shown;
+    } cases[] = {
+        {"UTF-8 letters of cp1252", "caf\xc3\xa9 \xc3\x9c" "ber", "caf\xe9 \xdc" "ber"},
+        {"cp1252's own high row", "\xe2\x82\xac" "5 \xe2\x80\x9equote\xe2\x80\x9c", "\x80" "5 \x84quote\x93"},
+        {"a character cp1252 lacks", "ok \xe2\x9c\x93 \xe4\xb8\xad", "ok ? ?"},
+        {"an old client's cp1252 bytes", "caf\xe9", "caf\xe9"},
+        {"mixed: not UTF-8, kept", "\xc3\xa9 and \xe9", "\xc3\xa9 and \xe9"},
+        {"a tab", "a\tb", "ab"},
+    };
+    for (const auto& c : cases) {
+        receive(":x!y@z PRIVMSG #zr2 :" + c.text + "\r\n");
+        EXPECT_EQ(last_chat(), "<x> " + c.shown) << c.why;
+    }
+}
+
 TEST_F(Irc, TypedCommands)
 {
     registered();

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/crash.h"
 #include "platform/event_script.h"
 #include "platform/events.h"

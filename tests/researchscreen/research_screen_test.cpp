@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using starmap_test::clear_sent;
 using starmap_test::Sent;
 using starmap_test::sent_commands;
@@ -334,6 +336,33 @@ TEST_F(ResearchScreenTest, TheCentreOfEachMaskKeyPicksItsButton)
 
 // Entering builds the scene from the sample folder on a software display: the wheel stands as
 // the loaded game left it, and remembered positions move on to shown inventions.
+// The start button shows "-----" for a developed invention, one not yet in reach and one whose
+// levels the laboratories lack; the screen tells these apart only by the list's colours and the
+// needed levels' colour. The sample's descriptions, under every invention, say what those
+// colours mean, and never ask for a research the button may refuse.
+TEST(ResearchSampleTexts, EveryDescriptionSaysWhatTheColoursMean)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    choose_language("none");
+    open_data_archives();
+    read_research_info_text();
+    close_data_archives();
+    ASSERT_EQ(chdir(cwd), 0);
+    const struct {
+        int invention;
+        const char* line1;
+    } named[] = {{1, "Fighter (hulls): a hull that ship designs are built on."},
+                 {33, "Radar array (electronics): a part that ship designs carry."},
+                 {82, "Small house (population): a building for the colonies."}};
+    for (const auto& c : named) EXPECT_STREQ(ResearchInfoText[c.invention][0], c.line1);
+    for (int n = 1; n <= RESEARCH_INFO_INVENTIONS; ++n) {
+        EXPECT_STREQ(ResearchInfoText[n][1], "Lists: white is developed, grey open to research, dark out of reach.") << n;
+        EXPECT_STREQ(ResearchInfoText[n][2], "A needed level shown grey at the left is above our laboratories'.") << n;
+    }
+}
+
 TEST_F(ResearchScreenTest, EnteringRestoresTheWheelAndTheListPositions)
 {
     ot2test::TempDir dir;

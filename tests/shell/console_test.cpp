@@ -389,6 +389,14 @@ TEST_F(Console, MemoryBlockListing)
     EXPECT_EQ(bare(log()), (std::vector<std::string>{"Starting Memory Manager check", expected}));
 }
 
+TEST_F(Console, TheStartUpEmptiesTheMemoryBlockTable)
+{
+    for (int k : {0, 5, MEMORY_BLOCK_TABLE_SIZE - 1}) memory_block_table[k] = 0x1000 + static_cast<uintptr_t>(k);
+    memory_block_table[6] = MEMORY_BLOCK_NONE;
+    clear_menu_scene_buffer();
+    for (int k = 0; k < MEMORY_BLOCK_TABLE_SIZE; ++k) ASSERT_EQ(memory_block_table[k], 0u) << k;
+}
+
 } // namespace
 
 #include "../gamestate/whole_state.h"

@@ -144,6 +144,77 @@ TEST_F(TopBarDrawing, StripMoneyAndDate)
         EXPECT_EQ(lit(c.x, 8), c.text) << c.what << " at " << c.x << ": " << std::hex << TestDisplay::px(c.x, 8);
 }
 
+// Cheat mode shows each money area's account and reserve under the money, in two columns of
+// ten right-aligned cells of size 1 (6 pixels a character): the account's column ends at x 130,
+// the reserve's at 180. Each area's two numbers differ in length, so a swap shows.
+TEST_F(TopBarDrawing, CheatModeShowsTheAccountsAndReservesInTheirColumns)
+{
+    struct Area {
+        double account, reserved;
+        const char* account_text; // what the account column must show
+        const char* reserved_text;
+    } areas[MONEY_AREAS] = {
+        {7, 12345, "7", "12345"},      {42, 9876, "42", "9876"},  {123, 55, "123", "55"},
+        {4567, 8, "4567", "8"},        {-1234, 0, "-1234", "0"},
+    };
+    for (int i = 1; i <= MONEY_AREAS; ++i) {
+        empire_money[1].money_accounts[i] = areas[i - 1].account;
+        empire_money[1].money_reserved[i] = areas[i - 1].reserved;
+    }
+    // Colour 1 is grey: the pixels of the small numbers.
+    struct Run {
+        int first = -1, last = -1, pixels = 0;
+    };
+    auto grey_run = [](int x0, int x1, int y) {
+        Run r;
+        for (int x = x0; x < x1; ++x)
+            if (TestDisplay::px(x, y) == 0x7F7F7Fu) {
+                if (r.first < 0) r.first = x;
+                r.last = x;
+                ++r.pixels;
+            }
+        return r;
+    };
+    struct Case {
+        uint8_t cheat, network;
+        bool columns, network_line;
+        const char* why;
+    } cases[] = {
+        {0, 0, false, false, "no cheat mode: no columns"},
+        {1, 0, true, false, "cheat mode"},
+        {1, 1, true, true, "cheat mode in a network game adds the lockstep line"},
+        {0, 1, false, false, "a network game alone shows nothing more"},
+    };
+    for (const Case& c : cases) {
+        TestDisplay::clear(0);
+        cheat_mode = c.cheat;
+        multiplayer_game = c.network;
+        draw_top_bar(0);
+        for (int i = 1; i <= MONEY_AREAS; ++i) {
+            const Area& a = areas[i - 1];
+            const int y = 18 + 10 * (i - 1) + 2; // within the glyphs' five rows
+            const int account = int(std::strlen(a.account_text)), reserved = int(std::strlen(a.reserved_text));
+            const Run acc = grey_run(64, 131, y), res = grey_run(131, 186, y);
+            if (!c.columns) {
+                EXPECT_EQ(acc.pixels + res.pixels, 0) << c.why << ": area " << i;
+                continue;
+            }
+            EXPECT_EQ(acc.pixels, 6 * account) << c.why << ": area " << i << " account " << a.account_text;
+            EXPECT_EQ(acc.first, 130 - 6 * account) << c.why << ": area " << i << " ends at 130";
+            EXPECT_EQ(res.pixels, 6 * reserved) << c.why << ": area " << i << " reserve " << a.reserved_text;
+            EXPECT_EQ(res.first, 180 - 6 * reserved) << c.why << ": area " << i << " ends at 180";
+        }
+        // The lockstep line, right-aligned in 21 cells from x 170 (it ends at 295), one row
+        // below the fifth area.
+        const Run line = grey_run(160, 320, 70);
+        EXPECT_EQ(line.pixels > 0, c.network_line) << c.why;
+        if (c.network_line) {
+            EXPECT_EQ(line.last, 295) << c.why;
+        }
+    }
+    cheat_mode = multiplayer_game = 0;
+}
+
 TEST_F(TopBarDrawing, NothingOfTheStripWhereItDoesNotBelong)
 {
     struct Case {

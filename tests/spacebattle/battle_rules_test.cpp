@@ -253,6 +253,73 @@ TEST_F(BattleRules, DoomedRetreatersDieAboveSpeedThreeShownOrNot)
     EXPECT_EQ(live_ships(b), 1);
 }
 
+// The two special weapons: the paralysis shot (type 9) stops a ship for the rest of its life, the
+// takeover shot (type 10) hands it to the shooter's side for as long, out of the local player's
+// selection when it was ours; a ship hit again keeps what the first shot gave it, and the big
+// hulls (model rows above 7) shrug both off.
+TEST_F(BattleRules, ParalysisAndTakeoverShotsActOnTheShipTheyHit)
+{
+    constexpr int AGE = 10;
+    struct Case {
+        const char* why;
+        int weapon;
+        bool ours; // the ship hit is the local player's, the shot the other side's
+        int model_row, paralysed, taken;
+        bool turned, selected, stopped;
+        int paralysis, manipulation; // -1: the weapon's lifetime less the shot's age
+    } cases[] = {
+        {"paralysis stops a ship", 9, true, 3, 0, 0, false, true, true, -1, 0},
+        {"a paralysed ship is not paralysed again", 9, true, 3, 50, 0, false, true, false, 50, 0},
+        {"a takeover turns our ship and takes it out of our selection", 10, true, 3, 0, 0, true, false, true, 0, -1},
+        {"our takeover turns an enemy ship", 10, false, 3, 0, 0, true, false, true, 0, -1},
+        {"a ship under a takeover is not taken again; its order still ends", 10, false, 3, 0, 50, false, false, true, 0, 50},
+        {"a big hull shrugs off paralysis", 9, true, 8, 0, 0, false, true, false, 0, 0},
+        {"a big hull shrugs off a takeover", 10, true, 8, 0, 0, false, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        release_all_battles();
+        ASSERT_EQ(start({fleet(1, 1), fleet(2, 1)}), 0);
+        SpaceBattle& b = space_battles[0];
+        const int mine = b.sides[1].items[0].entity, theirs = b.sides[2].items[0].entity;
+        ASSERT_GE(mine, 0);
+        ASSERT_GE(theirs, 0);
+        ASSERT_EQ(b.entities[mine].side, b.local_side);
+        const int hit = c.ours ? mine : theirs, other = c.ours ? theirs : mine;
+        BattleEntity& t = b.entities[hit];
+        const int own_side = t.side, shooter_side = b.entities[other].side;
+        t.model_row = c.model_row;
+        t.paralysis = c.paralysed;
+        t.manipulation = c.taken;
+        t.selected = c.ours;
+        t.order = 3;
+        t.target = other;
+        t.hit_points = 100000;
+        BattleShot shot;
+        shot.weapon_type = c.weapon;
+        shot.side = shooter_side;
+        shot.count = 1;
+        shot.age = AGE;
+        shot.shooter_kind = SHOOTER_ENTITY;
+        shot.shooter = other;
+        shot.target = hit;
+        shot.direction = shot.velocity = {0, 0, 1};
+        apply_shot_hit(b, shot, hit);
+        const int life = WeaponTypes[c.weapon].lifetime - AGE;
+        EXPECT_EQ(t.side, c.turned ? shooter_side : own_side) << c.why;
+        EXPECT_EQ(t.selected, c.selected ? 1 : 0) << c.why;
+        EXPECT_EQ(t.paralysis, c.paralysis < 0 ? life : c.paralysis) << c.why;
+        EXPECT_EQ(t.manipulation, c.manipulation < 0 ? life : c.manipulation) << c.why;
+        if (c.stopped) {
+            EXPECT_EQ(t.order, c.weapon == 9 ? 0 : 1) << c.why << ": a takeover moves on, a paralysis waits";
+            EXPECT_EQ(t.target, -1) << c.why;
+        } else {
+            EXPECT_EQ(t.order, 3) << c.why;
+            EXPECT_EQ(t.target, other) << c.why;
+        }
+        release_all_battles();
+    }
+}
+
 TEST_F(BattleRules, ShotRecordsBelongToTheirBattle)
 {
     // Two battles with live shots at once: ending one battle's records leaves the other's.

@@ -276,6 +276,32 @@ TEST_F(BorderGame, DiscsComeFromTheAllianceRadarsAndOwnFleets)
     EXPECT_EQ(sources(), (std::vector<int>{1, 5, 2, 5, -own}));
 }
 
+// In a network game the story's radar fleet sees for the story's player alone, the first
+// human empire: the other player's map draws no disc for it.
+TEST_F(BorderGame, TheStorysRadarFleetDrawsOnTheStorysPlayersMapAlone)
+{
+    const int scout = fleet(9, 25, 2000);
+    story_scout_fleet = scout;
+    uint8_t players[sizeof PlayerKi];
+    std::memcpy(players, PlayerKi, sizeof players);
+    std::memset(PlayerKi, 2, sizeof PlayerKi);
+    PlayerKi[1] = PlayerKi[2] = 1;
+    multiplayer_game = 1;
+    struct Case {
+        int en;
+        bool disc;
+    } cases[] = {{1, true}, {2, false}};
+    for (const Case& c : cases) {
+        EN = c.en;
+        rebuild_border_discs(view);
+        const std::vector<int> s = sources();
+        EXPECT_EQ(std::find(s.begin(), s.end(), -scout) != s.end(), c.disc) << "the map of empire " << c.en;
+    }
+    multiplayer_game = 0;
+    std::memcpy(PlayerKi, players, sizeof players);
+    EN = 1;
+}
+
 TEST_F(BorderGame, RangeRingsFollowTheDiscsAndTheZoom)
 {
     Bolygok[2].px = Bolygok[1].px + 5; // planet 1's small disc lies inside ally planet 2's

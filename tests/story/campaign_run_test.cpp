@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,7 +108,7 @@ TEST(CampaignStart, TheStorylineComesFromTheSettingOrTheOtherOfTheLastPlayed)
 
 // Beyond the ids the campaign start asks for, each map carries the planets its elements look
 // for: 843's 8044 and 862's 8622 in every campaign; 856's 8560 in campaigns 1 and 3; 832's
-// 8320 to 8322 and 834's 8340 and 8560 in campaign 3.
+// 8320 to 8322, 834's 8340 and 8560 and 839's triangle 8391 to 8393 in campaign 3.
 TEST(CampaignStart, EachMapCarriesThePlanetsItsElementsLookFor)
 {
     const struct {
@@ -115,9 +116,9 @@ TEST(CampaignStart, EachMapCarriesThePlanetsItsElementsLookFor)
         std::vector<int> ids;
     } maps[] = {{680, {8044, 8560, 8622}}, {560, {8044, 8560, 8622}}, {590, {8044, 8560, 8622}},
                 {530, {8044, 8622}},       {550, {8044, 8622}},       {640, {8044, 8622}},
-                {710, {8044, 8320, 8321, 8322, 8340, 8560, 8622}},
-                {720, {8044, 8320, 8321, 8322, 8340, 8560, 8622}},
-                {730, {8044, 8320, 8321, 8322, 8340, 8560, 8622}}};
+                {710, {8044, 8320, 8321, 8322, 8340, 8391, 8392, 8393, 8560, 8622}},
+                {720, {8044, 8320, 8321, 8322, 8340, 8391, 8392, 8393, 8560, 8622}},
+                {730, {8044, 8320, 8321, 8322, 8340, 8391, 8392, 8393, 8560, 8622}}};
     for (const auto& m : maps) {
         const std::string text =
             ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/scenario/" + std::to_string(m.map) + ".scn");
@@ -344,26 +345,35 @@ TEST(CampaignRun, StoryAnswersAreRefusedWhenTheyCannotBePlayed)
     }
 }
 
-// What the stories of a campaign's first years look up in the story data is all there: the
-// story error log names no missing design or value, and no story fleet went without its
-// template (it would get the one automatic ship). The runs reach ids that stories compute,
-// which a look at the story sources cannot see (the sample ids test checks those it can).
-TEST(CampaignRun, TheSampleCarriesEveryDesignValueAndFleetTemplateTheCampaignsAskFor)
+// What the stories of a campaign's first years look up is all there: the story error log names
+// no missing design, value or story planet, and no story fleet went without its template (it
+// would get the one automatic ship); with nothing missing, the sample's campaigns write no story
+// error at all. The runs reach ids that stories compute, which a look at the story sources
+// cannot see (the sample ids test checks those it can). A planet found by a story id the map
+// should carry fails its lookup as "bSearch(<id>) failed"; a search by owner has a negative id.
+TEST(CampaignRun, TheSampleCarriesEveryDesignValueFleetTemplateAndPlanetTheCampaignsAskFor)
 {
     struct Run {
         const char* campaign;
         const char* seed;
-    } runs[] = {{"1", "5"}, {"2", "11"}};
-    std::string missing;
+    } runs[] = {{"1", "5"}, {"1", "11"}, {"2", "5"}, {"2", "11"}, {"3", "5"}, {"3", "11"}};
+    const std::regex missing_planet("bSearch\\([0-9]+\\) failed");
+    std::string missing, with_errors;
     for (const Run& run : runs) {
         CampaignFolder f(false);
         auto r = f.run({"--campaign", run.campaign, "--seed", run.seed, "--ticks", "54750"});
         ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string name = std::string("\n  campaign ") + run.campaign + " seed " + run.seed + ": ";
         std::istringstream errors(f.log("storyerr.!"));
-        for (std::string line; std::getline(errors, line);)
+        for (std::string line; std::getline(errors, line);) {
+            bool lacks = std::regex_search(line, missing_planet);
             for (const char* what : {"Design not found", "Value not found", "Automatic AddShip"})
-                if (line.find(what) != std::string::npos)
-                    missing += std::string("\n  campaign ") + run.campaign + ": " + line;
+                lacks |= line.find(what) != std::string::npos;
+            if (lacks) missing += name + line;
+        }
+        const std::string story = line_of(r.output, "story ");
+        if (story.find(" errors 0 ") == std::string::npos) with_errors += name + story;
     }
     EXPECT_TRUE(missing.empty()) << "the sample lacks what the stories ask for:" << missing;
+    EXPECT_TRUE(with_errors.empty()) << "story errors:" << with_errors;
 }

@@ -231,6 +231,80 @@ TEST_F(GameModes, TheRadarOfferComesBackFiftyDaysAfterLaterAndAHundredAfterExpir
     starmap_test::clear_sent();
 }
 
+// The radar of story 1003, as every machine runs it: each day it marks for each buyer the other
+// players' fleets within 80 of a story planet the buyer owns, and names the nearest of them in
+// the planet's warning. Only the buyer sees either; the fleets' own flags stay as other code
+// set them.
+TEST_F(GameModes, TheRadarShowsEachBuyerAloneTheFleetsNearItsPlanets)
+{
+    HanyBolygo = 6; // planets at x = 40 p, y = 10
+    empire_names[3] = "Sarp";
+    Bolygok[2].pTulaj = 2;
+    Bolygok[5].pTulaj = 3;
+    st_bAddNewAzonosito(2, 10031);
+    st_bAddNewAzonosito(5, 10032);
+    st_bAddNewAzonosito(6, 10033);
+    define_infos({10031});
+    define_infos({10032, 10033, 10034}, "%s %s");
+    const int near_2 = create_fleet("a", 3, 0, 80, 50, 0);    // 40 from planet 2: red
+    const int beyond = create_fleet("b", 1, 0, 80, 110, 0);   // 100 from it
+    const int own = create_fleet("c", 2, 0, 80, 20, 0);       // the buyer's own
+    const int trader = create_fleet("d", 9, 0, 80, 20, 0);    // no player's
+    const int near_5 = create_fleet("e", 1, 0, 200, 80, 0);   // 70 from planet 5: yellow
+    const int flagged = create_fleet("f", 1, 0, 900, 900, 0); // always visible by a story's order
+    Flottak[flagged].display_flags |= fMindigLathato;
+    start(1003);
+    ASSERT_EQ(st_bSearch(10031, 1), 2) << "the story keeps the planets it finds";
+    auto seen = [](int fleet) {
+        std::string who;
+        for (int e = 1; e <= 8; ++e)
+            if (radar_shows_fleet_to(Flottak[fleet], e)) who += std::to_string(e);
+        return who;
+    };
+    auto shown_to = [](int32_t id) {
+        std::string who;
+        for (int e = 1; e <= 8; ++e)
+            if (story_game_info_shown_to(id, e)) who += std::to_string(e);
+        return who;
+    };
+    empire_money[2] = {};
+    empire_money[2].money_shares[1] = 1;
+    const double money = empire_money[2].money_balance;
+    raise_story_special_event(15, 2, 10031);
+    EXPECT_EQ(empire_money[2].money_balance, money - 20000);
+    counter_stops(10033);
+    EXPECT_EQ(seen(near_2), "2");
+    for (int f : {beyond, own, trader, near_5, flagged}) EXPECT_EQ(seen(f), "") << f;
+    EXPECT_EQ(info(10032), "Sarp RED");
+    EXPECT_EQ(shown_to(10032), "2");
+    EXPECT_EQ(info(10033), "-") << "planet 5's owner bought no radar";
+    EXPECT_EQ(shown_to(10031), "12345678") << "the mode's own line is everyone's";
+    for (int f = 1; f <= FleetCount; ++f)
+        EXPECT_EQ(Flottak[f].display_flags & fMindigLathato, f == flagged ? fMindigLathato : 0) << f;
+
+    // A second buyer: its radar runs in the same daily pass, the first one's goes on.
+    const int64_t errors = story_error_count;
+    raise_story_special_event(15, 3, 10031);
+    EXPECT_EQ(story_error_count, errors) << "the daily counter runs already";
+    Flottak[near_2].fX = 500; // gone from planet 2
+    counter_stops(10033);
+    EXPECT_EQ(seen(near_2), "");
+    EXPECT_EQ(seen(near_5), "3");
+    EXPECT_EQ(seen(beyond), "") << "100 from planet 2";
+    EXPECT_EQ(info(10032), "Tessaryne GREEN");
+    EXPECT_EQ(info(10033), "Tessaryne YELLOW");
+    EXPECT_EQ(shown_to(10032), "2");
+    EXPECT_EQ(shown_to(10033), "3");
+    EXPECT_EQ(Flottak[flagged].display_flags & fMindigLathato, fMindigLathato);
+
+    // A planet lost to an empire that bought no radar: its warning goes, and no one sees it.
+    Bolygok[2].pTulaj = 1;
+    EXPECT_EQ(shown_to(10032), "");
+    counter_stops(10033);
+    EXPECT_EQ(info(10032), "-");
+    EXPECT_EQ(seen(near_5), "3");
+}
+
 TEST_F(GameModes, TheModesWithoutAVictoryRuleStayActiveAndOnlyTheUnknownOneComplains)
 {
     struct Case {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,31 @@ TEST(EndingVideos, EveryEndingVideoOfTheSampleOpens)
         ASSERT_NE(v, nullptr) << name << ": " << error;
         EXPECT_GT(platform::video_width(v), 0) << name;
         EXPECT_GT(platform::video_frame_count(v), 1) << name;
+        platform::video_close(v);
+    }
+}
+
+// The sample's videos are pictures of the game, not test cards: the first and the last frame of
+// each are mostly the dark of space (a test card is bright colour bars or a pattern over the
+// whole picture).
+TEST(EndingVideos, TheSampleVideosShowSpaceNotATestCard)
+{
+    for (const char* name : {"misc/copyright.bik", "misc/end_gameover.bik", "misc/end_victory.bik"}) {
+        std::string error;
+        platform::Video* v = platform::video_open(std::string(OT2_SAMPLE_DIR) + "/anim/" + name, nullptr, error);
+        ASSERT_NE(v, nullptr) << name << ": " << error;
+        const int w = platform::video_width(v), h = platform::video_height(v), frames = platform::video_frame_count(v);
+        std::vector<uint32_t> picture(size_t(w) * size_t(h));
+        for (int n = 0; n < frames; ++n) {
+            if (n == 0 || n == frames - 1) {
+                platform::video_do_frame(v);
+                platform::video_copy_to_buffer(v, picture.data(), w * 4, w, h, 0, 0, platform::VIDEO_COPY_32);
+                int dark = 0;
+                for (uint32_t p : picture) dark += (p >> 16 & 255) < 48 && (p >> 8 & 255) < 48 && (p & 255) < 48;
+                EXPECT_GT(dark, w * h / 2) << name << " frame " << n;
+            }
+            platform::video_next_frame(v);
+        }
         platform::video_close(v);
     }
 }

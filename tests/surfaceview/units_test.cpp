@@ -17,6 +17,8 @@
 #include "engine3d/beams.h"
 #include "engine3d/raycast.h"
 #include "surface/terrain.h"
+#include "colony/invention_models.h"
+#include "engine3d/models.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,112 @@ TEST_F(SurfaceUnitsTest, AnOwnMineLiesHalfBuriedInTheGround)
     Vector3 p{};
     get_box_position(u->body, p);
     EXPECT_NEAR(p.x * 1024, ground_fit_height(g.world_x, g.world_y, w->planet - 1) - 5, 0.5f);
+}
+
+// A turret's building is its body: the view gives it a gun of its turret type's row, standing
+// where the rules put the turret and turned by the turret's angle about the height axis. The
+// gun models' barrels run along their second axis, so at angle a the barrel points along
+// (cos a, sin a) of the ground, as the rules measure the aim.
+TEST_F(SurfaceUnitsTest, ATurretsGunStandsOnTheTurretAndTurnsToItsAim)
+{
+    float x = 0, y = 0;
+    cell_to_world(100, 100, x, y);
+    const int t = add_turret(*w, 166, 100, 2, 0, x, y, -30);
+    ASSERT_GE(t, 0);
+    TankGroup& g = *w->group(t);
+    g.flags2 &= ~TG2_INACTIVE;
+    for (const float a : {0.0f, 1.5708f, 3.1416f, -1.5708f, 2.0f}) {
+        SCOPED_TRACE(a);
+        g.turret_angle = a;
+        frame_at(320, 240);
+        const UnitView* u = unit_view(t);
+        ASSERT_TRUE(u);
+        EXPECT_FALSE(box_of(u->body)) << "the building stands for the body";
+        ASSERT_TRUE(box_of(u->gun));
+        EXPECT_FALSE(u->hidden);
+        Vector3 at{};
+        get_box_position(u->gun, at);
+        EXPECT_NEAR(at.x * 1024, -30, 0.01f);
+        EXPECT_NEAR(at.y * 1024, x, 0.01f);
+        EXPECT_NEAR(at.z * 1024, y, 0.01f);
+        matrix33 m;
+        get_box_rotation_matrix(u->gun, m);
+        Vector3 barrel{};
+        matrix_transform_vector(Vector3{0, 1, 0}, barrel, m);
+        EXPECT_NEAR(barrel.x, 0, 1e-3f) << "level";
+        EXPECT_NEAR(barrel.y, std::cos(a), 1e-3f);
+        EXPECT_NEAR(barrel.z, std::sin(a), 1e-3f);
+    }
+    // Not yet built (inactive): no gun shows.
+    g.flags2 |= TG2_INACTIVE;
+    frame_at(320, 240);
+    EXPECT_TRUE(box_of(unit_view(t)->gun)->hidden);
+}
+
+TEST(TurretGunRow, TheTurretTypeChoosesTheGunRow)
+{
+    const struct {
+        int type, row;
+    } cases[] = {{165, 13}, {166, 14}, {167, 15}, {168, 16}, {152, 0}, {170, 18}, {151, -1}, {171, -1}};
+    for (const auto& c : cases) EXPECT_EQ(turret_gun_row(c.type), c.row) << c.type;
+}
+
+// The sample's turret guns have their barrels along the second axis, where the aim turns it.
+TEST_F(SurfaceUnitsTest, TheSamplesTurretGunsPointTheirBarrelsAlongTheAim)
+{
+    const std::string models = set_model_folder("vector/colony/");
+    for (int type = 165; type <= 168; ++type) {
+        const std::string name(unit_model_name(turret_gun_row(type) + 1));
+        const ModelNode* m = load_model_by_name(name.c_str(), 0);
+        ASSERT_TRUE(m) << name;
+        EXPECT_GT(m->extents[1], 1.5f * m->extents[0]) << name;
+        EXPECT_GT(m->extents[1], 1.5f * m->extents[2]) << name;
+    }
+    set_model_folder(models.c_str());
+}
+
+// The models stand in light of their own: body and gun of a unit (75, 75, 75), a turret's gun
+// (25, 25, 25); a mine has none.
+TEST_F(SurfaceUnitsTest, UnitModelsCarryTheirPointLights)
+{
+    float x = 0, y = 0;
+    cell_to_world(100, 100, x, y);
+    const int tank = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int bare = add_tank_group(*w, 1, 10, 1, 0, false, 104, 100, 0);
+    const int mine = add_tank_group(*w, 1, 10, EN, 0, false, 96, 100, TG_MINE);
+    const int turret = add_turret(*w, 165, 100, 2, 0, x, y, -30);
+    ASSERT_TRUE(tank >= 0 && bare >= 0 && mine >= 0 && turret >= 0);
+    w->group(tank)->melyikalap = w->group(bare)->melyikalap = 3;
+    w->group(tank)->armed = 1;
+    w->group(bare)->armed = 0;
+    w->group(mine)->flags |= TG_MINE;
+    w->group(turret)->flags2 &= ~TG2_INACTIVE;
+    frame_at(320, 240);
+    auto lights = [](const BoxHandle& h) {
+        std::vector<uint32_t> out;
+        if (const BoxType* b = box_of(h))
+            for (const BoxLight& l : b->lights)
+                if (l.kind == 0) out.push_back(l.colour);
+        return out;
+    };
+    using L = std::vector<uint32_t>;
+    const struct {
+        const char* what;
+        int slot;
+        L body, gun;
+    } cases[] = {
+        {"an armed tank", tank, L{0x4B4B4B}, L{0x4B4B4B}},
+        {"an unarmed tank", bare, L{0x4B4B4B}, L{}},
+        {"a mine", mine, L{}, L{}},
+        {"a turret", turret, L{}, L{0x191919}},
+    };
+    for (const auto& c : cases) {
+        const UnitView* u = unit_view(c.slot);
+        ASSERT_TRUE(u) << c.what;
+        EXPECT_EQ(lights(u->body), c.body) << c.what;
+        EXPECT_EQ(lights(u->gun), c.gun) << c.what;
+    }
+    ASSERT_TRUE(box_of(unit_view(mine)->body)) << "the mine has its model";
 }
 
 TEST_F(SurfaceUnitsTest, ADyingUnitOrABlastingMineScorchesTheViewedGroundButATurretDoesNot)

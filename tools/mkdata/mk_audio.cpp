@@ -248,21 +248,29 @@ MKDATA_WRITER("music", 51)
 
 namespace mkdata {
 
-std::string encode_video_clip(const std::string& picture, int tone_hz, const std::string& what)
+std::string encode_video_frames(const VideoFrames& clip, int tone_hz, const std::string& what)
 {
     // No Bink encoder exists among the Debian tools; the player reads any format that
     // libavformat recognises, so a clip is MPEG-4 video with MPEG audio in AVI.
     TempFolder tmp;
-    std::string file = (tmp.path / "clip.avi").string();
-    std::string tone = "sine=frequency=" + std::to_string(tone_hz) + ":sample_rate=22050:duration=2";
-    run_tool({"ffmpeg",   "-v",        "error",    "-y",
-              "-f",       "lavfi",     "-i",       picture,
-              "-f",       "lavfi",     "-i",       tone,
-              "-c:v",     "mpeg4",     "-q:v",     "5",
-              "-c:a",     "mp2",       "-b:a",     "64k",
-              "-fflags",  "+bitexact", "-flags:v", "+bitexact",
-              "-flags:a", "+bitexact", "-f",       "avi",
-              file},
+    const std::string pictures = (tmp.path / "frames.rgb").string(), file = (tmp.path / "clip.avi").string();
+    {
+        std::ofstream f(pictures, std::ios::binary);
+        for (const std::vector<uint32_t>& frame : clip.frames)
+            for (uint32_t c : frame) {
+                const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
+                f.write(rgb, 3);
+            }
+    }
+    const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
+    const double seconds = double(clip.frames.size()) / clip.rate;
+    const std::string tone = "sine=frequency=" + std::to_string(tone_hz) +
+                             ":sample_rate=22050:duration=" + std::to_string(seconds);
+    run_tool({"ffmpeg",   "-v",          "error",     "-y",       "-f",        "rawvideo", "-pixel_format",
+              "rgb24",    "-video_size", size,        "-framerate", std::to_string(clip.rate), "-i", pictures,
+              "-f",       "lavfi",       "-i",        tone,       "-c:v",      "mpeg4",    "-q:v",
+              "5",        "-c:a",        "mp2",       "-b:a",     "64k",       "-fflags",  "+bitexact",
+              "-flags:v", "+bitexact",   "-flags:a",  "+bitexact", "-f",       "avi",      file},
              what);
     return read_all(file);
 }
@@ -272,6 +280,6 @@ std::string encode_video_clip(const std::string& picture, int tone_hz, const std
 MKDATA_WRITER("videos", 52)
 {
     std::string bytes =
-        mkdata::encode_video_clip("testsrc=size=320x240:rate=15:duration=2", 440, "anim/misc/copyright.bik");
+        mkdata::encode_video_frames(mkdata::video_scene(mkdata::VideoScene::Opening), 440, "anim/misc/copyright.bik");
     out.write_file("anim/misc/copyright.bik", bytes.data(), bytes.size());
 }

@@ -27,9 +27,10 @@ MKDATA_WRITER("battle screen cues", 55)
 
 MKDATA_WRITER("battle screen texts", 104)
 {
+    // The summary's lines are 19 characters long: the selection's worth and rank go in short.
     const char* labels[29] = {
         "Retreat?", "Your fleet retreats", "The enemy retreats", "Auto battle", "%d units selected",
-        "Recruit", "Regular", "Veteran", "Elite", "Legend", "Value %d, %s", "Hull", "%d guns selected",
+        "Recruit", "Regular", "Veteran", "Elite", "Legend", "$%d, %s", "Hull", "%d guns selected",
         "Value %d", "Hull", "Battle", "Value", "Units", "Fighters", "Fighter aggression", "Design",
         "Class", "Owner", "Fleet", "Hull", "Shield", "Value", "Rank", "JAMMED",
     };

@@ -71,10 +71,12 @@ void colony_sheet(const mkdata::Output& out)
         const SpriteRecord& r = colony_sprites[i];
         if (r.slot != 17 || r.width == 0) continue;
         if (r.frames_per_row == 0) {
-            // Panel frames: a dark field with a light border.
-            s.cell(r.src_x, r.src_y, r.width, r.height, rgb(8, 20, 40), 0);
+            // Panel frames: a dark field with a light border. The building panel's frame keeps
+            // its last columns see-through: the ground war's words start at x 220, beside it.
+            const int w = i == 12 ? r.width - 8 : r.width;
+            s.cell(r.src_x, r.src_y, w, r.height, rgb(8, 20, 40), 0);
             for (int y = 3; y < r.height - 3; ++y)
-                for (int x = 3; x < r.width - 3; ++x) s.set(r.src_x + x, r.src_y + y, 0); // colour key: see-through
+                for (int x = 3; x < w - 3; ++x) s.set(r.src_x + x, r.src_y + y, 0); // colour key: see-through
             continue;
         }
         const int frames = r.frames_per_row;

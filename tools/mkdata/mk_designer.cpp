@@ -32,8 +32,10 @@ struct Rect {
     int x, y, w, h;
 };
 // The buttons in their sub-box order: first, count minus, count plus, second, third, fourth.
-const Rect BUTTONS[6] = {{2, 298, 62, 44}, {276, 446, 32, 9}, {332, 446, 32, 9},
-                         {67, 297, 63, 45}, {2, 345, 62, 45},  {67, 345, 64, 46}};
+// The four design buttons stand two by two in the gap between the design list's panel (down to
+// y 326) and the panel of the design's values (from y 365), so that neither covers a text.
+const Rect BUTTONS[6] = {{2, 329, 62, 16}, {276, 446, 32, 9}, {332, 446, 32, 9},
+                         {67, 329, 63, 16}, {2, 347, 62, 16},  {67, 347, 64, 16}};
 // The mask map's key under each button.
 const uint8_t BUTTON_KEYS[6] = {2, 1, 6, 3, 4, 5};
 

@@ -7,6 +7,7 @@
 #include "mkdata.h"
 #include "model_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -118,11 +119,15 @@ void write_console(const mkdata::Output& out)
     items.insert(items.begin(), {"dipbck8.xvb", encode(c)});
     write_model_package(out, V + "dipbck8.xv", items);
 
-    // The lattice's lines take their colour from here: bright at the rim, paler toward the well.
+    // The lattice's lines take their colour from here: bright at the rim, paler toward the well,
+    // and dark in the bands at the top and the bottom, where the screen's half-transparent panels
+    // lie over the lattice and their texts must not stand on its lines.
     mkdata::write_generated_bmp(out, T + "dframe.bmp", 64, 64, [](int x, int y) {
         const double r = std::hypot((x - 31.5) / 32, (y - 31.5) / 32);
         const double v = std::fmin(1.0, 0.35 + 0.65 * r);
-        return rgb(40 + 60 * v, 120 + 110 * v, 170 + 85 * v);
+        const double band = std::clamp((std::fabs(y - 31.5) / 32 - 0.35) / 0.2, 0.0, 1.0);
+        const double k = 1 - 0.85 * band;
+        return rgb((40 + 60 * v) * k, (120 + 110 * v) * k, (170 + 85 * v) * k);
     });
     mkdata::write_generated_bmp(out, T + "dleaf.bmp", 64, 64, [](int x, int y) {
         const bool edge = x < 2 || y < 2 || x > 61 || y > 61;

@@ -166,6 +166,50 @@ void draw_glyph(Picture& pic, int x, int y, int gw, int gh, const uint8_t rows[7
     }
 }
 
+// Glyphs drawn for five rows: the digits and the dollar sign (the rule of five_rows would blur
+// 2, 3, 6 and 9 and turn the dollar into a cross).
+struct SmallGlyph {
+    char c;
+    uint8_t rows[5];
+};
+constexpr SmallGlyph SMALL_GLYPHS[] = {
+    {'0', {0x0E, 0x13, 0x15, 0x19, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x0E}}, {'2', {0x1E, 0x01, 0x0E, 0x10, 0x1F}},
+    {'3', {0x1E, 0x01, 0x06, 0x01, 0x1E}}, {'4', {0x12, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x1E}},
+    {'6', {0x0E, 0x10, 0x1E, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x04}}, {'8', {0x0E, 0x11, 0x0E, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x0F, 0x01, 0x0E}}, {'$', {0x0F, 0x14, 0x0E, 0x05, 0x1E}},
+};
+
+// Size 1 is five rows high: a glyph of seven rows keeps five of them. Rows that repeat their
+// neighbour go first (the middle ones before the outer), then the row above the foot and the
+// second; a glyph of five rows or fewer keeps them all, small letters standing on the foot,
+// marks at the top and signs around the middle. Scaling the seven rows instead lost the top
+// of every small letter.
+void five_rows(uint8_t byte, const uint8_t rows[7], uint8_t out[5])
+{
+    for (const SmallGlyph& g : SMALL_GLYPHS)
+        if (uint8_t(g.c) == byte) {
+            std::memcpy(out, g.rows, 5);
+            return;
+        }
+    int first = 0, last = 6;
+    while (first < 6 && rows[first] == 0) ++first;
+    while (last > first && rows[last] == 0) --last;
+    std::vector<uint8_t> kept(rows + first, rows + last + 1);
+    while (kept.size() > 5) {
+        const int n = int(kept.size()), middle = (n - 1) / 2;
+        int drop = -1;
+        for (int d = 0; d <= middle && drop < 0; ++d)
+            for (int i : {middle - d, middle + d})
+                if (drop < 0 && i >= 1 && i <= n - 1 && kept[size_t(i)] == kept[size_t(i - 1)]) drop = i;
+        if (drop < 0) drop = n == 7 ? 5 : 1;
+        kept.erase(kept.begin() + drop);
+    }
+    const int n = int(kept.size());
+    const int top = last == 6 ? 5 - n : first == 0 ? 0 : (5 - n) / 2;
+    std::memset(out, 0, 5);
+    for (int i = 0; i < n; ++i) out[top + i] = kept[size_t(i)];
+}
+
 Picture font_picture()
 {
     Picture pic(256, 256);
@@ -178,7 +222,15 @@ Picture font_picture()
             const uint8_t byte = glyph_order_default[g];
             if (byte == 0x20 || !base_rows(byte, rows)) continue; // blank cells stay black
             const int cx = (g % fs.per_row) * fs.cell_width, cy = fs.top_row + (g / fs.per_row) * fs.cell_height;
-            draw_glyph(pic, cx, cy, glyph_w[size], glyph_h[size], rows, 0xFFFFFF);
+            if (size == 1) {
+                uint8_t small[5];
+                five_rows(byte, rows, small);
+                for (int j = 0; j < 5; ++j)
+                    for (int i = 0; i < 5; ++i)
+                        if (small[j] & (0x10 >> i)) pic.set(cx + i, cy + j, 0xFFFFFF);
+            } else {
+                draw_glyph(pic, cx, cy, glyph_w[size], glyph_h[size], rows, 0xFFFFFF);
+            }
         }
     }
     return pic;
@@ -230,6 +282,29 @@ void bevel_box(Picture& pic, int x, int y, int w, int h, uint32_t face, uint32_t
     pic.fill(x + w - 1, y, 1, h, dark);
 }
 
+// The pause button and the three speed buttons, sprites 1008 to 1011 (the one that is on) and
+// 1012 to 1019 (the others): two bars for the pause, one to three arrowheads for the speeds, lit
+// on a bright face when on, dim on a dark one when off.
+void speed_button(Picture& pic, const SpriteRecord& s, int kind, bool on)
+{
+    const uint32_t face = on ? 0x3C8CC8 : 0x14202C, symbol = on ? 0xFFFFFF : 0x506478;
+    bevel_box(pic, s.src_x, s.src_y, s.width, s.height, face, on ? 0xC0F0FF : 0x405060, 0x081018);
+    const int top = s.src_y + 5, height = s.height - 10;
+    if (kind == 0) {
+        const int x = s.src_x + s.width / 2;
+        pic.fill(x - 3, top, 2, height, symbol);
+        pic.fill(x + 1, top, 2, height, symbol);
+        return;
+    }
+    // Arrowheads of `height` rows pointing right, 5 pixels apart, centred in the button.
+    const int span = 5 * kind - 1, left = s.src_x + (s.width - span) / 2;
+    for (int k = 0; k < kind; ++k)
+        for (int row = 0; row < height; ++row) {
+            const int reach = std::min(std::min(row, height - 1 - row) + 1, 4);
+            pic.fill(left + 5 * k, top + row, reach, 1, symbol);
+        }
+}
+
 // The top-bar strip and the buttons of the common sprites 1001 to 1019, at their places.
 Picture brushes_picture()
 {
@@ -239,8 +314,9 @@ Picture brushes_picture()
         for (int y = 0; y < 20; ++y) pic.set(x, y, (v + uint32_t(y)) << 8 | (v + 2 * uint32_t(y)));
     }
     pic.fill(0, 19, 640, 1, 0x2060A0);
-    for (const SpriteRecord& s : common_sprites) {
-        if (s.width == 0 || s.width == 640) continue;
+    for (int n = 1; n < COMMON_SPRITE_COUNT; ++n) {
+        const SpriteRecord& s = common_sprites[n];
+        if (s.width == 0 || s.width == 640 || (n >= 8 && n <= 19)) continue;
         const int frames = s.frames_per_row;
         for (int f = 0; f < frames; ++f) {
             const uint32_t face = f == 0 ? 0x204870 : (f == 1 ? 0x306898 : 0x182838);
@@ -248,6 +324,8 @@ Picture brushes_picture()
             pic.fill(s.src_x + f * s.step_x + s.width / 2 - 1, s.src_y + 4, 3, s.height - 8, 0xC0E0FF);
         }
     }
+    // Last: sprites 1001 and 1002 (not drawn by the game) take their frames from the same place.
+    for (int n = 8; n <= 19; ++n) speed_button(pic, common_sprites[n], (n - 8) % 4, n <= 11);
     return pic;
 }
 

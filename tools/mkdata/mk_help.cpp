@@ -34,9 +34,39 @@ std::vector<std::string> starmap_page()
     p.push_back("*<SUBTOPIC><C5>Fleets");
     p.push_back("+<C1>Fleets move between the stars. Select a fleet, then click a target with the right");
     p.push_back("-button to send it there. <C6>Attack<C1> orders start a battle on arrival.");
-    for (int i = 0; i < 30; ++i)
-        p.push_back("+<F1>Line " + std::to_string(i + 1) +
-                    " of the fleet notes in the smallest font: the page scrolls.");
+    // The fleet notes, long enough that the page scrolls.
+    for (const char* line : {
+             "+<F2><C5>Orders<C1>",
+             "+Select a fleet with a click on it, then give its order with the right button: on a planet of",
+             "-yours it flies there and stays, on open space it flies to that point and waits, on a fleet of",
+             "-yours the two join. An order against a planet or fleet of another empire is an attack.",
+             "+Page Up and Page Down step through your planets, or through your fleets while a fleet is",
+             "-selected, and fly the view to each.",
+             "+<C5>Colonising<C1>",
+             "+A fleet with a colony ship founds a colony on a free planet: select the planet and press C.",
+             "-The nearest colony ship of yours flies there, and the colony starts when it lands.",
+             "+<C5>Moving ships and troops<C1>",
+             "+The transfer view lists the ships and ground units of two fleets, or of a fleet and the planet",
+             "-it orbits, side by side. A click with the left button moves one unit of a kind to the other",
+             "-side; held, it moves more and more; the right button moves all of that kind at once. Only",
+             "-ground units can go down to a planet.",
+             "+The designs view lists the kinds of ships a fleet holds. From there you can sell them, or",
+             "-rebuild them to a newer version of their design when one exists and you can pay for it.",
+             "+<C5>Battles<C1>",
+             "+When a fleet reaches its target, the space battle screen flies in and waits for you to press",
+             "-Start battle. The game stands paused when you come back to the star map: choose a speed",
+             "-to go on.",
+             "+Ground units that land on a planet of another empire fight for it on the colony screen;",
+             "-the planet is yours when the battle is won.",
+             "+<C5>Production<C1>",
+             "+The button at the bottom right opens the production of the selected planet of yours: ships",
+             "-on the left line, ground units and space bases on the right. Each line builds its first",
+             "-item; the rest wait in order. Back closes the panel.",
+             "+<C5>Reading this page<C1>",
+             "+Drag the bar at the right edge to scroll the page; choose a topic or one of its parts on the",
+             "-left to go straight to it.",
+         })
+        p.push_back(line);
     p.push_back("*<SUBTOPIC><C5>Keys");
     p.push_back("+<F2>F1 help, F2 star map, F3 colony, F4 research, F5 designer. Space pauses the game, 1, 2");
     p.push_back("-and 3 set its speed. T shows or hides the tutorial's text window.");

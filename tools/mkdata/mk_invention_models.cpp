@@ -110,8 +110,8 @@ MKDATA_WRITER("invention models", 171)
             write_model(out, "spacewar/", std::string(hull) + std::to_string(race) + "1.xvb", Shape::hull,
                         "hullrace" + std::to_string(race) + ".bmp");
     for (const char* sat : {"muhold1.xvb", "muhold2.xvb"}) write_model(out, "spacewar/", sat, Shape::sensor, "hullrace1.bmp");
-    for (const char* unit : {"gepagyuv0.xvb", "konnyuv0.xvb", "laseragyu.xvb", "nehez.xvb", "megav0.xvb", "raketas1.xvb",
-                             "raketas2.xvb", "fagyaszto.xvb", "mani.xvb", "fr1v2+.xvb", "fr3v2+.xvb"})
+    for (const char* unit : {"gepagyuv0.xvb", "konnyuv0.xvb", "laseragyu.xvb", "nehez.xvb", "megav0.xvb",
+                             "raketas1.xvb", "raketas2.xvb", "fagyaszto.xvb", "mani.xvb"})
         write_model(out, "colony/", unit, Shape::part, "inv_unit.bmp");
 
     auto texture = [&](const std::string& path, double r, double g, double b) {

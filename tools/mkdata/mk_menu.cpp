@@ -60,9 +60,10 @@ MKDATA_WRITER("main menu", 150)
                  "Description or high scores", "Choose this empire", "Load a saved game", "Exit the game",
                  "Play a scenario", "Scenarios", "IRC lobby", "Local network game", "Join an Internet game",
                  "Easy", "Hard", "Normal"});
-    // The scenario panel (section 2).
+    // The scenario panel (section 2). The count of a custom game's empires is its computer
+    // players and the player's own; the custom settings fit their 70-unit boxes.
     add_section(15, 2,
-                {"Scenarios", "Start", "Back", "Scenario", "%d opponents", "Difficulty", "%d planets",
+                {"Scenarios", "Start", "Back", "Scenario", "%d empires", "Difficulty", "%d planets",
                  "Planets", "%s", "Tech", "Money", "Colonies", "High scores", "Description",
                  "High scores of %s", "days", "- empty -"});
     // The dialogs (section 3).
@@ -71,7 +72,6 @@ MKDATA_WRITER("main menu", 150)
                  "Connect", "Default", "Cancel"});
     add_section(15, 4, {"Easy", "Normal", "Hard", "Impossible"});
     add_section(15, 5, {"Primitive", "Basic", "Advanced", "Superior"});
-    // The custom settings' values and labels fit their 70-unit boxes in the small font.
     add_section(15, 6, {"1 planet", "2 planets", "3 planets", "A cluster"});
     // Why a session ended, by disconnect reason 1-14.
     add_section(18, 4,

@@ -353,17 +353,35 @@ void write_mask(const mkdata::Output& out)
 }
 
 // Invention n's description lines: its name, what kind of work it is and its place.
+// Per invention: what it is, then what the screen's colours say, so that a player who finds the
+// start button blank ("-----") reads why: a developed invention, one out of reach, or a level the
+// laboratories lack.
 std::string research_info_file()
 {
+    static const char* const fields[12] = {"hulls",     "beam weapons", "electronics", "shields and drives",
+                                           "torpedoes", "population",   "production",  "military buildings",
+                                           "economy",   "ground units", "mines",       "special inventions"};
+    static const char* const kinds[12] = {"a hull that ship designs are built on",
+                                          "a weapon that ship designs carry",
+                                          "a part that ship designs carry",
+                                          "a part that ship designs carry",
+                                          "a weapon or base for ship designs",
+                                          "a building for the colonies",
+                                          "a building for the colonies",
+                                          "a building for the colonies",
+                                          "a building for the colonies",
+                                          "a hull or part for ground unit designs",
+                                          "a tower, mine or science",
+                                          "a science of the empire"};
     std::string text;
     for (int n = 1; n <= 189; ++n) {
         const char* name = template_invention_builtin_name(n);
         std::string title = name[0] == '-' && name[1] ? name + 1 : name;
-        const int category = (n - 1) / 16 + 1;
+        const int category = (n - 1) / 16;
         text += "#" + std::to_string(n) + "\r\n";
-        text += title + ": an invention of field " + std::to_string(category) + ".\r\n";
-        text += "Our laboratories describe it in their reports.\r\n";
-        text += "Research it to learn what it makes possible.\r\n";
+        text += title + " (" + fields[category] + "): " + kinds[category] + ".\r\n";
+        text += "Lists: white is developed, grey open to research, dark out of reach.\r\n";
+        text += "A needed level shown grey at the left is above our laboratories'.\r\n";
     }
     return text;
 }

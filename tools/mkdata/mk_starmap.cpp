@@ -234,6 +234,11 @@ void write_scene_textures(const mkdata::Output& out)
             return rgb(c[0] * f, c[1] * f, c[2] * f);
         });
     }
+    // The production panel's backing: the dark blue of the game's panels inside a lighter rim.
+    write_texture(out, "starmap/gyart_bk.bmp", 64, [](int x, int y, int size) {
+        const bool rim = x < 1 || y < 1 || x >= size - 1 || y >= size - 1;
+        return rim ? rgb(0, 90, 130) : rgb(0, 30 + y / 4, 54 + y / 3);
+    });
     write_texture(out, "design/screen/dt.bmp", 64,
                   [](int x, int y, int) { return (x / 8 + y / 8) % 2 ? rgb(20, 50, 80) : rgb(30, 70, 110); });
 }
@@ -305,10 +310,12 @@ void write_range_rings(const mkdata::Output& out)
 // boxes "Group08" to "Group39" in two side columns of two (the two production lines), eight
 // rows each, numbered as the star map binds them; each slot is a container whose box 0 is the
 // slot's tile. Keys 0 to 12 slide the slots in from the screen's sides, 13 to 17 hold them,
-// 18 to 30 slide them out again. Coordinates are in units of the placed size.
+// 18 to 30 slide them out again. Coordinates are in units of the placed size. A key moves a box
+// by its difference from key 0, so each slot stands where key 0 has it: off the screen.
 void write_production_panel(const mkdata::Output& out)
 {
     constexpr int KEYS = 31;
+    constexpr float SLIDE = 0.35f; // from the place to beyond the screen's side
     std::vector<Box> boxes = {box("backing", {0, 0.07f, 0.01f}, diagonal(0.45f, 0.2f, 1))};
     std::vector<std::array<float, 3>> places = {{0, 0.07f, 0.01f}};
     std::vector<Item> items;
@@ -320,7 +327,7 @@ void write_production_panel(const mkdata::Output& out)
             const float side = column < 2 ? -1.0f : 1.0f;
             const float inner = (column == 1 || column == 2) ? 0.0f : 1.0f;
             const std::array<float, 3> at = {side * (0.33f + 0.06f * inner), -0.09f + 0.045f * float(row), 0};
-            boxes.push_back(box(name, at));
+            boxes.push_back(box(name, {at[0] + side * SLIDE, at[1], at[2]}));
             places.push_back(at);
             const std::string tile = std::string("tile") + (name + 5);
             items.push_back({std::string("gyartas-") + name + ".xvb",
@@ -336,14 +343,17 @@ void write_production_panel(const mkdata::Output& out)
             Key k;
             k.first = boxes[b].base;
             k.position = places[b];
-            if (b > 0) k.position[0] += float((places[b][0] < 0 ? -1 : 1) * 0.15 * t);
+            if (b > 0) k.position[0] += float((places[b][0] < 0 ? -1 : 1) * SLIDE * t);
+            // The backing folds up into the panel's middle as the slots leave: the closed
+            // panel (the last key, where closing stops) leaves nothing in front of the map.
+            if (b == 0) k.first = diagonal(float(0.45 * std::max(1 - t, 0.002)), float(0.2 * std::max(1 - t, 0.002)), 1);
             c.keys.push_back(k);
         }
     }
     items.insert(items.begin(), {"gyartas.xvb", encode(c)});
     items.push_back({"gyartas-backing.xvo", encode(screen_plate_mesh("back"))});
     items.push_back(material("gyartas-slot.xvm", "panel.bmp"));
-    items.push_back(material("gyartas-back.xvm", "dt.bmp", 0.7f));
+    items.push_back(material("gyartas-back.xvm", "gyart_bk.bmp", 0.35f));
     write_package(out, "starmap", "gyartas.xv", items);
 }
 

@@ -266,10 +266,10 @@ MKDATA_WRITER("storyline element fleets", 116)
 MKDATA_WRITER("ending videos", 53)
 {
     const std::string defeat =
-        mkdata::encode_video_clip("smptebars=size=320x240:rate=15:duration=2", 220, "anim/misc/end_gameover.bik");
+        mkdata::encode_video_frames(mkdata::video_scene(mkdata::VideoScene::Defeat), 220, "anim/misc/end_gameover.bik");
     out.write_file("anim/misc/end_gameover.bik", defeat.data(), defeat.size());
     const std::string victory =
-        mkdata::encode_video_clip("rgbtestsrc=size=320x240:rate=15:duration=2", 660, "anim/misc/end_victory.bik");
+        mkdata::encode_video_frames(mkdata::video_scene(mkdata::VideoScene::Victory), 660, "anim/misc/end_victory.bik");
     for (const char* file : {"anim/misc/end_victory.bik", "anim/misc/end_campaign_win.bik", "anim/human_win.bik",
                              "anim/temetes.bik", "anim/misc/altalanos_megnyeres.bik", "anim/brutal_win.bik",
                              "anim/politikus_win.bik"})

@@ -475,10 +475,12 @@ void write_projectile_models(const mkdata::Output& out)
         {"vad", 30, 8, 0x9098a8},        {"repesz1", 8, 5, 0x605850},    {"repesz2", 6, 6, 0x504840},
         {"repesz3", 10, 3, 0x706860},
     };
-    // The guns the designs' parts choose that no other writer makes: a barrel on a block.
-    for (const char* gun : {"a1v0+", "a2v0+", "a3v0+", "a4v0+", "fr4v2++", "airstrikepod", "laserstrikepod"}) {
-        Mesh barrel = block(0, -6, -5, 5, -6, 6, 1, "jel");
-        append(barrel, block(-2, -4, -1, 1, 6, 20, 1, "jel"));
+    // The guns the designs' parts choose that no other writer makes, and the turrets' guns: a
+    // barrel on a block. The barrel points along x, where a gun turned by its aim looks.
+    for (const char* gun :
+         {"a1v0+", "a2v0+", "a3v0+", "a4v0+", "fr1v2+", "fr3v2+", "fr4v2++", "airstrikepod", "laserstrikepod"}) {
+        Mesh barrel = block(0, -6, -6, 6, -5, 5, 1, "jel");
+        append(barrel, block(-2, -4, 6, 20, -1, 1, 1, "jel"));
         write_marker(out, gun, barrel, "inv_unit.bmp");
     }
     int n = 0;

@@ -32,9 +32,18 @@ using WriterFunction = void (*)(const Output& out);
 std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples);
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
-// A two-second video clip (mk_audio.cpp): the pictures of an ffmpeg lavfi source (two seconds
-// long) with a tone of `tone_hz`, as the video player reads it; `what` names the file in errors.
-std::string encode_video_clip(const std::string& picture, int tone_hz, const std::string& what);
+// A video clip as the video player reads it (mk_audio.cpp): pictures of w x h pixels 0xRRGGBB,
+// top row first, `rate` a second, with a tone of `tone_hz` as long as they are; `what` names the
+// file in errors.
+struct VideoFrames {
+    int width, height, rate;
+    std::vector<std::vector<uint32_t>> frames;
+};
+std::string encode_video_frames(const VideoFrames& clip, int tone_hz, const std::string& what);
+// The scenes the sample's videos show (mk_video_scenes.cpp): the opening title, the defeat
+// (the home world burning out, "GAME OVER") and the victory.
+enum class VideoScene { Opening, Defeat, Victory };
+VideoFrames video_scene(VideoScene scene);
 
 // Pictures (mk_pictures.cpp): w x h pixels 0xRRGGBB, top row first, written as a 24-bit BMP
 // file; write_generated_bmp takes each pixel from pixel(x, y).

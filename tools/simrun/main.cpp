@@ -29,7 +29,8 @@
 // "key value" pairs: one "empire" line per empire alive at the end.
 // --save-at saves the game as a slot file when tick T is reached and goes on (T equal to
 // --ticks: after the last tick; T beyond it is a usage error); --load starts
-// from such a file instead of a new game.
+// from such a file instead of a new game. A space battle running at tick T refuses the save
+// ("simrun: no save at tick T: ...", exit 1): battles are not saved.
 //
 // After "state <hex>" and "ms_per_tick <float>" come report lines of "key value" pairs:
 // "battles space_started <n> space_finished <n> ships_lost <n>" counts this run's space battles;
@@ -536,7 +537,6 @@ bool start_campaign_run(int seed, int campaign, int difficulty)
     prepare_new_game(seed, GAME_CAMPAIGN, campaign, difficulty);
     if (!story_data_error.empty()) return false;
     SingleStartGame();
-    start_story(400, false);
     simulation_tick = 0;
     return true;
 }
@@ -844,7 +844,13 @@ int main(int argc, char** argv)
         PlayerKi[1] = 2;
         reset_empire_ai(1);
     }
-    auto save_now = [&] {
+    auto save_now = [&](int tick) {
+        // Space battles are never saved: the file would go on without the fight the run goes on with.
+        if (any_space_battle_active()) {
+            std::fprintf(stderr, "simrun: no save at tick %d: a space battle is being fought, and battles are not saved\n",
+                         tick);
+            return false;
+        }
         std::vector<uint8_t> bytes;
         if (save_game_to_bytes("simrun", bytes) && platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
             return true;
@@ -855,13 +861,13 @@ int main(int argc, char** argv)
     auto begin = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
         step_headless_ground_viewer();
-        if (t == save_at && !save_now()) return 1;
+        if (t == save_at && !save_now(t)) return 1;
         if (!answers_file.empty()) play_story_answers(script);
         std::vector<ColonyVoyage> voyages = colony_voyages();
         run_simulation_tick(&script);
         count_colonies(voyages);
     }
-    if (save_at == ticks && !save_now()) return 1;
+    if (save_at == ticks && !save_now(ticks)) return 1;
     auto end = std::chrono::steady_clock::now();
     print_report(std::chrono::duration<double, std::milli>(end - begin).count(), ticks);
     print_story_line(errors_before);

@@ -55,5 +55,9 @@ struct ColonyScreenHooks {
     void (*local_building_built)(int planet, int index) = nullptr;
     // The planet changed hands after its ground battle (placing and the lists end on it).
     void (*planet_handed_over)(int planet) = nullptr;
+    // A ground war began on the planet in real time (placing ends on it).
+    void (*ground_war_started)(int planet) = nullptr;
+    // An input step while the colony screen is current: its panels glow, drift and flicker.
+    void (*input_step)() = nullptr;
 };
 extern ColonyScreenHooks colony_screen_hooks;

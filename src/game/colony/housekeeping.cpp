@@ -89,6 +89,7 @@ void colony_tick_alerts()
         InfoPanelMode = 0;
         return;
     }
+    if (colony_screen_hooks.input_step) colony_screen_hooks.input_step();
     if (selected_live_group_count(current_planet) > 0)
         InfoPanelMode = 1;
     else

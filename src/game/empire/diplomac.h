@@ -133,7 +133,7 @@ struct DiplomacyMessage {
     int32_t Data1, Data2, Data3, Data4, Data5;
     uint8_t handled; // withdrawn, in the receiver's stored copy
     int32_t ViszonyValtozo;
-    int32_t text_pick; // local wording choice, never sent
+    int32_t text_pick; // the wording's choice, drawn from the message on arrival; never sent
 };
 static_assert(sizeof(DiplomacyMessage) == 52);
 static_assert(offsetof(DiplomacyMessage, kitol2) == 8 && offsetof(DiplomacyMessage, handled) == 40);
@@ -226,10 +226,14 @@ extern DiplomacyReply outgoing_reply;
 
 // Per pair [sender][receiver], the message to a human player that has no answer yet; a reply
 // by command must answer it. Shared state (every machine keeps it alike), not in save files.
+// The snapshot carries the table as it stands: its padding is a member, zero in every copy,
+// so no stray byte of one machine's memory reaches another's state.
 struct UnansweredMessage {
     uint8_t open;
+    uint8_t padding[3];
     DiplomacyMessage message;
 };
+static_assert(sizeof(UnansweredMessage) == 56, "the snapshot's layout of an unanswered message");
 extern UnansweredMessage unanswered_messages[19][9];
 
 // Developer console's forced answer (ddip) and cheat mode count only in single-player games.

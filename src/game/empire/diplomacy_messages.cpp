@@ -27,6 +27,7 @@
 #include "story/story.h"
 
 #include <cstring>
+#include <initializer_list>
 
 DiplomacyContact diplomacy_contacts[MAX_CONTACTS] = {};
 int32_t diplomacy_contact_count = 0;
@@ -50,10 +51,30 @@ int offers_day_seen = -1;
 
 int race_of(int e) { return empire_in_range(e) ? PlayerFaj[e] : 0; }
 
-// The wording of a received message or reply: chosen on this machine only, from a sequence of
-// its own, so that what the screens draw for their looks never changes it.
-platform::CrtSequence wording_sequence;
-int crt_pick() { return wording_sequence.next() % 10000; }
+// The wording of a received message or reply: a draw of the C library's sequence started from
+// what the message says and when it was sent. Every machine, and a game resumed from its save,
+// words a message alike, and what the screens draw for their looks never changes it.
+int crt_pick(std::initializer_list<int32_t> fields)
+{
+    uint32_t h = 2166136261u;
+    for (int32_t f : fields)
+        for (int k = 0; k < 4; ++k) h = (h ^ ((static_cast<uint32_t>(f) >> (8 * k)) & 0xffu)) * 16777619u;
+    platform::CrtSequence sequence;
+    sequence.state = h;
+    return sequence.next() % 10000;
+}
+
+int wording_pick(const DiplomacyMessage& m)
+{
+    return crt_pick({0, m.fontos, m.sent_time, m.kitol2, m.kinek, m.tipus, m.Data1, m.Data2, m.Data3, m.Data4,
+                     m.Data5, m.ViszonyValtozo});
+}
+
+int wording_pick(const DiplomacyReply& r)
+{
+    return crt_pick({1, r.Kitol, r.Kinek, r.Tipus, r.sent_time, r.Viszontvalasz, r.Viszontvalaszravalasz,
+                     r.IgenVagyNem, r.Data1, r.Data2, r.Data3, r.Data4, r.Data5, r.Miert});
+}
 
 int contact_index_of(int empire)
 {
@@ -423,7 +444,6 @@ void reset_diplomacy()
     // repeats; otherwise the generator goes on from the game's seed, as a simulation that
     // compares two games needs.
     if (platform::virtual_clock_active()) platform::crt_srand(platform::tick_count());
-    wording_sequence.state = platform::virtual_clock_active() ? platform::tick_count() : 1;
     reset_diplomacy_contacts();
     // Only a scenario that asks for it keeps the relations fixed.
     ViszonyNemValtozhat = 0;
@@ -578,11 +598,11 @@ void receive_diplomacy_message(int sender, DiplomacyMessage m)
         if (DiplomacyContact* c = find_contact(f); c && (c->accepts_calls || m.fontos)) {
             c->message_pending = 1;
             c->pending_message = m;
-            c->pending_message.text_pick = crt_pick();
+            c->pending_message.text_pick = wording_pick(m);
         }
     if (PlayerKi[t] == 1) {
         // A human answers later, by command; the newest message of the pair is the one open.
-        if (t <= MAX_PLAYER_EMPIRES) unanswered_messages[f][t] = {1, m};
+        if (t <= MAX_PLAYER_EMPIRES) unanswered_messages[f][t] = {1, {}, m};
         return;
     }
     int forced = forced_diplomacy_answer();
@@ -597,7 +617,7 @@ void receive_diplomacy_reply(int sender, DiplomacyReply r)
     (void)sender;
     const int a = r.Kitol, k = r.Kinek;
     if (!empire_in_range(a) || !empire_in_range(k)) return;
-    r.text_pick = crt_pick();
+    r.text_pick = wording_pick(r);
     if (r.Viszontvalasz == 1) {
         if (PlayerKi[k] != 1 && k != EN) {
             if (r.Tipus != MSG_EXCHANGE) return;
@@ -910,11 +930,25 @@ bool save_load_diplomacy(int mode, int version)
     screen_contact_count = s.screen_count;
     diplomacy_contact_count = s.contact_count;
     diplomacy_was_reset = true;
-    if (MPSAVE)
+    if (MPSAVE) {
         std::memcpy(unanswered_messages, unanswered, sizeof unanswered);
-    else
-        for (auto& row : unanswered_messages)
-            for (UnansweredMessage& u : row) u = UnansweredMessage{};
+        return true;
+    }
+    for (auto& row : unanswered_messages)
+        for (UnansweredMessage& u : row) u = UnansweredMessage{};
+    // A saved game keeps what waits for the local player's answer in its contacts (the local
+    // empire is read later in the stream: each waiting copy names its receiver). The answer
+    // given after the load must find it waiting, as it would have without the save.
+    for (int i = 0; i < diplomacy_contact_count; ++i) {
+        const DiplomacyContact& c = diplomacy_contacts[i];
+        const int to = c.pending_message.kinek;
+        if (!c.message_pending || c.pending_message.handled || c.pending_message.kitol2 != c.empire || to < 1 ||
+            to > MAX_PLAYER_EMPIRES || to == c.empire)
+            continue;
+        UnansweredMessage& u = unanswered_messages[c.empire][to];
+        u = {1, {}, c.pending_message};
+        u.message.text_pick = 0; // the wording is the receiver's copy's alone
+    }
     return true;
 }
 

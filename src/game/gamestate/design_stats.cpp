@@ -171,11 +171,7 @@ void fill_layout(int group, int hull, const char* slots)
 struct BuildRuleTables {
     BuildRuleTables()
     {
-        for (int i = 0; i < SLOT_KIND_ROWS; ++i) {
-            SlotKind[i].id = slot_kind_source[i].id;
-            std::snprintf(SlotKind[i].name, sizeof SlotKind[i].name, "%s", slot_kind_source[i].name);
-            parse_parts(slot_kind_source[i].parts, SlotKind[i].accepted);
-        }
+        reset_slot_kind_table();
         for (const auto& l : layout_source) {
             if (l.group == 0)
                 for (int g = 1; g <= 8; ++g) fill_layout(g, l.hull, l.slots);
@@ -217,6 +213,16 @@ const HullClassRecord HullClass[HULL_CLASSES + 1] = {
 
 SlotKindRecord SlotKind[SLOT_KIND_ROWS] = {};
 HullSlot HullSlotLayout[9][27][13] = {};
+
+void reset_slot_kind_table()
+{
+    for (int i = 0; i < SLOT_KIND_ROWS; ++i) {
+        SlotKind[i].id = slot_kind_source[i].id;
+        std::snprintf(SlotKind[i].name, sizeof SlotKind[i].name, "%s", slot_kind_source[i].name);
+        parse_parts(slot_kind_source[i].parts, SlotKind[i].accepted);
+    }
+}
+
 static BuildRuleTables build_rule_tables;
 
 const uint8_t RaceGroup[19] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

@@ -22,6 +22,8 @@ struct SlotKindRecord {
     int32_t accepted[16];
 };
 extern SlotKindRecord SlotKind[SLOT_KIND_ROWS];
+// The rows as built in, before a text table names them (`load_slot_kind_names` renames them).
+void reset_slot_kind_table();
 
 struct HullSlot {
     int32_t kind; // slot kind id, 0 = no slot

@@ -108,6 +108,15 @@ static_assert(offsetof(FleetRecord, fHitPoints) == 108);
 static_assert(offsetof(FleetRecord, fGroundCapacity) == 120);
 static_assert(offsetof(FleetRecord, fRadar) == 124);
 
+// fLathato[0] belongs to no empire: the story radar keeps there the buyers (bit e for empire
+// e, 1 to 8) that its last daily pass showed the fleet to. The record is shared state, so
+// every machine holds the marks alike, and each shows the fleet to its own player only.
+constexpr int FLEET_RADAR_MARKS = 0;
+inline bool radar_shows_fleet_to(const FleetRecord& f, int empire)
+{
+    return empire >= 1 && empire <= 8 && ((f.fLathato[FLEET_RADAR_MARKS] >> empire) & 1) != 0;
+}
+
 struct WaypointRecord {
     float x;
     float y;

@@ -69,7 +69,10 @@ void step_fleets();
 
 // ---- sensors.cpp: the sensor pass every tenth tick ---------------------------------------
 
-extern int32_t story_scout_fleet; // a fleet that sees for the local empire; 0 none
+extern int32_t story_scout_fleet; // a fleet that sees for the story's player; 0 none
+// The empire the scout fleet sees for: the story's player (the local one in a single-player
+// game), the same on every machine; 0 without a scout fleet.
+int story_scout_viewer();
 
 void run_sensor_pass();
 

@@ -53,7 +53,8 @@ bool fleet_visible_to(const FleetRecord& target, int viewer)
 {
     if (target.flags & fHidden) return false;
     if (viewer < 1 || viewer > MAX_EMPIRES) return false;
-    return target.fLathato[viewer] || (target.display_flags & fMindigLathato) || StoryAllFleetsVisible;
+    return target.fLathato[viewer] || (target.display_flags & fMindigLathato) || radar_shows_fleet_to(target, viewer) ||
+           StoryAllFleetsVisible;
 }
 
 // The point a fleet heads for: planets `planet_offset` above their centre.

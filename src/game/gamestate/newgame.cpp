@@ -299,6 +299,19 @@ void place_starting_planets()
     }
 }
 
+void reset_withheld_inventions()
+{
+    for (int invention : {89, 124, 159})
+        for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) {
+            Talalmanyok[invention].rProjectAllapot[e] = 0;
+            if (e <= MAX_PLAYER_EMPIRES)
+                for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[invention].rKemkedeshezIsmeri[k * 9 + e] = 0;
+        }
+    // Invention 147's state byte of slot 0, which is no empire's: no rule reads it, the saved
+    // state carries it as the set-up leaves it.
+    Talalmanyok[147].rProjectAllapot[0] = 7;
+}
+
 void prepare_new_game(int seed, int type, int campaign, int difficulty)
 {
     ScoreStartTime = 0;
@@ -470,6 +483,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     load_slot_kind_names();
     load_name_list();
     reset_diplomacy();
+    // What each empire may research from the first day: the custom game's grants made theirs
+    // available already, a network game's starting inventions make theirs available here.
+    update_invention_availability();
     reset_trade_state();
     load_info_strings();
     reset_story_events();
@@ -478,6 +494,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     free_game_info();
     if (type == GAME_CAMPAIGN || type == GAME_MULTIPLAYER || type == GAME_CUSTOM) create_starting_fleets();
     init_computer_players();
+    // The campaign's master story, or the developer's story in its place, waits for the first
+    // dispatch of the game. A broken story data file refuses the game: nothing is queued.
+    if (type == GAME_CAMPAIGN && story_data_error.empty()) start_story(init_story != 0 ? init_story : 400, false);
 
     if (Nehezseg == 1 && type != GAME_SCENARIO && type != GAME_MULTIPLAYER) {
         int first = 0;
@@ -504,12 +523,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
             Bolygok[p].pPrioritas = 2;
             Bolygok[p].pAdo = 3;
         }
-    for (int invention : {89, 124, 159})
-        for (int e = 1; e <= ProgramPlayers2 && e <= MAX_EMPIRES; ++e) {
-            Talalmanyok[invention].rProjectAllapot[e] = 0;
-            if (e <= MAX_PLAYER_EMPIRES)
-                for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) Talalmanyok[invention].rKemkedeshezIsmeri[k * 9 + e] = 0;
-        }
+    reset_withheld_inventions();
     if (!multiplayer_game && Nehezseg == 1) invention_developed(EN, 83);
     story_offer_countdown = 50 * draw(160, 240);
     set_game_speed(1);

@@ -26,6 +26,9 @@ extern const char* const TraderNev[8];
 
 void prepare_new_game(int seed, int type, int campaign, int difficulty);
 void grant_starting_inventions(int type);
+// The set-up's last reset: inventions 89, 124 and 159 out of the game for every empire and
+// no player's spies knowing them; the scenario start repeats it over what its file gave.
+void reset_withheld_inventions();
 void place_starting_planets();
 // Names of the template designs: built in, then from the text table (17, 7, k + 1) at start-up;
 // entry 1 also names the computer players' default design.

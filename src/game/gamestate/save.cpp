@@ -29,6 +29,7 @@ namespace {
 struct StreamState {
     bool memory_form = true;
     bool saving = false;
+    bool look = false; // a save that changes nothing
     bool failed = false;
     std::vector<uint8_t> out;    // save
     const uint8_t* in = nullptr; // load
@@ -64,6 +65,14 @@ void begin_stream_save_into(bool memory_form, std::vector<uint8_t>&& buffer)
     stream.out.clear();
     stream.out.reserve(100000);
 }
+
+void begin_stream_look_into(bool memory_form, std::vector<uint8_t>&& buffer)
+{
+    begin_stream_save_into(memory_form, std::move(buffer));
+    stream.look = true;
+}
+
+bool stream_saves_game() { return stream.saving && !stream.look; }
 
 std::vector<uint8_t> take_stream_saved_bytes() { return std::move(stream.out); }
 
@@ -362,7 +371,7 @@ void backup_game_state(std::vector<uint8_t>& into)
     int32_t old_receiver = snapshot_receiver;
     MPSAVE = 1;
     snapshot_receiver = current_local_empire();
-    begin_stream_save_into(true, std::move(into));
+    begin_stream_look_into(true, std::move(into));
     LoadSaveVariables(SAVE_MODE);
     into = take_stream_saved_bytes();
     end_stream();

@@ -48,6 +48,11 @@ void begin_stream_save(bool memory_form);
 // Saving into the given buffer's room (its bytes are dropped); take_stream_saved_bytes hands
 // the buffer back.
 void begin_stream_save_into(bool memory_form, std::vector<uint8_t>&& buffer);
+// A save that only looks (a hash, the backup taken before a load): the game goes on as if
+// nothing had been saved, so what a save changes stays as it is.
+void begin_stream_look_into(bool memory_form, std::vector<uint8_t>&& buffer);
+// Saving a game or a snapshot, not looking.
+bool stream_saves_game();
 std::vector<uint8_t> take_stream_saved_bytes();
 void begin_stream_load(const uint8_t* data, size_t size, bool memory_form);
 // The bytes written since begin_stream_save.

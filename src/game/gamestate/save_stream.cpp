@@ -49,7 +49,6 @@ constexpr int SINCE_PENDING_STORY_STARTS = 93;
 constexpr int SINCE_PRODUCTION_FLEETS = 94;
 constexpr int SINCE_INFO_SCREEN_VALUES = 98;
 constexpr int SINCE_VIEWED_MESSAGES = 104;
-constexpr int SINCE_GROUND_WARS = 105;
 // SAVE_VERSION_SET_UP (save.h) is checked by the owners of the blocks it added.
 
 bool version_block(int mode, int)
@@ -155,13 +154,8 @@ const StreamBlock STREAM[] = {
     // 30. planet buildings, after a value of the planet surface view
     {0, by_mode<serialise_surface_view>},
     {0, by_mode<serialise_buildings>},
-    // 31. ground battles (each object serialises itself; streams before 105 hold none)
-    {0,
-     [](int mode, int v) {
-         if (v >= SINCE_GROUND_WARS) return serialise_ground_wars(mode, v);
-         // Older games had their garrisons but no ground: it is set up as a new game's is.
-         return mode != LOAD_MODE || garrison_planets_of_old_save();
-     }},
+    // 31. ground battles (each object serialises itself, in the form of the stream's version)
+    {0, serialise_ground_wars},
     // 32. colony and planet surface views
     {0, by_mode<serialise_colony_views>},
     // 33. computer players and relations

@@ -720,10 +720,34 @@ std::string_view next_line(const char* data, size_t size, size_t& pos)
     return std::string_view(data + start, length);
 }
 
+// The number of the first line (as next_line counts them) that holds a line feed without a
+// carriage return before it; 0 when there is none.
+int bare_line_feed_line(const char* data, size_t size)
+{
+    int line = 1;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') return line;
+        if (data[i] != '\r') continue;
+        ++line;
+        if (i + 1 < size && data[i + 1] == '\n') ++i;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool read_scenario_text(const char* data, size_t size, bool map_only)
 {
+    // Lines end at a carriage return: a file written with bare line feeds would read as one
+    // long line and give an empty game without a word. It is refused before anything changes.
+    if (int line = bare_line_feed_line(data, size)) {
+        char text[120];
+        std::snprintf(text, sizeof text, "Error in line %d: Line feed without carriage return (lines end in CR LF)",
+                      line);
+        scenario_error_text = text;
+        sys_log("Scenario read failed: %s", text);
+        return false;
+    }
     Reader r;
     r.map_only = map_only;
     reset_before_reading(r);

@@ -14,8 +14,10 @@
 #include "gamestate/units.h"
 #include "gamestate/notices.h"
 #include "story/story.h"
+#include "story/story_world.h"
 #include "info/tutorial.h"
 #include "base/file.h"
+#include "base/routines.h"
 
 #include <cstdio>
 
@@ -105,8 +107,8 @@ void discover(int k, int planet)
     meet(k, p.pTulaj);
 }
 
-// The scout fleet's sight and the used wormhole ends are shown to every human player, on
-// every machine alike (fLathato is shared state).
+// A used wormhole end is shown to every human player, on every machine alike (fLathato is
+// shared state): its mark does not say whose fleet passed.
 template <class F>
 void for_each_human_player(F&& apply)
 {
@@ -162,6 +164,11 @@ void compute_speeds_and_radars(int* beacons, int& beacon_count)
         }
         if (d->tFleetCloaking) F.display_flags |= fCloaking;
     }
+    // The developer speed booster, once for each fleet after its slowest ship has set the
+    // speed. A developer option is a machine's own setting, so a network game ignores it.
+    if (init_speed && !multiplayer_game)
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f)) Flottak[f].fSebesseg *= 100;
 }
 
 void apply_supply(const int* beacons, int beacon_count)
@@ -195,6 +202,7 @@ void apply_supply(const int* beacons, int beacon_count)
 
 void update_fleet_visibility(const int* watchers, int watcher_count)
 {
+    const int scout_viewer = story_scout_viewer();
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f)) continue;
         FleetRecord& F = Flottak[f];
@@ -225,9 +233,9 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
             if (cloaked && owner_ok(G.fTulaj) && sensor_radius(G.fTulaj) < 50) reach /= 25;
             if (distance2(F.fX, F.fY, G.fX, G.fY) >= reach) continue;
             if (owner_ok(G.fTulaj)) F.fLathato[G.fTulaj] = 1;
-            if (watchers[i] == story_scout_fleet) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
+            if (watchers[i] == story_scout_fleet && scout_viewer) F.fLathato[scout_viewer] = 1;
         }
-        if (f == story_scout_fleet && !(F.flags & fHidden)) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
+        if (f == story_scout_fleet && !(F.flags & fHidden) && scout_viewer) F.fLathato[scout_viewer] = 1;
         for (int w = 1; w <= WormholeCount && w <= MAX_WORMHOLES; ++w)
             for (const WormholeEnd& end : Wormholes[w].ends)
                 if (end.fleet == f && end.zero) for_each_human_player([&](int e) { F.fLathato[e] = 1; });
@@ -259,6 +267,7 @@ void update_fleet_visibility(const int* watchers, int watcher_count)
 
 void discover_planets(const int* watchers, int watcher_count)
 {
+    const int scout_viewer = story_scout_viewer();
     for (int p = 1; p <= HanyBolygo; ++p) {
         const BolygoTipus& target = Bolygok[p];
         for (int q = 1; q <= HanyBolygo; ++q) {
@@ -282,12 +291,19 @@ void discover_planets(const int* watchers, int watcher_count)
                               g == story_scout_fleet;
             if (!interested || distance2(Bolygok[p].px, Bolygok[p].py, G.fX, G.fY) >= G.fRadar * G.fRadar) continue;
             discover(o, p);
-            if (g == story_scout_fleet) for_each_human_player([&](int e) { discover(e, p); });
+            if (g == story_scout_fleet && scout_viewer) discover(scout_viewer, p);
         }
     }
 }
 
 } // namespace
+
+int story_scout_viewer()
+{
+    if (story_scout_fleet == 0) return 0;
+    const int e = story_empire();
+    return e >= 1 && e <= MAX_PLAYER_EMPIRES ? e : 0;
+}
 
 void run_sensor_pass()
 {

@@ -290,7 +290,7 @@ uint64_t game_state_hash()
     // One buffer for every hash, as for the backup: a stream grown anew each time costs more
     // than hashing it (the fuzzers hash after every input).
     static std::vector<uint8_t> stream;
-    begin_stream_save_into(true, std::move(stream));
+    begin_stream_look_into(true, std::move(stream));
     bool saved = LoadSaveVariables(2);
     stream = take_stream_saved_bytes();
     end_stream();

@@ -112,7 +112,8 @@ bool production_block_ok(int e, const BolygoGyartasTipus& g)
 
 bool visible_to_local(const FleetRecord& f)
 {
-    return (f.fLathato[EN] && !(f.flags & fHidden)) || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible;
+    return (f.fLathato[EN] && !(f.flags & fHidden)) || (f.display_flags & fMindigLathato) ||
+           radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible;
 }
 
 void check_local_selection()

@@ -293,6 +293,8 @@ void start_ground_war(int planet)
                 game_paused = 1;
             }
         }
+        // A player placing a building on the planet when the invasion comes stops placing it.
+        if (colony_screen_hooks.ground_war_started) colony_screen_hooks.ground_war_started(planet);
     }
     std::fill(std::begin(w->retreat), std::end(w->retreat), 0);
 }

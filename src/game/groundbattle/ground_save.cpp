@@ -7,7 +7,6 @@
 #include "surface/building_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
-#include "gamestate/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,35 +67,72 @@ bool finite_all(std::initializer_list<float> values)
 // last attacker after it went and the table was trimmed; every use looks the slot up.
 bool valid_reference(int v) { return v == NO_TARGET || (v >= -MAX_SAVED_SLOTS && v < MAX_SAVED_SLOTS); }
 
-void timers(Io& io, TankGroup& g, float* values)
+// The versions from which the ground battle blocks changed: a field of a newer version is absent
+// from older files and takes the value given where it is read.
+constexpr int SINCE_OUTCOME = 83;
+constexpr int SINCE_SHORT_TURRETS = 84; // turrets leave out what they never use
+constexpr int SINCE_FLAGS_FIRST = 85;   // the flag word leads, timers only of the weapons carried
+constexpr int SINCE_SLOT2_AMMUNITION = 86;
+constexpr int SINCE_MOVEMENT_FACTORS = 87; // also the rockets' byte 52
+constexpr int SINCE_CHARGES = 95;
+constexpr int SINCE_HANDOVER_COUNTDOWN = 100;
+constexpr int SINCE_MAXWEAPONS = 102;
+// This game's own versions 105 on write the orbital charges, the landing record and the weather
+// and sky as blocks of their fields; older files hold each as one block.
+constexpr int SINCE_SPLIT_BLOCKS = 105;
+
+// A saved or loaded group turns at the rate every group is made with.
+constexpr float LOADED_TURN_RATE = 0.65f;
+
+// A group's weapon timers (or reload intervals): every slot in slot order in older files, else
+// those of the weapons the group carries, in the order of their bits.
+void timers(Io& io, TankGroup& g, float* values, int v)
 {
+    if (v < SINCE_FLAGS_FIRST) {
+        for (int s = 0; s < WEAPON_SLOTS; ++s) io(values[s]);
+        return;
+    }
     static const int order[WEAPON_SLOTS] = {0, 8, 3, 12, 2, 13, 10, 11, 4, 5, 6, 7, 9, 1};
     for (int s : order)
         if (g.weapons & WeaponSlotBit[s]) io(values[s]);
 }
 
-void tank_group(Io& io, TankGroup& g)
+void flag_word(Io& io, TankGroup& g)
 {
-    bool turret = g.flags & TG_TURRET;
-    g.live_cached = 0;
     // Selection is each machine's own: saved as none and never taken from a file, so that it
     // never reaches the shared state.
     uint32_t flags = g.flags & ~TG_SELECTED;
     io(flags);
     if (io.load()) g.flags = flags & ~TG_SELECTED;
-    turret = g.flags & TG_TURRET; // the flag word decides the form on load
-    bool full = !turret;
+}
+
+void tank_group(Io& io, TankGroup& g, int v)
+{
+    const bool load = io.load();
+    g.live_cached = 0;
+    if (v >= SINCE_FLAGS_FIRST) flag_word(io, g);
+    // On load the flag word just read decides the form.
+    bool turret = g.flags & TG_TURRET;
     io(g.speed);
-    if (!turret) io(g.turning_in_place);
+    if (!(v >= SINCE_FLAGS_FIRST && turret)) io(g.turning_in_place);
     io(g.move_x), io(g.move_y), io(g.attack_target), io(g.path_h), io(g.marker_word), io(g.maxhp), io(g.design);
+    if (v < SINCE_FLAGS_FIRST) {
+        flag_word(io, g);
+        turret = g.flags & TG_TURRET;
+    }
+    const bool full = !turret || v < SINCE_SHORT_TURRETS;
     io(g.mennyi), io(g.owner), io(g.side);
     if (!io.ok) return;
-    if (io.load() && (g.mennyi < 1 || g.mennyi > MAX_SAVED_UNITS)) {
+    if (load && (g.mennyi < 1 || g.mennyi > MAX_SAVED_UNITS)) {
         io.fail("unit count", g.mennyi);
         return;
     }
     if (full) io.zero(4);
-    if (full) io(g.factor_a), io(g.factor_b), io(g.factor_c), io(g.repath_countdown);
+    if (v < SINCE_MOVEMENT_FACTORS) {
+        if (load) g.factor_a = 2.5f, g.factor_b = 0.15f, g.factor_c = 0.3f, g.repath_countdown = 0;
+    } else if (full) {
+        io(g.factor_a), io(g.factor_b), io(g.factor_c), io(g.repath_countdown);
+    }
     io(g.cell_x), io(g.cell_y);
     if (full) io(g.next_x), io(g.next_y), io(g.path_counter), io(g.regeneration);
     io(g.weapons);
@@ -106,14 +142,26 @@ void tank_group(Io& io, TankGroup& g)
     io(g.aim_angle);
     if (full) io(g.top_speed), io(g.heading_vec[0]), io(g.heading_vec[1]);
     io(g.weapon_range);
-    io(g.maxweapons);
-    if (full) io(g.charges), io(g.mines_left);
-    timers(io, g, g.timers);
+    if (v >= SINCE_MAXWEAPONS)
+        io(g.maxweapons);
+    else if (load)
+        g.maxweapons = 1;
+    if (v < SINCE_CHARGES) {
+        if (load) g.charges = 0;
+    } else if (full) {
+        io(g.charges);
+    }
+    if (v < SINCE_SLOT2_AMMUNITION) {
+        if (load) g.mines_left = 3;
+    } else if (full) {
+        io(g.mines_left);
+    }
+    timers(io, g, g.timers, v);
     if (full) io(g.turn_rate);
     io(g.snap_limit);
     if (full) io(g.heading);
     io(g.turret_angle), io(g.reserved_a), io(g.elevation), io(g.world_x), io(g.world_y), io(g.world_h);
-    timers(io, g, g.reload);
+    timers(io, g, g.reload, v);
     io.raw(g.orientation, static_cast<int>(sizeof g.orientation));
     io(g.slot), io(g.behaviour);
     if (!io.ok) return;
@@ -137,19 +185,23 @@ void tank_group(Io& io, TankGroup& g)
     if (full) {
         // The carrier's offsets decide when it touches down, so they are the game's (games
         // saved before held zeros here).
-        uint8_t motion[20];
+        uint8_t motion[24];
         std::memcpy(motion, &g.landing.offset_x, 4);
         std::memcpy(motion + 4, &g.landing.offset_y, 4);
         std::memcpy(motion + 8, &g.landing.offset_h, 4);
         std::memcpy(motion + 12, g.landing.box, 8);
-        io.raw(motion, 20);
-        if (io.load()) {
+        std::memcpy(motion + 20, &g.landing.state, 4);
+        if (v >= SINCE_SPLIT_BLOCKS)
+            io.raw(motion, 20), io.raw(motion + 20, 4);
+        else
+            io.raw(motion, 24);
+        if (load) {
             std::memcpy(&g.landing.offset_x, motion, 4);
             std::memcpy(&g.landing.offset_y, motion + 4, 4);
             std::memcpy(&g.landing.offset_h, motion + 8, 4);
             std::memcpy(g.landing.box, motion + 12, 8);
+            std::memcpy(&g.landing.state, motion + 20, 4);
         }
-        io(g.landing.state);
     }
     io(g.armed), io(g.melyikalap);
     if (!io.ok || !io.load()) return;
@@ -196,7 +248,7 @@ void tank_group(Io& io, TankGroup& g)
     }
 }
 
-void projectile_list(Io& io, std::vector<std::vector<uint8_t>>& list, int32_t count, int bytes, bool rocket)
+void projectile_list(Io& io, std::vector<std::vector<uint8_t>>& list, int32_t count, int bytes, bool rocket, int v)
 {
     if (io.load()) list.assign(static_cast<size_t>(count), {});
     std::vector<int32_t> words(static_cast<size_t>(count), 0);
@@ -208,21 +260,29 @@ void projectile_list(Io& io, std::vector<std::vector<uint8_t>>& list, int32_t co
         if (io.load()) r.assign(static_cast<size_t>(bytes), 0);
         if (rocket) {
             for (int k = 0; k < 11; ++k) io.raw(r.data() + 8 + 4 * k, 4);
-            io.raw(r.data() + 52, 1);
+            if (v >= SINCE_MOVEMENT_FACTORS)
+                io.raw(r.data() + 52, 1);
+            else if (io.load())
+                r[52] = 1;
         } else {
             io.raw(r.data(), bytes);
         }
     }
 }
 
-void ground_war_block(Io& io, GrWar& w, int index)
+void ground_war_block(Io& io, GrWar& w, int index, int v)
 {
     uint8_t decided[4] = {}; // always stored as 0
-    io(w.outcome);
-    io(decided);
     if (io.load()) w.decided = 0;
+    if (v >= SINCE_OUTCOME)
+        io(w.outcome), io(decided);
+    else if (io.load())
+        w.outcome = 0;
     io(w.groupmaxsize);
-    io(w.handover_countdown);
+    if (v >= SINCE_HANDOVER_COUNTDOWN)
+        io(w.handover_countdown);
+    else if (io.load())
+        w.handover_countdown = -1;
     int32_t slots = w.hanytank();
     io(slots);
     int32_t rockets = static_cast<int32_t>(w.rockets.size()), heavy = static_cast<int32_t>(w.heavy_shots.size()),
@@ -249,14 +309,22 @@ void ground_war_block(Io& io, GrWar& w, int index)
     for (float& c : w.camera) io(c);
     io(w.destruction_countdown), io(w.landing_fleet);
     io(w.ai_state);
-    for (int e = 1; e <= GROUND_EMPIRES; ++e) io(w.charge_a[e]), io(w.charge_b[e]);
+    if (v >= SINCE_SPLIT_BLOCKS) {
+        for (int e = 1; e <= GROUND_EMPIRES; ++e) io(w.charge_a[e]), io(w.charge_b[e]);
+    } else {
+        int32_t charges[2 * GROUND_EMPIRES];
+        for (int e = 1; e <= GROUND_EMPIRES; ++e) charges[2 * e - 2] = w.charge_a[e], charges[2 * e - 1] = w.charge_b[e];
+        io(charges);
+        if (io.load())
+            for (int e = 1; e <= GROUND_EMPIRES; ++e) w.charge_a[e] = charges[2 * e - 2], w.charge_b[e] = charges[2 * e - 1];
+    }
     io(w.simulating);
     io.raw(w.not_watching + 1, GROUND_EMPIRES);
     io.raw(w.retreat + 1, GROUND_EMPIRES);
     if (!io.ok) return;
-    projectile_list(io, w.rockets, rockets, ROCKET_BYTES, true);
-    projectile_list(io, w.heavy_shots, heavy, HEAVY_BYTES, false);
-    projectile_list(io, w.shots, shots, SHOT_BYTES, false);
+    projectile_list(io, w.rockets, rockets, ROCKET_BYTES, true, v);
+    projectile_list(io, w.heavy_shots, heavy, HEAVY_BYTES, false, v);
+    projectile_list(io, w.shots, shots, SHOT_BYTES, false, v);
     if (io.load()) {
         w.Used.assign(static_cast<size_t>(slots), 0);
         w.Tanks.assign(static_cast<size_t>(slots), nullptr);
@@ -270,8 +338,12 @@ void ground_war_block(Io& io, GrWar& w, int index)
             w.Tanks[static_cast<size_t>(s)] = new TankGroup();
         }
         TankGroup& g = *w.Tanks[static_cast<size_t>(s)];
-        tank_group(io, g);
+        // A save sets the rate as a load does, before it is written: the game goes on as its
+        // file's would, and every machine's stream holds the same rate whatever it saved before.
+        if (!io.load()) g.turn_rate = LOADED_TURN_RATE;
+        tank_group(io, g, v);
         if (!io.ok || !io.load()) continue;
+        g.turn_rate = LOADED_TURN_RATE;
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;
@@ -284,7 +356,10 @@ void ground_war_block(Io& io, GrWar& w, int index)
         }
     }
     // Weather and sky belong to each machine's view.
-    io.zero(8);
+    if (v >= SINCE_SPLIT_BLOCKS)
+        io.zero(8);
+    else
+        io.zero(4), io.zero(4);
     if (io.load()) {
         w.planet = index + 1;
         for (int e = 1; e <= GROUND_EMPIRES; ++e)
@@ -297,11 +372,11 @@ void ground_war_block(Io& io, GrWar& w, int index)
 
 } // namespace
 
-bool serialise_ground_wars(int mode, int)
+bool serialise_ground_wars(int mode, int version)
 {
     Io io{mode};
     if (mode != LOAD_MODE) {
-        for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, ground_wars[i], i);
+        for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, ground_wars[i], i, version);
         return io.ok;
     }
     // The objects a load reads into, made once: every load reads each field it keeps, so only
@@ -313,7 +388,7 @@ bool serialise_ground_wars(int mode, int)
             for (int i = 0; i < GROUND_WARS; ++i) free_ground_war(loaded[i]);
         }
     } emptied;
-    for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, loaded[i], i);
+    for (int i = 0; i < GROUND_WARS && io.ok; ++i) ground_war_block(io, loaded[i], i, version);
     if (!io.ok) return false;
     for (int i = 0; i < GROUND_WARS; ++i) {
         GrWar& live = ground_wars[i];
@@ -525,38 +600,5 @@ bool serialise_ground_orders(int mode, int version)
             std::copy(std::begin(lg.o.reload), std::end(lg.o.reload), g.reload);
         }
     }
-    return true;
-}
-
-bool garrison_planets_of_old_save()
-{
-    reset_ground_wars();
-    int last = std::min(HanyBolygo, GROUND_WARS);
-    std::vector<long long> units(static_cast<size_t>(last) + 1, 0);
-    for (int u = 1; u <= TankokCount; ++u) {
-        const UnitEntry& e = Tankok[u];
-        if (e.kTerv == ENTRY_FREE || e.place >= 0 || -e.place > last) continue;
-        long long& n = units[static_cast<size_t>(-e.place)];
-        n += e.count > 0 ? e.count : 0;
-        if (n > MAX_SAVED_UNITS) {
-            fail_stream("Ground battle block: garrison of planet %d holds more than %d units", -e.place,
-                        MAX_SAVED_UNITS);
-            return false;
-        }
-    }
-    for (int p = 1; p <= last; ++p) {
-        for (int b = 1; Buildings[p] && b <= BuildingCount[p]; ++b) {
-            const SurfaceBuilding& s = Buildings[p][b];
-            if (s.eTipus == 0) continue;
-            add_turret_for_building(s.eTipus, 100, Bolygok[p].pTulaj, b, p);
-            if (s.eEpIdo == 0) reactivate_turret_of_building(p, b);
-        }
-    }
-    for (int u = 1; u <= TankokCount; ++u) {
-        const UnitEntry& e = Tankok[u];
-        if (e.kTerv != ENTRY_FREE && e.place < 0 && -e.place <= last) add_groups_on_planet(e.kTerv, -e.place, e.count);
-    }
-    for (int p = 1; p <= last; ++p)
-        if (ground_wars[p - 1].hanytank() > 0) RearrangeTankGroups(p, Bolygok[p].pTulaj);
     return true;
 }

@@ -313,7 +313,9 @@ void trim_ground_tables(GrWar& w);
 
 // ---- ground_save.cpp ------------------------------------------------------------------------
 
-// Every object through the stream's blocks; false (with the stream failed) on a bad block.
+// Every object through the stream's blocks, in the form of the stream's version (files of
+// versions 82 on hold them; fields newer than a file take their stated values); false (with the
+// stream failed) on a bad block. Saving and loading set every group's turn rate to 0.65.
 bool serialise_ground_wars(int mode, int version);
 // From this version the stream holds the ground orders block.
 constexpr int GROUND_ORDERS_VERSION = 109;
@@ -323,10 +325,6 @@ constexpr int GROUND_ORDERS_VERSION = 109;
 // it; the tick counter. After the wars' blocks. Files older than GROUND_ORDERS_VERSION hold
 // none: those start clean.
 bool serialise_ground_orders(int mode, int version);
-// Streams before version 105 hold no ground battle blocks: the planets' garrisons (`Tankok`) and
-// the turrets of their buildings stand again as the game sets them up. False (the stream
-// failed) for a garrison too large to stand.
-bool garrison_planets_of_old_save();
 
 // ---- Hooks of the loop ----------------------------------------------------------------------
 

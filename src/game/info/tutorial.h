@@ -44,6 +44,11 @@ extern TutorialLocks tutorial_locks;
 extern uint8_t screen_disabled[20];
 constexpr int TUTORIAL_BUILDING_KINDS = 60;
 extern uint8_t building_disabled[TUTORIAL_BUILDING_KINDS];
+// A building kind the tutorial's script has locked; no kind is locked outside a tutorial.
+inline bool tutorial_building_disabled(int kind)
+{
+    return kind >= 0 && kind < TUTORIAL_BUILDING_KINDS && building_disabled[kind] != 0;
+}
 // Only this spy mission is offered; -1 all.
 extern int only_spy_mission;
 

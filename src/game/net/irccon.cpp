@@ -4,6 +4,7 @@
 #include "net/irccon.h"
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/crt_random.h"
 #include "base/file.h"
 #include "base/options.h"
@@ -286,9 +287,10 @@ void irc_on_receive(int length, const uint8_t* bytes)
         if (discarding_line) {
             discarding_line = false;
         } else {
-            // The handler may write into its copy; the buffer is free for the next line.
-            std::string line;
-            line.swap(irc_recv_buf);
+            // The handler may write into its copy; the buffer is free for the next line. Servers
+            // and their other clients speak UTF-8; the game's text is cp1252.
+            std::string line = platform::network_text_to_cp1252(irc_recv_buf);
+            irc_recv_buf.clear();
             // IRC has no NUL in a line: one would cut what the handler reads short of the rest.
             if (line.find('\0') != std::string::npos)
                 log_print(IRC_LOG, "Line with a NUL byte dropped");

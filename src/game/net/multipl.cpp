@@ -3,6 +3,7 @@
 #include "net/lobby.h"
 #include "net/ping.h"
 #include "net/session.h"
+#include "net/start.h"
 #include "base/dumps.h"
 #include "base/routines.h"
 #include "platform/clock.h"
@@ -691,4 +692,7 @@ void dump_multiplayer_info()
     multi_log("MultiPlayer_JoinLock: %d", MultiPlayer_JoinLock);
     multi_log("MultiPlayer_ClientJoinNo: %d", MultiPlayer_ClientJoinNo);
     multi_log("MultiPlayer_JoinLockUnlocked: %d", MultiPlayer_JoinLockUnlocked);
+    multi_log("JoiningPlayerReady: %d", JoiningPlayerReady);
+    multi_log("YouAreReadyToJoin: %d", YouAreReadyToJoin);
+    multi_log("StartRejoinMode: %d", StartRejoinMode);
 }

@@ -263,4 +263,3 @@ void update_wait_screen();
 void draw_wait_screen_texts();
 // The slow-player wait panels, drawn first by the top bar's status line.
 void draw_wait_screen();
-void clear_menu_scene_buffer();

@@ -1,6 +1,7 @@
 // The ten battle slots: taking or joining a slot for a fleet meeting, the reset, the per-tick
 // dispatch and the hand-back of a finished battle to the strategic game and the story.
 #include "empire/diplomac.h"
+#include "gamestate/calendar.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "base/screen_state.h"
@@ -228,6 +229,8 @@ void release_all_battles()
 {
     for (SpaceBattle& b : space_battles) release_battle_resources(b);
     battle_screen_open = 0;
+    // A game loaded from the options screen over a battle: no battle holds the speed any more.
+    game_speed_locked = 0;
 }
 
 void report_battle_result(SpaceBattle& b)

@@ -155,7 +155,11 @@ void story_1002(bool setup)
 
 // ---- 1003: three planets and the radar -----------------------------------------------------
 
-constexpr int32_t RADAR_BUYER = 10035; // which empire bought the radar (every machine runs it)
+// The empires that bought the radar, bit e for empire e: every machine runs each buyer's radar,
+// and the buyer alone sees what it shows. A game saved before kept its one buyer in 10035.
+constexpr int32_t RADAR_BUYERS = 10037;
+constexpr int32_t RADAR_BUYER = 10035;
+constexpr int RADAR_PLANET = 10031, RADAR_INFO = 10032;
 // Story commands of the offer's answers: asked again in 50 days, or in 100 once it expired.
 constexpr int32_t OFFER_LATER = 10034;
 constexpr int32_t OFFER_EXPIRED = 10036;
@@ -182,31 +186,49 @@ void choose_three_planets()
     for (int k = 0; k < 3; ++k) st_bAddNewAzonosito(best[k], 10031 + k);
 }
 
+// A story value read without marking a missing one as an error (the screens read it too).
+int32_t quiet_value(int32_t id)
+{
+    int i = find_story_value(id);
+    return i ? StoryValueTable.entries[i].value : 0;
+}
+
+int radar_buyers()
+{
+    int buyers = quiet_value(RADAR_BUYERS);
+    if (int old = quiet_value(RADAR_BUYER); old >= 1 && old <= 8) buyers |= 1 << old;
+    return buyers & 0x1fe;
+}
+
+bool player_fleet(int f) { return fleet_in_use(f) && Flottak[f].fTulaj >= 1 && Flottak[f].fTulaj <= 8; }
+
+// The daily radar of every buyer: yesterday's marks go, the fleets of other players within 80
+// of a story planet the buyer owns are marked for that buyer, and the planet's warning names
+// the nearest of them.
 void radar_pass()
 {
-    const int buyer = st_vGet(RADAR_BUYER);
-    auto foreign = [buyer](int f) {
-        return fleet_in_use(f) && Flottak[f].fTulaj >= 1 && Flottak[f].fTulaj <= 8 && Flottak[f].fTulaj != buyer;
-    };
+    const int buyers = radar_buyers();
     for (int f = 1; f <= FleetCount; ++f)
-        if (foreign(f)) Flottak[f].display_flags &= static_cast<uint8_t>(~fMindigLathato);
+        if (player_fleet(f)) Flottak[f].fLathato[FLEET_RADAR_MARKS] &= static_cast<uint8_t>(~buyers);
     for (int k = 0; k < 3; ++k) {
-        remove_story_game_info(10032 + k);
-        int p = quiet_planet(10031 + k);
-        if (!p || Bolygok[p].pTulaj != buyer) continue;
+        remove_story_game_info(RADAR_INFO + k);
+        int p = quiet_planet(RADAR_PLANET + k);
+        const int buyer = p ? Bolygok[p].pTulaj : 0;
+        if (buyer < 1 || buyer > 8 || !(buyers & (1 << buyer))) continue;
+        auto foreign = [buyer](int f) { return player_fleet(f) && Flottak[f].fTulaj != buyer; };
         int nearest = 0;
         double nearest_distance = 1000;
         for (int f = 1; f <= FleetCount; ++f) {
             if (!foreign(f)) continue;
             double dx = Flottak[f].fX - Bolygok[p].px, dy = Flottak[f].fY - Bolygok[p].py;
             double d = std::sqrt(dx * dx + dy * dy);
-            if (d < 80) Flottak[f].display_flags |= fMindigLathato;
+            if (d < 80) Flottak[f].fLathato[FLEET_RADAR_MARKS] |= static_cast<uint8_t>(1 << buyer);
             if (d < nearest_distance) nearest_distance = d, nearest = f;
         }
         const char* word = nearest_distance < 50 ? "RED" : nearest_distance < 80 ? "YELLOW" : "GREEN";
         int colour = nearest_distance < 50 ? 6 : nearest_distance < 80 ? 3 : 7;
         if (nearest && nearest_distance < 110)
-            add_story_game_info_text(10032 + k, {name_of(Flottak[nearest].fTulaj), word}, colour, -1);
+            add_story_game_info_text(RADAR_INFO + k, {name_of(Flottak[nearest].fTulaj), word}, colour, -1);
     }
 }
 
@@ -235,8 +257,9 @@ void story_1003(bool setup)
     if (special(15) && StoryEventFlags.SpecialData[2] == 10031) {
         int buyer = StoryEventFlags.SpecialData[1] >= 1 ? StoryEventFlags.SpecialData[1] : story_empire();
         CHANGE_MONEY_LOGGED(buyer, -1, -20000);
-        set_story_value(RADAR_BUYER, buyer);
-        start_story_counter(10033, 1);
+        if (buyer >= 1 && buyer <= 8) set_story_value(RADAR_BUYERS, radar_buyers() | (1 << buyer));
+        // A later buyer's radar runs in the same daily pass.
+        if (!is_story_counter_running(10033)) start_story_counter(10033, 1);
     }
     if (counter_stopped(10033)) {
         start_story_counter(10033, 1);
@@ -431,6 +454,15 @@ void story_1005(bool setup)
 void story_1006(bool) {}
 
 } // namespace
+
+bool story_game_info_shown_to(int32_t azon, int empire)
+{
+    // The radar's warnings are its buyer's: shown to the owner of the planet, when it bought
+    // the radar.
+    if (azon < RADAR_INFO || azon > RADAR_INFO + 2) return true;
+    const int p = quiet_planet(RADAR_PLANET + (azon - RADAR_INFO));
+    return p && empire >= 1 && empire <= 8 && Bolygok[p].pTulaj == empire && (radar_buyers() & (1 << empire)) != 0;
+}
 
 const StoryBlockTable game_mode_blocks = {
     {1001, story_1001}, {1002, story_1002}, {1003, story_1003},

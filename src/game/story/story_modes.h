@@ -19,6 +19,10 @@ void add_story_game_info_text(int32_t id, const std::vector<TextArg>& args, int 
 
 // ---- story_modes.cpp / story_scen.cpp / story_begin.cpp -------------------------------------
 
+// Whether the player of `empire` is shown the game info `azon`: the radar's warnings of story
+// 1003 are shown to the radar's buyer that owns the planet, every other info to everyone.
+bool story_game_info_shown_to(int32_t azon, int empire);
+
 // The real block tables, run after any a test installs in story_scripts.
 extern const StoryBlockTable opening_blocks;
 extern const StoryBlockTable game_mode_blocks;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 int32_t current_story_number = 0;
 int32_t Nehezseg = 2;
@@ -143,7 +144,12 @@ bool pass_active_stories(int mode)
             for (int i = 0; i < bucket.count(); ++i)
                 story_list_append(all, bucket.keys[static_cast<size_t>(i)], bucket.values[static_cast<size_t>(i)]);
         game_log("Saving story: %d", all.count());
-        return pass_pairs(all, "active story", "  Saving: %d %d", mode);
+        if (!pass_pairs(all, "active story", "  Saving: %d %d", mode)) return false;
+        // The event flags go. They live within a dispatch pass and a game is saved between
+        // game steps, so the host that packs a snapshot keeps agreeing with the joiner (whose
+        // new game cleared them) and with every other machine. A hash or a backup only looks.
+        if (stream_saves_game()) std::memset(StoryEventFlags.flags, 0, sizeof StoryEventFlags.flags);
+        return true;
     }
     staged = {};
     StoryKeyList read;

@@ -4,6 +4,7 @@
 #include "battlescreen/battle_screen.h"
 
 #include "battlescreen/battle_backdrop.h"
+#include "battlescreen/battle_beams.h"
 #include "battlescreen/battle_camera.h"
 #include "battlescreen/battle_controls.h"
 #include "battlescreen/battle_scene_assets.h"
@@ -63,6 +64,7 @@ struct SceneObjects {
     BoxHandle shell_boxes[2], height_rings[2];
     ShotBoxes shots;
     ShotSounds shot_sounds;
+    LightningBeams lightning;
     std::vector<float> base_spin; // per entity: the turn of a space base about its axis
     // Per entity: its model's frame, kept from step to step so that it turns and banks smoothly.
     // The view's own: the battle neither saves nor reads it.
@@ -229,6 +231,7 @@ void scene_step(SpaceBattle& b, bool simulated)
     }
     for (int row = 0; row < SHOT_ROWS; ++row) emit_shot_trails(b, row, scene.pools);
     sync_shot_boxes(b, scene.shots);
+    step_lightning_beams(b, scene.lightning);
     sync_craft_group_objects(b, scene.craft, camera_of(battle_scene.slot).scale, battle_scene.follow.ready());
     for (auto& pool : scene.pools.pool) update_particles(pool.data(), static_cast<int>(pool.size()));
     if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
@@ -523,36 +526,8 @@ void draw_gun_markers_of_slot(int slot)
     if (const SpaceBattle* b = shown_battle(slot)) draw_gun_markers(*b);
 }
 
-// The chain lightnings: a bolt from the shooter to its target, and from the target to every
-// ship and craft group the bolt holds.
-void draw_beam_effects(const SpaceBattle& b)
-{
-    const uint32_t colour = argb(230, 150, 200, 255);
-    auto bolt = [&](Vec3 from, Vec3 to) {
-        Vec3 p[LIGHTNING_SEGMENTS + 1];
-        lightning_path(from, to, p);
-        for (int i = 0; i < LIGHTNING_SEGMENTS; ++i) {
-            float x0, y0, x1, y1;
-            if (!battle_point_on_screen(p[i], x0, y0) || !battle_point_on_screen(p[i + 1], x1, y1)) continue;
-            draw_line(int(x0), int(y0), int(x1), int(y1), colour, 1);
-        }
-    };
-    const int row = 21;
-    for (size_t k = 0; k < b.shots[row].size(); ++k) {
-        Vec3 from, to;
-        if (lightning_target(b, row, static_cast<int>(k), from, to)) bolt(from, to);
-    }
-    auto held = [&](int shot_row, int shot, Vec3 at) {
-        Vec3 from, to;
-        if (lightning_target(b, shot_row, shot, from, to)) bolt(to, at);
-    };
-    for (int i = 0; i < entity_limit(b); ++i) {
-        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        if (e.active && e.beam_shot_row >= 0) held(e.beam_shot_row, e.beam_shot, e.position);
-    }
-    for (const BattleCraftGroup& g : b.craft_groups)
-        if (g.active && g.beam_shot_row >= 0) held(g.beam_shot_row, g.beam_shot, g.position);
-}
+// The chain lightnings' beams, with the battle's camera of this frame.
+void draw_beam_effects() { draw_lightning_beams(scene.lightning); }
 
 void draw_radar(const SpaceBattle& b)
 {
@@ -624,7 +599,7 @@ void draw_battle_overlay(int slot)
         const int before = intensity_percent;
         intensity_percent = static_cast<int>(battle_hud_slide * 100);
         draw_selection_overlay(*b);
-        draw_beam_effects(*b);
+        draw_beam_effects();
         intensity_percent = before;
     }
 }
@@ -901,6 +876,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene.flight.speed = speed;
     begin_flight(b, yaw, -0.8f, radius * c.scale, Vec3{}, 80);
     battle_scene.flight.arriving = 1;
+    lock_all_screens();
     c.yaw_snap = snap_yaw(yaw);
     battle_screen.panel_countdown = 0;
 }
@@ -921,6 +897,7 @@ void detach_battle_scene(SpaceBattle& b)
     for (BoxHandle& h : scene.debris_boxes) h = BoxHandle{};
     for (BoxHandle& h : scene.mark_boxes) h = BoxHandle{};
     release_shot_boxes(scene.shots);
+    release_lightning_beams(scene.lightning);
     if (scene.preview_box.set()) remove_box(scene.preview_box);
     scene.preview_key = -2;
     scene.fx = BattleEffects{};
@@ -1068,9 +1045,10 @@ void step_camera_flight(SpaceBattle& b)
             f.returning = f.ship_view = 0;
             f.tracked.clear();
         }
+        // The speed is the player's again, and the options screen opens again once he sees the battle.
+        unlock_options_after_flight();
         if (f.arriving) {
             f.arriving = 0;
-            game_speed_locked = 0;
             rescale_battle_scene(c, BATTLE_SCENE_RESCALE);
             fade_star_map_for_flight(1);
         }

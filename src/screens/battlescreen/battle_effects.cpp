@@ -199,20 +199,6 @@ int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticle
     return -1;
 }
 
-void lightning_path(Vec3 from, Vec3 to, Vec3 out[LIGHTNING_SEGMENTS + 1])
-{
-    const Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
-    const float wander = length(d) / 10;
-    for (int i = 0; i <= LIGHTNING_SEGMENTS; ++i) {
-        const float t = static_cast<float>(i) / LIGHTNING_SEGMENTS;
-        out[i] = {from.x + d.x * t, from.y + d.y * t, from.z + d.z * t};
-        if (i == 0 || i == LIGHTNING_SEGMENTS) continue;
-        out[i].x += (static_cast<float>(crt_rand() % 1000) / 500 - 1) * wander;
-        out[i].y += (static_cast<float>(crt_rand() % 1000) / 500 - 1) * wander;
-        out[i].z += (static_cast<float>(crt_rand() % 1000) / 500 - 1) * wander;
-    }
-}
-
 bool lightning_target(const SpaceBattle& b, int row, int index, Vec3& from, Vec3& to)
 {
     if (row < 0 || row >= SHOT_ROWS || index < 0 || index >= static_cast<int>(b.shots[row].size())) return false;

@@ -67,10 +67,6 @@ void emit_engine_exhaust(const SpaceBattle& battle, const std::vector<matrix33>&
 // out. Returns the cue to play (-1 none): 0..2 big blasts, 8..13 chain blasts.
 int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticlePools& pools, Vec3 towards_viewer);
 
-// A lightning bolt of seven segments from one point to another: the inner points wander
-// around the straight line by up to a tenth of its length.
-constexpr int LIGHTNING_SEGMENTS = 7;
-void lightning_path(Vec3 from, Vec3 to, Vec3 out[LIGHTNING_SEGMENTS + 1]);
 // Where the chain lightning of shot record (row, index) strikes: its target entity; false when
 // the record is not a live lightning at an alive entity.
 bool lightning_target(const SpaceBattle& battle, int row, int index, Vec3& from, Vec3& to);

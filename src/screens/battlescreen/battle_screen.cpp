@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 int battle_exit_screen = 0;
@@ -201,6 +202,39 @@ void define_battle_menu()
     if (SpaceBattle* b = shown_battle()) label_battle_menu_buttons(*b);
 }
 
+static_assert(sizeof battle_screen.saved_screen_locks == sizeof screen_disabled, "one saved lock per screen");
+
+void lock_all_screens()
+{
+    game_speed_locked = 1;
+    std::fill(std::begin(screen_disabled), std::end(screen_disabled), uint8_t{1});
+}
+
+void lock_screens_for_battle()
+{
+    // Back from the options the battle is still open: the locks it keeps are those of its
+    // first entry, so they are not saved again.
+    if (!battle_screen_open) {
+        if (game_speed_locked) return;
+        std::copy(std::begin(screen_disabled), std::end(screen_disabled), battle_screen.saved_screen_locks);
+    }
+    lock_all_screens();
+}
+
+void unlock_options_after_flight()
+{
+    if (!game_speed_locked) return;
+    game_speed_locked = 0;
+    screen_disabled[SCREEN_OPTIONS] = battle_screen.saved_screen_locks[SCREEN_OPTIONS];
+}
+
+void restore_screen_locks()
+{
+    std::copy(std::begin(battle_screen.saved_screen_locks), std::end(battle_screen.saved_screen_locks),
+              screen_disabled);
+    game_speed_locked = 0;
+}
+
 void enter_space_battle()
 {
     // The fly-out put the screen back: the main loop enters it again, and only the zones
@@ -208,12 +242,12 @@ void enter_space_battle()
     if (battle_scene.attached && battle_scene.flight.leaving) return;
     log_print(1, "spacewar belep");
     tutorial.wait_battle = 0; // a lesson waiting for a battle goes on
-    game_speed_locked = 1;
     requested_screen = 0;
     int x = mouse_x, y = mouse_y;
     if (x < 1 || x > 635) x = static_cast<int>((x - 320) * 0.98 + 320);
     if (y < 1 || y > 473) y = static_cast<int>((y - 240) * 0.98 + 240);
     set_mouse_position(x, y, true);
+    // A refused entry locks nothing: no battle is shown that would give the locks back.
     if (previous_screen != SCREEN_STARMAP && previous_screen != SCREEN_OPTIONS) {
         battle_exit_screen = SCREEN_BATTLE;
         current_screen = SCREEN_STARMAP;
@@ -229,6 +263,7 @@ void enter_space_battle()
         if (editor.active && editor.fleet_count > 0) {
             log_print(1, "battle editor: slot 0 holds a battle of the game");
         } else {
+            lock_screens_for_battle();
             current_battle_index = 0;
             current_battle = &editor;
             battle_scene.flight.speed = 1.0f;
@@ -255,8 +290,11 @@ void enter_space_battle()
         screen_change_pending = 1;
         return;
     }
+    lock_screens_for_battle();
     battle_scene.flight.speed = previous_screen == SCREEN_OPTIONS ? 5.0f : 1.0f;
     load_space_battle_assets(*current_battle, slot);
+    // Back from a look at the options the battle's music still plays.
+    if (!demo_mode && !battle_screen_open) play_space_battle_music(false);
     seed_battle_effects_generator();
     load_battle_cues();
     load_image(31);
@@ -286,7 +324,7 @@ void leave_space_battle()
         begin_leave_flight(*b, next);
         current_screen = SCREEN_BATTLE;
         screen_change_pending = 0;
-        game_speed_locked = 1;
+        if (!game_speed_locked) lock_all_screens();
         game_paused = 1;
         battle_exit_screen = next == SCREEN_STARMAP ? 0 : next;
         return;
@@ -308,13 +346,13 @@ void leave_space_battle()
     if (b && b->active && b->finished) {
         report_battle_result(*b);
         if (!any_space_battle_active()) battle_screen_open = 0;
-        game_speed_locked = 0;
+        restore_screen_locks();
     } else if (b && b->active) {
         game_speed_locked = 1;
         game_paused = 1;
     } else {
         battle_screen_open = any_space_battle_active() ? battle_screen_open : 0;
-        game_speed_locked = 0;
+        restore_screen_locks();
     }
     release_battle_cues();
 }

@@ -27,6 +27,14 @@ SoundCue* battle_cue_table();
 void label_battle_menu_buttons(const SpaceBattle& battle);
 // Where the fly-out goes when it ends; 0 the star map.
 extern int battle_exit_screen;
+// The tutorial's screen locks while a battle is shown. Entering saves them (not again while
+// the battle stays open) and locks every screen and the game speed; the camera flights lock
+// them too; a flight's end frees the speed and gives the options screen its own lock back;
+// the battle's end gives back all of them.
+void lock_screens_for_battle();
+void lock_all_screens();
+void unlock_options_after_flight();
+void restore_screen_locks();
 
 // ---- battle_draw.cpp ------------------------------------------------------------------------
 

@@ -45,7 +45,7 @@ bool shot_shooter_position(const SpaceBattle& b, const BattleShot& s, Vec3& out)
 float shot_drawn_size(const SpaceBattle& b, const BattleShot& s, int row)
 {
     const float size = ShotTypes[row].size;
-    if (s.weapon_type == 12) return 0; // the lightning is drawn by its bolts
+    if (s.weapon_type == 12) return 0; // the lightning is drawn by its beams
     if (s.clinging && s.weapon_type == 11) return s.drawn_size;
     if (s.clinging && (s.weapon_type == 9 || s.weapon_type == 10)) {
         // The field grows to the size of what it holds.

@@ -27,6 +27,9 @@ struct BattleScreenState {
     int fighter_aggression_setting = 50;
     FighterAggressionSender aggression;
     CameraButtonLight camera_buttons;
+    // The tutorial's screen locks as they stood when the battle was entered: every screen is
+    // locked while the battle is shown, and these come back when it ends.
+    uint8_t saved_screen_locks[20] = {};
 };
 extern BattleScreenState battle_screen;
 

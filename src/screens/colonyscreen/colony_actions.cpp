@@ -100,7 +100,13 @@ void send_stop_order()
 // The building kind a row of the building menu stands for.
 int row_kind(int row) { return row >= 81 && row <= 144 ? building_kind_of_row(row) : 0; }
 
-bool row_choosable(int row) { return has_active_hub(current_planet) || row == 81; }
+} // namespace
+
+bool building_row_disabled(int row) { return tutorial_building_disabled(row_kind(row)); }
+
+bool building_row_choosable(int row) { return has_active_hub(current_planet) || row == 81; }
+
+namespace {
 
 void fill_building_menu()
 {
@@ -126,7 +132,9 @@ void building_menu()
     if (mouse_released) {
         const int choice = clock_now - cs.MenuPressTime > MENU_OPEN_DELAY_MS ? cs.MenuChoice : 0;
         const int kind = choice > 0 ? row_kind(choice) : 0;
-        if (has_active_hub(current_planet) || choice == 81 || (PlaceType == 1 && choice == -1)) {
+        // A kind the tutorial locked while it was under the cursor is not taken.
+        const bool locked = choice > 0 && building_row_disabled(choice);
+        if (!locked && (has_active_hub(current_planet) || choice == 81 || (PlaceType == 1 && choice == -1))) {
             if (choice > 0 && kind > 0) {
                 PlaceType = kind;
                 if (cs.PlacingBuilding) cs.PlacementCancelled = true;
@@ -159,7 +167,7 @@ void building_menu()
             const int x = cs.MenuX + 120 * c, y = cs.MenuY + 13 * l;
             if (mouse_x < x || mouse_x > x + 114 || mouse_y < y + 14 || mouse_y > y + 26) continue;
             const int row = cs.menu_columns[c][l];
-            if (row_choosable(row)) cs.MenuChoice = row;
+            if (!building_row_disabled(row) && building_row_choosable(row)) cs.MenuChoice = row;
             leave_placement_mode();
         }
 }

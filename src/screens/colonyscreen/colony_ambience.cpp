@@ -98,7 +98,7 @@ void colony_ambience()
             if (running)
                 play_ground_battle_music(false);
             else
-                play_music_track(0, false, true);
+                play_ingame_music(false);
         }
         cs.battle_running = running;
         cs.status_shown = ground_war_message_countdown > 0;

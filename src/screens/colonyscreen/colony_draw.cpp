@@ -64,9 +64,11 @@ void box(float x, float y, float w, float h, int fr, int fg, int fb, int fa, int
     draw_panel_box(x, y, w, h, fr, fg, fb, fa, br, bg, bb, ba, 0, 1, 1, 0, 0);
 }
 
+// A panel of the screen's set, brightened while it flickers.
 void panel(int n, float x, float y, float w, float h)
 {
-    draw_ui_panel(n, cs.panels, x, y, w, h, 0, 54, 90, 100, 0, 90, 130, 70, 0, 1, 1);
+    const float g = cs.panels.brightness[n];
+    draw_ui_panel(n, cs.panels, x, y, w, h, 0, 54 * g, 90 * g, 100, 0, 90 * g, 130 * g, 70, 0, 0.005f, 0.005f);
 }
 
 std::string text(int section, int entry) { return get_text(3, section, entry); }
@@ -91,37 +93,6 @@ void draw_building_buttons()
     if (e.eDamage > 0) draw_sprite_frame_keyed(1, 1);
     draw_sprite_frame_keyed(2, 1);
     draw_sprite_frame_keyed(29, (e.flags & BUILDING_SWITCHED_OFF) ? 2 : 1);
-}
-
-void draw_menu_texts()
-{
-    const int P = current_planet;
-    if (cs.BuildMenuOpen && clock_now - cs.MenuPressTime > MENU_OPEN_DELAY_MS) {
-        for (int c = 0; c < 4; ++c) {
-            draw_text(building_category_names[c + 1].c_str(), cs.MenuX + 120 * c + 54, cs.MenuY + 3, 18, 2, 7, 6);
-            for (int l = 0; l < cs.menu_column_count[c]; ++l) {
-                const int row = cs.menu_columns[c][l];
-                const int kind = building_kind_of_row(row);
-                const int count = kind > 0 ? count_planet_objects(P, kind, false) : 0;
-                if (count > 0) draw_number(count, cs.MenuX + 120 * c, cs.MenuY + 13 * l + 18, 2, 1, 7, 12);
-                const bool choosable = count_planet_objects(P, 1, true) > 0 || row == 81;
-                const int colour = row == cs.MenuChoice ? 6 : choosable ? 3 : 1;
-                draw_text(type_row_name(row), cs.MenuX + 120 * c + 8, cs.MenuY + 13 * l + 17, 18, 2, 4, colour);
-            }
-        }
-    }
-    const bool race5 = EN >= 1 && EN <= MAX_EMPIRES && PlayerFaj[EN] == 5;
-    if (cs.TaxListOpen)
-        for (int i = 0; i <= 7; ++i)
-            draw_text(tax_level_names[i].c_str(), cs.MenuX, cs.MenuY + 13 * i + 3, 20, 2, 4, i == cs.MenuChoice ? 6 : 3);
-    if (cs.AutoBuildListOpen)
-        for (int i = 0; i <= (race5 ? 6 : 8); ++i)
-            draw_text(autobuild_list_names[i].c_str(), cs.MenuX, cs.MenuY + 13 * i + 3, 20, 2, 4,
-                      i == cs.MenuChoice ? 6 : 3);
-    if (cs.PriorityListOpen)
-        for (int i = 1; i <= 3; ++i)
-            draw_text(autobuild_priority_names[i].c_str(), cs.MenuX, cs.MenuY + 13 * i - 10, 20, 2, 4,
-                      i == cs.MenuChoice ? 6 : 3);
 }
 
 // A confirmation band: resolved once the left button is up, drawn while it is held.
@@ -227,16 +198,19 @@ void draw_colony_surface_overlays(int)
         box(380, 70, 180, 100, 0, 20, 30, 60, 0, 15, 25, 30);
         if (colony_planet_own()) box(440, 135, 60, 25, 0, 10, 0, 60, 0, 5, 0, 30);
     }
-    // 7. Menu backdrops.
+    // 7. Menu backdrops, in the middle layer: a menu lies over the building panel's and the
+    // settings panel's texts (the layers after this one) and under its own (the last layer).
     const bool race5 = EN >= 1 && EN <= MAX_EMPIRES && PlayerFaj[EN] == 5;
     auto backdrop = [](float w2, float h2) {
         box(float(cs.MenuX - 6), float(cs.MenuY - 2), w2, h2, 0, 10, 0, 60, 0, 5, 0, 30);
     };
+    quad_layer = 2;
     if (cs.BuildMenuOpen && clock_now - cs.MenuPressTime > MENU_OPEN_DELAY_MS)
         backdrop(4 * 120 + 3, float(13 * cs.menu_rows + 18));
     if (cs.TaxListOpen) backdrop(130, 108);
     if (cs.AutoBuildListOpen) backdrop(130, race5 ? 95 : 121);
     if (cs.PriorityListOpen) backdrop(130, 43);
+    quad_layer = 1;
     // 8. The buttons.
     draw_sprite_keyed(13);
     bool jammed = false;
@@ -257,6 +231,7 @@ void draw_colony_surface_overlays(int)
     }
     if (own_selected_weapon(*w, 0x40)) draw_sprite_keyed(24);
     if (own_selected_weapon(*w, 0x80)) draw_sprite_keyed(25);
+    if (const SelectionMotion m = selection_motion(*w); m.own_live && m.moving) draw_sprite_keyed(30);
     if (own_selected_weapon(*w, 0x10)) {
         int m = 0, k = 0;
         for (int s = 0; s < w->hanytank(); ++s)
@@ -376,6 +351,42 @@ void draw_colony_battle_overlay(int)
     confirmation_band(cs.RepairBandOpen, 222, 408, 56, cs.repair_label_length, 307);
 }
 
+std::vector<PanelText> colony_menu_texts()
+{
+    std::vector<PanelText> texts;
+    auto add = [&texts](std::string text, int x, int y, int length, int size, int flags, int colour) {
+        texts.push_back({x, y, length, size, flags, colour, std::move(text)});
+    };
+    const int P = current_planet;
+    if (cs.BuildMenuOpen && clock_now - cs.MenuPressTime > MENU_OPEN_DELAY_MS) {
+        for (int c = 0; c < 4; ++c) {
+            add(building_category_names[c + 1], cs.MenuX + 120 * c + 54, cs.MenuY + 3, 18, 2, 7, 6);
+            for (int l = 0; l < cs.menu_column_count[c]; ++l) {
+                const int row = cs.menu_columns[c][l];
+                const int kind = building_kind_of_row(row);
+                const int count = kind > 0 ? count_planet_objects(P, kind, false) : 0;
+                if (count > 0) add(std::to_string(count), cs.MenuX + 120 * c, cs.MenuY + 13 * l + 18, 2, 1, 7, 12);
+                const int colour = row == cs.MenuChoice       ? 6
+                                   : building_row_disabled(row)  ? 12
+                                   : building_row_choosable(row) ? 3
+                                                                 : 1;
+                add(type_row_name(row), cs.MenuX + 120 * c + 8, cs.MenuY + 13 * l + 17, 18, 2, 4, colour);
+            }
+        }
+    }
+    const bool race5 = EN >= 1 && EN <= MAX_EMPIRES && PlayerFaj[EN] == 5;
+    if (cs.TaxListOpen)
+        for (int i = 0; i <= 7; ++i)
+            add(tax_level_names[i], cs.MenuX, cs.MenuY + 13 * i + 3, 20, 2, 4, i == cs.MenuChoice ? 6 : 3);
+    if (cs.AutoBuildListOpen)
+        for (int i = 0; i <= (race5 ? 6 : 8); ++i)
+            add(autobuild_list_names[i], cs.MenuX, cs.MenuY + 13 * i + 3, 20, 2, 4, i == cs.MenuChoice ? 6 : 3);
+    if (cs.PriorityListOpen)
+        for (int i = 1; i <= 3; ++i)
+            add(autobuild_priority_names[i], cs.MenuX, cs.MenuY + 13 * i - 10, 20, 2, 4, i == cs.MenuChoice ? 6 : 3);
+    return texts;
+}
+
 std::vector<BattlePanelText> colony_text_layer_notes(int planet)
 {
     std::vector<BattlePanelText> notes;
@@ -402,7 +413,7 @@ void draw_colony_text_layer(int)
         }
     }
     // 3. / 4.
-    draw_menu_texts();
+    for (const PanelText& t : colony_menu_texts()) draw_text(t.text.c_str(), t.x, t.y, t.length, t.size, t.flags, t.colour);
     if (cs.DemolishBandOpen) draw_demolish_prompt();
     if (cs.RepairBandOpen) draw_repair_prompt();
 }

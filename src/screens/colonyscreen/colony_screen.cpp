@@ -404,6 +404,18 @@ bool own_selected_weapon(const GrWar& w, uint32_t bit)
     return false;
 }
 
+SelectionMotion selection_motion(const GrWar& w)
+{
+    SelectionMotion m;
+    for (int s = 0; s < w.hanytank(); ++s) {
+        const TankGroup* g = w.group(s);
+        if (!g || !(g->flags & TG_SELECTED)) continue;
+        if (live_group(*g) && g->owner == EN) m.own_live = true;
+        if (g->flags & (TG_ATTACK | TG_MOVING)) m.moving = true;
+    }
+    return m;
+}
+
 bool own_live_weapon_charged(const GrWar& w, uint32_t bit)
 {
     for (int s = 0; s < w.hanytank(); ++s) {
@@ -424,6 +436,11 @@ void update_colony_screen_zones()
 {
     const int P = current_planet;
     if (!planet_in_table(P)) return;
+    // 1. A lesson that holds the colony screen leaves nothing to click.
+    if (tutorial_locks.colony_screen) {
+        disable_mouse_zones(1, COLONY_ZONES);
+        return;
+    }
     GrWar* w = shown_war();
     const bool own = colony_planet_own(), battle = colony_planet_in_battle();
     // 2.
@@ -455,17 +472,10 @@ void update_colony_screen_zones()
     // 5.
     enable_mouse_zone(4);
     // 6.
-    bool own_selection = false, moving = false;
-    if (w)
-        for (int s = 0; s < w->hanytank(); ++s) {
-            const TankGroup* g = w->group(s);
-            if (!g || !(g->flags & TG_SELECTED)) continue;
-            if (live_group(*g) && g->owner == EN) own_selection = true;
-            if (g->flags & (TG_ATTACK | TG_MOVING)) moving = true;
-        }
-    if (!own_selection)
+    const SelectionMotion motion = w ? selection_motion(*w) : SelectionMotion{};
+    if (!motion.own_live)
         disable_mouse_zone(18);
-    else if (moving)
+    else if (motion.moving)
         enable_mouse_zone(18);
     // 7.
     const bool building_menu = own && !battle && !cs.SettingsPanelOpen;
@@ -490,8 +500,8 @@ void update_colony_screen_zones()
     }
     if (tip.size() > 70) tip.resize(70);
     set_mouse_zone_text(4, tip.c_str());
-    // 13. The tutorial's lock on the colony screen keeps demolition away too.
-    if (tutorial_locks.colony_screen) disable_mouse_zone(2);
+    // 13.
+    if (tutorial_locks.demolition) disable_mouse_zone(2);
     // 14.
     if (!screen_entering && !screen_change_pending && hovered_zone == 19 + 30) {
         ColonyCursorSituation c;
@@ -543,6 +553,14 @@ void planet_handed_over(int planet)
     cs.BuildMenuOpen = cs.TaxListOpen = cs.AutoBuildListOpen = cs.PriorityListOpen = false;
 }
 
+void ground_war_started(int planet)
+{
+    if (current_screen != SCREEN_COLONY || planet != current_planet || screen_change_pending || screen_entering) return;
+    leave_placement_mode();
+}
+
+void colony_input_step() { step_panel_set(cs.panels); }
+
 } // namespace
 
 void register_colony_screen()
@@ -552,6 +570,8 @@ void register_colony_screen()
     colony_screen_hooks.local_build_refused = build_refused;
     colony_screen_hooks.local_building_built = building_built;
     colony_screen_hooks.planet_handed_over = planet_handed_over;
+    colony_screen_hooks.ground_war_started = ground_war_started;
+    colony_screen_hooks.input_step = colony_input_step;
     install_surface_view_hooks();
     register_screen(SCREEN_COLONY, {.enter_load = enter_colony_view,
                                     .enter_zones = define_colony_hot_zones,

@@ -91,6 +91,12 @@ bool colony_planet_in_battle();
 // local empire carries it with a charge; the planet has a switched-on self-destruct charge.
 bool own_selected_weapon(const GrWar& w, uint32_t bit);
 bool own_live_weapon_charged(const GrWar& w, uint32_t bit);
+// The selection holds a live group of the local empire; some selected group has a target or
+// moves (what the stop button stops).
+struct SelectionMotion {
+    bool own_live = false, moving = false;
+};
+SelectionMotion selection_motion(const GrWar& w);
 bool planet_has_active_charge(int planet);
 // What the pointer is over on the surface, for the cursor's shape.
 struct ColonyCursorSituation {
@@ -128,6 +134,10 @@ void start_colony_rename();
 int colony_action_building();
 // The previous or next planet for Page Up / Page Down (0: no change).
 int colony_cycle_planet(int from, bool next, bool any_owner);
+// A row of the building menu whose kind the tutorial locked; one the planet lets be chosen
+// (its colony hub works, or the row is the hub's own).
+bool building_row_disabled(int row);
+bool building_row_choosable(int row);
 
 // ---- colony_draw.cpp: the render step, its callbacks and the information panel ----
 
@@ -139,6 +149,9 @@ void draw_colony_labels(int);
 std::string ground_war_status_text(int planet);
 void draw_colony_battle_overlay(int);
 void draw_colony_text_layer(int);
+// The texts of the open building menu (once it shows) and drop-down list, as the text layer
+// draws them.
+std::vector<PanelText> colony_menu_texts();
 // The text layer's notes on the planet: the self-destruct countdown's panel while it runs and
 // the story's line while the planet is the story's battle planet.
 std::vector<BattlePanelText> colony_text_layer_notes(int planet);

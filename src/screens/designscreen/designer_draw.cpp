@@ -231,8 +231,13 @@ std::string sell_row() { return question_text(28) + std::to_string(designer_sell
 
 int popup_rows_modify() { return ScratchDesign.tUrbazis ? 1 : 2; }
 
+// The frames are queued for the middle layer, which is drawn between the two callbacks: over
+// the texts of this one and under the rows that the cost panel callback writes. The background
+// layer has been drawn before this callback runs, so a frame queued for it would never show.
 void draw_popup_frames()
 {
+    const int layer_before = quad_layer;
+    quad_layer = 2;
     if (st.SlotMenuOpen && st.SelectedSlot >= 1) {
         int choices[194];
         const int n = slot_part_choices(st.SelectedSlot, choices);
@@ -245,6 +250,7 @@ void draw_popup_frames()
     if (st.DeleteQuestionOpen) popup_box(st.PopupX - 6, st.PopupY - 2, 6 * int(sell_row().size()) + 10, 17);
     if (st.ModifyQuestionOpen)
         popup_box(st.PopupX - 6, st.PopupY - 2, 8 * st.PopupChars + 10, 15 * popup_rows_modify() + 4);
+    quad_layer = layer_before;
 }
 
 struct PanelRect {

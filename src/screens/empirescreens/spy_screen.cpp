@@ -22,6 +22,7 @@
 #include "base/file.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/options.h"
 #include "base/switches.h"
 #include "base/vocab.h"
@@ -294,8 +295,11 @@ void leave_spy_screen()
     // The demonstration's guide shrinks away first.
     close_tutorial_guide(SCREEN_SPY);
     if (returns_over(next)) {
+        // The backdrop of the next screen, without the top bar: that screen draws its own.
+        top_bar_snapshot = 1;
         refresh_spy_screen();
         create_work_surface(2);
+        top_bar_snapshot = 0;
     } else if (screen_transitions_enabled) {
         play_sound_cue(spy_cues[1], false);
         s.closing = true;

@@ -321,8 +321,13 @@ void draw_pop_up_list()
     const SpyScreenState& s = spy_screen;
     if (s.open_list == SPY_LIST_NONE) return;
     const int per_column = std::max((int(s.rows.size()) + s.list_columns - 1) / std::max(s.list_columns, 1), 1);
+    // The game's pop-up backing (transparencies 60 and 30), in the middle layer: over the
+    // panel texts, under the rows.
+    const int layer_before = quad_layer;
+    quad_layer = 2;
     frame(float(s.list_x - 3), float(s.list_y - 2), float(s.list_columns * s.list_width + 6),
-                   float(per_column * 13 + 4), 0, 10, 0, 200, 0, 60, 30, 200);
+                   float(per_column * 13 + 4), 0, 10, 0, 60, 0, 5, 0, 30);
+    quad_layer = layer_before;
     for (size_t i = 0; i < s.rows.size(); ++i) {
         const SpyListRow& r = s.rows[i];
         const bool hovered = int(i) == s.list_hover;
@@ -348,8 +353,10 @@ void draw_spy_panels(int)
         number(spy_slot_count[EN], 100, 120, 6, 3);
     }
     intensity_percent = saved;
-    draw_pop_up_list();
 }
+
+// The open list's rows, drawn after the middle layer that holds its backing.
+void draw_spy_popups(int) { draw_pop_up_list(); }
 
 } // namespace
 
@@ -440,7 +447,7 @@ void load_spy_scene()
     add_directional_light(0x9a9a9a, Vector3{0, 0, -10}, scene_layer_handle, s.light);
     set_model_folder("vector/");
     set_texture_folder("textures/");
-    build_screen_layers(s.boxes, draw_spy_panels, nullptr);
+    build_screen_layers(s.boxes, draw_spy_panels, draw_spy_popups);
     s.head_slot = -2;
 }
 
@@ -468,10 +475,13 @@ void refresh_spy_screen()
     if (s.right_frame.set()) set_box_position(s.right_frame, 229 + 420 * (1 - k), 115, -655);
     place_ring();
     boxes_pass = true;
-    frame(6, 234, 200, 226, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
-    frame(464, 250, 170, 210, 10, 30, 40, int(200 * k), 60, 140, 190, int(220 * k));
+    // Their boxes grow solid as the screen opens (alpha is the transparency, 0 opaque).
+    frame(6, 234, 200, 226, 10, 30, 40, int(255 - 200 * k), 60, 140, 190, int(255 - 220 * k));
+    frame(464, 250, 170, 210, 10, 30, 40, int(255 - 200 * k), 60, 140, 190, int(255 - 220 * k));
     draw_spy_panels(0);
+    draw_pop_up_list();
     boxes_pass = false;
+    draw_status_line();
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     follow_head();
     update_anim(256, 284);

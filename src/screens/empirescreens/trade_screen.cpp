@@ -83,8 +83,11 @@ void leave_trade_screen()
     s.animate = screen_transitions_enabled;
     release_trade_offer_model();
     if (returns_over(next)) {
+        // The backdrop of the next screen, without the top bar: that screen draws its own.
+        top_bar_snapshot = 1;
         draw_exchange_screen();
         create_work_surface(2);
+        top_bar_snapshot = 0;
     } else if (screen_transitions_enabled) {
         s.closing = true;
         play_sound_cue(trade_cues[1], false);

@@ -307,6 +307,8 @@ void draw_trade_screen()
     const float f = k * ticker_fade();
     draw_panel_box(30, 457, 575, 15, 27, 76, 122, int(250 - 38 * f), 54, 152, 244, int(255 - 98 * f), 0, 1, 1, 0, 0);
     place_trade_offer_model();
+    // The tooltip's box and the top bar's frames, queued for the render that follows.
+    draw_status_line();
     if (image_slots[52].loaded) {
         const int grey = 255 - std::min(128, static_cast<int>(k * 128));
         draw_image_fullscreen(52, 0xFF000000u | rgb(grey, grey, grey));

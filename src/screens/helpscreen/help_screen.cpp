@@ -78,13 +78,16 @@ void draw_scroll_bar()
     s.highlight = std::clamp(s.highlight + (s.dragging ? 0.1f : -0.1f), 0.0f, 1.0f);
     float height = s.bar_height;
     if (BAR_Y + s.bar_position + height - 4 > 453) height = 410 - s.bar_position;
-    // Lit while held.
-    fill_rect_wrapper(BAR_X, BAR_Y + int(s.bar_position), 14, std::max(1, int(height) - 3), s.highlight > 0.5f ? 2 : 34,
-                      0);
+    // Lit while held; queued after the track's panel, so drawn over it.
+    const uint32_t c = palette_rgb(s.highlight > 0.5f ? 2 : 34);
+    queue_flat_quad(float(BAR_X), float(BAR_Y + int(s.bar_position)), 14, float(std::max(1, int(height) - 3)),
+                    int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255), 0, 0, 0, 0, 0, 0);
 }
 
-// Middle layer: the status line fading out as the panel slides in, the panels, the frames
-// and the scroll bar.
+// Middle layer: the status line fading out as the panel slides in, then the panels and the
+// scroll bar, queued for the middle layer that is drawn right after this callback (the
+// background layer has been drawn before it). The panels fade in with the slide, to the
+// backing that hides the picture of the screen left behind them (a is a transparency).
 void draw_frames(int)
 {
     HelpScreenState& s = help_screen;
@@ -92,24 +95,31 @@ void draw_frames(int)
     intensity_percent = int(100 * (1 - f));
     draw_status_line();
     intensity_percent = 100;
-    const int a = int(f * 200);
+    const int layer_before = quad_layer;
+    quad_layer = 2;
     for (int n = 0; n < 4; ++n) {
         if (n == 1 && f <= 0.2f) continue;
         const PanelRect& r = PANELS[n];
-        draw_ui_panel(n, s.panels, float(r.x), float(r.y), float(r.w), float(r.h), 0, 30, 60, float(a) * 0.8f, 60,
-                      110, 150, float(a), 0, 0.005f, 0.005f);
-    }
-    if (s.slid_in && !s.closing) {
-        const float p = std::fmod(s.panels.phase * 1.8f, 1.0f);
-        for (const PanelRect& r : {TOPIC_FRAME, PAGE_FRAME}) {
-            draw_animated_frame(r.x, r.y, r.w, r.h, 60, 80, 250, 255, 0, 0, 0, 0, p, 0, 0);
-            // Brighter while the scroll bar is held.
-            if (s.highlight > 0)
-                draw_animated_frame(r.x, r.y, r.w, r.h, 150, 170, 255, int(255 * s.highlight), 0, 0, 0, 0,
-                                    std::fmod(p + 0.5f, 1.0f), 0, 1);
-        }
+        draw_ui_panel(n, s.panels, float(r.x), float(r.y), float(r.w), float(r.h), 0, 30, 60, 255 - 195 * f, 60,
+                      110, 150, 255 - 205 * f, 0, 0.005f, 0.005f);
     }
     draw_scroll_bar();
+    quad_layer = layer_before;
+}
+
+// The running frames around both rectangles, over the panels.
+void draw_running_frames()
+{
+    HelpScreenState& s = help_screen;
+    if (!s.slid_in || s.closing) return;
+    const float p = std::fmod(s.panels.phase * 1.8f, 1.0f);
+    for (const PanelRect& r : {TOPIC_FRAME, PAGE_FRAME}) {
+        draw_animated_frame(r.x, r.y, r.w, r.h, 60, 80, 250, 255, 0, 0, 0, 0, p, 0, 0);
+        // Brighter while the scroll bar is held.
+        if (s.highlight > 0)
+            draw_animated_frame(r.x, r.y, r.w, r.h, 150, 170, 255, int(255 * s.highlight), 0, 0, 0, 0,
+                                std::fmod(p + 0.5f, 1.0f), 0, 1);
+    }
 }
 
 // While the panel slides: glowing frames around both rectangles, and sparks from their corners.
@@ -274,6 +284,7 @@ void draw_page(int)
 {
     HelpScreenState& s = help_screen;
     draw_slide_glow();
+    draw_running_frames();
     if (!s.slid_in || s.closing) return;
     draw_topics();
     // The page stays within its rectangle, whatever its fonts and pictures.

@@ -82,7 +82,7 @@ void draw_list(const char* const* names, int count, int& scroll, int selected, i
     scroll = std::max(std::min(scroll, count - 15), 0);
     for (int row = 0; row < 15 && scroll + row < count; ++row) {
         const int y = 100 + 10 * row;
-        KiirStr(names[scroll + row], x, y, length, 2, 5, 2);
+        KiirStr(with_font_glyphs(names[scroll + row]).c_str(), x, y, length, 2, 5, 2);
         if (scroll + row == selected) draw_rect_outline(outline_x, y - 2, outline_w, 11, 34);
     }
 }
@@ -92,11 +92,13 @@ void draw_chat_lines()
     intensity_percent = percent(appearance(STAGE_CHAT));
     for (int k = 0; k < irc_chat.count; ++k) {
         const ChatLine& line = irc_chat.lines[k];
+        // What other players typed: a character the font lacks shows as "?", not as a gap.
+        const std::string text = with_font_glyphs(line.text);
         const int y = 28 + 10 * k;
         const int first = line.split < 0 || line.split > CHAT_LINE_CHARS ? CHAT_LINE_CHARS : line.split;
-        KiirStr(line.text, 199, y, first, 2, 4, line.colour);
-        if (line.split >= 0 && line.split < CHAT_LINE_CHARS && static_cast<int>(std::strlen(line.text)) > line.split)
-            KiirStr(line.text + line.split, 199 + 6 * line.split, y, CHAT_LINE_CHARS - line.split, 2, 4,
+        KiirStr(text.c_str(), 199, y, first, 2, 4, line.colour);
+        if (line.split >= 0 && line.split < CHAT_LINE_CHARS && static_cast<int>(text.size()) > line.split)
+            KiirStr(text.c_str() + line.split, 199 + 6 * line.split, y, CHAT_LINE_CHARS - line.split, 2, 4,
                     line.rest_colour);
     }
 }

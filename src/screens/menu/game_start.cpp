@@ -138,6 +138,7 @@ bool start_scenario_game(const char* file_name)
         if (e != EN && BirodalomIsmeri[EN][e]) get_or_add_contact(e, 0);
     set_game_speed(1);
     start_running_with_race_speech();
+    reset_withheld_inventions();
     return true;
 }
 
@@ -163,8 +164,6 @@ void start_campaign_game()
     Nehezseg = campaign_difficulty_level(campaign.campaign_difficulty_index);
     prepare_new_game(start_seed(true), GAME_CAMPAIGN, campaign.selected_campaign + 1, Nehezseg);
     if (story_data_refused()) return;
-    // The campaign master story, or the developer's story in its place.
-    start_story(init_story != 0 ? init_story : 400, false);
     start_running_with_race_speech();
     if (EN == 1)
         play_story_video("intro_human.bik");

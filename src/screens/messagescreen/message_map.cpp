@@ -12,6 +12,7 @@
 #include "base/routines.h"
 #include "base/switches.h"
 #include "story/story.h"
+#include "story/story_world.h"
 
 #include <cmath>
 #include <cstdio>
@@ -105,8 +106,8 @@ std::vector<MessageMapRadar> message_map_radar_sources()
 {
     std::vector<MessageMapRadar> radars;
     if (local_valid()) {
-        // The story's radar fleet sees for the local empire as one of its own.
-        const int story_radar = StoryAdat.RadarFleet;
+        // The story's radar fleet sees for the story's player as one of its own.
+        const int story_radar = EN == story_empire() ? StoryAdat.RadarFleet : 0;
         for (int f = 1; f <= FleetCount; ++f) {
             const FleetRecord& r = Flottak[f];
             const bool sees = r.fTulaj == EN || (f == story_radar && fleet_in_use(f));
@@ -174,7 +175,8 @@ void draw_message_map_layer()
     for (int f = 1; f <= FleetCount; ++f) {
         const FleetRecord& r = Flottak[f];
         if (r.fTulaj == 0 || r.fTulaj == 255) continue;
-        const bool shown = r.fLathato[EN] || (r.display_flags & fMindigLathato) || cheat_mode || story_fleet(f);
+        const bool shown = r.fLathato[EN] || (r.display_flags & fMindigLathato) || radar_shows_fleet_to(r, EN) ||
+                           cheat_mode || story_fleet(f);
         if (shown) draw_mark(200 + map_x(r.fX), 204 + map_y(r.fY), owner_colour(r.fTulaj), false);
     }
     if (cheat_mode) {

@@ -346,6 +346,11 @@ void draw_debug_histogram()
         for (int& bucket : debug_histogram) bucket /= 2;
 }
 
+void clear_menu_scene_buffer()
+{
+    for (uintptr_t& block : memory_block_table) block = 0;
+}
+
 void print_memory_block()
 {
     for (uintptr_t block : memory_block_table) {

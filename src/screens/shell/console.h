@@ -15,6 +15,8 @@ constexpr uintptr_t MEMORY_BLOCK_NONE = ~uintptr_t{0};
 extern uintptr_t memory_block_table[MEMORY_BLOCK_TABLE_SIZE];
 // Writes one game-log line per block in the table.
 void print_memory_block();
+// Empties the memory block table (start-up).
+void clear_menu_scene_buffer();
 
 void run_console_command(const char* line);
 // Single-player developer commands: true when the line matched one.

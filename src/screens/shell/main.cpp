@@ -39,6 +39,7 @@
 #include "platform/crash.h"
 #include "platform/crt_random.h"
 #include "platform/events.h"
+#include "platform/stop_signals.h"
 #include "platform/fs.h"
 #include "platform/instance_lock.h"
 #include "platform/memory.h"
@@ -48,6 +49,7 @@
 #include "platform/process.h"
 #include "base/file.h"
 #include "base/strtab.h"
+#include "shell/console.h"
 #include "shell/keys.h"
 #include "shell/mouse.h"
 #include "base/options.h"
@@ -378,7 +380,15 @@ int game_main(int argc, char** argv)
 {
     (void)argc;
     (void)argv;
-    if (!platform::acquire_instance_lock()) return 0;
+    if (!platform::acquire_instance_lock()) {
+        // The copy ends at once, as the window test of the original did; on Linux the player at
+        // least learns why nothing opened.
+        const int holder = platform::instance_lock_holder();
+        const std::string who = holder > 0 ? "process " + std::to_string(holder) : "another process";
+        std::fprintf(stderr, "orvandel2: Orvandel Tessaryne 2 is already running (%s holds %s); this copy ends\n",
+                     who.c_str(), platform::instance_lock_path().c_str());
+        return 0;
+    }
 
     reseed_random_streams(static_cast<int>(platform::seed_time_seconds()));
 
@@ -485,6 +495,7 @@ int game_main(int argc, char** argv)
 int WinMain(int argc, char** argv)
 {
     process_start = std::chrono::steady_clock::now();
+    platform::catch_stop_signals();
     set_command_line(argc, argv);
     FatalErrorHooks hooks;
     hooks.before_box = fatal_before_box;

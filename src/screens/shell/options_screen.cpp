@@ -148,7 +148,9 @@ bool options_editor_key(int code)
     return true;
 }
 
-void draw_nothing(int) {}
+// The third box: the tooltip's box, which the status line of the first box cannot keep on this
+// screen (the background layer empties the queue here), queued for the front layer.
+void draw_tooltip_backing(int) { draw_tooltip_box(); }
 
 } // namespace
 
@@ -318,7 +320,7 @@ void enter_options_screen()
     set_box_draw_callback(options_boxes[1], options_screen_draw, 0);
     create_middle_layer();
     add_empty_box(scene_layer, options_boxes[2]);
-    set_box_draw_callback(options_boxes[2], draw_nothing, 0);
+    set_box_draw_callback(options_boxes[2], draw_tooltip_backing, 0);
     install_top_bar_display();
     create_front_layer();
 

@@ -525,13 +525,25 @@ void draw_top_bar(int)
     draw_empire_warning();
 }
 
+void draw_tooltip_box()
+{
+    if (top_bar_snapshot || top_bar_snapshot_partial) return;
+    const int layer_before = quad_layer;
+    if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty())
+        status_frame(3, static_cast<float>(tooltip_x + 15), static_cast<float>(tooltip_y - 1),
+                     static_cast<float>(6 * static_cast<int>(tip.size()) + 10), 13, TOOLTIP_FILL, TOOLTIP_BORDER);
+    quad_layer = layer_before;
+}
+
 void draw_status_line()
 {
     if (top_bar_snapshot || top_bar_snapshot_partial) return;
     if (current_screen == SCREEN_OPTIONS && demo_mode) return;
     int layer_before = quad_layer;
     draw_wait_screen();
-    if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty())
+    // The options screen draws its status line before its first layer, which empties the
+    // queue there: it queues the tooltip's box itself, after its middle layer.
+    if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty() && current_screen != SCREEN_OPTIONS)
         status_frame(3, static_cast<float>(tooltip_x + 15), static_cast<float>(tooltip_y - 1),
                      static_cast<float>(6 * static_cast<int>(tip.size()) + 10), 13, TOOLTIP_FILL, TOOLTIP_BORDER);
     if (top_bar_active()) {

@@ -45,6 +45,9 @@ void update_top_bar_buttons_frame(int);
 void draw_top_bar(int);
 // The end of every in-game screen's render step: tooltip, list frames, dark boxes.
 void draw_status_line();
+// The tooltip's box, queued for the front layer (the status line queues it on every screen but
+// the options screen, which calls this after its middle layer).
+void draw_tooltip_box();
 // Snapshot flags: while a screen draws its snapshot the strip stays out of it; the partial
 // flag leaves out the buttons, money, date and the status line.
 extern uint8_t top_bar_snapshot;

@@ -224,7 +224,7 @@ void rebuild_border_discs(const BorderDiscView& view)
         if (!fleet_in_use(i)) continue;
         const FleetRecord& f = Flottak[i];
         const bool own = f.fTulaj == EN && !(f.special_flags & fSpecAtiranyitott);
-        const bool revealed = i == story_scout_fleet && !(f.flags & fHidden);
+        const bool revealed = i == story_scout_fleet && EN == story_scout_viewer() && !(f.flags & fHidden);
         if ((own || revealed) && f.fRadar > 0) add_border_disc(int16_t(-i), f.fX, f.fY, f.fRadar);
     }
     prune_border_points(view);

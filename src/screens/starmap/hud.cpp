@@ -17,6 +17,7 @@
 #include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "story/story.h"
+#include "story/story_modes.h"
 #include "shell/keys.h"
 #include "base/switches.h"
 #include "base/file.h"
@@ -294,9 +295,15 @@ void draw_transfer_lists()
 void draw_info_and_status_lines()
 {
     const int n = std::clamp(int(GameInfoMut), 0, GAME_INFO_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        KiirStr(active_game_infos[i].text.c_str(), 20, 40 + 10 * i, 80, 2, 4, active_game_infos[i].value);
-    draw_status_lines(n + 5);
+    int shown = 0;
+    for (int i = 0; i < n; ++i) {
+        const ActiveGameInfo& info = active_game_infos[i];
+        const int def = info.definition;
+        if (def >= 0 && def < game_info_def_count && !story_game_info_shown_to(game_info_defs[def].azon, EN)) continue;
+        KiirStr(info.text.c_str(), 20, 40 + 10 * shown, 80, 2, 4, info.value);
+        ++shown;
+    }
+    draw_status_lines(shown + 5);
 }
 
 void draw_production_lines()
@@ -354,10 +361,15 @@ void draw_radial_menu_icons()
 
 } // namespace
 
+// The fleet order panel is named only among the star map's services (its hovered command and
+// tooltip flag, which the top bar reads) and has no content of its own: nothing sets them, and
+// the top bar's tooltip box stays the hovered zone's.
+int hovered_fleet_command = 0;
+uint8_t fleet_command_tooltip_shown = 0;
+
 const char* star_map_fleet_tooltip()
 {
-    // The hovered slot of the open radial menu is named beside the cursor; the fleet order
-    // panel, whose commands and fleets would be named too, is not built.
+    // The hovered slot of the open radial menu is named beside the cursor.
     const int action = star_map_ui.radial_menu_hover;
     if (!star_map_ui.radial_menu_open || action < 1 || action > 18 || fleet_command_names[action].empty())
         return nullptr;

@@ -25,7 +25,8 @@ bool fleet_on_minimap(int fleet)
     if (f.fTulaj == FLEET_FREE) return false;
     if (cheat_mode) return true;
     if (f.flags & fHidden) return false;
-    return (f.display_flags & fMindigLathato) || StoryAllFleetsVisible || (empire_ok(EN) && f.fLathato[EN]);
+    return (f.display_flags & fMindigLathato) || radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible ||
+           (empire_ok(EN) && f.fLathato[EN]);
 }
 
 } // namespace

@@ -83,7 +83,8 @@ bool star_map_fleet_visible(int fleet)
     if (!fleet_in_table(fleet)) return false;
     const FleetRecord& f = Flottak[fleet];
     const bool seen = EN >= 0 && EN < 19 && f.fLathato[EN] && !(f.flags & fHidden);
-    return seen || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible != 0 || cheat_mode;
+    return seen || (f.display_flags & fMindigLathato) || radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible != 0 ||
+           cheat_mode;
 }
 
 bool star_map_planet_known(int planet)

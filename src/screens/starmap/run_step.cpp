@@ -604,12 +604,15 @@ void check_star_map_fleet_selection()
     if (StarmapMode != 2) return;
     if (fleet_in_use(AktFleet) && (Flottak[AktFleet].display_flags & fWormhole)) return;
     auto visible = [](const FleetRecord& f) {
-        return (empire_ok(EN) && f.fLathato[EN] != 0) || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible;
+        return (empire_ok(EN) && f.fLathato[EN] != 0) || (f.display_flags & fMindigLathato) ||
+               radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible;
     };
     if (fleet_in_use(AktFleet)) {
         const FleetRecord& f = Flottak[AktFleet];
         bool hidden = !empire_ok(EN) || f.fLathato[EN] == 0 || (f.flags & fHidden);
-        if (!hidden || cheat_mode || (f.display_flags & fMindigLathato) || StoryAllFleetsVisible) return;
+        if (!hidden || cheat_mode || (f.display_flags & fMindigLathato) || radar_shows_fleet_to(f, EN) ||
+            StoryAllFleetsVisible)
+            return;
     }
     int pick = 0;
     for (int i = 1; i <= FleetCount && !pick; ++i)

@@ -275,7 +275,7 @@ void draw_screen_arrow(const float* start, const float* end, uint32_t colour, fl
 void load_arrow_bitmaps();
 
 // ==== screen state the scene reads ===========================================================
-// Owned by the screen's own files; pending.cpp holds what is not there yet.
+// Owned by the screen's own files.
 
 // AktPlanet and the view values: gamestate/selection.h.
 

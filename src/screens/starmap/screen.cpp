@@ -22,6 +22,8 @@
 #include "shell/main.h"
 #include "shell/mouse.h"
 #include "shell/topbar.h"
+#include "spacebattle/spacewar.h"
+#include "starmap/scene.h"
 #include "starmap/production_models.h"
 #include "starmap/starmap.h"
 #include "tutorialguide/tutorial_guide.h"
@@ -360,6 +362,11 @@ void play_race_start_speech(int race)
     if (play_voice_file_loop(file, false) != -1) duck_music_while_voice_plays(60);
 }
 
+bool space_battle_waits_to_be_shown()
+{
+    return battle_screen_open || battle_switch_pending || screen_switch_next == SCREEN_BATTLE;
+}
+
 void enter_star_map_screen()
 {
     poll_sound(1);
@@ -378,6 +385,8 @@ void enter_star_map_screen()
     set_mouse_position(x, y, true);
 
     play_cue(3);
+    // The galaxy's own music comes back, unless the map only passes the player on to a battle.
+    if (!space_battle_waits_to_be_shown()) play_ingame_music(false);
     // The HUD's pictures, the marker sheet and the mask map of the keyed zones.
     current_sprite_table = star_map_sprites;
     for (int slot = 28; slot <= 31; ++slot) load_image(slot);

@@ -49,6 +49,8 @@ extern int pending_race_speech;
 // Loaded on entering: the selection's turning planet (the ground unit bodies: list_views.cpp).
 extern ModelNode* planet_info_model;
 
+// The star map only passes the player on to a battle: entering it leaves the battle's music on.
+bool space_battle_waits_to_be_shown();
 void enter_star_map_screen();
 void leave_star_map_screen();
 void start_focus_flight(float x, float y);

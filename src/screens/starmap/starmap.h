@@ -8,7 +8,7 @@
 
 // The status lines' text and their block of the stream: gamestate/notices.h.
 
-// ---- view.cpp, screen.cpp, effects.cpp, pending.cpp: the star map's hooks of the loop -----
+// ---- view.cpp, screen.cpp, effects.cpp, hud.cpp: the star map's hooks of the loop ---------
 
 void apply_pending_screen_switch();
 void update_star_map_frame();
@@ -53,7 +53,7 @@ struct WormholeSwirlEffect {
 };
 extern WormholeSwirlEffect* wormhole_effects;
 
-// ---- pending.cpp: the fleet order panel (not built yet) -----------------------------------
+// ---- hud.cpp: the fleet order panel's tooltip -------------------------------------------
 
 // The fleet order panel's hovered command (1..18, 0 none) and whether it shows its tooltip;
 // the top bar sizes its tooltip box for that command's name.

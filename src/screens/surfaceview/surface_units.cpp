@@ -59,6 +59,9 @@ constexpr float BODY_LIFT[5] = {6, 7, 12, 7, 6};
 constexpr float GUN_SIZE = 0.016f;
 constexpr float CAGE_SIZE = 0.05f, CONVERSION_SIZE = 0.04f, CARRIER_SIZE = 0.05f;
 constexpr float GUN_RAISE = 8; // along the body's up, above the body's origin
+constexpr float TURRET_GUN_SIZE = 0.04f;
+// Point lights of the unit models (0xRRGGBB): a turret's gun stands in its building's light.
+constexpr uint32_t UNIT_LIGHT = 0x4B4B4B, TURRET_LIGHT = 0x191919;
 
 std::vector<UnitView> unit_views;
 int unit_views_planet = 0;
@@ -90,6 +93,15 @@ bool units_in_view(const GrWar& w)
 }
 
 void place_on_slope(const GrWar& w, int slot, const TankGroup& g, UnitView& u);
+
+// A turret's gun stands where the rules put the turret, upright and turned to its aim.
+void place_turret_gun(const TankGroup& g, const UnitView& u)
+{
+    if (!box_of(u.gun)) return;
+    set_box_rotation(u.gun, 0, 1.5707f, 0);
+    rotate_box_axis(u.gun, Vector3{1, 0, 0}, g.turret_angle);
+    set_box_position(u.gun, g.world_h, g.world_x, g.world_y);
+}
 
 // The flags that choose a group's models.
 uint32_t model_flags_of(const TankGroup& g) { return (g.flags & (TG_MINE | TG_TURRET)) | (g.armed ? 1u : 0u); }
@@ -153,6 +165,12 @@ int unit_gun_row(int design_first_part, int design_second_part)
     return r >= 0 && r <= 18 ? r : 17;
 }
 
+int turret_gun_row(int turret_type)
+{
+    const int r = turret_type - 152;
+    return r >= 0 && r <= 18 ? r : -1;
+}
+
 const UnitView* unit_view(int slot)
 {
     if (unit_views_planet != VisiblePlanet || slot < 0 || size_t(slot) >= unit_views.size()) return nullptr;
@@ -181,11 +199,21 @@ void load_unit_models(const GrWar& w, int slot)
     u.dead_seen = (g->flags & (TG_DEAD | TG_REMOVED)) != 0;
     u.turret = (g->flags & TG_TURRET) != 0;
     u.mine = (g->flags & TG_MINE) != 0;
-    // Turrets are drawn with their building's model.
-    if (u.turret) return;
     const std::string models = set_model_folder("vector/colony/");
     const std::string textures = set_texture_folder("textures/colony/");
-    if (u.mine) {
+    if (u.turret) {
+        // The building is the turret's body; only its gun is a model of its own, turning on top.
+        const int row = turret_gun_row(g->design);
+        if (g->armed && row >= 0) {
+            add_model_sized(load_model_by_name(std::string(unit_model_name(row + 1)).c_str(), 0), surface_scene.objects,
+                            TURRET_GUN_SIZE, u.gun);
+            if (box_of(u.gun)) {
+                LightHandle light;
+                add_point_light(TURRET_LIGHT, u.gun, light);
+                place_turret_gun(*g, u);
+            }
+        }
+    } else if (u.mine) {
         add_model_sized(load_model_by_name("akna.xvb", 0), surface_scene.objects, 0.0066f, u.body);
     } else if (g->melyikalap < 0 || g->melyikalap > 4) {
         log_print(5, "Unit kind %d of group %d has no model", g->melyikalap, slot);
@@ -203,9 +231,15 @@ void load_unit_models(const GrWar& w, int slot)
                             GUN_SIZE, u.gun);
         }
     }
+    if (!u.turret && !u.mine)
+        for (const BoxHandle* h : {&u.body, &u.gun}) {
+            if (!box_of(*h)) continue;
+            LightHandle light;
+            add_point_light(UNIT_LIGHT, *h, light);
+        }
     for (const BoxHandle* h : {&u.body, &u.gun})
         if (box_of(*h)) set_box_flags(*h, 0x2000);
-    if (!u.mine && surface_scene.effects) {
+    if (!u.mine && !u.turret && surface_scene.effects) {
         // The cage and the conversion ring hang in the effects, see-through, hidden until needed.
         add_model_sized(load_model_by_name("racs2.xvb", 0), surface_scene.effects, CAGE_SIZE, u.cage);
         add_model_sized(load_model_by_name("manipulated.xvb", 0), surface_scene.effects, CONVERSION_SIZE,
@@ -256,6 +290,10 @@ void update_unit_models(GrWar& w)
         if (g->flags2 & TG2_INACTIVE) show_or_hide(u.gun, false);
         update_unit_extras(*g, u);
         if (u.hidden) continue;
+        if (u.turret) {
+            place_turret_gun(*g, u);
+            continue;
+        }
         if (u.mine) {
             if (box_of(u.body)) {
                 set_box_rotation(u.body, 0, 1.5707f, 0);

@@ -212,6 +212,8 @@ void update_unit_models(GrWar& w);
 void release_unit_models(bool remove_boxes);
 // The number in a body texture's name: the owner, 10 for owners above 10.
 int body_texture_number(int owner);
+// The gun model row of a turret type (its design), -1 for one outside the rows.
+int turret_gun_row(int turret_type);
 // The body model of unit kind 0..4 (nothing for other kinds) with its owner's texture on the
 // first sub-box; the folders are the caller's.
 void add_unit_body_model(int kind, int owner, XVBStruct* parent, float size, BoxHandle& out);

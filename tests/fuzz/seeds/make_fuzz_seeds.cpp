@@ -185,6 +185,9 @@ int main(int argc, char** argv)
     start_ground_battle_in_flight();
     write_seed("save_loader", "ground_battle_in_flight.sav", saved_game(SAVE_VERSION));
     write_seed("save_loader", "version108_ground_battle_without_orders.sav", saved_game(GROUND_ORDERS_VERSION - 1));
+    // The battle's older forms: turrets in short with the flag word late, and the flag word first.
+    write_seed("save_loader", "version84_ground_battle.sav", saved_game(84));
+    write_seed("save_loader", "version86_ground_battle.sav", saved_game(86));
     std::vector<uint8_t> snapshot = snapshot_stream(2);
     write_seed("snapshot_reader", "days_in.bin", snapshot);
     snapshot.resize(snapshot.size() / 2);

@@ -58,6 +58,136 @@ def planet(name, x, y, owner, surface):
     return rec
 
 
+def f32(s, *values):
+    for x in values:
+        s.block(struct.pack('<f', x))
+
+
+def u8(s, *values):
+    for x in values:
+        s.block(bytes([x]))
+
+
+WEAPON_BIT_ORDER = [0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000]
+SLOT_OF_BIT = [0, 8, 3, 12, 2, 13, 10, 11, 4, 5, 6, 7, 9, 1]
+
+
+def weapon_times(s, v, weapons, base):
+    """Before 85 every slot's time in slot order; then those of the weapons carried."""
+    if v < 85:
+        f32(s, *[base + slot for slot in range(14)])
+        return
+    for bit, slot in zip(WEAPON_BIT_ORDER, SLOT_OF_BIT):
+        if weapons & bit:
+            f32(s, base + slot)
+
+
+def tank_group(s, v, turret, g):
+    """One group as the file layout gives it; turrets of 84 on leave out what they never use."""
+    full = not turret or v < 84
+    flags = 0x1 | (0x4000000 if turret else 0)
+    if v >= 85:
+        s.i32(flags)
+    f32(s, g['speed'])
+    if not (v >= 85 and turret):
+        u8(s, 1)
+    s.i32(g['cell'][0], g['cell'][1], 10000)
+    f32(s, 2.5)
+    s.i32(0, g['maxhp'], g['design'])
+    if v < 85:
+        s.i32(flags)
+    s.i32(len(g['hp']), 1, 1)
+    if full:
+        s.i32(0)
+        if v >= 87:
+            f32(s, 2.0, 0.5, 0.25)
+            s.i32(6)
+    s.i32(*g['cell'])
+    if full:
+        s.i32(g['cell'][0], g['cell'][1], 0, 7)
+    s.i32(g['weapons'])
+    if full:
+        s.i32(0, -1, 0, 0)
+    f32(s, 1.0, 2.0)
+    if full:
+        f32(s, 0.5)
+    f32(s, 0.75)
+    if full:
+        f32(s, 3.0, 1.0, 0.0)
+    f32(s, g['range'])
+    if v >= 102:
+        s.i32(2)
+    if full and v >= 95:
+        s.i32(4)
+    if full and v >= 86:
+        s.i32(5)
+    weapon_times(s, v, g['weapons'], 100.0)
+    if full:
+        f32(s, 0.7)
+    f32(s, 1.5)
+    if full:
+        f32(s, 1.25)
+    f32(s, 0.25)
+    s.i32(0)
+    f32(s, 0.0, 11.0, 12.0, 13.0)
+    weapon_times(s, v, g['weapons'], 200.0)
+    s.block(struct.pack('<9f', 1, 0, 0, 0, 1, 0, 0, 0, 1))
+    s.i32(g['slot'], 0)
+    s.block(struct.pack('<%di' % len(g['hp']), *g['hp']))
+    s.block(struct.pack('<%di' % len(g['hp']), *([-1] * len(g['hp']))))
+    s.i32(0)
+    if full:
+        s.i32(-1)
+    u8(s, 0)
+    s.zeros(10)
+    if full:
+        s.i32(2)
+    s.i32(0)
+    if full:
+        u8(s, 0)
+        s.i32(0, 0)
+    s.i32(0, 10000)
+    s.i32(g['building'])
+    if full:
+        s.block(struct.pack('<3f2iI', 0, 0, 0, 0, 0, 0x1a))
+    u8(s, 1)
+    s.i32(g['kind'])
+
+
+def ground_war(s, v, planet, groups):
+    """A ground battle object; planet 1's holds a group of five units and a turret."""
+    if v >= 83:
+        s.i32(-1)
+        s.zeros(4)
+    s.i32(1)
+    if v >= 100:
+        s.i32(-1)
+    s.i32(len(groups), 0, 0, 0)
+    u8(s, 1)
+    s.zeros(320)
+    u8(s, 0, 1)
+    s.i32(planet)
+    f32(s, -517.5, 499.75, -1100.0, -0.05, 6.125)
+    s.i32(399 if groups else -1, 2 if groups else 0)
+    s.zeros(1216, 144)
+    u8(s, 0)
+    s.zeros(18, 18)
+    if groups:
+        s.block(bytes([1] * len(groups)))
+        s.zeros(4 * len(groups))
+        for turret, g in groups:
+            tank_group(s, v, turret, g)
+    s.zeros(4, 4)
+
+
+OLD_GROUPS = [
+    (False, dict(speed=1.5, cell=(60, 70), maxhp=10000, design=3, hp=[10000, 9000, 8000, 7000, 6000],
+                 weapons=0x401, range=9.5, slot=0, building=0, kind=1)),
+    (True, dict(speed=0.0, cell=(80, 90), maxhp=2000, design=1, hp=[2000], weapons=0x2, range=4.5, slot=1,
+                building=1, kind=-1)),
+]
+
+
 def stream(v):
     s = Stream()
     s.i32(v)
@@ -224,6 +354,9 @@ def stream(v):
     s.block(bytes(32) + building + bytes(32))
     for _ in range(2, 201):
         s.zeros(32)
+    # ground battles
+    for number in range(1, 201):
+        ground_war(s, v, number, OLD_GROUPS if number == 1 else [])
     # colony and surface views
     s.zeros(4, 4, 4, 4, 4)
     # relations: every byte of the matrix set; then the computer players

@@ -1,0 +1,49 @@
+// The sample's font as KiirStr draws it: the smallest size is five rows high, and its letters
+// keep their whole shape in them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sample_font_display.h"
+
+namespace {
+
+// The five rows of the glyph drawn at (x, y), bit 4 its left column.
+uint8_t glyph_row(int x, int y)
+{
+    uint8_t bits = 0;
+    for (int i = 0; i < 5; ++i)
+        if (TestDisplay::px(x + i, y) > 0x808080u) bits |= uint8_t(0x10 >> i);
+    return bits;
+}
+
+} // namespace
+
+TEST(SampleFont, TheSmallestSizeDrawsWholeLetters)
+{
+    SampleFontDisplay sample;
+    ASSERT_TRUE(sample.display.ok);
+    struct Case {
+        char letter;
+        uint8_t rows[5];
+        const char* why;
+    } cases[] = {
+        {'e', {0x0E, 0x11, 0x1F, 0x10, 0x0E}, "a small letter keeps its five rows"},
+        {'a', {0x0E, 0x01, 0x0F, 0x11, 0x0F}, "a small letter keeps its five rows"},
+        {'y', {0x11, 0x11, 0x0F, 0x01, 0x0E}, "its tail too"},
+        {'E', {0x1F, 0x10, 0x1E, 0x10, 0x1F}, "a capital loses rows that repeat"},
+        {'l', {0x0C, 0x04, 0x04, 0x04, 0x0E}, "a tall small letter as well"},
+        {'2', {0x1E, 0x01, 0x0E, 0x10, 0x1F}, "digits are drawn for five rows"},
+        {'$', {0x0F, 0x14, 0x0E, 0x05, 0x1E}, "and the dollar sign"},
+        {'-', {0x00, 0x00, 0x1F, 0x00, 0x00}, "a sign stands in the middle"},
+    };
+    for (const Case& c : cases) {
+        TestDisplay::clear(0);
+        const char text[2] = {c.letter, 0};
+        KiirStr(text, 100, 50, 0, 1, 0, 2);
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(int(glyph_row(100, 50 + r)), int(c.rows[r])) << "'" << c.letter << "' row " << r << ": " << c.why;
+        EXPECT_EQ(glyph_row(100, 55), 0) << "'" << c.letter << "': five rows high";
+    }
+}

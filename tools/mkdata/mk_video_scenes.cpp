@@ -1,0 +1,171 @@
+// The pictures of the sample's videos, painted frame by frame: a star field, a world lit from the
+// upper left, and words in the game's 5x7 letters. The opening names the game, the defeat shows
+// the home world burning out under "GAME OVER", the victory a golden world under "VICTORY".
+#include "mkdata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 320, H = 240, RATE = 15;
+constexpr double PI = 3.14159265358979;
+
+struct Frame {
+    std::vector<uint32_t> px = std::vector<uint32_t>(size_t(W) * H, 0);
+    void blend(int x, int y, double r, double g, double b, double a)
+    {
+        if (x < 0 || y < 0 || x >= W || y >= H || a <= 0) return;
+        uint32_t& p = px[size_t(y) * W + size_t(x)];
+        const double k = std::min(a, 1.0);
+        const double pr = p >> 16 & 255, pg = p >> 8 & 255, pb = p & 255;
+        p = mkdata::rgb(pr + (r - pr) * k, pg + (g - pg) * k, pb + (b - pb) * k);
+    }
+};
+
+// Stars at fixed places; each twinkles with its own phase.
+void stars(Frame& f, int frame)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
+    for (int i = 0; i < 160; ++i) {
+        const int x = int(next() % W), y = int(next() % H);
+        const double base = 60 + next() % 140, phase = (next() % 628) / 100.0;
+        const double v = base * (0.75 + 0.25 * std::sin(frame * 0.4 + phase));
+        f.blend(x, y, v, v, v * 1.1, 1);
+    }
+}
+
+// A world of radius r at (cx, cy): its colour at a point of the lit sphere comes from `surface`
+// (longitude, latitude, light), given as 0xRRGGBB.
+template <class Surface>
+void world(Frame& f, double cx, double cy, double r, Surface surface)
+{
+    for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+        for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
+            const double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r, d2 = dx * dx + dy * dy;
+            if (d2 > 1) continue;
+            const double dz = std::sqrt(1 - d2);
+            const double light = std::max(0.08, -0.55 * dx - 0.45 * dy + 0.7 * dz);
+            const uint32_t c = surface(std::atan2(dx, dz), std::asin(std::clamp(dy, -1.0, 1.0)), light);
+            const double edge = std::min(1.0, (1 - std::sqrt(d2)) * r); // soft rim
+            f.blend(x, y, c >> 16 & 255, c >> 8 & 255, c & 255, edge);
+        }
+}
+
+// A glow around a world: light added beyond its rim, fading over `width` pixels.
+void halo(Frame& f, double cx, double cy, double r, double width, double cr, double cg, double cb, double strength)
+{
+    for (int y = int(cy - r - width); y <= int(cy + r + width); ++y)
+        for (int x = int(cx - r - width); x <= int(cx + r + width); ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
+            if (d < 0 || d > width) continue;
+            f.blend(x, y, cr, cg, cb, strength * (1 - d / width) * (1 - d / width));
+        }
+}
+
+// Words in the game's 5x7 letters, each dot `scale` pixels, centred on x = W / 2.
+void words(Frame& f, const std::string& text, int y, int scale, double r, double g, double b, double a)
+{
+    const int advance = 6 * scale, left = (W - int(text.size()) * advance + scale) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t rows[7];
+        if (!mkdata::glyph_rows(uint8_t(text[i]), rows)) continue;
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 5; ++col) {
+                if (!(rows[row] & (0x10 >> col))) continue;
+                for (int j = 0; j < scale; ++j)
+                    for (int k = 0; k < scale; ++k)
+                        f.blend(left + int(i) * advance + col * scale + k, y + row * scale + j, r, g, b, a);
+            }
+    }
+}
+
+double ramp(double t, double from, double to) { return std::clamp((t - from) / (to - from), 0.0, 1.0); }
+
+// Seas and land of a home world, turned by `turn`.
+bool land(double lon, double lat, double turn)
+{
+    return std::sin(3 * (lon + turn)) + std::sin(5 * lat + 1.3 * (lon + turn)) + 0.6 * std::sin(9 * lon + 2) > 0.5;
+}
+
+// `count` frames over the star field, each finished by paint(frame, n, t) with t from 0 to 1.
+template <class Paint>
+mkdata::VideoFrames scene(int count, Paint paint)
+{
+    mkdata::VideoFrames v{W, H, RATE, {}};
+    for (int n = 0; n < count; ++n) {
+        Frame f;
+        stars(f, n);
+        paint(f, n, double(n) / (count - 1));
+        v.frames.push_back(std::move(f.px));
+    }
+    return v;
+}
+
+mkdata::VideoFrames opening()
+{
+    return scene(30, [](Frame& f, int n, double t) {
+        world(f, 250, 175, 70, [n](double lon, double lat, double light) {
+            const bool l = land(lon, lat, n * 0.01);
+            return mkdata::rgb((l ? 60 : 20) * light, (l ? 120 : 60) * light, (l ? 60 : 160) * light);
+        });
+        halo(f, 250, 175, 70, 10, 90, 160, 255, 0.5);
+        const double a = ramp(t, 0, 0.4);
+        words(f, "ORVANDEL", 40, 4, 200, 230, 255, a);
+        words(f, "TESSARYNE 2", 80, 3, 120, 190, 255, a);
+        words(f, "sample data", 215, 1, 150, 150, 170, ramp(t, 0.3, 0.7));
+    });
+}
+
+// Three seconds: fires spread over the home world's seas and lands and die down to embers, its
+// blue halo turns red, and "GAME OVER" comes up under it.
+mkdata::VideoFrames defeat()
+{
+    return scene(45, [](Frame& f, int n, double t) {
+        const double burn = ramp(t, 0.05, 0.7), embers = 1 - 0.6 * ramp(t, 0.7, 1);
+        world(f, 160, 100, 62, [n, burn, embers](double lon, double lat, double light) {
+            const bool l = land(lon, lat, n * 0.01);
+            // Fires: spots that grow with the burn.
+            const double fire = std::sin(7 * lon + 3) * std::sin(6 * lat + 1) + std::sin(11 * lon - 5 * lat);
+            if (fire > 1.6 - 2.4 * burn) {
+                const double flicker = (0.8 + 0.2 * std::sin(n * 1.7 + lon * 13)) * embers;
+                return mkdata::rgb(255 * flicker, 120 * flicker, 20);
+            }
+            double r = (l ? 60 : 20), g = (l ? 120 : 60), b = (l ? 60 : 160);
+            const double ash = 0.8 * burn;
+            r = r + (70 - r) * ash, g = g + (30 - g) * ash, b = b + (25 - b) * ash;
+            return mkdata::rgb(r * light, g * light, b * light);
+        });
+        halo(f, 160, 100, 62, 14, 90 + 165 * burn, 160 - 120 * burn, 255 - 225 * burn, 0.5);
+        words(f, "GAME OVER", 182, 4, 230, 40, 30, ramp(t, 0.45, 0.8));
+    });
+}
+
+// Two seconds: a golden world turning in a gold halo, "VICTORY" over it.
+mkdata::VideoFrames victory()
+{
+    return scene(30, [](Frame& f, int n, double t) {
+        world(f, 160, 100, 60, [n](double lon, double lat, double light) {
+            const bool l = land(lon, lat, n * 0.02);
+            return mkdata::rgb((l ? 230 : 120) * light, (l ? 190 : 110) * light, (l ? 80 : 170) * light);
+        });
+        halo(f, 160, 100, 60, 12 + 6 * std::sin(t * PI), 255, 210, 90, 0.6);
+        words(f, "VICTORY", 182, 4, 255, 215, 90, ramp(t, 0.1, 0.5));
+    });
+}
+
+} // namespace
+
+mkdata::VideoFrames mkdata::video_scene(VideoScene scene)
+{
+    switch (scene) {
+    case VideoScene::Opening: return opening();
+    case VideoScene::Defeat: return defeat();
+    case VideoScene::Victory: return victory();
+    }
+    return opening();
+}
