@@ -844,11 +844,14 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
 
 namespace {
 
-// The host's watch over whom the game waits for: a player that makes it wait most of a window,
-// on many ticks, is dropped; a slower one, a long wait on a few ticks, and a player held back
-// by another's packets are not.
+// The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
+// makes it wait most of a window beyond the pace, on many ticks, is dropped; a slower one, one
+// whose packets come just in time for the pace, a long wait on a few ticks, and a player held
+// back by another's packets are not.
 TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
 {
+    const int32_t pace = lockstep_pace_ms;
+    lockstep_pace_ms = 10;
     const struct {
         const char* what;
         uint32_t hold_ms; // the wait for empire 2's packet at each tick
@@ -859,6 +862,9 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
     } cases[] = {
         {"it drips its packets, each 40 ms late", 40, 10, 40, false, true},
         {"it is a little slower than the host", 4, 10, 4, false, false},
+        // The host, behind its own pace, waits at every tick for a packet that comes within
+        // the tick's time: the game runs at its pace.
+        {"its packets come just in time", 9, 1, 9, false, false},
         {"it loads a game for 8 s, then keeps up", 0, 10, 8000, false, false},
         {"another machine holds it back", 40, 10, 40, true, false},
     };
@@ -867,7 +873,7 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         SetUp();
         VirtualClock clock;
         reset_player_waits();
-        for (int tick = kNow; links[0]->connection->has_socket() && tick < kNow + 500; ++tick) {
+        for (int tick = kNow; links[0]->connection->has_socket() && tick < kNow + 2500; ++tick) {
             Multi_ido = tick;
             datasend_lasts[2] = datasend_lasts[3] = tick - 1;
             datarecv_lasts[3] = tick + 3;
@@ -887,6 +893,7 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         new_data.osszhossz = 0; // command 1028
         new_data.data.clear();
     }
+    lockstep_pace_ms = pace;
 }
 
 // A seated player's flood of chunks (pongs, repeats of its tick packets) leaves a bounded

@@ -66,6 +66,7 @@ int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t ProgramMachinesAtStart = 0;
 int32_t silent_player_limit_ms = SILENT_PLAYER_LIMIT_MS;
 int32_t slow_player_window_ms = SLOW_PLAYER_WINDOW_MS;
+int32_t lockstep_pace_ms = 0;
 int32_t lost_host_empire = 0;
 int32_t lost_host_last_tick = 0;
 
@@ -177,9 +178,10 @@ namespace {
 
 // What the game waited for each player in the watch's window.
 struct WaitAccount {
-    uint32_t held_ms = 0; // time the host waited while the player owed its packet
+    uint32_t held_ms = 0; // time the host waited while the player owed its packet, beyond a tick's
     int waits = 0;        // waits that ended with the player among those owing
     bool owed = false;    // it owed at the last look
+    uint32_t owing_ms = 0; // of the wait under way
 };
 WaitAccount wait_accounts[MAX_PLAYER_EMPIRES + 1];
 uint32_t wait_window_start = 0;
@@ -203,21 +205,34 @@ void reset_player_waits()
     wait_looking = false;
 }
 
+int32_t lockstep_tick_ms()
+{
+    return lockstep_pace_ms > 0 ? lockstep_pace_ms : GAME_FRAME_MS * std::max<int32_t>(MultiSpeed, 1);
+}
+
 void watch_player_waits(bool waiting)
 {
     const uint32_t now = platform::tick_count();
+    const uint32_t tick_ms = static_cast<uint32_t>(std::max<int32_t>(lockstep_tick_ms(), 0));
     if (wait_looking) {
         const uint32_t spent = now - last_wait_look;
         for (int e = 1; e <= player_count(); ++e) {
             WaitAccount& a = wait_accounts[e];
             if (!a.owed) continue;
-            a.held_ms += spent;
+            a.owing_ms += spent;
             if (!waiting) ++a.waits;
         }
     }
     wait_looking = waiting;
     last_wait_look = now;
-    for (int e = 1; e <= player_count(); ++e) wait_accounts[e].owed = waiting && owes_packet(e);
+    for (int e = 1; e <= player_count(); ++e) {
+        WaitAccount& a = wait_accounts[e];
+        a.owed = waiting && owes_packet(e);
+        if (a.owed) continue;
+        // Its packet came: what the wait for it took beyond a tick's time held the game.
+        if (a.owing_ms > tick_ms) a.held_ms += a.owing_ms - tick_ms;
+        a.owing_ms = 0;
+    }
     const uint32_t window = now - wait_window_start;
     if (window < static_cast<uint32_t>(std::max(slow_player_window_ms, 1))) return;
     for (int e = 1; e <= player_count(); ++e) {

@@ -266,6 +266,13 @@ void drop_silent_players();
 constexpr int32_t SLOW_PLAYER_WINDOW_MS = 10000;
 constexpr int SLOW_PLAYER_MIN_WAITS = 20;
 extern int32_t slow_player_window_ms;
+// The time of a lockstep tick at the game's pace (a frame of 50 ms for each step of
+// MultiSpeed); a tool that paces its ticks itself sets its own. A wait for a player counts
+// only beyond it: the host that waits a tick's time for a packet would have idled that long
+// anyway, and a player whose packets come just in time keeps the game at its pace.
+constexpr int32_t GAME_FRAME_MS = 50;
+extern int32_t lockstep_pace_ms; // 0: the game's own
+int32_t lockstep_tick_ms();
 // The host's watch over whom the game waits for, at every lockstep step (`waiting`: the step
 // waits for tick data); drops the players who held the game too long at the window's end.
 void watch_player_waits(bool waiting);
