@@ -13,15 +13,18 @@ it has, one after the other:
   tick 11%        join-loop: joins that never get ready
   tick 20%        drip: joins, seated, and drips its packets (the host drops it)
   tick 25%        ping-flood, then pong-flood, then repeat-flood, each seated for a minute
-  tick 45%        reconnect-flood: seated; machine 1 (the host) leaves at 55%, and the hostile
-                  client says reconnect hellos with the others' ids to the new host, machine 2
+  tick 45%        reconnect-flood: seated; the host leaves at 55% (machine 1 by its
+                  --exit-at-tick; should its empire have been defeated before, the machine that
+                  hosts since is stopped then), and the hostile client says reconnect hellos with
+                  the others' ids to the new host, the lowest machine still playing
   tick 62%        machine 8 joins again, at the new host
   tick 70%        refused, idle-many and join-loop at the new host
-Every machine lets players join and runs at the pace of --tick-ms a tick. At the end it compares
-the day hashes of every machine with those of machine 2 (which plays from the first tick to
-the last) and prints the figures: days compared and differing, each machine's end, peak memory
-and the logs of the two hosts. Exit 0 when no day differs and every honest machine got to its
-end.
+Each mode goes to the machine that hosts at the time. Every machine lets players join and runs at
+the pace of --tick-ms a tick. The players do nothing, and the computer's empires may defeat one:
+its machine leaves the game then, as a player's does. At the end it compares the day hashes of
+every machine, day by day, with those of all the others and prints the figures: days compared
+and differing, each machine's end, peak memory and logs. Exit 0 when no day differs and every
+honest machine got to its end: the last tick, its planned leave, or its empire's defeat.
 """
 import argparse
 import os
@@ -93,6 +96,7 @@ class Machine:
                 f.write(text)
         self.proc = None
         self.peak_kb = 0
+        self.stopped = False  # stopped by the script: the host's leave
 
     def start(self, args):
         self.output = open(self.out, "w")
@@ -122,6 +126,24 @@ class Machine:
     def report(self):
         with open(self.out) as f:
             return f.read()
+
+    def defeated(self):
+        # A machine leaves the game on its own only when its empire is defeated.
+        try:
+            with open(os.path.join(self.folder, "multilog.!"), errors="replace") as f:
+                return "Leaving the game: " in f.read()
+        except OSError:
+            return False
+
+    def stop(self):
+        """Ends the machine at once, without a goodbye: a host that is gone."""
+        for pid in children(self.proc.pid):
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        self.stopped = True
+        self.proc.wait()
 
 
 def children(pid):
@@ -162,7 +184,7 @@ def main():
         def hostile(args, wait=True):
             argv = ["ip", "netns", "exec", ns(HOSTILE_MACHINE), sys.executable, HOSTILE] + args
             p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            entry = {"args": args, "proc": p, "output": None, "at": day_of(2)}
+            entry = {"args": args, "proc": p, "output": None, "at": game_day()}
             with lock:
                 hostile_runs.append(entry)
 
@@ -175,14 +197,20 @@ def main():
                 entry["thread"].start()
             return entry
 
-        def day_of(k):
-            m = machines.get((k, 1))
-            return len(m.day_lines()) if m else 0
+        def game_day():
+            return max([len(m.day_lines()) for m in machines.values()] + [0])
 
-        def wait_tick(tick, k=2):
-            while day_of(k) * TICKS_PER_DAY < tick:
+        def wait_tick(tick):
+            while game_day() * TICKS_PER_DAY < tick and any(m.proc.poll() is None for m in machines.values()):
                 watch()
                 time.sleep(0.5)
+
+        def playing():
+            # The machines in the game, lowest first: the lowest human empire hosts.
+            return sorted(k for (k, run), m in machines.items() if m.proc and m.proc.poll() is None)
+
+        def host_at():
+            return NET + str(playing()[0]) if playing() else NET + "1"
 
         def watch():
             for m in machines.values():
@@ -231,30 +259,34 @@ def main():
             entry["thread"].join()
 
         wait_tick(ticks * 3 // 100)
-        hostile(["refused", NET + "1", "120", "30"])
+        hostile(["refused", host_at(), "120", "30"])
         wait_tick(ticks * 6 // 100)
-        hostile(["idle-many", NET + "1", a_little])
+        hostile(["idle-many", host_at(), a_little])
         wait_tick(ticks * 11 // 100)  # machine 8 left at 10 %
-        hostile(["join-loop", NET + "1", a_while])
+        hostile(["join-loop", host_at(), a_while])
         wait_tick(ticks * 20 // 100)
-        hostile(["drip", NET + "1", "120"])
+        hostile(["drip", host_at(), "120"])
         wait_tick(ticks * 25 // 100)
         for mode in ("ping-flood", "pong-flood", "repeat-flood"):
-            hostile([mode, NET + "1", a_while])
+            hostile([mode, host_at(), a_while])
         wait_tick(ticks * 45 // 100)
         # Seated until the host leaves at 55 %, then claims at the new host.
-        claims = hostile(["reconnect-flood", NET + "1", "3000", NET + "2"], False)
+        old_host = playing()[0]
+        claims = hostile(["reconnect-flood", host_at(), "3000", NET + str(playing()[1])], False)
+        wait_tick(ticks * 55 // 100)
+        if old_host != 1 and machines[(old_host, 1)].proc.poll() is None:
+            machines[(old_host, 1)].stop()
         wait_tick(ticks * 62 // 100)
         claims["thread"].join()
         # Machine 8 again, at the new host, for as long as the others still play.
-        at = int(day_of(2) * TICKS_PER_DAY)
+        at = int(game_day() * TICKS_PER_DAY)
         again = Machine(work, MACHINES, 2)
         machines[(MACHINES, 2)] = again
-        again.start(["--net-join", NET + "2", "--ticks", str(ticks - at - 2000)] + pace)
+        again.start(["--net-join", host_at(), "--ticks", str(ticks - at - 2000)] + pace)
         wait_tick(ticks * 70 // 100)
-        hostile(["refused", NET + "2", "120", "30"])
-        hostile(["idle-many", NET + "2", a_little])
-        hostile(["join-loop", NET + "2", a_while])
+        hostile(["refused", host_at(), "120", "30"])
+        hostile(["idle-many", host_at(), a_little])
+        hostile(["join-loop", host_at(), a_while])
         # To the end.
         while any(m.proc.poll() is None for m in machines.values()):
             watch()
@@ -268,12 +300,17 @@ def main():
                 entry["proc"].terminate()
         remove_subnet(HOSTILE_MACHINE)
 
-    # The figures.
-    reference = machines[(2, 1)].day_lines()
+    # The figures: every machine's hash of a day against the others' of that day.
     print("long game: %d ticks, %d machines and the hostile client, %.0f s" %
           (ticks, MACHINES, time.monotonic() - started))
-    differing = 0
-    ok = True
+    hashes, seen = {}, {}
+    for m in machines.values():
+        for line in m.day_lines():
+            day, _, value = line.split()[1:4]
+            hashes.setdefault(int(day), set()).add(value)
+            seen[int(day)] = seen.get(int(day), 0) + 1
+    differing = sum(1 for values in hashes.values() if len(values) > 1)
+    ok = differing == 0
     for (k, run), m in sorted(machines.items()):
         days = m.day_lines()
         rc = m.proc.returncode
@@ -281,20 +318,19 @@ def main():
             print("machine %d run %d: no days (exit %d)" % (k, run, rc))
             ok = False
             continue
-        try:
-            first = reference.index(days[0])
-        except ValueError:
-            first = -1
-        shared = min(len(days), len(reference) - first) if first >= 0 else 0
-        differ = sum(1 for i in range(shared) if days[i] != reference[first + i]) if first >= 0 else len(days)
-        differing += differ
-        end = days[-1].split()[1]
-        print("machine %d run %d: exit %d, days %d..%s, %d compared, %d differ, peak memory %.1f MB" %
-              (k, run, rc, first + 1, end, shared, differ, m.peak_kb / 1024))
-        if rc != 0 or differ or first < 0:
+        first, last = days[0].split()[1], days[-1].split()[1]
+        compared = sum(1 for line in days if seen[int(line.split()[1])] > 1)
+        if rc == 0:
+            end = "to its end"
+        elif m.stopped:
+            end = "stopped: the host leaves"
+        elif m.defeated():
+            end = "its empire defeated"
+        else:
+            end = "FAILED: " + (m.report().strip().splitlines() or [""])[-1]
             ok = False
-    for k in (1, 2):
-        print("machine %d logs %.1f MB" % (k, log_bytes(machines[(k, 1)].folder) / 1e6))
+        print("machine %d run %d: exit %d (%s), days %s..%s, %d shared with another machine, peak memory %.1f MB, "
+              "logs %.1f MB" % (k, run, rc, end, first, last, compared, m.peak_kb / 1024, log_bytes(m.folder) / 1e6))
     for entry in hostile_runs:
         print("hostile at day %d: %s -> %s" % (entry["at"], " ".join(entry["args"][:1]), entry["output"]))
     print("differing days %d" % differing)
