@@ -43,19 +43,6 @@ MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(st
               next_chunck_length, Reconnecting, SuperVisor, SuperVisorLesz);
 }
 
-namespace {
-
-// Mutes the log while it handles a connection that is to leave no trace.
-struct QuietScope {
-    explicit QuietScope(bool quiet)
-    {
-        if (quiet) mute.emplace();
-    }
-    std::optional<LogMuted> mute;
-};
-
-} // namespace
-
 MultiPlayer::~MultiPlayer()
 {
     QuietScope quiet_scope(quiet);

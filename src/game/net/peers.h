@@ -2,10 +2,12 @@
 // gets, whatever it opens and closes, so that no stranger fills what all peers share (the
 // connection list, the lobby chat, the log, the one join at a time).
 #pragma once
+#include "base/routines.h"
 #include "net/allowance.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Connections from one address that hold no player yet (no hello, or a reconnect that has not
@@ -47,6 +49,15 @@ struct PeerRecord {
     uint32_t join_barred_since = 0;
     uint32_t join_bar_ms = 0; // the last bar's length
     uint32_t last_seen = 0;
+};
+
+// Mutes the log while it handles a connection that is to leave no trace.
+struct QuietScope {
+    explicit QuietScope(bool quiet)
+    {
+        if (quiet) mute.emplace();
+    }
+    std::optional<LogMuted> mute;
 };
 
 // ---- peers.cpp ----

@@ -50,15 +50,6 @@ void route_socket_log(const char* line)
     multi_log("%s", line);
 }
 
-// Mutes the log while it handles a connection that is to leave no trace.
-struct QuietScope {
-    explicit QuietScope(bool quiet)
-    {
-        if (quiet) mute.emplace();
-    }
-    std::optional<LogMuted> mute;
-};
-
 // Connections from the address that hold no player yet.
 int waiting_from(const std::string& address)
 {
