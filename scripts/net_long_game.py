@@ -6,7 +6,7 @@
 Eight simrun machines (10.79.0.1 .. 10.79.0.8, each in a network namespace of its own, bridged)
 play one game; a ninth namespace (10.79.0.9) runs tests/net/hostile_client.py through every mode
 it has, one after the other:
-  lobby           idle-many and chat-reconnect while the seven players join
+  lobby           idle-many and chat-reconnect while the last of the seven players joins
   tick 3%         refused: hellos the host refuses
   tick 6%         idle-many
   tick 10%        machine 8 leaves (its empire goes to the computer)
@@ -226,20 +226,28 @@ def main():
         def host_log_has(text):
             return log_has(machines[(1, 1)], text)
 
-        # The lobby: the host, two hostile modes, and the seven players one after the other
-        # (a player turned away while the hostile client holds places tries again).
+        # The lobby: the host and the seven players one after the other, the two hostile lobby
+        # modes once six of them are in (a player turned away while the hostile client holds
+        # places tries again). The honest machines hold every empire when the game starts, the
+        # first two empires 1 and 2: the hostile client's seats in the running game are those
+        # of a player who left, and the lowest human empire, which hosts after a change of host,
+        # is an honest machine's. (A hostile player in the lowest empire would be the new host,
+        # and the others could not reconnect.)
         host = Machine(work, 1, 1)
         machines[(1, 1)] = host
         host.start(["--net-host", str(MACHINES), "--ticks", str(ticks), "--exit-at-tick", str(ticks * 55 // 100)] + pace)
         while not host_log_has("Socket: Server ready"):
             time.sleep(0.2)
-        lobby = [hostile(["idle-many", NET + "1", a_little], False),
-                 hostile(["chat-reconnect", NET + "1", a_little], False)]
+        lobby = []
+
         def join_lobby(m, k):
             extra = ["--exit-at-tick", str(ticks // 10)] if k == MACHINES else []
             m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
 
         for k in range(2, MACHINES + 1):
+            if k == MACHINES:
+                lobby = [hostile(["idle-many", NET + "1", a_little], False),
+                         hostile(["chat-reconnect", NET + "1", a_little], False)]
             m = Machine(work, k, 1)
             machines[(k, 1)] = m
             join_lobby(m, k)
