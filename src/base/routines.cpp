@@ -11,16 +11,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 int nolog = 1;
 int singlelog = 0;
 int loglevel = 3;
 int64_t log_flush_mark = 0; // 64 bits: a loaded game time can be any int, and the mark counts down from it
+int64_t log_file_limit = LOG_FILE_LIMIT_BYTES;
 
 namespace {
 
 constexpr int LOG_CHANNELS = 7;
 FILE* log_files[LOG_CHANNELS + 1] = {};
+int64_t log_sizes[LOG_CHANNELS + 1] = {}; // of each open file
+bool log_full[LOG_CHANNELS + 1] = {};    // its last line is written
+std::vector<std::string> full_dumps;      // the dump files whose last line is written
+int log_mute_depth = 0;
 char log_buffer[LOG_BUFFER_SIZE];
 
 FatalErrorHooks fatal_hooks;
@@ -57,29 +64,69 @@ void format_into(const char* prefix, const char* format, va_list args)
     std::_Exit(1); // a handler that returns still ends the program
 }
 
+// The last line of a log file that reached its limit.
+const char* limit_line()
+{
+    static char line[96];
+    std::snprintf(line, sizeof line, "Log file limit of %lld bytes reached: nothing more is written to this file",
+                  static_cast<long long>(log_file_limit));
+    return line;
+}
+
+// The size of a file opened for appending.
+int64_t size_of(FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    long at = std::ftell(f);
+    return at < 0 ? 0 : at;
+}
+
+// Whether a line of `length` bytes still goes into a file of `size` bytes; the first that does
+// not writes the file's last line instead (`full` then holds).
+bool room_for(FILE* f, int64_t& size, bool& full, size_t length)
+{
+    if (full) return false;
+    const size_t last = std::strlen(limit_line()) + 1;
+    if (size + static_cast<int64_t>(length + last) <= log_file_limit) return true;
+    full = true;
+    std::fputs(limit_line(), f);
+    std::fputc('\n', f);
+    size += static_cast<int64_t>(last);
+    std::fflush(f);
+    return false;
+}
+
 void write_log(int level, int channel, const char* prefix, const char* format, va_list args)
 {
     int saved_errno = errno;
-    bool skip = nolog != 0 || (level != 0 && level > loglevel) || (!running_multiplayer_game() && singlelog == 0);
     bool fatal = (channel & LOG_FATAL) != 0;
     channel &= ~LOG_FATAL;
     int index = channel_index(channel);
+    bool skip = nolog != 0 || (level != 0 && level > loglevel) || (!running_multiplayer_game() && singlelog == 0) ||
+                (log_mute_depth > 0 && (index == 3 || index == 5));
 
     log_flush_mark -= 1;
     if (std::abs(static_cast<long>(running_game_time()) - log_flush_mark) > 2000) {
         log_flush_mark = running_game_time();
         close_all();
     }
-    if (!skip && !log_files[index]) log_files[index] = std::fopen(log_file_name(index), "a");
+    if (!skip && !log_files[index]) {
+        log_files[index] = std::fopen(log_file_name(index), "a");
+        if (log_files[index]) log_sizes[index] = size_of(log_files[index]);
+    }
 
     va_list copy;
     va_copy(copy, args);
     if (log_files[index] && (!skip || fatal)) {
         format_into(prefix, format, args);
-        if (fatal) std::fputs("Aborting: ", log_files[index]);
-        std::fputs(log_buffer, log_files[index]);
-        std::fputc('\n', log_files[index]);
-        std::fflush(log_files[index]);
+        const size_t length = std::strlen(log_buffer) + 1 + (fatal ? 10 : 0);
+        if (fatal || room_for(log_files[index], log_sizes[index], log_full[index], length)) {
+            if (fatal) std::fputs("Aborting: ", log_files[index]);
+            std::fputs(log_buffer, log_files[index]);
+            std::fputc('\n', log_files[index]);
+            std::fflush(log_files[index]);
+            log_sizes[index] += static_cast<int64_t>(length);
+        }
     }
     if (!fatal) {
         va_end(copy);
@@ -185,10 +232,16 @@ void append_hex(std::string& line, const uint8_t* bytes, int count)
 
 void append_dump_line(const char* file, const char* line)
 {
-    if (!dumps_on()) return;
+    if (!dumps_on() || log_mute_depth > 0) return;
+    if (std::find(full_dumps.begin(), full_dumps.end(), file) != full_dumps.end()) return;
     if (FILE* f = std::fopen(file, "a")) {
-        std::fputs(line, f);
-        std::fputc('\n', f);
+        int64_t size = size_of(f);
+        bool full = false;
+        if (room_for(f, size, full, std::strlen(line) + 1)) {
+            std::fputs(line, f);
+            std::fputc('\n', f);
+        }
+        if (full) full_dumps.emplace_back(file);
         std::fclose(f);
     }
 }
@@ -206,7 +259,15 @@ void open_log_files()
     close_all();
     for (const char* name : emptied)
         if (FILE* f = std::fopen(name, "w")) std::fclose(f);
+    for (bool& full : log_full) full = false;
+    full_dumps.clear();
 }
+
+LogMuted::LogMuted() { ++log_mute_depth; }
+LogMuted::~LogMuted() { --log_mute_depth; }
+LogUnmuted::LogUnmuted() : saved_(log_mute_depth) { log_mute_depth = 0; }
+LogUnmuted::~LogUnmuted() { log_mute_depth = saved_; }
+bool log_muted() { return log_mute_depth > 0; }
 
 void close_log_files() { close_all(); }
 

@@ -40,6 +40,31 @@ void story_error(const char* format, ...) OT2_PRINTF(1, 2);
 void open_log_files();
 void close_log_files();
 
+// A log file (a channel's, a dump) stops growing at this size (tests may lower it): its last
+// line says so, and nothing more is written to it until the logs are opened again.
+constexpr int64_t LOG_FILE_LIMIT_BYTES = int64_t(256) << 20;
+extern int64_t log_file_limit;
+
+// While one lives, the network log ("multilog.!"), channel 5 and the dumps take no line: the
+// trace of a peer beyond its allowance. Fatal messages are written all the same.
+struct LogMuted {
+    LogMuted();
+    ~LogMuted();
+    LogMuted(const LogMuted&) = delete;
+    LogMuted& operator=(const LogMuted&) = delete;
+};
+// Lines that must show whatever mutes the trace (why a peer is dropped) are written under one.
+struct LogUnmuted {
+    LogUnmuted();
+    ~LogUnmuted();
+    LogUnmuted(const LogUnmuted&) = delete;
+    LogUnmuted& operator=(const LogUnmuted&) = delete;
+
+private:
+    int saved_;
+};
+bool log_muted();
+
 // Log file name of a channel ("syslog.!" for any number not listed).
 const char* log_file_name(int channel);
 

@@ -26,6 +26,14 @@ public:
 
     friend void connect_memory_sockets(MemorySocket& a, MemorySocket& b);
 
+// A listener that keeps every byte delivered to its end: what the machine at the other end sent.
+struct ByteCollector : SocketListener {
+    std::vector<uint8_t> got;
+    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
+    void on_connection_closed() override {}
+    void on_clear() override {}
+};
+
 private:
     MemorySocket* peer_ = nullptr;
     bool connected_ = false;
@@ -34,3 +42,11 @@ private:
 };
 
 void connect_memory_sockets(MemorySocket& a, MemorySocket& b);
+
+// A listener that keeps every byte delivered to its end: what the machine at the other end sent.
+struct ByteCollector : SocketListener {
+    std::vector<uint8_t> got;
+    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
+    void on_connection_closed() override {}
+    void on_clear() override {}
+};

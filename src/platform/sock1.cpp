@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -185,6 +186,12 @@ bool is_dotted_address(const char* text)
     return text && ::inet_pton(AF_INET, text, &a) == 1;
 }
 
+bool loopback_games_listed()
+{
+    const char* v = std::getenv("OT2_LOOPBACK_GAMES");
+    return v && std::strcmp(v, "1") == 0;
+}
+
 NetSocket::~NetSocket()
 {
     Close();
@@ -310,9 +317,15 @@ bool NetSocket::connect_socket(const char* host, int port, int timeout_ms)
     return false;
 }
 
+namespace {
+
+bool send_traced(GameSocket& s) { return !s.listener || s.listener->send_traced(); }
+
+} // namespace
+
 void NetSocket::queue_send_data(const uint8_t* bytes, int count)
 {
-    sock_log("Socket: Using buffer: %d+%d", buffer_len(), count);
+    if (send_traced(*this)) sock_log("Socket: Using buffer: %d+%d", buffer_len(), count);
     pending_.insert(pending_.end(), bytes, bytes + count);
 }
 
@@ -334,16 +347,17 @@ int NetSocket::SendData(int count, const void* bytes)
         abort_socket(ENOBUFS);
         return ENOBUFS;
     }
+    const bool traced = send_traced(*this);
     char head[24];
     std::snprintf(head, sizeof head, "%3d  - ", count);
-    dump_line("senddump.!", head, p, count < DUMP_BYTES ? count : 0);
+    if (traced) dump_line("senddump.!", head, p, count < DUMP_BYTES ? count : 0);
     if (!pending_.empty()) {
         queue_send_data(p, count); // behind what waits, so the order holds
         return 0;
     }
     ssize_t sent = ::send(m_sock, p, static_cast<size_t>(count), MSG_NOSIGNAL);
     if (sent >= 0) {
-        dump_true_send(m_sock, p, count, sent);
+        if (traced) dump_true_send(m_sock, p, count, sent);
         if (sent < count) queue_send_data(p + sent, count - static_cast<int>(sent));
         return 0;
     }
@@ -362,7 +376,8 @@ int NetSocket::SendData(int count, const void* bytes)
 void NetSocket::OnSend()
 {
     if (pending_.empty() || state != SOCKET_CONNECTED) return;
-    sock_log("Continue sending: %d", buffer_len());
+    const bool traced = send_traced(*this);
+    if (traced) sock_log("Continue sending: %d", buffer_len());
     ssize_t sent = ::send(m_sock, pending_.data(), pending_.size(), MSG_NOSIGNAL);
     if (sent < 0) {
         int error = errno;
@@ -372,12 +387,12 @@ void NetSocket::OnSend()
         sock_log("Socket: error on send %d, socket %d", error, handle);
         return;
     }
-    dump_true_send(m_sock, pending_.data(), static_cast<int>(pending_.size()), sent);
+    if (traced) dump_true_send(m_sock, pending_.data(), static_cast<int>(pending_.size()), sent);
     pending_.erase(pending_.begin(), pending_.begin() + sent);
     if (pending_.empty()) {
         pending_.shrink_to_fit();
-        sock_log("Ready.");
-    } else {
+        if (traced) sock_log("Ready.");
+    } else if (traced) {
         sock_log("  remaining %d", buffer_len());
     }
 }

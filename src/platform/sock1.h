@@ -18,6 +18,9 @@ public:
     virtual void on_data_received(int length, const uint8_t* bytes) = 0;
     virtual void on_connection_closed() = 0;
     virtual void on_clear() = 0; // the socket is being destroyed; forget it
+    // Whether the socket's sends may leave their trace (dumps, queue notes) now; an owner
+    // bounds what a peer's traffic costs the logs.
+    virtual bool send_traced() { return true; }
 };
 
 class GameSocket {
@@ -174,6 +177,9 @@ void shutdown_sockets();
 extern bool socket_frame_skip;
 // True when the text is a dotted IPv4 address.
 bool is_dotted_address(const char* text);
+// Test harnesses only: with OT2_LOOPBACK_GAMES=1 a game announced at a loopback address
+// (127.x.x.x) is listed like one at another machine's, as tests run every program on one.
+bool loopback_games_listed();
 // This machine's host name and up to `limit` of its IPv4 addresses as dotted texts, the ones
 // others can reach first; false when the name cannot be read (the list then stays empty).
 bool local_host_addresses(std::string& name, std::vector<std::string>& addresses, int limit);

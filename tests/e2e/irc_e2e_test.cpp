@@ -36,6 +36,8 @@ struct IrcRun {
                                                   {"OT2_EVENTS", dir.file("events.txt")},
                                                   {"OT2_REGISTRY", dir.file("registry.txt")},
                                                   {"OT2_RUNTIME_DIR", dir.file("run")},
+                                                  // the games of these programs are at 127.0.0.1
+                                                  {"OT2_LOOPBACK_GAMES", "1"},
                                                   {"SDL_VIDEODRIVER", "dummy"},
                                                   {"SDL_AUDIODRIVER", "dummy"},
                                                   {"OT2_RASTER_THREADS", raster_threads}};

@@ -52,11 +52,19 @@ def chat(text):
 HELLO_FROM_HOST = 26  # the hello with the client id and its reconnect secret
 LOBBY_SLOT = 8
 LOBBY_SETTINGS, LOBBY_START, LOBBY_START_COMING, LOBBY_START_ACK, LOBBY_JOIN_READY = 2, 3, 4, 7, 33
+LOBBY_GAME_STATE, LOBBY_JOIN_REQUEST, LOBBY_JOIN_ACCEPTED = 30, 31, 32
+SETTINGS_RUNNING = 32  # the settings record's int: the host's game runs
 SETTINGS_CLIENTS = 172  # the settings record's client id of each slot, 9 shorts
 CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA, CHUNK_PING, CHUNK_PONG, CHUNK_DISCONNECT = 10, 21, 40, 41, 99
 GAME_NOTICES = (30, 31, 32)  # wait string, wait vector, join: a body of the header's length
 FIRST_TICK_SENT = 14  # a machine's first packet: the first game tick and the send-ahead
 NO_OP = 9999
+FLOOD_CHUNKS = 1000  # chunks of a flood sent at once
+DRIP_HOLD = 0.04  # how long a dripping player holds each packet
+RECONNECT_EVERY = 0.03
+
+
+LOBBY_SETTINGS_HEAD = struct.pack("<hi", 2, 660)
 
 
 def lobby(tipus, who, body):
@@ -71,83 +79,245 @@ def tick_packets(mode, empire, tick):
     head = struct.pack("<i", tick)
     if mode == "tick-flood":
         return game_chunk(CHUNK_TICK_DATA, 4, empire, head) * 9
-    body = head + struct.pack("<hhh", NO_OP, empire, 0) * 5460
-    return game_chunk(CHUNK_TICK_DATA, len(body), empire, body)
+    if mode == "tick-long":
+        body = head + struct.pack("<hhh", NO_OP, empire, 0) * 5460
+        return game_chunk(CHUNK_TICK_DATA, len(body), empire, body)
+    return game_chunk(CHUNK_TICK_DATA, 4, empire, head)
 
 
-def play_seated(mode, host, end):
-    """Takes a lobby slot, is ready, answers the start and sends `mode`'s packets for each
-    tick the host completes, as an honest client sends its own. Returns the bytes sent."""
-    s = socket.create_connection((host, PORT), timeout=5)
-    s.settimeout(0.2)
-    out = [hello()]
-    data = b""
-    client_id = empire = None
-    game = False
-    next_tick = FIRST_TICK_SENT
-    sent = 0
-    while time.monotonic() < end:
-        if out:
-            s.settimeout(None)
-            s.sendall(b"".join(out))
-            sent += sum(len(o) for o in out)
+def flood_block(mode, empire, last_tick):
+    if mode == "ping-flood":
+        return b"".join(game_chunk(CHUNK_PING, k, empire) for k in range(FLOOD_CHUNKS))
+    if mode == "pong-flood":
+        return b"".join(game_chunk(CHUNK_PONG, k, empire) for k in range(FLOOD_CHUNKS))
+    if mode == "repeat-flood" and last_tick >= FIRST_TICK_SENT:
+        return game_chunk(CHUNK_TICK_DATA, 4, empire, struct.pack("<i", last_tick)) * FLOOD_CHUNKS
+    return b""
+
+
+class Seated:
+    """A player at the host: takes a lobby slot and is ready, or joins the running game, and
+    sends `mode`'s packets for each tick the host completes, as an honest client sends its
+    own."""
+
+    def __init__(self, mode, host, end):
+        self.mode, self.host, self.end = mode, host, end
+        self.sent = 0
+        self.client_id = self.empire = None
+        self.clients = ()
+        self.lost_host = False  # the host closed the connection without a disconnect
+
+    def run(self):
+        s = socket.create_connection((self.host, PORT), timeout=5)
+        s.settimeout(0.005 if self.mode == "drip" else 0.05)
+        out = [hello()]
+        data = b""
+        game = False
+        next_tick = FIRST_TICK_SENT
+        done = -1  # the last tick the host sent complete
+        due = None  # drip: when the held packet goes out
+        while time.monotonic() < self.end:
+            if game and next_tick is not None:
+                out.append(flood_block(self.mode, self.empire, next_tick - 1))
+                if self.mode == "drip" and next_tick is not None and next_tick <= done + 1:
+                    if due is None:
+                        due = time.monotonic() + DRIP_HOLD
+                    elif time.monotonic() >= due:
+                        out.append(tick_packets(self.mode, self.empire, next_tick))
+                        next_tick += 1
+                        due = None
+            block = b"".join(out)
             out = []
-            s.settimeout(0.2)
+            if block:
+                s.settimeout(None)
+                try:
+                    s.sendall(block)
+                except OSError:
+                    break
+                self.sent += len(block)
+                s.settimeout(0.005 if self.mode == "drip" else 0.05)
+            try:
+                got = s.recv(1 << 16)
+            except socket.timeout:
+                continue
+            except OSError:
+                self.lost_host = game
+                break
+            if not got:
+                self.lost_host = game
+                break
+            data += got
+            pos = 0
+            while True:
+                if self.client_id is None:
+                    if len(data) - pos < HELLO_FROM_HOST:
+                        break
+                    self.client_id = struct.unpack_from("<h", data, pos + 8)[0]
+                    pos += HELLO_FROM_HOST
+                elif not game:
+                    if len(data) - pos < 8:
+                        break
+                    tipus, hossz, _ = struct.unpack_from("<hih", data, pos)
+                    if tipus == CHUNK_DISCONNECT:
+                        s.close()
+                        return
+                    if len(data) - pos < 8 + hossz:
+                        break
+                    body = data[pos + 8:pos + 8 + hossz]
+                    pos += 8 + hossz
+                    if tipus == LOBBY_SETTINGS and self.empire is None:
+                        self.clients = struct.unpack_from("<9h", body, SETTINGS_CLIENTS)
+                        if self.client_id in self.clients[1:]:
+                            self.empire = self.clients.index(self.client_id, 1)
+                            running = struct.unpack_from("<i", body, SETTINGS_RUNNING)[0]
+                            ready = LOBBY_JOIN_ACCEPTED if running else LOBBY_JOIN_READY
+                            out.append(lobby(ready, self.client_id, struct.pack("<i", 0)))
+                    elif tipus == LOBBY_SETTINGS:
+                        self.clients = struct.unpack_from("<9h", body, SETTINGS_CLIENTS)
+                    elif tipus == LOBBY_START_COMING and self.empire is not None:
+                        out.append(lobby(LOBBY_START_ACK, self.client_id, struct.pack("<i", self.empire)))
+                    elif tipus == LOBBY_START and self.empire is not None:
+                        game = True
+                        out.append(tick_packets(self.mode, self.empire, next_tick))
+                        next_tick += 1
+                    elif tipus == LOBBY_GAME_STATE and self.empire is not None:
+                        # Joined: game framing from here; the first tick the host sends says
+                        # which packets are owed.
+                        out.append(lobby(LOBBY_JOIN_REQUEST, self.client_id, struct.pack("<i", 0)))
+                        game = True
+                        next_tick = None
+                else:
+                    if len(data) - pos < 6:
+                        break
+                    kind, value, _ = struct.unpack_from("<hhh", data, pos)
+                    if kind == CHUNK_DISCONNECT:
+                        s.close()
+                        return
+                    size = value if kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA) + GAME_NOTICES else 0
+                    if len(data) - pos < 6 + size:
+                        break
+                    body = data[pos + 6:pos + 6 + size]
+                    pos += 6 + size
+                    if kind == CHUNK_PING:
+                        out.append(game_chunk(CHUNK_PONG, value, self.empire))
+                    elif kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA):
+                        # The host's tick T lets a machine run T; it then sends its packet for
+                        # T + 5. A joiner owes its packets from the fourth tick it is sent on.
+                        done = struct.unpack_from("<i", body)[0]
+                        if next_tick is None:
+                            next_tick = done + 4
+                        while self.mode != "drip" and next_tick <= done + 5:
+                            out.append(tick_packets(self.mode, self.empire, next_tick))
+                            next_tick += 1
+            data = data[pos:]
+        s.close()
+
+
+def claim_reconnects(new_host, ids, end):
+    """Reconnect hellos with each of `ids` in turn to the new host's 5201, a connection each,
+    one every 30 ms, until the new host's wait is over (its 5201 stays closed for 2 s).
+    Returns (connections, hellos said, refused)."""
+    opened = said = refused = 0
+    k = 0
+    last_open = time.monotonic()
+    while time.monotonic() < end and ids:
+        time.sleep(RECONNECT_EVERY)
         try:
-            got = s.recv(1 << 16)
+            s = socket.create_connection((new_host, PORT + 1), timeout=1)
+        except OSError:
+            if said and time.monotonic() - last_open > 2:
+                break
+            continue
+        opened += 1
+        last_open = time.monotonic()
+        s.settimeout(0.5)
+        try:
+            # The new host says its hello first; outside a change of host it closes at once.
+            if len(s.recv(8)) == 8:
+                s.sendall(VERSION + b"\x01" + struct.pack("<h", ids[k % len(ids)]) + bytes(16))
+                said += 1
+                k += 1
+                s.settimeout(0.2)
+                if s.recv(1 << 16) == b"":
+                    refused += 1
+        except OSError:
+            pass
+        s.close()
+    return opened, said, refused
+
+
+def play_seated(mode, host, end, new_host=None):
+    """Plays as `Seated`; with `new_host`, floods it with reconnect claims once the host is
+    gone. Returns (bytes sent, extra words for the report line)."""
+    seat = Seated(mode, host, end)
+    seat.run()
+    extra = ""
+    if new_host and seat.lost_host:
+        others = [c for c in seat.clients[1:] if c >= 1 and c != seat.client_id]
+        opened, said, refused = claim_reconnects(new_host, others, end)
+        extra = " claims %d refused %d reconnect_connections %d" % (said, refused, opened)
+    return seat.sent, extra
+
+UNUSABLE_GAMES = [("224.0.0.1", "mc1"), ("239.255.255.250", "mc2"), ("192.168.1.255", "bcast"),
+                  ("0.0.0.1", "zero"), ("127.0.0.1", "loop")]
+
+
+def serve_irc(bind, port, end):
+    """An IRC server for one client, with the games of the module's doc line. Returns the
+    lines the client sent."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind((bind, port))
+    server.listen(1)
+    server.settimeout(max(end - time.monotonic(), 0.1))
+    try:
+        c, _ = server.accept()
+    except OSError:
+        return 0
+    server.close()
+    c.settimeout(0.2)
+    nick = "Player"
+    got = b""
+    lines = 0
+
+    def say(text):
+        c.sendall(text + b"\r\n")
+
+    while time.monotonic() < end:
+        try:
+            more = c.recv(4096)
         except socket.timeout:
             continue
         except OSError:
             break
-        if not got:
+        if not more:
             break
-        data += got
-        while True:
-            if client_id is None:
-                if len(data) < HELLO_FROM_HOST:
-                    break
-                client_id = struct.unpack_from("<h", data, 8)[0]
-                data = data[HELLO_FROM_HOST:]
-            elif not game:
-                if len(data) < 8:
-                    break
-                tipus, hossz, _ = struct.unpack_from("<hih", data)
-                if tipus == CHUNK_DISCONNECT:
-                    return sent
-                if len(data) < 8 + hossz:
-                    break
-                body, data = data[8:8 + hossz], data[8 + hossz:]
-                if tipus == LOBBY_SETTINGS and empire is None:
-                    clients = struct.unpack_from("<9h", body, SETTINGS_CLIENTS)
-                    if client_id in clients[1:]:
-                        empire = clients.index(client_id, 1)
-                        out.append(lobby(LOBBY_JOIN_READY, client_id, struct.pack("<i", 0)))
-                elif tipus == LOBBY_START_COMING and empire is not None:
-                    out.append(lobby(LOBBY_START_ACK, client_id, struct.pack("<i", empire)))
-                elif tipus == LOBBY_START and empire is not None:
-                    game = True
-                    out.append(tick_packets(mode, empire, next_tick))
-                    next_tick += 1
-            else:
-                if len(data) < 6:
-                    break
-                kind, value, _ = struct.unpack_from("<hhh", data)
-                if kind == CHUNK_DISCONNECT:
-                    return sent
-                size = value if kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA) + GAME_NOTICES else 0
-                if len(data) < 6 + size:
-                    break
-                body, data = data[6:6 + size], data[6 + size:]
-                if kind == CHUNK_PING:
-                    out.append(game_chunk(CHUNK_PONG, value, empire))
-                elif kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA):
-                    # The host's tick T lets a machine run T; it then sends its packet for T + 5.
-                    done = struct.unpack_from("<i", body)[0]
-                    while next_tick <= done + 5:
-                        out.append(tick_packets(mode, empire, next_tick))
-                        next_tick += 1
-    s.close()
-    return sent
+        got += more
+        while b"\n" in got:
+            line, got = got.split(b"\n", 1)
+            line = line.rstrip(b"\r")
+            lines += 1
+            words = line.split(b" ")
+            command = words[0].upper()
+            if command == b"NICK" and len(words) > 1:
+                nick = words[1].decode("latin-1")
+                say(b":srv 001 " + nick.encode() + b" :Welcome")
+            elif command == b"WHO" and len(words) > 1 and words[1] == b"#zr2srvchan":
+                me = nick.encode()
+                for host, who in UNUSABLE_GAMES + [("10.1.2.3", "good")]:
+                    say(b":srv 352 " + me + b" #zr2srvchan u " + host.encode() + b" srv " + who.encode() +
+                        b" H :0 real")
+                say(b":srv 352 " + me + b" #zr2srvchan u 1.2.3.4\x00junk srv nul H :0 real")
+                say(b":srv 315 " + me + b" #zr2srvchan :End of WHO list")
+                announce = b" PRIVMSG #zr2dumpchan :\x01ACTION Startgame\x01"
+                say(b":mc3!u@224.0.0.2" + announce)
+                say(b":nul2!u@10.1.2.5" + announce + b"\x00junk")
+                say(b":ok2!u@10.1.2.4" + announce)
+            elif command == b"QUIT":
+                break
+    c.close()
+    return lines
+
 
 def send_some(s, data):
     try:
@@ -161,6 +331,7 @@ def send_some(s, data):
 def main():
     mode, host, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
     end = time.monotonic() + seconds
+    extra = ""
     opened = 0
     sent = 0
     socks = []
@@ -193,7 +364,8 @@ def main():
                 sent += n
                 left[s] = left[s][n:] or block
             time.sleep(0.001)
-    elif mode == "idle":
+    elif mode in ("idle", "idle-many"):
+        count = 16 if mode == "idle-many" else 7
         while time.monotonic() < end:
             for s in list(socks):
                 try:
@@ -205,25 +377,131 @@ def main():
                 except OSError:
                     socks.remove(s)
                     s.close()
-            while len(socks) < 7 and time.monotonic() < end:
+            while len(socks) < count and time.monotonic() < end:
                 s = open_one(False)
                 if not s:
                     break
                 socks.append(s)
-            time.sleep(0.2)
+            time.sleep(0.2 if mode == "idle" else 0.01)
     elif mode == "bare":
         while time.monotonic() < end:
             s = open_one(False)
             if s:
                 s.close()
             time.sleep(0.2)
-    elif mode in ("tick-flood", "tick-long"):
+    elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
+                  "reconnect-flood", "seated"):
         opened = 1
         try:
-            sent = play_seated(mode, host, end)
+            sent, extra = play_seated(mode, host, end, sys.argv[4] if mode == "reconnect-flood" else None)
         except OSError as e:
             print("hostile %s: %s" % (mode, e), file=sys.stderr)
             return 1
+    elif mode == "refused":
+        wanted = int(sys.argv[4])
+        bad = [b"ZR2v9.9\x00", VERSION + b"\x01", b"\xde\xad\xbe\xef junk"]
+        closed = 0
+        while opened < wanted and time.monotonic() < end:
+            s = open_one(False)
+            if not s:
+                time.sleep(0.2)
+                continue
+            s.setblocking(True)
+            s.settimeout(3)
+            try:
+                s.sendall(bad[opened % len(bad)])
+                sent += 8
+                got = b""
+                while True:
+                    more = s.recv(1 << 16)
+                    if not more:
+                        closed += 1
+                        break
+                    got += more
+            except OSError:
+                pass
+            s.close()
+            time.sleep(0.2)
+        extra = " closed %d" % closed
+    elif mode == "join-loop":
+        s = None
+        while time.monotonic() < end:
+            if s is None:
+                s = open_one(True)
+                if s is None:
+                    time.sleep(0.05)
+                    continue
+            try:
+                if s.recv(1 << 16) == b"":
+                    s.close()
+                    s = None
+            except (BlockingIOError, InterruptedError):
+                time.sleep(0.01)
+            except OSError:
+                s.close()
+                s = None
+        if s:
+            s.close()
+    elif mode == "chat-reconnect":
+        listener = socket.create_connection((host, PORT), timeout=5)
+        listener.sendall(hello())
+        listener.setblocking(False)
+        got = b""
+        own_id = None
+        relayed = 0
+        line = chat(b"spam " * 8)
+
+        def count_relayed():
+            nonlocal got, own_id, relayed
+            try:
+                while True:
+                    more = listener.recv(1 << 16)
+                    if not more:
+                        break
+                    got += more
+            except (BlockingIOError, InterruptedError):
+                pass
+            pos = 0
+            if own_id is None:
+                if len(got) < HELLO_FROM_HOST:
+                    return
+                own_id = struct.unpack_from("<h", got, 8)[0]
+                pos = HELLO_FROM_HOST
+            while len(got) - pos >= 8:
+                tipus, hossz, who = struct.unpack_from("<hih", got, pos)
+                if tipus == CHUNK_DISCONNECT or hossz < 0 or len(got) - pos < 8 + hossz:
+                    break
+                if tipus == LOBBY_CHAT and who != own_id:
+                    relayed += 1
+                pos += 8 + hossz
+            got = got[pos:]
+
+        while time.monotonic() < end:
+            try:
+                c = socket.create_connection((host, PORT), timeout=5)
+            except OSError:
+                time.sleep(0.05)
+                continue
+            opened += 1
+            try:
+                c.sendall(hello() + line * 12)
+                sent += 8 + len(line) * 12
+                # Hang up once the host has taken the hello and the lines after it: when the
+                # settings of the slot it gave come.
+                c.settimeout(1)
+                seen = b""
+                while LOBBY_SETTINGS_HEAD not in seen:
+                    more = c.recv(1 << 16)
+                    if not more:
+                        break
+                    seen += more
+            except OSError:
+                pass
+            c.close()
+            count_relayed()
+        count_relayed()
+        listener.close()
+        extra = " relayed %d" % relayed
     elif mode == "slot-request":
         s = socket.create_connection((host, PORT), timeout=5)
         opened = 1
@@ -274,6 +552,9 @@ def main():
                 verdict = "refused" if sent else "none"
             s.close()
         print("hostile hijack " + verdict)
+    elif mode == "irc-server":
+        opened = 1
+        extra = " lines %d" % serve_irc(host, int(sys.argv[4]), end)
     elif mode == "hello-stall":
         s = open_one(True)
         closed = False
@@ -294,7 +575,7 @@ def main():
         return 2
     for s in socks:
         s.close()
-    print("hostile %s connections %d bytes %d" % (mode, opened, sent))
+    print("hostile %s connections %d bytes %d%s" % (mode, opened, sent, extra))
     return 0
 
 

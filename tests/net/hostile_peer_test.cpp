@@ -207,7 +207,7 @@ protected:
 
 TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
 {
-    for (int k = 0; k < 7; ++k) connect("10.0.0.9", false);
+    for (int k = 0; k < 7; ++k) connect(("10.0.0." + std::to_string(20 + k)).c_str(), false);
     EXPECT_EQ(humans(), 1) << "connections without a hello took slots";
     EXPECT_EQ(MultiListNum, 7);
     // Their time runs out: every one is closed, and a player who says hello gets a slot.
@@ -299,8 +299,11 @@ TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
     hang_up(bare);
     EXPECT_EQ(MultiPlayer_JoinLock, 0);
     Peer& joiner = connect("10.0.0.7", true);
-    EXPECT_NE(MultiPlayer_JoinLock, 0);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
+    EXPECT_EQ(MultiPlayer_JoinLock, 0) << "the game stops at the join before the joiner is ready";
+    send(joiner, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0)));
+    handle_lobby_message();
+    EXPECT_NE(MultiPlayer_JoinLock, 0);
     hang_up(joiner);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 0) << "the join outlived its joiner";
     EXPECT_EQ(MultiPlayer_JoinLockUnlocked, 1) << "the lock waits for the host's Cancel";
@@ -571,6 +574,364 @@ TEST_F(PeerLobby, AClientsDisconnectChunkIsRefusedInEveryFraming)
         EXPECT_FALSE(l.connection->has_socket()) << c.what;
         disconnect_received = 0;
         TearDown();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A virtual clock that moves only when a test waits: the host's limits, bars and windows
+// pass as the test says.
+class VirtualClock {
+public:
+    VirtualClock() : step_("OT2_CLOCK_STEP_MS", "1") { platform::reset_clock_for_tests(); }
+    ~VirtualClock() { platform::reset_clock_for_tests(); }
+    VirtualClock(const VirtualClock&) = delete;
+    VirtualClock& operator=(const VirtualClock&) = delete;
+
+private:
+    ot2test::ScopedEnv step_;
+};
+
+// Empire 4 is a computer empire in play: what a joiner of the running game takes.
+class RunningHost : public HostAccepts {
+protected:
+    void SetUp() override
+    {
+        HostAccepts::SetUp();
+        game_running = 1;
+        ProgramPlayers = 4;
+        BirodalomEl[4] = 1;
+        Multi_ido = 40;
+    }
+    void TearDown() override
+    {
+        MultiPlayer_JoinLock = MultiPlayer_JoinLockUnlocked = MultiPlayer_ClientJoinNo = 0;
+        JoiningPlayerReady = 0;
+        HostAccepts::TearDown();
+    }
+    static std::string address(int k) { return "10.0.1." + std::to_string(k); }
+};
+
+// A connection the host of a running game refuses or drops frees its place at once, however
+// it ends: more of them than the list has places leave room for a player who joins after.
+TEST_F(RunningHost, RefusedAndDroppedJoinsFreeTheirPlacesForTheNext)
+{
+    VirtualClock clock;
+    const std::vector<uint8_t> junk = {0xde, 0xad, 0xbe, 0xef, ' ', 'j', 'u', 'n'};
+    const struct {
+        const char* how;
+        std::vector<uint8_t> hello;
+        int computers;  // empires the computer plays in the game
+        bool time_runs_out; // the joiner never accepts the settings
+        bool host_cancels;  // the joiner accepts; the host's player cancels the join
+    } cases[] = {
+        {"a wrong version", hello("ZR2v9.9", 0, false), 1, false, false},
+        {"the game framing", {'Z', 'R', '2', 'v', '1', '.', '2', 1}, 1, false, false},
+        {"junk", junk, 1, false, false},
+        {"no empire for a joiner (reason 7)", hello(PROGRAM_VERSION, 0, false), 0, false, false},
+        {"dropped by the ready limit (reason 8)", hello(PROGRAM_VERSION, 0, false), 1, true, false},
+        {"cancelled by the host (reason 8)", hello(PROGRAM_VERSION, 0, false), 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        BirodalomEl[4] = c.computers ? 1 : 0;
+        for (int k = 1; k <= MAX_CONNECTIONS + 4; ++k) {
+            Peer& p = connect(address(k).c_str(), false);
+            send(p, c.hello);
+            if (c.host_cancels) {
+                send(p, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0)));
+                handle_lobby_message();
+                cancel_join_in_progress();
+            }
+            if (c.time_runs_out) close_silent_connections(platform::tick_count() + JOIN_READY_LIMIT_MS + 1);
+            p.far->deliver();
+            ASSERT_FALSE(p.far->is_connected()) << c.how << ": connection " << k << " stays";
+            MultiPlayer_JoinLock = MultiPlayer_JoinLockUnlocked = MultiPlayer_ClientJoinNo = 0;
+            JoiningPlayerReady = 0;
+        }
+        BirodalomEl[4] = 1;
+        Peer& joiner = connect("10.0.2.1", true);
+        joiner.far->deliver();
+        EXPECT_TRUE(joiner.far->is_connected()) << c.how;
+        EXPECT_EQ(MultiPlayer_ClientJoinNo, 4) << c.how << ": the player who came after was turned away";
+        TearDown();
+    }
+}
+
+// The places closed connections leave below the last one held are taken again: connections
+// that come and go never fill the list while one that came after them stays.
+TEST_F(RunningHost, ThePlacesOfClosedConnectionsAreTakenAgain)
+{
+    BirodalomEl[4] = 0; // no empire for a joiner: the connections only come and go
+    std::vector<Peer*> first;
+    for (int k = 1; k < MAX_CONNECTIONS; ++k) first.push_back(&connect(address(k).c_str(), false));
+    Peer& stays = connect("10.0.2.9", false);
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+    for (Peer* p : first) hang_up(*p);
+    close_all_connections();
+    EXPECT_EQ(MultiListNum, MAX_CONNECTIONS) << "the last place is still held";
+    for (int k = 0; k < 3 * MAX_CONNECTIONS; ++k) {
+        Peer& p = connect(("10.0.3." + std::to_string(k + 1)).c_str(), false);
+        p.far->deliver();
+        ASSERT_TRUE(p.far->is_connected()) << "connection " << k << " found the list full";
+        hang_up(p);
+        close_all_connections();
+    }
+    stays.far->deliver();
+    EXPECT_TRUE(stays.far->is_connected());
+}
+
+// A join stops the game only once its player has accepted the settings. One that never does
+// is dropped when its time is up, and joins from its address wait: 30 s, then twice as long
+// each time; another address joins meanwhile.
+TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
+{
+    VirtualClock clock;
+    auto unready_join = [&](const std::string& from) {
+        Peer& p = connect(from.c_str(), true);
+        EXPECT_EQ(MultiPlayer_ClientJoinNo, 4) << from;
+        EXPECT_EQ(MultiPlayer_JoinLock, 0) << "the game stops before the joiner is ready";
+        platform::sleep_ms(JOIN_READY_LIMIT_MS + 1);
+        close_silent_connections(platform::tick_count());
+        p.far->deliver();
+        EXPECT_FALSE(p.far->is_connected()) << from << ": not dropped";
+        EXPECT_EQ(MultiPlayer_ClientJoinNo, 0);
+    };
+    auto turned_away = [&](const std::string& from) {
+        Peer& p = connect(from.c_str(), true);
+        p.far->deliver();
+        const bool away = !p.far->is_connected() && MultiPlayer_ClientJoinNo == 0;
+        if (!away) {
+            hang_up(p);
+            close_all_connections();
+        }
+        return away;
+    };
+    unready_join(address(1));
+    EXPECT_TRUE(turned_away(address(1))) << "the address joined again at once";
+    platform::sleep_ms(JOIN_BAR_FIRST_MS - 1000);
+    EXPECT_TRUE(turned_away(address(1)));
+    // Another address is no bar's.
+    Peer& other = connect(address(2).c_str(), true);
+    EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
+    hang_up(other);
+    close_all_connections();
+    platform::sleep_ms(1001);
+    unready_join(address(1)); // the bar is over: it may join, and stays unready again
+    platform::sleep_ms(JOIN_BAR_FIRST_MS);
+    EXPECT_TRUE(turned_away(address(1))) << "the second bar is no longer than the first";
+    platform::sleep_ms(JOIN_BAR_FIRST_MS);
+    EXPECT_FALSE(turned_away(address(1))) << "the second bar lasted past twice the first";
+}
+
+// One address holds at most four lobby places: connections that come and go from there never
+// take all of them; the host's player and another address still find one.
+TEST_F(HostAccepts, OneAddressHoldsAtMostFourLobbyPlaces)
+{
+    for (int k = 0; k < LOBBY_PLACES_PER_ADDRESS + 2; ++k) {
+        Peer& p = connect("10.0.0.9", true);
+        p.far->deliver();
+        EXPECT_EQ(p.far->is_connected(), k < LOBBY_PLACES_PER_ADDRESS) << k;
+    }
+    EXPECT_EQ(humans(), 1 + LOBBY_PLACES_PER_ADDRESS);
+    Peer& other = connect("10.0.0.10", true);
+    other.far->deliver();
+    EXPECT_TRUE(other.far->is_connected());
+    EXPECT_EQ(humans(), 2 + LOBBY_PLACES_PER_ADDRESS);
+}
+
+// Reconnecting gives no new chat allowance: the lines of one address's connections, one after
+// the other, are passed on as those of one connection.
+TEST_F(HostAccepts, ReconnectingStartsNoNewChatAllowance)
+{
+    VirtualClock clock;
+    Peer& listener = connect("10.0.0.20", true);
+    listener.far->deliver();
+    const size_t before = listener.seen.got.size();
+    for (int round = 0; round < 5; ++round) {
+        Peer& p = connect("10.0.0.7", true);
+        std::vector<uint8_t> lines;
+        for (int k = 0; k < 12; ++k) {
+            std::vector<uint8_t> line = lobby_wire(LOBBY_CHAT, 6, 0, text_body("spam!"));
+            lines.insert(lines.end(), line.begin(), line.end());
+        }
+        send(p, lines);
+        hang_up(p);
+        close_all_connections();
+    }
+    listener.far->deliver();
+    size_t relayed = 0;
+    for (const Parsed& m : parse_lobby(listener.seen.got, before)) relayed += m.tipus == LOBBY_CHAT;
+    EXPECT_EQ(relayed, static_cast<size_t>(CHAT_BURST)) << "each connection had an allowance of its own";
+}
+
+} // namespace
+
+namespace {
+
+// The new host of a running game waits for its players' reconnects on its 5201: empire 1 was
+// the old host, this machine plays empire 2, a hostile machine at 10.0.0.3 plays empire 3
+// (client 2), the honest one at 10.0.0.4 empire 4 (client 3, whose secret is all 4s).
+class ReconnectingHost : public HostAccepts {
+protected:
+    void SetUp() override
+    {
+        HostAccepts::SetUp();
+        SuperVisor = 0;
+        SuperVisorLesz = 1;
+        Reconnecting = 1;
+        game_running = 1;
+        EN = 2;
+        ProgramPlayers = 4;
+        ProgramMachines = 3;
+        my_id_eat_count = 1;
+        reconnect_done = 0;
+        for (int e = 1; e <= 4; ++e) {
+            PlayerKi[e] = 1;
+            PlayerHanyasKliens[e] = static_cast<int16_t>(e == 2 ? 0 : e - 1);
+            std::memset(player_addresses[e], 0, sizeof player_addresses[e]);
+            std::snprintf(player_addresses[e], RECONNECT_CHECK_OFFSET, "10.0.0.%d", e);
+        }
+        PlayerHanyasKliens[1] = -2;
+        secret.fill(4);
+        put_reconnect_check(player_addresses[4], reconnect_check_of(secret));
+    }
+    void TearDown() override
+    {
+        SuperVisor = 1; // every connection is the host's to close
+        SuperVisorLesz = Reconnecting = 0;
+        HostAccepts::TearDown();
+    }
+    static std::vector<uint8_t> reconnect_hello(int id, const ReconnectSecret& with)
+    {
+        std::vector<uint8_t> h = hello(PROGRAM_VERSION, id, true, with);
+        h[7] = 1; // the game framing
+        return h;
+    }
+    ReconnectSecret secret;
+};
+
+// Claims of another player's id, each refused, fill none of the new host's places: the player
+// itself reconnects after any number of them; idle connections of the hostile machine's address
+// hold at most as many places as it has players.
+TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
+{
+    for (int k = 0; k < 3 * MAX_CONNECTIONS; ++k) {
+        Peer& claim = connect("10.0.0.3", false);
+        send(claim, reconnect_hello(3, ReconnectSecret{}));
+        claim.far->deliver();
+        ASSERT_FALSE(claim.far->is_connected()) << "claim " << k << " was taken";
+    }
+    Peer& idle = connect("10.0.0.3", false);
+    Peer& second_idle = connect("10.0.0.3", false);
+    idle.far->deliver();
+    second_idle.far->deliver();
+    EXPECT_TRUE(idle.far->is_connected());
+    EXPECT_FALSE(second_idle.far->is_connected()) << "one player's address held two waiting places";
+    Peer& player = connect("10.0.0.4", false);
+    send(player, reconnect_hello(3, secret));
+    player.far->deliver();
+    EXPECT_TRUE(player.far->is_connected()) << "the player's own reconnect was refused";
+    int named = 0;
+    for (int k = 0; k < MultiListNum; ++k) named += MultiList[k] && MultiList[k]->my_id == 3;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(my_id_eat_count, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
+// makes it wait most of a window beyond the pace, on many ticks, is dropped; a slower one, one
+// whose packets come just in time for the pace, a long wait on a few ticks, and a player held
+// back by another's packets are not.
+TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
+{
+    const int32_t pace = lockstep_pace_ms;
+    lockstep_pace_ms = 10;
+    const struct {
+        const char* what;
+        uint32_t hold_ms; // the wait for empire 2's packet at each tick
+        uint32_t run_ms;  // the tick's run after it
+        uint32_t first_hold_ms; // the first tick's wait instead
+        bool held_back;   // empire 2 sent all it could: another's packets hold it
+        bool dropped;
+    } cases[] = {
+        {"it drips its packets, each 40 ms late", 40, 10, 40, false, true},
+        {"it is a little slower than the host", 4, 10, 4, false, false},
+        // The host, behind its own pace, waits at every tick for a packet that comes within
+        // the tick's time: the game runs at its pace.
+        {"its packets come just in time", 9, 1, 9, false, false},
+        {"it loads a game for 8 s, then keeps up", 0, 10, 8000, false, false},
+        {"another machine holds it back", 40, 10, 40, true, false},
+    };
+    for (const auto& c : cases) {
+        TearDown(); // each case on a fixture of its own
+        SetUp();
+        VirtualClock clock;
+        reset_player_waits();
+        for (int tick = kNow; links[0]->connection->has_socket() && tick < kNow + 2500; ++tick) {
+            Multi_ido = tick;
+            datasend_lasts[2] = datasend_lasts[3] = tick - 1;
+            datarecv_lasts[3] = tick + 3;
+            datarecv_lasts[2] = tick - 1;
+            if (c.held_back) datasend_lasts[2] = tick - 1 - NETWORK_SEND_AHEAD;
+            const uint32_t hold = tick == kNow ? c.first_hold_ms : c.hold_ms;
+            if (hold) {
+                watch_player_waits(true);
+                platform::sleep_ms(hold);
+            }
+            datarecv_lasts[2] = tick;
+            watch_player_waits(false);
+            platform::sleep_ms(c.run_ms);
+        }
+        EXPECT_EQ(!links[0]->connection->has_socket(), c.dropped) << c.what;
+        EXPECT_TRUE(links[1]->connection->has_socket()) << c.what << ": the other player";
+        new_data.osszhossz = 0; // command 1028
+        new_data.data.clear();
+    }
+    lockstep_pace_ms = pace;
+}
+
+// A seated player's flood of chunks (pongs, repeats of its tick packets) leaves a bounded
+// trace in the host's log, with a note of what was cut; its honest traffic is traced whole.
+TEST_F(RunningGame, AFloodLeavesABoundedTraceAndHonestTrafficAWholeOne)
+{
+    const struct {
+        const char* what;
+        bool flood;
+    } cases[] = {{"a flood of 20,000 pongs", true}, {"200 ticks of its packets", false}};
+    for (const auto& c : cases) {
+        TearDown(); // each case on a fixture of its own
+        SetUp();
+        VirtualClock clock;
+        lstest::LogToTempDir net_log;
+        std::vector<uint8_t> bytes;
+        if (c.flood) {
+            for (int k = 0; k < 20000; ++k) {
+                std::vector<uint8_t> pong = build_game_chunk(CHUNK_PONG, static_cast<int16_t>(k), 2, nullptr, 0);
+                bytes.insert(bytes.end(), pong.begin(), pong.end());
+            }
+            feed(*links[0], bytes);
+        } else {
+            for (int tick = kNow; tick < kNow + 200; ++tick) {
+                Multi_ido = tick;
+                feed(*links[0], tick_chunk(2, tick + NETWORK_SEND_AHEAD, no_ops(2, 1)));
+            }
+        }
+        const std::string log = net_log.file("multilog.!");
+        const size_t lines = nettest::lines_of(log).size();
+        const bool cut = log.find("chunks untraced") != std::string::npos;
+        EXPECT_EQ(cut, c.flood) << c.what;
+        if (c.flood) {
+            EXPECT_LT(lines, 2000u) << c.what;
+        } else {
+            EXPECT_GT(lines, 600u) << c.what << ": three lines a packet at least";
+        }
+        EXPECT_TRUE(links[0]->connection->has_socket()) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 // Two IRC lobby clients of the game (each its own process, tools/ircdriver) and a raw client
 // against a real IRC server on 127.0.0.1.
 #include "irc_server.h"
+#include "netns_game.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@ using irctest::LineProcess;
 using irctest::RawClient;
 
 const std::string driver_path = std::string(OT2_TOOLS_DIR) + "/ircdriver";
+// Every program here is on this machine: the games they host are at a loopback address.
+const std::vector<std::pair<std::string, std::string>> loopback_games = {{"OT2_LOOPBACK_GAMES", "1"}};
 
 // Asks for the state until it holds `text` (or the wait runs out); returns the last state.
 std::string state_with(LineProcess& p, const std::string& text, bool present = true)
@@ -50,7 +53,7 @@ protected:
 
 TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
 {
-    LineProcess a(driver_path), b(driver_path);
+    LineProcess a(driver_path, loopback_games), b(driver_path, loopback_games);
     ASSERT_EQ(a.ask("connect " + server.address() + " Player", "connect"), "connect 1");
     EXPECT_NE(state_with(a, "registered=1 channel=#zr2 ").find("nick=Player "), std::string::npos);
     ASSERT_EQ(b.ask("connect " + server.address() + " Player", "connect"), "connect 1");
@@ -70,7 +73,7 @@ TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
     b.ask("host", "ok");
     EXPECT_NE(state_with(a, "games=127.0.0.1/Player1").find("games=127.0.0.1/Player1 "), std::string::npos);
     {
-        LineProcess c(driver_path);
+        LineProcess c(driver_path, loopback_games);
         ASSERT_EQ(c.ask("connect " + server.address() + " Late", "connect"), "connect 1");
         EXPECT_NE(state_with(c, "games=127.0.0.1/Player1").find("games=127.0.0.1/Player1 "), std::string::npos);
         c.write_line("quit");
@@ -101,6 +104,41 @@ TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
     a.write_line("quit");
     // ngircd passes a client's reason on in quotes.
     EXPECT_TRUE(raw.wait_for(":Player!~zr2user@127.0.0.1 QUIT :\"leaving\""));
+}
+
+// A hostile IRC server (hostile_client.py irc-server) answers the game client's WHO of the
+// hosting channel and announces games at addresses no other machine can reach, in a line with
+// a NUL, and at two usable ones: the client lists the usable two by their addresses, the
+// others under "<unknown>", and nothing of the line with the NUL.
+TEST(IrcHostileServer, OnlyAddressesAnotherMachineCanReachAreListed)
+{
+    const std::string python = find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3 for the hostile server";
+    const int port = irctest::free_port();
+    ASSERT_NE(port, 0);
+    ot2test::ProcessResult server;
+    std::thread serve([&] {
+        server = ot2test::run_process({python, std::string(OT2_SOURCE_DIR) + "/tests/net/hostile_client.py",
+                                       "irc-server", "127.0.0.1", "60", std::to_string(port)},
+                                      "/");
+    });
+    ASSERT_TRUE(irctest::wait_until([&] { return ot2test::tcp_listening(port); }));
+    std::string state;
+    {
+        LineProcess driver(driver_path);
+        ASSERT_EQ(driver.ask("connect 127.0.0.1:" + std::to_string(port) + " Player", "connect"), "connect 1");
+        state = state_with(driver, "10.1.2.4/ok2");
+        driver.write_line("quit");
+    }
+    serve.join();
+    ASSERT_EQ(server.exit_code, 0) << server.output;
+    for (const char* usable : {"10.1.2.3/good", "10.1.2.4/ok2"})
+        EXPECT_NE(state.find(usable), std::string::npos) << usable << ": " << state;
+    for (const char* unusable : {"<unknown>/mc1", "<unknown>/mc2", "<unknown>/bcast", "<unknown>/zero",
+                                 "<unknown>/loop", "<unknown>/mc3"})
+        EXPECT_NE(state.find(unusable), std::string::npos) << unusable << ": " << state;
+    for (const char* never : {"224.", "239.", "192.168.1.255", "0.0.0.1", "127.0.0.1", "1.2.3.4", "nul", "/,"})
+        EXPECT_EQ(state.find(never), std::string::npos) << never << ": " << state;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "base/file.h"
 #include "base/options.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,19 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         {"hal!h@256.1.1.1", "<unknown>"},
         {"ian!i@0.0.0.0", "<unknown>"},
         {"jo!j@255.255.255.255", "<unknown>"},
+        // ...that another machine can reach: no "this network", loopback, multicast, reserved,
+        // network or broadcast address.
+        {"ned!n@0.0.0.1", "<unknown>"},
+        {"oz!o@127.0.0.1", "<unknown>"},
+        {"pat!p@127.1.2.3", "<unknown>"},
+        {"quin!q@224.0.0.1", "<unknown>"},
+        {"rae!r@239.255.255.250", "<unknown>"},
+        {"sam!s@240.1.2.3", "<unknown>"},
+        {"ty!t@192.168.1.255", "<unknown>"},
+        {"ula!u@10.1.2.0", "<unknown>"},
+        {"val!v@192.168.1.254", "192.168.1.254"},
+        {"wes!w@223.255.255.1", "223.255.255.1"},
+        {"xia!x@1.0.0.1", "1.0.0.1"},
         {"kim!k@localhost", "<unknown>"},
         {"lu!l@host.example", "<unknown>"},
         {"max!m@10.0.0", "<unknown>"},
@@ -333,6 +347,42 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         EXPECT_EQ(irc_game_list[0].host, c.host) << c.prefix;
     }
     EXPECT_EQ(irc_chat.count, 0) << "nothing said on the announcement channel is shown";
+}
+
+// A line with a NUL in it is dropped whole (what the handler read would end at the NUL), and a
+// game with no nick is not listed: nothing could tell it apart or take it off the list.
+TEST_F(Irc, LinesWithANulAndGamesWithoutANickListNothing)
+{
+    registered();
+    irc_who_requested = 1;
+    receive(":srv 352 Player #zr2srvchan u 10.1.2.3 srv good H :0 real\r\n");
+    receive(std::string(":srv 352 Player #zr2srvchan u 1.2.3.4") + '\0' + "junk srv nul H :0 real\r\n");
+    receive(":srv 315 Player #zr2srvchan :end\r\n");
+    ASSERT_EQ(irc_game_list.size(), 1u);
+    EXPECT_EQ(irc_game_list[0].nick, "good");
+    const std::string announce = " PRIVMSG #zr2dumpchan :\x01" "ACTION Startgame\x01";
+    receive(":nul2!u@10.1.2.5" + announce + '\0' + "junk\r\n");
+    receive(":!u@10.1.2.6" + announce + "\r\n");
+    receive(":ok2!u@10.1.2.4" + announce + "\r\n");
+    ASSERT_EQ(irc_game_list.size(), 2u);
+    EXPECT_EQ(irc_game_list[1].nick, "ok2");
+    EXPECT_EQ(irc_game_list[1].host, "10.1.2.4");
+}
+
+// Tests run every program on one machine: their setting lists games at loopback addresses.
+TEST_F(Irc, TheTestSettingListsLoopbackGames)
+{
+    registered();
+    const std::string announce = " PRIVMSG #zr2dumpchan :\x01" "ACTION Startgame\x01\r\n";
+    for (const char* setting : {"0", "1"}) {
+        ot2test::ScopedEnv env("OT2_LOOPBACK_GAMES", setting);
+        irc_game_list.clear();
+        receive(":loop!u@127.0.0.1" + announce);
+        receive(":mc!u@224.0.0.1" + announce);
+        ASSERT_EQ(irc_game_list.size(), 2u) << setting;
+        EXPECT_EQ(irc_game_list[0].host, setting[0] == '1' ? "127.0.0.1" : "<unknown>") << setting;
+        EXPECT_EQ(irc_game_list[1].host, "<unknown>") << setting;
+    }
 }
 
 TEST_F(Irc, ListsStopAtTheirCap)
@@ -396,11 +446,11 @@ TEST_F(Irc, ChannelMessages)
     receive(":srv 315 Player #zr2srvchan :end\r\n");
     EXPECT_TRUE(irc_game_list.empty()) << "a WHO answered by its end alone empties the list";
     irc_who_requested = 1;
-    receive(":srv 352 Player #zr2srvchan zr2user 127.0.0.1 srv Host1 H :0 n/a\r\n");
+    receive(":srv 352 Player #zr2srvchan zr2user 10.0.0.5 srv Host1 H :0 n/a\r\n");
     EXPECT_EQ(irc_who_receiving, 1);
     receive(":srv 315 Player #zr2srvchan :end\r\n");
     ASSERT_EQ(irc_game_list.size(), 1u);
-    EXPECT_EQ(irc_game_list[0].host, "127.0.0.1");
+    EXPECT_EQ(irc_game_list[0].host, "10.0.0.5");
     EXPECT_EQ(irc_game_list[0].nick, "Host1");
 
     receive(":op!o@h KICK #zr2 Player :out\r\n");

@@ -18,12 +18,7 @@
 
 namespace {
 
-struct Collector : SocketListener {
-    std::vector<uint8_t> got;
-    void on_data_received(int length, const uint8_t* bytes) override { got.insert(got.end(), bytes, bytes + length); }
-    void on_connection_closed() override {}
-    void on_clear() override {}
-};
+using Collector = ByteCollector;
 
 inline std::vector<uint8_t> lobby_wire(int16_t tipus, int32_t hossz, int16_t who, const std::vector<uint8_t>& body)
 {

@@ -3,6 +3,7 @@
 #pragma once
 #include "gamestate/empires.h"
 #include "net/lobby.h"
+#include "net/peers.h"
 #include "net/session.h"
 
 inline void reset_lobby_session()
@@ -17,6 +18,7 @@ inline void reset_lobby_session()
     disconnect_received = 0;
     disconnect_reason = 0;
     next_client_id = 1;
+    forget_peer_records();
     reset_lobby_state();
     ProgramPlayers = 4;
 }

@@ -337,26 +337,48 @@ TEST_F(Lobby, APongCountsForTheConnectionsEmpireOnce)
     new_data.data.clear();
 }
 
+// A client answers its host's ping before it handles the next chunk (one no host sends, which
+// ends its session).
 TEST_F(Lobby, APingIsAnsweredBeforeTheNextChunk)
 {
-    host_with_clients(1);
-    Link& l = *links.back();
-    EN = 1;
+    Link& l = client();
     l.connection->flush_receive_at_game_start();
     size_t before = l.sent().size();
-    std::vector<uint8_t> s = build_game_chunk(CHUNK_PING, 17, 2, nullptr, 0);
-    std::vector<uint8_t> bad = build_game_chunk(55, 0, 2, nullptr, 0);
+    std::vector<uint8_t> s = build_game_chunk(CHUNK_PING, 17, 1, nullptr, 0);
+    std::vector<uint8_t> bad = build_game_chunk(55, 0, 1, nullptr, 0);
     s.insert(s.end(), bad.begin(), bad.end());
     l.connection->receive_stream(static_cast<int>(s.size()), s.data());
     std::vector<uint8_t> out(l.sent().begin() + static_cast<long>(before), l.sent().end());
-    ASSERT_GE(out.size(), 12u);
-    int16_t first, id, second;
+    ASSERT_EQ(out.size(), 6u);
+    int16_t first, id, from;
     std::memcpy(&first, out.data(), 2);
     std::memcpy(&id, out.data() + 2, 2);
-    std::memcpy(&second, out.data() + 6, 2);
+    std::memcpy(&from, out.data() + 4, 2);
     EXPECT_EQ(first, CHUNK_PONG);
     EXPECT_EQ(id, 17);
-    EXPECT_EQ(second, CHUNK_DISCONNECT);
+    EXPECT_EQ(from, 3) << "the answering empire";
+    EXPECT_EQ(disconnect_reason, DISCONNECT_INVALID_FROM_HOST);
+    disconnect_received = 0;
+}
+
+// Only the host measures pings: a client's ping is a chunk no honest client sends, and the
+// host answers it with the kick, not with a pong.
+TEST_F(Lobby, AClientsPingIsNotAnsweredButRefused)
+{
+    host_with_clients(1);
+    Link& l = *links.back();
+    l.connection->flush_receive_at_game_start();
+    size_t before = l.sent().size();
+    std::vector<uint8_t> s = build_game_chunk(CHUNK_PING, 17, 2, nullptr, 0);
+    l.connection->receive_stream(static_cast<int>(s.size()), s.data());
+    std::vector<uint8_t> out(l.sent().begin() + static_cast<long>(before), l.sent().end());
+    ASSERT_GE(out.size(), 4u);
+    int16_t first, reason;
+    std::memcpy(&first, out.data(), 2);
+    std::memcpy(&reason, out.data() + 2, 2);
+    EXPECT_EQ(first, CHUNK_DISCONNECT);
+    EXPECT_EQ(reason, DISCONNECT_INVALID_CHUNK);
+    EXPECT_FALSE(l.connection->has_socket());
 }
 
 TEST_F(Lobby, QueuesAreTakenInArrivalOrderAndCountedByConnection)

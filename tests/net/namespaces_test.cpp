@@ -1,11 +1,7 @@
-// Machines of one network game as simrun processes, each in a network namespace of its own:
-// veth pairs into a bridge on 10.77.0.0/24, machine k at 10.77.0.k. Each namespace has its own
-// ports 5200-5202, so that every machine can listen on 5201 for a new host as real machines
-// do, and these runs take no lock. Namespaces need root (ip netns); otherwise the test runs
-// itself again inside an unprivileged user namespace (unshare -Urnm). Where neither works it
-// is skipped with the error, never passed.
-#include "net_game_logs.h"
-#include "test_support.h"
+// Machines of one network game in network namespaces of their own (netns_game.h): changes of
+// host, a client that cannot reach the new host, the LAN search and a late joiner, and a
+// hostile client beside an honest host and joiner.
+#include "netns_game.h"
 
 #include <gtest/gtest.h>
 
@@ -34,230 +30,6 @@ namespace {
 
 using nettest::draws_and_money;
 using nettest::lines_of;
-
-bool has_line(const std::string& text, const std::string& prefix)
-{
-    for (const std::string& line : lines_of(text))
-        if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
-std::string find_program(const std::string& name)
-{
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/sbin:/usr/bin:/bin";
-    std::istringstream dirs(path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string candidate = dir + "/" + name;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// The namespaces of one test: a bridge and one machine each, removed at the end.
-class Subnet {
-public:
-    explicit Subnet(int machines) : machines_(machines)
-    {
-        static int counter = 0;
-        tag_ = "ot2n" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
-        ip_ = find_program("ip");
-        if (ip_.empty()) {
-            error_ = "no ip program (iproute2)";
-            return;
-        }
-        std::vector<std::vector<std::string>> steps = {{"netns", "add", bridge()},
-                                                       {"-n", bridge(), "link", "add", "br0", "type", "bridge"},
-                                                       {"-n", bridge(), "link", "set", "br0", "up"}};
-        for (int k = 1; k <= machines; ++k) {
-            std::string veth = "v" + std::to_string(k), address = "10.77.0." + std::to_string(k) + "/24";
-            steps.push_back({"netns", "add", machine(k)});
-            steps.push_back(
-                {"-n", bridge(), "link", "add", veth, "type", "veth", "peer", "name", "eth0", "netns", machine(k)});
-            steps.push_back({"-n", bridge(), "link", "set", veth, "master", "br0"});
-            steps.push_back({"-n", bridge(), "link", "set", veth, "up"});
-            steps.push_back({"-n", machine(k), "addr", "add", address, "dev", "eth0"});
-            steps.push_back({"-n", machine(k), "link", "set", "eth0", "up"});
-            steps.push_back({"-n", machine(k), "link", "set", "lo", "up"});
-            // As on a real LAN: broadcasts to 255.255.255.255 go out by the default route.
-            steps.push_back({"-n", machine(k), "route", "add", "default", "dev", "eth0"});
-        }
-        for (const auto& step : steps)
-            if (!ip(step)) return;
-    }
-    ~Subnet()
-    {
-        if (ip_.empty()) return;
-        for (int k = 1; k <= machines_; ++k) ip({"netns", "del", machine(k)}, false);
-        ip({"netns", "del", bridge()}, false);
-    }
-    Subnet(const Subnet&) = delete;
-    Subnet& operator=(const Subnet&) = delete;
-
-    const std::string& error() const { return error_; }
-    std::string machine(int k) const { return tag_ + "m" + std::to_string(k); }
-    std::string bridge() const { return tag_ + "b"; }
-    // Machine k's side of its veth pair goes down: it can reach nobody.
-    bool cut_off(int k) { return ip({"-n", machine(k), "link", "set", "eth0", "down"}); }
-    std::vector<std::string> exec_in(int k) const { return {ip_, "netns", "exec", machine(k)}; }
-
-private:
-    bool ip(const std::vector<std::string>& args, bool note_error = true)
-    {
-        std::vector<std::string> argv{ip_};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ot2test::ProcessResult r = ot2test::run_process(argv, "/", {}, 60);
-        if (r.exit_code == 0) return true;
-        if (note_error && error_.empty()) {
-            error_ = "ip";
-            for (const std::string& a : args) error_ += " " + a;
-            error_ += ": " + r.output;
-        }
-        return false;
-    }
-
-    int machines_;
-    std::string tag_, ip_, error_;
-};
-
-// Runs the current test again inside a user namespace of its own, where this process is root
-// of its own network and mount namespaces. Returns false when that cannot be done (`why`).
-bool rerun_in_user_namespace(std::string& why, ot2test::ProcessResult& result)
-{
-    std::string unshare = find_program("unshare");
-    if (unshare.empty()) {
-        why = "not root, and no unshare program (util-linux)";
-        return false;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char self[4096] = {};
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        why = "cannot find this test program";
-        return false;
-    }
-    // A fresh /run of its own, where ip netns keeps its names.
-    result = ot2test::run_process({unshare, "-Urnm", "/bin/sh", "-c", "mount -t tmpfs none /run && exec \"$0\" \"$@\"",
-                                   std::string(self, static_cast<size_t>(n)), filter},
-                                  "/", {{"OT2_NETNS_INNER", "1"}});
-    if (result.output.find("[  SKIPPED ]") != std::string::npos || result.exit_code == 127 ||
-        (result.exit_code != 0 && result.output.find("[ RUN      ]") == std::string::npos)) {
-        why = "not root, and unshare -Urnm did not give a user namespace: " + result.output;
-        return false;
-    }
-    return true;
-}
-
-// How a test runs where it may: true when this process can make namespaces itself; false
-// when the test is over (done in a user namespace, or skipped).
-#define NEED_NAMESPACES()                                                                                              \
-    do {                                                                                                               \
-        if (::geteuid() != 0) {                                                                                        \
-            if (std::getenv("OT2_NETNS_INNER")) GTEST_SKIP() << "no root in the user namespace";                       \
-            std::string why;                                                                                           \
-            ot2test::ProcessResult inner;                                                                              \
-            if (!rerun_in_user_namespace(why, inner)) GTEST_SKIP() << why;                                             \
-            ASSERT_EQ(inner.exit_code, 0) << inner.output;                                                             \
-            return;                                                                                                    \
-        }                                                                                                              \
-    } while (0)
-
-// How long a wait on the machines' processes may take: long, for a loaded machine, and within
-// the CTest limit of the whole test.
-constexpr int WAIT_LIMIT_S = 300;
-
-struct Game {
-    // `players` of the machines meet in the lobby (all when 0); the others may come later.
-    explicit Game(int machines, int players = 0)
-        : subnet(machines), count(players ? players : machines), results(static_cast<size_t>(machines) + 1)
-    {
-        for (int k = 1; k <= machines; ++k) {
-            std::string folder = data(k);
-            ot2test::copy_tree(OT2_SAMPLE_DIR, folder);
-            // Each machine keeps its logs in its own folder: the new host's wait is read there.
-            std::string config = ot2test::read_file(folder + "/init/config");
-            size_t at = config.find("nolog=1");
-            if (at != std::string::npos) config.replace(at, 7, "nolog=0");
-            std::ofstream(folder + "/init/config", std::ios::binary | std::ios::trunc) << config;
-        }
-    }
-    std::string data(int k) const { return dir.file("m" + std::to_string(k)); }
-    // Machine k's simrun with its folder and day file, and `options`.
-    std::vector<std::string> simrun_argv(int k, int ticks, const std::vector<std::string>& options) const
-    {
-        std::vector<std::string> argv = subnet.exec_in(k);
-        argv.push_back(std::string(OT2_TOOLS_DIR) + "/simrun");
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {"--ticks", std::to_string(ticks), "--data", data(k), "--day-hashes", days(k)});
-        return argv;
-    }
-    // Waits until machine k's network log holds `text`.
-    bool wait_for_log(int k, const std::string& text) const
-    {
-        return ot2test::wait_until([&] { return log(k, "multilog.!").find(text) != std::string::npos; }, WAIT_LIMIT_S);
-    }
-    // Waits until machine k has written `count` day lines: the game has passed that day.
-    bool wait_for_days(int k, size_t count) const
-    {
-        return ot2test::wait_until([&] { return day_lines(k).size() >= count; }, WAIT_LIMIT_S);
-    }
-    std::string days(int k) const { return dir.file("m" + std::to_string(k) + ".days"); }
-    std::string log(int k, const char* name) const { return ot2test::read_file(data(k) + "/" + name); }
-    std::vector<std::string> day_lines(int k) const { return lines_of(ot2test::read_file(days(k))); }
-    // The end of machine k's network log, for a failure message.
-    std::string log_tail(int k) const
-    {
-        std::string log = this->log(k, "multilog.!");
-        return "\nmachine " + std::to_string(k) + "'s network log ends:\n" +
-               log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    }
-
-    // Machine 1 hosts `count` players; the others join it one after the other, each once the
-    // one before has its client id, so that machine k plays empire k. `extra[k]` are machine
-    // k's own options; `after_host` runs when the host's process has ended.
-    void play(int ticks, const std::vector<std::vector<std::string>>& extra, const std::function<void()>& after_host)
-    {
-        auto argv_of = [&](int k) {
-            std::vector<std::string> argv = k == 1 ? std::vector<std::string>{"--net-host", std::to_string(count)}
-                                                   : std::vector<std::string>{"--net-join", "10.77.0.1"};
-            if (static_cast<size_t>(k) < extra.size()) argv.insert(argv.end(), extra[k].begin(), extra[k].end());
-            return simrun_argv(k, ticks, argv);
-        };
-        std::vector<std::thread> runs;
-        std::vector<std::atomic<bool>> ended(static_cast<size_t>(count) + 1);
-        runs.emplace_back([&] {
-            results[1] = ot2test::run_process(argv_of(1), dir.path());
-            ended[1] = true;
-            if (after_host) after_host();
-        });
-        // The joiners come once the host listens (a joiner that still finds nobody tries again),
-        // each once the one before has its id or has ended.
-        auto wait_for = [&](int k, const char* line) {
-            ot2test::wait_until(
-                [&] { return ended[k] || log(k, "multilog.!").find(line) != std::string::npos; }, WAIT_LIMIT_S);
-        };
-        wait_for(1, "Socket: Server ready");
-        for (int k = 2; k <= count; ++k) {
-            runs.emplace_back([&, k] {
-                ot2test::wait_until(
-                    [&] {
-                        results[k] = ot2test::run_process(argv_of(k), dir.path());
-                        return ended[1] || results[k].output.find("cannot connect") == std::string::npos;
-                    },
-                    WAIT_LIMIT_S);
-                ended[k] = true;
-            });
-            wait_for(k, "Setting my_id to");
-        }
-        for (std::thread& t : runs) t.join();
-    }
-
-    ot2test::TempDir dir{false};
-    Subnet subnet;
-    int count;
-    std::vector<ot2test::ProcessResult> results;
-};
 
 // What a LAN search from the namespace `name` lists, done on a thread of this process that
 // enters that namespace: it waits for the first answer (a loaded host answers late), then
@@ -289,17 +61,6 @@ std::vector<LanHostEntry> lan_search_in(const std::string& name, int seconds)
     });
     searcher.join();
     return found;
-}
-
-// The days (or log lines) a machine recorded are those of the machine that went on, as far as
-// it got.
-void expect_prefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer, const char* what)
-{
-    ASSERT_LE(shorter.size(), longer.size()) << what;
-    auto differ = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
-    EXPECT_TRUE(differ.first == shorter.end())
-        << what << ": line " << (differ.first - shorter.begin()) << " of " << shorter.size() << ", "
-        << (differ.first == shorter.end() ? std::string() : *differ.first + " against " + *differ.second);
 }
 
 TEST(NetNamespaces, TheHostIsLostTwiceAndTheOthersGoOnInStepUnderTheLowestHumanEmpire)
@@ -504,24 +265,6 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
 
 // ---- a hostile client beside an honest host and joiner ---------------------------------
 
-// The peak resident memory of the process whose command line holds `marker`, in kB (0 when
-// there is none): the host's, read from /proc as it runs.
-long peak_memory_kb(const std::string& marker)
-{
-    long peak = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string cmdline = ot2test::read_file(entry.path().string() + "/cmdline");
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(marker) == std::string::npos || cmdline.find("simrun") == std::string::npos) continue;
-        std::istringstream status(ot2test::read_file(entry.path().string() + "/status"));
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
-    }
-    return peak;
-}
-
 struct HostileCase {
     const char* mode;       // hostile_client.py's
     bool in_lobby;          // it comes before the game starts, else while it runs
@@ -530,13 +273,17 @@ struct HostileCase {
     const char* come_first; // in the lobby: what the host's log shows before the joiner comes
     int humans = 2;         // the host starts with this many players: 3 seats the hostile one
     const char* only_with = nullptr; // what every host log line with the trace holds besides
+    int left = 0;                    // players the honest machines see leave: the hostile one
+    const char* counted = nullptr;   // a count in the hostile client's report line...
+    int at_most = 0;                 // ...and its bound
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.mode; }
 };
 
 class HostileNeighbour : public ::testing::TestWithParam<HostileCase> {};
 
 // With the hostile client at the host (machine 3), the host and the joiner play 2,000 ticks
-// alike, nobody is taken out, and the host's memory stays under 100 MB.
+// alike, nobody but the hostile player is taken out, the host's memory stays under 100 MB and
+// its logs under 20 MB.
 TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
 {
     NEED_NAMESPACES();
@@ -612,8 +359,17 @@ TEST_P(HostileNeighbour, TheHonestMachinesPlayOnInStep)
             }
     std::printf("%s", hostile.output.c_str());
     std::printf("host peak memory %ld kB\n", peak_kb);
-    for (const std::string* out : {&host.output, &joiner.output})
-        EXPECT_TRUE(has_line(*out, "net host_changes 0 reconnects 0 players_left 0 joins 0")) << *out;
+    const long long logs = log_bytes(host_folder);
+    std::printf("host logs %lld bytes\n", logs);
+    // An honest game of 2,000 ticks leaves some 3 MB.
+    EXPECT_LT(logs, 20ll << 20) << "the host's logs";
+    if (c.counted) {
+        const long count = reported(hostile.output, c.counted);
+        EXPECT_GE(count, 0) << hostile.output;
+        EXPECT_LE(count, c.at_most) << c.counted;
+    }
+    const std::string left = "net host_changes 0 reconnects 0 players_left " + std::to_string(c.left) + " joins 0";
+    for (const std::string* out : {&host.output, &joiner.output}) EXPECT_TRUE(has_line(*out, left)) << *out;
     std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
     EXPECT_EQ(days1.size(), 640u) << "2000 ticks are 640 game days";
     EXPECT_EQ(days1, days2) << "the host and the joiner parted";
@@ -629,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Connections that close without a hello while the game runs.
         HostileCase{"bare", false, 10, "New connection accepted: sv:1 svlesz:0, gamestart:1", nullptr},
         // A joiner that says hello while the game runs and never accepts the settings: the game
-        // waits at the join lock until the joiner's time is up.
-        HostileCase{"hello-stall", false, 60, "not ready in 30000 ms: join dropped", nullptr},
+        // goes on while its join is under way (it stops at a join only once the joiner is ready).
+        HostileCase{"hello-stall", false, 60, "Client joining: bir ", nullptr},
         // A joiner that asks for empires not in play while the game runs, then leaves: the join
         // ends with it.
         HostileCase{"slot-request", false, 10, "refused: the game runs", nullptr},
@@ -639,7 +395,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A seated player that sends one packet of 32,760 bytes of its own no-ops a tick: its
         // own orders are lost, never the others'.
         HostileCase{"tick-long", true, 240, "Tick data too long at", "Client connecting: bir 2", 3,
-                    "bytes of 2 dropped"}),
+                    "bytes of 2 dropped"},
+        // A seated player that drips its packets, each just when the host needs it and 40 ms
+        // late: it is taken out, and the game goes on at its pace.
+        HostileCase{"drip", true, 240, "held the game", "Client connecting: bir 2", 3, nullptr, 1},
+        // Seated players that flood the host with pings (which no honest client sends: it is
+        // taken out), pongs or repeats of their tick packets: the logs keep a bounded trace.
+        HostileCase{"ping-flood", true, 240, "ping sent to the host", "Client connecting: bir 2", 3, nullptr, 1},
+        HostileCase{"pong-flood", true, 240, "chunks untraced", "Client connecting: bir 2", 3},
+        HostileCase{"repeat-flood", true, 240, "chunks untraced", "Client connecting: bir 2", 3},
+        // Connections that say hello, send 12 chat lines and hang up, again and again, for 15 s:
+        // the host passes on what one connection's allowance lets through (8, then 2 a second).
+        HostileCase{"chat-reconnect", true, 15, "more than 8 lines", "Client connecting", 2, nullptr, 0, "relayed",
+                    8 + 2 * 15 + 4}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
         std::string name = info.param.mode;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

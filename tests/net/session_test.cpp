@@ -1,6 +1,6 @@
 // The host's accept path over real loopback sockets: a connecting client gets its id in the
 // 10-byte hello, a slot, the addresses and the 660-byte settings; beyond 16 clients a
-// connection is refused.
+// connection is refused, and beyond two waiting for their hellos from one address.
 #include "gamestate/empires.h"
 #include "net/lan.h"
 #include "net/lobby.h"
@@ -55,9 +55,14 @@ protected:
         session_active = 0;
         SuperVisor = 0;
     }
-    int connect_peer()
+    // From 127.0.0.`from` (any address of 127/8 is this machine's).
+    int connect_peer(int from = 1)
     {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<uint32_t>(from));
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(listener.local_port()));
@@ -128,16 +133,34 @@ TEST_F(HostAccept, BeyondSixteenClientsAConnectionIsRefused)
     // only the list limit refuses the 17th.
     multiplayer_game = 0;
     for (int k = 0; k < MAX_CONNECTIONS; ++k) {
-        connect_peer();
+        connect_peer(k + 1);
         for (int i = 0; i < 200 && MultiListNum < k + 1; ++i) poll_sockets();
     }
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
-    int fd = connect_peer();
+    int fd = connect_peer(MAX_CONNECTIONS + 1);
     bool ended = false;
     std::vector<uint8_t> got = read_peer(fd, 1, &ended);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(got.empty()) << "the refused connection got a hello";
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
+}
+
+// One address holds two places for connections that wait for their hellos, whatever it opens:
+// the third is closed at once, and another address still comes in.
+TEST_F(HostAccept, AnAddressHasTwoConnectionsWaitForTheirHellos)
+{
+    multiplayer_game = 0;
+    for (int k = 0; k < WAITING_PER_ADDRESS; ++k) {
+        connect_peer(7);
+        for (int i = 0; i < 200 && MultiListNum < k + 1; ++i) poll_sockets();
+    }
+    EXPECT_EQ(MultiListNum, WAITING_PER_ADDRESS);
+    bool ended = false;
+    EXPECT_TRUE(read_peer(connect_peer(7), 1, &ended).empty());
+    EXPECT_TRUE(ended) << "a third waiting connection of one address was taken";
+    EXPECT_EQ(MultiListNum, WAITING_PER_ADDRESS);
+    EXPECT_FALSE(read_peer(connect_peer(8), HELLO_SECRET_SIZE).empty()) << "another address was refused";
+    EXPECT_EQ(MultiListNum, WAITING_PER_ADDRESS + 1);
 }
 
 } // namespace

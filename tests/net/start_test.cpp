@@ -192,6 +192,20 @@ TEST_F(Start, OneJoinAtATimeAndTheSnapshotGoesOnlyToTheJoiningPlayer)
     BirodalomEl[3] = 1;
     on_client_joining(2, "10.0.0.2");
     ASSERT_EQ(MultiPlayer_ClientJoinNo, 3);
+    // The game stops at the join once the joining player accepts the settings, not before;
+    // another player's acceptance is no joiner's.
+    EXPECT_EQ(MultiPlayer_JoinLock, 0);
+    for (Link* from : {links[0].get(), links[1].get()}) {
+        from->connection->receive_state = RECEIVE_LOBBY_HEADER;
+        from->connection->next_chunck_length = LOBBY_HEADER_SIZE;
+    }
+    feed(*links[0], lobby_wire(LOBBY_JOIN_ACCEPTED, 4, 1, int_body(0)));
+    handle_lobby_message();
+    EXPECT_EQ(MultiPlayer_JoinLock, 0) << "a seated player's acceptance locked the join";
+    EXPECT_EQ(JoiningPlayerReady, 0);
+    feed(*links[1], lobby_wire(LOBBY_JOIN_ACCEPTED, 4, 2, int_body(0)));
+    handle_lobby_message();
+    EXPECT_EQ(JoiningPlayerReady, 1);
     EXPECT_EQ(MultiPlayer_JoinLock, Multi_ido + 10);
     on_client_joining(7, "10.0.0.7");
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 3) << "a second join waits for the first";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,4 +164,67 @@ TEST(FatalError, NoLogStillReachesTheHandler)
     ot2test::CatchFatalErrors catcher;
     EXPECT_THROW(fatal_error("boom"), FatalErrorException);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A log file, a channel's or a dump, stops at the size limit with a last line that says so, and
+// starts again empty when the logs are opened for the next run; the other files go on.
+TEST(Logging, AFileStopsAtItsSizeLimitWithALastLine)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 1);
+    const int64_t old_limit = log_file_limit;
+    log_file_limit = 4000;
+    open_log_files();
+    const std::string line(99, 'n'); // 100 bytes a line with its end
+    for (int k = 0; k < 200; ++k) {
+        multi_log("%s", line.c_str());
+        append_dump_line("hexdump.!", line.c_str());
+    }
+    sys_log("the system log goes on");
+    close_log_files();
+    const std::string last = "Log file limit of 4000 bytes reached: nothing more is written to this file";
+    for (const char* file : {"multilog.!", "hexdump.!"}) {
+        EXPECT_LE(std::filesystem::file_size(file), 4000u) << file;
+        std::vector<std::string> lines = read_lines(file);
+        ASSERT_GE(lines.size(), 2u) << file;
+        EXPECT_EQ(lines.back(), last) << file;
+        EXPECT_EQ(lines[lines.size() - 2], line) << file;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), last), 1) << file;
+    }
+    EXPECT_EQ(read_lines("syslog.!"), std::vector<std::string>{"the system log goes on"});
+    open_log_files();
+    multi_log("next run");
+    close_log_files();
+    EXPECT_EQ(read_lines("multilog.!"), std::vector<std::string>{"next run"});
+    log_file_limit = old_limit;
+}
+
+// While the trace is muted the network log, channel 5 and the dumps take nothing; lines under
+// an unmute and the other channels are written; a fatal message is written all the same.
+TEST(Logging, AMutedTraceLeavesOnlyWhatMustShow)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 1);
+    open_log_files();
+    {
+        LogMuted mute;
+        EXPECT_TRUE(log_muted());
+        multi_log("muted");
+        log_print(5, "muted");
+        append_dump_line("hexdump.!", "muted");
+        game_log("kept");
+        {
+            LogUnmuted shown;
+            EXPECT_FALSE(log_muted());
+            multi_log("shown");
+        }
+        multi_log("muted again");
+    }
+    EXPECT_FALSE(log_muted());
+    multi_log("after");
+    close_log_files();
+    EXPECT_EQ(read_lines("multilog.!"), (std::vector<std::string>{"shown", "after"}));
+    EXPECT_TRUE(read_lines("permsys.!").empty());
+    EXPECT_TRUE(read_lines("hexdump.!").empty());
+    EXPECT_EQ(read_lines("prglog.!"), std::vector<std::string>{"0 kept"});
 }

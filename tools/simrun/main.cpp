@@ -423,6 +423,8 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         std::fprintf(stderr, "simrun: %s\n", error.c_str());
         return 1;
     }
+    // The host's watch over slow players measures waits against this run's pace.
+    if (plan.unlock_join) lockstep_pace_ms = plan.tick_ms;
     NetCounts counts;
     counts.start();
     int32_t day = GameTime / GAME_TIME_PER_DAY;

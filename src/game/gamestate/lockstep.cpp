@@ -18,6 +18,7 @@
 #include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/multipl.h"
+#include "net/session.h"
 #include "platform/clock.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
@@ -64,6 +65,8 @@ int32_t datarecv_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t datasend_lasts[MAX_PLAYER_EMPIRES + 1] = {};
 int32_t ProgramMachinesAtStart = 0;
 int32_t silent_player_limit_ms = SILENT_PLAYER_LIMIT_MS;
+int32_t slow_player_window_ms = SLOW_PLAYER_WINDOW_MS;
+int32_t lockstep_pace_ms = 0;
 int32_t lost_host_empire = 0;
 int32_t lost_host_last_tick = 0;
 
@@ -170,6 +173,81 @@ void drop_lost_players()
 }
 
 } // namespace
+
+namespace {
+
+// What the game waited for each player in the watch's window.
+struct WaitAccount {
+    uint32_t held_ms = 0; // time the host waited while the player owed its packet, beyond a tick's
+    int waits = 0;        // waits that ended with the player among those owing
+    bool owed = false;    // it owed at the last look
+    uint32_t owing_ms = 0; // of the wait under way
+};
+WaitAccount wait_accounts[MAX_PLAYER_EMPIRES + 1];
+uint32_t wait_window_start = 0;
+uint32_t last_wait_look = 0;
+bool wait_looking = false;
+
+// The player was sent what it needs for the running tick and has not sent its packet for it.
+// A machine that sent all it could is held back by another's packets, not by itself.
+bool owes_packet(int e)
+{
+    return is_human(e) && e != EN && datarecv_lasts[e] < Multi_ido &&
+           datarecv_lasts[e] < datasend_lasts[e] + NETWORK_SEND_AHEAD;
+}
+
+} // namespace
+
+void reset_player_waits()
+{
+    for (WaitAccount& a : wait_accounts) a = WaitAccount{};
+    wait_window_start = platform::tick_count();
+    wait_looking = false;
+}
+
+int32_t lockstep_tick_ms()
+{
+    return lockstep_pace_ms > 0 ? lockstep_pace_ms : GAME_FRAME_MS * std::max<int32_t>(MultiSpeed, 1);
+}
+
+void watch_player_waits(bool waiting)
+{
+    const uint32_t now = platform::tick_count();
+    const uint32_t tick_ms = static_cast<uint32_t>(std::max<int32_t>(lockstep_tick_ms(), 0));
+    if (wait_looking) {
+        const uint32_t spent = now - last_wait_look;
+        for (int e = 1; e <= player_count(); ++e) {
+            WaitAccount& a = wait_accounts[e];
+            if (!a.owed) continue;
+            a.owing_ms += spent;
+            if (!waiting) ++a.waits;
+        }
+    }
+    wait_looking = waiting;
+    last_wait_look = now;
+    for (int e = 1; e <= player_count(); ++e) {
+        WaitAccount& a = wait_accounts[e];
+        a.owed = waiting && owes_packet(e);
+        if (a.owed) continue;
+        // Its packet came: what the wait for it took beyond a tick's time held the game.
+        if (a.owing_ms > tick_ms) a.held_ms += a.owing_ms - tick_ms;
+        a.owing_ms = 0;
+    }
+    const uint32_t window = now - wait_window_start;
+    if (window < static_cast<uint32_t>(std::max(slow_player_window_ms, 1))) return;
+    for (int e = 1; e <= player_count(); ++e) {
+        WaitAccount& a = wait_accounts[e];
+        if (is_human(e) && e != EN && a.held_ms > window / 2 && a.waits >= SLOW_PLAYER_MIN_WAITS) {
+            multi_log("Player %d (%s) held the game for %u of %u ms at %d ticks, dropping", e, player_name(e),
+                      a.held_ms, window, a.waits);
+            MultiKickClient(PlayerHanyasKliens[e], DISCONNECT_WAIT_KICK);
+            drop_player(e);
+        }
+        a.held_ms = 0;
+        a.waits = 0;
+    }
+    wait_window_start = now;
+}
 
 // A connected player who sends nothing is as gone as one whose connection broke, only later.
 void drop_silent_players()
@@ -619,9 +697,10 @@ void prepare_host_takeover(bool alone, int lost_host)
         if (!alone && r->ready) r->full = 1;
     }
     for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = oldest - 1;
-    // The players' silence is counted from the change of host on: as a client this machine
-    // never heard from them.
+    // The players' silence and waits are counted from the change of host on: as a client this
+    // machine never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
+    reset_player_waits();
 }
 
 // ---- tick ring and exchange -------------------------------------------------------------
@@ -1098,10 +1177,11 @@ void set_join_target(int player_empire, int tick)
 bool release_join_of(int client_id)
 {
     const int joining = MultiPlayer_ClientJoinNo;
-    // Also after the host's unlock: the join step then ends the lock with nobody taken in.
-    if (!MultiPlayer_JoinLock || joining < 1 || joining > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[joining] != client_id)
-        return false;
+    // Also before the joiner was ready (no lock yet) and after the host's unlock (the join step
+    // then ends the lock with nobody taken in).
+    if (joining < 1 || joining > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[joining] != client_id) return false;
     multi_log("Joining player kicked: %d (%s)", joining, player_name(joining));
+    bar_joins_of(client_id);
     PlayerHanyasKliens[joining] = -2;
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
@@ -1111,8 +1191,10 @@ bool release_join_of(int client_id)
 void cancel_join_in_progress()
 {
     if (!MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked) return;
-    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES)
+    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES) {
+        bar_joins_of(PlayerHanyasKliens[MultiPlayer_ClientJoinNo]);
         MultiKickClient(PlayerHanyasKliens[MultiPlayer_ClientJoinNo], 8);
+    }
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
 }
@@ -1140,7 +1222,10 @@ void run_lockstep_step()
     }
     bool ready = check_tick_arrived(Multi_ido);
     if (lockstep_wait && tick_data_arrived == 0 && !ready) {
-        if (is_network_host()) drop_silent_players();
+        if (is_network_host()) {
+            watch_player_waits(true);
+            drop_silent_players();
+        }
         if (wait_start_time != 0) {
             uint32_t waited = platform::tick_count() - wait_start_time;
             uint32_t limit = MultiPlayerJoinIdo > 0 ? 1000 : 5000;
@@ -1157,7 +1242,9 @@ void run_lockstep_step()
         return;
     }
     slow_player_wait = 0;
-    if (Multi_ido >= FIRST_GAME_TICK + NETWORK_SEND_AHEAD && !ready) {
+    const bool waits = Multi_ido >= FIRST_GAME_TICK + NETWORK_SEND_AHEAD && !ready;
+    if (is_network_host()) watch_player_waits(waits);
+    if (waits) {
         start_wait();
         return;
     }
@@ -1197,6 +1284,7 @@ void MultiStartGame(bool joined)
         datarecv_lasts[e] = Multi_ido - 10;
         hear_from(e);
     }
+    reset_player_waits();
     MG_ido = Multi_ido - 10;
     last_sent_ido = 0;
     multiplayer_game = 1;

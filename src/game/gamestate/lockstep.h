@@ -215,8 +215,9 @@ int count_ready_ticks(int from_tick);
 bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
 void cancel_join_in_progress();
-// The joining machine's connection is gone: the join lock ends with nobody taken in. False
-// when that machine was not joining.
+// The joining machine's connection is gone, or its join was dropped: the join ends with nobody
+// taken in (a join lock, if there was one, is released) and joins from its address wait a
+// while. False when that machine was not joining.
 bool release_join_of(int client_id);
 void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
@@ -258,6 +259,25 @@ constexpr int32_t SILENT_PLAYER_LIMIT_MS = 30000;
 extern int32_t silent_player_limit_ms;
 // The host's check while it waits: drops the awaited players silent past the limit.
 void drop_silent_players();
+// The host drops a human for whom the game waited more than half of a while, on many ticks: a
+// machine that sends each packet just when it is needed, and late, holds everyone at its pace
+// without ever being silent. A long wait on a few ticks (a machine loading a game) is left
+// to the silence limit. Tests may shorten the while.
+constexpr int32_t SLOW_PLAYER_WINDOW_MS = 10000;
+constexpr int SLOW_PLAYER_MIN_WAITS = 20;
+extern int32_t slow_player_window_ms;
+// The time of a lockstep tick at the game's pace (a frame of 50 ms for each step of
+// MultiSpeed); a tool that paces its ticks itself sets its own. A wait for a player counts
+// only beyond it: the host that waits a tick's time for a packet would have idled that long
+// anyway, and a player whose packets come just in time keeps the game at its pace.
+constexpr int32_t GAME_FRAME_MS = 50;
+extern int32_t lockstep_pace_ms; // 0: the game's own
+int32_t lockstep_tick_ms();
+// The host's watch over whom the game waits for, at every lockstep step (`waiting`: the step
+// waits for tick data); drops the players who held the game too long at the window's end.
+void watch_player_waits(bool waiting);
+// The watch starts over (a new game, a change of host).
+void reset_player_waits();
 
 // How far a client moves its game-tick clock at a run tick (ms, positive = later), from
 // the number of ticks by which the host's data is ahead.

@@ -52,6 +52,11 @@ void add_game(const std::string& host, const char* nick)
         log_print(IRC_LOG, "Game list full (%d): game of %s dropped", IRC_LIST_LIMIT, nick);
         return;
     }
+    // A game without a nick could never be told apart, nor taken off by its Stopgame or QUIT.
+    if (!nick || !*nick) {
+        log_print(IRC_LOG, "Game announced without a nick: dropped");
+        return;
+    }
     if (irc_host_text_valid(host)) {
         irc_game_list.push_back({host, nick});
         return;
@@ -241,7 +246,13 @@ bool irc_host_text_valid(const std::string& host)
     if (host.empty() || host.size() > static_cast<size_t>(IRC_HOST_TEXT_LIMIT)) return false;
     in_addr a{};
     if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
-    return a.s_addr != htonl(INADDR_ANY) && a.s_addr != htonl(INADDR_BROADCAST);
+    // One machine that another can reach: not "this network" (0/8), loopback (127/8),
+    // multicast (224/4) or the reserved block with the broadcast (240/4), and not the network
+    // or broadcast address of a network of 256 or more (x.y.z.0, x.y.z.255).
+    const uint32_t v = ntohl(a.s_addr);
+    const uint32_t top = v >> 24, last = v & 0xff;
+    if (top == 0 || (top == 127 && !loopback_games_listed()) || top >= 224) return false;
+    return last != 0 && last != 255;
 }
 
 bool irc_handle_channel_command(const IrcMessage& m)

@@ -291,7 +291,11 @@ void irc_on_receive(int length, const uint8_t* bytes)
             // and their other clients speak UTF-8; the game's text is cp1252.
             std::string line = platform::network_text_to_cp1252(irc_recv_buf);
             irc_recv_buf.clear();
-            irc_handle_line(line.data());
+            // IRC has no NUL in a line: one would cut what the handler reads short of the rest.
+            if (line.find('\0') != std::string::npos)
+                log_print(IRC_LOG, "Line with a NUL byte dropped");
+            else
+                irc_handle_line(line.data());
         }
         const bool cr = bytes[end] == '\r';
         pos = end + 1;

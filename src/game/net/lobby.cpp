@@ -5,11 +5,13 @@
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "net/peers.h"
 #include "net/portraits.h"
 #include "net/session.h"
 #include "net/start.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "platform/clock.h"
 #include "story/story.h"
 
 #include <algorithm>
@@ -476,9 +478,16 @@ void handle_lobby_message()
         }
         took |= take_one(LOBBY_JOIN_REQUEST,
                          [](int16_t who, const uint8_t*, int) { multi_log("game started, join rq from %d", who); });
-        took |= take_one(LOBBY_JOIN_ACCEPTED, [](int16_t who, const uint8_t*, int) {
+        took |= take_one(LOBBY_JOIN_ACCEPTED, [host](int16_t who, const uint8_t*, int) {
+            const int slot = MultiPlayer_ClientJoinNo;
+            if (!host || !game_running || slot < 1 || slot > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[slot] != who ||
+                JoiningPlayerReady) {
+                multi_log("Settings accepted by %d dropped: no join of it waits for that", who);
+                return;
+            }
             JoiningPlayerReady = 1;
             multi_log("Joining player accepted settings %d", who);
+            lock_join(slot);
         });
         took |= take_one(LOBBY_JOIN_READY, [](int16_t who, const uint8_t*, int) {
             int slot = slot_of_client(who);
@@ -604,6 +613,15 @@ void on_client_connecting(int who, const char* address, const ReconnectCheck* ch
         if (PlayerKi[i] != 1 && !BirodalomEl[i]) slot = i;
     for (int i = 1; i <= players && !slot; ++i)
         if (PlayerKi[i] != 1) slot = i;
+    // One address never takes every place: connections that come and go from there would keep
+    // everyone else out.
+    int held = 0;
+    for (int i = 1; i <= players; ++i)
+        held += i != EN && PlayerKi[i] == 1 && address && std::strcmp(player_addresses[i], address) == 0;
+    if (held >= LOBBY_PLACES_PER_ADDRESS) {
+        multi_log("Client %d from %s gets no place: its address holds %d", who, address, held);
+        slot = 0;
+    }
     int position = free_portrait_position();
     multi_log("Client connecting: bir %d / pic %d / who %d", slot, position, who);
     if (!slot || !position) {
@@ -626,6 +644,12 @@ void on_client_joining(int who, const char* address, const ReconnectCheck* check
         MultiKickClient(who, 6);
         return;
     }
+    const uint32_t now = platform::tick_count();
+    if (joins_barred(*peer_record(address ? address : "", now), now)) {
+        multi_log("Join of %d from %s refused: joins from there wait", who, address ? address : "");
+        MultiKickClient(who, DISCONNECT_JOIN_DROPPED);
+        return;
+    }
     int slot = 0;
     for (int i = 1; i <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES) && !slot; ++i)
         if (PlayerKi[i] != 1 && BirodalomEl[i]) slot = i;
@@ -640,11 +664,18 @@ void on_client_joining(int who, const char* address, const ReconnectCheck* check
     set_player_address(slot, address, check);
     JoiningPlayerReady = 0;
     MultiPlayer_JoinLockUnlocked = 0;
-    MultiPlayer_JoinLock = Multi_ido + 10;
-    int32_t join_slot = slot, join_tick = Multi_ido + 11;
     send_addresses();
     send_lobby_settings();
     send_portraits_to(slot);
+}
+
+void lock_join(int slot)
+{
+    // The game stops at the join only once the joining player has accepted the settings: one
+    // that never does holds nobody's game.
+    MultiPlayer_JoinLockUnlocked = 0;
+    MultiPlayer_JoinLock = Multi_ido + 10;
+    int32_t join_slot = slot, join_tick = Multi_ido + 11;
     Multi_Send(2, EN, {cmd_field(join_slot), cmd_field(join_tick)});
 }
 

@@ -98,10 +98,16 @@ void reset_lobby_state();
 // ---- lobby.cpp: clients coming and going ----------------------------------------------
 
 // The host gives a client that connects to the lobby a slot and a portrait position, or
-// refuses it (reason 4 while the start runs, 5 when nothing is free).
+// refuses it (reason 4 while the start runs, 5 when nothing is free or its address holds
+// LOBBY_PLACES_PER_ADDRESS slots already).
+constexpr int LOBBY_PLACES_PER_ADDRESS = 4;
 void on_client_connecting(int who, const char* address, const ReconnectCheck* check = nullptr);
-// The host gives a client that connects to a running game an empire the computer plays.
+// The host gives a client that connects to a running game an empire the computer plays (none
+// while another join is under way, reason 6, or while joins from its address wait, reason 8).
 void on_client_joining(int who, const char* address, const ReconnectCheck* check = nullptr);
+// The joining player in `slot` accepted the settings: the game stops at the join tick, ten
+// ticks on, every machine told by command 2.
+void lock_join(int slot);
 // A lobby connection broke: the host hands the slot to the computer; a client leaves.
 void on_player_left_lobby(int who);
 void reset_game_setup_defaults();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 MultiPlayer* MultiList[MAX_CONNECTIONS] = {};
@@ -44,6 +45,7 @@ MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(st
 
 MultiPlayer::~MultiPlayer()
 {
+    QuietScope quiet_scope(quiet);
     multi_log("~MultiPlayer called, sock %X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(socket)));
     if (socket) {
         socket->listener = nullptr;
@@ -55,6 +57,7 @@ void MultiPlayer::on_connection_closed()
 {
     // In a running game the host takes a lost machine's player out at once (a joiner's join
     // ends); a client's lost host waits for the change of host, outside the socket poll.
+    QuietScope quiet_scope(quiet);
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
     if (multiplayer_game && game_running && host_side()) {
@@ -138,12 +141,31 @@ void dump_chunk(int state, const uint8_t* chunk, int length)
 
 } // namespace
 
+bool MultiPlayer::send_traced()
+{
+    if (quiet) return false;
+    const uint32_t now = platform::tick_count();
+    const bool traced = trace_send(peer_of(), now);
+    if (!traced) note_untraced(peer_of(), now);
+    return traced;
+}
+
+PeerRecord& MultiPlayer::peer_of()
+{
+    if (!peer) peer = lone_peer_record();
+    return *peer;
+}
+
 void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
-    // The blocks of a chat flood go untraced: the allowance lets a line through now and then,
-    // and the block after it is traced.
-    const bool traced = !flooding_chat_;
+    QuietScope quiet_scope(quiet);
+    PeerRecord& from = peer_of();
+    const uint32_t now = platform::tick_count();
+    // A peer's trace is bounded by its address's allowance; the blocks of a chat flood go
+    // untraced (the chat allowance lets a line through now and then, and the block after it
+    // is traced).
+    const bool traced = !flooding_chat_ && trace_chunk(from, now);
     if (traced) dump_received(bytes, length);
     bool outer_lock = receive_lock;
     receive_lock = true;
@@ -154,6 +176,8 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
     int pos = 0;
     while (!closed && receive_state != RECEIVE_DEAD &&
            static_cast<int>(partial.size()) + (length - pos) >= next_chunck_length) {
+        std::optional<LogMuted> untraced;
+        if (!trace_chunk(from, now)) untraced.emplace();
         if (partial.empty()) {
             int n = next_chunck_length;
             handle_chunk(bytes + pos, n);
@@ -167,6 +191,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
             handle_chunk(chunk.data(), static_cast<int>(chunk.size()));
         }
     }
+    note_untraced(from, now);
     if (traced)
         multi_log("hossz: %d, from:%d, next_chunck_length is %d, state is %d", length, my_id, next_chunck_length,
                   receive_state);
@@ -202,6 +227,10 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 
 void MultiPlayer::reject_peer(const char* why, int reason)
 {
+    // Why a peer goes shows whatever its chunks' trace allowance; for a connection that leaves
+    // no trace, within its address's allowance of such lines.
+    std::optional<LogUnmuted> shown;
+    if (!quiet || trace_refusal(peer_of(), platform::tick_count())) shown.emplace();
     kick_reason_ = reason;
     multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
@@ -294,6 +323,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
                     return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
             resends_ticks = true;
+            quiet = false; // a player again
             if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
         } else if (length >= HELLO_SECRET_SIZE) {
             own_reconnect_secret = secret; // from the host: this machine's proof for a reconnect
@@ -306,6 +336,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
     const bool welcome = awaiting_hello_;
     awaiting_hello_ = false;
     if (welcome && hello.game_framing) return reject_peer("a new client's hello in game framing");
+    if (welcome) quiet = false; // a player from here on
     if (hello.game_framing) {
         receive_state = RECEIVE_GAME_HEADER;
         next_chunck_length = GAME_CHUNK_HEADER_SIZE;
@@ -369,7 +400,7 @@ bool MultiPlayer::over_chat_allowance(const uint8_t* header)
 {
     const int16_t tipus = read_wire_i16(header);
     return SuperVisor && tipus == LOBBY_CHAT && lobby_body_size_ok(tipus, read_wire_i32(header + 2)) &&
-           !chat_allowance.take(platform::tick_count());
+           !peer_of().chat.take(platform::tick_count());
 }
 
 void MultiPlayer::note_chat_line_skipped(uint32_t now)
@@ -454,6 +485,8 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
         receive_state = type;
         return;
     case CHUNK_PING: {
+        // Only the host measures pings: a client's would have the host answer each one.
+        if (host_side()) return reject_peer("ping sent to the host");
         multi_log("Received PING from %d id:%d", from, value);
         send_chunk(CHUNK_PONG, value, static_cast<int16_t>(EN), nullptr, 0);
         return;
@@ -541,15 +574,26 @@ std::vector<uint8_t> build_game_chunk(int16_t type, int16_t length_field, int16_
     return chunk;
 }
 
+int free_host_entry()
+{
+    for (int k = 0; k < MAX_CONNECTIONS; ++k)
+        if (!MultiList[k]) return k;
+    return -1;
+}
+
 int add_host_connection(MultiPlayer* connection)
 {
-    if (MultiListNum >= MAX_CONNECTIONS) {
+    // The first empty entry, one a closed connection left below the count too: otherwise
+    // connections that come and go would use up the list while it holds a few.
+    const int k = free_host_entry();
+    if (k < 0) {
         multi_log("MultiList full: connection refused");
         return -1;
     }
-    connection->list_index = static_cast<int16_t>(MultiListNum);
-    MultiList[MultiListNum++] = connection;
-    return connection->list_index;
+    connection->list_index = static_cast<int16_t>(k);
+    MultiList[k] = connection;
+    MultiListNum = std::max(MultiListNum, k + 1);
+    return k;
 }
 
 int empire_of_client(int client_id)
@@ -574,6 +618,7 @@ void MultiKickClient(int client_id, int reason)
     for (int k = 0; k < MultiListNum; ++k) {
         MultiPlayer* c = MultiList[k];
         if (!c || !c->has_socket() || c->my_id != client_id) continue;
+        QuietScope quiet_scope(c->quiet);
         multi_log("Sending disconnection data to client %d, %d in list, can_send_newgame=%d", client_id, k,
                   c->can_send_newgame);
         uint8_t bytes[8] = {};

@@ -3,6 +3,7 @@
 #pragma once
 #include "gamestate/lockstep.h"
 #include "net/allowance.h"
+#include "net/peers.h"
 #include "net/secret.h"
 #include "platform/sock1.h"
 
@@ -113,10 +114,8 @@ static_assert(offsetof(JoinModifyRecord, client_id) == 16);
 static_assert(offsetof(JoinModifyRecord, picture) == 18);
 static_assert(offsetof(JoinModifyRecord, address) == 20);
 
-// Chat lines the host takes from one client: a burst, then one line per interval.
-constexpr int CHAT_BURST = 8;
-constexpr int CHAT_LINE_INTERVAL_MS = 500;
-// The host notes a client's dropped chat lines in the log at most once in this time.
+// The host notes a client's dropped chat lines in the log at most once in this time (the
+// chat allowance is its address's, net/peers.h).
 constexpr int CHAT_DROP_NOTE_INTERVAL_MS = 10000;
 
 // One connection to another machine; owns its socket.
@@ -130,6 +129,8 @@ public:
     void on_data_received(int length, const uint8_t* bytes) override { receive_stream(length, bytes); }
     void on_connection_closed() override;
     void on_clear() override { socket = nullptr; }
+    // Its sends leave their trace within its address's allowance (and never while it is quiet).
+    bool send_traced() override;
 
     // Cuts the byte stream into chunks; a chunk cut by a block boundary waits in the
     // partial buffer.
@@ -173,8 +174,16 @@ public:
     bool awaits_hello() const { return awaiting_hello_ && !closed; }
     uint32_t accepted_at = 0;
     ReconnectCheck reconnect_check{}; // host side: the check of the secret this client was given
-    Allowance chat_allowance{CHAT_BURST, CHAT_LINE_INTERVAL_MS}; // host side: this client's chat lines
     bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
+    // What its address may do (chat, trace): the address's record on the host; a record of its
+    // own for a connection a tool or test made.
+    std::shared_ptr<PeerRecord> peer;
+    PeerRecord& peer_of();
+    // It came when its address had used up its connection trace: nothing of it is logged until
+    // its hello makes it a player.
+    bool quiet = false;
+    // Holds no player yet: no hello, or a reconnect that has not named itself.
+    bool waiting() const { return !closed && (awaiting_hello_ || (eat_my_id == 1 && my_id < 0)); }
 
     // The connection is to a client: this machine hosts, or becomes the host.
     bool host_side() const;
@@ -218,8 +227,11 @@ extern char PlayerNames[MAX_EMPIRES + 1][11];
 extern char player_addresses[MAX_PLAYER_EMPIRES + 1][50];
 extern int16_t lobby_portrait_owner[MAX_PLAYER_EMPIRES + 1];
 
-// Adds a connection to MultiList (host); returns its index or -1 when the list is full.
+// Adds a connection to MultiList (host) in its first empty entry; returns the index or -1
+// when the list is full.
 int add_host_connection(MultiPlayer* connection);
+// The first empty entry of MultiList; -1 when every one holds a connection.
+int free_host_entry();
 // The connection (host side) whose client plays the empire; null when none is live.
 MultiPlayer* find_client_connection(int empire);
 // The player empire of a client id (host side); 0 when no human player has it.

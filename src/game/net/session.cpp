@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <arpa/inet.h>
 #include <poll.h>
 #include <cstdio>
@@ -36,7 +37,38 @@ namespace {
 
 std::vector<MultiPlayer*> retired; // closed connections deleted at the next clean-up
 
-void route_socket_log(const char* line) { multi_log("%s", line); }
+constexpr char ACCEPT_LINE[] = "Socket: new connection accepted";
+bool accept_line_untraced = false; // the socket layer's line after an accept that left no trace
+
+void route_socket_log(const char* line)
+{
+    // The socket layer writes its accept line once the connection is handed over.
+    if (accept_line_untraced && std::strcmp(line, ACCEPT_LINE) == 0) {
+        accept_line_untraced = false;
+        return;
+    }
+    multi_log("%s", line);
+}
+
+// Connections from the address that hold no player yet.
+int waiting_from(const std::string& address)
+{
+    int n = 0;
+    for (int k = 0; k < MultiListNum; ++k)
+        if (MultiList[k] && MultiList[k]->waiting() && MultiList[k]->peer_address == address) ++n;
+    return n;
+}
+
+// Players of the game whose machine is at the address (this machine's own excepted): as many
+// may reconnect from there at once.
+int players_at(const std::string& address)
+{
+    int n = 0;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        n += e != EN && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 1 &&
+             std::strncmp(player_addresses[e], address.c_str(), sizeof player_addresses[e]) == 0;
+    return n;
+}
 
 void close_listening_socket()
 {
@@ -54,13 +86,12 @@ MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
     return c;
 }
 
-// The host's own Cancel may release the lock at any time; without it, a joiner that never
-// accepts the settings would hold the game for good.
+// A joiner holds the one join there is until it accepts the settings: one that never does is
+// dropped when its time is up, and its address joins no more for a while.
 void drop_unready_joiner(uint32_t now)
 {
     const int slot = MultiPlayer_ClientJoinNo;
-    if (!game_running || !MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked || JoiningPlayerReady || slot < 1 ||
-        slot > MAX_PLAYER_EMPIRES)
+    if (!game_running || MultiPlayer_JoinLockUnlocked || JoiningPlayerReady || slot < 1 || slot > MAX_PLAYER_EMPIRES)
         return;
     const int16_t id = PlayerHanyasKliens[slot];
     for (int k = 0; k < MultiListNum; ++k) {
@@ -110,18 +141,41 @@ void switch_screen_now(int screen)
     screen_change_pending = 1;
 }
 
+void forget_closed_connections()
+{
+    for (int k = 0; k < MultiListNum; ++k) {
+        MultiPlayer* c = MultiList[k];
+        if (!c || c->has_socket()) continue;
+        QuietScope quiet(c->quiet);
+        multi_log("MultiPlayer deleted, No. %d", k);
+        MultiList[k] = nullptr;
+        retire_connection(c);
+    }
+    while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+}
+
+void bar_joins_of(int client_id)
+{
+    for (int k = 0; k < MultiListNum; ++k)
+        if (MultiList[k] && MultiList[k]->my_id == client_id) return bar_joins(MultiList[k]->peer_of(), platform::tick_count());
+}
+
 void close_all_connections()
 {
     if (session_active) {
         for (int k = 0; k < MultiListNum; ++k) {
             MultiPlayer* c = MultiList[k];
             if (!c || !c->marked_for_deletion) continue;
+            QuietScope quiet(c->quiet);
             multi_log("MultiPlayer deleted, No. %d", k);
             MultiList[k] = nullptr;
             retire_connection(c);
         }
         while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
     }
+    // In a running game too: a closed connection's player was taken out when it closed (or is
+    // by the lockstep's wait), and its place is free for the next.
+    if (SuperVisor || SuperVisorLesz) forget_closed_connections();
     if (MultiServer && MultiServer->marked_for_deletion) retire_server_connection();
     close_silent_connections(platform::tick_count());
     if (receive_lock) return; // never under a connection's own receive
@@ -144,22 +198,41 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
 
 void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address, int regnum)
 {
+    const uint32_t now = platform::tick_count();
+    std::shared_ptr<PeerRecord> peer = peer_record(address, now);
+    // What one address's connections leave in the log is bounded like its chunks.
+    const bool quiet = !trace_connection(*peer, now);
+    QuietScope quiet_scope(quiet);
+    accept_line_untraced = quiet;
+    // A refused connection is closed here, with the trace muted or not.
+    auto refuse = [&](const char* why) {
+        std::optional<LogUnmuted> shown;
+        if (quiet && trace_refusal(*peer, now)) shown.emplace();
+        multi_log("Connection from %s refused: %s", address.c_str(), why);
+        socket.reset();
+        note_untraced(*peer, now);
+    };
     multi_log("New connection accepted: sv:%d svlesz:%d, gamestart:%d recon:%d", SuperVisor, SuperVisorLesz,
               game_running, Reconnecting);
     dump_multiplayer_info();
+    // The places of closed connections are free at once: a new host's wait runs no frames.
+    forget_closed_connections();
     if (!SuperVisor) {
         // A client's 5201 listener takes a reconnecting machine only during a change of host.
-        if (!game_running) return;
+        if (!game_running) return socket.reset();
         if (!Reconnecting) multi_log("not in Reconnecting state!");
         if (!SuperVisorLesz) multi_log("I'm wouldn't be SuperVisor!");
-        if (!Reconnecting || !SuperVisorLesz) return;
+        if (!Reconnecting || !SuperVisorLesz) return socket.reset();
         if (!is_reconnect_address(address.c_str())) {
             multi_log("Reconnecting connection from %s refused: no player of this game is there", address.c_str());
-            return;
+            return socket.reset();
         }
-        if (MultiListNum >= MAX_CONNECTIONS) {
+        // As many reconnect at once from an address as there are players there.
+        if (waiting_from(address) >= players_at(address))
+            return refuse("as many of its connections as it has players wait to name themselves");
+        if (free_host_entry() < 0) {
             multi_log("MultiList full: connection refused");
-            return;
+            return socket.reset();
         }
         multi_log("Client reconnecting to me.");
         ++reconnect_count;
@@ -168,15 +241,18 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         c->eat_my_id = 1;
         c->can_send_newgame = 0;
         c->peer_address = address;
+        c->peer = peer;
+        c->quiet = quiet;
         add_host_connection(c);
         multi_log("Set eat_my_id to 1 of %d", regnum);
         c->send_hello(true, 0, false);
         multi_log("Sending re-connection data...");
         return;
     }
-    if (MultiListNum >= MAX_CONNECTIONS) {
+    if (waiting_from(address) >= WAITING_PER_ADDRESS) return refuse("its connections wait for their hellos");
+    if (free_host_entry() < 0) {
         multi_log("MultiList full: connection refused");
-        return;
+        return socket.reset();
     }
     if (game_running && MultiPlayer_JoinLock) {
         multi_log("Client tried to join during accept new player");
@@ -185,10 +261,12 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         std::memcpy(refusal, &type, 2);
         std::memcpy(refusal + 2, &reason, 2);
         socket->SendData(sizeof refusal, refusal);
-        return;
+        return socket.reset();
     }
     if (Reconnecting) multi_log("in Reconnecting state!");
     MultiPlayer* c = make_connection(std::move(socket));
+    c->peer = peer;
+    c->quiet = quiet;
     add_host_connection(c);
     int id = next_client_id;
     for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
@@ -220,6 +298,7 @@ void close_silent_connections(uint32_t now)
         MultiPlayer* c = MultiList[k];
         if (!c || !c->awaits_hello() || now - c->accepted_at < static_cast<uint32_t>(std::max(hello_time_limit_ms, 0)))
             continue;
+        QuietScope quiet(c->quiet);
         multi_log("No hello from %d (%s) in %d ms: connection closed", c->my_id, c->peer_address.c_str(),
                   hello_time_limit_ms);
         MultiList[k] = nullptr;
@@ -325,6 +404,7 @@ void LogonStartScreen(int host, int network)
     Reconnecting = 0;
     disconnect_received = 0;
     session_active = 1;
+    forget_peer_records();
     // The "Player name" setting, when there is one (a tool may have put its own name here).
     if (player_name[0]) std::snprintf(lobby_player_name, sizeof lobby_player_name, "%.10s", player_name);
     if (via_irc_lobby) {

@@ -20,6 +20,12 @@ extern uint8_t connect_in_progress; // a client's connect waits for its answer
 void install_socket_hooks();
 // Closes the connection now and deletes it at the next clean-up (when the session made it).
 void retire_connection(MultiPlayer* c);
+// The host's list forgets its closed connections (deleted at the next clean-up): a place a
+// connection held is free once it closed, in the lobby and in a running game alike.
+void forget_closed_connections();
+// A join by client `client_id` ended without its player coming in: joins from its address
+// wait a while (net/peers.h).
+void bar_joins_of(int client_id);
 // The network's screen changes: the screen and a pending change, with any screen request
 // dropped, so that the screen is entered once and no other one after it.
 void switch_screen_now(int screen);
@@ -33,8 +39,8 @@ void welcome_client(MultiPlayer* c);
 // shorten it).
 constexpr int32_t HELLO_TIME_LIMIT_MS = 5000;
 extern int32_t hello_time_limit_ms;
-// A joiner holds everyone's game at the join lock until it accepts the settings: it may do so
-// for as long as a seated player may be silent, and no longer.
+// A joiner holds the one join there is until it accepts the settings (the game stops at the
+// join only after that): it may take as long as a seated player may be silent, and no longer.
 constexpr int32_t JOIN_READY_LIMIT_MS = 30000;
 // Closes the host's connections whose hello is overdue at `now` (platform clock, ms), and
 // drops the join of a joiner not ready within its limit from its connection.

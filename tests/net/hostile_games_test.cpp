@@ -1,0 +1,260 @@
+// A hostile client (hostile_client.py) in a network game of simrun machines, each in a network
+// namespace of its own (netns_game.h): what one connection does never splits, stops or keeps
+// up the others' game, nor keeps an honest player out: reconnect claims at the change of host,
+// hellos the host refuses, joins that never get ready, idle connections in the lobby.
+#include "netns_game.h"
+#include "net/multipl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nettest::lines_of;
+
+// The python for the hostile client, or a skip.
+#define NEED_PYTHON(python)                                                                                            \
+    const std::string python = find_program("python3");                                                               \
+    if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client"
+
+size_t count_lines_with(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& line : lines_of(log)) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+// Empire 3's machine is the hostile client, seated in the game. When the host leaves, it says
+// reconnect hellos with the other players' ids to the new host (empire 2) every 30 ms, each
+// refused: the fourth player still reconnects, and the new host and it play on in step.
+TEST(NetNamespaces, ReconnectClaimsAtTheChangeOfHostLeaveRoomForThePlayersOwnReconnect)
+{
+    NEED_NAMESPACES();
+    NEED_PYTHON(python);
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    constexpr int TICKS = 1500;
+    ot2test::ProcessResult hostile;
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", "4", "--exit-at-tick", "500"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    auto join = [&](int k) {
+        runs.emplace_back([&, k] {
+            game.results[k] =
+                ot2test::run_process(game.simrun_argv(k, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
+        });
+    };
+    join(2);
+    ASSERT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
+    runs.emplace_back([&] {
+        hostile = ot2test::run_process(
+            hostile_argv(game.subnet, 3, python, {"reconnect-flood", "10.77.0.1", "240", "10.77.0.2"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Client connecting: bir 3")) << game.log_tail(1);
+    join(4);
+    for (std::thread& t : runs) t.join();
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    // Enough claims to fill every connection place the new host has, all refused.
+    const long claims = reported(hostile.output, "claims");
+    EXPECT_GE(claims, static_cast<long>(MAX_CONNECTIONS)) << hostile.output;
+    EXPECT_EQ(reported(hostile.output, "refused"), claims) << hostile.output;
+    for (int k : {2, 4})
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_NE(game.log(4, "multilog.!").find("reconnection to 10.77.0.2"), std::string::npos) << game.log_tail(4);
+    EXPECT_EQ(game.log(4, "multilog.!").find("Reconnect would not work"), std::string::npos) << game.log_tail(4);
+    EXPECT_NE(game.log(2, "multilog.!").find("Player 4 (Joiner) managed to reconnect"), std::string::npos)
+        << game.log_tail(2);
+    for (int k : {2, 4}) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 4 computer 0 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 1 ")) << game.results[k].output;
+    }
+    const std::vector<std::string> days2 = game.day_lines(2);
+    EXPECT_EQ(days2.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(4), days2) << "the player's game parted from the new host's";
+    EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the new host's logs";
+}
+
+// The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
+// a tick; the hostile client at machine 3 comes on day 30, and a player joins from machine 4
+// later. The test decides when, and what the hostile one does.
+struct LateJoin {
+    LateJoin(int ticks, int tick_ms) : game(4, 2), ticks(ticks)
+    {
+        runs.emplace_back([this, tick_ms] {
+            game.results[1] = ot2test::run_process(
+                game.simrun_argv(1, this->ticks,
+                                 {"--net-host", "2", "--unlock-join", "--tick-ms", std::to_string(tick_ms)}),
+                game.dir.path());
+            host_ended = true;
+        });
+        game.wait_for_log(1, "Socket: Server ready");
+        runs.emplace_back([this] {
+            game.results[2] = ot2test::run_process(game.simrun_argv(2, this->ticks, {"--net-join", "10.77.0.1"}),
+                                                   game.dir.path());
+        });
+    }
+    void start_hostile(const std::string& python, const std::vector<std::string>& args)
+    {
+        game.wait_for_days(1, 30);
+        hostile_run = std::thread([this, python, args] {
+            hostile = ot2test::run_process(hostile_argv(game.subnet, 3, python, args), game.dir.path());
+            hostile_ended = true;
+        });
+    }
+    // Machine 4 joins the running game for `ticks` ticks; it tries again while the host turns
+    // it away for a reason in `again` (a join under way).
+    void late_join(int joiner_ticks, const std::vector<std::string>& again = {})
+    {
+        ot2test::wait_until(
+            [&] {
+                late = ot2test::run_process(game.simrun_argv(4, joiner_ticks, {"--net-join", "10.77.0.1"}),
+                                            game.dir.path());
+                ++late_tries;
+                for (const std::string& reason : again)
+                    if (late.output.find("in the lobby, reason " + reason + "\n") != std::string::npos && !host_ended)
+                        return false;
+                return true;
+            },
+            WAIT_LIMIT_S);
+    }
+    void finish()
+    {
+        if (hostile_run.joinable()) hostile_run.join();
+        for (std::thread& t : runs) t.join();
+    }
+    // The honest machines played in step: the host and its player to the end, the late player
+    // while it played.
+    void expect_in_step()
+    {
+        for (int k = 1; k <= 2; ++k)
+            ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+        ASSERT_EQ(late.exit_code, 0) << late.output << game.log_tail(4) << game.log_tail(1);
+        EXPECT_TRUE(has_line(game.results[1].output, "net host_changes 0 reconnects 0 players_left 1 joins 1"))
+            << game.results[1].output;
+        const std::vector<std::string> days1 = game.day_lines(1);
+        EXPECT_EQ(days1.size(), static_cast<size_t>(ticks) * 8 / 25) << "3.125 ticks a day";
+        EXPECT_EQ(game.day_lines(2), days1) << "the host and its player parted";
+        expect_days_within(game.day_lines(4), days1, 50, "the late player");
+        EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
+    }
+
+    Game game;
+    int ticks;
+    std::vector<std::thread> runs;
+    std::thread hostile_run;
+    std::atomic<bool> host_ended{false}, hostile_ended{false};
+    ot2test::ProcessResult hostile, late;
+    int late_tries = 0;
+};
+
+// Twenty connections whose hellos the host of a running game refuses (a wrong version, the
+// game framing, junk) leave it room for a player who joins afterwards.
+TEST(NetNamespaces, RefusedHellosInARunningGameLeaveRoomForALateJoiner)
+{
+    NEED_NAMESPACES();
+    NEED_PYTHON(python);
+    LateJoin run(4000, 5);
+    ASSERT_EQ(run.game.subnet.error(), "");
+    run.start_hostile(python, {"refused", "10.77.0.1", "120", "20"});
+    run.hostile_run.join();
+    run.late_join(600);
+    run.finish();
+    ASSERT_EQ(run.hostile.exit_code, 0) << run.hostile.output;
+    std::printf("%s", run.hostile.output.c_str());
+    EXPECT_EQ(reported(run.hostile.output, "connections"), 20) << run.hostile.output;
+    EXPECT_EQ(reported(run.hostile.output, "closed"), 20) << "the host kept a refused connection open";
+    run.expect_in_step();
+}
+
+// A client that asks to join the running game again and again and never accepts the settings
+// holds nobody's game: the host's days go on in every 10 seconds of it, and a player who joins
+// meanwhile comes in once the host no longer takes joins from that client's address.
+TEST(NetNamespaces, AJoinerThatNeverGetsReadyStopsNoGameAndKeepsNoPlayerOut)
+{
+    NEED_NAMESPACES();
+    NEED_PYTHON(python);
+    constexpr int ATTACK_S = 45;
+    LateJoin run(3200, 20);
+    ASSERT_EQ(run.game.subnet.error(), "");
+    run.start_hostile(python, {"join-loop", "10.77.0.1", std::to_string(ATTACK_S)});
+    // The host's days, looked at four times a second while the hostile client is at it.
+    std::vector<std::pair<double, size_t>> seen;
+    std::thread watch([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!run.hostile_ended && !run.host_ended) {
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seen.emplace_back(at, run.game.day_lines(1).size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Turned away while the hostile client's join is under way (6) or the game waits at a join
+    // (3).
+    run.late_join(300, {"6", "3"});
+    watch.join();
+    run.finish();
+    ASSERT_EQ(run.hostile.exit_code, 0) << run.hostile.output;
+    std::printf("%s", run.hostile.output.c_str());
+    std::printf("late player tries %d\n", run.late_tries);
+    EXPECT_GE(reported(run.hostile.output, "connections"), 2) << "the hostile client asked to join once only";
+    ASSERT_GE(seen.size(), 4u * (ATTACK_S - 5));
+    // For every look, a later look within 10 s has more days.
+    size_t stood_from = 0;
+    double longest = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].second > seen[stood_from].second) stood_from = i;
+        longest = std::max(longest, seen[i].first - seen[stood_from].first);
+    }
+    EXPECT_LT(longest, 10.0) << "the host's game stood still";
+    EXPECT_NE(run.game.log(1, "multilog.!").find("not ready in 30000 ms: join dropped"), std::string::npos);
+    run.expect_in_step();
+}
+
+// Sixteen connections that never say hello, each opened again as soon as the host closes it,
+// keep none of three players out of the lobby, and the host's log notes them now and then.
+TEST(NetNamespaces, IdleConnectionsKeepNoPlayerOutOfTheLobby)
+{
+    NEED_NAMESPACES();
+    NEED_PYTHON(python);
+    Game game(5, 4);
+    ASSERT_EQ(game.subnet.error(), "");
+    ot2test::ProcessResult hostile;
+    std::thread hostile_run;
+    game.play(1500, {}, nullptr, [&] {
+        hostile_run = std::thread([&] {
+            hostile = ot2test::run_process(hostile_argv(game.subnet, 5, python, {"idle-many", "10.77.0.1", "20"}),
+                                           game.dir.path());
+        });
+        // The joiners come once the idle connections are in (a connect beyond the listener's
+        // backlog waits a second for its next try).
+        game.wait_for_log(1, "New connection accepted: sv:1 svlesz:0, gamestart:0");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    hostile_run.join();
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    EXPECT_GT(reported(hostile.output, "connections"), 100) << "the host closed few connections";
+    for (int k = 1; k <= 4; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u);
+    for (int k = 2; k <= 4; ++k) EXPECT_EQ(game.day_lines(k), days1) << k;
+    const std::string log = game.log(1, "multilog.!");
+    const size_t accepted = count_lines_with(log, "New connection accepted");
+    std::printf("host accepted lines %zu\n", accepted);
+    EXPECT_LT(accepted, 400u) << "a line or more for every connection";
+    EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
+}
+
+} // namespace
