@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display.h"
@@ -130,6 +133,52 @@ TEST(RasterWorkers, EveryHandedOverCallIsDrawnOnceAndInOrder)
             ASSERT_TRUE(d.target == reference.target);
             ASSERT_TRUE(d.depth == reference.depth);
         }
+}
+
+// Rows handed over while the workers sleep: each hand-over must wake them, and each set a
+// worker finishes must wake the device's thread waiting for it. The device's thread holds its
+// first stripe until a worker has run one (so a worker left asleep shows as a failure, after
+// a bound far beyond any wake-up), and a worker's stripe keeps it busy a while (so the
+// device's thread, done with its own sets, goes to sleep on it). The pauses before each
+// hand-over let the workers fall asleep.
+struct Stripes {
+    std::thread::id device;
+    std::atomic<bool> worker_came{false}, gave_up{false};
+    std::atomic<int> rows{0};
+};
+
+void stripe_job(void* context, int y0, int y1)
+{
+    auto& s = *static_cast<Stripes*>(context);
+    s.rows += y1 - y0;
+    if (std::this_thread::get_id() != s.device) {
+        s.worker_came = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!s.worker_came && !s.gave_up)
+        if (std::chrono::steady_clock::now() > bound) s.gave_up = true;
+}
+
+TEST(RasterWorkers, SleepingThreadsAreWokenByEveryHandOver)
+{
+    FastPathsOn restore;
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        raster_set_thread_count(threads);
+        NoisyTarget surfaces(FORMAT_565);
+        RasterDevice dev(surfaces.back.get(), nullptr);
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Stripes s;
+            s.device = std::this_thread::get_id();
+            dev.run_rows(512, stripe_job, &s);
+            ASSERT_FALSE(s.gave_up) << "no worker ran a stripe";
+            ASSERT_EQ(s.rows, 512);
+        }
+    }
 }
 
 // The comparison means something only if the calls change what they draw over.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,21 @@ int thread_count_setting = 0;
 // Calls a batch gathers before idle workers are handed it between draw calls: fewer would
 // cost each row set a wake-up for little to draw.
 constexpr size_t HANDOVER_CALLS = 32;
+
+// A thread with nothing to draw watches for news this long before it sleeps: the next batch
+// of a scene, or the present's rows, mostly comes sooner, and then neither it pays for
+// falling asleep nor the thread handing over for waking it. Bounded, so idle workers sleep.
+constexpr auto SPIN_FOR = std::chrono::microseconds(30);
+constexpr int SPIN_PAUSES = 1 << 16; // a bound that holds even where the clock stands still
+
+inline void cpu_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 } // namespace
 
@@ -196,6 +212,10 @@ struct RasterDevice::Workers {
     // variables: a broadcast on those may wait for the threads its last one woke to run, which
     // stalled the recording thread at every hand-over on a busy machine.
     std::atomic<uint32_t> handed{0}, drawn{0};
+    // Threads asleep (or about to be) on each counter: a counter moved while none is asleep
+    // needs no wake-up, as a thread counts itself in before it reads the counter one last
+    // time (both sides sequentially consistent, so one of them sees the other).
+    std::atomic<int> asleep_handed{0}, asleep_drawn{0};
     // Sets' drawings of handed-over batches not finished yet: the recording thread asks after
     // every call whether the workers are idle, and so takes no lock for it.
     std::atomic<int64_t> undrawn{0};
@@ -253,15 +273,29 @@ struct RasterDevice::Workers {
             ++first_seq;
         }
         // The device's thread may wait for this set or for the last batch.
-        drawn.fetch_add(1, std::memory_order_relaxed);
-        drawn.notify_all();
+        drawn.fetch_add(1, std::memory_order_seq_cst);
+        wake(drawn, asleep_drawn);
     }
-    // Sleeps, the lock let go, until `signal` moves from what it was with the lock held.
-    void sleep_on(std::unique_lock<std::mutex>& lock, std::atomic<uint32_t>& signal)
+    // Wakes whoever sleeps on a counter just moved (sequentially consistent).
+    static void wake(std::atomic<uint32_t>& signal, const std::atomic<int>& asleep)
+    {
+        if (asleep.load(std::memory_order_seq_cst) > 0) signal.notify_all();
+    }
+    // Waits, the lock let go, until `signal` moves from what it was with the lock held:
+    // watching it for a while, then asleep.
+    void sleep_on(std::unique_lock<std::mutex>& lock, std::atomic<uint32_t>& signal, std::atomic<int>& asleep)
     {
         const uint32_t seen = signal.load(std::memory_order_relaxed);
         lock.unlock();
-        signal.wait(seen, std::memory_order_relaxed);
+        const auto until = std::chrono::steady_clock::now() + SPIN_FOR;
+        for (int k = 1; k <= SPIN_PAUSES; ++k) {
+            if (signal.load(std::memory_order_relaxed) != seen) return lock.lock();
+            cpu_pause();
+            if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+        asleep.fetch_add(1, std::memory_order_seq_cst);
+        signal.wait(seen, std::memory_order_seq_cst);
+        asleep.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
     }
     void work(int w)
@@ -273,7 +307,7 @@ struct RasterDevice::Workers {
             if (r >= 0)
                 draw_set(lock, r);
             else
-                sleep_on(lock, handed);
+                sleep_on(lock, handed, asleep_handed);
         }
     }
     // The device's thread: draws free sets until every batch is drawn.
@@ -286,7 +320,7 @@ struct RasterDevice::Workers {
             if (r >= 0)
                 draw_set(lock, r);
             else
-                sleep_on(lock, drawn);
+                sleep_on(lock, drawn, asleep_drawn);
         }
     }
     // Every row set has drawn every batch handed over.
@@ -351,10 +385,10 @@ void RasterDevice::submit_batch()
         workers_->queue.push_back(recording_);
         ++workers_->next_seq;
         workers_->undrawn.fetch_add(workers_->sets(), std::memory_order_relaxed);
-        workers_->handed.fetch_add(1, std::memory_order_relaxed);
+        workers_->handed.fetch_add(1, std::memory_order_seq_cst);
         recording_ = workers_->take_spare();
     }
-    workers_->handed.notify_all();
+    Workers::wake(workers_->handed, workers_->asleep_handed);
     recording_->reset();
 }
 
