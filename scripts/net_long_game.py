@@ -2,6 +2,7 @@
 """A long network game against a hostile client, by hand (root: it makes network namespaces).
 
     scripts/net_long_game.py [--ticks 100000] [--tick-ms 10] [--seconds 60] [--keep DIR]
+                             [--hostile-next-host]
 
 Eight simrun machines (10.79.0.1 .. 10.79.0.8, each in a network namespace of its own, bridged)
 play one game; a ninth namespace (10.79.0.9) runs tests/net/hostile_client.py through every mode
@@ -19,6 +20,10 @@ it has, one after the other:
                   the others' ids to the new host, the lowest machine still playing
   tick 62%        machine 8 joins again, at the new host
   tick 70%        refused, idle-many and join-loop at the new host
+With --hostile-next-host the hostile client takes empire 2 in the lobby, before the players (seven
+machines then, machine 7 the one that leaves and joins again), plays as a seated player, and when
+the host leaves it never hosts: its 5201 takes the others' reconnects and never answers them. The
+honest machines give it up and go on under machine 2 (empire 3).
 Each mode goes to the machine that hosts at the time. Every machine lets players join and runs at
 the pace of --tick-ms a tick. The players do nothing, and the computer's empires may defeat one:
 its machine leaves the game then, as a player's does. At the end it compares the day hashes of
@@ -164,10 +169,14 @@ def main():
     parser.add_argument("--tick-ms", type=int, default=10)
     parser.add_argument("--keep", help="keep the machines' folders here")
     parser.add_argument("--seconds", type=int, default=60, help="how long each hostile mode keeps at it")
+    parser.add_argument("--hostile-next-host", action="store_true",
+                        help="the hostile client in empire 2, the next host's seat, that never hosts")
     options = parser.parse_args()
     a_while = str(options.seconds)
     a_little = str(max(options.seconds // 3, 10))
     ticks = options.ticks
+    # The machine that leaves at 10 % and joins again at 62 %: the last honest one.
+    last = MACHINES - 1 if options.hostile_next_host else MACHINES
     if os.geteuid() != 0:
         print("net_long_game: needs root for ip netns", file=sys.stderr)
         return 2
@@ -230,22 +239,27 @@ def main():
         # modes once six of them are in (a player turned away while the hostile client holds
         # places tries again). The honest machines hold every empire when the game starts, the
         # first two empires 1 and 2: the hostile client's seats in the running game are those
-        # of a player who left, and the lowest human empire, which hosts after a change of host,
-        # is an honest machine's. (A hostile player in the lowest empire would be the new host,
-        # and the others could not reconnect.)
+        # of a player who left. With --hostile-next-host the hostile client holds empire 2, the
+        # next host's seat, and the honest machines hold the others.
         host = Machine(work, 1, 1)
         machines[(1, 1)] = host
         host.start(["--net-host", str(MACHINES), "--ticks", str(ticks), "--exit-at-tick", str(ticks * 55 // 100)] + pace)
         while not host_log_has("Socket: Server ready"):
             time.sleep(0.2)
         lobby = []
+        next_host_seat = None
+        if options.hostile_next_host:
+            # Empire 2, before any player: it plays until the host is gone.
+            next_host_seat = hostile(["seated-mute", NET + "1", str(10 * ticks)], False)
+            while not host_log_has("Client connecting: bir 2"):
+                time.sleep(0.2)
 
         def join_lobby(m, k):
-            extra = ["--exit-at-tick", str(ticks // 10)] if k == MACHINES else []
+            extra = ["--exit-at-tick", str(ticks // 10)] if k == last else []
             m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
 
-        for k in range(2, MACHINES + 1):
-            if k == MACHINES:
+        for k in range(2, last + 1):
+            if k == last:
                 lobby = [hostile(["idle-many", NET + "1", a_little], False),
                          hostile(["chat-reconnect", NET + "1", a_little], False)]
             m = Machine(work, k, 1)
@@ -256,7 +270,7 @@ def main():
         # Until the game starts, a player turned away (its place taken, the list full) tries
         # again.
         while not machines[(1, 1)].day_lines():
-            for k in range(2, MACHINES + 1):
+            for k in range(2, last + 1):
                 m = machines[(k, 1)]
                 if m.proc.poll() is not None:
                     m.output.close()
@@ -286,10 +300,12 @@ def main():
             machines[(old_host, 1)].stop()
         wait_tick(ticks * 62 // 100)
         claims["thread"].join()
-        # Machine 8 again, at the new host, for as long as the others still play.
+        if next_host_seat:
+            next_host_seat["thread"].join()
+        # The last machine again, at the new host, for as long as the others still play.
         at = int(game_day() * TICKS_PER_DAY)
-        again = Machine(work, MACHINES, 2)
-        machines[(MACHINES, 2)] = again
+        again = Machine(work, last, 2)
+        machines[(last, 2)] = again
         again.start(["--net-join", host_at(), "--ticks", str(ticks - at - 2000)] + pace)
         wait_tick(ticks * 70 // 100)
         hostile(["refused", host_at(), "120", "30"])
@@ -309,8 +325,8 @@ def main():
         remove_subnet(HOSTILE_MACHINE)
 
     # The figures: every machine's hash of a day against the others' of that day.
-    print("long game: %d ticks, %d machines and the hostile client, %.0f s" %
-          (ticks, MACHINES, time.monotonic() - started))
+    print("long game: %d ticks, %d machines and the hostile client%s, %.0f s" %
+          (ticks, last, " in empire 2" if options.hostile_next_host else "", time.monotonic() - started))
     hashes, seen = {}, {}
     for m in machines.values():
         for line in m.day_lines():

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 target="${2:-}"
 
-packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2-dev
+packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2-dev libx11-dev libxext-dev xvfb
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
           imagemagick twolame mpg123 libmpg123-dev ffmpeg)

@@ -290,7 +290,8 @@ bool create_main_window()
 
 int flip_screen()
 {
-    end_scene();
+    // The present converts each row once it is drawn: no wait for the whole scene between.
+    end_scene_queued();
     if (!primary_surface || !back_buffer) {
         // No display: nothing to show, but the frame still counts for the program's clock.
         window_present(nullptr, 0, 0, 0);

@@ -39,6 +39,12 @@ void end_scene()
     scene_open = false;
 }
 
+void end_scene_queued()
+{
+    if (scene_open && d3d_device) d3d_device->end_scene_queued();
+    scene_open = false;
+}
+
 void reset_render_state_cache()
 {
     // Values no state takes, so the first request of each reaches the device.

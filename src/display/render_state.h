@@ -17,6 +17,8 @@ struct TextureSet;
 extern bool scene_open;
 void begin_scene_once();
 void end_scene();
+// Ends it without waiting for its pixels (the present that follows waits, row by row).
+void end_scene_queued();
 
 // ---- view and projection published by the display mode ----
 // The Direct3D viewport (pixels, inclusive), from the clip rectangle.

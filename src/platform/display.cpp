@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/window.h"
 
@@ -384,13 +387,39 @@ void display_reset_gamma_ramp()
 
 namespace {
 
+// What a present converts, all of it taken when it starts: the ramp may change while the rows
+// are still converted on other threads.
 struct PresentJob {
     const Surface* back;
     const PresentTables* tables;
     uint32_t* out; // null: no conversion
     size_t out_pitch;
     Surface* keep; // null: no copy
+    bool identity; // the identity ramp
 };
+
+// 5-6-5 pixels as 0x00RRGGBB, each field widened as unpack_argb widens it (its top bits
+// repeated below it), eight a step: twice as fast as the table, which only a ramp needs.
+void convert_565_row(const uint16_t* row, uint32_t* out, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m6 = _mm_set1_epi16(63), m5 = _mm_set1_epi16(31);
+    for (; x + 8 <= w; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i r5 = _mm_srli_epi16(p, 11);
+        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), m6);
+        const __m128i b5 = _mm_and_si128(p, m5);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g8, 8), b8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r8));
+    }
+#endif
+    for (; x < w; ++x) out[x] = unpack_argb(FORMAT_565, row[x]) & 0x00FFFFFFu;
+}
 
 void present_rows(void* context, int y0, int y1)
 {
@@ -405,37 +434,54 @@ void present_rows(void* context, int y0, int y1)
         uint32_t* o = job.out + size_t(y) * job.out_pitch;
         if (f.bits == 16) {
             const auto* row = reinterpret_cast<const uint16_t*>(surface_row(back, y));
+            if (f == FORMAT_565 && job.identity) {
+                convert_565_row(row, o, w);
+                continue;
+            }
             const uint32_t* lut = t.pixel16.data();
             for (int x = 0; x < w; ++x) o[x] = lut[row[x]];
             continue;
         }
         const auto* row = reinterpret_cast<const uint32_t*>(surface_row(back, y));
-        if (is_x888_layout(f) && gamma_identity) {
+        const auto through_tables = [&t](uint32_t v) {
+            return t.red[(v >> 16) & 0xFF] | t.green[(v >> 8) & 0xFF] | t.blue[v & 0xFF];
+        };
+        if (is_x888_layout(f) && job.identity) {
             for (int x = 0; x < w; ++x) o[x] = row[x] & 0x00FFFFFFu;
         } else if (is_x888_layout(f)) {
-            for (int x = 0; x < w; ++x)
-                o[x] = t.red[(row[x] >> 16) & 0xFF] | t.green[(row[x] >> 8) & 0xFF] | t.blue[row[x] & 0xFF];
+            for (int x = 0; x < w; ++x) o[x] = through_tables(row[x]);
         } else {
-            for (int x = 0; x < w; ++x) o[x] = shown(unpack_argb(f, row[x]) & 0x00FFFFFFu);
+            for (int x = 0; x < w; ++x) o[x] = through_tables(unpack_argb(f, row[x]));
         }
     }
 }
 
 void run_present_job(PresentJob& job)
 {
-    wait_for(job.back);
     if (job.keep) wait_for(job.keep);
-    if (row_runner)
-        row_runner(job.back->height, present_rows, &job);
-    else
-        present_rows(&job, 0, job.back->height);
+    if (row_runner) return row_runner(job.back, job.back->height, present_rows, &job, nullptr, nullptr, nullptr);
+    wait_for(job.back);
+    present_rows(&job, 0, job.back->height);
+}
+
+// The frame queued for the window: the window waits for it to be shown before the next.
+PresentJob queued_present;
+
+void show_queued_present(void*) { window_show_queued_frame(); }
+
+// After any queued frame's conversion, which may still read the tables (window_lock_frame
+// waits for it).
+PresentJob present_job(const Surface* back, uint32_t* out, size_t out_pitch, Surface* keep)
+{
+    return PresentJob{back, &present_tables_for(back->format), out, out_pitch, keep, gamma_identity};
 }
 
 } // namespace
 
 void display_convert_for_present(const Surface* back, uint32_t* out, int out_pitch)
 {
-    PresentJob job{back, &present_tables_for(back->format), out, size_t(out_pitch), nullptr};
+    window_wait_for_queued_frame();
+    PresentJob job = present_job(back, out, size_t(out_pitch), nullptr);
     run_present_job(job);
 }
 
@@ -447,8 +493,19 @@ void display_present(const Surface* back, Surface* keep)
     int pitch = 0;
     // Converted straight into the window's pixels; headless nothing is shown, nothing converted.
     uint32_t* frame = window_lock_frame(back->width, back->height, pitch);
-    PresentJob job{back, &present_tables_for(back->format), frame, size_t(pitch) / 4, keep};
-    if (frame || keep) run_present_job(job);
+    PresentJob job = present_job(back, frame, size_t(pitch) / 4, keep);
+    if (frame && row_runner && window_frame_can_be_queued()) {
+        // Into our own image: the drawing threads convert the rows as they finish drawing them
+        // and the last one shows the frame, while this thread goes on to the next.
+        if (keep) wait_for(keep);
+        queued_present = job;
+        window_queue_frame();
+        row_runner(back, back->height, present_rows, &queued_present, show_queued_present, nullptr, keep);
+    } else if (frame || keep) {
+        run_present_job(job);
+    } else {
+        wait_for(back); // the frame is drawn when it is presented, shown or not
+    }
     if (keep) surface_touch(keep);
     window_present_frame();
 }

@@ -71,6 +71,10 @@ struct Surface {
     // Texture view: the pixels as 0xAARRGGBB, rebuilt when `version` moved on.
     std::vector<uint32_t> argb_cache;
     uint32_t argb_cache_version = ~0u;
+    // The view's first and last column of each row whose colour is not black (first > last:
+    // none), the rasterizer's, kept for the same version as the view.
+    std::vector<int32_t> shown_columns;
+    uint32_t shown_columns_version = ~0u;
 };
 
 // Creates a width x height surface, cleared to 0. Null for a size or format not supported.
@@ -112,11 +116,16 @@ inline void surface_touch(Surface* surface) { ++surface->version; }
 using SurfaceWaitHook = void (*)(const Surface*);
 void set_surface_wait_hook(SurfaceWaitHook hook);
 
-// Runs job(context, y0, y1) over the rows [0, rows), parts of them on other threads that wait
-// for work, and returns when all are done (null: every row on the calling thread). Presenting
-// converts its rows so.
+// Runs job(context, y0, y1) over the rows [0, rows) of `after`, parts of them on other threads
+// that wait for work, each row once the drawing still queued there is done, and returns when
+// all are done (null: the caller waits for `after`, then runs every row itself). Presenting
+// converts its rows so. With `done`, it returns without waiting and done(done_context) runs
+// once all rows are, on whichever thread ran the last of them; until then `after` and
+// `writes` (null: none) wait for the job as for drawing still queued.
 using RowJob = void (*)(void* context, int y0, int y1);
-using RowRunner = void (*)(int rows, RowJob job, void* context);
+using RowsDone = void (*)(void* context);
+using RowRunner = void (*)(const Surface* after, int rows, RowJob job, void* context, RowsDone done, void* done_context,
+                           const Surface* writes);
 void set_row_runner(RowRunner runner);
 
 // Gamma ramp applied when presenting (256 16-bit entries per channel); identity at start.

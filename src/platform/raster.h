@@ -149,6 +149,9 @@ public:
     int32_t begin_scene();
     // Also waits until the scene's pixels are in the surfaces.
     int32_t end_scene();
+    // Ends the scene with its drawing still under way on the drawing threads: whatever reads
+    // or changes a surface it draws waits for it first (as after any hand-over mid-scene).
+    int32_t end_scene_queued();
     bool in_scene() const { return in_scene_; }
 
     int32_t draw_primitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags);
@@ -166,9 +169,18 @@ public:
     // Runs job over the rows [0, rows) as flush draws: each stripe of rows by the thread that
     // draws it, after the calls so far; returns when every stripe is done.
     void run_rows(int rows, RowJob job, void* context);
+    // The same, without waiting: done(done_context) runs once every stripe is done, on the
+    // thread that did the last (at once, on this one, without workers). Until then `reads`
+    // and `writes` (null: none) count as used by queued calls.
+    void queue_rows(int rows, RowJob job, void* context, RowsDone done, void* done_context, const Surface* reads,
+                    const Surface* writes);
+    // Queued calls not drawn yet draw into or read from the surface.
+    bool uses_pending(const Surface* s) const;
     // Threads that draw this device's calls: its workers and, in flush, the calling thread
     // (0: it draws each call on the calling thread as it is made).
     int worker_count() const;
+    // Worker threads asleep until the next hand-over (for tests).
+    int workers_asleep() const;
 
     DeviceCaps caps() const { return DeviceCaps{}; }
     // Every later call is appended to the recorder (null: none).
@@ -186,9 +198,9 @@ private:
     template <typename VertexAt>
     int32_t draw_list(uint32_t type, uint32_t count, const VertexAt& vertex_at);
     raster_detail::Pipeline& current_pipeline();
-    bool uses_pending(const Surface* s) const;
     void note_pending(const Surface* s);
     void submit_batch();
+    void record_job(int rows, RowJob job, void* context, RowsDone done, void* done_context);
     void fill(Surface* s, const Rect& r, uint32_t value);
     friend void raster_wait_for_surface(const Surface* s);
 

@@ -5,9 +5,12 @@
 #include "platform/event_script.h"
 #include "platform/events.h"
 #include "platform/stop_signals.h"
+#include "platform/x11_present.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -28,9 +31,29 @@ struct WindowState {
     bool software = false;         // SDL's software renderer: the window's own pixels in memory
     bool frame_locked = false;     // the texture is open for the next frame's pixels
     bool frame_on_surface = false; // the next frame is written into the window's own pixels
+    X11Presenter* x11 = nullptr;   // our own hand-over to an X11 window, where it can be had
+    bool x11_tried = false;
+    bool frame_on_x11 = false; // the next frame is written into x11's image
 };
 
 WindowState w;
+// A frame written into our own X11 image by other threads, to be shown by the last of them:
+// nothing else touches the presenter until it is.
+std::atomic<bool> frame_queued{false};
+
+// The frame's pace on the real clock where nothing else keeps it, and the virtual clock.
+void end_of_frame()
+{
+    if (!(w.window && w.vsync) && !virtual_clock_active()) {
+        // No vertical sync to wait for (headless, or a renderer without it): keep about 60
+        // frames a second on the real clock instead of spinning a processor.
+        static uint32_t last = 0;
+        uint32_t now = tick_count();
+        if (now - last < 16) sleep_ms(16 - (now - last));
+        last = tick_count();
+    }
+    advance_virtual_clock_on_present();
+}
 
 bool dummy_driver_requested()
 {
@@ -103,6 +126,33 @@ bool open_sdl_window(const std::string& title, int width, int height)
     return true;
 }
 
+// SDL's x11 driver puts the window's pixels into the window and then waits for the server's
+// copy (a round trip every frame); our own images are handed over without that wait. Tried
+// once a window, at its first frame, when SDL would show the window's own pixels as they are.
+void open_x11_presenter()
+{
+    w.x11_tried = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!w.software || !driver || std::strcmp(driver, "x11") != 0) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    w.x11 = x11_presenter_open(DisplayString(info.info.x11.display), info.info.x11.window, w.width, w.height);
+}
+
+void close_x11_presenter()
+{
+    x11_presenter_close(w.x11);
+    w.x11 = nullptr;
+}
+
+bool window_at_mode_size()
+{
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w.window, &ww, &wh);
+    return ww == w.width && wh == w.height;
+}
+
 // Whether the scaled picture fills the whole window, so that nothing else needs drawing.
 bool picture_covers_window()
 {
@@ -169,8 +219,11 @@ bool window_create(const std::string& title, int width, int height)
 void window_destroy()
 {
     if (!w.exists) return;
+    window_wait_for_queued_frame();
     if (w.frame_locked) SDL_UnlockTexture(w.texture);
-    w.frame_locked = w.frame_on_surface = false;
+    w.frame_locked = w.frame_on_surface = w.frame_on_x11 = false;
+    close_x11_presenter();
+    w.x11_tried = false;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
@@ -185,10 +238,22 @@ bool window_exists() { return w.exists; }
 
 bool headless() { return !w.window; }
 
+bool window_presents_own_image() { return w.x11 != nullptr; }
+
 uint32_t* window_lock_frame(int width, int height, int& pitch)
 {
-    if (!w.window || !w.texture || w.frame_locked || w.frame_on_surface || width != w.width || height != w.height)
+    window_wait_for_queued_frame();
+    if (!w.window || !w.texture || w.frame_locked || w.frame_on_surface || w.frame_on_x11 || width != w.width ||
+        height != w.height)
         return nullptr;
+    if (!w.x11_tried) open_x11_presenter();
+    if (w.x11 && window_at_mode_size()) {
+        if (uint32_t* frame = x11_presenter_frame(w.x11, pitch)) {
+            w.frame_on_x11 = true;
+            return frame;
+        }
+        close_x11_presenter(); // refused or not answered: SDL's way from now on
+    }
     if (w.software) {
         // The window at the mode's size in our own pixel format: the frame goes into the
         // window's pixels themselves, not into a texture copied there.
@@ -207,7 +272,10 @@ uint32_t* window_lock_frame(int width, int height, int& pitch)
 
 void window_present_frame()
 {
-    if (w.frame_on_surface) {
+    if (w.frame_on_x11) {
+        w.frame_on_x11 = false;
+        x11_presenter_show(w.x11);
+    } else if (w.frame_on_surface) {
         w.frame_on_surface = false;
         SDL_UpdateWindowSurface(w.window);
     } else if (w.frame_locked) {
@@ -217,15 +285,29 @@ void window_present_frame()
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
         SDL_RenderPresent(w.renderer);
     }
-    if (!(w.window && w.vsync) && !virtual_clock_active()) {
-        // No vertical sync to wait for (headless, or a renderer without it): keep about 60
-        // frames a second on the real clock instead of spinning a processor.
-        static uint32_t last = 0;
-        uint32_t now = tick_count();
-        if (now - last < 16) sleep_ms(16 - (now - last));
-        last = tick_count();
-    }
-    advance_virtual_clock_on_present();
+    end_of_frame();
+}
+
+bool window_frame_can_be_queued() { return w.frame_on_x11; }
+
+void window_queue_frame()
+{
+    if (!w.frame_on_x11) return;
+    w.frame_on_x11 = false;
+    frame_queued.store(true, std::memory_order_release);
+}
+
+void window_show_queued_frame()
+{
+    if (!frame_queued.load(std::memory_order_acquire)) return;
+    x11_presenter_show(w.x11);
+    frame_queued.store(false, std::memory_order_release);
+    frame_queued.notify_all();
+}
+
+void window_wait_for_queued_frame()
+{
+    while (frame_queued.load(std::memory_order_acquire)) frame_queued.wait(true, std::memory_order_acquire);
 }
 
 void window_present(const uint32_t* pixels, int width, int height, int pitch)

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MultiServer = connection;
     MultiServer->my_id = 2;
     MultiServer->eat_my_id = -1;
+    MultiServer->on_trial = true; // until the new host's hello
     own_reconnect_secret.fill(3);
     MultiServer->send_hello(true, 2, true, &own_reconnect_secret);
     MultiSendAllFullData();

@@ -457,7 +457,8 @@ void join_target_then_record()
 // every machine the joining tick, holds at the lock until the join is allowed, then lets the
 // new machine in. From the joining tick on, every machine counts the player as human and
 // all four run the same commands, the newcomer's included. A late client has not yet sent
-// its packets of the ticks after the lock when the join is let in.
+// its packets of the ticks after the lock when the join is let in, and sends them only after
+// the newcomer's first.
 class Join : public Exchange, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Join, APlayerJoinsTheRunningGame)
@@ -510,7 +511,14 @@ TEST_P(Join, APlayerJoinsTheRunningGame)
         Multi_ido = lock + 1;
         MultiStartGame(true);
     }
-    for (int i = 0; i < 60; ++i) round({&host, &a, &b, &d});
+    // The late client stays out three rounds more, so the newcomer's first packets reach the
+    // host before the late client's of the ticks between the join and them.
+    for (int i = 0; i < 60; ++i) {
+        if (late_client && i < 3)
+            round({&host, &a, &d});
+        else
+            round({&host, &a, &b, &d});
+    }
 
     int joined = lock + 1;
     for (Machine* m : {&host, &a, &b, &d}) {

@@ -16,6 +16,11 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   tick-long   the same with one packet of 32,760 bytes of its own no-op commands a tick
   slot-request  in a running game: says hello (asks to join), asks for empires 8 and 5 (not in
               play) with slot requests, reads for 3 s and leaves
+  seated      a player that plays honestly and, when the host is gone, leaves: its 5201 is
+              closed, as if its machine went away
+  seated-mute a player that plays honestly; when the host is gone its 5201 takes the others'
+              reconnects and never answers them (for 25 s)
+  seated-refuse the same, answering each reconnect with a disconnect chunk for a hello
   hijack      (a fourth argument: a player's client id) polls HOST:5201, a client's listener,
               until it takes the connection at a change of host, and says that player's
               reconnect hello without the player's secret; prints "refused" when the host
@@ -246,12 +251,59 @@ def claim_reconnects(new_host, ids, end):
     return opened, said, refused
 
 
+HOLD_AFTER_HOST = 25  # seconds a would-be new host that never hosts takes the reconnects
+
+
+def refuse_new_host(mode, listener, end):
+    """The seat of the next host that never hosts: takes the reconnects on its 5201 and holds
+    them silent, or answers each with a disconnect chunk. Returns the connections taken."""
+    listener.settimeout(0.05)
+    held = []
+    taken = 0
+    while time.monotonic() < end:
+        try:
+            s, _ = listener.accept()
+        except socket.timeout:
+            for c in held:
+                try:
+                    c.recv(1 << 16)
+                except (BlockingIOError, InterruptedError):
+                    pass
+                except OSError:
+                    pass
+            continue
+        taken += 1
+        if mode == "seated-refuse":
+            try:
+                s.sendall(struct.pack("<hhi", CHUNK_DISCONNECT, 9, 0))
+            except OSError:
+                pass
+            s.close()
+        else:
+            s.setblocking(False)
+            held.append(s)
+    for c in held:
+        c.close()
+    return taken
+
+
 def play_seated(mode, host, end, new_host=None):
     """Plays as `Seated`; with `new_host`, floods it with reconnect claims once the host is
-    gone. Returns (bytes sent, extra words for the report line)."""
+    gone; as the next host that never hosts, takes the others' reconnects. Returns (bytes
+    sent, extra words for the report line)."""
+    listener = None
+    if mode in ("seated-mute", "seated-refuse"):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("0.0.0.0", PORT + 1))
+        listener.listen(16)
     seat = Seated(mode, host, end)
     seat.run()
     extra = ""
+    if listener:
+        taken = refuse_new_host(mode, listener, min(end, time.monotonic() + HOLD_AFTER_HOST)) if seat.lost_host else 0
+        listener.close()
+        extra = " reconnects_taken %d" % taken
     if new_host and seat.lost_host:
         others = [c for c in seat.clients[1:] if c >= 1 and c != seat.client_id]
         opened, said, refused = claim_reconnects(new_host, others, end)
@@ -390,7 +442,7 @@ def main():
                 s.close()
             time.sleep(0.2)
     elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
-                  "reconnect-flood", "seated"):
+                  "reconnect-flood", "seated", "seated-mute", "seated-refuse"):
         opened = 1
         try:
             sent, extra = play_seated(mode, host, end, sys.argv[4] if mode == "reconnect-flood" else None)

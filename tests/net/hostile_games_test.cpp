@@ -1,14 +1,18 @@
 // A hostile client (hostile_client.py) in a network game of simrun machines, each in a network
 // namespace of its own (netns_game.h): what one connection does never splits, stops or keeps
 // up the others' game, nor keeps an honest player out: reconnect claims at the change of host,
-// hellos the host refuses, joins that never get ready, idle connections in the lobby.
+// a next host that never hosts, hellos the host refuses, joins that never get ready, idle
+// connections in the lobby.
 #include "netns_game.h"
 #include "net/multipl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +21,9 @@ namespace {
 
 using nettest::lines_of;
 
-// The python for the hostile client, or a skip.
-#define NEED_PYTHON(python)                                                                                            \
+// The network namespaces and the python for the hostile client, or a skip.
+#define NEED_HOSTILE_MACHINES(python)                                                                                  \
+    NEED_NAMESPACES();                                                                                                 \
     const std::string python = find_program("python3");                                                               \
     if (python.empty()) GTEST_SKIP() << "no python3 for the hostile client"
 
@@ -34,8 +39,7 @@ size_t count_lines_with(const std::string& log, const std::string& text)
 // refused: the fourth player still reconnects, and the new host and it play on in step.
 TEST(NetNamespaces, ReconnectClaimsAtTheChangeOfHostLeaveRoomForThePlayersOwnReconnect)
 {
-    NEED_NAMESPACES();
-    NEED_PYTHON(python);
+    NEED_HOSTILE_MACHINES(python);
     Game game(4);
     ASSERT_EQ(game.subnet.error(), "");
     constexpr int TICKS = 1500;
@@ -83,6 +87,180 @@ TEST(NetNamespaces, ReconnectClaimsAtTheChangeOfHostLeaveRoomForThePlayersOwnRec
     EXPECT_EQ(days2.size(), 480u) << "1500 ticks are 480 game days";
     EXPECT_EQ(game.day_lines(4), days2) << "the player's game parted from the new host's";
     EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the new host's logs";
+}
+
+// Machine 1 hosts a game of every machine and leaves at tick 500; machine k sits in empire k,
+// the hostile client in the namespaces of `hostile` (its mode for each), the others honest;
+// `new_host_leaves`: the first honest one leaves at tick 1000 as well. Returns the hostile
+// clients' reports, in the order of `hostile`.
+std::vector<ot2test::ProcessResult> play_with_hostile_seats(Game& game, const std::string& python,
+                                                            const std::vector<std::pair<int, std::string>>& hostile,
+                                                            bool new_host_leaves = false)
+{
+    constexpr int TICKS = 1500;
+    const int machines = game.count;
+    std::vector<ot2test::ProcessResult> reports(hostile.size());
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", std::to_string(machines), "--exit-at-tick", "500"}),
+            game.dir.path());
+    });
+    EXPECT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    bool first_honest = true;
+    for (int k = 2; k <= machines; ++k) {
+        auto seat = std::find_if(hostile.begin(), hostile.end(), [k](const auto& h) { return h.first == k; });
+        if (seat == hostile.end()) {
+            std::vector<std::string> options{"--net-join", "10.77.0.1"};
+            if (first_honest && new_host_leaves) options.insert(options.end(), {"--exit-at-tick", "1000"});
+            first_honest = false;
+            runs.emplace_back([&, k, options] {
+                game.results[k] = ot2test::run_process(game.simrun_argv(k, TICKS, options), game.dir.path());
+            });
+            EXPECT_TRUE(game.wait_for_log(k, "Setting my_id to")) << game.log_tail(k);
+            continue;
+        }
+        ot2test::ProcessResult& report = reports[static_cast<size_t>(seat - hostile.begin())];
+        const std::string mode = seat->second;
+        runs.emplace_back([&, k, mode] {
+            report = ot2test::run_process(hostile_argv(game.subnet, k, python, {mode, "10.77.0.1", "240"}),
+                                          game.dir.path());
+        });
+        EXPECT_TRUE(game.wait_for_log(1, "Client connecting: bir " + std::to_string(k))) << game.log_tail(1);
+    }
+    for (std::thread& t : runs) t.join();
+    return reports;
+}
+
+// The honest machines `honest` (the first of them the new host) went on in step, every
+// hostile and the old host's empire played by the computer from the change of host on. With
+// `new_host_leaves` the new host left at tick 1000, and the one other honest machine went on
+// alone to the end.
+void expect_honest_go_on(const Game& game, const std::vector<int>& honest, const std::vector<int>& hostile,
+                         bool new_host_leaves = false)
+{
+    for (int k : honest)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    const int new_host = honest.front(), last = honest.back();
+    const std::string host_log = game.log(new_host, "multilog.!");
+    for (int k : honest) {
+        const std::string& output = game.results[k].output;
+        const std::string log = game.log(k, "multilog.!");
+        for (int e : hostile)
+            EXPECT_NE(log.find("Giving up " + std::to_string(e) + " ("), std::string::npos) << game.log_tail(k);
+        if (k != new_host) {
+            EXPECT_NE(log.find("reconnection to 10.77.0." + std::to_string(new_host)), std::string::npos)
+                << game.log_tail(k);
+            EXPECT_NE(host_log.find("Player " + std::to_string(k) + " (Joiner) managed to reconnect"),
+                      std::string::npos)
+                << game.log_tail(new_host);
+        }
+        if (k == new_host && new_host_leaves) {
+            EXPECT_FALSE(has_line(output, "state ")) << "the new host left without a report";
+            continue;
+        }
+        EXPECT_TRUE(has_line(output, new_host_leaves ? "net host_changes 2 " : "net host_changes 1 "))
+            << k << ": " << output;
+        EXPECT_TRUE(has_line(output, "empire 1 computer 1 ")) << k << ": " << output;
+        for (int e : hostile) EXPECT_TRUE(has_line(output, "empire " + std::to_string(e) + " computer 1 ")) << output;
+        for (int e : honest) {
+            const bool left = new_host_leaves && e == new_host;
+            EXPECT_TRUE(has_line(output, "empire " + std::to_string(e) + (left ? " computer 1 " : " computer 0 ")))
+                << output;
+        }
+    }
+    const std::vector<std::string> days = game.day_lines(last);
+    EXPECT_EQ(days.size(), 480u) << "1500 ticks are 480 game days";
+    for (int k : honest) {
+        if (k == new_host && new_host_leaves) {
+            EXPECT_GE(game.day_lines(k).size(), 310u);
+            expect_prefix(game.day_lines(k), days, "the new host's days");
+        } else {
+            EXPECT_EQ(game.day_lines(k), days) << k << "'s game parted from the last machine's";
+        }
+    }
+    if (new_host_leaves) {
+        EXPECT_NE(game.log(last, "multilog.!").find("Reconnect has no meaning."), std::string::npos)
+            << game.log_tail(last);
+    }
+}
+
+// What the hostile player in the next host's seat (empire 2) does when the host is gone, and
+// what the honest machines log of it.
+struct NextHostSeat {
+    const char* mode;
+    const char* honest_log; // in both honest machines' logs
+    bool takes_reconnects;  // its 5201 took the honest machines' connections
+};
+
+class HostileNextHost : public ::testing::TestWithParam<NextHostSeat> {};
+
+// The host leaves; the next host's seat is the hostile client's, which never hosts: the two
+// honest players give it up, the lower of them hosts, the other reconnects to it, and their
+// days are alike. Nothing of the given-up candidate is left to end the game at the next
+// change of host: when the new host leaves too, the last player goes on alone.
+TEST_P(HostileNextHost, TheHonestMachinesGiveItUpAndGoOnUnderTheNextOne)
+{
+    NEED_HOSTILE_MACHINES(python);
+    const NextHostSeat seat = GetParam();
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    std::vector<ot2test::ProcessResult> hostile = play_with_hostile_seats(game, python, {{2, seat.mode}}, true);
+    ASSERT_EQ(hostile[0].exit_code, 0) << hostile[0].output;
+    std::printf("%s", hostile[0].output.c_str());
+    if (seat.takes_reconnects) {
+        EXPECT_GE(reported(hostile[0].output, "reconnects_taken"), 2) << hostile[0].output;
+    }
+    for (int k : {3, 4}) EXPECT_NE(game.log(k, "multilog.!").find(seat.honest_log), std::string::npos) << game.log_tail(k);
+    expect_honest_go_on(game, {3, 4}, {2}, true);
+}
+
+void PrintTo(const NextHostSeat& seat, std::ostream* out) { *out << seat.mode; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Seats, HostileNextHost,
+    ::testing::Values(NextHostSeat{"seated", "Reconnect would not work (5:111).", false},
+                      NextHostSeat{"seated-mute", "No hello from the new host in time", true},
+                      NextHostSeat{"seated-refuse", "The new host's connection refused: a disconnect chunk", true}),
+    [](const ::testing::TestParamInfo<NextHostSeat>& info) {
+        std::string name = info.param.mode;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
+// Two next hosts in a row never host (one gone, one silent): the honest machines give up both,
+// empire 4 hosts and empire 5 reaches it within its wait.
+TEST(NetNamespaces, TwoNextHostsInARowThatNeverHostAreGivenUpAndTheThirdHosts)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(5);
+    ASSERT_EQ(game.subnet.error(), "");
+    std::vector<ot2test::ProcessResult> hostile =
+        play_with_hostile_seats(game, python, {{2, "seated"}, {3, "seated-mute"}});
+    for (const ot2test::ProcessResult& report : hostile) {
+        ASSERT_EQ(report.exit_code, 0) << report.output;
+        std::printf("%s", report.output.c_str());
+    }
+    EXPECT_GE(reported(hostile[1].output, "reconnects_taken"), 2) << hostile[1].output;
+    expect_honest_go_on(game, {4, 5}, {2, 3});
+}
+
+// The next host's machine is gone (its 5201 refuses) for empire 3, while empire 4's connects
+// to it go nowhere and time out: empire 4 gives it up some 12 s after empire 3 has, and the
+// new host's wait still takes it in.
+TEST(NetNamespaces, ANextHostOnePlayerGivesUpLaterIsWaitedForByTheNewHost)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    ASSERT_TRUE(game.subnet.lose_way(4, 2)) << game.subnet.error();
+    std::vector<ot2test::ProcessResult> hostile = play_with_hostile_seats(game, python, {{2, "seated"}});
+    ASSERT_EQ(hostile[0].exit_code, 0) << hostile[0].output;
+    EXPECT_NE(game.log(3, "multilog.!").find("Reconnect would not work (5:111)."), std::string::npos)
+        << game.log_tail(3);
+    EXPECT_NE(game.log(4, "multilog.!").find("Reconnect would not work (5:110)."), std::string::npos)
+        << game.log_tail(4);
+    expect_honest_go_on(game, {3, 4}, {2});
 }
 
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
@@ -162,8 +340,7 @@ struct LateJoin {
 // game framing, junk) leave it room for a player who joins afterwards.
 TEST(NetNamespaces, RefusedHellosInARunningGameLeaveRoomForALateJoiner)
 {
-    NEED_NAMESPACES();
-    NEED_PYTHON(python);
+    NEED_HOSTILE_MACHINES(python);
     LateJoin run(4000, 5);
     ASSERT_EQ(run.game.subnet.error(), "");
     run.start_hostile(python, {"refused", "10.77.0.1", "120", "20"});
@@ -182,8 +359,7 @@ TEST(NetNamespaces, RefusedHellosInARunningGameLeaveRoomForALateJoiner)
 // meanwhile comes in once the host no longer takes joins from that client's address.
 TEST(NetNamespaces, AJoinerThatNeverGetsReadyStopsNoGameAndKeepsNoPlayerOut)
 {
-    NEED_NAMESPACES();
-    NEED_PYTHON(python);
+    NEED_HOSTILE_MACHINES(python);
     constexpr int ATTACK_S = 45;
     LateJoin run(3200, 20);
     ASSERT_EQ(run.game.subnet.error(), "");
@@ -225,8 +401,7 @@ TEST(NetNamespaces, AJoinerThatNeverGetsReadyStopsNoGameAndKeepsNoPlayerOut)
 // keep none of three players out of the lobby, and the host's log notes them now and then.
 TEST(NetNamespaces, IdleConnectionsKeepNoPlayerOutOfTheLobby)
 {
-    NEED_NAMESPACES();
-    NEED_PYTHON(python);
+    NEED_HOSTILE_MACHINES(python);
     Game game(5, 4);
     ASSERT_EQ(game.subnet.error(), "");
     ot2test::ProcessResult hostile;

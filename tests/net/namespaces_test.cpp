@@ -181,6 +181,10 @@ TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
     EXPECT_NE(game.results[4].output.find("simrun: the network game ended"), std::string::npos)
         << game.results[4].output;
     EXPECT_NE(game.log(4, "multilog.!").find("Reconnect would not work"), std::string::npos);
+    // It reached neither of the others and nobody reached it: as far as it can tell it is the
+    // one cut off, and it ends rather than go on alone with a game apart from theirs.
+    for (const char* line : {"Giving up 2 (", "Giving up 3 (", "No other machine answered"})
+        EXPECT_NE(game.log(4, "multilog.!").find(line), std::string::npos) << line << game.log_tail(4);
     for (int k = 2; k <= 3; ++k) ASSERT_EQ(game.results[k].exit_code, 0) << game.results[k].output;
 
     // The new host waited its 10 seconds, said so, and took empire 4 out by command 1028.
@@ -199,6 +203,35 @@ TEST(NetNamespaces, AClientThatCannotReachTheNewHostIsTakenOutAndTheOthersGoOn)
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws2.size(), 5000u);
     EXPECT_EQ(draws2, draws_and_money(game.log(3, "prglog.!"), "START!"));
+}
+
+// Machine 3 cannot reach the next host (machine 2), which machine 4 reaches: 3 gives it up and
+// is next itself, but nobody comes back to it, as the others play on under 2. It ends rather
+// than host a game of its own that parts from theirs; 2 takes it out and plays on with 4.
+TEST(NetNamespaces, AMachineThatReachesNoNextHostAndToWhichNobodyComesEndsInsteadOfHostingAlone)
+{
+    NEED_NAMESPACES();
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    ASSERT_TRUE(game.subnet.lose_way(3, 2)) << game.subnet.error();
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, nullptr);
+    ASSERT_EQ(game.results[1].exit_code, 0) << game.results[1].output;
+    EXPECT_EQ(game.results[3].exit_code, 1) << game.results[3].output;
+    EXPECT_NE(game.results[3].output.find("simrun: the network game ended"), std::string::npos)
+        << game.results[3].output;
+    for (const char* line : {"Giving up 2 (", "Nobody reconnected, and no other machine answered: this one is cut off"})
+        EXPECT_NE(game.log(3, "multilog.!").find(line), std::string::npos) << line << game.log_tail(3);
+    for (int k : {2, 4}) {
+        ASSERT_EQ(game.results[k].exit_code, 0) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 1 ")) << game.results[k].output;
+        EXPECT_NE(game.log(k, "prglog.!").find("Player left the game: 3 ("), std::string::npos) << k;
+    }
+    std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3), days4 = game.day_lines(4);
+    EXPECT_EQ(days2.size(), 480u);
+    EXPECT_EQ(days4, days2) << "the machines that went on";
+    EXPECT_LT(days3.size(), days2.size()) << "the machine cut off from the new host played on alone";
+    expect_prefix(days3, days2, "the cut-off machine's days");
 }
 
 TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)

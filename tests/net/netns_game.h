@@ -92,6 +92,13 @@ public:
     std::string bridge() const { return tag_ + "b"; }
     // Machine k's side of its veth pair goes down: it can reach nobody.
     bool cut_off(int k) { return ip({"-n", machine(k), "link", "set", "eth0", "down"}); }
+    // What machine k sends to machine `to` goes to a link address nobody has: its connects
+    // there wait for their time-out, while the others reach `to` as before.
+    bool lose_way(int k, int to)
+    {
+        return ip({"-n", machine(k), "neigh", "replace", "10.77.0." + std::to_string(to), "lladdr",
+                   "02:00:00:00:00:01", "dev", "eth0", "nud", "permanent"});
+    }
     std::vector<std::string> exec_in(int k) const { return {ip_, "netns", "exec", machine(k)}; }
 
 private:

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -613,6 +615,18 @@ TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
     EXPECT_EQ(MultiList[0]->eat_my_id, 1);
 }
 
+// A connection of this machine whose far end is a memory socket the test holds.
+struct MemoryConnection {
+    MemorySocket peer;
+    MultiPlayer connection{connected_to(peer)};
+    static std::unique_ptr<MemorySocket> connected_to(MemorySocket& far)
+    {
+        auto here = std::make_unique<MemorySocket>();
+        connect_memory_sockets(*here, far);
+        return here;
+    }
+};
+
 // A client whose host is lost reconnects to the new host by the address the lobby gave that
 // player's machine. Only a dotted IPv4 address is tried: a host name would be looked up, and
 // only what the connection itself saw says where a machine is. Anything else ends the
@@ -639,10 +653,8 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         ServerBirodalom = 1;
         SuperVisor = 0;
         game_running = 1;
-        auto here = std::make_unique<MemorySocket>();
-        MemorySocket peer;
-        connect_memory_sockets(*here, peer);
-        MultiPlayer host(std::move(here));
+        MemoryConnection link;
+        MultiPlayer& host = link.connection;
         host.my_id = 2;
         MultiServer = &host;
         host.on_connection_closed();
@@ -661,6 +673,54 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         Reconnecting = 0;
         game_running = 0;
         session_active = 0;
+    }
+}
+
+// A machine whose host is lost has connected to the next candidate's 5201 and waits for its
+// hello. Whatever the candidate answers in place of a game hello ends that connection alone:
+// the machine tries the next candidate, its session goes on and no disconnect is left to end
+// it at a later change of host.
+TEST(NewHostOnTrial, ARefusalOrAWrongHelloEndsTheConnectionNotTheSession)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> answer;
+        bool answered;
+    };
+    auto hello = [](const char* version, uint8_t framing) {
+        std::vector<uint8_t> b(version, version + 7);
+        b.push_back(framing);
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"a disconnect chunk", {99, 0, 9, 0, 0, 0, 0, 0}, false},
+        {"another version", hello("ZR2v1.1", 1), false},
+        {"the lobby framing", hello(PROGRAM_VERSION, 0), false},
+        {"the new host's game hello", hello(PROGRAM_VERSION, 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_lobby_session();
+        multiplayer_game = session_active = game_running = 1;
+        SuperVisor = SuperVisorLesz = 0;
+        Reconnecting = 1;
+        disconnect_received = 0;
+        disconnect_reason = 0;
+        MemoryConnection link;
+        MultiPlayer& candidate = link.connection;
+        candidate.on_trial = true;
+        MultiServer = &candidate;
+        candidate.receive_stream(static_cast<int>(c.answer.size()), c.answer.data());
+        EXPECT_EQ(candidate.on_trial, !c.answered);
+        EXPECT_EQ(candidate.receive_state, c.answered ? RECEIVE_GAME_HEADER : RECEIVE_DEAD);
+        EXPECT_EQ(disconnect_received, 0) << "reason " << disconnect_reason;
+        EXPECT_EQ(multiplayer_game, 1) << "the session ended";
+        EXPECT_EQ(session_active, 1);
+        MultiServer = nullptr;
+        Reconnecting = 0;
+        game_running = 0;
+        session_active = 0;
+        multiplayer_game = 0;
     }
 }
 

@@ -479,3 +479,116 @@ TEST(RasterQuads, EveryCornerOrderCoversTheRectangleOnce)
 }
 
 } // namespace
+
+// Sprites whose black texels leave the target as it is (added with no depth to write, or
+// keyed out) pass over the black ends of their rows: a glow over a 32x16 texture, black but
+// for a disc, two fully black rows at top and bottom and a lone texel at a row's end (whose
+// neighbour wraps round), drawn stretched, shrunk, off the texture's edges and wrapping; then
+// the texture changed and the same drawn again. The quad path's bytes are the general path's,
+// and so are those of the states where black still counts (depth written, alpha not keyed).
+TEST(RasterQuads, SpritesOverBlackEndsAsTheGeneralPath)
+{
+    FastPathsOn restore;
+    auto glow = [](float cx) {
+        std::vector<uint32_t> texels(32 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const float dx = (float(x) - cx) / 9.0f, dy = (float(y) - 7.5f) / 5.5f;
+                const bool lit = y >= 2 && y < 14 && dx * dx + dy * dy < 1.0f;
+                // Black with some alpha: where black counts, an alpha blend darkens by it.
+                texels[size_t(y) * 32 + size_t(x)] = lit ? 0xC0000000u | uint32_t(x * 8) << 16 | uint32_t(y * 16) << 8 | 0x60u
+                                                         : 0x80000000u;
+            }
+        texels[8 * 32 + 31] = 0xFF30F020u; // the right end of row 8, beside column 0 when wrapping
+        return texels;
+    };
+    struct Sprite {
+        float x, y, w, h, u0, u1, v0, v1;
+    };
+    const Sprite sprites[] = {
+        {4.5f, 3.25f, 230, 60, 0.0f, 1.0f, 0.0f, 1.0f},     // stretched: rows wider than a chunk
+        {10.0f, 70.5f, 48, 30, 0.0f, 1.0f, 0.0f, 1.0f},     // rows of one chunk, both triangles
+        {70.25f, 72.0f, 9, 7, 0.0f, 1.0f, 0.0f, 1.0f},      // shrunk
+        {90.0f, 70.0f, 150, 40, -0.4f, 1.3f, -0.2f, 1.1f},  // off the texture's edges: wrapped or clamped
+        {20.0f, 120.0f, 200, 50, 0.9f, 1.1f, 0.45f, 0.6f},  // the row end's texel and its wrapped neighbour
+        {5.0f, 175.0f, 120, 12, 1.0f, 0.0f, 1.0f, 0.0f},    // mirrored
+    };
+    std::vector<TL> v;
+    for (const Sprite& s : sprites) {
+        TL c[4];
+        for (int k = 0; k < 4; ++k) {
+            c[k] = {};
+            c[k].sx = s.x + s.w * float(k & 1), c[k].sy = s.y + s.h * float(k >> 1);
+            c[k].sz = 0.4f, c[k].rhw = 0.5f, c[k].color = 0xA0F0D0B0u;
+            c[k].tu = k & 1 ? s.u1 : s.u0, c[k].tv = k >> 1 ? s.v1 : s.v0;
+        }
+        const TL two[6] = {c[0], c[1], c[2], c[1], c[2], c[3]};
+        v.insert(v.end(), two, two + 6);
+    }
+    const auto additive = blend_states(D3DBLEND_ONE, D3DBLEND_ONE);
+    const auto alpha = blend_states(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    auto depth = [](uint32_t write) {
+        return [write](RasterDevice& d) {
+            d.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
+            d.set_render_state(D3DRENDERSTATE_ZWRITEENABLE, write);
+        };
+    };
+    auto both = [](auto a, auto b) { return [a, b](RasterDevice& d) { a(d), b(d); }; };
+    const auto key = [](RasterDevice& d) { d.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1); };
+    const StateCase states[] = {
+        {"added, depth tested", both(additive, depth(0))},
+        {"added", additive},
+        {"added, depth written: black counts", both(additive, depth(1))},
+        {"alpha keyed", both(alpha, key)},
+        {"alpha keyed, depth written", both(both(alpha, key), depth(1))},
+        {"alpha: black counts", alpha},
+    };
+    SurfacePtr tex(surface_create(32, 16, FORMAT_8888));
+    for (const StateCase& st : states)
+        for (bool linear : {true, false})
+            for (bool clamp : {false, true})
+                for (bool dither : {false, true}) {
+                    auto render = [&](bool quad_path, int threads) {
+                        raster_set_fast_paths(quad_path);
+                        raster_set_thread_count(threads);
+                        NoisyTarget target(FORMAT_565);
+                        RasterDevice dev(target.back.get(), target.z.get());
+                        dev.clear(D3DCLEAR_ZBUFFER, nullptr, 0, 0, 0.6f);
+                        dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                        dev.set_render_state(D3DRENDERSTATE_DITHERENABLE, dither);
+                        dev.set_texture(0, tex.get());
+                        if (linear) dev.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+                        if (clamp) dev.set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+                        st.states(dev);
+                        for (float cx : {15.5f, 23.0f}) { // the disc moved between two draws
+                            const std::vector<uint32_t> texels = glow(cx);
+                            surface_write_argb(tex.get(), 0, 0, 32, 16, texels.data(), 32);
+                            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0);
+                        }
+                        dev.flush();
+                        return Result{target.back->pixels, target.z->pixels};
+                    };
+                    const Result general = render(false, 1);
+                    if (std::string(st.name) == "added" && !linear && !clamp && !dither) {
+                        // What is drawn where: the second sprite's top rows read only black and
+                        // leave the target as it was; its disc adds colour, no channel darker.
+                        const NoisyTarget before(FORMAT_565);
+                        const auto* was = reinterpret_cast<const uint16_t*>(before.back->pixels.data());
+                        const auto* now = reinterpret_cast<const uint16_t*>(general.pixels.data());
+                        const int row = before.back->pitch / 2;
+                        for (int x = 12; x < 56; ++x) EXPECT_EQ(now[71 * row + x], was[71 * row + x]) << "x " << x;
+                        const uint16_t a = was[84 * row + 39], b = now[84 * row + 39];
+                        EXPECT_NE(a, b) << "nothing added at the disc";
+                        EXPECT_GE(b >> 11, a >> 11);
+                        EXPECT_GE((b >> 5) & 63, (a >> 5) & 63);
+                        EXPECT_GE(b & 31, a & 31);
+                    }
+                    for (int threads : {1, 8}) {
+                        SCOPED_TRACE(st.name + (linear ? " bilinear" : " point") + (clamp ? " clamp" : " wrap") +
+                                     (dither ? " dither" : "") + " threads " + std::to_string(threads));
+                        const Result quads = render(true, threads);
+                        EXPECT_TRUE(quads.pixels == general.pixels);
+                        EXPECT_TRUE(quads.depth == general.depth);
+                    }
+                }
+}

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/raster.h"
 #include "raster_test_support.h"
+#include "test_support.h"
 
 using namespace platform;
 
@@ -46,18 +50,27 @@ void triangle(std::vector<TL>& out, Dice& dice, float x, float y, float size)
 
 struct Drawn {
     std::vector<uint8_t> target, depth, texture;
-    std::vector<uint32_t> read_mid_scene;
+    std::vector<uint32_t> read_mid_scene, presented;
+};
+
+// Who converts the last frame for the window while its drawing may still be under way.
+enum class Presenter {
+    Device,      // the drawing device's own threads, after its calls row by row
+    OtherDevice, // a device made later, whose threads must wait for the first's calls
 };
 
 // Several frames of many small calls (each worth a hand-over to idle workers), one call
 // large enough to be split, clears, viewport changes, a read of the target mid-scene, and a
-// texture drawn into and then drawn from.
-Drawn draw_scene(int threads)
+// texture drawn into and then drawn from. The last frame ends without waiting for its pixels
+// and is converted for presenting straight away.
+Drawn draw_scene(int threads, Presenter presenter = Presenter::Device)
 {
     raster_set_thread_count(threads);
     NoisyTarget surfaces(FORMAT_565);
     SurfacePtr drawn_texture(surface_create(64, 64, FORMAT_565));
     RasterDevice dev(surfaces.back.get(), surfaces.z.get());
+    std::unique_ptr<RasterDevice> later;
+    if (presenter == Presenter::OtherDevice) later = std::make_unique<RasterDevice>(surfaces.back.get(), nullptr);
     EXPECT_EQ(dev.worker_count(), threads == 1 ? 0 : threads);
     dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     dev.set_render_state(D3DRENDERSTATE_ZENABLE, 1);
@@ -111,7 +124,14 @@ Drawn draw_scene(int threads)
         }
         dev.set_texture(0, nullptr);
         dev.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        dev.end_scene();
+        if (frame < 2) {
+            dev.end_scene();
+            continue;
+        }
+        dev.end_scene_queued();
+        out.presented.resize(256 * 192);
+        display_convert_for_present(surfaces.back.get(), out.presented.data(), 256);
+        dev.flush();
     }
     out.target = surfaces.back->pixels;
     out.depth = surfaces.z->pixels;
@@ -127,7 +147,9 @@ TEST(RasterWorkers, EveryHandedOverCallIsDrawnOnceAndInOrder)
     for (int threads : {2, 3, 8})
         for (int run = 0; run < 12; ++run) {
             SCOPED_TRACE("threads " + std::to_string(threads) + " run " + std::to_string(run));
-            const Drawn d = draw_scene(threads);
+            const Presenter presenter = run % 3 == 2 ? Presenter::OtherDevice : Presenter::Device;
+            const Drawn d = draw_scene(threads, presenter);
+            ASSERT_TRUE(d.presented == reference.presented);
             ASSERT_TRUE(d.read_mid_scene == reference.read_mid_scene);
             ASSERT_TRUE(d.texture == reference.texture);
             ASSERT_TRUE(d.target == reference.target);
@@ -161,24 +183,124 @@ void stripe_job(void* context, int y0, int y1)
         if (std::chrono::steady_clock::now() > bound) s.gave_up = true;
 }
 
-TEST(RasterWorkers, SleepingThreadsAreWokenByEveryHandOver)
+// Rounds of rows handed over to a device of each thread count once its workers have fallen
+// asleep; `round` runs one hand-over and checks it (with gtest's fatal assertions).
+template <typename Round>
+void hand_overs_to_sleeping_workers(std::initializer_list<int> thread_counts, int rounds, Round round)
 {
-    FastPathsOn restore;
-    for (int threads : {2, 3, 8}) {
+    for (int threads : thread_counts) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         raster_set_thread_count(threads);
         NoisyTarget surfaces(FORMAT_565);
         RasterDevice dev(surfaces.back.get(), nullptr);
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            Stripes s;
-            s.device = std::this_thread::get_id();
-            dev.run_rows(512, stripe_job, &s);
-            ASSERT_FALSE(s.gave_up) << "no worker ran a stripe";
-            ASSERT_EQ(s.rows, 512);
+        for (int r = 0; r < rounds; ++r) {
+            SCOPED_TRACE("round " + std::to_string(r));
+            // Every worker asleep first: what the round hands over must wake them.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (dev.workers_asleep() < threads - 1 && std::chrono::steady_clock::now() < bound)
+                std::this_thread::yield();
+            ASSERT_EQ(dev.workers_asleep(), threads - 1) << "workers asleep before the hand-over";
+            round(dev, threads);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
+}
+
+TEST(RasterWorkers, SleepingThreadsAreWokenByEveryHandOver)
+{
+    FastPathsOn restore;
+    hand_overs_to_sleeping_workers({2, 3, 8}, 20, [](RasterDevice& dev, int) {
+        Stripes s;
+        s.device = std::this_thread::get_id();
+        dev.run_rows(512, stripe_job, &s);
+        ASSERT_FALSE(s.gave_up) << "no worker ran a stripe";
+        ASSERT_EQ(s.rows, 512);
+    });
+}
+
+// A hand-over wakes one sleeping worker and each woken worker wakes more: every worker must
+// come, however many sleep. Each thread holds its first stripe until all have come (a bound
+// far beyond any wake-up turns a worker left asleep into a failure).
+struct Gathering {
+    int expected = 0;
+    std::mutex m;
+    std::vector<std::thread::id> came;
+    std::atomic<bool> gave_up{false};
+};
+
+void gathering_job(void* context, int, int)
+{
+    auto& g = *static_cast<Gathering*>(context);
+    std::unique_lock<std::mutex> lock(g.m);
+    const auto me = std::this_thread::get_id();
+    if (std::find(g.came.begin(), g.came.end(), me) != g.came.end()) return;
+    g.came.push_back(me);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (int(g.came.size()) < g.expected && !g.gave_up) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        lock.lock();
+        if (std::chrono::steady_clock::now() > bound) g.gave_up = true;
+    }
+}
+
+TEST(RasterWorkers, EverySleepingWorkerJoinsAHandOver)
+{
+    FastPathsOn restore;
+    hand_overs_to_sleeping_workers({2, 5, 8}, 5, [](RasterDevice& dev, int threads) {
+        Gathering g;
+        g.expected = threads;
+        dev.run_rows(1024, gathering_job, &g);
+        ASSERT_FALSE(g.gave_up) << g.came.size() << " of " << threads << " threads came";
+    });
+}
+
+// A queued row job (the present's): queue_rows returns at once and the workers run it; its end
+// runs once, after every row, on whichever thread ran the last, also when some row sets hold
+// none of its rows. Ten jobs queued back to back, for timings of every kind.
+struct QueuedRows {
+    std::vector<std::atomic<int>> ran;
+    std::atomic<int> ends{0};
+    std::atomic<int> rows_at_end{-1};
+    explicit QueuedRows(int rows) : ran(size_t(rows)) {}
+};
+
+TEST(RasterWorkers, AQueuedRowJobEndsOnceAfterItsLastRow)
+{
+    for (int threads : {2, 5, 8})
+        for (int rows : {1, 7, 53, 768}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(rows) + " rows");
+            raster_set_thread_count(threads);
+            SurfacePtr target(surface_create(16, rows, FORMAT_565));
+            RasterDevice dev(target.get(), nullptr);
+            std::vector<std::unique_ptr<QueuedRows>> jobs;
+            for (int k = 0; k < 10; ++k) {
+                jobs.push_back(std::make_unique<QueuedRows>(rows));
+                dev.queue_rows(
+                    rows,
+                    [](void* c, int y0, int y1) {
+                        for (int y = y0; y < y1; ++y) static_cast<QueuedRows*>(c)->ran[size_t(y)]++;
+                    },
+                    jobs.back().get(),
+                    [](void* c) {
+                        auto& q = *static_cast<QueuedRows*>(c);
+                        int done = 0;
+                        for (const auto& r : q.ran) done += r.load() == 1;
+                        q.rows_at_end = done;
+                        q.ends++;
+                    },
+                    jobs.back().get(), target.get(), nullptr);
+            }
+            // Ended by the workers alone: this thread draws nothing until it has waited.
+            ot2test::wait_until([&] { return jobs.back()->ends.load() > 0; }, 20);
+            dev.flush();
+            for (const auto& q : jobs) {
+                EXPECT_EQ(q->ends.load(), 1);
+                EXPECT_EQ(q->rows_at_end.load(), rows) << "ended before its last row";
+                for (const auto& r : q->ran) ASSERT_EQ(r.load(), 1);
+            }
+        }
+    raster_set_thread_count(0);
 }
 
 // The comparison means something only if the calls change what they draw over.

@@ -940,21 +940,18 @@ void SendFullDataTo(TickRecord* record, int tick, int i)
     std::vector<uint8_t> body(4);
     int32_t t = tick;
     std::memcpy(body.data(), &t, 4);
+    auto own = record->place_list.end();
     if (!record->full && datarecv_lasts[i] >= record->ido) {
-        auto own = std::find_if(record->place_list.begin(), record->place_list.end(),
-                                [i](const PlaceListEntry& p) { return p.birodalom == i; });
-        if (own == record->place_list.end()) {
-            if (record->place_list.empty())
-                multi_log("fd->palace_mut==0");
-            else
-                multi_log("fd->place_mut==%d, not found bir. %d", static_cast<int>(record->place_list.size()), i);
-            multi_log("Failed to send to client my_id=%d", client);
-            for (size_t k = 0; k < record->place_list.size(); ++k)
-                multi_log("place_list[%d].birodalom=%d;", static_cast<int>(k), record->place_list[k].birodalom);
-            log_connections();
-            for (int e = 1; e <= player_count(); ++e) multi_log("PlayerHanyasKliens [%d]=%d", e, PlayerHanyasKliens[e]);
-            return;
-        }
+        own = std::find_if(record->place_list.begin(), record->place_list.end(),
+                           [i](const PlaceListEntry& p) { return p.birodalom == i; });
+        // No packet of its own at this tick: its packets went past it (a joining player's
+        // first comes some ticks after the join), so it had nothing there and gets the whole
+        // tick. Sending nothing would leave it waiting for this tick until it is dropped.
+        if (own == record->place_list.end())
+            multi_log("fd->place_mut==%d, not found bir. %d at %d: the whole tick goes to it",
+                      static_cast<int>(record->place_list.size()), i, tick);
+    }
+    if (own != record->place_list.end()) {
         body.insert(body.end(), record->data.begin(), record->data.begin() + own->start);
         body.insert(body.end(), record->data.begin() + own->end, record->data.end());
     } else {

@@ -274,8 +274,16 @@ void note_disconnect(int state, int reason)
 
 bool MultiPlayer::host_side() const { return SuperVisor || (Reconnecting && SuperVisorLesz); }
 
+void MultiPlayer::end_trial(const char* why)
+{
+    multi_log("The new host's connection refused: %s", why);
+    receive_state = RECEIVE_DEAD;
+    next_chunck_length = 1 << 30;
+}
+
 void MultiPlayer::take_disconnect(int state, int reason)
 {
+    if (on_trial) return end_trial("a disconnect chunk for its hello");
     // Only the host disconnects anyone; a client leaves by closing its connection.
     if (host_side()) return reject_peer("disconnect chunk from a client");
     note_disconnect(state, reason);
@@ -296,6 +304,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
     if (std::memcmp(hello.version, PROGRAM_VERSION, 7) != 0) {
         multi_log("Invalid version number received, disconnecting: %s (mine is %s)", version, PROGRAM_VERSION);
         if (host_side()) return reject_peer("wrong version", DISCONNECT_WRONG_VERSION);
+        if (on_trial) return end_trial("wrong version");
         disconnect_received = 1;
         disconnect_reason = DISCONNECT_WRONG_VERSION;
         KellMultiplayerBezaras = 1;
@@ -333,6 +342,8 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(hello.client_id + 1));
         multi_log("Setting my_id to %d of %d", my_id, hello.client_id);
     }
+    if (on_trial && !hello.game_framing) return end_trial("a hello in lobby framing");
+    on_trial = false;
     const bool welcome = awaiting_hello_;
     awaiting_hello_ = false;
     if (welcome && hello.game_framing) return reject_peer("a new client's hello in game framing");

@@ -187,6 +187,10 @@ public:
 
     // The connection is to a client: this machine hosts, or becomes the host.
     bool host_side() const;
+    // A client's connection to a would-be new host until that host's hello came: a refusal
+    // or a wrong hello ends this connection alone (the next candidate is tried), not the
+    // session.
+    bool on_trial = false;
 
 private:
     void handle_chunk(const uint8_t* chunk, int length);
@@ -197,6 +201,8 @@ private:
     void handle_game_body(const uint8_t* chunk, int length);
     // A disconnect chunk: the host's reason on a client; from a client it is refused.
     void take_disconnect(int state, int reason);
+    // The would-be new host refused this connection or answered it wrongly.
+    void end_trial(const char* why);
     // Drops this connection's peer after a chunk that no honest machine sends.
     void reject_peer(const char* why, int reason = DISCONNECT_INVALID_CHUNK);
     // Host side: the lobby header is of a chat line over the client's allowance (counted in it).

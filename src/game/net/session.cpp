@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <arpa/inet.h>
@@ -308,7 +309,7 @@ void close_silent_connections(uint32_t now)
     drop_unready_joiner(now);
 }
 
-bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error)
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error, int timeout_ms)
 {
     multi_log("MultiConnectClient to %s (open_listen:%d)", name ? name : "", open_listener ? 1 : 0);
     install_socket_hooks();
@@ -318,7 +319,7 @@ bool MultiConnectClient(const char* name, bool open_listener, int& result, int& 
     NetSocket* raw = socket.get();
     MultiServer = make_connection(std::move(socket));
     connect_in_progress = 1;
-    bool connected = raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, 4000);
+    bool connected = raw->connect_socket(name ? name : "", open_listener ? HOST_PORT : CLIENT_PORT, timeout_ms);
     connect_in_progress = 0;
     if (!connected) {
         result = 5;
@@ -467,6 +468,27 @@ namespace {
 
 MultiPlayer* lost_host = nullptr; // the host's closed connection, until the change of host runs
 
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+// Serves the sockets until `done` holds or the deadline passes; between looks it sleeps in
+// poll, never past the deadline. True when `done` held.
+template <class Done>
+bool serve_sockets_until(Clock::time_point deadline, Done done)
+{
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        poll_sockets();
+        ::poll(nullptr, 0, std::min(ms_left(deadline), 5));
+    }
+    return true;
+}
+
 const char* name_of(int empire) { return empire >= 1 && empire <= MAX_EMPIRES ? PlayerNames[empire] : "?"; }
 
 // The session cannot go on: back to the main menu.
@@ -505,9 +527,12 @@ void continue_alone(int old_host)
     open_new_host_sockets();
 }
 
-// This machine is the lowest human empire left: it waits for the others to reconnect to its
-// 5201 listener, takes out those who did not come back, and hosts.
-void become_new_host(int old_host)
+// This machine is the lowest human empire left that answers (itself, once those before it
+// failed): it waits `wait_ms` for the others to reconnect to its 5201 listener, takes out
+// those who did not come back, and hosts. False when candidates before it failed and nobody
+// came back: as far as this machine can tell it is the one cut off, and a game it went on
+// with alone would part from the one the others play.
+bool become_new_host(int old_host, int wait_ms, bool after_failures)
 {
     const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     SuperVisorLesz = 1;
@@ -522,8 +547,9 @@ void become_new_host(int old_host)
     new_ki[EN] = 1;
     reconnect_waiting = 1;
     reconnect_done = 0;
-    WaitForFlag(10000, 1);
+    WaitForFlag(wait_ms, 1);
     reconnect_waiting = 0;
+    int back = 0;
     for (int k = 0; k < MultiListNum; ++k) {
         MultiPlayer* c = MultiList[k];
         if (!c) continue;
@@ -539,8 +565,14 @@ void become_new_host(int old_host)
         }
         multi_log("Player %d (%s) managed to reconnect (PlayerKi was %d)", e, name_of(e), PlayerKi[e]);
         new_ki[e] = 1;
+        ++back;
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
+    if (after_failures && back == 0) {
+        multi_log("Nobody reconnected, and no other machine answered: this one is cut off");
+        SuperVisorLesz = 0;
+        return false;
+    }
     for (int e = 1; e <= players; ++e) {
         multi_log("NewPlayerKi[%d]=%d, OldPlayerKi=%d", e, new_ki[e], old_ki[e]);
         if (e == old_host || (old_ki[e] == 1 && new_ki[e] != 1)) drop_player(e);
@@ -553,6 +585,7 @@ void become_new_host(int old_host)
     SuperVisorLesz = 0;
     open_new_host_sockets();
     HandleSendFullData();
+    return true;
 }
 
 bool is_dotted_ipv4(const char* text)
@@ -575,9 +608,46 @@ void reopen_client_listener()
     close_listening_socket();
 }
 
-// Connects to the new host's 5201 and resends what this machine holds of the last ticks.
-// False when the session cannot go on.
-bool reconnect_to_new_host(int new_host, int old_id)
+// An attempt at a new host that failed: its connection goes, and so does its closing.
+void drop_new_host_connection()
+{
+    close_info_socket(0);
+    if (lost_host && lost_host == MultiServer) lost_host = nullptr;
+    retire_server_connection();
+}
+
+// The connection just made to a would-be new host: this machine names itself with its old
+// id and waits for the host's hello. False, with a socket error to report, when the
+// candidate closed, refused or did not answer in time.
+bool new_host_answers(int old_id, Clock::time_point deadline, int& error)
+{
+    MultiServer->on_trial = true;
+    MultiServer->my_id = static_cast<int16_t>(old_id);
+    MultiServer->eat_my_id = -1;
+    if (!MultiServer->send_hello(true, old_id, true, &own_reconnect_secret)) {
+        multi_log("The reconnect hello was not sent");
+        error = ECONNRESET;
+        return false;
+    }
+    deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(NEW_HOST_HELLO_LIMIT_MS));
+    MultiPlayer* c = MultiServer;
+    auto live = [c] { return !c->closed && c->has_socket() && c->receive_state != RECEIVE_DEAD; };
+    serve_sockets_until(deadline, [&] { return !c->on_trial || !live(); });
+    if (live() && !c->on_trial) return true;
+    if (live()) {
+        multi_log("No hello from the new host in time");
+        error = ETIMEDOUT;
+    } else {
+        multi_log("The new host closed the connection or refused it");
+        error = c->receive_state == RECEIVE_DEAD ? ECONNREFUSED : ECONNRESET;
+    }
+    return false;
+}
+
+// Connects to the new host's 5201 and resends what this machine holds of the last ticks,
+// trying until `deadline`: three connects that fail, or the time, end it. False when the
+// new host did not answer.
+bool reconnect_to_new_host(int new_host, int old_id, Clock::time_point deadline)
 {
     multi_log("Clearing datarecv_lasts[0]");
     datarecv_lasts[0] = 0;
@@ -590,17 +660,23 @@ bool reconnect_to_new_host(int new_host, int old_id)
         return false;
     }
     int result = 0, error = 0;
-    bool connected = false;
-    for (int attempt = 1; attempt <= 3 && !connected; ++attempt) {
-        WaitForFlag(1000, 2);
+    bool answered = false;
+    // A connection the candidate closes before its hello may be one it took while still
+    // trying an earlier candidate itself: it is tried again while its time lasts.
+    for (int attempt = 1, failed_connects = 0; failed_connects < 3 && ms_left(deadline) > 0; ++attempt) {
+        WaitForFlag(std::min(1000, ms_left(deadline)), 2);
         multi_log("Trying (%d) to connect", attempt);
-        connected = MultiConnectClient(address, false, result, error);
-        if (connected) break;
-        multi_log("MultiConnectClient failed: %d/%d", result, error);
-        close_info_socket(0);
-        retire_server_connection();
+        if (MultiConnectClient(address, false, result, error, std::clamp(ms_left(deadline), 1, 4000))) {
+            answered = new_host_answers(old_id, deadline, error);
+            if (answered) break;
+        } else {
+            ++failed_connects;
+            multi_log("MultiConnectClient failed: %d/%d", result, error);
+        }
+        result = 5;
+        drop_new_host_connection();
     }
-    if (!connected) {
+    if (!answered) {
         multi_log("Reconnect would not work (%d:%d).", result, error);
         return false;
     }
@@ -617,13 +693,28 @@ bool reconnect_to_new_host(int new_host, int old_id)
         log_print(5, "MultiServer doesn't exist!");
         return true;
     }
-    MultiServer->my_id = static_cast<int16_t>(old_id);
-    MultiServer->eat_my_id = -1;
-    if (MultiServer->send_hello(true, old_id, true, &own_reconnect_secret)) {
-        multi_log("Set eat_my_id to -1 of %d", old_id);
-        MultiSendAllFullData();
-    }
+    multi_log("Set eat_my_id to -1 of %d", old_id);
+    MultiSendAllFullData();
     return true;
+}
+
+// The machines left without a host: the counted humans with a client id (the old host and
+// the given-up candidates have none).
+void count_machines_left()
+{
+    ProgramMachines = 0;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        ProgramMachines += PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0;
+    multi_log("ProgramMachines corrected to %d", ProgramMachines);
+}
+
+// Empire e's machine is out of the session: no portrait of its client and no client id;
+// the new host's command 1028 takes its player out.
+void forget_machine_of(int e, int16_t client_id)
+{
+    for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
+        if (lobby_portrait_owner[i] == client_id) lobby_portrait_owner[i] = -1;
+    PlayerHanyasKliens[e] = -2;
 }
 
 // The change of host, outside the socket poll (the new host's wait polls the sockets itself).
@@ -637,6 +728,7 @@ void change_host(MultiPlayer* old)
         switch_screen_now(SCREEN_MAINMENU);
         return;
     }
+    const auto lost_at = Clock::now();
     const int old_host = ServerBirodalom;
     if (debug_mode) push_status_line((std::string(name_of(old_host)) + " (server) leaving the game.").c_str(), 6);
     const int old_id = old->my_id;
@@ -645,44 +737,60 @@ void change_host(MultiPlayer* old)
     multi_log("ServerBirodalom=%d", old_host);
     const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     if (old_host >= 1 && old_host <= MAX_PLAYER_EMPIRES) {
-        for (int i = 1; i <= MAX_PLAYER_EMPIRES; ++i)
-            if (lobby_portrait_owner[i] == PlayerHanyasKliens[old_host]) lobby_portrait_owner[i] = -1;
-        PlayerHanyasKliens[old_host] = -2;
+        forget_machine_of(old_host, PlayerHanyasKliens[old_host]);
         game_log("Server leaving the game: %d (%s)", old_host, name_of(old_host));
     }
     multi_log("Kapcsolat vege (server left the game), ProgramMachines=%d, ProgramPlayers=%d, EN=%d, my_id=%d",
               ProgramMachines, ProgramPlayers, EN, old_id);
-    ProgramMachines = 0;
-    for (int e = 1; e <= players; ++e) ProgramMachines += PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0;
-    multi_log("ProgramMachines corrected to %d", ProgramMachines);
+    count_machines_left();
     for (int e = 1; e <= players; ++e) multi_log("Address %d: %.49s", e, player_addresses[e]);
     dump_multiplayer_info();
     if (ProgramMachines <= 1) return continue_alone(old_host);
-    // Every machine left picks the same new host without a word: the lowest human empire.
-    int r = 0;
-    for (int e = 1; e <= players && !r; ++e)
-        if (e != old_host && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0) r = e;
-    if (!r) {
-        multi_log("Reconnect error!");
-        disconnect_received = 1;
-        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
-        return host_loss_failed();
+    // Every machine left picks the same new host without a word: the lowest human empire. One
+    // that does not answer fails every machine alike, each gives it up and tries the next.
+    for (int given_up = 0;; ++given_up) {
+        int r = 0;
+        for (int e = 1; e <= players && !r; ++e)
+            if (e != old_host && PlayerKi[e] == 1 && PlayerHanyasKliens[e] >= 0) r = e;
+        if (!r) {
+            multi_log("Reconnect error!");
+            break;
+        }
+        multi_log("r<=ProgramPlayers, r=%d, PlayerHanyasKliens [r]=%d, PlayerKi[r]=%d, EN=%d", r,
+                  PlayerHanyasKliens[r], PlayerKi[r], EN);
+        ServerBirodalom = r;
+        const int16_t client_id = PlayerHanyasKliens[r];
+        PlayerHanyasKliens[r] = 0;
+        Reconnecting = 1;
+        reconnect_count = 1;
+        my_id_eat_count = 1;
+        if (r == EN) {
+            if (given_up > 0 && ProgramMachines <= 1) {
+                multi_log("No other machine answered: none is left to reconnect to this one");
+                break;
+            }
+            // The others may spend up to a candidate's time on each one this machine gave up.
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost_at);
+            const int wait_ms = std::max<int>(10000, 10000 + given_up * RECONNECT_CANDIDATE_MS -
+                                                         static_cast<int>(waited.count()));
+            if (given_up > 0) multi_log("Waiting %d ms: the others may still be trying those given up", wait_ms);
+            reopen_client_listener();
+            if (!become_new_host(old_host, wait_ms, given_up > 0)) break;
+            Reconnecting = 0;
+            return;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(RECONNECT_CANDIDATE_MS);
+        if (reconnect_to_new_host(r, old_id, deadline)) {
+            Reconnecting = 0;
+            return;
+        }
+        multi_log("Giving up %d (%s) as the new host: the next human empire is tried", r, name_of(r));
+        forget_machine_of(r, client_id);
+        count_machines_left();
     }
-    multi_log("r<=ProgramPlayers, r=%d, PlayerHanyasKliens [r]=%d, PlayerKi[r]=%d, EN=%d", r, PlayerHanyasKliens[r],
-              PlayerKi[r], EN);
-    ServerBirodalom = r;
-    PlayerHanyasKliens[r] = 0;
-    Reconnecting = 1;
-    reconnect_count = 1;
-    my_id_eat_count = 1;
-    if (r == EN) {
-        become_new_host(old_host);
-    } else if (!reconnect_to_new_host(r, old_id)) {
-        disconnect_received = 1;
-        disconnect_reason = DISCONNECT_RECONNECT_FAILED;
-        return host_loss_failed(); // Reconnecting stays set until the next lobby
-    }
-    Reconnecting = 0;
+    disconnect_received = 1;
+    disconnect_reason = DISCONNECT_RECONNECT_FAILED;
+    host_loss_failed(); // Reconnecting stays set until the next lobby
 }
 
 } // namespace
@@ -713,24 +821,15 @@ uint8_t reconnect_done = 0;
 
 int WaitForFlag(int milliseconds, int flag)
 {
-    using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(std::max(milliseconds, 0));
     auto is_set = [flag] { return flag == 1 && reconnect_done; };
-    while (!is_set()) {
-        if (Clock::now() >= deadline) {
-            if (flag == 1) {
-                push_status_line("Player was unable to reconnect!!!!!!", 6);
-                multi_log("Player was unable to reconnect!!!!!!");
-            } else {
-                multi_log("waited %d msecond in waitforflag, proc=%d", milliseconds, flag);
-            }
-            break;
+    if (!serve_sockets_until(start + std::chrono::milliseconds(std::max(milliseconds, 0)), is_set)) {
+        if (flag == 1) {
+            push_status_line("Player was unable to reconnect!!!!!!", 6);
+            multi_log("Player was unable to reconnect!!!!!!");
+        } else {
+            multi_log("waited %d msecond in waitforflag, proc=%d", milliseconds, flag);
         }
-        poll_sockets();
-        // Sleeps in poll until the next look, never past the deadline.
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(left, 0, 5)));
     }
     double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     multi_log("Returning from WaitForFlag after %.02f sec", elapsed / 1000.1);

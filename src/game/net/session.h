@@ -46,8 +46,8 @@ constexpr int32_t JOIN_READY_LIMIT_MS = 30000;
 // drops the join of a joiner not ready within its limit from its connection.
 void close_silent_connections(uint32_t now);
 // Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
-// (error: the socket's last error).
-bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error);
+// (error: the socket's last error). The connect waits `timeout_ms` at most.
+bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error, int timeout_ms = 4000);
 void close_client_connection(int cleanup);
 // 0 success, 2 socket not created, 3 not bound to 5200, 4 not listening.
 int open_host_socket(int& error);
@@ -56,10 +56,20 @@ void LogonStartScreen(int host, int network);
 // next clean-up (serve_lost_host), outside the socket poll: the machines left agree on the
 // lowest human empire as the new host, the others reconnect to its 5201 and it takes out
 // those who did not come back within 10 s; a machine left alone goes on as the host, the old
-// host's empire played by the computer; a failed reconnect ends the session with reason 9.
+// host's empire played by the computer. A new host that does not answer is given up by
+// every machine alike and the next lowest human empire is tried (RECONNECT_CANDIDATE_MS
+// each at most); a machine that reaches none of the others ends the session with reason 9.
 void on_host_lost(MultiPlayer* old);
 void serve_lost_host();
 extern int32_t my_id_eat_count; // 1 plus the client ids the new host took from reconnect hellos
+// How long a machine tries one candidate for the new host at most: three attempts of a
+// second's pause and a connect of up to 4 s each, a wait for the candidate's hello included.
+// Every machine gives a candidate no longer, so a new host that k candidates failed before
+// waits up to k times this longer for the others to come.
+constexpr int RECONNECT_CANDIDATE_MS = 16000;
+// The new host's hello comes as it accepts, or once its own connect to an earlier candidate
+// has ended (4 s at most).
+constexpr int NEW_HOST_HELLO_LIMIT_MS = 5000;
 // Whether a connection to this new host's 5201 comes from where a player of the game is.
 bool is_reconnect_address(const char* address);
 

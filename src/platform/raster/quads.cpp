@@ -149,6 +149,121 @@ bool row_tests(const Pipeline& p, int y, int x0, const Attr& a, BlendRowTests& z
     return true;
 }
 
+// Whether black texels leave the target as it is in the rows of the 565 blend pass: keyed
+// out, or added with no depth to write.
+bool black_drops_out(const Pipeline& p, int blend)
+{
+    return p.colour_key || (blend == 1 && !(p.ztest && p.depth_surface && p.zwrite));
+}
+
+// Where black drops out: the pixels from..to-1 of a row of n that may show, the others
+// reading only black texels (the four of a bilinear pixel, of the rows its weight reads),
+// whose mix is black.
+template <bool Linear>
+void shown_pixels(const StageTexture& t, const RowColumns& r, int n, int& from, int& to)
+{
+    from = 0, to = n;
+    if (!t.shown) return;
+    int first = 0, last = -1;
+    auto take = [&](const uint32_t* row) {
+        const int32_t* s = t.shown + 2 * ((row - t.texels) / t.w);
+        if (s[0] > s[1]) return;
+        if (first > last)
+            first = s[0], last = s[1];
+        else
+            first = std::min(first, s[0]), last = std::max(last, s[1]);
+    };
+    take(r.r0);
+    if (Linear && r.wv != 0) take(r.r1);
+    if (first == 0 && last == t.w - 1) return; // every column shows
+    from = 0, to = 0;
+    if (first > last) return;
+    if (r.uniform) { // every pixel the first's
+        const bool shows = (r.u0[0] >= first && r.u0[0] <= last) || (Linear && r.u1[0] >= first && r.u1[0] <= last);
+        to = shows ? n : 0;
+        return;
+    }
+    // The first and the last shown among count pixels of columns c0, c1 (count: none).
+    const uint32_t lo = uint32_t(first), span = uint32_t(last - first);
+    auto shows = [&](const int* c0, const int* c1, int i) {
+        return uint32_t(c0[i]) - lo <= span || (Linear && uint32_t(c1[i]) - lo <= span);
+    };
+#if defined(OT2_RASTER_AVX2_BUILD)
+    // Eight pixels' shown lanes (bit j: pixel i + j): unsigned c - lo <= span as a signed compare
+    // of both sides with the top bit flipped.
+    const __m256i from_lo = _mm256_set1_epi32(int(lo)), flip = _mm256_set1_epi32(int(0x80000000u)),
+                  top = _mm256_set1_epi32(int(span ^ 0x80000000u));
+    auto shown8 = [&](const int* c0, const int* c1, int i) {
+        auto outside = [&](const int* c) {
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+            return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_sub_epi32(at, from_lo), flip), top);
+        };
+        __m256i out = outside(c0);
+        if (Linear) out = _mm256_and_si256(out, outside(c1));
+        return ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(out))) & 0xFFu;
+    };
+#endif
+    auto first_of = [&](const int* c0, const int* c1, int count) {
+        int i = 0;
+#if defined(OT2_RASTER_AVX2_BUILD)
+        for (; i + 8 <= count; i += 8)
+            if (const unsigned m = shown8(c0, c1, i)) return i + std::countr_zero(m);
+#endif
+        for (; i < count; ++i)
+            if (shows(c0, c1, i)) return i;
+        return count;
+    };
+    auto last_of = [&](const int* c0, const int* c1, int count) {
+        int i = count;
+#if defined(OT2_RASTER_AVX2_BUILD)
+        for (; i >= 8; i -= 8)
+            if (const unsigned m = shown8(c0, c1, i - 8)) return i - 8 + 31 - std::countl_zero(m);
+#endif
+        for (; i > 0; --i)
+            if (shows(c0, c1, i - 1)) return i - 1;
+        return count;
+    };
+    const int split = std::clamp(r.split, 0, n);
+    // The first from the left, then the last from the right: each part's columns on their own.
+    from = first_of(r.u0, r.u1, split);
+    if (from == split) from = split + first_of(r.u0b, r.u1b, n - split);
+    if (from == n) return void(to = n);
+    int at = n - split > 0 ? last_of(r.u0b, r.u1b, n - split) : n - split;
+    if (at < n - split) {
+        to = split + at + 1;
+    } else {
+        at = last_of(r.u0, r.u1, split);
+        to = at + 1; // from < n: some pixel shows
+    }
+}
+
+// r from its pixel `from` on.
+RowColumns columns_from(const RowColumns& r, int from)
+{
+    RowColumns o = r;
+    if (from == 0) return o;
+    if (from < r.split) {
+        if (!r.uniform) o.u0 += from, o.u1 += from, o.wu += from;
+        o.split = r.split - from;
+    } else {
+        if (!r.uniform) o.u0b += from - r.split, o.u1b += from - r.split, o.wub += from - r.split;
+        o.u0 = o.u0b, o.u1 = o.u1b, o.wu = o.wub;
+        o.split = 0;
+    }
+    return o;
+}
+
+// The texels of a row of n, where black drops out only those of its pixels from..to-1 that may
+// show (black elsewhere, which is what they mix to).
+template <bool Linear>
+void gather_shown(const StageTexture& t, const RowColumns& r, int n, uint32_t* out, int& from, int& to)
+{
+    shown_pixels<Linear>(t, r, n, from, to);
+    std::fill(out, out + from, 0u);
+    std::fill(out + to, out + n, 0u);
+    if (from < to) gather_row<Linear>(columns_from(r, from), to - from, out + from);
+}
+
 template <bool Linear>
 void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Attr& a, const Attr& d,
                    const RowColumns& given);
@@ -249,6 +364,14 @@ template <bool Linear>
 void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Attr& a, const Attr& d,
                    const RowColumns& given)
 {
+    // Where black drops out, the row's black ends (a glow's rim) are left as they are.
+    int from = 0, to = n;
+    if (black_drops_out(p, blend)) {
+        shown_pixels<Linear>(p.tex[0], given, n, from, to);
+        if (from >= to) return;
+    }
+    const RowColumns shown = columns_from(given, from);
+    x0 += from, n = to - from;
     BlendRowTests z;
     if (!row_tests(p, y, x0, a, z)) return;
     // The rows' depths and colours on their way in while the texels are fetched (a pass a
@@ -256,8 +379,8 @@ void blend_565_row(const Pipeline& p, int blend, int y, int x0, int n, const Att
     prefetch_bytes(surface_row(p.target_surface, y) + size_t(x0) * 2, size_t(n) * 2);
     if (z.zrow) prefetch_bytes(z.zrow, size_t(n) * 2);
     alignas(32) uint32_t texels[CHUNK];
-    gather_row<Linear>(given, n, texels);
-    blend_565_span(blend, p, y, x0, n, a, d, texels, z, &given);
+    gather_row<Linear>(shown, n, texels);
+    blend_565_span(blend, p, y, x0, n, a, d, texels, z, &shown);
 }
 #endif
 
@@ -458,6 +581,8 @@ bool quad_wide_row(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], in
     bool placed = false;
     float placed_q = 0, placed_v = 0, w = 0;
     RowColumns given{nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+    const bool black = black_drops_out(p, p.blend_kind);
+    int shown_from = black ? n : 0, shown_to = black ? 0 : n;
     for (int j = 0; j < pieces; ++j) {
         TrianglePlan& tk = t[order[j]];
         QuadRows& qk = q[order[j]];
@@ -494,19 +619,28 @@ bool quad_wide_row(const Pipeline& p, QuadRows (&q)[2], TrianglePlan (&t)[2], in
             cols.fill<Linear, W>(tex, a, tk.step, w, m);
             given.u0 = cols.u0, given.u1 = cols.u1, given.wu = cols.wu;
             given.uniform = cols.uniform;
-            gather_row<Linear>(given, m, texels + (x - x0));
+            if (black) {
+                int from, to;
+                gather_shown<Linear>(tex, given, m, texels + (x - x0), from, to);
+                if (from < to) shown_from = std::min(shown_from, int(x - x0) + from), shown_to = int(x - x0) + to;
+            } else {
+                gather_row<Linear>(given, m, texels + (x - x0));
+            }
         }
     }
+    // Where black drops out, the row's black ends are left as they are.
+    if (shown_from >= shown_to) return true;
     BlendRowTests z;
-    if (!row_tests(p, y, x0, first, z)) return true;
+    if (!row_tests(p, y, x0 + shown_from, first, z)) return true;
     // Only the split and the second piece's dither are read from it.
     RowColumns second{};
-    second.split = pieces == 2 ? xr[order[0]] - x0 : n;
+    second.split = std::max((pieces == 2 ? xr[order[0]] - x0 : n) - shown_from, 0);
     second.dither_dx = t[order[pieces - 1]].dither_dx;
     second.dither_dy = t[order[pieces - 1]].dither_dy;
     triangle_dither_dx = t[order[0]].dither_dx;
     triangle_dither_dy = t[order[0]].dither_dy;
-    blend_565_span(p.blend_kind, p, y, x0, n, first, t[order[0]].step, texels, z, &second);
+    blend_565_span(p.blend_kind, p, y, x0 + shown_from, shown_to - shown_from, first, t[order[0]].step,
+                   texels + shown_from, z, &second);
     return true;
 }
 

@@ -27,6 +27,9 @@ struct StageTexture {
     bool linear = false;
     int coord = 0;
     TexelSpanFn span = nullptr;
+    // Row r's first and last column not black at 2r, 2r + 1 (first > last: none); null where
+    // the draw call has no use for them.
+    const int32_t* shown = nullptr;
 };
 
 enum class TargetKind { R565, R555, X888 };

@@ -34,6 +34,28 @@ bool colour_is_diffuse_scaled(uint32_t op, uint32_t a1, uint32_t a2)
 
 namespace raster_detail {
 
+namespace {
+
+// Each row's first and last column not black in the texture's ARGB view (the view taken).
+const int32_t* shown_columns(Surface* t)
+{
+    if (t->shown_columns_version != t->argb_cache_version || t->shown_columns.size() != size_t(t->height) * 2) {
+        t->shown_columns.resize(size_t(t->height) * 2);
+        const int w = t->width;
+        for (int y = 0; y < t->height; ++y) {
+            const uint32_t* row = t->argb_cache.data() + size_t(y) * size_t(w);
+            int first = 0, last = w - 1;
+            while (first < w && (row[first] & 0x00FFFFFFu) == 0) ++first;
+            while (last >= first && (row[last] & 0x00FFFFFFu) == 0) --last;
+            t->shown_columns[2 * size_t(y)] = first, t->shown_columns[2 * size_t(y) + 1] = last;
+        }
+        t->shown_columns_version = t->argb_cache_version;
+    }
+    return t->shown_columns.data();
+}
+
+} // namespace
+
 const RasterIsa& current_isa()
 {
 #if defined(OT2_RASTER_HAVE_AVX2)
@@ -151,6 +173,9 @@ void prepare_pipeline(Pipeline& p, const uint32_t* rs, const uint32_t (*tss_)[D3
                                times_diffuse(p.colour_op[0], p.colour_arg1[0], p.colour_arg2[0]) &&
                                (texture_alpha || p.modulate_alpha || diffuse_alpha);
         p.long_fused = ((!p.specular && !p.fog) || !p.blend) && (modulates || diffuse_only);
+        // Sprites whose black texels leave the target as it is keep out of the rows' black ends.
+        if (p.long_fused && p.uses_texture[0] && (p.colour_key || p.blend_kind == 1))
+            p.tex[0].shown = shown_columns(textures_[0]);
     }
     for (int s = 0; s < p.stages; ++s)
         if (p.uses_texture[s]) p.uv_sets |= 1u << p.tex[s].coord;
@@ -268,6 +293,13 @@ int32_t RasterDevice::begin_scene()
 int32_t RasterDevice::end_scene()
 {
     flush();
+    in_scene_ = false;
+    return DD_OK;
+}
+
+int32_t RasterDevice::end_scene_queued()
+{
+    submit_batch();
     in_scene_ = false;
     return DD_OK;
 }

@@ -131,10 +131,13 @@ struct RasterDevice::Batch {
     std::vector<Vertex> vertices;
     std::vector<Fill> fills;
     struct Job {
-        RowJob run;
-        void* context;
+        RowJob run = nullptr;
+        void* context = nullptr;
+        RowsDone done = nullptr; // run by the last row set to finish the job
+        void* done_context = nullptr;
+        mutable std::atomic<int> sets_left{0};
     };
-    std::vector<Job> jobs;
+    std::deque<Job> jobs; // a deque: the counters stay put
     std::vector<Call> calls;
     // The device's pipeline as recorded here, one copy for each dither offset (the last:
     // undithered), while the device's pipeline_version_ is `reused_version`: a scene of many
@@ -158,8 +161,7 @@ struct RasterDevice::Batch {
     bool quad_at(size_t k) const
     {
         const Call &c = calls[k], &d = calls[k + 1];
-        if (d.kind != TRIANGLE || d.opens || d.first != c.first + 3 || !pipelines[c.index].fast)
-            return false;
+        if (d.kind != TRIANGLE || d.opens || d.first != c.first + 3 || !pipelines[c.index].fast) return false;
         const Vertex* v = vertices.data() + c.first;
         const Vertex* q[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
         return forms_quad(q);
@@ -168,6 +170,10 @@ struct RasterDevice::Batch {
     {
         for (size_t k = 0; k < calls.size(); ++k) {
             const Call& c = calls[k];
+            if (c.kind == JOB) {
+                run_job(jobs[c.index], c, rows);
+                continue;
+            }
             // Off our rows: skipped before looking for a quad, so each drawer looks only at
             // its own calls (a quad's two triangles span the same rows).
             if (rows.first_from(c.y0) > c.y1) continue;
@@ -183,15 +189,19 @@ struct RasterDevice::Batch {
             case LINE: pipelines[c.index].isa->draw_line(pipelines[c.index], v[0], v[1], rows); break;
             case POINT: pipelines[c.index].isa->draw_point(pipelines[c.index], v[0], rows); break;
             case FILL: fill_rows(fills[c.index].surface, fills[c.index].rect, fills[c.index].value, rows); break;
-            case JOB:
-                for (int y = rows.first_from(c.y0); y <= c.y1; y = rows.first_from(y + 1)) {
-                    const int end = int(std::min<int64_t>(rows.stripe_last(y), c.y1)) + 1;
-                    jobs[c.index].run(jobs[c.index].context, y, end);
-                    y = end - 1;
-                }
-                break;
+            case JOB: break;
             }
         }
+    }
+    // A set without rows of the job counts down too.
+    static void run_job(const Job& job, const Call& c, const Rows& rows)
+    {
+        for (int y = rows.first_from(c.y0); y <= c.y1; y = rows.first_from(y + 1)) {
+            const int end = int(std::min<int64_t>(rows.stripe_last(y), c.y1)) + 1;
+            job.run(job.context, y, end);
+            y = end - 1;
+        }
+        if (job.done && job.sets_left.fetch_sub(1, std::memory_order_acq_rel) == 1) job.done(job.done_context);
     }
 };
 
@@ -255,12 +265,15 @@ struct RasterDevice::Workers {
         }
         return best;
     }
-    // Draws set r's rows of its next batch. Called and returns with the lock held.
-    void draw_set(std::unique_lock<std::mutex>& lock, int r)
+    // Draws set r's rows of its next batch, first waking up to `wakes` sleeping workers when
+    // other sets are left to claim. Called and returns with the lock held.
+    void draw_set(std::unique_lock<std::mutex>& lock, int r, int wakes = 0)
     {
         busy[size_t(r)] = 1;
         const Batch* b = queue[size_t(finished[size_t(r)] - first_seq)];
+        if (wakes > 0 && claimable(r) < 0) wakes = 0;
         lock.unlock();
+        for (int k = 0; k < wakes; ++k) wake_a_worker();
         b->run(Rows{STRIPE_SHIFT, sets(), r});
         lock.lock();
         busy[size_t(r)] = 0;
@@ -281,15 +294,26 @@ struct RasterDevice::Workers {
     {
         if (asleep.load(std::memory_order_seq_cst) > 0) signal.notify_all();
     }
+    // A hand-over wakes one sleeping worker, which wakes two more as it starts, and so on:
+    // waking every worker at once costs the handing thread a system call's wake-up for each
+    // (in a virtual machine a tenth of a millisecond for a dozen), this one only one.
+    void wake_a_worker()
+    {
+        if (asleep_handed.load(std::memory_order_seq_cst) > 0) handed.notify_one();
+    }
+    static constexpr int WAKES_PASSED_ON = 2;
     // Waits, the lock let go, until `signal` moves from what it was with the lock held:
-    // watching it for a while, then asleep.
-    void sleep_on(std::unique_lock<std::mutex>& lock, std::atomic<uint32_t>& signal, std::atomic<int>& asleep)
+    // watching it for a while, then asleep. True when it slept.
+    bool sleep_on(std::unique_lock<std::mutex>& lock, std::atomic<uint32_t>& signal, std::atomic<int>& asleep)
     {
         const uint32_t seen = signal.load(std::memory_order_relaxed);
         lock.unlock();
         const auto until = std::chrono::steady_clock::now() + SPIN_FOR;
         for (int k = 1; k <= SPIN_PAUSES; ++k) {
-            if (signal.load(std::memory_order_relaxed) != seen) return lock.lock();
+            if (signal.load(std::memory_order_relaxed) != seen) {
+                lock.lock();
+                return false;
+            }
             cpu_pause();
             if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
         }
@@ -297,17 +321,21 @@ struct RasterDevice::Workers {
         signal.wait(seen, std::memory_order_seq_cst);
         asleep.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
+        return true;
     }
     void work(int w)
     {
         const int from = w * SETS_PER_THREAD;
         std::unique_lock<std::mutex> lock(m);
+        bool woken = false; // woken from sleep: passes the wake-up on
         while (!stop) {
             const int r = claimable(from);
-            if (r >= 0)
-                draw_set(lock, r);
-            else
-                sleep_on(lock, handed, asleep_handed);
+            if (r >= 0) {
+                draw_set(lock, r, woken ? WAKES_PASSED_ON : 0);
+                woken = false;
+            } else {
+                woken = sleep_on(lock, handed, asleep_handed);
+            }
         }
     }
     // The device's thread: draws free sets until every batch is drawn.
@@ -371,6 +399,11 @@ void RasterDevice::note_pending(const Surface* s)
 
 int RasterDevice::worker_count() const { return workers_ ? workers_->drawers : 0; }
 
+int RasterDevice::workers_asleep() const
+{
+    return workers_ ? workers_->asleep_handed.load(std::memory_order_seq_cst) : 0;
+}
+
 void RasterDevice::submit_batch()
 {
     if (!workers_) return;
@@ -388,7 +421,7 @@ void RasterDevice::submit_batch()
         workers_->handed.fetch_add(1, std::memory_order_seq_cst);
         recording_ = workers_->take_spare();
     }
-    Workers::wake(workers_->handed, workers_->asleep_handed);
+    workers_->wake_a_worker();
     recording_->reset();
 }
 
@@ -396,18 +429,52 @@ void RasterDevice::run_rows(int rows, RowJob job, void* context)
 {
     if (rows <= 0) return;
     if (!workers_) return job(context, 0, rows);
-    // A call of its own after those so far: each row set runs it on its stripes once its
-    // earlier calls are drawn there.
-    recording_->calls.push_back({Batch::JOB, true, uint32_t(recording_->jobs.size()), 0, 0, rows - 1});
-    recording_->jobs.push_back({job, context});
+    record_job(rows, job, context, nullptr, nullptr);
     flush();
 }
 
-namespace {
-void run_rows_on_workers(int rows, RowJob job, void* context)
+void RasterDevice::queue_rows(int rows, RowJob job, void* context, RowsDone done, void* done_context,
+                              const Surface* reads, const Surface* writes)
 {
-    if (threaded_devices.empty()) return job(context, 0, rows);
-    threaded_devices.back()->run_rows(rows, job, context);
+    if (!workers_ || rows <= 0) {
+        if (rows > 0) job(context, 0, rows);
+        return done(done_context);
+    }
+    note_pending(reads);
+    note_pending(writes);
+    record_job(rows, job, context, done, done_context);
+    submit_batch();
+}
+
+// A call of its own after those so far: each row set runs it on its stripes once its earlier
+// calls are drawn there.
+void RasterDevice::record_job(int rows, RowJob job, void* context, RowsDone done, void* done_context)
+{
+    recording_->calls.push_back({Batch::JOB, true, uint32_t(recording_->jobs.size()), 0, 0, rows - 1});
+    Batch::Job& j = recording_->jobs.emplace_back();
+    j.run = job;
+    j.context = context;
+    j.done = done;
+    j.done_context = done_context;
+    j.sets_left.store(workers_->sets(), std::memory_order_relaxed);
+}
+
+namespace {
+// The job goes after the drawing of the last device made, which each row set finishes on its
+// rows before it runs the job there; any other device drawing into `after` finishes first.
+void run_rows_on_workers(const Surface* after, int rows, RowJob job, void* context, RowsDone done, void* done_context,
+                         const Surface* writes)
+{
+    if (threaded_devices.empty()) {
+        job(context, 0, rows);
+        if (done) done(done_context);
+        return;
+    }
+    RasterDevice* runner = threaded_devices.back();
+    for (RasterDevice* d : threaded_devices)
+        if (d != runner && (d->uses_pending(after) || (writes && d->uses_pending(writes)))) d->flush();
+    if (!done) return runner->run_rows(rows, job, context);
+    runner->queue_rows(rows, job, context, done, done_context, after, writes);
 }
 } // namespace
 
@@ -474,11 +541,13 @@ Pipeline& RasterDevice::current_pipeline()
 {
     Pipeline& p = *pipeline_;
     bool stale = states_changed_ || pipeline_settings_ != pipeline_settings_serial();
-    // A texture drawn into or written since is read again into its view, which may move.
+    // A texture drawn into or written since is read again into its view, which may move; its
+    // black ends, where the pipeline reads them, are found again.
     for (int s = 0; s < p.stages && !stale; ++s)
         if (p.uses_texture[s]) {
             Surface* t = textures_[s];
-            stale = surface_argb_view(t) != p.tex[s].texels || t->width != p.tex[s].w || t->height != p.tex[s].h;
+            stale = surface_argb_view(t) != p.tex[s].texels || t->width != p.tex[s].w || t->height != p.tex[s].h ||
+                    (p.tex[s].shown && t->shown_columns_version != t->argb_cache_version);
         }
     if (stale) {
         p = Pipeline{};
