@@ -261,8 +261,10 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
     EXPECT_EQ(listed[0].address, "10.77.0.2");
     EXPECT_EQ(listed[0].started, 1) << "its game runs";
 
+    // A joiner's trouble shows in the host's log as much as in its own.
     for (int k = 1; k <= 5; ++k)
-        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k)
+                                                << (k == 5 ? game.log_tail(2) : "");
     for (int k = 2; k <= 4; ++k) {
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
         EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;

@@ -1,6 +1,7 @@
 // Reading what simrun machines of one network game wrote: their output, day lines and logs.
 #pragma once
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,34 @@ inline std::vector<std::string> draws_and_money(const std::string& log, const st
         if (rest == start_marker) started = true;
     }
     return out;
+}
+
+// The last `keep` lines of a log with runs of one repeated line, or of two lines in turn,
+// written once with their count: a machine that waits logs the same pair a thousand times,
+// and a failure message should show what came before.
+inline std::string folded_tail(const std::string& log, size_t keep)
+{
+    std::vector<std::string> lines = lines_of(log), out;
+    for (size_t i = 0; i < lines.size();) {
+        size_t folded = 0;
+        for (size_t period : {size_t{1}, size_t{2}}) {
+            size_t repeats = 1;
+            while (i + (repeats + 1) * period <= lines.size() &&
+                   std::equal(lines.begin() + i, lines.begin() + i + period, lines.begin() + i + repeats * period))
+                ++repeats;
+            if (repeats < 3) continue;
+            out.insert(out.end(), lines.begin() + i, lines.begin() + i + period);
+            out.push_back("  (the " + std::string(period == 1 ? "line" : "two lines") + " above " +
+                          std::to_string(repeats) + " times)");
+            folded = repeats * period;
+            break;
+        }
+        if (folded == 0) out.push_back(lines[i++]);
+        i += folded;
+    }
+    std::string text;
+    for (size_t i = out.size() > keep ? out.size() - keep : 0; i < out.size(); ++i) text += out[i] + "\n";
+    return text;
 }
 
 } // namespace nettest

@@ -208,9 +208,8 @@ struct Game {
     // The end of machine k's network log, for a failure message.
     std::string log_tail(int k) const
     {
-        std::string log = this->log(k, "multilog.!");
         return "\nmachine " + std::to_string(k) + "'s network log ends:\n" +
-               log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+               nettest::folded_tail(this->log(k, "multilog.!"), 120);
     }
 
     // Machine 1 hosts `count` players; the others join it one after the other, each once the
