@@ -18,8 +18,9 @@
 // frame there.
 //
 // The screens: the star map of the sample's slot 6; the main menu, the program's first screen,
-// once its logo has gone; slot 8's ground battle, its landing units placed and the game at
-// speed 3; slot 7's space battle, started once it flew in.
+// once its logo has gone; slot 8's ground battle as it opens (over the town), and once its
+// landing units are placed and the game at speed 3; slot 7's space battle, started once it
+// flew in.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -74,6 +75,8 @@ const Screen SCREENS[] = {
     {"StarMap", SCREEN_STARMAP, 6, 60, 30, {{0, K::MouseMove, 320, 240}}},
     // The logo flies in, holds and flies out (11 s), then the ring of items comes in.
     {"Menu", SCREEN_MAINMENU, 0, 800, 0, {}},
+    // The battle as it opens, before the player does anything: the view over the town.
+    {"GroundBattleOpening", SCREEN_COLONY, 8, 30, 30, {}},
     // The landing waits for its units: a click on the overview map brings the view over the
     // landing site, a right click there places them, then speed 3.
     {"GroundBattle", SCREEN_COLONY, 8, 30, 150,

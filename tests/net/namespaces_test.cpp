@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gamestate/calendar.h"
 #include "net/lan.h"
 
 #include <fcntl.h>
@@ -125,12 +126,22 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
     EXPECT_TRUE(has_line(game.results[2].output, "empire 1 computer 1 ")) << game.results[2].output;
     EXPECT_TRUE(has_line(game.results[2].output, "empire 2 computer 0 ")) << game.results[2].output;
 
+    // The client plays the old host's empire from when it finds the host gone. On a busy
+    // machine that can be before it ran the last few ticks it holds of the host's, which the
+    // host ran with its player: from then on the client's game is its own.
+    const long long took_over = nettest::game_time_of(game.log(2, "prglog.!"), "Server leaving the game: 1 ");
+    ASSERT_GT(took_over, 0) << game.log_tail(2);
     std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
     EXPECT_EQ(days2.size(), 480u) << "the client played all 1500 ticks";
+    // A day's line holds the ticks before its day's first: those of a day that ends by the
+    // take-over are the host's own.
+    while (!days1.empty() && (std::atoll(days1.back().c_str() + 4) + 1) * GAME_TIME_PER_DAY > took_over)
+        days1.pop_back();
     EXPECT_GE(days1.size(), 150u);
     expect_prefix(days1, days2, "the host's days");
-    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
+    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett", took_over);
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
+    EXPECT_GT(draws1.size(), 4000u);
     EXPECT_GT(draws2.size(), draws1.size());
     expect_prefix(draws1, draws2, "the host's draws and payments");
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,8 +28,9 @@ inline std::vector<std::string> matching(const std::string& output, const std::s
 }
 
 // The "R" (random draw) and "M" (money) lines of a game log after the line that starts the
-// game on that machine: two machines in step draw and pay alike.
-inline std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker)
+// game on that machine, up to the game time `until`: two machines in step draw and pay alike.
+inline std::vector<std::string> draws_and_money(const std::string& log, const std::string& start_marker,
+                                                long long until = std::numeric_limits<long long>::max())
 {
     std::vector<std::string> out;
     bool started = false;
@@ -35,10 +38,21 @@ inline std::vector<std::string> draws_and_money(const std::string& log, const st
         size_t space = line.find(' ');
         if (space == std::string::npos) continue;
         std::string rest = line.substr(space + 1);
-        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) out.push_back(rest);
+        if (started && (rest.rfind("R ", 0) == 0 || rest.rfind("M ", 0) == 0)) {
+            if (std::atoll(line.c_str()) > until) break;
+            out.push_back(rest);
+        }
         if (rest == start_marker) started = true;
     }
     return out;
+}
+
+// The game time of the first line of a game log that holds `text`; -1 when none does.
+inline long long game_time_of(const std::string& log, const std::string& text)
+{
+    for (const std::string& line : lines_of(log))
+        if (line.find(text) != std::string::npos) return std::atoll(line.c_str());
+    return -1;
 }
 
 // The last `keep` lines of a log with runs of one repeated line, or of two lines in turn,

@@ -28,6 +28,10 @@ namespace {
 
 using nettest::lines_of;
 
+// Every host plays the game of one seed: with one from the clock a run now and then played a
+// galaxy in which a computer empire took the passive host's last planet before the end.
+constexpr int NET_GAME_SEED = 1;
+
 inline bool has_line(const std::string& text, const std::string& prefix)
 {
     for (const std::string& line : lines_of(text))
@@ -189,6 +193,8 @@ struct Game {
         std::vector<std::string> argv = subnet.exec_in(k);
         argv.push_back(std::string(OT2_TOOLS_DIR) + "/simrun");
         argv.insert(argv.end(), options.begin(), options.end());
+        if (std::find(options.begin(), options.end(), "--net-host") != options.end())
+            argv.insert(argv.end(), {"--seed", std::to_string(NET_GAME_SEED)});
         argv.insert(argv.end(), {"--ticks", std::to_string(ticks), "--data", data(k), "--day-hashes", days(k)});
         return argv;
     }

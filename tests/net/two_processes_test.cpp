@@ -134,6 +134,38 @@ TEST(NetProcesses, HostAndJoinerPlayTheSameGame)
     }
 }
 
+// A host's seed is its game's: the same seed plays the same days again, another another game;
+// a joiner has no seed of its own to give.
+TEST(NetProcesses, TheHostsSeedMakesTheGame)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";
+    ot2test::TempDir dir(false);
+    auto days_of_seed = [&](const std::string& seed, const std::string& name) {
+        auto [host, joiner] = run_host_and_joiner(
+            dir.file(""), {"--net-host", "2", "--seed", seed, "--ticks", "100", "--day-hashes", dir.file(name)},
+            {"--net-join", "127.0.0.1", "--ticks", "100"}, host_listens);
+        EXPECT_EQ(host.exit_code, 0) << host.output;
+        EXPECT_EQ(joiner.exit_code, 0) << joiner.output;
+        // The line after the last tick is left out: the host writes it after its last wait for
+        // the joiner, which may have ended by then and count as a player who left.
+        std::vector<std::string> days = lines_of(ot2test::read_file(dir.file(name)));
+        if (!days.empty()) days.pop_back();
+        return days;
+    };
+    std::vector<std::string> first = days_of_seed("5", "a.days"), again = days_of_seed("5", "b.days"),
+                             other = days_of_seed("6", "c.days");
+    ASSERT_EQ(first.size(), 31u) << "100 ticks are 32 game days";
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(other.size(), first.size());
+    EXPECT_NE(other.back(), first.back());
+
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{simrun, "--net-join", "127.0.0.1", "--seed", "5", "--ticks", "100"},
+          std::vector<std::string>{simrun, "--net-host", "2", "--seed", "32767", "--ticks", "100"}})
+        EXPECT_EQ(ot2test::run_process(argv, dir.path()).exit_code, 2) << argv[3] << " " << argv[4];
+}
+
 TEST(NetProcesses, APlayerJoinsTheRunningGameAndPlaysInStep)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_two_processes)";

@@ -57,7 +57,8 @@
 // empire does) and is ready at once, or joins the running game when the host
 // lets it in (--unlock-join on the host, which then runs at the game's pace of 50 ms a tick,
 // or of --tick-ms MS: tests that must not wait a minute for a join).
-// Each sends one lobby chat line. --exit-at-tick T
+// Each sends one lobby chat line. A host's --seed S (0-32766) is its game's, in place of one
+// from the clock: the same game on every run. --exit-at-tick T
 // ends the process at tick T without a goodbye; --day-hashes FILE writes one
 // "day <d> hash <h>" line of the shared state per game day. After the other report lines come
 // "net host_changes <n> reconnects <n> players_left <n> joins <n>" and one "lobby <line>" per
@@ -121,7 +122,7 @@ int usage()
         "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
-        "[--tick-ms MS] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
+        "[--tick-ms MS] [--exit-at-tick T] [--seed S] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--slot S] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
         "[--storyline P] [--storymap M] [--story-answers FILE] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
         "       simrun --scenario FILE --seed S --ticks T [--story-answers FILE] [--commands FILE] [--save-at T FILE] "
@@ -763,10 +764,14 @@ int main(int argc, char** argv)
     }
     if (net.slot && net.join_address.empty()) return usage();
     if (net.active()) {
-        // The lobby makes the game: no seed, load, save or script of this machine's own.
+        // The lobby makes the game: no load, save or script of this machine's own, and a seed
+        // only the host's.
         if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
-            have_seed || have_players || all_computer)
+            (have_seed && (!net.host_players || setup.seed < 0 || setup.seed >= 32767)) || have_players ||
+            all_computer)
             return usage();
+        // A host's --seed is its START's: the same game on every run.
+        if (have_seed) host_start_seed = setup.seed;
         if (have_planets) {
             if (setup.planets % 20 != 0 || setup.planets > 80 || !net.host_players) return usage();
             net.planets = setup.planets;

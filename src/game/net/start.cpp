@@ -23,6 +23,7 @@
 uint8_t YouAreReadyToJoin = 0;
 int32_t not_ready_flash = 0;
 int32_t lobby_story = 0;
+int32_t host_start_seed = -1;
 void (*net_game_started_hook)(bool joined) = nullptr;
 
 namespace {
@@ -112,7 +113,7 @@ void host_start_step()
     game_log("mindenki visszajelzett");
     game_log("   %d", EN);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    lobby_start_seed = std::rand() % 32767;
+    lobby_start_seed = host_start_seed >= 0 ? host_start_seed : std::rand() % 32767;
     send_lobby_settings();
     Newgame_send(LOBBY_START, 0, 4, &lobby_start_seed, -1);
     MultiStartGame(false);

@@ -8,6 +8,9 @@
 extern uint8_t YouAreReadyToJoin; // this client pressed its start button
 extern int32_t not_ready_flash;    // host: steps left of the "NOT READY" flash
 extern int32_t lobby_story;        // the story the game starts with; 0 none
+// The seed of the host's next START: -1 draws one from the clock, as players get; a harness
+// that must play the same game on every run sets its own.
+extern int32_t host_start_seed;
 
 // Called once a network game runs on this machine (new or joined), after its state is in
 // place: the shell restarts its clocks and, on a join, aims the star map. May be null.
