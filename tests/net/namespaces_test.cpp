@@ -274,8 +274,8 @@ TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)
 
     // A joiner's trouble shows in the host's log as much as in its own.
     for (int k = 1; k <= 5; ++k)
-        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k)
-                                                << (k == 5 ? game.log_tail(2) : "");
+        ASSERT_EQ(game.results[k].exit_code, 0)
+            << k << ": " << game.results[k].output << game.log_tail(k) << (k == 5 ? game.log_tail(2) : "");
     for (int k = 2; k <= 4; ++k) {
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
         EXPECT_NE(game.results[k].output.find(" joins 1\n"), std::string::npos) << game.results[k].output;

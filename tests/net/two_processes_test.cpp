@@ -162,7 +162,8 @@ TEST(NetProcesses, TheHostsSeedMakesTheGame)
     const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
     for (const std::vector<std::string>& argv :
          {std::vector<std::string>{simrun, "--net-join", "127.0.0.1", "--seed", "5", "--ticks", "100"},
-          std::vector<std::string>{simrun, "--net-host", "2", "--seed", "32767", "--ticks", "100"}})
+          std::vector<std::string>{simrun, "--net-host", "2", "--seed", "32767", "--ticks", "100"},
+          std::vector<std::string>{simrun, "--net-host", "2", "--seed", "x", "--ticks", "100"}})
         EXPECT_EQ(ot2test::run_process(argv, dir.path()).exit_code, 2) << argv[3] << " " << argv[4];
 }
 

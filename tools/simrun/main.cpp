@@ -678,7 +678,7 @@ int main(int argc, char** argv)
 {
     SimulationSetup setup;
     int ticks = -1;
-    bool have_seed = false, have_players = false, have_planets = false;
+    bool seed_given = false, have_seed = false, have_players = false, have_planets = false;
     std::string commands, load_file, save_file, data_dir = SIMRUN_SAMPLE_DIR;
     int save_at = -1;
     bool all_computer = false;
@@ -735,8 +735,10 @@ int main(int argc, char** argv)
             net.day_hashes = value;
             continue;
         }
-        if (arg == "--seed")
+        if (arg == "--seed") {
+            seed_given = true;
             have_seed = parse_int(value, -2147483647L - 1, 2147483647L, setup.seed);
+        }
         else if (arg == "--players")
             have_players = parse_int(value, 2, 8, setup.players);
         else if (arg == "--planets")
@@ -767,7 +769,7 @@ int main(int argc, char** argv)
         // The lobby makes the game: no load, save or script of this machine's own, and a seed
         // only the host's.
         if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
-            (have_seed && (!net.host_players || setup.seed < 0 || setup.seed >= 32767)) || have_players ||
+            (seed_given && (!have_seed || !net.host_players || setup.seed < 0 || setup.seed >= 32767)) || have_players ||
             all_computer)
             return usage();
         // A host's --seed is its START's: the same game on every run.
