@@ -267,9 +267,7 @@ def refuse_new_host(mode, listener, end):
             for c in held:
                 try:
                     c.recv(1 << 16)
-                except (BlockingIOError, InterruptedError):
-                    pass
-                except OSError:
+                except OSError:  # nothing to read yet, or gone
                     pass
             continue
         taken += 1

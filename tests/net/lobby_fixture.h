@@ -95,6 +95,18 @@ struct Link {
     }
 };
 
+// A connection of this machine whose far end is a memory socket the link holds.
+inline std::unique_ptr<Link> memory_link()
+{
+    auto l = std::make_unique<Link>();
+    auto here = std::make_unique<MemorySocket>();
+    l->peer = std::make_unique<MemorySocket>();
+    connect_memory_sockets(*here, *l->peer);
+    l->peer->listener = &l->seen;
+    l->connection = std::make_unique<MultiPlayer>(std::move(here));
+    return l;
+}
+
 class Lobby : public ::testing::Test {
 protected:
     std::vector<std::unique_ptr<Link>> links;
@@ -124,13 +136,7 @@ protected:
 
     Link& make_link()
     {
-        auto l = std::make_unique<Link>();
-        auto here = std::make_unique<MemorySocket>();
-        l->peer = std::make_unique<MemorySocket>();
-        connect_memory_sockets(*here, *l->peer);
-        l->peer->listener = &l->seen;
-        l->connection = std::make_unique<MultiPlayer>(std::move(here));
-        links.push_back(std::move(l));
+        links.push_back(memory_link());
         return *links.back();
     }
     // The host, empire 1, with clients in slots 2.. (ids 1..); their hellos are read.

@@ -615,18 +615,6 @@ TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
     EXPECT_EQ(MultiList[0]->eat_my_id, 1);
 }
 
-// A connection of this machine whose far end is a memory socket the test holds.
-struct MemoryConnection {
-    MemorySocket peer;
-    MultiPlayer connection{connected_to(peer)};
-    static std::unique_ptr<MemorySocket> connected_to(MemorySocket& far)
-    {
-        auto here = std::make_unique<MemorySocket>();
-        connect_memory_sockets(*here, far);
-        return here;
-    }
-};
-
 // A client whose host is lost reconnects to the new host by the address the lobby gave that
 // player's machine. Only a dotted IPv4 address is tried: a host name would be looked up, and
 // only what the connection itself saw says where a machine is. Anything else ends the
@@ -653,8 +641,8 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         ServerBirodalom = 1;
         SuperVisor = 0;
         game_running = 1;
-        MemoryConnection link;
-        MultiPlayer& host = link.connection;
+        const std::unique_ptr<Link> link = memory_link();
+        MultiPlayer& host = *link->connection;
         host.my_id = 2;
         MultiServer = &host;
         host.on_connection_closed();
@@ -706,8 +694,8 @@ TEST(NewHostOnTrial, ARefusalOrAWrongHelloEndsTheConnectionNotTheSession)
         Reconnecting = 1;
         disconnect_received = 0;
         disconnect_reason = 0;
-        MemoryConnection link;
-        MultiPlayer& candidate = link.connection;
+        const std::unique_ptr<Link> link = memory_link();
+        MultiPlayer& candidate = *link->connection;
         candidate.on_trial = true;
         MultiServer = &candidate;
         candidate.receive_stream(static_cast<int>(c.answer.size()), c.answer.data());
