@@ -3,6 +3,7 @@
 // the battle screen or left its line in the message log that tick. A battle resolved at once
 // (a computer fleet far stronger than ours, or the option that resolves every battle) is
 // fought inside the tick, so its line is all the player ever learns of it.
+#include "armed_fleet.h"
 #include "galaxy_cleanup.h"
 #include "sample_folder.h"
 #include "base/options.h"
@@ -164,28 +165,11 @@ TEST_F(FleetLossMessages, ALongSkirmishLosesNoFleetUntold)
 
 namespace {
 
-// A design whose ships all weigh the same, so that a fleet's strength is its ship count.
-int plain_design(int owner)
+// Alike ships of attack 10, in plain sight: the attacker keeps its target.
+int visible_fleet(int owner, int ships, float x, float y)
 {
-    int d = new_design(owner, 0);
-    TervTipus& t = Tervek[owner][d];
-    t.tTipus = 1;
-    t.tEro = 10;
-    t.tHP = 20;
-    t.tAr = 100;
-    t.tAlap = 5;
-    t.tHanyPod = 1;
-    t.tPodTalalmany[1] = 17;
-    t.tPodDarab[1] = 2;
-    return d;
-}
-
-int armed_fleet(int owner, int ships, float x, float y)
-{
-    const int d = plain_design(owner);
-    const int f = create_fleet("Armada", owner, 0, x, y, 0);
-    for (int i = 0; i < ships; ++i) add_ship_entry(f, d);
-    Flottak[f].display_flags |= fMindigLathato; // in plain sight: the attacker keeps its target
+    const int f = armed_fleet(owner, ships, x, y, 10);
+    Flottak[f].display_flags |= fMindigLathato;
     return f;
 }
 
@@ -221,13 +205,13 @@ TEST_F(FleetLossMessages, ABattleResolvedAtOnceIsToldInTheMessageLog)
         ai_disabled = 1; // the computer keeps the order given below
         space_battles_resolved = c.all_at_once;
         if (Talalmanyok[17].unit_cost == 0) Talalmanyok[17].unit_cost = 100;
-        const int ours = armed_fleet(EN, c.ours, 500, 500);
+        const int ours = visible_fleet(EN, c.ours, 500, 500);
         int other = 0; // a computer empire of the game
         for (int f = 1; f <= FleetCount && !other; ++f)
             if (fleet_in_use(f) && Flottak[f].fTulaj != EN && Flottak[f].fTulaj <= MAX_PLAYER_EMPIRES)
                 other = Flottak[f].fTulaj;
         ASSERT_GT(other, 0);
-        const int theirs = armed_fleet(other, c.theirs, 530, 500);
+        const int theirs = visible_fleet(other, c.theirs, 530, 500);
         CommandScript script;
         if (c.we_attack) {
             ScriptedCommand order;
