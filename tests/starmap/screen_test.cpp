@@ -19,8 +19,10 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "base/vocab.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
@@ -448,11 +450,11 @@ TEST_F(StarMapScreen, AForeignPlanetOffersTheSatelliteTheEmpireHasDeveloped)
 {
     struct Case {
         const char* why;
-        int empire;           // the local empire
-        int satellite, spy;   // states of inventions 15 and 16
-        int placed;           // the empire's satellite at the planet
-        bool pending;         // a satellite order on its way
-        int offered;          // slot 0
+        int empire;         // the local empire
+        int satellite, spy; // states of inventions 15 and 16
+        int placed;         // the empire's satellite at the planet
+        bool pending;       // a satellite order on its way
+        int offered;        // slot 0
     };
     const Case cases[] = {
         {"nothing developed", 1, 0, 0, 0, false, 0},
@@ -560,4 +562,51 @@ TEST_F(StarMapScreen, PlanetRenameCommitsThroughTheRenameCommand)
     }
     text_input_active = 0;
     mouse_left_down = mouse_button_down = 0;
+}
+
+// The selection box's tooltip, made of the sample's texts, is shown whole: what it appends for a
+// planet and an own fleet (two blanks and the rename hint) still fits the 50 characters the
+// tooltip is cut to.
+TEST_F(StarMapScreen, TheSelectionBoxTooltipFitsItsFiftyCharacters)
+{
+    ot2test::TempDir dir;
+    ot2test::copy_tree(OT2_SAMPLE_DIR, dir.path());
+    const int language = LanguageId;
+    LanguageId = 1; // the sample's English texts
+    close_data_archives();
+    clear_text_table();
+    open_data_archives();
+    load_game_texts();
+    const std::string rename = "  " + get_text(2, 1, 47);
+    struct Case {
+        const char* why;
+        int mode, fleet;
+        bool close_up, in_battle;
+        std::string whole;
+    } cases[] = {
+        {"a planet", 1, 0, false, false, get_text(2, 1, 41) + rename},
+        {"a planet seen close up", 1, 0, true, false, get_text(2, 1, 42)},
+        {"an own fleet", 2, own, false, false, get_text(2, 1, 45) + rename},
+        {"an own fleet in battle", 2, own, false, true, get_text(2, 1, 46) + rename},
+    };
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StarmapMode = c.mode;
+        AktPlanet = 1;
+        AktFleet = c.fleet ? c.fleet : own;
+        star_map_ui.planet_close_up = c.close_up;
+        Flottak[own].special_flags = c.in_battle ? FSPEC_MARKED : 0;
+        define_star_map_buttons();
+        ASSERT_GT(c.whole.size(), rename.size());
+        EXPECT_EQ(std::string(mouse_zone_record(8 + 30).tooltip), c.whole);
+    }
+    star_map_ui.planet_close_up = false;
+    Flottak[own].special_flags = 0;
+    mouse_zone_count = 0;
+    close_data_archives();
+    clear_text_table();
+    load_static_text_lists();
+    LanguageId = language;
 }

@@ -98,11 +98,13 @@ MKDATA_WRITER("star map texts", 101)
         "Close the fleet's designs",
         "Choose a design",
         "Back to the star map",
-        "Left click: close view. Right click: planet surface",
-        "Left click: back to the star map. Right click: planet surface",
+        // 41 to 46 are the selection box's; a planet's and an own fleet's get two blanks and 47
+        // after them, and the whole is cut to 50 characters.
+        "Left: zoom in, right: colony",
+        "Left: zoom out, right: colony",
         "Close the fleet's designs",
         "Close the transfer",
-        "Left click: the fleet's designs. Right click: split the fleet",
+        "Left: designs, right: split",
         "The fleet is in battle",
         "Both buttons: rename",
     };

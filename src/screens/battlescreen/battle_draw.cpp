@@ -34,6 +34,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
 #include "starmap/scene.h"
@@ -1202,6 +1203,8 @@ void draw_space_battles()
     Vec3 drag_target, drag_foot;
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
     update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
+    // The tooltip's box and the top bar's frames, queued for the render below.
+    draw_status_line();
     attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 
