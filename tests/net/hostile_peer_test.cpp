@@ -840,6 +840,60 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
     EXPECT_EQ(my_id_eat_count, 2);
 }
 
+// Every machine that takes connections forgets the closed ones at its next clean-up, the host
+// of the running game and the machine about to take over from a lost host alike, however the
+// connection ended: their places are free before the change of host counts who came back, and
+// the connection that stays keeps its place.
+TEST_F(ReconnectingHost, EveryMachineThatTakesConnectionsForgetsTheClosedOnesAtTheCleanUp)
+{
+    const struct {
+        const char* role;
+        bool host;
+    } roles[] = {
+        {"the host of the running game", true},
+        {"the machine about to take over", false},
+    };
+    const struct {
+        const char* how;
+        bool refused; // else the peer hangs up
+    } endings[] = {
+        {"the peer hangs up", false},
+        {"its hello of another version is refused", true},
+    };
+    for (const auto& r : roles)
+        for (const auto& e : endings) {
+            SetUp();
+            if (r.host) {
+                SuperVisor = 1;
+                SuperVisorLesz = Reconnecting = 0;
+            }
+            Peer& goes = connect("10.0.0.3", false);
+            Peer& stays = connect("10.0.0.4", false);
+            if (!r.host) send(stays, reconnect_hello(3, secret));
+            ASSERT_EQ(MultiListNum, 2) << r.role << ", " << e.how;
+            if (!e.refused) {
+                hang_up(goes);
+            } else if (r.host) {
+                send(goes, hello("ZR2v9.9", 0, false));
+            } else {
+                std::vector<uint8_t> h = hello("ZR2v9.9", 3, true, secret);
+                h[7] = 1; // the game framing
+                send(goes, h);
+            }
+            goes.far->deliver();
+            ASSERT_FALSE(goes.far->is_connected()) << r.role << ", " << e.how;
+            close_all_connections();
+            int held = 0, closed = 0;
+            for (int k = 0; k < MultiListNum; ++k)
+                if (MultiList[k]) ++(MultiList[k]->has_socket() ? held : closed);
+            EXPECT_EQ(closed, 0) << r.role << ", " << e.how << ": a closed connection kept its place";
+            EXPECT_EQ(held, 1) << r.role << ", " << e.how;
+            stays.far->deliver();
+            EXPECT_TRUE(stays.far->is_connected()) << r.role << ", " << e.how;
+            TearDown();
+        }
+}
+
 } // namespace
 
 namespace {
