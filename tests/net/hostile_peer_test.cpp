@@ -4,6 +4,7 @@
 #include "lobby_fixture.h"
 #include "net_game_logs.h"
 #include "../gamestate/lockstep_fixture.h"
+#include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "net/allowance.h"
 #include "net/lobby.h"
@@ -724,6 +725,53 @@ TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
     EXPECT_TRUE(turned_away(address(1))) << "the second bar is no longer than the first";
     platform::sleep_ms(JOIN_BAR_FIRST_MS);
     EXPECT_FALSE(turned_away(address(1))) << "the second bar lasted past twice the first";
+}
+
+// The joiner's acceptance of the settings locks the join once: sent again, in the same pass or
+// ticks later (a second press, a peer repeating itself), it moves no lock and queues no second
+// join command: every machine stops at the first one's tick and takes the joiner in once.
+TEST_F(RunningHost, AJoinersRepeatedAcceptanceLocksTheJoinOnce)
+{
+    const struct {
+        const char* when;
+        bool same_pass;
+        int later_ticks;
+    } cases[] = {
+        {"in the same pass", true, 0},
+        {"at the next pass", false, 0},
+        {"five ticks later", false, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        new_data.osszhossz = 0;
+        new_data.data.clear();
+        Peer& joiner = connect(address(1).c_str(), true);
+        ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << c.when;
+        const std::vector<uint8_t> accepted = lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0));
+        std::vector<uint8_t> first = accepted;
+        if (c.same_pass) first.insert(first.end(), accepted.begin(), accepted.end());
+        send(joiner, first);
+        handle_lobby_message();
+        const int32_t lock = MultiPlayer_JoinLock;
+        EXPECT_EQ(lock, 40 + 10) << c.when;
+        if (!c.same_pass) {
+            Multi_ido += c.later_ticks;
+            send(joiner, accepted);
+            handle_lobby_message();
+        }
+        EXPECT_EQ(MultiPlayer_JoinLock, lock) << c.when << ": the lock moved";
+        const std::vector<lstest::Queued> joins = lstest::queued_commands(CMD_JOIN_TARGET);
+        EXPECT_EQ(joins.size(), 1u) << c.when << ": join commands";
+        for (const lstest::Queued& q : joins) {
+            int32_t join_tick = 0;
+            if (q.fields.size() == 2 && q.fields[1].size() == 4) std::memcpy(&join_tick, q.fields[1].data(), 4);
+            EXPECT_EQ(q.first_int(), 4) << c.when;
+            EXPECT_EQ(join_tick, lock + 1) << c.when << ": the join tick";
+        }
+        joiner.far->deliver();
+        EXPECT_TRUE(joiner.far->is_connected()) << c.when;
+        TearDown();
+    }
 }
 
 // One address holds at most four lobby places: connections that come and go from there never
