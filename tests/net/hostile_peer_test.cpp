@@ -947,9 +947,11 @@ TEST_F(ReconnectingHost, EveryMachineThatTakesConnectionsForgetsTheClosedOnesAtT
 namespace {
 
 // The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
-// makes it wait most of a window beyond the pace, on many ticks, is dropped; a slower one, one
-// whose packets come just in time for the pace, a long wait on a few ticks, and a player held
-// back by another's packets are not.
+// makes it wait most of a window beyond the pace, on many ticks, is dropped, also after windows
+// in which it kept up; a slower one, one whose packets come just in time for the pace, a long
+// wait on a few ticks, one that loads long and then comes a little late at every tick over many
+// windows (each window judges its own waits), and a player held back by another's packets are
+// not.
 TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
 {
     const int32_t pace = lockstep_pace_ms;
@@ -959,16 +961,21 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         uint32_t hold_ms; // the wait for empire 2's packet at each tick
         uint32_t run_ms;  // the tick's run after it
         uint32_t first_hold_ms; // the first tick's wait instead
+        int calm_ticks;   // ticks after the first with no wait at all
         bool held_back;   // empire 2 sent all it could: another's packets hold it
         bool dropped;
     } cases[] = {
-        {"it drips its packets, each 40 ms late", 40, 10, 40, false, true},
-        {"it is a little slower than the host", 4, 10, 4, false, false},
+        {"it drips its packets, each 40 ms late", 40, 10, 40, 0, false, true},
+        {"it keeps up for 15 s, then drips its packets", 40, 10, 0, 1500, false, true},
+        {"it is a little slower than the host", 4, 10, 4, 0, false, false},
         // The host, behind its own pace, waits at every tick for a packet that comes within
         // the tick's time: the game runs at its pace.
-        {"its packets come just in time", 9, 1, 9, false, false},
-        {"it loads a game for 8 s, then keeps up", 0, 10, 8000, false, false},
-        {"another machine holds it back", 40, 10, 40, true, false},
+        {"its packets come just in time", 9, 1, 9, 0, false, false},
+        {"it loads a game for 8 s, then keeps up", 0, 10, 8000, 0, false, false},
+        // 55 s, five windows: the load and 2 ms of every tick held the game for most of the
+        // first three together, for none of them alone.
+        {"it loads for 3 s, then each packet comes 2 ms late", 12, 10, 3000, 0, false, false},
+        {"another machine holds it back", 40, 10, 40, 0, true, false},
     };
     for (const auto& c : cases) {
         TearDown(); // each case on a fixture of its own
@@ -981,7 +988,7 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
             datarecv_lasts[3] = tick + 3;
             datarecv_lasts[2] = tick - 1;
             if (c.held_back) datasend_lasts[2] = tick - 1 - NETWORK_SEND_AHEAD;
-            const uint32_t hold = tick == kNow ? c.first_hold_ms : c.hold_ms;
+            const uint32_t hold = tick == kNow ? c.first_hold_ms : tick - kNow <= c.calm_ticks ? 0 : c.hold_ms;
             if (hold) {
                 watch_player_waits(true);
                 platform::sleep_ms(hold);
