@@ -94,6 +94,68 @@ TEST_F(ColonyDrawTest, TheInformationPanelShinesWithItsBrightness)
     EXPECT_GT(differing(calm, flicker, {5, 423, 167, 424}), 100);
 }
 
+// Each panel shines with its own brightness: raised for one panel alone, that panel's fill and
+// border light up and no other panel's pixels change, with the settings panel closed (the
+// information panel is then panel 0) and open (it is panel 0, the information panel 1).
+TEST_F(ColonyDrawTest, EachPanelShinesWithItsOwnBrightness)
+{
+    const Rect settings{319, 33, 621, 359}, info{5, 423, 167, 475}, left{6, 403, 83, 420}, right{89, 403, 166, 420};
+    const struct {
+        const char* layout;
+        bool settings_open;
+        std::vector<Rect> panels; // in panel order
+    } layouts[] = {
+        {"settings panel closed", false, {info, left, right}},
+        {"settings panel open", true, {settings, info, left, right}},
+    };
+    for (const auto& l : layouts) {
+        colony_screen.SettingsPanelOpen = l.settings_open;
+        settle();
+        auto lit_alone = [&](int n) {
+            for (float& b : colony_screen.panels.brightness) b = 0.9f;
+            if (n >= 0) colony_screen.panels.brightness[n] = 1.9f;
+            return frame();
+        };
+        const std::vector<uint32_t> calm = lit_alone(-1);
+        for (int n = 0; n < int(l.panels.size()); ++n) {
+            const std::vector<uint32_t> lit = lit_alone(n);
+            if (l.settings_open && n == 1) keep(lit, "colony_info_panel_lit.bmp");
+            for (int k = 0; k < int(l.panels.size()); ++k) {
+                const Rect& r = l.panels[size_t(k)];
+                const int changed = differing(calm, lit, r);
+                if (k == n)
+                    EXPECT_GT(changed, (r.x1 - r.x0) * (r.y1 - r.y0) / 4) << l.layout << ": panel " << n << " stays dark";
+                else
+                    EXPECT_EQ(changed, 0) << l.layout << ": panel " << k << " shines with panel " << n << "'s brightness";
+            }
+        }
+    }
+}
+
+// The pointer entering a panel starts that panel's hover glow and no other's.
+TEST_F(ColonyDrawTest, TheGlowStartsOnTheHoveredPanelOnly)
+{
+    colony_screen.SettingsPanelOpen = true;
+    settle();
+    const struct {
+        const char* panel;
+        int x, y, n;
+    } cases[] = {
+        {"the settings panel", 470, 200, 0},
+        {"the information panel", 80, 450, 1},
+        {"the left button panel", 44, 411, 2},
+        {"the right button panel", 127, 411, 3},
+    };
+    for (const auto& c : cases) {
+        for (float& g : colony_screen.panels.hover_glow) g = 0;
+        colony_screen.panels.last_hovered = -1;
+        mouse_x = c.x, mouse_y = c.y;
+        frame();
+        EXPECT_EQ(colony_screen.panels.last_hovered, c.n) << c.panel;
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(colony_screen.panels.hover_glow[n], n == c.n ? 1.0f : 0.0f) << c.panel << ", panel " << n;
+    }
+}
+
 // The pointer entering a panel starts its hover glow; the screen's input step lets it fade out.
 TEST_F(ColonyDrawTest, AHoveredPanelGlowsAndTheGlowFades)
 {

@@ -618,4 +618,73 @@ TEST(TwoMachines, RealTimeBattlesEndAlikeOnMachinesOfDifferentPlayers)
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
 }
 
+// The empire's first ground unit design on the hull of `hull_type`; 0 when it has none.
+int ground_design_on(int empire, int hull_type)
+{
+    for (int d = 1; d <= DesignCount[empire]; ++d)
+        if (const TervTipus* t = design_record(empire, d); t && t->tTipus == 2 && t->tAlap == hull_type) return d;
+    return 0;
+}
+
+// On every machine alike: computer troops land on the first player's home planet, held by
+// defenders of a kind that turns at its own rate (hull type 21, 0.7), and the ground war starts.
+void land_on_the_first_players_home()
+{
+    int home = 1;
+    while (home <= HanyBolygo && Bolygok[home].pTulaj != 1) ++home;
+    const int ally = 3, attackers = ground_design_on(ally, 19), defenders = ground_design_on(1, 21);
+    if (home > HanyBolygo || !attackers || !defenders) return;
+    TankNew(-home, defenders, 6);
+    const BolygoTipus& p = Bolygok[home];
+    const int f = create_fleet("Landing", ally, 0, p.px + 3, p.py, 1.0f);
+    if (f <= 0) return;
+    TankNew(f, attackers, 6);
+    land_fleet_troops(f, home, false);
+    start_ground_war(home);
+    update_colony_battle_flags();
+}
+
+// The most ground groups seen at a day's end, and the most of them that turn at another rate
+// than a loaded group's: what the join below meets.
+int ground_groups_seen = 0, other_rates_seen = 0;
+
+void count_ground_groups(int)
+{
+    int groups = 0, other = 0;
+    for (const GrWar& w : ground_wars)
+        for (int s = 0; s < w.hanytank(); ++s)
+            if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD)) {
+                ++groups;
+                other += g->turn_rate != 0.65f;
+            }
+    ground_groups_seen = std::max(ground_groups_seen, groups);
+    other_rates_seen = std::max(other_rates_seen, other);
+}
+
+std::string ground_groups_report()
+{
+    return "groups " + std::to_string(ground_groups_seen) + " other_rates " + std::to_string(other_rates_seen);
+}
+
+// A player joins while a ground war is fought, on three machines: the host packs its snapshot,
+// the joiner takes it and a third machine plays on; the war goes on alike on all three, whatever
+// turn rates its groups have.
+TEST(TwoMachines, AJoinDuringAGroundWarKeepsAllThreeMachinesInStep)
+{
+    ot2test::TempDir dir;
+    RunSpec plan = plan_in(dir, nullptr, 0, 30);
+    plan.machines = 3;
+    plan.after_set_up = land_on_the_first_players_home;
+    plan.rejoin_day = 10;
+    plan.day_end = count_ground_groups;
+    plan.report = ground_groups_report;
+    std::vector<MachineRun> runs = run_machines(plan);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(std::stoi(field(runs[k].report, "groups")), 0) << "machine " << k + 1 << ": " << runs[k].report;
+        EXPECT_GT(std::stoi(field(runs[k].report, "other_rates")), 0) << "machine " << k + 1 << ": " << runs[k].report;
+    }
+    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs);
+}
+
 } // namespace

@@ -27,7 +27,7 @@ void write_scene(const mkdata::Output& out)
     // Half sizes and places in pixels of the 640 x 480 screen at the scene's depth: the scene
     // places the model at 1.15 of the extent 1024.
     constexpr float U = 1.0f / 1024 / 1.15f;
-    auto plate = [U](const char* name, float x, float y, float z, float w, float h) {
+    auto plate = [](const char* name, float x, float y, float z, float w, float h) {
         return box(name, {x * U, y * U, z * U}, diagonal(w * U, h * U, U));
     };
     std::vector<Box> boxes = {

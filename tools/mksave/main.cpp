@@ -19,6 +19,7 @@
 #include "base/routines.h"
 #include "surface/terrain.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,9 +48,12 @@ bool write_slot(int slot, const char* name)
 {
     std::vector<uint8_t> bytes;
     std::filesystem::create_directories("saves");
-    if (!save_game_to_bytes(name, bytes) ||
-        !platform::write_file_atomic(save_slot_path(slot), bytes.data(), bytes.size())) {
+    if (!save_game_to_bytes(name, bytes)) {
         std::fprintf(stderr, "mksave: cannot save: %s\n", save_error_text.c_str());
+        return false;
+    }
+    if (!platform::write_file_atomic(save_slot_path(slot), bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "mksave: cannot save %s: %s\n", save_slot_path(slot).c_str(), std::strerror(errno));
         return false;
     }
     std::printf("mksave: wrote %s\n", save_slot_path(slot).c_str());

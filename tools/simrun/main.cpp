@@ -104,6 +104,7 @@
 #include "spacebattle/spacewar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -866,9 +867,14 @@ int main(int argc, char** argv)
             return false;
         }
         std::vector<uint8_t> bytes;
-        if (save_game_to_bytes("simrun", bytes) && platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
+        const char* why = nullptr;
+        if (!save_game_to_bytes("simrun", bytes))
+            why = save_error_text.c_str();
+        else if (!platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
+            why = std::strerror(errno);
+        else
             return true;
-        std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
+        std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), why);
         return false;
     };
     install_headless_ground_viewer(battle_speed);
