@@ -615,6 +615,31 @@ TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
     EXPECT_EQ(MultiList[0]->eat_my_id, 1);
 }
 
+// Machine 3 of a game of three loses its host (empire 1); the next host, empire 2, has
+// `address` in the lobby's table. The change of host runs as at the frame's clean-up.
+void lose_host_with_next_host_at(const char* address)
+{
+    reset_lobby_session();
+    for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+        PlayerKi[e] = e >= 1 && e <= 3 ? 1 : 2;
+        PlayerHanyasKliens[e] = static_cast<int16_t>(e >= 1 && e <= 3 ? e - 1 : -2);
+        std::snprintf(player_addresses[e], sizeof player_addresses[e], "127.0.0.%d", e);
+    }
+    std::snprintf(player_addresses[2], sizeof player_addresses[2], "%s", address);
+    ProgramPlayers = 3;
+    ProgramMachines = 3;
+    EN = 3; // empire 2 becomes the host: this machine reconnects to it
+    ServerBirodalom = 1;
+    SuperVisor = 0;
+    game_running = 1;
+    const std::unique_ptr<Link> link = memory_link();
+    MultiPlayer& host = *link->connection;
+    host.my_id = 2;
+    MultiServer = &host;
+    host.on_connection_closed();
+    close_all_connections(); // the change of host runs here
+}
+
 // A client whose host is lost reconnects to the new host by the address the lobby gave that
 // player's machine. Only a dotted IPv4 address is tried: a host name would be looked up, and
 // only what the connection itself saw says where a machine is. Anything else ends the
@@ -628,25 +653,7 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         const int old_nolog = nolog, old_single = singlelog;
         nolog = 0;
         singlelog = 1;
-        reset_lobby_session();
-        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
-            PlayerKi[e] = e >= 1 && e <= 3 ? 1 : 2;
-            PlayerHanyasKliens[e] = static_cast<int16_t>(e >= 1 && e <= 3 ? e - 1 : -2);
-            std::snprintf(player_addresses[e], sizeof player_addresses[e], "127.0.0.%d", e);
-        }
-        std::snprintf(player_addresses[2], sizeof player_addresses[2], "%s", address);
-        ProgramPlayers = 3;
-        ProgramMachines = 3;
-        EN = 3; // empire 2 becomes the host: this machine reconnects to it
-        ServerBirodalom = 1;
-        SuperVisor = 0;
-        game_running = 1;
-        const std::unique_ptr<Link> link = memory_link();
-        MultiPlayer& host = *link->connection;
-        host.my_id = 2;
-        MultiServer = &host;
-        host.on_connection_closed();
-        close_all_connections(); // the change of host runs here
+        lose_host_with_next_host_at(address);
         close_log_files();
         const std::string log = ot2test::read_file(dir.file("multilog.!"));
         EXPECT_NE(log.find("reconnection to "), std::string::npos) << log;
@@ -662,6 +669,34 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         game_running = 0;
         session_active = 0;
     }
+}
+
+// After a change of host that failed, the player joins another game from the menu: the
+// connection made for it waits for a host's first hello (the id and the reconnect secret),
+// not for the 8 bytes a new host says, and the join goes on in the lobby.
+TEST(ReconnectTarget, AJoinAfterAFailedChangeOfHostTakesTheHostsFirstHello)
+{
+    lose_host_with_next_host_at("no-such-host.invalid");
+    ASSERT_EQ(multiplayer_game, 0) << "the change of host did not fail";
+    EXPECT_EQ(Reconnecting, 0);
+    EXPECT_EQ(SuperVisorLesz, 0);
+    disconnect_received = 0;
+    disconnect_reason = 0;
+    // The menu's join: a connection to the host, whose first hello gives this machine id 4.
+    const std::unique_ptr<Link> join = memory_link();
+    MultiPlayer& host = *join->connection;
+    MultiServer = &host;
+    ReconnectSecret secret{};
+    secret.fill(7);
+    const std::vector<uint8_t> first = hello(PROGRAM_VERSION, 4, true, secret);
+    host.receive_stream(static_cast<int>(first.size()), first.data());
+    EXPECT_EQ(host.my_id, 4);
+    EXPECT_EQ(host.receive_state, RECEIVE_LOBBY_HEADER);
+    EXPECT_EQ(own_reconnect_secret, secret);
+    EXPECT_EQ(disconnect_received, 0) << "reason " << disconnect_reason;
+    MultiServer = nullptr;
+    game_running = 0;
+    session_active = 0;
 }
 
 // A machine whose host is lost has connected to the next candidate's 5201 and waits for its

@@ -491,7 +491,8 @@ bool serve_sockets_until(Clock::time_point deadline, Done done)
 
 const char* name_of(int empire) { return empire >= 1 && empire <= MAX_EMPIRES ? PlayerNames[empire] : "?"; }
 
-// The session cannot go on: back to the main menu.
+// The session cannot go on: back to the main menu. The change of host is over: a join from
+// the menu waits for a first hello again, not for a new host's.
 void host_loss_failed()
 {
     sys_log("Kapcsolat megszakadt");
@@ -499,6 +500,8 @@ void host_loss_failed()
     switch_screen_now(SCREEN_MAINMENU);
     session_active = 0;
     ExitToMainScreen();
+    Reconnecting = 0;
+    SuperVisorLesz = 0;
 }
 
 // This machine hosts from now on: it takes new players on 5200 and offers the game on the LAN.
@@ -790,7 +793,7 @@ void change_host(MultiPlayer* old)
     }
     disconnect_received = 1;
     disconnect_reason = DISCONNECT_RECONNECT_FAILED;
-    host_loss_failed(); // Reconnecting stays set until the next lobby
+    host_loss_failed();
 }
 
 } // namespace
