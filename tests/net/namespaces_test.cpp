@@ -147,8 +147,8 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
 }
 
 // A machine at a player's own address that claims that player's id at the new host first,
-// without the secret the old host gave the player, is refused; the player reconnects and the
-// game goes on in step.
+// without an answer from the secret the old host gave the player, is refused; the player
+// reconnects and the game goes on in step.
 TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
 {
     NEED_NAMESPACES();
@@ -167,7 +167,7 @@ TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
     for (int k = 1; k <= 3; ++k)
         ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
     EXPECT_NE(hostile.output.find("hostile hijack refused"), std::string::npos) << hostile.output;
-    EXPECT_NE(game.log(2, "multilog.!").find("reconnect hello without that player's secret"), std::string::npos)
+    EXPECT_NE(game.log(2, "multilog.!").find("reconnect answer that is not that player's"), std::string::npos)
         << game.log_tail(2);
     for (int k = 2; k <= 3; ++k) {
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
