@@ -236,6 +236,32 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The seat of the next host answers the first machine that reconnects as a new host does at
+// first and holds it silent, and sends every other one a disconnect; then it closes. Every
+// honest machine gives it up at the same time, whatever it got from it: none goes on under
+// the next one while another still waits on the seat, and none is left to play alone when the
+// seat closes. They all go on under empire 3.
+TEST(NetNamespaces, ANextHostThatAnswersOnlySomeMachinesIsGivenUpByAllAtOnce)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(5);
+    ASSERT_EQ(game.subnet.error(), "");
+    std::vector<ot2test::ProcessResult> hostile = play_with_hostile_seats(game, python, {{2, "seated-some"}});
+    ASSERT_EQ(hostile[0].exit_code, 0) << hostile[0].output;
+    std::printf("%s", hostile[0].output.c_str());
+    EXPECT_GE(reported(hostile[0].output, "reconnects_taken"), 3) << hostile[0].output;
+    EXPECT_EQ(reported(hostile[0].output, "given_up"), 1) << "the machine it held did not give it up";
+    int held = 0;
+    for (int k : {3, 4, 5}) held += game.log(k, "multilog.!").find("The new host sent no ticks in time") != std::string::npos;
+    EXPECT_EQ(held, 1) << "the seat held one machine";
+    for (int k : {3, 4, 5}) {
+        const std::string log = game.log(k, "multilog.!");
+        EXPECT_EQ(log.find("Reconnect has no meaning."), std::string::npos) << k << " played alone" << game.log_tail(k);
+        EXPECT_EQ(log.find("this one is cut off"), std::string::npos) << k << game.log_tail(k);
+    }
+    expect_honest_go_on(game, {3, 4, 5}, {2});
+}
+
 // The seat of the next host collects what each machine says in answer to its hello; a machine
 // at player 4's own address then claims player 4's id at the new host (empire 3) with what
 // player 4's machine said. The seat got nothing that proves anything to another new host: the

@@ -532,10 +532,10 @@ void continue_alone(int old_host)
 
 // This machine is the lowest human empire left that answers (itself, once those before it
 // failed): it waits `wait_ms` for the others to reconnect to its 5201 listener, takes out
-// those who did not come back, and hosts. False when candidates before it failed and nobody
-// came back: as far as this machine can tell it is the one cut off, and a game it went on
-// with alone would part from the one the others play.
-bool become_new_host(int old_host, int wait_ms, bool after_failures)
+// those who did not come back, and hosts. False when nobody came back: others were there to
+// come (a machine left alone goes on without a change of host), so as far as this machine can
+// tell it is the one cut off, and a game it went on with alone would part from theirs.
+bool become_new_host(int old_host, int wait_ms)
 {
     const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     SuperVisorLesz = 1;
@@ -571,8 +571,8 @@ bool become_new_host(int old_host, int wait_ms, bool after_failures)
         ++back;
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
-    if (after_failures && back == 0) {
-        multi_log("Nobody reconnected, and no other machine answered: this one is cut off");
+    if (back == 0) {
+        multi_log("Nobody reconnected: this one is cut off from the others");
         SuperVisorLesz = 0;
         return false;
     }
@@ -785,7 +785,7 @@ void change_host(MultiPlayer* old)
                                                          static_cast<int>(waited.count()));
             if (given_up > 0) multi_log("Waiting %d ms: the others may still be trying those given up", wait_ms);
             reopen_client_listener();
-            if (!become_new_host(old_host, wait_ms, given_up > 0)) break;
+            if (!become_new_host(old_host, wait_ms)) break;
             Reconnecting = 0;
             return;
         }

@@ -58,8 +58,8 @@ void LogonStartScreen(int host, int network);
 // those who did not come back within 10 s; a machine left alone goes on as the host, the old
 // host's empire played by the computer. A new host that does not host (refuses, says nothing,
 // or sends no ticks after its hello) is given up by every machine alike and the next lowest
-// human empire is tried; a machine that reaches none of the others ends the session with
-// reason 9.
+// human empire is tried; a machine that reaches none of the others, or becomes the new host
+// and sees none of them come back, ends the session with reason 9.
 void on_host_lost(MultiPlayer* old);
 void serve_lost_host();
 extern int32_t my_id_eat_count; // 1 plus the client ids the new host took from reconnect hellos
