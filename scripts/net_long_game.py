@@ -145,7 +145,8 @@ class Machine:
 
     def stop(self):
         """Ends the machine at once, without a goodbye: a host that is gone."""
-        for pid in children(self.proc.pid):
+        # ip netns exec becomes simrun itself, or runs it as its child.
+        for pid in children(self.proc.pid) + [self.proc.pid]:
             try:
                 os.kill(pid, 9)
             except OSError:
@@ -303,7 +304,12 @@ def main():
         if old_host != 1 and machines[(old_host, 1)].proc.poll() is None:
             machines[(old_host, 1)].stop()
         wait_tick(ticks * 62 // 100)
-        claims["thread"].join()
+        # Its claims end a few seconds after the new host's wait; one that was taken out of the
+        # game before (dropped, or its host gone before it) is no player there and never ends.
+        claims["thread"].join(timeout=120)
+        if claims["thread"].is_alive():
+            claims["proc"].terminate()
+            claims["thread"].join()
         if next_host_seat:
             next_host_seat["thread"].join()
         # The last machine again, at the new host, for as long as the others still play.
