@@ -231,8 +231,8 @@ TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
 }
 
 // Each client gets a secret of its own in the host's first hello; everyone learns only its
-// check, in the player's address field after the address, and the log shows neither.
-TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
+// key, in the player's address field after the address, and the log shows neither.
+TEST_F(HostAccepts, EachClientGetsASecretWhoseKeyTravelsWithItsAddress)
 {
     lstest::LogToTempDir net_log;
     Peer& first = connect("10.0.0.7", true);
@@ -260,7 +260,7 @@ TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
     EXPECT_NE(secrets[0], secrets[1]) << "two clients got the same secret";
     EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[0]], secrets[1]));
     EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[1]], secrets[0]));
-    // What every client gets: the settings record holds each player's check with its address.
+    // What every client gets: the settings record holds each player's key with its address.
     std::vector<uint8_t> record = pack_lobby_settings();
     constexpr int addresses_at = 208;
     for (int k = 0; k < 2; ++k)
@@ -840,11 +840,11 @@ protected:
             PlayerKi[e] = 1;
             PlayerHanyasKliens[e] = static_cast<int16_t>(e == 2 ? 0 : e - 1);
             std::memset(player_addresses[e], 0, sizeof player_addresses[e]);
-            std::snprintf(player_addresses[e], RECONNECT_CHECK_OFFSET, "10.0.0.%d", e);
+            std::snprintf(player_addresses[e], RECONNECT_KEY_OFFSET, "10.0.0.%d", e);
         }
         PlayerHanyasKliens[1] = -2;
         secret.fill(4);
-        put_reconnect_check(player_addresses[4], reconnect_check_of(secret));
+        put_reconnect_key(player_addresses[4], reconnect_key_of(secret));
     }
     void TearDown() override
     {
@@ -852,11 +852,14 @@ protected:
         SuperVisorLesz = Reconnecting = 0;
         HostAccepts::TearDown();
     }
-    static std::vector<uint8_t> reconnect_hello(int id, const ReconnectSecret& with)
+    // Names `id` and answers the new host's challenge with the secret `with`.
+    static void reconnect_as(Peer& p, int id, const ReconnectSecret& with)
     {
-        std::vector<uint8_t> h = hello(PROGRAM_VERSION, id, true, with);
-        h[7] = 1; // the game framing
-        return h;
+        send(p, reconnect_hello(PROGRAM_VERSION, id));
+        p.far->deliver();
+        ReconnectChallenge challenge;
+        if (!challenge_in(p.seen.got, challenge)) return;
+        send(p, answer_chunk(answer_reconnect_challenge(with, challenge, EN, id)));
     }
     ReconnectSecret secret;
 };
@@ -868,7 +871,7 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
 {
     for (int k = 0; k < 3 * MAX_CONNECTIONS; ++k) {
         Peer& claim = connect("10.0.0.3", false);
-        send(claim, reconnect_hello(3, ReconnectSecret{}));
+        reconnect_as(claim, 3, ReconnectSecret{});
         claim.far->deliver();
         ASSERT_FALSE(claim.far->is_connected()) << "claim " << k << " was taken";
     }
@@ -879,7 +882,7 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
     EXPECT_TRUE(idle.far->is_connected());
     EXPECT_FALSE(second_idle.far->is_connected()) << "one player's address held two waiting places";
     Peer& player = connect("10.0.0.4", false);
-    send(player, reconnect_hello(3, secret));
+    reconnect_as(player, 3, secret);
     player.far->deliver();
     EXPECT_TRUE(player.far->is_connected()) << "the player's own reconnect was refused";
     int named = 0;

@@ -112,6 +112,8 @@ MKDATA_WRITER("star map texts", 101)
     // Order notices and planet texts, group 2 section 4.
     mkdata::add_game_text(2, 4, 7, "A story unit: it cannot be sold");
     mkdata::add_game_text(2, 4, 8, "Not enough money for the satellite");
+    // After the name of a player who left a network game.
+    mkdata::add_game_text(2, 4, 9, " left the game.");
     mkdata::add_game_text(2, 4, 10, "Moving to");
     mkdata::add_game_text(2, 4, 11, "Attacking");
     mkdata::add_game_text(2, 4, 12, " a point of space");
