@@ -920,7 +920,7 @@ TEST_F(ReconnectingHost, EveryMachineThatTakesConnectionsForgetsTheClosedOnesAtT
             }
             Peer& goes = connect("10.0.0.3", false);
             Peer& stays = connect("10.0.0.4", false);
-            if (!r.host) send(stays, reconnect_hello(3, secret));
+            if (!r.host) send(stays, reconnect_hello(PROGRAM_VERSION, 3));
             ASSERT_EQ(MultiListNum, 2) << r.role << ", " << e.how;
             if (!e.refused) {
                 hang_up(goes);
