@@ -14,12 +14,16 @@ namespace {
 constexpr int W = 320, H = 240, RATE = 15;
 constexpr double PI = 3.14159265358979;
 
+// A picture of w x h; `rows` is its rows per unit of height on the screen (0.5 for a video whose
+// rows the player doubles): the painters take places and sizes in screen units.
 struct Frame {
-    std::vector<uint32_t> px = std::vector<uint32_t>(size_t(W) * H, 0);
+    int w = W, h = H;
+    double rows = 1;
+    std::vector<uint32_t> px = std::vector<uint32_t>(size_t(w) * size_t(h), 0);
     void blend(int x, int y, double r, double g, double b, double a)
     {
-        if (x < 0 || y < 0 || x >= W || y >= H || a <= 0) return;
-        uint32_t& p = px[size_t(y) * W + size_t(x)];
+        if (x < 0 || y < 0 || x >= w || y >= h || a <= 0) return;
+        uint32_t& p = px[size_t(y) * size_t(w) + size_t(x)];
         const double k = std::min(a, 1.0);
         const double pr = p >> 16 & 255, pg = p >> 8 & 255, pb = p & 255;
         p = mkdata::rgb(pr + (r - pr) * k, pg + (g - pg) * k, pb + (b - pb) * k);
@@ -31,8 +35,9 @@ void stars(Frame& f, int frame)
 {
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
-    for (int i = 0; i < 160; ++i) {
-        const int x = int(next() % W), y = int(next() % H);
+    const int count = f.w * f.h / 480;
+    for (int i = 0; i < count; ++i) {
+        const int x = int(next() % uint32_t(f.w)), y = int(next() % uint32_t(f.h));
         const double base = 60 + next() % 140, phase = (next() % 628) / 100.0;
         const double v = base * (0.75 + 0.25 * std::sin(frame * 0.4 + phase));
         f.blend(x, y, v, v, v * 1.1, 1);
@@ -44,9 +49,9 @@ void stars(Frame& f, int frame)
 template <class Surface>
 void world(Frame& f, double cx, double cy, double r, Surface surface)
 {
-    for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+    for (int y = int((cy - r) * f.rows) - 1; y <= int((cy + r) * f.rows) + 1; ++y)
         for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
-            const double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r, d2 = dx * dx + dy * dy;
+            const double dx = (x + 0.5 - cx) / r, dy = ((y + 0.5) / f.rows - cy) / r, d2 = dx * dx + dy * dy;
             if (d2 > 1) continue;
             const double dz = std::sqrt(1 - d2);
             const double light = std::max(0.08, -0.55 * dx - 0.45 * dy + 0.7 * dz);
@@ -59,27 +64,27 @@ void world(Frame& f, double cx, double cy, double r, Surface surface)
 // A glow around a world: light added beyond its rim, fading over `width` pixels.
 void halo(Frame& f, double cx, double cy, double r, double width, double cr, double cg, double cb, double strength)
 {
-    for (int y = int(cy - r - width); y <= int(cy + r + width); ++y)
+    for (int y = int((cy - r - width) * f.rows); y <= int((cy + r + width) * f.rows); ++y)
         for (int x = int(cx - r - width); x <= int(cx + r + width); ++x) {
-            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
+            const double d = std::hypot(x + 0.5 - cx, (y + 0.5) / f.rows - cy) - r;
             if (d < 0 || d > width) continue;
             f.blend(x, y, cr, cg, cb, strength * (1 - d / width) * (1 - d / width));
         }
 }
 
-// Words in the game's 5x7 letters, each dot `scale` pixels, centred on x = W / 2.
+// Words in the game's 5x7 letters, each dot `scale` pixels, centred across the frame.
 void words(Frame& f, const std::string& text, int y, int scale, double r, double g, double b, double a)
 {
-    const int advance = 6 * scale, left = (W - int(text.size()) * advance + scale) / 2;
+    const int advance = 6 * scale, left = (f.w - int(text.size()) * advance + scale) / 2;
     for (size_t i = 0; i < text.size(); ++i) {
         uint8_t rows[7];
         if (!mkdata::glyph_rows(uint8_t(text[i]), rows)) continue;
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col) {
                 if (!(rows[row] & (0x10 >> col))) continue;
-                for (int j = 0; j < scale; ++j)
-                    for (int k = 0; k < scale; ++k)
-                        f.blend(left + int(i) * advance + col * scale + k, y + row * scale + j, r, g, b, a);
+                const int top = int((y + row * scale) * f.rows), bottom = int((y + (row + 1) * scale) * f.rows);
+                for (int j = top; j < bottom; ++j)
+                    for (int k = 0; k < scale; ++k) f.blend(left + int(i) * advance + col * scale + k, j, r, g, b, a);
             }
     }
 }
@@ -92,19 +97,28 @@ bool land(double lon, double lat, double turn)
     return std::sin(3 * (lon + turn)) + std::sin(5 * lat + 1.3 * (lon + turn)) + 0.6 * std::sin(9 * lon + 2) > 0.5;
 }
 
-// `count` frames over the star field, each finished by paint(frame, n, t) with t from 0 to 1.
+// `count` frames of w x h over the star field, each finished by paint(frame, n, t) with t from 0
+// to 1; `rows` as in Frame.
 template <class Paint>
-mkdata::VideoFrames scene(int count, Paint paint)
+mkdata::VideoFrames scene(int count, int w, int h, Paint paint, double rows = 1)
 {
-    mkdata::VideoFrames v{W, H, RATE, {}};
+    mkdata::VideoFrames v{w, h, RATE, {}};
     for (int n = 0; n < count; ++n) {
-        Frame f;
+        Frame f{w, h, rows};
         stars(f, n);
         paint(f, n, double(n) / (count - 1));
         v.frames.push_back(std::move(f.px));
     }
     return v;
 }
+
+template <class Paint>
+mkdata::VideoFrames scene(int count, Paint paint)
+{
+    return scene(count, W, H, paint);
+}
+
+double channel(uint32_t c, int shift) { return c >> shift & 255; }
 
 mkdata::VideoFrames opening()
 {
@@ -158,6 +172,75 @@ mkdata::VideoFrames victory()
     });
 }
 
+// Two seconds of a story event across the screen: a world in the event's colour turns while
+// its name comes up beneath it.
+mkdata::VideoFrames story_event(const std::string& caption, uint32_t colour)
+{
+    const double r = channel(colour, 16), g = channel(colour, 8), b = channel(colour, 0);
+    return scene(
+        30, mkdata::FULL_WIDTH_VIDEO_WIDTH, mkdata::STORY_VIDEO_HEIGHT,
+        [&caption, r, g, b](Frame& f, int n, double t) {
+            world(f, 320, 170, 110, [n, r, g, b](double lon, double lat, double light) {
+                const double k = land(lon, lat, n * 0.015) ? 1.0 : 0.45;
+                return mkdata::rgb(r * k * light, g * k * light, b * k * light);
+            });
+            halo(f, 320, 170, 110, 16, r, g, b, 0.45);
+            words(f, caption, 330, 5, 230, 235, 255, ramp(t, 0.1, 0.5));
+        },
+        0.5);
+}
+
+// One second of a speaker in the message screen's video area: a head and shoulders in the
+// speaker's colour, the mouth moving while it talks and still while it waits, its name below.
+mkdata::VideoFrames speaker(const std::string& name, uint32_t colour, bool talking)
+{
+    const int w = mkdata::MESSAGE_VIDEO_WIDTH, h = mkdata::MESSAGE_VIDEO_HEIGHT;
+    mkdata::VideoFrames v{w, h, RATE, {}};
+    const double r = channel(colour, 16), g = channel(colour, 8), b = channel(colour, 0);
+    for (int n = 0; n < 15; ++n) {
+        Frame f{w, h};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) f.blend(x, y, r * 0.15, g * 0.15, b * 0.2 + y * 0.1, 1);
+        const double cx = w / 2.0, head_y = 70, mouth = talking ? 2 + 5 * std::fabs(std::sin(n * 1.3)) : 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - head_y;
+                const bool head = dx * dx / (38.0 * 38) + dy * dy / (46.0 * 46) <= 1;
+                const bool shoulders = y > 118 && y < 160 && std::fabs(dx) < 40 + (y - 118) * 1.4;
+                if (!head && !shoulders) continue;
+                const double light = std::clamp(0.55 - dx / 120 - dy / 200, 0.2, 1.0);
+                f.blend(x, y, r * light, g * light, b * light, 1);
+                const bool eye = std::fabs(std::fabs(dx) - 14) < 4 && std::fabs(dy + 10) < (n == 9 ? 0.5 : 3);
+                const bool lips = std::fabs(dx) < 12 && dy > 20 && dy < 20 + mouth;
+                if (eye || lips) f.blend(x, y, 20, 15, 20, 1);
+            }
+        words(f, name, 170, 2, 210, 220, 240, 1);
+        v.frames.push_back(std::move(f.px));
+    }
+    return v;
+}
+
+// One second of the message's end: the picture closes to a bright line across the area, which
+// fades, in the player's race's colour.
+mkdata::VideoFrames closing(uint32_t colour)
+{
+    const int w = mkdata::MESSAGE_VIDEO_WIDTH, h = mkdata::MESSAGE_VIDEO_HEIGHT;
+    mkdata::VideoFrames v{w, h, RATE, {}};
+    const double r = channel(colour, 16), g = channel(colour, 8), b = channel(colour, 0);
+    for (int n = 0; n < 15; ++n) {
+        Frame f{w, h};
+        const double t = n / 14.0, open = (1 - ramp(t, 0, 0.5)) * h / 2 + 1, fade = 1 - ramp(t, 0.5, 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::fabs(y + 0.5 - h / 2.0);
+                if (d < open) f.blend(x, y, r, g, b, (0.25 + 0.75 * (1 - d / open)) * fade);
+            }
+        words(f, "END OF TRANSMISSION", 20, 2, 220, 220, 230, 1 - ramp(t, 0.3, 0.8));
+        v.frames.push_back(std::move(f.px));
+    }
+    return v;
+}
+
 } // namespace
 
 mkdata::VideoFrames mkdata::video_scene(VideoScene scene)
@@ -169,3 +252,15 @@ mkdata::VideoFrames mkdata::video_scene(VideoScene scene)
     }
     return opening();
 }
+
+mkdata::VideoFrames mkdata::story_video_scene(const std::string& caption, uint32_t colour)
+{
+    return story_event(caption, colour);
+}
+
+mkdata::VideoFrames mkdata::speaker_video_scene(const std::string& name, uint32_t colour, bool talking)
+{
+    return speaker(name, colour, talking);
+}
+
+mkdata::VideoFrames mkdata::closing_video_scene(uint32_t colour) { return closing(colour); }
