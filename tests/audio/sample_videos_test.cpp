@@ -117,6 +117,8 @@ VideoNames every_video_name()
     load_start_up_string_tables();
     scan_sources(names);
     message_screen_videos(names);
+    // The message screen names its closing videos in its own source too.
+    for (const auto& [name, where] : names.boxed) names.full_width.erase(name);
     clear_string_table();
     return names;
 }
@@ -146,4 +148,33 @@ TEST(SampleVideos, EveryVideoTheCodeCanOpenIsInTheSampleFolderAndPlays)
         }
     EXPECT_TRUE(missing.empty()) << "videos missing from the sample's anim folder:" << listed(missing);
     EXPECT_TRUE(broken.empty()) << "videos that do not play:" << listed(broken);
+}
+
+// A full-width video spans the screen from row 40 of 480 to the bottom: the opening video, which
+// the sample's set-up file has copied directly, is 640 x 440; every other one has its rows
+// doubled and is 640 x 220. The message screen copies its videos 1:1 into its video area of
+// 332 x 188 at (201, 204).
+TEST(SampleVideos, EachVideoIsTheSizeItsPathFills)
+{
+    const VideoNames names = every_video_name();
+    ASSERT_FALSE(names.full_width.empty());
+    ASSERT_FALSE(names.boxed.empty());
+    std::string setup = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/zr2.ini");
+    ASSERT_NE(setup.rfind(": H"), std::string::npos) << "the set-up file's last line asks for the direct copy";
+    const struct {
+        const Asked* set;
+        bool full_width;
+    } sets[] = {{&names.full_width, true}, {&names.boxed, false}};
+    for (const auto& s : sets)
+        for (const auto& [name, where] : *s.set) {
+            std::string error;
+            platform::Video* v = platform::video_open(std::string(OT2_SAMPLE_DIR) + "/anim/" + name, nullptr, error);
+            if (!v) continue; // told by the test above
+            const int w = platform::video_width(v), h = platform::video_height(v);
+            platform::video_close(v);
+            const bool opening = name == "misc/copyright.bik";
+            const int want_w = s.full_width ? 640 : 332, want_h = !s.full_width ? 188 : opening ? 440 : 220;
+            EXPECT_EQ(w, want_w) << name << " (" << *where.begin() << ")";
+            EXPECT_EQ(h, want_h) << name << " (" << *where.begin() << ")";
+        }
 }

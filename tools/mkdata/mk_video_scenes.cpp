@@ -1,6 +1,7 @@
 // The pictures of the sample's videos, painted frame by frame: a star field, a world lit from the
 // upper left, and words in the game's 5x7 letters. The opening names the game, the defeat shows
-// the home world burning out under "GAME OVER", the victory a golden world under "VICTORY".
+// the home world burning out under "GAME OVER", the victory a golden world under "VICTORY"; the
+// story's events show a world and their names, the message screen its speakers.
 #include "mkdata.h"
 
 #include <algorithm>
@@ -11,13 +12,13 @@
 
 namespace {
 
-constexpr int W = 320, H = 240, RATE = 15;
+constexpr int RATE = 15;
 constexpr double PI = 3.14159265358979;
 
 // A picture of w x h; `rows` is its rows per unit of height on the screen (0.5 for a video whose
 // rows the player doubles): the painters take places and sizes in screen units.
 struct Frame {
-    int w = W, h = H;
+    int w, h;
     double rows = 1;
     std::vector<uint32_t> px = std::vector<uint32_t>(size_t(w) * size_t(h), 0);
     void blend(int x, int y, double r, double g, double b, double a)
@@ -112,26 +113,27 @@ mkdata::VideoFrames scene(int count, int w, int h, Paint paint, double rows = 1)
     return v;
 }
 
+// The story's full-width pictures: rows doubled on the screen, so half the rows they fill.
 template <class Paint>
-mkdata::VideoFrames scene(int count, Paint paint)
+mkdata::VideoFrames story_scene(int count, Paint paint)
 {
-    return scene(count, W, H, paint);
+    return scene(count, mkdata::FULL_WIDTH_VIDEO_WIDTH, mkdata::STORY_VIDEO_HEIGHT, paint, 0.5);
 }
 
 double channel(uint32_t c, int shift) { return c >> shift & 255; }
 
 mkdata::VideoFrames opening()
 {
-    return scene(30, [](Frame& f, int n, double t) {
-        world(f, 250, 175, 70, [n](double lon, double lat, double light) {
+    return scene(30, mkdata::FULL_WIDTH_VIDEO_WIDTH, mkdata::OPENING_VIDEO_HEIGHT, [](Frame& f, int n, double t) {
+        world(f, 480, 310, 110, [n](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.01);
             return mkdata::rgb((l ? 60 : 20) * light, (l ? 120 : 60) * light, (l ? 60 : 160) * light);
         });
-        halo(f, 250, 175, 70, 10, 90, 160, 255, 0.5);
+        halo(f, 480, 310, 110, 18, 90, 160, 255, 0.5);
         const double a = ramp(t, 0, 0.4);
-        words(f, "ORVANDEL", 40, 4, 200, 230, 255, a);
-        words(f, "TESSARYNE 2", 80, 3, 120, 190, 255, a);
-        words(f, "sample data", 215, 1, 150, 150, 170, ramp(t, 0.3, 0.7));
+        words(f, "ORVANDEL", 70, 8, 200, 230, 255, a);
+        words(f, "TESSARYNE 2", 150, 6, 120, 190, 255, a);
+        words(f, "sample data", 410, 2, 150, 150, 170, ramp(t, 0.3, 0.7));
     });
 }
 
@@ -139,9 +141,9 @@ mkdata::VideoFrames opening()
 // blue halo turns red, and "GAME OVER" comes up under it.
 mkdata::VideoFrames defeat()
 {
-    return scene(45, [](Frame& f, int n, double t) {
+    return story_scene(45, [](Frame& f, int n, double t) {
         const double burn = ramp(t, 0.05, 0.7), embers = 1 - 0.6 * ramp(t, 0.7, 1);
-        world(f, 160, 100, 62, [n, burn, embers](double lon, double lat, double light) {
+        world(f, 320, 180, 124, [n, burn, embers](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.01);
             // Fires: spots that grow with the burn.
             const double fire = std::sin(7 * lon + 3) * std::sin(6 * lat + 1) + std::sin(11 * lon - 5 * lat);
@@ -154,21 +156,21 @@ mkdata::VideoFrames defeat()
             r = r + (70 - r) * ash, g = g + (30 - g) * ash, b = b + (25 - b) * ash;
             return mkdata::rgb(r * light, g * light, b * light);
         });
-        halo(f, 160, 100, 62, 14, 90 + 165 * burn, 160 - 120 * burn, 255 - 225 * burn, 0.5);
-        words(f, "GAME OVER", 182, 4, 230, 40, 30, ramp(t, 0.45, 0.8));
+        halo(f, 320, 180, 124, 28, 90 + 165 * burn, 160 - 120 * burn, 255 - 225 * burn, 0.5);
+        words(f, "GAME OVER", 350, 8, 230, 40, 30, ramp(t, 0.45, 0.8));
     });
 }
 
 // Two seconds: a golden world turning in a gold halo, "VICTORY" over it.
 mkdata::VideoFrames victory()
 {
-    return scene(30, [](Frame& f, int n, double t) {
-        world(f, 160, 100, 60, [n](double lon, double lat, double light) {
+    return story_scene(30, [](Frame& f, int n, double t) {
+        world(f, 320, 180, 120, [n](double lon, double lat, double light) {
             const bool l = land(lon, lat, n * 0.02);
             return mkdata::rgb((l ? 230 : 120) * light, (l ? 190 : 110) * light, (l ? 80 : 170) * light);
         });
-        halo(f, 160, 100, 60, 12 + 6 * std::sin(t * PI), 255, 210, 90, 0.6);
-        words(f, "VICTORY", 182, 4, 255, 215, 90, ramp(t, 0.1, 0.5));
+        halo(f, 320, 180, 120, 24 + 12 * std::sin(t * PI), 255, 210, 90, 0.6);
+        words(f, "VICTORY", 350, 8, 255, 215, 90, ramp(t, 0.1, 0.5));
     });
 }
 
@@ -177,17 +179,14 @@ mkdata::VideoFrames victory()
 mkdata::VideoFrames story_event(const std::string& caption, uint32_t colour)
 {
     const double r = channel(colour, 16), g = channel(colour, 8), b = channel(colour, 0);
-    return scene(
-        30, mkdata::FULL_WIDTH_VIDEO_WIDTH, mkdata::STORY_VIDEO_HEIGHT,
-        [&caption, r, g, b](Frame& f, int n, double t) {
-            world(f, 320, 170, 110, [n, r, g, b](double lon, double lat, double light) {
-                const double k = land(lon, lat, n * 0.015) ? 1.0 : 0.45;
-                return mkdata::rgb(r * k * light, g * k * light, b * k * light);
-            });
-            halo(f, 320, 170, 110, 16, r, g, b, 0.45);
-            words(f, caption, 330, 5, 230, 235, 255, ramp(t, 0.1, 0.5));
-        },
-        0.5);
+    return story_scene(30, [&caption, r, g, b](Frame& f, int n, double t) {
+        world(f, 320, 170, 110, [n, r, g, b](double lon, double lat, double light) {
+            const double k = land(lon, lat, n * 0.015) ? 1.0 : 0.45;
+            return mkdata::rgb(r * k * light, g * k * light, b * k * light);
+        });
+        halo(f, 320, 170, 110, 16, r, g, b, 0.45);
+        words(f, caption, 330, 5, 230, 235, 255, ramp(t, 0.1, 0.5));
+    });
 }
 
 // One second of a speaker in the message screen's video area: a head and shoulders in the

@@ -54,9 +54,10 @@ std::vector<std::string> encode_video_batch(size_t count, const std::function<Vi
 enum class VideoScene { Opening, Defeat, Victory };
 VideoFrames video_scene(VideoScene scene);
 // The sizes the player's paths fill: a full-width video spans the width from row 40 of 480 to
-// the bottom, its rows doubled (so a story video holds half the 440 rows); the message screen
+// the bottom. The opening video is copied 1:1 (the sample's set-up file asks for the direct
+// copy), every other one has its rows doubled and holds half the 440 rows; the message screen
 // copies its videos 1:1 into its video area.
-constexpr int FULL_WIDTH_VIDEO_WIDTH = 640, STORY_VIDEO_HEIGHT = 220;
+constexpr int FULL_WIDTH_VIDEO_WIDTH = 640, OPENING_VIDEO_HEIGHT = 440, STORY_VIDEO_HEIGHT = 220;
 constexpr int MESSAGE_VIDEO_WIDTH = 332, MESSAGE_VIDEO_HEIGHT = 188;
 // A story event (a world in `colour` 0xRRGGBB and the caption under it), full-width; a speaker
 // of the message screen (talking or waiting) and the closing picture of a message.
