@@ -5,7 +5,9 @@
 #include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
+#include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/empires.h"
@@ -175,6 +177,42 @@ TEST_F(StoryOps, PlanetPicksByDistanceAndUnknownStoryPlanets)
     EXPECT_EQ(pick_free_planet_near_own(), 4);
     Bolygok[4].pFelderites[1] = 1;
     EXPECT_FALSE(run_as_story(4707, [] { pick_free_planet_near_own(); }));
+}
+
+// The stories measure by the truncated coordinate differences; a fleet's distance to an
+// empire's planets truncates each coordinate first. Each case tells the two apart.
+TEST_F(StoryOps, DistancesTruncateTheDifferencesExceptAFleetsDistanceToPlanets)
+{
+    Bolygok[1].px = 0.5f;
+    Bolygok[3].px = 3.4f;
+    int a = create_fleet("a", 1, 0, 0.5f, 0, 0), b = create_fleet("b", 1, 0, 1.7f, 0, 0);
+    int c = create_fleet("c", 1, 0, 3.4f, 10, 0);
+    struct Case {
+        const char* what;
+        int got, expected;
+    } cases[] = {
+        // Differences -0.5 and 0.7 both give 0: the first fleet stays (coordinates: 1 and 0).
+        {"nearest fleet to (1, 0)", st_fGetNearest(1, 0, 1), a},
+        // 3.4 - 0.5 gives 2 (coordinates: 3 - 0 = 3).
+        {"planet 3 to empire 1's planets", distance_to_empire_planets(3, 1), 2},
+        {"fleet c to empire 1's planets", fleet_distance_to_empire_planets(c, 1), 3},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.got, k.expected) << k.what;
+    (void)b;
+}
+
+// The player's radar reach follows research made since the last galaxy step.
+TEST_F(StoryOps, TheRadarTestTakesTheRadarLevelResearchedSinceTheLastStep)
+{
+    InventionRecord& radar = Talalmanyok[33];
+    const uint8_t kept = radar.rProjectAllapot[1];
+    radar.rProjectAllapot[1] = STATE_DEVELOPED; // radar level 1: reach 30
+    Bolygok[1].pRadarRange = 1;
+    EmpireTechFactors[1].f[1] = 0; // as the last galaxy step left it, before the research
+    EXPECT_TRUE(is_point_in_own_radar_range(40, 30, 1)) << "20 from planet 1";
+    EXPECT_FALSE(is_point_in_own_radar_range(40, 50, 1)) << "40 from planet 1";
+    radar.rProjectAllapot[1] = kept;
+    update_empire_tech_factors();
 }
 
 TEST_F(StoryOps, BuildingSearchesPreferPowerPlantsAndIntactBuildings)

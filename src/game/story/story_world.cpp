@@ -57,6 +57,12 @@ int story_distance2(float x1, float y1, float x2, float y2)
     return dx * dx + dy * dy;
 }
 
+int story_difference_distance2(float x1, float y1, float x2, float y2)
+{
+    int dx = static_cast<int>(x1 - x2), dy = static_cast<int>(y1 - y2);
+    return dx * dx + dy * dy;
+}
+
 // Planet ids of the operations that take 0 or below as minus a raw planet number.
 int story_raw_or_story_planet(int32_t id)
 {
@@ -164,7 +170,7 @@ int st_bGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
         if ((owner != -1 && Bolygok[p].pTulaj != owner) || !planet_known(p)) continue;
-        int d = story_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
+        int d = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) continue;
         best = p;
         best_distance = d;
@@ -180,7 +186,7 @@ int st_fGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f) || (owner != 0 && Flottak[f].fTulaj != owner)) continue;
-        int d = story_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
+        int d = story_difference_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) {
             game_log("not taking %d (dist %d)", f, d);
             continue;
@@ -195,6 +201,8 @@ int st_fGetNearest(int x, int y, int owner)
 
 bool is_point_in_own_radar_range(int x, int y, int flags)
 {
+    // The radar reach follows research made since the last galaxy step.
+    update_empire_tech_factors();
     if (!story_empire_ok(story_empire())) return false;
     if (flags & 1)
         for (int p = 1; p <= HanyBolygo; ++p) {
@@ -227,7 +235,14 @@ int distance_to_empire_planets_from(float x, float y, int empire)
 int distance_to_empire_planets(int planet, int empire)
 {
     if (!story_planet_ok(planet)) return 1000000;
-    return distance_to_empire_planets_from(Bolygok[planet].px, Bolygok[planet].py, empire);
+    if (empire == -1) empire = story_empire();
+    int best = 1000000;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != empire || !planet_known(p)) continue;
+        int d2 = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, Bolygok[planet].px, Bolygok[planet].py);
+        best = std::min(best, static_cast<int>(std::sqrt(static_cast<float>(d2))));
+    }
+    return best;
 }
 
 // ---- story fleets -----------------------------------------------------------------------------
