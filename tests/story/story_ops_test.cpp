@@ -4,6 +4,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "gamestate/buildings.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
@@ -487,6 +488,40 @@ TEST_F(StoryOps, SetUpsGiveTheirPlanetsAndBestOfListsFillFromTheEnd)
     ASSERT_GT(build_on_planet(6, 33, true, 80, 80, 0), 0);
     Bolygok[3].pFelderites[1] = Bolygok[6].pFelderites[1] = 1;
     EXPECT_EQ(find_planet_with_most_buildings(0), 6);
+}
+
+// Every other living empire with a known planet gets a fleet there of the colonization design
+// its computer player keeps, or of design slot 4 when it keeps none.
+TEST_F(StoryOps, OtherEmpiresGetFleetsOfTheColonizationDesignTheirComputerPlayerKeeps)
+{
+    Bolygok[4].pTulaj = 4;
+    Bolygok[5].pTulaj = 5;
+    BirodalomEl[5] = 0;
+    for (int e : {3, 4, 5}) give_designs(e, 6);
+    mTerv1[3][13] = 6;
+    mTerv1[4][13] = 0;
+    give_story_fleets_to_other_empires(2);
+    struct Case {
+        int empire, planet, design, ships;
+    } cases[] = {{3, 2, 6, 2}, {4, 4, 4, 2}, {5, 5, 0, 0}}; // empire 5 is dead
+    for (const Case& c : cases) {
+        int fleet = 0;
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f) && Flottak[f].fTulaj == c.empire) fleet = f;
+        if (c.ships == 0) {
+            EXPECT_EQ(fleet, 0) << c.empire;
+            continue;
+        }
+        ASSERT_NE(fleet, 0) << c.empire;
+        EXPECT_EQ(Flottak[fleet].fX, Bolygok[c.planet].px) << c.empire;
+        EXPECT_EQ(ships_of(fleet), c.ships) << c.empire;
+        for (int i = 1; i <= ShipCount; ++i) {
+            if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == fleet) {
+                EXPECT_EQ(ShipList[i].design, c.design) << c.empire;
+            }
+        }
+    }
+    mTerv1[3][13] = 0;
 }
 
 TEST_F(StoryOps, EmpireHelpersCountMeetAndPickTechnologies)

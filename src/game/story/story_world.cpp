@@ -5,6 +5,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
@@ -473,13 +474,9 @@ void give_story_fleets_to_other_empires(int count)
         if (!p) continue;
         int f = create_story_fleet("", e, 0, 0, 2, p);
         if (!f) continue;
-        int slot = 4;
-        for (int d = 1; d <= DesignCount[e] && Tervek[e]; ++d)
-            if (Tervek[e][d].tTipus > 0 && Tervek[e][d].tAlap == 13) {
-                slot = d;
-                break;
-            }
-        add_units_to_story_fleet(-f, slot, count);
+        // The colonization design the empire's computer player keeps, else slot 4.
+        const int kept = mTerv1[e][13];
+        add_units_to_story_fleet(-f, kept > 0 && kept <= DesignCount[e] ? kept : 4, count);
     }
 }
 
