@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 using storytest::StoryWorld;
 
@@ -522,6 +523,26 @@ TEST_F(StoryOps, OtherEmpiresGetFleetsOfTheColonizationDesignTheirComputerPlayer
         }
     }
     mTerv1[3][13] = 0;
+}
+
+// A destroyed planet belongs to nobody and is known to nobody; when it was the one selected on
+// the star map, the star map selects another.
+TEST_F(StoryOps, ADestroyedPlanetIsHiddenAndTheSelectionMovesOffIt)
+{
+    static std::vector<int> moved;
+    moved.clear();
+    star_map_hooks.move_selection_off_planet = [](int planet) { moved.push_back(planet); };
+    Bolygok[4].pTulaj = 3;
+    AktPlanet = 4;
+    destroy_planet(2);
+    destroy_planet(4);
+    star_map_hooks.move_selection_off_planet = nullptr;
+    AktPlanet = 0;
+    EXPECT_EQ(moved, std::vector<int>{4}) << "only the selected planet moves the selection";
+    for (int p : {2, 4}) {
+        EXPECT_EQ(Bolygok[p].pTulaj, 0) << p;
+        for (int e = 1; e <= 18; ++e) EXPECT_LT(Bolygok[p].pFelderites[e], 0) << p;
+    }
 }
 
 TEST_F(StoryOps, EmpireHelpersCountMeetAndPickTechnologies)

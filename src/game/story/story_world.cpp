@@ -21,6 +21,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/messages.h"
@@ -567,6 +568,7 @@ void destroy_planet(int planet)
     if (!story_planet_ok(planet)) return;
     BolygoElfoglal(planet, 0);
     hide_planet_from_all(-planet);
+    if (planet == AktPlanet && star_map_hooks.move_selection_off_planet) star_map_hooks.move_selection_off_planet(planet);
 }
 
 namespace {
