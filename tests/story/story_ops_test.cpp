@@ -6,6 +6,7 @@
 #include "empire/diplomac.h"
 #include "empire/mi.h"
 #include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
 #include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/fleets.h"
@@ -17,6 +18,7 @@
 #include "gamestate/units.h"
 #include "info/messages.h"
 #include "base/screen_state.h"
+#include "base/strtab.h"
 #include "story/story_world.h"
 
 #include <algorithm>
@@ -543,6 +545,58 @@ TEST_F(StoryOps, ADestroyedPlanetIsHiddenAndTheSelectionMovesOffIt)
         EXPECT_EQ(Bolygok[p].pTulaj, 0) << p;
         for (int e = 1; e <= 18; ++e) EXPECT_LT(Bolygok[p].pFelderites[e], 0) << p;
     }
+}
+
+// Master story 403 names a new guard from a data text: its placeholders are filled by the
+// game's own formatter, one without a value stays as written.
+TEST_F(StoryOps, ANewPlanetGuardIsNamedFromTheDataTextWhateverItHolds)
+{
+    ot2test::write_file("text/s_story.txt", "4030 %s of %d%%\r\n4031 North\r\n4032 North\r\n4033 North\r\n"
+                                            "4034 North\r\n");
+    load_string_table(5, "s_story.txt", 1);
+    Bolygok[4].pTulaj = 10;
+    st_bAddNewAzonosito(4, 4031);
+    start_story(403, true);
+    StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+    StoryEventFlags.StoppedCounter = 4039;
+    run_story_dispatcher(true);
+    int guard = 0;
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fAzonosito >= 4030 && Flottak[f].fAzonosito <= 4033) guard = f;
+    ASSERT_NE(guard, 0);
+    EXPECT_STREQ(Flottak[guard].fNev, "North of %d%");
+    EXPECT_EQ(Flottak[guard].fX, Bolygok[4].px);
+    end_story(403, false);
+    clear_string_table();
+}
+
+// The upgrade trader of master story 404 goes through the ships of the fleet it reached in
+// list order: a cheaper successor is an upgrade too and adds to the money left.
+TEST_F(StoryOps, TheUpgradeTraderUpgradesInListOrderWhileTheMoneyLasts)
+{
+    give_designs(1, 4);
+    const struct {
+        int slot, cost, successor;
+    } designs[] = {{1, 100, 2}, {2, 99, 0}, {3, 100, 4}, {4, 150, 0}};
+    for (const auto& d : designs) Tervek[1][d.slot].tAr = d.cost, Tervek[1][d.slot].tUpgradeMire = d.successor;
+    const int player = create_fleet("mine", 1, 0, 300, 10, 0);
+    for (int design : {1, 3, 3}) add_ship_entry(player, design);
+    GameTime = 1000;
+    start_story(404, true);
+    run_story_dispatcher(true);
+    const int trader = st_fSearch(4041, 1);
+    ASSERT_NE(trader, 0);
+    GameTime = 1100; // two days: 80 to spend
+    on_fleet_arrived(trader, TARGET_FLEET, player);
+    dispatch_fleet_arrival();
+    std::vector<int> now;
+    for (int i = 1; i <= ShipCount; ++i)
+        if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == player) now.push_back(ShipList[i].design);
+    // 80 + 1 for the cheaper successor, 50 for the first upgrade to 4; 31 is too little for the second.
+    EXPECT_EQ(now, (std::vector<int>{2, 4, 3}));
+    EXPECT_EQ(st_vGet(4041), 22) << "the day less what is left, in days of 40";
+    GameTime = 0;
+    end_story(404, false);
 }
 
 TEST_F(StoryOps, EmpireHelpersCountMeetAndPickTechnologies)
