@@ -144,15 +144,14 @@ int st_bSearch(int32_t id, int mode)
     }
     int owner = -id, count = 0;
     for (int p = 1; p <= HanyBolygo; ++p) count += Bolygok[p].pTulaj == owner && planet_known(p);
-    // Inside a story a search that finds nothing ends the story: planet 0 is no planet.
-    if (count == 0 && mode != 1 && StoryBlockDepth > 0) {
+    if (count == 0 && mode != 1) {
+        if (id == 0 && StoryBlockDepth > 0)
+            story_check_failed("story", __LINE__, "!(k==0 && (BolygoAzonosito==0) && (deb!=TEST))");
         story_error("bSearch(%d) failed in %d", id, current_story_number);
-        story_check_failed("story", __LINE__, "!(k==0 && (deb!=TEST))");
+        // A story that went on with planet 0 would act on the planet template: it ends here.
+        if (StoryBlockDepth > 0) throw CStoryWinException{current_story_number};
     }
-    if (count == 0) {
-        if (mode != 1) story_error("bSearch(%d) failed in %d", id, current_story_number);
-        return 0;
-    }
+    if (count == 0) return 0;
     int c = RANDOM_RANGE_LOGGED(mode == 2 ? 2 : 5, 1, count);
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj == owner && planet_known(p) && --c == 0) return p;
