@@ -119,7 +119,9 @@ TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
         {"computer shooter", ATTACKER, 0, 1000},
         {"network game", 1, 1, 1000},
     };
-    ground_attack_bonus = 25;
+    // The story's ground damage bonus and the word after it, which nothing writes, both count.
+    StoryAdat.GroundDamageBonus = 20;
+    StoryAdat.GroundDamageBonus2 = 5;
     for (const Case& c : cases) {
         reset_ground_wars();
         multiplayer_game = c.multiplayer;

@@ -261,7 +261,7 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
                                                        "message 8613 3\n"
                                                        "message 8039 3\nmessage 8641 2\n");
         std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program,
-                                         "--data", f.data, "--campaign", "2", "--storyline", "2", "--seed", "14",
+                                         "--data", f.data, "--campaign", "2", "--storyline", "2", "--seed", "24",
                                          "--ticks", "60000", "--story-answers", f.dir.file("answers.txt")};
         auto r = ot2test::run_process(argv, f.dir.path(), f.env);
         EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -295,7 +295,8 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
     const size_t ended = story.find("Story signal 861 tipus 1");
     // The player's one agent succeeds one time in five and is caught one time in two: a change of
     // the run's draws may have it caught first, and then another seed is needed (14 and 16 of 10
-    // to 25 succeeded when this was written).
+    // to 25 succeeded when this was written; 24 of 10 to 30 once the other empires' colonization
+    // fleets carried the design their computer players keep).
     ASSERT_NE(spy, std::string::npos) << "the agent was caught before it succeeded" << story;
     EXPECT_TRUE(spy < offer && offer < choice && choice < ended && ended != std::string::npos) << story;
     EXPECT_NE(story.find("861: Coutner started: 8611 to 100", offer), std::string::npos);

@@ -8,14 +8,13 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
+#include "story/story.h"
 #include "base/routines.h"
 #include "surface/colony3d.h"
 #include "surface/terrain.h"
 
 #include <algorithm>
 #include <vector>
-
-int32_t ground_attack_bonus = 0;
 
 namespace {
 
@@ -38,7 +37,8 @@ bool damage_tank(GrWar& w, int t, int d, int a)
     if (t >= 0 && !w.group(t)) return false;
     const TankGroup* ag = w.group(a);
     if (ag && ag->owner == EN && !multiplayer_game)
-        d = static_cast<int>(static_cast<long long>(d) * (100 + ground_attack_bonus) / 100);
+        d = static_cast<int>(static_cast<long long>(d) *
+                             (100 + StoryAdat.GroundDamageBonus + StoryAdat.GroundDamageBonus2) / 100);
     if (w.simulating)
         game_log("%06d: Tank: %d, Damage: %d", simulation_step, t, d);
     else

@@ -506,6 +506,7 @@ void install_star_map_screen_hooks()
     star_map_hooks.restore_view = restore_star_map_view;
     star_map_hooks.new_game = [] { star_field_generated = false; };
     star_map_hooks.reset_view = reset_star_map_view_at_once;
+    star_map_hooks.move_selection_off_planet = move_selection_off_planet;
     tutorial_hooks.center_view = center_star_map_view;
 }
 
