@@ -40,9 +40,7 @@ int input_step_clock = 0;
 int update_running = 0;
 uint8_t frame_rendering = 0;
 int sound_poll_counter = 0;
-int input_step_counter = 0;
 int cursor_anim_counter = 0;
-int transition_tick_counter = 0;
 int paused_colony_counter = 0;
 
 namespace {
