@@ -417,6 +417,47 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
     expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
 }
 
+// The pirates' fleet that story 807 hires out, placed alike on both machines; in a network game
+// the story serves the first human player's empire, the host's.
+void place_hired_pirate_fleet()
+{
+    const int f = create_fleet("Hired", 10, HIRED_PIRATE_FLEET, 0, 0, 1.5f);
+    for (int i = 0; i < 3; ++i) add_ship_entry(f, 43);
+}
+int hired_pirate_fleet()
+{
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fAzonosito == HIRED_PIRATE_FLEET) return f;
+    return 0;
+}
+
+// Orders for fleets of other empires, through the real connection: the hired fleet obeys the
+// empire it was hired for, and no other; the client's scenario editor (on in its developer
+// options) orders nothing of another empire's in a network game.
+TEST(TwoMachinesHostile, OnlyTheHirerOrdersTheHiredFleetAndNoEditorActsInANetworkGame)
+{
+    using Fields = std::vector<std::vector<uint8_t>>;
+    auto order = [](int machine, int day, float x, std::function<int()> fleet) {
+        return ForgedCommand{machine, day, CMD_MOVE_FLEET, machine, [x, fleet] {
+                                 return Fields{int_bytes(fleet()), int_bytes(MOVE_GO), int_bytes(TARGET_POINT),
+                                               float_bytes(x), float_bytes(0)};
+                             }};
+    };
+    HostileRun r = run_hostile({order(1, FORGED_DAY, 111, hired_pirate_fleet),
+                                order(CLIENT, FORGED_DAY + 1, 222, hired_pirate_fleet),
+                                order(CLIENT, FORGED_DAY + 2, 333, [] { return own_fleet(1); })},
+                               place_hired_pirate_fleet);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(r.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(r.runs);
+    }
+    EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
+    expect_on_both(r, ", 1, 111.00, 0.00", true);
+    expect_on_both(r, "Command 21 from 2 dropped: not the sender's fleet", true);
+    expect_on_both(r, ", 1, 222.00, 0.00", false);
+    expect_on_both(r, ", 1, 333.00, 0.00", false);
+}
+
 // A game-mode story on both machines that tells which special events 15 it saw.
 void watch_story_specials()
 {
