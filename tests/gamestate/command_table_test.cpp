@@ -218,7 +218,7 @@ TEST_F(CommandTable, ACommandFromARefusedSenderIsDroppedBeforeItsHandlerRunsAndL
         {"host speed from a client", CMD_SET_MULTI_SPEED, 2, {int_field(5)}, true, false},
         {"the add-all-weapons cheat in a network game", CMD_ADD_ALL_WEAPONS, 2, {}, true, false},
         {"the add-all-weapons cheat in a single-player game", CMD_ADD_ALL_WEAPONS, 1, {}, false, true},
-        {"a synch record from a client", CMD_SYNCH_RECORD, 2, {std::vector<uint8_t>(268, 1)}, true, false},
+        {"a synch record from a client", CMD_SYNCH_RECORD, 2, {std::vector<uint8_t>(268, 1)}, true, true},
         {"a synch record from the host", CMD_SYNCH_RECORD, 1, {std::vector<uint8_t>(268, 1)}, true, true},
         {"a player leaving by itself", CMD_PLAYER_LEFT, 3, {int_field(3)}, true, true},
         {"a player naming another", CMD_PLAYER_LEFT, 2, {int_field(3)}, true, false},

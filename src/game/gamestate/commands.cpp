@@ -50,7 +50,9 @@ CommandRow command_table[] = {
     {CMD_DEBUG_NOTICE, "debug notice", "text line", SenderRule::ANY_EMPIRE, -1, false, debug_notice},
     {CMD_SET_REDIRECT_PLANET, "set redirect planet", "int32 planet, int32 redirect planet", SenderRule::PLANET_OWNER, 0,
      false, set_redirect_planet},
-    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::HOST, -1, false, synch_record},
+    // every machine's own record: the host gives a client's commands the client's empire, so
+    // a record speaks only for its own machine; a mismatch changes nothing but the warning
+    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::ANY_EMPIRE, -1, true, synch_record},
     {CMD_SYNCH_REQUEST, "synch request", "", SenderRule::HOST, -1, true, synch_request},
     {CMD_SET_MULTI_SPEED, "set multiplayer speed", "int32 ticks per step", SenderRule::HOST, -1, false,
      set_multi_speed},
