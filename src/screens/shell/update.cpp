@@ -144,6 +144,8 @@ void install_shell_hooks()
         shift_down = 0;
     };
     tutorial_hooks.research_double_button = research_screen_tutorial_hook;
+    tutorial_hooks.select_made = star_map_selection_made;
+    tutorial_hooks.clear_colony_prompt = clear_colony_prompt;
     tutorial_hooks.restart_clocks = start_game_clocks;
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;

@@ -628,6 +628,13 @@ void check_star_map_fleet_selection()
     if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
 }
 
+void star_map_selection_made()
+{
+    // The name edit belongs to the selection before.
+    if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
+    if (StarmapMode == 1) update_planet_progress_bars();
+}
+
 bool star_map_editor_key(int code)
 {
     if (text_input_purpose != 21) return false;
