@@ -263,6 +263,21 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
             requested_screen = 0;
             TearDown();
         }
+    // The exit-button lock: the back button (zone 9) leaves the production panel open.
+    for (bool locked : {false, true}) {
+        SetUp();
+        tutorial_locks = TutorialLocks{};
+        tutorial_locks.exit_button = locked;
+        StarmapMode = 1;
+        AktPlanet = 1;
+        production_panel_open = 1;
+        star_map_ui.production_panel_animating = false;
+        step(9, true, true, false);
+        EXPECT_EQ(star_map_ui.production_panel_animating && !star_map_ui.production_panel_opening, !locked)
+            << (locked ? "locked" : "free");
+        tutorial_locks = TutorialLocks{};
+        TearDown();
+    }
     // Holding the star map leaves only the camera zones; the settings lock takes zones 90 to 99.
     SetUp();
     StarmapMode = 1;

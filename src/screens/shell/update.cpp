@@ -19,6 +19,7 @@
 #include "info/tutorial.h"
 #include "ircscreen/irc_screen.h"
 #include "menu/mainmenu.h"
+#include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"
 #include "net/start.h"
@@ -146,6 +147,7 @@ void install_shell_hooks()
     tutorial_hooks.research_double_button = research_screen_tutorial_hook;
     tutorial_hooks.select_made = star_map_selection_made;
     tutorial_hooks.clear_colony_prompt = clear_colony_prompt;
+    tutorial_hooks.return_to_tutorial_ring = [] { menu.return_to_tutorial_ring = 1; };
     tutorial_hooks.restart_clocks = start_game_clocks;
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;
