@@ -54,7 +54,7 @@ constexpr int CLOSE_DRAIN_LIMIT = 65536;    // bytes a close reads and drops at 
 // any size still fits behind a shorter queue).
 constexpr int SEND_QUEUE_LIMIT = 8 << 20;
 
-// Notifications (the bit values of the original's events).
+// Notifications, as bits the socket layer's handlers test.
 enum SocketNotification : int {
     SOCKET_EVENT_READ = 1,
     SOCKET_EVENT_WRITE = 2,

@@ -507,7 +507,7 @@ void host_from_menu()
 
 void quit_from_menu()
 {
-    // The original ended here without storing the settings changed in this run.
+    // The settings changed in this run are stored before the program ends.
     save_settings();
     clip_cursor(&saved_cursor_clip);
     log_print(1, "Mouse cursor restored.");

@@ -48,7 +48,7 @@ namespace {
 
 bool changing_screens() { return screen_entering || screen_change_pending; }
 
-// The program clock as the original's signed tick arithmetic sees it.
+// The program clock as the signed int the main loop's clocks count in.
 int read_clock() { return static_cast<int>(platform::tick_count()); }
 
 void input_step()
