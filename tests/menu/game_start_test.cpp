@@ -8,6 +8,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
+#include "info/messages.h"
 #include "info/starlog.h"
 #include "info/tutorial.h"
 #include "empire/mi.h"
@@ -385,5 +386,28 @@ TEST(GameStart, TheSampleTutorialPartsHoldTheirLocksUntilTheirLessonsLetGo)
     pending_race_speech = 0;
     current_screen = 0;
     colony_screen = ColonyScreenState{};
+    tutorial_hooks = TutorialHooks{};
+}
+
+// The tutorial's LOADSAVEGAME loads the slot in place of the running game; the load's new game
+// clears the main loop's counters, and the tutorial counter, which runs on the 50 ms one, goes on.
+TEST(GameStart, ATutorialsSavedGameLoadKeepsTheTutorialCounterGoing)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    install_shell_hooks();
+    ASSERT_TRUE(start_tutorial_game(1));
+    transition_tick_counter = 1000;
+    start_tutorial_from_text("test", 0, "<LOADSAVEGAME 9><COUNT 999999>");
+    transition_tick_counter = 1234;
+    step_tutorial();
+    EXPECT_EQ(message_count, 3) << "the sample's slot 9 is the game now";
+    EXPECT_EQ(transition_tick_counter, 1234);
+    EXPECT_EQ(tutorial_counter(), 234);
+    end_tutorial(1);
+    message_count = 0;
+    game_running = 0;
+    pending_race_speech = 0;
     tutorial_hooks = TutorialHooks{};
 }
