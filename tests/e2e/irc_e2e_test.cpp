@@ -143,6 +143,24 @@ std::string lobby_joiner_script(int port, const std::string& gates)
            click_at(20000, "141 291") + wait_line(21000, gates + "/joined") + shift_f12(24000) + "27000 close\n";
 }
 
+bool said(const IrcRun& run, const char* log, const char* what)
+{
+    return read_file(run.game + "/" + log).find(what) != std::string::npos;
+}
+
+// The gates of a game listed in the lobby: "host_in_channel", the server's word that the host
+// is in the lobby's channel; "listed", the joiner's answer to who is in the games' channel.
+void add_listing_gates(ot2test::ScriptGates& gates, const std::string& at, const IrcRun& host, const IrcRun& joiner)
+{
+    gates.add(at + "/host_in_channel", [&host] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
+    gates.add(at + "/listed", [&joiner] {
+        std::istringstream in(read_file(joiner.game + "/irclog.!"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
+        return false;
+    });
+}
+
 // Ports 5200-5202: only the CTest entry that has them to itself runs this. The server shows
 // its clients by host name: the game is listed as "localhost", looked up when the second joins.
 TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
@@ -157,19 +175,8 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     std::atomic<bool> joiner_ended{false};
     // The host is in the lobby's channel; the second program listed its game; the info answer
     // came; the second joined the host's set-up screen; it quit.
-    auto said = [](const IrcRun& run, const char* log, const char* what) {
-        return read_file(run.game + "/" + log).find(what) != std::string::npos;
-    };
     ot2test::ScriptGates gates;
-    // The server's word that the host is in the lobby's channel; the joiner's answer to who is in
-    // the games' channel names the host.
-    gates.add(gates_at + "/host_in_channel", [&] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
-    gates.add(gates_at + "/listed", [&] {
-        std::istringstream in(read_file(joiner.game + "/irclog.!"));
-        for (std::string line; std::getline(in, line);)
-            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
-        return false;
-    });
+    add_listing_gates(gates, gates_at, host, joiner);
     gates.add(gates_at + "/answered", [&] { return said(joiner, "multilog.!", "Datagram packet size: 16\n"); });
     gates.add(gates_at + "/joined", [&] {
         return said(host, "multilog.!", "Client connecting: bir ") &&
@@ -233,17 +240,8 @@ TEST_F(IrcEndToEnd, AGameListedUnderACloakGetsALobbyLineAtTheJoin)
     ot2test::TempDir gate_dir(false);
     const std::string gates_at = gate_dir.path();
     std::atomic<bool> joiner_ended{false};
-    auto said = [](const IrcRun& run, const char* log, const char* what) {
-        return read_file(run.game + "/" + log).find(what) != std::string::npos;
-    };
     ot2test::ScriptGates gates;
-    gates.add(gates_at + "/host_in_channel", [&] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
-    gates.add(gates_at + "/listed", [&] {
-        std::istringstream in(read_file(joiner.game + "/irclog.!"));
-        for (std::string line; std::getline(in, line);)
-            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
-        return false;
-    });
+    add_listing_gates(gates, gates_at, host, joiner);
     gates.add(gates_at + "/refused", [&] { return said(joiner, "irclog.!", "Cannot join games-"); });
     gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
     gates.start();
