@@ -91,7 +91,7 @@ void init_image_slots()
 }
 
 namespace {
-// The slot table is ready from the start, as the original's static data was.
+// The slot table is set up before main runs: every caller finds it ready.
 struct SlotInit {
     SlotInit() { init_image_slots(); }
 } slot_init;

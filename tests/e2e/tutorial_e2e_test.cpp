@@ -225,6 +225,28 @@ TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
     EXPECT_GT(pixels_where(menu, 80, 106, 180, 145, text_grey), 150) << "the locked kinds in colour 12";
 }
 
+// A player who leaves a tutorial part for the main menu (the options screen's Exit while the
+// lesson waits) finds the menu on the tutorial ring, the parts in front of it; the program's
+// first menu opens on the top ring.
+TEST(TutorialEndToEnd, LeavingAPartForTheMainMenuOpensItOnTheTutorialRing)
+{
+    // Part 2 waits for the colony; Esc opens the options screen, whose Exit (during a tutorial
+    // the wide button at the top right) goes to the main menu.
+    LessonRun lesson(2, {{2, "0 key Escape\n3000 move 530 80\n3040 down left\n3080 up left\n" + screenshot(8000) +
+                                 "9000 close\n"}});
+    ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
+    const std::string syslog = lesson.syslog();
+    const size_t top = syslog.find("Main menu opens on the top ring");
+    const size_t started = syslog.find("Tutorial started: main part 2");
+    const size_t back = syslog.find("Main menu opens on the tutorial ring");
+    ASSERT_NE(top, std::string::npos) << syslog;
+    ASSERT_NE(started, std::string::npos) << syslog;
+    ASSERT_NE(back, std::string::npos) << syslog;
+    EXPECT_LT(top, started);
+    EXPECT_LT(started, back);
+    lesson.keep("ring_", 2);
+}
+
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
 {
     std::string shots[2][3];

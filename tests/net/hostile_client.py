@@ -488,7 +488,7 @@ def hijack(host, claimed, collected, end):
 
 
 UNUSABLE_GAMES = [("224.0.0.1", "mc1"), ("239.255.255.250", "mc2"), ("192.168.1.255", "bcast"),
-                  ("0.0.0.1", "zero"), ("127.0.0.1", "loop")]
+                  ("0.0.0.1", "zero"), ("127.0.0.1", "loop"), ("169.254.3.4", "lnk"), ("100.64.5.6", "cgn")]
 
 
 def serve_irc(bind, port, end):

@@ -207,6 +207,31 @@ TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
     EXPECT_TRUE(sent_commands().empty());
 }
 
+// A fleet's name half typed on the star map when the tutorial's script selects a planet: the
+// name goes back to what it was and the edit ends, as when the player selects something else
+// (the hook the shell installs).
+TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
+{
+    std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Beta");
+    StarmapMode = 2;
+    AktFleet = own;
+    mouse_right_down = 1;
+    step(8, true, true, false);
+    mouse_right_down = 0;
+    ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
+    std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+    tutorial_hooks = TutorialHooks{};
+    install_shell_hooks();
+    start_tutorial_from_text("test", 1, "<FIND PLANET \"Beta\"><COUNT 999999>");
+    step_tutorial();
+    end_tutorial(1);
+    tutorial_hooks = TutorialHooks{};
+    EXPECT_EQ(StarmapMode, 1);
+    EXPECT_EQ(AktPlanet, 2);
+    EXPECT_EQ(text_input_active, 0);
+    EXPECT_STREQ(Flottak[own].fNev, "Own");
+}
+
 TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
 {
     struct Case {
@@ -240,6 +265,21 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
             requested_screen = 0;
             TearDown();
         }
+    // The exit-button lock: the back button (zone 9) leaves the production panel open.
+    for (bool locked : {false, true}) {
+        SetUp();
+        tutorial_locks = TutorialLocks{};
+        tutorial_locks.exit_button = locked;
+        StarmapMode = 1;
+        AktPlanet = 1;
+        production_panel_open = 1;
+        star_map_ui.production_panel_animating = false;
+        step(9, true, true, false);
+        EXPECT_EQ(star_map_ui.production_panel_animating && !star_map_ui.production_panel_opening, !locked)
+            << (locked ? "locked" : "free");
+        tutorial_locks = TutorialLocks{};
+        TearDown();
+    }
     // Holding the star map leaves only the camera zones; the settings lock takes zones 90 to 99.
     SetUp();
     StarmapMode = 1;

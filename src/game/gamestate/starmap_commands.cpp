@@ -592,8 +592,8 @@ void synch_request()
     int e = 0;
     if (!Multi_Get(CMD_SYNCH_REQUEST, &e)) return;
     fill_synch_record(local_synch_record);
-    // Only the host's record counts (the table's rule), so only the host sends one.
-    if (multiplayer_game && EN != ServerBirodalom) return;
+    // Every machine answers with its own record and compares every record with its own, so
+    // each one, the host too, sees which machine went its own way.
     Multi_Send(CMD_SYNCH_RECORD, EN, {cmd_field(local_synch_record)});
 }
 

@@ -181,6 +181,8 @@ void leave_placement_mode()
     cs.PlacingBuilding = false;
 }
 
+void clear_colony_prompt() { cs.DemolishBandOpen = cs.RepairBandOpen = false; }
+
 void show_colony_settings_panel()
 {
     cs.SettingsPanelOpen = true;

@@ -628,6 +628,13 @@ void check_star_map_fleet_selection()
     if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
 }
 
+void star_map_selection_made()
+{
+    // The name edit belongs to the selection before.
+    if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
+    if (StarmapMode == 1) update_planet_progress_bars();
+}
+
 bool star_map_editor_key(int code)
 {
     if (text_input_purpose != 21) return false;
@@ -693,8 +700,9 @@ void run_star_map_screen()
     run_actions();
     if (z == 8 && mouse_left_down && mouse_right_down && !text_input_active) start_name_edit();
     if (z == 8 && mouse_released) run_selection_panel_release();
+    // The back button closes the panel unless the tutorial holds it or the panel.
     if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
-        !tutorial_locks.blocks_production_panel)
+        !tutorial_locks.exit_button && !tutorial_locks.blocks_production_panel)
         close_production_panel();
     run_list_view_zones(z);
     if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {

@@ -97,6 +97,10 @@ int count_button_amount(int step);
 bool count_button_sends(int step);
 void check_star_map_fleet_selection();
 void cancel_star_map_name_edit();
+// A selection made outside the map's own press (the tutorial's FIND PLANET and kin) taken as
+// one of the map's: an open name edit ends with its old name, a planet's production bars
+// show the new planet.
+void star_map_selection_made();
 // Enter in the planet name entry sends the rename command; Escape drops the copy.
 bool star_map_editor_key(int code);
 // Radial slot under the cursor (last slot within 30 pixels of its centre), or -1.
