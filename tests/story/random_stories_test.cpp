@@ -7,6 +7,8 @@
 #include "gamestate/galaxy.h"
 #include "info/messages.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -1200,4 +1202,14 @@ TEST_F(RandomStories, TheDemandCostsByTheAnswersThatPay)
         EXPECT_EQ(finished(188), c.ended) << c.answers.front().first << "/" << c.answers.front().second;
         TearDown();
     }
+}
+
+TEST_F(RandomStories, TheEscortToAnEmpireWithoutAKnownPlanetEndsByItsOwnCheck)
+{
+    lstest::LogToTempDir logs;
+    own(1);
+    for (int e = 3; e <= 8; ++e) BirodalomEl[e] = 0;
+    start(102);
+    EXPECT_FALSE(is_story_active(102, false));
+    EXPECT_TRUE(logs.contains("storyerr.!", "102: check failed in file st_rnd at line 297 (b2).")) << logs.file("storyerr.!");
 }
