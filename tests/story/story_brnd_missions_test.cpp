@@ -7,8 +7,11 @@
 #include "gamestate/units.h"
 #include "story/story_world.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -149,4 +152,36 @@ TEST_F(ShipMissions, TheWormholeDeployerOpensAVisibleWormhole)
     const float dx = Wormholes[2].ends[1].x - Bolygok[1].px, dy = Wormholes[2].ends[1].y - Bolygok[1].py;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 24, 5) << "20 to 28 from the player's planet";
     EXPECT_TRUE(finished(239));
+}
+
+TEST_F(ShipMissions, AMissionWithoutItsPlanetEndsByItsNamedCheck)
+{
+    struct Case {
+        int story;
+        std::function<void()> prepare;
+        const char* line;
+    } cases[] = {
+        {231,
+         [] {
+             BirodalomIsmeri[1][2] = 1;
+             Bolygok[3].pFelderites[1] = -1; // the target empire's planet is unknown to the player
+         },
+         "231: check failed in file st_brnd at line 810 (b)."},
+        {239,
+         [] {
+             const int w = create_wormhole(0, 0, 300, 300);
+             Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
+             Bolygok[1].pTulaj = 0; // the player has no planet
+         },
+         "239: check failed in file st_brnd at line 1314 (b)."},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        lstest::LogToTempDir logs;
+        c.prepare();
+        start(c.story);
+        EXPECT_TRUE(finished(c.story)) << c.line;
+        EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
+        TearDown();
+    }
 }
