@@ -3,6 +3,7 @@
 // the trader to hunt.
 #include "storyline_fixture.h"
 
+#include "gamestate/design_stats.h"
 #include "story/story.h"
 
 #include <array>
@@ -224,6 +225,10 @@ TEST_F(ThirdElements, WinningThePlanetsBackBringsTheRewardFleet)
     EXPECT_EQ(st_vGet(8409), 1) << "empire 17 still holds them";
     for (int p = 1; p <= 10; ++p)
         if (Bolygok[p].pTulaj == 17) Bolygok[p].pTulaj = PLAYER;
+    // A wide radar: a fleet placed beyond it would stand far off, one placed beside its planet
+    // stands within 14 to 30 of it.
+    const TechFactors factors = EmpireTechFactors[PLAYER];
+    for (float& f : EmpireTechFactors[PLAYER].f) f = 100;
     int fleets_before = 0;
     for (int f = 1; f <= FleetCount; ++f) fleets_before += fleet_in_use(f) && Flottak[f].fTulaj == PLAYER;
     new_day();
@@ -231,6 +236,10 @@ TEST_F(ThirdElements, WinningThePlanetsBackBringsTheRewardFleet)
     int fleets_after = 0;
     for (int f = 1; f <= FleetCount; ++f) fleets_after += fleet_in_use(f) && Flottak[f].fTulaj == PLAYER;
     EXPECT_EQ(fleets_after, fleets_before + 1);
+    EXPECT_EQ(Bolygok[StoryFleetPlacement.planet].pTulaj, PLAYER);
+    EXPECT_GE(StoryFleetPlacement.distance, 14);
+    EXPECT_LE(StoryFleetPlacement.distance, 30) << "beside one of the player's planets";
+    EmpireTechFactors[PLAYER] = factors;
     stop(8408);
     EXPECT_FALSE(active(840));
     // The 900 days run out after the win: the ended story starts no defeat.

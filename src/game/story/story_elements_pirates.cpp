@@ -124,6 +124,7 @@ bool planet_in_radar(int p)
 
 void story_820(bool setup)
 {
+    // The campaign map's base: a map (or saved game) without it ends this story, not the program.
     const int base = st_bSearch(8200, 1);
     ELEM_CHECK(base, 820, "b");
     if (setup) {
