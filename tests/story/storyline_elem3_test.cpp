@@ -340,12 +340,17 @@ TEST_F(ThirdElements, ThePassingFleetsVanishAtTheirPoint)
 // trader whose target planet changed hands is sent to another planet of B.
 TEST_F(ThirdElements, TheTraderIsRedirectedAndPaysWhenDestroyed)
 {
+    // A wide radar: a fleet placed beyond it would stand far off.
+    const TechFactors factors = EmpireTechFactors[PLAYER];
+    for (float& f : EmpireTechFactors[PLAYER].f) f = 100;
     for (int e = 1; e <= 18; ++e) BirodalomEl[e] = e == PLAYER || e == FRIEND || e == BRUTAL || e == 9 || e == 10;
     begin(844);
     const int a = st_vGet(8449), b = st_vGet(8448);
     EXPECT_NE(a, b);
     for (int e : {a, b}) EXPECT_TRUE(e == FRIEND || e == BRUTAL) << e;
     ASSERT_TRUE(st_fSearch(8443, 1));
+    EXPECT_EQ(Bolygok[StoryFleetPlacement.planet].pTulaj, PLAYER);
+    EXPECT_LE(StoryFleetPlacement.distance, 30) << "the pirates start beside one of the player's planets";
     arrive_at_point(st_fSearch(8443, 1));
     EXPECT_FALSE(st_fSearch(8443, 1));
     stop(8441);
@@ -368,6 +373,7 @@ TEST_F(ThirdElements, TheTraderIsRedirectedAndPaysWhenDestroyed)
     EXPECT_EQ(money() - before, 100000);
     EXPECT_FALSE(active(844));
     for (int e = 1; e <= 18; ++e) BirodalomEl[e] = 1;
+    EmpireTechFactors[PLAYER] = factors;
 }
 
 // An empire of the trade gone when the trader should leave: the story ends by its check.

@@ -735,7 +735,7 @@ void story_844(bool setup)
         const int b = pick_random_other_empire(a, 0, 0);
         set_story_value(8448, b);
         post(8441);
-        const int f = create_story_fleet(text(8443).c_str(), PIRATES, 8443, 8, 1, 0);
+        const int f = create_story_fleet(text(8443).c_str(), PIRATES, 8443, 8, -st_bSearch(-player(), 0), 0);
         add_units_to_story_fleet(8443, 3, 3);
         add_units_to_story_fleet(8443, 2, 10);
         ELEM_CHECK(f, 4580, "f");
