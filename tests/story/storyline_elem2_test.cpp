@@ -6,6 +6,8 @@
 #include "base/screen_state.h"
 #include "story/story.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -698,6 +700,21 @@ TEST_F(Rebellion, TheThirdUprisingEndsTheStoryAtTheNextClock)
     EXPECT_EQ(rebels(), 1);
     stop(8540);
     EXPECT_FALSE(active(854));
+    game_paused = 0;
+}
+
+// Each run of the clock names its planet in the story log: the units counted in the search, 0 once
+// the planet is the rebels' own.
+TEST_F(Rebellion, TheClockLogsItsPlanetAndTheUnitsCounted)
+{
+    group(designs[0], 1);
+    group(designs[1], 5);
+    begin(854);
+    lstest::LogToTempDir logs;
+    stop(8540);
+    EXPECT_TRUE(logs.contains("story.!", "Best planet: 1 tank num: 6")) << logs.file("story.!");
+    stop(8540);
+    EXPECT_TRUE(logs.contains("story.!", "Best planet: 1 tank num: 0")) << logs.file("story.!");
     game_paused = 0;
 }
 
