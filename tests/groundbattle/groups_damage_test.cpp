@@ -129,6 +129,15 @@ TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
         EXPECT_EQ(war().group(target)->hp[0], 10000 - c.expected) << c.why;
         EXPECT_EQ(war().group(target)->last_attacker, shooter) << c.why;
     }
+    // The word after the story record's bonus counts too.
+    reset_ground_wars();
+    multiplayer_game = 0;
+    StoryAdat.GroundDamageBonus2 = 5;
+    int target = group(DEFENDER, design(DEFENDER, 19), 1, 100, 100);
+    int shooter = group(1, design(1, 19), 1, 110, 110);
+    damage_tank(war(), target, 1000, shooter);
+    EXPECT_EQ(war().group(target)->hp[0], 10000 - 1300);
+    StoryAdat.GroundDamageBonus2 = 0;
 }
 
 TEST_F(GroundTest, GarrisonDeathsLeaveTheUnitList)

@@ -5,6 +5,7 @@
 #include "../gamestate/sample_folder.h"
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
+#include "groundbattle/grwar.h"
 #include "info/messages.h"
 
 #include "../gamestate/lockstep_fixture.h"
@@ -863,6 +864,7 @@ TEST_F(RandomStories, BattleTrainingBonusesLastWhileItIsPaid)
         start(187);
         message_answered(1871, 2);
         EXPECT_EQ(StoryAdat.PermanentHitBonus, 15);
+        EXPECT_EQ(ground_attack_bonus, 20) << "the ground battle reads the training's bonus";
         counter_stops(1872);
         message_answered(1872, 2);
         counter_stops(1872);

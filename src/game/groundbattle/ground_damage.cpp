@@ -8,6 +8,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
+#include "story/story.h"
 #include "base/routines.h"
 #include "surface/colony3d.h"
 #include "surface/terrain.h"
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-int32_t ground_attack_bonus = 0;
+int32_t& ground_attack_bonus = StoryAdat.GroundDamageBonus;
 
 namespace {
 
@@ -37,8 +38,10 @@ bool damage_tank(GrWar& w, int t, int d, int a)
     if (t == NO_TARGET) return false;
     if (t >= 0 && !w.group(t)) return false;
     const TankGroup* ag = w.group(a);
-    if (ag && ag->owner == EN && !multiplayer_game)
-        d = static_cast<int>(static_cast<long long>(d) * (100 + ground_attack_bonus) / 100);
+    if (ag && ag->owner == EN && !multiplayer_game) {
+        const int bonus = ground_attack_bonus + StoryAdat.GroundDamageBonus2;
+        d = static_cast<int>(static_cast<long long>(d) * (100 + bonus) / 100);
+    }
     if (w.simulating)
         game_log("%06d: Tank: %d, Damage: %d", simulation_step, t, d);
     else

@@ -166,8 +166,9 @@ extern int32_t ground_tick_counter;
 extern int32_t simulation_step;
 extern uint8_t regrouping;
 extern int32_t skip_update_planet;
-// Percent added to the hits of the local player's groups in a single-player game (a story sets it).
-extern int32_t ground_attack_bonus;
+// Percent added to the hits of the local player's groups in a single-player game: the story
+// record's ground damage bonus (the battle training story sets it; it is saved with the record).
+extern int32_t& ground_attack_bonus;
 
 // Counters of this process's run (simrun's battles line).
 struct GroundBattleStats {
