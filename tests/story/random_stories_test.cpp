@@ -1213,5 +1213,6 @@ TEST_F(RandomStories, TheEscortToAnEmpireWithoutAKnownPlanetEndsByItsOwnCheck)
     for (int e = 3; e <= 8; ++e) BirodalomEl[e] = 0;
     start(102);
     EXPECT_FALSE(is_story_active(102, false));
-    EXPECT_TRUE(logs.contains("storyerr.!", "102: check failed in file st_rnd at line 297 (b2).")) << logs.file("storyerr.!");
+    EXPECT_TRUE(logs.contains("storyerr.!", "102: check failed in file st_rnd at line 297 (b2)."))
+        << logs.file("storyerr.!");
 }

@@ -7,11 +7,8 @@
 #include "gamestate/units.h"
 #include "story/story_world.h"
 
-#include "../gamestate/lockstep_fixture.h"
-
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -156,11 +153,7 @@ TEST_F(ShipMissions, TheWormholeDeployerOpensAVisibleWormhole)
 
 TEST_F(ShipMissions, AMissionWithoutItsPlanetEndsByItsNamedCheck)
 {
-    struct Case {
-        int story;
-        std::function<void()> prepare;
-        const char* line;
-    } cases[] = {
+    expect_failed_checks({
         {231,
          [] {
              BirodalomIsmeri[1][2] = 1;
@@ -174,14 +167,5 @@ TEST_F(ShipMissions, AMissionWithoutItsPlanetEndsByItsNamedCheck)
              Bolygok[1].pTulaj = 0; // the player has no planet
          },
          "239: check failed in file st_brnd at line 1314 (b)."},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        lstest::LogToTempDir logs;
-        c.prepare();
-        start(c.story);
-        EXPECT_TRUE(finished(c.story)) << c.line;
-        EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
-        TearDown();
-    }
+    });
 }

@@ -16,8 +16,6 @@
 #include "story/story_modes.h"
 #include "story/story_world.h"
 
-#include "../gamestate/lockstep_fixture.h"
-
 #include <cstring>
 #include <functional>
 #include <string>
@@ -127,27 +125,14 @@ TEST_F(Goals, AMissingInputEndsOnlyTheGoalAndAGoneIdIsNeverMet)
 
 TEST_F(Goals, AMissingInputLogsTheExpressionItLacks)
 {
-    struct Case {
-        int story;
-        std::function<void()> supply; // what the scenario did give
-        const char* line;
-    } cases[] = {
+    expect_failed_checks({
         {360, [] {}, "360: check failed in file st_scen at line 155 (st_fSearch(3601))."},
         {365, [] {}, "365: check failed in file st_scen at line 278 (st_bSearch(3651))."},
         {369, [] {}, "369: check failed in file st_scen at line 363 (st_vGet(3691))."},
         {369, [] { set_story_value(3691, 5); }, "369: check failed in file st_scen at line 364 (st_bSearch(3691))."},
         {373, [] { set_story_value(3731, 2); }, "373: check failed in file st_scen at line 471 (st_vGet(3732))."},
         {375, [] {}, "375: check failed in file st_scen at line 510 (st_vGet(3751))."},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        lstest::LogToTempDir logs;
-        c.supply();
-        start(c.story);
-        EXPECT_FALSE(is_story_active(c.story, false)) << c.line;
-        EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
-        TearDown();
-    }
+    });
 }
 
 TEST_F(Goals, TheCountdownShowsYearsMonthsDaysAndLosesAtItsEnd)

@@ -19,10 +19,7 @@
 #include "gamestate/research.h"
 #include "story/story_world.h"
 
-#include "../gamestate/lockstep_fixture.h"
-
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -516,11 +513,7 @@ TEST_F(Openings, TheSaboteurDamagesTheBuildingsButNeverDestroysOne)
 
 TEST_F(Openings, AFailedSetUpCheckNamesTheFileLineAndExpressionInTheStoryErrorLog)
 {
-    struct Case {
-        int story;
-        std::function<void()> prepare;
-        const char* line;
-    } cases[] = {
+    expect_failed_checks({
         {1, [] {}, "1: check failed in file st_begin at line 20 (b)."},
         {4, [] { Bolygok[1].pTulaj = 0; }, "4: check failed in file st_begin at line 343 (best)."},
         {5, [] {}, "5: check failed in file st_begin at line 455 (st_fSearch(-EN))."},
@@ -528,14 +521,5 @@ TEST_F(Openings, AFailedSetUpCheckNamesTheFileLineAndExpressionInTheStoryErrorLo
         {21, [] {}, "21: check failed in file st_begin at line 2188 (sb)."},
         {22, [] {}, "22: check failed in file st_begin at line 2259 (st_fSearch(-EN, TEST))."},
         {22, [] { create_fleet("Scout", 1, 0, 40, 10, 1); }, "22: check failed in file st_begin at line 2260 (m)."},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        lstest::LogToTempDir logs;
-        c.prepare();
-        start(c.story);
-        EXPECT_TRUE(finished(c.story)) << c.line;
-        EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
-        TearDown();
-    }
+    });
 }

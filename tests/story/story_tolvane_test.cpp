@@ -12,11 +12,8 @@
 #include "spacebattle/spacewar.h"
 #include "story/story_world.h"
 
-#include "../gamestate/lockstep_fixture.h"
-
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -358,28 +355,16 @@ TEST_F(Tolvane, TheMarkedPlanetsOfAnEmpireShowUntilLostOrTheirTimeIsUp)
 
 TEST_F(Tolvane, AFailedCheckNamesItsLineAndTextAndEndsTheStory)
 {
-    struct Case {
-        int story;
-        std::function<void()> prepare;
-        const char* line;
-    } cases[] = {
+    spy_slot_count[1] = 0;
+    expect_failed_checks({
         {309, [] { set_story_value(3099, 1); }, "309: check failed in file st_tolvane at line 525 (!st_vGet(3099))."},
-        {310, [] { spy_slot_count[1] = SPY_SLOTS; }, "310: check failed in file st_tolvane at line 565 (OsszHanyKem[EN]<MAXHANYKEM)."},
+        {310, [] { spy_slot_count[1] = SPY_SLOTS; },
+         "310: check failed in file st_tolvane at line 565 (OsszHanyKem[EN]<MAXHANYKEM)."},
         {311, [] { set_story_value(3099, 1); }, "311: check failed in file st_tolvane at line 654 (!st_vGet(3099))."},
         {313, [] { Bolygok[1].pTulaj = 0; }, "313: check failed in file st_tolvane at line 796 (b)."},
         {314, [] { Bolygok[1].pTulaj = 0; }, "314: check failed in file st_tolvane at line 817 (b)."},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        spy_slot_count[1] = 0;
-        lstest::LogToTempDir logs;
-        c.prepare();
-        start(c.story);
-        EXPECT_TRUE(finished(c.story)) << c.line;
-        EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
-        spy_slot_count[1] = 0;
-        TearDown();
-    }
+    });
+    spy_slot_count[1] = 0;
 }
 
 TEST_F(Tolvane, TheMarkingOfAnEmpireWithoutAKnownPlanetEndsTheStoryAtOnce)

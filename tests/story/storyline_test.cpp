@@ -43,7 +43,8 @@ TEST_F(Storylines, Line530StartsItsElementsInOrderAndPaysTheDemandWithItsPlanets
     {
         lstest::LogToTempDir logs;
         on_message_selected(8039, 4);
-        EXPECT_TRUE(logs.contains("story.!", "SetBolygoTulaj(1, 0)")) << "the story's own hand-over names the lost planet";
+        EXPECT_TRUE(logs.contains("story.!", "SetBolygoTulaj(1, 0)"))
+            << "the story's own hand-over names the lost planet";
     }
     EXPECT_EQ(empire_money[PLAYER].money_balance, 100000);
     EXPECT_EQ(Bolygok[1].pTulaj, 0);

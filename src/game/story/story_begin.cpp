@@ -48,7 +48,7 @@ int player() { return story_empire(); }
 void pay(int amount) { change_money_logged(player(), -1, amount, "story", 3585); }
 int by_difficulty(const int (&table)[4]) { return table[std::clamp(Nehezseg, 1, 4) - 1]; }
 const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
-#define CHECK(condition, line, text) \
+#define CHECK(condition, line, text)                                                                                   \
     if (!(condition)) story_check_failed("st_begin", line, text)
 
 // ---- fleets that come for the player -----------------------------------------------------------

@@ -167,7 +167,7 @@ void story_225(bool) {}
 
 // ---- empire events 232-238 -------------------------------------------------------------------
 
-#define CHECK(condition, line, text) \
+#define CHECK(condition, line, text)                                                                                   \
     if (!(condition)) story_check_failed("st_brnd", line, text)
 
 bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }

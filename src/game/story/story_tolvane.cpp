@@ -43,7 +43,7 @@ void drop() { end_story(0, false); }
 std::string text(int id) { return get_string_by_id(5, id); }
 // Campaign 3 tells the same events in its own words.
 int variant(int id) { return CAMP == 3 ? id + 1000 : id; }
-#define CHECK(condition, line, text) \
+#define CHECK(condition, line, text)                                                                                   \
     if (!(condition)) story_check_failed("st_tolvane", line, text)
 
 // ---- the convoys ---------------------------------------------------------------------------
@@ -332,10 +332,10 @@ void story_308(bool setup)
 // ---- 309, 310, 311: the ways to the upgrade trader --------------------------------------------
 
 // The first of the three to start keeps the others out for the rest of the game.
-#define TOLVANE_GATE(line)                            \
-    do {                                              \
-        CHECK(!st_vGet(3099), line, "!st_vGet(3099)"); \
-        set_story_value(3099, 1);                     \
+#define TOLVANE_GATE(line)                                                                                             \
+    do {                                                                                                               \
+        CHECK(!st_vGet(3099), line, "!st_vGet(3099)");                                                                 \
+        set_story_value(3099, 1);                                                                                      \
     } while (0)
 
 void story_309(bool setup)
