@@ -131,6 +131,7 @@ TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
         EXPECT_EQ(war().group(target)->hp[0], 10000 - c.expected) << c.why;
         EXPECT_EQ(war().group(target)->last_attacker, shooter) << c.why;
     }
+    StoryAdat.GroundDamageBonus = StoryAdat.GroundDamageBonus2 = 0;
 }
 
 TEST_F(GroundTest, GarrisonDeathsLeaveTheUnitList)

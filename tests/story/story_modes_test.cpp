@@ -155,6 +155,37 @@ TEST_F(GameModes, EachTouchdownOfTheFlagScoresMoreThanTheLast)
     EXPECT_EQ(st_vGet(10057), 3);
 }
 
+TEST_F(GameModes, TheFlagsTakerAndTheEmpireWhoseBaseItIsEachReadTheirLine)
+{
+    // The bases belong to nobody: the lines name the empire whose base it is.
+    struct Case {
+        int local;
+        const char* line;
+    } cases[] = {
+        {1, "You have the flag of Vandel!"},
+        {2, "Tessaryne has your flag!"},
+        {3, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        reset_design_tables();
+        int d1 = new_design(1, 1), d2 = new_design(2, 2);
+        set_story_value(10051, d1);
+        set_story_value(10052, d2);
+        st_bAddNewAzonosito(2, 10051);
+        st_bAddNewAzonosito(3, 10052);
+        EN = c.local;
+        start(1005);
+        ASSERT_EQ(Bolygok[3].pTulaj, 0);
+        std::memset(StatusLines, 0, sizeof StatusLines);
+        int runner = create_fleet("Runner", 1, 0, Bolygok[2].px, Bolygok[2].py, 1);
+        arrive(runner, 3);
+        EXPECT_EQ(st_vGet(10053), 1);
+        EXPECT_EQ(newest_status(), c.line) << "machine of empire " << c.local;
+        TearDown();
+    }
+}
+
 TEST_F(GameModes, ABattleOfTheFlagEmpiresAddsEachSidesValueToItsScore)
 {
     reset_design_tables();

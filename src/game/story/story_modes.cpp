@@ -382,8 +382,9 @@ bool ctf_arrival()
     const int other = 3 - g;
     if (w == other && !carries_flag(g)) {
         story_log("CTF elkap: %d", g);
-        if (EN == g) status(std::string("You have the flag of ") + name_of(Bolygok[planet].pTulaj) + "!", 7);
-        if (EN == Bolygok[planet].pTulaj) status(std::string(name_of(g)) + " has your flag!", 7);
+        // The base is the other empire's by the mode, never by ownership: the bases stay unowned.
+        if (EN == g) status(std::string("You have the flag of ") + name_of(other) + "!", 7);
+        if (EN == other) status(std::string(name_of(g)) + " has your flag!", 7);
         set_story_value(10052 + g, 1);
         add_ship_entry(fleet, carrier_design(g));
         return true;
