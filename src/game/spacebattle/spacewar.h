@@ -342,8 +342,16 @@ struct BattleSceneHooks {
     void (*step)(SpaceBattle& battle, bool simulated) = nullptr;
     // A shot struck an armoured planetary gun at hit; shooter is where it came from.
     void (*gun_hit)(SpaceBattle& battle, const Vec3& hit, const Vec3& shooter) = nullptr;
+    // A shot struck the entity: its impact flash on the hull.
+    void (*impact_flash)(SpaceBattle& battle, int entity) = nullptr;
+    // A white flash of `size` at a point.
+    void (*flash)(SpaceBattle& battle, const Vec3& at, float size) = nullptr;
+    // One of the battle screen's cues (BattleCue) at a volume in percent.
+    void (*cue)(SpaceBattle& battle, int cue, int volume) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
+// The battle screen's cues that the rules play (the screen holds the sounds).
+enum BattleCue : int { BATTLE_CUE_CHAIN_BLAST1 = 8, BATTLE_CUE_CHAIN_BLAST6 = 13, BATTLE_CUE_ANTIMATTER2 = 23 };
 
 // Counters of this process's run: slots taken, results handed back, ship-list entries lost.
 struct SpaceBattleStats {
