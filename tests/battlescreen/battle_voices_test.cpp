@@ -1,5 +1,6 @@
-// The shown battle's hit effects through the real screen: a hit plays its chain blast through
-// the screen's cue table and draws its flash.
+// The shown battle's voices and hit effects through the real screen: the ships the player picks
+// or orders answer through the battle's speech bank (one line per 30 ticks for the whole
+// battle), a hit plays its chain blast through the screen's cue table and draws its flash.
 #include "audio/speech.h"
 #include "battle_frame_fixture.h"
 #include "battlescreen/battle_effects.h"
@@ -38,6 +39,19 @@ std::vector<std::string> started_under(const std::string& root)
     for (const StartedSound& s : started_sounds())
         if (s.file.compare(0, root.size(), root) == 0) out.push_back(s.file.substr(root.size()));
     return out;
+}
+
+// "Move/H_soldier2" of "Sounds/Colony/Speech/Move/H_soldier2_05.wav".
+std::vector<std::string> lines_spoken()
+{
+    std::vector<std::string> out;
+    for (const std::string& f : started_under("Sounds/Colony/Speech/")) out.push_back(f.substr(0, f.rfind('_')));
+    return out;
+}
+
+std::string line(const char* folder, int entity)
+{
+    return std::string(folder) + "/H_soldier" + std::to_string(crew_voice(entity));
 }
 
 class ShownBattleVoices : public BattleDrawWorld {
@@ -131,6 +145,67 @@ public:
     std::vector<int> own, enemy;
     bool was_entered = false;
 };
+
+// Picked by a box or a click, an own ship says so; an enemy picked says nothing; a box that
+// picks no new ship is silent; one line for the whole box.
+TEST_F(ShownBattleVoices, ShipsPickedAnswerWithTheirSelectionVoice)
+{
+    SpaceBattle& b = entered();
+    BattleViewMouse& m = battle_scene.mouse;
+    clear_battle_selection(b);
+    next_line_free(b);
+    m.left_down = true;
+    m.left_x = 1, m.left_y = 1;
+    mouse_left_down = 0;
+    mouse_x = 638, mouse_y = 478;
+    handle_battle_view_mouse(b, 0);
+    int first = -1;
+    for (int i : own)
+        if (b.entities[size_t(i)].selected && first < 0) first = i;
+    ASSERT_GE(first, 0) << "the box picked own ships";
+    EXPECT_EQ(lines_spoken(), std::vector<std::string>{line("Selection", first)}) << "one line for the box";
+
+    next_line_free(b);
+    shift_down = 1; // the same box again, adding: nobody new
+    m.left_down = true;
+    handle_battle_view_mouse(b, 0);
+    shift_down = 0;
+    EXPECT_TRUE(lines_spoken().empty());
+
+    next_line_free(b);
+    click_on(b, own[1]);
+    EXPECT_EQ(lines_spoken(), std::vector<std::string>{line("Selection", own[1])});
+    next_line_free(b);
+    click_on(b, enemy[0]);
+    EXPECT_TRUE(lines_spoken().empty()) << "an enemy ship picked";
+}
+
+// A move and an attack order: the first ship that sends it answers, once for all of them.
+TEST_F(ShownBattleVoices, OrdersAreAnsweredWithTheMoveAndTheAttackVoice)
+{
+    SpaceBattle& b = entered();
+    select_all_own(b);
+    next_line_free(b);
+    ViewOrder o;
+    o.cursor = CURSOR_SELECT;
+    o.mouse_over_battle = true;
+    o.plane_y = 10, o.plane_z = 10;
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_EQ(lines_spoken(), std::vector<std::string>{line("Move", own[0])});
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_EQ(lines_spoken().size(), 1u) << "the same tick: silent";
+
+    next_line_free(b);
+    o.cursor = CURSOR_ATTACK, o.hover_kind = 1, o.hover_index = enemy[0];
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_EQ(lines_spoken(), std::vector<std::string>{line("Attack", own[0])});
+
+    next_line_free(b);
+    b.scene_attached = 0;
+    issue_orders_to_selected_ships(b, 0, o);
+    EXPECT_TRUE(lines_spoken().empty()) << "a battle not shown";
+    b.scene_attached = 1;
+}
 
 // A hit's shot: a laser of the first own ship at the first enemy, which loses nothing.
 BattleShot laser_hit(SpaceBattle& b, int shooter, int target)

@@ -1162,14 +1162,18 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
                     float x, y;
                     if (!e.active || e.side != b.local_side || e.selected) continue;
                     if (!battle_point_on_screen(e.position, x, y)) continue;
-                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) e.selected = 1;
+                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+                        e.selected = 1;
+                        answer_selection(b, i);
+                    }
                 }
                 recount_battle_selection(b);
             } else if (m.hover_kind != 0) {
                 if (!shift_down) clear_battle_selection(b);
-                if (m.hover_kind == 1)
+                if (m.hover_kind == 1) {
                     toggle_entity_selection(b, m.hover_index);
-                else
+                    if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) answer_selection(b, m.hover_index);
+                } else
                     toggle_gun_selection(b, m.hover_index);
             } else if (!shift_down) {
                 clear_battle_selection(b);
