@@ -1,7 +1,7 @@
 // The shown battle's voices and hit effects through the real screen: the ships the player picks
 // or orders answer through the battle's speech bank (one line per 30 ticks for the whole
 // battle), a hit plays its chain blast through the screen's cue table and draws its flash.
-#include "audio/speech.h"
+#include "../spacebattle/battle_voice_sound.h"
 #include "battle_frame_fixture.h"
 #include "battlescreen/battle_effects.h"
 #include "battlescreen/battle_orders_send.h"
@@ -9,13 +9,10 @@
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_view.h"
-#include "base/options.h"
-#include "base/vocab.h"
 #include "gamestate/calendar.h"
 #include "info/tutorial.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
-#include "sample_sound.h"
 #include "test_support.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -56,31 +53,20 @@ std::string line(const char* folder, int entity)
 
 class ShownBattleVoices : public BattleDrawWorld {
 public:
-    int saved_volume = 0;
+    BattleVoiceSound sound;
     void SetUp() override
     {
         BattleDrawWorld::SetUp();
         if (HasFatalFailure()) return;
-        ot2test::open_sample_sound();
+        sound.open(100);
         ot2test::open_sample_music();
-        ASSERT_TRUE(sound_enabled);
-        if (!space_battle_speech.first) register_space_battle_speech();
-        speech_local_empire = &EN;
-        speech_enabled = 1;
-        LanguageId = 1;
-        saved_volume = sound_volume;
-        sound_volume = 100;
     }
     void TearDown() override
     {
-        for (int i = 0; i < SPEECH_COOLDOWN_STEPS; ++i) age_speech_cooldowns(space_battle_speech);
         mouse_x = mouse_y = 0;
         mouse_left_down = mouse_right_down = 0;
         hovered_zone = clicked_zone = 0;
         shift_down = 0;
-        speech_local_empire = nullptr;
-        sound_volume = saved_volume;
-        LanguageId = 0;
         if (was_entered) {
             // Out as after the fly-out: the screen's cues go with the sound of this test.
             battle_scene.flight.leaving = 1;
@@ -94,8 +80,7 @@ public:
         }
         screen_change_pending = 0;
         BattleDrawWorld::TearDown();
-        ot2test::close_sample_sound();
-        std::filesystem::remove("sounds");
+        sound.close();
         std::filesystem::remove("data/mfx");
     }
     // Three own ships against three of empire 2, entered from the star map (the screen's cues

@@ -2,16 +2,12 @@
 // speech bank and the sample's voice files (as the sound engine records them), the impact
 // flashes, craft flashes and hit cues handed to the scene; all of it only while the scene is
 // attached, one line per 30 ticks for the whole battle, and none of it in the shared state.
-#include "audio/speech.h"
 #include "battle_fixture.h"
-#include "base/vocab.h"
-#include "base/options.h"
+#include "battle_voice_sound.h"
 #include "gamestate/simulation.h"
 #include "platform/crt_random.h"
-#include "sample_sound.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 #include <utility>
 #include <string>
@@ -68,18 +64,11 @@ SceneCalls calls;
 
 class BattleVoices : public BattleWorld {
 public:
-    int saved_volume = 0;
+    BattleVoiceSound sound;
     void SetUp() override
     {
         BattleWorld::SetUp();
-        ot2test::open_sample_sound();
-        ASSERT_TRUE(sound_enabled);
-        if (!space_battle_speech.first) register_space_battle_speech();
-        speech_local_empire = &EN;
-        speech_enabled = 1;
-        LanguageId = 1;
-        saved_volume = sound_volume;
-        sound_volume = 80;
+        sound.open(80);
         calls = SceneCalls{};
         battle_scene_hooks.impact_flash = [](SpaceBattle&, int e) { calls.impact_flashes.push_back(e); };
         battle_scene_hooks.flash = [](SpaceBattle&, const Vec3& at, float size) {
@@ -91,12 +80,7 @@ public:
     void TearDown() override
     {
         battle_scene_hooks = BattleSceneHooks{};
-        for (int i = 0; i < SPEECH_COOLDOWN_STEPS; ++i) age_speech_cooldowns(space_battle_speech);
-        speech_local_empire = nullptr;
-        sound_volume = saved_volume;
-        LanguageId = 0;
-        ot2test::close_sample_sound();
-        std::filesystem::remove("sounds");
+        sound.close();
         BattleWorld::TearDown();
     }
     // A battle of four ships of the local empire (side 1) against four of empire 2, shown.
