@@ -2,6 +2,7 @@
 // 31 mouse zones with their enabling rules.
 #include "colonyscreen/colony_screen.h"
 
+#include "audio/sound.h"
 #include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "display/blend.h"
@@ -227,6 +228,8 @@ void enter_colony_view()
     load_screen_cues(colony_cues, COLONY_CUES);
     load_screen_cues(ground_war_cues, GROUND_WAR_CUES);
     load_screen_cues(thunder_cues, THUNDER_CUES);
+    // The soldiers speak while the sound is on, as it stands now.
+    speech_enabled = sound_enabled;
     game_log("Colony belepes - initsound: %d", static_cast<int>(clock_now) - t);
     // 8. The scene: the shared layers and the surface view's boxes.
     t = static_cast<int>(clock_now);
