@@ -2,6 +2,8 @@
 
 #include "surface/colony3d.h"
 
+#include "audio/sound.h"
+
 SpeechBank ground_speech;
 
 namespace {
@@ -66,5 +68,7 @@ std::vector<SoldierSpeechFile> soldier_speech_files()
 
 void register_soldier_speech()
 {
+    // The speech banks and voices play while the sound is on (the colony view copies it again).
+    speech_enabled = sound_enabled;
     for (const SoldierSpeechFile& s : soldier_speech_files()) add_speech_sample(ground_speech, s.file, s.key, s.category);
 }
