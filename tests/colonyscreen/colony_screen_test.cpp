@@ -135,6 +135,19 @@ protected:
         g->charges = charges;
         return slot;
     }
+    // Speakers 1 to 9 with a selection answer each; the cool-down of speaker `key`'s answer.
+    static void fill_selection_speech()
+    {
+        for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
+    }
+    static int selection_speech_cooldown(int key)
+    {
+        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
+            if (sp->key == key)
+                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
+                    if (c->category == 1) return c->cooldown;
+        return -1;
+    }
     static void expect_sent(const std::vector<Expected>& expected, const char* why)
     {
         const auto got = sent_commands();
@@ -780,14 +793,8 @@ namespace {
 // not; the first of them answers unless it is a mine.
 TEST_F(ColonyScreenInput, SelectAllTakesTheOwnGroupsAndTheFirstAnswers)
 {
-    for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
-    auto cooldown = [](int key) {
-        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
-            if (sp->key == key)
-                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
-                    if (c->category == 1) return c->cooldown;
-        return -1;
-    };
+    fill_selection_speech();
+    const auto cooldown = selection_speech_cooldown;
     for (bool mine_first : {false, true}) {
         SCOPED_TRACE(mine_first ? "a mine first" : "a tank first");
         reset_ground_wars();
@@ -818,14 +825,8 @@ TEST_F(ColonyScreenInput, SelectAllTakesTheOwnGroupsAndTheFirstAnswers)
 // is one of ours and no mine; a release after no left press, or a foreign first group, is silent.
 TEST_F(ColonyScreenInput, ASelectionLetGoOnTheSurfaceAnswers)
 {
-    for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
-    auto cooldown = [](int key) {
-        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
-            if (sp->key == key)
-                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
-                    if (c->category == 1) return c->cooldown;
-        return -1;
-    };
+    fill_selection_speech();
+    const auto cooldown = selection_speech_cooldown;
     struct Case {
         const char* why;
         int first_owner;
