@@ -116,6 +116,8 @@ bool visible_to_local(const FleetRecord& f)
            radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible;
 }
 
+} // namespace
+
 void check_local_selection()
 {
     if (StarmapMode != 2 || !empire_ok(EN)) return;
@@ -133,9 +135,8 @@ void check_local_selection()
         AktFleet = pick;
     else
         StarmapMode = 1;
+    if (star_map_hooks.selection_moved) star_map_hooks.selection_moved();
 }
-
-} // namespace
 
 // The handlers below run from the command table, which has checked the sender's right to
 // what the command names (commands.cpp); each checks the rest.

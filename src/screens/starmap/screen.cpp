@@ -507,6 +507,10 @@ void install_star_map_screen_hooks()
     star_map_hooks.new_game = [] { star_field_generated = false; };
     star_map_hooks.reset_view = reset_star_map_view_at_once;
     star_map_hooks.move_selection_off_planet = move_selection_off_planet;
+    // The planet and fleet name entries (21 and 22) close with the selection they name.
+    star_map_hooks.selection_moved = [] {
+        if (text_input_active && text_input_purpose >= 20 && text_input_purpose <= 29) text_input_active = 0;
+    };
     tutorial_hooks.center_view = center_star_map_view;
 }
 
