@@ -179,7 +179,12 @@ void destroy_planet_buildings(int planet)
     if (!w || !planet_ok(planet)) return;
     game_log("Registered number of %s is %d", "ground_life.cpp", __LINE__);
     for (int k = 1; Buildings[planet] && k <= BuildingCount[planet]; ++k) {
-        if (Buildings[planet][k].eTipus != 0) remove_planet_object(planet, k);
+        if (Buildings[planet][k].eTipus != 0) {
+            // A flash over each; the pieces make nothing while the countdown stands at 0.
+            float h = 0, x = 0, y = 0;
+            if (target_point(*w, -k, h, x, y)) ground_blast_effects(*w, h, x, y, 10, 16);
+            remove_planet_object(planet, k);
+        }
         forget_group_references(*w, -k);
     }
     for (int s = 0; s < w->hanytank(); ++s) {

@@ -237,7 +237,8 @@ extern GroundViewHooks ground_view_hooks;
 enum GroundCue : int {
     CUE_MINE_BEEP = 0,
     CUE_MINE_LAID = 1,
-    CUE_BLAST = 2, // Blast01 to Blast11
+    CUE_BLAST = 2,       // Blast01 to Blast11
+    CUE_DETONATION = 8,  // Blast07 to Blast11
     CUE_FLYBY = 17,
     CUE_SHOT = 18,
     CUE_GUN = 19,       // Gun1 to Gun4
@@ -262,9 +263,13 @@ void ground_flash(const GrWar& w, float h, float x, float y, int base, int sprea
 void spawn_impact_effect(const GrWar& w, int target, const float from[3], const float to[3], float out[3]);
 // The laser's flickering beam from a point to another, aged and drawn by the 3D engine.
 void ground_laser_beam(const GrWar& w, const float from[3], const float to[3]);
-// A blast on the viewed surface, this machine's picture only (its own generator): a flash of
-// `flash` + rand() % 70 and that many pieces thrown up.
-void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);
+// A blast on the viewed surface, this machine's picture only (its own generator; nothing while
+// the battle is simulated): a flash of `flash` + rand() % `spread` and that many pieces thrown
+// up, their speeds divided by `slow`.
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces, int spread = 70,
+                          float slow = 1.5f);
+// Only the pieces (the view makes them while the planet is on screen).
+void throw_debris(const GrWar& w, const float at[3], int pieces, float slow = 1.5f);
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);
