@@ -1238,4 +1238,101 @@ TEST_F(PicturesOnScreen, MovingGroupsPuffAndClimbingCarriersFlameWhereTheBattleI
     }
 }
 
+// Forgetting a group or a building: every rocket and shot aimed at it, or fired by a group that
+// went, names none there; the barrage bolts and fighter bombs keep their ground height in the
+// target field; heavy shots lose only their target.
+TEST_F(RealTime, ForgettingAReferenceWipesItFromTheProjectiles)
+{
+    const int k = 7; // a slot number that is also a ground height below
+    const int other = 3;
+    spawn_rocket(war(), 0, 0, 0, 80, k, 2.0f, 10, other, false);
+    spawn_rocket(war(), 0, 0, 0, 80, other, 2.0f, 10, k, false);
+    spawn_missile(war(), 0, 0, 0, 300, k, 10, other);
+    spawn_shot(war(), 0, 0, 0, 300, other, 101, k);
+    spawn_ai_shot(war(), -3000, 0, 0, 300, 0, 0, 300, 10, k);
+    spawn_shell(war(), -1500, 0, 0, 0, 0, 0, 300, 4000, k);
+    spawn_heavy_shot(war(), 0, 0, 0, 300, k, 103);
+    forget_group_references(war(), k);
+    auto rocket = [](int i) {
+        RocketRecord r;
+        std::memcpy(&r, war().rockets[size_t(i)].data(), sizeof r);
+        return r;
+    };
+    auto shot = [](int i) {
+        ShotRecord r;
+        std::memcpy(&r, war().shots[size_t(i)].data(), sizeof r);
+        return r;
+    };
+    EXPECT_EQ(rocket(0).target, NO_TARGET) << "a rocket at it";
+    EXPECT_EQ(rocket(0).shooter, other);
+    EXPECT_EQ(rocket(1).target, other);
+    EXPECT_EQ(rocket(1).shooter, NO_TARGET) << "a rocket it fired";
+    EXPECT_EQ(shot(0).target, NO_TARGET) << "a bolt at it";
+    EXPECT_EQ(shot(0).shooter, other);
+    EXPECT_EQ(shot(1).target, other);
+    EXPECT_EQ(shot(1).shooter, NO_TARGET) << "a conversion shot it fired";
+    EXPECT_EQ(shot(2).target, k) << "a barrage bolt's ground height";
+    EXPECT_EQ(shot(3).target, k) << "a bomb's ground height";
+    HeavyShotRecord h;
+    std::memcpy(&h, war().heavy_shots[0].data(), sizeof h);
+    EXPECT_EQ(h.target, NO_TARGET);
+    EXPECT_EQ(h.value, 103);
+    // A rocket whose target was forgotten flies on past the slot's new group without hitting it.
+    war().rockets.clear();
+    const int shooter = tank(ATTACKER, 50, 50);
+    const int gone = tank(DEFENDER, 56, 50);
+    const TankGroup& t = *war().group(gone);
+    spawn_rocket(war(), t.world_h, t.world_x + 300, t.world_y, 80, gone, 2.0f, 5000, shooter, false);
+    remove_tank_group(war(), gone);
+    forget_group_references(war(), gone);
+    const int newcomer = tank(DEFENDER, 56, 50);
+    ASSERT_EQ(newcomer, gone) << "the slot is taken again";
+    const int hp = war().group(newcomer)->hp[0];
+    for (int i = 0; i < 80; ++i) step_ground_projectiles(war(), 1);
+    ASSERT_TRUE(war().group(newcomer)) << "the newcomer was not the rocket's target";
+    EXPECT_EQ(war().group(newcomer)->hp[0], hp);
+}
+
+// A conversion shot whose roll fails converts nothing and leaves every other group's order on
+// its target alone; one that converts makes them forget it.
+TEST_F(RealTime, AConversionThatFailsLeavesTheOrdersOnItsTarget)
+{
+    const int shooter = tank(ATTACKER, 50, 50);
+    const int ally = tank(ATTACKER, 52, 50);
+    const int target = tank(DEFENDER, 56, 50);
+    war().group(target)->hp[0] = 1000000;
+    set_group_target(war(), ally, target);
+    const TankGroup& t = *war().group(target);
+    struct Case {
+        int live; // the shooter's live units in the shot's value
+        bool converted;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.live);
+        set_group_target(war(), ally, target);
+        war().group(target)->flags &= ~TG_CONVERTED;
+        war().group(target)->owner = DEFENDER;
+        spawn_shot(war(), t.world_h + 10, t.world_x + 30, t.world_y, 300, target, 2 * ATTACKER + 1 + 100 * c.live,
+                   shooter);
+        for (int i = 0; i < 4 && !war().shots[0].empty(); ++i) step_ground_projectiles(war(), 1);
+        ASSERT_TRUE(war().shots[0].empty()) << "the shot hit";
+        EXPECT_EQ((war().group(target)->flags & TG_CONVERTED) != 0, c.converted);
+        EXPECT_EQ((war().group(ally)->flags & TG_ATTACK) != 0, !c.converted);
+    }
+}
+
+// Taking a building's turrets away writes the trace line, except in the simulation.
+TEST_F(RealTime, RemovingABuildingsTurretsIsTracedOutsideTheSimulation)
+{
+    for (int simulating : {0, 1}) {
+        const int k = building(28, 60, 60);
+        ASSERT_GT(k, 0);
+        war().simulating = uint8_t(simulating);
+        const auto lines = logged([&] { remove_turret_of_building(PLANET, k); });
+        EXPECT_EQ(has_line(lines, "Registered number of ground_groups.cpp"), simulating == 0) << simulating;
+        war().simulating = 0;
+        remove_planet_object(PLANET, k);
+    }
+}
+
 } // namespace

@@ -655,6 +655,7 @@ void remove_turret_of_building(int planet, int index)
 {
     GrWar* w = ground_war(planet);
     if (!w) return;
+    if (!w->simulating) game_log("Registered number of %s is %d", "ground_groups.cpp", __LINE__);
     turret_removal_guard = true;
     w->decided = 0;
     for (int s = 0; s < w->hanytank(); ++s) {

@@ -498,6 +498,8 @@ void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground);
 void step_fighters(GrWar& w, int steps);
 void spawn_shell(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value, int ground);
 
+// Every rocket, shot and heavy shot aimed at k, or fired by group k, names none there instead.
+void forget_projectile_references(GrWar& w, int k);
 // The world point of a target (a group, or minus a standing building); false when it is gone.
 bool target_point(const GrWar& w, int target, float& h, float& x, float& y);
 // 1, 0.75 or 0.5 by the angle between the group's facing and the blow's way on the ground.
