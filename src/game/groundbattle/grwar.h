@@ -29,6 +29,7 @@ constexpr uint32_t TG_COMPANION = 0x8000;
 constexpr uint32_t TG_STUNNED = 0x10000;
 constexpr uint32_t TG_MINE = 0x20000;
 constexpr uint32_t TG_JAMMER = 0x40000;
+constexpr uint32_t TG_MAP_JAMMER = 0x80000; // component 151: the enemy's overview map shows noise
 constexpr uint32_t TG_LONG_RANGE = 0x100000;
 constexpr uint32_t TG_KIND2 = 0x200000;
 constexpr uint32_t TG_CARRIER = 0x400000;

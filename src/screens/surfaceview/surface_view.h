@@ -380,6 +380,9 @@ int building_label_intensity(float depth);
 // The minimap: buildings, units, the camera's view on the ground; and where a world point
 // (x, z) lies on it (virtual pixels).
 void draw_surface_minimap();
+// A live group of another empire jams the overview map (component 151) while the local empire
+// has no sensor there: neither buildings nor units are shown, the map button flickers.
+bool minimap_jammed(const GrWar& w);
 void minimap_point_of_world(float x, float z, float& mx, float& my);
 
 // ---- surface_flare.cpp: the sun's lens flare ----
