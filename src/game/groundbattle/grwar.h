@@ -311,6 +311,8 @@ extern SurfaceGridRecord surface_grids[GROUND_WARS];
 extern const uint8_t* blocked_cell_grid;
 
 void build_distance_map(GroundDistanceMap& m, int planet_index);
+// How long the last build took (milliseconds; the surface view's developer numbers show it).
+extern int32_t distance_map_build_ms;
 void ensure_distance_map(int planet);
 void build_occupancy_grid(SurfaceGridRecord& r);
 // The planet's buildings changed: its occupancy grid is built again when next asked for.

@@ -168,6 +168,10 @@ void init_colony_view();
 void load_battle_graphics();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
+// In cheat mode, over the surface: the terrain map's name and number, the last reachability
+// build's milliseconds, the pointer's cell, the road pieces, the building and the group under
+// the pointer, the pick point, and the cursor item's stand height and mark scale.
+void draw_surface_debug_numbers(int planet);
 // The clip rectangle back to the whole display, the projection centre in its middle: the
 // screen's third callback narrows both to the building panel for the preview model, the box
 // after that model widens them again for the rest of the overlays.
