@@ -1276,6 +1276,36 @@ TEST_F(SurfaceUnitsTest, ABuildingThatComesOrGoesRefreshesTheShadows)
     shadows_enabled = enabled;
 }
 
+// The markers over a building breathe: the worker and the lightning between 0.8 and 1.2 of
+// 1/4000, the cross between 0.4 and 0.6, each out of step by its building's index.
+TEST_F(SurfaceUnitsTest, TheMarkersOverABuildingBreathe)
+{
+    const int n = build_on_planet(1, 3, true, 100, 100, 0);
+    ASSERT_GT(n, 0);
+    const BuildingViewRecord& r = surface_scene.buildings[size_t(n - 1)];
+    struct Case {
+        uint8_t flags;
+        int marker;
+        float mid, swing;
+    };
+    for (const Case c : {Case{eNincsAram, 0, 1, 0.2f}, Case{0x40, 1, 1, 0.2f}, Case{0x20, 2, 0.5f, 0.1f}})
+        for (float t : {0.0f, 31.4f, 94.2f}) {
+            Buildings[1][n].flags = c.flags;
+            Buildings[1][n].eEpIdo = 0;
+            update_building_markers(1, n, t);
+            const BoxType* b = box_of(r.markers[c.marker]);
+            ASSERT_TRUE(b && b->model);
+            ASSERT_FALSE(b->hidden);
+            const float want = (std::sin(t / 20 + float(n - 1)) * c.swing + c.mid) / 4000;
+            // The scale stands in the box's base along each axis, times the model's extent.
+            float got = 0;
+            for (int a = 0; a < 3; ++a) got = std::max(got, std::fabs(b->base.m[a][a]));
+            const float* e = b->model->extents;
+            EXPECT_NEAR(got, want * std::max({e[0], e[1], e[2]}), 1e-6f) << c.marker << " at " << t;
+        }
+}
+
+
 // The developer's numbers over the surface: a column of lines from (190, 40), the reachability
 // build's milliseconds on the third (under the terrain map's name and number).
 TEST_F(SurfaceUnitsTest, TheDevelopersNumbersShowTheLastReachabilityBuild)
