@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include "audio/speech.h"
+#include "colony/colony_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
@@ -27,6 +28,8 @@
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
+#include "story/story_world.h"
+#include "gamestate/selection.h"
 
 #include "test_support.h"
 
@@ -610,3 +613,45 @@ TEST_F(StarMapScreen, TheSelectionBoxTooltipFitsItsFiftyCharacters)
     load_static_text_lists();
     LanguageId = language;
 }
+
+namespace {
+
+// Whatever makes another planet current (a planet leaving play, Page Down) starts the units
+// view's list at its top and forgets the building the colony view had selected.
+TEST_F(StarMapScreen, ANewCurrentPlanetStartsItsListsAfresh)
+{
+    install_star_map_screen_hooks();
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pFelderites[1] = 1;
+    struct Case {
+        const char* why;
+        void (*act)();
+        int planet_after;
+    };
+    const Case cases[] = {
+        {"the current planet leaves play", [] { destroy_planet(1); }, 2},
+        {"the story moves the selection off it", [] { move_selection_off_planet(1); }, 2},
+        {"Page Down steps to the next own planet", [] { handle_star_map_key(0x22, 0, true); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bolygok[1].pTulaj = 1;
+        AktPlanet = 1;
+        StarmapMode = 1;
+        unit_list_scroll = 4, unit_list_selected = 5;
+        SelectedBuilding = 3;
+        c.act();
+        EXPECT_EQ(AktPlanet, c.planet_after);
+        EXPECT_EQ(unit_list_scroll, 0);
+        EXPECT_EQ(unit_list_selected, 0);
+        EXPECT_EQ(SelectedBuilding, 0);
+    }
+    // Another planet leaving play leaves the selection and its lists alone.
+    AktPlanet = 2;
+    unit_list_scroll = 4;
+    destroy_planet(3);
+    EXPECT_EQ(AktPlanet, 2);
+    EXPECT_EQ(unit_list_scroll, 4);
+    star_map_hooks = StarMapHooks{};
+}
+
+} // namespace

@@ -45,6 +45,7 @@ struct StarMapHooks {
     void (*restore_view)() = nullptr; // back to the view saved before the planet close-up
     void (*new_game)() = nullptr;     // the background stars and clouds are made anew
     void (*reset_view)() = nullptr;   // the view frames the local player's known planets
+    void (*planet_leaving)(int planet) = nullptr; // a planet leaves play: the selection moves off it
 };
 // The new game's first view; called again once a scenario has placed its planets.
 void reset_view_for_new_game();

@@ -20,6 +20,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/messages.h"
@@ -555,6 +556,7 @@ void destroy_planet(int planet)
     if (!story_planet_ok(planet)) return;
     BolygoElfoglal(planet, 0);
     hide_planet_from_all(-planet);
+    if (star_map_hooks.planet_leaving) star_map_hooks.planet_leaving(planet);
 }
 
 namespace {

@@ -59,11 +59,7 @@ int next_own_planet(int from, int step)
 void close_production_panel()
 {
     if (!production_panel_open && !(ui.production_panel_animating && ui.production_panel_opening)) return;
-    ui.production_panel_frame = 17;
-    ui.production_panel_opening = false;
-    ui.production_panel_animating = true;
-    production_panel_open = 0;
-    screen_transition_active = 1;
+    start_production_panel_closing();
 }
 
 void open_production_panel()
