@@ -39,7 +39,6 @@ struct StarMapScreenState {
     int list_panel_was_open;
     int bottom_panel_grow;
     bool radial_menu_visible;
-    int map_cursor_kind;
 };
 extern StarMapScreenState star_map_screen;
 
