@@ -732,4 +732,25 @@ TEST_F(StarMapScreen, ListCellsAndSpaceBaseZonesNameWhatTheyHold)
     TextTable[2][1][39].clear();
 }
 
+// The tutorial takes the input back when it resumes: no camera control stays held.
+TEST_F(StarMapScreen, TheTutorialResumingReleasesTheHeldCameraControls)
+{
+    install_shell_hooks();
+    ASSERT_NE(tutorial_hooks.reset_interfaces, nullptr);
+    star_map_ui.zoom_in_held = star_map_ui.zoom_out_held = true;
+    star_map_ui.zoom_in_pulses = 20;
+    star_map_ui.zoom_out_pulses = 20;
+    star_map_ui.rotate_plus_held = star_map_ui.rotate_minus_held = star_map_ui.pitch_plus_held = true;
+    star_map_ui.pitch_minus_held = 1;
+    tutorial_hooks.reset_interfaces();
+    EXPECT_FALSE(star_map_ui.zoom_in_held || star_map_ui.zoom_out_held || star_map_ui.rotate_plus_held ||
+                 star_map_ui.rotate_minus_held || star_map_ui.pitch_plus_held);
+    EXPECT_EQ(star_map_ui.pitch_minus_held, 0);
+    EXPECT_EQ(star_map_ui.zoom_in_pulses, 0);
+    EXPECT_EQ(star_map_ui.zoom_out_pulses, 0);
+    const float zoom = StarmapZoom;
+    step_star_map_camera_controls();
+    EXPECT_EQ(StarmapZoom, zoom) << "nothing zooms on";
+}
+
 } // namespace
