@@ -499,6 +499,8 @@ int voice_location = -1;
 char voice_drive_letter = 0;
 uint8_t speech_enabled = 0;
 
+void take_speech_setting() { speech_enabled = sound_enabled; }
+
 namespace {
 
 // Stops and frees the voice that plays, and names `path` in its place; false when the file

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
@@ -685,6 +686,7 @@ void init_colony_view()
     const uint32_t started = platform::tick_count();
     SurfaceScene& s = surface_scene;
     const int planet = current_planet;
+    take_speech_setting();
     // 1.
     model_detail_level = building_model_detail;
     VisiblePlanet = planet;
