@@ -83,3 +83,29 @@ TEST(SampleSounds, SoldiersSpeakOnceTheGroundBankTakesTheSoundSwitch)
     config_strings = ConfigStringList{};
     setup_config = SetupConfig{};
 }
+
+// The sample tutorial's speech is a stream the tutorial's voice operations find by its name:
+// playing while it speaks, kept while stopped, heard again when resumed, gone once it ended.
+TEST(SampleSounds, TheTutorialVoiceIsFoundByItsName)
+{
+    TempDir back;
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    CapturedEngine engine;
+    take_speech_setting();
+    ASSERT_EQ(speech_enabled, 1);
+    auto heard = [&](int ms) {
+        engine.advance(ms);
+        const std::vector<int16_t> mixed = engine.take();
+        return std::any_of(mixed.begin(), mixed.end(), [](int16_t v) { return v > 200 || v < -200; });
+    };
+    play_voice_stream("data/mfx/tutorial/tut1_01.mp2");
+    EXPECT_TRUE(is_tutorial_voice_playing());
+    EXPECT_TRUE(heard(500));
+    stop_tutorial_voice();
+    EXPECT_FALSE(heard(500));
+    EXPECT_TRUE(is_tutorial_voice_playing()) << "a stopped tutorial voice is kept";
+    resume_tutorial_voice();
+    EXPECT_TRUE(heard(500));
+    engine.advance(15000);
+    EXPECT_FALSE(is_tutorial_voice_playing()) << "the poll releases the voice once it has ended";
+}
