@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <tuple>
 
 using ot2test::CatchFatalErrors;
@@ -587,19 +589,44 @@ TEST_F(AnimPlayerTest, StreamedPlaybackLoopsFromTheBuffer)
     EXPECT_EQ(anim_file_name(), "") << "a missing file leaves the player closed";
 }
 
+// Every head of the sample plays to its end; between them they use both run-code sets, packed,
+// stored and plain frames, and a frame with a palette of its own.
 TEST_F(AnimPlayerTest, SampleHeadsPlayToTheEnd)
 {
-    for (const char* name : {"human.ani", "ufo.ani", "ures.ani"}) {
+    std::set<int> run_sets;
+    std::set<std::string> frame_kinds;
+    int frame_palettes = 0;
+    for (const char* name : {"human.ani", "ufo.ani", "politikus.ani", "radioaktiv.ani", "brutal.ani", "dyno.ani",
+                             "lamer.ani", "tremor.ani", "keresk.ani", "kaloz.ani", "harrowan.ani", "b5.ani",
+                             "ures.ani"}) {
         std::string path = std::string(OT2_SAMPLE_DIR) + "/anim/fejek/" + name;
         auto text = ot2test::read_file(path);
         ASSERT_FALSE(text.empty()) << path;
         ASSERT_TRUE(open_anim_from_memory(name, to_bytes(text), 0, 10));
+        run_sets.insert(anim_player.run_set);
         int frames = 0;
-        while (decode_anim_frame()) ++frames;
+        for (;;) {
+            const uint8_t* at = anim_player.buffer.data() + anim_player.position;
+            if (anim_player.position + 10 <= anim_player.bytes_read) {
+                if (std::memcmp(at, "Pal ", 4) == 0) {
+                    ++frame_palettes;
+                    at += ANIM_PALETTE_CHUNK;
+                }
+                if (std::memcmp(at, "Data", 4) == 0)
+                    frame_kinds.insert(!anim_player.lzss                        ? "plain"
+                                       : (at[6] | at[7] << 8) == ANIM_STORED ? "stored"
+                                                                               : "packed");
+            }
+            if (!decode_anim_frame()) break;
+            ++frames;
+        }
         EXPECT_EQ(frames, anim_player.frame_count) << name;
         EXPECT_FALSE(anim_player.broken) << name;
         close_anim();
     }
+    EXPECT_EQ(run_sets, (std::set<int>{128, 256}));
+    EXPECT_EQ(frame_kinds, (std::set<std::string>{"plain", "packed", "stored"}));
+    EXPECT_GT(frame_palettes, 0);
 }
 
 } // namespace

@@ -4,14 +4,16 @@
 #include "archives.h"
 #include "mkdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace {
 
 // A face-like blob that breathes and blinks: a palette ramp in one hue, a round head, two eyes
-// that close on the middle frame, and a mouth that opens and shuts.
-std::vector<uint8_t> head_animation(int hue, bool lzss)
+// that close on the middle frame, which brings a brighter palette of its own, and a mouth that
+// opens and shuts.
+std::vector<uint8_t> head_animation(int hue, const animwriter::Options& options)
 {
     const int w = 64, h = 64, frames = 6;
     animwriter::Palette palette{};
@@ -36,10 +38,12 @@ std::vector<uint8_t> head_animation(int hue, bool lzss)
                 if (std::fabs(dx) < 9 && std::fabs(dy - 12) < mouth) c = 40;
                 frame.pixels[y * w + x] = static_cast<uint8_t>(c);
             }
+        if (f == 3) {
+            frame.new_palette = true;
+            for (int i = 0; i < 768; ++i) frame.palette[size_t(i)] = uint8_t(std::min(255, palette[size_t(i)] * 6 / 5));
+        }
         out.push_back(frame);
     }
-    animwriter::Options options;
-    options.lzss = lzss;
     return animwriter::write_anim(w, h, palette, out, options);
 }
 
@@ -50,9 +54,14 @@ MKDATA_WRITER("furniture", 100)
     const char* heads[] = {"human.ani",    "ufo.ani",   "politikus.ani", "radioaktiv.ani", "brutal.ani",
                            "dyno.ani",     "lamer.ani", "tremor.ani",    "keresk.ani",     "kaloz.ani",
                            "harrowan.ani", "b5.ani",    "ures.ani"};
+    // Between them the heads use both run-code sets, frames packed, stored and plain.
     int hue = 1;
     for (const char* name : heads) {
-        auto bytes = head_animation(hue % 7 + 1, hue % 2 == 0);
+        animwriter::Options options;
+        options.lzss = hue % 2 == 0;
+        options.codes256 = hue % 3 != 0;
+        options.store_only = options.lzss && hue % 5 == 0;
+        auto bytes = head_animation(hue % 7 + 1, options);
         out.write_file(std::string("anim/fejek/") + name, bytes.data(), bytes.size());
         ++hue;
     }
