@@ -4,13 +4,17 @@
 #include "mp2_fixtures.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "base/file.h"
 #include "base/options.h"
+#include "shell/main.h"
+#include "shell/messageline.h"
 #include "base/routines.h"
 #include "surface/colony3d.h"
 #include "surface/soldier_speech.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +112,34 @@ TEST(SampleSounds, TheTutorialVoiceIsFoundByItsName)
     EXPECT_TRUE(heard(500));
     engine.advance(15000);
     EXPECT_FALSE(is_tutorial_voice_playing()) << "the poll releases the voice once it has ended";
+}
+
+// Every numbered message of the sample that the top bar reads out has its voice, for the human
+// voice and for empire 5's brutal one, as a sound the engine loads.
+TEST(SampleSounds, EveryNumberedMessageHasItsVoice)
+{
+    TempDir back;
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    CapturedEngine engine;
+    choose_language("none");
+    open_data_archives();
+    TextFile tf;
+    load_text_file(tf, "uzenet.txt");
+    int spoken = 0;
+    char line[200];
+    while (!text_file_at_end(tf)) {
+        text_file_read_line(tf, line, sizeof line);
+        const int number = std::atoi(line);
+        for (int empire : {1, 5}) {
+            char voice[64];
+            if (!message_voice_file(number, empire, voice, sizeof voice)[0]) continue;
+            SoundHandle h = -1;
+            EXPECT_EQ(sound_engine_load(voice, 0, h), 0) << voice;
+            sound_engine_release(h);
+            ++spoken;
+        }
+    }
+    free_text_file(tf);
+    close_data_archives();
+    EXPECT_GT(spoken, 60);
 }

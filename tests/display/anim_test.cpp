@@ -596,9 +596,9 @@ TEST_F(AnimPlayerTest, SampleHeadsPlayToTheEnd)
     std::set<int> run_sets;
     std::set<std::string> frame_kinds;
     int frame_palettes = 0;
-    for (const char* name : {"human.ani", "ufo.ani", "politikus.ani", "radioaktiv.ani", "brutal.ani", "dyno.ani",
-                             "lamer.ani", "tremor.ani", "keresk.ani", "kaloz.ani", "harrowan.ani", "b5.ani",
-                             "ures.ani"}) {
+    for (const char* name :
+         {"human.ani", "ufo.ani", "politikus.ani", "radioaktiv.ani", "brutal.ani", "dyno.ani", "lamer.ani",
+          "tremor.ani", "keresk.ani", "kaloz.ani", "harrowan.ani", "b5.ani", "ures.ani"}) {
         std::string path = std::string(OT2_SAMPLE_DIR) + "/anim/fejek/" + name;
         auto text = ot2test::read_file(path);
         ASSERT_FALSE(text.empty()) << path;
@@ -613,9 +613,9 @@ TEST_F(AnimPlayerTest, SampleHeadsPlayToTheEnd)
                     at += ANIM_PALETTE_CHUNK;
                 }
                 if (std::memcmp(at, "Data", 4) == 0)
-                    frame_kinds.insert(!anim_player.lzss                        ? "plain"
+                    frame_kinds.insert(!anim_player.lzss                     ? "plain"
                                        : (at[6] | at[7] << 8) == ANIM_STORED ? "stored"
-                                                                               : "packed");
+                                                                             : "packed");
             }
             if (!decode_anim_frame()) break;
             ++frames;

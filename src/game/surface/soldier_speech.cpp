@@ -68,5 +68,6 @@ std::vector<SoldierSpeechFile> soldier_speech_files()
 void register_soldier_speech()
 {
     take_speech_setting();
-    for (const SoldierSpeechFile& s : soldier_speech_files()) add_speech_sample(ground_speech, s.file, s.key, s.category);
+    for (const SoldierSpeechFile& s : soldier_speech_files())
+        add_speech_sample(ground_speech, s.file, s.key, s.category);
 }
