@@ -201,7 +201,7 @@ void enter_colony_view()
     cs.MenuPressTime = 0;
     cs.status_shown = false;
     // The soldiers speak while the sound is on.
-    speech_enabled = sound_enabled;
+    take_speech_setting();
     // 2. The battle's projectiles are shared state of the ground battle here, saved and
     // compared between machines: entering one machine's view leaves them as they are.
     // 3. The ground picture of the planet's surface kind.
@@ -235,8 +235,6 @@ void enter_colony_view()
     load_screen_cues(colony_cues, COLONY_CUES);
     load_screen_cues(ground_war_cues, GROUND_WAR_CUES);
     load_screen_cues(thunder_cues, THUNDER_CUES);
-    // The soldiers speak while the sound is on, as it stands now.
-    speech_enabled = sound_enabled;
     game_log("Colony belepes - initsound: %d", static_cast<int>(clock_now) - t);
     // 8. The scene: the shared layers and the surface view's boxes.
     t = static_cast<int>(clock_now);
