@@ -2,6 +2,7 @@
 // projectiles' sub-steps, the carriers' landing motion and the hand-over after a decision.
 #include "ground_fixture.h"
 
+#include "colony/colony_view.h"
 #include "engine3d/beams.h"
 #include "gamestate/simulation.h"
 #include "surface/building_view.h"
@@ -1147,6 +1148,31 @@ TEST_F(PicturesOnScreen, FallingBuildingsFlashAndThrowUpPiecesWhereTheBattleIsWa
             EXPECT_LE(f[0], c.most);
             EXPECT_EQ(pictures.pieces, c.pieces);
         }
+}
+
+// A planet's whole destruction: every group that falls asks for the scorch mark of its death and
+// one more of the planet's end (turrets none; the view keeps them on the surface it shows); the
+// colony screen's selected building goes when the planet is the current one.
+TEST_F(PicturesOnScreen, APlanetsDestructionScorchesTwiceAndDropsTheSelectedBuilding)
+{
+    for (const OnScreen::Case& v : CASES) {
+        SCOPED_TRACE(v.why);
+        watch(SCREEN_COLONY, PLANET, 0);
+        const int k = building(28, 60, 60);
+        ASSERT_GT(k, 0);
+        tank(DEFENDER, 100, 100);
+        tank(ATTACKER, 120, 100);
+        watch(v.screen, v.planet, v.change);
+        restart();
+        SelectedBuilding = 99; // stale: no building carries that number
+        war().destruction_countdown = 0;
+        destroy_planet_buildings(PLANET);
+        war().destruction_countdown = -1;
+        EXPECT_EQ(pictures.scorches, 2 * 2) << "two groups, two marks each";
+        EXPECT_EQ(SelectedBuilding, v.planet == PLANET ? 0 : 99);
+        for (int s = 0; s < war().hanytank(); ++s) EXPECT_EQ(war().group(s), nullptr) << s;
+        SelectedBuilding = 0;
+    }
 }
 
 // A detonation on the watched surface: a hundred sparks per strength, a flash of strength times

@@ -16,6 +16,7 @@
 #include "base/screen_state.h"
 #include "base/routines.h"
 #include "story/story.h"
+#include "surface/colony3d.h"
 
 #include <algorithm>
 
@@ -188,12 +189,17 @@ void destroy_planet_buildings(int planet)
         forget_group_references(*w, -k);
     }
     for (int s = 0; s < w->hanytank(); ++s) {
-        if (!w->group(s)) continue;
+        const TankGroup* g = w->group(s);
+        if (!g) continue;
         if (damage_group(*w, s, 10000000, NO_TARGET)) {
+            // The planet's end leaves a mark of its own over the one the group's death left (the
+            // view keeps it only on the surface it shows).
+            if (!(g->flags & TG_TURRET)) surface_scorch_mark(w->planet, g->world_h, g->world_x, g->world_y);
             remove_tank_group(*w, s);
             forget_group_references(*w, s);
         }
     }
+    if (planet == current_planet) SelectedBuilding = 0;
 }
 
 void place_all_ground_groups()

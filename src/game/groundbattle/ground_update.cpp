@@ -131,6 +131,8 @@ bool drive(GrWar& w, TankGroup& g, int S, bool chasing, bool slid)
         g.repath_countdown = 15;
         if (chasing && (g.move_x < 0 || g.move_x > 199 || g.move_y < 0 || g.move_y > 199))
             g.move_x = g.cell_x, g.move_y = g.cell_y;
+        // Orders keep move targets on the grid; one off it (only a damaged saved game holds one)
+        // is brought onto it instead of stopping the program.
         g.move_x = std::clamp(g.move_x, 0, GRID_SIZE - 1);
         g.move_y = std::clamp(g.move_y, 0, GRID_SIZE - 1);
         recompute_cell(g);
