@@ -67,7 +67,9 @@ void stop_rule(TankGroup& g)
 }
 
 // The group's slope on the terrain at its position; the view draws it, the tick keeps it. The
-// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill.
+// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill. The
+// view's frame update would set it again every frame; the tick alone keeps it, with the value
+// that update leaves (3 (f + 1)), so that every machine drives alike whatever it draws.
 void place_unit_model(GrWar& w, TankGroup& g)
 {
     float pos[3];
