@@ -131,11 +131,9 @@ bool damage_group(GrWar& w, int slot, int d, int a)
                 ground_blast_effects(w, g->world_h, g->world_x, g->world_y, 20, 13);
                 ground_sound(w, CUE_BLAST, 5);
             }
-            if (g->flags & TG_COMPANION) {
+            if (g->flags & TG_COMPANION)
                 if (TankGroup* c = w.group(g->carrier)) c->companion = -1;
-            } else if (a != NO_TARGET) {
-                count_key_triple(w, 0, g->owner, g->design);
-            }
+            if (a != NO_TARGET) count_key_triple(w, 0, g->owner, g->design);
         }
         g->live_cached = 0;
         if (destroyed) return true;
