@@ -15,6 +15,7 @@
 #include "info/tutorial.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
+#include "audio/soundenginemain.h"
 #include "story/story.h"
 #include "surface/colony3d.h"
 
@@ -156,6 +157,9 @@ void tick_ground_battles()
                 w.destruction_countdown = -1;
             }
         }
+        // The carriers move with the game's ticks, one step per battle step, not with the colony
+        // screen's input steps: their draws from the shared streams and the groups they set down
+        // or take away must come alike on every machine, whatever screen it shows.
         for (int k = 0; k < steps; ++k)
             for (int s = 0; s < w.hanytank(); ++s)
                 if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD) && !(g->landing.state & 0x1))
@@ -233,6 +237,7 @@ void land_fleet_troops(int fleet, int planet, bool centred)
         if (!d || d->tTipus != 2 || hp <= 0) continue;
         int design = e.kTerv, count = e.count;
         for (int u = 0; u < count; ++u) {
+            poll_sound(1); // a large landing searches many cells: the music plays on meanwhile
             int x = 100, y = 100;
             if (!centred) landing_cell(planet, 120, 120, x, y);
             uint32_t flags = multiplayer_game ? 0 : (TG_DEAD | TG_LANDING);
