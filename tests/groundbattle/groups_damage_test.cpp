@@ -61,6 +61,35 @@ TEST_F(GroundTest, CompanionsRemovalAndWorldCells)
     EXPECT_LT(cx, 0) << "a coordinate that is no number lands off the grid";
 }
 
+// A group that falls under an attacker's fire is counted for the report, a companion as well;
+// one that falls with no attacker named (a blast, the carrier's loss) is not.
+TEST_F(GroundTest, FallenGroupsAreCountedWhenAnAttackerBroughtThemDown)
+{
+    struct Case {
+        const char* what;
+        bool companion;
+        int attacker;
+        bool counted;
+    };
+    const int shooter = group(ATTACKER, design(ATTACKER, 19), 1, 40, 40);
+    for (const Case& c : {Case{"a group, an attacker", false, shooter, true}, Case{"a group, none", false, NO_TARGET, false},
+                          Case{"a companion, an attacker", true, shooter, true},
+                          Case{"a companion, none", true, NO_TARGET, false}}) {
+        war().stats.clear();
+        const int d = design(DEFENDER, 19);
+        const int s = c.companion ? add_tank_group(war(), d, 0x8000, DEFENDER, -1, false, 100, 100, 0)
+                                  : group(DEFENDER, d, 1, 100, 100);
+        ASSERT_GE(s, 0) << c.what;
+        ASSERT_TRUE(damage_tank(war(), s, 1000000, c.attacker)) << c.what;
+        remove_tank_group(war(), s);
+        EXPECT_EQ(war().stats.size(), c.counted ? 1u : 0u) << c.what;
+        if (c.counted && !war().stats.empty()) {
+            EXPECT_EQ(war().stats[0].owner, DEFENDER) << c.what;
+            EXPECT_EQ(war().stats[0].item, d) << c.what;
+        }
+    }
+}
+
 TEST_F(GroundTest, RefitReadsTheDesignsComponents)
 {
     ASSERT_GE(count_hull_slots(DEFENDER, 22), 2) << "the ground hulls have equipment slots";

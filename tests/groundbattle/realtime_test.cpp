@@ -2,6 +2,7 @@
 // projectiles' sub-steps, the carriers' landing motion and the hand-over after a decision.
 #include "ground_fixture.h"
 
+#include "colony/colony_view.h"
 #include "engine3d/beams.h"
 #include "gamestate/simulation.h"
 #include "surface/building_view.h"
@@ -377,7 +378,8 @@ TEST_F(RealTime, AShotDownCarrierFallsInPiecesOnTheViewedSurfaceOnly)
     };
     for (int viewed : {PLANET, 0}) {
         SCOPED_TRACE(viewed);
-        VisiblePlanet = viewed;
+        VisiblePlanet = current_planet = viewed;
+        current_screen = SCREEN_COLONY;
         debris_pieces = 0;
         int shot_down = 0;
         for (int tries = 0; tries < 60; ++tries) {
@@ -392,19 +394,27 @@ TEST_F(RealTime, AShotDownCarrierFallsInPiecesOnTheViewedSurfaceOnly)
         ASSERT_GT(shot_down, 0) << "six in twenty are shot down";
         EXPECT_EQ(debris_pieces, viewed ? 16 * shot_down : 0);
     }
-    VisiblePlanet = 0;
+    VisiblePlanet = current_planet = current_screen = 0;
     surface_view_hooks = hooks_before;
 }
 
-// A group that falls and a mine that goes off blow up on the viewed surface only: 13 and 16
-// pieces (the turret of a building leaves the building's own ruin instead).
+// A group that falls and a mine that goes off blow up on the viewed surface only (the colony
+// screen showing the planet): 13 and 16 pieces (the turret of a building leaves the building's
+// own ruin instead).
 TEST_F(RealTime, AFallenGroupAndABlastingMineThrowPiecesOnTheViewedSurfaceOnly)
 {
     const auto hooks_before = surface_view_hooks;
     surface_view_hooks.debris = [](int, const float*, const float*) { ++debris_pieces; };
-    for (int viewed : {PLANET, 0}) {
-        SCOPED_TRACE(viewed);
-        VisiblePlanet = viewed;
+    struct Case {
+        int planet, screen;
+        bool viewed;
+    };
+    for (const Case c : {Case{PLANET, SCREEN_COLONY, true}, Case{0, SCREEN_COLONY, false},
+                         Case{PLANET, SCREEN_STARMAP, false}}) {
+        const bool viewed = c.viewed;
+        SCOPED_TRACE(c.planet * 100 + c.screen);
+        VisiblePlanet = current_planet = c.planet;
+        current_screen = c.screen;
         debris_pieces = 0;
         const int s = tank(DEFENDER, 80, 80);
         ASSERT_TRUE(damage_tank(war(), s, 1000000, NO_TARGET));
@@ -416,7 +426,7 @@ TEST_F(RealTime, AFallenGroupAndABlastingMineThrowPiecesOnTheViewedSurfaceOnly)
         remove_tank_group(war(), m);
         EXPECT_EQ(debris_pieces, viewed ? 16 : 0) << "a mine";
     }
-    VisiblePlanet = 0;
+    VisiblePlanet = current_planet = current_screen = 0;
     surface_view_hooks = hooks_before;
 }
 
@@ -1029,6 +1039,326 @@ TEST_F(RealTime, OneHitInFifteenOfTheWatchedBattleIsSpokenOf)
     current_screen = 0, current_planet = 0;
     ground_view_hooks = hooks_before;
     ot2test::close_sample_sound();
+}
+
+
+// What the pictures of the watched battle counted: pieces thrown, scorch marks, cues played.
+struct Pictures {
+    int pieces = 0, scorches = 0;
+    std::vector<float> piece_up; // the height speed of each piece
+    std::vector<int> cues;
+};
+Pictures pictures;
+
+class PicturesOnScreen : public OnScreen {
+protected:
+    SurfaceViewHooks surface_before;
+    GroundViewHooks ground_before;
+    void SetUp() override
+    {
+        OnScreen::SetUp();
+        surface_before = surface_view_hooks;
+        ground_before = ground_view_hooks;
+        pictures = {};
+        surface_view_hooks.debris = [](int, const float*, const float* v) {
+            ++pictures.pieces;
+            pictures.piece_up.push_back(v[0]);
+        };
+        surface_view_hooks.unit_scorch_mark = [](int, float, float, float) { ++pictures.scorches; };
+        ground_view_hooks.sound = [](int cue) { pictures.cues.push_back(cue); };
+    }
+    void TearDown() override
+    {
+        surface_view_hooks = surface_before;
+        ground_view_hooks = ground_before;
+        OnScreen::TearDown();
+    }
+    // The main particles of one kind and colour, and the flash sizes.
+    int count(int kind, int r = -1, int g = -1, int b = -1) const
+    {
+        int n = 0;
+        for (int i = 0; i < pp->main.count(); ++i) {
+            const SurfaceParticle& p = pp->main.at(i);
+            n += p.kind == kind && (r < 0 || (p.r == r && p.g == g && p.b == b));
+        }
+        return n;
+    }
+    std::vector<float> flashes() const
+    {
+        std::vector<float> out;
+        for (int i = 0; i < pp->main.count(); ++i)
+            if (pp->main.at(i).kind == 4) out.push_back(pp->main.at(i).size);
+        return out;
+    }
+    void restart()
+    {
+        pictures = {};
+        clear_particles(pp->main);
+        clear_particles(pp->trails);
+    }
+};
+
+// A building that falls under fire flashes and throws up its pieces on the watched surface: one
+// brought down through its turret 10 + rand() % 70 and 16 pieces, one hit itself 100 + rand() % 100
+// and 16 pieces with 9 of its rubble; a planet's whole destruction a flash over every building
+// (its pieces are asked for, the view makes none while the countdown stands at 0). Nothing where
+// nobody watches.
+TEST_F(PicturesOnScreen, FallingBuildingsFlashAndThrowUpPiecesWhereTheBattleIsWatched)
+{
+    struct Case {
+        const char* why;
+        int how; // 0 through a turret, 1 the building hit, 2 the planet destroyed
+        float least, most;
+        int pieces;
+    };
+    const Case cases[] = {{"through its turret", 0, 10, 79, 16},
+                          {"hit itself", 1, 100, 199, 25},
+                          {"the planet's destruction", 2, 10, 79, 16}};
+    for (const Case& c : cases)
+        for (const OnScreen::Case& v : CASES) {
+            SCOPED_TRACE(std::string(c.why) + ", " + v.why);
+            watch(SCREEN_COLONY, PLANET, 0);
+            const int k = building(c.how == 0 ? 28 : 2, 60, 60);
+            ASSERT_GT(k, 0);
+            watch(v.screen, v.planet, v.change);
+            restart();
+            const int E = BuildingType[Buildings[PLANET][k].eTipus].bHitPoints;
+            if (c.how == 0) {
+                int turret = -1;
+                for (int s = 0; s < war().hanytank(); ++s)
+                    if (const TankGroup* g = war().group(s); g && (g->flags & TG_TURRET) && g->building == k) turret = s;
+                ASSERT_GE(turret, 0);
+                EXPECT_TRUE(damage_tank(war(), turret, E + 1, NO_TARGET));
+            } else if (c.how == 1) {
+                EXPECT_TRUE(damage_tank(war(), -k, E + 1, NO_TARGET));
+            } else {
+                war().destruction_countdown = 0;
+                destroy_planet_buildings(PLANET);
+                war().destruction_countdown = -1;
+            }
+            EXPECT_EQ(Buildings[PLANET][k].eTipus, 0);
+            const std::vector<float> f = flashes();
+            if (!v.seen) {
+                EXPECT_TRUE(f.empty());
+                EXPECT_EQ(pictures.pieces, 0);
+                continue;
+            }
+            ASSERT_EQ(f.size(), 1u);
+            EXPECT_GE(f[0], c.least);
+            EXPECT_LE(f[0], c.most);
+            EXPECT_EQ(pictures.pieces, c.pieces);
+        }
+}
+
+// A planet's whole destruction: every group that falls asks for the scorch mark of its death and
+// one more of the planet's end (turrets none; the view keeps them on the surface it shows); the
+// colony screen's selected building goes when the planet is the current one.
+TEST_F(PicturesOnScreen, APlanetsDestructionScorchesTwiceAndDropsTheSelectedBuilding)
+{
+    for (const OnScreen::Case& v : CASES) {
+        SCOPED_TRACE(v.why);
+        watch(SCREEN_COLONY, PLANET, 0);
+        const int k = building(28, 60, 60);
+        ASSERT_GT(k, 0);
+        tank(DEFENDER, 100, 100);
+        tank(ATTACKER, 120, 100);
+        watch(v.screen, v.planet, v.change);
+        restart();
+        SelectedBuilding = 99; // stale: no building carries that number
+        war().destruction_countdown = 0;
+        destroy_planet_buildings(PLANET);
+        war().destruction_countdown = -1;
+        EXPECT_EQ(pictures.scorches, 2 * 2) << "two groups, two marks each";
+        EXPECT_EQ(SelectedBuilding, v.planet == PLANET ? 0 : 99);
+        for (int s = 0; s < war().hanytank(); ++s) EXPECT_EQ(war().group(s), nullptr) << s;
+        SelectedBuilding = 0;
+    }
+}
+
+// A detonation on the watched surface: a hundred sparks per strength, a flash of strength times
+// 10 + rand() % 70, 24 pieces thrown hard (their speeds divided by 1.2), one of the detonation
+// blasts and a scorch mark; a group it kills flashes and throws 24 pieces of its own (on top of
+// its death's) with another blast, and a building in its reach gives one more. Nothing where
+// nobody watches.
+TEST_F(PicturesOnScreen, ADetonationSparksFlashesAndBlastsWhereTheBattleIsWatched)
+{
+    for (const OnScreen::Case& v : CASES) {
+        SCOPED_TRACE(v.why);
+        watch(SCREEN_COLONY, PLANET, 0);
+        const int k = building(2, 100, 95);
+        ASSERT_GT(k, 0);
+        const int bomb = tank(ATTACKER, 100, 100, {155});
+        const int victim = tank(DEFENDER, 102, 100);
+        watch(v.screen, v.planet, v.change);
+        restart();
+        ASSERT_EQ(detonate_group(PLANET, ATTACKER, 1, bomb), bomb);
+        EXPECT_EQ(war().group(victim), nullptr) << "the victim is gone";
+        if (!v.seen) {
+            EXPECT_EQ(pp->main.count(), 0);
+            EXPECT_EQ(pictures.pieces, 0);
+            EXPECT_TRUE(pictures.cues.empty());
+            continue;
+        }
+        EXPECT_EQ(count(1), 200) << "sparks of strength 2";
+        const std::vector<float> f = flashes();
+        ASSERT_EQ(f.size(), 3u) << "the detonation's, the victim's death's and its blast's";
+        EXPECT_GE(f[0], 2 * 10);
+        EXPECT_LE(f[0], 2 * 79);
+        EXPECT_EQ(pictures.pieces, 24 + 13 + 24);
+        for (int i = 0; i < 24; ++i) {
+            EXPECT_GE(pictures.piece_up[size_t(i)], -4 / 1.2f - 0.001f);
+            EXPECT_LE(pictures.piece_up[size_t(i)], (2.9f - 4) / 1.2f + 0.001f);
+        }
+        int detonations = 0;
+        for (int cue : pictures.cues) detonations += cue >= CUE_DETONATION && cue < CUE_DETONATION + 5;
+        EXPECT_EQ(detonations, 3) << "the group, its victim, the building";
+        EXPECT_EQ(pictures.scorches, 2) << "the group's and its victim's";
+        if (Buildings[PLANET][k].eTipus) remove_planet_object(PLANET, k);
+    }
+}
+
+// Moving groups of the watched battle leave puffs of exhaust (one step in five on average); a
+// carrier climbing away trails one engine flame per step, drawn from the shared stream whether
+// anyone watches or not.
+TEST_F(PicturesOnScreen, MovingGroupsPuffAndClimbingCarriersFlameWhereTheBattleIsWatched)
+{
+    for (const OnScreen::Case& v : CASES) {
+        SCOPED_TRACE(v.why);
+        watch(v.screen, v.planet, v.change);
+        restart();
+        const int s = tank(ATTACKER, 60, 60);
+        TankGroup& slider = *war().group(s);
+        slider.flags |= TG_SLIDE; // slides towards a point far off
+        slider.path_x = slider.world_x + 5000;
+        const float start = slider.world_x;
+        for (int i = 0; i < 60; ++i) update_group_movement(war(), s);
+        EXPECT_GT(war().group(s)->world_x, start + 100) << "it slid";
+        const int puffs = count(6, 100, 100, 75);
+        if (v.seen)
+            EXPECT_GT(puffs, 3);
+        else
+            EXPECT_EQ(puffs, 0);
+        restart();
+        TankGroup& g = *war().group(s);
+        g.landing = {};
+        g.landing.offset_h = -100;
+        g.landing.state = 0x4;
+        reseed_random_streams(9);
+        update_landing_motion(war(), s);
+        const int32_t after = RandomStreams[0];
+        EXPECT_EQ(count(0, 255, 128, 0), v.seen ? 1 : 0);
+        if (v.seen) {
+            SurfaceParticle& p = pp->main.at(0);
+            EXPECT_EQ(p.fade(), 128);
+            EXPECT_GE(p.size, 10);
+            EXPECT_LE(p.size, 19);
+            EXPECT_NEAR(p.h(), g.world_h + g.landing.offset_h, 0.01f);
+        }
+        reseed_random_streams(9);
+        g.landing.offset_h = -100;
+        g.landing.state = 0x4;
+        watch(0, 0, 0);
+        update_landing_motion(war(), s);
+        EXPECT_EQ(RandomStreams[0], after) << "the same draws unwatched";
+        remove_tank_group(war(), s);
+    }
+}
+
+// Forgetting a group or a building: every rocket and shot aimed at it, or fired by a group that
+// went, names none there; the barrage bolts and fighter bombs keep their ground height in the
+// target field; heavy shots lose only their target.
+TEST_F(RealTime, ForgettingAReferenceWipesItFromTheProjectiles)
+{
+    const int k = 7; // a slot number that is also a ground height below
+    const int other = 3;
+    spawn_rocket(war(), 0, 0, 0, 80, k, 2.0f, 10, other, false);
+    spawn_rocket(war(), 0, 0, 0, 80, other, 2.0f, 10, k, false);
+    spawn_missile(war(), 0, 0, 0, 300, k, 10, other);
+    spawn_shot(war(), 0, 0, 0, 300, other, 101, k);
+    spawn_ai_shot(war(), -3000, 0, 0, 300, 0, 0, 300, 10, k);
+    spawn_shell(war(), -1500, 0, 0, 0, 0, 0, 300, 4000, k);
+    spawn_heavy_shot(war(), 0, 0, 0, 300, k, 103);
+    forget_group_references(war(), k);
+    auto rocket = [](int i) {
+        RocketRecord r;
+        std::memcpy(&r, war().rockets[size_t(i)].data(), sizeof r);
+        return r;
+    };
+    auto shot = [](int i) {
+        ShotRecord r;
+        std::memcpy(&r, war().shots[size_t(i)].data(), sizeof r);
+        return r;
+    };
+    EXPECT_EQ(rocket(0).target, NO_TARGET) << "a rocket at it";
+    EXPECT_EQ(rocket(0).shooter, other);
+    EXPECT_EQ(rocket(1).target, other);
+    EXPECT_EQ(rocket(1).shooter, NO_TARGET) << "a rocket it fired";
+    EXPECT_EQ(shot(0).target, NO_TARGET) << "a bolt at it";
+    EXPECT_EQ(shot(0).shooter, other);
+    EXPECT_EQ(shot(1).target, other);
+    EXPECT_EQ(shot(1).shooter, NO_TARGET) << "a conversion shot it fired";
+    EXPECT_EQ(shot(2).target, k) << "a barrage bolt's ground height";
+    EXPECT_EQ(shot(3).target, k) << "a bomb's ground height";
+    HeavyShotRecord h;
+    std::memcpy(&h, war().heavy_shots[0].data(), sizeof h);
+    EXPECT_EQ(h.target, NO_TARGET);
+    EXPECT_EQ(h.value, 103);
+    // A rocket whose target was forgotten flies on past the slot's new group without hitting it.
+    war().rockets.clear();
+    const int shooter = tank(ATTACKER, 50, 50);
+    const int gone = tank(DEFENDER, 56, 50);
+    const TankGroup& t = *war().group(gone);
+    spawn_rocket(war(), t.world_h, t.world_x + 300, t.world_y, 80, gone, 2.0f, 5000, shooter, false);
+    remove_tank_group(war(), gone);
+    forget_group_references(war(), gone);
+    const int newcomer = tank(DEFENDER, 56, 50);
+    ASSERT_EQ(newcomer, gone) << "the slot is taken again";
+    const int hp = war().group(newcomer)->hp[0];
+    for (int i = 0; i < 80; ++i) step_ground_projectiles(war(), 1);
+    ASSERT_TRUE(war().group(newcomer)) << "the newcomer was not the rocket's target";
+    EXPECT_EQ(war().group(newcomer)->hp[0], hp);
+}
+
+// A conversion shot whose roll fails converts nothing and leaves every other group's order on
+// its target alone; one that converts makes them forget it.
+TEST_F(RealTime, AConversionThatFailsLeavesTheOrdersOnItsTarget)
+{
+    const int shooter = tank(ATTACKER, 50, 50);
+    const int ally = tank(ATTACKER, 52, 50);
+    const int target = tank(DEFENDER, 56, 50);
+    war().group(target)->hp[0] = 1000000;
+    set_group_target(war(), ally, target);
+    const TankGroup& t = *war().group(target);
+    struct Case {
+        int live; // the shooter's live units in the shot's value
+        bool converted;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.live);
+        set_group_target(war(), ally, target);
+        war().group(target)->flags &= ~TG_CONVERTED;
+        war().group(target)->owner = DEFENDER;
+        spawn_shot(war(), t.world_h + 10, t.world_x + 30, t.world_y, 300, target, 2 * ATTACKER + 1 + 100 * c.live,
+                   shooter);
+        for (int i = 0; i < 4 && !war().shots[0].empty(); ++i) step_ground_projectiles(war(), 1);
+        ASSERT_TRUE(war().shots[0].empty()) << "the shot hit";
+        EXPECT_EQ((war().group(target)->flags & TG_CONVERTED) != 0, c.converted);
+        EXPECT_EQ((war().group(ally)->flags & TG_ATTACK) != 0, !c.converted);
+    }
+}
+
+// Taking a building's turrets away writes the trace line, except in the simulation.
+TEST_F(RealTime, RemovingABuildingsTurretsIsTracedOutsideTheSimulation)
+{
+    for (int simulating : {0, 1}) {
+        const int k = building(28, 60, 60);
+        ASSERT_GT(k, 0);
+        war().simulating = uint8_t(simulating);
+        const auto lines = logged([&] { remove_turret_of_building(PLANET, k); });
+        EXPECT_EQ(has_line(lines, "Registered number of ground_groups.cpp"), simulating == 0) << simulating;
+        war().simulating = 0;
+        remove_planet_object(PLANET, k);
+    }
 }
 
 } // namespace

@@ -164,4 +164,32 @@ TEST_F(SurfaceParticleTest, ACollapseFadesTheBuildingThenTheRubbleAndFlashesTwic
     surface_view_hooks = SurfaceViewHooks{};
 }
 
+
+// A collapse on the surface shown flashes and throws 24 pieces up from where the building
+// stood; while a screen change waits it only leaves its scorch mark and its lights.
+TEST_F(SurfaceParticleTest, ACollapseOnTheShownSurfaceFlashesAndThrowsUpPieces)
+{
+    install_surface_view_hooks();
+    PlanetParticles* pp = planet_particles(1);
+    ASSERT_TRUE(pp);
+    for (int change : {0, 1}) {
+        SCOPED_TRACE(change);
+        const int n = build_on_planet(1, 3, true, 100, 100, 0);
+        ASSERT_GT(n, 0);
+        release_battle_models();
+        clear_particles(pp->main);
+        screen_change_pending = uint8_t(change);
+        remove_planet_object(1, n);
+        screen_change_pending = 0;
+        int flashes = 0;
+        for (int i = 0; i < pp->main.count(); ++i) flashes += pp->main.at(i).kind == 4;
+        EXPECT_EQ(flashes, change ? 0 : 1);
+        EXPECT_EQ(debris_count(), change ? 0 : 24);
+        clear_surface_effects(false);
+    }
+    release_battle_models();
+    clear_particles(pp->main);
+    surface_view_hooks = SurfaceViewHooks{};
+}
+
 } // namespace

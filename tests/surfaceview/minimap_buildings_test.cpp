@@ -52,12 +52,16 @@ TEST_F(MinimapBuildings, DotsShowWorkingAndIdleBuildingsButNotFinishedFortresses
         }
     }
 
-    // An enemy jammer that the local empire has no sensor against: no dots.
+    // An enemy map jammer (component 151) that the local empire has no sensor against: no dots.
+    // The rocket jammer (component 150) leaves the map as it is.
     GrWar& w = *ground_war(1);
     const int slot = add_tank_group(w, 1, 100, 2, -1, false, 100, 100, 0);
     ASSERT_GE(slot, 0);
     w.group(slot)->flags |= TG_JAMMER;
     w.group(slot)->flags2 &= ~TG2_INACTIVE;
+    px = draw();
+    EXPECT_EQ(at(100, 60), palette_rgb(2) & 0xFFFFFFu) << "a rocket jammer does not jam the map";
+    w.group(slot)->flags = (w.group(slot)->flags & ~TG_JAMMER) | TG_MAP_JAMMER;
     px = draw();
     for (const Placed& p : placed) EXPECT_EQ(at(p.x, p.y), background) << p.what << ": jammed, no units either";
     w.sensor[EN] = 1;

@@ -1,6 +1,7 @@
 // The battle's units in the built view: where the view shows a group, the mouse commands and
 // the drag frame through the view's own pick and projection, and the marks of dying units.
 #include "built_view.h"
+#include "../common/back_buffer_pixels.h"
 
 #include "../starmap/sent_commands.h"
 #include "gamestate/commands.h"
@@ -22,6 +23,7 @@
 #include "engine3d/scene.h"
 #include "gamestate/designs.h"
 #include "base/switches.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 
@@ -1189,6 +1191,151 @@ TEST(UnitBodyTexture, OwnersAboveTenShareTheTenth)
 {
     const int owners[][2] = {{1, 1}, {7, 7}, {10, 10}, {11, 10}, {12, 10}, {18, 10}};
     for (const auto& o : owners) EXPECT_EQ(body_texture_number(o[0]), o[1]) << o[0];
+}
+
+
+// Each frame the view tells the colony screen which group lies under the pointer (the first in
+// the table) and whether the first selected group is the local player's; on a planet he neither
+// owns nor fights on, the selection and the selected building are dropped every frame.
+TEST_F(SurfaceUnitsTest, TheFrameReportsThePointersGroupAndDropsASelectionNotItsOwn)
+{
+    const int own = add_tank_group(*w, 1, 10, 1, 0, false, 100, 100, 0);
+    const int foreign = add_tank_group(*w, 1, 10, 2, 0, false, 160, 60, 0);
+    ASSERT_GE(own, 0);
+    ASSERT_GE(foreign, 0);
+    frame_at(10, 470);
+    const auto seen = shown(own);
+    ASSERT_TRUE(seen.on);
+    frame_at(int(seen.at.x), int(seen.at.y));
+    EXPECT_EQ(surface_view.group_under_cursor, own);
+    frame_at(10, 470);
+    EXPECT_EQ(surface_view.group_under_cursor, -1) << "nothing there";
+    struct Case {
+        const char* what;
+        int first_selected;
+        bool own_selection;
+    };
+    for (const Case& c : {Case{"the own group first", own, true}, Case{"the foreign group first", foreign, false}}) {
+        w->group(own)->flags &= ~TG_SELECTED;
+        w->group(foreign)->flags &= ~TG_SELECTED;
+        w->group(c.first_selected)->flags |= TG_SELECTED;
+        frame_at(10, 470);
+        EXPECT_EQ(surface_view.own_selection, c.own_selection) << c.what;
+    }
+    // The planet changes hands; the local player has no troops on it.
+    w->group(own)->flags |= TG_SELECTED;
+    SelectedBuilding = 1;
+    Bolygok[1].pTulaj = 2;
+    w->present[1] = 0;
+    frame_at(10, 470);
+    EXPECT_FALSE(w->group(own)->flags & TG_SELECTED);
+    EXPECT_FALSE(w->group(foreign)->flags & TG_SELECTED);
+    EXPECT_EQ(SelectedBuilding, 0);
+    // With troops there he keeps it.
+    w->present[1] = 1;
+    w->group(own)->flags |= TG_SELECTED;
+    frame_at(10, 470);
+    EXPECT_TRUE(w->group(own)->flags & TG_SELECTED);
+    Bolygok[1].pTulaj = 1;
+}
+
+// A building that comes or goes makes the next frame cast the shadows anew (with shadows on):
+// a picture left dark in the shadow map is drawn over by that frame, not by one without a change.
+TEST_F(SurfaceUnitsTest, ABuildingThatComesOrGoesRefreshesTheShadows)
+{
+    const uint8_t shadows = surface_shadows, enabled = shadows_enabled;
+    surface_shadows = true;
+    shadows_enabled = 1;
+    frame_at(10, 470);
+    ASSERT_TRUE(surface_view.shadow_map_fresh);
+    // The 256 x 256 picture the casters are drawn into.
+    ASSERT_TRUE(shadow_map_texture && shadow_map_texture->levels[8].texture);
+    platform::Surface* level = shadow_map_texture->levels[8].texture;
+    auto darken = [level] {
+        const std::vector<uint32_t> dark(size_t(level->width) * size_t(level->height), 0xFF000000u);
+        platform::raster_wait_for_surface(level);
+        platform::surface_write_argb(level, 0, 0, level->width, level->height, dark.data(), level->width);
+    };
+    auto still_dark = [level] {
+        std::vector<uint32_t> px(size_t(level->width) * size_t(level->height));
+        platform::raster_wait_for_surface(level);
+        platform::surface_read_argb(level, 0, 0, level->width, level->height, px.data(), level->width);
+        return px[0] == 0xFF000000u;
+    };
+    darken();
+    frame_at(10, 470);
+    EXPECT_TRUE(still_dark()) << "nothing changed: the map is kept";
+    const int n = build_on_planet(1, 1, true, 100, 100, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(surface_view.shadow_refresh);
+    frame_at(10, 470);
+    EXPECT_FALSE(surface_view.shadow_refresh) << "taken";
+    EXPECT_TRUE(surface_view.shadow_map_fresh);
+    EXPECT_FALSE(still_dark()) << "cast anew";
+    surface_shadows = shadows;
+    shadows_enabled = enabled;
+}
+
+// The markers over a building breathe: the worker and the lightning between 0.8 and 1.2 of
+// 1/4000, the cross between 0.4 and 0.6, each out of step by its building's index.
+TEST_F(SurfaceUnitsTest, TheMarkersOverABuildingBreathe)
+{
+    const int n = build_on_planet(1, 3, true, 100, 100, 0);
+    ASSERT_GT(n, 0);
+    const BuildingViewRecord& r = surface_scene.buildings[size_t(n - 1)];
+    struct Case {
+        uint8_t flags;
+        int marker;
+        float mid, swing;
+    };
+    for (const Case c : {Case{eNincsAram, 0, 1, 0.2f}, Case{0x40, 1, 1, 0.2f}, Case{0x20, 2, 0.5f, 0.1f}})
+        for (float t : {0.0f, 31.4f, 94.2f}) {
+            Buildings[1][n].flags = c.flags;
+            Buildings[1][n].eEpIdo = 0;
+            update_building_markers(1, n, t);
+            const BoxType* b = box_of(r.markers[c.marker]);
+            ASSERT_TRUE(b && b->model);
+            ASSERT_FALSE(b->hidden);
+            const float want = (std::sin(t / 20 + float(n - 1)) * c.swing + c.mid) / 4000;
+            // The scale stands in the box's base along each axis, times the model's extent.
+            float got = 0;
+            for (int a = 0; a < 3; ++a) got = std::max(got, std::fabs(b->base.m[a][a]));
+            const float* e = b->model->extents;
+            EXPECT_NEAR(got, want * std::max({e[0], e[1], e[2]}), 1e-6f) << c.marker << " at " << t;
+        }
+}
+
+
+// The developer's numbers over the surface: a column of lines from (190, 40), the reachability
+// build's milliseconds on the third (under the terrain map's name and number).
+TEST_F(SurfaceUnitsTest, TheDevelopersNumbersShowTheLastReachabilityBuild)
+{
+    const int32_t before = distance_map_build_ms;
+    auto column = [](int32_t ms) {
+        distance_map_build_ms = ms;
+        fill_rect(0, 0, 640, 480, 0, 1);
+        draw_surface_debug_numbers(1);
+        return back_buffer_pixels();
+    };
+    const std::vector<uint32_t> a = column(0), b = column(8888);
+    distance_map_build_ms = before;
+    auto differs = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 640; ++x) n += a[size_t(y) * 640 + size_t(x)] != b[size_t(y) * 640 + size_t(x)];
+        return n;
+    };
+    EXPECT_GT(differs(60, 70), 10) << "the build time's line";
+    EXPECT_EQ(differs(0, 60) + differs(70, 480), 0) << "nothing else";
+    const uint32_t text = palette_rgb(2) & 0xFFFFFFu;
+    int lit = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool lit_here = (a[size_t(y) * 640 + size_t(x)] & 0xFFFFFFu) == text;
+            (x >= 190 && y >= 40 && y < 200 ? lit : elsewhere) += lit_here;
+        }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace

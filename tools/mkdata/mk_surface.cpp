@@ -406,19 +406,32 @@ void write_marker(const mkdata::Output& out, const std::string& base, const Mesh
                    mkdata::material(base + "-jel.xvm", texture)});
 }
 
+// The view sizes a marker to 0.025 when it makes it and then breathes it by scale factors about
+// 1 / 4000: a model reaching 100 units from its origin keeps its size between the two.
+Mesh reaching_100(Mesh m)
+{
+    float reach = 0;
+    for (const Vertex& v : m.vertices)
+        for (float c : v.position) reach = std::max(reach, std::fabs(c));
+    if (reach > 0)
+        for (Vertex& v : m.vertices)
+            for (float& c : v.position) c *= 100 / reach;
+    return m;
+}
+
 void write_markers(const mkdata::Output& out)
 {
     Mesh bolt = block(0, -14, -3, 5, -2, 2, 1, "jel");
     append(bolt, block(-12, -22, -5, 3, -2, 2, 1, "jel"));
     append(bolt, block(-20, -34, -3, 5, -2, 2, 1, "jel"));
-    write_marker(out, "villam", bolt);
+    write_marker(out, "villam", reaching_100(bolt));
     Mesh worker = block(0, -10, -4, 4, -3, 3, 1, "jel");
     append(worker, block(-10, -24, -6, 6, -4, 4, 1, "jel"));
     append(worker, cone(-24, -34, 0, 0, 5, 1, "jel", 8));
-    write_marker(out, "ember", worker);
+    write_marker(out, "ember", reaching_100(worker));
     Mesh cross = block(0, -34, -3, 3, -3, 3, 1, "jel");
     append(cross, block(-20, -26, -12, 12, -3, 3, 1, "jel"));
-    write_marker(out, "kereszt", cross);
+    write_marker(out, "kereszt", reaching_100(cross));
     write_texture(out, "jelvillam.bmp", 8, [](int, int) { return rgb(255, 230, 60); });
     write_texture(out, "jelember.bmp", 8, [](int, int) { return rgb(90, 170, 255); });
     write_texture(out, "jelkereszt.bmp", 8, [](int, int) { return rgb(235, 40, 40); });

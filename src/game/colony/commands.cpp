@@ -349,7 +349,7 @@ bool cheat_on_group(GrWar& w, int slot, int key, int empire)
     case 'd': g.weapons |= 128; break;
     case 's': g.weapons |= 64; break;
     case 'j': g.flags |= TG_JAMMER; break;
-    case 'k': g.flags |= 0x80000; break;
+    case 'k': g.flags |= TG_MAP_JAMMER; break;
     case 'h': g.flags |= TG_KIND2; break;
     case 'f': g.owner = empire; break;
     case 'A': g.factor_a = 40; break;

@@ -29,6 +29,13 @@ int building_hit_points(int planet, int k) { return BuildingType[Buildings[plane
 
 void trace(int line) { game_log("Registered number of %s is %d", "ground_damage.cpp", line); }
 
+// The flash and the pieces of a falling building on the viewed surface.
+void building_falls(const GrWar& w, int k, int flash, int spread, int pieces)
+{
+    float h = 0, x = 0, y = 0;
+    if (target_point(w, -k, h, x, y)) ground_blast_effects(w, h, x, y, flash, pieces, spread);
+}
+
 } // namespace
 
 bool damage_tank(GrWar& w, int t, int d, int a)
@@ -60,6 +67,7 @@ bool damage_tank(GrWar& w, int t, int d, int a)
         if (!building_exists(planet, k)) return damage_group(w, t, d, a);
         damage_planet_object(planet, k, d, true, a);
         if (Buildings[planet][k].eDamage >= building_hit_points(planet, k)) {
+            building_falls(w, k, 10, 70, 16);
             count_key_triple(w, 1, Bolygok[planet].pTulaj, -Buildings[planet][k].eTipus);
             remove_planet_object(planet, k);
             forget_group_references(w, -k);
@@ -76,6 +84,8 @@ bool damage_tank(GrWar& w, int t, int d, int a)
     }
     if (Buildings[planet][k].eDamage < building_hit_points(planet, k)) return false;
     count_key_triple(w, 0, Bolygok[planet].pTulaj, -Buildings[planet][k].eTipus);
+    // The building's own 16 pieces and 9 of its rubble.
+    building_falls(w, k, 100, 100, 16 + 9);
     remove_planet_object(planet, k);
     forget_group_references(w, -k);
     return true;
@@ -121,11 +131,9 @@ bool damage_group(GrWar& w, int slot, int d, int a)
                 ground_blast_effects(w, g->world_h, g->world_x, g->world_y, 20, 13);
                 ground_sound(w, CUE_BLAST, 5);
             }
-            if (g->flags & TG_COMPANION) {
+            if (g->flags & TG_COMPANION)
                 if (TankGroup* c = w.group(g->carrier)) c->companion = -1;
-            } else if (a != NO_TARGET) {
-                count_key_triple(w, 0, g->owner, g->design);
-            }
+            if (a != NO_TARGET) count_key_triple(w, 0, g->owner, g->design);
         }
         g->live_cached = 0;
         if (destroyed) return true;

@@ -6,6 +6,7 @@
 #include "gamestate/planets.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,8 +79,11 @@ int flood(std::vector<uint16_t>& g, const std::vector<int8_t>& slopes, uint16_t 
 
 } // namespace
 
+int32_t distance_map_build_ms = 0;
+
 void build_distance_map(GroundDistanceMap& m, int q)
 {
+    const uint32_t started = platform::tick_count();
     std::vector<float> H(40000);
     for (int x = 0; x < 200; ++x)
         for (int y = 0; y < 200; ++y)
@@ -146,6 +150,7 @@ void build_distance_map(GroundDistanceMap& m, int q)
                     if (block_set(map->path_blocks, x, y)) g[static_cast<size_t>(at(x, y))] = UNREACHABLE;
     }
     m.built = 1;
+    distance_map_build_ms = static_cast<int32_t>(platform::tick_count() - started);
 }
 
 void ensure_distance_map(int planet)

@@ -434,7 +434,7 @@ void refit_group(GrWar& w, int slot)
         };
         switch (c) {
         case 150: g->flags |= 0x40000; break;
-        case 151: g->flags |= 0x80000; break;
+        case 151: g->flags |= TG_MAP_JAMMER; break;
         case 152: g->flags |= 0x100000; break;
         case 153: g->flags |= 0x200000; break;
         case 154: weapon(0x40, 10); break;
@@ -655,6 +655,7 @@ void remove_turret_of_building(int planet, int index)
 {
     GrWar* w = ground_war(planet);
     if (!w) return;
+    if (!w->simulating) game_log("Registered number of %s is %d", "ground_groups.cpp", __LINE__);
     turret_removal_guard = true;
     w->decided = 0;
     for (int s = 0; s < w->hanytank(); ++s) {

@@ -15,7 +15,9 @@
 #include "info/tutorial.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
+#include "audio/soundenginemain.h"
 #include "story/story.h"
+#include "surface/colony3d.h"
 
 #include <algorithm>
 
@@ -155,6 +157,9 @@ void tick_ground_battles()
                 w.destruction_countdown = -1;
             }
         }
+        // The carriers move with the game's ticks, one step per battle step, not with the colony
+        // screen's input steps: their draws from the shared streams and the groups they set down
+        // or take away must come alike on every machine, whatever screen it shows.
         for (int k = 0; k < steps; ++k)
             for (int s = 0; s < w.hanytank(); ++s)
                 if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD) && !(g->landing.state & 0x1))
@@ -179,16 +184,26 @@ void destroy_planet_buildings(int planet)
     if (!w || !planet_ok(planet)) return;
     game_log("Registered number of %s is %d", "ground_life.cpp", __LINE__);
     for (int k = 1; Buildings[planet] && k <= BuildingCount[planet]; ++k) {
-        if (Buildings[planet][k].eTipus != 0) remove_planet_object(planet, k);
+        if (Buildings[planet][k].eTipus != 0) {
+            // A flash over each; the pieces make nothing while the countdown stands at 0.
+            float h = 0, x = 0, y = 0;
+            if (target_point(*w, -k, h, x, y)) ground_blast_effects(*w, h, x, y, 10, 16);
+            remove_planet_object(planet, k);
+        }
         forget_group_references(*w, -k);
     }
     for (int s = 0; s < w->hanytank(); ++s) {
-        if (!w->group(s)) continue;
+        const TankGroup* g = w->group(s);
+        if (!g) continue;
         if (damage_group(*w, s, 10000000, NO_TARGET)) {
+            // The planet's end leaves a mark of its own over the one the group's death left (the
+            // view keeps it only on the surface it shows).
+            if (!(g->flags & TG_TURRET)) surface_scorch_mark(w->planet, g->world_h, g->world_x, g->world_y);
             remove_tank_group(*w, s);
             forget_group_references(*w, s);
         }
     }
+    if (planet == current_planet) SelectedBuilding = 0;
 }
 
 void place_all_ground_groups()
@@ -222,6 +237,7 @@ void land_fleet_troops(int fleet, int planet, bool centred)
         if (!d || d->tTipus != 2 || hp <= 0) continue;
         int design = e.kTerv, count = e.count;
         for (int u = 0; u < count; ++u) {
+            poll_sound(1); // a large landing searches many cells: the music plays on meanwhile
             int x = 100, y = 100;
             if (!centred) landing_cell(planet, 120, 120, x, y);
             uint32_t flags = multiplayer_game ? 0 : (TG_DEAD | TG_LANDING);

@@ -6,7 +6,10 @@
 #include "gamestate/detmath.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "platform/crt_random.h"
 #include "base/routines.h"
+#include "surface/colony3d.h"
+#include "surface/surface_particles.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
 
@@ -23,6 +26,28 @@ TankGroup* war_group(int planet, int slot)
 {
     GrWar* w = ground_war(planet);
     return w ? w->group(slot) : nullptr;
+}
+
+// What a detonation of strength a looks like on the viewed surface (this machine's own
+// generator): sparks, a flash, pieces, the blast and a scorch mark unless a turret went.
+void blast_pictures(int a, const GrWar& w, const TankGroup& g)
+{
+    using platform::crt_rand;
+    if (w.simulating || !battle_on_screen(w)) return;
+    PlanetParticles* pp = planet_particles(w.planet);
+    for (int i = 0; pp && i < a * 100; ++i) {
+        const float vh = float(a * (crt_rand() % 20 - 10)), vx = float(a * (crt_rand() % 20 - 10)),
+                    vy = float(a * (crt_rand() % 20 - 10));
+        const int r = 200 + crt_rand() % 50, gr = 50 + crt_rand() % 50, b = crt_rand() % 30;
+        add_particle(pp->main, g.world_h, g.world_x, g.world_y, vh, vx, vy, r, gr, b, 0, float(5 + crt_rand() % 5), 1);
+    }
+    if (pp)
+        add_particle(pp->main, g.world_h, g.world_x, g.world_y, 0, 0, 0, 255, 255, 255, 0,
+                     float(a * (10 + crt_rand() % 70)), 4);
+    const float at[3] = {g.world_h, g.world_x, g.world_y};
+    throw_debris(w, at, 24, 1.2f);
+    ground_sound(w, CUE_DETONATION, 5);
+    if (!(g.flags & TG_TURRET)) surface_scorch_mark(w.planet, g.world_h, g.world_x, g.world_y);
 }
 
 } // namespace
@@ -144,6 +169,7 @@ void explode_tank(int a, GrWar& w, int slot)
     trace(__LINE__);
     const bool harmless = g->flags & TG_COMPANION;
     const int gx = g->cell_x, gy = g->cell_y;
+    blast_pictures(a, w, *g);
     remove_tank_group(w, slot);
     forget_group_references(w, slot);
     if (harmless) return;
@@ -157,6 +183,8 @@ void explode_tank(int a, GrWar& w, int slot)
         const double d = cells(o->cell_x, o->cell_y);
         if (d > 6) continue;
         if (damage_group(w, i, static_cast<int>(a * 80000.0 - a * 80000.0 * d / 6), NO_TARGET)) {
+            if (!(o->flags & TG_COMPANION)) ground_blast_effects(w, o->world_h, o->world_x, o->world_y, 10, 24);
+            ground_sound(w, CUE_DETONATION, 5);
             remove_tank_group(w, i);
             forget_group_references(w, i);
         }
@@ -168,7 +196,9 @@ void explode_tank(int a, GrWar& w, int slot)
         if (b.eTipus == 0) continue;
         const int reach = (b.eTipus <= 60 ? BuildingViewTable[b.eTipus].width : 0) / 2 + 6;
         const double d = cells(surface_cell(b.x), surface_cell(b.y));
-        if (d <= reach) damage_tank(w, -k, static_cast<int>(a * 10000.0 - a * 10000.0 * d / reach), NO_TARGET);
+        if (d > reach) continue;
+        damage_tank(w, -k, static_cast<int>(a * 10000.0 - a * 10000.0 * d / reach), NO_TARGET);
+        ground_sound(w, CUE_DETONATION, 5);
     }
 }
 

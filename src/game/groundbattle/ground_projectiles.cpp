@@ -107,6 +107,35 @@ void spawn_rocket(GrWar& w, float h, float x, float y, int lifetime, int target,
     put(w.rockets, r);
 }
 
+void forget_projectile_references(GrWar& w, int k)
+{
+    if (k == NO_TARGET) return;
+    auto wipe = [k](int32_t& field) {
+        if (field == k) field = NO_TARGET;
+    };
+    for (auto& slot : w.rockets) {
+        if (slot.empty()) continue;
+        RocketRecord r = load<RocketRecord>(slot);
+        wipe(r.target), wipe(r.shooter);
+        store(slot, r);
+    }
+    for (auto& slot : w.shots) {
+        if (slot.empty()) continue;
+        ShotRecord r = load<ShotRecord>(slot);
+        // A barrage bolt's and a fighter bomb's target field holds the ground height they
+        // explode at, no group or building.
+        if (r.kind != 1 && r.kind != 2) wipe(r.target);
+        wipe(r.shooter);
+        store(slot, r);
+    }
+    for (auto& slot : w.heavy_shots) {
+        if (slot.empty()) continue;
+        HeavyShotRecord r = load<HeavyShotRecord>(slot);
+        wipe(r.target);
+        store(slot, r);
+    }
+}
+
 namespace {
 
 void spawn_shot_record(GrWar& w, ShotRecord r, float speed)
@@ -332,12 +361,11 @@ void convert(GrWar& w, const ShotRecord& r)
         return;
     }
     const int roll = RANDOM_RANGE_LOGGED(2, 0, 100);
-    if ((r.value / 100) * 70 / c >= roll) {
-        t->flags |= TG_CONVERTED;
-        t->owner = ((r.value % 100) - 1) / 2;
-        t->conversion_countdown = 50;
-        stop_group_record(*t);
-    }
+    if ((r.value / 100) * 70 / c < roll) return;
+    t->flags |= TG_CONVERTED;
+    t->owner = ((r.value % 100) - 1) / 2;
+    t->conversion_countdown = 50;
+    stop_group_record(*t);
     forget_group_references(w, r.target);
 }
 

@@ -52,7 +52,9 @@ bool period_hits(int row, int step)
     return p > 0 && step % p == 0;
 }
 
-// A hit of the simulation; a destroyed target is removed. True when it was destroyed.
+// A hit of the simulation; a destroyed target is removed. True when it was destroyed. A hit
+// names the group that dealt it, not whichever group holds slot 0: the story's bonus for the
+// local player's hits and the count of destroyed designs go by the real shooter.
 bool hit(GrWar& w, int t, long long amount, int attacker)
 {
     if (t == NO_TARGET) return false;

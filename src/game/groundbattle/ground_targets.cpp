@@ -78,7 +78,7 @@ void forget_group_references(GrWar& w, int k)
             g->retarget = 1;
         }
     }
-    // Projectiles are made by the view of the battle, which keeps its own references.
+    forget_projectile_references(w, k);
 }
 
 void forget_group_references(int planet, int reference)

@@ -67,7 +67,9 @@ void stop_rule(TankGroup& g)
 }
 
 // The group's slope on the terrain at its position; the view draws it, the tick keeps it. The
-// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill.
+// slope sets the top speed: f, the height part of the forward direction, is below 0 uphill. The
+// view's frame update would set it again every frame; the tick alone keeps it, with the value
+// that update leaves (3 (f + 1)), so that every machine drives alike whatever it draws.
 void place_unit_model(GrWar& w, TankGroup& g)
 {
     float pos[3];
@@ -75,6 +77,14 @@ void place_unit_model(GrWar& w, TankGroup& g)
     g.world_h = pos[0];
     if (!(g.flags & (TG_TURRET | TG_MINE))) g.top_speed = 3 * (g.orientation[1] + 1);
     g.flags |= TG_MOVED;
+}
+
+// A puff of exhaust behind a moving group now and then (this machine's picture only).
+void smoke_puff(const GrWar& w, const TankGroup& g)
+{
+    if ((g.flags & TG_TURRET) || w.simulating || !battle_on_screen(w) || platform::crt_rand() % 5 != 0) return;
+    if (PlanetParticles* pp = planet_particles(w.planet))
+        add_particle(pp->main, g.world_h, g.world_x, g.world_y, -0.2f, 0, 0, 100, 100, 75, 160, 4.0f, 6);
 }
 
 void recompute_cell(TankGroup& g)
@@ -93,6 +103,7 @@ void coast(GrWar& w, TankGroup& g, int S)
         g.world_y += g.heading_vec[1] * g.speed;
         g.path_x = g.world_x, g.path_y = g.world_y;
         place_unit_model(w, g);
+        smoke_puff(w, g);
         g.retarget = 1;
         g.flags |= TG_MOVED;
     }
@@ -122,6 +133,8 @@ bool drive(GrWar& w, TankGroup& g, int S, bool chasing, bool slid)
         g.repath_countdown = 15;
         if (chasing && (g.move_x < 0 || g.move_x > 199 || g.move_y < 0 || g.move_y > 199))
             g.move_x = g.cell_x, g.move_y = g.cell_y;
+        // Orders keep move targets on the grid; one off it (only a damaged saved game holds one)
+        // is brought onto it instead of stopping the program.
         g.move_x = std::clamp(g.move_x, 0, GRID_SIZE - 1);
         g.move_y = std::clamp(g.move_y, 0, GRID_SIZE - 1);
         recompute_cell(g);
@@ -163,6 +176,7 @@ bool drive(GrWar& w, TankGroup& g, int S, bool chasing, bool slid)
         g.world_x += g.heading_vec[0] * g.speed * steps;
         g.world_y += g.heading_vec[1] * g.speed * steps;
         place_unit_model(w, g);
+        smoke_puff(w, g);
         g.retarget = 1;
         g.flags |= TG_MOVED;
     } else {
@@ -275,18 +289,24 @@ void normal_update(GrWar& w, int slot) { update_group_movement(w, slot); }
 
 } // namespace
 
-void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces)
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces, int spread, float slow)
 {
-    if (w.planet != VisiblePlanet || !surface_view_hooks.debris) return;
+    if (w.simulating || !battle_on_screen(w)) return;
     using platform::crt_rand;
     const float at[3] = {h, x, y};
     if (PlanetParticles* pp = planet_particles(w.planet))
-        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(flash + crt_rand() % 70), 4);
+        add_particle(pp->main, at[0], at[1], at[2], 0, 0, 0, 255, 255, 255, 0, float(flash + crt_rand() % spread), 4);
+    throw_debris(w, at, pieces, slow);
+}
+
+void throw_debris(const GrWar& w, const float at[3], int pieces, float slow)
+{
+    using platform::crt_rand;
     for (int i = 0; i < pieces; ++i) {
         float v[3];
-        v[0] = (float(crt_rand() % 30) / 10 - 4) / 1.5f;
-        v[1] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
-        v[2] = (float(crt_rand() % 60) / 10 - 3) / 1.5f;
+        v[0] = (float(crt_rand() % 30) / 10 - 4) / slow;
+        v[1] = (float(crt_rand() % 60) / 10 - 3) / slow;
+        v[2] = (float(crt_rand() % 60) / 10 - 3) / slow;
         surface_debris(w.planet, at, v);
     }
 }
@@ -393,6 +413,7 @@ void update_group_movement(GrWar& w, int slot)
         g.world_y += g.heading_vec[1] * g.top_speed * steps;
         place_unit_model(w, g);
         recompute_cell(g);
+        smoke_puff(w, g);
         g.retarget = 1;
         g.flags |= TG_MOVED;
         slid = true;
@@ -648,8 +669,15 @@ bool update_landing_motion(GrWar& w, int slot)
         m.offset_h -= d;
         m.offset_x += d / 3;
         m.offset_y += d / 3;
-        // The engine flame is the view's; its draws keep every machine's streams alike.
-        for (auto [lo, hi] : {std::pair{0, 9}, {6, 8}, {0, 2}, {0, 2}, {0, 4}, {0, 4}}) RANDOM_RANGE_LOGGED(0, lo, hi);
+        // The engine flame: its draws come from the shared stream, so that every machine's
+        // streams stay alike whether it watches the climb or not.
+        const int s = RANDOM_RANGE_LOGGED(0, 0, 9), f = RANDOM_RANGE_LOGGED(0, 6, 8);
+        const int e = RANDOM_RANGE_LOGGED(0, 0, 2), c = RANDOM_RANGE_LOGGED(0, 0, 2);
+        const int b = RANDOM_RANGE_LOGGED(0, 0, 4), a = RANDOM_RANGE_LOGGED(0, 0, 4);
+        if (PlanetParticles* pp = battle_on_screen(w) ? planet_particles(w.planet) : nullptr)
+            add_particle(pp->main, g->world_h + m.offset_h, g->world_x + m.offset_x + float(a - 2),
+                         g->world_y + m.offset_y + float(b - 2), float(c - 1), float(e - 1), float(f), 255, 128, 0, 128,
+                         float(s + 10), 0);
         if (m.offset_h < -1400) {
             m.state |= 0x1u;
             if (m.state & 0x8) g->flags |= TG_DEAD;

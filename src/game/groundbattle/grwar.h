@@ -29,6 +29,7 @@ constexpr uint32_t TG_COMPANION = 0x8000;
 constexpr uint32_t TG_STUNNED = 0x10000;
 constexpr uint32_t TG_MINE = 0x20000;
 constexpr uint32_t TG_JAMMER = 0x40000;
+constexpr uint32_t TG_MAP_JAMMER = 0x80000; // component 151: the enemy's overview map shows noise
 constexpr uint32_t TG_LONG_RANGE = 0x100000;
 constexpr uint32_t TG_KIND2 = 0x200000;
 constexpr uint32_t TG_CARRIER = 0x400000;
@@ -237,7 +238,8 @@ extern GroundViewHooks ground_view_hooks;
 enum GroundCue : int {
     CUE_MINE_BEEP = 0,
     CUE_MINE_LAID = 1,
-    CUE_BLAST = 2, // Blast01 to Blast11
+    CUE_BLAST = 2,       // Blast01 to Blast11
+    CUE_DETONATION = 8,  // Blast07 to Blast11
     CUE_FLYBY = 17,
     CUE_SHOT = 18,
     CUE_GUN = 19,       // Gun1 to Gun4
@@ -262,9 +264,13 @@ void ground_flash(const GrWar& w, float h, float x, float y, int base, int sprea
 void spawn_impact_effect(const GrWar& w, int target, const float from[3], const float to[3], float out[3]);
 // The laser's flickering beam from a point to another, aged and drawn by the 3D engine.
 void ground_laser_beam(const GrWar& w, const float from[3], const float to[3]);
-// A blast on the viewed surface, this machine's picture only (its own generator): a flash of
-// `flash` + rand() % 70 and that many pieces thrown up.
-void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces);
+// A blast on the viewed surface, this machine's picture only (its own generator; nothing while
+// the battle is simulated): a flash of `flash` + rand() % `spread` and that many pieces thrown
+// up, their speeds divided by `slow`.
+void ground_blast_effects(const GrWar& w, float h, float x, float y, int flash, int pieces, int spread = 70,
+                          float slow = 1.5f);
+// Only the pieces (the view makes them while the planet is on screen).
+void throw_debris(const GrWar& w, const float at[3], int pieces, float slow = 1.5f);
 // Once per frame of the colony screen: the drawn marks start clean, then every live group's
 // selection marker is drawn.
 void clear_group_marks(GrWar& w);
@@ -305,6 +311,8 @@ extern SurfaceGridRecord surface_grids[GROUND_WARS];
 extern const uint8_t* blocked_cell_grid;
 
 void build_distance_map(GroundDistanceMap& m, int planet_index);
+// How long the last build took (milliseconds; the surface view's developer numbers show it).
+extern int32_t distance_map_build_ms;
 void ensure_distance_map(int planet);
 void build_occupancy_grid(SurfaceGridRecord& r);
 // The planet's buildings changed: its occupancy grid is built again when next asked for.
@@ -493,6 +501,8 @@ void start_fighter_flyby(GrWar& w, float h, float x, float y, float ground);
 void step_fighters(GrWar& w, int steps);
 void spawn_shell(GrWar& w, float h, float x, float y, int to_h, int to_x, int to_y, int lifetime, int value, int ground);
 
+// Every rocket, shot and heavy shot aimed at k, or fired by group k, names none there instead.
+void forget_projectile_references(GrWar& w, int k);
 // The world point of a target (a group, or minus a standing building); false when it is gone.
 bool target_point(const GrWar& w, int target, float& h, float& x, float& y);
 // 1, 0.75 or 0.5 by the angle between the group's facing and the blow's way on the ground.

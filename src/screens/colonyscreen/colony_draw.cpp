@@ -218,11 +218,7 @@ void draw_colony_surface_overlays(int)
     quad_layer = 1;
     // 8. The buttons.
     draw_sprite_keyed(13);
-    bool jammed = false;
-    if (w && EN >= 1 && EN <= GROUND_EMPIRES && !w->sensor[EN])
-        for (int s = 0; s < w->hanytank(); ++s)
-            if (const TankGroup* g = w->group(s); g && live(*g) && g->owner != EN && (g->flags & TG_JAMMER)) jammed = true;
-    if (jammed)
+    if (w && minimap_jammed(*w))
         draw_sprite_frame_keyed(31, static_cast<int>(cs.frame_counter) % 4 + 1);
     else
         draw_sprite_frame_clipped(28, 1, colony_sprites[28].x, colony_sprites[28].y);

@@ -519,18 +519,12 @@ void update_colony_screen_zones()
         c.ctrl = ctrl_down != 0, c.alt = alt_down != 0;
         c.placing = cs.PlacingBuilding;
         c.strike_mode = cs.StrikeMode;
+        // What the surface view saw under the cursor this frame.
         c.over_building = surface_view.building_under_cursor >= 0;
-        if (w) {
-            for (int s = 0; s < w->hanytank(); ++s)
-                if (const TankGroup* g = w->group(s); g && live_group(*g) && (g->flags & TG_SELECTED)) {
-                    c.own_selection = g->owner == EN;
-                    break;
-                }
-            const int under = groups_at_cell(*w, float(mouse_x), float(mouse_y), project_group_model);
-            if (const TankGroup* g = under >= 0 ? w->group(under) : nullptr) {
-                c.over_group = true;
-                c.own_group = g->owner == EN;
-            }
+        c.own_selection = surface_view.own_selection;
+        if (const TankGroup* g = w ? w->group(surface_view.group_under_cursor) : nullptr) {
+            c.over_group = true;
+            c.own_group = g->owner == EN;
         }
         cursor_frame = colony_cursor_shape(cursor_frame, c);
     }

@@ -174,9 +174,17 @@ RubbleEffect* create_rubble(int planet, int building, BoxHandle body)
         const int t = BuildingType[b.eTipus].bBuildDays;
         if (t > 0) base = b.height + (1 - float((t - b.eEpIdo / 50) * 100 / t) / 100) * BuildingSinkDepth[b.eTipus];
     }
-    if (planet == VisiblePlanet && viewing_surface())
+    if (planet == VisiblePlanet && viewing_surface()) {
         if (PlanetParticles* pp = planet_particles(planet))
             add_particle(pp->main, base, x, y, 0, 0, 0, 255, 255, 255, 0, float(100 + rnd(100)), 4);
+        if (const GrWar* w = ground_war(planet)) {
+            const float at[3] = {base, x, y};
+            for (int i = 0; i < 24; ++i) {
+                const float v[3] = {float(rnd(30)) / 10 - 4, float(rnd(60)) / 10 - 3, float(rnd(60)) / 10 - 3};
+                spawn_debris(*w, at, v);
+            }
+        }
+    }
     push_effect(surface_rubble_list, new FlashLight(base, x, y, 0));
     push_effect(surface_rubble_list, new FlashLight(base, x, y, 1));
     return r;

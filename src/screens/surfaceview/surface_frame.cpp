@@ -27,6 +27,7 @@
 #include "base/options.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "base/switches.h"
 #include "story/story.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
@@ -271,17 +272,44 @@ void draw_surface_view()
     v.revealed = surface_revealed(planet);
     // 3.
     update_info_model();
+    GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr;
+    // 4. - 5. What the colony screen's cursor tells by.
+    v.group_under_cursor = -1;
+    v.own_selection = false;
+    bool first_selected = true;
+    for (int s = 0; w && s < w->hanytank(); ++s) {
+        const TankGroup* g = w->group(s);
+        if (!g) continue;
+        if (v.group_under_cursor < 0 && !(g->flags & TG_DEAD) &&
+            is_group_under_screen_point(*w, s, float(mouse_x), float(mouse_y), project_group_model))
+            v.group_under_cursor = s;
+        if (first_selected && (g->flags & TG_SELECTED)) {
+            v.own_selection = g->owner == EN;
+            first_selected = false;
+        }
+    }
     // 6.
     animate_water_surfaces(planet, t);
+    // 7. A planet the local player neither owns nor fights on keeps no selection.
+    if (w && Bolygok[planet].pTulaj != EN && !(EN >= 0 && EN <= GROUND_EMPIRES && w->present[EN])) {
+        SelectedBuilding = 0;
+        for (int s = 0; s < w->hanytank(); ++s)
+            if (TankGroup* g = w->group(s); g && !(g->flags & TG_REMOVED)) g->flags &= ~TG_SELECTED;
+    }
     // 8.
     if (v.road_rebuild && planet_in_table(planet) && Bolygok[planet].pHarcbanAll == 0) {
         place_roads();
         v.road_rebuild = false;
     }
+    // 9. A building came or went: the shadows are cast anew.
+    if (surface_shadows && shadows_enabled && v.shadow_refresh) {
+        v.shadow_map_fresh = false;
+        v.shadow_refresh = false;
+    }
     // 10.
     update_view_buildings(planet, t);
     // 11. The units where the rules put them; the drag frame with the last pick's cell.
-    if (GrWar* w = planet_in_table(planet) ? ground_war(planet) : nullptr) {
+    if (w) {
         update_unit_models(*w);
         prepare_battle_draw(*w);
     }
@@ -355,6 +383,35 @@ void draw_surface_view()
     // 26. The screen's panels hang on the overlay roots, which come after the surface in the
     // scene layer: the render above has drawn them over it up to the info picture.
     render_info_picture();
+    // 29.
+    if (cheat_mode) draw_surface_debug_numbers(planet);
+}
+
+void draw_surface_debug_numbers(int planet)
+{
+    const SurfaceViewState& v = surface_view;
+    int y = 40;
+    auto line = [&y](int n) {
+        draw_number(n, 190, y, 8, 2, 4, 2);
+        y += 10;
+    };
+    if (const TerrainMap* map = planet_terrain(planet)) {
+        draw_text(map->model_name.c_str(), 190, y, 30, 2, 4, 2);
+        y += 10;
+        line(Bolygok[planet].pMap);
+    }
+    line(distance_map_build_ms);
+    line(v.strike_cell_x);
+    line(v.strike_cell_y);
+    line(int(surface_scene.roads.size()));
+    line(v.building_under_cursor);
+    line(v.group_under_cursor);
+    for (int32_t c : v.cursor_point) line(c);
+    // The cursor item's stand height and its footprint marks' scale (in hundredths).
+    if (PlaceType >= 1 && PlaceType <= 60) {
+        line(int(BuildingStandHeight[PlaceType]));
+        line(int(BuildingViewTable[PlaceType].mark_scale * 100));
+    }
 }
 
 void render_info_picture()

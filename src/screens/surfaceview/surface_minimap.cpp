@@ -18,15 +18,6 @@ namespace {
 
 bool live_group(const TankGroup& g) { return !(g.flags & (TG_DEAD | TG_REMOVED)); }
 
-bool minimap_jammed(const GrWar& w)
-{
-    if (EN < 1 || EN > GROUND_EMPIRES || w.sensor[EN]) return false;
-    for (int s = 0; s < w.hanytank(); ++s)
-        if (const TankGroup* g = w.group(s); g && live_group(*g) && g->owner != EN && (g->flags & TG_JAMMER))
-            return true;
-    return false;
-}
-
 // The building the colony screen shows: the selected one, else the first selected group's.
 int highlighted_building(const GrWar* w)
 {
@@ -38,6 +29,16 @@ int highlighted_building(const GrWar* w)
 }
 
 } // namespace
+
+bool minimap_jammed(const GrWar& w)
+{
+    if (EN < 1 || EN > GROUND_EMPIRES || w.sensor[EN]) return false;
+    for (int s = 0; s < w.hanytank(); ++s)
+        if (const TankGroup* g = w.group(s); g && live_group(*g) && g->owner != EN && (g->flags & TG_MAP_JAMMER))
+            return true;
+    return false;
+}
+
 
 void minimap_point_of_world(float x, float z, float& mx, float& my)
 {

@@ -410,6 +410,10 @@ void update_building_markers(int planet, int number, float t)
             continue;
         }
         show_box(m);
+        // They breathe: worker and lightning between 0.8 and 1.2 of their size, the cross
+        // between 0.4 and 0.6.
+        const float pulse = std::sin(t / 20 + i);
+        set_box_scale(m, (k < 2 ? pulse / 5 + 1 : pulse / 10 + 0.5f) / 4000);
         // Worker and lightning turn upright about the vertical; the cross spins on its own.
         if (k < 2) {
             set_box_rotation(m, 0, QUARTER_TURN, 0);

@@ -743,6 +743,8 @@ void draw_ground_battle_overlays(const GrWar& w)
         const TankGroup* g = w.group(s);
         const UnitView* u = unit_view(s);
         if (!g || !u || u->hidden || u->turret || u->mine || (g->flags & TG_DEAD)) continue;
+        // A kind outside 0..4 (a group of a design of no ground hull) draws with the nearest kind's
+        // textures rather than stopping the program.
         const int k = std::clamp(g->melyikalap, 0, 4);
         if (seen && surface_shadows && shadows_enabled)
             ground_square(g->world_h - 2, g->world_x, g->world_y, SHADOW_HALF[k], g->heading, 0xFFFFFFFFu,

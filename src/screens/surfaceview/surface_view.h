@@ -168,6 +168,10 @@ void init_colony_view();
 void load_battle_graphics();
 // Draws the colony view (its boxes run the screen's callbacks).
 void draw_surface_view();
+// In cheat mode, over the surface: the terrain map's name and number, the last reachability
+// build's milliseconds, the pointer's cell, the road pieces, the building and the group under
+// the pointer, the pick point, and the cursor item's stand height and mark scale.
+void draw_surface_debug_numbers(int planet);
 // The clip rectangle back to the whole display, the projection centre in its middle: the
 // screen's third callback narrows both to the building panel for the preview model, the box
 // after that model widens them again for the rest of the overlays.
@@ -380,6 +384,9 @@ int building_label_intensity(float depth);
 // The minimap: buildings, units, the camera's view on the ground; and where a world point
 // (x, z) lies on it (virtual pixels).
 void draw_surface_minimap();
+// A live group of another empire jams the overview map (component 151) while the local empire
+// has no sensor there: neither buildings nor units are shown, the map button flickers.
+bool minimap_jammed(const GrWar& w);
 void minimap_point_of_world(float x, float z, float& mx, float& my);
 
 // ---- surface_flare.cpp: the sun's lens flare ----
