@@ -259,6 +259,8 @@ void BolygoElfoglal(int planet, int new_owner)
     p.pAutoBuildOsszegyultPrioritas = 0;
     p.pHangulat = 500;
     p.pSpBaseHany = 0;
+    // A colony screen on the planet stops placing a building and closes its lists.
+    if (colony_screen_hooks.planet_handed_over) colony_screen_hooks.planet_handed_over(planet);
     game_log("BolygoElfoglal(%d, %d)", planet, new_owner);
     if (new_owner >= 1 && new_owner <= MAX_PLAYER_EMPIRES) {
         for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) {
