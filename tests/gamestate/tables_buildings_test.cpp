@@ -4,6 +4,7 @@
 #include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
@@ -144,7 +145,11 @@ TEST_F(BuildingsTest, CaptureResetsThePlanetAndItsGarrison)
     order_fleet_move(mover, MOVE_GO, TARGET_PLANET, 1, 0);
     BirodalomEl[5] = 1;
     Bolygok[1].pFelderites[5] = 1;
+    PlanetProductionFleet[1] = mover;
+    PlanetProductionFleet[2] = mover;
     BolygoElfoglal(1, 4);
+    EXPECT_EQ(PlanetProductionFleet[1], 0) << "the planet's production fleet";
+    EXPECT_EQ(PlanetProductionFleet[2], mover) << "another planet's";
     EXPECT_EQ(Bolygok[1].pTankCount, 0);
     EXPECT_EQ(units_at_place(-1, tank), 0);
     EXPECT_EQ(Bolygok[2].gyartas.redirect_planet, 0);
