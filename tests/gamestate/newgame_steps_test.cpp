@@ -1,9 +1,13 @@
 // New-game set-up of every game type: what each empire may research from the first day, the
 // inventions taken out of the game, and the campaign's master story waiting for the first
 // dispatch.
+#include "colony/design.h"
+#include "gamestate/design_stats.h"
+#include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
+#include "gamestate/notices.h"
 #include "gamestate/research.h"
 #include "groundbattle/grwar.h"
 #include "base/screen_state.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,53 @@ TEST_F(NewGameSteps, ANewGameStartsUnpausedWithItsCountersAtZeroAndEverySurfaceA
             EXPECT_TRUE(std::equal(std::begin(start), std::end(start), ground_war(p)->camera)) << "planet " << p;
         leave_empty_game();
     }
+}
+
+// The star map's status lines and the designer's place in its list are the last game's until
+// a new game sets them: it starts with no line and the designer on its first entry, showing
+// design 3.
+TEST_F(NewGameSteps, ANewGameStartsWithoutStatusLinesAndTheDesignerOnItsFirstEntry)
+{
+    for (const auto& c : GAME_TYPES) {
+        SCOPED_TRACE(c.why);
+        empires_for(c.type);
+        std::snprintf(StatusLines[7], sizeof StatusLines[7], "%s", "Fleet lost at Vega");
+        StatusLineColours[7] = 2;
+        status_line_scroll = 4;
+        ListPos = 7;
+        SelectedDesign = 44;
+        prepare_new_game(31, c.type, 0, 2);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_STREQ(StatusLines[i], "") << "line " << i;
+            EXPECT_EQ(StatusLineColours[i], 0) << "line " << i;
+        }
+        EXPECT_EQ(status_line_scroll, 0);
+        EXPECT_EQ(ListPos, 1);
+        EXPECT_EQ(SelectedDesign, 3);
+        leave_empty_game();
+    }
+}
+
+// Every empire's starting designs (41 on, fitted once the starting inventions are granted)
+// carry the parts the plain automatic fit chooses (heavy guns held back, each race's own
+// armour, rocket and bomb rules), not those of the variant fit.
+TEST_F(NewGameSteps, TheStartingDesignsAreFittedByThePlainRule)
+{
+    empires_for(GAME_CUSTOM);
+    StartTechLevel = 3; // parts of every family developed, so that the two fits part ways
+    prepare_new_game(31, GAME_CUSTOM, 0, 2);
+    int compared = 0;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+        for (int k = 41; k <= DesignCount[e]; ++k) {
+            const TervTipus made = Tervek[e][k];
+            if (made.tTipus < 0) continue;
+            check_design_parts(e, k, false);
+            update_design_stats(e, k, false, true);
+            EXPECT_EQ(std::memcmp(&made, &Tervek[e][k], sizeof made), 0) << "empire " << e << " design " << k;
+            Tervek[e][k] = made;
+            ++compared;
+        }
+    EXPECT_GT(compared, 0);
 }
 
 // The campaign's story waits in the queue of stories to start: set-up queues it after the

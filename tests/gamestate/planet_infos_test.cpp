@@ -58,6 +58,9 @@ TEST_F(PlanetInfos, AddTwiceOnlyWhenAllowed)
     EXPECT_EQ(planet_counted_specials(P), 2);
     BolygoInfoAdd(P, VIRUS_ALERT_INFO, false);
     EXPECT_EQ(planet_counted_specials(P), 2) << "info 101 is of the kind NN";
+    // The count is the planet's blink count: the star map pulses its name while it is above 0.
+    EXPECT_EQ(Bolygok[P].pVillogas, 2);
+    EXPECT_EQ(Bolygok[P].pSpecials[0], 0) << "slot 0 is no slot";
     EXPECT_TRUE(planet_has_info(P, VIRUS_ALERT_INFO));
     EXPECT_EQ(planet_info_in_range(P, 101, 200), VIRUS_ALERT_INFO);
     EXPECT_TRUE(planet_has_free_info_slot(P));
@@ -84,6 +87,7 @@ TEST_F(PlanetInfos, RemoveMissingQuietlyLogsNothing)
     BolygoInfoRemove(P, VIRUS_INFO, false);
     EXPECT_EQ(used_slots(), 0);
     EXPECT_EQ(planet_counted_specials(P), 0);
+    EXPECT_EQ(Bolygok[P].pVillogas, 0) << "the planet stops blinking";
 }
 
 TEST_F(PlanetInfos, BadPlanetNumbersChangeNothing)

@@ -455,10 +455,11 @@ TEST_F(SavedVariablesTest, OlderVersionFilesLoadWithTheirValues)
         EXPECT_EQ(PlayerKi[4], 2);
         EXPECT_EQ(PlayerFaj[3], 3);
         // Their files hold zeros where names, difficulty, status lines, the date advance count
-        // and the story record are kept now: the running game's names and lines stay, the
-        // difficulty, the count and the story record are the empty game's.
+        // and the story record are kept now: the running game's names stay, the status lines
+        // (emptied by the set-up before the load), the difficulty, the count and the story
+        // record are the empty game's.
         EXPECT_EQ(PlayerNames[2], name_before);
-        EXPECT_EQ(StatusLines[7], status_before);
+        EXPECT_STREQ(StatusLines[7], "") << "the last game's line was " << status_before;
         EXPECT_EQ(date_advance_count, 0);
         EXPECT_EQ(std::memcmp(&StoryAdat, &empty_record, sizeof StoryAdat), 0) << "story record";
         EXPECT_EQ(ProgramDifficulty, 0);

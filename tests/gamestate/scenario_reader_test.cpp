@@ -219,6 +219,23 @@ TEST_F(ScenarioReaderTest, RuleKeywordsClearOnlyTheirFlag)
     }
 }
 
+// A file's story values are the game's: what the table held before the file goes, in both
+// modes, and only the file's "vSet" lines fill it.
+TEST_F(ScenarioReaderTest, TheStoryValuesAreTheFilesOnly)
+{
+    for (bool map_only : {false, true}) {
+        SCOPED_TRACE(map_only ? "map-only mode" : "full mode");
+        SetUp();
+        StoryValueTable.count = 0;
+        set_story_value(4711, 9);
+        ASSERT_TRUE(read("Title values\r\nvSet 12 3\r\n", map_only)) << scenario_error_text;
+        EXPECT_EQ(st_vGet(4711), 0) << "the value before the file is gone";
+        EXPECT_EQ(st_vGet(12), 3);
+        EXPECT_EQ(StoryValueTable.count, 1);
+    }
+    StoryValueTable.count = 0;
+}
+
 // The story keys the export never writes (a scenario author's own lines): "szStart <counter>
 // <days>" starts a story counter, "vSet <id> <value>" sets a story value and "story <n>" asks
 // for a story to start; all three are read in both modes.

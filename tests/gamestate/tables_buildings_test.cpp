@@ -1,13 +1,16 @@
 #include "tables_fixture.h"
 
 #include "colony/colony.h"
+#include "colony/colony_view.h"
 #include "empire/diplomac.h"
 #include "gamestate/buildings.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace tables_test;
 
@@ -142,7 +145,11 @@ TEST_F(BuildingsTest, CaptureResetsThePlanetAndItsGarrison)
     order_fleet_move(mover, MOVE_GO, TARGET_PLANET, 1, 0);
     BirodalomEl[5] = 1;
     Bolygok[1].pFelderites[5] = 1;
+    PlanetProductionFleet[1] = mover;
+    PlanetProductionFleet[2] = mover;
     BolygoElfoglal(1, 4);
+    EXPECT_EQ(PlanetProductionFleet[1], 0) << "the planet's production fleet";
+    EXPECT_EQ(PlanetProductionFleet[2], mover) << "another planet's";
     EXPECT_EQ(Bolygok[1].pTankCount, 0);
     EXPECT_EQ(units_at_place(-1, tank), 0);
     EXPECT_EQ(Bolygok[2].gyartas.redirect_planet, 0);
@@ -157,6 +164,20 @@ TEST_F(BuildingsTest, CaptureResetsThePlanetAndItsGarrison)
     EXPECT_EQ(Flottak[mover].fMozgasTipus, MOVE_GO);
     EXPECT_EQ(BirodalomIsmeri[5][4], 1) << "an empire that explored the planet meets the captor";
     EXPECT_EQ(BirodalomIsmeri[6][4], 0);
+}
+
+// Whatever takes a planet (a revolt, a story, the end of a ground battle) tells the colony
+// screen, which stops placing a building there and closes its lists.
+TEST_F(BuildingsTest, CaptureTellsTheColonyScreenOfThePlanet)
+{
+    static std::vector<int> told;
+    told.clear();
+    ColonyScreenHooks kept = colony_screen_hooks;
+    colony_screen_hooks.planet_handed_over = [](int planet) { told.push_back(planet); };
+    BolygoElfoglal(1, 4);
+    BolygoElfoglal(0, 4); // no planet: nothing to tell
+    colony_screen_hooks = kept;
+    EXPECT_EQ(told, std::vector<int>{1});
 }
 
 TEST_F(BuildingsTest, CaptureEndsTheVirusOnAForeignPlanet)

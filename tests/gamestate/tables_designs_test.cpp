@@ -1,10 +1,14 @@
 #include "tables_fixture.h"
 
+#include "colony/design.h"
 #include "gamestate/newgame.h"
+#include "gamestate/research.h"
+#include "base/screen_state.h"
 #include "base/file.h"
 #include "story/story.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace tables_test;
 
@@ -52,6 +56,53 @@ TEST_F(DesignsTest, DeletingADesignTakesItsUpgradesAndEmptyFleets)
     EXPECT_TRUE(fleet_in_use(b));
     EXPECT_EQ(Flottak[b].fShips, 1);
     EXPECT_NE(Tervek[2][base].tTipus, DESIGN_FREE_SLOT) << "slot kept without free_slot";
+}
+
+// The designer's list follows the local empire's designs while the designer is idle (shown,
+// browsing, no question open): a deleted design leaves it, a developed hull's new design
+// joins it and the designer goes on showing what it showed. A busy designer's list stays as
+// it is until the designer is done.
+TEST_F(DesignsTest, TheIdleDesignerListFollowsDeletedAndNewDesigns)
+{
+    static bool busy = false;
+    struct Case {
+        const char* why;
+        bool busy;
+        bool deleted_listed;         // the deleted design still in the list
+        bool new_listed;             // the developed hull's design in the list
+        bool shows_the_shown_design; // the selection stays on the design it showed
+    } cases[] = {
+        {"idle", false, false, true, true},
+        {"editing or asking", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_galaxy();
+        std::memset(Talalmanyok, 0, sizeof Talalmanyok);
+        Talalmanyok[5].design_flag = 1; // the destroyer hull (class 5) brings its design
+        const int gone = make_design(EN, {.tipus = 1});
+        const int shown = make_design(EN, {.tipus = 1});
+        Tervek[EN][gone].tAlap = Tervek[EN][shown].tAlap = 9; // listed after a destroyer
+        current_screen = SCREEN_DESIGN;
+        busy = c.busy;
+        designer_busy_hook = [] { return busy; };
+        busy = false;
+        collect_local_designs();
+        ListPos = find_design_in_list(shown);
+        SelectedDesign = shown;
+        busy = c.busy;
+
+        invention_developed(EN, 5);
+        const int made = DesignCount[EN];
+        ASSERT_EQ(Tervek[EN][made].tAlap, 5) << "the hull's default design is made";
+        EXPECT_EQ(find_design_in_list(made) != 0, c.new_listed);
+        EXPECT_EQ(SelectedDesign == shown && ListDesigns[static_cast<size_t>(ListPos)] == shown,
+                  c.shows_the_shown_design);
+        delete_design(EN, gone, 0, true);
+        EXPECT_EQ(find_design_in_list(gone) != 0, c.deleted_listed);
+        designer_busy_hook = nullptr;
+        current_screen = 0;
+    }
 }
 
 TEST_F(DesignsTest, DeletingInOneFleetLeavesQueuesAndOtherFleets)

@@ -7,6 +7,7 @@
 #include "gamestate/empires.h"
 #include "gamestate/endgame.h"
 #include "gamestate/fleets.h"
+#include "gamestate/galaxy.h"
 #include "gamestate/growable.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/infos.h"
@@ -252,6 +253,8 @@ void BolygoElfoglal(int planet, int new_owner)
             if (new_owner == EN) post_numbered_message(7, inv.name, 0, 0);
         }
     }
+    // The old owner's fleet that gathered the planet's new ships is no longer the planet's.
+    PlanetProductionFleet[planet] = 0;
     p.pTulaj = static_cast<uint8_t>(new_owner);
     p.pAutoBuild = 1;
     p.pPrioritas = 2;
@@ -259,6 +262,8 @@ void BolygoElfoglal(int planet, int new_owner)
     p.pAutoBuildOsszegyultPrioritas = 0;
     p.pHangulat = 500;
     p.pSpBaseHany = 0;
+    // A colony screen on the planet stops placing a building and closes its lists.
+    if (colony_screen_hooks.planet_handed_over) colony_screen_hooks.planet_handed_over(planet);
     game_log("BolygoElfoglal(%d, %d)", planet, new_owner);
     if (new_owner >= 1 && new_owner <= MAX_PLAYER_EMPIRES) {
         for (int k = 1; k <= MAX_PLAYER_EMPIRES; ++k) {

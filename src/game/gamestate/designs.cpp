@@ -9,7 +9,6 @@
 #include "gamestate/save.h"
 #include "gamestate/units.h"
 #include "base/routines.h"
-#include "base/screen_state.h"
 #include "gamestate/notices.h"
 #include "story/story.h"
 
@@ -212,7 +211,9 @@ void delete_design(int owner, int design, int fleet, bool free_slot)
     remove_design_from_queues(owner, design);
     if (free_slot) {
         Tervek[owner][design].tTipus = DESIGN_FREE_SLOT;
-        if (owner == EN && current_screen == SCREEN_DESIGN) collect_local_designs();
+        // An idle designer drops it from its list; one that is editing or asking rebuilds its
+        // list when it is done.
+        if (owner == EN && designer_idle()) collect_local_designs();
     }
 }
 

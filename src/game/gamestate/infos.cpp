@@ -109,7 +109,7 @@ int remove_game_info(int azon)
 namespace {
 
 bool valid_planet(int p) { return p >= 1 && p <= HanyBolygo && p < PLANET_TABLE_SIZE; }
-int16_t no_planet_count = 0;
+uint8_t no_planet_count = 0;
 
 // Whether an info string of that number is of the kind counted on the planet.
 bool counted_info(int n)
@@ -129,13 +129,13 @@ int built_hospitals(int p)
 
 } // namespace
 
-int16_t& planet_counted_specials(int p)
+uint8_t& planet_counted_specials(int p)
 {
     if (!valid_planet(p)) {
         no_planet_count = 0;
         return no_planet_count;
     }
-    return Bolygok[p].pSpecials[0];
+    return Bolygok[p].pVillogas;
 }
 
 void BolygoInfoAdd(int p, int n, bool allow_twice)
@@ -149,7 +149,7 @@ void BolygoInfoAdd(int p, int n, bool allow_twice)
     for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
         if (b.pSpecials[k] != 0) continue;
         b.pSpecials[k] = static_cast<int16_t>(n);
-        if (counted_info(n)) planet_counted_specials(p) += 1;
+        if (counted_info(n) && planet_counted_specials(p) < UINT8_MAX) ++planet_counted_specials(p);
         return;
     }
     log_print(5, "BolygoInfoAdd overflow, bolygo %d, specials:, %d, %d, %d, %d, %d", p, b.pSpecials[1], b.pSpecials[2],
@@ -163,7 +163,7 @@ void BolygoInfoRemove(int p, int n, bool quiet)
         for (int k = 1; k <= PLANET_INFO_SLOTS; ++k) {
             if (b.pSpecials[k] != n) continue;
             b.pSpecials[k] = 0;
-            if (counted_info(n) && planet_counted_specials(p) > 0) planet_counted_specials(p) -= 1;
+            if (counted_info(n) && planet_counted_specials(p) > 0) --planet_counted_specials(p);
             return;
         }
     }

@@ -11,9 +11,9 @@ constexpr int VIRUS_ALERT_INFO = 101;
 constexpr int VIRUS_STREAM = 8;
 constexpr int HOSPITAL_BUILDING = 6;
 
-// The number of a planet's special infos whose info string is of the kind "II". The
-// record keeps it in the special-info array's unused element 0.
-int16_t& planet_counted_specials(int planet);
+// The number of a planet's special infos whose info string is of the kind "II": its blink
+// count `pVillogas`, by which the star map makes the planet's name pulse.
+uint8_t& planet_counted_specials(int planet);
 
 void BolygoInfoAdd(int planet, int info, bool allow_twice);
 void BolygoInfoRemove(int planet, int info, bool quiet);

@@ -384,6 +384,8 @@ void queue_command(int type, int empire, const CommandField* fields, size_t coun
     for (size_t k = 0; k < count; ++k) {
         const CommandField& f = fields[k];
         if (f.length == 0) break; // a 0 length ends the field list
+        // A bad length or a tick's commands past what one chunk carries is this machine's own
+        // fault: the command is logged and dropped, the game goes on.
         if (f.length < 0 || f.length > MAX_FIELD_LENGTH || !f.data) {
             multi_log("MS: bad field length %d in command %d, dropped", f.length, type);
             return;
@@ -766,6 +768,7 @@ int tick_room(const TickRecord& record, int e)
 void addgamedata(TickRecord* record, const GameDataPacket& packet)
 {
     int e = packet.birodalom;
+    // A packet's sender and length come from the network: a bad one is dropped, never fatal.
     if (e < 0 || e > MAX_PLAYER_EMPIRES || packet.osszhossz < 0) {
         multi_log("birodalom=%d at addgamedata: packet of %d bytes dropped", e, packet.osszhossz);
         return;
@@ -900,6 +903,7 @@ void HandleSendFullData()
                 if (j != i && is_human(j) && datarecv_lasts[j] <= s) lacking = true;
             if (lacking && datarecv_lasts[0] <= s) break;
             if (MultiPlayer_JoinLock && s >= MultiPlayer_JoinLock) break;
+            // The rest waits for the next call; a host that has sent this much is not stuck.
             if (budget-- <= 0) {
                 multi_log("HandleSendFullData: send budget used up at %d", s);
                 return;
@@ -968,6 +972,7 @@ void receive_full_tick_data(const GameDataPacket& packet, int tick)
     if (tick < 0) return;
     int slot = slot_of(tick);
     TickRecord* r = datarecv_list[slot];
+    // The tick comes from the network: one the ring cannot hold is logged, never fatal.
     if (r && r->ido > tick) {
         multi_log("datarecv_list[i]->ido>ido (timetrip) at recv.full.dat., %d!=%d", r->ido, tick);
         return;

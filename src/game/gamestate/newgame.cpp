@@ -106,7 +106,7 @@ bool human(int e) { return e >= 1 && e <= MAX_EMPIRES && PlayerKi[e] == 1; }
 
 void fit_design(int e, int k)
 {
-    check_design_parts(e, k, true);
+    check_design_parts(e, k, false);
     update_design_stats(e, k, false, true);
 }
 
@@ -355,6 +355,7 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     // The message index is the local empire's.
     reset_messages_for_new_game();
     reseed_random_streams(seed);
+    clear_status_lines();
     reset_fleet_tables();
     reset_unit_tables();
     reset_building_tables();
@@ -482,6 +483,9 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
         }
         RadarFactor[e] = RadarFactorSquared[e] = 1.0f;
     }
+    // The designer opens on the first entry of its list, showing the standard destroyer.
+    ListPos = 1;
+    SelectedDesign = 3;
     load_slot_kind_names();
     load_name_list();
     reset_diplomacy();

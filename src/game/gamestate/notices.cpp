@@ -201,6 +201,14 @@ void push_status_line(const char* text, int colour)
     status_line_step_time = clock_now;
 }
 
+void clear_status_lines()
+{
+    std::memset(StatusLines, 0, sizeof StatusLines);
+    std::memset(StatusLineColours, 0, sizeof StatusLineColours);
+    status_line_scroll = 0;
+    status_line_step_time = 0;
+}
+
 // Files before the set-up version hold eight empty lines: read past, the running lines stay.
 bool serialise_status_lines(int mode, int version)
 {

@@ -61,5 +61,7 @@ extern int status_line_scroll;    // 0 to 9 pixels moved up since the last shift
 extern int status_line_step_time; // clock at the last push or scroll step (ms)
 // An empty text, or a full bottom line, moves the list up a line first.
 void push_status_line(const char* text, int colour);
+// Empties the eight lines (a new game starts without the last one's).
+void clear_status_lines();
 // The lines' block of the game-state stream (starmap/status_lines.cpp scrolls and draws them).
 bool serialise_status_lines(int mode, int version);

@@ -161,7 +161,13 @@ void invention_developed(int e, int n)
     game_log("*** RES: Talalmany kifejlesztve  ki: %d talalmany: %d", e, n);
     if ((inv.design_flag || inv.design_flags) && PlayerKi[e] == 1) {
         unlock_invention_designs(e, n);
-        if (e == EN && current_screen == SCREEN_DESIGN) collect_local_designs();
+        // An idle designer lists the new design and goes on showing the design it showed; one
+        // that is editing or asking rebuilds its list when it is done.
+        if (e == EN && designer_idle()) {
+            const int shown = SelectedDesign;
+            collect_local_designs();
+            if (const int at = find_design_in_list(shown)) ListPos = at, SelectedDesign = shown;
+        }
     }
     update_invention_availability();
     if (ResearchAktFejlesztett[e] == n) {

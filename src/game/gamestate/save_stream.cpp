@@ -223,6 +223,8 @@ bool LoadSaveVariables(int mode, int blocks)
     multi_log("LoadSaveVariables (LoadSaveMode=%d) MPSAVE=%d", mode, MPSAVE);
     LoadSaveMode = mode;
     bool ok = stream_body(mode, blocks);
+    // The campaign's storyline and map follow story values 4003 and 4002 as the story block
+    // is read; a save only reads the game, so that it changes nothing another machine holds.
     if (ok) HanyBolygo2 = HanyBolygo;
     if (ok && mode == LOAD_MODE && !save_restoring_backup) ok = check_loaded_references();
     if (ok && mode == LOAD_MODE) recount_trade_ports();

@@ -2,6 +2,7 @@
 // keywords, the record keywords and the finishing steps.
 #include "gamestate/scenario.h"
 
+#include "audio/soundenginemain.h"
 #include "colony/colony.h"
 #include "colony/design.h"
 #include "colony/research_screen.h"
@@ -598,6 +599,8 @@ void reset_before_reading(Reader& r)
 {
     r.redesign = false;
     r.line_number = 0;
+    // The file's "vSet" lines are the story values the game starts with.
+    StoryValueTable.count = 0;
     HanyBolygo = HanyBolygo2 = 0;
     if (r.map_only) return;
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) spy_slot_count[e] = 0;
@@ -755,6 +758,7 @@ bool read_scenario_text(const char* data, size_t size, bool map_only)
     try {
         size_t pos = 0;
         while (pos < size) {
+            poll_sound(1); // a large map must not starve the music
             std::string_view line = next_line(data, size, pos);
             ++r.line_number;
             clean_line(line);

@@ -55,9 +55,7 @@ void stash_local_star_map_state()
     s.scroll = status_line_scroll, s.time = status_line_step_time;
     AktPlanet = AktFleet = StarmapMode = 0;
     StarmapXStart = StarmapYStart = StarmapZoom = StarmapRotate = StarmapPitch = 0;
-    std::memset(StatusLines, 0, sizeof StatusLines);
-    std::memset(StatusLineColours, 0, sizeof StatusLineColours);
-    status_line_scroll = status_line_step_time = 0;
+    clear_status_lines();
 }
 
 void restore_local_star_map_state()
