@@ -235,6 +235,33 @@ TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
     EXPECT_STREQ(Flottak[own].fNev, "Own");
 }
 
+// Escape in the name field gives a fleet its old name back (the field edits the fleet's record in
+// place) and closes the field; Enter keeps the new name.
+TEST_F(StarMapScreen, EscapeInTheFleetNameFieldRestoresTheOldName)
+{
+    struct Case {
+        int key;
+        const char* name;
+    } cases[] = {{platform::VK_ESCAPE, "Own"}, {platform::VK_RETURN, "Half typ"}};
+    register_star_map_screen();
+    current_screen = SCREEN_STARMAP;
+    for (const Case& c : cases) {
+        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Own");
+        StarmapMode = 2;
+        AktFleet = own;
+        mouse_right_down = 1;
+        step(8, true, true, false);
+        mouse_right_down = 0;
+        ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
+        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+        window_procedure(platform::Event{platform::EventKind::KeyDown, c.key});
+        process_key_events();
+        EXPECT_EQ(text_input_active, 0) << c.key;
+        EXPECT_STREQ(Flottak[own].fNev, c.name) << c.key;
+    }
+    register_screen(SCREEN_STARMAP, ScreenHandlers{});
+}
+
 TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
 {
     struct Case {

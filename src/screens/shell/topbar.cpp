@@ -175,13 +175,6 @@ void track_research_list()
     top_bar_highlight = -1;
 }
 
-bool tutorial_target_is_current_planet()
-{
-    if (current_planet < 1 || current_planet >= PLANET_TABLE_SIZE) return false;
-    const char* name = Bolygok[current_planet].pNev;
-    return std::string(name, strnlen(name, sizeof Bolygok[current_planet].pNev)) == tutorial_target_text();
-}
-
 void track_screen_list()
 {
     if (!screen_list_open && !mouse_left_down) {
@@ -359,6 +352,13 @@ std::string hovered_tooltip()
 }
 
 } // namespace
+
+bool tutorial_target_is_current_planet()
+{
+    if (current_planet < 1 || current_planet >= PLANET_TABLE_SIZE) return false;
+    const char* name = Bolygok[current_planet].pNev;
+    return std::string(name, strnlen(name, sizeof Bolygok[current_planet].pNev)) == tutorial_target_text();
+}
 
 // What the strip shows instead of the scrolling line while a message waits unread.
 std::string new_message_text()

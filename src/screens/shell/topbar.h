@@ -65,6 +65,9 @@ void reset_top_bar_state();
 void reset_top_bar_for_new_game();
 // Whether the strip is shown and active on the current screen.
 bool top_bar_active();
+// The tutorial's main planet is the current planet: while it waits for its event 28 (a colony
+// other than the main one), neither the screen list nor F3 opens the colony screen there.
+bool tutorial_target_is_current_planet();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
 // What the strip shows instead of its scrolling line: a story's banner or the unread-message notice.
