@@ -355,6 +355,7 @@ TEST(Registry, IrcServerFileLinesAreTrimmed)
         const char* server;
     } cases[] = {{"chat.example.org:6667 \t\r\n", "chat.example.org:6667"},
                  {"\n", ""},
+                 {"chat.example.org:7000\xA0\xFF\r\n", "chat.example.org:7000"},
                  {nullptr, ""}}; // no public server built in
     for (const auto& c : cases) {
         std::filesystem::remove("ircsrv");
