@@ -144,6 +144,40 @@ TEST_F(InputFixture, EscapeClicksTheScreensBackZoneOrOpensTheOptions)
     reset_shell_state();
 }
 
+// A key that clicks a zone takes the release away from the zone whose button is held: the star
+// map's camera controls held by the mouse stop with it instead of turning the map for ever.
+TEST_F(InputFixture, AnInjectedZoneEndsTheStarMapsHeldControls)
+{
+    struct Case {
+        void (*hold)();
+        const char* why;
+    } cases[] = {
+        {[] { star_map_ui.zoom_in_held = true; }, "zoom in"},
+        {[] { star_map_ui.zoom_out_held = true; }, "zoom out"},
+        {[] { star_map_ui.rotate_plus_held = true; }, "turn right"},
+        {[] { star_map_ui.rotate_minus_held = true; }, "turn left"},
+        {[] { star_map_ui.pitch_minus_held = 1; }, "tilt down"},
+        {[] { star_map_ui.pitch_plus_held = true; }, "tilt up"},
+    };
+    const StarMapUiState ui = star_map_ui;
+    for (const auto& c : cases) {
+        reset_shell_state();
+        register_star_map_screen();
+        star_map_ui = initial_star_map_ui_state();
+        star_map_ui.planet_close_up = true;
+        c.hold();
+        current_screen = SCREEN_STARMAP;
+        window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_ESCAPE});
+        ASSERT_EQ(injected_zone, 39) << c.why;
+        const StarMapUiState& now = star_map_ui;
+        EXPECT_FALSE(now.zoom_in_held || now.zoom_out_held || now.rotate_plus_held || now.rotate_minus_held ||
+                     now.pitch_minus_held != 0 || now.pitch_plus_held)
+            << c.why << " is still held";
+    }
+    star_map_ui = ui;
+    reset_shell_state();
+}
+
 TEST_F(InputFixture, FunctionKeysSwitchScreensOnlyWhereAllowed)
 {
     struct Case {

@@ -441,10 +441,26 @@ bool top_bar_may_switch()
     return true;
 }
 
+namespace {
+void (*top_bar_resets[TOP_BAR_RESETS])() = {};
+} // namespace
+
+void add_top_bar_reset(void (*reset)())
+{
+    for (auto& r : top_bar_resets) {
+        if (r == reset) return;
+        if (!r) {
+            r = reset;
+            return;
+        }
+    }
+}
+
 void reset_top_bar_state()
 {
-    // The other screens' half-finished mouse actions join this list as those screens are built.
     screen_list_open = research_list_open = message_log_open = 0;
+    for (auto* r : top_bar_resets)
+        if (r) r();
 }
 
 void reset_top_bar_for_new_game()

@@ -60,6 +60,11 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
+// A screen's half-finished mouse actions (controls held down, drags) that end with the top bar's
+// state: a key that clicks a zone takes the release away from the zone that was held. At most
+// TOP_BAR_RESETS of them; a screen adds its own once, when it registers.
+constexpr int TOP_BAR_RESETS = 24;
+void add_top_bar_reset(void (*reset)());
 // A new game starts with every screen available again and the lists closed (game state
 // empties the message line).
 void reset_top_bar_for_new_game();

@@ -557,6 +557,7 @@ bool star_map_escape()
 
 void register_star_map_screen()
 {
+    add_top_bar_reset(reset_star_map_ui_state);
     register_screen(SCREEN_STARMAP, {.enter_load = enter_star_map_screen,
                                      .enter_zones = define_star_map_hot_zones,
                                      .enter_update = define_star_map_buttons,
