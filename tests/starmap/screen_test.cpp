@@ -96,6 +96,18 @@ protected:
         mouse_left_down = mouse_button_down = held;
         run_star_map_screen();
     }
+    // Both buttons on the fleet panel open the own fleet's name field, which edits the record in
+    // place; the name is then half typed over.
+    void half_type_fleet_name()
+    {
+        StarmapMode = 2;
+        AktFleet = own;
+        mouse_right_down = 1;
+        step(8, true, true, false);
+        mouse_right_down = 0;
+        ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
+        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+    }
     int own = 0, other_own = 0, foreign = 0;
 };
 
@@ -216,13 +228,7 @@ TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
 TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
 {
     std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Beta");
-    StarmapMode = 2;
-    AktFleet = own;
-    mouse_right_down = 1;
-    step(8, true, true, false);
-    mouse_right_down = 0;
-    ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
-    std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+    ASSERT_NO_FATAL_FAILURE(half_type_fleet_name());
     tutorial_hooks = TutorialHooks{};
     install_shell_hooks();
     start_tutorial_from_text("test", 1, "<FIND PLANET \"Beta\"><COUNT 999999>");
@@ -247,13 +253,7 @@ TEST_F(StarMapScreen, EscapeInTheFleetNameFieldRestoresTheOldName)
     current_screen = SCREEN_STARMAP;
     for (const Case& c : cases) {
         std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Own");
-        StarmapMode = 2;
-        AktFleet = own;
-        mouse_right_down = 1;
-        step(8, true, true, false);
-        mouse_right_down = 0;
-        ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
-        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+        ASSERT_NO_FATAL_FAILURE(half_type_fleet_name());
         window_procedure(platform::Event{platform::EventKind::KeyDown, c.key});
         process_key_events();
         EXPECT_EQ(text_input_active, 0) << c.key;
