@@ -395,6 +395,7 @@ bool top_bar_active()
 void define_top_bar_zones()
 {
     clear_mouse_zones(0 + GLOBAL, MOUSE_ZONE_TABLE - 1 + GLOBAL);
+    disable_mouse_zones(0 + GLOBAL, MOUSE_ZONE_TABLE - 1 + GLOBAL);
     mouse_zone_count = 0;
     for (const TopBarZone& z : top_bar_zone_table) {
         define_mouse_zone(z.zone + GLOBAL, 0, z.x, z.y, z.width, z.height, zone_tooltip_text(18, 1, z.tooltip).c_str(),
