@@ -20,6 +20,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -259,6 +260,30 @@ TEST_F(StarMapScreen, EscapeInTheFleetNameFieldRestoresTheOldName)
         EXPECT_EQ(text_input_active, 0) << c.key;
         EXPECT_STREQ(Flottak[own].fNev, c.name) << c.key;
     }
+    register_screen(SCREEN_STARMAP, ScreenHandlers{});
+}
+
+// The planet the map selects is the colony screen's: after Page Down moves the selection on, F3
+// opens the colony screen of the newly selected planet.
+TEST_F(StarMapScreen, TheSelectedPlanetIsTheColonyScreensPlanet)
+{
+    register_star_map_screen();
+    current_screen = SCREEN_STARMAP;
+    screen_change_pending = screen_entering = 0;
+    requested_screen = 0;
+    top_bar_unavailable[SCREEN_COLONY] = 0;
+    clear_key_queue();
+    EN = 1;
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pFelderites[EN] = 1;
+    StarmapMode = 1;
+    current_planet = AktPlanet = 1;
+    handle_star_map_key(platform::VK_NEXT, 0, true);
+    ASSERT_EQ(AktPlanet, 2) << "the next own planet";
+    window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_F1 + int(SCREEN_COLONY) - 1});
+    process_key_events();
+    EXPECT_EQ(requested_screen, SCREEN_COLONY);
+    EXPECT_EQ(current_planet, 2) << "the colony screen shows the planet the map selected";
+    requested_screen = 0;
     register_screen(SCREEN_STARMAP, ScreenHandlers{});
 }
 
