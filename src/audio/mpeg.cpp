@@ -78,7 +78,7 @@ bool start_video(const char* name, int mode, int x, int y, bool option_a, bool o
 {
     if (!direct_copy_read) {
         direct_copy_read = true;
-        video_direct_copy = setup_config.video_word[0] == 'H' ? 1 : 0;
+        video_direct_copy = video_flag;
     }
     if (video_handle) close_video();
     video_boxed = mode == 0;

@@ -7,6 +7,7 @@
 #include "base/vocab.h"
 #include "base/options.h"
 #include "base/routines.h"
+#include "base/screen_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -482,7 +483,16 @@ void stop_music_for_video()
 
 void update_frame_sound_handles()
 {
-    if (ducking_voice != -1 && (ducking_voice != voice_cue.handle || !is_voice_playing())) {
+    // The map's race start speech ends with itself, or when the menu screens are shown.
+    if (ducking_voice != -1 &&
+        (ducking_voice != voice_cue.handle || !is_voice_playing() || current_screen >= SCREEN_SETUP)) {
+        if (ducking_voice == voice_cue.handle) {
+            int status = 0;
+            get_sound_status_checked(voice_cue.handle, status);
+            if (status == 2) stop_sound_checked(voice_cue.handle);
+            release_checked(voice_cue.handle);
+            voice_cue.handle = -1;
+        }
         ducking_voice = -1;
         music_duck_target = 0;
     }

@@ -259,7 +259,8 @@ void read_default_irc_server(char* out, size_t size)
     char line[500] = {};
     if (std::fgets(line, sizeof line, f)) {
         size_t len = std::strlen(line);
-        while (len > 0 && static_cast<unsigned char>(line[len - 1]) <= 32) line[--len] = 0;
+        // Read as signed bytes, 128 to 255 count with the blanks and control characters.
+        while (len > 0 && static_cast<signed char>(line[len - 1]) <= 32) line[--len] = 0;
         std::snprintf(out, size, "%s", line);
     } else {
         out[0] = 0;

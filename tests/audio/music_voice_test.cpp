@@ -252,9 +252,11 @@ protected:
         LanguageId = 1;
         music_volume = 100;
         speech_enabled = 1;
+        current_screen = 2; // the voices speak over the map
     }
     void TearDown() override
     {
+        current_screen = 15;
         LanguageId = 0;
         music_volume = 100;
         set_cdrom_drives_for_tests({});
@@ -314,6 +316,28 @@ TEST_F(Voice, AVoiceFileLowersTheMusicUntilItEnds)
     ASSERT_FALSE(is_voice_playing());
     update_frame_sound_handles();
     EXPECT_EQ(music_duck_target, 0) << "the speech ended";
+}
+
+// On the main menu, the set-up screen or the IRC lobby (screens 14 and up) the race start speech
+// of the map stops at the next frame and the music comes back; on the map it speaks on.
+TEST_F(Voice, TheRaceSpeechEndsWhenTheMenuScreensAreShown)
+{
+    platform::make_directories("sounds/start");
+    write_file("sounds/start/faj2start.wav", make_wave(1, 22050, 16, std::vector<int16_t>(22050, 1000)));
+    sound_enabled = 1;
+    struct Case {
+        int screen;
+        bool speaks;
+    } cases[] = {{2, true}, {13, true}, {14, false}, {15, false}, {16, false}};
+    for (const Case& c : cases) {
+        ASSERT_NE(play_voice_file_loop("SOUNDS/START/faj2start.WAV", false), -1);
+        duck_music_while_voice_plays(60);
+        current_screen = c.screen;
+        update_frame_sound_handles();
+        EXPECT_EQ(is_voice_playing(), c.speaks) << "screen " << c.screen;
+        EXPECT_EQ(music_duck_target != 0, c.speaks) << "screen " << c.screen;
+        EXPECT_EQ(voice_cue.handle != -1, c.speaks) << "screen " << c.screen << ": the handle is released";
+    }
 }
 
 TEST_F(Voice, LocationIsLearntFromTheFirstMessage)

@@ -158,7 +158,7 @@ TEST_P(Video, FullWidthPlaysToTheEndStretched)
 
 TEST_P(Video, DirectCopyOnlyUntilAnotherVideoOpens)
 {
-    std::strcpy(setup_config.video_word, "HIGH");
+    video_flag = 1; // the set-up file's last word began with "H"
     ASSERT_TRUE(start_video("misc/copyright.bik", 1, 0, 0, false, false));
     EXPECT_EQ(video_direct_copy, 1);
     EXPECT_EQ(video_surface, nullptr);
@@ -255,7 +255,7 @@ TEST(VideoScaling, FullWidthVideosFillTheScreenBelowTheTopBarAtEveryDisplaySize)
             setup_config.width = W;
             setup_config.height = H;
             setup_config.bits_per_pixel = 32;
-            std::strcpy(setup_config.video_word, "High"); // the sample's set-up file
+            video_flag = 1; // the sample's set-up file says "High"
             reset_video_for_tests();
             const VideoSample::Picture ref = sample.reference_first_frame(clip.video);
             ASSERT_GT(ref.width, 0);

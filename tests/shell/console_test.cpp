@@ -215,8 +215,9 @@ TEST_F(Console, TogglesAndValues)
     EXPECT_EQ(debug_switches.green_palette, 0);
 }
 
-// The host kicks a player named by number or by name (the empire name, then the player name
-// table, case ignored); itself never, and a name nobody has gets a status line.
+// The host kicks a human player named by number or by name (the empire name, then the player
+// name table, case ignored); itself never, and a number or name of no human player gets a status
+// line.
 TEST_F(Console, HostKicksByNumberOrName)
 {
     multiplayer_game = 1;
@@ -246,6 +247,8 @@ TEST_F(Console, HostKicksByNumberOrName)
         {"/kick vegans", "MultiKickClient(who=6, reason=2)", nullptr},
         {"/kick Hostess", nullptr, "Cannot kick yourself."},
         {"/kick robot", nullptr, "No such player."},
+        {"/kick 2", nullptr, "No such player."}, // a computer player has no client to kick
+        {"/kick 1", nullptr, "Cannot kick yourself."},
         {"/kick nobody", nullptr, "No such player."},
     };
     for (const Case& c : cases) {

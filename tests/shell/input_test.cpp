@@ -1,8 +1,14 @@
 #include "loop_support.h"
+#include "colonyscreen/colony_screen.h"
+#include "gamestate/planets.h"
+#include "gamestate/selection.h"
+#include "helpscreen/help_screen.h"
 #include "info/messages.h"
 #include "base/routines.h"
 #include "display/grafika.h"
 #include "shell/topbar.h"
+#include "starmap/scene.h"
+#include "starmap/screen.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +98,86 @@ TEST_F(InputFixture, EscapeTogglesTheOptionsScreenAndBack)
     EXPECT_EQ(requested_screen, SCREEN_COLONY);
 }
 
+// Escape clicks a screen's own back zone where it has one open, and otherwise opens the options
+// screen: help always leaves by its zone 6; the star map leaves a close-up, the production
+// panel or a fleet view by its zone 9; the colony screen closes its settings panel by zone 31.
+TEST_F(InputFixture, EscapeClicksTheScreensBackZoneOrOpensTheOptions)
+{
+    struct Case {
+        int screen;
+        void (*open)();
+        int injected;
+        int requested;
+        const char* why;
+    } cases[] = {
+        {SCREEN_HELP, [] {}, 36, 0, "help leaves by its back zone"},
+        {SCREEN_STARMAP, [] {}, 0, SCREEN_OPTIONS, "the bare star map opens the options"},
+        {SCREEN_STARMAP, [] { star_map_ui.planet_close_up = true; }, 39, 0, "a close-up"},
+        {SCREEN_STARMAP, [] { production_panel_open = 1; }, 39, 0, "the production panel"},
+        {SCREEN_STARMAP, [] { star_map_ui.fleet_transfer_open = true; }, 39, 0, "the transfer view"},
+        {SCREEN_STARMAP, [] { star_map_ui.fleet_designs_open = true; }, 39, 0, "the designs view"},
+        {SCREEN_STARMAP, [] { star_map_ui.planet_units_open = true; }, 39, 0, "the units view"},
+        {SCREEN_COLONY, [] {}, 0, SCREEN_OPTIONS, "the colony without its panel opens the options"},
+        {SCREEN_COLONY, [] { colony_screen.SettingsPanelOpen = true; }, 61, 0, "the settings panel closes"},
+    };
+    const StarMapUiState ui = star_map_ui;
+    const uint8_t production = production_panel_open;
+    const bool panel = colony_screen.SettingsPanelOpen;
+    for (const auto& c : cases) {
+        reset_shell_state();
+        register_help_screen();
+        register_star_map_screen();
+        register_colony_screen();
+        star_map_ui = initial_star_map_ui_state();
+        production_panel_open = 0;
+        colony_screen.SettingsPanelOpen = false;
+        c.open();
+        current_screen = c.screen;
+        options_return_screen = c.screen;
+        window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_ESCAPE});
+        EXPECT_EQ(injected_zone, c.injected) << c.why;
+        EXPECT_EQ(requested_screen, c.requested) << c.why;
+    }
+    star_map_ui = ui;
+    production_panel_open = production;
+    colony_screen.SettingsPanelOpen = panel;
+    reset_shell_state();
+}
+
+// A key that clicks a zone takes the release away from the zone whose button is held: the star
+// map's camera controls held by the mouse stop with it instead of turning the map for ever.
+TEST_F(InputFixture, AnInjectedZoneEndsTheStarMapsHeldControls)
+{
+    struct Case {
+        void (*hold)();
+        const char* why;
+    } cases[] = {
+        {[] { star_map_ui.zoom_in_held = true; }, "zoom in"},
+        {[] { star_map_ui.zoom_out_held = true; }, "zoom out"},
+        {[] { star_map_ui.rotate_plus_held = true; }, "turn right"},
+        {[] { star_map_ui.rotate_minus_held = true; }, "turn left"},
+        {[] { star_map_ui.pitch_minus_held = 1; }, "tilt down"},
+        {[] { star_map_ui.pitch_plus_held = true; }, "tilt up"},
+    };
+    const StarMapUiState ui = star_map_ui;
+    for (const auto& c : cases) {
+        reset_shell_state();
+        register_star_map_screen();
+        star_map_ui = initial_star_map_ui_state();
+        star_map_ui.planet_close_up = true;
+        c.hold();
+        current_screen = SCREEN_STARMAP;
+        window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_ESCAPE});
+        ASSERT_EQ(injected_zone, 39) << c.why;
+        const StarMapUiState& now = star_map_ui;
+        EXPECT_FALSE(now.zoom_in_held || now.zoom_out_held || now.rotate_plus_held || now.rotate_minus_held ||
+                     now.pitch_minus_held != 0 || now.pitch_plus_held)
+            << c.why << " is still held";
+    }
+    star_map_ui = ui;
+    reset_shell_state();
+}
+
 TEST_F(InputFixture, FunctionKeysSwitchScreensOnlyWhereAllowed)
 {
     struct Case {
@@ -131,6 +217,42 @@ TEST_F(InputFixture, FunctionKeysSwitchScreensOnlyWhereAllowed)
         EXPECT_EQ(requested_screen, read ? 0 : SCREEN_MESSAGES) << "read " << int(read);
     }
     message_count = 0;
+    reset_shell_state();
+}
+
+// While the lesson waits for a colony other than its main planet's (event 28), F3 on the main
+// planet opens nothing and the lesson goes on waiting; on any other planet F3 reports the event
+// and opens the colony screen.
+TEST_F(InputFixture, ThirdFunctionKeyKeepsTheLessonsMainPlanetClosed)
+{
+    struct Case {
+        const char* planet;
+        int awaited;
+        int requested;
+        int still_awaited;
+        const char* why;
+    } cases[] = {
+        {"Tessa Prime", 28, 0, 28, "the main planet stays closed"},
+        {"Narrows", 28, SCREEN_COLONY, 0, "another colony reports the event and opens"},
+        {"Tessa Prime", 7, SCREEN_COLONY, 7, "another wait lets F3 open the main planet"},
+    };
+    const TutorialState saved = tutorial;
+    char name[sizeof Bolygok[3].pNev];
+    std::memcpy(name, Bolygok[3].pNev, sizeof name);
+    for (const auto& c : cases) {
+        reset_shell_state();
+        current_screen = SCREEN_STARMAP;
+        current_planet = 3;
+        std::snprintf(Bolygok[3].pNev, sizeof Bolygok[3].pNev, "%s", c.planet);
+        std::snprintf(tutorial.main_planet, sizeof tutorial.main_planet, "%s", "Tessa Prime");
+        tutorial_waited_event = c.awaited;
+        press(platform::VK_F1 + int(SCREEN_COLONY) - 1);
+        EXPECT_EQ(requested_screen, c.requested) << c.why;
+        EXPECT_EQ(tutorial_waited_event, c.still_awaited) << c.why;
+    }
+    tutorial_waited_event = 0;
+    tutorial = saved;
+    std::memcpy(Bolygok[3].pNev, name, sizeof name);
     reset_shell_state();
 }
 

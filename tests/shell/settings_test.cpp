@@ -45,6 +45,24 @@ TEST(SetupFile, ReadsTheFiveFixedWidthLines)
     EXPECT_STREQ(c.video_word, "High");
 }
 
+// The last word's first letter "H" (in capitals) sets the video flag that the video player reads.
+TEST(SetupFile, TheLastWordSetsTheVideoFlag)
+{
+    struct Case {
+        const char* word;
+        uint8_t flag;
+    } cases[] = {{"High", 1}, {"HIGH", 1}, {"high", 0}, {"Low", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        ot2test::write_file("zr2.ini", setup_file("44100", c.word));
+        video_flag = 1 - c.flag;
+        read_setup_config();
+        EXPECT_EQ(video_flag, c.flag) << c.word;
+    }
+    video_flag = 0;
+    setup_config = SetupConfig{};
+}
+
 TEST(SetupFile, SampleRatesOutsideTheThreeAreFatal)
 {
     CatchFatalErrors catcher;
@@ -337,6 +355,7 @@ TEST(Registry, IrcServerFileLinesAreTrimmed)
         const char* server;
     } cases[] = {{"chat.example.org:6667 \t\r\n", "chat.example.org:6667"},
                  {"\n", ""},
+                 {"chat.example.org:7000\xA0\xFF\r\n", "chat.example.org:7000"},
                  {nullptr, ""}}; // no public server built in
     for (const auto& c : cases) {
         std::filesystem::remove("ircsrv");

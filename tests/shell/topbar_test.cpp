@@ -124,6 +124,18 @@ protected:
     }
 };
 
+// Defining the strip empties the zone table with every zone disabled and then defines the strip's
+// zones 2 to 8 (enabled): an earlier screen's zone, or the never used global zones 1 and 9, hit
+// nothing.
+TEST_F(TopBar, DefiningTheStripDisablesEveryOtherZone)
+{
+    define_mouse_zone(31 - 30, 0, 0, 0, 640, 480, "", 0, 1);
+    define_top_bar_zones();
+    for (int zone : {1, 9, 10, 30, 31, 100, 154}) EXPECT_FALSE(zone_enabled(zone)) << "zone " << zone;
+    for (int zone = 2; zone <= 8; ++zone) EXPECT_TRUE(zone_enabled(zone)) << "zone " << zone;
+    EXPECT_EQ(mouse_zone_count, 0);
+}
+
 TEST_F(TopBar, ZoneStatesByGameKind)
 {
     struct Case {

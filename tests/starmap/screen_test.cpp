@@ -20,6 +20,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -95,6 +96,18 @@ protected:
         mouse_left_released = released;
         mouse_left_down = mouse_button_down = held;
         run_star_map_screen();
+    }
+    // Both buttons on the fleet panel open the own fleet's name field, which edits the record in
+    // place; the name is then half typed over.
+    void half_type_fleet_name()
+    {
+        StarmapMode = 2;
+        AktFleet = own;
+        mouse_right_down = 1;
+        step(8, true, true, false);
+        mouse_right_down = 0;
+        ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
+        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
     }
     int own = 0, other_own = 0, foreign = 0;
 };
@@ -216,13 +229,7 @@ TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
 TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
 {
     std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Beta");
-    StarmapMode = 2;
-    AktFleet = own;
-    mouse_right_down = 1;
-    step(8, true, true, false);
-    mouse_right_down = 0;
-    ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
-    std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+    ASSERT_NO_FATAL_FAILURE(half_type_fleet_name());
     tutorial_hooks = TutorialHooks{};
     install_shell_hooks();
     start_tutorial_from_text("test", 1, "<FIND PLANET \"Beta\"><COUNT 999999>");
@@ -233,6 +240,51 @@ TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
     EXPECT_EQ(AktPlanet, 2);
     EXPECT_EQ(text_input_active, 0);
     EXPECT_STREQ(Flottak[own].fNev, "Own");
+}
+
+// Escape in the name field gives a fleet its old name back (the field edits the fleet's record in
+// place) and closes the field; Enter keeps the new name.
+TEST_F(StarMapScreen, EscapeInTheFleetNameFieldRestoresTheOldName)
+{
+    struct Case {
+        int key;
+        const char* name;
+    } cases[] = {{platform::VK_ESCAPE, "Own"}, {platform::VK_RETURN, "Half typ"}};
+    register_star_map_screen();
+    current_screen = SCREEN_STARMAP;
+    for (const Case& c : cases) {
+        std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Own");
+        ASSERT_NO_FATAL_FAILURE(half_type_fleet_name());
+        window_procedure(platform::Event{platform::EventKind::KeyDown, c.key});
+        process_key_events();
+        EXPECT_EQ(text_input_active, 0) << c.key;
+        EXPECT_STREQ(Flottak[own].fNev, c.name) << c.key;
+    }
+    register_screen(SCREEN_STARMAP, ScreenHandlers{});
+}
+
+// The planet the map selects is the colony screen's: after Page Down moves the selection on, F3
+// opens the colony screen of the newly selected planet.
+TEST_F(StarMapScreen, TheSelectedPlanetIsTheColonyScreensPlanet)
+{
+    register_star_map_screen();
+    current_screen = SCREEN_STARMAP;
+    screen_change_pending = screen_entering = 0;
+    requested_screen = 0;
+    top_bar_unavailable[SCREEN_COLONY] = 0;
+    clear_key_queue();
+    EN = 1;
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pFelderites[EN] = 1;
+    StarmapMode = 1;
+    current_planet = AktPlanet = 1;
+    handle_star_map_key(platform::VK_NEXT, 0, true);
+    ASSERT_EQ(AktPlanet, 2) << "the next own planet";
+    window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_F1 + int(SCREEN_COLONY) - 1});
+    process_key_events();
+    EXPECT_EQ(requested_screen, SCREEN_COLONY);
+    EXPECT_EQ(current_planet, 2) << "the colony screen shows the planet the map selected";
+    requested_screen = 0;
+    register_screen(SCREEN_STARMAP, ScreenHandlers{});
 }
 
 TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)

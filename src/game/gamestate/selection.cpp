@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-int AktPlanet = 1;
 int AktFleet = 0;
 int StarmapMode = 1;
 float StarmapXStart = 0, StarmapYStart = 0;
@@ -92,7 +91,6 @@ bool serialise_star_map_view(int mode, int)
     }
     if (all_zero) return true;
     AktPlanet = planet;
-    current_planet = planet;
     AktFleet = fleet;
     StarmapMode = kind == 2 ? 2 : 1;
     StarmapXStart = view[0];

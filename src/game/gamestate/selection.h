@@ -5,7 +5,11 @@
 #pragma once
 #include <cstdint>
 
-extern int AktPlanet;   // planet selected on the star map
+#include "base/screen_state.h"
+
+// The planet selected on the star map is the shell's current planet: the one the colony
+// screen, F3 and the console's planet commands act on.
+inline int& AktPlanet = current_planet;
 extern int AktFleet;    // fleet selected on the star map
 extern int StarmapMode; // 1 planet selected, 2 fleet selected
 // The view; StarmapYStart holds the negated map y.

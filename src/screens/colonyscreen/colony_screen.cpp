@@ -567,6 +567,15 @@ void colony_input_step() { step_panel_set(cs.panels); }
 
 } // namespace
 
+// Escape closes the settings panel by its zone 31 while the panel is open; otherwise the shell
+// opens the options screen.
+bool colony_screen_escape()
+{
+    if (!colony_screen.SettingsPanelOpen) return false;
+    injected_zone = 30 + 31;
+    return true;
+}
+
 void register_colony_screen()
 {
     fill_colony_cue_tables();
@@ -584,5 +593,6 @@ void register_colony_screen()
                                     .leave = leave_colony_view,
                                     .render = draw_colony_overlays,
                                     .key = colony_key_input,
+                                    .escape = colony_screen_escape,
                                     .editor_key = colony_editor_key});
 }

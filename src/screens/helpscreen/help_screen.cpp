@@ -427,6 +427,13 @@ void animate_help_screen()
     }
 }
 
+// Escape clicks the back zone (6).
+bool help_screen_escape()
+{
+    injected_zone = 30 + 6;
+    return true;
+}
+
 void register_help_screen()
 {
     register_screen(SCREEN_HELP, {.enter_load = enter_help_screen,
@@ -434,5 +441,6 @@ void register_help_screen()
                                   .run = run_help_screen,
                                   .leave = leave_help_screen,
                                   .render = draw_help_screen,
-                                  .key = handle_help_key});
+                                  .key = handle_help_key,
+                                  .escape = help_screen_escape});
 }

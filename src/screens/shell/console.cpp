@@ -81,11 +81,11 @@ void toggle_plain(T& value, const char* log_label, const char* status_label)
     status(std::string(status_label) + std::to_string(now), 7);
 }
 
-// The player empire a "/kick" line names: a digit 1..8 or a human player's name; 0 for none.
+// The human player a "/kick" line names, by a digit 1..8 or by name; 0 for none.
 int kick_target(const char* rest)
 {
     while (*rest == ' ') ++rest;
-    if (*rest >= '1' && *rest <= '8') return *rest - '0';
+    if (*rest >= '1' && *rest <= '8') return PlayerKi[*rest - '0'] == 1 ? *rest - '0' : 0;
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
         if (PlayerKi[e] == 1 && !empire_names[e].empty() && exact(rest, empire_names[e].c_str())) return e;
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) {

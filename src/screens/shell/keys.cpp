@@ -121,7 +121,11 @@ void screen_switch_key(int n)
     bool announced = n == SCREEN_MESSAGES && has_unread_message();
     if (top_bar_unavailable[n] && !cheat_mode && !announced) return;
     if (n == 11 && !any_space_battle_active()) return;
-    if (n == 3 && tutorial_waited_event == 28) signal_tutorial_event(28);
+    if (n == SCREEN_COLONY && tutorial_waited_event == 28) {
+        // The lesson asks for a colony other than its main planet's: that one stays closed.
+        if (tutorial_target_is_current_planet()) return;
+        signal_tutorial_event(28);
+    }
     requested_screen = n;
 }
 

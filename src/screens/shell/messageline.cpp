@@ -44,6 +44,8 @@ void take_next_message()
     scroll_target = (length - MESSAGE_WINDOW) / 2;
     scroll_priority = next.priority;
 
+    // The line's voice is a sound of its own, played once: it would otherwise cut a voice
+    // message short, and a looping voice would repeat the line for ever.
     char voice[64];
     if (sound_enabled && message_voice_file(next.number, EN, voice, sizeof voice)[0]) play_sound_file(voice, true);
 }

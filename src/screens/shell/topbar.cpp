@@ -175,13 +175,6 @@ void track_research_list()
     top_bar_highlight = -1;
 }
 
-bool tutorial_target_is_current_planet()
-{
-    if (current_planet < 1 || current_planet >= PLANET_TABLE_SIZE) return false;
-    const char* name = Bolygok[current_planet].pNev;
-    return std::string(name, strnlen(name, sizeof Bolygok[current_planet].pNev)) == tutorial_target_text();
-}
-
 void track_screen_list()
 {
     if (!screen_list_open && !mouse_left_down) {
@@ -360,6 +353,13 @@ std::string hovered_tooltip()
 
 } // namespace
 
+bool tutorial_target_is_current_planet()
+{
+    if (current_planet < 1 || current_planet >= PLANET_TABLE_SIZE) return false;
+    const char* name = Bolygok[current_planet].pNev;
+    return std::string(name, strnlen(name, sizeof Bolygok[current_planet].pNev)) == tutorial_target_text();
+}
+
 // What the strip shows instead of the scrolling line while a message waits unread.
 std::string new_message_text()
 {
@@ -395,6 +395,7 @@ bool top_bar_active()
 void define_top_bar_zones()
 {
     clear_mouse_zones(0 + GLOBAL, MOUSE_ZONE_TABLE - 1 + GLOBAL);
+    disable_mouse_zones(0 + GLOBAL, MOUSE_ZONE_TABLE - 1 + GLOBAL);
     mouse_zone_count = 0;
     for (const TopBarZone& z : top_bar_zone_table) {
         define_mouse_zone(z.zone + GLOBAL, 0, z.x, z.y, z.width, z.height, zone_tooltip_text(18, 1, z.tooltip).c_str(),
@@ -441,10 +442,26 @@ bool top_bar_may_switch()
     return true;
 }
 
+namespace {
+void (*top_bar_resets[TOP_BAR_RESETS])() = {};
+} // namespace
+
+void add_top_bar_reset(void (*reset)())
+{
+    for (auto& r : top_bar_resets) {
+        if (r == reset) return;
+        if (!r) {
+            r = reset;
+            return;
+        }
+    }
+}
+
 void reset_top_bar_state()
 {
-    // The other screens' half-finished mouse actions join this list as those screens are built.
     screen_list_open = research_list_open = message_log_open = 0;
+    for (auto* r : top_bar_resets)
+        if (r) r();
 }
 
 void reset_top_bar_for_new_game()

@@ -60,11 +60,19 @@ void load_top_bar_pictures(int screen);
 void free_top_bar_pictures(int screen);
 void update_top_bar_buttons();
 void reset_top_bar_state();
+// A screen's half-finished mouse actions (controls held down, drags) that end with the top bar's
+// state: a key that clicks a zone takes the release away from the zone that was held. At most
+// TOP_BAR_RESETS of them; a screen adds its own once, when it registers.
+constexpr int TOP_BAR_RESETS = 24;
+void add_top_bar_reset(void (*reset)());
 // A new game starts with every screen available again and the lists closed (game state
 // empties the message line).
 void reset_top_bar_for_new_game();
 // Whether the strip is shown and active on the current screen.
 bool top_bar_active();
+// The tutorial's main planet is the current planet: while it waits for its event 28 (a colony
+// other than the main one), neither the screen list nor F3 opens the colony screen there.
+bool tutorial_target_is_current_planet();
 // Whether the player may leave the current screen from the top bar.
 bool top_bar_may_switch();
 // What the strip shows instead of its scrolling line: a story's banner or the unread-message notice.

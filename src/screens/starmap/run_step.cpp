@@ -648,6 +648,12 @@ void star_map_selection_made()
 
 bool star_map_editor_key(int code)
 {
+    // Escape gives a fleet its old name back (the field edits the record in place); a planet's
+    // edited copy is simply dropped.
+    if (code == platform::VK_ESCAPE && text_input_purpose == 22) {
+        cancel_star_map_name_edit();
+        return true;
+    }
     if (text_input_purpose != 21) return false;
     if (code == platform::VK_RETURN && planet_valid(star_map_rename_planet) && star_map_rename_buffer[0])
         send_planet_rename(star_map_rename_planet, star_map_rename_buffer);

@@ -541,8 +541,23 @@ void install_star_map_screen_hooks()
     tutorial_hooks.center_view = center_star_map_view;
 }
 
+// Escape clicks the back zone (9) while a close-up, the production panel or a fleet view is open
+// (the states in which that zone is offered); otherwise the shell opens the options screen.
+bool star_map_escape()
+{
+    const StarMapUiState& ui = star_map_ui;
+    const bool production_moving =
+        production_panel_open || (ui.production_panel_animating && ui.production_panel_opening);
+    if (!(ui.planet_close_up || production_moving || ui.fleet_transfer_open || ui.fleet_designs_open ||
+          ui.planet_units_open))
+        return false;
+    injected_zone = 30 + 9;
+    return true;
+}
+
 void register_star_map_screen()
 {
+    add_top_bar_reset(reset_star_map_ui_state);
     register_screen(SCREEN_STARMAP, {.enter_load = enter_star_map_screen,
                                      .enter_zones = define_star_map_hot_zones,
                                      .enter_update = define_star_map_buttons,
@@ -550,5 +565,6 @@ void register_star_map_screen()
                                      .leave = leave_star_map_screen,
                                      .render = refresh_star_map_overlays,
                                      .key = handle_star_map_key,
+                                     .escape = star_map_escape,
                                      .editor_key = star_map_editor_key});
 }
