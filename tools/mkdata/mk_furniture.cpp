@@ -95,7 +95,7 @@ MKDATA_WRITER("furniture", 100)
                              "  113One of our agents has been turned\r\n"
                              "  130Our wounded agent is ready again\r\n"
                              "  135Enemy spies have stolen our money\r\n"
-                             "  136Enemy spies have destroyed a building on %2\r\n"
+                             "  136Enemy spies have destroyed the %1 on %2\r\n"
                              "  137Enemy spies have sabotaged our %1\r\n"
                              "  139Enemy spies have stirred up %1\r\n"
                              "  140An enemy spy has killed one of our agents\r\n"
