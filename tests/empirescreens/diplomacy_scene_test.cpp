@@ -25,6 +25,8 @@
 #include "info/tutorial.h"
 #include "base/switches.h"
 #include "shell/topbar.h"
+#include "platform/display.h"
+#include "platform/raster.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -275,4 +277,44 @@ TEST_F(DiplomacyScene3D, TheFrameDrawsTheStatusLineWithTheOpenScreenList)
     const int moved = differ(closed, closed_again);
     ASSERT_LT(moved, 200);
     EXPECT_GT(differ(closed, open), moved + 800);
+}
+
+// Leaving for the help, messages or options screen keeps the screen's picture as their backdrop,
+// drawn without the top bar (those screens draw theirs over it): no frame of the open list.
+TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
+{
+    register_diplomacy_screen();
+    enter(false);
+    current_screen = SCREEN_DIPLOMACY;
+    auto frame = [](bool list_open) {
+        screen_list_open = uint8_t(list_open);
+        refresh_diplomacy_screen();
+        end_scene();
+        std::vector<uint32_t> p(640 * 480);
+        platform::surface_read_argb(back_buffer, 0, 0, 640, 480, p.data(), 640);
+        for (uint32_t& v : p) v &= 0x00FFFFFFu;
+        return p;
+    };
+    const std::vector<uint32_t> closed = frame(false), closed_again = frame(false), open = frame(true);
+    auto differ = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int n = 0;
+        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) n += a[size_t(y) * 640 + size_t(x)] != b[size_t(y) * 640 + size_t(x)];
+        return n;
+    };
+    const int moved = differ(closed, closed_again);
+    ASSERT_LT(moved, 200);
+    ASSERT_GT(differ(closed, open), moved + 800) << "the open list draws its frame";
+    screen_list_open = 1;
+    current_screen = SCREEN_HELP;
+    screen_handlers(SCREEN_DIPLOMACY)->leave();
+    screen_list_open = 0;
+    const ImageSlot& backdrop = image_slots[53];
+    ASSERT_TRUE(backdrop.loaded && backdrop.surface);
+    platform::raster_wait_for_surface(backdrop.surface);
+    std::vector<uint32_t> left(640 * 480);
+    platform::surface_read_argb(backdrop.surface, 0, 0, 640, 480, left.data(), 640);
+    for (uint32_t& v : left) v &= 0x00FFFFFFu;
+    EXPECT_GT(differ(left, open), moved + 800) << "no list frame in the backdrop";
+    EXPECT_LT(differ(left, closed), moved + 200);
 }

@@ -20,6 +20,7 @@
 #include "shell/main.h"
 #include "base/switches.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/options.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -175,6 +176,8 @@ void compose_message(DiplomacyContact& c)
 {
     DiplomacyScreenState& s = diplomacy_screen;
     const int k = s.open_category == 0 || s.open_category == 1 ? 0 : 3;
+    // A proposal made while the other side bars our calls is worded and sent with the tone of
+    // now as well: the contact's stored tone belongs to an older message.
     s.message_tone = debug_switches.diplomacy_value2 != -1 ? debug_switches.diplomacy_value2 : relation_state(EN, c.empire, 2, k, 0);
     c.screen_value = s.message_tone;
     s.choice = compose_diplomacy_choice(-1, -1, false, s.choice);
@@ -476,8 +479,11 @@ void leave_diplomacy_screen()
     s.play_opening = screen_transitions_enabled;
     screen_transition_active = 1;
     if (returns_over(next)) {
+        // The backdrop of the next screen, without the top bar: that screen draws its own.
+        top_bar_snapshot = 1;
         refresh_diplomacy_screen();
         create_work_surface(2);
+        top_bar_snapshot = 0;
         // The demonstration's guide shrinks over the picture before the messages screen.
         if (next == SCREEN_MESSAGES) close_tutorial_guide(SCREEN_DIPLOMACY);
     } else if (screen_transitions_enabled) {
