@@ -318,3 +318,17 @@ TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
     EXPECT_GT(differ(left, open), moved + 800) << "no list frame in the backdrop";
     EXPECT_LT(differ(left, closed), moved + 200);
 }
+
+// The screen draws no sprites of its own: entering it leaves none of the screen before current.
+TEST_F(DiplomacyScene3D, EnteringLeavesNoSpriteTableOfTheScreenBefore)
+{
+    register_diplomacy_screen();
+    static SpriteRecord before[4];
+    current_sprite_table = before;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_DIPLOMACY;
+    screen_handlers(SCREEN_DIPLOMACY)->enter_load();
+    EXPECT_EQ(current_sprite_table, nullptr);
+    current_screen = SCREEN_STARMAP;
+    screen_handlers(SCREEN_DIPLOMACY)->leave();
+}

@@ -10,6 +10,7 @@
 
 #include "audio/sound.h"
 #include "display/anim.h"
+#include "display/grafika.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "gamestate/empires.h"
@@ -184,4 +185,19 @@ TEST_F(SpyTradeFrames, TheSpyPanelsFadeInAsTheScreenOpens)
             last = brightness;
         }
     }
+}
+
+// The trade screen draws no sprites of its own: entering it leaves none of the screen before
+// current.
+TEST_F(SpyTradeFrames, EnteringTheTradeScreenLeavesNoSpriteTableOfTheScreenBefore)
+{
+    register_trade_screen();
+    static SpriteRecord before[4];
+    current_sprite_table = before;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_TRADE;
+    screen_handlers(SCREEN_TRADE)->enter_load();
+    EXPECT_EQ(current_sprite_table, nullptr);
+    current_screen = SCREEN_HELP; // no closing animation
+    screen_handlers(SCREEN_TRADE)->leave();
 }

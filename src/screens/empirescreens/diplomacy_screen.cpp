@@ -8,6 +8,7 @@
 #include "audio/sound.h"
 #include "display/anim.h"
 #include "display/blend.h"
+#include "display/grafika.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/calendar.h"
@@ -455,6 +456,8 @@ void enter_diplomacy_screen()
     static const char* const files[3] = {"screens/diplomac/screen13.wav", "screens/diplomac/screen20.wav",
                                          "screens/diplomac/screen21.wav"};
     set_up_screen_cues(diplomacy_cues, files, 3);
+    // The screen draws no sprites of its own: none of the screen before stays current.
+    current_sprite_table = nullptr;
     DiplomacyScreenState& s = diplomacy_screen;
     s.files[0] = s.files[1] = read_text_file("diplomac/ajanlat.eng");
     s.files[2] = read_text_file("diplomac/valaszok.eng");
