@@ -247,6 +247,16 @@ TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseF
     }
     draw_diplomacy_screen();
     EXPECT_EQ(anim_file_name(), "anim/fejek/radioaktiv.ani");
+    // Past phase 16 a new choice opens its head at once, on the circle shown.
+    while (static_cast<int>(diplomacy_screen.tube_phase) < 16) animate_diplomacy_screen_step();
+    hide_box(diplomacy_screen.scene.circle);
+    mouse_x = int(std::lround(-197.683 + 340)), mouse_y = int(std::lround(-51.969 + 240));
+    mouse_left_down = mouse_button_down = mouse_pressed = 1;
+    diplomacy_screen_update();
+    mouse_left_down = mouse_button_down = mouse_pressed = 0;
+    EXPECT_EQ(diplomacy_selected_contact, 0);
+    EXPECT_EQ(anim_file_name(), "anim/fejek/ufo.ani");
+    EXPECT_FALSE(hidden(diplomacy_screen.scene.circle));
 }
 
 // The frame carries the top bar's status line: its open screen list gets its frame behind the

@@ -562,6 +562,7 @@ void select_diplomacy_contact(int slot)
         s.tube_phase = 0;
         play_sound_cue(diplomacy_cues[2], false);
     } else if (phase >= 16 && anim_file_name() != s.head_path) {
+        if (s.scene.circle.set()) show_box(s.scene.circle);
         close_anim();
         open_anim(s.head_path.c_str(), 1, 0, 25, 0);
     }
