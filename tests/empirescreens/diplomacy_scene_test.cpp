@@ -108,6 +108,48 @@ protected:
     }
 };
 
+
+// The colours of a 640x480 surface, alpha left out.
+std::vector<uint32_t> rgb_pixels(platform::Surface* surface)
+{
+    platform::raster_wait_for_surface(surface);
+    std::vector<uint32_t> p(640 * 480);
+    platform::surface_read_argb(surface, 0, 0, 640, 480, p.data(), 640);
+    for (uint32_t& v : p) v &= 0x00FFFFFFu;
+    return p;
+}
+
+// Pixels of the region right of the top bar's screen list names, where only the list's frame
+// draws, that differ between two pictures.
+int list_frame_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+        for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x)
+            n += a[size_t(y) * 640 + size_t(x)] != b[size_t(y) * 640 + size_t(x)];
+    return n;
+}
+
+// The screen drawn twice with the top bar's screen list closed and once with it open.
+struct ListFrames {
+    std::vector<uint32_t> closed, closed_again, open;
+};
+ListFrames list_frames()
+{
+    auto frame = [](bool list_open) {
+        screen_list_open = uint8_t(list_open);
+        refresh_diplomacy_screen();
+        end_scene();
+        return rgb_pixels(back_buffer);
+    };
+    ListFrames f;
+    f.closed = frame(false);
+    f.closed_again = frame(false);
+    f.open = frame(true);
+    screen_list_open = 0;
+    return f;
+}
+
 } // namespace
 
 TEST_F(DiplomacyScene3D, TheModelsHaveTheirPartsAndTheCircleATexture)
@@ -265,28 +307,11 @@ TEST_F(DiplomacyScene3D, TheFrameDrawsTheStatusLineWithTheOpenScreenList)
 {
     enter(false);
     current_screen = SCREEN_DIPLOMACY;
-    auto frame = [](bool list_open) {
-        screen_list_open = uint8_t(list_open);
-        draw_diplomacy_screen();
-        end_scene();
-        return back_buffer->pixels;
-    };
-    const std::vector<uint8_t> closed = frame(false), closed_again = frame(false), open = frame(true);
-    screen_list_open = 0;
-    const int bytes = back_buffer->pitch / back_buffer->width;
-    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-        int n = 0;
-        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
-            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) {
-                const size_t at = size_t(y) * size_t(back_buffer->pitch) + size_t(x * bytes);
-                n += std::memcmp(&a[at], &b[at], size_t(bytes)) != 0;
-            }
-        return n;
-    };
+    const ListFrames f = list_frames();
     // The sweeping lights move a few pixels from frame to frame; the list's frame fills the region.
-    const int moved = differ(closed, closed_again);
+    const int moved = list_frame_pixels(f.closed, f.closed_again);
     ASSERT_LT(moved, 200);
-    EXPECT_GT(differ(closed, open), moved + 800);
+    EXPECT_GT(list_frame_pixels(f.closed, f.open), moved + 800);
 }
 
 // Leaving for the help, messages or options screen keeps the screen's picture as their backdrop,
@@ -296,37 +321,19 @@ TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
     register_diplomacy_screen();
     enter(false);
     current_screen = SCREEN_DIPLOMACY;
-    auto frame = [](bool list_open) {
-        screen_list_open = uint8_t(list_open);
-        refresh_diplomacy_screen();
-        end_scene();
-        std::vector<uint32_t> p(640 * 480);
-        platform::surface_read_argb(back_buffer, 0, 0, 640, 480, p.data(), 640);
-        for (uint32_t& v : p) v &= 0x00FFFFFFu;
-        return p;
-    };
-    const std::vector<uint32_t> closed = frame(false), closed_again = frame(false), open = frame(true);
-    auto differ = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        int n = 0;
-        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
-            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) n += a[size_t(y) * 640 + size_t(x)] != b[size_t(y) * 640 + size_t(x)];
-        return n;
-    };
-    const int moved = differ(closed, closed_again);
+    const ListFrames f = list_frames();
+    const int moved = list_frame_pixels(f.closed, f.closed_again);
     ASSERT_LT(moved, 200);
-    ASSERT_GT(differ(closed, open), moved + 800) << "the open list draws its frame";
+    ASSERT_GT(list_frame_pixels(f.closed, f.open), moved + 800) << "the open list draws its frame";
     screen_list_open = 1;
     current_screen = SCREEN_HELP;
     screen_handlers(SCREEN_DIPLOMACY)->leave();
     screen_list_open = 0;
     const ImageSlot& backdrop = image_slots[53];
     ASSERT_TRUE(backdrop.loaded && backdrop.surface);
-    platform::raster_wait_for_surface(backdrop.surface);
-    std::vector<uint32_t> left(640 * 480);
-    platform::surface_read_argb(backdrop.surface, 0, 0, 640, 480, left.data(), 640);
-    for (uint32_t& v : left) v &= 0x00FFFFFFu;
-    EXPECT_GT(differ(left, open), moved + 800) << "no list frame in the backdrop";
-    EXPECT_LT(differ(left, closed), moved + 200);
+    const std::vector<uint32_t> left = rgb_pixels(backdrop.surface);
+    EXPECT_GT(list_frame_pixels(left, f.open), moved + 800) << "no list frame in the backdrop";
+    EXPECT_LT(list_frame_pixels(left, f.closed), moved + 200);
 }
 
 // The screen draws no sprites of its own: entering it leaves none of the screen before current.
