@@ -44,6 +44,9 @@ int32_t last_month_seen = -1;
 
 int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(11, lo, hi); }
 
+// The tries of a search for a design to offer.
+constexpr int SEARCH_TRIES = 500;
+
 int32_t today() { return game_date(game_year, game_month, game_day, 0); }
 
 void drop(int empire, const char* why) { game_log("Trade command of empire %d dropped: %s", empire, why); }
@@ -131,10 +134,11 @@ void normal_offer(int r)
     float multiplier = static_cast<float>(m) / 100.0f;
     if (fighter) quantity *= 5;
     if (!empire_in_range(seller) || DesignCount[seller] < 41 || !Tervek[seller]) return;
+    // At most 500 draws; the 500th ends the search without a design.
     int found = 0;
-    for (int tries = 1; tries < 500 && !found; ++tries) {
+    for (int tries = 1; tries <= SEARCH_TRIES && !found; ++tries) {
         int d = draw(41, DesignCount[seller]);
-        if (candidate(Tervek[seller][d], kind, fighter, colony, terraformer, mobile)) found = d;
+        if (tries < SEARCH_TRIES && candidate(Tervek[seller][d], kind, fighter, colony, terraformer, mobile)) found = d;
     }
     if (!found) return;
     TervTipus& design = Tervek[seller][found];
@@ -182,10 +186,10 @@ bool some_human_has(int invention)
 void story_offer()
 {
     story_offer_countdown = draw(120, 200) * 50;
-    for (int tries = 1; tries < 500; ++tries) {
+    for (int tries = 1; tries <= SEARCH_TRIES; ++tries) {
         int hull = 0;
         int id = pick_random_story_design(&hull);
-        if (id == 0) return;
+        if (id == 0 || tries == SEARCH_TRIES) return;
         if (!every_human_has(hull_requirement(hull))) continue;
         bool known = hull >= 0 && hull <= HULL_CLASSES && some_human_has(HullClass[hull].unit_type);
         if (known && tries <= 5) continue;
@@ -216,6 +220,13 @@ int last_trade_port(int empire)
     return found;
 }
 
+bool has_active_trade_port(int empire)
+{
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
+        if (Bolygok[p].pTulaj == empire && planet_is_trade_port(p)) return true;
+    return false;
+}
+
 void remove_purchase(int e, int i)
 {
     for (int k = i; k + 1 < purchase_counts[e]; ++k) purchase_queues[e][k] = purchase_queues[e][k + 1];
@@ -231,7 +242,9 @@ void redirect_or_refund()
                 ++i;
                 continue;
             }
-            int port = last_trade_port(e);
+            // The developer's flag only widens the choice of planet: an empire without an
+            // active trade port (and no cheat mode) gets its money back.
+            int port = has_active_trade_port(e) ? last_trade_port(e) : 0;
             if (port > 0) {
                 p.aBolygo = port;
                 ++i;
@@ -245,8 +258,8 @@ void redirect_or_refund()
 void withdraw_old_offers()
 {
     for (int i = 0; i < trade_market.count; ++i) {
+        // Every slot in use ages, a sold-out or free one too: it only stays withdrawn.
         TervTipus& o = trade_market.offers[i];
-        if (o.tTipus <= 0) continue;
         int32_t age = today() - game_date(o.tKamuBeadasiEv, o.tKamuBeadasiHonap, o.tKamuBeadasiNap, 0);
         if (age > 9000 && draw(0, 500) < IdoSpeed) {
             o.tTipus = -1;
