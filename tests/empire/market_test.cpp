@@ -317,6 +317,32 @@ TEST_F(Market, TheTradeFlagRedirectsOnlyWhileATradePortCounts)
     }
 }
 
+// A planet without a trade port takes a purchase only under the developer's trade flag, and
+// never in a network game.
+TEST_F(Market, ThePurchasesPlanetIsATradePortUnlessTheTradeFlagIsOn)
+{
+    int plain = 0;
+    for (int p = 1; p <= HanyBolygo && !plain; ++p)
+        if (p != port[BUYER] && p != port[OTHER] && !planet_is_trade_port(p)) plain = p;
+    ASSERT_GT(plain, 0);
+    Bolygok[plain].pTulaj = BUYER;
+    struct Case {
+        const char* why;
+        int flag;
+        bool network;
+        int queued;
+    } cases[] = {{"no flag: dropped", 0, false, 0}, {"the flag: taken", 1, false, 1}, {"network game: dropped", 1, true, 0}};
+    for (const Case& c : cases) {
+        debug_switches.trade_debug = c.flag;
+        multiplayer_game = c.network;
+        run({cmd(BUYER, purchase(plain, 0, 1))});
+        debug_switches.trade_debug = 0;
+        multiplayer_game = false;
+        EXPECT_EQ(purchase_counts[BUYER], c.queued) << c.why;
+        purchase_counts[BUYER] = 0;
+    }
+}
+
 // How many draws took stream 11 from one state to the other.
 int draws_between(int32_t from, int32_t to)
 {

@@ -209,14 +209,12 @@ void story_offer()
     }
 }
 
-bool trade_cheat() { return !multiplayer_game && debug_switches.trade_debug; }
-
 // The empire's highest-numbered planet that serves as its trade port; 0 none.
 int last_trade_port(int empire)
 {
     int found = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
-        if (Bolygok[p].pTulaj == empire && (planet_is_trade_port(p) || trade_cheat())) found = p;
+        if (Bolygok[p].pTulaj == empire && planet_takes_purchases(p)) found = p;
     return found;
 }
 
@@ -284,6 +282,12 @@ bool planet_is_trade_port(int planet)
     return count_planet_objects(planet, 50, true) > 0 || single_player_cheat();
 }
 
+bool planet_takes_purchases(int planet)
+{
+    if (planet < 1 || planet > HanyBolygo || planet >= PLANET_TABLE_SIZE) return false;
+    return planet_is_trade_port(planet) || (!multiplayer_game && debug_switches.trade_debug);
+}
+
 TervTipus* market_design_record(int number)
 {
     if (number < 0 || number >= MARKET_SLOTS) return nullptr;
@@ -318,7 +322,7 @@ void market_purchase_command()
     if (p.aDarab < 1 || p.aDarab > offer.tKamuDarab || p.aDarab > MAX_PURCHASE_UNITS)
         return drop(e, "count outside what is offered");
     if (!owns_planet(e, p.aBolygo)) return drop(e, "not the buyer's planet");
-    if (!planet_is_trade_port(p.aBolygo)) return drop(e, "no active trade port");
+    if (!planet_takes_purchases(p.aBolygo)) return drop(e, "no active trade port");
     // What the sender claims about price, design and delivery is not taken: the offer says.
     int64_t price = market_price(offer, p.aDarab);
     if (price > INT32_MAX) return drop(e, "price out of range");

@@ -239,7 +239,7 @@ int list_trade_port_planets(int* planets, int room)
 {
     int n = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
-        if (Bolygok[p].pTulaj == EN && planet_is_trade_port(p)) {
+        if (Bolygok[p].pTulaj == EN && planet_takes_purchases(p)) {
             if (n < room) planets[n] = p;
             ++n;
         }
