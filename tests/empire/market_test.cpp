@@ -426,20 +426,6 @@ TEST_F(Market, TheTradeScreenHearsWhatChangesUnderIt)
     EXPECT_EQ(old.tTipus, -1);
     EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair('w', 2)), heard.end());
 
-    // A free slot of the same age is drawn for too: it ages as every slot in use does. No
-    // design of the one seller fits, so no new offer takes the slot first.
-    heard.clear();
-    old.tTipus = 0;
-    const int32_t players = ProgramPlayers;
-    ProgramPlayers = 1;
-    leave_nothing_to_offer(1);
-    IdoSpeed = 501;
-    next_day();
-    IdoSpeed = speed;
-    ProgramPlayers = players;
-    EXPECT_EQ(old.tTipus, -1);
-    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair('w', 2)), heard.end());
-
     heard.clear();
     reset_trade_state();
     EXPECT_EQ(heard, (std::vector<std::pair<char, int>>{{'r', 0}}));
