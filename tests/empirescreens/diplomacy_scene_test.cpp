@@ -314,6 +314,36 @@ TEST_F(DiplomacyScene3D, TheFrameDrawsTheStatusLineWithTheOpenScreenList)
     EXPECT_GT(list_frame_pixels(f.closed, f.open), moved + 800);
 }
 
+// The information panel of the selected negotiator stands at x 462: the empire's name lies
+// where the text routine puts it at (462, 40).
+TEST_F(DiplomacyScene3D, TheInformationPanelStandsAtX462)
+{
+    enter(false);
+    current_screen = SCREEN_DIPLOMACY;
+    diplomacy_selected_contact = 0;
+    for (int& f : diplomacy_screen.row_fade) f = 100;
+    auto name_region = [] {
+        const std::vector<uint32_t> p = rgb_pixels(back_buffer);
+        std::vector<uint32_t> region;
+        for (int y = 38; y < 56; ++y)
+            for (int x = 440; x < 640; ++x) region.push_back(p[size_t(y) * 640 + size_t(x)]);
+        return region;
+    };
+    platform::surface_fill(back_buffer, nullptr, 0);
+    diplomacy_screen_update();
+    const std::vector<uint32_t> drawn = name_region();
+    platform::surface_fill(back_buffer, nullptr, 0);
+    const std::string& name = empire_names[diplomacy_contacts[0].empire];
+    ASSERT_FALSE(name.empty());
+    intensity_percent = 100;
+    KiirStr(name.c_str(), 462, 40, 20, 3, 4, 2);
+    const std::vector<uint32_t> expected = name_region();
+    int lit = 0;
+    for (uint32_t v : expected) lit += v != 0;
+    ASSERT_GT(lit, 20) << "the name draws";
+    EXPECT_EQ(drawn, expected);
+}
+
 // Leaving for the help, messages or options screen keeps the screen's picture as their backdrop,
 // drawn without the top bar (those screens draw theirs over it): no frame of the open list.
 TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
