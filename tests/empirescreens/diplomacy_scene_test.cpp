@@ -3,6 +3,7 @@
 // the tube taking the new head once its phase passes 14.
 #include "scene_display.h"
 #include "test_support.h"
+#include "sprite_table_entry.h"
 
 #include "empirescreens/diplomacy_screen.h"
 #include "empirescreens/offer_menus.h"
@@ -370,12 +371,5 @@ TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
 TEST_F(DiplomacyScene3D, EnteringLeavesNoSpriteTableOfTheScreenBefore)
 {
     register_diplomacy_screen();
-    static SpriteRecord before[4];
-    current_sprite_table = before;
-    previous_screen = SCREEN_STARMAP;
-    current_screen = SCREEN_DIPLOMACY;
-    screen_handlers(SCREEN_DIPLOMACY)->enter_load();
-    EXPECT_EQ(current_sprite_table, nullptr);
-    current_screen = SCREEN_STARMAP;
-    screen_handlers(SCREEN_DIPLOMACY)->leave();
+    expect_entry_leaves_no_sprite_table(SCREEN_DIPLOMACY, SCREEN_STARMAP);
 }

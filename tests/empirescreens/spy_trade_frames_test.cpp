@@ -4,6 +4,7 @@
 #include "back_buffer_pixels.h"
 #include "scene_display.h"
 #include "test_support.h"
+#include "sprite_table_entry.h"
 
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
@@ -192,12 +193,5 @@ TEST_F(SpyTradeFrames, TheSpyPanelsFadeInAsTheScreenOpens)
 TEST_F(SpyTradeFrames, EnteringTheTradeScreenLeavesNoSpriteTableOfTheScreenBefore)
 {
     register_trade_screen();
-    static SpriteRecord before[4];
-    current_sprite_table = before;
-    previous_screen = SCREEN_STARMAP;
-    current_screen = SCREEN_TRADE;
-    screen_handlers(SCREEN_TRADE)->enter_load();
-    EXPECT_EQ(current_sprite_table, nullptr);
-    current_screen = SCREEN_HELP; // no closing animation
-    screen_handlers(SCREEN_TRADE)->leave();
+    expect_entry_leaves_no_sprite_table(SCREEN_TRADE, SCREEN_HELP); // no closing animation
 }
