@@ -125,14 +125,19 @@ TEST_F(SpyScreen, TheMissionListFollowsTheTableAndTheAgentsLevel)
         EXPECT_EQ(r.allowed, spy_mission_cost(1, r.value, 1) <= 0) << "mission " << r.value << " unaffordable";
 }
 
-// The tutorial's "SPY MISSION n": the list offers mission n alone until the tutorial ends.
+// The tutorial's "SPY MISSION n": mission n alone may be chosen until the tutorial ends; the
+// other missions stay in the list, greyed (choosing one: ADearMissionIsRefusedWithItsMessage).
 TEST_F(SpyScreen, TheTutorialsOnlyMissionIsTheOneOffered)
 {
     const int high = agent(1, 3, 1, 1, 20);
+    give_money(1, 1000000); // every mission paid for
+    const std::vector<int> all = values(spy_mission_rows(high));
     only_spy_mission = 2;
-    EXPECT_EQ(values(spy_mission_rows(high)), std::vector<int>{2});
+    EXPECT_EQ(values(spy_mission_rows(high)), all) << "the list keeps every mission";
+    for (const SpyListRow& r : spy_mission_rows(high))
+        EXPECT_EQ(r.allowed, r.value == 2) << "mission " << r.value;
     only_spy_mission = -1;
-    EXPECT_GT(values(spy_mission_rows(high)).size(), 1u);
+    for (const SpyListRow& r : spy_mission_rows(high)) EXPECT_TRUE(r.allowed) << "mission " << r.value;
 }
 
 TEST_F(SpyScreen, TheEmpireListHoldsTheLivingEmpiresMet)
@@ -223,7 +228,8 @@ TEST_F(SpyScreen, TrainingLevelsAndTargetLabelsComeFromTheTextTable)
 }
 
 // The mission list works by press, drag and release: releasing on a mission the money does not
-// cover chooses nothing and says why in the scrolling message.
+// cover chooses nothing and says why in the scrolling message; one the tutorial's lesson does not
+// allow chooses nothing.
 TEST_F(SpyScreen, ADearMissionIsRefusedWithItsMessage)
 {
     const int a = agent(1, 5, 1, 1, 10);
@@ -232,14 +238,18 @@ TEST_F(SpyScreen, ADearMissionIsRefusedWithItsMessage)
     struct Case {
         const char* why;
         double money;
+        int only; // the tutorial's only mission, -1 none
         int chosen;
         const char* notice;
     } cases[] = {
-        {"too dear", 0, 0, "Not enough money for that mission."},
-        {"paid for", 100000, 2, ""},
+        {"too dear", 0, -1, 0, "Not enough money for that mission."},
+        {"paid for", 100000, -1, 2, ""},
+        {"the tutorial's lesson is another mission", 100000, 3, 0, ""},
+        {"the tutorial's lesson", 100000, 2, 2, ""},
     };
     for (const Case& c : cases) {
         give_money(1, c.money);
+        only_spy_mission = c.only;
         spy_screen = SpyScreenState{};
         spy_screen.open = true;
         spy_screen.slot = a;
@@ -266,6 +276,7 @@ TEST_F(SpyScreen, ADearMissionIsRefusedWithItsMessage)
         EXPECT_STREQ(notice_text, c.notice) << c.why;
         EXPECT_EQ(spy_screen.open_list, SPY_LIST_NONE) << c.why;
     }
+    only_spy_mission = -1;
     TextTable[7][2][1] = saved;
 }
 

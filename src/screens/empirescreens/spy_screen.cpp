@@ -64,6 +64,9 @@ bool returns_over(int screen) { return screen == SCREEN_HELP || screen == SCREEN
 
 const KemBeszolasTipus* oldest_report() { return KemHanyBeszolas > 0 ? &spy_reports[0] : nullptr; }
 
+// The tutorial's lesson may allow one mission only; the others stand in the list, greyed.
+bool tutorial_allows_mission(int m) { return only_spy_mission < 0 || m == only_spy_mission; }
+
 bool mission_detectable(int m) { return m >= 1 && m <= SPY_MISSIONS && spy_missions[m].mDetectable; }
 
 void clear_choice()
@@ -134,6 +137,7 @@ void choose_from_list(int index)
     const int value = s.rows[size_t(index)].value;
     switch (s.open_list) {
     case SPY_LIST_MISSIONS: {
+        if (!tutorial_allows_mission(value)) return;
         const int cost = spy_mission_cost(EN, value, 1);
         if (available_money(EN, 0) < cost) {
             set_scroll_message(get_text(7, 2, 1).c_str());
@@ -448,10 +452,9 @@ std::vector<SpyListRow> spy_mission_rows(int slot)
     if (!k) return rows;
     for (int m = 1; m <= SPY_MISSIONS; ++m) {
         if (!spy_missions[m].mEnabled) continue;
-        if (only_spy_mission >= 0 && m != only_spy_mission) continue; // the tutorial's lesson
         if (spy_missions[m].mLevel > k->sRang && !cheat()) continue;
         const int cost = spy_mission_cost(EN, m, 1);
-        rows.push_back({spy_mission_names[m], m, available_money(EN, 0) >= cost, 0});
+        rows.push_back({spy_mission_names[m], m, available_money(EN, 0) >= cost && tutorial_allows_mission(m), 0});
     }
     return rows;
 }
