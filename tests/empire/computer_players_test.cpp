@@ -1,6 +1,7 @@
 // Computer players: research choice, the home planet, designs and production in a running
 // game, and the saved state.
 #include "empire/mi.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
@@ -9,6 +10,9 @@
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
+#include "base/screen_state.h"
+#include "base/strtab.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 #include "base/vocab.h"
@@ -127,6 +131,104 @@ TEST_F(ComputerPlayers, DesignsAreMadeAndThePlanQueuesThemAtHome)
         EXPECT_EQ(g.terv[0][0], mTerv1[e][13]);
         EXPECT_EQ(g.terv[0][1], 0);
     }
+}
+
+// A design the computer makes takes the default name of its maker, hull and variant from the
+// string tables; a network game names it after the hull's unit type.
+TEST_F(ComputerPlayers, NewDesignsTakeTheirDefaultNameAndANetworkGameTheUnitTypes)
+{
+    const int e = 2;
+    BirodalomEl[e] = 1;
+    PlayerKi[e] = 2;
+    mTervIdo[e] = 0;
+    maintain_ai_designs(e, 1);
+    int hull = 0;
+    for (int j = 5; j <= 11 && !hull; ++j)
+        if (mTerv1[e][j] > 0) hull = j;
+    ASSERT_NE(hull, 0) << "a warship hull with a design";
+    InventionRecord& type = Talalmanyok[HullClass[hull].unit_type];
+    const uint8_t saved_flag = type.design_flag;
+    type.design_flag = 0; // a plain hull: it takes a second variant
+    const std::string type_name = type.name;
+    const StrTabEntry saved0 = StrTab[0], saved1 = StrTab[1];
+    const int saved_count = StrTabMut;
+    StrTab[0] = {59 * 65536 + e * 1000 + hull * 10, "Tessan Lancer"};
+    StrTab[1] = {59 * 65536 + e * 1000 + hull * 10 + 1, "Tessan Warden of the Far Rim"};
+    StrTabMut = 2;
+    struct Case {
+        const char* why;
+        uint8_t network;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {"single player: the maker's names, cut to 21", 0, "Tessan Lancer", "Tessan Warden of the "},
+        {"network game: the unit type's name, one variant", 1, type_name, ""},
+    };
+    for (const Case& c : cases) {
+        multiplayer_game = c.network;
+        mTerv1[e][hull] = mTerv2[e][hull] = 0;
+        DesignCount[e] = 40; // nothing to take over: new designs
+        maintain_ai_designs(e, 1);
+        ASSERT_GT(mTerv1[e][hull], 0) << c.why;
+        EXPECT_EQ(std::string(Tervek[e][mTerv1[e][hull]].tNev), c.first) << c.why;
+        const int second = mTerv2[e][hull];
+        EXPECT_EQ(second > 0 ? std::string(Tervek[e][second].tNev) : std::string(), c.second) << c.why;
+    }
+    multiplayer_game = 0;
+    type.design_flag = saved_flag;
+    StrTab[0] = saved0, StrTab[1] = saved1;
+    StrTabMut = saved_count;
+}
+
+// The star map's production panel shows the head item of each line of the planet in view: a
+// line the computer fills there asks for its model again, any other planet's does not.
+TEST_F(ComputerPlayers, FillingTheShownPlanetsLineRefreshesTheStarMapsModel)
+{
+    int e = 0;
+    for (int k = 2; k <= 8 && !e; ++k)
+        if (BirodalomEl[k] && PlayerKi[k] != 1 && ai_planet_count(k) > 0) e = k;
+    ASSERT_NE(e, 0) << "a computer empire with planets";
+    run_ai_players();
+    const int home = mFoBolygo[e];
+    ASSERT_GE(home, 1);
+    int other = 0;
+    for (int p = 1; p <= HanyBolygo && !other; ++p)
+        if (p != home && Bolygok[p].pTulaj != e) other = p;
+    ASSERT_NE(other, 0);
+    struct Case {
+        const char* why;
+        int shown;
+        uint8_t panel;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"the planet in view", home, 1, true},
+        {"another planet in view", other, 1, false},
+        {"the panel closed", home, 0, false},
+    };
+    for (const Case& c : cases) {
+        BolygoGyartasTipus& g = Bolygok[home].gyartas;
+        std::memset(g.terv, 0, sizeof g.terv);
+        Bolygok[home].pTermelesKapacitas0 = 1000;
+        Bolygok[home].pTermelesKapacitas1 = 1000;
+        Bolygok[home].pTankCount = 0;
+        mKolonizal[e] = 0;
+        current_planet = c.shown;
+        production_panel_open = c.panel;
+        line_model_load_0 = line_model_load_1 = 0;
+        line_progress_0 = line_progress_1 = 0.5f;
+        plan_ai_production(e);
+        ASSERT_GT(g.terv[0][0], 0) << c.why;
+        EXPECT_EQ(line_model_load_0 != 0, c.refreshed) << c.why << ": ships";
+        if (g.terv[1][0] > 0) {
+            EXPECT_EQ(line_model_load_1 != 0, c.refreshed) << c.why << ": ground units";
+        }
+        if (c.refreshed) {
+            EXPECT_EQ(line_progress_0, 0.0f) << c.why;
+        }
+    }
+    production_panel_open = 0;
+    line_model_load_0 = line_model_load_1 = 0;
 }
 
 TEST_F(ComputerPlayers, TheStateSurvivesASaveAndImpossibleNumbersAreRefused)

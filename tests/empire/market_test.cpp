@@ -11,7 +11,10 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/save.h"
+#include "gamestate/research.h"
 #include "gamestate/simulation.h"
+#include "base/switches.h"
+#include "story/story.h"
 #include "shell/main.h"
 
 #include "../gamestate/galaxy_cleanup.h"
@@ -115,6 +118,12 @@ protected:
         }
     }
     static double money(int e) { return available_money(e, 0); }
+    // The seller's designs from 41 on are neither ships nor ground units: none is offered.
+    static void leave_nothing_to_offer(int seller)
+    {
+        while (DesignCount[seller] < 45) ASSERT_GT(new_design(seller, seller), 0);
+        for (int d = 41; d <= DesignCount[seller]; ++d) Tervek[seller][d].tTipus = 3;
+    }
     int port[3] = {};
     InSampleFolder folder;
 };
@@ -265,6 +274,129 @@ TEST_F(Market, LostTradePortsRedirectOrRefund)
     update_trade_market();
     EXPECT_EQ(purchase_counts[BUYER], 0);
     EXPECT_DOUBLE_EQ(money(BUYER), 100000);
+}
+
+// The developer's trade flag lets any planet take a purchase, but only while the buyer still
+// has a working trade port or the cheat mode is on; otherwise the price comes back.
+TEST_F(Market, TheTradeFlagRedirectsOnlyWhileATradePortCounts)
+{
+    // The buyer keeps its trade port and one planet without a port.
+    int other_planet = 0;
+    for (int p = 1; p <= HanyBolygo && !other_planet; ++p)
+        if (p != port[BUYER] && p != port[OTHER] && !planet_is_trade_port(p)) other_planet = p;
+    ASSERT_GT(other_planet, 0);
+    for (int p = 1; p <= HanyBolygo; ++p)
+        if (Bolygok[p].pTulaj == BUYER && p != port[BUYER]) Bolygok[p].pTulaj = 0;
+    Bolygok[other_planet].pTulaj = BUYER;
+    struct Case {
+        const char* why;
+        int cheat;
+        bool redirected;
+    } cases[] = {{"no active port, no cheat mode: refunded", 0, false}, {"cheat mode: redirected", 1, true}};
+    for (const Case& c : cases) {
+        Bolygok[port[BUYER]].pTulaj = BUYER;
+        trade_market.offers[0].tTipus = 1;
+        trade_market.offers[0].tKamuDarab = 5;
+        run({cmd(BUYER, purchase(port[BUYER], 0, 1))});
+        ASSERT_EQ(purchase_counts[BUYER], 1) << c.why;
+        const double paid = money(BUYER);
+        debug_switches.trade_debug = 1;
+        cheat_mode = c.cheat;
+        Bolygok[port[BUYER]].pTulaj = OTHER;
+        update_trade_market();
+        debug_switches.trade_debug = 0;
+        cheat_mode = 0;
+        if (c.redirected) {
+            ASSERT_EQ(purchase_counts[BUYER], 1) << c.why;
+            EXPECT_EQ(purchase_queues[BUYER][0].aBolygo, other_planet) << c.why;
+        } else {
+            EXPECT_EQ(purchase_counts[BUYER], 0) << c.why;
+            EXPECT_GT(money(BUYER), paid) << c.why;
+        }
+        purchase_counts[BUYER] = 0;
+    }
+}
+
+// A planet without a trade port takes a purchase only under the developer's trade flag, and
+// never in a network game.
+TEST_F(Market, ThePurchasesPlanetIsATradePortUnlessTheTradeFlagIsOn)
+{
+    int plain = 0;
+    for (int p = 1; p <= HanyBolygo && !plain; ++p)
+        if (p != port[BUYER] && p != port[OTHER] && !planet_is_trade_port(p)) plain = p;
+    ASSERT_GT(plain, 0);
+    Bolygok[plain].pTulaj = BUYER;
+    struct Case {
+        const char* why;
+        int flag;
+        bool network;
+        int queued;
+    } cases[] = {{"no flag: dropped", 0, false, 0}, {"the flag: taken", 1, false, 1}, {"network game: dropped", 1, true, 0}};
+    for (const Case& c : cases) {
+        debug_switches.trade_debug = c.flag;
+        multiplayer_game = c.network;
+        run({cmd(BUYER, purchase(plain, 0, 1))});
+        debug_switches.trade_debug = 0;
+        multiplayer_game = false;
+        EXPECT_EQ(purchase_counts[BUYER], c.queued) << c.why;
+        purchase_counts[BUYER] = 0;
+    }
+}
+
+// How many draws took stream 11 from one state to the other.
+int draws_between(int32_t from, int32_t to)
+{
+    const int32_t saved = RandomStreams[11];
+    RandomStreams[11] = from;
+    int n = 0;
+    while (RandomStreams[11] != to && n < 100000) {
+        random_range(11, 0, 0);
+        ++n;
+    }
+    RandomStreams[11] = saved;
+    return n;
+}
+
+// A search for a design to offer draws 500 times when nothing fits: the 500th ends it.
+TEST_F(Market, AnOfferSearchThatFindsNothingDraws500Times)
+{
+    const int32_t speed = IdoSpeed, players = ProgramPlayers;
+    market_last_day = game_day; // no new day: no offer ages
+    ProgramPlayers = 1;
+    PlayerKi[1] = 1;
+
+    // A normal offer: the seller's designs from 41 on are neither ships nor ground units.
+    leave_nothing_to_offer(1);
+    IdoSpeed = 2001; // every draw 0..2000 makes a normal offer
+    int32_t before = RandomStreams[11];
+    update_trade_market();
+    // The draw for an offer, seven wishes, two for the price, then the search.
+    EXPECT_EQ(draws_between(before, RandomStreams[11]), 1 + 9 + 500);
+    EXPECT_EQ(trade_market.count, 1) << "nothing offered";
+
+    // A story offer: the one story design needs an invention the human player lacks.
+    const StoryDesignEntry first = StoryDesignData[0];
+    const int32_t count = StoryDesignDataMut, next = StoryDesignElsoTerv;
+    const int32_t state = Talalmanyok[2].rProjectAllapot[1];
+    StoryDesignData[0].id = STORY_DESIGN_FIRST_ID;
+    StoryDesignData[0].hull = 4;
+    StoryDesignDataMut = 1;
+    StoryDesignElsoTerv = STORY_DESIGN_FIRST_ID + 1;
+    Talalmanyok[2].rProjectAllapot[1] = STATE_AVAILABLE;
+    IdoSpeed = 0; // no normal offer, and the countdown stays below 0
+    story_offer_countdown = -1;
+    before = RandomStreams[11];
+    update_trade_market();
+    // The draw for an offer, the countdown, then the tries.
+    EXPECT_EQ(draws_between(before, RandomStreams[11]), 1 + 1 + 500);
+    EXPECT_EQ(trade_market.count, 1) << "nothing offered";
+
+    StoryDesignData[0] = first;
+    StoryDesignDataMut = count;
+    StoryDesignElsoTerv = next;
+    Talalmanyok[2].rProjectAllapot[1] = state;
+    IdoSpeed = speed;
+    ProgramPlayers = players;
 }
 
 // The trade screen hears of the local empire's purchases once they are carried out, of

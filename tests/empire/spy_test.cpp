@@ -2,6 +2,8 @@
 // counter intelligence, captures and every mission's outcome.
 #include "spy_fixture.h"
 #include "info/tutorial.h"
+#include "colony/colony.h"
+#include "gamestate/notices.h"
 
 #include <functional>
 #include <set>
@@ -432,6 +434,24 @@ TEST_F(SpyWorld, EachMissionHasItsEffect)
         EXPECT_EQ(r->Kuldetes, c.mission);
         c.check(*r);
     }
+}
+
+// A sabotaged building of the local empire is named in its message, with the planet it stood on.
+TEST_F(SpyWorld, TheSabotagedBuildingIsNamedInTheVictimsMessage)
+{
+    ot2test::write_file("text/uzenet.txt", "  136%1 destroyed on %2\r\n");
+    EN = 2;
+    dkem = 1;
+    build_on_planet(2, 3, true, 5, 5, 0);
+    char* name = Talalmanyok[BuildingType[3].bTypeRow].name;
+    std::snprintf(name, sizeof Talalmanyok[0].name, "%s", "Granary");
+    clear_message_line();
+    const int s = agent(3, 30, 1, 30);
+    send(3, s, 6, 2, 0, 1);
+    days(1);
+    ASSERT_EQ(count_planet_objects(2, 3, false), 0) << "the building is gone";
+    ASSERT_GE(message_log_count, 1);
+    EXPECT_STREQ(message_log[message_log_count].text, "Granary destroyed on World 2");
 }
 
 // Cheat mode makes the local player's own missions succeed, whatever their chance, in a

@@ -3,6 +3,7 @@
 // the tube taking the new head once its phase passes 14.
 #include "scene_display.h"
 #include "test_support.h"
+#include "sprite_table_entry.h"
 
 #include "empirescreens/diplomacy_screen.h"
 #include "empirescreens/offer_menus.h"
@@ -25,6 +26,8 @@
 #include "info/tutorial.h"
 #include "base/switches.h"
 #include "shell/topbar.h"
+#include "platform/display.h"
+#include "platform/raster.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,6 +108,48 @@ protected:
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(x[i], y[i], 1e-5f) << what << " element " << i;
     }
 };
+
+
+// The colours of a 640x480 surface, alpha left out.
+std::vector<uint32_t> rgb_pixels(platform::Surface* surface)
+{
+    platform::raster_wait_for_surface(surface);
+    std::vector<uint32_t> p(640 * 480);
+    platform::surface_read_argb(surface, 0, 0, 640, 480, p.data(), 640);
+    for (uint32_t& v : p) v &= 0x00FFFFFFu;
+    return p;
+}
+
+// Pixels of the region right of the top bar's screen list names, where only the list's frame
+// draws, that differ between two pictures.
+int list_frame_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
+        for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x)
+            n += a[size_t(y) * 640 + size_t(x)] != b[size_t(y) * 640 + size_t(x)];
+    return n;
+}
+
+// The screen drawn twice with the top bar's screen list closed and once with it open.
+struct ListFrames {
+    std::vector<uint32_t> closed, closed_again, open;
+};
+ListFrames list_frames()
+{
+    auto frame = [](bool list_open) {
+        screen_list_open = uint8_t(list_open);
+        refresh_diplomacy_screen();
+        end_scene();
+        return rgb_pixels(back_buffer);
+    };
+    ListFrames f;
+    f.closed = frame(false);
+    f.closed_again = frame(false);
+    f.open = frame(true);
+    screen_list_open = 0;
+    return f;
+}
 
 } // namespace
 
@@ -245,6 +290,16 @@ TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseF
     }
     draw_diplomacy_screen();
     EXPECT_EQ(anim_file_name(), "anim/fejek/radioaktiv.ani");
+    // Past phase 16 a new choice opens its head at once, on the circle shown.
+    while (static_cast<int>(diplomacy_screen.tube_phase) < 16) animate_diplomacy_screen_step();
+    hide_box(diplomacy_screen.scene.circle);
+    mouse_x = int(std::lround(-197.683 + 340)), mouse_y = int(std::lround(-51.969 + 240));
+    mouse_left_down = mouse_button_down = mouse_pressed = 1;
+    diplomacy_screen_update();
+    mouse_left_down = mouse_button_down = mouse_pressed = 0;
+    EXPECT_EQ(diplomacy_selected_contact, 0);
+    EXPECT_EQ(anim_file_name(), "anim/fejek/ufo.ani");
+    EXPECT_FALSE(hidden(diplomacy_screen.scene.circle));
 }
 
 // The frame carries the top bar's status line: its open screen list gets its frame behind the
@@ -253,26 +308,68 @@ TEST_F(DiplomacyScene3D, TheFrameDrawsTheStatusLineWithTheOpenScreenList)
 {
     enter(false);
     current_screen = SCREEN_DIPLOMACY;
-    auto frame = [](bool list_open) {
-        screen_list_open = uint8_t(list_open);
-        draw_diplomacy_screen();
-        end_scene();
-        return back_buffer->pixels;
-    };
-    const std::vector<uint8_t> closed = frame(false), closed_again = frame(false), open = frame(true);
-    screen_list_open = 0;
-    const int bytes = back_buffer->pitch / back_buffer->width;
-    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-        int n = 0;
-        for (int y = top_bar_list.y + 2; y < top_bar_list.y + 60; ++y)
-            for (int x = top_bar_list.x + 100; x < top_bar_list.x + 125; ++x) {
-                const size_t at = size_t(y) * size_t(back_buffer->pitch) + size_t(x * bytes);
-                n += std::memcmp(&a[at], &b[at], size_t(bytes)) != 0;
-            }
-        return n;
-    };
+    const ListFrames f = list_frames();
     // The sweeping lights move a few pixels from frame to frame; the list's frame fills the region.
-    const int moved = differ(closed, closed_again);
+    const int moved = list_frame_pixels(f.closed, f.closed_again);
     ASSERT_LT(moved, 200);
-    EXPECT_GT(differ(closed, open), moved + 800);
+    EXPECT_GT(list_frame_pixels(f.closed, f.open), moved + 800);
+}
+
+// The information panel of the selected negotiator stands at x 462: the empire's name lies
+// where the text routine puts it at (462, 40).
+TEST_F(DiplomacyScene3D, TheInformationPanelStandsAtX462)
+{
+    enter(false);
+    current_screen = SCREEN_DIPLOMACY;
+    diplomacy_selected_contact = 0;
+    for (int& f : diplomacy_screen.row_fade) f = 100;
+    auto name_region = [] {
+        const std::vector<uint32_t> p = rgb_pixels(back_buffer);
+        std::vector<uint32_t> region;
+        for (int y = 38; y < 56; ++y)
+            for (int x = 440; x < 640; ++x) region.push_back(p[size_t(y) * 640 + size_t(x)]);
+        return region;
+    };
+    platform::surface_fill(back_buffer, nullptr, 0);
+    diplomacy_screen_update();
+    const std::vector<uint32_t> drawn = name_region();
+    platform::surface_fill(back_buffer, nullptr, 0);
+    const std::string& name = empire_names[diplomacy_contacts[0].empire];
+    ASSERT_FALSE(name.empty());
+    intensity_percent = 100;
+    KiirStr(name.c_str(), 462, 40, 20, 3, 4, 2);
+    const std::vector<uint32_t> expected = name_region();
+    int lit = 0;
+    for (uint32_t v : expected) lit += v != 0;
+    ASSERT_GT(lit, 20) << "the name draws";
+    EXPECT_EQ(drawn, expected);
+}
+
+// Leaving for the help, messages or options screen keeps the screen's picture as their backdrop,
+// drawn without the top bar (those screens draw theirs over it): no frame of the open list.
+TEST_F(DiplomacyScene3D, TheBackdropLeftForTheHelpScreenHasNoStatusLine)
+{
+    register_diplomacy_screen();
+    enter(false);
+    current_screen = SCREEN_DIPLOMACY;
+    const ListFrames f = list_frames();
+    const int moved = list_frame_pixels(f.closed, f.closed_again);
+    ASSERT_LT(moved, 200);
+    ASSERT_GT(list_frame_pixels(f.closed, f.open), moved + 800) << "the open list draws its frame";
+    screen_list_open = 1;
+    current_screen = SCREEN_HELP;
+    screen_handlers(SCREEN_DIPLOMACY)->leave();
+    screen_list_open = 0;
+    const ImageSlot& backdrop = image_slots[53];
+    ASSERT_TRUE(backdrop.loaded && backdrop.surface);
+    const std::vector<uint32_t> left = rgb_pixels(backdrop.surface);
+    EXPECT_GT(list_frame_pixels(left, f.open), moved + 800) << "no list frame in the backdrop";
+    EXPECT_LT(list_frame_pixels(left, f.closed), moved + 200);
+}
+
+// The screen draws no sprites of its own: entering it leaves none of the screen before current.
+TEST_F(DiplomacyScene3D, EnteringLeavesNoSpriteTableOfTheScreenBefore)
+{
+    register_diplomacy_screen();
+    expect_entry_leaves_no_sprite_table(SCREEN_DIPLOMACY, SCREEN_STARMAP);
 }

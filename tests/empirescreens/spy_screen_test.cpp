@@ -14,6 +14,10 @@
 #include "base/vocab.h"
 #include "gamestate/designs.h"
 #include "gamestate/units.h"
+#include "gamestate/notices.h"
+#include "audio/sound.h"
+#include "display/anim.h"
+#include "sample_sound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,14 +125,19 @@ TEST_F(SpyScreen, TheMissionListFollowsTheTableAndTheAgentsLevel)
         EXPECT_EQ(r.allowed, spy_mission_cost(1, r.value, 1) <= 0) << "mission " << r.value << " unaffordable";
 }
 
-// The tutorial's "SPY MISSION n": the list offers mission n alone until the tutorial ends.
+// The tutorial's "SPY MISSION n": mission n alone may be chosen until the tutorial ends; the
+// other missions stay in the list, greyed (choosing one: ADearMissionIsRefusedWithItsMessage).
 TEST_F(SpyScreen, TheTutorialsOnlyMissionIsTheOneOffered)
 {
     const int high = agent(1, 3, 1, 1, 20);
+    give_money(1, 1000000); // every mission paid for
+    const std::vector<int> all = values(spy_mission_rows(high));
     only_spy_mission = 2;
-    EXPECT_EQ(values(spy_mission_rows(high)), std::vector<int>{2});
+    EXPECT_EQ(values(spy_mission_rows(high)), all) << "the list keeps every mission";
+    for (const SpyListRow& r : spy_mission_rows(high))
+        EXPECT_EQ(r.allowed, r.value == 2) << "mission " << r.value;
     only_spy_mission = -1;
-    EXPECT_GT(values(spy_mission_rows(high)).size(), 1u);
+    for (const SpyListRow& r : spy_mission_rows(high)) EXPECT_TRUE(r.allowed) << "mission " << r.value;
 }
 
 TEST_F(SpyScreen, TheEmpireListHoldsTheLivingEmpiresMet)
@@ -197,6 +206,161 @@ TEST_F(SpyScreen, ButtonsSendTheirCommands)
 // The agent buttons' click zones follow the agent's status and the panel: dismissal for an idle
 // agent while no mission is chosen, recall only for an agent on a mission (outside the mission
 // panel), sending once a mission and its empire are chosen and paid for.
+// Entering the screen takes the training levels' names and the target kinds' labels from the
+// text table; an entry the table lacks keeps the name the screen had.
+TEST_F(SpyScreen, TrainingLevelsAndTargetLabelsComeFromTheTextTable)
+{
+    const std::string kept_level = spy_training_level_names[2], kept_label = spy_target_labels[3];
+    std::string saved[11];
+    for (int i = 1; i <= 10; ++i) saved[i] = TextTable[7][6][i], TextTable[7][6][i].clear();
+    TextTable[7][6][1] = "Basic drill";
+    TextTable[7][6][6] = "World:";
+    load_spy_list_names();
+    EXPECT_EQ(spy_training_level_names[1], "Basic drill");
+    EXPECT_EQ(spy_training_level_names[2], kept_level) << "no text: kept";
+    EXPECT_EQ(spy_target_labels[1], "World:");
+    EXPECT_EQ(spy_target_labels[3], kept_label) << "no text: kept";
+    const std::vector<SpyListRow> levels = spy_target_rows(SPY_TARGET_LEVEL, 0);
+    ASSERT_EQ(levels.size(), 5u);
+    EXPECT_EQ(levels[0].text, "Basic drill") << "the training list shows them";
+    for (int i = 1; i <= 10; ++i) TextTable[7][6][i] = saved[i];
+    load_spy_list_names();
+}
+
+// The mission list works by press, drag and release: releasing on a mission the money does not
+// cover chooses nothing and says why in the scrolling message; one the tutorial's lesson does not
+// allow chooses nothing.
+TEST_F(SpyScreen, ADearMissionIsRefusedWithItsMessage)
+{
+    const int a = agent(1, 5, 1, 1, 10);
+    const std::string saved = TextTable[7][2][1];
+    TextTable[7][2][1] = "Not enough money for that mission.";
+    struct Case {
+        const char* why;
+        double money;
+        int only; // the tutorial's only mission, -1 none
+        int chosen;
+        const char* notice;
+    } cases[] = {
+        {"too dear", 0, -1, 0, "Not enough money for that mission."},
+        {"paid for", 100000, -1, 2, ""},
+        {"the tutorial's lesson is another mission", 100000, 3, 0, ""},
+        {"the tutorial's lesson", 100000, 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        give_money(1, c.money);
+        only_spy_mission = c.only;
+        spy_screen = SpyScreenState{};
+        spy_screen.open = true;
+        spy_screen.slot = a;
+        spy_screen.mission_mode = true;
+        notice_text[0] = 0;
+        mouse_x = 560, mouse_y = 275;
+        clicked_local_zone = SPY_ZONE_MISSIONS;
+        mouse_button_down = mouse_left_down = mouse_buttons_changed = 1;
+        run_spy_screen();
+        ASSERT_EQ(spy_screen.open_list, SPY_LIST_MISSIONS) << c.why;
+        int row = -1;
+        for (size_t i = 0; i < spy_screen.rows.size(); ++i)
+            if (spy_screen.rows[i].value == 2) row = int(i);
+        ASSERT_GE(row, 0) << c.why;
+        mouse_x = spy_screen.list_x + 10, mouse_y = spy_screen.list_y + 13 * row + 6;
+        mouse_buttons_changed = 0;
+        run_spy_screen();
+        mouse_button_down = mouse_left_down = 0;
+        mouse_buttons_changed = 1;
+        run_spy_screen();
+        mouse_buttons_changed = 0;
+        clicked_local_zone = -30;
+        EXPECT_EQ(spy_screen.mission, c.chosen) << c.why;
+        EXPECT_STREQ(notice_text, c.notice) << c.why;
+        EXPECT_EQ(spy_screen.open_list, SPY_LIST_NONE) << c.why;
+    }
+    only_spy_mission = -1;
+    TextTable[7][2][1] = saved;
+}
+
+// A report that the day's spy step brings comes up at once while the spy screen is shown and
+// idle; a chosen mission or an open list keeps it waiting, as does another screen.
+TEST_F(SpyScreen, TheDaysReportComesUpOnTheIdleScreen)
+{
+    register_spy_screen();
+    const int a = agent(1, 5, 1, 1, 10);
+    const int b = agent(1, 5, 1, 1, 10);
+    struct Case {
+        const char* why;
+        int screen, mission;
+        SpyList list;
+        bool up;
+    } cases[] = {
+        {"idle", SCREEN_SPY, 0, SPY_LIST_NONE, true},
+        {"a mission chosen", SCREEN_SPY, 2, SPY_LIST_NONE, false},
+        {"a list open", SCREEN_SPY, 0, SPY_LIST_EMPIRES, false},
+        {"another screen", SCREEN_STARMAP, 0, SPY_LIST_NONE, false},
+    };
+    for (const Case& c : cases) {
+        KemHanyBeszolas = 0;
+        current_screen = c.screen;
+        spy_screen = SpyScreenState{};
+        spy_screen.open = true;
+        spy_screen.slot = a;
+        spy_screen.mission = c.mission;
+        spy_screen.open_list = c.list;
+        add_spy_report(12, b, 0, 0, 0, 0, 0, 11, 0);
+        process_spies();
+        EXPECT_EQ(spy_screen.report, c.up ? 12 : 0) << c.why;
+        EXPECT_EQ(spy_screen.slot, c.up ? b : a) << c.why << ": the report's agent shown";
+    }
+    current_screen = SCREEN_SPY;
+}
+
+// A finished mission's report is titled by the result list's success or failure entry, the end
+// of a capture check by what became of the agent.
+TEST_F(SpyScreen, AReportsTitleComesFromTheResultList)
+{
+    std::string saved[6];
+    for (int i = 1; i <= 5; ++i) saved[i] = spy_result_names[i], spy_result_names[i] = "result " + std::to_string(i);
+    struct Case {
+        int outcome, success;
+        const char* title;
+    } cases[] = {{4, 1, "result 4"}, {4, 0, "result 5"}, {1, 0, "result 1"}, {3, 0, "result 3"}};
+    for (const Case& c : cases) {
+        KemBeszolasTipus r{};
+        r.MiTortent = 1;
+        r.MitSzolBe = static_cast<uint8_t>(c.outcome);
+        r.Sikeres = static_cast<uint8_t>(c.success);
+        EXPECT_EQ(spy_report_title(r, 1), c.title) << c.outcome << "/" << c.success;
+    }
+    for (int i = 1; i <= 5; ++i) spy_result_names[i] = saved[i];
+}
+
+// Selecting another agent sounds the screen's third cue as its head comes up; the first head of a
+// new scene comes silently (the opening has its own cue).
+TEST_F(SpyScreen, AnotherAgentSelectedSoundsTheSelectionCue)
+{
+    ot2test::open_sample_sound();
+    ASSERT_TRUE(sound_enabled);
+    load_spy_screen_cues();
+    auto cue_playing = [] {
+        int status = 0;
+        const int h = spy_screen_cues[2].handle;
+        return h != -1 && sound_engine_get_status(h, status) == 0 && status == 2;
+    };
+    const int a = agent(1, 5), b = agent(1, 5);
+    spy_screen.head_slot = -2; // a scene just built
+    spy_screen.slot = a;
+    follow_spy_agent_head();
+    EXPECT_FALSE(cue_playing()) << "the first head";
+    follow_spy_agent_head();
+    EXPECT_FALSE(cue_playing()) << "the same agent";
+    spy_screen.slot = b;
+    follow_spy_agent_head();
+    EXPECT_TRUE(cue_playing()) << "another agent";
+    close_anim();
+    release_screen_cues(spy_screen_cues, 3);
+    ot2test::close_sample_sound();
+}
+
 TEST_F(SpyScreen, TheAgentButtonsZonesFollowTheAgentAndTheChoice)
 {
     register_spy_screen();

@@ -4,12 +4,14 @@
 #include "back_buffer_pixels.h"
 #include "scene_display.h"
 #include "test_support.h"
+#include "sprite_table_entry.h"
 
 #include "empirescreens/spy_screen.h"
 #include "empirescreens/trade_screen.h"
 
 #include "audio/sound.h"
 #include "display/anim.h"
+#include "display/grafika.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "gamestate/empires.h"
@@ -184,4 +186,12 @@ TEST_F(SpyTradeFrames, TheSpyPanelsFadeInAsTheScreenOpens)
             last = brightness;
         }
     }
+}
+
+// The trade screen draws no sprites of its own: entering it leaves none of the screen before
+// current.
+TEST_F(SpyTradeFrames, EnteringTheTradeScreenLeavesNoSpriteTableOfTheScreenBefore)
+{
+    register_trade_screen();
+    expect_entry_leaves_no_sprite_table(SCREEN_TRADE, SCREEN_HELP); // no closing animation
 }

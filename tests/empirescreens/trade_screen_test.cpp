@@ -14,6 +14,7 @@
 #include "platform/events.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "base/switches.h"
 
 #include "../gamestate/galaxy_cleanup.h"
 #include "../gamestate/lockstep_fixture.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +203,29 @@ TEST_F(TradeScreen, BuyingNeedsADestinationACountAndTheMoney)
     EXPECT_EQ(p.aAr, 3000);
     EXPECT_EQ(p.aNapok, market_delivery_days);
     EXPECT_EQ(std::memcmp(&p.aTerv, &trade_market.offers[0], sizeof p.aTerv), 0);
+}
+
+// The destination pop-up lists the trade ports, and every planet of the local empire while the
+// developer's trade flag is on.
+TEST_F(TradeScreen, TheTradeFlagMakesEveryOwnPlanetADestination)
+{
+    int plain = 0;
+    for (int p = 1; p <= HanyBolygo && !plain; ++p)
+        if (p != port && !planet_is_trade_port(p)) plain = p;
+    ASSERT_GT(plain, 0);
+    Bolygok[plain].pTulaj = static_cast<uint8_t>(EN);
+    auto listed = [&] {
+        int planets[64];
+        const int n = list_trade_port_planets(planets, 64);
+        return std::vector<int>(planets, planets + n);
+    };
+    const std::vector<int> without = listed();
+    EXPECT_EQ(std::count(without.begin(), without.end(), plain), 0) << "no trade port, no flag";
+    debug_switches.trade_debug = 1;
+    const std::vector<int> with_flag = listed();
+    debug_switches.trade_debug = 0;
+    EXPECT_EQ(std::count(with_flag.begin(), with_flag.end(), plain), 1) << "the flag";
+    EXPECT_EQ(std::count(with_flag.begin(), with_flag.end(), port), 1) << "the trade port stays";
 }
 
 TEST_F(TradeScreen, TheMarketsChangesReachTheSelection)

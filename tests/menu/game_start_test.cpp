@@ -32,6 +32,7 @@
 #include "starmap/screen.h"
 #include "colonyscreen/colony_screen.h"
 #include "empire/spy.h"
+#include "gamestate/money.h"
 #include "empirescreens/spy_screen.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -373,14 +374,22 @@ TEST(GameStart, TheSampleTutorialPartsHoldTheirLocksUntilTheirLessonsLetGo)
         if (spy_table[EN][s].sStatusz != SPY_FREE) agent = s;
     ASSERT_GT(agent, 0) << "the player has an agent";
     spy_table[EN][agent].sRang = 20; // every mission within its level
+    empire_money[EN].money_balance = 10000000; // and paid for
+    reset_money_shares(true, EN);
+    // The lesson's mission alone may be chosen; the others stand greyed in the list.
     std::vector<int> offered;
-    for (const SpyListRow& r : spy_mission_rows(agent)) offered.push_back(r.value);
+    for (const SpyListRow& r : spy_mission_rows(agent))
+        if (r.allowed) offered.push_back(r.value);
     EXPECT_EQ(offered, std::vector<int>{2});
+    EXPECT_GT(spy_mission_rows(agent).size(), 1u);
     signal_tutorial_event(15);
     ASSERT_TRUE(play_tutorial_until(0));
     EXPECT_EQ(only_spy_mission, -1);
     EXPECT_EQ(tutorial_locks.new_spies, 0);
-    EXPECT_GT(spy_mission_rows(agent).size(), 1u);
+    offered.clear();
+    for (const SpyListRow& r : spy_mission_rows(agent))
+        if (r.allowed) offered.push_back(r.value);
+    EXPECT_GT(offered.size(), 1u);
 
     game_running = 0;
     pending_race_speech = 0;

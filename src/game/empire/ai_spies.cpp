@@ -67,7 +67,8 @@ void plan_ai_spies(int e)
     if (e < 1 || e > MAX_PLAYER_EMPIRES) return;
     const int n = std::clamp(spy_slot_count[e], 0, SPY_SLOTS);
     auto& agents = spy_table[e];
-    // 1. Every agent in the service, gaps in the slots skipped.
+    // 1. Every agent in the service. A free slot (an agent dismissed, killed or turned) does
+    // not end the walk: the agents after it would get no orders until a recruit filled it.
     std::vector<int> rank;
     int score[SPY_SLOTS + 1] = {};
     bool offensive[SPY_SLOTS + 1] = {};

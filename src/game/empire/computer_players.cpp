@@ -4,6 +4,7 @@
 #include "empire/mi.h"
 
 #include "colony/colony.h"
+#include "colony/design.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/calendar.h"
@@ -19,6 +20,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
@@ -118,6 +120,19 @@ void queue_entry(int e, int p, int line, int slot, int design, int count)
     (void)e;
 }
 
+// The star map rebuilds the head model of a line it shows when the computer fills that line.
+void refresh_shown_production(int planet, int line)
+{
+    if (planet != current_planet || !production_panel_open || Bolygok[planet].gyartas.terv[line][0] <= 0) return;
+    if (line == 0) {
+        if (line_model_present_0) line_model_release_0 = 1;
+        line_model_load_0 = 1, line_progress_0 = 0;
+    } else {
+        if (line_model_present_1) line_model_release_1 = 1;
+        line_model_load_1 = 1, line_progress_1 = 0;
+    }
+}
+
 // The variant's design of a production row: the balance between the two variants decides.
 int balanced_choice(const AiProductionRow& r)
 {
@@ -163,8 +178,12 @@ void maintain_ai_designs(int e, int with_colony_ships)
                 TervTipus& t = Tervek[e][d];
                 t.tAlap = j;
                 std::memset(t.tNev, 0, sizeof t.tNev);
-                // The unit type's name serves in every game.
-                std::strncpy(t.tNev, Talalmanyok[type].name, 19);
+                // A network game names it after its unit type: the string tables are each
+                // machine's own and could differ between them.
+                if (multiplayer_game)
+                    std::strncpy(t.tNev, Talalmanyok[type].name, 19);
+                else
+                    default_design_name(e, j, t.tNev, v - 1);
                 OT2_ASSERT(j <= HULL_CLASSES); // "al<=MAXHANYALAP"
                 slot = static_cast<int16_t>(d);
                 t.tGyartasIdo = 0;
@@ -218,6 +237,7 @@ void plan_ai_production(int e)
             queue_entry(e, p, 0, 1, second, 1);
             b.gyartas.ido[0] = f ? f->tGyartasIdo : 0;
             b.gyartas.kesz[0] = 0;
+            refresh_shown_production(p, 0);
         }
         int ground = balanced_choice(mGyartas[e][6]);
         if (b.gyartas.terv[1][0] == 0 && b.pTankCount < 10 && b.pTermelesKapacitas1 > 0) {
@@ -226,6 +246,7 @@ void plan_ai_production(int e)
             const TervTipus* g = design_of(e, ground);
             b.gyartas.ido[1] = g ? g->tGyartasIdo : 0;
             b.gyartas.kesz[1] = 0;
+            refresh_shown_production(p, 1);
         }
     }
     if (game_day != 20) return;

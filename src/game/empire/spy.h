@@ -169,6 +169,9 @@ bool spy_record_valid(const KemTipus& k);
 // ---- spy_step.cpp: the daily spy step -------------------------------------------------
 
 void process_spies();
+// The spy screen brings the oldest report up after the day's step when it is shown and idle; it
+// installs this.
+extern void (*spy_step_done_hook)();
 // Outcome of a fight at the capture check from the agent's share p (percent) of the combat
 // rolls and the number of living empires that know it: 1 killed, 2 captured, 3 wounded,
 // 4 escaped.

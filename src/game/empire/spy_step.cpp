@@ -3,6 +3,7 @@
 // Every draw comes from stream 4 in a fixed order so that all machines stay in step.
 #include "empire/spy.h"
 
+#include "colony/colony.h"
 #include "empire/diplomac.h"
 #include "gamestate/calendar.h"
 #include "gamestate/buildings.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 int32_t spy_missions_started[9] = {};
+void (*spy_step_done_hook)() = nullptr;
 
 namespace {
 
@@ -53,6 +55,14 @@ bool single_player_easy(int e) { return Nehezseg == 1 && !multiplayer_game && Pl
 std::string planet_name(int p)
 {
     return std::string(Bolygok[p].pNev, strnlen(Bolygok[p].pNev, sizeof Bolygok[p].pNev));
+}
+
+// The name of a building kind: its row of the unit and object type table.
+std::string building_name(int kind)
+{
+    if (kind < 1 || kind > BUILDING_KINDS) return {};
+    const char* name = Talalmanyok[BuildingType[kind].bTypeRow].name;
+    return std::string(name, strnlen(name, sizeof Talalmanyok[0].name));
 }
 
 bool ship_of(int t, int entry)
@@ -152,8 +162,9 @@ bool mission_effect(int e, int j, int m, int t, int& cel, int& cel2, Results& r)
         r.p[1] = planet;
         r.p[2] = index;
         r.p[3] = Buildings[planet][index].eTipus;
+        const std::string building = building_name(r.p[3]);
         remove_planet_object(planet, index);
-        if (t == EN) post_numbered_message2(136, "", planet_name(planet).c_str(), 1, 0);
+        if (t == EN) post_numbered_message2(136, building.c_str(), planet_name(planet).c_str(), 1, 0);
         return true;
     }
     case 7: {
@@ -487,6 +498,7 @@ void process_spies()
             }
         }
     }
+    if (spy_step_done_hook) spy_step_done_hook();
     recount_hired_spies();
 }
 

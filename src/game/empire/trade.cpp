@@ -44,6 +44,9 @@ int32_t last_month_seen = -1;
 
 int draw(int lo, int hi) { return RANDOM_RANGE_LOGGED(11, lo, hi); }
 
+// The tries of a search for a design to offer.
+constexpr int SEARCH_TRIES = 500;
+
 int32_t today() { return game_date(game_year, game_month, game_day, 0); }
 
 void drop(int empire, const char* why) { game_log("Trade command of empire %d dropped: %s", empire, why); }
@@ -131,10 +134,11 @@ void normal_offer(int r)
     float multiplier = static_cast<float>(m) / 100.0f;
     if (fighter) quantity *= 5;
     if (!empire_in_range(seller) || DesignCount[seller] < 41 || !Tervek[seller]) return;
+    // At most 500 draws; the 500th ends the search without a design.
     int found = 0;
-    for (int tries = 1; tries < 500 && !found; ++tries) {
+    for (int tries = 1; tries <= SEARCH_TRIES && !found; ++tries) {
         int d = draw(41, DesignCount[seller]);
-        if (candidate(Tervek[seller][d], kind, fighter, colony, terraformer, mobile)) found = d;
+        if (tries < SEARCH_TRIES && candidate(Tervek[seller][d], kind, fighter, colony, terraformer, mobile)) found = d;
     }
     if (!found) return;
     TervTipus& design = Tervek[seller][found];
@@ -182,10 +186,10 @@ bool some_human_has(int invention)
 void story_offer()
 {
     story_offer_countdown = draw(120, 200) * 50;
-    for (int tries = 1; tries < 500; ++tries) {
+    for (int tries = 1; tries <= SEARCH_TRIES; ++tries) {
         int hull = 0;
         int id = pick_random_story_design(&hull);
-        if (id == 0) return;
+        if (id == 0 || tries == SEARCH_TRIES) return;
         if (!every_human_has(hull_requirement(hull))) continue;
         bool known = hull >= 0 && hull <= HULL_CLASSES && some_human_has(HullClass[hull].unit_type);
         if (known && tries <= 5) continue;
@@ -205,15 +209,20 @@ void story_offer()
     }
 }
 
-bool trade_cheat() { return !multiplayer_game && debug_switches.trade_debug; }
-
 // The empire's highest-numbered planet that serves as its trade port; 0 none.
 int last_trade_port(int empire)
 {
     int found = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
-        if (Bolygok[p].pTulaj == empire && (planet_is_trade_port(p) || trade_cheat())) found = p;
+        if (Bolygok[p].pTulaj == empire && planet_takes_purchases(p)) found = p;
     return found;
+}
+
+bool has_active_trade_port(int empire)
+{
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
+        if (Bolygok[p].pTulaj == empire && planet_is_trade_port(p)) return true;
+    return false;
 }
 
 void remove_purchase(int e, int i)
@@ -231,7 +240,9 @@ void redirect_or_refund()
                 ++i;
                 continue;
             }
-            int port = last_trade_port(e);
+            // The developer's flag only widens the choice of planet: an empire without an
+            // active trade port (and no cheat mode) gets its money back.
+            int port = has_active_trade_port(e) ? last_trade_port(e) : 0;
             if (port > 0) {
                 p.aBolygo = port;
                 ++i;
@@ -271,6 +282,12 @@ bool planet_is_trade_port(int planet)
     return count_planet_objects(planet, 50, true) > 0 || single_player_cheat();
 }
 
+bool planet_takes_purchases(int planet)
+{
+    if (planet < 1 || planet > HanyBolygo || planet >= PLANET_TABLE_SIZE) return false;
+    return planet_is_trade_port(planet) || (!multiplayer_game && debug_switches.trade_debug);
+}
+
 TervTipus* market_design_record(int number)
 {
     if (number < 0 || number >= MARKET_SLOTS) return nullptr;
@@ -305,7 +322,7 @@ void market_purchase_command()
     if (p.aDarab < 1 || p.aDarab > offer.tKamuDarab || p.aDarab > MAX_PURCHASE_UNITS)
         return drop(e, "count outside what is offered");
     if (!owns_planet(e, p.aBolygo)) return drop(e, "not the buyer's planet");
-    if (!planet_is_trade_port(p.aBolygo)) return drop(e, "no active trade port");
+    if (!planet_takes_purchases(p.aBolygo)) return drop(e, "no active trade port");
     // What the sender claims about price, design and delivery is not taken: the offer says.
     int64_t price = market_price(offer, p.aDarab);
     if (price > INT32_MAX) return drop(e, "price out of range");

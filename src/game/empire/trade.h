@@ -53,6 +53,9 @@ void reset_trade_state();
 int64_t market_price(const TervTipus& offer, int64_t count);
 // Whether the planet serves its owner as a trade port.
 bool planet_is_trade_port(int planet);
+// A planet that may take a purchase: a trade port, or any planet while the developer's trade
+// flag is on (single-player games only).
+bool planet_takes_purchases(int planet);
 // The trade screen's purchase: queues command 81 for the local empire.
 void send_market_purchase(int planet, int slot, int count);
 // The market's record of an offer slot 0..39; nullptr outside.

@@ -92,27 +92,28 @@ void draw_developer_lines()
 
 void draw_information_panel()
 {
+    constexpr int PANEL_X = 465 - 3;
     const int e = contact_empire(diplomacy_selected_contact);
     if (e < 0 || e >= 19 || EN < 0 || EN >= 19) return;
     const int saved = intensity_percent;
     intensity_percent = fade_percent(0);
-    text(e < 19 ? empire_names[e] : "", 465, 40, 20, 3, 4, 2);
+    text(e < 19 ? empire_names[e] : "", PANEL_X, 40, 20, 3, 4, 2);
     intensity_percent = fade_percent(1);
-    text(get_text(6, 10, 9) + ":", 465, 60, 15, 2, 4, 1);
+    text(get_text(6, 10, 9) + ":", PANEL_X, 60, 15, 2, 4, 1);
     int explored = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
         if (Bolygok[p].pTulaj == e && Bolygok[p].pFelderites[EN] > 0) ++explored;
     draw_number(explored, 559, 60, 5, 2, 4, 2);
     const RelationRecord& r = Viszony[EN][e];
     intensity_percent = fade_percent(3);
-    text(get_text(6, 10, 10) + ":", 465, 80, 55, 2, 4, 1);
+    text(get_text(6, 10, 10) + ":", PANEL_X, 80, 55, 2, 4, 1);
     text(get_text(6, 10, r.vTradeAgreement ? 11 : 12), 522, 80, 25, 2, 4, 2);
     intensity_percent = fade_percent(4);
-    text(get_text(6, 10, 13) + ":", 465, 90, 15, 2, 4, 1);
+    text(get_text(6, 10, 13) + ":", PANEL_X, 90, 15, 2, 4, 1);
     text(diplomacy_text(5, r.vSzovetsegiAllapot + 1), 522, 90, 25, 2, 4, 2);
     if (cheat_mode) {
         intensity_percent = fade_percent(5);
-        text(get_text(6, 10, 14) + ":", 465, 110, 15, 2, 4, 1);
+        text(get_text(6, 10, 14) + ":", PANEL_X, 110, 15, 2, 4, 1);
         const int power = r.vEroviszony;
         if (power >= 4201 || blink()) draw_number(power, 507, 110, 15, 2, 4, power > 5799 ? 6 : power < 4201 ? 34 : 1);
     }

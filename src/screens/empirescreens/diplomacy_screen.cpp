@@ -8,6 +8,7 @@
 #include "audio/sound.h"
 #include "display/anim.h"
 #include "display/blend.h"
+#include "display/grafika.h"
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/calendar.h"
@@ -20,6 +21,7 @@
 #include "shell/main.h"
 #include "base/switches.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/options.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -175,6 +177,8 @@ void compose_message(DiplomacyContact& c)
 {
     DiplomacyScreenState& s = diplomacy_screen;
     const int k = s.open_category == 0 || s.open_category == 1 ? 0 : 3;
+    // A proposal made while the other side bars our calls is worded and sent with the tone of
+    // now as well: the contact's stored tone belongs to an older message.
     s.message_tone = debug_switches.diplomacy_value2 != -1 ? debug_switches.diplomacy_value2 : relation_state(EN, c.empire, 2, k, 0);
     c.screen_value = s.message_tone;
     s.choice = compose_diplomacy_choice(-1, -1, false, s.choice);
@@ -452,6 +456,8 @@ void enter_diplomacy_screen()
     static const char* const files[3] = {"screens/diplomac/screen13.wav", "screens/diplomac/screen20.wav",
                                          "screens/diplomac/screen21.wav"};
     set_up_screen_cues(diplomacy_cues, files, 3);
+    // The screen draws no sprites of its own: none of the screen before stays current.
+    current_sprite_table = nullptr;
     DiplomacyScreenState& s = diplomacy_screen;
     s.files[0] = s.files[1] = read_text_file("diplomac/ajanlat.eng");
     s.files[2] = read_text_file("diplomac/valaszok.eng");
@@ -476,8 +482,11 @@ void leave_diplomacy_screen()
     s.play_opening = screen_transitions_enabled;
     screen_transition_active = 1;
     if (returns_over(next)) {
+        // The backdrop of the next screen, without the top bar: that screen draws its own.
+        top_bar_snapshot = 1;
         refresh_diplomacy_screen();
         create_work_surface(2);
+        top_bar_snapshot = 0;
         // The demonstration's guide shrinks over the picture before the messages screen.
         if (next == SCREEN_MESSAGES) close_tutorial_guide(SCREEN_DIPLOMACY);
     } else if (screen_transitions_enabled) {
@@ -553,6 +562,7 @@ void select_diplomacy_contact(int slot)
         s.tube_phase = 0;
         play_sound_cue(diplomacy_cues[2], false);
     } else if (phase >= 16 && anim_file_name() != s.head_path) {
+        if (s.scene.circle.set()) show_box(s.scene.circle);
         close_anim();
         open_anim(s.head_path.c_str(), 1, 0, 25, 0);
     }

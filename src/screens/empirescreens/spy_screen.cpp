@@ -35,10 +35,13 @@
 #include <string>
 
 SpyScreenState spy_screen;
+SoundCue spy_screen_cues[3] = {};
+std::string spy_training_level_names[6] = {"",         "Level 1 training", "Level 2 training", "Level 3 training",
+                                           "Level 4 training", "Level 5 training"};
+std::string spy_target_labels[6] = {"", "Planet:  ", "Building:", "Ship:    ", "Invent:  ", "Level:   "};
 
 namespace {
 
-SoundCue spy_cues[3] = {};
 
 bool pressed() { return mouse_button_down && mouse_buttons_changed; }
 bool released() { return !mouse_button_down && mouse_buttons_changed; }
@@ -60,6 +63,9 @@ bool agent_ready(int slot)
 bool returns_over(int screen) { return screen == SCREEN_HELP || screen == SCREEN_MESSAGES || screen == SCREEN_OPTIONS; }
 
 const KemBeszolasTipus* oldest_report() { return KemHanyBeszolas > 0 ? &spy_reports[0] : nullptr; }
+
+// The tutorial's lesson may allow one mission only; the others stand in the list, greyed.
+bool tutorial_allows_mission(int m) { return only_spy_mission < 0 || m == only_spy_mission; }
 
 bool mission_detectable(int m) { return m >= 1 && m <= SPY_MISSIONS && spy_missions[m].mDetectable; }
 
@@ -125,10 +131,13 @@ int list_row_at_mouse()
 void choose_from_list(int index)
 {
     SpyScreenState& s = spy_screen;
-    if (index < 0 || index >= int(s.rows.size()) || !s.rows[size_t(index)].allowed) return;
+    if (index < 0 || index >= int(s.rows.size())) return;
+    // A mission too dear says so below; any other row that may not be chosen does nothing.
+    if (!s.rows[size_t(index)].allowed && s.open_list != SPY_LIST_MISSIONS) return;
     const int value = s.rows[size_t(index)].value;
     switch (s.open_list) {
     case SPY_LIST_MISSIONS: {
+        if (!tutorial_allows_mission(value)) return;
         const int cost = spy_mission_cost(EN, value, 1);
         if (available_money(EN, 0) < cost) {
             set_scroll_message(get_text(7, 2, 1).c_str());
@@ -238,12 +247,8 @@ void enter_spy_screen()
 {
     SpyScreenState& s = spy_screen;
     const int previous = previous_screen;
-    for (int i = 1; i <= 5; ++i) {
-        (void)get_text(7, 6, i); // level names of training: the target lists take them as they draw
-    }
-    static const char* const files[3] = {"screens/spy/screen08.wav", "screens/spy/scrn08ki.wav",
-                                         "screens/spy/screen21.wav"};
-    set_up_screen_cues(spy_cues, files, 3);
+    load_spy_list_names();
+    load_spy_screen_cues();
     const bool pending = s.mission_pending;
     s = SpyScreenState{};
     s.mission_pending = pending;
@@ -256,7 +261,7 @@ void enter_spy_screen()
     s.opening = s.animate;
     s.open = !s.animate;
     load_spy_scene();
-    play_sound_cue(spy_cues[0], false);
+    play_sound_cue(spy_screen_cues[0], false);
     open_tutorial_guide(false);
 }
 
@@ -301,12 +306,12 @@ void leave_spy_screen()
         create_work_surface(2);
         top_bar_snapshot = 0;
     } else if (screen_transitions_enabled) {
-        play_sound_cue(spy_cues[1], false);
+        play_sound_cue(spy_screen_cues[1], false);
         s.closing = true;
         draw_closing_frames(SCREEN_SPY, [] { return spy_screen.slide <= 0; });
     }
     release_spy_scene();
-    release_screen_cues(spy_cues, 3);
+    release_screen_cues(spy_screen_cues, 3);
     s.open = s.closing = false;
 }
 
@@ -424,6 +429,22 @@ std::vector<std::string> spy_report_result_lines(const KemBeszolasTipus& r)
     return out;
 }
 
+void load_spy_screen_cues()
+{
+    static const char* const files[3] = {"screens/spy/screen08.wav", "screens/spy/scrn08ki.wav",
+                                         "screens/spy/screen21.wav"};
+    set_up_screen_cues(spy_screen_cues, files, 3);
+}
+
+void load_spy_list_names()
+{
+    for (int i = 1; i <= 5; ++i) {
+        // A text the table lacks keeps the name the screen had.
+        if (const std::string t = get_text(7, 6, i); !t.empty()) spy_training_level_names[i] = t;
+        if (const std::string t = get_text(7, 6, 5 + i); !t.empty()) spy_target_labels[i] = t;
+    }
+}
+
 std::vector<SpyListRow> spy_mission_rows(int slot)
 {
     std::vector<SpyListRow> rows;
@@ -431,10 +452,9 @@ std::vector<SpyListRow> spy_mission_rows(int slot)
     if (!k) return rows;
     for (int m = 1; m <= SPY_MISSIONS; ++m) {
         if (!spy_missions[m].mEnabled) continue;
-        if (only_spy_mission >= 0 && m != only_spy_mission) continue; // the tutorial's lesson
         if (spy_missions[m].mLevel > k->sRang && !cheat()) continue;
         const int cost = spy_mission_cost(EN, m, 1);
-        rows.push_back({spy_mission_names[m], m, available_money(EN, 0) >= cost, 0});
+        rows.push_back({spy_mission_names[m], m, available_money(EN, 0) >= cost && tutorial_allows_mission(m), 0});
     }
     return rows;
 }
@@ -483,7 +503,7 @@ std::vector<SpyListRow> spy_target_rows(int kind, int t)
         break;
     case SPY_TARGET_LEVEL:
         for (int level = 1; level <= 5; ++level)
-            rows.push_back({get_text(7, 6, level), level,
+            rows.push_back({spy_training_level_names[level], level,
                             available_money(EN, 0) >= spy_mission_cost(EN, SPY_MISSION_TRAINING, level), 0});
         break;
     default: break;
@@ -512,6 +532,12 @@ bool spy_repeat_possible()
         return false;
     if (spy_missions[m].mTargetKind == SPY_TARGET_INVENTION && r->Sikeres && r->Cel > 0) return false;
     return r->BeszolasParam5 != 999 && r->BeszolasParam5 != 997;
+}
+
+void pop_report_when_idle()
+{
+    const SpyScreenState& s = spy_screen;
+    if (s.mission == 0 && s.report == 0 && s.open_list == SPY_LIST_NONE && KemHanyBeszolas > 0) pop_next_spy_report();
 }
 
 void pop_next_spy_report()
@@ -668,7 +694,7 @@ void run_spy_screen()
     keep_spy_slot_occupied();
     if (!agent_ready(s.slot)) s.mission_mode = false;
     if (s.recompute && s.mission != 0) recompute_spy_mission();
-    if (s.mission == 0 && s.report == 0 && s.open_list == SPY_LIST_NONE && KemHanyBeszolas > 0) pop_next_spy_report();
+    pop_report_when_idle();
 }
 
 void animate_spy_screen()
@@ -722,6 +748,9 @@ void handle_spy_screen_key(int code, int, bool down)
 void register_spy_screen()
 {
     spy_fate_result_hook = spy_fate_decided;
+    spy_step_done_hook = [] {
+        if (current_screen == SCREEN_SPY) pop_report_when_idle();
+    };
     spy_mission_started_hook = [] { spy_screen.mission_pending = false; };
     register_screen(SCREEN_SPY, {.enter_load = enter_spy_screen,
                                  .enter_zones = define_spy_screen_hot_zones,

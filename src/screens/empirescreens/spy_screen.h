@@ -10,6 +10,7 @@ struct TextureSet;
 #include <vector>
 
 struct KemBeszolasTipus;
+struct SoundCue;
 
 enum SpyZone {
     SPY_ZONE_DISMISS = 3,
@@ -70,6 +71,15 @@ void register_spy_screen();
 
 // ---- spy_screen.cpp ----
 
+// The names of the training levels 1..5 and the labels of the target kinds 1..5, as the list
+// and the panel show them; entering the screen takes them from the text table.
+extern std::string spy_training_level_names[6];
+extern std::string spy_target_labels[6];
+void load_spy_list_names();
+// The screen's cues: opening, closing, another agent selected.
+extern SoundCue spy_screen_cues[3];
+void load_spy_screen_cues();
+
 // The missions the selected agent may take (enabled, level within the agent's), in table order.
 std::vector<SpyListRow> spy_mission_rows(int slot);
 // The result lines of a finished mission's report (kinds 1 and 7), values filled in: what the
@@ -87,6 +97,8 @@ bool spy_hire_possible(int slot);
 bool spy_repeat_possible();
 // The oldest report pops up (its agent selected), when there is one.
 void pop_next_spy_report();
+// The same while no mission is chosen, no report is up and no list is open.
+void pop_report_when_idle();
 // Removes the oldest report; the next one pops up, or the remembered agent comes back.
 void close_spy_report();
 // Sends the fate d 1..4 of the report's captured agent.
@@ -101,6 +113,11 @@ void animate_spy_screen();
 void handle_spy_screen_key(int code, int character, bool down);
 
 // ---- spy_screen_draw.cpp ----
+// The selected agent's head plays on the panel; when another agent is selected its cue sounds
+// and its head is opened (the empty head without an agent).
+void follow_spy_agent_head();
+// The title of a report of kind 1 or 7: what became of the agent, or how its mission ended.
+std::string spy_report_title(const KemBeszolasTipus& r, int kind);
 void load_spy_scene();
 void release_spy_scene();
 void refresh_spy_screen();

@@ -4,6 +4,7 @@
 
 #include "empirescreens/screen_common.h"
 
+#include "audio/sound.h"
 #include "colony/colony.h"
 #include "display/anim.h"
 #include "display/ddutil.h"
@@ -75,17 +76,6 @@ std::string mission_name(int m) { return m >= 0 && m <= SPY_MISSIONS ? spy_missi
 std::string game_text(int section, int entry, const std::vector<TextArg>& values = {})
 {
     return format_game_text(get_text(7, section, entry), values);
-}
-
-void follow_head()
-{
-    SpyScreenState& s = spy_screen;
-    const KemTipus* k = shown_agent();
-    const int want = k ? s.slot : 0;
-    if (want == s.head_slot) return;
-    s.head_slot = want;
-    close_anim();
-    open_anim((std::string("anim/fejek/") + spy_head_file(k ? k->sFaj : 0)).c_str(), 1, 0, 25, 0);
 }
 
 // The code names under the squares, at their projected places.
@@ -182,15 +172,14 @@ void draw_left_panel()
 void draw_mission_target(int kind, int value, int y)
 {
     if (kind < 1 || kind > 5) return;
-    static const char* const labels[6] = {"", "-Planet:  ", "-Building:", "-Ship:    ", "-Invent.: ", "-Level:   "};
-    text(labels[kind] + 1, 470, y, 1);
+    text(spy_target_labels[kind], 470, y, 1);
     std::string v = get_text(7, 5, 18);
     if (value == 0) v = get_text(7, 5, 7);
     if (value > 0) {
         if (kind == SPY_TARGET_PLANET && value <= HanyBolygo)
             v = std::string(Bolygok[value].pNev, strnlen(Bolygok[value].pNev, sizeof Bolygok[value].pNev));
         else if (kind == SPY_TARGET_LEVEL)
-            v = get_text(7, 6, value);
+            v = value <= 5 ? spy_training_level_names[value] : "";
         else if (value <= INVENTIONS)
             v = std::string(Talalmanyok[value].name, strnlen(Talalmanyok[value].name, 20));
     }
@@ -259,11 +248,7 @@ void draw_report_panel()
     const KemBeszolasTipus& r = spy_reports[0];
     const int kind = s.report;
     if (kind == 1 || kind == 7) {
-        std::string title;
-        if (kind == 7) title = game_text(2, 3 + (r.Sikeres ? 1 : 0));
-        else if (r.MitSzolBe == 4) title = r.Sikeres ? "Mission successful!" : "The mission was a failure";
-        else title = r.MitSzolBe <= 5 ? spy_result_names[r.MitSzolBe] : "";
-        text(title, 470, 256, 2, 28);
+        text(spy_report_title(r, kind), 470, 256, 2, 28);
         text(get_text(7, 2, 7), 470, 273, 1);
         text(mission_name(r.Kuldetes), 478, 290, 2, 20);
         if (r.Kuldetes >= 1 && r.Kuldetes <= SPY_MISSIONS && spy_missions[r.Kuldetes].mDetectable) {
@@ -359,6 +344,26 @@ void draw_spy_panels(int)
 void draw_spy_popups(int) { draw_pop_up_list(); }
 
 } // namespace
+
+std::string spy_report_title(const KemBeszolasTipus& r, int kind)
+{
+    if (kind == 7) return game_text(2, 3 + (r.Sikeres ? 1 : 0));
+    if (r.MitSzolBe == 4) return spy_result_names[r.Sikeres ? 4 : 5];
+    return r.MitSzolBe <= 5 ? spy_result_names[r.MitSzolBe] : "";
+}
+
+void follow_spy_agent_head()
+{
+    SpyScreenState& s = spy_screen;
+    const KemTipus* k = shown_agent();
+    const int want = k ? s.slot : 0;
+    if (want == s.head_slot) return;
+    // The scene's first head comes with the screen's own opening cue.
+    if (s.head_slot != -2) play_sound_cue(spy_screen_cues[2], false);
+    s.head_slot = want;
+    close_anim();
+    open_anim((std::string("anim/fejek/") + spy_head_file(k ? k->sFaj : 0)).c_str(), 1, 0, 25, 0);
+}
 
 const char* spy_head_file(int race)
 {
@@ -483,6 +488,6 @@ void refresh_spy_screen()
     boxes_pass = false;
     draw_status_line();
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
-    follow_head();
+    follow_spy_agent_head();
     update_anim(256, 284);
 }

@@ -5,6 +5,7 @@
 
 #include "audio/sound.h"
 #include "display/blend.h"
+#include "display/grafika.h"
 #include "empire/trade.h"
 #include "gamestate/empires.h"
 #include "gamestate/money.h"
@@ -61,6 +62,8 @@ void enter_trade_screen()
     s.area_offset = s.area_target = trade_purchases_waiting() ? 0.0f : 185.0f;
     static const char* const cue_files[2] = {"screens/trade/screen19.wav", "screens/trade/scrn19ki.wav"};
     set_up_screen_cues(trade_cues, cue_files, 2);
+    // The screen draws no sprites of its own: none of the screen before stays current.
+    current_sprite_table = nullptr;
     int ports[1];
     if (list_trade_port_planets(ports, 1) == 0) push_ticker_line(0, 2);
     s.animate = screen_transitions_enabled && !returns_over(previous);
@@ -236,7 +239,7 @@ int list_trade_port_planets(int* planets, int room)
 {
     int n = 0;
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
-        if (Bolygok[p].pTulaj == EN && planet_is_trade_port(p)) {
+        if (Bolygok[p].pTulaj == EN && planet_takes_purchases(p)) {
             if (n < room) planets[n] = p;
             ++n;
         }

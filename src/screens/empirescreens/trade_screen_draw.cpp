@@ -431,7 +431,7 @@ void draw_exchange_screen()
 {
     TradeScreenState& s = trade_screen;
     if (s.destination > 0 && (s.destination > HanyBolygo || Bolygok[s.destination].pTulaj != EN ||
-                              !planet_is_trade_port(s.destination)))
+                              !planet_takes_purchases(s.destination)))
         s.destination = -1;
     if (s.open && !s.closing) {
         clamp_trade_list_scroll();
