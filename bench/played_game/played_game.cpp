@@ -310,14 +310,19 @@ void drawn_frames(benchmark::State& state, const char* screen, int threads, int 
     run.drawn = int(state.max_iterations);
     Game game(run);
     if (!game.error().empty()) return state.SkipWithError(game.error().c_str());
-    double cpu_ms = 0;
+    double cpu_ms = 0, best_ms = 0;
     for (auto _ : state) {
         FrameRecord r{};
         if (!game.next(r)) return state.SkipWithError("the game ended or left the screen before its frames were drawn");
         state.SetIterationTime(double(r.wall_ns) * 1e-9);
         cpu_ms += double(r.cpu_ns) * 1e-6;
+        const double ms = double(r.wall_ns) * 1e-6;
+        if (best_ms == 0 || ms < best_ms) best_ms = ms;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+    // Every frame draws the same picture: the fastest is the frame's cost where the machine
+    // has other work besides (which only ever adds time).
+    state.counters["best_ms"] = best_ms;
 }
 
 void register_drawn_rows(const char* prefix, const char* screen)

@@ -65,7 +65,8 @@ private:
     int fd_ = -1;
 };
 
-// A screen benchmark's row: the screen's drawn frames as manual time (screen_ms, cpu_ms).
+// A screen benchmark's row: the screen's drawn frames as manual time, the processor time of
+// every thread in them (cpu_ms) and the fastest frame (best_ms).
 void drawn_frames(benchmark::State& state, const char* screen, int threads, int width, int height);
 
 // Rows "<prefix>/<W>x<H>" of drawn_frames for the screen at 1024x768 and 1280x1024, at the
