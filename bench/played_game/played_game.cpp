@@ -21,6 +21,14 @@
 #include "platform/events.h"
 #include "shell/main.h"
 
+// Under valgrind --tool=callgrind --instr-atstart=no the drawn frames alone are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace played_game {
 
 namespace fs = std::filesystem;
@@ -131,6 +139,7 @@ void send(const FrameRecord& r)
 // clock stands still until the next one, and a present's drawing runs no game tick.
 [[noreturn]] void draw_frames()
 {
+    CALLGRIND_START_INSTRUMENTATION;
     for (int k = 0; k < child.run.drawn; ++k) {
         const int64_t wall = now_ns(CLOCK_MONOTONIC), cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
         if (child.steps.enter_update) child.steps.enter_update();
@@ -142,6 +151,7 @@ void send(const FrameRecord& r)
         if (k == 0 && child.run.played == 0) keep_frame();
         send(r);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     ::_exit(0);
 }
 
