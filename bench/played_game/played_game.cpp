@@ -304,7 +304,7 @@ bool Game::next(FrameRecord& r)
     auto* bytes = reinterpret_cast<char*>(&r);
     while (got < sizeof r) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 300000) <= 0) return false; // five minutes without a frame
+        if (::poll(&p, 1, 1200000) <= 0) return false; // twenty minutes without a frame (a run under valgrind)
         const ssize_t n = ::read(fd_, bytes + got, sizeof r - got);
         if (n <= 0) return false;
         got += size_t(n);
