@@ -6,10 +6,11 @@
 // Within the same frames the counters give the screen's own steps (screen_ms: its update and
 // render step and the scene's end), display_present (present_ms: the flip's copy of the frame,
 // the conversion and the hand-over), the processor time of every thread (cpu_ms), and the
-// frame against the screen's steps (vs_screen). After them the same game draws the screen's
+// frame against the screen's steps (vs_screen). Among them the same game draws the screen's
 // benchmark frames (the screen's steps again and again on the game as it stands, what the
-// screen benchmarks time: bench_ms, bench_cpu_ms), and vs_bench is the played frame against
-// that frame: how far the screen benchmark stands from the game as played.
+// screen benchmarks time: bench_ms, bench_cpu_ms), a block after every block of played frames
+// so that both meet the machine's load of the same seconds, and vs_bench is the played frame
+// against that frame: how far the screen benchmark stands from the game as played.
 //
 // The screens: the star maps of the sample's slots 6 and 9; the main menu, the program's first
 // screen, once its logo has gone; slot 8's ground battle as it opens (over the town), and once
@@ -35,10 +36,21 @@ void played_frame(benchmark::State& state, const char* screen, int threads, int 
     run.played = int(state.max_iterations), run.drawn = DRAWN;
     Game game(run);
     if (!game.error().empty()) return state.SkipWithError(game.error().c_str());
-    double wall_ms = 0, cpu_ms = 0, present_ms = 0, screen_ms = 0;
+    double wall_ms = 0, cpu_ms = 0, present_ms = 0, screen_ms = 0, bench_ms = 0, bench_cpu_ms = 0;
+    int drawn = 0;
+    // The next frame; the benchmark frames among them counted on the way.
+    auto next = [&](FrameKind kind, FrameRecord& r) {
+        while (game.next(r)) {
+            if (r.kind == kind) return true;
+            bench_ms += double(r.wall_ns) * 1e-6 / DRAWN;
+            bench_cpu_ms += double(r.cpu_ns) * 1e-6 / DRAWN;
+            ++drawn;
+        }
+        return false;
+    };
     for (auto _ : state) {
         FrameRecord r{};
-        if (!game.next(r) || r.kind != FrameKind::PLAYED)
+        if (!next(FrameKind::PLAYED, r))
             return state.SkipWithError("the game ended or left the screen before its frames were timed");
         state.SetIterationTime(double(r.wall_ns) * 1e-9);
         wall_ms += double(r.wall_ns) * 1e-6;
@@ -46,14 +58,9 @@ void played_frame(benchmark::State& state, const char* screen, int threads, int 
         present_ms += double(r.present_ns) * 1e-6;
         screen_ms += double(r.screen_ns) * 1e-6;
     }
-    double bench_ms = 0, bench_cpu_ms = 0;
-    for (int k = 0; k < DRAWN; ++k) {
-        FrameRecord r{};
-        if (!game.next(r) || r.kind != FrameKind::DRAWN)
-            return state.SkipWithError("the game ended before its benchmark frames were drawn");
-        bench_ms += double(r.wall_ns) * 1e-6 / DRAWN;
-        bench_cpu_ms += double(r.cpu_ns) * 1e-6 / DRAWN;
-    }
+    FrameRecord last{};
+    next(FrameKind::PLAYED, last); // the game ends after its last benchmark frames
+    if (drawn != DRAWN) return state.SkipWithError("the game ended before its benchmark frames were drawn");
     using C = benchmark::Counter;
     state.counters["screen_ms"] = C(screen_ms, C::kAvgIterations);
     state.counters["present_ms"] = C(present_ms, C::kAvgIterations);

@@ -98,12 +98,15 @@ void post(const Step& s)
 
 // ---- the child: the game with a look at every presented frame
 
+constexpr int PLAYED_BLOCK = 20;
+
 struct Child {
     Run run;
     int out_fd = -1;
     int frames_on_screen = 0;
     bool timing = false;
-    int played = 0;
+    int played = 0, drawn = 0;
+    int64_t drawing_ns = 0; // in drawn frames so far (they run inside a present)
     int64_t last_wall = 0, last_cpu = 0;
     FrameRecord frame{};
     ScreenHandlers steps{}; // the screen's own handlers, called by the timed ones below
@@ -135,12 +138,12 @@ void send(const FrameRecord& r)
     if (::write(child.out_fd, &r, sizeof r) != ssize_t(sizeof r)) ::_exit(0); // the parent has its frames
 }
 
-// The screen's steps again and again on the game as it stands, from inside a present: the
+// `count` more of the screen's steps on the game as it stands, from inside a present: the
 // clock stands still until the next one, and a present's drawing runs no game tick.
-[[noreturn]] void draw_frames()
+void draw_frames(int count)
 {
     CALLGRIND_START_INSTRUMENTATION;
-    for (int k = 0; k < child.run.drawn; ++k) {
+    for (int k = 0; k < count; ++k) {
         const int64_t wall = now_ns(CLOCK_MONOTONIC), cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
         if (child.steps.enter_update) child.steps.enter_update();
         if (child.steps.render) child.steps.render();
@@ -148,18 +151,21 @@ void send(const FrameRecord& r)
         FrameRecord r{FrameKind::DRAWN, 0, 0, 0, 0};
         r.wall_ns = r.screen_ns = now_ns(CLOCK_MONOTONIC) - wall;
         r.cpu_ns = now_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-        if (k == 0 && child.run.played == 0) keep_frame();
+        child.drawing_ns += r.wall_ns;
+        if (child.drawn++ == 0 && child.run.played == 0) keep_frame();
         send(r);
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    ::_exit(0);
 }
 
 void start_timing()
 {
     child.timing = true;
     child.steps = *screen_handlers(child.run.screen->screen);
-    if (child.run.played == 0) draw_frames();
+    if (child.run.played == 0) {
+        draw_frames(child.run.drawn);
+        ::_exit(0);
+    }
     keep_frame();
     ScreenHandlers timed = child.steps;
     timed.enter_update = timed_update;
@@ -186,13 +192,18 @@ void on_present()
     child.frame.wall_ns = wall - child.last_wall;
     child.frame.cpu_ns = cpu - child.last_cpu;
     send(child.frame);
-    child.last_wall = wall, child.last_cpu = cpu;
     child.frame = FrameRecord{};
-    if (++child.played == child.run.played) {
-        if (child.run.drawn == 0) ::_exit(0);
-        register_screen(s.screen, child.steps);
-        draw_frames();
+    ++child.played;
+    // Drawn frames among the played ones, a block of them after every block of these, so that
+    // both meet the machine as it is in the same seconds; the next played frame starts after them.
+    const int blocks = (child.run.played + PLAYED_BLOCK - 1) / PLAYED_BLOCK;
+    if (child.played % PLAYED_BLOCK == 0 || child.played == child.run.played) {
+        const int block = child.played / PLAYED_BLOCK - (child.played % PLAYED_BLOCK == 0 ? 1 : 0);
+        const int until = child.run.drawn * (block + 1) / blocks;
+        draw_frames(until - child.drawn);
     }
+    if (child.played == child.run.played) ::_exit(0);
+    child.last_wall = now_ns(CLOCK_MONOTONIC), child.last_cpu = now_ns(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 [[noreturn]] void run_game(const Run& run, const fs::path& game, int out_fd)
@@ -359,9 +370,9 @@ extern "C" void __wrap__ZN8platform15display_presentEPKNS_7SurfaceEPS0_(const pl
                                                                         platform::Surface* keep)
 {
     using namespace played_game;
-    const int64_t start = now_ns(CLOCK_MONOTONIC);
+    const int64_t start = now_ns(CLOCK_MONOTONIC), drawing = child.drawing_ns;
     __real__ZN8platform15display_presentEPKNS_7SurfaceEPS0_(back, keep);
-    child.frame.present_ns += now_ns(CLOCK_MONOTONIC) - start;
+    child.frame.present_ns += now_ns(CLOCK_MONOTONIC) - start - (child.drawing_ns - drawing);
 }
 extern "C" void __real__ZN8platform32advance_virtual_clock_on_presentEv();
 extern "C" void __wrap__ZN8platform32advance_virtual_clock_on_presentEv()

@@ -7,11 +7,12 @@
 // through a pipe:
 // - played frames: from one presented frame to the next, everything the main loop does once
 //   (the game step, the scene, the rasterizer, the top bar and cursor, the hand-over);
-// - drawn frames, after those: the screen's own steps (its update and render step and the
-//   scene's end) again and again on the game as it stands (the clock stands still, no game
-//   tick runs), the frame a screen benchmark times. The same picture every time, so builds
-//   compare; OT2_KEEP_FRAME=FILE writes the first one's back buffer there (the first played
-//   frame's where none is drawn).
+// - drawn frames: the screen's own steps (its update and render step and the scene's end)
+//   again and again on the game as it stands (the clock stands still, no game tick runs), the
+//   frame a screen benchmark times; with played frames too, a block of them after every block
+//   of those (which then start after them). Without played frames the same picture every time,
+//   so builds compare; OT2_KEEP_FRAME=FILE writes the first one's back buffer there (the first
+//   played frame's where there are played frames).
 // Programs that use it link with --wrap for the present and its clock step (bench/CMakeLists.txt).
 #pragma once
 #include <benchmark/benchmark.h>
