@@ -101,10 +101,10 @@ void reset_lobby_state();
 // refuses it (reason 4 while the start runs, 5 when nothing is free or its address holds
 // LOBBY_PLACES_PER_ADDRESS slots already).
 constexpr int LOBBY_PLACES_PER_ADDRESS = 4;
-void on_client_connecting(int who, const char* address, const ReconnectCheck* check = nullptr);
+void on_client_connecting(int who, const char* address, const ReconnectKey* key = nullptr);
 // The host gives a client that connects to a running game an empire the computer plays (none
 // while another join is under way, reason 6, or while joins from its address wait, reason 8).
-void on_client_joining(int who, const char* address, const ReconnectCheck* check = nullptr);
+void on_client_joining(int who, const char* address, const ReconnectKey* key = nullptr);
 // The joining player in `slot` accepted the settings: the game stops at the join tick, ten
 // ticks on, every machine told by command 2.
 void lock_join(int slot);
