@@ -121,7 +121,11 @@ struct RasterDevice::Batch {
         uint32_t index; // pipeline, or fill
         uint32_t first; // first vertex
         int y0, y1;     // rows it may touch
+        // Whether it and the next call form a quad: 0 not looked at yet, QUAD, NO_QUAD. The
+        // first row set to look keeps the answer for the others (each finds the same one).
+        mutable uint8_t quad = 0;
     };
+    static constexpr uint8_t QUAD = 1, NO_QUAD = 2;
     struct Fill {
         Surface* surface;
         Rect rect;
@@ -177,8 +181,18 @@ struct RasterDevice::Batch {
         }
     }
     // A triangle and the next of its draw call that form a screen-aligned quad; found here,
-    // on the drawing threads, so that recording stays short.
+    // on the drawing threads, so that recording stays short, and once for every row set.
     bool quad_at(size_t k) const
+    {
+        std::atomic_ref<uint8_t> known(calls[k].quad);
+        uint8_t q = known.load(std::memory_order_relaxed);
+        if (q == 0) {
+            q = find_quad(k) ? QUAD : NO_QUAD;
+            known.store(q, std::memory_order_relaxed);
+        }
+        return q == QUAD;
+    }
+    bool find_quad(size_t k) const
     {
         const Call &c = calls[k], &d = calls[k + 1];
         if (d.kind != TRIANGLE || d.opens || d.first != c.first + 3 || !pipelines[c.index].fast) return false;
