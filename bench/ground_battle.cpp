@@ -1,16 +1,9 @@
 // The costly steps of the ground battle: the reachability build on a maze of ridges, an
 // off-screen battle of 100 groups with logging off, the path search on an open map and through
 // the maze, a real-time tick with 100 groups on the move, the strike scoring of 200 groups, and
-// a whole colony screen frame of the sample's slot 8 battle at 1024x768.
+// whole colony screen frames of the sample's slot 8 battle as played at 1024x768 and 1280x1024.
 #include "colonyscreen/colony_screen.h"
-#include "display/ddutil.h"
-#include "engine3d/scene.h"
 #include "gamestate/designs.h"
-#include "gamestate/save.h"
-#include "gamestate/simulation.h"
-#include "platform/raster.h"
-#include "shell/main.h"
-#include "base/screen_state.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
@@ -20,18 +13,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include "keep_frame.h"
+#include "played_game/played_game.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A frame of the sample's slot 8 battle as played (played_game.h), at the game's 16 bits a
+// pixel: as it opens, the view over the town; and once the landing units are placed, the game
+// at speed 3.
+// Registered first: their games run in child processes, which start from this one as it
+// was before any other row set up the game's tables.
+const bool registered = (played_game::register_drawn_rows("BattleFrame/Slot8Opening", "GroundBattleOpening"),
+                         played_game::register_drawn_rows("BattleFrame/Slot8", "GroundBattle"), true);
 
 void maze_terrain()
 {
@@ -180,84 +177,6 @@ void BM_BestStrikeCell(benchmark::State& state)
 }
 BENCHMARK(BM_BestStrikeCell)->Unit(benchmark::kMillisecond);
 
-bool someone_hit(const GrWar& w)
-{
-    for (int s = 0; s < w.hanytank(); ++s)
-        if (const TankGroup* g = w.group(s); g && g->last_attacker != NO_TARGET) return true;
-    return false;
-}
-
-int projectiles_in_flight(const GrWar& w)
-{
-    int n = 0;
-    for (const auto* list : {&w.rockets, &w.heavy_shots, &w.shots})
-        for (const auto& r : *list) n += !r.empty();
-    return n;
-}
-
-// The sample's slot 8 played on (the computer commanding both sides) until the landed troops and
-// the garrison have fired at each other for a second; the planet, 0 when that fails. Once: the
-// benchmark runs its function more than once.
-int slot_eight_battle(int& ticks)
-{
-    static int planet = -1, played = 0;
-    if (planet >= 0) return ticks = played, planet;
-    planet = 0;
-    nolog = 1;
-    load_game_folder_data();
-    load_terrain_catalogue();
-    std::ifstream in("saves/save8.sav", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    start_simulation({1, 3, 30});
-    if (!load_game_from_bytes(bytes.data(), bytes.size())) return 0;
-    install_headless_ground_viewer(1);
-    int fighting = 0, viewed = 0;
-    for (; played < 3000 && fighting < 20; ++played) {
-        step_headless_ground_viewer();
-        run_simulation_tick(nullptr);
-        viewed = headless_ground_viewer.planet;
-        if (viewed && (fighting || someone_hit(*ground_war(viewed)))) ++fighting;
-    }
-    tick_view_hook = nullptr;
-    ticks = played;
-    return planet = fighting ? viewed : 0;
-}
-
-// A frame of that battle: the colony screen on the planet drawn again and again at 1024x768
-// with the raster's default thread count (every core unless OT2_RASTER_THREADS says otherwise);
-// the battle stands still between the frames. OT2_KEEP_FRAME=FILE writes the last frame's raw back
-// buffer (1024x768, 32 bits) there, to compare pictures.
-void BM_BattleFrame1024(benchmark::State& state)
-{
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "sample");
-    int ticks = 0;
-    const int planet = slot_eight_battle(ticks);
-    if (!planet || !set_display_mode(1024, 768, 32)) {
-        std::filesystem::current_path(old);
-        return state.SkipWithError("no battle, or no display mode");
-    }
-    clip_rect = ClipRect{0, 1023, 0, 767};
-    apply_clip_viewport();
-    create_root_scene();
-    current_planet = planet;
-    current_screen = SCREEN_COLONY;
-    enter_colony_view();
-    for (auto _ : state) {
-        draw_colony_overlays();
-        end_scene();
-    }
-    keep_frame();
-    state.SetLabel("tick " + std::to_string(ticks) + ", " + std::to_string(ground_war(planet)->hanytank()) +
-                   " groups, " + std::to_string(projectiles_in_flight(*ground_war(planet))) + " projectiles, " +
-                   std::to_string(platform::raster_thread_count()) + " raster threads");
-    leave_colony_view();
-    end_scene();
-    release_display_objects(1);
-    current_screen = 0;
-    std::filesystem::current_path(old);
-}
-BENCHMARK(BM_BattleFrame1024)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

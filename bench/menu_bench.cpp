@@ -1,6 +1,6 @@
 // One main menu frame at 1024x768 on the software device with the sample game's content: the
 // 3D background (nebula and galaxy particle layers, asteroids, ships, the ring of six items)
-// under the open scenario panel with a long catalogue.
+// under the open scenario panel with a long catalogue; and the menu as the program opens on it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 
 #include "bench_folder.h"
 #include "keep_frame.h"
+#include "played_game/played_game.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "engine3d/models.h"
@@ -19,6 +20,11 @@
 #include "shell/main.h"
 
 namespace {
+
+// The menu as the program opens on it, its logo gone (played_game.h).
+// Registered first: their games run in child processes, which start from this one as it
+// was before any other row set up the game's tables.
+const bool registered = (played_game::register_drawn_rows("MenuFrame/AsPlayed", "Menu"), true);
 
 std::string sample_folder()
 {
@@ -70,6 +76,7 @@ void BM_MenuFrame(benchmark::State& state)
     current_screen = 0;
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // A whole star map frame at 1024x768 on the software device with the sample game's content:
 // 90 planets, 2,500 background stars, 210 cloud and 300 dust sprites, fleets with course
-// arrows and labels, the scene's overlay callbacks.
+// arrows and labels, the scene's overlay callbacks; and the star maps of the sample's saved
+// games as played.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,12 +9,19 @@
 #include <string>
 #include "bench_folder.h"
 #include "keep_frame.h"
+#include "played_game/played_game.h"
 #include "platform/clock.h"
 
 #include "../tests/starmap/starmap_scene.h"
 #include "shell/main.h"
 
 namespace {
+
+// The star maps of the sample's slots 6 and 9 as played (played_game.h).
+// Registered first: their games run in child processes, which start from this one as it
+// was before any other row set up the game's tables.
+const bool registered = (played_game::register_drawn_rows("StarMapFrame/Slot6", "StarMap"),
+                         played_game::register_drawn_rows("StarMapFrame/Slot9", "StarMap9"), true);
 
 // The sample game folder beside the benchmark's own folder in the build.
 std::string sample_folder()
@@ -69,6 +77,7 @@ void BM_StarMapFrame1024(benchmark::State& state)
     current_screen = 0;
 }
 BENCHMARK(BM_StarMapFrame1024)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

@@ -181,6 +181,9 @@ public:
     int worker_count() const;
     // Worker threads asleep until the next hand-over (for tests).
     int workers_asleep() const;
+    // Row sets' drawings of handed-over calls so far: a set with none of a hand-over's calls on
+    // its rows draws nothing of it (for tests).
+    int64_t row_sets_drawn() const;
 
     DeviceCaps caps() const { return DeviceCaps{}; }
     // Every later call is appended to the recorder (null: none).

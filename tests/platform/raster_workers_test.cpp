@@ -255,6 +255,48 @@ TEST(RasterWorkers, EverySleepingWorkerJoinsAHandOver)
     });
 }
 
+// A hand-over is drawn by the row sets it has calls on, the others done with it at once: a
+// small triangle near the top by the set of its one stripe of rows, a clear of a band by the
+// sets of its stripes, a triangle over the whole surface by every set. (Each set drawing a
+// batch whose rows it lacks would wake a thread for nothing.)
+TEST(RasterWorkers, OnlyTheRowSetsACallReachesDrawIt)
+{
+    FastPathsOn restore;
+    raster_set_thread_count(8); // 16 row sets of 16-row stripes: 40 stripes of 640 rows
+    SurfacePtr back(surface_create(64, 640, FORMAT_565));
+    RasterDevice dev(back.get(), nullptr);
+    dev.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const int sets = 2 * dev.worker_count();
+    ASSERT_EQ(sets, 16);
+    struct Case {
+        const char* why;
+        float top, bottom; // the triangle's rows; a clear of them where clear
+        bool clear;
+        int64_t sets;
+    };
+    const Case cases[] = {
+        {"a triangle within the first stripe", 2, 12, false, 1},
+        {"a triangle within the fifth stripe", 68, 76, false, 1},
+        {"a clear of stripes 2 to 4", 40, 70, true, 3},
+        {"a triangle of stripes 17 to 19, sets 1 to 3", 276, 310, false, 3},
+        {"a triangle over every row", 0, 640, false, 16},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = dev.row_sets_drawn();
+        if (c.clear) {
+            const Rect r{0, int(c.top), 64, int(c.bottom)};
+            dev.clear(D3DCLEAR_TARGET, &r, 1, 0xFF00FF00u, 0);
+        } else {
+            TL v[3] = {{1, c.top, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                       {60, c.top, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                       {30, c.bottom, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+            dev.draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0);
+        }
+        dev.flush();
+        EXPECT_EQ(dev.row_sets_drawn() - before, c.sets) << c.why;
+    }
+}
+
 // A queued row job (the present's): queue_rows returns at once and the workers run it; its end
 // runs once, after every row, on whichever thread ran the last, also when some row sets hold
 // none of its rows. Ten jobs queued back to back, for timings of every kind.

@@ -73,20 +73,22 @@ void blend_pass(const Pipeline& p, int y, int x0, int n, const Attr& a, const At
             if (lp) pass = L::andnot(L::eq(load32(lp), zero), pass);
             if (zwrite) z_old = L::load(zp), z_put = L::in_order(L::narrow_u16(L::load(vp), L::load(vp + N / 2)));
         }
-        const V t0 = L::load(tp), t1 = L::load(tp + N / 2);
+        // The texels split so that their channels and masks come in the row's order.
+        V t0, t1;
+        L::split32(tp, t0, t1);
         // Black texels keyed out; or added with no depth to write, which leaves the pixel as
         // it is: a register of them is passed over.
         if (drop_black) {
             const V k0 = L::eq32(L::and_(t0, rgb), zero), k1 = L::eq32(L::and_(t1, rgb), zero);
-            pass = L::andnot(narrow(k0, k1), pass);
+            pass = L::andnot(L::packs32(k0, k1), pass);
         }
         if (L::none(pass)) return;
         V c[4];
-        texel_channels<L>(t0, t1, c);
+        texel_channels_packed<L>(t0, t1, c);
         V dc[4] = {flat[0], flat[1], flat[2], flat[3]};
         if constexpr (Gouraud) {
-            const Ramps ramps(i);
-            for (int ch = 0; ch < 4; ++ch) dc[ch] = L::in_order(ramps.of(a.d[ch], d.d[ch]));
+            const Ramps ramps(i, Ramps::InRowOrder{});
+            for (int ch = 0; ch < 4; ++ch) dc[ch] = ramps.of(a.d[ch], d.d[ch]);
         }
         for (int ch = 0; ch < 3; ++ch) c[ch] = mul255_lanes<L>(c[ch], dc[ch]);
         const V old = L::load(cp);

@@ -46,6 +46,8 @@ struct Lanes16x8 {
     static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
     static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
     static V in_order(V a) { return a; }
+    // Eight 32-bit values at p as two registers whose packs32 is in the row's order.
+    static void split32(const void* p, V& a, V& b) { a = load(p), b = load(static_cast<const char*>(p) + 16); }
     static bool none(V a) { return _mm_movemask_epi8(a) == 0; }
     // packs32 of 32-bit lanes holding 0..65535 (a signed pack once moved down by 32768).
     static V narrow_u16(V a, V b)
@@ -90,6 +92,13 @@ struct Lanes16x16 {
     static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
     static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
     static V in_order(V a) { return _mm256_permute4x64_epi64(a, 0xD8); }
+    // Sixteen 32-bit values at p as two registers whose packs32 is in the row's order: values
+    // 0-3 and 8-11, then 4-7 and 12-15 (a pack takes each half's from both).
+    static void split32(const void* p, V& a, V& b)
+    {
+        const V lo = load(p), hi = load(static_cast<const char*>(p) + 32);
+        a = _mm256_permute2x128_si256(lo, hi, 0x20), b = _mm256_permute2x128_si256(lo, hi, 0x31);
+    }
     static bool none(V a) { return _mm256_movemask_epi8(a) == 0; }
     static V narrow_u16(V a, V b) { return _mm256_packus_epi32(a, b); }
 };

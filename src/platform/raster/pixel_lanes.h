@@ -27,16 +27,23 @@ struct Ramps {
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static V pack(F a, F b) { return _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b)); }
     static F index(int from) { return float(from) + _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
+    // The pixels whose pack is in the row's order (split32's).
+    static F row_index(int from, int half) { return float(from + 4 * half) + _mm256_setr_ps(0, 1, 2, 3, 8, 9, 10, 11); }
 #else
     using F = __m128;
     static F max(F a, F b) { return _mm_max_ps(a, b); }
     static F min(F a, F b) { return _mm_min_ps(a, b); }
     static V pack(F a, F b) { return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)); }
     static F index(int from) { return float(from) + _mm_setr_ps(0, 1, 2, 3); }
+    static F row_index(int from, int half) { return index(from + 4 * half); }
 #endif
     F at[2]; // the pixels' indices in the span, as floats (exact)
-    // From pixel `from` of the span on.
+    // From pixel `from` of the span on, in the order of a pack of two registers (in_order puts
+    // them in the row's).
     explicit Ramps(int from = 0) : at{index(from), index(from + N / 2)} {}
+    // The same in the row's order.
+    struct InRowOrder {};
+    Ramps(int from, InRowOrder) : at{row_index(from, 0), row_index(from, 1)} {}
     void next() { at[0] += float(N), at[1] += float(N); }
     // clamp255_lanes: max(f, 0) is 0 for not a number (the second operand when unordered),
     // then min(g, 255) is g >= 255 ? 255 : g.

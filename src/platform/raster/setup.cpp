@@ -332,16 +332,55 @@ void draw_line(const Pipeline& p, const Vertex& a, const Vertex& b, const Rows& 
         for (int j = 6; j < ATTRS; ++j) fb[j] = fa[j];
     Attr zero{};
     const Rect& vp = p.viewport;
-    for (int i = i0; i != i1; i += dir) {
-        float t = std::clamp((float(i) - from) / len, 0.0f, 1.0f);
-        float other = major_x ? a.y + t * dy : a.x + t * dx;
-        int o = floor_int(other + 0.5f);
-        int x = major_x ? i : o, y = major_x ? o : i;
-        if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) continue;
+    // The line's k-th pixel (of count, from i0 on): its place along the line, and the minor
+    // coordinate there.
+    const int count = (i1 - i0) * dir;
+    auto t_of = [&](int k) { return std::clamp((float(i0 + k * dir) - from) / len, 0.0f, 1.0f); };
+    auto minor = [&](int k) { return floor_int((major_x ? a.y + t_of(k) * dy : a.x + t_of(k) * dx) + 0.5f); };
+    auto plot = [&](int k) {
+        const float t = t_of(k);
+        const int i = i0 + k * dir, o = minor(k);
+        const int x = major_x ? i : o, y = major_x ? o : i;
+        if (x < vp.left || x >= vp.right || y < vp.top || y >= vp.bottom || !rows.has(y)) return;
         Attr at;
         float* s = &at.z;
         for (int j = 0; j < ATTRS; ++j) s[j] = fa[j] + (fb[j] - fa[j]) * t;
         shade_span(p, y, x, 1, at, zero);
+    };
+    if (rows.count == 1) {
+        for (int k = 0; k < count; ++k) plot(k);
+        return;
+    }
+    // Our rows only (each pixel of a line is its own, so their order does not matter): a
+    // line's row is its major coordinate, or its minor one, which runs one way along it (t
+    // grows from pixel to pixel, each step rounded monotonically); the pixels of each stripe
+    // of our rows are found by halving.
+    const int row_first = major_x ? std::min(minor(0), minor(count - 1)) : std::min(i0, i0 + (count - 1) * dir);
+    const int row_last = major_x ? std::max(minor(0), minor(count - 1)) : std::max(i0, i0 + (count - 1) * dir);
+    const bool rising = major_x ? minor(count - 1) >= minor(0) : dir > 0;
+    auto row_of = [&](int k) { return major_x ? minor(k) : i0 + k * dir; };
+    // The first pixel from which `past` holds (it holds from some pixel on, or nowhere: count).
+    auto first_where = [&](auto past) {
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (past(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    for (int y = rows.first_from(std::max({row_first, vp.top, 0})); y <= std::min(row_last, vp.bottom - 1);) {
+        const int last = int(std::min<int64_t>(rows.stripe_last(y), row_last));
+        // The pixels whose row lies in y..last.
+        const int k0 = rising ? first_where([&](int k) { return row_of(k) >= y; })
+                              : first_where([&](int k) { return row_of(k) <= last; });
+        const int k1 = rising ? first_where([&](int k) { return row_of(k) > last; })
+                              : first_where([&](int k) { return row_of(k) < y; });
+        for (int k = k0; k < k1; ++k) plot(k);
+        if (last >= row_last) break;
+        y = rows.first_from(last + 1);
     }
 }
 

@@ -121,7 +121,11 @@ struct RasterDevice::Batch {
         uint32_t index; // pipeline, or fill
         uint32_t first; // first vertex
         int y0, y1;     // rows it may touch
+        // Whether it and the next call form a quad: 0 not looked at yet, QUAD, NO_QUAD. The
+        // first row set to look keeps the answer for the others (each finds the same one).
+        mutable uint8_t quad = 0;
     };
+    static constexpr uint8_t QUAD = 1, NO_QUAD = 2;
     struct Fill {
         Surface* surface;
         Rect rect;
@@ -146,6 +150,9 @@ struct RasterDevice::Batch {
     static constexpr int REUSE_SLOTS = 17;
     uint64_t reused_version = 0;
     uint32_t reused[REUSE_SLOTS];
+    // The row sets with a call on their rows (set k: touches[k]), found at the hand-over: the
+    // others are done with the batch at once, so no thread is woken to look through it.
+    std::vector<uint8_t> touches;
 
     void reset()
     {
@@ -156,9 +163,36 @@ struct RasterDevice::Batch {
         calls.clear();
         reused_version = 0;
     }
+    // Which of `sets` row sets of 2^shift-row stripes the calls reach. A job reaches every set:
+    // each one counts its end down.
+    void find_touched(int sets, int shift)
+    {
+        touches.assign(size_t(sets), 0);
+        int left = sets;
+        for (const Call& c : calls) {
+            if (c.kind == JOB) return touches.assign(size_t(sets), 1);
+            const int first = c.y0 >> shift, last = std::min(c.y1 >> shift, first + sets - 1);
+            for (int stripe = first; stripe <= last; ++stripe) {
+                uint8_t& t = touches[size_t(stripe % sets)];
+                left -= t == 0;
+                t = 1;
+            }
+            if (left == 0) return;
+        }
+    }
     // A triangle and the next of its draw call that form a screen-aligned quad; found here,
-    // on the drawing threads, so that recording stays short.
+    // on the drawing threads, so that recording stays short, and once for every row set.
     bool quad_at(size_t k) const
+    {
+        std::atomic_ref<uint8_t> known(calls[k].quad);
+        uint8_t q = known.load(std::memory_order_relaxed);
+        if (q == 0) {
+            q = find_quad(k) ? QUAD : NO_QUAD;
+            known.store(q, std::memory_order_relaxed);
+        }
+        return q == QUAD;
+    }
+    bool find_quad(size_t k) const
     {
         const Call &c = calls[k], &d = calls[k + 1];
         if (d.kind != TRIANGLE || d.opens || d.first != c.first + 3 || !pipelines[c.index].fast) return false;
@@ -229,6 +263,7 @@ struct RasterDevice::Workers {
     // Sets' drawings of handed-over batches not finished yet: the recording thread asks after
     // every call whether the workers are idle, and so takes no lock for it.
     std::atomic<int64_t> undrawn{0};
+    std::atomic<int64_t> sets_drawn{0}; // for tests
     std::deque<Batch*> queue;             // handed over, not finished by every set
     uint64_t first_seq = 0, next_seq = 0; // number of queue.front(); of the next handed over
     std::vector<uint64_t> finished;       // batches each row set has finished
@@ -265,6 +300,32 @@ struct RasterDevice::Workers {
         }
         return best;
     }
+    // Set r (not busy) past the batches that have nothing on its rows. With the lock held.
+    void skip_untouched(int r)
+    {
+        uint64_t& done = finished[size_t(r)];
+        while (done < next_seq && !queue[size_t(done - first_seq)]->touches[size_t(r)]) {
+            ++done;
+            undrawn.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    // Batches every set is done with back to the spares. With the lock held.
+    void recycle()
+    {
+        const uint64_t all = *std::min_element(finished.begin(), finished.end());
+        while (first_seq < all) {
+            spare.push_back(queue.front());
+            queue.pop_front();
+            ++first_seq;
+        }
+    }
+    // A batch just handed over: the idle sets it has nothing for are done with it.
+    void handed_over()
+    {
+        for (int r = 0; r < sets(); ++r)
+            if (!busy[size_t(r)]) skip_untouched(r);
+        recycle();
+    }
     // Draws set r's rows of its next batch, first waking up to `wakes` sleeping workers when
     // other sets are left to claim. Called and returns with the lock held.
     void draw_set(std::unique_lock<std::mutex>& lock, int r, int wakes = 0)
@@ -278,13 +339,10 @@ struct RasterDevice::Workers {
         lock.lock();
         busy[size_t(r)] = 0;
         ++finished[size_t(r)];
+        sets_drawn.fetch_add(1, std::memory_order_relaxed);
         undrawn.fetch_sub(1, std::memory_order_relaxed);
-        const uint64_t all = *std::min_element(finished.begin(), finished.end());
-        while (first_seq < all) {
-            spare.push_back(queue.front());
-            queue.pop_front();
-            ++first_seq;
-        }
+        skip_untouched(r);
+        recycle();
         // The device's thread may wait for this set or for the last batch.
         drawn.fetch_add(1, std::memory_order_seq_cst);
         wake(drawn, asleep_drawn);
@@ -404,6 +462,11 @@ int RasterDevice::workers_asleep() const
     return workers_ ? workers_->asleep_handed.load(std::memory_order_seq_cst) : 0;
 }
 
+int64_t RasterDevice::row_sets_drawn() const
+{
+    return workers_ ? workers_->sets_drawn.load(std::memory_order_relaxed) : 0;
+}
+
 void RasterDevice::submit_batch()
 {
     if (!workers_) return;
@@ -413,15 +476,21 @@ void RasterDevice::submit_batch()
         recording_->reset();
         return;
     }
+    recording_->find_touched(workers_->sets(), Workers::STRIPE_SHIFT);
+    bool claimable;
     {
         std::lock_guard<std::mutex> lock(workers_->m);
         workers_->queue.push_back(recording_);
         ++workers_->next_seq;
         workers_->undrawn.fetch_add(workers_->sets(), std::memory_order_relaxed);
+        workers_->handed_over();
+        claimable = workers_->claimable(0) >= 0;
         workers_->handed.fetch_add(1, std::memory_order_seq_cst);
         recording_ = workers_->take_spare();
     }
-    workers_->wake_a_worker();
+    // No worker is woken where every set with something of the batch is busy with an earlier
+    // one: each takes it when done.
+    if (claimable) workers_->wake_a_worker();
     recording_->reset();
 }
 

@@ -315,6 +315,44 @@ inline __m256i bilinear8(const uint32_t* tex, __m256i r0, __m256i r1, __m256i c0
     return mix8(gather(_mm256_add_epi32(r0, c0)), gather(_mm256_add_epi32(r0, c1)), gather(_mm256_add_epi32(r1, c0)),
                 gather(_mm256_add_epi32(r1, c1)), fu, fv);
 }
+
+// bilinear8's texels where eight pixels' texels lie in a window of the texture of eight
+// columns and two or three rows - a magnified span's, whose texel row changes now and then along
+// it: each row of the window loaded whole and permuted, no gathers. False, nothing given, where
+// they do not: a pixel's second column not its first's neighbour, its second row not the row
+// below its first, the columns wider than eight or the rows more than three. The texture is at
+// least eight texels wide; r0, r1 are the rows' first texels (indices into tex), the first
+// lane's and the last lane's row and column also at r_first, r_last, c_first, c_last.
+inline bool window8(const uint32_t* tex, int width, __m256i r0, __m256i r1, __m256i c0, __m256i c1, int r_first,
+                    int r_last, int c_first, int c_last, __m256i fu, __m256i fv, __m256i& texels)
+{
+    const __m256i pitch = _mm256_set1_epi32(width);
+    const int top = std::min(r_first, r_last), from = std::min(std::min(c_first, c_last), width - 8);
+    const __m256i k0 = _mm256_sub_epi32(c0, _mm256_set1_epi32(from)), k1 = _mm256_add_epi32(k0, _mm256_set1_epi32(1));
+    // The lanes of the window's second row pair (their first row its middle row).
+    const __m256i top_row = _mm256_set1_epi32(top), second = _mm256_cmpeq_epi32(r0, _mm256_add_epi32(top_row, pitch));
+    const __m256i rows_ok = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r0, top_row), second),
+                                             _mm256_cmpeq_epi32(r1, _mm256_add_epi32(r0, pitch)));
+    const __m256i columns_ok = _mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, _mm256_set1_epi32(1)));
+    // Every first column within the window, and its neighbour too (k0 and k0 + 1 in 0..7).
+    if (_mm256_movemask_epi8(_mm256_and_si256(rows_ok, columns_ok)) != -1 ||
+        !_mm256_testz_si256(_mm256_or_si256(k0, k1), _mm256_set1_epi32(~7)))
+        return false;
+    const uint32_t* row = tex + top + from;
+    const __m256i a = load(row), b = load(row + width);
+    const __m256i a0 = _mm256_permutevar8x32_epi32(a, k0), a1 = _mm256_permutevar8x32_epi32(a, k1);
+    const __m256i b0 = _mm256_permutevar8x32_epi32(b, k0), b1 = _mm256_permutevar8x32_epi32(b, k1);
+    if (_mm256_testz_si256(second, second)) {
+        texels = mix8(a0, a1, b0, b1, fu, fv);
+        return true;
+    }
+    // The third row is the second row of the pixels in the second pair: it lies in the texture.
+    const __m256i c = load(row + 2 * size_t(width));
+    const __m256i x0 = _mm256_permutevar8x32_epi32(c, k0), x1 = _mm256_permutevar8x32_epi32(c, k1);
+    texels = mix8(_mm256_blendv_epi8(a0, b0, second), _mm256_blendv_epi8(a1, b1, second),
+                  _mm256_blendv_epi8(b0, x0, second), _mm256_blendv_epi8(b1, x1, second), fu, fv);
+    return true;
+}
 } // namespace lanes8
 #endif
 
@@ -413,9 +451,17 @@ void bilinear_turned(const StageTexture& t, const Attr& a, const Attr& d, int n,
     }
     using lanes8::load;
     // Magnified far enough (the sky) that eight pixels mostly share their four texels: those
-    // loaded once for all eight where they do, no gathers.
-    const bool close = !Perspective && std::fabs(d.uq[c] * rhw * float(t.w)) <= 1.0f / 16 &&
-                       std::fabs(d.vq[c] * rhw * float(t.h)) <= 1.0f / 16;
+    // loaded once for all eight where they do, no gathers. With perspective (the galaxy's sphere
+    // round the space battle, the planets) the same where the span's texel places move as
+    // little from its first pixel to its last; and where they move up to a texel in four
+    // pixels, eight pixels' texels lie in a window of eight columns and three rows, loaded and
+    // permuted (window8). Spans that shrink the texture more go by gathers: there the windows
+    // miss too often to pay.
+    const int columns = std::abs(u0[n - 1] - u0[0]), rows = std::abs(v0[n - 1] - v0[0]) / t.w;
+    const bool close = !Perspective ? std::fabs(d.uq[c] * rhw * float(t.w)) <= 1.0f / 16 &&
+                                          std::fabs(d.vq[c] * rhw * float(t.h)) <= 1.0f / 16
+                                    : 16 * columns <= n && 16 * rows <= n;
+    const bool window = Perspective && t.w >= 8 && 4 * columns <= n && 4 * rows <= n;
     int i = 0;
     for (; i + 4 < n; i += 8) {
         const __m256i r0 = load(v0 + i), c0 = load(u0 + i);
@@ -436,7 +482,8 @@ void bilinear_turned(const StageTexture& t, const Attr& a, const Attr& d, int n,
             texels = lanes8::mix8(_mm256_set1_epi32(int(top[left])), _mm256_set1_epi32(int(top[right])),
                                   _mm256_set1_epi32(int(bottom[left])), _mm256_set1_epi32(int(bottom[right])),
                                   load(wu + i), load(wv + i));
-        } else {
+        } else if (!(window && lanes8::window8(t.texels, t.w, r0, load(v1 + i), c0, load(u1 + i), v0[i], v0[i + 7],
+                                               u0[i], u0[i + 7], load(wu + i), load(wv + i), texels))) {
             texels = lanes8::bilinear8(t.texels, r0, load(v1 + i), c0, load(u1 + i), load(wu + i), load(wv + i));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
