@@ -266,3 +266,29 @@ TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
 }
 
 } // namespace
+
+TEST_F(MessageFilesTest, TheTypingSoundIsThePlayersSideAndTheBlinkingColourAlternatesTwoAndSix)
+{
+    message_page = std::string("|C\x01") + "ab c\r~sd~pe" + "|C\x01" + "f~vg";
+    struct Case {
+        const char* why;
+        size_t offset;
+        bool audible;
+    };
+    const Case cases[] = {
+        {"the player's own text", 3, true},
+        {"a blank", 5, false},
+        {"a line end", 7, false},
+        {"the other party's colour 2", 10, false},
+        {"colour 6", 13, false},
+        {"back on side 1", 17, true},
+        {"blinking", 20, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(message_typing_audible(static_cast<int>(c.offset)), c.audible) << c.why;
+    EXPECT_FALSE(message_typing_audible(-1));
+    EXPECT_FALSE(message_typing_audible(static_cast<int>(message_page.size())));
+
+    EXPECT_EQ(message_display_colour(message_colour_of_code('v'), true), 2);
+    EXPECT_EQ(message_display_colour(message_colour_of_code('5'), false), 6);
+    EXPECT_EQ(message_display_colour(message_colour_of_code('k'), true), 8) << "a steady colour does not blink";
+}
