@@ -292,3 +292,26 @@ TEST_F(MessageFilesTest, TheTypingSoundIsThePlayersSideAndTheBlinkingColourAlter
     EXPECT_EQ(message_display_colour(message_colour_of_code('5'), false), 6);
     EXPECT_EQ(message_display_colour(message_colour_of_code('k'), true), 8) << "a steady colour does not blink";
 }
+
+TEST(MessageSpeech, TheScreenWaitsForASpeechOrLoopNamedMp2OrMfx)
+{
+    struct Case {
+        const char* speech;
+        const char* loop;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"0042_03.mp2", "", true},
+        {"mfx/voice.wav", "", true},
+        {"", "0042_00-LOOP.mp2", true},
+        {"", "mfx/loop.wav", true},
+        {"voice.wav", "loop.wav", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        MessagePartFiles f;
+        f.speech = c.speech;
+        f.loop_speech = c.loop;
+        EXPECT_EQ(message_part_has_speech(f), c.waits) << c.speech << " / " << c.loop;
+    }
+}

@@ -432,6 +432,13 @@ int message_colour_of_code(char code)
     }
 }
 
+bool message_part_has_speech(const MessagePartFiles& files)
+{
+    for (const std::string* name : {&files.speech, &files.loop_speech})
+        if (name->find("mp2") != std::string::npos || name->find("mfx") != std::string::npos) return true;
+    return false;
+}
+
 int message_display_colour(int colour, bool blink_phase) { return colour >= 0 ? colour : (blink_phase ? 2 : 6); }
 
 bool message_typing_audible(int offset)

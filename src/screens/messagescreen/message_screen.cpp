@@ -272,9 +272,7 @@ void update_message_screen()
     if (s.screen_ready) {
         s.list_repeat = std::min(s.list_repeat + 1, 5);
         if (++s.step_counter % 11 == 0) {
-            const bool speech = message_part_files.speech.find("mp2") != std::string::npos ||
-                                message_part_files.speech.find("mfx") != std::string::npos ||
-                                message_part_files.loop_speech.find("mp2") != std::string::npos;
+            const bool speech = message_part_has_speech(message_part_files);
             if (sound_enabled && LanguageId == 1 && s.speech_wait && s.playback_stage == 0 && speech &&
                 !is_voice_playing() && shown_message_id != -1) {
                 s.speech_wait = 0;
