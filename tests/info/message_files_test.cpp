@@ -243,12 +243,14 @@ TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
     ot2test::write_file("speech/0043_01.mp2", "x");
     ot2test::write_file("speech/intro.mp2", "x");
     scan_message_sound_folder("speech");
-    EXPECT_EQ(ot2test::read_file("report.txt"), "Report on missing entries:\n\nChecking 0042_01.mp2 - OK!\n"
-                                                 "Checking 0043_01.mp2 - MISSING!\nChecking intro.mp2 - ");
+    EXPECT_EQ(ot2test::read_file("report.txt"), std::string("Report on missing entries:\n\nChecking 0042_01.mp2 - OK!\n\0"
+                                                             "Checking 0043_01.mp2 - MISSING!\n\0Checking intro.mp2 - ",
+                                                             110))
+        << "each status with its zero byte";
     // Messages: 1042 has an answer file naming parts 1 and 2, and one of part 1's videos; 42
     // has no files; 7 is not indexed.
     ot2test::write_file("data/anim/messages/harbour_wait.bik", "x");
-    ot2test::write_file("data/uzenetek/msg1042.txt", "00\r\n- 01 01 a\r\n- 02 -1 b\r\n");
+    ot2test::write_file("data/uzenetek/msg1042.txt", "00\r\n- 01 01 a\r\n- 02 -1 keep 9 - 03 ships\r\n");
     EN = 1;
     check_race_message_files("data");
     std::string report = ot2test::read_file("faj_1_messages_errors.txt");
@@ -263,6 +265,7 @@ TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
     EXPECT_NE(report.find(none), std::string::npos) << report;
     EXPECT_EQ(report.find(none), report.rfind(none)) << "one line";
     EXPECT_EQ(report.find("uzenet 7"), std::string::npos);
+    EXPECT_EQ(report.find("reszlet 3\n"), std::string::npos) << "only a line's first \"-\" names a part";
 }
 
 } // namespace
