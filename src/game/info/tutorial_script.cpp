@@ -348,6 +348,7 @@ void load_saved_game_slot(int n)
     read_init_options();
     set_game_speed(1);
     lockstep_wait = 0;
+    if (tutorial_hooks.forget_menu_options) tutorial_hooks.forget_menu_options();
 }
 
 // Where a command that reads no further ends: the first ">" at or after `from`.
