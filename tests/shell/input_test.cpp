@@ -314,6 +314,9 @@ TEST_F(InputFixture, RecordingThenPlaybackReplaysMouseAndKeys)
     EXPECT_EQ(keys, std::vector<int>{'K'});
     EXPECT_EQ(mouse_x, 320); // the end parks the mouse without a cursor
     EXPECT_EQ(cursor_frame, -2);
+    latch_mouse_state();
+    EXPECT_EQ(mouse_x, 320) << "the mouse stays parked over the main loop's next latch";
+    EXPECT_EQ(mouse_y, 200);
     input_recording = nullptr;
     cursor_frame = -1;
 }
