@@ -20,6 +20,7 @@
 #include "base/switches.h"
 #include "shell/topbar.h"
 #include "base/vocab.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <algorithm>
 
@@ -119,7 +120,7 @@ void enter_message_screen()
         message_session.may_leave = 0;
     }
     s.last_clock = clock_now;
-    if (demo_mode) show_tutorial_guide();
+    open_tutorial_guide(false);
     if (!s.animate) play_sound_cue(message_screen_cues[MESSAGE_CUE_OPEN], false);
 }
 
@@ -142,6 +143,10 @@ void leave_message_screen()
     close_video();
     if (s.animate) {
         s.closing = 1;
+        if (demo_mode) {
+            tutorial_guide_mode = 2;
+            show_tutorial_guide();
+        }
         play_sound_cue(message_screen_cues[MESSAGE_CUE_CLOSE], false);
         draw_closing_frames(SCREEN_MESSAGES,
                             [] { return message_screen.frame_value <= 0 && (!demo_mode || tutorial_guide_mode != 2); });
