@@ -451,6 +451,8 @@ int execute_tutorial_command(int position)
     case Cmd::Quit:
         push_history(k->history, nullptr);
         end_tutorial(1);
+        // The program ends here: the window gives the cursor back as it closes, and the mouse
+        // mask map goes with the process.
         sys_log("Mouse cursor restored.");
         platform::post_quit(0);
         return length - position;
