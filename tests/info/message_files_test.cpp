@@ -243,12 +243,14 @@ TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
     ot2test::write_file("speech/0043_01.mp2", "x");
     ot2test::write_file("speech/intro.mp2", "x");
     scan_message_sound_folder("speech");
-    EXPECT_EQ(ot2test::read_file("report.txt"), "Report on missing entries:\n\nChecking 0042_01.mp2 - OK!\n"
-                                                 "Checking 0043_01.mp2 - MISSING!\nChecking intro.mp2 - ");
+    EXPECT_EQ(ot2test::read_file("report.txt"), std::string("Report on missing entries:\n\nChecking 0042_01.mp2 - OK!\n\0"
+                                                             "Checking 0043_01.mp2 - MISSING!\n\0Checking intro.mp2 - ",
+                                                             110))
+        << "each status with its zero byte";
     // Messages: 1042 has an answer file naming parts 1 and 2, and one of part 1's videos; 42
     // has no files; 7 is not indexed.
     ot2test::write_file("data/anim/messages/harbour_wait.bik", "x");
-    ot2test::write_file("data/uzenetek/msg1042.txt", "00\r\n- 01 01 a\r\n- 02 -1 b\r\n");
+    ot2test::write_file("data/uzenetek/msg1042.txt", "00\r\n- 01 01 a\r\n- 02 -1 keep 9 - 03 ships\r\n");
     EN = 1;
     check_race_message_files("data");
     std::string report = ot2test::read_file("faj_1_messages_errors.txt");
@@ -263,6 +265,56 @@ TEST_F(MessageFilesTest, TheDeveloperReportsListSpeechFilesAndMissingVideos)
     EXPECT_NE(report.find(none), std::string::npos) << report;
     EXPECT_EQ(report.find(none), report.rfind(none)) << "one line";
     EXPECT_EQ(report.find("uzenet 7"), std::string::npos);
+    EXPECT_EQ(report.find("reszlet 3\n"), std::string::npos) << "only a line's first \"-\" names a part";
 }
 
 } // namespace
+
+TEST_F(MessageFilesTest, TheTypingSoundIsThePlayersSideAndTheBlinkingColourAlternatesTwoAndSix)
+{
+    message_page = std::string("|C\x01") + "ab c\r~sd~pe" + "|C\x01" + "f~vg";
+    struct Case {
+        const char* why;
+        size_t offset;
+        bool audible;
+    };
+    const Case cases[] = {
+        {"the player's own text", 3, true},
+        {"a blank", 5, false},
+        {"a line end", 7, false},
+        {"the other party's colour 2", 10, false},
+        {"colour 6", 13, false},
+        {"back on side 1", 17, true},
+        {"blinking", 20, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(message_typing_audible(static_cast<int>(c.offset)), c.audible) << c.why;
+    EXPECT_FALSE(message_typing_audible(-1));
+    EXPECT_FALSE(message_typing_audible(static_cast<int>(message_page.size())));
+
+    EXPECT_EQ(message_display_colour(message_colour_of_code('v'), true), 2);
+    EXPECT_EQ(message_display_colour(message_colour_of_code('5'), false), 6);
+    EXPECT_EQ(message_display_colour(message_colour_of_code('k'), true), 8) << "a steady colour does not blink";
+}
+
+TEST(MessageSpeech, TheScreenWaitsForASpeechOrLoopNamedMp2OrMfx)
+{
+    struct Case {
+        const char* speech;
+        const char* loop;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"0042_03.mp2", "", true},
+        {"mfx/voice.wav", "", true},
+        {"", "0042_00-LOOP.mp2", true},
+        {"", "mfx/loop.wav", true},
+        {"voice.wav", "loop.wav", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        MessagePartFiles f;
+        f.speech = c.speech;
+        f.loop_speech = c.loop;
+        EXPECT_EQ(message_part_has_speech(f), c.waits) << c.speech << " / " << c.loop;
+    }
+}

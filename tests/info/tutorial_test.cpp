@@ -20,6 +20,7 @@
 namespace {
 
 int test_ticks = 0;
+int menu_options_forgotten = 0;
 
 class TutorialTest : public tables_test::TablesTest {
 protected:
@@ -125,6 +126,8 @@ TEST_F(TutorialTest, ScriptLanguageTable)
          [] { return BirodalomIsmeri[1][3] == 1 && BirodalomIsmeri[2][0] == 0; }},
         {"LOADSAVEGAME outside 1 to 24 is skipped", "<LOADSAVEGAME 30><DISABLE COLONY>" + HOLD,
          [] { return tutorial_locks.colony_screen == 1; }},
+        {"LOADSAVEGAME: the options screen is no longer the main menu's", "<LOADSAVEGAME 5>" + HOLD,
+         [] { return menu_options_forgotten == 1; }},
         {"SET MAIN BOLYGONEV keeps the name", "<SET MAIN BOLYGONEV \"Terra\">" + HOLD,
          [] { return std::string(tutorial_target_text()) == "Terra"; }},
         {"a long name is cut to 99 characters", "<SET MAIN BOLYGONEV \"" + std::string(150, 'x') + "\">" + HOLD,
@@ -133,6 +136,8 @@ TEST_F(TutorialTest, ScriptLanguageTable)
          [] { return tutorial_locks.colony_screen == 1; }},
     };
     for (const Case& c : cases) {
+        menu_options_forgotten = 0;
+        tutorial_hooks.forget_menu_options = [] { ++menu_options_forgotten; };
         std::memset(screen_disabled, 0, sizeof screen_disabled);
         std::memset(BirodalomIsmeri, 0, sizeof BirodalomIsmeri);
         Talalmanyok[18].rProjectAllapot[1] = 0;

@@ -46,6 +46,31 @@ TEST(HelpScreen, AnotherTopicOpensAtItsFirstLine)
     EXPECT_EQ(current_topic, 1);
     ASSERT_GT(help_lines.size(), 4u) << "the second topic's page is longer than the old scroll line";
     EXPECT_EQ(help_screen.first_line, 0);
+
+    // A right press on another topic opens nothing; a left press on the open topic brings its
+    // page back to the top without a chosen subtopic.
+    struct Press {
+        const char* why;
+        int topic_row;
+        bool left;
+        int topic_after;
+    };
+    const Press presses[] = {{"right button on topic 0", 0, false, 1}, {"left button on the open topic", 1, true, 1}};
+    for (const Press& p : presses) {
+        help_screen.first_line = 3;
+        help_screen.chosen_subtopic = 0;
+        mouse_y = 60 + 15 * p.topic_row + 3;
+        mouse_button_down = 1;
+        mouse_left_down = p.left;
+        mouse_right_down = !p.left;
+        mouse_buttons_changed = 1;
+        h->render();
+        mouse_button_down = mouse_left_down = mouse_right_down = 0;
+        mouse_buttons_changed = 0;
+        EXPECT_EQ(current_topic, p.topic_after) << p.why;
+        EXPECT_EQ(help_screen.first_line, p.left ? 0 : 3) << p.why;
+        EXPECT_EQ(help_screen.chosen_subtopic, p.left ? -1 : 0) << p.why;
+    }
     h->leave();
     screen_transitions_enabled = transitions;
     current_screen = previous_screen = 0;

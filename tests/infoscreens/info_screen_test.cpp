@@ -350,3 +350,33 @@ TEST_F(InfoList, ZonesFollowTheViewedEmpireTheDetailsAndThePage)
 }
 
 } // namespace
+
+namespace {
+
+// The cycling line's index is one for all rows: a row that lists fewer problems than the index
+// shows its morale instead of wrapping on its own.
+TEST(InfoRows, TheProblemLineIndexIsSharedAndAShortRowShowsItsMorale)
+{
+    info_problem_line_index(0, 0, 0); // the cycle starts afresh
+    struct Case {
+        int step, problems_now, row_problems, shown;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, 3, 3, 0, "the morale first"},
+        {1, 3, 3, 1, "the first problem"},
+        {1, 3, 1, 1, "a row of one problem shows it too"},
+        {2, 3, 3, 2, "the second"},
+        {2, 3, 1, 0, "a row of one problem shows its morale, not its first problem again"},
+        {3, 3, 3, 3, "the third"},
+        {3, 3, 1, 0, "a row of one problem at the third: its morale"},
+        {4, 3, 3, 0, "past the count of the row drawn then: back to the morale"},
+        {5, 1, 1, 1, "moving on"},
+        {6, 1, 1, 0, "wrapping at that row's count"},
+        {7, 3, 3, 1, "counted on from the wrap, not from the cycle's start"},
+        {0, 2, 2, 0, "a new current planet restarts the cycle"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(info_problem_line_index(c.step, c.problems_now, c.row_problems), c.shown) << c.why;
+}
+
+} // namespace

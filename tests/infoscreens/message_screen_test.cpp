@@ -209,3 +209,63 @@ TEST(MessageMap, TheRadarsAreTheLocalEmpiresAndTheStorysRadarFleet)
     HanyBolygo = saved_planets;
     EN = saved_en;
 }
+
+#include "audio/sound.h"
+#include "base/options.h"
+#include "base/screen_state.h"
+#include "base/switches.h"
+#include "display/ddutil.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "info/tutorial.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
+
+#include <unistd.h>
+
+namespace {
+
+// In the demonstration the message screen frames itself with the guide: its entry opens it,
+// its animated leave closes it (the leave's frames are cut short here by a quit).
+TEST(MessageScreenGuide, TheDemonstrationOpensTheGuideOnEntryAndClosesItOnLeaving)
+{
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    create_root_scene();
+    register_message_screen();
+    const ScreenHandlers* h = screen_handlers(SCREEN_MESSAGES);
+    ASSERT_TRUE(h && h->enter_load && h->leave);
+    const uint8_t transitions = screen_transitions_enabled;
+    std::memset(message_queue_records, 0, sizeof message_queue_records);
+    message_count = 0;
+    shown_message_id = selected_index = -1;
+    const uint8_t sound = sound_enabled;
+    sound_enabled = 0; // no sound engine here
+    demo_mode = 1;
+    tutorial_guide_mode = 0;
+    screen_transitions_enabled = 1;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_MESSAGES;
+    mouse_x = mouse_y = 0;
+    h->enter_load();
+    EXPECT_EQ(tutorial_guide_mode, 1) << "the entry opens the guide";
+    EXPECT_EQ(tutorial_guide_opening, 0);
+    tutorial_guide_closing = 0;
+    quit_requested = 1;
+    current_screen = SCREEN_STARMAP;
+    h->leave();
+    quit_requested = 0;
+    EXPECT_EQ(tutorial_guide_mode, 2) << "the leave closes it";
+    EXPECT_EQ(tutorial_guide_closing, 38.0f);
+    demo_mode = 0;
+    tutorial_guide_mode = 0;
+    tutorial_guide_closing = 0;
+    screen_transitions_enabled = transitions;
+    sound_enabled = sound;
+    current_screen = previous_screen = 0;
+    screen_transition_active = 0;
+    reset_root_scene();
+    free_model_cache();
+}
+
+} // namespace

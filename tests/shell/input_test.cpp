@@ -396,6 +396,36 @@ TEST_F(InputFixture, PressAndReleaseBetweenTwoPassesAreSeenOnTwoPasses)
     EXPECT_EQ(mouse_released, 1);
 }
 
+TEST_F(InputFixture, APlaybackTakesTheKeysOnlyOnceARecordingPlays)
+{
+    std::vector<InputRecord> buffer(2);
+    input_recording = buffer.data();
+    input_recording_length = 2;
+    mouse_playback_active = 1;
+    struct Case {
+        const char* why;
+        int index;
+        bool player_key;
+    };
+    const Case cases[] = {
+        {"no recording played yet", -1, true},
+        {"a recording plays", 1, false},
+        {"the recording has ended", 2, false},
+    };
+    for (const Case& c : cases) {
+        clear_key_queue();
+        recording_index = c.index;
+        put_key_event('Q', KEY_DOWN);
+        const bool read = read_key_event();
+        EXPECT_EQ(read && current_key_code == 'Q', c.player_key) << c.why;
+    }
+    clear_key_queue();
+    mouse_playback_active = 0;
+    input_recording = nullptr;
+    input_recording_length = 0;
+    recording_index = -1;
+}
+
 TEST_F(InputFixture, RecordingThenPlaybackReplaysMouseAndKeys)
 {
     std::vector<InputRecord> buffer(INPUT_RECORDING_CAPACITY);
@@ -436,6 +466,9 @@ TEST_F(InputFixture, RecordingThenPlaybackReplaysMouseAndKeys)
     EXPECT_EQ(keys, std::vector<int>{'K'});
     EXPECT_EQ(mouse_x, 320); // the end parks the mouse without a cursor
     EXPECT_EQ(cursor_frame, -2);
+    latch_mouse_state();
+    EXPECT_EQ(mouse_x, 320) << "the mouse stays parked over the main loop's next latch";
+    EXPECT_EQ(mouse_y, 200);
     input_recording = nullptr;
     cursor_frame = -1;
 }

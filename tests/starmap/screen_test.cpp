@@ -440,6 +440,58 @@ TEST_F(StarMapScreen, DeveloperKeysAndEditorArrowsSendCommandsOnlyInSinglePlayer
     }
 }
 
+TEST_F(StarMapScreen, HoldingTheMapLeavesTheKeysOnlyTheCamera)
+{
+    constexpr int VK_NEXT = 0x22, VK_END = 0x23, VK_ADD = 0x6B;
+    struct Case {
+        const char* why;
+        int code, character;
+    };
+    const Case cases[] = {
+        {"page down steps the selection", VK_NEXT, 0},
+        {"end clears the buildings", VK_END, 0},
+        {"l adds population", 0, 'l'},
+    };
+    for (const Case& c : cases)
+        for (bool held : {false, true}) {
+            clear_sent();
+            cheat_mode = 1;
+            StarmapMode = 1;
+            AktPlanet = 1;
+            tutorial_locks = TutorialLocks{};
+            tutorial_locks.holds_star_map = held;
+            handle_star_map_key(c.code, c.character, true);
+            const bool acted = !sent_commands().empty() || AktPlanet != 1;
+            EXPECT_EQ(acted, !held) << c.why << (held ? ", held" : ", free");
+            handle_star_map_key(c.code, c.character, false);
+        }
+    // The camera stays the player's while the map is held.
+    tutorial_locks.holds_star_map = 1;
+    star_map_ui.zoom_in_held = false;
+    handle_star_map_key(VK_ADD, 0, true);
+    EXPECT_TRUE(star_map_ui.zoom_in_held);
+    handle_star_map_key(VK_ADD, 0, false);
+    tutorial_locks = TutorialLocks{};
+    cheat_mode = 0;
+}
+
+TEST_F(StarMapScreen, TheColonyLockTakesTheCloseUpSettings)
+{
+    StarmapMode = 1;
+    AktPlanet = 1;
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    star_map_ui.planet_close_up = true;
+    for (bool locked : {false, true}) {
+        tutorial_locks = TutorialLocks{};
+        tutorial_locks.colony_screen = locked;
+        define_star_map_buttons();
+        for (int z = 90; z <= 99; ++z) EXPECT_EQ(is_mouse_zone_enabled(z), !locked) << "zone " << z;
+        EXPECT_TRUE(is_mouse_zone_enabled(100)) << "the space bases stay";
+    }
+    tutorial_locks = TutorialLocks{};
+}
+
 TEST_F(StarMapScreen, StoryActionsAreCommandsRefusedInANetworkGame)
 {
     constexpr int WORMHOLE_SHIP_DESIGN = 28;

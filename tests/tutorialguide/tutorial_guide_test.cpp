@@ -106,3 +106,48 @@ TEST(TutorialGuide, OutsideTheDemonstrationNothingChanges)
 }
 
 } // namespace
+
+namespace {
+
+// Leaving the colony, the closing model belongs to the building panel's inset: it shows only
+// while the inset is drawn; the opening model shows only outside it, until it has opened.
+TEST(TutorialGuide, OnTheColonyScreenTheModelsKeepToTheirPasses)
+{
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    ASSERT_TRUE(set_display_mode(640, 480, 32));
+    create_root_scene();
+    DemoMode demo;
+    current_screen = previous_screen = SCREEN_COLONY;
+    tutorial_guide_mode = 1;
+    show_tutorial_guide();
+    ASSERT_GT(scene_root->hanybox(), 0);
+    const BoxHandle opening{scene_root, scene_root->hanybox() - 1};
+    tutorial_guide_mode = 2;
+    show_tutorial_guide();
+    const BoxHandle closing{scene_root, scene_root->hanybox() - 1};
+    ASSERT_TRUE(box_of(opening) && box_of(closing));
+    ASSERT_NE(box_of(opening), box_of(closing));
+    struct Pass {
+        bool inset;
+        int mode;
+        bool opening_shown, closing_shown;
+    };
+    const Pass passes[] = {
+        {false, 2, true, false},
+        {true, 2, false, true},
+        {false, 3, false, false},
+        {true, 3, false, true},
+    };
+    for (const Pass& p : passes) {
+        tutorial_guide_mode = p.mode;
+        set_tutorial_guide_pass(p.inset);
+        EXPECT_EQ(box_of(opening)->hidden == 0, p.opening_shown) << "inset " << p.inset << " mode " << p.mode;
+        EXPECT_EQ(box_of(closing)->hidden == 0, p.closing_shown) << "inset " << p.inset << " mode " << p.mode;
+    }
+    tutorial_guide_closing = 0;
+    previous_screen = current_screen = 0;
+    reset_root_scene();
+    free_model_cache();
+}
+
+} // namespace

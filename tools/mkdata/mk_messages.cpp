@@ -65,7 +65,7 @@ const Message MESSAGES[] = {
     {"#L -! \"Supply warning\" \"Fleet #2#\" \"urgent\"\r\n"
      "01 0000 03 TE #1\r\n"
      "- Commander, fleet #2# runs short of supplies near #1#.\r\n"
-     "+ Send help before the month ends.\r\n",
+     "+ ~vSend help~s before the month ends.\r\n",
      ""},
     {"#L I- \"The envoy\" \"from #1#\" \"answer\"\r\n"
      "01 0000 04 TE\r\n"

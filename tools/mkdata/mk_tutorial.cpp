@@ -150,6 +150,8 @@ const std::vector<const char*> demo_script = {
     "<TEXTURE \"01_starmap.bmp\">",
     "<COUNT 60>",
     "<GOTO SCREEN 4> <WAITFORATLEPES> <WAITFORSCREEN 4>",
+    "<CENTERPLANET> <COUNT 110>",
+    "<GOTO SCREEN 3> <WAITFORATLEPES> <WAITFORSCREEN 3>",
     "<TEXTURE \"18_zr2.bmp\">",
     "<COUNT 160>",
     "<GOTO SCREEN 2> <WAITFORATLEPES> <WAITFORSCREEN 2>",

@@ -273,6 +273,7 @@ int help_drag_line(int lines, int mouse_y)
 
 bool load_help_index()
 {
+    // The index is read whole and scanned at once, so the game needs no steps kept up meanwhile.
     std::vector<uint8_t> bytes;
     if (!read_tutorial_file("help/helpmain.txt", bytes)) {
         sys_log("Help: help/helpmain.txt is missing; the help is empty");

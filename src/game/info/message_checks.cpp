@@ -38,7 +38,9 @@ void scan_message_sound_folder(const std::string& folder)
         report += "Checking " + name + " - ";
         if (name.size() >= 4 && number_char(name[0]) && number_char(name[1]) && number_char(name[2]) &&
             number_char(name[3]))
-            report += find_message_line(std::atoi(name.substr(0, 4).c_str())) >= 0 ? "OK!\n" : "MISSING!\n";
+            // Each status goes out with its terminating zero, as the report always had it.
+            report += find_message_line(std::atoi(name.substr(0, 4).c_str())) >= 0 ? std::string("OK!\n", 5)
+                                                                                    : std::string("MISSING!\n", 10);
     }
     write_report("report.txt", report);
 }
@@ -73,10 +75,15 @@ void check_race_message_files(const std::string& root)
             DataFile fd;
             if (datafile_open_quiet(fd, joined(root, name)))
                 text.assign(reinterpret_cast<const char*>(fd.data.get()), static_cast<size_t>(fd.size));
-            // Each "-" line names its part two places after the "-".
-            for (size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 1))
-                if (at + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 2])))
+            // A line with a "-" names its part two places after its first "-".
+            for (size_t start = 0; start < text.size();) {
+                size_t end = text.find('\n', start);
+                if (end == std::string::npos) end = text.size();
+                const size_t at = text.find('-', start);
+                if (at < end && at + 3 < end && std::isdigit(static_cast<unsigned char>(text[at + 2])))
                     check_message_files(message, std::atoi(text.substr(at + 2, 2).c_str()), root, report);
+                start = end + 1;
+            }
             continue;
         }
         std::snprintf(name, sizeof name, "uzenetek/txt%04d.txt", message);

@@ -432,6 +432,32 @@ int message_colour_of_code(char code)
     }
 }
 
+bool message_part_has_speech(const MessagePartFiles& files)
+{
+    for (const std::string* name : {&files.speech, &files.loop_speech})
+        if (name->find("mp2") != std::string::npos || name->find("mfx") != std::string::npos) return true;
+    return false;
+}
+
+int message_display_colour(int colour, bool blink_phase) { return colour >= 0 ? colour : (blink_phase ? 2 : 6); }
+
+bool message_typing_audible(int offset)
+{
+    const std::string& p = message_page;
+    if (offset < 0 || static_cast<size_t>(offset) >= p.size() || p[offset] == ' ' || p[offset] == '\r') return false;
+    int colour = 1;
+    for (size_t i = 0; i < static_cast<size_t>(offset); ++i) {
+        if (p[i] == '|' && i + 2 < p.size() && p[i + 1] == 'C') {
+            colour = p[i + 2];
+            i += 2;
+        } else if (p[i] == '~' && i + 1 < p.size()) {
+            colour = message_colour_of_code(p[i + 1]);
+            ++i;
+        }
+    }
+    return colour == 1;
+}
+
 int parse_message_colour_code(int line)
 {
     int colour = 1, n = 0;

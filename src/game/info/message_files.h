@@ -95,6 +95,13 @@ int nth_number_in_line(std::string_view line, int n);
 int parse_message_colour_code(int line);
 // The colour a code letter or digit after "~" sets; -1 for the blinking colour.
 int message_colour_of_code(char code);
+// The part names a speech to wait for: its speech or loop speech name holds "mp2" or "mfx".
+bool message_part_has_speech(const MessagePartFiles& files);
+// The palette colour a page colour shows in: the blinking one is 2 in the blink phase, else 6.
+int message_display_colour(int colour, bool blink_phase);
+// Whether revealing page character `offset` is heard: the typing sound is the player's side's
+// (colour 1) and stays silent for blanks and line ends.
+bool message_typing_audible(int offset);
 // Visible width of a page text: "~x" counts 0, a line opening "|C<side>" 0.
 int message_visible_width(std::string_view text);
 // The descriptor of a message number, read from its files on first use.

@@ -118,6 +118,7 @@ struct TutorialHooks {
     void (*research_double_button)() = nullptr;      // the research screen's double-button toggle
     void (*restart_clocks)() = nullptr;              // both game clocks and the first-tick mark
     void (*return_to_tutorial_ring)() = nullptr;     // the main menu opens on its tutorial ring next
+    void (*forget_menu_options)() = nullptr;         // the options screen no longer counts as the main menu's
 };
 extern TutorialHooks tutorial_hooks;
 

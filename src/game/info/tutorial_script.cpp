@@ -348,6 +348,7 @@ void load_saved_game_slot(int n)
     read_init_options();
     set_game_speed(1);
     lockstep_wait = 0;
+    if (tutorial_hooks.forget_menu_options) tutorial_hooks.forget_menu_options();
 }
 
 // Where a command that reads no further ends: the first ">" at or after `from`.
@@ -450,6 +451,8 @@ int execute_tutorial_command(int position)
     case Cmd::Quit:
         push_history(k->history, nullptr);
         end_tutorial(1);
+        // The program ends here: the window gives the cursor back as it closes, and the mouse
+        // mask map goes with the process.
         sys_log("Mouse cursor restored.");
         platform::post_quit(0);
         return length - position;

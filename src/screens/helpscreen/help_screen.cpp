@@ -144,8 +144,10 @@ void draw_topics()
     const int h = font_sizes[2].height;
     for (int t = 0; t < topic_count; ++t) {
         const HelpTopic& topic = help_topics[t];
-        const bool hovered = mouse_x >= TOPIC_X && mouse_x <= 148 && mouse_y >= y - 2 && mouse_y <= y + h + 4;
-        if (hovered && pressed() && t != current_topic) {
+        const bool hovered =
+            mouse_x >= TOPIC_X && mouse_x <= 148 && mouse_y >= y - 2 && mouse_y <= y + h + 4 && !keep_zone;
+        // The open topic too: a press on it brings its page back to the top.
+        if (hovered && mouse_left_down && mouse_buttons_changed) {
             open_topic(t);
             return;
         }

@@ -93,6 +93,10 @@ std::string info_production_line_text(const struct BolygoTipus& b, int step);
 // The planet details' special information: the shown slot moves on to the next one in use
 // every 30 game ticks of the screen's cycle clock, from slot 1 whenever another planet is shown.
 std::string info_special_info_text(int planet);
+// The index of a planet row's cycling line (0 the morale, k the k-th listed problem), shared by
+// every row: at each new 30-tick step it moves on by one and wraps to 0 past the problem count
+// of the row drawn at that moment; a row that lists fewer problems shows its morale.
+int info_problem_line_index(int step, int problems_now, int row_problems);
 // The planet's problems worth showing, largest first, at most four.
 void fetch_info_row_data(int planet);
 // The list offset a drag of the scroll bar at mouse y gives.

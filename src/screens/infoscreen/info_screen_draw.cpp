@@ -129,6 +129,18 @@ int cycle_step()
     return (info_screen.cycle_clock - restart) / 150;
 }
 
+} // namespace
+
+int info_problem_line_index(int step, int problems_now, int row_problems)
+{
+    static int index = 0, at_step = 0;
+    if (step < at_step) index = 0, at_step = step; // the cycle restarted
+    for (; at_step < step; ++at_step) index = index + 1 > problems_now ? 0 : index + 1;
+    return index <= row_problems ? index : 0;
+}
+
+namespace {
+
 void draw_planet_row(int x, int y, int p)
 {
     const BolygoTipus& b = Bolygok[p];
@@ -146,7 +158,7 @@ void draw_planet_row(int x, int y, int p)
     }
     if (b.pTulaj == EN || (cheat_mode && b.pTulaj)) {
         fetch_info_row_data(p);
-        const int index = cycle_step() % (planet_problem_count + 1);
+        const int index = info_problem_line_index(cycle_step(), planet_problem_count, planet_problem_count);
         char line[120];
         if (index == 0) {
             std::snprintf(line, sizeof line, "%s: %s", get_text(2, 3, 2).c_str(),

@@ -20,6 +20,7 @@
 #include "base/switches.h"
 #include "shell/topbar.h"
 #include "base/vocab.h"
+#include "tutorialguide/tutorial_guide.h"
 
 #include <algorithm>
 
@@ -119,7 +120,7 @@ void enter_message_screen()
         message_session.may_leave = 0;
     }
     s.last_clock = clock_now;
-    if (demo_mode) show_tutorial_guide();
+    open_tutorial_guide(false);
     if (!s.animate) play_sound_cue(message_screen_cues[MESSAGE_CUE_OPEN], false);
 }
 
@@ -142,6 +143,10 @@ void leave_message_screen()
     close_video();
     if (s.animate) {
         s.closing = 1;
+        if (demo_mode) {
+            tutorial_guide_mode = 2;
+            show_tutorial_guide();
+        }
         play_sound_cue(message_screen_cues[MESSAGE_CUE_CLOSE], false);
         draw_closing_frames(SCREEN_MESSAGES,
                             [] { return message_screen.frame_value <= 0 && (!demo_mode || tutorial_guide_mode != 2); });
@@ -272,9 +277,7 @@ void update_message_screen()
     if (s.screen_ready) {
         s.list_repeat = std::min(s.list_repeat + 1, 5);
         if (++s.step_counter % 11 == 0) {
-            const bool speech = message_part_files.speech.find("mp2") != std::string::npos ||
-                                message_part_files.speech.find("mfx") != std::string::npos ||
-                                message_part_files.loop_speech.find("mp2") != std::string::npos;
+            const bool speech = message_part_has_speech(message_part_files);
             if (sound_enabled && LanguageId == 1 && s.speech_wait && s.playback_stage == 0 && speech &&
                 !is_voice_playing() && shown_message_id != -1) {
                 s.speech_wait = 0;

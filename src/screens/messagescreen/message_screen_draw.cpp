@@ -68,7 +68,7 @@ void draw_message_list()
     }
 }
 
-int visible_colour(int colour) { return colour >= 0 ? colour : (blink_300 ? 37 : 1); }
+int visible_colour(int colour) { return message_display_colour(colour, blink_300 != 0); }
 
 // Reveals what the clock allows, with the typing cue.
 void reveal_page()
@@ -80,12 +80,11 @@ void reveal_page()
     const int before = m.revealed_chars;
     const bool done = reveal_message_page(std::max(seconds, 0.0f));
     if (m.revealed_chars > before && !done) {
-        const char c = message_page[static_cast<size_t>(m.revealed_chars - 1)];
         play_cue_if_idle(TYPING_CUE);
-        if (c == ' ' || c == '\r')
-            mute_cue(TYPING_CUE);
-        else
+        if (message_typing_audible(m.revealed_chars - 1))
             refresh_cue_volume(TYPING_CUE);
+        else
+            mute_cue(TYPING_CUE);
     }
     if (!done) return;
     stop_cue(TYPING_CUE);

@@ -403,7 +403,8 @@ bool put_key_event(int code, uint8_t kind)
 
 bool read_key_event()
 {
-    if (mouse_playback_active && current_screen != SCREEN_OPTIONS) {
+    // Before its first recording plays (index -1) the tutorial leaves the keys to the player.
+    if (mouse_playback_active && current_screen != SCREEN_OPTIONS && recording_index != -1) {
         InputRecord* r = current_input_record();
         if (!r) return false;
         for (int i = 0; i < 4; ++i)

@@ -278,8 +278,9 @@ void step_input_recording()
     }
     if (options) return;
     if (recording_index == -1 || recording_index == input_recording_length || !input_recording) {
-        mouse_x = 320;
-        mouse_y = 200;
+        // Parked where the next latch of the mouse state finds it too.
+        cursor_x = mouse_x = 320;
+        cursor_y = mouse_y = 200;
         mouse_button_down = mouse_left_down = mouse_right_down = 0;
         cursor_frame = -2;
         return;

@@ -150,6 +150,7 @@ void install_shell_hooks()
     tutorial_hooks.clear_colony_prompt = clear_colony_prompt;
     tutorial_hooks.return_to_tutorial_ring = [] { menu.return_to_tutorial_ring = 1; };
     tutorial_hooks.restart_clocks = start_game_clocks;
+    tutorial_hooks.forget_menu_options = [] { options_from_menu = 0; };
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;
 }

@@ -10,6 +10,7 @@
 #include "gamestate/infos.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "info/tutorial.h"
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -379,6 +380,8 @@ void handle_star_map_key(int code, int character, bool down)
     }
     if (!down) return;
     if (arrow) designs_view_arrow_key(code);
+    // The tutorial holding the map leaves the player the camera and nothing else.
+    if (tutorial_locks.holds_star_map) return;
 
     const bool menus_closed =
         !ui.tax_menu_open && !ui.economy_menu_open && !ui.priority_menu_open && !ui.sell_menu_open;

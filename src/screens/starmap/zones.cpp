@@ -346,5 +346,6 @@ void define_star_map_buttons()
     if (scr.left_action_lit) enable(10, 10);
     if (scr.right_action_lit) enable(11, 11);
     map_cursor();
-    if (tutorial_locks.holds_star_map) disable(90, 99);
+    // The colony lock covers the colony's settings wherever they are offered, the close-up's too.
+    if (tutorial_locks.colony_screen) disable(90, 99);
 }

@@ -31,6 +31,7 @@
 #include "story/story.h"
 #include "surface/building_view.h"
 #include "surface/terrain.h"
+#include "tutorialguide/tutorial_guide.h"
 
 namespace {
 
@@ -437,8 +438,10 @@ void render_info_picture()
     screen_center_y = float(36 * (display_height - 1) / 480 + 167 * (display_height - 1) / 480) / 2;
     show_box(s.preview_box);
     inset_view_active = 1;
+    set_tutorial_guide_pass(true);
     render_3d_scene(-1, nullptr, nullptr, nullptr, 1);
     inset_view_active = 0;
+    set_tutorial_guide_pass(false);
     hide_box(s.preview_box);
     for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) it->first->hidden = it->second;
     put_back(s.overlay_front, earlier);

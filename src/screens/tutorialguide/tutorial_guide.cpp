@@ -98,15 +98,28 @@ void show_tutorial_guide()
     set_texture_folder(textures.c_str());
 }
 
-void step_tutorial_guide_frame()
+void set_tutorial_guide_pass(bool inset)
 {
     if (!demo_mode) return;
     if (current_screen == SCREEN_COLONY || current_screen == SCREEN_MESSAGES) {
-        if (tutorial_guide_mode != 3)
+        if (tutorial_guide_mode != 3 && !inset)
             show_box(guide.opening);
         else
             hide_box(guide.opening);
     }
+    // Leaving the colony, the closing model is placed for the building panel's inset view.
+    if (current_screen == SCREEN_COLONY && guide.closing_placed) {
+        if (inset)
+            show_box(guide.closing);
+        else
+            hide_box(guide.closing);
+    }
+}
+
+void step_tutorial_guide_frame()
+{
+    if (!demo_mode) return;
+    set_tutorial_guide_pass(false);
     if (tutorial_guide_mode == 1) set_box_frame(guide.opening, tutorial_guide_opening);
     if (tutorial_guide_mode == 2) {
         set_box_frame(guide.closing, 38 - tutorial_guide_closing);
