@@ -348,6 +348,9 @@ struct BattleSceneHooks {
     void (*flash)(SpaceBattle& battle, const Vec3& at, float size) = nullptr;
     // One of the battle screen's cues (BattleCue) at a volume in percent.
     void (*cue)(SpaceBattle& battle, int cue, int volume) = nullptr;
+    // The rules took a selected ship or gun out of the selection (it died, retreats, changes
+    // side or hides): the screen counts what is still selected.
+    void (*selection_changed)(SpaceBattle& battle) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
 // The battle screen's cues that the rules play (the screen holds the sounds).

@@ -266,6 +266,11 @@ void scene_cue(SpaceBattle& b, int cue, int volume)
     if (scene_shows(b)) play_battle_cue(cue, volume);
 }
 
+void scene_selection_changed(SpaceBattle& b)
+{
+    if (scene_shows(b)) recount_battle_selection(b);
+}
+
 void sync_effect_boxes()
 {
     for (int i = 0; i < DEBRIS_PIECES; ++i) {
@@ -882,6 +887,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene_hooks.impact_flash = scene_impact_flash;
     battle_scene_hooks.flash = scene_flash;
     battle_scene_hooks.cue = scene_cue;
+    battle_scene_hooks.selection_changed = scene_selection_changed;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
