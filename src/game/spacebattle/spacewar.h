@@ -351,6 +351,11 @@ struct BattleSceneHooks {
     // The rules took a selected ship or gun out of the selection (it died, retreats, changes
     // side or hides): the screen counts what is still selected.
     void (*selection_changed)(SpaceBattle& battle) = nullptr;
+    // A side was placed anew by a formation: the scene shows the entities of the table as they
+    // are now and every own ship is picked.
+    void (*entities_replaced)(SpaceBattle& battle) = nullptr;
+    // Newcomers joined the shown battle: its scene is taken down and built again.
+    void (*rebuild)(SpaceBattle& battle) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
 // The battle screen's cues that the rules play (the screen holds the sounds).

@@ -271,6 +271,38 @@ void scene_selection_changed(SpaceBattle& b)
     if (scene_shows(b)) recount_battle_selection(b);
 }
 
+// Every entity of the table gets the model of its row, from the frame it is created with.
+void load_entity_objects(const SpaceBattle& b)
+{
+    const size_t n = static_cast<size_t>(std::max(0, entity_limit(b)));
+    scene.entity_boxes.resize(n);
+    scene.explosion_seen.assign(n, 0);
+    scene.base_spin.assign(n, 0);
+    scene.frames.assign(n, matrix33{});
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        // At once along its heading.
+        scene.frames[static_cast<size_t>(i)] = entity_start_frame(b.entities[static_cast<size_t>(i)]);
+        turn_entity_frame(b, i);
+        load_entity_model(b, i);
+        scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
+    }
+}
+
+void scene_entities_replaced(SpaceBattle& b)
+{
+    if (!scene_shows(b)) return;
+    load_entity_objects(b);
+    select_all_own(b);
+}
+
+void scene_rebuild(SpaceBattle& b)
+{
+    if (!scene_shows(b)) return;
+    const int slot = battle_scene.slot;
+    detach_battle_scene(b);
+    load_space_battle_assets(b, slot);
+}
+
 void sync_effect_boxes()
 {
     for (int i = 0; i < DEBRIS_PIECES; ++i) {
@@ -819,17 +851,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         if (scene.shell_boxes[1].set()) set_box_draw_callback(scene.shell_boxes[1], draw_gun_markers_of_slot, slot);
     }
 
-    scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
-    scene.explosion_seen.assign(scene.entity_boxes.size(), 0);
-    scene.base_spin.assign(scene.entity_boxes.size(), 0);
-    scene.frames.assign(scene.entity_boxes.size(), matrix33{});
-    for (int i = 0; i < entity_limit(b); ++i) {
-        // From the frame an entity is created with, at once along its heading.
-        scene.frames[static_cast<size_t>(i)] = entity_start_frame(b.entities[static_cast<size_t>(i)]);
-        turn_entity_frame(b, i);
-        load_entity_model(b, i);
-        scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
-    }
+    scene.entity_boxes.clear();
+    load_entity_objects(b);
 
     // Effects: the particle pools, sprites of the engine glow.
     init_particle_pools(scene.pools);
@@ -888,6 +911,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene_hooks.flash = scene_flash;
     battle_scene_hooks.cue = scene_cue;
     battle_scene_hooks.selection_changed = scene_selection_changed;
+    battle_scene_hooks.entities_replaced = scene_entities_replaced;
+    battle_scene_hooks.rebuild = scene_rebuild;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
