@@ -1134,7 +1134,10 @@ float screen_y_of(const Vector3& p, float& depth)
 bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 {
     const BattleViewMouse& m = battle_scene.mouse;
-    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
+    // A move cursor: nothing to attack or fire at under the mouse.
+    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) ||
+        (m.cursor != CURSOR_SELECT && m.cursor != CURSOR_NONE))
+        return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
     foot = base;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
@@ -1164,16 +1167,29 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
     const bool over_view = hovered_zone == 76 || clicked_zone == 76;
     m.hover_kind = over_view ? pick_battle_object(b, mouse_x, mouse_y, m.hover_index) : 0;
     if (m.hover_kind == 0) m.hover_index = -1;
-    const bool hover_enemy =
+    const bool hover_foreign =
         (m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
         (m.hover_kind == 2 && b.planet_side != b.local_side);
+    // A picked ship of the local side's enemies is no one to attack with.
+    bool enemy_picked = false;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        enemy_picked |= e.active && e.selected && e.side >= 0 && e.side < BATTLE_SIDES && b.local_side >= 0 &&
+                        b.local_side < BATTLE_SIDES && b.relation[b.local_side][e.side] == 1;
+    }
     if (m.fire_group >= 0)
         m.cursor = CURSOR_FIRE_GROUP;
-    else if (hover_enemy && battle_selection.own_selected > 0)
+    else if (m.hover_kind == 0)
+        m.cursor = CURSOR_NONE;
+    else if (hover_foreign && battle_selection.selection_count > 0 && !enemy_picked)
         m.cursor = CURSOR_ATTACK;
     else
         m.cursor = CURSOR_SELECT;
     const bool flying = battle_scene.flight.flying != 0;
+    const auto end_fire_mode = [&m] {
+        m.fire_group = -1;
+        m.cursor = CURSOR_NONE;
+    };
 
     // Both buttons held: turn and tilt the camera by the mouse.
     if (m.left_down && m.right_down && !flying) {
@@ -1184,7 +1200,11 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
     if (m.left_down && !mouse_left_down) {
         m.left_down = false;
         if (!flying && !m.right_down) {
-            if (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y)) {
+            const bool boxed = dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y);
+            // A click picks (with its click) and a box's end leaves the weapon group's fire mode.
+            if (boxed ? m.cursor == CURSOR_FIRE_GROUP : !b.finished && !b.leaving) end_fire_mode();
+            if (!boxed && !b.finished && !b.leaving) play_cue(0);
+            if (boxed) {
                 // A box: every own ship inside it, added with Shift.
                 if (!shift_down) clear_battle_selection(b);
                 const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
@@ -1200,6 +1220,8 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
                     }
                 }
                 recount_battle_selection(b);
+            } else if (b.finished || b.leaving) {
+                // The battle ends: nothing is picked any more.
             } else if (m.hover_kind != 0) {
                 if (!shift_down) clear_battle_selection(b);
                 if (m.hover_kind == 1) {

@@ -1,5 +1,6 @@
 #include "battlescreen/battle_orders_send.h"
 
+#include "audio/sound.h"
 #include "battlescreen/battle_controls.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
@@ -38,6 +39,7 @@ bool issue_orders_to_selected_ships(SpaceBattle& b, int slot, const ViewOrder& o
 {
     const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
     if (auto_battle || b.finished || b.leaving || o.flying) return false;
+    play_cue(0);
     const int n = std::min(b.entity_count, static_cast<int>(b.entities.size()));
     int32_t battle = slot;
     if (o.cursor == CURSOR_ATTACK) {
