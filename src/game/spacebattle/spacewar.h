@@ -432,6 +432,12 @@ bool save_battle_layout(SpaceBattle& battle, const std::string& name);
 int start_new_space_battle(SpaceBattle& battle);
 // A layout name is a bare file name: no folders, no "..".
 bool valid_layout_name(const std::string& name);
+// The battle editor's right click at a world point: a new object of the model row right after
+// the last selected entity in the table (the later ones move up) or in the first free slot,
+// which then is the only one selected; or the point's cell added to the entity's route (at most
+// four cells). The new object's index, -1 when none was made.
+enum BattleLayoutEdit { LAYOUT_INSERT_AFTER_SELECTION, LAYOUT_FIRST_FREE_SLOT, LAYOUT_ADD_WAYPOINT };
+int edit_battle_layout(SpaceBattle& battle, const Vec3& point, int entity, int edit, int model_row);
 
 // ---- battle_step.cpp ------------------------------------------------------------------------
 

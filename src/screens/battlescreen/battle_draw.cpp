@@ -292,7 +292,11 @@ void scene_entities_replaced(SpaceBattle& b)
 {
     if (!scene_shows(b)) return;
     load_entity_objects(b);
-    select_all_own(b);
+    // The editor picks its objects itself; a placed side has every own ship picked.
+    if (battle_editor_mode)
+        recount_battle_selection(b);
+    else
+        select_all_own(b);
 }
 
 void scene_rebuild(SpaceBattle& b)
@@ -355,7 +359,7 @@ void sync_entity_boxes(const SpaceBattle& b)
             continue;
         }
         show_box(h);
-        set_box_transparency(h, e.cloaked ? 0.6f : 0.01f);
+        set_box_transparency(h, battle_editor_mode ? 0.5f : (e.cloaked ? 0.6f : 0.01f));
         set_box_position(h, e.position.x, e.position.y, e.position.z);
         if (e.side == 0)
             set_box_rotation(h, e.angles.x, e.angles.y + 3.1415f, e.angles.z);
@@ -530,7 +534,10 @@ void draw_selection_overlay(const SpaceBattle& b)
         const float shield =
             e.shield > 0 && e.shield_damage < e.shield ? static_cast<float>(e.shield_damage) / static_cast<float>(e.shield) : -1;
         selection_marks_at(x, y, r, m, hull, shield, e.side == b.local_side);
-        if (e.selected && e.stack_count > 1) draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
+        if (e.selected && battle_editor_mode)
+            draw_number(i, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
+        else if (e.selected && e.stack_count > 1)
+            draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
         if (e.selected && e.jammed) {
             const std::string text = get_text(11, 1, 29);
             KiirStr(text.c_str(), int(x - r + 1), int(y + r + 2), 20, 2, 6, 12);
@@ -730,12 +737,14 @@ void load_entity_model(const SpaceBattle& b, int i)
     box = BoxHandle{};
     const BattleEntity& e = b.entities[static_cast<size_t>(i)];
     const BattleModelRow& row = model_row_of(e);
-    const bool inventions = e.model_row >= 8;
+    // The layout editor shows every object as its block, at the size of a ship of its row.
+    const bool inventions = e.model_row >= 8 && !battle_editor_mode;
     const std::string models = set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
     const std::string textures = set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
-    const std::string name = field_name(row.name);
+    const std::string name = field_name(battle_editor_mode ? BattleModels[12 * 18 + 7].name : row.name);
+    const float size = battle_editor_mode ? BattleModels[12 * 1 + std::clamp(e.model_row, 0, 11)].size : row.size;
     ModelNode* model = name.empty() ? nullptr : load_model_by_name(name.c_str(), 0);
-    if (model) add_model_sized(model, scene.root, row.size, box);
+    if (model) add_model_sized(model, scene.root, size, box);
     set_model_folder(models.c_str());
     set_texture_folder(textures.c_str());
 }
@@ -1164,12 +1173,20 @@ bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 void handle_battle_view_mouse(SpaceBattle& b, int slot)
 {
     BattleViewMouse& m = battle_scene.mouse;
+    // The layout editor always has an object to work on: the first, while none is picked.
+    if (battle_editor_mode && battle_selection.selection_count == 0)
+        for (int i = 0; i < entity_limit(b); ++i)
+            if (b.entities[static_cast<size_t>(i)].active) {
+                toggle_entity_selection(b, i);
+                break;
+            }
     const bool over_view = hovered_zone == 76 || clicked_zone == 76;
     m.hover_kind = over_view ? pick_battle_object(b, mouse_x, mouse_y, m.hover_index) : 0;
     if (m.hover_kind == 0) m.hover_index = -1;
-    const bool hover_foreign =
-        (m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
-        (m.hover_kind == 2 && b.planet_side != b.local_side);
+    // The editor's objects are its own.
+    const bool hover_foreign = !battle_editor_mode &&
+        ((m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
+        (m.hover_kind == 2 && b.planet_side != b.local_side));
     // A picked ship of the local side's enemies is no one to attack with.
     bool enemy_picked = false;
     for (int i = 0; i < entity_limit(b); ++i) {
@@ -1242,6 +1259,8 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         o.hover_kind = m.hover_kind;
         o.fire_group = m.fire_group;
         o.flying = flying;
+        o.ctrl = ctrl_down != 0;
+        o.shift = shift_down != 0;
         Vec3 foot;
         if (height_drag_target(b, o.drag_target, foot)) {
             o.height_drag = true;
@@ -1282,6 +1301,7 @@ void draw_space_battles()
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
     update_entity_markers(b, scene.lines);
+    add_route_lines(b, scene.lines);
     Vec3 drag_target, drag_foot;
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
     update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
