@@ -109,12 +109,13 @@ uint32_t argb(int a, int r, int g, int bl)
 // World lines and particles carry a transparency in the top byte.
 uint32_t line_colour(int alpha, int r, int g, int bl) { return argb(255 - alpha, r, g, bl); }
 
-// The grid on the battle plane: lines fade out towards the bounds and in the middle half.
+// The grid on the battle plane, the floor one view unit under the battle's middle where the
+// ships' marker lines end: lines fade out towards the bounds and in the middle half.
 void draw_battle_grid(const SpaceBattle& b, std::vector<WorldLine>& out)
 {
     const int n = b.cells[0], m = b.cells[1];
     const float cs1 = b.cell_size[0], cs2 = b.cell_size[1];
-    const float h = 0;
+    const float h = BATTLE_VIEW_UNIT;
     const int a0 = 48;
     auto family = [&](int count, float cs, bool along_z) {
         const int half = count / 2, quarter = std::max(1, half / 2);
@@ -796,7 +797,9 @@ Vec3 battle_plane_point(int x, int y)
 {
     const float sp[2] = {static_cast<float>(x), static_cast<float>(y)};
     Vector3 out;
-    screen_to_world_plane(sp, 0, out);
+    // The grid's plane: what the mouse points at there is where the grid shows it.
+    const int slot = battle_scene.slot >= 0 && battle_scene.slot < BATTLE_SLOTS ? battle_scene.slot : 0;
+    screen_to_world_plane(sp, BATTLE_VIEW_UNIT * battle_screen.cameras[slot].scale, out);
     return {out.x, out.y, out.z};
 }
 

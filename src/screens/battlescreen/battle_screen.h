@@ -125,7 +125,7 @@ const BoxType* battle_entity_box(int index);
 bool battle_point_on_screen(const Vec3& p, float& x, float& y);
 // The entity or gun under the virtual point (x, y): kind 1 entity, 2 gun, 0 none.
 int pick_battle_object(const SpaceBattle& battle, int x, int y, int& index);
-// The battle-plane point (height 0) under the virtual point.
+// The battle-plane point under the virtual point: on the grid, one view unit down the height axis.
 Vec3 battle_plane_point(int x, int y);
 // A right drag up or down: the move destination under the mouse on the guide line over the
 // pressed point (foot, on the battle plane), snapped to its cell; false while no height drag runs.
