@@ -3,7 +3,10 @@
 // while it is on the screen each get the model of their row, and every own ship is picked; a
 // join builds the battle's scene again.
 #include "battle_frame_fixture.h"
+#include "base/options.h"
 #include "battlescreen/battle_selection.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
 
 #include <functional>
 
@@ -54,6 +57,36 @@ TEST_F(BattleEntitiesReplaced, NewEntitiesOfAShownBattleGetTheirModels)
         EXPECT_EQ(battle_selection.own_selected, battle_selection.selection_count);
         EXPECT_GE(battle_selection.own_selected, 1);
         detach_battle_scene(b);
+    }
+}
+
+// An entity's model glows in its design's own colour (red and blue exchanged) and takes the
+// graphics detail setting, which the attach reads afresh (the star map's scene stays behind
+// the battle: nothing else sets it anew).
+class BattleModelsInGalaxy : public GalaxyBattleWorld {};
+
+TEST_F(BattleModelsInGalaxy, ModelsGlowInTheirColourAndFollowTheDetailSetting)
+{
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+    SpaceBattle& b = space_battles[0];
+    b.entities[0].glow_colour = 0x00112233;
+    const int detail = model_detail;
+    model_detail = 2;
+    model_detail_level = 5;
+    show_slot_zero();
+    EXPECT_EQ(model_detail_level, 2) << "the attach reads the setting";
+    model_detail = detail;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BoxType* box = battle_entity_box(i);
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_NE(box->flags & 0x10000000u, 0u) << i;
+        int lit = 0;
+        for (const BoxLight& l : box->lights)
+            if (l.kind == 0) {
+                ++lit;
+                EXPECT_EQ(l.colour, 0x00332211u) << i;
+            }
+        EXPECT_EQ(lit, i == 0 ? 1 : 0) << i;
     }
 }
 

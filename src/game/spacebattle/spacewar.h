@@ -565,6 +565,10 @@ extern SpeechBank space_battle_speech;
 // ---- battle_sample.cpp ----------------------------------------------------------------------
 
 constexpr int SAMPLE_LIGHTNING_SHIPS = 3, SAMPLE_BATTLE_BASES = 3;
+// The story id of the sample's lightning design: the sample's story design file gives it the
+// colour its ships glow in.
+constexpr int SAMPLE_GLOW_STORY_ID = 9980;
+constexpr int SAMPLE_GLOW_COLOUR = 60 << 16 | 255 << 8 | 140;
 constexpr float SAMPLE_BATTLE_DISTANCE = 10;
 struct SampleSpaceBattle {
     int fleet = 0, target = 0, defender = 0, design = 0;

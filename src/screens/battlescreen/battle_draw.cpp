@@ -17,6 +17,7 @@
 #include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "battlescreen/battle_weapon_bar.h"
+#include "base/options.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
@@ -746,6 +747,16 @@ void load_entity_model(const SpaceBattle& b, int i)
     const float size = battle_editor_mode ? BattleModels[12 * 1 + std::clamp(e.model_row, 0, 11)].size : row.size;
     ModelNode* model = name.empty() ? nullptr : load_model_by_name(name.c_str(), 0);
     if (model) add_model_sized(model, scene.root, size, box);
+    if (box.set()) {
+        // A design of its own colour glows in it, red and blue exchanged as it always has.
+        if (e.glow_colour != 0) {
+            const uint32_t c = static_cast<uint32_t>(e.glow_colour);
+            LightHandle light;
+            add_point_light((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), box, light);
+        }
+        // The graphics detail setting limits the model's detail.
+        set_box_flags(box, 0x10000000);
+    }
     set_model_folder(models.c_str());
     set_texture_folder(textures.c_str());
 }
@@ -810,6 +821,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     if (!b.active || b.scene_attached) return;
     b.scene_attached = 1;
     battle_scene.attached = true;
+    model_detail_level = model_detail;
     battle_scene.slot = slot;
     battle_scene.radar_opening = 0;
     battle_scene.mouse = BattleViewMouse{};
