@@ -193,6 +193,7 @@ void select_image_target(int slot)
     if (valid_slot(slot)) mouse_mask_map = MouseMaskMap{image_slots[slot].raw_map, 640, 1};
 }
 
+// The screen surfaces live in system memory and are never lost: nothing to restore.
 int restore_screen_surfaces() { return 0; }
 
 void draw_image_at(int slot, int sx, int sy, int x, int y, int w, int h, int pixel_flag)

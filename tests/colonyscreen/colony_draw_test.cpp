@@ -204,6 +204,54 @@ TEST_F(ColonyDrawTest, TheStopButtonShowsWhileTheSelectedGroupsMove)
     }
 }
 
+// The demolish button of a building shows for the building selected, or for the turrets of
+// one building; turrets of two buildings name no building, whichever comes first.
+TEST_F(ColonyDrawTest, TheBuildingButtonsFollowTheSelectedBuildingOrTheTurretsOfOne)
+{
+    reset_building_tables();
+    Bolygok[1].pLakossag = 100000;
+    const int gun = build_on_planet_checked(1, 28, true, 0);
+    const int other = build_on_planet_checked(1, 28, true, 0);
+    ASSERT_GT(gun, 0);
+    ASSERT_GT(other, 0);
+    GrWar& w = *ground_war(1);
+    const int t1 = add_tank_group(w, 1, 10, 1, 0, false, 12, 12, 0);
+    const int t2 = add_tank_group(w, 1, 10, 1, 0, false, 30, 30, 0);
+    ASSERT_GE(t1, 0);
+    ASSERT_GE(t2, 0);
+    for (int s : {t1, t2}) w.group(s)->flags |= TG_TURRET;
+    w.group(t1)->building = gun;
+    SelectedBuilding = 0;
+    settle();
+    const std::vector<uint32_t> nothing = frame();
+    const Rect demolish{212, 443, 243, 474};
+    struct Case {
+        const char* why;
+        int selected_building;
+        bool first_selected, second_selected;
+        int second_building;
+        bool shown;
+    } cases[] = {
+        {"the selected building", gun, false, false, gun, true},
+        {"the turrets of one building", 0, true, true, gun, true},
+        {"turrets of two buildings", 0, true, true, other, false},
+        {"nothing selected", 0, false, false, gun, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SelectedBuilding = c.selected_building;
+        w.group(t2)->building = c.second_building;
+        for (auto [s, on] : {std::pair{t1, c.first_selected}, std::pair{t2, c.second_selected}})
+            w.group(s)->flags = on ? (w.group(s)->flags | TG_SELECTED) : (w.group(s)->flags & ~TG_SELECTED);
+        const std::vector<uint32_t> px = frame();
+        if (c.shown)
+            EXPECT_GT(differing(nothing, px, demolish), 300);
+        else
+            EXPECT_EQ(differing(nothing, px, demolish), 0);
+    }
+    SelectedBuilding = 0;
+}
+
 // The building menu, once it shows, lies over the building panel: the kind's figures beside the
 // preview shine through its backing no more than the surface does, under the menu's own texts.
 TEST_F(ColonyDrawTest, TheBuildingMenuCoversTheBuildingPanelsFigures)

@@ -121,15 +121,15 @@ protected:
     }
 
     // Runs up to `ticks` ticks with the logger; stops after the first tick that lost a fleet
-    // when `until_loss` is set.
-    FleetLogger run(int ticks, CommandScript* script, bool until_loss)
+    // off the battle screen when `until_off_screen` is set.
+    FleetLogger run(int ticks, CommandScript* script, bool until_off_screen)
     {
         FleetLogger logger;
         for (int t = 0; t < ticks; ++t) {
             logger.before_tick();
             run_simulation_tick(script);
             logger.after_tick(simulation_tick);
-            if (until_loss && !logger.losses.empty()) break;
+            if (until_off_screen && !logger.losses.empty() && !logger.losses.back().on_battle_screen) break;
         }
         return logger;
     }
@@ -137,17 +137,20 @@ protected:
 
 } // namespace
 
-// The skirmish the menu starts (four empires, 60 planets, start planets and technology 2) at
-// speed 1, the player idle: a computer empire at war sends a fleet far stronger than the
+// A skirmish of four empires on 30 planets with start planets and technology 2, at speed 1, the
+// player idle: sooner or later a computer empire at war sends a fleet far stronger than the
 // player's only one, the battle is resolved at once, and only the message line tells of it.
+// Which game shows that first moves with every change of the game's draws (about one seed in
+// six does within 150000 ticks), so the seeds are tried in turn until one does; every run up to
+// there is watched whole, and every fleet lost in it must have been told.
 TEST_F(FleetLossMessages, ALongSkirmishLosesNoFleetUntold)
 {
     InSampleFolder sample;
     std::vector<FleetLoss> all;
     bool off_screen = false;
-    for (int seed : {7, 3, 12}) {
-        start_simulation({.seed = seed, .players = 4, .planets = 60, .start_mode = 2, .tech_level = 2});
-        FleetLogger logger = run(100000, nullptr, false);
+    for (int seed = 1; seed <= 40 && !off_screen; ++seed) {
+        start_simulation({.seed = seed, .players = 4, .planets = 30, .start_mode = 2, .tech_level = 2});
+        FleetLogger logger = run(150000, nullptr, true);
         for (FleetLoss& l : logger.losses) {
             EXPECT_TRUE(l.on_battle_screen || !l.told.empty())
                 << "seed " << seed << ": a fleet was lost and nothing said\n"
@@ -156,10 +159,8 @@ TEST_F(FleetLossMessages, ALongSkirmishLosesNoFleetUntold)
             all.push_back(l);
         }
         release_all_battles();
-        if (off_screen) break;
     }
-    ASSERT_TRUE(off_screen) << "no fleet of the player's was lost off the battle screen in these runs: the "
-                               "case is not shown, choose other seeds\n"
+    ASSERT_TRUE(off_screen) << "no fleet of the player's was lost off the battle screen in seeds 1 to 40\n"
                             << describe(all);
 }
 

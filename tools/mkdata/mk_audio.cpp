@@ -249,6 +249,11 @@ MKDATA_WRITER("music", 51)
 
 namespace mkdata {
 
+std::string mpeg_audio_file(const std::vector<int16_t>& pcm, int rate, int channels, int kbps, const std::string& what)
+{
+    return encode_mp2(pcm, rate, channels, kbps, what);
+}
+
 std::vector<std::string> encode_video_batch(size_t count, const std::function<VideoClip(size_t)>& clip_at,
                                             const std::string& what)
 {

@@ -33,6 +33,8 @@ using WriterFunction = void (*)(const Output& out);
 std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples);
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
+// Raw 16-bit PCM as an MPEG audio Layer II file at `kbps`; `what` names it in an error.
+std::string mpeg_audio_file(const std::vector<int16_t>& pcm, int rate, int channels, int kbps, const std::string& what);
 // A video clip as the video player reads it (mk_audio.cpp): pictures of w x h pixels 0xRRGGBB,
 // top row first, `rate` a second, with a tone of `tone_hz` as long as they are (none when 0);
 // `what` names the file in errors.

@@ -47,7 +47,11 @@ struct StarMapHooks {
     void (*reset_view)() = nullptr;   // the view frames the local player's known planets
     // The selected planet is going away: another planet of the local player is selected.
     void (*move_selection_off_planet)(int planet) = nullptr;
+    void (*selection_moved)() = nullptr; // the selected fleet went: its name entry closes
 };
+// After a tick's commands: a selected fleet that is gone or out of sight gives way to one
+// of the local empire's (else one it sees, else the planet).
+void check_local_selection();
 // The new game's first view; called again once a scenario has placed its planets.
 void reset_view_for_new_game();
 extern StarMapHooks star_map_hooks;

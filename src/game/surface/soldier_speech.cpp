@@ -67,7 +67,7 @@ std::vector<SoldierSpeechFile> soldier_speech_files()
 
 void register_soldier_speech()
 {
-    // The speech banks speak while the sound does, as it stands when the sound has started.
-    speech_enabled = sound_enabled;
-    for (const SoldierSpeechFile& s : soldier_speech_files()) add_speech_sample(ground_speech, s.file, s.key, s.category);
+    take_speech_setting();
+    for (const SoldierSpeechFile& s : soldier_speech_files())
+        add_speech_sample(ground_speech, s.file, s.key, s.category);
 }

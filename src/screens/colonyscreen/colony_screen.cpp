@@ -197,15 +197,22 @@ void enter_colony_view()
     // 1.
     surface_view.jump_x = surface_view.jump_y = -1.0f;
     cs.PendingBuildCommands = 0;
+    surface_view.group_under_cursor = -1;
     cs.MenuPressTime = 0;
     cs.status_shown = false;
+    // The soldiers speak while the sound is on.
+    take_speech_setting();
+    // 2. The battle's projectiles are shared state of the ground battle here, saved and
+    // compared between machines: entering one machine's view leaves them as they are.
     // 3. The ground picture of the planet's surface kind.
     unload_image(1);
     const TerrainMap* map = planet_terrain(current_planet);
     set_image_name(1, map && !map->ground_texture_name.empty() ? map->ground_texture_name.c_str() : "FUV6.BMP");
-    // 4.
+    // 4. The statistics report starts from this visit's losses.
+    if (GrWar* w = shown_war()) w->stats.clear();
     cs.view_preset = 0;
     std::memset(cs.camera_keys, 0, sizeof cs.camera_keys);
+    surface_view.placement_blocked = false;
     cs.DemolishBandOpen = cs.RepairBandOpen = false;
     signal_tutorial_event(7);
     // 5.
@@ -228,8 +235,6 @@ void enter_colony_view()
     load_screen_cues(colony_cues, COLONY_CUES);
     load_screen_cues(ground_war_cues, GROUND_WAR_CUES);
     load_screen_cues(thunder_cues, THUNDER_CUES);
-    // The soldiers speak while the sound is on, as it stands now.
-    speech_enabled = sound_enabled;
     game_log("Colony belepes - initsound: %d", static_cast<int>(clock_now) - t);
     // 8. The scene: the shared layers and the surface view's boxes.
     t = static_cast<int>(clock_now);

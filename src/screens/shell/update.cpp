@@ -141,6 +141,7 @@ void install_shell_hooks()
         shift_down = 0;
     };
     tutorial_hooks.reset_interfaces = [] {
+        reset_star_map_ui_state();
         clear_key_queue();
         shift_down = 0;
     };

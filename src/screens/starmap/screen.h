@@ -39,7 +39,6 @@ struct StarMapScreenState {
     int list_panel_was_open;
     int bottom_panel_grow;
     bool radial_menu_visible;
-    int map_cursor_kind;
 };
 extern StarMapScreenState star_map_screen;
 
@@ -63,6 +62,11 @@ void leave_planet_close_up();
 void end_planet_close_up_at_once();
 void cleanup_after_fleet_transfer();
 void move_selection_off_planet(int planet);
+// The production panel starts its closing animation; the line models it shows go with it.
+void start_production_panel_closing();
+// Another planet became current: the units view's list and the colony view's building
+// selection start afresh.
+void forget_planet_lists();
 // Registers screen 2's handlers with the main loop (start-up).
 void register_star_map_screen();
 // Glow size of a planet's star sprite (the scene's table), by planet number.
