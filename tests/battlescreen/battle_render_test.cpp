@@ -326,3 +326,52 @@ TEST_F(BattleFrame, TheGridLiesUnderTheBarsIcons)
 }
 
 } // namespace
+
+namespace {
+
+// The retreat lines follow the battle's retreat flags: the local side's line first, then the
+// other sides' line 10 lower; a flag stays set after the retreating ships have left.
+TEST_F(BattleFrame, TheRetreatLinesFollowTheRetreatFlags)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    mouse_x = 10, mouse_y = 10;
+    std::filesystem::create_directories("text");
+    // Two lines of telling widths: the local side's is short, the others' long.
+    std::ofstream("text/status_test.txt") << "11 1 2 WW\r\n11 1 3 WWWWWWWWWWWWWWWWWWWW\r\n";
+    load_text_table_file("status_test.txt");
+    b.sides[b.local_side].computer_controlled = 0;
+    for (BattleEntity& e : b.entities) e.retreating = 0; // nobody is flying off
+    auto frame = [&](int local, int other) {
+        b.retreat_flags[0] = static_cast<uint8_t>(local), b.retreat_flags[1] = static_cast<uint8_t>(other);
+        draw_space_battles();
+        return starmap_scene::back_buffer_pixels();
+    };
+    const std::vector<uint32_t> bare = frame(0, 0);
+    // The width of the changed pixels of a text row (the lines end at the row's right end),
+    // 0 when the row is as without lines.
+    auto width = [&](const std::vector<uint32_t>& p, int top) {
+        int left = 640, right = -1;
+        for (int y = top; y < top + 9; ++y)
+            for (int x = 195; x < 640; ++x)
+                if (p[size_t(y) * 640 + size_t(x)] != bare[size_t(y) * 640 + size_t(x)])
+                    left = std::min(left, x), right = std::max(right, x);
+        return right < 0 ? 0 : right - left + 1;
+    };
+    struct Case {
+        int local, other;
+        bool first_long, second;
+    };
+    for (const Case k : {Case{1, 0, false, false}, Case{0, 1, true, false}, Case{1, 1, false, true}}) {
+        const std::vector<uint32_t> p = frame(k.local, k.other);
+        const int first = width(p, 30), second = width(p, 40);
+        EXPECT_GT(first, 0) << k.local << k.other << ": a line at y 30";
+        EXPECT_EQ(first > 60, k.first_long) << k.local << k.other << ": the first line is " << first << " wide";
+        EXPECT_EQ(second > 60, k.second) << k.local << k.other << ": the second line is " << second << " wide";
+    }
+    b.retreat_flags[0] = b.retreat_flags[1] = 0;
+    clear_text_table();
+}
+
+} // namespace

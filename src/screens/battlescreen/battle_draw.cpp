@@ -682,12 +682,9 @@ void draw_radar_of_slot(int slot)
 void draw_status_lines(const SpaceBattle& b)
 {
     int y = 30;
-    bool local_retreats = false, other_retreats = false;
-    for (int i = 0; i < entity_limit(b); ++i) {
-        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        if (!e.active || !e.retreating) continue;
-        (e.side == b.local_side ? local_retreats : other_retreats) = true;
-    }
+    // A side that ordered its retreat keeps its line for the rest of the battle, also once its
+    // ships are gone and when only its craft flew off.
+    const bool local_retreats = b.retreat_flags[0] != 0, other_retreats = b.retreat_flags[1] != 0;
     auto line = [&](int entry) {
         const std::string t = get_text(11, 1, entry);
         KiirStr(t.c_str(), 200, y, 70, 2, 6, 2);
