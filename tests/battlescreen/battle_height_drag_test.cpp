@@ -60,9 +60,9 @@ TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
     EXPECT_FLOAT_EQ(lines[0].z1, pressed.z);
     EXPECT_FLOAT_EQ(lines[0].y2, pressed.y);
     EXPECT_FLOAT_EQ(lines[0].z2, pressed.z);
-    // Drawn, it passes through the pressed point on the screen.
+    // Drawn, it passes through the pressed point of the battle's floor on the screen.
     float sx = 0, sy = 0;
-    ASSERT_TRUE(battle_point_on_screen(Vec3{0, lines[0].y1, lines[0].z1}, sx, sy));
+    ASSERT_TRUE(battle_point_on_screen(Vec3{pressed.x, lines[0].y1, lines[0].z1}, sx, sy));
     EXPECT_NEAR(sx, press_x, 1.5f);
     EXPECT_NEAR(sy, press_y, 1.5f);
     // The destination is the centre of the cell over the pressed point.

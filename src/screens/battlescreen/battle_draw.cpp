@@ -1221,14 +1221,15 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
     };
 
     // Both buttons held: turn and tilt the camera by the mouse.
-    if (m.left_down && m.right_down && !flying) {
+    if (m.left_down && m.right_down) m.rotating = true;
+    if (m.rotating && !flying) {
         BattleCamera& c = camera_of(slot);
         c.yaw -= static_cast<float>(mouse_x - m.last_x) / 100;
         c.pitch = clamp_pitch(c.pitch - static_cast<float>(mouse_y - m.last_y) / 200);
     }
     if (m.left_down && !mouse_left_down) {
         m.left_down = false;
-        if (!flying && !m.right_down) {
+        if (!flying && !m.right_down && !m.rotating) {
             const bool boxed = dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y);
             // A click picks (with its click) and a box's end leaves the weapon group's fire mode.
             if (boxed ? m.cursor == CURSOR_FIRE_GROUP : !b.finished && !b.leaving) end_fire_mode();
@@ -1263,6 +1264,7 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
             }
         }
     }
+    if (m.right_down && !mouse_right_down && m.rotating) m.right_down = false;
     if (m.right_down && !mouse_right_down) {
         m.right_down = false;
         ViewOrder o;
@@ -1286,6 +1288,7 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
             m.cursor = CURSOR_NONE;
         }
     }
+    if (!m.left_down && !m.right_down) m.rotating = false;
     m.last_x = mouse_x, m.last_y = mouse_y;
 }
 
@@ -1315,7 +1318,8 @@ void draw_space_battles()
     update_entity_markers(b, scene.lines);
     add_route_lines(b, scene.lines);
     Vec3 drag_target, drag_foot;
-    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
+    const bool height_drag =
+        battle_scene.mouse.right_down && !battle_scene.mouse.rotating && height_drag_target(b, drag_target, drag_foot);
     update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
     // The tooltip's box and the top bar's frames, queued for the render below.
     draw_status_line();
@@ -1335,7 +1339,7 @@ void draw_space_battles()
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.
     const BattleViewMouse& m = battle_scene.mouse;
-    if (m.left_down && !m.right_down && (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
+    if (m.left_down && !m.right_down && !m.rotating && (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
         const uint32_t w = argb(255, 120, 255, 120);
         draw_line(m.left_x, m.left_y, mouse_x, m.left_y, w, 0);
         draw_line(m.left_x, mouse_y, mouse_x, mouse_y, w, 0);
