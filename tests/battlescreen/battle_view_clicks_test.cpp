@@ -12,6 +12,7 @@
 #include "shell/mouse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,115 @@ TEST_F(BattleViewClicks, PicksAndOrdersClickAndLeaveTheFireMode)
     EXPECT_EQ(m.fire_group, -1);
     EXPECT_EQ(battle_selection.selection_count, 1);
     EXPECT_TRUE(b.entities[size_t(own[1])].selected);
+}
+
+// What the mouse reaches: a ship or gun within ten pixels of its centre however small it
+// shows (a gun never farther); a click on a ship flying off leaves the selection as it is.
+TEST_F(BattleViewClicks, PicksReachTenPixelsAndAShipFlyingOffIsNotPicked)
+{
+    SpaceBattle& b = shown();
+    BattleCamera& c = battle_screen.cameras[0];
+    c.distance = 2000; // every hull a few pixels wide
+    draw_space_battles();
+    // A ship of ours and a gun of ours, each far from the other ships on the screen.
+    const int ship = own[0];
+    b.entities[size_t(ship)].position = Vec3{0, 190, -190};
+    std::vector<std::pair<float, float>> at(size_t(entity_limit(b)), {-1e6f, -1e6f});
+    for (int i = 0; i < entity_limit(b); ++i)
+        battle_point_on_screen(b.entities[size_t(i)].position, at[size_t(i)].first, at[size_t(i)].second);
+    auto nearest = [&](float x, float y, int skip) {
+        float d = 1e9f;
+        for (int i = 0; i < entity_limit(b); ++i)
+            if (i != skip) d = std::min(d, std::hypot(at[size_t(i)].first - x, at[size_t(i)].second - y));
+        return d;
+    };
+    const float ex = at[size_t(ship)].first, ey = at[size_t(ship)].second;
+    ASSERT_GT(nearest(ex, ey, ship), 25) << "a ship on its own";
+    b.guns.clear();
+    BattleGun gun;
+    gun.live = 1, gun.building = 1, gun.index = 0;
+    gun.position = Vec3{0, -190, 190};
+    b.guns.push_back(gun);
+    float gx = 0, gy = 0;
+    ASSERT_TRUE(battle_point_on_screen(gun.position, gx, gy));
+    ASSERT_GT(nearest(gx, gy, -1), 25) << "the gun stands by a ship";
+    struct Case {
+        const char* what;
+        float x, y;
+        int off, kind, index;
+    };
+    for (const Case k : {Case{"the ship", ex, ey, 9, 1, ship}, Case{"the ship", ex, ey, 11, 0, -1},
+                         Case{"the gun", gx, gy, 9, 2, 0}, Case{"the gun", gx, gy, 11, 0, -1}}) {
+        int index = -2;
+        const int kind = pick_battle_object(b, int(std::lround(k.x)) + k.off, int(std::lround(k.y)), index);
+        EXPECT_EQ(kind, k.kind) << k.off << " pixels off " << k.what;
+        EXPECT_EQ(index, k.index) << k.off;
+    }
+    b.guns.clear();
+
+    // A click on an own ship that retreats: the pick stays on the ship picked before.
+    c.distance = 400;
+    draw_space_battles();
+    BattleViewMouse& m = battle_scene.mouse;
+    clear_battle_selection(b);
+    toggle_entity_selection(b, own[0]);
+    b.entities[size_t(own[1])].retreating = 1;
+    hover(b, own[1]);
+    ASSERT_EQ(m.hover_index, own[1]);
+    m.left_down = true;
+    m.left_x = mouse_x, m.left_y = mouse_y;
+    handle_battle_view_mouse(b, 0);
+    EXPECT_TRUE(b.entities[size_t(own[0])].selected);
+    EXPECT_FALSE(b.entities[size_t(own[1])].selected);
+    EXPECT_EQ(battle_selection.selection_count, 1);
+    b.entities[size_t(own[1])].retreating = 0;
+}
+
+// A box picks the own ships inside it but not one flying off, and the guns when they are ours;
+// with Shift it adds to the own picks and drops a foreign one.
+TEST_F(BattleViewClicks, ABoxPicksOwnShipsAndGunsAndShiftKeepsOnlyOwnPicks)
+{
+    SpaceBattle& b = shown();
+    BattleViewMouse& m = battle_scene.mouse;
+    b.planet_side = b.local_side;
+    b.guns.clear();
+    BattleGun gun;
+    gun.live = 1, gun.building = 1, gun.index = 0;
+    gun.position = b.entities[size_t(own[0])].position;
+    b.guns.push_back(gun);
+    const int flying_off = own[1];
+    b.entities[size_t(flying_off)].retreating = 1;
+    auto box = [&](bool shift) {
+        shift_down = shift;
+        hovered_zone = 76;
+        m.left_down = true;
+        m.left_x = 1, m.left_y = 1;
+        mouse_x = 638, mouse_y = 478;
+        mouse_left_down = 0;
+        handle_battle_view_mouse(b, 0);
+        shift_down = 0;
+    };
+    clear_battle_selection(b);
+    box(false);
+    for (int i : own) {
+        float x = 0, y = 0;
+        const bool seen = battle_point_on_screen(b.entities[size_t(i)].position, x, y) && x > 1 && x < 638 && y > 1 && y < 478;
+        EXPECT_EQ(b.entities[size_t(i)].selected != 0, seen && i != flying_off) << i;
+    }
+    EXPECT_TRUE(b.guns[0].selected) << "the own gun in the box";
+    const int picked = battle_selection.selection_count;
+    ASSERT_GT(picked, 1);
+
+    // A foreign ship picked alone, then a Shift box: the foreign pick goes, the own ones come.
+    clear_battle_selection(b);
+    toggle_entity_selection(b, enemy[0]);
+    ASSERT_TRUE(b.entities[size_t(enemy[0])].selected);
+    box(true);
+    EXPECT_FALSE(b.entities[size_t(enemy[0])].selected);
+    EXPECT_EQ(battle_selection.selection_count, picked);
+    EXPECT_EQ(battle_selection.own_selected, picked);
+    b.entities[size_t(flying_off)].retreating = 0;
+    b.guns.clear();
 }
 
 } // namespace

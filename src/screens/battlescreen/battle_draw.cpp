@@ -786,9 +786,9 @@ int pick_battle_object(const SpaceBattle& b, int mx, int my, int& index)
         if (!battle_point_on_screen(e.position, x, y)) continue;
         Vector3 v;
         world_to_view(Vector3{e.position.x, e.position.y, e.position.z}, v);
-        const float r = std::max(8.0f, perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width));
+        const float r = std::max(10.0f, perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width));
         const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
-        if (d <= r && d < best) best = d, index = i, kind = 1;
+        if (d < r && d < best) best = d, index = i, kind = 1;
     }
     for (size_t g = 0; g < b.guns.size(); ++g) {
         const BattleGun& gun = b.guns[g];
@@ -796,7 +796,7 @@ int pick_battle_object(const SpaceBattle& b, int mx, int my, int& index)
         float x, y;
         if (!battle_point_on_screen(gun.position, x, y)) continue;
         const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
-        if (d <= 12 && d < best) best = d, index = static_cast<int>(g), kind = 2;
+        if (d < 10 && d < best) best = d, index = static_cast<int>(g), kind = 2;
     }
     return kind;
 }
@@ -1235,30 +1235,41 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
             if (boxed ? m.cursor == CURSOR_FIRE_GROUP : !b.finished && !b.leaving) end_fire_mode();
             if (!boxed && !b.finished && !b.leaving) play_cue(0);
             if (boxed) {
-                // A box: every own ship inside it, added with Shift.
-                if (!shift_down) clear_battle_selection(b);
+                // A box: every own ship (and the guns, when they are ours) inside it, added with
+                // Shift to the own objects picked before; a foreign pick goes.
+                const bool own_guns = b.planet_side == b.local_side;
+                for (BattleEntity& e : b.entities)
+                    if (!shift_down || e.side != b.local_side) e.selected = 0;
+                for (BattleGun& g : b.guns)
+                    if (!shift_down || !own_guns) g.selected = 0;
                 const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
                 const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
+                const auto inside = [&](const Vec3& p) {
+                    float x, y;
+                    return battle_point_on_screen(p, x, y) && x > x0 && x < x1 && y > y0 && y < y1;
+                };
                 for (int i = 0; i < entity_limit(b); ++i) {
                     BattleEntity& e = b.entities[static_cast<size_t>(i)];
-                    float x, y;
-                    if (!e.active || e.side != b.local_side || e.selected) continue;
-                    if (!battle_point_on_screen(e.position, x, y)) continue;
-                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-                        e.selected = 1;
-                        answer_selection(b, i);
-                    }
+                    if (!e.active || e.retreating || e.side != b.local_side || e.selected || !inside(e.position)) continue;
+                    e.selected = 1;
+                    answer_selection(b, i);
                 }
+                if (own_guns)
+                    for (BattleGun& g : b.guns)
+                        if (g.live && g.building != 0 && !g.selected && inside(g.position)) g.selected = 1;
                 recount_battle_selection(b);
             } else if (b.finished || b.leaving) {
                 // The battle ends: nothing is picked any more.
-            } else if (m.hover_kind != 0) {
-                if (!shift_down) clear_battle_selection(b);
-                if (m.hover_kind == 1) {
+            } else if (m.hover_kind == 1) {
+                // A ship on its way out is no one to pick: the click leaves the selection as it is.
+                if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) {
+                    if (!shift_down) clear_battle_selection(b);
                     toggle_entity_selection(b, m.hover_index);
-                    if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) answer_selection(b, m.hover_index);
-                } else
-                    toggle_gun_selection(b, m.hover_index);
+                    answer_selection(b, m.hover_index);
+                }
+            } else if (m.hover_kind == 2) {
+                if (!shift_down) clear_battle_selection(b);
+                toggle_gun_selection(b, m.hover_index);
             } else if (!shift_down) {
                 clear_battle_selection(b);
             }
