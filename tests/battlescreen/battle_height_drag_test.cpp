@@ -1,6 +1,7 @@
 // A right drag up or down chooses a move's height: the guide line stands over the point where
 // the button went down, and the destination is read on it at the mouse's height and snapped.
 #include "battle_frame_fixture.h"
+#include "battlescreen/battle_selection.h"
 #include "battlescreen/battle_orders_send.h"
 #include "battlescreen/battle_scene_assets.h"
 #include "battlescreen/battle_screen.h"
@@ -68,6 +69,55 @@ TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
     // The destination is the centre of the cell over the pressed point.
     EXPECT_EQ(target.y, snap_height_target(b, pressed).y);
     EXPECT_EQ(target.z, snap_height_target(b, pressed).z);
+}
+
+// The right drag chooses a height only over nothing and with an own ship picked that can move.
+TEST_F(HeightDrag, OnlyOverNothingWithAnOwnShipThatCanMove)
+{
+    ASSERT_EQ(start({fleet(2, 4), fleet(1, 3)}), 0);
+    SpaceBattle& b = show_slot_zero();
+    BattleCamera& c = battle_screen.cameras[0];
+    c.target = c.pan_goal = Vec3{};
+    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 200;
+    draw_space_battles();
+    int own = -1, foreign = -1;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[size_t(i)];
+        if (!e.active) continue;
+        if (e.side == b.local_side && own < 0) own = i;
+        if (e.side != b.local_side && foreign < 0) foreign = i;
+    }
+    ASSERT_GE(own, 0);
+    ASSERT_GE(foreign, 0);
+    BattleEntity& ship = b.entities[size_t(own)];
+    ASSERT_GT(BattleModels[12 * ship.model_group + ship.model_row].max_speed, 0.01f);
+    const int row = ship.model_row;
+    int still_row = -1; // a row of the ship's group that does not move
+    for (int r = 0; r < 12 && still_row < 0; ++r)
+        if (BattleModels[12 * ship.model_group + r].max_speed <= 0.01f) still_row = r;
+    ASSERT_GE(still_row, 0);
+    BattleViewMouse& m = battle_scene.mouse;
+    struct Case {
+        const char* what;
+        int picked, hover_kind, model_row;
+        bool drags;
+    };
+    for (const Case k : {Case{"an own ship picked", own, 0, row, true}, Case{"nothing picked", -1, 0, row, false},
+                         Case{"a foreign ship picked", foreign, 0, row, false},
+                         Case{"over a ship", own, 1, row, false}, Case{"a ship that cannot move", own, 0, still_row, false}}) {
+        clear_battle_selection(b);
+        if (k.picked >= 0) toggle_entity_selection(b, k.picked);
+        ship.model_row = k.model_row;
+        m.right_down = true;
+        m.right_x = 320, m.right_y = 260;
+        m.hover_kind = k.hover_kind, m.hover_index = k.hover_kind ? foreign : -1;
+        m.cursor = CURSOR_NONE;
+        mouse_x = 320, mouse_y = 230;
+        Vec3 target, foot;
+        EXPECT_EQ(height_drag_target(b, target, foot), k.drags) << k.what;
+    }
+    ship.model_row = row;
+    m = BattleViewMouse{};
 }
 
 } // namespace

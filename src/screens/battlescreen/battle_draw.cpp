@@ -1149,16 +1149,21 @@ float screen_y_of(const Vector3& p, float& depth)
 
 } // namespace
 
-// While the right button drags up or down (not sideways) over nothing to attack: the point of
-// the vertical guide line above the pressed point that shows at the mouse's height on the
-// screen, snapped to its cell.
+// While the right button drags up or down (not sideways) over nothing, with an own ship picked
+// that can move: the point of the vertical guide line above the pressed point that shows at the
+// mouse's height on the screen, snapped to its cell.
 bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 {
     const BattleViewMouse& m = battle_scene.mouse;
-    // A move cursor: nothing to attack or fire at under the mouse.
-    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) ||
-        (m.cursor != CURSOR_SELECT && m.cursor != CURSOR_NONE))
+    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.hover_kind != 0 ||
+        m.cursor == CURSOR_FIRE_GROUP)
         return false;
+    bool movable = false;
+    for (int i = 0; i < entity_limit(b) && !movable; ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        movable = e.active && e.selected && e.side == b.local_side && model_row_of(e).max_speed > 0.01f;
+    }
+    if (!movable) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
     foot = base;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
