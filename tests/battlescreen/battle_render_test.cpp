@@ -375,3 +375,33 @@ TEST_F(BattleFrame, TheRetreatLinesFollowTheRetreatFlags)
 }
 
 } // namespace
+
+namespace {
+
+// The radar opens by one per 10-ms input step once the fly-in is over and closes so during the
+// fly-out; drawn frames leave it as it is.
+TEST_F(BattleFrame, TheRadarOpensAndClosesByTheInputSteps)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    struct Case {
+        const char* what;
+        bool arriving, leaving;
+        int from, to;
+    };
+    for (const Case k : {Case{"shown", false, false, 10, 40}, Case{"open", false, false, 90, 100},
+                         Case{"fly-in", true, false, 0, 0}, Case{"fly-out", false, true, 40, 10},
+                         Case{"closed", false, true, 20, 0}}) {
+        battle_scene.flight.arriving = k.arriving;
+        battle_scene.flight.leaving = k.leaving;
+        battle_scene.radar_opening = k.from;
+        for (int i = 0; i < 5; ++i) draw_space_battles();
+        EXPECT_EQ(battle_scene.radar_opening, k.from) << k.what << ": frames change nothing";
+        for (int i = 0; i < 30; ++i) battle_input_step(b, 0);
+        EXPECT_EQ(battle_scene.radar_opening, k.to) << k.what;
+    }
+    battle_scene.flight.arriving = battle_scene.flight.leaving = 0;
+}
+
+} // namespace

@@ -1318,9 +1318,6 @@ void draw_space_battles()
     battle_scene.now_ms = static_cast<int>(platform::tick_count());
     battle_scene.frame_ms = battle_scene.now_ms - battle_scene.last_ms;
     battle_scene.last_ms = battle_scene.now_ms;
-    if (!battle_scene.flight.arriving && !battle_scene.flight.leaving)
-        battle_scene.radar_opening = std::min(100, battle_scene.radar_opening + 2);
-    if (battle_scene.flight.leaving) battle_scene.radar_opening = std::max(0, battle_scene.radar_opening - 2);
 
     update_preview_model(b);
     step_camera_flight(b);
