@@ -22,17 +22,22 @@ public:
         mouse_x = mouse_y = 0;
         BattleDrawWorld::TearDown();
     }
+    // A battle shown under the angled overview, and its camera in the engine.
+    SpaceBattle& shown()
+    {
+        EXPECT_EQ(start({fleet(2, 4), fleet(1, 3)}), 0);
+        SpaceBattle& b = show_slot_zero();
+        BattleCamera& c = battle_screen.cameras[0];
+        c.target = c.pan_goal = Vec3{};
+        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 200;
+        draw_space_battles();
+        return b;
+    }
 };
 
 TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
 {
-    ASSERT_EQ(start({fleet(2, 4), fleet(1, 3)}), 0);
-    SpaceBattle& b = show_slot_zero();
-    // The angled overview, and its camera in the engine.
-    BattleCamera& c = battle_screen.cameras[0];
-    c.target = c.pan_goal = Vec3{};
-    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 200;
-    draw_space_battles();
+    SpaceBattle& b = shown();
     // A press on the battle plane well off its cell's centre, so that the two differ.
     int press_x = -1, press_y = -1;
     float off = 0;
@@ -74,12 +79,7 @@ TEST_F(HeightDrag, TheGuideLineStandsOverThePressedPointNotOverTheSnappedCell)
 // The right drag chooses a height only over nothing and with an own ship picked that can move.
 TEST_F(HeightDrag, OnlyOverNothingWithAnOwnShipThatCanMove)
 {
-    ASSERT_EQ(start({fleet(2, 4), fleet(1, 3)}), 0);
-    SpaceBattle& b = show_slot_zero();
-    BattleCamera& c = battle_screen.cameras[0];
-    c.target = c.pan_goal = Vec3{};
-    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 200;
-    draw_space_battles();
+    SpaceBattle& b = shown();
     int own = -1, foreign = -1;
     for (int i = 0; i < entity_limit(b); ++i) {
         const BattleEntity& e = b.entities[size_t(i)];

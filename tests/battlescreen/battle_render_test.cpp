@@ -28,6 +28,15 @@ public:
         if (start({a, d}) != 0) return nullptr;
         return &show_slot_zero();
     }
+    // The battle shown with the mouse away from it and these status texts in the text tables.
+    SpaceBattle* show_battle_with_texts(const char* lines)
+    {
+        mouse_x = 10, mouse_y = 10;
+        std::filesystem::create_directories("text");
+        std::ofstream("text/status_test.txt") << lines;
+        load_text_table_file("status_test.txt");
+        return show_battle();
+    }
 };
 
 int lit_pixels(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t mask)
@@ -244,13 +253,9 @@ namespace {
 // The auto-battle status line shines at twice the first bar button's slide timer, in percent.
 TEST_F(BattleFrame, TheAutoBattleLineShinesWithTheFirstButtonsSlide)
 {
-    SpaceBattle* shown = show_battle();
+    SpaceBattle* shown = show_battle_with_texts("11 1 4 Auto battle\r\n");
     ASSERT_NE(shown, nullptr);
     SpaceBattle& b = *shown;
-    mouse_x = 10, mouse_y = 10;
-    std::filesystem::create_directories("text");
-    std::ofstream("text/status_test.txt") << "11 1 4 Auto battle\r\n";
-    load_text_table_file("status_test.txt");
     // The bar's first button comes in beside the line: its boxes are kept out of the picture.
     WeaponGroupBar kept = weapon_group_bar;
     for (MenuButton& m : weapon_group_bar.buttons)
@@ -333,14 +338,10 @@ namespace {
 // other sides' line 10 lower; a flag stays set after the retreating ships have left.
 TEST_F(BattleFrame, TheRetreatLinesFollowTheRetreatFlags)
 {
-    SpaceBattle* shown = show_battle();
+    // Two lines of telling widths: the local side's is short, the others' long.
+    SpaceBattle* shown = show_battle_with_texts("11 1 2 WW\r\n11 1 3 WWWWWWWWWWWWWWWWWWWW\r\n");
     ASSERT_NE(shown, nullptr);
     SpaceBattle& b = *shown;
-    mouse_x = 10, mouse_y = 10;
-    std::filesystem::create_directories("text");
-    // Two lines of telling widths: the local side's is short, the others' long.
-    std::ofstream("text/status_test.txt") << "11 1 2 WW\r\n11 1 3 WWWWWWWWWWWWWWWWWWWW\r\n";
-    load_text_table_file("status_test.txt");
     b.sides[b.local_side].computer_controlled = 0;
     for (BattleEntity& e : b.entities) e.retreating = 0; // nobody is flying off
     auto frame = [&](int local, int other) {

@@ -31,6 +31,18 @@ public:
         game_running = 0;
         BattleDrawWorld::TearDown();
     }
+    // Fleets of sides 1 and 2 in battle, shown for side 1 under the angled overview.
+    SpaceBattle& shown()
+    {
+        EXPECT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+        SpaceBattle& b = show_slot_zero();
+        b.local_side = 1;
+        BattleCamera& c = battle_screen.cameras[0];
+        c.target = c.pan_goal = Vec3{};
+        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
+        draw_space_battles();
+        return b;
+    }
     // The screen points of the alive entities of a side.
     static std::vector<int> of_side(const SpaceBattle& b, int side)
     {
@@ -43,13 +55,8 @@ public:
 
 TEST_F(BattleViewMouseTest, ABoxPicksTheOwnShipsInsideItAndBothButtonsTurnTheCamera)
 {
-    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
-    SpaceBattle& b = show_slot_zero();
-    b.local_side = 1;
+    SpaceBattle& b = shown();
     BattleCamera& c = battle_screen.cameras[0];
-    c.target = c.pan_goal = Vec3{};
-    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
-    draw_space_battles();
     const std::vector<int> own = of_side(b, 1), enemy = of_side(b, 2);
     ASSERT_FALSE(own.empty());
     ASSERT_FALSE(enemy.empty());
@@ -111,14 +118,9 @@ TEST_F(BattleViewMouseTest, ABoxPicksTheOwnShipsInsideItAndBothButtonsTurnTheCam
 // or orders, in whichever order they come; a right press during a box drops the box.
 TEST_F(BattleViewMouseTest, ATurnEndsWithoutAPickOrAnOrder)
 {
-    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
-    SpaceBattle& b = show_slot_zero();
-    b.local_side = 1;
+    SpaceBattle& b = shown();
     b.sides[1].computer_controlled = 0;
     BattleCamera& c = battle_screen.cameras[0];
-    c.target = c.pan_goal = Vec3{};
-    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
-    draw_space_battles();
     BattleViewMouse& m = battle_scene.mouse;
     const std::vector<int> own = of_side(b, 1);
     ASSERT_GE(own.size(), 2u);
