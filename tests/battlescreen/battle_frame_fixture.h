@@ -80,6 +80,22 @@ public:
         rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
         return b;
     }
+    // Shown battle slot 0 for side 1, under the angled overview from `distance`, drawn once.
+    static SpaceBattle& look_at_shown_battle(SpaceBattle& b, float distance)
+    {
+        b.local_side = 1;
+        BattleCamera& c = battle_screen.cameras[0];
+        c.target = c.pan_goal = Vec3{};
+        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = distance;
+        draw_space_battles();
+        return b;
+    }
+    // Fleets of sides 1 and 2 in battle, shown as `look_at_shown_battle` does.
+    SpaceBattle& show_sides_one_and_two(float distance)
+    {
+        EXPECT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+        return look_at_shown_battle(show_slot_zero(), distance);
+    }
 };
 
 // Battles shown inside the star map's galaxy scene, built as on entering the star map with

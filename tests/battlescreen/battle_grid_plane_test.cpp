@@ -17,13 +17,8 @@ class BattleGridPlane : public BattleDrawWorld {};
 
 TEST_F(BattleGridPlane, TheGridIsTheFloorTheMousePointsAt)
 {
-    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
-    SpaceBattle& b = show_slot_zero();
-    b.local_side = 1;
-    BattleCamera& c = battle_screen.cameras[0];
-    c.target = c.pan_goal = Vec3{};
-    c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 90;
-    draw_space_battles();
+    SpaceBattle& b = show_sides_one_and_two(90);
+    ASSERT_FALSE(HasFailure());
     const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
 
     // The grid line through the cells next to the middle along the first axis: its points on

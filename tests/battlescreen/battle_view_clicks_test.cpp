@@ -36,13 +36,7 @@ public:
     SpaceBattle& shown()
     {
         sound.open(100);
-        EXPECT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
-        SpaceBattle& b = show_slot_zero();
-        b.local_side = 1;
-        BattleCamera& c = battle_screen.cameras[0];
-        c.target = c.pan_goal = Vec3{};
-        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
-        draw_space_battles();
+        SpaceBattle& b = show_sides_one_and_two(400);
         own.clear(), enemy.clear();
         for (int i = 0; i < entity_limit(b); ++i) (b.entities[size_t(i)].side == 1 ? own : enemy).push_back(i);
         return b;

@@ -31,18 +31,7 @@ public:
         game_running = 0;
         BattleDrawWorld::TearDown();
     }
-    // Fleets of sides 1 and 2 in battle, shown for side 1 under the angled overview.
-    SpaceBattle& shown()
-    {
-        EXPECT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
-        SpaceBattle& b = show_slot_zero();
-        b.local_side = 1;
-        BattleCamera& c = battle_screen.cameras[0];
-        c.target = c.pan_goal = Vec3{};
-        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
-        draw_space_battles();
-        return b;
-    }
+    SpaceBattle& shown() { return show_sides_one_and_two(400); }
     // The screen points of the alive entities of a side.
     static std::vector<int> of_side(const SpaceBattle& b, int side)
     {
