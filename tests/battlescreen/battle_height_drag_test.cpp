@@ -108,6 +108,7 @@ TEST_F(HeightDrag, OnlyOverNothingWithAnOwnShipThatCanMove)
         clear_battle_selection(b);
         if (k.picked >= 0) toggle_entity_selection(b, k.picked);
         ship.model_row = k.model_row;
+        m = BattleViewMouse{}; // a new press
         m.right_down = true;
         m.right_x = 320, m.right_y = 260;
         m.hover_kind = k.hover_kind, m.hover_index = k.hover_kind ? foreign : -1;
@@ -117,6 +118,41 @@ TEST_F(HeightDrag, OnlyOverNothingWithAnOwnShipThatCanMove)
         EXPECT_EQ(height_drag_target(b, target, foot), k.drags) << k.what;
     }
     ship.model_row = row;
+    m = BattleViewMouse{};
+}
+
+// Once begun, the height drag goes on wherever the mouse goes until the right button is let go;
+// a press of the left button turns it into a turn of the camera.
+TEST_F(HeightDrag, ADragGoesOnUntilTheRelease)
+{
+    SpaceBattle& b = shown();
+    ASSERT_FALSE(HasFailure());
+    BattleViewMouse& m = battle_scene.mouse;
+    Vec3 target, foot;
+    struct Case {
+        const char* what;
+        int dx, dy; // from the press, after the drag began 30 pixels up
+        bool left;  // the left button comes down too
+        bool drags;
+    };
+    for (const Case k : {Case{"sideways", 60, -30, false, true}, Case{"back to the press", 0, 0, false, true},
+                         Case{"far off and down", -80, 40, false, true}, Case{"both buttons", 0, -30, true, false}}) {
+        m = BattleViewMouse{};
+        m.right_down = true;
+        m.right_x = 320, m.right_y = 260;
+        mouse_x = 320, mouse_y = 230;
+        ASSERT_TRUE(height_drag_target(b, target, foot)) << k.what << ": 30 pixels up begin the drag";
+        mouse_x = 320 + k.dx, mouse_y = 260 + k.dy;
+        m.hover_kind = 1; // whatever is under the mouse now
+        m.left_down = k.left;
+        mouse_left_down = k.left, mouse_right_down = 1;
+        handle_battle_view_mouse(b, 0);
+        EXPECT_EQ(height_drag_target(b, target, foot) && !m.rotating, k.drags) << k.what;
+        mouse_left_down = 0, mouse_right_down = 0;
+        m.left_down = false;
+        handle_battle_view_mouse(b, 0);
+        EXPECT_FALSE(m.height_drag) << k.what << ": the release ends it";
+    }
     m = BattleViewMouse{};
 }
 

@@ -1149,21 +1149,22 @@ float screen_y_of(const Vector3& p, float& depth)
 
 } // namespace
 
-// While the right button drags up or down (not sideways) over nothing, with an own ship picked
-// that can move: the point of the vertical guide line above the pressed point that shows at the
-// mouse's height on the screen, snapped to its cell.
+// Once the right button has dragged up or down over nothing, with an own ship picked that can
+// move, and until it is let go: the point of the vertical guide line above the pressed point
+// that shows at the mouse's height on the screen, snapped to its cell.
 bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 {
-    const BattleViewMouse& m = battle_scene.mouse;
-    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.hover_kind != 0 ||
-        m.cursor == CURSOR_FIRE_GROUP)
-        return false;
-    bool movable = false;
-    for (int i = 0; i < entity_limit(b) && !movable; ++i) {
-        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        movable = e.active && e.selected && e.side == b.local_side && model_row_of(e).max_speed > 0.01f;
+    BattleViewMouse& m = battle_scene.mouse;
+    if (!m.height_drag) {
+        if (!dragged_past(m.right_y, mouse_y) || m.hover_kind != 0 || m.cursor == CURSOR_FIRE_GROUP) return false;
+        bool movable = false;
+        for (int i = 0; i < entity_limit(b) && !movable; ++i) {
+            const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+            movable = e.active && e.selected && e.side == b.local_side && model_row_of(e).max_speed > 0.01f;
+        }
+        if (!movable) return false;
+        m.height_drag = true;
     }
-    if (!movable) return false;
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
     foot = base;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
@@ -1305,6 +1306,7 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         }
     }
     if (!m.left_down && !m.right_down) m.rotating = false;
+    if (!m.right_down || m.rotating) m.height_drag = false;
     m.last_x = mouse_x, m.last_y = mouse_y;
 }
 

@@ -64,6 +64,8 @@ struct BattleViewMouse {
     // Both buttons were held: the camera turns with the mouse until both are up, and neither
     // release picks or orders (a box or a height drag that was going on is dropped).
     bool rotating = false;
+    // A right drag up or down began choosing the move's height: it goes on until the release.
+    bool height_drag = false;
     int left_x = 0, left_y = 0, right_x = 0, right_y = 0;
     int last_x = 0, last_y = 0;
     int cursor = CURSOR_NONE;
