@@ -157,4 +157,44 @@ TEST_F(BattleViewMouseTest, ATurnEndsWithoutAPickOrAnOrder)
     }
 }
 
+// The box picks as it is drawn: ships that leave it as it shrinks are dropped again, and a right
+// press during it brings back the picks from before it.
+TEST_F(BattleViewMouseTest, TheBoxPicksAsItIsDrawnAndARightPressBringsBackThePicksBefore)
+{
+    SpaceBattle& b = shown();
+    const std::vector<int> own = of_side(b, 1);
+    ASSERT_GE(own.size(), 2u);
+    BattleViewMouse& m = battle_scene.mouse;
+    hovered_zone = 76;
+    clear_battle_selection(b);
+    toggle_entity_selection(b, own[0]);
+    auto at = [&](int x, int y, bool left, bool right) {
+        mouse_x = x, mouse_y = y;
+        mouse_left_down = left, mouse_right_down = right;
+        handle_battle_view_mouse(b, 0);
+    };
+    m.left_down = true;
+    m.left_x = 1, m.left_y = 1;
+    at(638, 478, true, false);
+    int on_screen = 0;
+    for (int i : own) {
+        float x, y;
+        on_screen += battle_point_on_screen(b.entities[size_t(i)].position, x, y) && x > 1 && y > 1 && x < 638 && y < 478;
+    }
+    ASSERT_GE(on_screen, 2);
+    EXPECT_EQ(battle_selection.own_selected, on_screen) << "picked while the button is held";
+    at(3, 3, true, false);
+    EXPECT_EQ(battle_selection.selection_count, 0) << "the ships left the shrunk box";
+    at(638, 478, true, false);
+    EXPECT_EQ(battle_selection.own_selected, on_screen);
+    m.right_down = true;
+    m.right_x = 638, m.right_y = 478;
+    at(638, 478, true, true);
+    EXPECT_EQ(battle_selection.selection_count, 1) << "the pick from before the box";
+    EXPECT_TRUE(b.entities[size_t(own[0])].selected);
+    at(638, 478, false, false);
+    EXPECT_EQ(battle_selection.selection_count, 1) << "the releases pick nothing";
+    EXPECT_TRUE(b.entities[size_t(own[0])].selected);
+}
+
 } // namespace

@@ -1149,6 +1149,44 @@ float screen_y_of(const Vector3& p, float& depth)
 
 } // namespace
 
+namespace {
+
+// The picks of the box from the left press to the mouse: every own ship inside it that is not
+// flying off (and the guns, when they are ours), added with Shift to the own objects picked
+// before the box began; a foreign pick goes. A ship newly in the box answers.
+void apply_selection_box(SpaceBattle& b, const BattleViewMouse& m)
+{
+    const bool own_guns = b.planet_side == b.local_side;
+    const std::vector<uint8_t> before = [&] {
+        std::vector<uint8_t> v(b.entities.size());
+        for (size_t i = 0; i < v.size(); ++i) v[i] = b.entities[i].selected;
+        return v;
+    }();
+    for (size_t i = 0; i < b.entities.size(); ++i)
+        b.entities[i].selected = shift_down && b.entities[i].side == b.local_side && i < m.box_saved_entities.size() &&
+                                 m.box_saved_entities[i];
+    for (size_t g = 0; g < b.guns.size(); ++g)
+        b.guns[g].selected = shift_down && own_guns && g < m.box_saved_guns.size() && m.box_saved_guns[g];
+    const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
+    const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
+    const auto inside = [&](const Vec3& p) {
+        float x, y;
+        return battle_point_on_screen(p, x, y) && x > x0 && x < x1 && y > y0 && y < y1;
+    };
+    for (int i = 0; i < entity_limit(b); ++i) {
+        BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.retreating || e.side != b.local_side || e.selected || !inside(e.position)) continue;
+        e.selected = 1;
+        if (!before[static_cast<size_t>(i)]) answer_selection(b, i);
+    }
+    if (own_guns)
+        for (BattleGun& g : b.guns)
+            if (g.live && g.building != 0 && !g.selected && inside(g.position)) g.selected = 1;
+    recount_battle_selection(b);
+}
+
+} // namespace
+
 // Once the right button has dragged up or down over nothing, with an own ship picked that can
 // move, and until it is let go: the point of the vertical guide line above the pressed point
 // that shows at the mouse's height on the screen, snapped to its cell.
@@ -1233,37 +1271,33 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         c.yaw -= static_cast<float>(mouse_x - m.last_x) / 100;
         c.pitch = clamp_pitch(c.pitch - static_cast<float>(mouse_y - m.last_y) / 200);
     }
+    // A left drag draws the box, which picks as it goes; a right press puts the picks from before
+    // it back.
+    if (!m.boxing && m.left_down && !m.right_down && !m.rotating && !flying &&
+        (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
+        m.boxing = true;
+        m.box_saved_entities.assign(b.entities.size(), 0);
+        m.box_saved_guns.assign(b.guns.size(), 0);
+        for (size_t i = 0; i < b.entities.size(); ++i) m.box_saved_entities[i] = b.entities[i].selected;
+        for (size_t g = 0; g < b.guns.size(); ++g) m.box_saved_guns[g] = b.guns[g].selected;
+    }
+    if (m.boxing && m.rotating) {
+        for (size_t i = 0; i < b.entities.size(); ++i)
+            b.entities[i].selected = i < m.box_saved_entities.size() && m.box_saved_entities[i];
+        for (size_t g = 0; g < b.guns.size(); ++g) b.guns[g].selected = g < m.box_saved_guns.size() && m.box_saved_guns[g];
+        recount_battle_selection(b);
+        m.boxing = false;
+    }
+    if (m.boxing) apply_selection_box(b, m);
     if (m.left_down && !mouse_left_down) {
         m.left_down = false;
         if (!flying && !m.right_down && !m.rotating) {
-            const bool boxed = dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y);
+            const bool boxed = m.boxing;
             // A click picks (with its click) and a box's end leaves the weapon group's fire mode.
             if (boxed ? m.cursor == CURSOR_FIRE_GROUP : !b.finished && !b.leaving) end_fire_mode();
             if (!boxed && !b.finished && !b.leaving) play_cue(0);
             if (boxed) {
-                // A box: every own ship (and the guns, when they are ours) inside it, added with
-                // Shift to the own objects picked before; a foreign pick goes.
-                const bool own_guns = b.planet_side == b.local_side;
-                for (BattleEntity& e : b.entities)
-                    if (!shift_down || e.side != b.local_side) e.selected = 0;
-                for (BattleGun& g : b.guns)
-                    if (!shift_down || !own_guns) g.selected = 0;
-                const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
-                const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
-                const auto inside = [&](const Vec3& p) {
-                    float x, y;
-                    return battle_point_on_screen(p, x, y) && x > x0 && x < x1 && y > y0 && y < y1;
-                };
-                for (int i = 0; i < entity_limit(b); ++i) {
-                    BattleEntity& e = b.entities[static_cast<size_t>(i)];
-                    if (!e.active || e.retreating || e.side != b.local_side || e.selected || !inside(e.position)) continue;
-                    e.selected = 1;
-                    answer_selection(b, i);
-                }
-                if (own_guns)
-                    for (BattleGun& g : b.guns)
-                        if (g.live && g.building != 0 && !g.selected && inside(g.position)) g.selected = 1;
-                recount_battle_selection(b);
+                // The box's picks were made as it was drawn.
             } else if (b.finished || b.leaving) {
                 // The battle ends: nothing is picked any more.
             } else if (m.hover_kind == 1) {
@@ -1305,6 +1339,7 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
             m.cursor = CURSOR_NONE;
         }
     }
+    if (!m.left_down) m.boxing = false;
     if (!m.left_down && !m.right_down) m.rotating = false;
     if (!m.right_down || m.rotating) m.height_drag = false;
     m.last_x = mouse_x, m.last_y = mouse_y;

@@ -66,6 +66,10 @@ struct BattleViewMouse {
     bool rotating = false;
     // A right drag up or down began choosing the move's height: it goes on until the release.
     bool height_drag = false;
+    // A left drag draws the selection box; the picks from before it, which Shift keeps and a
+    // right press brings back.
+    bool boxing = false;
+    std::vector<uint8_t> box_saved_entities, box_saved_guns;
     int left_x = 0, left_y = 0, right_x = 0, right_y = 0;
     int last_x = 0, last_y = 0;
     int cursor = CURSOR_NONE;
