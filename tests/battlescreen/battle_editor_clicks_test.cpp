@@ -66,18 +66,7 @@ public:
         for (int i : list) b.entities[size_t(i)].selected = 1;
         recount_battle_selection(b);
     }
-    static std::string shown(int i)
-    {
-        const BoxType* box = battle_entity_box(i);
-        if (!box || !box->model) return "";
-        for (const auto& entry : model_cache.entries)
-            for (const ModelNode* m : entry->instances)
-                if (m == box->model) {
-                    const std::string key = entry->key;
-                    return key.substr(key.find_last_of('/') + 1);
-                }
-        return "?";
-    }
+    static std::string shown(int i) { return entity_model_file(i); }
 };
 
 TEST_F(EditorClicks, ARightClickMakesObjectsOrAddsToTheRoutes)

@@ -274,18 +274,7 @@ TEST_F(EditorKeys, QLoadsTheSceneInCheatModeOnly)
 TEST_F(EditorKeys, TheSceneShowsNewRowsAndExchangedRecordsAtOnce)
 {
     SpaceBattle& b = space_battles[0];
-    // The model file an entity's box shows: the cache entry its model is an instance of.
-    auto shown = [&](int i) -> std::string {
-        const BoxType* box = battle_entity_box(i);
-        if (!box || !box->model) return "";
-        for (const auto& entry : model_cache.entries)
-            for (const ModelNode* m : entry->instances)
-                if (m == box->model) {
-                    const std::string key = entry->key;
-                    return key.substr(key.find_last_of('/') + 1);
-                }
-        return "?";
-    };
+    const auto shown = entity_model_file;
     // The box's scale against the block's scale for a ship of the row.
     auto sized_as = [&](int i, int row) {
         const BoxType* box = battle_entity_box(i);

@@ -6,6 +6,8 @@
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "base/screen_state.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
 #include "platform/crt_random.h"
 #include "starmap/scene.h"
 
@@ -16,6 +18,21 @@
 #include <vector>
 
 namespace battletest {
+
+// The model file an entity's box shows: the cache entry its model is an instance of; "" without
+// a model.
+inline std::string entity_model_file(int i)
+{
+    const BoxType* box = battle_entity_box(i);
+    if (!box || !box->model) return "";
+    for (const auto& entry : model_cache.entries)
+        for (const ModelNode* m : entry->instances)
+            if (m == box->model) {
+                const std::string key = entry->key;
+                return key.substr(key.find_last_of('/') + 1);
+            }
+    return "?";
+}
 
 class BattleDrawWorld : public BattleWorld {
 public:
